@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantor_test {
+
+// The temporary folder of this test run (created on first use).
+const std::string& TestRoot();
+void RemoveTestRoot();
+
+// A fresh, empty folder below the test root, unique per call.
+std::string MakeTempDir(const std::string& hint = "t");
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Bytes from a hex text such as "10 10 00 00"; blanks are ignored.
+std::vector<uint8_t> Hex(const std::string& text);
+
+} // namespace vantor_test
