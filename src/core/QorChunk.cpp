@@ -1,0 +1,99 @@
+#include "core/QorChunk.h"
+
+#include <cstring>
+
+namespace {
+
+// The files are little-endian; so is every machine the program runs on, which the
+// static_assert below keeps honest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "chunk files are little-endian");
+
+template <typename T> int WriteRaw(uint8_t* buffer, int offset, T value) {
+    std::memcpy(buffer + offset, &value, sizeof(T));
+    return offset + static_cast<int>(sizeof(T));
+}
+
+template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& value) {
+    if (!buffer.Has(offset, sizeof(T)))
+        return QOR_LOAD_FAILED;
+    std::memcpy(&value, buffer.Data() + offset, sizeof(T));
+    return offset + static_cast<int>(sizeof(T));
+}
+
+} // namespace
+
+namespace QorChunk {
+
+int WriteUInt8(uint8_t* buffer, int offset, uint8_t value) { return WriteRaw(buffer, offset, value); }
+int WriteUInt16(uint8_t* buffer, int offset, uint16_t value) { return WriteRaw(buffer, offset, value); }
+int WriteInt16(uint8_t* buffer, int offset, int16_t value) { return WriteRaw(buffer, offset, value); }
+int WriteUInt32(uint8_t* buffer, int offset, uint32_t value) { return WriteRaw(buffer, offset, value); }
+int WriteInt32(uint8_t* buffer, int offset, int32_t value) { return WriteRaw(buffer, offset, value); }
+int WriteInt64(uint8_t* buffer, int offset, int64_t value) { return WriteRaw(buffer, offset, value); }
+int WriteFloat(uint8_t* buffer, int offset, float value) { return WriteRaw(buffer, offset, value); }
+int WriteDouble(uint8_t* buffer, int offset, double value) { return WriteRaw(buffer, offset, value); }
+
+int WriteBytes(uint8_t* buffer, int offset, const void* bytes, int count) {
+    if (count > 0)
+        std::memcpy(buffer + offset, bytes, static_cast<size_t>(count));
+    return offset + count;
+}
+
+int WriteHeader(uint8_t* buffer, int offset, uint16_t tag, int32_t length) {
+    offset = WriteUInt32(buffer, offset, tag); // version 0 in the high half
+    return WriteInt32(buffer, offset, length);
+}
+
+int ReadUInt8(const QorLoadBuffer& buffer, int offset, uint8_t& value) { return ReadRaw(buffer, offset, value); }
+int ReadUInt16(const QorLoadBuffer& buffer, int offset, uint16_t& value) { return ReadRaw(buffer, offset, value); }
+int ReadInt16(const QorLoadBuffer& buffer, int offset, int16_t& value) { return ReadRaw(buffer, offset, value); }
+int ReadUInt32(const QorLoadBuffer& buffer, int offset, uint32_t& value) { return ReadRaw(buffer, offset, value); }
+int ReadInt32(const QorLoadBuffer& buffer, int offset, int32_t& value) { return ReadRaw(buffer, offset, value); }
+int ReadInt64(const QorLoadBuffer& buffer, int offset, int64_t& value) { return ReadRaw(buffer, offset, value); }
+int ReadFloat(const QorLoadBuffer& buffer, int offset, float& value) { return ReadRaw(buffer, offset, value); }
+int ReadDouble(const QorLoadBuffer& buffer, int offset, double& value) { return ReadRaw(buffer, offset, value); }
+
+int ReadBool8(const QorLoadBuffer& buffer, int offset, bool& value) {
+    uint8_t byte = 0;
+    offset = ReadUInt8(buffer, offset, byte);
+    if (offset >= 0)
+        value = byte != 0;
+    return offset;
+}
+
+int ReadBytes(const QorLoadBuffer& buffer, int offset, void* bytes, int count) {
+    if (count < 0 || !buffer.Has(offset, count))
+        return QOR_LOAD_FAILED;
+    if (count > 0)
+        std::memcpy(bytes, buffer.Data() + offset, static_cast<size_t>(count));
+    return offset + count;
+}
+
+int ReadCount(const QorLoadBuffer& buffer, int offset, int32_t& count, int minElementSize) {
+    int32_t stored = 0;
+    offset = ReadInt32(buffer, offset, stored);
+    if (offset < 0 || stored < 0)
+        return QOR_LOAD_FAILED;
+    const int64_t need = static_cast<int64_t>(stored) * (minElementSize > 0 ? minElementSize : 0);
+    if (need > buffer.Remaining(offset))
+        return QOR_LOAD_FAILED;
+    count = stored;
+    return offset;
+}
+
+int ReadHeader(const QorLoadBuffer& buffer, int offset, QorChunkHeader& header) {
+    uint32_t word = 0;
+    int32_t length = 0;
+    int next = ReadUInt32(buffer, offset, word);
+    next = ReadInt32(buffer, next, length);
+    if (next < 0 || length < kHeaderSize || !buffer.Has(offset, length))
+        return QOR_LOAD_FAILED;
+    header.tag = static_cast<uint16_t>(word & 0xFFFF);
+    header.version = static_cast<uint16_t>(word >> 16);
+    header.length = length;
+    header.start = offset;
+    header.end = offset + length;
+    return next;
+}
+
+} // namespace QorChunk

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+
+// Bounded reading and little-endian writing of the chunk files.
+//
+// Every Load(const QorLoadBuffer&, int offset) of the engine returns the offset where reading
+// continues, or QOR_LOAD_FAILED (-1) when the data is damaged. Every Read* below returns -1 when
+// given -1, so a loader can chain its reads and test once at the end. No read ever passes the
+// buffer's size, and a count read from a file is checked against the bytes that remain before
+// anything is allocated for it.
+
+constexpr int QOR_LOAD_FAILED = -1;
+
+class QorLoadBuffer {
+public:
+    QorLoadBuffer() = default;
+    QorLoadBuffer(const uint8_t* data, int32_t size) : data_(data), size_(size < 0 ? 0 : size) {}
+
+    const uint8_t* Data() const { return data_; }
+    int32_t Size() const { return size_; }
+
+    // True when n bytes can be read at offset.
+    bool Has(int offset, int64_t n) const {
+        return offset >= 0 && n >= 0 && static_cast<int64_t>(offset) + n <= size_;
+    }
+    int64_t Remaining(int offset) const { return (offset >= 0 && offset <= size_) ? size_ - offset : 0; }
+
+    // The same bytes, ending at end (never beyond this buffer's own end): the view a chunk's
+    // reader gets, so that it cannot read past its chunk.
+    QorLoadBuffer Limit(int end) const { return QorLoadBuffer(data_, end < size_ ? end : size_); }
+
+private:
+    const uint8_t* data_ = nullptr;
+    int32_t size_ = 0;
+};
+
+// A chunk's header as read: tag and version share one 32-bit word; length counts the 8 header bytes.
+struct QorChunkHeader {
+    uint16_t tag = 0;
+    uint16_t version = 0;
+    int32_t length = 0;
+    int32_t start = 0; // offset of the header
+    int32_t end = 0;   // start + length
+
+    // A reader takes a chunk only with its own tag and version 0; any other is skipped by its length.
+    bool Is(uint16_t wanted) const { return tag == wanted && version == 0; }
+};
+
+namespace QorChunk {
+
+constexpr int kHeaderSize = 8;
+
+int WriteUInt8(uint8_t* buffer, int offset, uint8_t value);
+int WriteUInt16(uint8_t* buffer, int offset, uint16_t value);
+int WriteInt16(uint8_t* buffer, int offset, int16_t value);
+int WriteUInt32(uint8_t* buffer, int offset, uint32_t value);
+int WriteInt32(uint8_t* buffer, int offset, int32_t value);
+int WriteInt64(uint8_t* buffer, int offset, int64_t value);
+int WriteFloat(uint8_t* buffer, int offset, float value);
+int WriteDouble(uint8_t* buffer, int offset, double value);
+int WriteBytes(uint8_t* buffer, int offset, const void* bytes, int count);
+// Tag, version 0 and the whole chunk's length.
+int WriteHeader(uint8_t* buffer, int offset, uint16_t tag, int32_t length);
+
+int ReadUInt8(const QorLoadBuffer& buffer, int offset, uint8_t& value);
+int ReadUInt16(const QorLoadBuffer& buffer, int offset, uint16_t& value);
+int ReadInt16(const QorLoadBuffer& buffer, int offset, int16_t& value);
+int ReadUInt32(const QorLoadBuffer& buffer, int offset, uint32_t& value);
+int ReadInt32(const QorLoadBuffer& buffer, int offset, int32_t& value);
+int ReadInt64(const QorLoadBuffer& buffer, int offset, int64_t& value);
+int ReadFloat(const QorLoadBuffer& buffer, int offset, float& value);
+int ReadDouble(const QorLoadBuffer& buffer, int offset, double& value);
+int ReadBool8(const QorLoadBuffer& buffer, int offset, bool& value);
+int ReadBytes(const QorLoadBuffer& buffer, int offset, void* bytes, int count);
+
+// A stored element count: fails when it is negative or when count × minElementSize bytes
+// cannot remain in the buffer, so a damaged count never drives an allocation.
+int ReadCount(const QorLoadBuffer& buffer, int offset, int32_t& count, int minElementSize);
+
+// Fails when fewer than 8 bytes remain, when the length is below 8, or when the chunk would end
+// past the buffer: a damaged length can neither stall a reader nor send it outside the buffer.
+int ReadHeader(const QorLoadBuffer& buffer, int offset, QorChunkHeader& header);
+
+} // namespace QorChunk
