@@ -84,6 +84,8 @@ TEST(QorString, EqualityIsByteWiseAndCaseSensitive) {
     EXPECT_TRUE(QorString("Box") != QorString("box"));
     EXPECT_TRUE(QorString("Box") != QorString("Box "));
     EXPECT_TRUE(QorString("") == QorString());
+    EXPECT_TRUE(QorString("Box") == "Box");
+    EXPECT_TRUE("Box" != QorString("box"));
     // Bytes after an embedded zero still count.
     EXPECT_TRUE(QorString(std::string("a\0b", 3)) != QorString(std::string("a\0c", 3)));
     EXPECT_TRUE(QorString(std::string("a\0b", 3)) != QorString("a"));
