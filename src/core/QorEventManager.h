@@ -49,10 +49,14 @@ public:
 
     // Writes the event-history file (.yeh) in one atomic replace; false when it could not be written.
     bool Save(const std::string& path) const;
+    bool Save(const QorString& path) const { return Save(path.ToStdString()); }
+    bool Save(const char* path) const { return Save(std::string(path != nullptr ? path : "")); }
     // Appends the entries of an event-history file under new ids, keeping their stored times,
     // then an "EVENT LIST LOADED" entry. The whole file is checked first: a file that cannot be
     // read, is damaged or is truncated adds nothing and returns false.
     bool Load(const std::string& path);
+    bool Load(const QorString& path) { return Load(path.ToStdString()); }
+    bool Load(const char* path) { return Load(std::string(path != nullptr ? path : "")); }
 
 private:
     void DropOldestLocked(int n);

@@ -1,14 +1,17 @@
 #include "core/QorLogFile.h"
 
-QorLogFile::QorLogFile(const std::string&) {}
+QorLogFile::QorLogFile(const QorString&) {}
 
-int QorLogFile::Open(const std::string&) {
+int QorLogFile::Open(const QorString&) {
     return 0;
 }
 int QorLogFile::Close() {
     return 0;
 }
 int QorLogFile::Write(int, const char*) {
+    return 0;
+}
+int QorLogFile::Write(int, const QorString&) {
     return 0;
 }
 int QorLogFile::WriteInt(int, int) {

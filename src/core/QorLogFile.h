@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/QorString.h"
+
 #include <cstdint>
-#include <string>
 
 // The diagnostic trace of the bus, keyboard, commands, importers and shader compiler. Its
 // output operations write nothing; only the indentation level is kept, so callers that indent
@@ -9,11 +10,12 @@
 class QorLogFile {
 public:
     QorLogFile() = default;
-    explicit QorLogFile(const std::string& name);
+    explicit QorLogFile(const QorString& name);
 
-    int Open(const std::string& name);
+    int Open(const QorString& name);
     int Close();
     int Write(int flag, const char* text);
+    int Write(int flag, const QorString& text);
     int WriteInt(int flag, int value);
     int WriteFloat(int flag, double value, int decimals);
     int WriteId(int flag, int code);

@@ -20,7 +20,7 @@ QorProfiler::QorProfiler() : sections_(new QorProfilerSection[kSectionCount]), f
 
 QorProfiler::~QorProfiler() = default;
 
-void QorProfiler::SetSectionName(int index, const std::string& name, int parent) {
+void QorProfiler::SetSectionName(int index, const QorString& name, int parent) {
     QorProfilerSection* section = GetSection(index);
     if (section == nullptr)
         return;
@@ -54,7 +54,7 @@ void QorProfiler::SelfTest() {
     outer.Stop();
 }
 
-void QorProfiler::SaveReport(const std::string&) {}
+void QorProfiler::SaveReport(const QorString&) {}
 
 void QorProfileTimer::Start(int index) {
     index_ = index;

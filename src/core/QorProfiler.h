@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/QorString.h"
+
 #include <cstdint>
 #include <memory>
-#include <string>
 
 // One timing section: a stopwatch in steady-clock ticks (nanoseconds) that counts its runs.
 // The views also use one alone to time their frames.
@@ -15,7 +16,7 @@ public:
     int64_t GetStop() const { return stop_; }
     int64_t GetTotal() const { return total_; }
     int32_t GetRuns() const { return runs_; }
-    const std::string& GetName() const { return name_; }
+    const QorString& GetName() const { return name_; }
     bool IsNamed() const { return named_ != 0; }
     int32_t GetParent() const { return parent_; }
 
@@ -27,7 +28,7 @@ private:
     int64_t stop_ = 0;
     int64_t total_ = 0;
     int32_t runs_ = 0;
-    std::string name_;
+    QorString name_;
     uint8_t named_ = 0;
     int32_t parent_ = -1;
 };
@@ -44,7 +45,7 @@ public:
     QorProfiler& operator=(const QorProfiler&) = delete;
 
     // Indices outside 0..4095 are ignored.
-    void SetSectionName(int index, const std::string& name, int parent);
+    void SetSectionName(int index, const QorString& name, int parent);
     // nullptr outside 0..4095.
     QorProfilerSection* GetSection(int index);
     const QorProfilerSection* GetSection(int index) const;
@@ -57,7 +58,7 @@ public:
     void SelfTest();
 
     // Reports are not written; the panel's file choice is accepted and dropped.
-    void SaveReport(const std::string& path);
+    void SaveReport(const QorString& path);
 
     static int64_t Now(); // the tick counter
 

@@ -1,5 +1,7 @@
 #include "platform/QorFile.h"
 
+#include "core/QorString.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -92,6 +94,19 @@ int QorFile::OpenRead(const std::string& path) {
     file_ = file;
     lastPosition_ = 0;
     return 0;
+}
+
+int QorFile::OpenRead(const QorString& path) {
+    return OpenRead(path.ToStdString());
+}
+int QorFile::OpenRead(const char* path) {
+    return OpenRead(std::string(path != nullptr ? path : ""));
+}
+int QorFile::OpenWrite(const QorString& path) {
+    return OpenWrite(path.ToStdString());
+}
+int QorFile::OpenWrite(const char* path) {
+    return OpenWrite(std::string(path != nullptr ? path : ""));
 }
 
 int QorFile::OpenWrite(const std::string& path) {

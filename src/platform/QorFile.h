@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class QorString;
+
 // The binary file stream through which every file format of the engine is read and written.
 //
 // Open results keep the engine's convention: 0 on success, 1 on failure. A file opened for
@@ -23,6 +25,10 @@ public:
     // first; on failure the object stays closed.
     int OpenRead(const std::string& path);
     int OpenWrite(const std::string& path);
+    int OpenRead(const QorString& path);
+    int OpenWrite(const QorString& path);
+    int OpenRead(const char* path);
+    int OpenWrite(const char* path);
 
     // 0 when the file is closed cleanly. A file opened for writing replaces its target here;
     // 1 when any write failed or the target could not be replaced (the old file is then untouched).

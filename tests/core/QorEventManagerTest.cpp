@@ -215,7 +215,7 @@ TEST_F(QorEventManagerTest, WhichEntriesTheFilterShows) {
 
 TEST_F(QorEventManagerTest, EmptyLogSavesFourZeroBytes) {
     QorEventManager log;
-    ASSERT_TRUE(log.Save(Path("empty.yeh")));
+    ASSERT_TRUE(log.Save(QorString(Path("empty.yeh"))));
     EXPECT_EQ(ReadBytes(Path("empty.yeh")), Hex("00 00 00 00"));
 }
 
@@ -339,6 +339,7 @@ TEST_F(QorEventManagerTest, MissingOrOversizedFileAddsNothing) {
     const Snapshot before = Take(log);
     EXPECT_FALSE(log.Load(Path("missing.yeh")));
     EXPECT_FALSE(log.Load(""));
+    EXPECT_FALSE(log.Load(QorString(Path("missing.yeh"))));
     // A sparse file just over the cap: refused before anything is read.
     ASSERT_TRUE(WriteBytes(Path("big.yeh"), Hex("00 00 00 00")));
     std::filesystem::resize_file(Path("big.yeh"), static_cast<uintmax_t>(QorEventManager::kMaxFileSize) + 1);

@@ -22,9 +22,10 @@ TEST(QorLogFile, KeepsOnlyTheIndentation) {
 TEST(QorLogFile, CreatesNoFile) {
     const std::string dir = vantor_test::MakeTempDir("log");
     {
-        QorLogFile named(dir + "/named.log");
+        QorLogFile named(QorString(dir + "/named.log"));
         QorLogFile log;
-        EXPECT_EQ(log.Open(dir + "/opened.log"), 0);
+        EXPECT_EQ(log.Open(QorString(dir + "/opened.log")), 0);
+        EXPECT_EQ(log.Write(1, QorString("text")), 0);
         EXPECT_EQ(log.Write(1, "text"), 0);
         EXPECT_EQ(log.WriteInt(1, 42), 0);
         EXPECT_EQ(log.WriteFloat(1, 1.5, 3), 0);

@@ -85,7 +85,7 @@ TEST(QorProfiler, SaveReportWritesNothing) {
     {
         QorProfiler profiler;
         profiler.SelfTest();
-        profiler.SaveReport(dir + "/report.log");
+        profiler.SaveReport(QorString(dir + "/report.log"));
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     EXPECT_FALSE(std::filesystem::exists("QorProfiler.log"));

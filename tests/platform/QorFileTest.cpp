@@ -1,5 +1,7 @@
 #include "platform/QorFile.h"
 
+#include "core/QorString.h"
+
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,19 @@ TEST_F(QorFileTest, MissingFileFailsAndLeavesTheObjectClosed) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.Tell(), -1);
     EXPECT_EQ(file.GetLength(), -1);
+}
+
+TEST_F(QorFileTest, EngineStringPaths) {
+    ASSERT_TRUE(WriteBytes(Path("a.bin"), kTen));
+    QorFile file;
+    EXPECT_EQ(file.OpenRead(QorString(Path("a.bin"))), 0);
+    EXPECT_EQ(file.GetLength(), 10);
+    EXPECT_EQ(file.OpenWrite(QorString(Path("b.bin"))), 0);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("b.bin")));
+    EXPECT_EQ(file.OpenRead(QorString("")), 1);
+    EXPECT_EQ(file.OpenRead(static_cast<const char*>(nullptr)), 1);
+    EXPECT_EQ(file.OpenWrite("relative-folder-that-is-missing/x.bin"), 1);
 }
 
 TEST_F(QorFileTest, FolderCannotBeOpened) {
