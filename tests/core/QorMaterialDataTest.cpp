@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -139,5 +141,20 @@ TEST(QorMaterialData, PointCountStaysInRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.area << " " << c.r << " " << c.g << " " << c.b);
         EXPECT_EQ(GetSubsurfacePointCount(c.area, c.r, c.g, c.b), c.count);
+    }
+}
+
+// Areas and stored mean free paths of any bit pattern (fixed seed) give a count in range.
+TEST(QorMaterialData, PointCountOfAnyInputStaysInRange) {
+    std::mt19937_64 bits(104);
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t a = bits(), b = bits();
+        double area;
+        std::memcpy(&area, &a, sizeof area);
+        float ell[2];
+        std::memcpy(ell, &b, sizeof ell);
+        const int32_t count = GetSubsurfacePointCount(area, ell[0], ell[1], 1.0f);
+        ASSERT_GE(count, 0);
+        ASSERT_LE(count, QOR_SUBSURFACE_POINTS_MAX);
     }
 }

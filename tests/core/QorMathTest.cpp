@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -121,6 +123,37 @@ TEST(QorMath, AngleConversions) {
     EXPECT_EQ(QorMath::DegToRad(180), QorMath::kPi);
     EXPECT_EQ(QorMath::RadToDeg(QorMath::kPi), 180.0);
     EXPECT_DOUBLE_EQ(QorMath::RadToDeg(QorMath::DegToRad(37.5)), 37.5);
+}
+
+// Values typed into a panel or read from a file can be anything a double holds. Random bit
+// patterns (fixed seed) run through the conversions; under the sanitizers any undefined
+// conversion would stop the test.
+TEST(QorMath, RoundingAndSplittingAcceptAnyDouble) {
+    std::mt19937_64 bits(1103);
+    for (int i = 0; i < 200000; ++i) {
+        double x;
+        const uint64_t pattern = bits();
+        std::memcpy(&x, &pattern, sizeof x);
+        if (i % 4 == 1)
+            x = std::ldexp(static_cast<double>(static_cast<int64_t>(pattern)), -40); // moderate values
+        const double rounded = QorMath::RoundTo3Decimals(x);
+        ASSERT_EQ(std::isnan(rounded), std::isnan(x)) << x;
+        if (std::isfinite(x)) {
+            ASSERT_LE(std::fabs(rounded - x), 0.0005 + std::fabs(x) * 1e-15) << x;
+        }
+
+        double whole = 0;
+        const double fraction = QorMath::SplitFloor(x, whole);
+        if (std::isfinite(x)) {
+            ASSERT_GE(fraction, 0.0) << x;
+            ASSERT_LT(fraction, 1.0) << x;
+            ASSERT_EQ(whole, std::floor(x)) << x;
+        }
+        const double snapped = QorMath::SnapToStep(x, 0.25);
+        if (std::isfinite(x) && std::fabs(x) < 1e15) {
+            ASSERT_LE(std::fabs(snapped - x), 0.125 + std::fabs(x) * 1e-15) << x;
+        }
+    }
 }
 
 // ---- The generator ----
