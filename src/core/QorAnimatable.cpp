@@ -2,6 +2,7 @@
 
 #include "core/QorChunkTags.h"
 #include "core/QorControlExchange.h"
+#include "core/QorMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,13 +28,6 @@ int32_t TruncateToInt32(double value) {
     if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
-}
-
-double RoundTo3Decimals(double x) {
-    const double scaled = x * 1000.0 + (x < 0.0 ? -0.5 : 0.5);
-    if (!(std::fabs(scaled) < 9.0e15))
-        return x;
-    return static_cast<double>(static_cast<int64_t>(scaled)) / 1000.0;
 }
 
 // Shows a value that reading changed: the exchange fills the control once and turns back to
@@ -134,7 +128,7 @@ void ExchangeController(QorControlExchange& exchange, QorController& controller)
             return;
         float& variable = *static_cast<float*>(address);
         ExchangeClamped(
-            exchange, controller, variable, static_cast<float>(RoundTo3Decimals(variable)),
+            exchange, controller, variable, static_cast<float>(QorMath::RoundTo3Decimals(variable)),
             [&](float& v) { exchange.ExchangeFloat(id, v); }, static_cast<float>(controller.GetMinimum()),
             static_cast<float>(controller.GetMaximum()));
         return;
@@ -145,7 +139,7 @@ void ExchangeController(QorControlExchange& exchange, QorController& controller)
             return;
         double& variable = *static_cast<double*>(address);
         ExchangeClamped(
-            exchange, controller, variable, RoundTo3Decimals(variable),
+            exchange, controller, variable, QorMath::RoundTo3Decimals(variable),
             [&](double& v) { exchange.ExchangeDouble(id, v); }, controller.GetMinimum(), controller.GetMaximum());
         return;
     }

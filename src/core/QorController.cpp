@@ -3,6 +3,7 @@
 #include "core/QorAnimationTime.h"
 #include "core/QorChunkTags.h"
 #include "core/QorControlExchange.h"
+#include "core/QorMath.h"
 
 #include <atomic>
 #include <charconv>
@@ -27,14 +28,6 @@ int32_t TruncateToInt32(double value) {
     if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
-}
-
-// Until the maths module is merged: halves away from zero, values too large to scale unchanged.
-double RoundTo3Decimals(double x) {
-    const double scaled = x * 1000.0 + (x < 0.0 ? -0.5 : 0.5);
-    if (!(std::fabs(scaled) < 9.0e15))
-        return x;
-    return static_cast<double>(static_cast<int64_t>(scaled)) / 1000.0;
 }
 
 // "%d" and "%.15g" without the C library's locale: a decimal comma must never reach a control
@@ -78,7 +71,7 @@ QorControllerUndoSink::~QorControllerUndoSink() = default;
 QorController::QorController(const QorString& name, int32_t valueType, int32_t editControlId, int32_t sliderControlId,
                              QorControllerVariable variable, float red, float green, float blue, float alpha,
                              double minimum, double maximum, double defaultValue)
-    : name_(name), valueType_(valueType), color_{red, green, blue, alpha}, minimum_(minimum), maximum_(maximum),
+    : name_(name), valueType_(valueType), color_(red, green, blue, alpha), minimum_(minimum), maximum_(maximum),
       default_(defaultValue), editControlId_(editControlId), sliderControlId_(sliderControlId) {
     keys_.reserve(kInitialCapacity);
     SetVariable(variable);
@@ -272,8 +265,8 @@ void QorController::CopyFrom(const QorController& other) {
 }
 
 QorController* QorController::Clone() const {
-    auto* copy = new QorController(name_, valueType_, editControlId_, sliderControlId_, variable_, color_[0], color_[1],
-                                   color_[2], color_[3], minimum_, maximum_, default_);
+    auto* copy = new QorController(name_, valueType_, editControlId_, sliderControlId_, variable_, color_.r, color_.g,
+                                   color_.b, color_.a, minimum_, maximum_, default_);
     copy->CopyFrom(*this);
     return copy;
 }
@@ -327,7 +320,7 @@ void QorController::UpdateControl() {
             break;
         case kTypeFloat:
         case kTypeDouble:
-            editControl_->SetText(FormatDouble(RoundTo3Decimals(value)));
+            editControl_->SetText(FormatDouble(QorMath::RoundTo3Decimals(value)));
             break;
         default:
             break;
@@ -367,8 +360,10 @@ int QorController::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_CONTROLLER, QorController::GetSaveSize(0));
     offset = name_.Save(buffer, offset);
     offset = QorChunk::WriteInt32(buffer, offset, valueType_);
-    for (float component : color_)
-        offset = QorChunk::WriteFloat(buffer, offset, component);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.r);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.g);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.b);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.a);
     offset = QorChunk::WriteDouble(buffer, offset, minimum_);
     offset = QorChunk::WriteDouble(buffer, offset, maximum_);
     offset = QorChunk::WriteInt32(buffer, offset, editControlId_);
@@ -393,7 +388,7 @@ int QorController::Load(const QorLoadBuffer& buffer, int offset) {
     const QorLoadBuffer chunk = buffer.Limit(header.end);
     QorString name;
     int32_t valueType = 0;
-    float color[4] = {};
+    QorColor color;
     double minimum = 0.0;
     double maximum = 0.0;
     int32_t editControlId = 0;
@@ -403,8 +398,10 @@ int QorController::Load(const QorLoadBuffer& buffer, int offset) {
     int32_t capacity = 0;
     next = name.Load(chunk, next);
     next = QorChunk::ReadInt32(chunk, next, valueType);
-    for (float& component : color)
-        next = QorChunk::ReadFloat(chunk, next, component);
+    next = QorChunk::ReadFloat(chunk, next, color.r);
+    next = QorChunk::ReadFloat(chunk, next, color.g);
+    next = QorChunk::ReadFloat(chunk, next, color.b);
+    next = QorChunk::ReadFloat(chunk, next, color.a);
     next = QorChunk::ReadDouble(chunk, next, minimum);
     next = QorChunk::ReadDouble(chunk, next, maximum);
     next = QorChunk::ReadInt32(chunk, next, editControlId);
@@ -443,8 +440,7 @@ int QorController::Load(const QorLoadBuffer& buffer, int offset) {
 
     name_ = name;
     valueType_ = valueType;
-    for (int i = 0; i < 4; ++i)
-        color_[i] = color[i];
+    color_ = color;
     minimum_ = minimum;
     maximum_ = maximum;
     default_ = minimum;

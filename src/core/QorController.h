@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorChunk.h"
+#include "core/QorColor.h"
 #include "core/QorControllerKey.h"
 #include "core/QorString.h"
 
@@ -151,7 +152,8 @@ public:
 
     const QorString& GetName() const { return name_; }
     int32_t GetValueType() const { return valueType_; }
-    float GetColor(int component) const { return (component >= 0 && component < 4) ? color_[component] : 0.0f; }
+    // The colour in which the curve editor draws the track.
+    const QorColor& GetColor() const { return color_; }
     double GetMinimum() const { return minimum_; }
     double GetMaximum() const { return maximum_; }
     double GetDefault() const { return default_; }
@@ -185,7 +187,7 @@ private:
     QorString name_;
     int32_t valueType_;
     std::vector<QorControllerKey> keys_;
-    float color_[4];
+    QorColor color_;
     QorControllerVariable variable_;
     double minimum_;
     double maximum_;
