@@ -68,7 +68,7 @@ public:
 // Evaluation, against values worked out by hand from the Hermite form
 // p(s) = ((h s + g) s + c) s + a, c = O(i) d, e = I(j) d, D = b - a, h = c + e - 2D, g = D - c - h.
 
-struct KeySpec {
+struct KeyData {
     float time;
     double value;
     float in;
@@ -77,7 +77,7 @@ struct KeySpec {
 
 struct EvaluateCase {
     const char* name;
-    std::vector<KeySpec> keys;
+    std::vector<KeyData> keys;
     uint32_t flags;
     double time;
     double expected;
@@ -92,17 +92,17 @@ class HermiteByHand : public testing::TestWithParam<EvaluateCase> {};
 TEST_P(HermiteByHand, Evaluate) {
     const EvaluateCase& c = GetParam();
     auto track = MakeTrack();
-    for (const KeySpec& k : c.keys)
+    for (const KeyData& k : c.keys)
         track->InsertKey(QorControllerKey(k.time, k.value, k.in, k.out));
     track->SetFlags(c.flags);
     EXPECT_DOUBLE_EQ(track->Evaluate(c.time), c.expected);
 }
 
-const std::vector<KeySpec> kTwoFlat = {{0, 1, 0, 0}, {10, 3, 0, 0}};
-const std::vector<KeySpec> kTwoSlopedEnds = {{0, 1, 0.25f, 0}, {10, 3, 0, 0.5f}};
-const std::vector<KeySpec> kLine = {{0, 0, 0, 1}, {10, 10, 1, 0}};
+const std::vector<KeyData> kTwoFlat = {{0, 1, 0, 0}, {10, 3, 0, 0}};
+const std::vector<KeyData> kTwoSlopedEnds = {{0, 1, 0.25f, 0}, {10, 3, 0, 0.5f}};
+const std::vector<KeyData> kLine = {{0, 0, 0, 1}, {10, 10, 1, 0}};
 // Interval 0-4: d 4, c 8, e 2, D 4, h 2, g -6. Interval 4-8: d 4, c -4, e 4, D -2, h 4, g -2.
-const std::vector<KeySpec> kThree = {{0, 0, 0, 2}, {4, 4, 0.5f, -1}, {8, 2, 1, 0}};
+const std::vector<KeyData> kThree = {{0, 0, 0, 2}, {4, 4, 0.5f, -1}, {8, 2, 1, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     Controller, HermiteByHand,
