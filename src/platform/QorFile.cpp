@@ -55,7 +55,12 @@ std::string ResolveTarget(const std::string& path) {
 // Creates a fresh temporary file in folder; the umask applies as for any new file.
 int CreateTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
-    const std::string base = "." + name.substr(0, 200) + ".tmp-" + std::to_string(getpid()) + "-";
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on "." + std::string in Release.
+    std::string base(".");
+    base.append(name, 0, 200);
+    base.append(".tmp-");
+    base.append(std::to_string(getpid()));
+    base.append("-");
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder + "/" + base + std::to_string(counter++);
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
