@@ -202,8 +202,7 @@ void QorHistoryManager::PerformControllerChange(const QorHistoryRecord& record) 
     Send(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, kBroadcastParam, 0);
 }
 
-void QorHistoryManager::PushControllerChange(const QorString& description, QorController* live,
-                                             QorController* copy) {
+void QorHistoryManager::PushControllerChange(const QorString& description, QorController* live, QorController* copy) {
     auto* record = new QorHistoryRecord(kControllerChange, description);
     record->SetController(0, live);
     record->SetController(1, copy);

@@ -68,8 +68,7 @@ public:
         SetCounted(surfaces_, index, static_cast<QorSurface*>(surface), static_cast<QorBaseClass*>(surface));
     }
     template <std::derived_from<QorConstrain> T> void SetConstrain(int index, T* constraint) {
-        SetCounted(constraints_, index, static_cast<QorConstrain*>(constraint),
-                   static_cast<QorBaseClass*>(constraint));
+        SetCounted(constraints_, index, static_cast<QorConstrain*>(constraint), static_cast<QorBaseClass*>(constraint));
     }
     void SetNode(int index, std::nullptr_t) { SetCounted(nodes_, index, nullptr, nullptr); }
     void SetModifier(int index, std::nullptr_t) { SetCounted(modifiers_, index, nullptr, nullptr); }
@@ -81,9 +80,7 @@ public:
     QorResource* GetResource(int index) const { return static_cast<QorResource*>(CountedAt(resources_, index)); }
     QorModifier* GetModifier(int index) const { return static_cast<QorModifier*>(CountedAt(modifiers_, index)); }
     QorSurface* GetSurface(int index) const { return static_cast<QorSurface*>(CountedAt(surfaces_, index)); }
-    QorConstrain* GetConstrain(int index) const {
-        return static_cast<QorConstrain*>(CountedAt(constraints_, index));
-    }
+    QorConstrain* GetConstrain(int index) const { return static_cast<QorConstrain*>(CountedAt(constraints_, index)); }
     int32_t GetNodeCount() const { return Count(nodes_); }
     int32_t GetResourceCount() const { return Count(resources_); }
     int32_t GetModifierCount() const { return Count(modifiers_); }
@@ -126,12 +123,8 @@ public:
     QorNodeProperties* GetModifierCopy(int index) const {
         return static_cast<QorNodeProperties*>(OwnedAt(propertyCopies_, index));
     }
-    QorController* GetController(int index) const {
-        return static_cast<QorController*>(OwnedAt(controllers_, index));
-    }
-    QorAnimatable* GetAnimatable(int index) const {
-        return static_cast<QorAnimatable*>(OwnedAt(animatables_, index));
-    }
+    QorController* GetController(int index) const { return static_cast<QorController*>(OwnedAt(controllers_, index)); }
+    QorAnimatable* GetAnimatable(int index) const { return static_cast<QorAnimatable*>(OwnedAt(animatables_, index)); }
     QorTextureDefinition* GetDefinitionCopy(int index) const {
         return static_cast<QorTextureDefinition*>(OwnedAt(definitionCopies_, index));
     }

@@ -21,8 +21,7 @@ QorResource::~QorResource() {
 }
 
 int32_t QorResource::GetSaveSize(int flags) const {
-    return QorBaseClass::GetSaveSize(flags) + parameterTable_.GetSaveSize(flags) + parameters_->GetSaveSize(flags) +
-           12;
+    return QorBaseClass::GetSaveSize(flags) + parameterTable_.GetSaveSize(flags) + parameters_->GetSaveSize(flags) + 12;
 }
 
 int QorResource::Save(uint8_t* buffer, int offset) const {
@@ -109,7 +108,7 @@ QorString QorResource::GetKindName() const {
 }
 
 QorString QorResource::GetKindName(int32_t kind) {
-    static const char* const kNames[] = {"Unknown", "Camera", "Light",  "Object", "Texture",
+    static const char* const kNames[] = {"Unknown", "Camera",   "Light",  "Object", "Texture",
                                          "Shader",  "Material", "Curves", "Deleted"};
     if (kind < 0 || kind > kDeleted)
         return "UNKNOWN";

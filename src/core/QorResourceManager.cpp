@@ -122,8 +122,7 @@ int32_t QorResourceManager::GetCount(int32_t kind, bool includeHidden) const {
     return count;
 }
 
-QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool addReference,
-                                           bool includeHidden) const {
+QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const {
     const QorList<QorResource>* list = KindList(kind);
     if (list == nullptr || index < 0)
         return nullptr;

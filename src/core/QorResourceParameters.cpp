@@ -20,8 +20,8 @@ int32_t QorResourceParameters::GetSaveSize(int flags) const {
 }
 
 int QorResourceParameters::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_RESOURCE_PARAMETERS,
-                                   QorResourceParameters::GetSaveSize(0));
+    offset =
+        QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_RESOURCE_PARAMETERS, QorResourceParameters::GetSaveSize(0));
     return parameters_.Save(buffer, offset);
 }
 

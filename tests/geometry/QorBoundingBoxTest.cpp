@@ -76,8 +76,8 @@ TEST(QorBoundingBox, ContainsIncludesBorders) {
         double x, y, z;
         bool inside;
     } const cases[] = {
-        {0, 0, 0, true},   {1, 2, 3, true},    {0.5, 1, 1.5, true}, {-0.001, 1, 1, false},
-        {0.5, 2.001, 1, false}, {0.5, 1, 3.5, false},
+        {0, 0, 0, true},       {1, 2, 3, true},        {0.5, 1, 1.5, true},
+        {-0.001, 1, 1, false}, {0.5, 2.001, 1, false}, {0.5, 1, 3.5, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(box.Contains(c.x, c.y, c.z), c.inside) << c.x << " " << c.y << " " << c.z;
