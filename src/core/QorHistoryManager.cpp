@@ -218,8 +218,11 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
         std::copy_if(list->begin(), list->end(), std::back_inserter(dropped), holds);
         list->erase(std::remove_if(list->begin(), list->end(), holds), list->end());
     }
-    for (QorHistoryRecord* record : dropped)
+    // The controller is going: no slot may reach it again, not even the deletion's owned-byte test.
+    for (QorHistoryRecord* record : dropped) {
+        record->ForgetController(controller);
         DeleteRecord(record);
+    }
 }
 
 void QorHistoryManager::DeleteRecord(QorHistoryRecord* record) {

@@ -84,6 +84,15 @@ bool QorHistoryRecord::HoldsController(const QorController* controller) const {
     return false;
 }
 
+void QorHistoryRecord::ForgetController(const QorController* controller) {
+    if (controller == nullptr)
+        return;
+    for (OwnedSlot& slot : controllers_) {
+        if (slot.object == controller)
+            slot = OwnedSlot();
+    }
+}
+
 void QorHistoryRecord::SetFlag(int index, uint8_t flag) {
     if (uint8_t* slot = Grow(flags_, index))
         *slot = flag;

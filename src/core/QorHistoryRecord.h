@@ -141,6 +141,9 @@ public:
 
     // True when a slot holds the controller (live or copy).
     bool HoldsController(const QorController* controller) const;
+    // Empties every slot that holds the controller, without deleting it: for a live controller
+    // that is being destroyed.
+    void ForgetController(const QorController* controller);
 
     // Value arrays.
     void SetFlag(int index, uint8_t flag);

@@ -223,6 +223,13 @@ TEST(QorHistoryRecord, ControllersAreDeletedOnlyWhenOwnedByTheRecord) {
         EXPECT_EQ(owner.GetAt(0), live);
         delete record.GetController(0);
         record.SetController(0, nullptr);
+
+        // A dying live controller is forgotten without being touched again.
+        record.SetController(2, live);
+        record.ForgetController(live);
+        EXPECT_EQ(record.GetController(2), nullptr);
+        EXPECT_EQ(record.GetControllerCount(), 3);
+        EXPECT_TRUE(record.HoldsController(copy));
     }
     EXPECT_EQ(owner.GetAt(0)->GetKeyCount(), 1);
 }
