@@ -84,12 +84,12 @@ int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {
 QorResource* QorResourceManager::Find(int32_t id, bool addReference) const {
     if (id < 0)
         return nullptr;
-    const std::vector<QorResource*>& bucket = buckets_[static_cast<size_t>(GetBucket(id))];
+    const std::vector<BucketEntry>& bucket = buckets_[static_cast<size_t>(GetBucket(id))];
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-        if ((*it)->filedId_ == id) {
+        if (it->id == id) {
             if (addReference)
-                (*it)->AddRef();
-            return *it;
+                it->resource->AddRef();
+            return it->resource;
         }
     }
     return nullptr;
@@ -97,10 +97,10 @@ QorResource* QorResourceManager::Find(int32_t id, bool addReference) const {
 
 QorResource* QorResourceManager::FindByName(const QorString& name, bool addReference) const {
     QorResource* found = nullptr;
-    for (const std::vector<QorResource*>& bucket : buckets_) {
-        for (QorResource* resource : bucket) {
-            if (resource->GetName() == name)
-                found = resource;
+    for (const std::vector<BucketEntry>& bucket : buckets_) {
+        for (const BucketEntry& entry : bucket) {
+            if (entry.resource->GetName() == name)
+                found = entry.resource;
         }
     }
     if (found != nullptr && addReference)
@@ -146,9 +146,9 @@ bool QorResourceManager::Replace(QorResource* resource, int32_t id) {
     if (resource == nullptr || (resource->manager_ != nullptr && resource->manager_ != this))
         return false;
     QorResource* old = nullptr;
-    for (QorResource* entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
-        if (entry->filedId_ == id) {
-            old = entry;
+    for (const BucketEntry& entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
+        if (entry.id == id) {
+            old = entry.resource;
             break;
         }
     }
@@ -302,9 +302,9 @@ int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
     int32_t highest = 0;
     for (const LoadedRecord& record : records)
         highest = std::max(highest, record.id);
-    for (const std::vector<QorResource*>& bucket : buckets_) {
-        for (const QorResource* resource : bucket)
-            highest = std::max(highest, resource->filedId_);
+    for (const std::vector<BucketEntry>& bucket : buckets_) {
+        for (const BucketEntry& entry : bucket)
+            highest = std::max(highest, entry.id);
     }
     nextId_ = std::max({storedNextId, highest + 1, 1});
 
@@ -337,7 +337,7 @@ void QorResourceManager::Clear() {
             filed.push_back(list.GetAt(i));
         list.RemoveAll(false);
     }
-    for (std::vector<QorResource*>& bucket : buckets_)
+    for (std::vector<BucketEntry>& bucket : buckets_)
         bucket.clear();
     for (QorResource* resource : filed) {
         resource->manager_ = nullptr;
@@ -395,7 +395,7 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
     resource->filedId_ = id;
     resource->inBucket_ = id != -1;
     if (resource->inBucket_)
-        buckets_[static_cast<size_t>(GetBucket(id))].push_back(resource);
+        buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, resource});
     const int32_t kind = resource->GetKind();
     resource->filedKind_ = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
     kindLists_[static_cast<size_t>(resource->filedKind_)].Append(resource, id);
@@ -405,8 +405,10 @@ void QorResourceManager::Unfile(QorResource* resource) {
     if (resource->manager_ != this)
         return;
     if (resource->inBucket_) {
-        std::vector<QorResource*>& bucket = buckets_[static_cast<size_t>(GetBucket(resource->filedId_))];
-        bucket.erase(std::remove(bucket.begin(), bucket.end(), resource), bucket.end());
+        std::vector<BucketEntry>& bucket = buckets_[static_cast<size_t>(GetBucket(resource->filedId_))];
+        bucket.erase(std::remove_if(bucket.begin(), bucket.end(),
+                                    [resource](const BucketEntry& entry) { return entry.resource == resource; }),
+                     bucket.end());
     }
     if (resource->filedKind_ >= 0)
         kindLists_[static_cast<size_t>(resource->filedKind_)].Remove(resource, false);

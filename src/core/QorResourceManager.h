@@ -131,8 +131,13 @@ private:
 
     QorMessageManager* bus_;
     QorWorldLookup* world_ = nullptr;
-    // A bucket is a short array: lookup by id is the hot path, a hash and a scan of a few entries.
-    std::vector<std::vector<QorResource*>> buckets_;
+    // A bucket entry keeps the id it was filed under beside the resource, so a lookup scans the
+    // short array without touching the resources it passes.
+    struct BucketEntry {
+        int32_t id;
+        QorResource* resource;
+    };
+    std::vector<std::vector<BucketEntry>> buckets_;
     std::array<QorList<QorResource>, kKindListCount> kindLists_;
     int32_t nextId_ = 1;
     int32_t forcedId_ = -1;
