@@ -3,6 +3,7 @@
 #include "core/QorChunkTags.h"
 #include "core/QorControlExchange.h"
 #include "core/QorMath.h"
+#include "core/QorMessageManager.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,7 +18,8 @@ constexpr int kMinControllerChunk = 68;
 constexpr double kPlaceholderMaximum = 1.0;
 
 void SendAnimationUpdate() {
-    // Sent by the table as "QorAnimatable", QOR_MESSAGE_ANIMATION_UPDATE, param 255, data 0.
+    if (QorMessageManager* bus = QorMessageManager::Global())
+        bus->Send("QorAnimatable", QOR_MESSAGE_ANIMATION_UPDATE, 255, 0);
 }
 
 int32_t TruncateToInt32(double value) {

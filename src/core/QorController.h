@@ -48,8 +48,10 @@ public:
     // A kind-1 record: the live controller at index 0, the copy at index 1. The sink takes over
     // the copy, whose owned-by-record byte is set.
     virtual void PushControllerChange(const QorString& description, QorController* live, QorController* copy) = 0;
-    // Called from the destructor of every controller that is not owned by a record, so that the
-    // records holding it can be dropped before they would reach freed memory.
+    // Called from the destructor of every controller that is not owned by a record (copies made
+    // for other purposes included), so that the records holding it can be dropped before they
+    // would reach freed memory. Compare the address only. It comes from whichever thread deletes
+    // the controller, and also while a record itself is being deleted (the tables it owns).
     virtual void ControllerDestroyed(const QorController* controller) = 0;
 };
 
