@@ -445,6 +445,26 @@ TEST_F(HistoryTest, RecordDroppedDuringItsOwnBroadcastIsDeletedOnce) {
     EXPECT_EQ(history.GetUndoCount(), 0);
 }
 
+// A record's own copy of a table tells the sink about each of its tracks as it dies, while the
+// manager is deleting that record: trimming, lowering the depth and clearing must all survive it.
+TEST_F(HistoryTest, RecordsOwningTableCopiesDieWhileTheManagerDeletesThem) {
+    KeyedObject object;
+    object.Track(0)->InsertKey(QorControllerKey(1.0f, 1.0));
+    for (int i = 0; i < 12; ++i) {
+        auto* record = new QorHistoryRecord(10, "XForm Box");
+        record->SetAnimatable(0, object.table.Clone());
+        history.PushUndo(record);
+        object.Track(0)->RecordChangeForUndo();
+    }
+    EXPECT_EQ(history.GetUndoCount(), 8);
+    history.Undo();
+    history.SetDepth(2);
+    EXPECT_EQ(history.GetUndoCount(), 2);
+    history.DiscardNewestUndo();
+    history.Clear();
+    EXPECT_EQ(history.GetUndoCount() + history.GetRedoCount(), 0);
+}
+
 TEST(QorHistoryManagerSink, ManagerTakesTheSinkOnlyWhenFreeAndGivesItBack) {
     QorController::SetUndoSink(nullptr);
     {
