@@ -55,7 +55,7 @@ int32_t QorResourceManager::Add(QorResource* resource) {
         return -1;
     if (loading_) {
         const int32_t id = AddWithId(resource, forcedId_);
-        if (id != -1 && resource->manager_ == this)
+        if (resource->manager_ == this)
             addedWhileLoading_.push_back(resource);
         return id;
     }
