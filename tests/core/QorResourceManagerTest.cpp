@@ -883,6 +883,16 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
     source.AddWithId(new QorResource(QorResource::kObject, "Far", nullptr, 2, nullptr), 40000);
     const Bytes valid = SaveManager(source);
 
+    // One manager throughout: a refused chunk must leave it exactly as it was, an accepted one is
+    // cleared again.
+    QorResourceManager manager(nullptr);
+    auto reset = [&manager] {
+        manager.Clear();
+        manager.AddWithId(new QorResource(0, "Resident", nullptr, -1, nullptr), 50000);
+    };
+    reset();
+    const Bytes before = SaveManager(manager);
+
     std::mt19937 random(20240611);
     int accepted = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -905,9 +915,6 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
                 break;
             }
         }
-        QorResourceManager manager(nullptr);
-        manager.AddWithId(new QorResource(0, "Resident", nullptr, -1, nullptr), 50000);
-        const Bytes before = SaveManager(manager);
         const int result = manager.Load(View(bytes), 0);
         if (result < 0) {
             ASSERT_EQ(SaveManager(manager), before) << "round " << round;
@@ -915,6 +922,7 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
             ++accepted;
             ASSERT_LE(result, static_cast<int>(bytes.size()));
             SaveManager(manager);
+            reset();
         }
     }
     EXPECT_GT(accepted, 0);
