@@ -157,23 +157,25 @@ bool QorBoundingVolume::Test(const QorVolumeRay& ray, bool bounded) const {
 }
 
 bool QorBoundingVolume::HitsBox(const QorVolumeRay& ray, bool bounded) const {
+    // The ray in the box's own frame: along[i] is the origin's signed distance from the centre
+    // plane of slab i, across[i] how fast that distance changes per unit of travel.
+    double along[3], across[3];
     for (int i = 0; i < 3; ++i) {
-        const double across = QorVector::Dot(worldAxes_[i], ray.direction);
+        const QorVector& axis = worldAxes_[i];
+        along[i] = axis.x * ray.origin.x + axis.y * ray.origin.y + axis.z * ray.origin.z + planeOffsets_[i];
+        across[i] = axis.x * ray.direction.x + axis.y * ray.direction.y + axis.z * ray.direction.z;
+    }
+    for (int i = 0; i < 3; ++i) {
         // A ray parallel to the slab's faces meets neither (a collapsed axis is parallel to all).
-        if (across == 0.0)
+        if (across[i] == 0.0)
             continue;
-        const double along = QorVector::Dot(worldAxes_[i], ray.origin) + planeOffsets_[i];
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
         for (double face : {-worldHalfExtents_[i], worldHalfExtents_[i]}) {
-            const double t = (face - along) / across;
+            const double t = (face - along[i]) / across[i];
             if (bounded && !(t > kFaceEpsilon && t < ray.maxDistance))
                 continue;
-            const QorVector point = QorVector::Add(ray.origin, QorVector::Scale(ray.direction, t));
-            bool inside = true;
-            for (int j = 0; j < 3 && inside; ++j) {
-                if (j != i)
-                    inside = std::fabs(QorVector::Dot(worldAxes_[j], point) + planeOffsets_[j]) < worldHalfExtents_[j];
-            }
-            if (inside)
+            if (std::fabs(along[j] + t * across[j]) < worldHalfExtents_[j] &&
+                std::fabs(along[k] + t * across[k]) < worldHalfExtents_[k])
                 return true;
         }
     }
