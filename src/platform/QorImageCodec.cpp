@@ -40,12 +40,16 @@ bool AllocatePixels(std::vector<uint32_t>& pixels, int64_t width, int64_t height
     }
 }
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
-int32_t S32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+int32_t S32(const uint8_t* p) {
+    return static_cast<int32_t>(U32(p));
+}
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -129,8 +133,8 @@ bool DecodeRle(const uint8_t* data, size_t size, size_t pos, bool fourBit, int64
     return true;
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& outWidth,
-               int32_t& outHeight, int64_t maxPixels) {
+bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& outWidth, int32_t& outHeight,
+               int64_t maxPixels) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M')
         return false;
     const uint32_t dataOffset = U32(data + 10);
@@ -235,6 +239,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, 
         return false;
     if (!AllocatePixels(pixels, width, height, 0))
         return false;
+    outWidth = static_cast<int32_t>(width);
+    outHeight = static_cast<int32_t>(height);
     const auto destRow = [&](int64_t fileRow) {
         return &pixels[static_cast<size_t>((topDown ? fileRow : height - 1 - fileRow) * width)];
     };
@@ -348,8 +354,8 @@ bool DecodePng(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, 
     }
     // Bytes blue, green, red, alpha: the standard layout, straight alpha.
     image.format = PNG_FORMAT_BGRA;
-    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), static_cast<png_int_32>(image.width * 4),
-                                          nullptr) != 0;
+    const bool ok =
+        png_image_finish_read(&image, nullptr, pixels.data(), static_cast<png_int_32>(image.width * 4), nullptr) != 0;
     png_image_free(&image);
     width = static_cast<int32_t>(image.width);
     height = static_cast<int32_t>(image.height);
@@ -371,7 +377,9 @@ void PngWrite(png_structp png, png_bytep bytes, png_size_t count) {
 
 void PngFlush(png_structp) {}
 
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 // Writes RGBA rows; the separate function keeps C++ objects out of the frame that longjmp leaves.
@@ -417,7 +425,9 @@ struct JpegErrors {
     bool truncated;
 };
 
-void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+void JpegErrorExit(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
 
 void JpegEmitMessage(j_common_ptr info, int level) {
     if (level < 0) {
@@ -455,8 +465,8 @@ struct JpegDecoder {
 };
 
 // May leave by longjmp: holds no C++ object that needs destroying.
-bool JpegDecodeInside(JpegDecoder& d, const uint8_t* data, size_t size, std::vector<uint32_t>& pixels,
-                      int32_t& width, int32_t& height, int64_t maxPixels) {
+bool JpegDecodeInside(JpegDecoder& d, const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& width,
+                      int32_t& height, int64_t maxPixels) {
     jpeg_decompress_struct& info = d.info;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
@@ -468,13 +478,13 @@ bool JpegDecodeInside(JpegDecoder& d, const uint8_t* data, size_t size, std::vec
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    if (info.output_components != 4 || info.output_width != info.image_width ||
-        info.output_height != info.image_height)
+    if (info.output_components != 4 || info.output_width != info.image_width || info.output_height != info.image_height)
         return false;
     if (!AllocatePixels(pixels, info.output_width, info.output_height, 0))
         return false;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(&pixels[static_cast<size_t>(info.output_scanline) * info.output_width]);
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(&pixels[static_cast<size_t>(info.output_scanline) * info.output_width]);
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             return false;
     }
@@ -630,11 +640,19 @@ toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
     return target;
 }
 
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->Length(); }
-int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+int TiffClose(thandle_t) {
+    return 0;
+}
+toff_t TiffSize(thandle_t handle) {
+    return static_cast<TiffMemory*>(handle)->Length();
+}
+int TiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void TiffUnmap(thandle_t, void*, toff_t) {}
-int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 TIFF* TiffOpen(TiffMemory& memory, const char* mode, int64_t maxPixels) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -644,8 +662,8 @@ TIFF* TiffOpen(TiffMemory& memory, const char* mode, int64_t maxPixels) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(std::max<int64_t>(maxPixels * 8, 1 << 24)));
     TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
-    TIFF* tif = TIFFClientOpenExt("memory", mode, &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                                  TiffMap, TiffUnmap, options);
+    TIFF* tif = TIFFClientOpenExt("memory", mode, &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                  TiffUnmap, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
@@ -693,7 +711,8 @@ bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels,
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1 &&
               SizeAllowed(w, h, maxPixels) && AllocatePixels(pixels, w, h, 0);
     if (ok) {
-        uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+        uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG,
+                 orientation = ORIENTATION_TOPLEFT;
         uint16_t extraCount = 0;
         uint16_t* extraTypes = nullptr;
         TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -900,7 +919,9 @@ public:
 private:
     static constexpr int kBins = 32 * 32 * 32;
 
-    static int BinOf(uint32_t p) { return static_cast<int>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F)); }
+    static int BinOf(uint32_t p) {
+        return static_cast<int>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F));
+    }
 
     bool Exact(const uint32_t* pixels, size_t count) {
         constexpr uint32_t kEmpty = 0xFFFFFFFFu;
@@ -1045,8 +1066,8 @@ private:
                         s[2] += bs[2];
                     }
             const uint64_t n = std::max<uint64_t>(box.count, 1);
-            palette.push_back(static_cast<uint32_t>(((s[0] + n / 2) / n) << 16 | ((s[1] + n / 2) / n) << 8 |
-                                                    ((s[2] + n / 2) / n)));
+            palette.push_back(
+                static_cast<uint32_t>(((s[0] + n / 2) / n) << 16 | ((s[1] + n / 2) / n) << 8 | ((s[2] + n / 2) / n)));
         }
 
         // Each occupied bin maps to the palette colour nearest its mean.
@@ -1228,8 +1249,8 @@ bool QorImageCodec::Load(const std::string& path, std::vector<uint32_t>& pixels,
     return Decode(bytes.data(), bytes.size(), pixels, width, height);
 }
 
-bool QorImageCodec::Save(const std::string& path, const std::string& mimeType, const uint32_t* pixels,
-                         int32_t width, int32_t height, int jpegQuality) {
+bool QorImageCodec::Save(const std::string& path, const std::string& mimeType, const uint32_t* pixels, int32_t width,
+                         int32_t height, int jpegQuality) {
     std::vector<uint8_t> bytes;
     return Encode(mimeType, pixels, width, height, jpegQuality, bytes) &&
            WriteWholeFile(path, bytes.data(), bytes.size());

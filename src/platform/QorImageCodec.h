@@ -25,8 +25,8 @@ public:
 
     // Decodes the bytes into straight (not premultiplied) ARGB pixels. False, with the outputs
     // emptied, for damaged or truncated data and for pictures above maxPixels.
-    static bool Decode(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& width,
-                       int32_t& height, int64_t maxPixels = kMaxPixels);
+    static bool Decode(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height,
+                       int64_t maxPixels = kMaxPixels);
 
     // Encodes width × height pixels. The alpha byte goes into the file where the format keeps one
     // (BMP, PNG, TIFF); JPEG and GIF are opaque. jpegQuality (0-100) is used only for JPEG.
@@ -39,8 +39,7 @@ public:
                      int32_t height, int jpegQuality);
 
     // The whole of a regular file, read with its real size (at most maxBytes).
-    static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
-                              uint64_t maxBytes = kMaxFileBytes);
+    static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes = kMaxFileBytes);
     // Writes the bytes to a new file beside the target and renames it over the target, so a
     // failed save never destroys an existing file.
     static bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);

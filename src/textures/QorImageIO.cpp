@@ -21,7 +21,9 @@ namespace {
 
 std::atomic<int> g_jpegQuality{QorImageIO::kDefaultJpegQuality};
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -50,15 +52,13 @@ bool IsValid(const QorHdrPicture& p) {
            static_cast<int64_t>(p.pixels.size()) == static_cast<int64_t>(p.width) * p.height * 4;
 }
 
-template <typename Picture>
-bool Fail(Picture& picture) {
+template <typename Picture> bool Fail(Picture& picture) {
     picture.Clear();
     return false;
 }
 
 template <typename Picture>
-bool ReadWith(const std::string& path, Picture& picture,
-              bool (*decode)(const uint8_t*, size_t, Picture&, int64_t)) {
+bool ReadWith(const std::string& path, Picture& picture, bool (*decode)(const uint8_t*, size_t, Picture&, int64_t)) {
     std::vector<uint8_t> bytes;
     if (!QorImageCodec::ReadWholeFile(path, bytes))
         return Fail(picture);
@@ -66,8 +66,7 @@ bool ReadWith(const std::string& path, Picture& picture,
 }
 
 template <typename Picture>
-bool WriteWith(const std::string& path, const Picture& picture,
-               bool (*encode)(const Picture&, std::vector<uint8_t>&)) {
+bool WriteWith(const std::string& path, const Picture& picture, bool (*encode)(const Picture&, std::vector<uint8_t>&)) {
     std::vector<uint8_t> bytes;
     try {
         if (!encode(picture, bytes))
@@ -105,8 +104,7 @@ bool SplitJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& tables, s
         const auto begin = jpeg.begin() + static_cast<std::ptrdiff_t>(pos);
         const auto end = begin + static_cast<std::ptrdiff_t>(2 + length);
         const bool shared = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xDB || marker == 0xC4 || marker == 0xFE;
-        const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                                 marker != 0xCC;
+        const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (shared)
             tables.insert(tables.end(), begin, end);
         else if (frameHeader)
@@ -345,6 +343,70 @@ private:
     uint64_t position_ = 0;
 };
 
+// Walks the file's header(s) before the library does: the library allocates every attribute at the
+// size the file states and sizes its buffers from the data window, so a few damaged bytes could
+// make it allocate gigabytes before it notices that the file is short. Every attribute must lie
+// within the data, and every data window within the picture limit.
+bool ExrHeadersWithinLimits(const uint8_t* data, size_t size, int64_t maxPixels) {
+    if (size < 8 || U32(data) != 20000630u)
+        return false;
+    const uint32_t flags = U32(data + 4) & ~0xFFu;
+    const bool multipart = (flags & 0x1000u) != 0;
+    const size_t maxName = (flags & 0x400u) != 0 ? 256 : 32;
+    size_t pos = 8;
+    const auto readText = [&](std::string& text) {
+        const size_t limit = std::min(size - pos, maxName);
+        const void* end = std::memchr(data + pos, 0, limit);
+        if (end == nullptr)
+            return false;
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + pos));
+        text.assign(reinterpret_cast<const char*>(data + pos), length);
+        pos += length + 1;
+        return true;
+    };
+    int headers = 0;
+    for (;;) {
+        if (pos >= size)
+            return false;
+        if (data[pos] == 0) { // an empty header ends the list of a multi-part file
+            ++pos;
+            return multipart && headers > 0;
+        }
+        bool window = false;
+        for (;;) {
+            if (pos >= size)
+                return false;
+            if (data[pos] == 0) {
+                ++pos;
+                break;
+            }
+            std::string name, type;
+            if (!readText(name) || !readText(type) || size - pos < 4)
+                return false;
+            const int32_t length = static_cast<int32_t>(U32(data + pos));
+            pos += 4;
+            if (length < 0 || static_cast<size_t>(length) > size - pos)
+                return false;
+            if (name == "dataWindow") {
+                if (type != "box2i" || length != 16)
+                    return false;
+                const auto at = [&](int i) {
+                    return static_cast<int64_t>(static_cast<int32_t>(U32(data + pos + 4 * i)));
+                };
+                if (!QorPictureSizeAllowed(at(2) - at(0) + 1, at(3) - at(1) + 1, maxPixels))
+                    return false;
+                window = true;
+            }
+            pos += static_cast<size_t>(length);
+        }
+        if (!window)
+            return false;
+        ++headers;
+        if (!multipart)
+            return true;
+    }
+}
+
 // The library sizes its line-offset table and tile buffers from the header before we see it.
 void LimitExrSizes() {
     static std::once_flag once;
@@ -368,10 +430,10 @@ int QorImageIO::GetFormatFromExtension(const std::string& extension) {
         const char* extension;
         int format;
     };
-    static const Entry kTable[] = {{"avi", FORMAT_AVI}, {"blp", FORMAT_BLP},   {"bmp", FORMAT_BMP},  {"exr", FORMAT_EXR},
-                                   {"gif", FORMAT_GIF}, {"hdr", FORMAT_HDR},   {"jpg", FORMAT_JPEG}, {"jpeg", FORMAT_JPEG},
-                                   {"png", FORMAT_PNG}, {"tif", FORMAT_TIFF},  {"tiff", FORMAT_TIFF},
-                                   {"tga", FORMAT_TGA}};
+    static const Entry kTable[] = {{"avi", FORMAT_AVI},  {"blp", FORMAT_BLP},   {"bmp", FORMAT_BMP},
+                                   {"exr", FORMAT_EXR},  {"gif", FORMAT_GIF},   {"hdr", FORMAT_HDR},
+                                   {"jpg", FORMAT_JPEG}, {"jpeg", FORMAT_JPEG}, {"png", FORMAT_PNG},
+                                   {"tif", FORMAT_TIFF}, {"tiff", FORMAT_TIFF}, {"tga", FORMAT_TGA}};
     for (const Entry& entry : kTable)
         if (e == entry.extension)
             return entry.format;
@@ -410,9 +472,13 @@ std::string QorImageIO::GetMimeType(int format) {
     }
 }
 
-void QorImageIO::SetJpegQuality(int quality) { g_jpegQuality = std::clamp(quality, 0, 100); }
+void QorImageIO::SetJpegQuality(int quality) {
+    g_jpegQuality = std::clamp(quality, 0, 100);
+}
 
-int QorImageIO::GetJpegQuality() { return g_jpegQuality; }
+int QorImageIO::GetJpegQuality() {
+    return g_jpegQuality;
+}
 
 bool QorImageIO::LoadImage(const std::string& path, QorPicture& picture) {
     const int format = GetFormatOfPath(path);
@@ -446,7 +512,9 @@ bool QorImageIO::SaveImage(const std::string& path, const QorPicture& picture) {
 // ---------------------------------------------------------------------------------------------
 // Targa
 
-bool QorImageIO::ReadTGA(const std::string& path, QorPicture& picture) { return ReadWith(path, picture, DecodeTGA); }
+bool QorImageIO::ReadTGA(const std::string& path, QorPicture& picture) {
+    return ReadWith(path, picture, DecodeTGA);
+}
 
 bool QorImageIO::WriteTGA(const std::string& path, const QorPicture& picture) {
     return WriteWith(path, picture, EncodeTGA);
@@ -479,7 +547,8 @@ bool QorImageIO::DecodeTGA(const uint8_t* data, size_t size, QorPicture& picture
     for (int64_t r = 0; r < height; ++r) {
         uint32_t* row = &picture.pixels[static_cast<size_t>((topDown ? r : height - 1 - r) * width)];
         for (int64_t x = 0; x < width; ++x, src += bytesPerPixel)
-            row[x] = 0xFF000000u | (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[0];
+            row[x] =
+                0xFF000000u | (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[0];
     }
     return true;
 }
@@ -513,7 +582,9 @@ bool QorImageIO::EncodeTGA(const QorPicture& picture, std::vector<uint8_t>& out)
 // ---------------------------------------------------------------------------------------------
 // BLP
 
-bool QorImageIO::ReadBLP(const std::string& path, QorPicture& picture) { return ReadWith(path, picture, DecodeBLP); }
+bool QorImageIO::ReadBLP(const std::string& path, QorPicture& picture) {
+    return ReadWith(path, picture, DecodeBLP);
+}
 
 bool QorImageIO::WriteBLP(const std::string& path, const QorPicture& picture) {
     return WriteWith(path, picture, EncodeBLP);
@@ -604,7 +675,8 @@ bool QorImageIO::EncodeBLP(const QorPicture& picture, std::vector<uint8_t>& out)
         else if (tables != sharedTables)
             return false; // a level whose tables differ could not share the header
         frames.push_back(std::move(frame));
-        if (level + 1 < levels && !QorResample::Resample(work, std::max(1, work.width / 2), std::max(1, work.height / 2)))
+        if (level + 1 < levels &&
+            !QorResample::Resample(work, std::max(1, work.width / 2), std::max(1, work.height / 2)))
             return false;
     }
     if (!PadJpegTables(sharedTables))
@@ -735,7 +807,9 @@ bool QorImageIO::EncodeRadiance(const QorHdrPicture& picture, std::vector<uint8_
 // ---------------------------------------------------------------------------------------------
 // OpenEXR
 
-bool QorImageIO::ReadEXR(const std::string& path, QorHdrPicture& picture) { return ReadWith(path, picture, DecodeEXR); }
+bool QorImageIO::ReadEXR(const std::string& path, QorHdrPicture& picture) {
+    return ReadWith(path, picture, DecodeEXR);
+}
 
 bool QorImageIO::WriteEXR(const std::string& path, const QorHdrPicture& picture) {
     return WriteWith(path, picture, EncodeEXR);
@@ -743,7 +817,7 @@ bool QorImageIO::WriteEXR(const std::string& path, const QorHdrPicture& picture)
 
 bool QorImageIO::DecodeEXR(const uint8_t* data, size_t size, QorHdrPicture& picture, int64_t maxPixels) {
     picture.Clear();
-    if (data == nullptr || size == 0)
+    if (data == nullptr || !ExrHeadersWithinLimits(data, size, maxPixels))
         return false;
     LimitExrSizes();
     try {
@@ -758,8 +832,8 @@ bool QorImageIO::DecodeEXR(const uint8_t* data, size_t size, QorHdrPicture& pict
         // The library addresses pixel (x, y) as base + x + y·width: shift the base by the window's
         // origin (in integers, as the shifted pointer lies outside the buffer).
         const int64_t shift = window.min.x + window.min.y * width;
-        const uintptr_t base = reinterpret_cast<uintptr_t>(buffer.data()) -
-                               static_cast<uintptr_t>(shift) * sizeof(Imf::Rgba);
+        const uintptr_t base =
+            reinterpret_cast<uintptr_t>(buffer.data()) - static_cast<uintptr_t>(shift) * sizeof(Imf::Rgba);
         file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(base), 1, static_cast<size_t>(width));
         file.readPixels(window.min.y, window.max.y);
         if (!picture.Allocate(width, height, maxPixels))

@@ -13,8 +13,7 @@ bool QorPictureSizeAllowed(int64_t width, int64_t height, int64_t maxPixels) {
 
 namespace {
 
-template <typename T>
-bool AllocatePixels(std::vector<T>& pixels, int64_t count) {
+template <typename T> bool AllocatePixels(std::vector<T>& pixels, int64_t count) {
     try {
         pixels.assign(static_cast<size_t>(count), T(0));
         return true;

@@ -13,7 +13,6 @@ namespace QorResample {
 // that repeated resampling (level after level) keeps white white. A picture without pixels, a
 // size that is not positive or above maxPixels, or memory that cannot be had leaves the picture as
 // it is and answers false.
-bool Resample(QorPicture& picture, int32_t newWidth, int32_t newHeight,
-              int64_t maxPixels = kQorMaxPicturePixels);
+bool Resample(QorPicture& picture, int32_t newWidth, int32_t newHeight, int64_t maxPixels = kQorMaxPicturePixels);
 
 } // namespace QorResample
