@@ -267,30 +267,34 @@ bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, 
     if (dataOffset + stride * static_cast<uint64_t>(height - 1) + lastRowBytes > size)
         return false;
     const BitField fields[4] = {BitField(masks[0]), BitField(masks[1]), BitField(masks[2]), BitField(masks[3])};
+    // The usual 8-bit channels need no scaling: a straight copy, much faster on large pictures.
+    const bool plain32 = bpp == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
+                         (masks[3] == 0 || masks[3] == 0xFF000000u);
+    const uint32_t opaque = (masks[3] == 0) ? 0xFF000000u : 0;
     for (int64_t r = 0; r < height; ++r) {
         const uint8_t* src = data + dataOffset + stride * r;
         uint32_t* row = destRow(r);
-        for (int64_t x = 0; x < width; ++x) {
-            switch (bpp) {
-            case 1:
-                row[x] = colorOf((src[x >> 3] >> (7 - (x & 7))) & 1u);
-                break;
-            case 4:
-                row[x] = colorOf((x & 1) ? (src[x >> 1] & 0x0Fu) : (src[x >> 1] >> 4));
-                break;
-            case 8:
-                row[x] = colorOf(src[x]);
-                break;
-            case 24: {
-                const uint8_t* p = src + 3 * x;
-                row[x] = Argb(p[2], p[1], p[0]);
-                break;
-            }
-            default: {
+        if (bpp == 24) {
+            for (int64_t x = 0; x < width; ++x, src += 3)
+                row[x] = Argb(src[2], src[1], src[0]);
+        } else if (plain32) {
+            for (int64_t x = 0; x < width; ++x)
+                row[x] = U32(src + 4 * x) | opaque;
+        } else if (bpp >= 16) {
+            for (int64_t x = 0; x < width; ++x) {
                 const uint32_t v = (bpp == 16) ? U16(src + 2 * x) : U32(src + 4 * x);
                 row[x] = Argb(fields[0].Get(v, 0), fields[1].Get(v, 0), fields[2].Get(v, 0), fields[3].Get(v, 255));
-                break;
             }
+        } else {
+            for (int64_t x = 0; x < width; ++x) {
+                uint32_t index;
+                if (bpp == 1)
+                    index = (src[x >> 3] >> (7 - (x & 7))) & 1u;
+                else if (bpp == 4)
+                    index = (x & 1) ? (src[x >> 1] & 0x0Fu) : (src[x >> 1] >> 4u);
+                else
+                    index = src[x];
+                row[x] = colorOf(index);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "textures/QorResample.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -137,40 +138,48 @@ bool PadJpegTables(std::vector<uint8_t>& tables) {
 
 void ToRgbe(const float* pixel, uint8_t* out) {
     float c[3];
-    for (int i = 0; i < 3; ++i) {
-        const float v = pixel[i];
-        c[i] = (std::isnan(v) || v < 0.0f) ? 0.0f : std::min(v, std::numeric_limits<float>::max());
-    }
+    for (int i = 0; i < 3; ++i) // NaN and negatives to 0, infinity to the largest float
+        c[i] = pixel[i] > 0.0f ? std::min(pixel[i], std::numeric_limits<float>::max()) : 0.0f;
     const float m = std::max({c[0], c[1], c[2]});
     if (m < 1e-14f) {
         std::memset(out, 0, 4);
         return;
     }
-    // m = f · 2^e with 0.5 <= f < 1, exactly: a logarithm misses some powers of two by one.
-    int e = 0;
-    std::frexp(static_cast<double>(m), &e);
-    if (e > 127)
-        e = 127;
-    const double scale = std::ldexp(1.0, 8 - e);
+    // m = f · 2^e with 0.5 <= f < 1, read exactly from the float's exponent field (m is normal here):
+    // a logarithm would miss some powers of two by one.
+    uint32_t bits;
+    std::memcpy(&bits, &m, 4);
+    const int e = std::min(static_cast<int>((bits >> 23) & 0xFF) - 126, 127);
+    const uint32_t scaleBits = static_cast<uint32_t>(8 - e + 127) << 23; // 2^(8 − e), a normal float
+    float scale;
+    std::memcpy(&scale, &scaleBits, 4);
     for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<uint8_t>(std::min(255.0, std::floor(c[i] * scale)));
+        out[i] = static_cast<uint8_t>(std::min(255.0f, c[i] * scale));
     out[3] = static_cast<uint8_t>(e + 128);
 }
 
-void FromRgbe(const uint8_t* rgbe, float* out) {
-    if (rgbe[3] == 0) {
-        out[0] = out[1] = out[2] = 0.0f;
-    } else {
-        const double f = std::ldexp(1.0, static_cast<int>(rgbe[3]) - 136);
-        for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<float>((rgbe[i] + 0.5) * f);
-    }
+// 2^(e − 136) for every exponent byte e; 0 stands for black.
+const std::array<double, 256>& RgbeFactors() {
+    static const std::array<double, 256> factors = [] {
+        std::array<double, 256> f{};
+        for (int e = 1; e < 256; ++e)
+            f[static_cast<size_t>(e)] = std::ldexp(1.0, e - 136);
+        return f;
+    }();
+    return factors;
+}
+
+void FromRgbe(const uint8_t* rgbe, float* out, const std::array<double, 256>& factors) {
+    const double f = factors[rgbe[3]];
+    for (int i = 0; i < 3; ++i)
+        out[i] = rgbe[3] == 0 ? 0.0f : static_cast<float>((rgbe[i] + 0.5) * f);
     out[3] = 1.0f;
 }
 
 // One byte plane of a scanline: runs of at least 4 equal bytes (up to 127) as (128 + n, value),
 // 2 or 3 equal bytes just before a run as a short run, everything else as literal packets.
-void WriteRlePlane(const uint8_t* data, int length, std::vector<uint8_t>& out) {
+// Writes at most length + length / 128 + 1 bytes.
+uint8_t* WriteRlePlane(const uint8_t* data, int length, uint8_t* out) {
     constexpr int kMinRun = 4;
     int cur = 0;
     while (cur < length) {
@@ -188,23 +197,25 @@ void WriteRlePlane(const uint8_t* data, int length, std::vector<uint8_t>& out) {
             while (same < begin && data[same] == data[cur])
                 ++same;
             if (same == begin) {
-                out.push_back(static_cast<uint8_t>(128 + begin - cur));
-                out.push_back(data[cur]);
+                *out++ = static_cast<uint8_t>(128 + begin - cur);
+                *out++ = data[cur];
                 cur = begin;
             }
         }
         while (cur < begin) {
             const int literal = std::min(128, begin - cur);
-            out.push_back(static_cast<uint8_t>(literal));
-            out.insert(out.end(), data + cur, data + cur + literal);
+            *out++ = static_cast<uint8_t>(literal);
+            std::memcpy(out, data + cur, static_cast<size_t>(literal));
+            out += literal;
             cur += literal;
         }
         if (count >= kMinRun && begin < length) {
-            out.push_back(static_cast<uint8_t>(128 + count));
-            out.push_back(data[begin]);
+            *out++ = static_cast<uint8_t>(128 + count);
+            *out++ = data[begin];
             cur = begin + count;
         }
     }
+    return out;
 }
 
 // Parses "-Y <height> +X <width>": the height digits from the fourth character to the next blank,
@@ -762,12 +773,13 @@ bool QorImageIO::DecodeRadiance(const uint8_t* data, size_t size, QorHdrPicture&
     }
     if (!picture.Allocate(width, height, maxPixels))
         return false;
+    const std::array<double, 256>& factors = RgbeFactors();
     for (int64_t y = 0; y < height; ++y) {
         if (!ReadRadianceScanline(data, size, pos, width, scanline.data()))
             return Fail(picture);
         float* out = picture.At(0, static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x)
-            FromRgbe(&scanline[static_cast<size_t>(x) * 4], out + x * 4);
+            FromRgbe(&scanline[static_cast<size_t>(x) * 4], out + x * 4, factors);
     }
     return true;
 }
@@ -779,27 +791,30 @@ bool QorImageIO::EncodeRadiance(const QorHdrPicture& picture, std::vector<uint8_
     const std::string header = "#?RADIANCE\n# Written by Vantor\nFORMAT=32-bit_rle_rgbe\n\n-Y " +
                                std::to_string(picture.height) + " +X " + std::to_string(picture.width) + "\n";
     out.insert(out.end(), header.begin(), header.end());
-    const int w = picture.width;
-    std::vector<uint8_t> rgbe(static_cast<size_t>(w) * 4);
-    std::vector<uint8_t> plane(static_cast<size_t>(w));
+    const size_t w = static_cast<size_t>(picture.width);
+    // A row takes at most its 4 bytes of marker and 4 planes of w + w / 128 + 1 bytes.
+    std::vector<uint8_t> rgbe(w * 4), plane(w), row(4 + 4 * (w + w / 128 + 1));
+    out.reserve(out.size() + row.size() * static_cast<size_t>(picture.height));
     for (int32_t y = 0; y < picture.height; ++y) {
-        const float* row = picture.At(0, y);
-        for (int x = 0; x < w; ++x)
-            ToRgbe(row + x * 4, &rgbe[static_cast<size_t>(x) * 4]);
+        const float* pixels = picture.At(0, y);
+        for (size_t x = 0; x < w; ++x)
+            ToRgbe(pixels + x * 4, &rgbe[x * 4]);
         // Other readers take run-length scanlines only from 8 pixels up: narrower ones go flat.
         if (w < 8) {
             out.insert(out.end(), rgbe.begin(), rgbe.end());
             continue;
         }
-        out.push_back(2);
-        out.push_back(2);
-        out.push_back(static_cast<uint8_t>(w >> 8));
-        out.push_back(static_cast<uint8_t>(w & 255));
-        for (int c = 0; c < 4; ++c) {
-            for (int x = 0; x < w; ++x)
-                plane[static_cast<size_t>(x)] = rgbe[static_cast<size_t>(x) * 4 + c];
-            WriteRlePlane(plane.data(), w, out);
+        uint8_t* end = row.data();
+        *end++ = 2;
+        *end++ = 2;
+        *end++ = static_cast<uint8_t>(w >> 8);
+        *end++ = static_cast<uint8_t>(w & 255);
+        for (size_t c = 0; c < 4; ++c) {
+            for (size_t x = 0; x < w; ++x)
+                plane[x] = rgbe[x * 4 + c];
+            end = WriteRlePlane(plane.data(), static_cast<int>(w), end);
         }
+        out.insert(out.end(), row.data(), end);
     }
     return true;
 }

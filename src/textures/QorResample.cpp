@@ -35,9 +35,8 @@ Taps MakeTaps(int32_t sourceSize, int32_t destSize) {
             double c = (t > 0.0) ? 1.0 - t : 1.0;
             if (t1 < 1.0)
                 c -= 1.0 - t1;
-            if (c < 0.0)
-                c = 0.0;
-            out.taps.push_back({static_cast<int32_t>(s), c});
+            if (c > 0.0) // a tap of no weight changes neither the sum nor the colour
+                out.taps.push_back({static_cast<int32_t>(s), c});
         }
     }
     out.first.push_back(static_cast<int32_t>(out.taps.size()));
