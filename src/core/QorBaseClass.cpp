@@ -1,0 +1,69 @@
+#include "core/QorBaseClass.h"
+
+#include "core/QorChunkTags.h"
+
+QorBaseClass::QorBaseClass() : name_("Undefined") {}
+
+QorBaseClass::~QorBaseClass() = default;
+
+void QorBaseClass::CopyFrom(const QorBaseClass& other) {
+    name_ = other.name_;
+    hidden_ = other.hidden_;
+}
+
+QorBaseClass* QorBaseClass::Clone() const {
+    return nullptr;
+}
+
+int32_t QorBaseClass::GetSaveSize(int flags) const {
+    return name_.GetSaveSize(flags) + 14;
+}
+
+int QorBaseClass::Save(uint8_t* buffer, int offset) const {
+    // The qualified call: a derived class's size must not land in the base chunk's header.
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_BASE_CLASS, QorBaseClass::GetSaveSize(0));
+    offset = name_.Save(buffer, offset);
+    offset = QorChunk::WriteInt32(buffer, offset, id_);
+    offset = QorChunk::WriteUInt8(buffer, offset, hidden_);
+    return QorChunk::WriteUInt8(buffer, offset, persistent_);
+}
+
+int QorBaseClass::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_BASE_CLASS))
+        return header.end;
+
+    // Read into locals so that a damaged chunk leaves the object untouched.
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorString name;
+    int32_t id = -1;
+    uint8_t hidden = 0;
+    uint8_t persistent = 1;
+    next = name.Load(chunk, next);
+    next = QorChunk::ReadInt32(chunk, next, id);
+    next = QorChunk::ReadUInt8(chunk, next, hidden);
+    next = QorChunk::ReadUInt8(chunk, next, persistent);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    name_ = name;
+    id_ = id;
+    hidden_ = hidden;
+    persistent_ = persistent;
+    return next;
+}
+
+void QorBaseClass::AddRef() {
+    refCount_.fetch_add(1);
+}
+
+void QorBaseClass::Release() {
+    if (refCount_.fetch_sub(1) == 1)
+        Destroy();
+}
+
+QorString QorBaseClass::GetDescription() const {
+    return QorString();
+}

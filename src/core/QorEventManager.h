@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/QorEvent.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// One display-filter switch of the debug events panel. A switch governs either an event type
+// (type >= 0) or a range of bus message codes of type "Message" entries (type -1).
+struct QorEventFilterSwitch {
+    int32_t type;
+    int32_t firstCode;
+    int32_t lastCode;
+    uint8_t defaultOn;
+};
+
+// The bounded history of what happened: bus messages, menu commands, redraws and stack
+// operations. Entries may be added from the render thread, so every access takes the log's lock.
+class QorEventManager {
+public:
+    static constexpr int kSlotCount = 1024;
+    static constexpr int kMaxCount = 1009; // at this count the next addition drops the oldest
+    static constexpr int kDropCount = 128;
+    static constexpr int kFilterCount = 23;
+    // An event-history file larger than this is refused unread.
+    static constexpr int64_t kMaxFileSize = int64_t{16} << 20;
+    static const QorEventFilterSwitch kFilterSwitches[kFilterCount];
+
+    QorEventManager();
+    QorEventManager(const QorEventManager&) = delete;
+    QorEventManager& operator=(const QorEventManager&) = delete;
+
+    // Stores a copy under the next id; at the limit the oldest 128 entries go first.
+    void AddEvent(const QorEvent& event);
+    int GetCount() const;
+    int32_t GetNextId() const;
+    // A copy of the entry at index (oldest first); an entry with id -1 outside 0..count-1.
+    QorEvent GetEvent(int index) const;
+    // Drops the n oldest entries (all of them when n is at least the count).
+    void RemoveOldest(int n);
+
+    // Switch index 0..22 (the panel's switches 1 to 23); 0 outside that range.
+    uint8_t GetFilter(int index) const;
+    void SetFilter(int index, uint8_t on);
+    // Whether the panel lists the entry under the current switches.
+    bool IsShown(const QorEvent& event) const;
+
+    // Writes the event-history file (.yeh) in one atomic replace; false when it could not be written.
+    bool Save(const std::string& path) const;
+    bool Save(const QorString& path) const { return Save(path.ToStdString()); }
+    bool Save(const char* path) const { return Save(std::string(path != nullptr ? path : "")); }
+    // Appends the entries of an event-history file under new ids, keeping their stored times,
+    // then an "EVENT LIST LOADED" entry. The whole file is checked first: a file that cannot be
+    // read, is damaged or is truncated adds nothing and returns false.
+    bool Load(const std::string& path);
+    bool Load(const QorString& path) { return Load(path.ToStdString()); }
+    bool Load(const char* path) { return Load(std::string(path != nullptr ? path : "")); }
+
+private:
+    void DropOldestLocked(int n);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<QorEvent[]> events_;
+    int32_t count_ = 0;
+    int32_t nextId_ = 0;
+    uint8_t filters_[kFilterCount];
+};

@@ -1,0 +1,262 @@
+#include "platform/QorFile.h"
+
+#include "core/QorString.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int64_t> g_writeBudget{-1};
+
+// How many of length bytes the injected failure lets through.
+int64_t AllowedByTestHook(int64_t length) {
+    int64_t budget = g_writeBudget.load();
+    while (budget >= 0) {
+        const int64_t allowed = length < budget ? length : budget;
+        if (g_writeBudget.compare_exchange_weak(budget, budget - allowed))
+            return allowed;
+    }
+    return length;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A symbolic link is replaced through: the file it points to gets the new content.
+std::string ResolveTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            std::string target = resolved;
+            std::free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+// Creates a fresh temporary file in folder; the umask applies as for any new file.
+int CreateTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on "." + std::string in Release.
+    std::string base(".");
+    base.append(name, 0, 200);
+    base.append(".tmp-");
+    base.append(std::to_string(getpid()));
+    base.append("-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "/" + base + std::to_string(counter++);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+QorFile::~QorFile() {
+    Close();
+}
+
+void QorFile::Reset() {
+    file_ = nullptr;
+    writing_ = false;
+    writeFailed_ = false;
+    target_.clear();
+    temporary_.clear();
+}
+
+int QorFile::OpenRead(const std::string& path) {
+    if (path.empty())
+        return 1;
+    Close();
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr)
+        return 1;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return 1;
+    }
+    file_ = file;
+    lastPosition_ = 0;
+    return 0;
+}
+
+int QorFile::OpenRead(const QorString& path) {
+    return OpenRead(path.ToStdString());
+}
+int QorFile::OpenRead(const char* path) {
+    return OpenRead(std::string(path != nullptr ? path : ""));
+}
+int QorFile::OpenWrite(const QorString& path) {
+    return OpenWrite(path.ToStdString());
+}
+int QorFile::OpenWrite(const char* path) {
+    return OpenWrite(std::string(path != nullptr ? path : ""));
+}
+
+int QorFile::OpenWrite(const std::string& path) {
+    if (path.empty())
+        return 1;
+    Close();
+    const std::string target = ResolveTarget(path);
+    struct stat info {};
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        return 1;
+
+    std::string temporary;
+    const int fd = CreateTemporary(FolderOf(target), NameOf(target), temporary);
+    if (fd < 0)
+        return 1;
+    if (exists)
+        fchmod(fd, info.st_mode & 07777);
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        return 1;
+    }
+    file_ = file;
+    writing_ = true;
+    writeFailed_ = false;
+    target_ = target;
+    temporary_ = temporary;
+    lastPosition_ = 0;
+    return 0;
+}
+
+int QorFile::Close() {
+    if (file_ == nullptr)
+        return 0;
+    if (!writing_) {
+        std::fclose(file_);
+        Reset();
+        return 0;
+    }
+    bool complete = !writeFailed_;
+    complete = (std::fflush(file_) == 0) && complete;
+    complete = (fsync(fileno(file_)) == 0) && complete;
+    complete = (std::fclose(file_) == 0) && complete;
+    if (complete)
+        complete = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!complete)
+        unlink(temporary_.c_str());
+    Reset();
+    return complete ? 0 : 1;
+}
+
+int QorFile::Read(int64_t length, void* buffer, int64_t* count) {
+    int64_t done = 0;
+    if (file_ != nullptr && !writing_ && length > 0 && buffer != nullptr)
+        done = static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(length), file_));
+    if (count != nullptr)
+        *count = done;
+    return (length >= 0 && done == length) ? 0 : 1;
+}
+
+int QorFile::Read(int64_t length, void* buffer, int* count) {
+    int64_t done = 0;
+    const int result = Read(length, buffer, &done);
+    if (count != nullptr)
+        *count = done > INT_MAX ? INT_MAX : static_cast<int>(done);
+    return result;
+}
+
+int QorFile::Write(int64_t length, const void* data, int* ok) {
+    bool whole = false;
+    if (file_ != nullptr && writing_ && length >= 0 && (data != nullptr || length == 0)) {
+        const int64_t allowed = AllowedByTestHook(length);
+        const size_t written = allowed > 0 ? std::fwrite(data, 1, static_cast<size_t>(allowed), file_) : 0;
+        whole = static_cast<int64_t>(written) == length;
+    }
+    if (!whole && writing_)
+        writeFailed_ = true;
+    if (ok != nullptr)
+        *ok = whole ? 1 : 0;
+    return whole ? 0 : 1;
+}
+
+int QorFile::Seek(int64_t offset) {
+    if (file_ == nullptr || offset < 0)
+        return 1;
+    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : 1;
+}
+
+int QorFile::Skip(int64_t offset) {
+    if (file_ == nullptr)
+        return 1;
+    return fseeko(file_, static_cast<off_t>(offset), SEEK_CUR) == 0 ? 0 : 1;
+}
+
+int64_t QorFile::Tell() {
+    if (file_ == nullptr)
+        return -1;
+    lastPosition_ = static_cast<int64_t>(ftello(file_));
+    return lastPosition_;
+}
+
+int64_t QorFile::GetLength() {
+    if (file_ == nullptr)
+        return -1;
+    if (writing_)
+        std::fflush(file_);
+    struct stat info {};
+    const int64_t length = fstat(fileno(file_), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    fseeko(file_, 0, SEEK_SET);
+    return length;
+}
+
+bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size) {
+    QorFile file;
+    if (file.OpenWrite(path) != 0)
+        return false;
+    int ok = 0;
+    file.Write(size, data, &ok);
+    return file.Close() == 0 && ok == 1;
+}
+
+bool QorReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize) {
+    out.clear();
+    QorFile file;
+    if (file.OpenRead(path) != 0)
+        return false;
+    const int64_t length = file.GetLength();
+    if (length < 0 || length > maxSize)
+        return false;
+    out.resize(static_cast<size_t>(length));
+    int64_t count = 0;
+    if (file.Read(length, out.data(), &count) != 0 || count != length) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace QorFileTestHooks {
+void FailWritesAfter(int64_t bytes) {
+    g_writeBudget.store(bytes < 0 ? -1 : bytes);
+}
+void ClearWriteFailure() {
+    g_writeBudget.store(-1);
+}
+} // namespace QorFileTestHooks

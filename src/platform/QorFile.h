@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class QorString;
+
+// The binary file stream through which every file format of the engine is read and written.
+//
+// Open results keep the engine's convention: 0 on success, 1 on failure. A file opened for
+// writing is written to a temporary file beside its target and only renamed over the target by
+// Close when every write succeeded, so a failed save never destroys the old file. Positions and
+// lengths are 64-bit (photon maps and movies pass 2 GiB).
+class QorFile {
+public:
+    QorFile() = default;
+    ~QorFile(); // closes (and so completes) an open file
+    QorFile(const QorFile&) = delete;
+    QorFile& operator=(const QorFile&) = delete;
+
+    // An empty path returns 1 and leaves an open file as it is. Otherwise an open file is closed
+    // first; on failure the object stays closed.
+    int OpenRead(const std::string& path);
+    int OpenWrite(const std::string& path);
+    int OpenRead(const QorString& path);
+    int OpenWrite(const QorString& path);
+    int OpenRead(const char* path);
+    int OpenWrite(const char* path);
+
+    // 0 when the file is closed cleanly. A file opened for writing replaces its target here;
+    // 1 when any write failed or the target could not be replaced (the old file is then untouched).
+    int Close();
+
+    // Reads up to length bytes; count (when given) receives the number read. 0 when all were read.
+    int Read(int64_t length, void* buffer, int* count = nullptr);
+    int Read(int64_t length, void* buffer, int64_t* count);
+    int Read(int64_t length, void* buffer, std::nullptr_t) { return Read(length, buffer, static_cast<int*>(nullptr)); }
+
+    // ok (when given) receives 1 when the whole block was written, else 0. 0 on success.
+    int Write(int64_t length, const void* data, int* ok = nullptr);
+
+    // Absolute and relative positioning; 0 on success.
+    int Seek(int64_t offset);
+    int Skip(int64_t offset);
+    // The current position (-1 when closed), also kept as the last position.
+    int64_t Tell();
+    int64_t GetLastPosition() const { return lastPosition_; }
+    // The size of the file in bytes (-1 when closed); the position is at the start afterwards.
+    int64_t GetLength();
+
+    bool IsOpen() const { return file_ != nullptr; }
+    bool IsWriting() const { return writing_; }
+
+private:
+    void Reset();
+
+    std::FILE* file_ = nullptr;
+    bool writing_ = false;
+    bool writeFailed_ = false;
+    int64_t lastPosition_ = 0;
+    std::string target_;    // the file a write replaces
+    std::string temporary_; // where it is written until Close
+};
+
+// Writes a whole file atomically; true when the target now holds exactly these bytes.
+bool QorWriteWholeFile(const std::string& path, const void* data, int64_t size);
+// Reads a whole file of at most maxSize bytes; false (and out empty) when it cannot be opened,
+// is larger than maxSize or cannot be read completely.
+bool QorReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxSize);
+
+// Failure injection for tests: after the given number of further bytes every write of any
+// QorFile comes up short, as on a full disk. A negative value switches it off.
+namespace QorFileTestHooks {
+void FailWritesAfter(int64_t bytes);
+void ClearWriteFailure();
+} // namespace QorFileTestHooks

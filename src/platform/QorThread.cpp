@@ -1,0 +1,53 @@
+#include "platform/QorThread.h"
+
+#include <chrono>
+#include <pthread.h>
+#include <system_error>
+
+namespace {
+constexpr size_t kMaxNameLength = 15; // the kernel's limit without the terminating zero
+}
+
+QorThread::~QorThread() {
+    Join();
+}
+
+bool QorThread::Start(const std::string& name, std::function<void()> body) {
+    if (thread_.joinable() || !body)
+        return false;
+    running_ = true;
+    try {
+        thread_ = std::thread([this, name, body = std::move(body)] {
+            SetCurrentName(name);
+            body();
+            running_ = false;
+        });
+    } catch (const std::system_error&) {
+        running_ = false;
+        return false;
+    }
+    return true;
+}
+
+void QorThread::Join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+void QorThread::SetCurrentName(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, kMaxNameLength).c_str());
+}
+
+std::string QorThread::GetCurrentName() {
+    char buffer[kMaxNameLength + 1] = {};
+    if (pthread_getname_np(pthread_self(), buffer, sizeof(buffer)) != 0)
+        return std::string();
+    return buffer;
+}
+
+void QorThread::Sleep(int milliseconds) {
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    else
+        std::this_thread::yield();
+}
