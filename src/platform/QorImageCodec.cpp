@@ -1262,7 +1262,7 @@ bool QorImageCodec::Save(const std::string& path, const std::string& mimeType, c
 
 bool QorImageCodec::ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
     bytes.clear();
-    if (path.empty())
+    if (path.empty() || path.find('\0') != std::string::npos) // a cut path would name another file
         return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -1299,7 +1299,7 @@ bool QorImageCodec::ReadWholeFile(const std::string& path, std::vector<uint8_t>&
 }
 
 bool QorImageCodec::WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-    if (path.empty() || (data == nullptr && size > 0))
+    if (path.empty() || path.find('\0') != std::string::npos || (data == nullptr && size > 0))
         return false;
     static std::atomic<unsigned> counter{0};
     const std::string temporary =

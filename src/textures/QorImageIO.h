@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/QorString.h"
 #include "textures/QorPicture.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,4 +93,46 @@ public:
 
     // Number of BLP mipmap levels written for a picture of this size.
     static int GetBlpLevelCount(int32_t width, int32_t height);
+
+    // The same for the engine's strings. Templates, so that a literal still picks the std::string
+    // form instead of being ambiguous between the two.
+    template <std::same_as<QorString> Text> static int GetFormatFromExtension(const Text& extension) {
+        return GetFormatFromExtension(extension.ToStdString());
+    }
+    template <std::same_as<QorString> Text> static int GetFormatOfPath(const Text& path) {
+        return GetFormatOfPath(path.ToStdString());
+    }
+    template <std::same_as<QorString> Text> static bool LoadImage(const Text& path, QorPicture& picture) {
+        return LoadImage(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool SaveImage(const Text& path, const QorPicture& picture) {
+        return SaveImage(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool ReadTGA(const Text& path, QorPicture& picture) {
+        return ReadTGA(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool WriteTGA(const Text& path, const QorPicture& picture) {
+        return WriteTGA(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool ReadBLP(const Text& path, QorPicture& picture) {
+        return ReadBLP(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool WriteBLP(const Text& path, const QorPicture& picture) {
+        return WriteBLP(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool ReadRadiance(const Text& path, QorHdrPicture& picture) {
+        return ReadRadiance(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool WriteRadiance(const Text& path, const QorHdrPicture& picture) {
+        return WriteRadiance(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool ReadEXR(const Text& path, QorHdrPicture& picture) {
+        return ReadEXR(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool WriteEXR(const Text& path, const QorHdrPicture& picture) {
+        return WriteEXR(path.ToStdString(), picture);
+    }
+    template <std::same_as<QorString> Text> static bool ReadTerragen(const Text& path, QorHdrPicture& picture) {
+        return ReadTerragen(path.ToStdString(), picture);
+    }
 };

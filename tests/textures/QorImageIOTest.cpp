@@ -74,6 +74,25 @@ TEST(QorImageIOFormats, PathFormatComesFromTheLastFourOrThreeCharacters) {
         EXPECT_EQ(QorImageIO::GetFormatOfPath(path), code) << path;
 }
 
+// The engine's strings reach the same operations; a path with a 0 byte inside is refused rather
+// than cut short to another file's name.
+TEST(QorImageIOFormats, EngineStringsWorkAsPaths) {
+    const std::string dir = vantor_test::MakeTempDir("io");
+    EXPECT_EQ(QorImageIO::GetFormatFromExtension(ExtractFileExtension(QorString("a/b.JPG"))), 7);
+    EXPECT_EQ(QorImageIO::GetFormatOfPath(QorString("x.tiff")), 9);
+    const QorPicture picture = PatternPicture(3, 2);
+    const QorString path((dir + "/s.tga").c_str());
+    ASSERT_TRUE(QorImageIO::SaveImage(path, picture));
+    QorPicture back;
+    ASSERT_TRUE(QorImageIO::LoadImage(path, back));
+    EXPECT_EQ(back.pixels, picture.pixels);
+
+    const std::string cut = dir + "/s.tga" + std::string(1, '\0') + ".png";
+    EXPECT_FALSE(QorImageIO::LoadImage(cut, back));
+    EXPECT_FALSE(QorImageIO::SaveImage(dir + "/t.tga" + std::string(1, '\0') + ".tga", picture));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/t.tga"));
+}
+
 TEST(QorImageIOFormats, JpegQualityDefaultsTo80AndIsClamped) {
     const int saved = QorImageIO::GetJpegQuality();
     EXPECT_EQ(QorImageIO::kDefaultJpegQuality, 80);
