@@ -333,14 +333,14 @@ const std::vector<Imf::Rgba>& ExrPixels() {
 
 bool ExrWrite(const std::string& path) {
     Imf::RgbaOutputFile file(path.c_str(), kSize, kSize, Imf::WRITE_RGBA, 1.0f, Imath::V2f(0, 0), 1.0f,
-                             Imf::INCREASING_Y, Imf::PIZ_COMPRESSION, 1);
+                             Imf::INCREASING_Y, Imf::PIZ_COMPRESSION);
     file.setFrameBuffer(ExrPixels().data(), 1, kSize);
     file.writePixels(kSize);
     return true;
 }
 
 bool ExrRead(const std::string& path) {
-    Imf::RgbaInputFile file(path.c_str(), 1);
+    Imf::RgbaInputFile file(path.c_str());
     std::vector<Imf::Rgba> out(static_cast<size_t>(kSize) * kSize);
     file.setFrameBuffer(out.data(), 1, kSize);
     file.readPixels(0, kSize - 1);

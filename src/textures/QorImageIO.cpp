@@ -837,7 +837,7 @@ bool QorImageIO::DecodeEXR(const uint8_t* data, size_t size, QorHdrPicture& pict
     LimitExrSizes();
     try {
         MemoryIStream stream(data, size);
-        Imf::RgbaInputFile file(stream, 1);
+        Imf::RgbaInputFile file(stream);
         const Imath::Box2i window = file.dataWindow();
         const int64_t width = static_cast<int64_t>(window.max.x) - window.min.x + 1;
         const int64_t height = static_cast<int64_t>(window.max.y) - window.min.y + 1;
@@ -883,7 +883,7 @@ bool QorImageIO::EncodeEXR(const QorHdrPicture& picture, std::vector<uint8_t>& o
         {
             Imf::Header header(picture.width, picture.height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                                Imf::PIZ_COMPRESSION);
-            Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGBA, 1);
+            Imf::RgbaOutputFile file(stream, header, Imf::WRITE_RGBA);
             file.setFrameBuffer(buffer.data(), 1, static_cast<size_t>(picture.width));
             file.writePixels(picture.height);
         }
