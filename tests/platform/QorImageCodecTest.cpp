@@ -51,7 +51,7 @@ std::vector<uint32_t> Smooth(int w, int h) {
 // ------------------------------------------------------------------------------------------------
 // Hand-made BMP files: file header, info header, optional masks or palette, pixel rows.
 
-struct BmpSpec {
+struct BmpLayout {
     uint32_t headerSize = 40;
     int32_t width = 0;
     int32_t height = 0;
@@ -71,7 +71,7 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
     std::vector<uint8_t> info;
     if (s.headerSize == 12) {
         Put32(info, 12);
@@ -253,108 +253,108 @@ TEST(QorImageCodec, TruncatedFilesAreRefused) {
 TEST(QorImageCodecBmp, ReadsTheCommonVariants) {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         std::vector<uint32_t> expected; // row 0 at the top
     };
     std::vector<Case> cases;
     {
         Case c{"24-bit, bottom-up, rows padded to 4 bytes", {}, {}};
-        c.spec.width = 3;
-        c.spec.height = 2;
+        c.layout.width = 3;
+        c.layout.height = 2;
         // Bottom row first: white, black, (0x10,0x20,0x30); then red, green, blue.
-        c.spec.data = {0xFF, 0xFF, 0xFF, 0, 0,    0, 0x30, 0x20, 0x10, 0, 0, 0,
-                       0,    0,    0xFF, 0, 0xFF, 0, 0xFF, 0,    0,    0, 0, 0};
+        c.layout.data = {0xFF, 0xFF, 0xFF, 0, 0,    0, 0x30, 0x20, 0x10, 0, 0, 0,
+                         0,    0,    0xFF, 0, 0xFF, 0, 0xFF, 0,    0,    0, 0, 0};
         c.expected = {kRed, kGreen, kBlue, kWhite, kBlack, 0xFF102030u};
         cases.push_back(c);
     }
     {
         Case c{"8-bit palette, top-down", {}, {}};
-        c.spec.width = 2;
-        c.spec.height = -2;
-        c.spec.bpp = 8;
-        c.spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-        c.spec.data = {0, 1, 0, 0, 2, 0, 0, 0};
+        c.layout.width = 2;
+        c.layout.height = -2;
+        c.layout.bpp = 8;
+        c.layout.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+        c.layout.data = {0, 1, 0, 0, 2, 0, 0, 0};
         c.expected = {kRed, kGreen, kBlue, kRed};
         cases.push_back(c);
     }
     {
         Case c{"1-bit palette", {}, {}};
-        c.spec.width = 10;
-        c.spec.height = 1;
-        c.spec.bpp = 1;
-        c.spec.palette = {0x000000, 0xFFFFFF};
-        c.spec.data = {0xA5, 0x40, 0, 0}; // 1010 0101 01
+        c.layout.width = 10;
+        c.layout.height = 1;
+        c.layout.bpp = 1;
+        c.layout.palette = {0x000000, 0xFFFFFF};
+        c.layout.data = {0xA5, 0x40, 0, 0}; // 1010 0101 01
         c.expected = {kWhite, kBlack, kWhite, kBlack, kBlack, kWhite, kBlack, kWhite, kBlack, kWhite};
         cases.push_back(c);
     }
     {
         Case c{"8-bit run-length with end of line, delta and literal", {}, {}};
-        c.spec.width = 4;
-        c.spec.height = 2;
-        c.spec.bpp = 8;
-        c.spec.compression = 1;
-        c.spec.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+        c.layout.width = 4;
+        c.layout.height = 2;
+        c.layout.bpp = 8;
+        c.layout.compression = 1;
+        c.layout.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
         // Bottom row: 3 × red, then one green; end of line; top row: literal blue, green, red
         // (padded), then a delta of one to the right is not needed: end of bitmap.
-        c.spec.data = {3, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1};
+        c.layout.data = {3, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1};
         c.expected = {kBlue, kGreen, kRed, kBlack, kRed, kRed, kRed, kGreen};
         cases.push_back(c);
     }
     {
         Case c{"4-bit run-length", {}, {}};
-        c.spec.width = 4;
-        c.spec.height = 1;
-        c.spec.bpp = 4;
-        c.spec.compression = 2;
-        c.spec.palette = {0x000000, 0xFF0000, 0x00FF00};
-        c.spec.data = {4, 0x12, 0, 1}; // alternating red, green
+        c.layout.width = 4;
+        c.layout.height = 1;
+        c.layout.bpp = 4;
+        c.layout.compression = 2;
+        c.layout.palette = {0x000000, 0xFF0000, 0x00FF00};
+        c.layout.data = {4, 0x12, 0, 1}; // alternating red, green
         c.expected = {kRed, kGreen, kRed, kGreen};
         cases.push_back(c);
     }
     {
         Case c{"16-bit 5-6-5 bit fields", {}, {}};
-        c.spec.width = 2;
-        c.spec.height = 1;
-        c.spec.bpp = 16;
-        c.spec.compression = 3;
-        c.spec.masks = {0xF800, 0x07E0, 0x001F};
-        c.spec.data = {0x00, 0xF8, 0x1F, 0x00}; // red, blue
+        c.layout.width = 2;
+        c.layout.height = 1;
+        c.layout.bpp = 16;
+        c.layout.compression = 3;
+        c.layout.masks = {0xF800, 0x07E0, 0x001F};
+        c.layout.data = {0x00, 0xF8, 0x1F, 0x00}; // red, blue
         c.expected = {kRed, kBlue};
         cases.push_back(c);
     }
     {
         Case c{"32-bit bit fields with alpha in a version 5 header", {}, {}};
-        c.spec.headerSize = 124;
-        c.spec.width = 1;
-        c.spec.height = 1;
-        c.spec.bpp = 32;
-        c.spec.compression = 3;
-        c.spec.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-        c.spec.data = {0x30, 0x20, 0x10, 0x80};
+        c.layout.headerSize = 124;
+        c.layout.width = 1;
+        c.layout.height = 1;
+        c.layout.bpp = 32;
+        c.layout.compression = 3;
+        c.layout.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        c.layout.data = {0x30, 0x20, 0x10, 0x80};
         c.expected = {0x80102030u};
         cases.push_back(c);
     }
     {
         Case c{"24-bit with the 12-byte core header", {}, {}};
-        c.spec.headerSize = 12;
-        c.spec.width = 1;
-        c.spec.height = 1;
-        c.spec.data = {0x30, 0x20, 0x10, 0};
+        c.layout.headerSize = 12;
+        c.layout.width = 1;
+        c.layout.height = 1;
+        c.layout.data = {0x30, 0x20, 0x10, 0};
         c.expected = {0xFF102030u};
         cases.push_back(c);
     }
     for (const Case& c : cases) {
-        const Decoded d = DecodeBytes(MakeBmp(c.spec));
+        const Decoded d = DecodeBytes(MakeBmp(c.layout));
         ASSERT_TRUE(d.ok) << c.name;
-        EXPECT_EQ(d.width, c.spec.width) << c.name;
-        EXPECT_EQ(d.height, std::abs(c.spec.height)) << c.name;
+        EXPECT_EQ(d.width, c.layout.width) << c.name;
+        EXPECT_EQ(d.height, std::abs(c.layout.height)) << c.name;
         EXPECT_EQ(d.pixels, c.expected) << c.name;
     }
 }
 
 TEST(QorImageCodecBmp, RefusesWhatItCannotReadSafely) {
     const auto base = [] {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2;
         s.height = 2;
         s.data.assign(16, 0x40);
@@ -362,38 +362,38 @@ TEST(QorImageCodecBmp, RefusesWhatItCannotReadSafely) {
     };
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
     };
     std::vector<Case> cases;
     auto add = [&](const char* name, auto change) {
-        BmpSpec s = base();
+        BmpLayout s = base();
         change(s);
         cases.push_back({name, s});
     };
-    add("width 0", [](BmpSpec& s) { s.width = 0; });
-    add("height 0", [](BmpSpec& s) { s.height = 0; });
-    add("absurd size", [](BmpSpec& s) {
+    add("width 0", [](BmpLayout& s) { s.width = 0; });
+    add("height 0", [](BmpLayout& s) { s.height = 0; });
+    add("absurd size", [](BmpLayout& s) {
         s.width = 1 << 20;
         s.height = 1 << 20;
     });
-    add("rows cut short", [](BmpSpec& s) { s.data.resize(10); });
-    add("7 bits per pixel", [](BmpSpec& s) { s.bpp = 7; });
-    add("JPEG inside", [](BmpSpec& s) { s.compression = 4; });
-    add("run-length stored top-down", [](BmpSpec& s) {
+    add("rows cut short", [](BmpLayout& s) { s.data.resize(10); });
+    add("7 bits per pixel", [](BmpLayout& s) { s.bpp = 7; });
+    add("JPEG inside", [](BmpLayout& s) { s.compression = 4; });
+    add("run-length stored top-down", [](BmpLayout& s) {
         s.bpp = 8;
         s.compression = 1;
         s.height = -2;
         s.palette = {0};
     });
-    add("run-length without its end", [](BmpSpec& s) {
+    add("run-length without its end", [](BmpLayout& s) {
         s.bpp = 8;
         s.compression = 1;
         s.palette = {0};
         s.data = {2, 0, 0, 0};
     });
-    add("header of unknown size", [](BmpSpec& s) { s.headerSize = 20; });
+    add("header of unknown size", [](BmpLayout& s) { s.headerSize = 20; });
     for (const Case& c : cases) {
-        const Decoded d = DecodeBytes(MakeBmp(c.spec));
+        const Decoded d = DecodeBytes(MakeBmp(c.layout));
         EXPECT_FALSE(d.ok) << c.name;
         EXPECT_TRUE(d.pixels.empty()) << c.name;
     }
@@ -601,7 +601,7 @@ TEST_P(QorImageCodecFuzz, MutatedFilesFailCleanlyOrDecodeWhole) {
     std::vector<std::vector<uint8_t>> seeds = {EncodeOrDie(mime, Pattern(w, h, true), w, h),
                                                EncodeOrDie(mime, image_test::FewColours(w, h, 5), w, h)};
     if (mime == "image/bmp") {
-        BmpSpec rle;
+        BmpLayout rle;
         rle.width = 4;
         rle.height = 2;
         rle.bpp = 8;
