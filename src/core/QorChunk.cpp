@@ -24,14 +24,30 @@ template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& va
 
 namespace QorChunk {
 
-int WriteUInt8(uint8_t* buffer, int offset, uint8_t value) { return WriteRaw(buffer, offset, value); }
-int WriteUInt16(uint8_t* buffer, int offset, uint16_t value) { return WriteRaw(buffer, offset, value); }
-int WriteInt16(uint8_t* buffer, int offset, int16_t value) { return WriteRaw(buffer, offset, value); }
-int WriteUInt32(uint8_t* buffer, int offset, uint32_t value) { return WriteRaw(buffer, offset, value); }
-int WriteInt32(uint8_t* buffer, int offset, int32_t value) { return WriteRaw(buffer, offset, value); }
-int WriteInt64(uint8_t* buffer, int offset, int64_t value) { return WriteRaw(buffer, offset, value); }
-int WriteFloat(uint8_t* buffer, int offset, float value) { return WriteRaw(buffer, offset, value); }
-int WriteDouble(uint8_t* buffer, int offset, double value) { return WriteRaw(buffer, offset, value); }
+int WriteUInt8(uint8_t* buffer, int offset, uint8_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteUInt16(uint8_t* buffer, int offset, uint16_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteInt16(uint8_t* buffer, int offset, int16_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteUInt32(uint8_t* buffer, int offset, uint32_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteInt32(uint8_t* buffer, int offset, int32_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteInt64(uint8_t* buffer, int offset, int64_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteFloat(uint8_t* buffer, int offset, float value) {
+    return WriteRaw(buffer, offset, value);
+}
+int WriteDouble(uint8_t* buffer, int offset, double value) {
+    return WriteRaw(buffer, offset, value);
+}
 
 int WriteBytes(uint8_t* buffer, int offset, const void* bytes, int count) {
     if (count > 0)
@@ -44,14 +60,30 @@ int WriteHeader(uint8_t* buffer, int offset, uint16_t tag, int32_t length) {
     return WriteInt32(buffer, offset, length);
 }
 
-int ReadUInt8(const QorLoadBuffer& buffer, int offset, uint8_t& value) { return ReadRaw(buffer, offset, value); }
-int ReadUInt16(const QorLoadBuffer& buffer, int offset, uint16_t& value) { return ReadRaw(buffer, offset, value); }
-int ReadInt16(const QorLoadBuffer& buffer, int offset, int16_t& value) { return ReadRaw(buffer, offset, value); }
-int ReadUInt32(const QorLoadBuffer& buffer, int offset, uint32_t& value) { return ReadRaw(buffer, offset, value); }
-int ReadInt32(const QorLoadBuffer& buffer, int offset, int32_t& value) { return ReadRaw(buffer, offset, value); }
-int ReadInt64(const QorLoadBuffer& buffer, int offset, int64_t& value) { return ReadRaw(buffer, offset, value); }
-int ReadFloat(const QorLoadBuffer& buffer, int offset, float& value) { return ReadRaw(buffer, offset, value); }
-int ReadDouble(const QorLoadBuffer& buffer, int offset, double& value) { return ReadRaw(buffer, offset, value); }
+int ReadUInt8(const QorLoadBuffer& buffer, int offset, uint8_t& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadUInt16(const QorLoadBuffer& buffer, int offset, uint16_t& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadInt16(const QorLoadBuffer& buffer, int offset, int16_t& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadUInt32(const QorLoadBuffer& buffer, int offset, uint32_t& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadInt32(const QorLoadBuffer& buffer, int offset, int32_t& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadInt64(const QorLoadBuffer& buffer, int offset, int64_t& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadFloat(const QorLoadBuffer& buffer, int offset, float& value) {
+    return ReadRaw(buffer, offset, value);
+}
+int ReadDouble(const QorLoadBuffer& buffer, int offset, double& value) {
+    return ReadRaw(buffer, offset, value);
+}
 
 int ReadBool8(const QorLoadBuffer& buffer, int offset, bool& value) {
     uint8_t byte = 0;

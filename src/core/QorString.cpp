@@ -275,6 +275,10 @@ QorString ZeroPadInt(int32_t value, int width) {
     return QorString(text);
 }
 
-QorString::QorString(const QorColor& color, int decimals) : QorString() { SetColor(color, decimals); }
+QorString::QorString(const QorColor& color, int decimals) : QorString() {
+    SetColor(color, decimals);
+}
 
-void QorString::SetColor(const QorColor& color, int decimals) { SetColor(color.r, color.g, color.b, color.a, decimals); }
+void QorString::SetColor(const QorColor& color, int decimals) {
+    SetColor(color.r, color.g, color.b, color.a, decimals);
+}

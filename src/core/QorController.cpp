@@ -1,0 +1,455 @@
+#include "core/QorController.h"
+
+#include "core/QorAnimationTime.h"
+#include "core/QorChunkTags.h"
+#include "core/QorControlExchange.h"
+#include "core/QorMath.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+std::atomic<QorControllerUndoSink*> undoSink{nullptr};
+
+// Key chunk: 8 header bytes and 28 of fields.
+constexpr int kMinKeyChunk = 36;
+
+// Truncation toward zero, limited to the int range first: an extrapolated track can grow
+// without bound, and converting an out-of-range double is undefined.
+int32_t TruncateToInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// "%d" and "%.15g" without the C library's locale: a decimal comma must never reach a control
+// that the engine reads back as a number.
+QorString FormatInt(int32_t value) {
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof(text), value);
+    return QorString(std::string(text, result.ptr));
+}
+
+QorString FormatDouble(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 15);
+    return QorString(std::string(text, result.ptr));
+}
+
+bool IsValidValueType(int32_t type) {
+    return type >= QorController::kTypeInt && type <= QorController::kTypeIntUnclamped;
+}
+
+} // namespace
+
+bool QorControllerVariable::Fits(int32_t valueType) const {
+    switch (storage_) {
+    case Storage::None:
+        return true;
+    case Storage::Int32:
+        return valueType == QorController::kTypeInt || valueType == QorController::kTypeIntUnclamped;
+    case Storage::Byte:
+        return valueType == QorController::kTypeBool;
+    case Storage::Float:
+        return valueType == QorController::kTypeFloat;
+    case Storage::Double:
+        return valueType == QorController::kTypeDouble;
+    }
+    return false;
+}
+
+QorControllerUndoSink::~QorControllerUndoSink() = default;
+
+QorController::QorController(const QorString& name, int32_t valueType, int32_t editControlId, int32_t sliderControlId,
+                             QorControllerVariable variable, float red, float green, float blue, float alpha,
+                             double minimum, double maximum, double defaultValue)
+    : name_(name), valueType_(valueType), color_(red, green, blue, alpha), minimum_(minimum), maximum_(maximum),
+      default_(defaultValue), editControlId_(editControlId), sliderControlId_(sliderControlId) {
+    keys_.reserve(kInitialCapacity);
+    SetVariable(variable);
+}
+
+QorController::~QorController() {
+    if (ownedByRecord_ != 0)
+        return;
+    if (QorControllerUndoSink* sink = undoSink.load())
+        sink->ControllerDestroyed(this);
+}
+
+double QorController::Evaluate(double time) const {
+    const int n = GetKeyCount();
+    if (n == 0)
+        return 0.0;
+    const QorControllerKey* k = keys_.data();
+
+    const QorControllerKey& first = k[0];
+    if (time <= first.GetTime()) {
+        if (flags_ & kFlagLinearBefore)
+            return first.GetValue() - (first.GetTime() - time) * first.GetInSlope();
+        return first.GetValue();
+    }
+    const QorControllerKey& last = k[n - 1];
+    if (time >= last.GetTime()) {
+        if (flags_ & kFlagLinearAfter)
+            return last.GetValue() + (time - last.GetTime()) * last.GetOutSlope();
+        return last.GetValue();
+    }
+
+    // Here T(0) < time < T(n-1), so the scan stops at n - 1 at the latest. The first loop skips
+    // four keys at once while the fourth still lies below the time.
+    int j = 1;
+    while (j + 3 < n - 1 && time > k[j + 3].GetTime())
+        j += 4;
+    while (time > k[j].GetTime())
+        ++j;
+
+    const QorControllerKey& a = k[j - 1];
+    const QorControllerKey& b = k[j];
+    // Subtracted in double: exact for any two key times of a track, so s is exactly 1 at T(j) and
+    // the curve passes through every key's value.
+    const double d = static_cast<double>(b.GetTime()) - static_cast<double>(a.GetTime());
+    if (std::fabs(d) < 1e-14)
+        return a.GetValue();
+    const double s = (time - a.GetTime()) / d;
+    const double c = a.GetOutSlope() * d;
+    const double e = b.GetInSlope() * d;
+    const double diff = b.GetValue() - a.GetValue();
+    const double h = c + e - 2.0 * diff;
+    const double g = diff - c - h;
+    return ((h * s + g) * s + c) * s + a.GetValue();
+}
+
+double QorController::EvaluateClamped(double time) const {
+    double value = Evaluate(time);
+    if (value < minimum_)
+        value = minimum_;
+    if (value > maximum_)
+        value = maximum_;
+    return value;
+}
+
+bool QorController::SetVariable(QorControllerVariable variable) {
+    if (!variable.Fits(valueType_)) {
+        variable_ = QorControllerVariable();
+        return false;
+    }
+    variable_ = variable;
+    return true;
+}
+
+bool QorController::ReadVariable(double& value) const {
+    void* address = variable_.GetAddress();
+    if (address == nullptr)
+        return false;
+    switch (variable_.GetStorage()) {
+    case QorControllerVariable::Storage::Int32:
+        value = *static_cast<const int32_t*>(address);
+        return true;
+    case QorControllerVariable::Storage::Byte:
+        value = *static_cast<const uint8_t*>(address) != 0 ? 1.0 : 0.0;
+        return true;
+    case QorControllerVariable::Storage::Float:
+        value = *static_cast<const float*>(address);
+        return true;
+    case QorControllerVariable::Storage::Double:
+        value = *static_cast<const double*>(address);
+        return true;
+    case QorControllerVariable::Storage::None:
+        break;
+    }
+    return false;
+}
+
+void QorController::WriteVariable(double value) {
+    void* address = variable_.GetAddress();
+    if (address == nullptr)
+        return;
+    switch (variable_.GetStorage()) {
+    case QorControllerVariable::Storage::Int32:
+        *static_cast<int32_t*>(address) = TruncateToInt32(value);
+        break;
+    case QorControllerVariable::Storage::Byte:
+        *static_cast<uint8_t*>(address) = value > 0.5 ? 1 : 0;
+        break;
+    case QorControllerVariable::Storage::Float:
+        *static_cast<float*>(address) = static_cast<float>(value);
+        break;
+    case QorControllerVariable::Storage::Double:
+        *static_cast<double*>(address) = value;
+        break;
+    case QorControllerVariable::Storage::None:
+        break;
+    }
+}
+
+void QorController::ApplyAtTime(double time) {
+    if (keys_.empty() || variable_.IsNull())
+        return;
+    WriteVariable(Evaluate(time));
+}
+
+int QorController::SetKeyAtCurrentTime() {
+    double value = 0.0;
+    if (!ReadVariable(value))
+        return -1;
+    const float time = static_cast<float>(QorAnimationTime::Get().GetCurrentTime());
+    return InsertKey(QorControllerKey(time, value));
+}
+
+int QorController::InsertKey(const QorControllerKey& key) {
+    const float t = key.GetTime();
+    if (!std::isfinite(t))
+        return -1;
+    const int n = GetKeyCount();
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(t - keys_[static_cast<size_t>(i)].GetTime()) < kSameKeyTime) {
+            keys_[static_cast<size_t>(i)] = key;
+            return i;
+        }
+    }
+    if (n >= capacity_) {
+        capacity_ =
+            capacity_ > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max() : capacity_ * 2;
+        keys_.reserve(static_cast<size_t>(capacity_));
+    }
+    int index = 0;
+    while (index < n && !(keys_[static_cast<size_t>(index)].GetTime() > t))
+        ++index;
+    keys_.insert(keys_.begin() + index, key);
+    return index;
+}
+
+void QorController::RemoveKeyAt(int index) {
+    if (index < 0 || index >= GetKeyCount())
+        return;
+    keys_.erase(keys_.begin() + index);
+}
+
+QorControllerKey* QorController::GetKey(int index) {
+    return (index >= 0 && index < GetKeyCount()) ? &keys_[static_cast<size_t>(index)] : nullptr;
+}
+
+const QorControllerKey* QorController::GetKey(int index) const {
+    return (index >= 0 && index < GetKeyCount()) ? &keys_[static_cast<size_t>(index)] : nullptr;
+}
+
+int QorController::IndexOfKey(const QorControllerKey* key) const {
+    for (int i = 0; i < GetKeyCount(); ++i) {
+        if (&keys_[static_cast<size_t>(i)] == key)
+            return i;
+    }
+    return -1;
+}
+
+void QorController::ClearKeys() {
+    keys_.clear();
+    keys_.shrink_to_fit();
+    keys_.reserve(kInitialCapacity);
+    capacity_ = kInitialCapacity;
+}
+
+void QorController::CopyFrom(const QorController& other) {
+    if (&other == this)
+        return;
+    ClearKeys();
+    for (const QorControllerKey& key : other.keys_)
+        InsertKey(key);
+}
+
+QorController* QorController::Clone() const {
+    auto* copy = new QorController(name_, valueType_, editControlId_, sliderControlId_, variable_, color_.r, color_.g,
+                                   color_.b, color_.a, minimum_, maximum_, default_);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+bool QorController::HasKeyAt(double time) const {
+    if (keys_.empty())
+        return false;
+    if (time < keys_.front().GetTime() - kKeyNear || time > keys_.back().GetTime() + kKeyNear)
+        return false;
+    for (const QorControllerKey& key : keys_) {
+        if (std::fabs(key.GetTime() - time) < kKeyNear)
+            return true;
+    }
+    return false;
+}
+
+bool QorController::HasKeyAtCurrentTime() const {
+    return HasKeyAt(QorAnimationTime::Get().GetCurrentTime());
+}
+
+const QorControllerKey* QorController::GetIntervalKey(double time) const {
+    const int n = GetKeyCount();
+    if (n == 0 || time <= keys_.front().GetTime() || time >= keys_.back().GetTime())
+        return nullptr;
+    int j = 1;
+    while (j < n - 1 && keys_[static_cast<size_t>(j)].GetTime() < time)
+        ++j;
+    return &keys_[static_cast<size_t>(j - 1)];
+}
+
+void QorController::RequestKeyOnChange() {
+    if (QorAnimationTime::Get().IsAutoKey())
+        flags_ |= kFlagKeyOnChange;
+}
+
+void QorController::RequestKeyOnExchange() {
+    if (QorAnimationTime::Get().IsAutoKey())
+        flags_ |= kFlagKeyOnExchange;
+}
+
+void QorController::UpdateControl() {
+    ApplyAtTime(QorAnimationTime::Get().GetCurrentTime());
+    double value = 0.0;
+    if (editControl_ != nullptr && ReadVariable(value)) {
+        switch (valueType_) {
+        case kTypeInt:
+            editControl_->SetText(FormatInt(TruncateToInt32(value)));
+            break;
+        case kTypeBool:
+            editControl_->SetCheck(value > 0.5 ? 1 : 0);
+            break;
+        case kTypeFloat:
+        case kTypeDouble:
+            editControl_->SetText(FormatDouble(QorMath::RoundTo3Decimals(value)));
+            break;
+        default:
+            break;
+        }
+    }
+    if (editControl_ != nullptr)
+        editControl_->Redraw();
+    if (sliderControl_ != nullptr)
+        sliderControl_->Redraw();
+}
+
+void QorController::RecordChangeForUndo() {
+    QorControllerUndoSink* sink = undoSink.load();
+    if (sink == nullptr)
+        return;
+    QorController* copy = Clone();
+    copy->SetOwnedByRecord(true);
+    sink->PushControllerChange(QorString("Controller Change ") + name_, this, copy);
+}
+
+void QorController::SetUndoSink(QorControllerUndoSink* sink) {
+    undoSink.store(sink);
+}
+
+QorControllerUndoSink* QorController::GetUndoSink() {
+    return undoSink.load();
+}
+
+int32_t QorController::GetSaveSize(int flags) const {
+    int32_t size = name_.GetSaveSize(flags) + 64;
+    for (const QorControllerKey& key : keys_)
+        size += key.GetSaveSize(flags);
+    return size;
+}
+
+int QorController::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_CONTROLLER, QorController::GetSaveSize(0));
+    offset = name_.Save(buffer, offset);
+    offset = QorChunk::WriteInt32(buffer, offset, valueType_);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.r);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.g);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.b);
+    offset = QorChunk::WriteFloat(buffer, offset, color_.a);
+    offset = QorChunk::WriteDouble(buffer, offset, minimum_);
+    offset = QorChunk::WriteDouble(buffer, offset, maximum_);
+    offset = QorChunk::WriteInt32(buffer, offset, editControlId_);
+    offset = QorChunk::WriteInt32(buffer, offset, sliderControlId_);
+    offset = QorChunk::WriteUInt32(buffer, offset, flags_);
+    offset = QorChunk::WriteInt32(buffer, offset, GetKeyCount());
+    offset = QorChunk::WriteInt32(buffer, offset, capacity_);
+    for (const QorControllerKey& key : keys_)
+        offset = key.Save(buffer, offset);
+    return offset;
+}
+
+int QorController::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_CONTROLLER))
+        return header.end;
+
+    // Everything is read into locals first: a damaged chunk leaves the controller as it was.
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorString name;
+    int32_t valueType = 0;
+    QorColor color;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int32_t editControlId = 0;
+    int32_t sliderControlId = 0;
+    uint32_t flags = 0;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    next = name.Load(chunk, next);
+    next = QorChunk::ReadInt32(chunk, next, valueType);
+    next = QorChunk::ReadFloat(chunk, next, color.r);
+    next = QorChunk::ReadFloat(chunk, next, color.g);
+    next = QorChunk::ReadFloat(chunk, next, color.b);
+    next = QorChunk::ReadFloat(chunk, next, color.a);
+    next = QorChunk::ReadDouble(chunk, next, minimum);
+    next = QorChunk::ReadDouble(chunk, next, maximum);
+    next = QorChunk::ReadInt32(chunk, next, editControlId);
+    next = QorChunk::ReadInt32(chunk, next, sliderControlId);
+    next = QorChunk::ReadUInt32(chunk, next, flags);
+    next = QorChunk::ReadCount(chunk, next, count, kMinKeyChunk);
+    next = QorChunk::ReadInt32(chunk, next, capacity);
+    if (next < 0 || !IsValidValueType(valueType))
+        return QOR_LOAD_FAILED;
+
+    // The stored capacity is kept as the track's number, so the file saves back unchanged, but
+    // memory is reserved only for keys the chunk can really hold.
+    if (capacity < count)
+        capacity = count;
+    if (capacity <= 0)
+        capacity = kInitialCapacity;
+    std::vector<QorControllerKey> keys;
+    keys.reserve(static_cast<size_t>(count > kInitialCapacity ? count : kInitialCapacity));
+    for (int32_t i = 0; i < count; ++i) {
+        QorChunkHeader keyHeader;
+        if (QorChunk::ReadHeader(chunk, next, keyHeader) < 0 || !keyHeader.Is(QOR_CHUNK_CONTROLLER_KEY))
+            return QOR_LOAD_FAILED;
+        QorControllerKey key;
+        next = key.Load(chunk, next);
+        if (next < 0)
+            return QOR_LOAD_FAILED;
+        // Evaluation's interval search relies on strictly increasing times; keys closer than the
+        // merge distance would be one key.
+        const float time = key.GetTime();
+        if (!std::isfinite(time))
+            return QOR_LOAD_FAILED;
+        if (!keys.empty() && !(time - keys.back().GetTime() >= kSameKeyTime))
+            return QOR_LOAD_FAILED;
+        keys.push_back(std::move(key));
+    }
+
+    name_ = name;
+    valueType_ = valueType;
+    color_ = color;
+    minimum_ = minimum;
+    maximum_ = maximum;
+    default_ = minimum;
+    editControlId_ = editControlId;
+    sliderControlId_ = sliderControlId;
+    flags_ = flags;
+    keys_ = std::move(keys);
+    capacity_ = capacity;
+    if (!variable_.Fits(valueType_))
+        variable_ = QorControllerVariable();
+    return header.end;
+}

@@ -1,0 +1,237 @@
+#include "core/QorHistoryManager.h"
+
+#include "core/QorEditMenu.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorMessageIds.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBroadcastParam = 255;
+
+bool Erase(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record) {
+    auto it = std::find(list.begin(), list.end(), record);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+} // namespace
+
+QorHistoryManager::QorHistoryManager(QorMessageManager* bus) : bus_(bus) {
+    if (bus_ != nullptr)
+        bus_->AddClient(this);
+    if (QorController::GetUndoSink() == nullptr)
+        QorController::SetUndoSink(this);
+    UpdateEditMenu();
+}
+
+QorHistoryManager::~QorHistoryManager() {
+    ClearUndo();
+    ClearRedo();
+    if (QorController::GetUndoSink() == this)
+        QorController::SetUndoSink(nullptr);
+    if (bus_ != nullptr)
+        bus_->RemoveClient(this);
+}
+
+void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
+    if (record == nullptr)
+        return;
+    Push(undo_, record, 0);
+    if (state_ == kIdle)
+        ClearRedo();
+    UpdateEditMenu();
+}
+
+void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
+    if (record == nullptr)
+        return;
+    Push(redo_, record, 1);
+    UpdateEditMenu();
+}
+
+void QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag) {
+    record->SetSequence(sequence_);
+    // Numbers only grow; past the last int they start again at 0 rather than overflow.
+    sequence_ = sequence_ == INT32_MAX ? 0 : sequence_ + 1;
+    record->SetRedoFlag(redoFlag);
+    list.push_front(record);
+    if (static_cast<int64_t>(list.size()) > depth_) {
+        QorHistoryRecord* oldest = list[static_cast<size_t>(depth_)];
+        list.erase(list.begin() + depth_);
+        DeleteRecord(oldest);
+    }
+}
+
+void QorHistoryManager::Undo() {
+    Perform(undo_, kUndoing);
+}
+
+void QorHistoryManager::Redo() {
+    Perform(redo_, kRedoing);
+}
+
+void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryState state) {
+    // A record pushed or undone from inside another broadcast is not performed again.
+    if (performing_ != nullptr)
+        return;
+    state_ = state;
+    if (!list.empty()) {
+        QorHistoryRecord* record = list.front();
+        performing_ = record;
+        Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
+        performing_ = nullptr;
+        Erase(list, record);
+        delete record;
+    }
+    state_ = kIdle;
+    UpdateEditMenu();
+}
+
+void QorHistoryManager::Clear() {
+    ClearUndo();
+    ClearRedo();
+    UpdateEditMenu();
+}
+
+void QorHistoryManager::ClearUndo() {
+    ClearList(undo_);
+}
+
+void QorHistoryManager::ClearRedo() {
+    ClearList(redo_);
+}
+
+void QorHistoryManager::ClearList(std::deque<QorHistoryRecord*>& list) {
+    // Emptied before any deletion: a record's destruction may reach back into the manager.
+    std::deque<QorHistoryRecord*> records;
+    records.swap(list);
+    for (QorHistoryRecord* record : records)
+        DeleteRecord(record);
+}
+
+void QorHistoryManager::SetDepth(int32_t depth) {
+    depth = std::max(depth, 0);
+    if (depth >= depth_) {
+        depth_ = depth;
+        return;
+    }
+    depth_ = depth;
+    std::vector<QorHistoryRecord*> oldest;
+    while (static_cast<int64_t>(undo_.size()) > depth_) {
+        oldest.push_back(undo_.back());
+        undo_.pop_back();
+    }
+    for (QorHistoryRecord* record : oldest)
+        DeleteRecord(record);
+    ClearRedo();
+}
+
+void QorHistoryManager::DiscardNewestUndo() {
+    if (undo_.empty())
+        return;
+    QorHistoryRecord* record = undo_.front();
+    undo_.pop_front();
+    DeleteRecord(record);
+}
+
+QorHistoryRecord* QorHistoryManager::GetUndoAt(int index) const {
+    return (index >= 0 && static_cast<size_t>(index) < undo_.size()) ? undo_[static_cast<size_t>(index)] : nullptr;
+}
+
+QorHistoryRecord* QorHistoryManager::GetRedoAt(int index) const {
+    return (index >= 0 && static_cast<size_t>(index) < redo_.size()) ? redo_[static_cast<size_t>(index)] : nullptr;
+}
+
+void QorHistoryManager::UpdateEditMenu() {
+    if (menu_ == nullptr)
+        return;
+    if (!undo_.empty()) {
+        menu_->SetItemText(QorEditMenu::kUndoCommandId, "Undo - " + undo_.front()->GetDescription() + "\tCtrl-z");
+        menu_->SetItemEnabled(QorEditMenu::kUndoCommandId, true);
+    } else {
+        menu_->SetItemText(QorEditMenu::kUndoCommandId, "Undo - Nothing to Undo\tCtrl-z");
+        menu_->SetItemEnabled(QorEditMenu::kUndoCommandId, false);
+    }
+    if (!redo_.empty()) {
+        menu_->SetItemText(QorEditMenu::kRedoCommandId, "Redo - " + redo_.front()->GetDescription() + "\tCtrl-y");
+        menu_->SetItemEnabled(QorEditMenu::kRedoCommandId, true);
+    } else {
+        menu_->SetItemText(QorEditMenu::kRedoCommandId, "Redo - Nothing to Redo\tCtrl-y");
+        menu_->SetItemEnabled(QorEditMenu::kRedoCommandId, false);
+    }
+}
+
+int QorHistoryManager::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    if (id == QOR_MESSAGE_SHUTDOWN) {
+        ClearUndo();
+        ClearRedo();
+        return 0;
+    }
+    if (id == QOR_MESSAGE_UNDOREDO) {
+        const QorHistoryRecord* record = reinterpret_cast<const QorHistoryRecord*>(data);
+        if (record != nullptr && record->GetKind() == kControllerChange)
+            PerformControllerChange(*record);
+        return 1;
+    }
+    return 0;
+}
+
+void QorHistoryManager::PerformControllerChange(const QorHistoryRecord& record) {
+    QorController* live = record.GetController(0);
+    const QorController* held = record.GetController(1);
+    if (live == nullptr || held == nullptr)
+        return;
+
+    auto* opposite = new QorHistoryRecord(kControllerChange, "Animation Controller Change " + live->GetName());
+    opposite->SetController(0, live);
+    QorController* copy = live->Clone();
+    copy->SetOwnedByRecord(true);
+    opposite->SetController(1, copy);
+    if (record.GetRedoFlag() == 1)
+        PushUndo(opposite);
+    else
+        PushRedo(opposite);
+
+    live->CopyFrom(*held);
+    live->UpdateControl();
+    Send(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, kBroadcastParam, 0);
+}
+
+void QorHistoryManager::PushControllerChange(const QorString& description, QorController* live, QorController* copy) {
+    auto* record = new QorHistoryRecord(kControllerChange, description);
+    record->SetController(0, live);
+    record->SetController(1, copy);
+    PushUndo(record);
+}
+
+void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
+    if (controller == nullptr)
+        return;
+    std::vector<QorHistoryRecord*> dropped;
+    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_}) {
+        auto holds = [controller](const QorHistoryRecord* record) { return record->HoldsController(controller); };
+        std::copy_if(list->begin(), list->end(), std::back_inserter(dropped), holds);
+        list->erase(std::remove_if(list->begin(), list->end(), holds), list->end());
+    }
+    // The controller is going: no slot may reach it again, not even the deletion's owned-byte test.
+    for (QorHistoryRecord* record : dropped) {
+        record->ForgetController(controller);
+        DeleteRecord(record);
+    }
+}
+
+void QorHistoryManager::DeleteRecord(QorHistoryRecord* record) {
+    // The record under broadcast is deleted once the broadcast is over.
+    if (record != performing_)
+        delete record;
+}
+
+void QorHistoryManager::Send(int32_t id, int32_t param, intptr_t data) {
+    if (bus_ != nullptr)
+        bus_->SendFromClient(this, id, param, data);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/QorController.h"
+#include "core/QorMessageClient.h"
+#include "core/QorMessageManager.h"
+#include "core/QorString.h"
+
+#include <cstdint>
+#include <deque>
+
+class QorEditMenu;
+class QorHistoryRecord;
+
+// The undo and redo lists, both newest first and both kept to a depth. Undo and Redo broadcast the
+// newest record with QOR_MESSAGE_UNDOREDO; the agent that owns its kind builds the opposite record,
+// pushes it onto the other list, and restores. The manager deletes the performed record after the
+// broadcast. Controller changes (kind 1) it performs itself.
+//
+// It is the controllers' undo sink: a controller's RecordChangeForUndo arrives here, and a live
+// controller that dies takes the records holding it out of both lists, so that no record is left
+// pointing at freed memory. Main thread only.
+class QorHistoryManager : public QorMessageClient, public QorControllerUndoSink {
+public:
+    enum HistoryState : int32_t { kIdle = 0, kUndoing = 1, kRedoing = 2 };
+    static constexpr int32_t kDefaultDepth = 8;
+    static constexpr int32_t kControllerChange = 1;
+
+    // Joins the bus (when there is one) and becomes the controllers' undo sink when none is set.
+    explicit QorHistoryManager(QorMessageManager* bus = QorMessageManager::Global());
+    QorHistoryManager(const QorHistoryManager&) = delete;
+    QorHistoryManager& operator=(const QorHistoryManager&) = delete;
+    // Deletes every record, stops being the undo sink and leaves the bus.
+    ~QorHistoryManager() override;
+
+    // Takes ownership; numbers the record and puts it first. The list keeps its depth by deleting
+    // its oldest record. A push while idle deletes every redo record.
+    void PushUndo(QorHistoryRecord* record);
+    // The same for the redo list; it never touches the undo list.
+    void PushRedo(QorHistoryRecord* record);
+    // Nothing is sent from an empty list.
+    void Undo();
+    void Redo();
+    void Clear();
+    // No menu update from these four.
+    void ClearUndo();
+    void ClearRedo();
+    // A lower depth deletes the oldest undo records beyond it and every redo record. Negative
+    // depths count as 0.
+    void SetDepth(int32_t depth);
+    void DiscardNewestUndo();
+
+    int32_t GetDepth() const { return depth_; }
+    int32_t GetState() const { return state_; }
+    int32_t GetUndoCount() const { return static_cast<int32_t>(undo_.size()); }
+    int32_t GetRedoCount() const { return static_cast<int32_t>(redo_.size()); }
+    // 0 is the newest; null out of range.
+    QorHistoryRecord* GetUndoAt(int index) const;
+    QorHistoryRecord* GetRedoAt(int index) const;
+
+    // The main frame's Edit menu; null (the start) leaves the menu alone.
+    void SetEditMenu(QorEditMenu* menu) { menu_ = menu; }
+    void UpdateEditMenu();
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return "QorHistoryManager"; }
+
+    void PushControllerChange(const QorString& description, QorController* live, QorController* copy) override;
+    void ControllerDestroyed(const QorController* controller) override;
+
+private:
+    void Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
+    void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
+    void PerformControllerChange(const QorHistoryRecord& record);
+    void DeleteRecord(QorHistoryRecord* record);
+    void ClearList(std::deque<QorHistoryRecord*>& list);
+    void Send(int32_t id, int32_t param, intptr_t data);
+
+    QorMessageManager* bus_;
+    QorEditMenu* menu_ = nullptr;
+    std::deque<QorHistoryRecord*> undo_;
+    std::deque<QorHistoryRecord*> redo_;
+    int32_t state_ = kIdle;
+    int32_t sequence_ = 0;
+    int32_t depth_ = kDefaultDepth;
+    // The record being broadcast: whatever takes it out of its list meanwhile leaves its deletion
+    // to the broadcast's end.
+    QorHistoryRecord* performing_ = nullptr;
+};

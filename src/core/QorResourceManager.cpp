@@ -1,0 +1,433 @@
+#include "core/QorResourceManager.h"
+
+#include "core/QorChunkTags.h"
+#include "core/QorMessageIds.h"
+#include "core/QorResource.h"
+#include "core/QorResourceParameters.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+
+namespace {
+
+constexpr int32_t kFirstRegisteredKind = QorResource::kCamera;
+constexpr int32_t kLastRegisteredKind = QorResource::kCurves;
+
+std::array<std::atomic<QorResourceFactory>, kLastRegisteredKind + 1> g_kindFactories{};
+std::array<std::atomic<QorResourceFixUp>, kLastRegisteredKind + 1> g_kindFixUps{};
+// Indexed by (tag - 0x1400) / 0x10: the blocks 0x1410, 0x1420 and 0x1430.
+std::array<std::atomic<QorParameterBlockFactory>, 4> g_blockFactories{};
+
+int BlockIndex(uint16_t tag) {
+    switch (tag) {
+    case QOR_CHUNK_TEXTURE_FILTER_PARAMETERS:
+        return 1;
+    case QOR_CHUNK_SHADER_DATA:
+        return 2;
+    case QOR_CHUNK_MATERIAL_DATA:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// A record's smallest form: id, kind and a chunk header.
+constexpr int kMinRecordSize = 16;
+
+} // namespace
+
+QorResourceManager::QorResourceManager(QorMessageManager* bus)
+    : bus_(bus), buckets_(static_cast<size_t>(kBucketCount)) {}
+
+QorResourceManager::~QorResourceManager() {
+    Clear();
+}
+
+int32_t QorResourceManager::GetBucket(int32_t id) {
+    if (id < 0)
+        return 0;
+    return static_cast<int32_t>((static_cast<uint32_t>(id) * 113137u + 1131u) & 0x3FFFu);
+}
+
+int32_t QorResourceManager::Add(QorResource* resource) {
+    if (resource == nullptr)
+        return -1;
+    if (loading_) {
+        const int32_t id = AddWithId(resource, forcedId_);
+        if (resource->manager_ == this)
+            addedWhileLoading_.push_back(resource);
+        return id;
+    }
+    // Ids are never handed out twice: once the last one is gone, nothing more is filed.
+    if (nextId_ == INT32_MAX)
+        return -1;
+    const int32_t id = nextId_++;
+    return AddWithId(resource, id);
+}
+
+int32_t QorResourceManager::AddWithId(QorResource* resource, int32_t id) {
+    if (resource == nullptr || (resource->manager_ != nullptr && resource->manager_ != this))
+        return -1;
+    const bool wasFiled = resource->manager_ == this;
+    resource->AddRef();
+    if (wasFiled) {
+        // Filed once only: the earlier filing and its reference go.
+        Unfile(resource);
+        resource->Release();
+    }
+    File(resource, id);
+    Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+    return id;
+}
+
+QorResource* QorResourceManager::Find(int32_t id, bool addReference) const {
+    if (id < 0)
+        return nullptr;
+    const std::vector<BucketEntry>& bucket = buckets_[static_cast<size_t>(GetBucket(id))];
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+        if (it->id == id) {
+            if (addReference)
+                it->resource->AddRef();
+            return it->resource;
+        }
+    }
+    return nullptr;
+}
+
+QorResource* QorResourceManager::FindByName(const QorString& name, bool addReference) const {
+    QorResource* found = nullptr;
+    for (const std::vector<BucketEntry>& bucket : buckets_) {
+        for (const BucketEntry& entry : bucket) {
+            if (entry.resource->GetName() == name)
+                found = entry.resource;
+        }
+    }
+    if (found != nullptr && addReference)
+        found->AddRef();
+    return found;
+}
+
+int32_t QorResourceManager::GetCount(int32_t kind, bool includeHidden) const {
+    const QorList<QorResource>* list = KindList(kind);
+    if (list == nullptr)
+        return 0;
+    if (includeHidden)
+        return list->GetCount();
+    int32_t count = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (!list->GetAt(i)->IsHidden())
+            ++count;
+    }
+    return count;
+}
+
+QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const {
+    const QorList<QorResource>* list = KindList(kind);
+    if (list == nullptr || index < 0)
+        return nullptr;
+    QorResource* found = nullptr;
+    if (includeHidden) {
+        found = list->GetAt(index);
+    } else {
+        int32_t visible = 0;
+        for (int i = 0; i < list->GetCount() && found == nullptr; ++i) {
+            QorResource* resource = list->GetAt(i);
+            if (!resource->IsHidden() && visible++ == index)
+                found = resource;
+        }
+    }
+    if (found != nullptr && addReference)
+        found->AddRef();
+    return found;
+}
+
+bool QorResourceManager::Replace(QorResource* resource, int32_t id) {
+    if (resource == nullptr || (resource->manager_ != nullptr && resource->manager_ != this))
+        return false;
+    QorResource* old = nullptr;
+    for (const BucketEntry& entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
+        if (entry.id == id) {
+            old = entry.resource;
+            break;
+        }
+    }
+    if (old == nullptr)
+        return false;
+
+    resource->SetId(id);
+    resource->AddRef();
+    if (resource != old && resource->manager_ == this) {
+        Unfile(resource);
+        resource->Release();
+    }
+    Send(QOR_MESSAGE_RESOURCE_DELETED, id);
+    Unfile(old);
+    old->Release();
+    File(resource, id);
+    Send(QOR_MESSAGE_RESOURCE_ADDED, id);
+    return true;
+}
+
+bool QorResourceManager::Remove(int32_t id) {
+    QorResource* resource = Find(id, false);
+    if (resource == nullptr)
+        return false;
+    Unfile(resource);
+    Send(QOR_MESSAGE_RESOURCE_DELETED, id);
+    resource->Release();
+    return true;
+}
+
+void QorResourceManager::Detach(QorResource* resource) {
+    if (resource == nullptr)
+        return;
+    resource->SetKind(QorResource::kDeleted);
+    Unfile(resource);
+    delete resource;
+}
+
+bool QorResourceManager::DestroyResource(QorResource* resource) {
+    if (resource != nullptr) {
+        resource->SetKind(QorResource::kDeleted);
+        delete resource;
+    }
+    return true;
+}
+
+int32_t QorResourceManager::GetSaveSize(int flags) const {
+    int32_t size = 12;
+    for (const QorList<QorResource>& list : kindLists_) {
+        size += 4;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const QorResource* resource = list.GetAt(i);
+            if (!resource->IsHidden() && resource->IsPersistent())
+                size += 8 + resource->GetSaveSize(flags);
+        }
+    }
+    return size;
+}
+
+int QorResourceManager::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_RESOURCE_MANAGER, QorResourceManager::GetSaveSize(0));
+    for (int32_t kind = 0; kind < kKindListCount; ++kind) {
+        const QorList<QorResource>& list = kindLists_[static_cast<size_t>(kind)];
+        int32_t count = 0;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const QorResource* resource = list.GetAt(i);
+            if (!resource->IsHidden() && resource->IsPersistent())
+                ++count;
+        }
+        offset = QorChunk::WriteInt32(buffer, offset, count);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const QorResource* resource = list.GetAt(i);
+            if (resource->IsHidden() || !resource->IsPersistent())
+                continue;
+            offset = QorChunk::WriteInt32(buffer, offset, resource->filedId_);
+            offset = QorChunk::WriteInt32(buffer, offset, kind);
+            offset = resource->Save(buffer, offset);
+        }
+    }
+    return QorChunk::WriteInt32(buffer, offset, nextId_);
+}
+
+int QorResourceManager::ReadGroup(const QorLoadBuffer& chunk, int offset, std::vector<LoadedRecord>& records,
+                                  std::unordered_set<int32_t>& ids) {
+    int32_t count = 0;
+    offset = QorChunk::ReadCount(chunk, offset, count, kMinRecordSize);
+    if (offset < 0)
+        return QOR_LOAD_FAILED;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        int32_t kind = 0;
+        offset = QorChunk::ReadInt32(chunk, offset, id);
+        offset = QorChunk::ReadInt32(chunk, offset, kind);
+        QorChunkHeader header;
+        if (offset < 0 || QorChunk::ReadHeader(chunk, offset, header) < 0)
+            return QOR_LOAD_FAILED;
+        // A stored id that is filed already or stored twice would break the id table; the last
+        // id leaves none for the next Add.
+        if (id == INT32_MAX || Find(id, false) != nullptr || (id >= 0 && !ids.insert(id).second))
+            return QOR_LOAD_FAILED;
+
+        forcedId_ = id;
+        QorResource* resource = CreateResource(kind, world_);
+        records.push_back({id, resource});
+        if (resource->Load(chunk.Limit(header.end), offset) < 0)
+            return QOR_LOAD_FAILED;
+        offset = header.end;
+    }
+    return offset;
+}
+
+int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_RESOURCE_MANAGER))
+        return header.end;
+
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    std::vector<LoadedRecord> records;
+    std::unordered_set<int32_t> ids;
+    loading_ = true;
+    addedWhileLoading_.clear();
+    for (int32_t kind = 0; kind < kKindListCount && next >= 0; ++kind)
+        next = ReadGroup(chunk, next, records, ids);
+    int32_t storedNextId = 1;
+    next = QorChunk::ReadInt32(chunk, next, storedNextId);
+    loading_ = false;
+    forcedId_ = -1;
+
+    std::vector<QorResource*> added;
+    added.swap(addedWhileLoading_);
+    if (next < 0) {
+        for (const LoadedRecord& record : records)
+            DestroyResource(record.resource);
+        // What the records' own loading filed goes again, announced as it came.
+        for (auto it = added.rbegin(); it != added.rend(); ++it) {
+            QorResource* resource = *it;
+            if (resource->manager_ != this)
+                continue;
+            const int32_t id = resource->filedId_;
+            Unfile(resource);
+            Send(QOR_MESSAGE_RESOURCE_DELETED, id);
+            resource->Release();
+        }
+        return QOR_LOAD_FAILED;
+    }
+
+    // Set before filing, so that a receiver of the announcements that adds gets a fresh id.
+    int32_t highest = 0;
+    for (const LoadedRecord& record : records)
+        highest = std::max(highest, record.id);
+    for (const std::vector<BucketEntry>& bucket : buckets_) {
+        for (const BucketEntry& entry : bucket)
+            highest = std::max(highest, entry.id);
+    }
+    nextId_ = std::max({storedNextId, highest + 1, 1});
+
+    for (const LoadedRecord& record : records)
+        AddWithId(record.resource, record.id);
+    return header.end;
+}
+
+void QorResourceManager::FixUpAfterLoad() {
+    const QorResourceFixUp fixUp = g_kindFixUps[QorResource::kObject].load();
+    if (fixUp == nullptr)
+        return;
+    const QorList<QorResource>& objects = kindLists_[QorResource::kObject];
+    std::vector<QorResource*> visible;
+    for (int i = 0; i < objects.GetCount(); ++i) {
+        QorResource* resource = objects.GetAt(i);
+        if (!resource->IsHidden())
+            visible.push_back(resource);
+    }
+    for (QorResource* resource : visible)
+        fixUp(resource);
+}
+
+void QorResourceManager::Clear() {
+    // A release can destroy a resource, whose Detach would change the lists being walked: every
+    // resource is first taken out, then released.
+    std::vector<QorResource*> filed;
+    for (QorList<QorResource>& list : kindLists_) {
+        for (int i = 0; i < list.GetCount(); ++i)
+            filed.push_back(list.GetAt(i));
+        list.RemoveAll(false);
+    }
+    for (std::vector<BucketEntry>& bucket : buckets_)
+        bucket.clear();
+    for (QorResource* resource : filed) {
+        resource->manager_ = nullptr;
+        resource->inBucket_ = false;
+        resource->filedKind_ = -1;
+    }
+    nextId_ = 1;
+    forcedId_ = -1;
+    loading_ = false;
+    addedWhileLoading_.clear();
+    for (QorResource* resource : filed)
+        resource->Release();
+}
+
+bool QorResourceManager::RegisterKind(int32_t kind, QorResourceFactory factory, QorResourceFixUp fixUp) {
+    if (kind < kFirstRegisteredKind || kind > kLastRegisteredKind)
+        return false;
+    g_kindFactories[static_cast<size_t>(kind)].store(factory);
+    g_kindFixUps[static_cast<size_t>(kind)].store(factory != nullptr ? fixUp : nullptr);
+    return true;
+}
+
+bool QorResourceManager::RegisterParameterBlock(uint16_t tag, QorParameterBlockFactory factory) {
+    const int index = BlockIndex(tag);
+    if (index < 0)
+        return false;
+    g_blockFactories[static_cast<size_t>(index)].store(factory);
+    return true;
+}
+
+QorResource* QorResourceManager::CreateResource(int32_t kind, QorWorldLookup* world) {
+    if (kind >= kFirstRegisteredKind && kind <= kLastRegisteredKind) {
+        if (QorResourceFactory factory = g_kindFactories[static_cast<size_t>(kind)].load()) {
+            if (QorResource* resource = factory(world))
+                return resource;
+        }
+    }
+    return new QorResource();
+}
+
+QorResourceParameters* QorResourceManager::CreateParameterBlock(uint16_t tag) {
+    const int index = BlockIndex(tag);
+    if (index >= 0) {
+        if (QorParameterBlockFactory factory = g_blockFactories[static_cast<size_t>(index)].load()) {
+            if (QorResourceParameters* block = factory())
+                return block;
+        }
+    }
+    return new QorResourceParameters();
+}
+
+void QorResourceManager::File(QorResource* resource, int32_t id) {
+    resource->SetId(id);
+    resource->manager_ = this;
+    resource->filedId_ = id;
+    resource->inBucket_ = id != -1;
+    if (resource->inBucket_)
+        buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, resource});
+    const int32_t kind = resource->GetKind();
+    resource->filedKind_ = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
+    kindLists_[static_cast<size_t>(resource->filedKind_)].Append(resource, id);
+}
+
+void QorResourceManager::Unfile(QorResource* resource) {
+    if (resource->manager_ != this)
+        return;
+    if (resource->inBucket_) {
+        std::vector<BucketEntry>& bucket = buckets_[static_cast<size_t>(GetBucket(resource->filedId_))];
+        bucket.erase(std::remove_if(bucket.begin(), bucket.end(),
+                                    [resource](const BucketEntry& entry) { return entry.resource == resource; }),
+                     bucket.end());
+    }
+    if (resource->filedKind_ >= 0)
+        kindLists_[static_cast<size_t>(resource->filedKind_)].Remove(resource, false);
+    resource->manager_ = nullptr;
+    resource->inBucket_ = false;
+    resource->filedKind_ = -1;
+    addedWhileLoading_.erase(std::remove(addedWhileLoading_.begin(), addedWhileLoading_.end(), resource),
+                             addedWhileLoading_.end());
+}
+
+QorList<QorResource>* QorResourceManager::KindList(int32_t kind) {
+    return (kind >= 0 && kind < kKindListCount) ? &kindLists_[static_cast<size_t>(kind)] : nullptr;
+}
+
+const QorList<QorResource>* QorResourceManager::KindList(int32_t kind) const {
+    return (kind >= 0 && kind < kKindListCount) ? &kindLists_[static_cast<size_t>(kind)] : nullptr;
+}
+
+void QorResourceManager::Send(int32_t id, int32_t data) {
+    if (bus_ != nullptr)
+        bus_->Send("QorResourceManager", id, kBroadcastParam, data);
+}

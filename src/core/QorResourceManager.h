@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/QorChunk.h"
+#include "core/QorList.h"
+#include "core/QorMessageManager.h"
+#include "core/QorString.h"
+
+#include <array>
+#include <unordered_set>
+#include <cstdint>
+#include <vector>
+
+class QorResource;
+class QorResourceParameters;
+class QorWorldLookup;
+
+// Creates the resource class of one kind for a scene being read; camera, light, Object and curves
+// resources belong to the given world (with owner node id -1), the others ignore it.
+using QorResourceFactory = QorResource* (*)(QorWorldLookup* world);
+// Work a kind does after the whole scene is read (the Object kind links its surfaces to their node).
+using QorResourceFixUp = void (*)(QorResource* resource);
+// Creates a parameter block class, empty, for the block chunk of its tag to be read into.
+using QorParameterBlockFactory = QorResourceParameters* (*)();
+
+// The one registry of resources: an id table of 16384 buckets, a list per kind, id allocation,
+// and the scene chunk of every resource. It holds one reference on every resource it files.
+//
+// Ids run from 1 upward and are never handed out twice within a scene; a scene being read files
+// each resource under the id stored with it. Adding, replacing and removing announce themselves on
+// the bus (sender "QorResourceManager", param 255, the id as data); finding sends nothing.
+//
+// Chunk 0x1100: header | 256 groups, one per kind in kind order, each a count i32 and that many
+// records (id i32, kind i32, the resource's own chunk) | next id i32. Only resources that are
+// persistent and not hidden are written.
+//
+// No lock of its own: the main thread uses it, and the render thread while the main thread waits.
+class QorResourceManager {
+public:
+    static constexpr int32_t kBucketCount = 16384;
+    static constexpr int32_t kKindListCount = 256;
+    static constexpr int32_t kBroadcastParam = 255;
+
+    // Sends through the given bus; null sends nothing.
+    explicit QorResourceManager(QorMessageManager* bus = QorMessageManager::Global());
+    QorResourceManager(const QorResourceManager&) = delete;
+    QorResourceManager& operator=(const QorResourceManager&) = delete;
+    // Clear.
+    ~QorResourceManager();
+
+    // The id table's bucket: the low 14 bits of id × 113137 + 1131 in wrapping 32-bit arithmetic,
+    // 0 for a negative id.
+    static int32_t GetBucket(int32_t id);
+
+    // Files the resource under the next id (the id of the record being read while loading) and
+    // returns that id.
+    int32_t Add(QorResource* resource);
+    // Writes the id into the resource, takes a reference, files it in the id's bucket (not for
+    // id -1) and its kind's list, and sends QOR_MESSAGE_RESOURCE_ADDED. Returns the id; a null
+    // resource is ignored (-1).
+    int32_t AddWithId(QorResource* resource, int32_t id);
+    // Null for a negative or unknown id; hidden resources are found.
+    QorResource* Find(int32_t id, bool addReference) const;
+    // Case-sensitive; over the buckets in order, the last match wins.
+    QorResource* FindByName(const QorString& name, bool addReference) const;
+    // Entries of the kind's list, hidden ones only when asked.
+    int32_t GetCount(int32_t kind, bool includeHidden) const;
+    // The index-th entry of the kind's list counting as GetCount does, or null.
+    QorResource* GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const;
+    // Puts the resource in place of the one filed under the id, in the list of its own kind:
+    // QOR_MESSAGE_RESOURCE_DELETED, then QOR_MESSAGE_RESOURCE_ADDED. When no resource carries the
+    // id nothing is filed or sent and the answer is false.
+    bool Replace(QorResource* resource, int32_t id);
+    // Takes the resource out, sends QOR_MESSAGE_RESOURCE_DELETED and releases the manager's
+    // reference. False, and nothing sent, for an id that is not filed.
+    bool Remove(int32_t id);
+    // The destruction step of a filed resource, reached from its last release: kind 8, out of its
+    // bucket and kind list, deleted. Sends nothing.
+    void Detach(QorResource* resource);
+    // Kind 8 and deleted, for resources that were never filed (editor copies).
+    static bool DestroyResource(QorResource* resource);
+
+    bool HasKeyAt(double time) const { return false; }
+    void ApplyAtTime(double time) {}
+
+    int32_t GetSaveSize(int flags) const;
+    int Save(uint8_t* buffer, int offset) const;
+    // Reads chunk 0x1100; a chunk of another tag or version is skipped whole. Every record is read
+    // before any is filed: a damaged chunk (a count or a record beyond the chunk, a stored id that
+    // is filed already or stored twice) fails with QOR_LOAD_FAILED and leaves the manager as it
+    // was. Then the records are filed in the file's order, each announced. The next id becomes
+    // the stored one, or one above the highest filed id when that is higher.
+    int Load(const QorLoadBuffer& buffer, int offset);
+    // After the whole scene is read: the fix-up of the Object kind for every visible Object.
+    void FixUpAfterLoad();
+    // Releases the manager's reference of every filed resource once, empties the table and the
+    // lists, and starts the ids again from 1.
+    void Clear();
+
+    int32_t GetNextId() const { return nextId_; }
+    bool IsLoading() const { return loading_; }
+    // The world whose camera, light, Object and curves resources a scene being read creates.
+    void SetWorld(QorWorldLookup* world) { world_ = world; }
+    QorWorldLookup* GetWorld() const { return world_; }
+
+    // The classes of the later subsystems register here: kinds 1 to 7, and the parameter blocks of
+    // tags 0x1410, 0x1420 and 0x1430. An unregistered kind is read as a base resource and an
+    // unregistered block as a base block, whose chunks are then skipped by their length. A null
+    // factory unregisters. False for a kind or tag outside those.
+    static bool RegisterKind(int32_t kind, QorResourceFactory factory, QorResourceFixUp fixUp = nullptr);
+    static bool RegisterParameterBlock(uint16_t tag, QorParameterBlockFactory factory);
+    // A new resource of the kind's class, or a base resource (kind 0).
+    static QorResource* CreateResource(int32_t kind, QorWorldLookup* world);
+    // A new block of the tag's class, or a base block.
+    static QorResourceParameters* CreateParameterBlock(uint16_t tag);
+
+private:
+    // A record read by Load, waiting to be filed.
+    struct LoadedRecord {
+        int32_t id;
+        QorResource* resource;
+    };
+
+    void File(QorResource* resource, int32_t id);
+    void Unfile(QorResource* resource);
+    QorList<QorResource>* KindList(int32_t kind);
+    const QorList<QorResource>* KindList(int32_t kind) const;
+    void Send(int32_t id, int32_t data);
+    // Reads one group's records into records; false on damage.
+    int ReadGroup(const QorLoadBuffer& chunk, int offset, std::vector<LoadedRecord>& records,
+                  std::unordered_set<int32_t>& ids);
+
+    QorMessageManager* bus_;
+    QorWorldLookup* world_ = nullptr;
+    // A bucket entry keeps the id it was filed under beside the resource, so a lookup scans the
+    // short array without touching the resources it passes.
+    struct BucketEntry {
+        int32_t id;
+        QorResource* resource;
+    };
+    std::vector<std::vector<BucketEntry>> buckets_;
+    std::array<QorList<QorResource>, kKindListCount> kindLists_;
+    int32_t nextId_ = 1;
+    int32_t forcedId_ = -1;
+    bool loading_ = false;
+    // Resources filed by Add while a scene is read (from inside a record's Load): taken out again
+    // when the read fails.
+    std::vector<QorResource*> addedWhileLoading_;
+};

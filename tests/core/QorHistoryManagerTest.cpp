@@ -1,0 +1,489 @@
+#include "core/QorHistoryManager.h"
+
+#include "core/QorAnimatable.h"
+#include "core/QorAnimationTime.h"
+#include "core/QorController.h"
+#include "core/QorEditMenu.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorMessageIds.h"
+
+#include "BusRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using vantor_test::BusRecorder;
+using vantor_test::SentMessage;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The Edit menu as the main frame would show it.
+class MenuRecorder : public QorEditMenu {
+public:
+    void SetItemText(int32_t commandId, const QorString& text) override {
+        texts[commandId] = text.ToStdString();
+        ++updates;
+    }
+    void SetItemEnabled(int32_t commandId, bool on) override { enabled[commandId] = on; }
+
+    std::map<int32_t, std::string> texts;
+    std::map<int32_t, bool> enabled;
+    int updates = 0;
+};
+
+// A counted target whose last release shows when its record died.
+class Target : public QorBaseClass {
+public:
+    void Destroy() override { ++destroyed; }
+    int GetBaseKind() const override { return 0; }
+    QorString GetBaseName() const override { return "QorProbe"; }
+    int destroyed = 0;
+};
+
+// An agent of other record kinds, as the history agent of the scene is.
+class Agent : public QorMessageClient {
+public:
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override {
+        if (id == QOR_MESSAGE_UNDOREDO && onRecord)
+            onRecord(reinterpret_cast<QorHistoryRecord*>(data));
+        return 0;
+    }
+    QorString GetClientName() const override { return "Agent"; }
+    std::function<void(QorHistoryRecord*)> onRecord;
+};
+
+Bytes SaveTable(const QorAnimatable& table) {
+    Bytes bytes(static_cast<size_t>(table.GetSaveSize(0)));
+    EXPECT_EQ(table.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+// Three tracks of an object, bound to its fields.
+class KeyedObject {
+public:
+    KeyedObject() {
+        table.Add(new QorController("Translate X", QorController::kTypeDouble, 0, 0, &x, 0, 0, 0, 1, -100, 100, 0));
+        table.Add(new QorController("Color.Red", QorController::kTypeFloat, 0, 0, &red, 0.95f, 0, 0, 1, 0, 1, 1));
+        table.Add(new QorController("Steps", QorController::kTypeInt, 0, 0, &steps, 0, 0, 0, 1, 1, 64, 4));
+    }
+    QorController* Track(int index) { return table.GetAt(index); }
+
+    double x = 0.0;
+    float red = 0.0f;
+    int32_t steps = 4;
+    QorAnimatable table;
+};
+
+class HistoryTest : public testing::Test {
+protected:
+    HistoryTest() {
+        history.SetEditMenu(&menu);
+        recorder.Bus()->AddClient(&agent);
+        QorController::SetUndoSink(&history);
+    }
+    ~HistoryTest() override { recorder.Bus()->RemoveClient(&agent); }
+
+    QorHistoryRecord* Record(const char* description, Target* target = nullptr, int32_t kind = 20) {
+        auto* record = new QorHistoryRecord(kind, description);
+        if (target != nullptr)
+            record->SetTarget(target);
+        return record;
+    }
+
+    std::vector<std::string> UndoDescriptions() const {
+        std::vector<std::string> descriptions;
+        for (int i = 0; i < history.GetUndoCount(); ++i)
+            descriptions.push_back(history.GetUndoAt(i)->GetDescription().ToStdString());
+        return descriptions;
+    }
+
+    // Declared before the history, so that records still listed at the end release live targets.
+    std::deque<Target> targets;
+    BusRecorder recorder;
+    QorHistoryManager history{recorder.Bus()};
+    MenuRecorder menu;
+    Agent agent;
+};
+
+TEST_F(HistoryTest, StartsIdleWithDepthEightAsTheUndoSink) {
+    EXPECT_EQ(history.GetDepth(), 8);
+    EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
+    EXPECT_EQ(history.GetUndoCount(), 0);
+    EXPECT_EQ(history.GetUndoAt(0), nullptr);
+    EXPECT_EQ(history.GetRedoAt(-1), nullptr);
+    EXPECT_EQ(history.GetClientName().ToStdString(), "QorHistoryManager");
+    EXPECT_EQ(QorController::GetUndoSink(), &history);
+}
+
+TEST_F(HistoryTest, NinthPushDeletesTheOldest) {
+    targets.resize(9);
+    for (int i = 0; i < 9; ++i)
+        history.PushUndo(Record(std::to_string(i).c_str(), &targets[i]));
+    EXPECT_EQ(history.GetUndoCount(), 8);
+    EXPECT_EQ(targets[0].destroyed, 1);
+    EXPECT_EQ(targets[1].destroyed, 0);
+    EXPECT_EQ(history.GetUndoAt(0)->GetDescription().ToStdString(), "8");
+    EXPECT_EQ(history.GetUndoAt(7)->GetDescription().ToStdString(), "1");
+    EXPECT_EQ(history.GetUndoAt(8), nullptr);
+
+    for (int i = 0; i < 9; ++i)
+        history.PushRedo(Record("redo"));
+    EXPECT_EQ(history.GetRedoCount(), 8);
+}
+
+TEST_F(HistoryTest, PushesNumberAndFlagTheirRecords) {
+    history.PushUndo(Record("a"));
+    history.PushRedo(Record("b"));
+    history.PushUndo(Record("c"));
+    EXPECT_EQ(history.GetUndoAt(0)->GetSequence(), 2);
+    EXPECT_EQ(history.GetUndoAt(0)->GetRedoFlag(), 0);
+    EXPECT_EQ(history.GetUndoAt(1)->GetSequence(), 0);
+    history.PushRedo(Record("d"));
+    EXPECT_EQ(history.GetRedoAt(0)->GetSequence(), 3);
+    EXPECT_EQ(history.GetRedoAt(0)->GetRedoFlag(), 1);
+
+    // Never reset: Clear leaves the counter alone.
+    history.Clear();
+    history.PushUndo(Record("e"));
+    EXPECT_EQ(history.GetUndoAt(0)->GetSequence(), 4);
+}
+
+TEST_F(HistoryTest, NewChangeWhileIdleClearsRedoButPushRedoNeverClearsUndo) {
+    history.PushUndo(Record("u1"));
+    history.PushRedo(Record("r1"));
+    history.PushRedo(Record("r2"));
+    EXPECT_EQ(history.GetUndoCount(), 1);
+    EXPECT_EQ(history.GetRedoCount(), 2);
+    history.PushUndo(Record("u2"));
+    EXPECT_EQ(history.GetUndoCount(), 2);
+    EXPECT_EQ(history.GetRedoCount(), 0);
+}
+
+// The opposite record that an agent pushes while performing keeps the other list as it is.
+TEST_F(HistoryTest, PushesDuringUndoAndRedoKeepTheRedoList) {
+    history.PushRedo(Record("r1"));
+    history.PushRedo(Record("r2"));
+    std::vector<int32_t> states;
+    agent.onRecord = [&](QorHistoryRecord* record) {
+        states.push_back(history.GetState());
+        history.PushUndo(Record("opposite"));
+    };
+    history.Redo();
+    EXPECT_EQ(history.GetRedoCount(), 1);
+    EXPECT_EQ(history.GetRedoAt(0)->GetDescription().ToStdString(), "r1");
+    EXPECT_EQ(history.GetUndoCount(), 1);
+
+    history.Undo();
+    EXPECT_EQ(states, (std::vector<int32_t>{QorHistoryManager::kRedoing, QorHistoryManager::kUndoing}));
+    EXPECT_EQ(history.GetRedoCount(), 1);
+    EXPECT_EQ(history.GetUndoCount(), 1);
+    EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
+}
+
+TEST_F(HistoryTest, UndoOfAnEmptyListSendsNothing) {
+    history.PushRedo(Record("r"));
+    recorder.messages.clear();
+    menu.updates = 0;
+    history.Undo();
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(history.GetRedoCount(), 1);
+    EXPECT_EQ(history.GetState(), QorHistoryManager::kIdle);
+    EXPECT_EQ(menu.updates, 2);
+    history.ClearRedo();
+    history.Redo();
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+// The record is broadcast while it is still alive and listed, and deleted once every agent is done.
+TEST_F(HistoryTest, UndoBroadcastsTheNewestRecordThenDeletesIt) {
+    Target& older = targets.emplace_back();
+    Target& newest = targets.emplace_back();
+    history.PushUndo(Record("older", &older));
+    QorHistoryRecord* record = Record("newest", &newest);
+    history.PushUndo(record);
+    recorder.messages.clear();
+
+    int seen = 0;
+    agent.onRecord = [&](QorHistoryRecord* performed) {
+        ++seen;
+        EXPECT_EQ(performed, record);
+        EXPECT_EQ(performed->GetDescription().ToStdString(), "newest");
+        EXPECT_EQ(newest.destroyed, 0);
+        EXPECT_EQ(history.GetUndoAt(0), record);
+    };
+    history.Undo();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(newest.destroyed, 1);
+    EXPECT_EQ(older.destroyed, 0);
+    const std::vector<SentMessage> expected = {
+        {"QorHistoryManager", QOR_MESSAGE_UNDOREDO, 255, reinterpret_cast<intptr_t>(record)}};
+    EXPECT_EQ(recorder.messages, expected);
+    EXPECT_EQ(UndoDescriptions(), std::vector<std::string>{"older"});
+}
+
+TEST_F(HistoryTest, RaisingTheDepthKeepsEveryRecordLoweringItDropsTheOldestAndAllRedo) {
+    for (int i = 0; i < 8; ++i)
+        history.PushUndo(Record(std::to_string(i).c_str()));
+    history.SetDepth(20);
+    EXPECT_EQ(history.GetUndoCount(), 8);
+    for (int i = 0; i < 4; ++i)
+        history.PushUndo(Record(std::to_string(8 + i).c_str()));
+    EXPECT_EQ(history.GetUndoCount(), 12);
+
+    history.SetDepth(8);
+    history.PushRedo(Record("r1"));
+    history.PushRedo(Record("r2"));
+    menu.updates = 0;
+    history.SetDepth(3);
+    EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"11", "10", "9"}));
+    EXPECT_EQ(history.GetRedoCount(), 0);
+    EXPECT_EQ(history.GetDepth(), 3);
+
+    history.DiscardNewestUndo();
+    EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"10", "9"}));
+    history.ClearUndo();
+    history.ClearRedo();
+    history.DiscardNewestUndo();
+    EXPECT_EQ(menu.updates, 0);
+
+    history.SetDepth(-4);
+    EXPECT_EQ(history.GetDepth(), 0);
+    Target& target = targets.emplace_back();
+    history.PushUndo(Record("gone", &target));
+    EXPECT_EQ(history.GetUndoCount(), 0);
+    EXPECT_EQ(target.destroyed, 1);
+}
+
+TEST_F(HistoryTest, EditMenuTextsWordForWord) {
+    history.UpdateEditMenu();
+    EXPECT_EQ(menu.texts[4352], "Undo - Nothing to Undo\tCtrl-z");
+    EXPECT_EQ(menu.texts[4353], "Redo - Nothing to Redo\tCtrl-y");
+    EXPECT_FALSE(menu.enabled[4352]);
+    EXPECT_FALSE(menu.enabled[4353]);
+
+    history.PushUndo(Record("Constrain Add - Pin"));
+    EXPECT_EQ(menu.texts[4352], "Undo - Constrain Add - Pin\tCtrl-z");
+    EXPECT_TRUE(menu.enabled[4352]);
+    EXPECT_FALSE(menu.enabled[4353]);
+
+    history.PushRedo(Record("Node Change XForm"));
+    EXPECT_EQ(menu.texts[4353], "Redo - Node Change XForm\tCtrl-y");
+    EXPECT_TRUE(menu.enabled[4353]);
+
+    history.Clear();
+    EXPECT_EQ(menu.texts[4352], "Undo - Nothing to Undo\tCtrl-z");
+    EXPECT_FALSE(menu.enabled[4352]);
+    EXPECT_FALSE(menu.enabled[4353]);
+
+    // Without a menu nothing is touched.
+    history.SetEditMenu(nullptr);
+    menu.updates = 0;
+    history.PushUndo(Record("x"));
+    EXPECT_EQ(menu.updates, 0);
+}
+
+TEST_F(HistoryTest, ShutdownEmptiesBothListsAndAnswersZero) {
+    history.PushUndo(Record("u"));
+    history.PushRedo(Record("r"));
+    EXPECT_EQ(history.OnMessage(QOR_MESSAGE_SHUTDOWN, 255, 0), 0);
+    EXPECT_EQ(history.GetUndoCount(), 0);
+    EXPECT_EQ(history.GetRedoCount(), 0);
+
+    history.PushUndo(Record("u"));
+    recorder.Bus()->Send("QorGlobal", QOR_MESSAGE_SHUTDOWN, 255, 0);
+    EXPECT_EQ(history.GetUndoCount(), 0);
+    EXPECT_EQ(history.OnMessage(QOR_MESSAGE_RESOURCE_ADDED, 255, 3), 0);
+}
+
+// ---- Controller changes (kind 1) ---------------------------------------------------------------
+
+TEST_F(HistoryTest, ControllerChangeUndoneAndRedone) {
+    KeyedObject object;
+    QorController* track = object.Track(0);
+    track->InsertKey(QorControllerKey(0.0f, 1.0));
+    const Bytes before = SaveTable(object.table);
+
+    track->RecordChangeForUndo();
+    ASSERT_EQ(history.GetUndoCount(), 1);
+    const QorHistoryRecord* record = history.GetUndoAt(0);
+    EXPECT_EQ(record->GetKind(), 1);
+    EXPECT_EQ(record->GetDescription().ToStdString(), "Controller Change Translate X");
+    EXPECT_EQ(record->GetController(0), track);
+    EXPECT_TRUE(record->GetController(1)->IsOwnedByRecord());
+
+    track->InsertKey(QorControllerKey(10.0f, 5.0));
+    const Bytes after = SaveTable(object.table);
+    QorAnimationTime::Get().SetCurrentTime(10.0);
+    recorder.messages.clear();
+
+    history.Undo();
+    EXPECT_EQ(SaveTable(object.table), before);
+    // The live controller was applied at the current time.
+    EXPECT_EQ(object.x, 1.0);
+    ASSERT_EQ(history.GetRedoCount(), 1);
+    EXPECT_EQ(history.GetRedoAt(0)->GetDescription().ToStdString(), "Animation Controller Change Translate X");
+    EXPECT_EQ(menu.texts[4353], "Redo - Animation Controller Change Translate X\tCtrl-y");
+    const std::vector<SentMessage> updates = recorder.Of(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE);
+    EXPECT_EQ(updates,
+              (std::vector<SentMessage>{{"QorHistoryManager", QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, 255, 0}}));
+
+    history.Redo();
+    EXPECT_EQ(SaveTable(object.table), after);
+    EXPECT_EQ(object.x, 5.0);
+    EXPECT_EQ(history.GetRedoCount(), 0);
+    EXPECT_EQ(menu.texts[4352], "Undo - Animation Controller Change Translate X\tCtrl-z");
+
+    // Twice more round: the keys come back each time, and every copy is freed once (the sanitizer
+    // build would report a leak or a second deletion).
+    for (int round = 0; round < 2; ++round) {
+        history.Undo();
+        EXPECT_EQ(SaveTable(object.table), before);
+        history.Redo();
+        EXPECT_EQ(SaveTable(object.table), after);
+    }
+    QorAnimationTime::Get().SetCurrentTime(0.0);
+}
+
+TEST_F(HistoryTest, ControllerRecordWithoutBothControllersIsIgnored) {
+    KeyedObject object;
+    auto* record = new QorHistoryRecord(1, "Controller Change Translate X");
+    record->SetController(0, object.Track(0));
+    history.PushUndo(record);
+    recorder.messages.clear();
+    history.Undo();
+    EXPECT_EQ(history.GetRedoCount(), 0);
+    EXPECT_TRUE(recorder.Of(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE).empty());
+    EXPECT_EQ(recorder.Of(QOR_MESSAGE_UNDOREDO).size(), 1u);
+}
+
+// Fifty key changes over three tracks, undone and redone one by one: after every step the table
+// saves exactly as it did at that point of the editing.
+TEST_F(HistoryTest, FiftyKeyChangesUndoneAndRedoneStepByStep) {
+    history.SetDepth(64);
+    KeyedObject object;
+    std::vector<Bytes> states{SaveTable(object.table)};
+    for (int i = 0; i < 50; ++i) {
+        QorController* track = object.Track(i % 3);
+        track->RecordChangeForUndo();
+        // Times repeat, so some changes replace a key's value instead of adding one.
+        track->InsertKey(QorControllerKey(static_cast<float>(i % 7), 0.5 * i - 3.0, 0.1f * (i % 4), -0.2f));
+        states.push_back(SaveTable(object.table));
+    }
+    ASSERT_EQ(history.GetUndoCount(), 50);
+
+    for (int step = 50; step > 0; --step) {
+        history.Undo();
+        ASSERT_EQ(SaveTable(object.table), states[static_cast<size_t>(step - 1)]) << "undo to " << step - 1;
+    }
+    EXPECT_EQ(history.GetUndoCount(), 0);
+    EXPECT_EQ(history.GetRedoCount(), 50);
+
+    for (int step = 1; step <= 50; ++step) {
+        history.Redo();
+        ASSERT_EQ(SaveTable(object.table), states[static_cast<size_t>(step)]) << "redo to " << step;
+    }
+    EXPECT_EQ(history.GetUndoCount(), 50);
+    EXPECT_EQ(history.GetRedoCount(), 0);
+}
+
+// Records hold live controllers without a reference: a keyed object deleted while its records
+// lived used to leave them pointing at freed memory for the next Undo.
+TEST_F(HistoryTest, DeletingAKeyedObjectDropsItsRecords) {
+    KeyedObject survivor;
+    survivor.Track(0)->RecordChangeForUndo();
+    survivor.Track(0)->InsertKey(QorControllerKey(1.0f, 2.0));
+    const Bytes survivorBefore = SaveTable(survivor.table);
+
+    auto doomed = std::make_unique<KeyedObject>();
+    for (int i = 0; i < 3; ++i) {
+        doomed->Track(i)->RecordChangeForUndo();
+        doomed->Track(i)->InsertKey(QorControllerKey(2.0f, 3.0));
+    }
+    history.Undo(); // the newest doomed change moves to the redo list
+    ASSERT_EQ(history.GetUndoCount(), 3);
+    ASSERT_EQ(history.GetRedoCount(), 1);
+
+    doomed.reset();
+    EXPECT_EQ(history.GetUndoCount(), 1);
+    EXPECT_EQ(history.GetRedoCount(), 0);
+    EXPECT_EQ(history.GetUndoAt(0)->GetController(0), survivor.Track(0));
+
+    history.Undo();
+    EXPECT_EQ(survivor.Track(0)->GetKeyCount(), 0);
+    history.Redo();
+    EXPECT_EQ(SaveTable(survivor.table), survivorBefore);
+    history.Undo();
+    EXPECT_EQ(history.GetUndoCount(), 0);
+}
+
+// An agent that destroys the object of the record being performed: the record leaves the lists
+// at once but is deleted only once, after the broadcast.
+TEST_F(HistoryTest, RecordDroppedDuringItsOwnBroadcastIsDeletedOnce) {
+    auto doomed = std::make_unique<KeyedObject>();
+    Target& target = targets.emplace_back();
+    auto* record = new QorHistoryRecord(99, "Node Remove");
+    record->SetController(0, doomed->Track(1));
+    record->SetTarget(&target);
+    history.PushUndo(record);
+
+    agent.onRecord = [&](QorHistoryRecord* performed) {
+        doomed.reset();
+        EXPECT_EQ(history.GetUndoCount(), 0);
+        EXPECT_EQ(target.destroyed, 0);
+        EXPECT_EQ(performed->GetDescription().ToStdString(), "Node Remove");
+    };
+    history.Undo();
+    EXPECT_EQ(target.destroyed, 1);
+    EXPECT_EQ(history.GetUndoCount(), 0);
+}
+
+// A record's own copy of a table tells the sink about each of its tracks as it dies, while the
+// manager is deleting that record: trimming, lowering the depth and clearing must all survive it.
+TEST_F(HistoryTest, RecordsOwningTableCopiesDieWhileTheManagerDeletesThem) {
+    KeyedObject object;
+    object.Track(0)->InsertKey(QorControllerKey(1.0f, 1.0));
+    for (int i = 0; i < 12; ++i) {
+        auto* record = new QorHistoryRecord(10, "XForm Box");
+        record->SetAnimatable(0, object.table.Clone());
+        history.PushUndo(record);
+        object.Track(0)->RecordChangeForUndo();
+    }
+    EXPECT_EQ(history.GetUndoCount(), 8);
+    history.Undo();
+    history.SetDepth(2);
+    EXPECT_EQ(history.GetUndoCount(), 2);
+    history.DiscardNewestUndo();
+    history.Clear();
+    EXPECT_EQ(history.GetUndoCount() + history.GetRedoCount(), 0);
+}
+
+TEST(QorHistoryManagerSink, ManagerTakesTheSinkOnlyWhenFreeAndGivesItBack) {
+    QorController::SetUndoSink(nullptr);
+    {
+        QorHistoryManager first(nullptr);
+        EXPECT_EQ(QorController::GetUndoSink(), &first);
+        {
+            QorHistoryManager second(nullptr);
+            EXPECT_EQ(QorController::GetUndoSink(), &first);
+        }
+        EXPECT_EQ(QorController::GetUndoSink(), &first);
+        // Without a bus, Undo performs nothing and still deletes the record.
+        Target target;
+        auto* record = new QorHistoryRecord(20, "x");
+        record->SetTarget(&target);
+        first.PushUndo(record);
+        first.Undo();
+        EXPECT_EQ(target.destroyed, 1);
+    }
+    EXPECT_EQ(QorController::GetUndoSink(), nullptr);
+}
+
+} // namespace

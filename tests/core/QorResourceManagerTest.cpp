@@ -1,0 +1,931 @@
+#include "core/QorResourceManager.h"
+
+#include "core/QorChunkTags.h"
+#include "core/QorController.h"
+#include "core/QorMessageIds.h"
+#include "core/QorResource.h"
+#include "core/QorResourceParameters.h"
+#include "core/QorWorldLookup.h"
+#include "support/TestFiles.h"
+
+#include "BusRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using vantor_test::BusRecorder;
+using vantor_test::Hex;
+using vantor_test::SentMessage;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+QorLoadBuffer View(const Bytes& bytes) {
+    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+Bytes SaveManager(const QorResourceManager& manager) {
+    Bytes bytes(static_cast<size_t>(manager.GetSaveSize(0)));
+    EXPECT_EQ(manager.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+Bytes SaveResource(const QorResource& resource) {
+    Bytes bytes(static_cast<size_t>(resource.GetSaveSize(0)));
+    EXPECT_EQ(resource.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+void PutInt32(Bytes& bytes, size_t at, int32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+void AppendInt32(Bytes& bytes, int32_t value) {
+    const size_t at = bytes.size();
+    bytes.resize(at + 4);
+    PutInt32(bytes, at, value);
+}
+
+// What happens to a resource: how often it was destroyed and the kind it had then.
+struct Fate {
+    int destroyed = 0;
+    int32_t kindAtDestruction = -1;
+};
+
+class ProbeResource : public QorResource {
+public:
+    ProbeResource(int32_t kind, const char* name, Fate* fate = nullptr)
+        : QorResource(kind, name, nullptr, -1, nullptr), fate_(fate) {}
+    ~ProbeResource() override {
+        if (fate_ != nullptr) {
+            ++fate_->destroyed;
+            fate_->kindAtDestruction = GetKind();
+        }
+    }
+
+private:
+    Fate* fate_;
+};
+
+// A resource whose parameter table holds two keyed tracks, so that its chunk has some depth.
+QorResource* MakeKeyedResource(int32_t kind, const char* name) {
+    auto* resource = new QorResource(kind, name, nullptr, 7, nullptr);
+    auto* fov = new QorController("FOV Horizontal", QorController::kTypeDouble, 0, 0, nullptr, 0, 0, 0, 1, 0, 180, 45);
+    fov->InsertKey(QorControllerKey(0.0f, 45.0));
+    fov->InsertKey(QorControllerKey(10.0f, 60.0, 0.5f, 0.25f));
+    resource->GetParameterTable().Add(fov);
+    auto* red = new QorController("Color.Red", QorController::kTypeFloat, 0, 0, nullptr, 0.95f, 0, 0, 1, 0, 1, 1);
+    red->InsertKey(QorControllerKey(5.0f, 0.5));
+    resource->GetParameters()->GetParameterTable().Add(red);
+    return resource;
+}
+
+// One stored record: group kind, id and the resource's chunk.
+struct Record {
+    int32_t kind;
+    int32_t id;
+    Bytes chunk;
+};
+
+// Chunk 0x1100 built by hand: the records go into the groups of their kinds, in the given order.
+Bytes ManagerChunk(const std::vector<Record>& records, int32_t nextId) {
+    Bytes bytes(8, 0);
+    for (int32_t kind = 0; kind < 256; ++kind) {
+        int32_t count = 0;
+        for (const Record& record : records)
+            count += record.kind == kind ? 1 : 0;
+        AppendInt32(bytes, count);
+        for (const Record& record : records) {
+            if (record.kind != kind)
+                continue;
+            AppendInt32(bytes, record.id);
+            AppendInt32(bytes, record.kind);
+            bytes.insert(bytes.end(), record.chunk.begin(), record.chunk.end());
+        }
+    }
+    AppendInt32(bytes, nextId);
+    PutInt32(bytes, 0, QOR_CHUNK_RESOURCE_MANAGER);
+    PutInt32(bytes, 4, static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+Bytes PlainResourceChunk(const char* name) {
+    QorResource resource(0, name, nullptr, -1, nullptr);
+    return SaveResource(resource);
+}
+
+class ResourceManagerTest : public testing::Test {
+protected:
+    BusRecorder recorder;
+    QorResourceManager manager{recorder.Bus()};
+
+    std::vector<SentMessage> Messages() const { return recorder.messages; }
+};
+
+// ---- Id table -------------------------------------------------------------------------------
+
+TEST(QorResourceManagerBuckets, HashInUnsigned32BitArithmetic) {
+    struct Case {
+        int32_t id;
+        int32_t bucket;
+    } const cases[] = {
+        {0, 1131},      {1, 15964},        {2, 14413}, {3, 12862},
+        {18982, 2097}, // 18982 × 113137 + 1131 passes 2^31: the signed product would be negative
+        {16385, 15964}, {INT32_MAX, 2682}, {-1, 0},    {INT32_MIN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QorResourceManager::GetBucket(c.id), c.bucket) << c.id;
+}
+
+TEST(QorResourceManagerBuckets, EveryIdLandsInTheTable) {
+    std::mt19937 random(4242);
+    for (int i = 0; i < 10000; ++i) {
+        const int32_t id = static_cast<int32_t>(random());
+        const int32_t bucket = QorResourceManager::GetBucket(id);
+        EXPECT_GE(bucket, 0);
+        EXPECT_LT(bucket, QorResourceManager::kBucketCount);
+    }
+}
+
+// ---- Adding, finding, counting -----------------------------------------------------------
+
+TEST_F(ResourceManagerTest, IdsStartAtOneAndAreAnnounced) {
+    auto* a = new QorResource(QorResource::kTexture, "A", nullptr, -1, nullptr);
+    auto* b = new QorResource(QorResource::kShader, "B", nullptr, -1, nullptr);
+    auto* c = new QorResource(QorResource::kTexture, "C", nullptr, -1, nullptr);
+    EXPECT_EQ(manager.Add(a), 1);
+    EXPECT_EQ(manager.Add(b), 2);
+    EXPECT_EQ(manager.Add(c), 3);
+    EXPECT_EQ(a->GetId(), 1);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_EQ(manager.Find(2, false), b);
+    EXPECT_EQ(manager.Find(4, false), nullptr);
+    EXPECT_EQ(manager.Find(-1, false), nullptr);
+    EXPECT_EQ(manager.GetCount(QorResource::kTexture, false), 2);
+    EXPECT_EQ(manager.GetByType(QorResource::kTexture, 1, false, false), c);
+
+    const std::vector<SentMessage> expected = {
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 1},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 2},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 3},
+    };
+    EXPECT_EQ(Messages(), expected);
+
+    // Finding sends nothing; asked for, it adds a reference.
+    EXPECT_EQ(manager.Find(1, true), a);
+    EXPECT_EQ(a->GetRefCount(), 2);
+    a->Release();
+    EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(ResourceManagerTest, ClearStartsIdsAgainAtOne) {
+    manager.Add(new QorResource());
+    manager.Add(new QorResource());
+    manager.Clear();
+    EXPECT_EQ(manager.GetNextId(), 1);
+    EXPECT_EQ(manager.Add(new QorResource()), 1);
+}
+
+TEST_F(ResourceManagerTest, AddWithIdMinusOneFilesOnlyInTheKindList) {
+    auto* loose = new QorResource(QorResource::kMaterial, "Loose", nullptr, -1, nullptr);
+    EXPECT_EQ(manager.AddWithId(loose, -1), -1);
+    EXPECT_EQ(manager.GetCount(QorResource::kMaterial, false), 1);
+    EXPECT_EQ(manager.FindByName("Loose", false), nullptr);
+    EXPECT_EQ(manager.Find(-1, false), nullptr);
+    EXPECT_EQ(manager.GetByType(QorResource::kMaterial, 0, false, true), loose);
+}
+
+TEST_F(ResourceManagerTest, HiddenResourcesAreFoundButNotCounted) {
+    auto* shown = new QorResource(QorResource::kObject, "Shown", nullptr, -1, nullptr);
+    auto* hidden = new QorResource(QorResource::kObject, "Hidden", nullptr, -1, nullptr);
+    hidden->SetHidden(true);
+    manager.Add(hidden);
+    manager.Add(shown);
+    EXPECT_EQ(manager.Find(hidden->GetId(), false), hidden);
+    EXPECT_EQ(manager.FindByName("Hidden", false), hidden);
+    EXPECT_EQ(manager.GetCount(QorResource::kObject, false), 1);
+    EXPECT_EQ(manager.GetCount(QorResource::kObject, true), 2);
+    EXPECT_EQ(manager.GetByType(QorResource::kObject, 0, false, false), shown);
+    EXPECT_EQ(manager.GetByType(QorResource::kObject, 1, false, false), nullptr);
+    EXPECT_EQ(manager.GetByType(QorResource::kObject, 0, false, true), hidden);
+    EXPECT_EQ(manager.GetByType(QorResource::kObject, -1, false, true), nullptr);
+    EXPECT_EQ(manager.GetCount(300, true), 0);
+    EXPECT_EQ(manager.GetByType(-2, 0, false, true), nullptr);
+}
+
+// Names are compared byte for byte; with several matches the last one met in bucket order wins,
+// and id 1 lies in a later bucket than id 2.
+TEST_F(ResourceManagerTest, FindByNameIsCaseSensitiveAndTakesTheLastInBucketOrder) {
+    auto* first = new QorResource(0, "Wood", nullptr, -1, nullptr);
+    auto* second = new QorResource(0, "Wood", nullptr, -1, nullptr);
+    manager.Add(first);
+    manager.Add(second);
+    ASSERT_GT(QorResourceManager::GetBucket(1), QorResourceManager::GetBucket(2));
+    EXPECT_EQ(manager.FindByName("Wood", false), first);
+    EXPECT_EQ(manager.FindByName("wood", false), nullptr);
+    EXPECT_EQ(manager.FindByName("Woo", false), nullptr);
+    EXPECT_EQ(manager.FindByName("Wood", true), first);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    first->Release();
+}
+
+// ---- Replace, remove, destruction --------------------------------------------------------
+
+// Two resources 16384 ids apart share a bucket; replacing one leaves the other in its place.
+TEST_F(ResourceManagerTest, ReplaceTakesOnlyTheMatchingIdOfASharedBucket) {
+    Fate oldFate;
+    Fate neighbourFate;
+    auto* old = new ProbeResource(QorResource::kObject, "Old", &oldFate);
+    auto* neighbour = new ProbeResource(QorResource::kObject, "Neighbour", &neighbourFate);
+    manager.AddWithId(old, 3);
+    manager.AddWithId(neighbour, 3 + 16384);
+    ASSERT_EQ(QorResourceManager::GetBucket(3), QorResourceManager::GetBucket(3 + 16384));
+    recorder.messages.clear();
+
+    auto* replacement = new QorResource(QorResource::kCurves, "New", nullptr, -1, nullptr);
+    EXPECT_TRUE(manager.Replace(replacement, 3));
+
+    const std::vector<SentMessage> expected = {
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_DELETED, 255, 3},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 3},
+    };
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(oldFate.destroyed, 1);
+    EXPECT_EQ(oldFate.kindAtDestruction, QorResource::kDeleted);
+    EXPECT_EQ(neighbourFate.destroyed, 0);
+    EXPECT_EQ(manager.Find(3, false), replacement);
+    EXPECT_EQ(manager.Find(3 + 16384, false), neighbour);
+    EXPECT_EQ(replacement->GetId(), 3);
+    EXPECT_EQ(replacement->GetRefCount(), 1);
+    // Filed under its own kind, not the old resource's.
+    EXPECT_EQ(manager.GetCount(QorResource::kObject, true), 1);
+    EXPECT_EQ(manager.GetByType(QorResource::kCurves, 0, false, true), replacement);
+}
+
+// Replacing an id that nothing carries used to announce a replacement and leak the resource.
+TEST_F(ResourceManagerTest, ReplaceOfAnUnknownIdFilesAndSendsNothing) {
+    manager.Add(new QorResource());
+    recorder.messages.clear();
+    Fate fate;
+    auto* resource = new ProbeResource(QorResource::kTexture, "Orphan", &fate);
+    EXPECT_FALSE(manager.Replace(resource, 16385));
+    EXPECT_FALSE(manager.Replace(resource, -1));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(resource->GetRefCount(), 0);
+    EXPECT_EQ(resource->GetId(), -1);
+    EXPECT_EQ(manager.GetCount(QorResource::kTexture, true), 0);
+    EXPECT_FALSE(manager.Replace(nullptr, 1));
+    QorResourceManager::DestroyResource(resource);
+    EXPECT_EQ(fate.destroyed, 1);
+}
+
+TEST_F(ResourceManagerTest, ReplaceWithItselfKeepsOneReference) {
+    auto* resource = new QorResource(QorResource::kLight, "Lamp", nullptr, -1, nullptr);
+    const int32_t id = manager.Add(resource);
+    EXPECT_TRUE(manager.Replace(resource, id));
+    EXPECT_EQ(resource->GetRefCount(), 1);
+    EXPECT_EQ(manager.Find(id, false), resource);
+    EXPECT_EQ(manager.GetCount(QorResource::kLight, true), 1);
+}
+
+TEST_F(ResourceManagerTest, RemoveAnnouncesAndReleases) {
+    Fate fate;
+    const int32_t id = manager.Add(new ProbeResource(QorResource::kShader, "S", &fate));
+    recorder.messages.clear();
+    EXPECT_TRUE(manager.Remove(id));
+    EXPECT_EQ(fate.destroyed, 1);
+    const std::vector<SentMessage> expected = {{"QorResourceManager", QOR_MESSAGE_RESOURCE_DELETED, 255, id}};
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(manager.Find(id, false), nullptr);
+    EXPECT_EQ(manager.GetCount(QorResource::kShader, true), 0);
+}
+
+TEST_F(ResourceManagerTest, RemoveOfAnUnknownIdSendsNothing) {
+    manager.Add(new QorResource());
+    recorder.messages.clear();
+    EXPECT_FALSE(manager.Remove(2));
+    EXPECT_FALSE(manager.Remove(-1));
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A resource that another holder keeps outlives its removal; its last release destroys it with
+// kind 8 and sends nothing.
+TEST_F(ResourceManagerTest, LastReleaseDetachesSilently) {
+    Fate fate;
+    auto* resource = new ProbeResource(QorResource::kTexture, "Kept", &fate);
+    const int32_t id = manager.Add(resource);
+    resource->AddRef();
+    manager.Remove(id);
+    EXPECT_EQ(fate.destroyed, 0);
+    recorder.messages.clear();
+    resource->Release();
+    EXPECT_EQ(fate.destroyed, 1);
+    EXPECT_EQ(fate.kindAtDestruction, QorResource::kDeleted);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ResourceManagerTest, ClearReleasesEveryResourceOnce) {
+    Fate a;
+    Fate b;
+    Fate kept;
+    // Two resources with a single reference each in one bucket, and one that a holder keeps.
+    manager.AddWithId(new ProbeResource(0, "A", &a), 5);
+    manager.AddWithId(new ProbeResource(0, "B", &b), 5 + 16384);
+    auto* held = new ProbeResource(QorResource::kCamera, "Held", &kept);
+    manager.Add(held);
+    held->AddRef();
+
+    manager.Clear();
+    EXPECT_EQ(a.destroyed, 1);
+    EXPECT_EQ(b.destroyed, 1);
+    EXPECT_EQ(kept.destroyed, 0);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(held->GetManager(), nullptr);
+    EXPECT_EQ(manager.GetCount(0, true), 0);
+    EXPECT_EQ(manager.Find(5, false), nullptr);
+
+    // The survivor's last release no longer touches the manager.
+    held->Release();
+    EXPECT_EQ(kept.destroyed, 1);
+    EXPECT_EQ(kept.kindAtDestruction, QorResource::kDeleted);
+}
+
+TEST_F(ResourceManagerTest, DestroyResourceDeletesAnUnfiledCopy) {
+    Fate fate;
+    EXPECT_TRUE(QorResourceManager::DestroyResource(new ProbeResource(QorResource::kMaterial, "Copy", &fate)));
+    EXPECT_EQ(fate.destroyed, 1);
+    EXPECT_EQ(fate.kindAtDestruction, QorResource::kDeleted);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A resource filed twice would sit twice in the table; the second filing moves it instead.
+TEST_F(ResourceManagerTest, FilingAgainMovesTheResource) {
+    auto* resource = new QorResource(QorResource::kTexture, "T", nullptr, -1, nullptr);
+    manager.AddWithId(resource, 4);
+    manager.AddWithId(resource, 9);
+    EXPECT_EQ(resource->GetRefCount(), 1);
+    EXPECT_EQ(manager.Find(4, false), nullptr);
+    EXPECT_EQ(manager.Find(9, false), resource);
+    EXPECT_EQ(manager.GetCount(QorResource::kTexture, true), 1);
+
+    QorResourceManager other(nullptr);
+    EXPECT_EQ(other.AddWithId(resource, 2), -1);
+    EXPECT_EQ(other.Find(2, false), nullptr);
+}
+
+// ---- Persistence ----------------------------------------------------------------------------
+
+TEST_F(ResourceManagerTest, EmptyManagerSavesGoldenBytes) {
+    EXPECT_EQ(manager.GetSaveSize(0), 1036);
+    Bytes expected = Hex("00 11 00 00 0C 04 00 00");
+    expected.resize(8 + 1024, 0);
+    const Bytes next = Hex("01 00 00 00");
+    expected.insert(expected.end(), next.begin(), next.end());
+    EXPECT_EQ(SaveManager(manager), expected);
+}
+
+TEST(QorResourceChunk, GoldenBytes) {
+    QorResource resource(QorResource::kTexture, "Tx", nullptr, 3, nullptr);
+    resource.SetId(6);
+    EXPECT_EQ(resource.GetSaveSize(0), 64);
+    const Bytes expected = Hex("10 11 00 00 40 00 00 00"                                     // resource chunk
+                               "10 10 00 00 14 00 00 00 02 00 00 00 54 78 06 00 00 00 00 01" // base
+                               "03 00 00 00"                                                 // owner node
+                               "00 90 00 00 0C 00 00 00 00 00 00 00"                         // empty table
+                               "00 14 00 00 14 00 00 00"                                     // base block
+                               "00 90 00 00 0C 00 00 00 00 00 00 00");
+    EXPECT_EQ(SaveResource(resource), expected);
+
+    QorResource loaded;
+    EXPECT_EQ(loaded.Load(View(expected), 0), 64);
+    EXPECT_EQ(loaded.GetName().ToStdString(), "Tx");
+    EXPECT_EQ(loaded.GetOwnerNodeId(), 3);
+    EXPECT_EQ(loaded.GetKind(), QorResource::kUnknown);
+    EXPECT_EQ(SaveResource(loaded), expected);
+}
+
+TEST(QorResourceChunk, KeyedTablesSurviveARoundTrip) {
+    QorResource* resource = MakeKeyedResource(QorResource::kCamera, "Cam");
+    const Bytes saved = SaveResource(*resource);
+    QorResource loaded;
+    ASSERT_EQ(loaded.Load(View(saved), 0), static_cast<int>(saved.size()));
+    EXPECT_EQ(SaveResource(loaded), saved);
+    ASSERT_NE(loaded.GetParameterTable().Find("FOV Horizontal"), nullptr);
+    EXPECT_EQ(loaded.GetParameterTable().Find("FOV Horizontal")->GetKeyCount(), 2);
+    EXPECT_TRUE(loaded.HasKeyAt(5.2));
+    EXPECT_FALSE(loaded.HasKeyAt(7.0));
+    QorResourceManager::DestroyResource(resource);
+}
+
+TEST(QorResourceChunk, ForeignChunkIsSkippedAndDamageRefused) {
+    QorResource resource(0, "Kept", nullptr, 4, nullptr);
+    const Bytes foreign = Hex("00 50 00 00 0C 00 00 00 AA BB CC DD");
+    EXPECT_EQ(resource.Load(View(foreign), 0), 12);
+    EXPECT_EQ(resource.GetName().ToStdString(), "Kept");
+
+    Bytes saved = PlainResourceChunk("R");
+    // The block chunk claims more bytes than the resource chunk holds.
+    PutInt32(saved, saved.size() - 16, 40);
+    EXPECT_EQ(resource.Load(View(saved), 0), QOR_LOAD_FAILED);
+    Bytes truncated = PlainResourceChunk("R");
+    truncated.resize(truncated.size() - 3);
+    EXPECT_EQ(resource.Load(View(truncated), 0), QOR_LOAD_FAILED);
+}
+
+TEST_F(ResourceManagerTest, OnlyVisiblePersistentResourcesAreSaved) {
+    auto* hidden = new QorResource(QorResource::kObject, "Hidden", nullptr, -1, nullptr);
+    hidden->SetHidden(true);
+    auto* cached = new QorResource(QorResource::kObject, "Cached", nullptr, -1, nullptr);
+    cached->SetPersistent(false);
+    manager.Add(hidden);
+    manager.Add(cached);
+    EXPECT_EQ(manager.GetSaveSize(0), 1036);
+    const Bytes saved = SaveManager(manager);
+    int32_t nextId = 0;
+    std::memcpy(&nextId, saved.data() + 1032, 4);
+    EXPECT_EQ(nextId, 3);
+}
+
+TEST_F(ResourceManagerTest, LoadFilesUnderStoredIdsInFileOrder) {
+    const Bytes chunk = ManagerChunk({{QorResource::kUnknown, 9, PlainResourceChunk("Nine")},
+                                      {QorResource::kUnknown, 5, PlainResourceChunk("Five")}},
+                                     12);
+    EXPECT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    ASSERT_NE(manager.Find(5, false), nullptr);
+    EXPECT_EQ(manager.Find(5, false)->GetName().ToStdString(), "Five");
+    EXPECT_EQ(manager.Find(9, false)->GetName().ToStdString(), "Nine");
+    EXPECT_EQ(manager.Find(9, false)->GetRefCount(), 1);
+    const std::vector<SentMessage> expected = {
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 9},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 5},
+    };
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(manager.Add(new QorResource()), 12);
+    EXPECT_FALSE(manager.IsLoading());
+}
+
+// A stored next id that is not above the stored ids would hand out an id twice.
+TEST_F(ResourceManagerTest, NextIdIsRaisedAboveTheHighestLoadedId) {
+    struct Case {
+        int32_t storedNextId;
+        int32_t expectedNextId;
+    } const cases[] = {{12, 12}, {10, 10}, {9, 10}, {3, 10}, {0, 10}, {-7, 10}};
+    for (const Case& c : cases) {
+        manager.Clear();
+        const Bytes chunk = ManagerChunk(
+            {{QorResource::kUnknown, 5, PlainResourceChunk("A")}, {QorResource::kUnknown, 9, PlainResourceChunk("B")}},
+            c.storedNextId);
+        ASSERT_GT(manager.Load(View(chunk), 0), 0);
+        EXPECT_EQ(manager.GetNextId(), c.expectedNextId) << c.storedNextId;
+    }
+    manager.Clear();
+    ASSERT_GT(manager.Load(View(ManagerChunk({}, 0)), 0), 0);
+    EXPECT_EQ(manager.GetNextId(), 1);
+}
+
+TEST_F(ResourceManagerTest, ForeignChunkIsSkippedWhole) {
+    manager.Add(new QorResource());
+    const Bytes before = SaveManager(manager);
+    Bytes chunk = ManagerChunk({{0, 7, PlainResourceChunk("X")}}, 8);
+    PutInt32(chunk, 0, 0x00011100); // version 1
+    EXPECT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_EQ(SaveManager(manager), before);
+}
+
+// A damaged chunk is refused whole: the manager keeps what it held, sends nothing, and its ids
+// go on where they were.
+struct DamagedChunk {
+    const char* fault;
+    Bytes bytes;
+};
+
+std::vector<DamagedChunk> DamagedChunks() {
+    std::vector<DamagedChunk> cases;
+    cases.push_back({"stored id filed already", ManagerChunk({{0, 2, PlainResourceChunk("Dup")}}, 10)});
+    cases.push_back(
+        {"stored id twice", ManagerChunk({{0, 7, PlainResourceChunk("A")}, {4, 7, PlainResourceChunk("B")}}, 10)});
+    cases.push_back({"last id leaves none to hand out", ManagerChunk({{0, INT32_MAX, PlainResourceChunk("M")}}, 1)});
+
+    Bytes count = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
+    PutInt32(count, 8, 1000);
+    cases.push_back({"count beyond the chunk", count});
+
+    Bytes negative = ManagerChunk({}, 10);
+    PutInt32(negative, 8 + 4 * 3, -1);
+    cases.push_back({"negative count", negative});
+
+    // The record's chunk claims to run past the manager's chunk.
+    Bytes record = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
+    PutInt32(record, 8 + 4 + 8 + 4, 4000);
+    cases.push_back({"record past the chunk", record});
+
+    // The record's chunk is 5 bytes shorter than its fields: its block runs past its end.
+    Bytes fields = PlainResourceChunk("A");
+    PutInt32(fields, 4, static_cast<int32_t>(fields.size()) - 5);
+    cases.push_back({"fields past the record", ManagerChunk({{0, 7, fields}}, 10)});
+
+    Bytes noNextId = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
+    noNextId.resize(noNextId.size() - 2);
+    PutInt32(noNextId, 4, static_cast<int32_t>(noNextId.size()));
+    cases.push_back({"next id cut off", noNextId});
+
+    Bytes truncated = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
+    truncated.resize(600);
+    cases.push_back({"file cut off inside the chunk", truncated});
+    return cases;
+}
+
+TEST_F(ResourceManagerTest, DamagedChunkLeavesTheManagerAsItWas) {
+    for (const DamagedChunk& damaged : DamagedChunks()) {
+        SCOPED_TRACE(damaged.fault);
+        manager.Clear();
+        manager.Add(new QorResource(0, "One", nullptr, -1, nullptr));
+        manager.Add(new QorResource(QorResource::kTexture, "Two", nullptr, -1, nullptr));
+        const Bytes before = SaveManager(manager);
+        recorder.messages.clear();
+
+        EXPECT_EQ(manager.Load(View(damaged.bytes), 0), QOR_LOAD_FAILED);
+        EXPECT_EQ(SaveManager(manager), before);
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_FALSE(manager.IsLoading());
+        EXPECT_EQ(manager.Add(new QorResource()), 3);
+    }
+}
+
+// ---- Kinds, factories and fix-up --------------------------------------------------------------
+
+class TestTexture : public QorResource {
+public:
+    explicit TestTexture(QorWorldLookup* world) : QorResource(kTexture, "", world, -1, nullptr) {}
+    static QorResource* Create(QorWorldLookup* world) { return new TestTexture(world); }
+};
+
+class TestFilter : public QorResourceParameters {
+public:
+    static QorResourceParameters* Create() { return new TestFilter(); }
+    int32_t GetSaveSize(int flags) const override { return 12; }
+    int Save(uint8_t* buffer, int offset) const override {
+        offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_TEXTURE_FILTER_PARAMETERS, 12);
+        return QorChunk::WriteInt32(buffer, offset, value);
+    }
+    int Load(const QorLoadBuffer& buffer, int offset) override {
+        QorChunkHeader header;
+        int next = QorChunk::ReadHeader(buffer, offset, header);
+        if (next < 0)
+            return QOR_LOAD_FAILED;
+        if (!header.Is(QOR_CHUNK_TEXTURE_FILTER_PARAMETERS))
+            return header.end;
+        return QorChunk::ReadInt32(buffer.Limit(header.end), next, value) < 0 ? QOR_LOAD_FAILED : header.end;
+    }
+    int32_t value = 0;
+};
+
+// Registrations are process-wide; each test takes its own back.
+class Registration {
+public:
+    Registration(int32_t kind, QorResourceFactory factory, QorResourceFixUp fixUp = nullptr) : kind_(kind) {
+        EXPECT_TRUE(QorResourceManager::RegisterKind(kind, factory, fixUp));
+    }
+    ~Registration() { QorResourceManager::RegisterKind(kind_, nullptr); }
+
+private:
+    int32_t kind_;
+};
+
+class BlockRegistration {
+public:
+    BlockRegistration(uint16_t tag, QorParameterBlockFactory factory) : tag_(tag) {
+        EXPECT_TRUE(QorResourceManager::RegisterParameterBlock(tag, factory));
+    }
+    ~BlockRegistration() { QorResourceManager::RegisterParameterBlock(tag_, nullptr); }
+
+private:
+    uint16_t tag_;
+};
+
+class World : public QorWorldLookup {
+public:
+    QorWorldNode* FindNode(int32_t id) const override {
+        asked.push_back(id);
+        return id == 42 ? reinterpret_cast<QorWorldNode*>(const_cast<World*>(this)) : nullptr;
+    }
+    mutable std::vector<int32_t> asked;
+};
+
+TEST(QorResourceFactories, OnlyTheLaterSubsystemsKindsAndBlocksRegister) {
+    EXPECT_FALSE(QorResourceManager::RegisterKind(0, &TestTexture::Create));
+    EXPECT_FALSE(QorResourceManager::RegisterKind(8, &TestTexture::Create));
+    EXPECT_FALSE(QorResourceManager::RegisterParameterBlock(QOR_CHUNK_RESOURCE_PARAMETERS, &TestFilter::Create));
+    EXPECT_FALSE(QorResourceManager::RegisterParameterBlock(0x1440, &TestFilter::Create));
+}
+
+TEST(QorResourceFactories, UnregisteredKindsAndBlocksFallBackToTheBase) {
+    for (int32_t kind : {-1, 0, 1, 4, 7, 8, 99}) {
+        QorResource* resource = QorResourceManager::CreateResource(kind, nullptr);
+        EXPECT_EQ(resource->GetKind(), QorResource::kUnknown) << kind;
+        QorResourceManager::DestroyResource(resource);
+    }
+    QorResourceParameters* block = QorResourceManager::CreateParameterBlock(QOR_CHUNK_SHADER_DATA);
+    EXPECT_EQ(dynamic_cast<TestFilter*>(block), nullptr);
+    delete block;
+}
+
+TEST_F(ResourceManagerTest, RegisteredKindAndBlockAreReadBack) {
+    Registration kind(QorResource::kTexture, &TestTexture::Create);
+    BlockRegistration block(QOR_CHUNK_TEXTURE_FILTER_PARAMETERS, &TestFilter::Create);
+    World world;
+    manager.SetWorld(&world);
+
+    auto* texture = new TestTexture(&world);
+    auto* filter = new TestFilter();
+    filter->value = 77;
+    texture->SetParameters(filter);
+    texture->SetName("Marble");
+    manager.Add(texture);
+    // An unknown kind and a block of an unregistered class.
+    auto* odd = new QorResource(QorResource::kMaterial, "Odd", nullptr, -1, nullptr);
+    manager.Add(odd);
+    const Bytes saved = SaveManager(manager);
+
+    QorResourceManager loaded(nullptr);
+    loaded.SetWorld(&world);
+    ASSERT_EQ(loaded.Load(View(saved), 0), static_cast<int>(saved.size()));
+    auto* readTexture = dynamic_cast<TestTexture*>(loaded.Find(1, false));
+    ASSERT_NE(readTexture, nullptr);
+    EXPECT_EQ(readTexture->GetWorld(), &world);
+    EXPECT_EQ(readTexture->GetName().ToStdString(), "Marble");
+    auto* readFilter = dynamic_cast<TestFilter*>(readTexture->GetParameters());
+    ASSERT_NE(readFilter, nullptr);
+    EXPECT_EQ(readFilter->value, 77);
+    // Kind 6 has no class here: a base resource of kind 0 is read, filed in the list of kind 0.
+    QorResource* readOdd = loaded.Find(2, false);
+    ASSERT_NE(readOdd, nullptr);
+    EXPECT_EQ(readOdd->GetKind(), QorResource::kUnknown);
+    EXPECT_EQ(readOdd->GetName().ToStdString(), "Odd");
+    EXPECT_EQ(loaded.GetCount(QorResource::kUnknown, true), 1);
+}
+
+TEST_F(ResourceManagerTest, UnregisteredResourceClassIsSkippedByItsChunkLength) {
+    // A class's chunk whose payload begins with the resource chunk, then data of its own.
+    Bytes own = Hex("00 50 00 00 00 00 00 00");
+    const Bytes inner = PlainResourceChunk("Brick");
+    own.insert(own.end(), inner.begin(), inner.end());
+    const Bytes extra = Hex("01 02 03 04 05");
+    own.insert(own.end(), extra.begin(), extra.end());
+    PutInt32(own, 4, static_cast<int32_t>(own.size()));
+    const Bytes chunk =
+        ManagerChunk({{QorResource::kTexture, 3, own}, {QorResource::kShader, 4, PlainResourceChunk("S")}}, 5);
+    ASSERT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    ASSERT_NE(manager.Find(3, false), nullptr);
+    EXPECT_EQ(manager.Find(3, false)->GetKind(), QorResource::kUnknown);
+    EXPECT_EQ(manager.Find(4, false)->GetName().ToStdString(), "S");
+}
+
+QorResourceManager* g_loadingManager = nullptr;
+std::vector<int32_t> g_idsAddedWhileLoading;
+
+// A resource whose reading registers a resource of its own, as some classes do.
+class Nesting : public QorResource {
+public:
+    Nesting() : QorResource(kCurves, "", nullptr, -1, nullptr) {}
+    static QorResource* Create(QorWorldLookup*) { return new Nesting(); }
+    int Load(const QorLoadBuffer& buffer, int offset) override {
+        g_idsAddedWhileLoading.push_back(g_loadingManager->Add(new QorResource(0, "Inner", nullptr, -1, nullptr)));
+        return QorResource::Load(buffer, offset);
+    }
+};
+
+TEST_F(ResourceManagerTest, AddWhileLoadingTakesTheRecordsId) {
+    Registration kind(QorResource::kCurves, &Nesting::Create);
+    g_loadingManager = &manager;
+    g_idsAddedWhileLoading.clear();
+    const Bytes chunk = ManagerChunk({{QorResource::kCurves, 6, PlainResourceChunk("Curve")}}, 8);
+    ASSERT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_EQ(g_idsAddedWhileLoading, std::vector<int32_t>{6});
+    EXPECT_EQ(manager.GetNextId(), 8);
+    EXPECT_EQ(manager.Find(6, false)->GetName().ToStdString(), "Curve");
+
+    // When the read fails, what the records filed meanwhile goes again.
+    manager.Clear();
+    manager.Add(new QorResource());
+    const Bytes before = SaveManager(manager);
+    recorder.messages.clear();
+    g_idsAddedWhileLoading.clear();
+    const Bytes damaged = ManagerChunk(
+        {{QorResource::kCurves, 6, PlainResourceChunk("C")}, {QorResource::kCurves, 6, PlainResourceChunk("D")}}, 8);
+    EXPECT_EQ(manager.Load(View(damaged), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(g_idsAddedWhileLoading, std::vector<int32_t>{6});
+    EXPECT_EQ(SaveManager(manager), before);
+    EXPECT_EQ(manager.Find(6, false), nullptr);
+    const std::vector<SentMessage> expected = {
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_ADDED, 255, 6},
+        {"QorResourceManager", QOR_MESSAGE_RESOURCE_DELETED, 255, 6},
+    };
+    EXPECT_EQ(Messages(), expected);
+    g_loadingManager = nullptr;
+}
+
+std::vector<QorString> g_fixedUp;
+
+TEST_F(ResourceManagerTest, FixUpRunsForVisibleObjectsOnly) {
+    Registration kind(
+        QorResource::kObject, [](QorWorldLookup*) -> QorResource* { return nullptr; },
+        [](QorResource* resource) { g_fixedUp.push_back(resource->GetName()); });
+    g_fixedUp.clear();
+    manager.Add(new QorResource(QorResource::kObject, "Box", nullptr, -1, nullptr));
+    auto* hidden = new QorResource(QorResource::kObject, "Copy", nullptr, -1, nullptr);
+    hidden->SetHidden(true);
+    manager.Add(hidden);
+    manager.Add(new QorResource(QorResource::kCurves, "Path", nullptr, -1, nullptr));
+    manager.Add(new QorResource(QorResource::kObject, "Ball", nullptr, -1, nullptr));
+    manager.FixUpAfterLoad();
+    ASSERT_EQ(g_fixedUp.size(), 2u);
+    EXPECT_EQ(g_fixedUp[0].ToStdString(), "Box");
+    EXPECT_EQ(g_fixedUp[1].ToStdString(), "Ball");
+
+    // A factory that gives nothing falls back to the base resource.
+    QorResource* fallback = QorResourceManager::CreateResource(QorResource::kObject, nullptr);
+    EXPECT_EQ(fallback->GetKind(), QorResource::kUnknown);
+    QorResourceManager::DestroyResource(fallback);
+}
+
+// ---- The resource itself ----------------------------------------------------------------------
+
+TEST(QorResource, KindNames) {
+    const char* const names[] = {"Unknown", "Camera",   "Light",  "Object", "Texture",
+                                 "Shader",  "Material", "Curves", "Deleted"};
+    for (int32_t kind = 0; kind <= 8; ++kind)
+        EXPECT_EQ(QorResource::GetKindName(kind).ToStdString(), names[kind]);
+    EXPECT_EQ(QorResource::GetKindName(9).ToStdString(), "UNKNOWN");
+    EXPECT_EQ(QorResource::GetKindName(-1).ToStdString(), "UNKNOWN");
+    QorResource light(QorResource::kLight, "Sun", nullptr, -1, nullptr);
+    EXPECT_EQ(light.GetKindName().ToStdString(), "Light");
+}
+
+TEST(QorResource, DefaultsAndDescription) {
+    QorResource resource;
+    EXPECT_EQ(resource.GetKind(), QorResource::kUnknown);
+    EXPECT_EQ(resource.GetName().GetLength(), 0);
+    EXPECT_EQ(resource.GetOwnerNodeId(), -1);
+    EXPECT_EQ(resource.GetWorld(), nullptr);
+    EXPECT_NE(resource.GetParameters(), nullptr);
+    EXPECT_EQ(resource.GetId(), -1);
+    EXPECT_TRUE(resource.IsPersistent());
+    EXPECT_EQ(resource.GetBaseKind(), 1);
+    EXPECT_EQ(resource.GetBaseName().ToStdString(), "QorResource");
+    EXPECT_EQ(resource.GetDescription().ToStdString(), "NodeID: -1");
+    EXPECT_EQ(resource.Clone(3), nullptr);
+    EXPECT_FALSE(resource.GetBoundingBox(MatrixIdentity()).IsValid());
+    EXPECT_EQ(resource.GetNode(), nullptr);
+
+    resource.SetOwnerNodeId(17);
+    EXPECT_EQ(resource.GetDescription().ToStdString(), "NodeID: 17");
+}
+
+TEST(QorResource, OwnerNodeIsLookedUpInItsWorld) {
+    World world;
+    QorResource owned(QorResource::kCamera, "Cam", &world, 42, nullptr);
+    EXPECT_EQ(owned.GetNode(), reinterpret_cast<QorWorldNode*>(&world));
+    QorResource stray(QorResource::kCamera, "Cam", &world, 41, nullptr);
+    EXPECT_EQ(stray.GetNode(), nullptr);
+    EXPECT_EQ(world.asked, (std::vector<int32_t>{42, 41}));
+}
+
+TEST(QorResource, CopyFromTakesKindTablesAndBlockButNotIdentity) {
+    QorResource* source = MakeKeyedResource(QorResource::kCamera, "Source");
+    source->SetHidden(true);
+    World world;
+    QorResource target(QorResource::kUnknown, "Target", &world, 11, nullptr);
+    target.SetId(4);
+    target.SetPersistent(false);
+    QorResourceParameters* oldBlock = target.GetParameters();
+
+    target.CopyFrom(*source);
+    EXPECT_EQ(target.GetName().ToStdString(), "Source");
+    EXPECT_TRUE(target.IsHidden());
+    EXPECT_EQ(target.GetKind(), QorResource::kCamera);
+    EXPECT_EQ(target.GetId(), 4);
+    EXPECT_FALSE(target.IsPersistent());
+    EXPECT_EQ(target.GetWorld(), &world);
+    EXPECT_EQ(target.GetOwnerNodeId(), 11);
+    EXPECT_NE(target.GetParameters(), oldBlock);
+    EXPECT_NE(target.GetParameters(), source->GetParameters());
+    ASSERT_NE(target.GetParameters()->GetParameterTable().Find("Color.Red"), nullptr);
+    EXPECT_EQ(target.GetParameterTable().GetCount(), 1);
+    EXPECT_TRUE(target.HasKeyAt(10.0));
+    EXPECT_TRUE(target.HasKeyAt(5.0));
+    QorResourceManager::DestroyResource(source);
+}
+
+TEST(QorResource, TimeProtocolReachesTableAndBlock) {
+    QorResource* resource = MakeKeyedResource(QorResource::kLight, "Lamp");
+    double fov = 0.0;
+    float red = 0.0f;
+    ASSERT_TRUE(resource->GetParameterTable().BindVariable("FOV Horizontal", &fov));
+    ASSERT_TRUE(resource->GetParameters()->GetParameterTable().BindVariable("Color.Red", &red));
+    resource->ApplyAtTime(10.0);
+    EXPECT_EQ(fov, 60.0);
+    EXPECT_EQ(red, 0.5f);
+    QorResourceManager::DestroyResource(resource);
+}
+
+// ---- Whole cycles (run under the address sanitizer in CI) ---------------------------------------
+
+template <int32_t Kind> QorResource* MakeOfKind(QorWorldLookup* world) {
+    return new QorResource(Kind, "", world, -1, nullptr);
+}
+
+TEST_F(ResourceManagerTest, AddReplaceRemoveAndSaveLoadCycle) {
+    Registration cameras(QorResource::kCamera, &MakeOfKind<QorResource::kCamera>);
+    Registration textures(QorResource::kTexture, &MakeOfKind<QorResource::kTexture>);
+    Registration shaders(QorResource::kShader, &MakeOfKind<QorResource::kShader>);
+    Registration materials(QorResource::kMaterial, &MakeOfKind<QorResource::kMaterial>);
+    std::vector<Fate> fates(6);
+    for (int i = 0; i < 4; ++i)
+        manager.Add(new ProbeResource(i % 2 == 0 ? QorResource::kTexture : QorResource::kShader, "P", &fates[i]));
+    QorResource* keyed = MakeKeyedResource(QorResource::kCamera, "Cam");
+    manager.Add(keyed);
+    EXPECT_TRUE(manager.Replace(new ProbeResource(QorResource::kTexture, "R", &fates[4]), 1));
+    EXPECT_TRUE(manager.Remove(2));
+    QorResource* held = manager.Find(3, true);
+    EXPECT_TRUE(manager.Replace(new ProbeResource(QorResource::kMaterial, "M", &fates[5]), 3));
+    EXPECT_EQ(fates[0].destroyed, 1);
+    EXPECT_EQ(fates[1].destroyed, 1);
+    EXPECT_EQ(fates[2].destroyed, 0);
+    held->Release();
+    EXPECT_EQ(fates[2].destroyed, 1);
+
+    const Bytes saved = SaveManager(manager);
+    QorResourceManager copy(nullptr);
+    ASSERT_EQ(copy.Load(View(saved), 0), static_cast<int>(saved.size()));
+    EXPECT_EQ(SaveManager(copy), saved);
+    EXPECT_EQ(copy.GetNextId(), manager.GetNextId());
+    manager.Clear();
+    for (const Fate& fate : fates)
+        EXPECT_EQ(fate.destroyed, 1);
+    copy.Clear();
+    ASSERT_EQ(copy.Load(View(saved), 0), static_cast<int>(saved.size()));
+}
+
+// Random damage to a saved chunk: every load either succeeds or fails leaving the manager as it was,
+// and never reads outside the buffer (the sanitizer build checks that).
+TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
+    QorResourceManager source(nullptr);
+    source.Add(MakeKeyedResource(QorResource::kCamera, "Cam"));
+    source.Add(new QorResource(QorResource::kTexture, "Tex", nullptr, -1, nullptr));
+    source.Add(MakeKeyedResource(QorResource::kObject, "Obj"));
+    source.AddWithId(new QorResource(QorResource::kObject, "Far", nullptr, 2, nullptr), 40000);
+    const Bytes valid = SaveManager(source);
+
+    // One manager throughout: a refused chunk must leave it exactly as it was, an accepted one is
+    // cleared again.
+    QorResourceManager manager(nullptr);
+    auto reset = [&manager] {
+        manager.Clear();
+        manager.AddWithId(new QorResource(0, "Resident", nullptr, -1, nullptr), 50000);
+    };
+    reset();
+    const Bytes before = SaveManager(manager);
+
+    std::mt19937 random(20240611);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = valid;
+        const int mutations = 1 + static_cast<int>(random() % 4);
+        for (int m = 0; m < mutations; ++m) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0:
+                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                break;
+            case 1:
+                bytes[at] = static_cast<uint8_t>(random());
+                break;
+            case 2:
+                bytes[at] = 0xFF;
+                break;
+            default:
+                bytes.resize(at + 1);
+                break;
+            }
+        }
+        const int result = manager.Load(View(bytes), 0);
+        if (result < 0) {
+            ASSERT_EQ(SaveManager(manager), before) << "round " << round;
+        } else {
+            ++accepted;
+            ASSERT_LE(result, static_cast<int>(bytes.size()));
+            SaveManager(manager);
+            reset();
+        }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+} // namespace
