@@ -1,5 +1,7 @@
 #include "core/QorString.h"
 
+#include "core/QorColor.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -272,3 +274,7 @@ QorString ZeroPadInt(int32_t value, int width) {
     text.append(digits.GetBuffer(), static_cast<size_t>(digits.GetLength()));
     return QorString(text);
 }
+
+QorString::QorString(const QorColor& color, int decimals) : QorString() { SetColor(color, decimals); }
+
+void QorString::SetColor(const QorColor& color, int decimals) { SetColor(color.r, color.g, color.b, color.a, decimals); }

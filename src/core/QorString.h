@@ -2,6 +2,8 @@
 
 #include "core/QorChunk.h"
 
+class QorColor;
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,8 @@ public:
     explicit QorString(int32_t value);
     explicit QorString(int64_t value);
     QorString(float value, int decimals);
+    // SetColor of the colour's four components.
+    QorString(const QorColor& color, int decimals);
     explicit QorString(const std::string& text);
     ~QorString();
 
@@ -51,6 +55,7 @@ public:
     void SetFloat(float value, int decimals);
     // "(r,g,b,a)", each component formatted by SetFloat.
     void SetColor(float r, float g, float b, float a, int decimals);
+    void SetColor(const QorColor& color, int decimals);
 
     // Save form: 32-bit length, then the characters without terminator.
     int32_t GetSaveSize(int flags) const { return length_ + 4; }

@@ -1,4 +1,5 @@
 #include "core/QorString.h"
+#include "core/QorColor.h"
 
 #include "support/TestFiles.h"
 
@@ -201,6 +202,7 @@ TEST(QorString, SetColorFormatsEachComponent) {
     EXPECT_EQ(Text(s), "(1.00,0.50,0.00,1.00)");
     s.SetColor(-0.25f, 0.129f, 2e9f, 0.0f, 0);
     EXPECT_EQ(Text(s), "(-0,0,1000000000,0)");
+    EXPECT_EQ(Text(QorString(QorColor(1.0f, 0.5f, 0.0f, 1.0f), 2)), "(1.00,0.50,0.00,1.00)");
 }
 
 TEST(QorString, SaveFormGoldenBytes) {

@@ -1,4 +1,4 @@
-#include "core/QorMaterialData.h"
+#include "core/QorMaterialFits.h"
 
 #include "core/QorMath.h"
 

@@ -1,4 +1,4 @@
-#include "core/QorMaterialData.h"
+#include "core/QorMaterialFits.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ double DipoleReflectance(double ior, double albedo) {
 
 } // namespace
 
-TEST(QorMaterialData, PreviewSizeByCode) {
+TEST(QorMaterialFits, PreviewSizeByCode) {
     const int32_t expected[][2] = {{0, 16}, {1, 32}, {2, 64}, {3, 128}, {4, 256}, {5, 0}, {-1, 0}, {INT32_MIN, 0}};
     for (const auto& e : expected)
         EXPECT_EQ(GetPreviewSize(e[0]), e[1]) << "code " << e[0];
@@ -45,7 +45,7 @@ TEST(QorMaterialData, PreviewSizeByCode) {
 // The fit steps the albedo by a thousandth of the error each round, so within its 4097 rounds
 // it approaches a target rather than meeting it: it always ends closer, on the right side of
 // the start (albedo 0.5), with the coefficients in the stated relation.
-TEST(QorMaterialData, FitMovesTheAlbedoTowardTheTargetReflectance) {
+TEST(QorMaterialFits, FitMovesTheAlbedoTowardTheTargetReflectance) {
     for (double ior : {1.0, 1.3, 1.5, 2.0})
         for (double rd : {0.02, 0.07, 0.09, 0.11, 0.2, 0.4, 0.6}) {
             SCOPED_TRACE(testing::Message() << "ior " << ior << " Rd " << rd);
@@ -63,7 +63,7 @@ TEST(QorMaterialData, FitMovesTheAlbedoTowardTheTargetReflectance) {
 }
 
 // A target met within 1e-7 in the first round stops the fit there.
-TEST(QorMaterialData, FitStopsAtATargetWithinTolerance) {
+TEST(QorMaterialFits, FitStopsAtATargetWithinTolerance) {
     const double rd = DipoleReflectance(1.3, 0.5) / 2 + 1e-8;
     const Fit f = FitChannel(1.3, 2.0, rd);
     EXPECT_NEAR(f.Albedo(), 0.5, 1e-10);
@@ -71,7 +71,7 @@ TEST(QorMaterialData, FitStopsAtATargetWithinTolerance) {
 }
 
 // Targets the model cannot reach end at a clamp bound after at most 4097 rounds.
-TEST(QorMaterialData, FitOfUnreachableTargetsEndsClamped) {
+TEST(QorMaterialFits, FitOfUnreachableTargetsEndsClamped) {
     const Fit none = FitChannel(1.3, 1.0, 0.0);
     EXPECT_LT(none.Albedo(), 0.5);
     EXPECT_GE(none.Albedo(), 1e-14);
@@ -89,7 +89,7 @@ TEST(QorMaterialData, FitOfUnreachableTargetsEndsClamped) {
 
 // An index of refraction of 0 would divide by zero in the Fresnel term; such values are taken
 // as 1.
-TEST(QorMaterialData, FitWithAnIndexOfRefractionThatIsNotPositive) {
+TEST(QorMaterialFits, FitWithAnIndexOfRefractionThatIsNotPositive) {
     const Fit reference = FitChannel(1.0, 0.5, 0.4);
     for (double ior : {0.0, -1.3, std::nan(""), kInf}) {
         SCOPED_TRACE(ior);
@@ -105,7 +105,7 @@ TEST(QorMaterialData, FitWithAnIndexOfRefractionThatIsNotPositive) {
 
 // A mean free path of 0: the coefficients grow without bound, and the point count that the
 // material derives from them is clamped instead of converting infinity to an integer.
-TEST(QorMaterialData, ZeroMeanFreePathGivesInfiniteCoefficientsAndTheMaximumCount) {
+TEST(QorMaterialFits, ZeroMeanFreePathGivesInfiniteCoefficientsAndTheMaximumCount) {
     const Fit f = FitChannel(1.3, 0.0, 0.5);
     EXPECT_EQ(f.scattering, kInf);
     EXPECT_EQ(f.absorption, kInf);
@@ -113,7 +113,7 @@ TEST(QorMaterialData, ZeroMeanFreePathGivesInfiniteCoefficientsAndTheMaximumCoun
     EXPECT_EQ(GetSubsurfacePointCount(2.0, stored, 1.0f, 1.0f), QOR_SUBSURFACE_POINTS_MAX);
 }
 
-TEST(QorMaterialData, PointCountIsTheLargestChannel) {
+TEST(QorMaterialFits, PointCountIsTheLargestChannel) {
     // π / (π·ℓ²) for ℓ = 1, 0.5, 2 gives 1, 4 and 0.25.
     EXPECT_EQ(GetSubsurfacePointCount(kPi, 1.0f, 0.5f, 2.0f), 4);
     EXPECT_EQ(GetSubsurfacePointCount(kPi, 2.0f, 2.0f, 2.0f), 0);
@@ -121,7 +121,7 @@ TEST(QorMaterialData, PointCountIsTheLargestChannel) {
     EXPECT_EQ(GetSubsurfacePointCount(0.0, 1.0f, 1.0f, 1.0f), 0);
 }
 
-TEST(QorMaterialData, PointCountStaysInRange) {
+TEST(QorMaterialFits, PointCountStaysInRange) {
     struct Case {
         double area;
         float r, g, b;
@@ -145,7 +145,7 @@ TEST(QorMaterialData, PointCountStaysInRange) {
 }
 
 // Areas and stored mean free paths of any bit pattern (fixed seed) give a count in range.
-TEST(QorMaterialData, PointCountOfAnyInputStaysInRange) {
+TEST(QorMaterialFits, PointCountOfAnyInputStaysInRange) {
     std::mt19937_64 bits(104);
     for (int i = 0; i < 100000; ++i) {
         const uint64_t a = bits(), b = bits();
