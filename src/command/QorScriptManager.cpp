@@ -17,7 +17,7 @@ constexpr int32_t kStatusError = 4;
 
 } // namespace
 
-QorScriptManager::QorScriptManager(QorScriptProcessor& processor, QorMessageManager& bus)
+QorScriptManager::QorScriptManager(QorScriptProcessor& processor, QorMessageManager* bus)
     : processor_(processor), bus_(bus), log_(QorString("Script.log")) {
     log_.Write(0, "***** SCRIPT LOG *****");
     log_.NewLine();
@@ -132,6 +132,6 @@ bool QorScriptManager::LoadHistory(const QorString& path) {
 }
 
 void QorScriptManager::PostStatus(const QorString& text, int32_t kind) {
-    (void)text;
-    (void)kind;
+    if (bus_ != nullptr)
+        bus_->PostStatusText(text, kind);
 }

@@ -4,12 +4,11 @@
 #include "command/QorScriptProcessor.h"
 #include "core/QorList.h"
 #include "core/QorLogFile.h"
+#include "core/QorMessageManager.h"
 #include "core/QorString.h"
 
 #include <cstdint>
 #include <string>
-
-class QorMessageManager;
 
 // One command as the history keeps it.
 struct QorScriptHistoryEntry {
@@ -26,8 +25,9 @@ public:
     // A history file larger than this is refused unread.
     static constexpr int64_t kMaxHistoryFileSize = INT32_MAX;
 
-    // The interpreter and the bus are not owned and must outlive the manager.
-    QorScriptManager(QorScriptProcessor& processor, QorMessageManager& bus);
+    // The status texts go to the bus (none: they are not posted). The interpreter and the bus are
+    // not owned and must outlive the manager.
+    explicit QorScriptManager(QorScriptProcessor& processor, QorMessageManager* bus = QorMessageManager::Global());
     QorScriptManager(const QorScriptManager&) = delete;
     QorScriptManager& operator=(const QorScriptManager&) = delete;
     ~QorScriptManager();
@@ -60,7 +60,7 @@ private:
     void PostStatus(const QorString& text, int32_t kind);
 
     QorScriptProcessor& processor_;
-    QorMessageManager& bus_;
+    QorMessageManager* bus_ = nullptr;
     QorLogFile log_;
     QorList<QorScriptHistoryEntry> history_;
 };

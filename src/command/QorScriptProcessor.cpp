@@ -1,8 +1,14 @@
 #include "command/QorScriptProcessor.h"
 
-QorScriptProcessor::QorScriptProcessor() = default;
+QorScriptProcessor::QorScriptProcessor(QorMessageManager* bus) : bus_(bus) {
+    if (bus_ != nullptr)
+        bus_->AddClient(this);
+}
 
-QorScriptProcessor::~QorScriptProcessor() = default;
+QorScriptProcessor::~QorScriptProcessor() {
+    if (bus_ != nullptr)
+        bus_->RemoveClient(this);
+}
 
 void QorScriptProcessor::SetCommandHandler(QorScriptHandlerBlock block, QorScriptCommandHandler* handler) {
     if (block >= 0 && block < HandlerBlockCount)

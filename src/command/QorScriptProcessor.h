@@ -3,6 +3,8 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptDispatch.h"
 #include "command/QorScriptKeywords.h"
+#include "core/QorMessageClient.h"
+#include "core/QorMessageManager.h"
 #include "core/QorString.h"
 
 #include <array>
@@ -12,12 +14,17 @@
 // The interpreter: finds a command's first word in the keyword table and hands the context to the
 // command handler of its block or, for a class word, to the object behind it. Words are compared
 // after lowering. Answers 1 done, 0 not processed, -1 failed (the text is then in the context).
-class QorScriptProcessor {
+// It is a bus client that acts on no message.
+class QorScriptProcessor : public QorMessageClient {
 public:
-    QorScriptProcessor();
+    // Joins the bus (when there is one) for its whole life; the bus must outlive it.
+    explicit QorScriptProcessor(QorMessageManager* bus = QorMessageManager::Global());
     QorScriptProcessor(const QorScriptProcessor&) = delete;
     QorScriptProcessor& operator=(const QorScriptProcessor&) = delete;
-    virtual ~QorScriptProcessor();
+    ~QorScriptProcessor() override;
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override { return 0; }
+    QorString GetClientName() const override { return QorString("QorScriptProcessor"); }
 
     int Dispatch(QorScriptContext& context);
     // The dispatch of a command word (not a class word): takes the word and offers its id to the
@@ -45,6 +52,7 @@ public:
     void SetAnimationEditorQuery(std::function<bool()> isOpen);
 
 private:
+    QorMessageManager* bus_ = nullptr;
     std::array<QorScriptCommandHandler*, HandlerBlockCount> handlers_{};
     std::array<QorScriptClassObject*, ClassWordCount> classObjects_{};
     std::function<bool()> isAnimationEditorOpen_;
