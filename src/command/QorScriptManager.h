@@ -8,7 +8,6 @@
 #include "core/QorString.h"
 
 #include <cstdint>
-#include <string>
 
 // One command as the history keeps it.
 struct QorScriptHistoryEntry {
