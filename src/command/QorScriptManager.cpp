@@ -1,0 +1,137 @@
+#include "command/QorScriptManager.h"
+
+#include "command/QorScriptContext.h"
+#include "command/QorScriptRunner.h"
+#include "core/QorChunk.h"
+#include "platform/QorFile.h"
+
+#include <vector>
+
+namespace {
+
+// Two lengths and a code.
+constexpr int kMinEntrySize = 12;
+
+constexpr int32_t kStatusReady = 0;
+constexpr int32_t kStatusError = 4;
+
+} // namespace
+
+QorScriptManager::QorScriptManager(QorScriptProcessor& processor, QorMessageManager* bus)
+    : processor_(processor), bus_(bus), log_(QorString("Script.log")) {
+    log_.Write(0, "***** SCRIPT LOG *****");
+    log_.NewLine();
+}
+
+QorScriptManager::~QorScriptManager() {
+    ClearHistory();
+    log_.Write(0, "STOPPING LOG");
+    log_.NewLine();
+    log_.Close();
+}
+
+bool QorScriptManager::Execute(const QorString& line) {
+    QorString result("Success");
+    return ExecuteWithResult(line, result);
+}
+
+bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& result) {
+    QorString entry("Command: ");
+    entry.Append(line);
+    log_.Write(0, entry);
+    log_.NewLine();
+
+    bool done = false;
+    {
+        QorScriptRunner runner(this);
+        done = runner.RunLine(line, result);
+    }
+    if (done)
+        PostStatus(QorString("Ready"), kStatusReady);
+    else
+        PostStatus(result, kStatusError);
+    return done;
+}
+
+bool QorScriptManager::ExecuteLine(QorScriptLine& line, bool test, QorString& result, bool record) {
+    int code = 0;
+    {
+        QorScriptContext context(&line, test, result);
+        code = processor_.Dispatch(context);
+        result = context.GetText();
+    }
+    if (record)
+        AddHistory(line.Text(), result, code);
+    if (code == 0) {
+        result = "Command has not been processed.";
+        return false;
+    }
+    return code == 1;
+}
+
+void QorScriptManager::AddHistory(const QorString& command, const QorString& result, int32_t code) {
+    if (command == QorString("---"))
+        return;
+    history_.Append(new QorScriptHistoryEntry{command, result, code});
+}
+
+void QorScriptManager::ClearHistory() {
+    history_.RemoveAll(true);
+}
+
+bool QorScriptManager::SaveHistory(const QorString& path) const {
+    const int32_t count = history_.GetCount();
+    int64_t size = 4;
+    for (int32_t i = 0; i < count; ++i) {
+        const QorScriptHistoryEntry* entry = history_.GetAt(i);
+        size += int64_t{entry->command.GetSaveSize(0)} + entry->result.GetSaveSize(0) + 4;
+    }
+    // The reader takes files up to this size only: never write one it would refuse.
+    if (size > kMaxHistoryFileSize)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    int offset = QorChunk::WriteInt32(bytes.data(), 0, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const QorScriptHistoryEntry* entry = history_.GetAt(i);
+        // A text's save form is the file's length and bytes.
+        offset = entry->command.Save(bytes.data(), offset);
+        offset = entry->result.Save(bytes.data(), offset);
+        offset = QorChunk::WriteInt32(bytes.data(), offset, entry->code);
+    }
+    return QorWriteWholeFile(path.ToStdString(), bytes.data(), size);
+}
+
+bool QorScriptManager::LoadHistory(const QorString& path) {
+    std::vector<uint8_t> bytes;
+    if (!QorReadWholeFile(path.ToStdString(), bytes, kMaxHistoryFileSize))
+        return false;
+    const QorLoadBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    int32_t count = 0;
+    int offset = QorChunk::ReadCount(buffer, 0, count, kMinEntrySize);
+    if (offset < 0)
+        return false;
+    // Read everything before the history changes, so that a damaged file adds nothing.
+    QorList<QorScriptHistoryEntry> loaded;
+    for (int32_t i = 0; i < count && offset >= 0; ++i) {
+        QorScriptHistoryEntry* entry = loaded.Append(new QorScriptHistoryEntry);
+        offset = entry->command.Load(buffer, offset);
+        offset = entry->result.Load(buffer, offset);
+        offset = QorChunk::ReadInt32(buffer, offset, entry->code);
+    }
+    // Bytes beyond the last entry mean the file is not what it claims to be.
+    if (offset != buffer.Size()) {
+        loaded.RemoveAll(true);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const QorScriptHistoryEntry* entry = loaded.GetAt(i);
+        AddHistory(entry->command, entry->result, entry->code);
+    }
+    loaded.RemoveAll(true);
+    return true;
+}
+
+void QorScriptManager::PostStatus(const QorString& text, int32_t kind) {
+    if (bus_ != nullptr)
+        bus_->PostStatusText(text, kind);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "command/QorScriptLine.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorList.h"
+#include "core/QorLogFile.h"
+#include "core/QorMessageManager.h"
+#include "core/QorString.h"
+
+#include <cstdint>
+
+// One command as the history keeps it.
+struct QorScriptHistoryEntry {
+    QorString command; // the source text of the line
+    QorString result;  // the context's text when the interpreter returned
+    int32_t code = 0;  // 1 done, 0 not processed, -1 failed
+};
+
+// The front door of the command language: menus, tool bars, shortcuts, panels and dialogs hand
+// it one command line at a time. It tokenises the line, lets the interpreter carry it out,
+// records it in the command history and posts "Ready" or the error text to the status bar.
+class QorScriptManager {
+public:
+    // A history file larger than this is refused unread.
+    static constexpr int64_t kMaxHistoryFileSize = INT32_MAX;
+
+    // The status texts go to the bus (none: they are not posted). The interpreter and the bus are
+    // not owned and must outlive the manager.
+    explicit QorScriptManager(QorScriptProcessor& processor, QorMessageManager* bus = QorMessageManager::Global());
+    QorScriptManager(const QorScriptManager&) = delete;
+    QorScriptManager& operator=(const QorScriptManager&) = delete;
+    ~QorScriptManager();
+
+    QorScriptProcessor& GetProcessor() const { return processor_; }
+
+    // Runs one command line; true when it was carried out.
+    bool Execute(const QorString& line);
+    // The same with the caller's result text, which is not preset: in, its initial value; out, the
+    // final text.
+    bool ExecuteWithResult(const QorString& line, QorString& result);
+    // Carries out one prepared token line; posts nothing. With record off the command stays out of
+    // the history (the statements of a script run).
+    bool ExecuteLine(QorScriptLine& line, bool test, QorString& result, bool record = true);
+
+    // A command whose text is exactly "---" is never recorded.
+    void AddHistory(const QorString& command, const QorString& result, int32_t code);
+    int32_t GetHistoryCount() const { return history_.GetCount(); }
+    // The entry at index (oldest first), or null.
+    const QorScriptHistoryEntry* GetHistoryEntry(int index) const { return history_.GetAt(index); }
+    void ClearHistory();
+
+    // Writes the history file (.ysh) in one atomic replace; false when it could not be written.
+    bool SaveHistory(const QorString& path) const;
+    // Appends the entries of a history file. The whole file is checked first: a file that cannot
+    // be read, is truncated or damaged adds nothing and returns false.
+    bool LoadHistory(const QorString& path);
+
+private:
+    void PostStatus(const QorString& text, int32_t kind);
+
+    QorScriptProcessor& processor_;
+    QorMessageManager* bus_ = nullptr;
+    QorLogFile log_;
+    QorList<QorScriptHistoryEntry> history_;
+};

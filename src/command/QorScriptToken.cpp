@@ -1,0 +1,35 @@
+#include "command/QorScriptToken.h"
+
+void QorScriptToken::Negate() {
+    intValue = static_cast<int32_t>(0u - static_cast<uint32_t>(intValue));
+    floatValue = -floatValue;
+}
+
+const char* GetOperatorName(int32_t code) {
+    static const char* const names[] = {
+        "OperatorLeftBracket",
+        "OperatorRightBracket",
+        "OperatorLeftWideBracket",
+        "OperatorRightWideBracket",
+        "OperatorAssign",
+        "OperatorEqual",
+        "OperatorNotEqual",
+        "OperatorLessEqual",
+        "OperatorGreaterEqual",
+        "OperatorLess",
+        "OperatorGreater",
+        "OperatorNot",
+        "OperatorAnd",
+        "OperatorOr",
+        "OperatorAdd",
+        "OperatorSub",
+        "OperatorMul",
+        "OperatorDiv",
+        "OperatorEnd",
+        "OperatorComma",
+        "OperatorDot",
+    };
+    if (code < OperatorLeftBracket || code > OperatorDot)
+        return "Unknown";
+    return names[code - 1];
+}

@@ -1,0 +1,103 @@
+#include "ui/QorMenuBuilder.h"
+
+#include "command/QorCommandTable.h"
+#include "command/QorMenuItem.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QString FromEngine(const QorString& text) {
+    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
+}
+
+void BuildChildren(const QorMenuItem& item, QWidget* menu, const QorCommandTable& table) {
+    for (int i = 0; i < item.GetChildCount(); ++i)
+        QorMenuBuilder::BuildInto(*item.GetChild(i), menu, table);
+}
+
+} // namespace
+
+namespace QorMenuBuilder {
+
+QString MenuLabel(const QorMenuItem& item, const QorCommandTable& table) {
+    return FromEngine(item.GetName() + table.GetShortcutMenuText(item.GetCommandId()));
+}
+
+QWidget* BuildMenu(const QorMenuItem& item, const QorCommandTable& table) {
+    switch (item.GetKind()) {
+    case QorMenuItem::kRoot:
+        return BuildMenuBar(item, table);
+    case QorMenuItem::kGroup:
+    case QorMenuItem::kCategory:
+        return BuildPopupMenu(item, table);
+    default:
+        return nullptr;
+    }
+}
+
+QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table) {
+    if (root.GetKind() != QorMenuItem::kRoot)
+        return nullptr;
+    auto* bar = new QMenuBar();
+    BuildChildren(root, bar, table);
+    return bar;
+}
+
+QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table) {
+    if (item.GetKind() != QorMenuItem::kGroup && item.GetKind() != QorMenuItem::kCategory)
+        return nullptr;
+    auto* menu = new QMenu(FromEngine(item.GetName()));
+    BuildChildren(item, menu, table);
+    return menu;
+}
+
+void BuildInto(const QorMenuItem& item, QWidget* parent, const QorCommandTable& table) {
+    if (parent == nullptr)
+        return;
+    switch (item.GetKind()) {
+    case QorMenuItem::kCommand: {
+        if (item.HasFlag(QorMenuItem::kHidden))
+            return;
+        auto* action = new QAction(MenuLabel(item, table), parent);
+        action->setData(item.GetCommandId());
+        action->setEnabled(!item.HasFlag(QorMenuItem::kDisabled));
+        if (item.HasFlag(QorMenuItem::kChecked)) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        parent->addAction(action);
+        return;
+    }
+    case QorMenuItem::kSeparator: {
+        if (item.HasFlag(QorMenuItem::kHidden))
+            return;
+        auto* separator = new QAction(parent);
+        separator->setSeparator(true);
+        parent->addAction(separator);
+        return;
+    }
+    case QorMenuItem::kGroup:
+    case QorMenuItem::kCategory: {
+        auto* menu = new QMenu(FromEngine(item.GetName()), parent);
+        menu->menuAction()->setEnabled(!item.HasFlag(QorMenuItem::kDisabled));
+        parent->addAction(menu->menuAction());
+        BuildChildren(item, menu, table);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int32_t CommandIdOf(const QAction* action) {
+    if (action == nullptr)
+        return -1;
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    return ok ? id : -1;
+}
+
+} // namespace QorMenuBuilder
