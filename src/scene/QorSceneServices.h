@@ -3,12 +3,10 @@
 #include <cstdint>
 
 class QorColor;
-class QorConstrain;
 class QorEditorBridge;
-class QorModifier;
 
-// What the world and its nodes ask of the engine around them: the selection, the editing state,
-// the open surface editor, the colour scheme and the sort switches, all owned by the global engine object, which
+// What the world and its nodes ask of the engine around them: the selection, the open surface
+// editor, the colour scheme and the sort switches, all owned by the global engine object, which
 // installs its implementation with QorWorld::SetServices. Every operation of this base does
 // nothing, so a world without services (the material preview, tests) works on its own.
 class QorSceneServices {
@@ -17,10 +15,6 @@ public:
 
     // A node left the tree: take its id out of the selection.
     virtual void Deselect(int32_t nodeId) {}
-    // A modifier or constraint is leaving its node: forget any raw pointer held to it (the
-    // editing modifier and constraint of the editing state).
-    virtual void ForgetModifier(const QorModifier* modifier) {}
-    virtual void ForgetConstrain(const QorConstrain* constrain) {}
     // The surface editor open on the node with that id, or null when none is.
     virtual QorEditorBridge* GetActiveEditor(int32_t nodeId) { return nullptr; }
     // The colour of new nodes, "Objects (Default Color)" of the colour scheme; false without a
