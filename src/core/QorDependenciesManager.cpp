@@ -288,7 +288,11 @@ void QorDependenciesManager::DeactivateLinks() {
 }
 
 void QorDependenciesManager::CopyFrom(QorWorldNode* owner, const QorDependenciesManager& other) {
-    RemoveAll();
+    // The outgoing links go with their mirrors, so that no node keeps a mirror of a link that no
+    // longer exists; the incoming ones stay, since they belong to the nodes that depend on the
+    // owner.
+    while (!outgoing_.empty())
+        Unlink(outgoing_.front()->GetId());
     owner_ = owner;
     nextId_ = other.nextId_;
     forcedId_ = other.forcedId_;

@@ -89,9 +89,10 @@ public:
     // naming the owner.
     void ActivateLinks();
     void DeactivateLinks();
-    // Removes every record (announced), takes the owner and the other's next and forced ids, then
-    // links a copy of each of the other's outgoing records from the new owner, keeping its id;
-    // a copy that cannot be linked is dropped. Incoming records are not copied.
+    // Unlinks every outgoing record (announced, with its mirror), takes the owner and the other's
+    // next and forced ids, then links a copy of each of the other's outgoing records from the new
+    // owner, keeping its id; a copy that cannot be linked is dropped. Incoming records are neither
+    // copied nor removed: they belong to the nodes that depend on the owner.
     void CopyFrom(QorWorldNode* owner, const QorDependenciesManager& other);
 
     int32_t GetNextId() const { return nextId_; }
