@@ -219,8 +219,10 @@ void QorDependenciesManager::UnlinkAll() {
 }
 
 void QorDependenciesManager::EvaluateDependents(bool withConstraints) {
+    if (incoming_.empty())
+        return;
     QorWorld* world = GetWorld();
-    if (world == nullptr || incoming_.empty())
+    if (world == nullptr)
         return;
     QorWorld::DependencyPass pass(*world);
     owner_->SetDependencyPass(pass.GetId());

@@ -244,10 +244,14 @@ void QorWorldNode::UpdateOwnTransform() {
     worldPivot_ = QorMatrix::Transform(parentMatrix_, transform_.GetPivot());
     // A position constraint may now overwrite the world position.
     constraints_.EvaluateAll();
-    worldMatrix_.m[0][3] = worldPosition_.x;
-    worldMatrix_.m[1][3] = worldPosition_.y;
-    worldMatrix_.m[2][3] = worldPosition_.z;
-    ComputeInverseWorld();
+    // Unless a constraint moved the node, the matrix and its inverse are already right.
+    if (worldMatrix_.m[0][3] != worldPosition_.x || worldMatrix_.m[1][3] != worldPosition_.y ||
+        worldMatrix_.m[2][3] != worldPosition_.z) {
+        worldMatrix_.m[0][3] = worldPosition_.x;
+        worldMatrix_.m[1][3] = worldPosition_.y;
+        worldMatrix_.m[2][3] = worldPosition_.z;
+        ComputeInverseWorld();
+    }
     dependencies_.UpdateDependents();
     if (world_ != nullptr) {
         if (QorEditorBridge* editor = world_->GetServices().GetActiveEditor(GetId()))
