@@ -174,9 +174,15 @@ std::vector<QorWorldNode*> QorWorld::GetNodes(int sort, bool includeHidden) cons
     }
     // A stable sort gives exactly what repeated bubble passes that never swap equal keys give.
     if (sort == 1) {
-        std::stable_sort(nodes.begin(), nodes.end(), [](const QorWorldNode* a, const QorWorldNode* b) {
-            return NameLess(a->GetName(), b->GetName());
-        });
+        // Each name read once rather than at every comparison.
+        std::vector<std::pair<QorString, QorWorldNode*>> named;
+        named.reserve(nodes.size());
+        for (QorWorldNode* node : nodes)
+            named.emplace_back(node->GetName(), node);
+        std::stable_sort(named.begin(), named.end(),
+                         [](const auto& a, const auto& b) { return NameLess(a.first, b.first); });
+        for (size_t i = 0; i < named.size(); ++i)
+            nodes[i] = named[i].second;
     } else if (sort == 2) {
         std::stable_sort(nodes.begin(), nodes.end(),
                          [](const QorWorldNode* a, const QorWorldNode* b) { return a->GetId() < b->GetId(); });

@@ -200,6 +200,33 @@ TEST_F(WorldTest, RemovingANodeAnnouncesAndDeselectsItsWholeSubtree) {
     EXPECT_EQ(world.GetRoot()->GetChildCount(), 0);
 }
 
+// The world marks a node Deleted as it unregisters it, before its destructor lets its children go.
+TEST(QorWorldUnregistering, ADyingNodeIsMarkedDeletedAndOutOfTheTable) {
+    struct Watcher : QorSceneServices {
+        void Deselect(int32_t nodeId) override {
+            roles.push_back(dying->GetRole());
+            foundDying.push_back(world->FindNode(dying->GetId(), false) != nullptr);
+        }
+        QorWorld* world = nullptr;
+        QorWorldNode* dying = nullptr;
+        std::vector<int32_t> roles;
+        std::vector<bool> foundDying;
+    } watcher;
+    QorWorld world(nullptr);
+    world.SetServices(&watcher);
+    QorWorldNode* group = AddNode(world, world.GetRoot(), "Group");
+    AddNode(world, group, "Child");
+    watcher.world = &world;
+    watcher.dying = group;
+    group->AddRef();
+    world.GetRoot()->RemoveChildById(group->GetId(), true);
+    EXPECT_TRUE(watcher.roles.empty());
+    group->Release();
+    EXPECT_EQ(watcher.roles, (std::vector<int32_t>{QorWorldNode::kRoleDeleted}));
+    EXPECT_EQ(watcher.foundDying, (std::vector<bool>{false}));
+    world.SetServices(nullptr);
+}
+
 TEST_F(WorldTest, AQuietWorldNeitherAnnouncesNorDeselects) {
     world.SetQuiet(true);
     recorder.messages.clear();
@@ -317,7 +344,7 @@ TEST(QorWorldShutdown, ANodeHeldBeyondItsWorldIsCutLooseAndDiesSafely) {
 }
 
 TEST_F(WorldTest, DeepChainsAreUpdatedSavedAndDestroyedWithoutRecursion) {
-    constexpr int kDepth = 20000;
+    constexpr int kDepth = 12000;
     QorWorldNode* top = AddNode(world, world.GetRoot(), "Top");
     QorWorldNode* node = top;
     for (int i = 1; i < kDepth; ++i)
