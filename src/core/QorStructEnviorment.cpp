@@ -12,7 +12,7 @@
 
 namespace {
 
-struct TrackSpec {
+struct TrackRow {
     const char* name;
     int32_t type;
     int32_t editId;
@@ -27,7 +27,7 @@ constexpr float kC = 0.95f; // the curve colour of a red, green or blue componen
 
 // The order, names, control ids and ranges are those that saved scenes and the environment
 // panel know.
-constexpr TrackSpec kTracks[] = {
+constexpr TrackRow kTracks[] = {
     {"Fog Half Distance", QorController::kTypeDouble, 2472, 2465, 0, 10000, 10, 0, 0, 0},
     {"Fog Translucency", QorController::kTypeDouble, 2473, 1786, 0, 1, 0, 0, 0, 0},
     {"Fog Filter", QorController::kTypeDouble, 1169, 1741, 0, 1, 0, 0, 0, 0},
@@ -85,11 +85,11 @@ QorStructEnviorment::QorStructEnviorment() {
         nullptr, nullptr, nullptr, &fogColor_.r,        &fogColor_.g,        &fogColor_.b,
         nullptr, nullptr, nullptr, &backgroundColor_.r, &backgroundColor_.g, &backgroundColor_.b};
     for (int i = 0; i < kTrackCount; ++i) {
-        const TrackSpec& spec = kTracks[i];
+        const TrackRow& row = kTracks[i];
         const QorControllerVariable variable =
             doubles[i] != nullptr ? QorControllerVariable(doubles[i]) : QorControllerVariable(floats[i]);
-        Add(new QorController(spec.name, spec.type, spec.editId, spec.sliderId, variable, spec.red, spec.green,
-                              spec.blue, 1.0f, spec.minimum, spec.maximum, spec.defaultValue));
+        Add(new QorController(row.name, row.type, row.editId, row.sliderId, variable, row.red, row.green, row.blue,
+                              1.0f, row.minimum, row.maximum, row.defaultValue));
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 enum class Field { Translate, Rotate, Scale, Pivot, Visible };
 
-struct TrackSpec {
+struct TrackRow {
     const char* name;
     Field field;
     int component; // 0 x, 1 y, 2 z
@@ -23,7 +23,7 @@ struct TrackSpec {
 
 // The order, names, control ids, ranges and colours are those that saved scenes and the parameter
 // dialogs know.
-constexpr TrackSpec kTracks[] = {
+constexpr TrackRow kTracks[] = {
     {"Translate X", Field::Translate, 0, 1005, 1534, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
     {"Translate Y", Field::Translate, 1, 1006, 1538, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
     {"Translate Z", Field::Translate, 2, 1007, 1537, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
@@ -104,50 +104,50 @@ QorVector Turn(const QorMatrix& rotation, const QorVector& v) {
 } // namespace
 
 QorNodeXForm::QorNodeXForm() {
-    for (const TrackSpec& spec : kTracks) {
+    for (const TrackRow& row : kTracks) {
         QorControllerVariable variable;
-        switch (spec.field) {
+        switch (row.field) {
         case Field::Translate:
-            variable = Component(translate_, spec.component);
+            variable = Component(translate_, row.component);
             break;
         case Field::Rotate:
-            variable = Component(rotate_, spec.component);
+            variable = Component(rotate_, row.component);
             break;
         case Field::Scale:
-            variable = Component(scale_, spec.component);
+            variable = Component(scale_, row.component);
             break;
         case Field::Pivot:
-            variable = Component(pivot_, spec.component);
+            variable = Component(pivot_, row.component);
             break;
         case Field::Visible:
             variable = &visible_;
             break;
         }
-        const int32_t type = spec.field == Field::Visible ? QorController::kTypeBool : QorController::kTypeDouble;
-        Add(new QorController(spec.name, type, spec.editId, spec.spinnerId, variable, spec.red, spec.green, spec.blue,
-                              1.0f, spec.minimum, spec.maximum, spec.defaultValue));
+        const int32_t type = row.field == Field::Visible ? QorController::kTypeBool : QorController::kTypeDouble;
+        Add(new QorController(row.name, type, row.editId, row.spinnerId, variable, row.red, row.green, row.blue, 1.0f,
+                              row.minimum, row.maximum, row.defaultValue));
     }
 }
 
 QorNodeXForm::~QorNodeXForm() = default;
 
 void QorNodeXForm::BindTracks() {
-    for (const TrackSpec& spec : kTracks) {
-        switch (spec.field) {
+    for (const TrackRow& row : kTracks) {
+        switch (row.field) {
         case Field::Translate:
-            BindVariable(spec.name, Component(translate_, spec.component));
+            BindVariable(row.name, Component(translate_, row.component));
             break;
         case Field::Rotate:
-            BindVariable(spec.name, Component(rotate_, spec.component));
+            BindVariable(row.name, Component(rotate_, row.component));
             break;
         case Field::Scale:
-            BindVariable(spec.name, Component(scale_, spec.component));
+            BindVariable(row.name, Component(scale_, row.component));
             break;
         case Field::Pivot:
-            BindVariable(spec.name, Component(pivot_, spec.component));
+            BindVariable(row.name, Component(pivot_, row.component));
             break;
         case Field::Visible:
-            BindVariable(spec.name, &visible_);
+            BindVariable(row.name, &visible_);
             break;
         }
     }
