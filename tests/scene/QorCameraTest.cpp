@@ -83,9 +83,8 @@ QorVector Point(double x, double y, double z) {
 // A camera node with its target child, as the object-creation command builds them: the camera
 // stands Complex and its target, in the camera's parent space, stands Target.
 struct CameraRig {
-    explicit CameraRig(QorWorldNode* parent = nullptr) {
-        QorWorldNode* under = parent != nullptr ? parent : world.GetRoot();
-        node = AddNode(world, under, "Camera", QorWorldNode::kKindCamera, QorWorldNode::kRoleLeaf, 1);
+    CameraRig() {
+        node = AddNode(world, world.GetRoot(), "Camera", QorWorldNode::kKindCamera, QorWorldNode::kRoleLeaf, 1);
         node->SetTargetMode(QorWorldNode::kTargetComplex);
         target = AddNode(world, node, "Camera.Target", QorWorldNode::kKindHelper, QorWorldNode::kRoleLeaf, 9);
         target->SetTargetMode(QorWorldNode::kTargetTarget);
