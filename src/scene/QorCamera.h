@@ -82,9 +82,11 @@ public:
     QorResource* Clone(int32_t ownerNodeId) const override;
     // Nine points: the eye, the target, the focus point, and the view rectangle at the target
     // (half width d·tan(FOVx / 2), half height d·tan(FOVy / 2)) with its top marker, turned by the
-    // roll. They are found in world space and taken into the owner node's space, so the matrix
-    // maps that space, as the node's subtree box hands it (M × the node's world matrix): the
-    // points are not moved twice. Invalid when the owner node is not in the world.
+    // roll. The rectangle's frame takes (0, 1, 0) as up, or (0, 1, 0.01) when the aim runs along
+    // Y, as a spot light's outline does. The points are found in world space and taken into the
+    // owner node's space, so the matrix maps that space, as the node's subtree box hands it (M ×
+    // the node's world matrix): they are not moved twice. Invalid when the owner node is not in
+    // the world.
     QorBoundingBox GetBoundingBox(const QorMatrix& matrix) const override;
 
     int32_t GetSaveSize(int flags) const override;
