@@ -239,7 +239,12 @@ QorColor QorTextureBitmap::EvaluateFiltered(double u, double v, int32_t filterTy
     const double lastRow = std::floor(y1);
     const double firstColumn = std::floor(x0);
     const double lastColumn = std::floor(x1);
-    if ((lastRow - firstRow + 1.0) * (lastColumn - firstColumn + 1.0) > static_cast<double>(kMaxFilterWindow))
+    // A reversed crop or a negative size gives an empty window.
+    if (lastRow < firstRow || lastColumn < firstColumn)
+        return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const double window = (lastRow - firstRow + 1.0) * (lastColumn - firstColumn + 1.0);
+    const double picturePixels = (static_cast<double>(width) + 1.0) * (static_cast<double>(height) + 1.0);
+    if (window > kMaxFilterCover * picturePixels || window > static_cast<double>(kMaxFilterWindow))
         return Evaluate(u, v);
 
     const double centreX = (x0 + x1) / 2.0;

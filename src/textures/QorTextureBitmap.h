@@ -22,8 +22,10 @@ constexpr uint16_t QOR_CHUNK_TEXTURE_BITMAP = 0x5080;
 class QorTextureBitmap : public QorTextureDefinition {
 public:
     static constexpr int32_t kTypeId = 0x100;
-    // An area-filter window of more pixels than this (a filter size or crop set by script far
-    // beyond the picture) is not walked: the evaluation answers unfiltered.
+    // An area-filter window that covers the picture more often than kMaxFilterCover times, or
+    // holds more than kMaxFilterWindow pixels (a filter size or crop set by script far beyond the
+    // picture), is not walked: the evaluation answers unfiltered instead of stalling its thread.
+    static constexpr double kMaxFilterCover = 16.0;
     static constexpr int64_t kMaxFilterWindow = int64_t(1) << 26;
 
     // No picture, crop (0, 0, 0, 0), empty file name and folder.

@@ -161,6 +161,9 @@ TEST_F(GridBitmap, AreaFilterWorkedValues) {
     }
     bitmap.SetCrop(1, 0, 2, 1);
     ExpectColour(bitmap.EvaluateFiltered(0.25, 0.25, 1, 0.01, 9, false, false), 25 / 256.0, green, 10 / 256.0, 1.0);
+    // A crop far to the left: columns -19 and -18 are columns 1 and 2.
+    bitmap.SetCrop(-20, 0, -17, 1);
+    ExpectColour(bitmap.EvaluateFiltered(0.5, 0.25, 1, 0.125, 9, false, false), 47.5 / 256.0, green, 15 / 256.0, 1.0);
 }
 
 TEST_F(GridBitmap, WindowsFarBeyondThePictureAreNotWalked) {
@@ -168,7 +171,10 @@ TEST_F(GridBitmap, WindowsFarBeyondThePictureAreNotWalked) {
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e9, 9, false, false), 2, 1);
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e300, 9, false, false), 2, 1);
     bitmap.SetCrop(-2000000000, 0, 2000000000, 1);
-    EXPECT_GT(bitmap.EvaluateFiltered(0.5, 0.5, 1, 0.4, 9, false, false).g, 0.0f);
+    EXPECT_EQ(bitmap.EvaluateFiltered(0.5, 0.5, 1, 0.4, 9, false, false).a, 255 / 256.0f);
+    // Sixteen times the picture is still walked.
+    bitmap.SetCrop(0, 0, 3, 1);
+    EXPECT_EQ(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1.9, 9, false, false).a, 1.0f);
 }
 
 TEST_F(GridBitmap, TextureEntryPointUsesTheBitmapsOwnFilter) {
