@@ -60,7 +60,7 @@ QorResourceParameters* CreateFilterBlock() {
 
 QorTexture::QorTexture() : QorResource(kTexture, "Texture", nullptr, -1, new QorTextureFilter()) {
     preview_.fill(kPreviewGrey);
-    published_.store(std::make_shared<const Published>(Published{nullptr, GetFilter()->GetSettings()}));
+    published_ = std::make_shared<const Published>(Published{nullptr, GetFilter()->GetSettings()});
 }
 
 QorTexture::~QorTexture() = default;
@@ -336,15 +336,24 @@ void QorTexture::RegisterResourceClasses() {
     QorResourceManager::RegisterParameterBlock(QOR_CHUNK_TEXTURE_FILTER_PARAMETERS, &CreateFilterBlock);
 }
 
+std::shared_ptr<const QorTexture::Published> QorTexture::Snapshot() const {
+    std::lock_guard<std::mutex> lock(snapshotLock_);
+    return published_;
+}
+
+void QorTexture::Store(std::shared_ptr<const Published> published) {
+    std::lock_guard<std::mutex> lock(snapshotLock_);
+    published_.swap(published);
+}
+
 void QorTexture::Publish(std::shared_ptr<QorTextureDefinition> definition) {
     std::lock_guard<std::mutex> lock(publishLock_);
-    published_.store(std::make_shared<const Published>(Published{std::move(definition), GetFilter()->GetSettings()}));
+    Store(std::make_shared<const Published>(Published{std::move(definition), GetFilter()->GetSettings()}));
 }
 
 void QorTexture::PublishFilter() {
     std::lock_guard<std::mutex> lock(publishLock_);
-    const std::shared_ptr<const Published> current = published_.load();
-    published_.store(std::make_shared<const Published>(Published{current->definition, GetFilter()->GetSettings()}));
+    Store(std::make_shared<const Published>(Published{Snapshot()->definition, GetFilter()->GetSettings()}));
 }
 
 void QorTexture::EnsureFilter() {

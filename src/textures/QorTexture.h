@@ -29,7 +29,7 @@ constexpr uint16_t QOR_CHUNK_TEXTURE = 0x5000;
 //
 // Threads: the render threads, the previews and the thumbnail worker evaluate a texture while the
 // interface thread changes it. Evaluations read a published pair of definition and filter
-// settings, taken whole with one atomic load and kept alive for the evaluation; every change
+// settings, taken whole under a short lock and kept alive for the evaluation; every change
 // publishes a new pair, and a replaced definition is deleted when its last evaluation is done.
 // Changing, saving and loading belong to the interface thread (or to a thread it waits for).
 class QorTexture : public QorResource {
@@ -134,7 +134,9 @@ private:
         std::vector<uint8_t> chunk;
     };
 
-    std::shared_ptr<const Published> Snapshot() const { return published_.load(); }
+    std::shared_ptr<const Published> Snapshot() const;
+    // Replaces the pair; the old one is let go of outside the lock.
+    void Store(std::shared_ptr<const Published> published);
     // Publishes the definition with the filter block's present settings.
     void Publish(std::shared_ptr<QorTextureDefinition> definition);
     // Keeps the definition and publishes the filter block's settings.
@@ -142,7 +144,11 @@ private:
     // A loaded or copied block that is not a filter block gives way to a default one.
     void EnsureFilter();
 
-    std::atomic<std::shared_ptr<const Published>> published_;
+    // Held only to copy or replace the pointer. (A lock rather than std::atomic<std::shared_ptr>,
+    // whose load in this standard library releases its lock without ordering the read of the
+    // pointer before the next store.)
+    mutable std::mutex snapshotLock_;
+    std::shared_ptr<const Published> published_;
     // Serialises the publishers (a read, a change and a store).
     std::mutex publishLock_;
     UnreadDefinition unread_;

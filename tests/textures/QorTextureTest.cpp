@@ -342,14 +342,17 @@ TEST_F(TextureTest, AnimationOfFilterAndDefinitionOverTime) {
     level->GetAnimatable().GetAt(0)->InsertKey(QorControllerKey(0.0f, 0.0));
     level->GetAnimatable().GetAt(0)->InsertKey(QorControllerKey(10.0f, 1.0));
 
+    level->level = 0.25;
+
     EXPECT_TRUE(texture->HasKeyAt(10.0));
     EXPECT_FALSE(texture->HasKeyAt(5.0));
+    const std::shared_ptr<QorTextureDefinition> held = texture->GetDefinition();
     texture->ApplyAtTime(5.0);
     EXPECT_NEAR(texture->GetFilterSettings().size, 0.05, 1e-12);
     ExpectColour(texture->Evaluate(0.5, 0.5), 0.5, 0.5, 0.5, 1.0);
     // The change arrived on a copy that was swapped in; the old definition is as it was.
-    EXPECT_NE(texture->GetDefinition().get(), level);
-    EXPECT_EQ(level->level, 0.5);
+    EXPECT_NE(texture->GetDefinition(), held);
+    EXPECT_EQ(static_cast<LevelDefinition*>(held.get())->level, 0.25);
     texture->ApplyAtTime(10.0);
     ExpectColour(texture->Evaluate(0.5, 0.5), 1.0, 1.0, 1.0, 1.0);
 
@@ -412,6 +415,7 @@ TEST_F(TextureTest, ScriptWordsOfTheDefinitionAreSwappedInWhenApplied) {
         auto* level = new LevelDefinition(nullptr);
         level->level = 0.25;
         texture->SetDefinition(level);
+        const std::shared_ptr<QorTextureDefinition> held = texture->GetDefinition();
         script_test::TokenizedLine tokens(c.line);
         QorScriptContext context(&tokens.line, c.test, QorString("Success"));
         EXPECT_EQ(texture->ScriptSetDefinition(context), c.result);
@@ -536,7 +540,6 @@ TEST_F(TextureUndoTest, DefinitionChangeUndoesAndRedoes) {
     level->level = 0.25;
     texture->SetDefinition(level);
     QorResourceManager manager(nullptr);
-    texture->AddRef();
     const int32_t id = manager.Add(texture.get());
 
     // As a panel does: record, then change.
