@@ -31,6 +31,11 @@ QorColor PixelColour(uint32_t pixel) {
     return colour;
 }
 
+// One byte of a pixel as QorColor::FromBGRA reads it, here where a window reads many.
+inline float ByteColour(uint32_t shifted) {
+    return static_cast<float>((shifted & 0xFF) / 256.0);
+}
+
 // A coordinate limited to 0 .. size - 1 (NaN to 0).
 int32_t LimitIndex(double value, int32_t size) {
     if (!(value >= 0.0))
@@ -253,11 +258,17 @@ QorColor QorTextureBitmap::EvaluateFiltered(double u, double v, int32_t filterTy
     float green = 0.0f;
     float blue = 0.0f;
     double weightSum = 0.0;
+    const auto firstJ = static_cast<int64_t>(firstColumn);
+    const int32_t firstWrappedColumn = Wrap(firstJ, width);
+    int32_t wrappedRow = Wrap(static_cast<int64_t>(firstRow), height);
     for (auto i = static_cast<int64_t>(firstRow); i <= static_cast<int64_t>(lastRow); ++i) {
         const double cy = Coverage(y0, y1, i);
-        const uint32_t* row = &picture->pixels[static_cast<size_t>(Wrap(i, height)) * width];
+        const uint32_t* row = &picture->pixels[static_cast<size_t>(wrappedRow) * width];
+        if (++wrappedRow == height)
+            wrappedRow = 0;
         const double dy = std::fabs(static_cast<double>(i) + 0.5 - centreY);
-        for (auto j = static_cast<int64_t>(firstColumn); j <= static_cast<int64_t>(lastColumn); ++j) {
+        int32_t column = firstWrappedColumn;
+        for (int64_t j = firstJ; j <= static_cast<int64_t>(lastColumn); ++j) {
             double weight = Coverage(x0, x1, j) * cy;
             const double r = (std::fabs(static_cast<double>(j) + 0.5 - centreX) + dy) / radius;
             switch (filterType) {
@@ -275,10 +286,12 @@ QorColor QorTextureBitmap::EvaluateFiltered(double u, double v, int32_t filterTy
             }
             if (weight < 0.0)
                 weight = 0.0;
-            const QorColor colour = PixelColour(row[Wrap(j, width)]);
-            red += static_cast<float>(weight * colour.r);
-            green += static_cast<float>(weight * colour.g);
-            blue += static_cast<float>(weight * colour.b);
+            const uint32_t pixel = row[column];
+            if (++column == width)
+                column = 0;
+            red += static_cast<float>(weight * ByteColour(pixel >> 16));
+            green += static_cast<float>(weight * ByteColour(pixel >> 8));
+            blue += static_cast<float>(weight * ByteColour(pixel));
             weightSum += weight;
         }
     }

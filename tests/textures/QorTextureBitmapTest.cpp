@@ -166,6 +166,13 @@ TEST_F(GridBitmap, AreaFilterWorkedValues) {
     ExpectColour(bitmap.EvaluateFiltered(0.5, 0.25, 1, 0.125, 9, false, false), 47.5 / 256.0, green, 15 / 256.0, 1.0);
 }
 
+TEST_F(GridBitmap, ThreeDimensionalLookupsIgnoreW) {
+    ExpectGridPixel(bitmap.Evaluate3D(0.5, 0.5, 0.9), 2, 1);
+    // The generic 3D filter over a window inside one pixel: that pixel, alpha 1.
+    ExpectColour(bitmap.EvaluateFiltered3D(0.375, 0.25, 0.5, 1, 0.01, 9, false, false, false), 25 / 256.0, 255 / 256.0,
+                 10 / 256.0, 1.0);
+}
+
 TEST_F(GridBitmap, WindowsFarBeyondThePictureAreNotWalked) {
     // Script-set sizes: the evaluation answers unfiltered instead of looping for hours.
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e9, 9, false, false), 2, 1);
