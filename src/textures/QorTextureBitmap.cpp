@@ -284,7 +284,8 @@ QorColor QorTextureBitmap::EvaluateFiltered(double u, double v, int32_t filterTy
             default:
                 break;
             }
-            if (weight < 0.0)
+            // Negative weights count as 0, and so does the NaN of a window of size 0.
+            if (!(weight > 0.0))
                 weight = 0.0;
             const uint32_t pixel = row[column];
             if (++column == width)

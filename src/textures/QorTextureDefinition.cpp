@@ -63,7 +63,8 @@ double FilterWeight(int32_t filterType, double r) {
         weight = 1.0;
         break;
     }
-    return weight < 0.0 ? 0.0 : weight;
+    // Negative weights count as 0, and so does the NaN of a window of size 0.
+    return weight > 0.0 ? weight : 0.0;
 }
 
 int32_t LimitSamples(int32_t samples) {

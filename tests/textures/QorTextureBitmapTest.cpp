@@ -177,6 +177,8 @@ TEST_F(GridBitmap, WindowsFarBeyondThePictureAreNotWalked) {
     // Script-set sizes: the evaluation answers unfiltered instead of looping for hours.
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e9, 9, false, false), 2, 1);
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e300, 9, false, false), 2, 1);
+    // Size 0, only by a direct call: no weight, no NaN.
+    ExpectColour(bitmap.EvaluateFiltered(0.3, 0.3, 2, 0.0, 9, false, false), 0, 0, 0, 1);
     bitmap.SetCrop(-2000000000, 0, 2000000000, 1);
     EXPECT_EQ(bitmap.EvaluateFiltered(0.5, 0.5, 1, 0.4, 9, false, false).a, 255 / 256.0f);
     // Sixteen times the picture is still walked.

@@ -228,6 +228,9 @@ TEST(QorTextureDefinitionTest, SampleCountsOutsideTheRangeStayBounded) {
     definition.evaluated.clear();
     definition.EvaluateFiltered(0.5, 0.5, 1, 0.1, 2147483647, false, false);
     EXPECT_LE(definition.evaluated.size(), 257u * 257u);
+    // A window of size 0, reachable only by calling the filter directly: every distance is 0 / 0.
+    definition.evaluated.clear();
+    ExpectColour(definition.EvaluateFiltered(0.5, 0.5, 2, 0.0, 9, false, false), 0, 0, 0, 1);
     // A step too small to move the position does not stall the filter.
     definition.evaluated.clear();
     definition.EvaluateFiltered(1.0, 0.5, 1, 1e-300, 9, false, false);
