@@ -58,8 +58,6 @@ public:
     explicit TestClient(const char* name) : name_(name) {}
     bool ProcessKeyDown(int32_t code) override {
         downs.push_back(code);
-        if (onKeyDown)
-            onKeyDown();
         return answer;
     }
     bool ProcessKeyUp(int32_t code) override {
@@ -74,7 +72,6 @@ public:
     bool answer = true;
     std::vector<int32_t> downs;
     std::vector<int32_t> ups;
-    std::function<void()> onKeyDown;
 
 private:
     const char* name_;
@@ -339,11 +336,24 @@ TEST_F(KeyboardTest, AClientLeavesWhenItIsDestroyed) {
     EXPECT_FALSE(keyboard.KeyUp(&dialog, kKeyA));
 }
 
+// A dialog that closes, and so is destroyed, on a key.
+class ClosingClient : public TestClient {
+public:
+    explicit ClosingClient(std::unique_ptr<TestClient>& owner) : TestClient("Closing"), owner_(owner) {}
+    bool ProcessKeyDown(int32_t code) override {
+        owner_.reset();
+        return true;
+    }
+
+private:
+    std::unique_ptr<TestClient>& owner_;
+};
+
 TEST_F(KeyboardTest, AClientThatClosesOnAKeyIsNotTouchedAfterwards) {
-    auto client = std::make_unique<TestClient>("AnimationEditor");
+    std::unique_ptr<TestClient> client;
+    client = std::make_unique<ClosingClient>(client);
     keyboard.AddClient(client.get());
     const QorKeyDialog dialog = client->Dialog();
-    client->onKeyDown = [&client] { client.reset(); };
     EXPECT_TRUE(keyboard.KeyDown(&dialog, kKeyA));
     EXPECT_EQ(client, nullptr);
     EXPECT_EQ(keyboard.GetClientCount(), 0);
