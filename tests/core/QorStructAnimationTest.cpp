@@ -1,0 +1,147 @@
+#include "core/QorStructAnimation.h"
+
+#include "core/QorController.h"
+
+#include "core/ChunkTestSupport.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using chunk_test::Damage;
+using chunk_test::PutF64;
+using chunk_test::PutU32;
+using chunk_test::SaveBytes;
+using chunk_test::View;
+using vantor_test::Hex;
+
+TEST(QorStructAnimation, ResetValues) {
+    QorStructAnimation record;
+    record.SetStart(5);
+    record.SetEnd(50);
+    record.SetPlaybackStart(6);
+    record.SetPlaybackEnd(40);
+    record.SetCurrentTime(12);
+    record.SetPlaying(true);
+    record.SetAutoKey(true);
+    record.Reset();
+    EXPECT_EQ(record.GetStart(), 0.0);
+    EXPECT_EQ(record.GetEnd(), 100.0);
+    EXPECT_EQ(record.GetPlaybackStart(), 0.0);
+    EXPECT_EQ(record.GetPlaybackEnd(), 100.0);
+    EXPECT_EQ(record.GetCurrentTime(), 0.0);
+    EXPECT_FALSE(record.IsPlaying());
+    EXPECT_FALSE(record.IsAutoKey());
+}
+
+// Key setting reads the scene's current time and auto-key switch from the record while it lives.
+TEST(QorStructAnimation, IsTheAnimationTimeWhileItLives) {
+    double value = 3.0;
+    QorController track("Fog Filter", QorController::kTypeDouble, 0, 0, &value, 0, 0, 0, 1, 0, 10, 0);
+    {
+        QorStructAnimation record;
+        EXPECT_EQ(&QorAnimationTime::Get(), &record);
+        record.SetCurrentTime(25.0);
+        record.SetAutoKey(true);
+        EXPECT_TRUE(QorAnimationTime::Get().IsAutoKey());
+        ASSERT_EQ(track.SetKeyAtCurrentTime(), 0);
+        EXPECT_EQ(track.GetKey(0)->GetTime(), 25.0f);
+    }
+    EXPECT_EQ(QorAnimationTime::Get().GetCurrentTime(), 0.0);
+    EXPECT_FALSE(QorAnimationTime::Get().IsAutoKey());
+}
+
+TEST(QorStructAnimation, GoldenBytesOfAHundredFramesAtFrameTwentyFive) {
+    QorStructAnimation record;
+    record.SetCurrentTime(25.0);
+    record.SetAutoKey(true);
+    const std::vector<uint8_t> bytes = SaveBytes(record);
+    EXPECT_EQ(bytes, Hex("00 86 00 00 32 00 00 00"
+                         "00 00 00 00 00 00 00 00  00 00 00 00 00 00 59 40"
+                         "00 00 00 00 00 00 00 00  00 00 00 00 00 00 59 40"
+                         "00 00 00 00 00 00 39 40  00 01"));
+}
+
+TEST(QorStructAnimation, SavedRecordLoadsBack) {
+    QorStructAnimation original;
+    original.SetStart(-10);
+    original.SetEnd(240);
+    original.SetPlaybackStart(12);
+    original.SetPlaybackEnd(200);
+    original.SetCurrentTime(25.5);
+    original.SetPlaying(true);
+    const std::vector<uint8_t> bytes = SaveBytes(original);
+    QorStructAnimation loaded;
+    ASSERT_EQ(loaded.Load(View(bytes), 0), 50);
+    EXPECT_EQ(loaded.GetEnd(), 240.0);
+    EXPECT_EQ(loaded.GetCurrentTime(), 25.5);
+    EXPECT_TRUE(loaded.IsPlaying());
+    EXPECT_FALSE(loaded.IsAutoKey());
+    EXPECT_EQ(SaveBytes(loaded), bytes);
+}
+
+struct Damaged {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    int expected;
+};
+
+TEST(QorStructAnimation, ForeignChunksAreSkippedAndDamagedOnesRefused) {
+    QorStructAnimation source;
+    source.SetCurrentTime(7);
+    const std::vector<uint8_t> bytes = SaveBytes(source);
+    const Damaged cases[] = {
+        {"another version", [](auto& b) { b[3] = 1; }, 50},
+        {"another tag, longer",
+         [](auto& b) {
+             b[1] = 0x87;
+             PutU32(b, 4, 60);
+             b.resize(60);
+         },
+         60},
+        {"length below 50", [](auto& b) { PutU32(b, 4, 49); }, QOR_LOAD_FAILED},
+        {"cut short", [](auto& b) { b.resize(40); }, QOR_LOAD_FAILED},
+        {"a current time that is not a number", [](auto& b) { PutF64(b, 40, std::nan("")); }, QOR_LOAD_FAILED},
+        {"an infinite end", [](auto& b) { PutF64(b, 16, INFINITY); }, QOR_LOAD_FAILED},
+    };
+    for (const Damaged& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = bytes;
+        c.edit(damaged);
+        QorStructAnimation keeper;
+        keeper.SetEnd(30);
+        const std::vector<uint8_t> before = SaveBytes(keeper);
+        EXPECT_EQ(keeper.Load(View(damaged), 0), c.expected);
+        EXPECT_EQ(SaveBytes(keeper), before);
+    }
+}
+
+TEST(QorStructAnimation, FuzzedChunksFailCleanlyOrLoad) {
+    QorStructAnimation source;
+    source.SetCurrentTime(42);
+    source.SetPlaying(true);
+    const std::vector<uint8_t> bytes = SaveBytes(source);
+    std::mt19937 random(1171);
+    QorStructAnimation reader;
+    for (int n = 0; n < 1000; ++n) {
+        std::vector<uint8_t> damaged = bytes;
+        Damage(damaged, random);
+        reader.Reset();
+        const int result = reader.Load(View(damaged), 0);
+        if (result == QOR_LOAD_FAILED) {
+            ASSERT_EQ(reader.GetEnd(), 100.0);
+            continue;
+        }
+        ASSERT_GT(result, 0);
+        ASSERT_LE(result, static_cast<int>(damaged.size()));
+        ASSERT_TRUE(std::isfinite(reader.GetCurrentTime()));
+    }
+}
+
+} // namespace
