@@ -5,6 +5,7 @@
 namespace {
 
 std::atomic<bool> cancelRequested{false};
+std::atomic<QorCancel::PollHook> pollHook{nullptr};
 
 } // namespace
 
@@ -19,7 +20,14 @@ void Clear() {
 }
 
 bool IsCancelRequested() {
+    const PollHook hook = pollHook.load();
+    if (hook != nullptr)
+        hook();
     return cancelRequested.load();
+}
+
+void SetPollHook(PollHook hook) {
+    pollHook.store(hook);
 }
 
 } // namespace QorCancel

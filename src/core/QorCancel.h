@@ -5,8 +5,14 @@
 // and any thread may read or write it.
 namespace QorCancel {
 
+// Run by IsCancelRequested before it reads the flag: where the application lets its queued key
+// messages through, so that an Escape pressed during a long operation reaches the flag.
+using PollHook = void (*)();
+
 void Set();
 void Clear();
 bool IsCancelRequested();
+// Null (the start) polls nothing.
+void SetPollHook(PollHook hook);
 
 } // namespace QorCancel

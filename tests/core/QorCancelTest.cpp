@@ -15,3 +15,24 @@ TEST(QorCancel, SetIsSeenUntilClearedAndReadingDoesNotClear) {
 }
 
 } // namespace
+
+namespace {
+
+int polls = 0;
+
+TEST(QorCancel, PollHookRunsBeforeTheFlagIsRead) {
+    QorCancel::Clear();
+    polls = 0;
+    QorCancel::SetPollHook([] {
+        if (++polls == 2)
+            QorCancel::Set();
+    });
+    EXPECT_FALSE(QorCancel::IsCancelRequested());
+    EXPECT_TRUE(QorCancel::IsCancelRequested());
+    QorCancel::SetPollHook(nullptr);
+    QorCancel::Clear();
+    EXPECT_FALSE(QorCancel::IsCancelRequested());
+    EXPECT_EQ(polls, 2);
+}
+
+} // namespace
