@@ -45,7 +45,8 @@ public:
     // "QorWorldNode", "QorResource", "QorModifier", "QorSurface" or "QorConstrain".
     virtual QorString GetBaseName() const = 0;
 
-    QorString GetName() const { return name_; }
+    // By reference: registries compare names of every object they hold, and a copy per look is costly.
+    const QorString& GetName() const { return name_; }
     void SetName(const QorString& name) { name_ = name; }
 
     int32_t GetId() const { return id_; }

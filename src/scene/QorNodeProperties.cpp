@@ -1,0 +1,67 @@
+#include "scene/QorNodeProperties.h"
+
+#include "core/QorChunkTags.h"
+
+#include <array>
+
+namespace {
+
+constexpr int32_t kBaseSaveSize = 12;
+
+// Indexed by the low byte of the tag.
+std::array<QorNodePropertiesFactory, 256>& Factories() {
+    static std::array<QorNodePropertiesFactory, 256> factories{};
+    return factories;
+}
+
+} // namespace
+
+QorNodeProperties::QorNodeProperties(int32_t kindCode) : kindCode_(kindCode) {}
+
+QorNodeProperties::~QorNodeProperties() = default;
+
+void QorNodeProperties::CopyFrom(const QorNodeProperties& other) {}
+
+QorNodeProperties* QorNodeProperties::Clone() const {
+    auto* clone = new QorNodeProperties(kindCode_);
+    clone->CopyFrom(*this);
+    return clone;
+}
+
+int32_t QorNodeProperties::GetSaveSize(int flags) const {
+    return kBaseSaveSize;
+}
+
+int QorNodeProperties::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_NODE_PROPERTIES_FIRST, QorNodeProperties::GetSaveSize(0));
+    return QorChunk::WriteInt32(buffer, offset, kindCode_);
+}
+
+int QorNodeProperties::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_NODE_PROPERTIES_FIRST))
+        return header.end;
+    int32_t kindCode = 0;
+    if (QorChunk::ReadInt32(buffer.Limit(header.end), next, kindCode) < 0)
+        return QOR_LOAD_FAILED;
+    kindCode_ = kindCode;
+    return header.end;
+}
+
+bool QorNodeProperties::RegisterKind(uint16_t tag, QorNodePropertiesFactory factory) {
+    if (tag <= QOR_CHUNK_NODE_PROPERTIES_FIRST || tag > QOR_CHUNK_NODE_PROPERTIES_FIRST + 0xFF)
+        return false;
+    Factories()[tag & 0xFF] = factory;
+    return true;
+}
+
+QorNodeProperties* QorNodeProperties::CreateForTag(uint16_t tag) {
+    if (tag > QOR_CHUNK_NODE_PROPERTIES_FIRST && tag <= QOR_CHUNK_NODE_PROPERTIES_FIRST + 0xFF) {
+        if (QorNodePropertiesFactory factory = Factories()[tag & 0xFF])
+            return factory();
+    }
+    return new QorNodeProperties(kKindGeneric);
+}

@@ -1,0 +1,337 @@
+#include "scene/QorWorld.h"
+
+#include "core/QorChunkTags.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+namespace {
+
+// Deletions nested deeper than this are queued and run by the outermost one.
+constexpr int32_t kImmediateDeleteDepth = 64;
+
+// Byte-wise and case-sensitive, bytes taken as unsigned: "B" before "a".
+bool NameLess(const QorString& a, const QorString& b) {
+    const size_t common = static_cast<size_t>(std::min(a.GetLength(), b.GetLength()));
+    const int order = std::memcmp(a.GetBuffer(), b.GetBuffer(), common);
+    return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
+}
+
+// Pre-order: a node, then its children's subtrees in list order.
+template <typename Visit> void WalkTree(QorWorldNode* top, Visit visit) {
+    std::vector<QorWorldNode*> pending{top};
+    while (!pending.empty()) {
+        QorWorldNode* node = pending.back();
+        pending.pop_back();
+        visit(node);
+        for (int i = node->GetChildCount() - 1; i >= 0; --i)
+            pending.push_back(node->GetChild(i));
+    }
+}
+
+} // namespace
+
+QorWorld::QorWorld() : QorWorld(NoRoot{}, nullptr) {
+    followGlobalBus_ = true;
+    CreateRoot();
+}
+
+QorWorld::QorWorld(QorMessageManager* bus) : QorWorld(NoRoot{}, bus) {
+    CreateRoot();
+}
+
+QorWorld::QorWorld(NoRoot, QorMessageManager* bus)
+    : buckets_(static_cast<size_t>(kBucketCount)), bus_(bus), followGlobalBus_(false) {}
+
+QorWorld::~QorWorld() {
+    if (root_ != nullptr) {
+        QorWorldNode* root = root_;
+        root_ = nullptr;
+        root->Release();
+    }
+    CutLooseRemaining();
+}
+
+void QorWorld::CreateRoot() {
+    auto* root = new QorWorldNode(this, nullptr, QorWorldNode::kKindGroup, QorWorldNode::kRoleRoot, 0,
+                                  new QorNodeProperties(QorNodeProperties::kKindGeneric));
+    root->AddRef();
+    root_ = root;
+    root->SetName(kRootName);
+    root->SetParentMatrix(MatrixIdentity());
+}
+
+int32_t QorWorld::GetBucket(int32_t id) {
+    if (id < 0)
+        return 0;
+    return static_cast<int32_t>((static_cast<uint32_t>(id) * 113137u + 1131u) & 0x3FFFu);
+}
+
+void QorWorld::SetBus(QorMessageManager* bus) {
+    bus_ = bus;
+    followGlobalBus_ = false;
+}
+
+int32_t QorWorld::RegisterNode(QorWorldNode* node) {
+    const int32_t id = loading_ ? storedId_ : nextId_++;
+    node->SetId(id);
+    node->registeredId_ = id;
+    node->registered_ = true;
+    buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, node});
+    if (!quiet_) {
+        if (QorMessageManager* bus = GetBus())
+            bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_ADDED, kBroadcastParam, id);
+    }
+    return id;
+}
+
+void QorWorld::UnregisterNode(QorWorldNode* node) {
+    node->SetRole(QorWorldNode::kRoleDeleted);
+    if (node->registered_) {
+        std::vector<Entry>& bucket = buckets_[static_cast<size_t>(GetBucket(node->registeredId_))];
+        auto found = std::find_if(bucket.begin(), bucket.end(), [node](const Entry& e) { return e.node == node; });
+        if (found != bucket.end())
+            bucket.erase(found);
+        node->registered_ = false;
+    }
+    DeleteNode(node);
+}
+
+void QorWorld::DeleteNode(QorWorldNode* node) {
+    if (deleteDepth_ >= kImmediateDeleteDepth) {
+        pendingDeletes_.push_back(node);
+        return;
+    }
+    ++deleteDepth_;
+    delete node;
+    if (deleteDepth_ == 1) {
+        // In the order queued, so siblings go in list order.
+        for (size_t i = 0; i < pendingDeletes_.size(); ++i)
+            delete pendingDeletes_[i];
+        pendingDeletes_.clear();
+    }
+    --deleteDepth_;
+}
+
+QorWorldNode* QorWorld::FindNode(int32_t id, bool addReference) const {
+    if (id < 0)
+        return nullptr;
+    for (const Entry& entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
+        if (entry.id == id && !entry.node->IsHidden()) {
+            if (addReference)
+                entry.node->AddRef();
+            return entry.node;
+        }
+    }
+    return nullptr;
+}
+
+QorWorldNode* QorWorld::FindRegistered(int32_t id) const {
+    if (id < 0)
+        return nullptr;
+    for (const Entry& entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
+        if (entry.id == id)
+            return entry.node;
+    }
+    return nullptr;
+}
+
+QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference) const {
+    QorWorldNode* found = nullptr;
+    for (const std::vector<Entry>& bucket : buckets_) {
+        for (const Entry& entry : bucket) {
+            if (!entry.node->IsHidden() && entry.node->GetName() == name)
+                found = entry.node;
+        }
+    }
+    if (found != nullptr && addReference)
+        found->AddRef();
+    return found;
+}
+
+int32_t QorWorld::GetNodeCount(bool includeHidden) const {
+    int32_t count = 0;
+    for (const std::vector<Entry>& bucket : buckets_) {
+        for (const Entry& entry : bucket) {
+            if (includeHidden || !entry.node->IsHidden())
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<QorWorldNode*> QorWorld::GetNodes(int sort, bool includeHidden) const {
+    std::vector<QorWorldNode*> nodes;
+    for (const std::vector<Entry>& bucket : buckets_) {
+        for (const Entry& entry : bucket) {
+            if (includeHidden || !entry.node->IsHidden())
+                nodes.push_back(entry.node);
+        }
+    }
+    // A stable sort gives exactly what repeated bubble passes that never swap equal keys give.
+    if (sort == 1) {
+        // Each name read once rather than at every comparison.
+        std::vector<std::pair<QorString, QorWorldNode*>> named;
+        named.reserve(nodes.size());
+        for (QorWorldNode* node : nodes)
+            named.emplace_back(node->GetName(), node);
+        std::stable_sort(named.begin(), named.end(),
+                         [](const auto& a, const auto& b) { return NameLess(a.first, b.first); });
+        for (size_t i = 0; i < named.size(); ++i)
+            nodes[i] = named[i].second;
+    } else if (sort == 2) {
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const QorWorldNode* a, const QorWorldNode* b) { return a->GetId() < b->GetId(); });
+    }
+    return nodes;
+}
+
+std::vector<QorNodeSummary> QorWorld::GetVisibleNodesById() const {
+    std::vector<QorNodeSummary> summaries;
+    for (const QorWorldNode* node : GetNodes(2, false))
+        summaries.push_back({node->GetId(), node->GetKind(), node->GetRole()});
+    return summaries;
+}
+
+bool QorWorld::IsNameFree(const QorString& name) const {
+    return FindNodeByName(name, false) == nullptr;
+}
+
+QorString QorWorld::MakeUniqueName(const QorString& name) const {
+    // One walk of the table for all candidates, rather than one per candidate.
+    std::unordered_set<std::string> taken;
+    for (const std::vector<Entry>& bucket : buckets_) {
+        for (const Entry& entry : bucket) {
+            if (!entry.node->IsHidden())
+                taken.insert(entry.node->GetName().ToStdString());
+        }
+    }
+    if (taken.count(name.ToStdString()) == 0)
+        return name;
+    for (int32_t number = 2;; ++number) {
+        QorString candidate = name + QorString(number);
+        if (taken.count(candidate.ToStdString()) == 0)
+            return candidate;
+    }
+}
+
+bool QorWorld::HasKeyAt(double time) const {
+    return root_ != nullptr && root_->HasKeyAt(time);
+}
+
+void QorWorld::ApplyAtTime(double time) {
+    if (root_ != nullptr)
+        root_->ApplyAtTime(time);
+}
+
+void QorWorld::SetRootMatrix(const QorMatrix& matrix) {
+    if (root_ != nullptr)
+        root_->SetParentMatrix(matrix);
+}
+
+int32_t QorWorld::GetSaveSize(int flags) const {
+    return root_ != nullptr ? root_->GetSaveSize(flags) + 20 : 16;
+}
+
+int QorWorld::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_WORLD, QorWorld::GetSaveSize(0));
+    offset = QorChunk::WriteInt32(buffer, offset, root_ != nullptr ? 1 : 0);
+    offset = QorChunk::WriteInt32(buffer, offset, nextId_);
+    if (root_ == nullptr)
+        return offset;
+    offset = QorChunk::WriteInt32(buffer, offset, root_->GetId());
+    return root_->Save(buffer, offset);
+}
+
+int QorWorld::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_WORLD))
+        return header.end;
+
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    int32_t rootPresent = 0;
+    int32_t storedNextId = 1;
+    next = QorChunk::ReadInt32(chunk, next, rootPresent);
+    next = QorChunk::ReadInt32(chunk, next, storedNextId);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+
+    // Read silently into a world of its own; on failure it takes every node read with it.
+    QorWorld staging(NoRoot{}, nullptr);
+    staging.resources_ = resources_;
+    if (rootPresent != 0) {
+        int32_t rootId = -1;
+        next = QorChunk::ReadInt32(chunk, next, rootId);
+        if (next < 0 || rootId < 1)
+            return QOR_LOAD_FAILED;
+        staging.loading_ = true;
+        staging.storedId_ = rootId;
+        auto* root = new QorWorldNode(&staging, nullptr, QorWorldNode::kKindGroup, QorWorldNode::kRoleRoot, 0,
+                                      new QorNodeProperties(QorNodeProperties::kKindGeneric));
+        root->AddRef();
+        staging.root_ = root;
+        next = root->Load(chunk, next);
+        staging.loading_ = false;
+        if (next < 0 || root->GetId() != rootId)
+            return QOR_LOAD_FAILED;
+    }
+    TakeOver(staging, storedNextId);
+    return header.end;
+}
+
+void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
+    if (root_ != nullptr) {
+        QorWorldNode* oldRoot = root_;
+        root_ = nullptr;
+        oldRoot->Release();
+    }
+    // Old nodes that undo records or lookups still hold must not answer for the new ones' ids.
+    CutLooseRemaining();
+
+    buckets_.swap(staging.buckets_);
+    root_ = staging.root_;
+    staging.root_ = nullptr;
+    int32_t highest = 0;
+    for (const std::vector<Entry>& bucket : buckets_) {
+        for (const Entry& entry : bucket) {
+            entry.node->world_ = this;
+            entry.node->dependencyPass_ = 0;
+            highest = std::max(highest, entry.id);
+        }
+    }
+    nextId_ = highest < INT32_MAX ? std::max(storedNextId, highest + 1) : storedNextId;
+
+    QorMessageManager* bus = GetBus();
+    if (root_ != nullptr && !quiet_ && bus != nullptr) {
+        WalkTree(root_, [bus](QorWorldNode* node) {
+            bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_ADDED, kBroadcastParam, node->GetId());
+        });
+    }
+}
+
+void QorWorld::CutLooseRemaining() {
+    for (std::vector<Entry>& bucket : buckets_) {
+        for (const Entry& entry : bucket) {
+            entry.node->world_ = nullptr;
+            entry.node->registered_ = false;
+        }
+        bucket.clear();
+    }
+}
+
+QorWorld::DependencyPass::DependencyPass(QorWorld& world) : world_(world) {
+    if (world_.dependencyPassDepth_++ == 0)
+        ++world_.dependencyPass_;
+    id_ = world_.dependencyPass_;
+}
+
+QorWorld::DependencyPass::~DependencyPass() {
+    --world_.dependencyPassDepth_;
+}

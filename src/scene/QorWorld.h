@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/QorChunk.h"
+#include "core/QorMatrix.h"
+#include "core/QorMessageManager.h"
+#include "core/QorString.h"
+#include "core/QorWorldLookup.h"
+#include "scene/QorNodeDirectory.h"
+#include "scene/QorSceneServices.h"
+
+#include <cstdint>
+#include <vector>
+
+class QorResourceManager;
+class QorWorldNode;
+
+// The registry and the root of the scene graph. It owns the root node "World", gives every node
+// its id, files every live node in a table of 16384 buckets by id, finds nodes by id and by name,
+// counts and lists them, evaluates the tree at a time and saves and loads it as chunk 0x1200.
+//
+// Ids run from 1 upward and are never handed out twice within a world; while a scene is read
+// every node is filed under the id stored with it, so every reference by id survives.
+//
+// Messages: registering a node sends QOR_MESSAGE_WORLD_NODE_ADDED under "QorWorld", param 255,
+// the id as data, unless the world is quiet (the material preview's private world). The bus is
+// the global one at the moment of sending, or one given; a bus that is destroyed clears the
+// global one, so a world that outlives its bus sends nothing.
+//
+// Chunk 0x1200: header | root present i32 | next id i32 | with a root: root id i32 and the root's
+// chunk 0x1210, which holds the whole tree.
+//
+// No lock: the main thread uses the world, and the render thread while the main thread waits.
+class QorWorld : public QorWorldLookup, public QorNodeDirectory {
+public:
+    static constexpr int32_t kBucketCount = 16384;
+    static constexpr int32_t kBroadcastParam = 255;
+    // The deepest nesting a scene file may hold below its root; deeper trees are refused as
+    // damaged, so that no depth is taken from a file without a bound.
+    static constexpr int32_t kMaxDepth = 10000;
+    static constexpr const char* kSenderName = "QorWorld";
+    static constexpr const char* kRootName = "World";
+
+    // Sends on whatever bus is global when it sends.
+    QorWorld();
+    // Sends on the given bus; null sends nothing.
+    explicit QorWorld(QorMessageManager* bus);
+    QorWorld(const QorWorld&) = delete;
+    QorWorld& operator=(const QorWorld&) = delete;
+    // Releases the root, which destroys the tree unless it is held elsewhere. Nodes still held
+    // elsewhere afterwards are cut loose: they no longer reach this world.
+    ~QorWorld() override;
+
+    // The bucket of an id: the low 14 bits of id × 113137 + 1131 in wrapping 32-bit arithmetic,
+    // 0 for a negative id.
+    static int32_t GetBucket(int32_t id);
+
+    // Called by the node constructor: files the node under the stored id while loading, else
+    // under the next id; announces it. Returns the id.
+    int32_t RegisterNode(QorWorldNode* node);
+    // Called by the node's Destroy: role Deleted, out of the table, deleted. Sends nothing.
+    void UnregisterNode(QorWorldNode* node);
+
+    // The node with the id whose hidden byte is 0, or null (also for a negative id). With
+    // addReference the caller receives a reference it releases.
+    QorWorldNode* FindNode(int32_t id, bool addReference) const;
+    QorWorldNode* FindNode(int32_t id) const override { return FindNode(id, false); }
+    // Case-sensitive; hidden nodes are passed over; of several, the last in bucket order wins.
+    QorWorldNode* FindNodeByName(const QorString& name, bool addReference) const;
+    // The root counts.
+    int32_t GetNodeCount(bool includeHidden) const;
+    // In bucket order, then: sort 1 by name (bytes, case-sensitive), 2 by id; both stable.
+    std::vector<QorWorldNode*> GetNodes(int sort, bool includeHidden) const;
+    std::vector<QorNodeSummary> GetVisibleNodesById() const override;
+    bool IsNameFree(const QorString& name) const;
+    // The name when it is free, else the name followed by 2, 3, ... (no separator), the first free.
+    QorString MakeUniqueName(const QorString& name) const;
+
+    bool HasKeyAt(double time) const;
+    void ApplyAtTime(double time);
+    // The root's parent matrix; the whole tree's world matrices are recomputed.
+    void SetRootMatrix(const QorMatrix& matrix);
+
+    // No reference added.
+    QorWorldNode* GetRoot() const { return root_; }
+    bool IsQuiet() const { return quiet_; }
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+    int32_t GetNextId() const { return nextId_; }
+    bool IsLoading() const { return loading_; }
+    // The id the next node constructed while loading takes.
+    int32_t GetStoredId() const { return storedId_; }
+    void SetStoredId(int32_t id) { storedId_ = id; }
+
+    QorMessageManager* GetBus() const { return followGlobalBus_ ? QorMessageManager::Global() : bus_; }
+    // From now on sends on this bus; null mutes the world (and its nodes and their links).
+    void SetBus(QorMessageManager* bus);
+    // Never null: without services installed, a base that does nothing.
+    QorSceneServices& GetServices() const { return services_ != nullptr ? *services_ : defaultServices_; }
+    // Not owned; null removes them. The owner removes them before it destroys them.
+    void SetServices(QorSceneServices* services) { services_ = services; }
+    // Where the nodes' displayed results are found; null when none.
+    QorResourceManager* GetResourceManager() const { return resources_; }
+    void SetResourceManager(QorResourceManager* resources) { resources_ = resources; }
+
+    int32_t GetSaveSize(int flags) const;
+    int Save(uint8_t* buffer, int offset) const;
+    // Reads chunk 0x1200. Another tag or version is skipped by its length and the world left as
+    // it was. The tree is read into a fresh, silent world first; only when it has loaded whole is
+    // it taken over: the old root is released (its nodes announced as deleted), the new nodes
+    // join this world, each announced as added in tree order, and the next id becomes the stored
+    // one, or one above the highest loaded id when that is higher. A damaged chunk (see
+    // QorWorldNode::Load; also a root id below 1 or one that disagrees with the root's own chunk)
+    // fails with QOR_LOAD_FAILED and leaves the open scene as it was.
+    int Load(const QorLoadBuffer& buffer, int offset);
+
+    // One pass of re-evaluating dependent nodes: nested passes share the outermost one's id, so
+    // that within it every node is evaluated at most once, also around a loop of links.
+    class DependencyPass {
+    public:
+        explicit DependencyPass(QorWorld& world);
+        DependencyPass(const DependencyPass&) = delete;
+        DependencyPass& operator=(const DependencyPass&) = delete;
+        ~DependencyPass();
+        uint64_t GetId() const { return id_; }
+
+    private:
+        QorWorld& world_;
+        uint64_t id_;
+    };
+
+private:
+    friend class QorWorldNode;
+
+    struct Entry {
+        int32_t id;
+        QorWorldNode* node;
+    };
+
+    struct NoRoot {};
+    // A world without a root, for a scene to be read into.
+    QorWorld(NoRoot, QorMessageManager* bus);
+
+    void CreateRoot();
+    // Registered under the id, hidden or not.
+    QorWorldNode* FindRegistered(int32_t id) const;
+    // Takes the loaded tree of the staging world into this one.
+    void TakeOver(QorWorld& staging, int32_t storedNextId);
+    // Cuts every node still filed here loose from this world and empties the table.
+    void CutLooseRemaining();
+    // Deletes the node, or queues it when deletions are already nested deep, so that destroying
+    // a deep tree never runs out of stack.
+    void DeleteNode(QorWorldNode* node);
+
+    std::vector<std::vector<Entry>> buckets_;
+    QorWorldNode* root_ = nullptr;
+    int32_t nextId_ = 1;
+    int32_t storedId_ = -1;
+    bool loading_ = false;
+    bool quiet_ = false;
+
+    QorMessageManager* bus_ = nullptr;
+    bool followGlobalBus_ = true;
+    QorSceneServices* services_ = nullptr;
+    mutable QorSceneServices defaultServices_;
+    QorResourceManager* resources_ = nullptr;
+
+    uint64_t dependencyPass_ = 0;
+    int32_t dependencyPassDepth_ = 0;
+    int32_t deleteDepth_ = 0;
+    std::vector<QorWorldNode*> pendingDeletes_;
+};
