@@ -3,6 +3,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorResourceManager.h"
+#include "scene/QorSurfaceGeneric.h"
 #include "scene/QorWorldNode.h"
 
 #include <vector>
@@ -19,16 +20,27 @@ QorResource* CreateCurves(QorWorldLookup* world) {
 } // namespace
 
 QorCurves::QorCurves(QorWorldLookup* world, int32_t ownerNodeId)
-    : QorResource(kCurves, "Curves", world, ownerNodeId, nullptr) {}
+    : QorResource(kCurves, "Curves", world, ownerNodeId, nullptr), generic_(new QorSurfaceGeneric(nullptr)) {
+    LinkToNode();
+}
 
 QorCurves::~QorCurves() {
+    delete generic_;
     curves_.RemoveAll(true);
     if (displayObjectId_ >= 0 && g_displayRelease != nullptr)
         g_displayRelease(displayObjectId_);
 }
 
 bool QorCurves::RegisterResourceKind() {
-    return QorResourceManager::RegisterKind(kCurves, &CreateCurves);
+    return QorResourceManager::RegisterKind(kCurves, &CreateCurves, [](QorResource* resource) {
+        if (auto* curves = dynamic_cast<QorCurves*>(resource))
+            curves->LinkToNode();
+    });
+}
+
+void QorCurves::LinkToNode() {
+    QorWorldNode* node = GetNode();
+    generic_->SetSurfaceInfoList(node != nullptr ? &node->GetSurfaceInfos() : nullptr);
 }
 
 int32_t QorCurves::GetSaveSize(int flags) const {
@@ -84,6 +96,7 @@ int QorCurves::Load(const QorLoadBuffer& buffer, int offset) {
     }
     displayFlags_ = displayFlags;
     changed_ = 1;
+    LinkToNode();
     return header.end;
 }
 
@@ -94,6 +107,7 @@ void QorCurves::CopyFrom(const QorResource& other) {
     const QorCurves* curves = dynamic_cast<const QorCurves*>(&other);
     if (curves == nullptr)
         return;
+    generic_->CopyFrom(*curves->generic_);
     curves_.RemoveAll(true);
     for (int i = 0; i < curves->GetCurveCount(); ++i)
         curves_.Append(curves->curves_.GetAt(i)->Clone());
@@ -137,6 +151,7 @@ void QorCurves::RecordUndo(const QorString& action) {
 }
 
 void QorCurves::Transform(const QorMatrix& matrix) {
+    generic_->Transform(matrix);
     for (int i = 0; i < GetCurveCount(); ++i)
         curves_.GetAt(i)->Transform(matrix);
     changed_ = 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QorHistoryManager;
+class QorSurfaceGeneric;
 
 // Releases the drawing system's cached display object of a Curves resource by its id; installed by
 // the interface. Ids below 0 are never passed.
@@ -30,12 +31,14 @@ public:
     static constexpr uint32_t kDisplayExtra2 = 0x80;
 
     // Kind 7 named "Curves" with a base parameter block, no curves, display object -1, changed and
-    // undo armed set.
+    // undo armed set; the generic surface is made for the owner node's surface-info list when the
+    // world has the node.
     QorCurves(QorWorldLookup* world, int32_t ownerNodeId);
-    // Deletes the curves and releases the display object.
+    // Deletes the generic surface and the curves and releases the display object.
     ~QorCurves() override;
 
-    // The factory of kind 7 for scenes being read: registers with QorResourceManager::RegisterKind.
+    // The factory of kind 7 for scenes being read, and its after-load fix-up (LinkToNode):
+    // registers with QorResourceManager::RegisterKind.
     static bool RegisterResourceKind();
 
     using QorResource::Clone;
@@ -45,12 +48,14 @@ public:
     int Save(uint8_t* buffer, int offset) const override;
     // A chunk of another tag or version is skipped by its length and the resource left as it was.
     // Otherwise the curves are replaced by the stored ones, each with its length table built at
-    // quality 1; their knot values and spans are taken as stored. A damaged chunk fails with
-    // QOR_LOAD_FAILED and leaves the curves as they were (the resource chunk may be read already).
+    // quality 1; their knot values and spans are taken as stored; the generic surface is linked to
+    // the stored owner node when the world has it. A damaged chunk fails with QOR_LOAD_FAILED and
+    // leaves the curves as they were (the resource chunk may be read already).
     int Load(const QorLoadBuffer& buffer, int offset) override;
 
-    // The resource's base copy, a clone of each of the other's curves in place of this one's, the
-    // display flags; changed is set. The display object id and the undo-armed flag stay.
+    // The resource's base copy, the other's generic surface, a clone of each of the other's curves
+    // in place of this one's, the display flags; changed is set. The display object id and the
+    // undo-armed flag stay.
     void CopyFrom(const QorResource& other) override;
     // A new Curves resource of the same world for the owner node, copied from this one.
     QorResource* Clone(int32_t ownerNodeId) const override;
@@ -64,8 +69,14 @@ public:
     // string 0, onto the installed history manager (none installed: nothing is pushed). A
     // suppressed call only arms the next one.
     virtual void RecordUndo(const QorString& action);
-    // Every curve's points, knot positions and length tables; changed is set.
+    // The generic surface, then every curve's points, knot positions and length tables; changed
+    // is set.
     virtual void Transform(const QorMatrix& matrix);
+
+    // The empty surface every resource of this family carries; never null.
+    QorSurfaceGeneric* GetGenericSurface() const { return generic_; }
+    // Binds the generic surface to the owner node's surface-info list (none without the node).
+    void LinkToNode();
 
     // --- Curves ---
 
@@ -99,6 +110,7 @@ public:
     static void SetDisplayRelease(QorCurvesDisplayRelease release);
 
 private:
+    QorSurfaceGeneric* generic_;
     QorList<QorCurve> curves_;
     int32_t displayObjectId_ = -1;
     uint8_t changed_ = 1;

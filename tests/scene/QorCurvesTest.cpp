@@ -3,6 +3,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorResourceManager.h"
+#include "scene/QorSurfaceGeneric.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -70,6 +71,33 @@ TEST_F(CurvesTest, StartsEmptyChangedAndArmed) {
     EXPECT_TRUE(curves->IsUndoArmed());
     EXPECT_EQ(curves->GetDisplayFlags(), 0u);
     EXPECT_FALSE(curves->GetBoundingBox(MatrixIdentity()).IsValid());
+}
+
+TEST_F(CurvesTest, TheGenericSurfaceBelongsToTheOwnerNodesSurfaceRecords) {
+    const auto curves = Make();
+    ASSERT_NE(curves->GetGenericSurface(), nullptr);
+    EXPECT_EQ(curves->GetGenericSurface()->GetKind(), QorSurface::kGeneric);
+    EXPECT_EQ(curves->GetGenericSurface()->GetSurfaceInfoList(), &node_->GetSurfaceInfos());
+    QorCurves orphan(&world_, 999);
+    EXPECT_EQ(orphan.GetGenericSurface()->GetSurfaceInfoList(), nullptr);
+    QorCurves worldless(nullptr, node_->GetId());
+    EXPECT_EQ(worldless.GetGenericSurface()->GetSurfaceInfoList(), nullptr);
+
+    // A resource read from a scene links to the stored owner.
+    const std::vector<uint8_t> bytes = SaveBytes(*curves);
+    QorCurves loaded(&world_, -1);
+    ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    EXPECT_EQ(loaded.GetGenericSurface()->GetSurfaceInfoList(), &node_->GetSurfaceInfos());
+
+    curves->GetGenericSurface()->SetGeometryChanged(false);
+    curves->Transform(MatrixIdentity());
+    EXPECT_TRUE(curves->GetGenericSurface()->IsGeometryChanged());
+
+    curves->GetGenericSurface()->SetName("Proxy");
+    QorCurves copy(&world_, -1);
+    copy.CopyFrom(*curves);
+    EXPECT_EQ(copy.GetGenericSurface()->GetName().ToStdString(), "Proxy");
+    EXPECT_NE(copy.GetGenericSurface(), curves->GetGenericSurface());
 }
 
 TEST_F(CurvesTest, CurvesAreAddedRemovedAndClearedByOwnership) {
