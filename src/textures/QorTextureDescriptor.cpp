@@ -1,0 +1,3 @@
+#include "textures/QorTextureDescriptor.h"
+
+QorTextureDescriptor::~QorTextureDescriptor() = default;
