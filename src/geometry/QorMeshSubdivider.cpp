@@ -277,7 +277,8 @@ void QorMeshSubdivider::MakeEdgePoint(int32_t v, int32_t slot) {
     // C and D: the two smallest distinct common neighbours of the two ends' rings.
     int32_t c = -1;
     int32_t d = -1;
-    std::vector<int32_t> ringV, ringU;
+    std::vector<int32_t>& ringV = ringV_;
+    std::vector<int32_t>& ringU = ringU_;
     Ring(v, ringV);
     Ring(u, ringU);
     for (int32_t r : ringV) {

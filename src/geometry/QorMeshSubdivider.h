@@ -98,4 +98,7 @@ private:
     std::vector<EdgeUse> edgeUse_;
     Adjacency triangleAdjacency_;
     Adjacency faceAdjacency_;
+    // The two rings of the edge being split, kept between edges to spare an allocation each.
+    std::vector<int32_t> ringV_;
+    std::vector<int32_t> ringU_;
 };

@@ -17,13 +17,13 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
-// Open addressing over edge keys: each slot holds the index of an edge in the result, or -1. The
-// table has at least twice as many slots as there can be edges, so a probe always ends, whatever
-// the mesh (a damaged one with more faces than triangles included).
+// Open addressing over edge keys: each slot holds the pair of an edge already found (lo -1: empty).
+// The table has at least twice as many slots as there can be edges, so a probe always ends,
+// whatever the mesh (a damaged one with more faces than triangles included).
 class EdgeTable {
 public:
     EdgeTable(size_t preferredSize, size_t maxEdges, std::vector<QorPolyEdge>& edges)
-        : slots_(std::max(preferredSize, 2 * maxEdges + 1), -1), edges_(edges) {}
+        : slots_(std::max(preferredSize, 2 * maxEdges + 1), Slot{-1, -1}), edges_(edges) {}
 
     void Add(int32_t i, int32_t j) {
         const int32_t lo = std::min(i, j);
@@ -31,16 +31,15 @@ public:
         const uint32_t key = static_cast<uint32_t>(lo) * 1171u + static_cast<uint32_t>(hi) * 7351u;
         size_t slot = key % slots_.size();
         for (;;) {
-            const int32_t index = slots_[slot];
-            if (index < 0) {
-                slots_[slot] = static_cast<int32_t>(edges_.size());
+            Slot& entry = slots_[slot];
+            if (entry.lo < 0) {
+                entry = Slot{lo, hi};
                 QorPolyEdge edge;
                 edge.Set(lo, hi);
                 edges_.push_back(edge);
                 return;
             }
-            const QorPolyEdge& edge = edges_[static_cast<size_t>(index)];
-            if (edge.vertices[0] == lo && edge.vertices[1] == hi)
+            if (entry.lo == lo && entry.hi == hi)
                 return;
             if (++slot == slots_.size())
                 slot = 0;
@@ -48,7 +47,11 @@ public:
     }
 
 private:
-    std::vector<int32_t> slots_;
+    struct Slot {
+        int32_t lo;
+        int32_t hi;
+    };
+    std::vector<Slot> slots_;
     std::vector<QorPolyEdge>& edges_;
 };
 
