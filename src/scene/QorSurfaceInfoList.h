@@ -1,14 +1,16 @@
 #pragma once
 
 #include "core/QorChunk.h"
+#include "core/QorList.h"
 
 #include <cstdint>
 
+class QorSurfaceInfo;
 class QorWorldNode;
 
-// The per-surface settings records of a world node. No record class exists in this build, so
-// the list is always empty; it keeps its owner and next id, and a stored list is read past record
-// by record (its records cannot be made) and written back empty with its next id.
+// The per-surface settings records of a world node, which owns one list. The list owns its
+// records and gives each an id: from 1 upward, never twice, except that a list being read files
+// every record under the id stored with it.
 //
 // Chunk 0x2110: header | count i32 | per record: id i32, its chunk 0x2120 | next id i32.
 class QorSurfaceInfoList {
@@ -16,29 +18,47 @@ public:
     explicit QorSurfaceInfoList(QorWorldNode* owner = nullptr);
     QorSurfaceInfoList(const QorSurfaceInfoList&) = delete;
     QorSurfaceInfoList& operator=(const QorSurfaceInfoList&) = delete;
-    ~QorSurfaceInfoList();
+    // Deletes every record.
+    virtual ~QorSurfaceInfoList();
 
     QorWorldNode* GetOwner() const { return owner_; }
     void SetOwner(QorWorldNode* owner) { owner_ = owner; }
 
-    int32_t GetCount() const { return 0; }
+    // Takes over the record and returns its id: the forced id while loading, else the next id.
+    int32_t Add(QorSurfaceInfo* record);
+    int32_t GetCount() const { return records_.GetCount(); }
+    // Null outside 0 .. count - 1.
+    QorSurfaceInfo* GetAt(int index) const { return records_.GetAt(index); }
+    // The first record with the id; null when none.
+    QorSurfaceInfo* FindById(int32_t id) const;
+    // Unlinks the record and deletes it; a record of another list is left alone.
+    void Remove(QorSurfaceInfo* record);
+    void RemoveAll();
+
     int32_t GetNextId() const { return nextId_; }
+    bool IsLoading() const { return loading_ != 0; }
 
-    bool HasKeyAt(double time) const { return false; }
-    void ApplyAtTime(double time) {}
-    // Takes the owner and the other's next id.
+    // Deletes the records, takes the owner, the other's next and forced ids, and appends clones of
+    // the other's records keeping their ids; the next id advances once per record copied.
     void CopyFrom(QorWorldNode* owner, const QorSurfaceInfoList& other);
-    void ActivateLinks() {}
-    void DeactivateLinks() {}
 
-    int32_t GetSaveSize(int flags) const;
-    int Save(uint8_t* buffer, int offset) const;
+    virtual int32_t GetSaveSize(int flags) const;
+    virtual int Save(uint8_t* buffer, int offset) const;
     // A chunk of another tag or version is skipped by its length. Damage (a count beyond the
-    // chunk, a record that is not a whole chunk, the next id cut short) fails with
-    // QOR_LOAD_FAILED and leaves the list as it was.
-    int Load(const QorLoadBuffer& buffer, int offset);
+    // chunk, a damaged record, the next id cut short) fails with QOR_LOAD_FAILED and leaves the
+    // list as it was.
+    virtual int Load(const QorLoadBuffer& buffer, int offset);
+    // The node's link hooks; the records keep no links.
+    virtual void ActivateLinks() {}
+    virtual void DeactivateLinks() {}
+    // Any record's mapping has a key at the time.
+    virtual bool HasKeyAt(double time) const;
+    virtual void ApplyAtTime(double time);
 
 private:
     QorWorldNode* owner_;
+    QorList<QorSurfaceInfo> records_;
     int32_t nextId_ = 1;
+    int32_t forcedId_ = -1;
+    uint8_t loading_ = 0;
 };

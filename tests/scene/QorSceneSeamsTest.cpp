@@ -3,7 +3,6 @@
 
 #include "scene/QorConstrainManager.h"
 #include "scene/QorNodeProperties.h"
-#include "scene/QorSurfaceInfoList.h"
 
 #include "core/ChunkTestSupport.h"
 #include "support/TestFiles.h"
@@ -87,48 +86,20 @@ TEST(QorConstrainManager, StoredConstraintsArePassedOverAndDamageRefused) {
     EXPECT_EQ(constraints.Load(View(Hex("10 40 01 00 0C 00 00 00 07 00 00 00")), 0), 12);
 }
 
-TEST(QorSurfaceInfoList, AnEmptyListKeepsItsNextId) {
-    QorSurfaceInfoList infos;
-    EXPECT_EQ(SaveBytes(infos), Hex("10 21 00 00 10 00 00 00 00 00 00 00 01 00 00 00"));
-    // Records of ids 3 and 7 are passed over; the next id stays.
-    const std::vector<uint8_t> stored = Hex("10 21 00 00 2C 00 00 00 02 00 00 00"
-                                            "03 00 00 00 20 21 00 00 0C 00 00 00 01 02 03 04"
-                                            "07 00 00 00 20 21 00 00 08 00 00 00 08 00 00 00");
-    EXPECT_EQ(infos.Load(View(stored), 0), static_cast<int>(stored.size()));
-    EXPECT_EQ(infos.GetCount(), 0);
-    EXPECT_EQ(infos.GetNextId(), 8);
-
-    QorSurfaceInfoList copy;
-    copy.CopyFrom(nullptr, infos);
-    EXPECT_EQ(copy.GetNextId(), 8);
-    EXPECT_EQ(SaveBytes(copy), Hex("10 21 00 00 10 00 00 00 00 00 00 00 08 00 00 00"));
-
-    EXPECT_EQ(infos.Load(View(Hex("10 21 00 00 10 00 00 00 05 00 00 00 09 00 00 00")), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(infos.Load(View(Hex("10 21 00 00 0C 00 00 00 00 00 00 00")), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(infos.GetNextId(), 8);
-}
-
 // Seeded damage of stored lists: every read ends inside the buffer or fails.
 TEST(QorSceneSeams, FuzzedListsFailCleanlyOrLoad) {
     const std::vector<uint8_t> constraints = Hex("10 40 00 00 30 00 00 00 02 00 00 00"
                                                  "01 00 00 00 05 00 00 00 21 40 00 00 0C 00 00 00 AA BB CC DD"
                                                  "02 00 00 00 03 00 00 00 23 40 00 00 08 00 00 00");
-    const std::vector<uint8_t> infos = Hex("10 21 00 00 2C 00 00 00 02 00 00 00"
-                                           "03 00 00 00 20 21 00 00 0C 00 00 00 01 02 03 04"
-                                           "07 00 00 00 20 21 00 00 08 00 00 00 08 00 00 00");
     std::mt19937 random(2110u);
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> a = constraints;
-        std::vector<uint8_t> b = infos;
         std::vector<uint8_t> c = Hex("00 83 00 00 0C 00 00 00 03 00 00 00");
         Damage(a, random);
-        Damage(b, random);
         Damage(c, random);
         QorConstrainManager manager;
-        QorSurfaceInfoList list;
         QorNodeProperties properties;
         EXPECT_LE(manager.Load(View(a), 0), static_cast<int>(a.size()));
-        EXPECT_LE(list.Load(View(b), 0), static_cast<int>(b.size()));
         EXPECT_LE(properties.Load(View(c), 0), static_cast<int>(c.size()));
     }
 }

@@ -1,0 +1,195 @@
+#include "scene/QorMappingChannel.h"
+
+#include "core/QorChunkTags.h"
+#include "core/QorController.h"
+#include "core/QorMath.h"
+
+#include <cmath>
+
+namespace {
+
+enum class Field { Offset, Scale, Flip };
+
+struct TrackSpec {
+    const char* name;
+    Field field;
+    int axis;
+    int32_t editId;
+    int32_t spinnerId;
+    double minimum;
+    double maximum;
+    double defaultValue;
+};
+
+// Names, order, control ids and ranges are those that saved scenes and the mapping panel know.
+constexpr TrackSpec kTracks[] = {
+    {"Offset U", Field::Offset, 0, 1170, 1786, 0.0, 1.0, 0.0},
+    {"Offset V", Field::Offset, 1, 1171, 1823, 0.0, 1.0, 0.0},
+    {"Offset W", Field::Offset, 2, 2588, 1826, 0.0, 1.0, 0.0},
+    {"Scale U", Field::Scale, 0, 1172, 1824, 0.001, 10000.0, 1.0},
+    {"Scale V", Field::Scale, 1, 1173, 1822, 0.001, 10000.0, 1.0},
+    {"Scale W", Field::Scale, 2, 2587, 1825, 0.001, 10000.0, 1.0},
+    {"Flip U", Field::Flip, 0, 1174, 0, 0.0, 1.0, 0.0},
+    {"Flip V", Field::Flip, 1, 1175, 0, 0.0, 1.0, 0.0},
+    {"Flip W", Field::Flip, 2, 2589, 0, 0.0, 1.0, 0.0},
+};
+
+// The header, the name's length word, three modes, six doubles and three flags: the chunk's length
+// is the table's size + the name's length + 75.
+constexpr int32_t kFixedSize = 8 + 4 + 12 + 48 + 3;
+
+} // namespace
+
+QorMappingChannel::QorMappingChannel() : name_(kDefaultName) {
+    for (const TrackSpec& spec : kTracks) {
+        QorControllerVariable variable;
+        int32_t type = QorController::kTypeDouble;
+        switch (spec.field) {
+        case Field::Offset:
+            variable = &offset_[spec.axis];
+            break;
+        case Field::Scale:
+            variable = &scale_[spec.axis];
+            break;
+        case Field::Flip:
+            variable = &flip_[spec.axis];
+            type = QorController::kTypeBool;
+            break;
+        }
+        parameters_.Add(new QorController(spec.name, type, spec.editId, spec.spinnerId, variable, 0.0f, 0.0f, 0.0f,
+                                          1.0f, spec.minimum, spec.maximum, spec.defaultValue));
+    }
+}
+
+QorMappingChannel::~QorMappingChannel() = default;
+
+void QorMappingChannel::BindTracks() {
+    for (const TrackSpec& spec : kTracks) {
+        switch (spec.field) {
+        case Field::Offset:
+            parameters_.BindVariable(spec.name, &offset_[spec.axis]);
+            break;
+        case Field::Scale:
+            parameters_.BindVariable(spec.name, &scale_[spec.axis]);
+            break;
+        case Field::Flip:
+            parameters_.BindVariable(spec.name, &flip_[spec.axis]);
+            break;
+        }
+    }
+}
+
+void QorMappingChannel::CopyFrom(const QorMappingChannel& other) {
+    if (&other == this)
+        return;
+    parameters_.CopyFrom(other.parameters_);
+    // A table of another size was replaced by clones that drive the other channel's fields.
+    BindTracks();
+    name_ = other.name_;
+    for (int axis = 0; axis < 3; ++axis) {
+        wrap_[axis] = other.wrap_[axis];
+        offset_[axis] = other.offset_[axis];
+        scale_[axis] = other.scale_[axis];
+        flip_[axis] = other.flip_[axis];
+    }
+}
+
+void QorMappingChannel::SetWrap(int axis, int32_t mode) {
+    if (IsAxis(axis))
+        wrap_[axis] = mode;
+}
+
+void QorMappingChannel::SetOffset(int axis, double value) {
+    if (IsAxis(axis))
+        offset_[axis] = value;
+}
+
+void QorMappingChannel::SetScale(int axis, double value) {
+    if (IsAxis(axis))
+        scale_[axis] = value;
+}
+
+void QorMappingChannel::SetFlip(int axis, bool flip) {
+    if (IsAxis(axis))
+        flip_[axis] = flip ? 1 : 0;
+}
+
+double QorMappingChannel::Wrap(int32_t mode, double c) {
+    switch (mode) {
+    case kWrapClamp:
+        return c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
+    case kWrapRepeat: {
+        double whole = 0.0;
+        return QorMath::SplitFloor(c, whole);
+    }
+    case kWrapMirror: {
+        double whole = 0.0;
+        const double fraction = QorMath::SplitFloor(c, whole);
+        // Parity decided on the double itself: converting a huge floor to an integer would overflow.
+        const bool odd = std::fmod(whole, 2.0) != 0.0;
+        return odd ? 1.0 - fraction : fraction;
+    }
+    default:
+        return c;
+    }
+}
+
+double QorMappingChannel::Transform(int axis, double c) const {
+    const int i = Index(axis);
+    c = Wrap(wrap_[i], c * scale_[i] + offset_[i]);
+    return flip_[i] != 0 ? 1.0 - c : c;
+}
+
+int32_t QorMappingChannel::GetSaveSize(int flags) const {
+    return parameters_.GetSaveSize(flags) + name_.GetLength() + kFixedSize;
+}
+
+int QorMappingChannel::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_MAPPING_2, QorMappingChannel::GetSaveSize(0));
+    offset = parameters_.Save(buffer, offset);
+    offset = name_.Save(buffer, offset);
+    for (int32_t mode : wrap_)
+        offset = QorChunk::WriteInt32(buffer, offset, mode);
+    for (double value : offset_)
+        offset = QorChunk::WriteDouble(buffer, offset, value);
+    for (double value : scale_)
+        offset = QorChunk::WriteDouble(buffer, offset, value);
+    for (uint8_t flip : flip_)
+        offset = QorChunk::WriteUInt8(buffer, offset, flip);
+    return offset;
+}
+
+int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_MAPPING_2))
+        return header.end;
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    next = parameters_.Load(chunk, next);
+    next = name_.Load(chunk, next);
+    for (int32_t& mode : wrap_)
+        next = QorChunk::ReadInt32(chunk, next, mode);
+    for (double& value : offset_)
+        next = QorChunk::ReadDouble(chunk, next, value);
+    for (double& value : scale_)
+        next = QorChunk::ReadDouble(chunk, next, value);
+    for (uint8_t& flip : flip_) {
+        next = QorChunk::ReadUInt8(chunk, next, flip);
+        if (next >= 0)
+            flip = flip != 0 ? 1 : 0;
+    }
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    BindTracks();
+    return header.end;
+}
+
+int QorMappingChannel::Load(const QorLoadBuffer& buffer, int offset) {
+    // A damaged chunk is found on a scratch channel first, so that this one stays as it was.
+    QorMappingChannel scratch;
+    if (scratch.Read(buffer, offset) < 0)
+        return QOR_LOAD_FAILED;
+    return Read(buffer, offset);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/QorVector.h"
+
+#include <cstdint>
+#include <limits>
+
+class QorSurface;
+
+// The renderer's ray record as the scene's surfaces read it: the counters of the render statistics
+// that the ray tests raise, the origin, the unit direction and the farthest distance at which a
+// hit counts. The renderer owns the full record; this is the part the scene model needs.
+struct QorRenderRay {
+    // Indices of the Object's counters in the statistics array.
+    static constexpr int kCounterObjectTests = 159;
+    static constexpr int kCounterVolumeHits = 160; // + surface kind
+    static constexpr int kCounterObjectHits = 179;
+    static constexpr int kCounterSurfaceHits = 180; // + surface kind
+    // The array must hold at least this many counters.
+    static constexpr int kStatisticsSize = 187;
+
+    // Null: nothing is counted.
+    int32_t* statistics = nullptr;
+    QorVector origin{0.0, 0.0, 0.0, 1.0};
+    QorVector direction{0.0, 0.0, 1.0, 0.0};
+    double maxDistance = std::numeric_limits<double>::max();
+
+    void Count(int index) const {
+        if (statistics != nullptr && index >= 0 && index < kStatisticsSize)
+            ++statistics[index];
+    }
+};
+
+// The nearest hit found so far. A ray test takes a hit only when it lies nearer than distance,
+// which the caller starts at the ray's farthest distance.
+struct QorRenderHit {
+    double distance = std::numeric_limits<double>::max();
+    const QorSurface* surface = nullptr;
+    int32_t triangle = -1;
+    // Barycentric coordinates of the hit in its triangle: p = (1 - u - v) p0 + u p1 + v p2.
+    double u = 0.0;
+    double v = 0.0;
+};

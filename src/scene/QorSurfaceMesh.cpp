@@ -1,0 +1,166 @@
+#include "scene/QorSurfaceMesh.h"
+
+#include "scene/QorBoundingVolume.h"
+#include "scene/QorSurfaceInfo.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Hits nearer than this to the ray's origin are the surface the ray leaves.
+constexpr double kMinHitDistance = 1e-9;
+
+QorVector Corner(const QorRenderTriangle& triangle, int corner) {
+    return QorVector(triangle.positions[corner][0], triangle.positions[corner][1], triangle.positions[corner][2], 1.0);
+}
+
+} // namespace
+
+QorSurfaceMesh::QorSurfaceMesh(QorSurfaceInfoList* list) : QorSurface(list, kMesh) {}
+
+QorSurfaceMesh::~QorSurfaceMesh() = default;
+
+QorSurfaceMesh* QorSurfaceMesh::Clone() const {
+    auto* copy = new QorSurfaceMesh(GetSurfaceInfoList());
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
+    if (&other == this)
+        return;
+    QorSurface::CopyFrom(other);
+    if (const auto* mesh = dynamic_cast<const QorSurfaceMesh*>(&other)) {
+        triangles_ = mesh->triangles_;
+        searchStructure_ = mesh->searchStructure_;
+        subsurfaceData_ = mesh->subsurfaceData_;
+        subsurfaceDataCount_ = mesh->subsurfaceDataCount_;
+        subsurfacePointCount_ = mesh->subsurfacePointCount_;
+    }
+}
+
+void QorSurfaceMesh::AllocateTriangles(int32_t count) {
+    triangles_.assign(static_cast<size_t>(count > 0 ? count : 0), QorRenderTriangle());
+}
+
+void QorSurfaceMesh::SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount) {
+    subsurfaceData_ = std::move(data);
+    subsurfaceDataCount_ = count;
+    subsurfacePointCount_ = pointCount;
+}
+
+QorBoundingBox QorSurfaceMesh::GetBoundingBox(const QorMatrix& matrix) const {
+    QorBoundingBox box;
+    for (const QorRenderTriangle& triangle : triangles_) {
+        for (int corner = 0; corner < 3; ++corner)
+            box.AddPoint(QorMatrix::Transform(matrix, Corner(triangle, corner)));
+    }
+    return box;
+}
+
+void QorSurfaceMesh::Finish(const QorMatrix& matrix, int32_t flag) {
+    for (QorRenderTriangle& triangle : triangles_) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const QorVector p = QorMatrix::Transform(matrix, Corner(triangle, corner));
+            triangle.positions[corner][0] = p.x;
+            triangle.positions[corner][1] = p.y;
+            triangle.positions[corner][2] = p.z;
+            float* n = triangle.normals[corner];
+            const QorVector turned = QorMatrix::Transform(matrix, QorVector(n[0], n[1], n[2], 0.0)).Normalized();
+            n[0] = static_cast<float>(turned.x);
+            n[1] = static_cast<float>(turned.y);
+            n[2] = static_cast<float>(turned.z);
+        }
+    }
+    GetBoundingVolume()->SetFromBox(QorBoundingVolume::kTypeSphereAndBox, GetBoundingBox(MatrixIdentity()));
+    const QorSurfaceInfo* record = GetSurfaceInfo();
+    searchStructure_ = record != nullptr ? record->GetRaySearchStructure() : 0;
+}
+
+double QorSurfaceMesh::HitDistance(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& u,
+                                   double& v) const {
+    const QorVector p0 = Corner(triangle, 0);
+    const QorVector e1 = QorVector::Subtract(Corner(triangle, 1), p0);
+    const QorVector e2 = QorVector::Subtract(Corner(triangle, 2), p0);
+    const QorVector p = QorVector::Cross(ray.direction, e2);
+    const double determinant = QorVector::Dot(e1, p);
+    if (std::fabs(determinant) < 1e-300)
+        return -1.0;
+    const double inverse = 1.0 / determinant;
+    const QorVector s = QorVector::Subtract(ray.origin, p0);
+    u = QorVector::Dot(s, p) * inverse;
+    if (u < 0.0 || u > 1.0)
+        return -1.0;
+    const QorVector q = QorVector::Cross(s, e1);
+    v = QorVector::Dot(ray.direction, q) * inverse;
+    if (v < 0.0 || u + v > 1.0)
+        return -1.0;
+    return QorVector::Dot(e2, q) * inverse;
+}
+
+bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
+    bool found = false;
+    const double limit = std::fmin(hit.distance, ray.maxDistance);
+    double nearest = limit;
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        double u = 0.0, v = 0.0;
+        const double t = HitDistance(triangles_[i], ray, u, v);
+        if (t > kMinHitDistance && t < nearest) {
+            nearest = t;
+            hit.distance = t;
+            hit.surface = this;
+            hit.triangle = static_cast<int32_t>(i);
+            hit.u = u;
+            hit.v = v;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool QorSurfaceMesh::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) {
+    const double limit = std::fmin(hit.distance, ray.maxDistance);
+    for (const QorRenderTriangle& triangle : triangles_) {
+        double u = 0.0, v = 0.0;
+        const double t = HitDistance(triangle, ray, u, v);
+        if (t > kMinHitDistance && t < limit)
+            return true;
+    }
+    return false;
+}
+
+QorVector QorSurfaceMesh::GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const {
+    QorVector point = QorVector::Add(ray.origin, QorVector::Scale(ray.direction, hit.distance));
+    point.w = 1.0;
+    return point;
+}
+
+QorVector QorSurfaceMesh::GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const {
+    if (hit.triangle < 0 || hit.triangle >= GetTriangleCount())
+        return QorVector();
+    const QorRenderTriangle& triangle = triangles_[static_cast<size_t>(hit.triangle)];
+    const double weights[3] = {1.0 - hit.u - hit.v, hit.u, hit.v};
+    QorVector normal;
+    for (int corner = 0; corner < 3; ++corner) {
+        normal.x += weights[corner] * triangle.normals[corner][0];
+        normal.y += weights[corner] * triangle.normals[corner][1];
+        normal.z += weights[corner] * triangle.normals[corner][2];
+    }
+    normal = normal.Normalized();
+    normal.w = 0.0;
+    return normal;
+}
+
+QorVector QorSurfaceMesh::GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const {
+    if (hit.triangle < 0 || hit.triangle >= GetTriangleCount() || channel < 0 || channel > 3)
+        return QorVector();
+    const QorRenderTriangle& triangle = triangles_[static_cast<size_t>(hit.triangle)];
+    const double weights[3] = {1.0 - hit.u - hit.v, hit.u, hit.v};
+    double uvw[3] = {0.0, 0.0, 0.0};
+    for (int component = 0; component < 3; ++component) {
+        for (int corner = 0; corner < 3; ++corner)
+            uvw[component] += weights[corner] * triangle.uvw[QorRenderTriangle::UVWIndex(component, corner, channel)];
+    }
+    return QorVector(uvw[0], uvw[1], uvw[2], 0.0);
+}

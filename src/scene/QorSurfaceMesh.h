@@ -1,0 +1,73 @@
+#pragma once
+
+#include "scene/QorSurface.h"
+
+#include <cstdint>
+#include <vector>
+
+// One triangle of a render mesh, in the renderer's space once the mesh is finished.
+struct QorRenderTriangle {
+    // Corners 0 to 2, x, y, z.
+    double positions[3][3] = {};
+    float normals[3][3] = {};
+    // 0xAARRGGBB per corner.
+    uint32_t colors[3] = {0, 0, 0};
+    // Ordered by component, then corner, then channel: u of corner 0 for channels 0 to 3, u of
+    // corner 1, u of corner 2, then the v values and the w values in the same order.
+    float uvw[36] = {};
+    int32_t materialId = -1;
+
+    static constexpr int UVWIndex(int component, int corner, int channel) {
+        return component * 12 + corner * 4 + channel;
+    }
+};
+
+// The renderer's triangle mesh (surface kind 7), built from polygonal and NURBS surfaces for
+// drawing and rendering and never saved. Until the renderer provides its search structures, every
+// ray test tries every triangle, whatever the record's ray search structure asks.
+class QorSurfaceMesh : public QorSurface {
+public:
+    explicit QorSurfaceMesh(QorSurfaceInfoList* list);
+    ~QorSurfaceMesh() override;
+
+    using QorSurface::CopyFrom;
+
+    QorSurfaceMesh* Clone() const override;
+    void CopyFrom(const QorSurface& other) override;
+    QorBoundingBox GetBoundingBox(const QorMatrix& matrix) const override;
+    bool IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) override;
+    bool IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) override;
+    QorVector GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const override;
+    // The corners' normals interpolated at the hit, normalised.
+    QorVector GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const override;
+    QorVector GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const override;
+    int32_t GetTriangleCount() const override { return static_cast<int32_t>(triangles_.size()); }
+
+    // One default render triangle per triangle (a negative count as 0).
+    void AllocateTriangles(int32_t count);
+    std::vector<QorRenderTriangle>& GetRenderTriangles() { return triangles_; }
+    const std::vector<QorRenderTriangle>& GetRenderTriangles() const { return triangles_; }
+
+    // Places the mesh in the renderer's space (positions as points, normals as directions) and
+    // fits the bounding volume around it; the flag is the subsurface request of the build.
+    void Finish(const QorMatrix& matrix, int32_t flag);
+    // The record's ray search structure as read by Finish (1 or 2 asks for one; other values none).
+    int32_t GetSearchStructure() const { return searchStructure_; }
+
+    // What the subsurface sampler leaves to the mesh: its refined data, their count, and the
+    // point count that the material wants for the sampled area.
+    const std::vector<float>& GetSubsurfaceData() const { return subsurfaceData_; }
+    int32_t GetSubsurfaceDataCount() const { return subsurfaceDataCount_; }
+    int32_t GetSubsurfacePointCount() const { return subsurfacePointCount_; }
+    void SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount);
+
+private:
+    // The distance along the ray to the triangle, or a negative value for a miss.
+    double HitDistance(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& u, double& v) const;
+
+    std::vector<QorRenderTriangle> triangles_;
+    int32_t searchStructure_ = 0;
+    std::vector<float> subsurfaceData_;
+    int32_t subsurfaceDataCount_ = 0;
+    int32_t subsurfacePointCount_ = 0;
+};

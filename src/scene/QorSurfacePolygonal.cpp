@@ -1,0 +1,811 @@
+#include "scene/QorSurfacePolygonal.h"
+
+#include "scene/QorBoundingVolume.h"
+#include "scene/QorSurfaceTags.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+// The header, the five counts, the two spare words and the 64 groups.
+constexpr int32_t kFixedSize = 8 + 20 + 8 + QorSurfacePolygonal::kGroupCount * 8;
+
+size_t Size(int32_t count) {
+    return static_cast<size_t>(count > 0 ? count : 0);
+}
+
+// Open addressing over edge keys: each slot holds the pair of an edge already found (lo -1: empty).
+// The table has at least twice as many slots as there can be edges, so a probe always ends,
+// whatever the mesh (a damaged one with more faces than triangles included).
+class EdgeTable {
+public:
+    EdgeTable(size_t preferredSize, size_t maxEdges, std::vector<QorPolyEdge>& edges)
+        : slots_(std::max(preferredSize, 2 * maxEdges + 1), Slot{-1, -1}), edges_(edges) {}
+
+    void Add(int32_t i, int32_t j) {
+        const int32_t lo = std::min(i, j);
+        const int32_t hi = std::max(i, j);
+        const uint32_t key = static_cast<uint32_t>(lo) * 1171u + static_cast<uint32_t>(hi) * 7351u;
+        size_t slot = key % slots_.size();
+        for (;;) {
+            Slot& entry = slots_[slot];
+            if (entry.lo < 0) {
+                entry = Slot{lo, hi};
+                QorPolyEdge edge;
+                edge.Set(lo, hi);
+                edges_.push_back(edge);
+                return;
+            }
+            if (entry.lo == lo && entry.hi == hi)
+                return;
+            if (++slot == slots_.size())
+                slot = 0;
+        }
+    }
+
+private:
+    struct Slot {
+        int32_t lo;
+        int32_t hi;
+    };
+    std::vector<Slot> slots_;
+    std::vector<QorPolyEdge>& edges_;
+};
+
+QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
+    QorVector turned = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0)).Normalized();
+    turned.w = 0.0;
+    return turned;
+}
+
+} // namespace
+
+QorSurfacePolygonal::QorSurfacePolygonal(QorSurfaceInfoList* list) : QorSurface(list, kPolygonal) {}
+
+QorSurfacePolygonal::~QorSurfacePolygonal() = default;
+
+QorSurfacePolygonal* QorSurfacePolygonal::Clone() const {
+    auto* copy = new QorSurfacePolygonal(GetSurfaceInfoList());
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
+    if (&other == this)
+        return;
+    QorSurface::CopyFrom(other);
+    const auto* mesh = dynamic_cast<const QorSurfacePolygonal*>(&other);
+    if (mesh == nullptr)
+        return;
+    vertices_ = mesh->vertices_;
+    triangles_ = mesh->triangles_;
+    triangleEdges_ = mesh->triangleEdges_;
+    faces_ = mesh->faces_;
+    faceEdges_ = mesh->faceEdges_;
+    spare_[0] = mesh->spare_[0];
+    spare_[1] = mesh->spare_[1];
+    std::copy(std::begin(mesh->groups_), std::end(mesh->groups_), std::begin(groups_));
+}
+
+void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
+                                       int32_t faceEdges) {
+    vertices_.assign(Size(vertices), QorPolyVertex());
+    triangles_.assign(Size(triangles), QorPolyTriangle());
+    faces_.assign(Size(faces), QorPolyFace());
+    triangleEdges_.assign(Size(triangleEdges), QorPolyEdge());
+    faceEdges_.assign(Size(faceEdges), QorPolyEdge());
+}
+
+void QorSurfacePolygonal::FreeMesh() {
+    vertices_ = {};
+    triangles_ = {};
+    faces_ = {};
+    triangleEdges_ = {};
+    faceEdges_ = {};
+}
+
+void QorSurfacePolygonal::SetSpareWord(int index, int32_t value) {
+    if (index == 0 || index == 1)
+        spare_[index] = value;
+}
+
+QorPolyGroup* QorSurfacePolygonal::GetGroup(int index) {
+    return index >= 0 && index < kGroupCount ? &groups_[index] : nullptr;
+}
+
+const QorPolyGroup* QorSurfacePolygonal::GetGroup(int index) const {
+    return index >= 0 && index < kGroupCount ? &groups_[index] : nullptr;
+}
+
+// --- Chunk ---
+
+int32_t QorSurfacePolygonal::GetSaveSize(int flags) const {
+    const int64_t size = int64_t{QorSurface::GetSaveSize(flags)} + kFixedSize +
+                         int64_t{QorPolyVertex::kStoredSize} * GetVertexCount() +
+                         int64_t{QorPolyTriangle::kStoredSize} * GetTriangleCount() +
+                         int64_t{QorPolyFace::kStoredSize} * GetFaceCount() +
+                         int64_t{QorPolyEdge::kStoredSize} * (GetTriangleEdgeCount() + GetFaceEdgeCount());
+    return static_cast<int32_t>(size);
+}
+
+int QorSurfacePolygonal::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_SURFACE_POLYGONAL, QorSurfacePolygonal::GetSaveSize(0));
+    offset = QorSurface::Save(buffer, offset);
+    offset = QorChunk::WriteInt32(buffer, offset, GetVertexCount());
+    offset = QorChunk::WriteInt32(buffer, offset, GetTriangleCount());
+    offset = QorChunk::WriteInt32(buffer, offset, GetFaceCount());
+    offset = QorChunk::WriteInt32(buffer, offset, GetTriangleEdgeCount());
+    offset = QorChunk::WriteInt32(buffer, offset, GetFaceEdgeCount());
+    for (const QorPolyVertex& vertex : vertices_)
+        offset = vertex.Save(buffer, offset);
+    for (const QorPolyTriangle& triangle : triangles_)
+        offset = triangle.Save(buffer, offset);
+    for (const QorPolyFace& face : faces_)
+        offset = face.Save(buffer, offset);
+    for (const QorPolyEdge& edge : triangleEdges_)
+        offset = edge.Save(buffer, offset);
+    for (const QorPolyEdge& edge : faceEdges_)
+        offset = edge.Save(buffer, offset);
+    offset = QorChunk::WriteInt32(buffer, offset, spare_[0]);
+    offset = QorChunk::WriteInt32(buffer, offset, spare_[1]);
+    for (const QorPolyGroup& group : groups_) {
+        offset = QorChunk::WriteInt32(buffer, offset, group.flags);
+        offset = QorChunk::WriteInt32(buffer, offset, group.materialId);
+    }
+    return offset;
+}
+
+namespace {
+
+template <typename Record>
+int ReadRecords(const QorLoadBuffer& buffer, int offset, int32_t count, std::vector<Record>& records) {
+    records.resize(Size(count));
+    for (Record& record : records) {
+        offset = record.Load(buffer, offset);
+        if (offset < 0)
+            return QOR_LOAD_FAILED;
+    }
+    return offset;
+}
+
+bool InRange(int32_t index, size_t count) {
+    return index >= 0 && static_cast<size_t>(index) < count;
+}
+
+// Every vertex with a next link lies on a cycle: the links map the linked vertices into
+// themselves and no vertex is the next of two.
+bool RingsAreCycles(const std::vector<QorPolyVertex>& vertices) {
+    std::vector<uint8_t> incoming(vertices.size(), 0);
+    for (const QorPolyVertex& vertex : vertices) {
+        if (vertex.next == -1)
+            continue;
+        if (!InRange(vertex.next, vertices.size()) || vertices[static_cast<size_t>(vertex.next)].next == -1 ||
+            incoming[static_cast<size_t>(vertex.next)]++ != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int QorSurfacePolygonal::ReadMesh(const QorLoadBuffer& chunk, int next) {
+    int32_t counts[5] = {0, 0, 0, 0, 0};
+    const int sizes[5] = {QorPolyVertex::kStoredSize, QorPolyTriangle::kStoredSize, QorPolyFace::kStoredSize,
+                          QorPolyEdge::kStoredSize, QorPolyEdge::kStoredSize};
+    int64_t total = 0;
+    for (int i = 0; i < 5; ++i) {
+        next = QorChunk::ReadCount(chunk, next, counts[i], 0);
+        total += int64_t{counts[i]} * sizes[i];
+    }
+    if (next < 0 || total > chunk.Remaining(next))
+        return QOR_LOAD_FAILED;
+
+    std::vector<QorPolyVertex> vertices;
+    std::vector<QorPolyTriangle> triangles;
+    std::vector<QorPolyFace> faces;
+    std::vector<QorPolyEdge> triangleEdges;
+    std::vector<QorPolyEdge> faceEdges;
+    next = ReadRecords(chunk, next, counts[0], vertices);
+    next = next < 0 ? next : ReadRecords(chunk, next, counts[1], triangles);
+    next = next < 0 ? next : ReadRecords(chunk, next, counts[2], faces);
+    next = next < 0 ? next : ReadRecords(chunk, next, counts[3], triangleEdges);
+    next = next < 0 ? next : ReadRecords(chunk, next, counts[4], faceEdges);
+    int32_t spare[2] = {0, 0};
+    next = QorChunk::ReadInt32(chunk, next, spare[0]);
+    next = QorChunk::ReadInt32(chunk, next, spare[1]);
+    QorPolyGroup groups[kGroupCount];
+    for (QorPolyGroup& group : groups) {
+        next = QorChunk::ReadInt32(chunk, next, group.flags);
+        next = QorChunk::ReadInt32(chunk, next, group.materialId);
+    }
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+
+    const size_t v = vertices.size();
+    for (const QorPolyTriangle& triangle : triangles) {
+        for (int32_t corner : triangle.vertices) {
+            if (!InRange(corner, v))
+                return QOR_LOAD_FAILED;
+        }
+    }
+    for (const QorPolyFace& face : faces) {
+        if (face.type != QorPolyFace::kTypeTriangle && face.type != QorPolyFace::kTypeQuad)
+            return QOR_LOAD_FAILED;
+        const int corners = face.IsQuad() ? 4 : 3;
+        for (int i = 0; i < corners; ++i) {
+            if (!InRange(face.vertices[i], v))
+                return QOR_LOAD_FAILED;
+        }
+        for (int i = 0; i < (face.IsQuad() ? 2 : 1); ++i) {
+            if (!InRange(face.triangles[i], triangles.size()))
+                return QOR_LOAD_FAILED;
+        }
+        if (!InRange(face.group, kGroupCount))
+            return QOR_LOAD_FAILED;
+    }
+    for (const std::vector<QorPolyEdge>* edges : {&triangleEdges, &faceEdges}) {
+        for (const QorPolyEdge& edge : *edges) {
+            if (!InRange(edge.vertices[0], v) || !InRange(edge.vertices[1], v))
+                return QOR_LOAD_FAILED;
+        }
+    }
+    if (!RingsAreCycles(vertices))
+        return QOR_LOAD_FAILED;
+
+    vertices_ = std::move(vertices);
+    triangles_ = std::move(triangles);
+    faces_ = std::move(faces);
+    triangleEdges_ = std::move(triangleEdges);
+    faceEdges_ = std::move(faceEdges);
+    spare_[0] = spare[0];
+    spare_[1] = spare[1];
+    std::copy(std::begin(groups), std::end(groups), std::begin(groups_));
+    return next;
+}
+
+int QorSurfacePolygonal::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_SURFACE_POLYGONAL))
+        return header.end;
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    // The base chunk is tried on a scratch surface and the mesh read into its own arrays, so that
+    // this surface changes only once both have passed.
+    QorSurface scratch(nullptr, kPolygonal);
+    const int meshOffset = scratch.Load(chunk, next);
+    if (meshOffset < 0 || ReadMesh(chunk, meshOffset) < 0)
+        return QOR_LOAD_FAILED;
+    QorSurface::Load(chunk, next);
+    return header.end;
+}
+
+// --- Geometry ---
+
+QorBoundingBox QorSurfacePolygonal::GetBoundingBox(const QorMatrix& matrix) const {
+    QorBoundingBox box;
+    for (const QorPolyVertex& vertex : vertices_)
+        box.AddPoint(QorMatrix::Transform(matrix, vertex.position));
+    return box;
+}
+
+void QorSurfacePolygonal::Transform(const QorMatrix& matrix) {
+    QorSurface::Transform(matrix);
+    for (QorPolyVertex& vertex : vertices_) {
+        vertex.position = QorMatrix::Transform(matrix, vertex.position);
+        vertex.normal = Direction(matrix, vertex.normal);
+    }
+    for (QorPolyTriangle& triangle : triangles_)
+        triangle.normal = Direction(matrix, triangle.normal);
+}
+
+void QorSurfacePolygonal::CopyMappingChannel(int source, int target) {
+    if (source < 0 || source >= QorPolyVertex::kChannelCount || target < 0 || target >= QorPolyVertex::kChannelCount)
+        return;
+    for (QorPolyVertex& vertex : vertices_)
+        vertex.uvw[target] = vertex.uvw[source];
+}
+
+void QorSurfacePolygonal::ComputeTriangleNormals() {
+    for (QorPolyTriangle& triangle : triangles_) {
+        const QorVector& p0 = vertices_[static_cast<size_t>(triangle.vertices[0])].position;
+        const QorVector& p1 = vertices_[static_cast<size_t>(triangle.vertices[1])].position;
+        const QorVector& p2 = vertices_[static_cast<size_t>(triangle.vertices[2])].position;
+        QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+        normal.w = 0.0;
+        triangle.normal = normal;
+    }
+}
+
+void QorSurfacePolygonal::ComputeVertexNormals() {
+    for (QorPolyVertex& vertex : vertices_)
+        vertex.normal = QorVector(0.0, 0.0, 0.0, 0.0);
+    for (const QorPolyTriangle& triangle : triangles_) {
+        for (int32_t corner : triangle.vertices)
+            vertices_[static_cast<size_t>(corner)].normal.AddTo(triangle.normal);
+    }
+    for (QorPolyVertex& vertex : vertices_) {
+        vertex.normal = vertex.normal.Normalized();
+        vertex.normal.w = 0.0;
+    }
+    AverageLinkedVertices();
+}
+
+void QorSurfacePolygonal::BuildTriangleEdges() {
+    std::vector<QorPolyEdge> edges;
+    edges.reserve(triangles_.size() * 3 / 2 + 1);
+    EdgeTable table(9 * triangles_.size(), 3 * triangles_.size(), edges);
+    for (const QorPolyTriangle& triangle : triangles_) {
+        int32_t c[3] = {triangle.vertices[0], triangle.vertices[1], triangle.vertices[2]};
+        std::sort(c, c + 3);
+        table.Add(c[0], c[1]);
+        table.Add(c[1], c[2]);
+        table.Add(c[0], c[2]);
+    }
+    triangleEdges_ = std::move(edges);
+}
+
+void QorSurfacePolygonal::BuildFaceEdges() {
+    std::vector<QorPolyEdge> edges;
+    edges.reserve(faces_.size() * 2 + 1);
+    EdgeTable table(12 * triangles_.size(), 4 * faces_.size(), edges);
+    for (const QorPolyFace& face : faces_) {
+        const int32_t* v = face.vertices;
+        if (face.IsQuad()) {
+            table.Add(v[0], v[1]);
+            table.Add(v[1], v[2]);
+            table.Add(v[2], v[3]);
+            table.Add(v[3], v[0]);
+        } else {
+            table.Add(v[0], v[1]);
+            table.Add(v[1], v[2]);
+            table.Add(v[2], v[0]);
+        }
+    }
+    faceEdges_ = std::move(edges);
+}
+
+void QorSurfacePolygonal::BuildEdges() {
+    BuildTriangleEdges();
+    BuildFaceEdges();
+}
+
+void QorSurfacePolygonal::UpdateMesh(int32_t volumeType) {
+    ComputeTriangleNormals();
+    BuildTriangleEdges();
+    BuildFaceEdges();
+    GetBoundingVolume()->SetFromBox(volumeType, GetBoundingBox(MatrixIdentity()));
+}
+
+double QorSurfacePolygonal::GetTriangleArea(int32_t triangle) const {
+    if (!InRange(triangle, triangles_.size()))
+        return 0.0;
+    const QorPolyTriangle& t = triangles_[static_cast<size_t>(triangle)];
+    const QorVector& p0 = vertices_[static_cast<size_t>(t.vertices[0])].position;
+    const QorVector& p1 = vertices_[static_cast<size_t>(t.vertices[1])].position;
+    const QorVector& p2 = vertices_[static_cast<size_t>(t.vertices[2])].position;
+    const double a = QorVector::Subtract(p1, p0).Length();
+    const double b = QorVector::Subtract(p2, p1).Length();
+    const double c = QorVector::Subtract(p0, p2).Length();
+    const double s = (a + b + c) / 2.0;
+    // Rounding makes the product of a sliver slightly negative; its area is 0, not NaN.
+    const double product = s * (s - a) * (s - b) * (s - c);
+    return product > 0.0 ? std::sqrt(product) : 0.0;
+}
+
+double QorSurfacePolygonal::GetLongestTriangleEdge() const {
+    double longest = 0.0;
+    for (const QorPolyTriangle& t : triangles_) {
+        for (int i = 0; i < 3; ++i) {
+            const QorVector& a = vertices_[static_cast<size_t>(t.vertices[i])].position;
+            const QorVector& b = vertices_[static_cast<size_t>(t.vertices[(i + 1) % 3])].position;
+            longest = std::max(longest, QorVector::Subtract(b, a).Length());
+        }
+    }
+    return longest;
+}
+
+// --- Selection and deletion ---
+
+void QorSurfacePolygonal::ClearSelection() {
+    for (QorPolyVertex& vertex : vertices_)
+        vertex.flags &= ~QorPolyVertex::kFlagSelected;
+    for (QorPolyTriangle& triangle : triangles_)
+        triangle.flags &= ~QorPolyTriangle::kFlagSelected;
+    for (QorPolyFace& face : faces_)
+        face.flags &= ~QorPolyFace::kFlagSelected;
+    for (QorPolyEdge& edge : triangleEdges_)
+        edge.flags &= ~QorPolyEdge::kFlagSelected;
+    for (QorPolyEdge& edge : faceEdges_)
+        edge.flags &= ~QorPolyEdge::kFlagSelected;
+}
+
+void QorSurfacePolygonal::SelectOrphanVertices(bool includeEdges) {
+    auto mark = [this](int32_t v) { vertices_[static_cast<size_t>(v)].flags |= QorPolyVertex::kFlagMark; };
+    for (const QorPolyTriangle& triangle : triangles_) {
+        if ((triangle.flags & QorPolyTriangle::kFlagSelected) == 0) {
+            for (int32_t corner : triangle.vertices)
+                mark(corner);
+        }
+    }
+    for (const QorPolyFace& face : faces_) {
+        if ((face.flags & QorPolyFace::kFlagSelected) == 0) {
+            for (int i = 0; i < (face.IsQuad() ? 4 : 3); ++i)
+                mark(face.vertices[i]);
+        }
+    }
+    if (includeEdges) {
+        for (const std::vector<QorPolyEdge>* edges : {&triangleEdges_, &faceEdges_}) {
+            for (const QorPolyEdge& edge : *edges) {
+                if ((edge.flags & QorPolyEdge::kFlagSelected) == 0) {
+                    mark(edge.vertices[0]);
+                    mark(edge.vertices[1]);
+                }
+            }
+        }
+    }
+    for (QorPolyVertex& vertex : vertices_) {
+        if ((vertex.flags & QorPolyVertex::kFlagMark) != 0)
+            vertex.flags &= ~QorPolyVertex::kFlagMark;
+        else
+            vertex.flags |= QorPolyVertex::kFlagSelected;
+    }
+}
+
+void QorSurfacePolygonal::SelectDegenerateTriangles() {
+    for (QorPolyTriangle& triangle : triangles_) {
+        if ((triangle.flags & QorPolyTriangle::kFlagSelected) != 0)
+            continue;
+        const int32_t* v = triangle.vertices;
+        bool degenerate = v[0] == v[1] || v[1] == v[2] || v[0] == v[2];
+        if (!degenerate) {
+            const QorVector& p0 = vertices_[static_cast<size_t>(v[0])].position;
+            const QorVector& p1 = vertices_[static_cast<size_t>(v[1])].position;
+            const QorVector& p2 = vertices_[static_cast<size_t>(v[2])].position;
+            const QorVector side1 = QorVector::Subtract(p1, p0).Normalized();
+            const QorVector side2 = QorVector::Subtract(p2, p1).Normalized();
+            // The normalised cross product has length 1 unless the sides are exactly parallel or
+            // of length zero, so thin but valid triangles are not taken.
+            degenerate = QorVector::Cross(side1, side2).Normalized().Length() < 0.5;
+        }
+        if (degenerate)
+            triangle.flags |= QorPolyTriangle::kFlagSelected;
+    }
+}
+
+void QorSurfacePolygonal::SplitPartlySelectedQuads() {
+    auto selected = [this](int32_t t) {
+        return (triangles_[static_cast<size_t>(t)].flags & QorPolyTriangle::kFlagSelected) != 0;
+    };
+    for (QorPolyFace& face : faces_) {
+        if (!face.IsQuad())
+            continue;
+        const bool first = selected(face.triangles[0]);
+        const bool second = selected(face.triangles[1]);
+        if (first == second)
+            continue;
+        const int32_t kept = first ? face.triangles[1] : face.triangles[0];
+        const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(kept)];
+        face.type = QorPolyFace::kTypeTriangle;
+        face.vertices[0] = triangle.vertices[0];
+        face.vertices[1] = triangle.vertices[1];
+        face.vertices[2] = triangle.vertices[2];
+        face.triangles[0] = kept;
+    }
+}
+
+void QorSurfacePolygonal::SelectElementsOfSelectedVertices() {
+    auto vertexSelected = [this](int32_t v) {
+        return (vertices_[static_cast<size_t>(v)].flags & QorPolyVertex::kFlagSelected) != 0;
+    };
+    for (QorPolyTriangle& triangle : triangles_) {
+        for (int32_t corner : triangle.vertices) {
+            if (vertexSelected(corner))
+                triangle.flags |= QorPolyTriangle::kFlagSelected;
+        }
+    }
+    for (QorPolyFace& face : faces_) {
+        QorPolyTriangle& first = triangles_[static_cast<size_t>(face.triangles[0])];
+        if (face.IsQuad()) {
+            QorPolyTriangle& second = triangles_[static_cast<size_t>(face.triangles[1])];
+            if (((first.flags | second.flags) & QorPolyTriangle::kFlagSelected) != 0) {
+                face.flags |= QorPolyFace::kFlagSelected;
+                first.flags |= QorPolyTriangle::kFlagSelected;
+                second.flags |= QorPolyTriangle::kFlagSelected;
+            }
+        } else if ((first.flags & QorPolyTriangle::kFlagSelected) != 0) {
+            face.flags |= QorPolyFace::kFlagSelected;
+        }
+    }
+    for (std::vector<QorPolyEdge>* edges : {&triangleEdges_, &faceEdges_}) {
+        for (QorPolyEdge& edge : *edges) {
+            if (vertexSelected(edge.vertices[0]) || vertexSelected(edge.vertices[1]))
+                edge.flags |= QorPolyEdge::kFlagSelected;
+        }
+    }
+}
+
+namespace {
+
+template <typename Record> void MapKind(const std::vector<Record>& records, std::vector<int32_t>& map, int32_t& count) {
+    map.assign(records.size(), -1);
+    count = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if ((records[i].flags & 0x1u) == 0)
+            map[i] = count++;
+    }
+}
+
+} // namespace
+
+void QorSurfacePolygonal::BuildIndexMap(QorPolyIndexMap& map) const {
+    MapKind(vertices_, map.maps[QorPolyIndexMap::kVertices], map.counts[QorPolyIndexMap::kVertices]);
+    MapKind(triangles_, map.maps[QorPolyIndexMap::kTriangles], map.counts[QorPolyIndexMap::kTriangles]);
+    MapKind(faces_, map.maps[QorPolyIndexMap::kFaces], map.counts[QorPolyIndexMap::kFaces]);
+    MapKind(triangleEdges_, map.maps[QorPolyIndexMap::kTriangleEdges], map.counts[QorPolyIndexMap::kTriangleEdges]);
+    MapKind(faceEdges_, map.maps[QorPolyIndexMap::kFaceEdges], map.counts[QorPolyIndexMap::kFaceEdges]);
+}
+
+void QorSurfacePolygonal::ApplyIndexMap(const QorPolyIndexMap& map) {
+    using Map = QorPolyIndexMap;
+    for (int32_t v = 0; v < GetVertexCount(); ++v) {
+        if (map.Map(Map::kVertices, v) < 0)
+            UnlinkVertex(v);
+    }
+    std::vector<QorPolyVertex> vertices(Size(map.counts[Map::kVertices]));
+    std::vector<QorPolyTriangle> triangles(Size(map.counts[Map::kTriangles]));
+    std::vector<QorPolyFace> faces(Size(map.counts[Map::kFaces]));
+    std::vector<QorPolyEdge> triangleEdges(Size(map.counts[Map::kTriangleEdges]));
+    std::vector<QorPolyEdge> faceEdges(Size(map.counts[Map::kFaceEdges]));
+    auto place = [](auto& target, int32_t index) { return InRange(index, target.size()); };
+
+    for (int32_t i = 0; i < GetVertexCount(); ++i) {
+        const int32_t to = map.Map(Map::kVertices, i);
+        if (!place(vertices, to))
+            continue;
+        QorPolyVertex vertex = vertices_[static_cast<size_t>(i)];
+        if (vertex.next != -1)
+            vertex.next = map.Map(Map::kVertices, vertex.next);
+        vertices[static_cast<size_t>(to)] = vertex;
+    }
+    for (int32_t i = 0; i < GetTriangleCount(); ++i) {
+        const int32_t to = map.Map(Map::kTriangles, i);
+        if (!place(triangles, to))
+            continue;
+        QorPolyTriangle triangle = triangles_[static_cast<size_t>(i)];
+        for (int32_t& corner : triangle.vertices)
+            corner = map.Map(Map::kVertices, corner);
+        triangles[static_cast<size_t>(to)] = triangle;
+    }
+    for (int32_t i = 0; i < GetFaceCount(); ++i) {
+        const int32_t to = map.Map(Map::kFaces, i);
+        if (!place(faces, to))
+            continue;
+        QorPolyFace face = faces_[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k)
+            face.vertices[k] = map.Map(Map::kVertices, face.vertices[k]);
+        face.triangles[0] = map.Map(Map::kTriangles, face.triangles[0]);
+        if (face.IsQuad()) {
+            face.vertices[3] = map.Map(Map::kVertices, face.vertices[3]);
+            face.triangles[1] = map.Map(Map::kTriangles, face.triangles[1]);
+        }
+        faces[static_cast<size_t>(to)] = face;
+    }
+    auto copyEdges = [&](const std::vector<QorPolyEdge>& from, std::vector<QorPolyEdge>& into, int kind) {
+        for (int32_t i = 0; i < static_cast<int32_t>(from.size()); ++i) {
+            const int32_t to = map.Map(kind, i);
+            if (!place(into, to))
+                continue;
+            QorPolyEdge edge = from[static_cast<size_t>(i)];
+            edge.vertices[0] = map.Map(Map::kVertices, edge.vertices[0]);
+            edge.vertices[1] = map.Map(Map::kVertices, edge.vertices[1]);
+            into[static_cast<size_t>(to)] = edge;
+        }
+    };
+    copyEdges(triangleEdges_, triangleEdges, Map::kTriangleEdges);
+    copyEdges(faceEdges_, faceEdges, Map::kFaceEdges);
+
+    vertices_ = std::move(vertices);
+    triangles_ = std::move(triangles);
+    faces_ = std::move(faces);
+    triangleEdges_ = std::move(triangleEdges);
+    faceEdges_ = std::move(faceEdges);
+}
+
+void QorSurfacePolygonal::DeleteSelected() {
+    SelectElementsOfSelectedVertices();
+    QorPolyIndexMap map;
+    BuildIndexMap(map);
+    ApplyIndexMap(map);
+    map.Free();
+}
+
+// --- Rings ---
+
+int32_t QorSurfacePolygonal::FindPredecessor(int32_t v) const {
+    int32_t current = v;
+    for (int32_t steps = 0; steps < RingWalkLimit(); ++steps) {
+        const int32_t next = vertices_[static_cast<size_t>(current)].next;
+        if (next == v)
+            return current;
+        if (!IsVertex(next))
+            return -1;
+        current = next;
+    }
+    return -1;
+}
+
+void QorSurfacePolygonal::LinkVertices(int32_t v, int32_t w) {
+    if (!IsVertex(v) || !IsVertex(w) || AreVerticesLinked(v, w))
+        return;
+    QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+    int32_t p = w;
+    if (vertices_[static_cast<size_t>(w)].next != -1) {
+        p = FindPredecessor(w);
+        if (p < 0)
+            return;
+    }
+    QorPolyVertex& predecessor = vertices_[static_cast<size_t>(p)];
+    if (vertex.next == -1) {
+        vertex.next = w;
+        predecessor.next = v;
+    } else {
+        predecessor.next = vertex.next;
+        vertex.next = w;
+    }
+    vertex.flags |= QorPolyVertex::kFlagLinked;
+    predecessor.flags |= QorPolyVertex::kFlagLinked;
+}
+
+void QorSurfacePolygonal::UnlinkVertex(int32_t v) {
+    if (!IsVertex(v))
+        return;
+    QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+    if (vertex.next == -1)
+        return;
+    const int32_t p = FindPredecessor(v);
+    if (p >= 0 && p != v) {
+        QorPolyVertex& predecessor = vertices_[static_cast<size_t>(p)];
+        predecessor.next = vertex.next;
+        if (predecessor.next == p) {
+            predecessor.next = -1;
+            predecessor.flags &= ~QorPolyVertex::kFlagLinked;
+        }
+    }
+    vertex.next = -1;
+    vertex.flags &= ~QorPolyVertex::kFlagLinked;
+}
+
+void QorSurfacePolygonal::ClearRing(int32_t v) {
+    // Every member visited loses its link, so the walk ends however the ring is shaped.
+    while (IsVertex(v)) {
+        QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+        const int32_t next = vertex.next;
+        vertex.next = -1;
+        vertex.flags &= ~QorPolyVertex::kFlagLinked;
+        v = next;
+    }
+}
+
+bool QorSurfacePolygonal::AreVerticesLinked(int32_t a, int32_t b) const {
+    if (a == b)
+        return true;
+    if (!IsVertex(a))
+        return false;
+    int32_t current = vertices_[static_cast<size_t>(a)].next;
+    for (int32_t steps = 0; steps < RingWalkLimit() && IsVertex(current) && current != a; ++steps) {
+        if (current == b)
+            return true;
+        current = vertices_[static_cast<size_t>(current)].next;
+    }
+    return false;
+}
+
+int32_t QorSurfacePolygonal::GetLinkedVertexCount(int32_t v) const {
+    if (!IsVertex(v))
+        return 0;
+    const int32_t limit = std::max(128, GetVertexCount() / 16 + 1);
+    int32_t count = 1;
+    int32_t current = vertices_[static_cast<size_t>(v)].next;
+    while (IsVertex(current) && current != v && count < limit) {
+        ++count;
+        current = vertices_[static_cast<size_t>(current)].next;
+    }
+    return count;
+}
+
+int32_t QorSurfacePolygonal::GetLinkedVertex(int32_t v, int32_t n) const {
+    if (!IsVertex(v) || n < 0)
+        return -1;
+    int32_t current = v;
+    for (int32_t i = 0; i < n; ++i) {
+        current = vertices_[static_cast<size_t>(current)].next;
+        if (!IsVertex(current) || current == v || i >= RingWalkLimit())
+            return -1;
+    }
+    return current;
+}
+
+void QorSurfacePolygonal::AverageLinkedVertices() {
+    // Each ring is averaged once, from its first member, so that all its members take exactly the
+    // same values.
+    std::vector<uint8_t> done(vertices_.size(), 0);
+    for (int32_t i = 0; i < GetVertexCount(); ++i) {
+        if (done[static_cast<size_t>(i)] != 0)
+            continue;
+        const int32_t n = GetLinkedVertexCount(i);
+        QorVector position(0.0, 0.0, 0.0, 0.0);
+        QorVector normal(0.0, 0.0, 0.0, 0.0);
+        int32_t member = i;
+        for (int32_t k = 0; k < n; ++k) {
+            position.AddTo(vertices_[static_cast<size_t>(member)].position);
+            normal.AddTo(vertices_[static_cast<size_t>(member)].normal);
+            member = vertices_[static_cast<size_t>(member)].next;
+        }
+        position = QorVector::Divide(position, n);
+        position.w = 1.0;
+        normal = normal.Normalized();
+        normal.w = 0.0;
+        member = i;
+        for (int32_t k = 0; k < n; ++k) {
+            QorPolyVertex& vertex = vertices_[static_cast<size_t>(member)];
+            if (n > 1)
+                vertex.position = position;
+            vertex.normal = normal;
+            done[static_cast<size_t>(member)] = 1;
+            member = vertex.next;
+        }
+    }
+}
+
+// --- Joining ---
+
+void QorSurfacePolygonal::Append(const QorSurfacePolygonal& other) {
+    const int32_t vertexShift = GetVertexCount();
+    const int32_t triangleShift = GetTriangleCount();
+    // Copied first: the other may be this mesh itself.
+    const std::vector<QorPolyVertex> vertices = other.vertices_;
+    const std::vector<QorPolyTriangle> triangles = other.triangles_;
+    const std::vector<QorPolyFace> faces = other.faces_;
+    const std::vector<QorPolyEdge> triangleEdges = other.triangleEdges_;
+    const std::vector<QorPolyEdge> faceEdges = other.faceEdges_;
+
+    for (QorPolyVertex vertex : vertices) {
+        if (vertex.next != -1)
+            vertex.next += vertexShift;
+        vertices_.push_back(vertex);
+    }
+    for (QorPolyTriangle triangle : triangles) {
+        for (int32_t& corner : triangle.vertices)
+            corner += vertexShift;
+        triangles_.push_back(triangle);
+    }
+    for (QorPolyFace face : faces) {
+        for (int k = 0; k < 3; ++k)
+            face.vertices[k] += vertexShift;
+        face.triangles[0] += triangleShift;
+        if (face.IsQuad()) {
+            face.vertices[3] += vertexShift;
+            face.triangles[1] += triangleShift;
+        }
+        faces_.push_back(face);
+    }
+    for (QorPolyEdge edge : triangleEdges) {
+        edge.vertices[0] += vertexShift;
+        edge.vertices[1] += vertexShift;
+        triangleEdges_.push_back(edge);
+    }
+    for (QorPolyEdge edge : faceEdges) {
+        edge.vertices[0] += vertexShift;
+        edge.vertices[1] += vertexShift;
+        faceEdges_.push_back(edge);
+    }
+    QorBoundingVolume* volume = GetBoundingVolume();
+    volume->SetFromBox(volume->GetType(), GetBoundingBox(MatrixIdentity()));
+    SetGeometryChanged(true);
+    SetSecondChanged(true);
+}

@@ -1,0 +1,266 @@
+// The operations of the polygonal surface that lean on other subsystems: welding through the k-d
+// tree, displacement, and the render builds through the mesh subdivider into render meshes.
+
+#include "scene/QorSurfacePolygonal.h"
+
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "geometry/QorKdTree.h"
+#include "geometry/QorMeshSubdivider.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceMesh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::atomic<QorResourceManager*> resourceManager{nullptr};
+
+// The material resource of the id, or null.
+QorResource* FindMaterial(int32_t id) {
+    QorResourceManager* manager = resourceManager.load();
+    if (manager == nullptr || id < 0)
+        return nullptr;
+    QorResource* resource = manager->Find(id, false);
+    return resource != nullptr && resource->GetKind() == QorResource::kMaterial ? resource : nullptr;
+}
+
+} // namespace
+
+void QorSurfacePolygonal::SetResourceManager(QorResourceManager* manager) {
+    resourceManager.store(manager);
+}
+
+// --- Welding ---
+
+void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
+    const int32_t count = GetVertexCount();
+    if (count == 0 || !(distance > 0.0))
+        return;
+    QorKdTree tree(count);
+    for (int32_t i = 0; i < count; ++i)
+        tree.Add(&vertices_[static_cast<size_t>(i)].position, i);
+    tree.Build();
+    std::vector<const QorKdTreeNode*> results(static_cast<size_t>(count));
+    QorKdTreeQuery query;
+    query.results = results.data();
+    query.radiusSquared = distance * distance;
+
+    if (!merge) {
+        for (int32_t i = 0; i < count; ++i) {
+            query.centre = vertices_[static_cast<size_t>(i)].position;
+            tree.FindInRadius(query);
+            for (int32_t r = 0; r < query.resultCount; ++r) {
+                const int32_t j = results[static_cast<size_t>(r)]->value;
+                if (j != i && !AreVerticesLinked(i, j))
+                    LinkVertices(i, j);
+            }
+        }
+        return;
+    }
+
+    constexpr uint32_t kMerged = QorPolyVertex::kFlagSelected;
+    for (int32_t v = 0; v < count; ++v) {
+        ClearRing(v);
+        vertices_[static_cast<size_t>(v)].flags &= ~kMerged;
+    }
+    std::vector<int32_t> number(static_cast<size_t>(count), 0);
+    int32_t c = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if ((vertices_[static_cast<size_t>(k)].flags & kMerged) != 0)
+            continue;
+        number[static_cast<size_t>(k)] = c;
+        query.centre = vertices_[static_cast<size_t>(k)].position;
+        tree.FindInRadius(query);
+        for (int32_t r = 0; r < query.resultCount; ++r) {
+            const int32_t j = results[static_cast<size_t>(r)]->value;
+            if (j == k)
+                continue;
+            vertices_[static_cast<size_t>(j)].flags |= kMerged;
+            number[static_cast<size_t>(j)] = c;
+        }
+        ++c;
+    }
+
+    auto renumber = [&number](int32_t& v) { v = number[static_cast<size_t>(v)]; };
+    for (QorPolyTriangle& triangle : triangles_) {
+        for (int32_t& corner : triangle.vertices)
+            renumber(corner);
+    }
+    for (QorPolyFace& face : faces_) {
+        for (int i = 0; i < (face.IsQuad() ? 4 : 3); ++i)
+            renumber(face.vertices[i]);
+    }
+    for (std::vector<QorPolyEdge>* edges : {&triangleEdges_, &faceEdges_}) {
+        for (QorPolyEdge& edge : *edges) {
+            renumber(edge.vertices[0]);
+            renumber(edge.vertices[1]);
+        }
+    }
+    // Each number's first vertex in index order stands for it; a starting vertex always keeps its
+    // own number, so every number from 0 to c - 1 is met in order.
+    std::vector<QorPolyVertex> kept;
+    kept.reserve(static_cast<size_t>(c));
+    for (int32_t i = 0; i < count; ++i) {
+        if (number[static_cast<size_t>(i)] == static_cast<int32_t>(kept.size())) {
+            kept.push_back(vertices_[static_cast<size_t>(i)]);
+            // The mark has done its work; it must not read as a selection afterwards.
+            kept.back().flags &= ~kMerged;
+        }
+    }
+    vertices_ = std::move(kept);
+}
+
+// --- Displacement ---
+
+bool QorSurfacePolygonal::Displace(QorResource* material, double amount) {
+    // The displacement section of the material's shader runs on the shading machine, which this
+    // build does not have: not available.
+    return false;
+}
+
+// --- Render builds ---
+
+int32_t QorSurfacePolygonal::GetRenderSubdivisionCount(const QorSurfaceInfo& record) const {
+    int64_t n = 0;
+    switch (record.GetPolyQualityMode()) {
+    case QorSurfaceInfo::kQualityFixed:
+        n = record.GetPolySubdivisions();
+        break;
+    case QorSurfaceInfo::kQualityBudget: {
+        // In 64 bits, and never from zero triangles, which would never reach the budget.
+        const int64_t budget = record.GetPolyTriangleBudget();
+        int64_t p = 4 * int64_t{GetTriangleCount()};
+        if (p > 0) {
+            while (p < budget && n < kMaxRenderSubdivisions) {
+                p *= 4;
+                ++n;
+            }
+        }
+        break;
+    }
+    case QorSurfaceInfo::kQualityEdgeLength: {
+        const double wanted = record.GetPolyEdgeLength();
+        double length = GetLongestTriangleEdge();
+        // An edge length of 0 or below (or not a number) can never be reached.
+        if (wanted > 0.0) {
+            while (length > wanted && n < kMaxRenderSubdivisions) {
+                length /= 2.0;
+                ++n;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 0, kMaxRenderSubdivisions));
+}
+
+int32_t QorSurfacePolygonal::GetSubsurfaceRefinementPasses(int32_t samples) {
+    if (samples < 5000)
+        return 8;
+    if (samples < 20000)
+        return 4;
+    if (samples < 50000)
+        return 3;
+    if (samples < 100000)
+        return 2;
+    return 1;
+}
+
+QorSurfaceMesh* QorSurfacePolygonal::BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag) const {
+    const QorSurfaceInfo defaults(nullptr, kPolygonal, "");
+    const QorSurfaceInfo* found = GetSurfaceInfo();
+    const QorSurfaceInfo& record = found != nullptr ? *found : defaults;
+    QorResource* material = FindMaterial(record.GetMaterialId());
+    const int32_t steps = GetRenderSubdivisionCount(record);
+
+    std::unique_ptr<QorSurfacePolygonal> work;
+    if (steps < 1) {
+        work.reset(Clone());
+        if (material != nullptr)
+            work->Displace(material, record.GetDisplacementAmount());
+    } else {
+        for (int32_t i = 0; i < steps; ++i) {
+            QorMeshSubdivider subdivider;
+            const QorSurfacePolygonal& from = work ? *work : *this;
+            work.reset(subdivider.Subdivide(from, record.GetSubdivisionWeight(), false, false, true, true));
+        }
+        if (material != nullptr)
+            work->Displace(material, record.GetDisplacementAmount());
+        work->ComputeTriangleNormals();
+        work->AverageLinkedVertices();
+    }
+    return work->BuildRenderMesh(matrix, flag);
+}
+
+QorSurface* QorSurfacePolygonal::BuildRenderSurfaceAtStart(const QorMatrix& matrix, int32_t flag) {
+    return BuildRenderSurfaceAt(matrix, flag);
+}
+
+QorSurface* QorSurfacePolygonal::BuildRenderSurface(const QorMatrix& matrix, int32_t flag) {
+    return BuildRenderSurfaceAt(matrix, flag);
+}
+
+QorSurface* QorSurfacePolygonal::BuildRenderSurfaceAtEnd(const QorMatrix& matrix, int32_t flag) {
+    return BuildRenderSurfaceAt(matrix, flag);
+}
+
+QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, int32_t flag) const {
+    auto* mesh = new QorSurfaceMesh(GetSurfaceInfoList());
+    mesh->SetSurfaceInfoId(GetSurfaceInfoId());
+    mesh->SetOwnerObjectId(GetOwnerObjectId());
+    mesh->AllocateTriangles(GetTriangleCount());
+
+    const QorSurfaceInfo defaults(nullptr, kPolygonal, "");
+    const QorSurfaceInfo* found = GetSurfaceInfo();
+    const QorSurfaceInfo& record = found != nullptr ? *found : defaults;
+    // Subsurface data needs the material's scattering settings, which the shading subsystem
+    // provides; until then no render mesh carries any.
+
+    // A triangle that no face covers takes group 0 rather than an unset one.
+    std::vector<int32_t> groupOf(triangles_.size(), 0);
+    for (const QorPolyFace& face : faces_) {
+        const int32_t group = face.group >= 0 && face.group < kGroupCount ? face.group : 0;
+        for (int i = 0; i < (face.IsQuad() ? 2 : 1); ++i) {
+            const int32_t t = face.triangles[i];
+            if (t >= 0 && t < GetTriangleCount())
+                groupOf[static_cast<size_t>(t)] = group;
+        }
+    }
+
+    std::vector<QorRenderTriangle>& out = mesh->GetRenderTriangles();
+    for (size_t t = 0; t < triangles_.size(); ++t) {
+        const QorPolyTriangle& triangle = triangles_[t];
+        const QorPolyGroup& group = groups_[groupOf[t]];
+        QorRenderTriangle& target = out[t];
+        target.materialId = group.materialId != -1 ? group.materialId : record.GetMaterialId();
+        bool smooth = record.IsSmooth();
+        if ((group.flags & QorPolyGroup::kFlagFlat) != 0)
+            smooth = false;
+        else if ((group.flags & QorPolyGroup::kFlagSmooth) != 0)
+            smooth = true;
+        for (int corner = 0; corner < 3; ++corner) {
+            const QorPolyVertex& vertex = vertices_[static_cast<size_t>(triangle.vertices[corner])];
+            target.positions[corner][0] = vertex.position.x;
+            target.positions[corner][1] = vertex.position.y;
+            target.positions[corner][2] = vertex.position.z;
+            const QorVector& normal = smooth ? vertex.normal : triangle.normal;
+            target.normals[corner][0] = static_cast<float>(normal.x);
+            target.normals[corner][1] = static_cast<float>(normal.y);
+            target.normals[corner][2] = static_cast<float>(normal.z);
+            target.colors[corner] = vertex.color.ToARGB();
+            for (int channel = 0; channel < QorPolyVertex::kChannelCount; ++channel) {
+                target.uvw[QorRenderTriangle::UVWIndex(0, corner, channel)] = vertex.uvw[channel].u;
+                target.uvw[QorRenderTriangle::UVWIndex(1, corner, channel)] = vertex.uvw[channel].v;
+                target.uvw[QorRenderTriangle::UVWIndex(2, corner, channel)] = vertex.uvw[channel].w;
+            }
+        }
+    }
+    mesh->Finish(matrix, flag);
+    return mesh;
+}
