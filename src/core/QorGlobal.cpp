@@ -16,7 +16,10 @@
 #include "interchange/QorPOVExportSettings.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
+#include "scene/QorCamera.h"
+#include "scene/QorLight.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorObject.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -94,6 +97,9 @@ QorGlobal::QorGlobal()
     grids_[1] = new QorStructGrid();
     imagePaths_ = new QorImagePathList();
     QorTexture::RegisterResourceClasses();
+    QorCamera::RegisterKind();
+    QorLight::RegisterKind();
+    QorObject::RegisterResourceKind();
     QorTextureDefinition::SetHistoryManager(&history_);
     QorTextureDefinition::SetImagePathList(imagePaths_);
 

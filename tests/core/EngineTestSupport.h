@@ -9,7 +9,12 @@
 #include "core/QorEngine.h"
 #include "core/QorGlobal.h"
 #include "core/QorMessageClient.h"
+#include "scene/MeshTestSupport.h"
+#include "scene/QorCamera.h"
+#include "scene/QorLight.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfaceInfo.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "textures/QorTexture.h"
@@ -66,7 +71,8 @@ inline QorWorldNode* AddNode(QorGlobal& global, QorWorldNode* parent, const char
     return node;
 }
 
-// A hierarchy with a group, a camera and its target, a light with a keyed colour track, dependencies
+// A hierarchy with a group, a camera and its target with a camera resource, a light with a keyed
+// colour track and a light resource, an Object node whose Object holds a polygonal cube, dependencies
 // and a texture resource.
 inline void BuildScene(QorGlobal& global) {
     QorWorld* world = global.GetWorld();
@@ -82,6 +88,21 @@ inline void BuildScene(QorGlobal& global) {
     light->GetColorTracks().Find("Color.Red")->InsertKey(QorControllerKey(3.0f, 0.125));
     light->GetColorTracks().Find("Color.Red")->InsertKey(QorControllerKey(12.0f, 0.75));
     camera->GetDependencies().Link(std::make_unique<QorDependency>(light->GetId(), "Node Distance Constrain", 1));
+    global.GetResourceManager().Add(new QorCamera(world, camera->GetId(), QorCamera::GetDefaultUpVector()));
+    global.GetResourceManager().Add(new QorLight(world, light->GetId()));
+
+    QorWorldNode* box = AddNode(global, group, "Box", QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3);
+    box->GetTransform().SetRotate(0.0, 45.0, 0.0, 0.0);
+    auto* object = new QorObject(world, box->GetId());
+    auto cube = mesh_test::MakeCube();
+    cube->UpdateMesh(0);
+    cube->SetSurfaceInfoList(&box->GetSurfaceInfos());
+    cube->SetSurfaceInfoId(box->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, 1, "Cube")));
+    // Filed first, so the surface takes the Object's id as its owner.
+    global.GetResourceManager().Add(object);
+    object->AddSurface(cube.release());
+    box->GetDependencies().Link(std::make_unique<QorDependency>(camera->GetId(), "Lock Position Constrain", 1));
+
     auto* texture = new QorTexture();
     texture->SetName("Wood");
     global.GetResourceManager().Add(texture);
@@ -94,6 +115,17 @@ inline std::vector<uint8_t> SaveScene(const QorGlobal& global) {
     if (end != static_cast<int>(bytes.size()))
         bytes.clear();
     return bytes;
+}
+
+// The first offset at which two saved scenes differ (their common length when one is a prefix of
+// the other), or -1 when they are equal: a failing round trip points at the record that changed.
+inline long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return static_cast<long>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<long>(common);
 }
 
 } // namespace engine_test

@@ -55,11 +55,18 @@ TEST_F(SceneRootTest, SaveLoadSaveGivesTheSameBytes) {
 
     global.Reset();
     EXPECT_EQ(global.Load(chunk_test::View(first), 0), static_cast<int>(first.size()));
-    EXPECT_EQ(SaveScene(global), first);
+    EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), first), -1);
     QorWorldNode* camera = global.GetWorld()->FindNodeByName("Default Camera", false);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(global.GetRenderSettings()->renderCamera, camera->GetId());
     EXPECT_EQ(global.GetViewState(1)->viewType, QorViewState::kTypeOrbit);
+    for (int32_t kind : {QorResource::kCamera, QorResource::kLight, QorResource::kObject, QorResource::kTexture})
+        EXPECT_EQ(global.GetResourceManager().GetCount(kind, true), 1) << kind;
+    auto* object =
+        dynamic_cast<QorObject*>(global.GetResourceManager().GetByType(QorResource::kObject, 0, false, true));
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetSurfaceCount(), 1);
+    EXPECT_NE(object->GetSurface(0)->GetSurfaceInfo(), nullptr);
 }
 
 TEST_F(SceneRootTest, ARootOfAnotherVersionOrTagIsReadPast) {
@@ -68,7 +75,7 @@ TEST_F(SceneRootTest, ARootOfAnotherVersionOrTagIsReadPast) {
         std::vector<uint8_t> other = {0, 0, 0, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
         PutU32(other, 0, word);
         EXPECT_EQ(global.Load(chunk_test::View(other), 0), 16);
-        EXPECT_EQ(SaveScene(global), scene);
+        EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
     }
 }
 
@@ -80,9 +87,9 @@ TEST_F(SceneRootTest, ADamagedRootLeavesTheSceneAsItWas) {
     std::vector<uint8_t> wrongOrder = scene;
     PutU32(wrongOrder, 8, 0x1200);
     EXPECT_EQ(global.Load(chunk_test::View(cut), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(SaveScene(global), scene);
+    EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
     EXPECT_EQ(global.Load(chunk_test::View(wrongOrder), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(SaveScene(global), scene);
+    EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
 
     // Damage inside the view states, after the resources and the world have been read.
     std::vector<uint8_t> lateDamage = scene;
@@ -94,7 +101,7 @@ TEST_F(SceneRootTest, ADamagedRootLeavesTheSceneAsItWas) {
     shifted.insert(shifted.end(), scene.begin() + static_cast<long>(at + QorViewState::kChunkSize), scene.end());
     PutU32(shifted, 4, static_cast<uint32_t>(shifted.size()));
     EXPECT_EQ(global.Load(chunk_test::View(shifted), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(SaveScene(global), scene);
+    EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
 }
 
 TEST_F(SceneRootTest, FuzzedRootsFailCleanlyOrLoadWhole) {
@@ -105,7 +112,7 @@ TEST_F(SceneRootTest, FuzzedRootsFailCleanlyOrLoadWhole) {
         chunk_test::Damage(bytes, random);
         const int end = global.Load(chunk_test::View(bytes), 0);
         if (end == QOR_LOAD_FAILED) {
-            EXPECT_EQ(SaveScene(global), scene) << "round " << round;
+            EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1) << "round " << round;
         } else {
             // What was read must save again; put the original back for the next round.
             EXPECT_FALSE(SaveScene(global).empty());
