@@ -388,7 +388,9 @@ TEST_F(HistoryAgentTest, RecordsItCannotPerformChangeNothingAndPushNothing) {
             auto* r = new QorHistoryRecord(32, "Surface Mapping Change");
             r->SetTarget(first);
             r->SetId(0, 77);
-            r->SetSurfaceInfo(0, new QorSurfaceInfo(nullptr, 1, "Gone"));
+            auto* copy = new QorSurfaceInfo(nullptr, 1, "Gone");
+            copy->SetOwnedByRecord(true);
+            r->SetSurfaceInfo(0, copy);
             return r;
         },
         // A node of another world, and a record without its node.
