@@ -28,6 +28,7 @@ constexpr int32_t XU = QOR_MESSAGE_UI_XFORM_UPDATE;
 constexpr int32_t SL = QOR_MESSAGE_UI_SURFACES_LIST;
 constexpr int32_t SR = QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD;
 constexpr int32_t SC = QOR_MESSAGE_SURFACE_CHANGED;
+constexpr int32_t ST = QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE;
 
 // A scene of a group holding two leaves and a light beside it; each case changes it as a command
 // would, pushes the record that command pushes, and then undoes and redoes.
@@ -85,13 +86,17 @@ protected:
         AgentMessages();
 
         global.GetHistory().Undo();
-        EXPECT_EQ(FirstDifference(Scene(), before), -1) << "after undo";
+        if (compareScenes) {
+            EXPECT_EQ(FirstDifference(Scene(), before), -1) << "after undo";
+        }
         ASSERT_EQ(global.GetHistory().GetRedoCount(), 1);
         EXPECT_EQ(global.GetHistory().GetRedoAt(0)->GetKind(), expected.undoPushes);
         EXPECT_EQ(AgentMessages(), expected.undoMessages);
 
         global.GetHistory().Redo();
-        EXPECT_EQ(FirstDifference(Scene(), after), -1) << "after redo";
+        if (compareScenes) {
+            EXPECT_EQ(FirstDifference(Scene(), after), -1) << "after redo";
+        }
         ASSERT_EQ(global.GetHistory().GetUndoCount(), 1);
         EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetKind(), expected.redoPushes);
         EXPECT_EQ(AgentMessages(), expected.redoMessages);
@@ -101,6 +106,10 @@ protected:
     QorGlobal& global = engine.GetGlobal();
     BusListener listener{global};
     bool ignoreNextNodeId = false;
+    // Restoring a node from a clone copies its surface records anew, and the record list hands
+    // out fresh ids for that: the scenes then differ in their id counters and are checked by
+    // their content instead.
+    bool compareScenes = true;
     QorWorldNode* root;
     QorWorldNode* group;
     QorWorldNode* first;
@@ -324,6 +333,60 @@ TEST_F(HistoryAgentTest, SurfaceRecordsCopyBackWithTheirIds) {
             return record;
         },
         {31, 31, {SL, SR, VU, SC}, {SL, SR, VU, SC}});
+}
+
+TEST_F(HistoryAgentTest, SurfaceToolsRestoreTheNodeFromItsClone) {
+    compareScenes = false;
+    QorSurfaceInfoList& infos = first->GetSurfaceInfos();
+    infos.Add(new QorSurfaceInfo(nullptr, 1, "Top"));
+    infos.Add(new QorSurfaceInfo(nullptr, 1, "Side"));
+    Cycle(
+        [&] {
+            QorWorldNode* clone = first->Clone();
+            clone->SetHidden(true);
+            auto* record = new QorHistoryRecord(35, "Delete Surfaces");
+            record->SetTarget(first);
+            record->SetNode(0, clone);
+            infos.Remove(infos.GetAt(1));
+            return record;
+        },
+        {35, 35, {SL, ST, SB, VU, SC}, {SL, ST, SB, VU, SC}});
+    ASSERT_EQ(infos.GetCount(), 1);
+    EXPECT_EQ(infos.GetAt(0)->GetName().ToStdString(), "Top");
+    global.GetHistory().Undo();
+    ASSERT_EQ(infos.GetCount(), 2);
+    EXPECT_EQ(infos.GetAt(1)->GetName().ToStdString(), "Side");
+    EXPECT_FALSE(first->IsHidden());
+    EXPECT_EQ(first->GetParent(), group);
+    global.GetHistory().Redo();
+    EXPECT_EQ(infos.GetCount(), 1);
+    global.GetHistory().Clear();
+
+    auto* detached = new QorWorldNode(global.GetWorld(), root, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                      new QorNodeProperties());
+    detached->SetName("Detached");
+    Cycle(
+        [&] {
+            QorWorldNode* clone = first->Clone();
+            clone->SetHidden(true);
+            auto* record = new QorHistoryRecord(36, "Detach Surfaces");
+            record->SetTarget(first);
+            record->SetNode(0, clone);
+            record->SetNode(1, detached);
+            detached->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, 1, "Top"));
+            infos.Remove(infos.GetAt(0));
+            root->AddChild(detached);
+            return record;
+        },
+        {36, 36, {SL, ST, WT, SB, VU, SC}, {SL, ST, WT, SB, VU, SC}});
+    EXPECT_EQ(global.GetSelection().GetAt(0), detached->GetId());
+    EXPECT_FALSE(detached->IsHidden());
+    EXPECT_EQ(infos.GetCount(), 0);
+    global.GetHistory().Undo();
+    EXPECT_TRUE(detached->IsHidden());
+    EXPECT_EQ(root->FindChildById(detached->GetId()), nullptr);
+    EXPECT_EQ(infos.GetCount(), 1);
+    EXPECT_EQ(global.GetSelection().GetAt(0), first->GetId());
 }
 
 TEST_F(HistoryAgentTest, ToolsMoveAndCreateNodes) {
