@@ -1,9 +1,311 @@
 #include "app/CMainFrame.h"
 
-#include <QStatusBar>
+#include "app/CQorEditView.h"
+#include "command/QorCommand.h"
+#include "command/QorCommandTable.h"
+#include "command/QorMenuItem.h"
+#include "core/QorConfigRecords.h"
+#include "core/QorEvent.h"
+#include "core/QorGlobal.h"
+#include "core/QorMessageIds.h"
+#include "core/QorStructAnimation.h"
+#include "core/QorStructGlobal.h"
+#include "platform/QorPrompts.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "shading/QorShaderUndoRedoAgent.h"
+#include "ui/CQorEditStatusBar.h"
+#include "ui/QorMenuBuilder.h"
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+
+namespace {
+
+// Where each view state sits and what it shows at start: top left front, top right side, bottom
+// left top, bottom right front (the default scene then makes it the camera view).
+struct PaneBinding {
+    int state;
+    int32_t viewType;
+};
+constexpr PaneBinding kPanes[4] = {
+    {0, QorViewState::kTypeFront},
+    {1, QorViewState::kTypeSide},
+    {2, QorViewState::kTypeTop},
+    {3, QorViewState::kTypeFront},
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(QorGlobal& global, const QorCommandTable& commands, std::unique_ptr<CQorViewDrawing> drawing,
+                       QorShaderUndoRedoAgent* shaderUndoAgent, QWidget* parent)
+    : QMainWindow(parent), global_(global), commands_(commands), drawing_(std::move(drawing)),
+      shaderUndoAgent_(shaderUndoAgent) {
+    setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("Vantor - Untitled"));
-    statusBar()->showMessage(QStringLiteral("Ready"));
     resize(1280, 800);
+    // Bars may dock on every side; the status bar is the window's own and stays at the bottom.
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    statusBar_ = new CQorEditStatusBar(&global_.GetBus(), this);
+    setStatusBar(statusBar_);
+}
+
+CMainFrame::~CMainFrame() {
+    if (editMenuInstalled_)
+        global_.GetHistory().SetEditMenu(nullptr);
+    if (joined_)
+        global_.GetBus().RemoveClient(this);
+    // The views leave their states and the bus before the frame is gone.
+    delete takeCentralWidget();
+    if (global_.GetMainFrame() == this)
+        global_.SetMainFrame(nullptr);
+}
+
+int CMainFrame::Create() {
+    global_.SetMainFrame(this);
+    CreateFourViews();
+    for (int i = 0; i < 4; ++i) {
+        QorViewState* state = global_.GetViewState(kPanes[i].state);
+        views_[i]->Bind(state);
+        if (state != nullptr) {
+            state->viewType = kPanes[i].viewType;
+            state->viewIndex = i;
+        }
+    }
+
+    global_.GetBus().AddClient(this);
+    joined_ = true;
+    if (shaderUndoAgent_ != nullptr)
+        shaderUndoAgent_->JoinBus(&global_.GetBus());
+
+    if (!CreateBars())
+        return -1;
+
+    drawingAvailable_ = drawing_ != nullptr && drawing_->Initialize();
+    if (!drawingAvailable_) {
+        QorPrompt::MessageBox("Failed to initialize OpenGL... Using software line drawing.",
+                              "Vantor's OpenGL Drawing System", QorPromptButtons::kOk, QorPromptIcon::kExclamation);
+        drawing_.reset();
+    }
+    for (CQorEditView* view : views_)
+        view->SetDrawing(drawing_.get());
+
+    Send(QOR_MESSAGE_SETUP, QorGlobal::kBroadcastParam, 0);
+    Send(QOR_MESSAGE_UI_REFRESH, QorGlobal::kBroadcastParam, 0);
+    const QorString ready("Ready");
+    Send(QOR_MESSAGE_STATUS_INFO, 1, reinterpret_cast<intptr_t>(&ready));
+
+    if (global_.GetEditingState() != nullptr)
+        global_.GetEditingState()->Reset();
+    global_.LoadConfig();
+    if (global_.GetPreferences() != nullptr)
+        global_.GetHistory().SetDepth(global_.GetPreferences()->undoDepth);
+    global_.CreateDefaultScene();
+    RebuildMainMenu();
+    return 0;
+}
+
+void CMainFrame::CreateFourViews() {
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("ViewSplitter"));
+    splitter->setChildrenCollapsible(false);
+    auto* left = new QSplitter(Qt::Vertical, splitter);
+    auto* right = new QSplitter(Qt::Vertical, splitter);
+    // Made column by column, as the panes are numbered: top left, bottom left, top right, bottom right.
+    const int order[4] = {0, 2, 1, 3};
+    for (int pane : order) {
+        QSplitter* column = (pane == 0 || pane == 2) ? left : right;
+        auto* view = new CQorEditView(&global_.GetBus(), column);
+        column->addWidget(view);
+        views_[pane] = view;
+    }
+    for (QSplitter* s : {splitter, left, right})
+        s->setSizes({1, 1});
+    splitter_ = splitter;
+    setCentralWidget(splitter_);
+}
+
+void CMainFrame::CreateSingleView() {
+    single_ = new CQorEditView(&global_.GetBus());
+    views_ = {single_, nullptr, nullptr, nullptr};
+    setCentralWidget(single_);
+}
+
+std::array<CQorEditView*, 4> CMainFrame::GetViews() const {
+    return views_;
+}
+
+QDockWidget* CMainFrame::AddBar(const QString& title, const char* dialogName, Qt::DockWidgetAreas allowed,
+                                Qt::DockWidgetArea docked) {
+    auto* bar = new QDockWidget(title, this);
+    bar->setObjectName(title);
+    bar->setAllowedAreas(allowed);
+    // An empty host until the interface toolkit brings the bar's dialog.
+    auto* dialog = new QWidget(bar);
+    dialog->setObjectName(QString::fromLatin1(dialogName));
+    dialog->setMinimumSize(24, 24);
+    bar->setWidget(dialog);
+    addDockWidget(docked, bar);
+    return bar;
+}
+
+bool CMainFrame::CreateBars() {
+    const Qt::DockWidgetAreas topBottom = Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
+    const Qt::DockWidgetAreas leftRight = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+    AddBar(QStringLiteral("Status ToolBar"), "CQorEditStatusToolBar", topBottom, Qt::TopDockWidgetArea);
+    modellingBar_ =
+        AddBar(QStringLiteral("Constructors ToolBar"), "CQorEditConstructorsToolBar", topBottom, Qt::TopDockWidgetArea);
+    animationBar_ =
+        AddBar(QStringLiteral("Animation ToolBar"), "CQorEditAnimationToolBar", topBottom, Qt::BottomDockWidgetArea);
+    AddBar(QStringLiteral("ToolBox"), "CQorEditToolsToolBar", leftRight, Qt::LeftDockWidgetArea);
+    AddBar(QStringLiteral("Side ToolBar"), "CQorEditSideToolBar", leftRight, Qt::RightDockWidgetArea);
+    return modellingBar_ != nullptr && animationBar_ != nullptr;
+}
+
+QWidget* CMainFrame::GetModellingBarDialog() const {
+    return modellingBar_ != nullptr ? modellingBar_->widget() : nullptr;
+}
+
+void CMainFrame::SetModellingBar(int32_t mode) {
+    struct Bar {
+        int32_t templateId;
+        const char* dialogName;
+    };
+    Bar bar{kConstructorsBar, "CQorEditConstructorsToolBar"};
+    if (mode == 1)
+        bar = {kPolygonalBar, "CQorEditPolygonalToolBar"};
+    else if (mode == 2)
+        bar = {kNurbsBar, "CQorEditNurbsToolBar"};
+    else if (mode == 3)
+        bar = {kCurvesBar, "CQorEditCurvesToolBar"};
+    auto* dialog = new QWidget(modellingBar_);
+    dialog->setObjectName(QString::fromLatin1(bar.dialogName));
+    dialog->setMinimumSize(24, 24);
+    // The message may come from inside the old dialog's own handler: it is deleted once that returns.
+    QWidget* old = modellingBar_->widget();
+    modellingBar_->setWidget(dialog);
+    if (old != nullptr) {
+        old->hide();
+        old->deleteLater();
+    }
+    modellingTemplate_ = bar.templateId;
+}
+
+void CMainFrame::RebuildMainMenu() {
+    QorMenuItem* root = global_.GetMenu(0);
+    QMenuBar* bar = root != nullptr ? QorMenuBuilder::BuildMenuBar(*root, commands_) : new QMenuBar;
+    if (bar == nullptr)
+        bar = new QMenuBar;
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        const int32_t id = QorMenuBuilder::CommandIdOf(action);
+        if (id >= 0)
+            connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
+    }
+    // setMenuBar deletes the old bar.
+    setMenuBar(bar);
+    global_.GetHistory().SetEditMenu(this);
+    editMenuInstalled_ = true;
+    global_.GetHistory().UpdateEditMenu();
+}
+
+bool CMainFrame::RunMenuCommand(int32_t commandId) {
+    const QorCommand* command = commands_.FindById(commandId);
+    if (command == nullptr)
+        return false;
+    QorString description = command->GetCategoryName();
+    description.Append(QorString(":"));
+    description.Append(command->GetCaption());
+    global_.GetEventLog().AddEvent(QorEvent(QOR_EVENT_MENU, 0, GetClientName(), description, QorString("")));
+    global_.GetScriptManager().Execute(command->GetScript());
+    return true;
+}
+
+QAction* CMainFrame::FindMenuAction(int32_t commandId) const {
+    if (menuBar() == nullptr)
+        return nullptr;
+    for (QAction* action : menuBar()->findChildren<QAction*>())
+        if (QorMenuBuilder::CommandIdOf(action) == commandId)
+            return action;
+    return nullptr;
+}
+
+void CMainFrame::SetItemText(int32_t commandId, const QorString& text) {
+    if (QAction* action = FindMenuAction(commandId))
+        action->setText(QString::fromUtf8(text.ToStdString()));
+}
+
+void CMainFrame::SetItemEnabled(int32_t commandId, bool enabled) {
+    if (QAction* action = FindMenuAction(commandId))
+        action->setEnabled(enabled);
+}
+
+void CMainFrame::ToggleViewLayout() {
+    for (int i = 0; i < QorGlobal::kViewCount; ++i)
+        if (QorViewState* state = global_.GetViewState(i))
+            state->view = nullptr;
+    if (single_ == nullptr) {
+        views_ = {};
+        delete takeCentralWidget();
+        splitter_ = nullptr;
+        CreateSingleView();
+        const int active = global_.GetEditingState() != nullptr ? global_.GetEditingState()->activeView : 0;
+        single_->Bind(global_.GetViewState(active));
+        single_->SetDrawing(drawing_.get());
+        single_->setFocus();
+    } else {
+        views_ = {};
+        delete takeCentralWidget();
+        single_ = nullptr;
+        CreateFourViews();
+        for (int i = 0; i < 4; ++i) {
+            views_[i]->Bind(global_.GetViewState(kPanes[i].state));
+            views_[i]->SetDrawing(drawing_.get());
+        }
+    }
+}
+
+int CMainFrame::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    if (id == QOR_MESSAGE_UI_VIEW_SWITCH) {
+        ToggleViewLayout();
+        return 0;
+    }
+    if (id == QOR_MESSAGE_ANIMATION_SETTIME) {
+        if (global_.GetAnimation() == nullptr)
+            return 0;
+        const double time = global_.GetAnimation()->GetCurrentTime();
+        global_.SetTime(time);
+        if (global_.GetWorld() != nullptr)
+            global_.GetWorld()->ApplyAtTime(time);
+        return 0;
+    }
+    if (id == QOR_MESSAGE_STATUS_TOOLBAR_SET_TOOLBAR_MODE) {
+        SetModellingBar(static_cast<int32_t>(data));
+        return 1;
+    }
+    return 0;
+}
+
+bool CMainFrame::OnCloseRequest() {
+    if (!exitConfirmed_) {
+        const QorPromptAnswer answer = QorPrompt::MessageBox("Are your sure you want to exit \"Vantor?\"", "",
+                                                             QorPromptButtons::kYesNo, QorPromptIcon::kExclamation);
+        if (answer == QorPromptAnswer::kNo)
+            return false;
+    }
+    Send(QOR_MESSAGE_SHUTDOWN, QorGlobal::kBroadcastParam, 0);
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Qt may ask a closed window again as the application quits; the question is asked once.
+    if (closed_ || OnCloseRequest()) {
+        closed_ = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/QorStructAnimation.h"
 
 #include "core/QorChunkTags.h"
+#include "core/QorMessageManager.h"
 
 #include <cmath>
 
@@ -72,4 +73,19 @@ int QorStructAnimation::Load(const QorLoadBuffer& buffer, int offset) {
     playing_ = playing;
     autoKey_ = autoKey;
     return header.end;
+}
+
+bool QorStructAnimation::IdleStep(QorMessageManager* bus) {
+    if (playing_ == 0)
+        return false;
+    if (currentTime_ >= playbackEnd_) {
+        playing_ = 0;
+        return false;
+    }
+    if (currentTime_ < playbackStart_)
+        currentTime_ = playbackStart_;
+    currentTime_ += 1.0;
+    if (bus != nullptr)
+        bus->Send(QorString("QorStructAnimation"), QOR_MESSAGE_ANIMATION_SETTIME, 255, 0);
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QorMessageManager;
+
 // The scene's animation range, playback range and current time (in frames), and the playing and
 // auto-key switches. It is the engine's animation-time source: constructing one installs it, so
 // key setting and the control exchange read its current time and auto-key switch, and
@@ -46,6 +48,12 @@ public:
     // 50 bytes or cut short, or a time that is not a finite number, fails with QOR_LOAD_FAILED
     // and changes nothing.
     int Load(const QorLoadBuffer& buffer, int offset);
+
+    // One pass of idle-time playback, the animation tool bar's step: while playing, a time below
+    // the playback start first jumps to it, then the time moves one frame on and
+    // QOR_MESSAGE_ANIMATION_SETTIME (255, 0) goes out under "QorStructAnimation" (no bus: nothing
+    // is sent). At the playback end it stops playing instead. True while playback goes on.
+    bool IdleStep(QorMessageManager* bus);
 
 private:
     double start_ = 0.0;

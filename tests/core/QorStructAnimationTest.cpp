@@ -1,6 +1,7 @@
 #include "core/QorStructAnimation.h"
 
 #include "core/QorController.h"
+#include "core/QorMessageManager.h"
 
 #include "core/ChunkTestSupport.h"
 #include "support/TestFiles.h"
@@ -145,3 +146,55 @@ TEST(QorStructAnimation, FuzzedChunksFailCleanlyOrLoad) {
 }
 
 } // namespace
+
+namespace {
+
+class SetTimeCounter : public QorMessageClient {
+public:
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override {
+        if (id == QOR_MESSAGE_ANIMATION_SETTIME && param == 255 && data == 0)
+            ++count;
+        return 0;
+    }
+    QorString GetClientName() const override { return "SetTimeCounter"; }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(QorStructAnimation, IdleStepAdvancesPlaybackOneFrameAPass) {
+    struct Case {
+        const char* name;
+        bool playing;
+        double current;
+        bool answer;
+        double currentAfter;
+        bool playingAfter;
+        int sends;
+    };
+    // Playback range 10 to 20.
+    const Case cases[] = {
+        {"stopped", false, 12.0, false, 12.0, false, 0},
+        {"inside the range", true, 12.0, true, 13.0, true, 1},
+        {"below the start jumps to start plus one", true, 3.0, true, 11.0, true, 1},
+        {"at the end stops", true, 20.0, false, 20.0, false, 0},
+        {"past the end stops", true, 25.0, false, 25.0, false, 0},
+        {"one before the end reaches it", true, 19.0, true, 20.0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QorMessageManager bus;
+        SetTimeCounter counter;
+        bus.AddClient(&counter);
+        QorStructAnimation animation;
+        animation.SetPlaybackStart(10.0);
+        animation.SetPlaybackEnd(20.0);
+        animation.SetPlaying(c.playing);
+        animation.SetCurrentTime(c.current);
+        EXPECT_EQ(animation.IdleStep(&bus), c.answer);
+        EXPECT_DOUBLE_EQ(animation.GetCurrentTime(), c.currentAfter);
+        EXPECT_EQ(animation.IsPlaying(), c.playingAfter);
+        EXPECT_EQ(counter.count, c.sends);
+        bus.RemoveClient(&counter);
+    }
+}

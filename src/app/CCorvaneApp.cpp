@@ -1,0 +1,373 @@
+#include "app/CCorvaneApp.h"
+
+#include "app/CCorvaneDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CQorEditView.h"
+#include "app/QorQtPrompts.h"
+#include "command/QorCommandTable.h"
+#include "command/QorKeyState.h"
+#include "command/QorKeyboardManager.h"
+#include "command/QorScriptDispatch.h"
+#include "command/QorScriptKeywords.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorChunk.h"
+#include "core/QorGlobal.h"
+#include "core/QorMessageIds.h"
+#include "core/QorSceneFile.h"
+#include "core/QorStructAnimation.h"
+#include "ui/QorQtKeyMap.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTextEdit>
+#include <QThread>
+
+#include <array>
+
+namespace {
+
+constexpr int kSplashMs = 3000;
+
+// The program's profile, where the recent-file list lives.
+std::unique_ptr<QSettings> Profile() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantor Settings"),
+                                       QStringLiteral("Vantor"));
+}
+
+// "undo" and "redo" until the system commands' own handler takes the block over.
+class UndoRedoCommands : public QorScriptCommandHandler {
+public:
+    explicit UndoRedoCommands(QorHistoryManager& history)
+        : history_(history), undo_(QorScriptKeywords::LookupCommand("undo")),
+          redo_(QorScriptKeywords::LookupCommand("redo")) {}
+
+    int HandleCommand(QorScriptContext& context, int32_t id) override {
+        if (id == undo_) {
+            history_.Undo();
+            return 1;
+        }
+        if (id == redo_) {
+            history_.Redo();
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    QorHistoryManager& history_;
+    int32_t undo_;
+    int32_t redo_;
+};
+
+QPixmap SplashPixmap() {
+    QPixmap pixmap(480, 240);
+    pixmap.fill(QColor(26, 26, 26));
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(230, 230, 230));
+    QFont font = painter.font();
+    font.setPointSize(36);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("Vantor"));
+    return pixmap;
+}
+
+// The key's window and its nearest enclosing dialog, as the keyboard manager compares them.
+bool FindDialog(QWidget* widget, QorKeyDialog& dialog) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<QDialog*>(w) != nullptr) {
+            dialog.handle = w;
+            dialog.className = QorString(w->metaObject()->className());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The key-state table the engine reads: every key as the last key event left it, and the
+// modifiers as that event reported them (Qt does not tell the left and right keys apart; both
+// sides read as the left one).
+class CCorvaneApp::KeyInput : public QorKeyInput {
+public:
+    bool IsKeyDown(int32_t virtualKey) const override {
+        return virtualKey >= 0 && virtualKey < static_cast<int32_t>(down_.size()) && down_[virtualKey];
+    }
+    bool IsFocusInTextField() const override {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr &&
+               (qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QTextEdit*>(focus) != nullptr ||
+                qobject_cast<const QPlainTextEdit*>(focus) != nullptr ||
+                qobject_cast<const QAbstractSpinBox*>(focus) != nullptr);
+    }
+
+    void Note(const QKeyEvent& event, int32_t virtualKey) {
+        const bool press = event.type() == QEvent::KeyPress;
+        if (virtualKey >= 0 && virtualKey < static_cast<int32_t>(down_.size()))
+            down_[virtualKey] = press;
+        const Qt::KeyboardModifiers modifiers = event.modifiers();
+        SetPair(QorKeyboardManager::kShift, QorKeyState::kLeftShift, modifiers.testFlag(Qt::ShiftModifier));
+        SetPair(QorKeyboardManager::kCtrl, QorKeyState::kLeftCtrl, modifiers.testFlag(Qt::ControlModifier));
+        SetPair(18, QorKeyState::kLeftAlt, modifiers.testFlag(Qt::AltModifier));
+        down_[QorKeyState::kRightShift] = down_[QorKeyState::kRightCtrl] = down_[QorKeyState::kRightAlt] = false;
+    }
+
+private:
+    void SetPair(int32_t either, int32_t left, bool down) { down_[either] = down_[left] = down; }
+
+    std::array<bool, 256> down_{};
+};
+
+CCorvaneApp::CCorvaneApp() : keyInput_(std::make_unique<KeyInput>()) {
+    playback_.setInterval(0);
+    connect(&playback_, &QTimer::timeout, this, [this] {
+        if (!OnIdle())
+            playback_.stop();
+    });
+}
+
+CCorvaneApp::~CCorvaneApp() {
+    // ExitInstance normally did this; the bus may already be gone when it did not.
+    if (joined_ && QorGlobal::Get() != nullptr)
+        QorGlobal::Get()->GetBus().RemoveClient(this);
+}
+
+bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, const Options& options) {
+    engine_ = &engine;
+    QorGlobal& global = engine.GetGlobal();
+    global.SetApplication(this);
+    global.GetBus().AddClient(this);
+    joined_ = true;
+
+    LoadRecentFiles();
+
+    if (QorPrompt::Installed() == nullptr) {
+        prompts_ = std::make_unique<QorQtPrompts>();
+        QorPrompt::Install(prompts_.get());
+    }
+    global.GetKeyState().SetInput(keyInput_.get());
+    global.GetKeyState().SetDrain([this](QorKeyState&) { DrainKeyboardMessages(); });
+    global.GetKeyboardManager().SetKeyState(&global.GetKeyState());
+    global.GetKeyboardManager().SetBus(&global.GetBus());
+    global.GetKeyboardManager().SetScriptManager(&global.GetScriptManager());
+    if (global.GetInterpreter() != nullptr) {
+        undoRedo_ = std::make_unique<UndoRedoCommands>(global.GetHistory());
+        global.GetInterpreter()->SetCommandHandler(SystemCommands, undoRedo_.get());
+    }
+    qApp->installEventFilter(this);
+
+    document_ = std::make_unique<CCorvaneDoc>();
+    std::unique_ptr<CQorViewDrawing> drawing =
+        options.makeDrawing ? options.makeDrawing() : std::make_unique<CQorGLViewDrawing>();
+    frame_ = std::make_unique<CMainFrame>(global, engine.GetCommandTable(), std::move(drawing),
+                                          &engine.GetShaderUndoAgent());
+    if (frame_->Create() != 0)
+        return false;
+    if (auto* qtPrompts = dynamic_cast<QorQtPrompts*>(prompts_.get()))
+        qtPrompts->SetParent(frame_.get());
+
+    // A file named on the command line that cannot be read is reported; the default scene stays.
+    if (!arguments.isEmpty() && !arguments.front().isEmpty()) {
+        const QString& path = arguments.front();
+        if (OpenSceneFile(path)) {
+            AddRecentFile(path);
+        } else {
+            QorPrompt::MessageBox("The file \"" + path.toStdString() +
+                                      "\" cannot be opened. Vantor starts with the default scene.",
+                                  "", QorPromptButtons::kOk, QorPromptIcon::kExclamation);
+        }
+    }
+
+    StartHangWatchdog();
+
+    if (options.showSplash) {
+        splash_ = new QSplashScreen(SplashPixmap());
+        splash_->setAttribute(Qt::WA_DeleteOnClose);
+        splash_->show();
+        QTimer::singleShot(kSplashMs, splash_.data(), &QWidget::close);
+    }
+
+    frame_->setWindowTitle(QStringLiteral("Vantor - Untitled"));
+    if (options.showWindow) {
+        frame_->showMaximized();
+        frame_->update();
+    }
+    if (splash_ != nullptr)
+        splash_->raise();
+    return true;
+}
+
+int CCorvaneApp::ExitInstance() {
+    StopHangWatchdog();
+    playback_.stop();
+    delete splash_.data();
+    if (engine_ != nullptr)
+        SaveRecentFiles();
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
+    frame_.reset();
+    document_.reset();
+    if (engine_ != nullptr) {
+        QorGlobal& global = engine_->GetGlobal();
+        if (undoRedo_ != nullptr && global.GetInterpreter() != nullptr)
+            global.GetInterpreter()->SetCommandHandler(SystemCommands, nullptr);
+        global.GetKeyState().SetDrain(nullptr);
+        global.GetKeyState().SetInput(nullptr);
+        if (joined_)
+            global.GetBus().RemoveClient(this);
+        joined_ = false;
+        if (global.GetApplication() == this)
+            global.SetApplication(nullptr);
+    }
+    undoRedo_.reset();
+    if (prompts_ != nullptr && QorPrompt::Installed() == prompts_.get())
+        QorPrompt::Install(nullptr);
+    prompts_.reset();
+    return 0;
+}
+
+bool CCorvaneApp::OnIdle() {
+    if (frame_ == nullptr || engine_ == nullptr)
+        return false;
+    QorGlobal& global = engine_->GetGlobal();
+    return global.GetAnimation() != nullptr && global.GetAnimation()->IdleStep(&global.GetBus());
+}
+
+void CCorvaneApp::UpdatePlayback() {
+    if (engine_ == nullptr || QThread::currentThread() != thread())
+        return;
+    const QorStructAnimation* animation = engine_->GetGlobal().GetAnimation();
+    if (animation != nullptr && animation->IsPlaying() && !playback_.isActive())
+        playback_.start();
+}
+
+bool CCorvaneApp::PreTranslateKey(QWidget* receiver, const QKeyEvent& event) {
+    if (engine_ == nullptr)
+        return false;
+    const QorQtKeyMap::KeyPress key = QorQtKeyMap::FromEvent(event);
+    keyInput_->Note(event, key.virtualKey);
+    if (key.virtualKey < 0)
+        return false;
+    QorKeyDialog dialog;
+    const QorKeyDialog* inDialog = FindDialog(receiver, dialog) ? &dialog : nullptr;
+    QorKeyboardManager& keyboard = engine_->GetGlobal().GetKeyboardManager();
+    return event.type() == QEvent::KeyPress ? keyboard.KeyDown(inDialog, key.virtualKey)
+                                            : keyboard.KeyUp(inDialog, key.virtualKey);
+}
+
+bool CCorvaneApp::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    // The same event handed on to a parent; a new event may reuse the address, so the key and
+    // its time must match too.
+    if (event == routedEvent_ && key.type() == routedType_ && key.key() == routedKey_ &&
+        key.timestamp() == routedTime_ && routedWidget_ != nullptr && widget != routedWidget_ &&
+        widget->isAncestorOf(routedWidget_))
+        return false;
+    routedEvent_ = event;
+    routedType_ = key.type();
+    routedKey_ = key.key();
+    routedTime_ = key.timestamp();
+    routedWidget_ = widget;
+    if (draining_) {
+        const int32_t code = QorQtKeyMap::FromEvent(key).virtualKey;
+        if (event->type() == QEvent::KeyPress && code == QorKeyboardManager::kEscape && engine_ != nullptr)
+            engine_->GetGlobal().GetKeyState().SetCancelFlag();
+        return true;
+    }
+    return PreTranslateKey(widget, key);
+}
+
+void CCorvaneApp::DrainKeyboardMessages() {
+    if (draining_)
+        return;
+    draining_ = true;
+    // Timers stay out, so playback and the like do not run inside a long operation's poll.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    draining_ = false;
+}
+
+void CCorvaneApp::SetHangWatchdog(std::function<void()> start, std::function<void(int)> stop) {
+    watchdogStart_ = std::move(start);
+    watchdogStop_ = std::move(stop);
+}
+
+void CCorvaneApp::StartHangWatchdog() {
+    if (watchdogStart_ && !watchdogRunning_) {
+        watchdogStart_();
+        watchdogRunning_ = true;
+    }
+}
+
+void CCorvaneApp::StopHangWatchdog() {
+    if (watchdogStop_ && watchdogRunning_)
+        watchdogStop_(kWatchdogStopMs);
+    watchdogRunning_ = false;
+}
+
+void CCorvaneApp::Quit() {
+    Send(QOR_MESSAGE_SHUTDOWN, QorGlobal::kBroadcastParam, 0);
+    if (frame_ != nullptr) {
+        frame_->SetExitConfirmed(true);
+        frame_->close();
+    }
+}
+
+int CCorvaneApp::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    if (id == QOR_MESSAGE_QUIT) {
+        Quit();
+        return 1;
+    }
+    UpdatePlayback();
+    return 0;
+}
+
+bool CCorvaneApp::OpenSceneFile(const QString& path) {
+    if (engine_ == nullptr)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    std::vector<uint8_t> chunk;
+    if (!QorSceneFile::Unwrap(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), chunk) ||
+        chunk.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    const QorLoadBuffer buffer(chunk.data(), static_cast<int32_t>(chunk.size()));
+    return engine_->GetGlobal().Load(buffer, 0) != QOR_LOAD_FAILED;
+}
+
+void CCorvaneApp::AddRecentFile(const QString& path) {
+    recentFiles_.removeAll(path);
+    recentFiles_.prepend(path);
+    while (recentFiles_.size() > kRecentFileCount)
+        recentFiles_.removeLast();
+}
+
+void CCorvaneApp::LoadRecentFiles() {
+    const std::unique_ptr<QSettings> settings = Profile();
+    recentFiles_.clear();
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString path = settings->value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!path.isEmpty() && !recentFiles_.contains(path))
+            recentFiles_.append(path);
+    }
+}
+
+void CCorvaneApp::SaveRecentFiles() const {
+    const std::unique_ptr<QSettings> settings = Profile();
+    settings->remove(QStringLiteral("Recent File List"));
+    for (int i = 0; i < recentFiles_.size(); ++i)
+        settings->setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), recentFiles_[i]);
+}

@@ -1,0 +1,118 @@
+#include "app/QorQtPrompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString StartPath(const std::string& folder, const std::string& fileName) {
+    if (folder.empty())
+        return FromUtf8(fileName);
+    if (fileName.empty())
+        return FromUtf8(folder);
+    return FromUtf8(folder) + QLatin1Char('/') + FromUtf8(fileName);
+}
+
+} // namespace
+
+QString QorQtPrompts::ToQtFilter(const std::string& filter) {
+    const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            continue;
+        QString description = parts[i];
+        // The pattern list of the pair replaces whatever the description already says about it.
+        const qsizetype open = description.indexOf(QLatin1Char('('));
+        if (open >= 0)
+            description = description.left(open).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QorPromptAnswer QorQtPrompts::MessageBox(const QorMessageBoxRequest& request) {
+    QMessageBox box(parent_);
+    box.setText(FromUtf8(request.text));
+    box.setWindowTitle(request.caption.empty() ? QStringLiteral("Vantor") : FromUtf8(request.caption));
+    switch (request.icon) {
+    case QorPromptIcon::kError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case QorPromptIcon::kExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case QorPromptIcon::kInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case QorPromptIcon::kQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case QorPromptIcon::kNone:
+        break;
+    }
+    switch (request.buttons) {
+    case QorPromptButtons::kOk:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case QorPromptButtons::kOkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case QorPromptButtons::kYesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case QorPromptButtons::kYesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return QorPromptAnswer::kOk;
+    case QMessageBox::Yes:
+        return QorPromptAnswer::kYes;
+    case QMessageBox::No:
+        return QorPromptAnswer::kNo;
+    case QMessageBox::Cancel:
+        return QorPromptAnswer::kCancel;
+    default:
+        // A box closed by its title bar: the escape button's answer, as the window system gives.
+        return request.buttons == QorPromptButtons::kYesNo ? QorPromptAnswer::kNo : QorPromptAnswer::kCancel;
+    }
+}
+
+bool QorQtPrompts::OpenFile(const QorFileRequest& request, std::string& path) {
+    const QString chosen = QFileDialog::getOpenFileName(
+        parent_, FromUtf8(request.caption), StartPath(request.folder, request.fileName), ToQtFilter(request.filter));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+bool QorQtPrompts::SaveFile(const QorFileRequest& request, std::string& path) {
+    QFileDialog dialog(parent_, FromUtf8(request.caption), StartPath(request.folder, request.fileName),
+                       ToQtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+bool QorQtPrompts::PickFolder(const QorFolderRequest& request, std::string& path) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent_, FromUtf8(request.caption), FromUtf8(request.folder));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/CQorEditView.h"
+#include "core/QorEvent.h"
+#include "core/QorGlobal.h"
+#include "core/QorMessageIds.h"
+#include "platform/QorPrompts.h"
+#include "ui/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+// The whole application on the running Qt platform, with scripted prompts; the window is left
+// hidden unless a test shows it.
+class AppFixture : public testing::Test {
+protected:
+    void SetUp() override { QApplication::setQuitOnLastWindowClosed(false); }
+
+    bool Start(const QStringList& arguments = {}, bool software = false) {
+        engine_ = std::make_unique<QorEngine>([this] {
+            auto made = std::make_unique<CCorvaneApp>();
+            app_ = made.get();
+            return made;
+        });
+        CCorvaneApp::Options options;
+        options.showSplash = false;
+        options.showWindow = false;
+        if (software)
+            options.makeDrawing = [] { return std::make_unique<CQorNullViewDrawing>(); };
+        return app_->InitInstance(*engine_, arguments, options);
+    }
+
+    void TearDown() override {
+        if (app_ != nullptr)
+            app_->ExitInstance();
+        engine_.reset();
+    }
+
+    QorGlobal& Global() { return engine_->GetGlobal(); }
+    CMainFrame& Frame() { return *app_->GetMainFrame(); }
+
+    // The logged bus messages of an id, as their senders.
+    std::vector<std::string> SendersOf(int32_t id) {
+        std::vector<std::string> senders;
+        QorEventManager& log = Global().GetEventLog();
+        for (int i = 0; i < log.GetCount(); ++i) {
+            const QorEvent event = log.GetEvent(i);
+            if (event.GetType() == QOR_EVENT_MESSAGE && event.GetCode() == id)
+                senders.push_back(event.GetSource().ToStdString());
+        }
+        return senders;
+    }
+
+    QorScriptedPrompts prompts_;
+    QorPromptsScope promptsScope_{&prompts_};
+    std::unique_ptr<QorEngine> engine_;
+    CCorvaneApp* app_ = nullptr;
+};
+
+} // namespace app_test

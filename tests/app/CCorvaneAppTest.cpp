@@ -1,0 +1,372 @@
+// Before any Qt header: it uses "slots" as a name, which Qt defines as a keyword.
+#include "core/QorHistoryRecord.h"
+
+#include "app/AppTestSupport.h"
+
+#include "command/QorKeyState.h"
+#include "command/QorMenuItem.h"
+#include "core/QorConfigFile.h"
+#include "core/QorConfigRecords.h"
+#include "core/QorStructAnimation.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "support/TestFiles.h"
+#include "ui/CQorEditStatusBar.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+using app_test::AppFixture;
+
+class CCorvaneAppStartup : public AppFixture {};
+
+TEST_F(CCorvaneAppStartup, TheRealWindowComesUpWithEverythingInPlace) {
+    std::filesystem::remove(QorConfigFile::DefaultPath());
+    ASSERT_TRUE(Start());
+    CMainFrame& frame = Frame();
+    frame.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vantor - Untitled"));
+    EXPECT_EQ(Global().GetMainFrame(), &frame);
+    EXPECT_EQ(Global().GetApplication(), app_);
+
+    // Four views, each bound to its view state.
+    const auto views = frame.GetViews();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(views[i], nullptr);
+        EXPECT_EQ(views[i]->GetViewState(), Global().GetViewState(i));
+        EXPECT_EQ(Global().GetViewState(i)->view, views[i]);
+        EXPECT_EQ(Global().GetViewState(i)->viewIndex, i);
+    }
+    EXPECT_EQ(Global().GetViewState(0)->viewType, QorViewState::kTypeFront);
+    EXPECT_EQ(Global().GetViewState(1)->viewType, QorViewState::kTypeSide);
+    EXPECT_EQ(Global().GetViewState(2)->viewType, QorViewState::kTypeTop);
+    EXPECT_EQ(frame.findChildren<CQorEditView*>().size(), 4);
+
+    struct Bar {
+        const char* title;
+        Qt::DockWidgetArea docked;
+        Qt::DockWidgetAreas allowed;
+    };
+    const Qt::DockWidgetAreas topBottom = Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
+    const Qt::DockWidgetAreas leftRight = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+    const Bar bars[] = {
+        {"Status ToolBar", Qt::TopDockWidgetArea, topBottom},
+        {"Constructors ToolBar", Qt::TopDockWidgetArea, topBottom},
+        {"Animation ToolBar", Qt::BottomDockWidgetArea, topBottom},
+        {"ToolBox", Qt::LeftDockWidgetArea, leftRight},
+        {"Side ToolBar", Qt::RightDockWidgetArea, leftRight},
+    };
+    const auto docks = frame.findChildren<QDockWidget*>();
+    ASSERT_EQ(docks.size(), 5);
+    for (const Bar& bar : bars) {
+        SCOPED_TRACE(bar.title);
+        auto* dock = frame.findChild<QDockWidget*>(QString::fromLatin1(bar.title));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->windowTitle(), QString::fromLatin1(bar.title));
+        EXPECT_EQ(frame.dockWidgetArea(dock), bar.docked);
+        EXPECT_EQ(dock->allowedAreas(), bar.allowed);
+    }
+
+    // The menu bar's titles are the "Main Menu" tree's top level.
+    QStringList expected;
+    const QorMenuItem* root = Global().GetMenu(0);
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        if (!root->GetChild(i)->HasFlag(QorMenuItem::kHidden))
+            expected << QString::fromUtf8(root->GetChild(i)->GetName().ToStdString());
+    QStringList titles;
+    for (QAction* action : frame.menuBar()->actions())
+        titles << action->text();
+    EXPECT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles, expected);
+
+    EXPECT_EQ(frame.GetStatusBar()->GetText(), QStringLiteral("Ready"));
+
+    QorWorldNode* worldRoot = Global().GetWorld()->GetRoot();
+    ASSERT_EQ(worldRoot->GetChildCount(), 1);
+    EXPECT_EQ(worldRoot->GetChild(0)->GetName().ToStdString(), "Default Camera");
+    ASSERT_EQ(worldRoot->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(worldRoot->GetChild(0)->GetChild(0)->GetName().ToStdString(), "Default Camera.Target");
+    EXPECT_EQ(Global().GetViewState(3)->viewType, QorViewState::kTypeCamera);
+
+    EXPECT_TRUE(std::filesystem::exists(QorConfigFile::DefaultPath()));
+    EXPECT_EQ(Global().GetHistory().GetDepth(), Global().GetPreferences()->undoDepth);
+
+    // Start-up broadcasts from the frame.
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_SETUP), std::vector<std::string>{"CMainFrame"});
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_UI_REFRESH), std::vector<std::string>{"CMainFrame"});
+}
+
+TEST_F(CCorvaneAppStartup, ViewsGetAnOpenGLContextOrTheSoftwarePaneWithItsMessage) {
+    ASSERT_TRUE(Start());
+    CMainFrame& frame = Frame();
+    frame.show();
+    QCoreApplication::processEvents();
+    const std::vector<std::string> messages = prompts_.MessageTexts();
+    const std::string fallback = "Failed to initialize OpenGL... Using software line drawing.";
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // No QOpenGLWidget may exist here: Qt would crash.
+        EXPECT_FALSE(frame.IsDrawingAvailable());
+        EXPECT_EQ(messages, std::vector<std::string>{fallback});
+        EXPECT_TRUE(frame.findChildren<QOpenGLWidget*>().isEmpty());
+        for (CQorEditView* view : frame.GetViews())
+            EXPECT_TRUE(view->IsSoftware());
+        return;
+    }
+    ASSERT_TRUE(frame.IsDrawingAvailable());
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    for (CQorEditView* view : frame.GetViews()) {
+        ASSERT_FALSE(view->IsSoftware());
+        QTRY_VERIFY_WITH_TIMEOUT(view->GetGLVersion().first > 0, 5000);
+        const auto [major, minor] = view->GetGLVersion();
+        EXPECT_TRUE(major > 3 || (major == 3 && minor >= 3)) << major << "." << minor;
+    }
+}
+
+TEST_F(CCorvaneAppStartup, ANullDrawingSystemFallsBackToSoftwareWithTheMessage) {
+    ASSERT_TRUE(Start({}, true));
+    ASSERT_EQ(prompts_.Messages().size(), 1u);
+    EXPECT_EQ(prompts_.Messages()[0].text, "Failed to initialize OpenGL... Using software line drawing.");
+    EXPECT_EQ(prompts_.Messages()[0].caption, "Vantor's OpenGL Drawing System");
+    EXPECT_EQ(prompts_.Messages()[0].icon, QorPromptIcon::kExclamation);
+    for (CQorEditView* view : Frame().GetViews())
+        EXPECT_TRUE(view->IsSoftware());
+}
+
+// The same start-up once more in a child process on the offscreen platform, where no OpenGL
+// widget may be made.
+TEST_F(CCorvaneAppStartup, TheStartUpAlsoPassesUnderTheOffscreenPlatform) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "already on the offscreen platform";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CCorvaneAppStartup.The*Window*:CCorvaneAppStartup.Views*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
+}
+
+class CCorvaneAppShutdown : public AppFixture {
+protected:
+    static constexpr const char* kExitQuestion = "Are your sure you want to exit \"Vantor?\"";
+
+    // The exit questions asked so far (the offscreen platform adds the drawing fallback's message).
+    std::vector<QorMessageBoxRequest> ExitQuestions() {
+        std::vector<QorMessageBoxRequest> asked;
+        for (const QorMessageBoxRequest& request : prompts_.Messages())
+            if (request.text == kExitQuestion)
+                asked.push_back(request);
+        return asked;
+    }
+};
+
+TEST_F(CCorvaneAppShutdown, TheQuitMessageBroadcastsShutdownTwiceWithoutAsking) {
+    ASSERT_TRUE(Start());
+    Frame().show();
+    Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_QUIT, 255, 0);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(ExitQuestions().empty());
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_SHUTDOWN), (std::vector<std::string>{"CCorvaneApp", "CMainFrame"}));
+    // Qt closing the window once more as it quits asks nothing and sends nothing.
+    Frame().close();
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_SHUTDOWN).size(), 2u);
+
+    const int clients = Global().GetBus().GetClientCount();
+    app_->ExitInstance();
+    EXPECT_LT(Global().GetBus().GetClientCount(), clients);
+    EXPECT_EQ(Global().GetApplication(), nullptr);
+    EXPECT_EQ(Global().GetMainFrame(), nullptr);
+    app_ = nullptr;
+}
+
+TEST_F(CCorvaneAppShutdown, TheTitleBarCloseAsksAndNoKeepsTheProgramRunning) {
+    ASSERT_TRUE(Start());
+    Frame().show();
+    prompts_.QueueAnswer(QorPromptAnswer::kNo);
+    EXPECT_FALSE(Frame().close());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_TRUE(SendersOf(QOR_MESSAGE_SHUTDOWN).empty());
+    ASSERT_EQ(ExitQuestions().size(), 1u);
+    EXPECT_EQ(ExitQuestions()[0].buttons, QorPromptButtons::kYesNo);
+    EXPECT_EQ(ExitQuestions()[0].icon, QorPromptIcon::kExclamation);
+
+    prompts_.QueueAnswer(QorPromptAnswer::kYes);
+    EXPECT_TRUE(Frame().close());
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_SHUTDOWN), std::vector<std::string>{"CMainFrame"});
+    EXPECT_EQ(ExitQuestions().size(), 2u);
+}
+
+class CCorvaneAppKeys : public AppFixture {
+protected:
+    // An undoable change: the default camera renamed.
+    QorWorldNode* RenameCamera() {
+        QorWorldNode* camera = Global().GetWorld()->GetRoot()->GetChild(0);
+        auto* record = new QorHistoryRecord(8, "Change Name to Crate");
+        record->SetTarget(camera);
+        record->SetString(0, camera->GetName());
+        camera->SetName("Crate");
+        Global().GetHistory().PushUndo(record);
+        return camera;
+    }
+};
+
+// Ctrl+Z typed in a view: the key filter, the keyboard manager, the command table's "undo", the
+// command manager, the interpreter, the undo handler, the history manager and the history agent.
+TEST_F(CCorvaneAppKeys, CtrlZInAViewUndoesTheNewestChange) {
+    ASSERT_TRUE(Start());
+    Frame().show();
+    QorWorldNode* camera = RenameCamera();
+    ASSERT_EQ(Global().GetHistory().GetUndoCount(), 1);
+
+    CQorEditView* view = Frame().GetViews()[0];
+    QTest::keyClick(view->GetPane(), Qt::Key_Z, Qt::ControlModifier);
+
+    EXPECT_EQ(camera->GetName().ToStdString(), "Default Camera");
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), 0);
+    EXPECT_EQ(Global().GetHistory().GetRedoCount(), 1);
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_UNDOREDO).size(), 1u);
+
+    // The Edit menu's Redo entry brings the change back.
+    EXPECT_TRUE(Frame().RunMenuCommand(QorEditMenu::kRedoCommandId));
+    EXPECT_EQ(camera->GetName().ToStdString(), "Crate");
+}
+
+TEST_F(CCorvaneAppKeys, AKeyInADialogReachesTheManagerWithTheDialog) {
+    ASSERT_TRUE(Start());
+    // A key typed inside a dialog that is not a keyboard client is not a shortcut.
+    QDialog dialog;
+    auto* child = new QWidget(&dialog);
+    RenameCamera();
+    QTest::keyClick(child, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), 1);
+}
+
+TEST_F(CCorvaneAppKeys, DrainingSwallowsQueuedKeysAndNotesEscape) {
+    ASSERT_TRUE(Start());
+    CQorEditView* view = Frame().GetViews()[0];
+    RenameCamera();
+    QorKeyState& keys = Global().GetKeyState();
+    keys.ClearCancelFlag();
+    const std::pair<QEvent::Type, int> queued[] = {
+        {QEvent::KeyPress, Qt::Key_A},        {QEvent::KeyRelease, Qt::Key_A}, {QEvent::KeyPress, Qt::Key_Escape},
+        {QEvent::KeyRelease, Qt::Key_Escape}, {QEvent::KeyPress, Qt::Key_Z},
+    };
+    for (const auto& [type, key] : queued)
+        QCoreApplication::postEvent(view,
+                                    new QKeyEvent(type, key, key == Qt::Key_Z ? Qt::ControlModifier : Qt::NoModifier));
+    EXPECT_TRUE(keys.IsCancelRequested());
+    // Nothing is left to deliver, and the Ctrl+Z among them ran nothing.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), 1);
+
+    keys.ClearCancelFlag();
+    QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier));
+    EXPECT_FALSE(keys.IsCancelRequested());
+}
+
+class CCorvaneAppPlayback : public AppFixture {};
+
+TEST_F(CCorvaneAppPlayback, TheTimerRunsOnlyWhilePlaybackRuns) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app_->IsPlaybackTimerActive());
+    QorStructAnimation& animation = *Global().GetAnimation();
+    animation.SetPlaybackStart(0.0);
+    animation.SetPlaybackEnd(5.0);
+    animation.SetCurrentTime(0.0);
+    animation.SetPlaying(true);
+    app_->UpdatePlayback();
+    EXPECT_TRUE(app_->IsPlaybackTimerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!app_->IsPlaybackTimerActive(), 5000);
+    EXPECT_DOUBLE_EQ(animation.GetCurrentTime(), 5.0);
+    EXPECT_FALSE(animation.IsPlaying());
+    EXPECT_EQ(SendersOf(QOR_MESSAGE_ANIMATION_SETTIME).size(), 5u);
+}
+
+TEST_F(CCorvaneAppPlayback, AnIdlePassWithoutPlaybackAnswersFalse) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(app_->OnIdle());
+}
+
+class CCorvaneAppFiles : public AppFixture {};
+
+TEST_F(CCorvaneAppFiles, ACommandLineFileThatCannotBeOpenedGivesAMessageAndTheDefaultScene) {
+    const std::string dir = vantor_test::MakeTempDir();
+    const std::string damaged = dir + "/damaged.yvf";
+    vantor_test::WriteBytes(damaged, {'Y', 'V', 'F', '1', 0xff, 0xff});
+    for (const std::string& path : {dir + "/missing.yvf", damaged, dir}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(Start({QString::fromStdString(path)}));
+        const std::vector<std::string> texts = prompts_.MessageTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.back().find(path), std::string::npos);
+        EXPECT_NE(texts.back().find("default scene"), std::string::npos);
+        EXPECT_EQ(Global().GetWorld()->GetRoot()->GetChild(0)->GetName().ToStdString(), "Default Camera");
+        EXPECT_TRUE(app_->GetRecentFiles().isEmpty() || app_->GetRecentFiles().front() != QString::fromStdString(path));
+        app_->ExitInstance();
+        app_ = nullptr;
+        engine_.reset();
+    }
+}
+
+TEST_F(CCorvaneAppFiles, TheRecentFileListKeepsFiveUnderVantorSettings) {
+    ASSERT_TRUE(Start());
+    for (int i = 1; i <= 7; ++i)
+        app_->AddRecentFile(QStringLiteral("/scenes/%1.yvf").arg(i));
+    app_->AddRecentFile(QStringLiteral("/scenes/5.yvf"));
+    const QStringList expected = {"/scenes/5.yvf", "/scenes/7.yvf", "/scenes/6.yvf", "/scenes/4.yvf", "/scenes/3.yvf"};
+    EXPECT_EQ(app_->GetRecentFiles(), expected);
+    app_->ExitInstance();
+    app_ = nullptr;
+    engine_.reset();
+
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantor Settings"),
+                       QStringLiteral("Vantor"));
+    EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(), expected[0]);
+    EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File5")).toString(), expected[4]);
+    EXPECT_FALSE(settings.contains(QStringLiteral("Recent File List/File6")));
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app_->GetRecentFiles(), expected);
+}
+
+TEST_F(CCorvaneAppFiles, TheHangWatchdogStartsWithTheWindowAndStopsAtExit) {
+    engine_ = std::make_unique<QorEngine>([this] {
+        auto made = std::make_unique<CCorvaneApp>();
+        app_ = made.get();
+        return made;
+    });
+    std::vector<std::string> calls;
+    app_->SetHangWatchdog([&] { calls.push_back("start"); },
+                          [&](int waitMs) { calls.push_back("stop " + std::to_string(waitMs)); });
+    CCorvaneApp::Options options;
+    options.showSplash = false;
+    options.showWindow = false;
+    ASSERT_TRUE(app_->InitInstance(*engine_, {}, options));
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    app_->ExitInstance();
+    app_ = nullptr;
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop 2000"}));
+}
+
+} // namespace
