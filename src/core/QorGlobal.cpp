@@ -17,6 +17,7 @@
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorCamera.h"
+#include "scene/QorCurves.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorObject.h"
@@ -100,6 +101,7 @@ QorGlobal::QorGlobal()
     QorCamera::RegisterKind();
     QorLight::RegisterKind();
     QorObject::RegisterResourceKind();
+    QorCurves::RegisterResourceKind();
     QorTextureDefinition::SetHistoryManager(&history_);
     QorTextureDefinition::SetImagePathList(imagePaths_);
 

@@ -7,6 +7,7 @@
 #include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorldNode.h"
 
@@ -70,6 +71,8 @@ QorString QorObject::GetLastLoadError() {
 QorSurface* QorObject::CreateSurface(int32_t kind, QorSurfaceInfoList* list) {
     if (kind == QorSurface::kPolygonal)
         return new QorSurfacePolygonal(list);
+    if (kind == QorSurface::kNURBS)
+        return new QorSurfaceNURBS(list);
     return nullptr;
 }
 

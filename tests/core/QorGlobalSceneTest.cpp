@@ -60,13 +60,19 @@ TEST_F(SceneRootTest, SaveLoadSaveGivesTheSameBytes) {
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(global.GetRenderSettings()->renderCamera, camera->GetId());
     EXPECT_EQ(global.GetViewState(1)->viewType, QorViewState::kTypeOrbit);
-    for (int32_t kind : {QorResource::kCamera, QorResource::kLight, QorResource::kObject, QorResource::kTexture})
+    for (int32_t kind :
+         {QorResource::kCamera, QorResource::kLight, QorResource::kObject, QorResource::kTexture, QorResource::kCurves})
         EXPECT_EQ(global.GetResourceManager().GetCount(kind, true), 1) << kind;
     auto* object =
         dynamic_cast<QorObject*>(global.GetResourceManager().GetByType(QorResource::kObject, 0, false, true));
     ASSERT_NE(object, nullptr);
-    ASSERT_EQ(object->GetSurfaceCount(), 1);
+    ASSERT_EQ(object->GetSurfaceCount(), 2);
     EXPECT_NE(object->GetSurface(0)->GetSurfaceInfo(), nullptr);
+    EXPECT_NE(dynamic_cast<QorSurfaceNURBS*>(object->GetSurface(1)), nullptr);
+    auto* curves =
+        dynamic_cast<QorCurves*>(global.GetResourceManager().GetByType(QorResource::kCurves, 0, false, true));
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(curves->GetCurveCount(), 1);
 }
 
 TEST_F(SceneRootTest, ARootOfAnotherVersionOrTagIsReadPast) {

@@ -122,7 +122,6 @@ TEST_F(ObjectTest, SurfacesThatCannotBeReadAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {count + 4, 2, "The Object holds a NURBS surface (kind 2), which this version cannot read yet."},
         {count + 4, 3, "The Object holds a Sphere surface (kind 3), which this version cannot read yet."},
         {count + 4, 4, "The Object holds a Quadric surface (kind 4), which this version cannot read yet."},
         {count + 4, 5, "The Object holds a Torus surface (kind 5), which this version cannot read yet."},
@@ -142,6 +141,14 @@ TEST_F(ObjectTest, SurfacesThatCannotBeReadAreRefused) {
         EXPECT_EQ(QorObject::GetLastLoadError(), QorString(c.message));
         EXPECT_EQ(target.GetSurfaceCount(), 0);
     }
+    // Kind 2 is made as a NURBS surface, which reads a chunk of another tag past by its length.
+    std::vector<uint8_t> nurbs = good;
+    const int32_t kind = 2;
+    std::memcpy(nurbs.data() + count + 4, &kind, 4);
+    QorObject nurbsTarget(&world, -1);
+    EXPECT_EQ(LoadObject(nurbsTarget, nurbs), static_cast<int>(nurbs.size()));
+    ASSERT_EQ(nurbsTarget.GetSurfaceCount(), 1);
+    EXPECT_EQ(nurbsTarget.GetSurface(0)->GetKind(), 2);
     // Another tag is passed over.
     std::vector<uint8_t> other = good;
     other[0] = 0x01;
