@@ -130,9 +130,9 @@ TEST_F(QorCrashFilesTest, DescriptionLinesEachEndWithOneLineFeed) {
 }
 
 TEST_F(QorCrashFilesTest, ArchiveHoldsTheFiveFilesInOrderButNotTheScene) {
-    for (const char* name : {QorCrashFiles::kSceneName, QorCrashFiles::kCommandHistoryName,
-                             QorCrashFiles::kEventHistoryName, QorCrashFiles::kDescriptionName,
-                             QorCrashFiles::kReportName, QorCrashFiles::kDumpName})
+    for (const char* name :
+         {QorCrashFiles::kSceneName, QorCrashFiles::kCommandHistoryName, QorCrashFiles::kEventHistoryName,
+          QorCrashFiles::kDescriptionName, QorCrashFiles::kReportName, QorCrashFiles::kDumpName})
         Put(PathOf(name, folder_), std::string("contents of ") + name);
     Put(PathOf(QorCrashFiles::kArchiveName, folder_), "an older archive");
     ASSERT_TRUE(QorCrashFiles::PackArchive(folder_));
@@ -161,8 +161,8 @@ protected:
         failingMail_ = folder_ + "/failing-mail";
         Put(failingMail_, "#!/bin/sh\nexit 3\n");
         chmod(failingMail_.c_str(), 0755);
-        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName,
-                                 QorCrashFiles::kEventHistoryName, QorCrashFiles::kCommandHistoryName})
+        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName, QorCrashFiles::kEventHistoryName,
+                                 QorCrashFiles::kCommandHistoryName})
             Put(PathOf(name, folder_), name);
     }
     std::string Archive() const { return PathOf(QorCrashFiles::kArchiveName, folder_); }

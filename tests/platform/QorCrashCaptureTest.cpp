@@ -154,8 +154,8 @@ std::string UnzipList(const std::string& archive) {
 }
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
 std::string EmergencyScene(const std::string& path) {
@@ -221,7 +221,8 @@ TEST_P(SignalledProbe, WritesEveryCrashFileAndEndsWithTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(
     KillSignals, SignalledProbe,
-    testing::Values(SignalCase{SIGSEGV, "crash_probe caused a Segmentation Fault (SIGSEGV) (0x0000000b) \r\nin module "},
+    testing::Values(SignalCase{SIGSEGV,
+                               "crash_probe caused a Segmentation Fault (SIGSEGV) (0x0000000b) \r\nin module "},
                     SignalCase{SIGABRT, "crash_probe caused an Abort (SIGABRT) (0x00000006) \r\nin module "}),
     [](const testing::TestParamInfo<SignalCase>& info) { return info.param.signal == SIGSEGV ? "Segv" : "Abort"; });
 
@@ -231,11 +232,11 @@ TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
     EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
     ASSERT_TRUE(probe.ArchiveWritten());
     const std::string report = Text(probe.Path("Vantor_crash.txt"));
-    ExpectInOrder(report, {"crash_probe caused a Segmentation Fault (SIGSEGV) (0x0000000b) \r\nin module crash_probe at ",
-                           "Exception handler called in Vantor Render Thread.\r\n",
-                           " MBytes user address space free.\r\n",
-                           "Write to location 00000000 caused an access violation.\r\n", "\r\nContext:\r\n",
-                           "\r\n===== [end] =====\r\n"});
+    ExpectInOrder(report,
+                  {"crash_probe caused a Segmentation Fault (SIGSEGV) (0x0000000b) \r\nin module crash_probe at ",
+                   "Exception handler called in Vantor Render Thread.\r\n", " MBytes user address space free.\r\n",
+                   "Write to location 00000000 caused an access violation.\r\n", "\r\nContext:\r\n",
+                   "\r\n===== [end] =====\r\n"});
     const auto threads = DumpThreads(Text(probe.Path("Vantor_crash.dmp")));
     ASSERT_FALSE(threads.empty());
     EXPECT_NE(threads[0].first.find("\"Vantor Render Thread\" (crashed)"), std::string::npos) << threads[0].first;
