@@ -265,6 +265,12 @@ TEST(CrashCapture, HangSignalReportsFromTheWatchdogWhileTheMainThreadGoesOn) {
     const std::string before = Text(probe.Path("probe.beat"));
     EXPECT_TRUE(WaitFor([&] { return Text(probe.Path("probe.beat")) != before; }, 3000));
     EXPECT_TRUE(probe.Alive());
+
+    // The report was this process's one: a later fault goes straight to the system.
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    ASSERT_EQ(kill(probe.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.txt")), report);
 }
 
 } // namespace
