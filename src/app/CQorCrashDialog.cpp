@@ -63,8 +63,8 @@ CQorCrashDialog::CQorCrashDialog(const QString& folder, const QString& supportAd
     setWindowTitle(QStringLiteral("\"Vantor\" or portion of it has crashed."));
     setModal(true);
 
-    auto* picture = new QLabel;
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    picture_ = new QLabel;
+    auto* picture = picture_;
     auto* top = new QHBoxLayout;
     top->addWidget(picture, 0, Qt::AlignTop);
     auto* intro = new QVBoxLayout;
@@ -141,6 +141,8 @@ int CQorCrashDialog::RunReportProcess(const QString& folder) {
     if (previous == nullptr)
         QorPrompt::Install(&prompts);
     CQorCrashDialog dialog(folder);
+    // Only here: an icon made by a test's application that is destroyed at exit crashes Qt's clean-up.
+    dialog.picture_->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
     dialog.exec();
     if (previous == nullptr)
         QorPrompt::Install(nullptr);

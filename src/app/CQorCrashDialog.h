@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -54,6 +55,7 @@ private:
     QString folder_;
     QString supportAddress_;
     std::string mailProgram_ = "xdg-email";
+    QLabel* picture_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
     QPushButton* prepare_ = nullptr;
     QPushButton* done_ = nullptr;

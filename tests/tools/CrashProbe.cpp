@@ -15,6 +15,7 @@
 #include "platform/QorThread.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,6 +51,16 @@ void Arm() {
     QorCrashCapture::SetReportCommand({ProgramPath(), "report", QorCrashCapture::Folder()});
 }
 
+// In assembly, so the sanitizers' null checks do not stop the program before the fault does.
+void WriteToAddressZero() {
+#if defined(__x86_64__)
+    void* volatile zero = nullptr;
+    asm volatile("movl $1, (%0)" : : "r"(zero) : "memory");
+#else
+    raise(SIGSEGV);
+#endif
+}
+
 int Report(const std::string& folder) {
     QorScriptedPrompts prompts;
     QorPromptsScope scope(&prompts);
@@ -83,7 +94,7 @@ int main(int argc, char** argv) {
                 QorThread::Sleep(5);
             if (mode == "fault") {
                 QorThread::Sleep(50);
-                *static_cast<volatile int*>(nullptr) = 1;
+                WriteToAddressZero();
             }
             for (;;)
                 QorThread::Sleep(100);
