@@ -816,8 +816,23 @@ void RunChildWork() {
 
 // Started through an intermediate child that exits at once, so the report process never stays a
 // zombie of a process that goes on (after a hang report).
+// A debugger sees the fault itself; the dialog would only stand in its way.
+bool DebuggerAttached() {
+    char status[2048];
+    ReadSmallFile("/proc/self/status", status, sizeof(status));
+    const char* p = status;
+    for (; *p != 0; ++p)
+        if (std::memcmp(p, "TracerPid:", 10) == 0)
+            break;
+    if (*p == 0)
+        return false;
+    for (p += 10; *p == ' ' || *p == '\t'; ++p) {
+    }
+    return *p >= '1' && *p <= '9';
+}
+
 void StartReportProcess() {
-    if (gCommandArgv.size() < 2)
+    if (gCommandArgv.size() < 2 || DebuggerAttached())
         return;
     const pid_t pid = _Fork();
     if (pid < 0)
@@ -1086,6 +1101,12 @@ int ReportException(const char* threadName, const char* what) {
     crash.code = kCppExceptionCode;
     crash.description = "a C++ Exception";
     crash.context = getcontext(&context) == 0 ? &context : nullptr;
+#if defined(__x86_64__)
+    // getcontext leaves the segment registers out.
+    uint16_t cs = 0;
+    asm volatile("mov %%cs, %0" : "=r"(cs));
+    context.uc_mcontext.gregs[REG_CSGSFS] = cs;
+#endif
     crash.threadName = threadName != nullptr ? threadName : "Unknown";
     crash.what = what;
     const bool written = Report(crash);

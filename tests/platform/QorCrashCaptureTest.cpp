@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <ostream>
 #include <spawn.h>
 #include <string>
@@ -47,7 +49,12 @@ bool FileHolds(const std::string& path, const std::string& text) {
 
 class CrashProbe {
 public:
-    CrashProbe(const std::string& mode) : folder_(vantor_test::MakeTempDir("crash")) {
+    // prepare (when given) readies the crash folder before the probe starts; the probe's error
+    // output goes to probe.stderr there.
+    explicit CrashProbe(const std::string& mode, const std::function<void(const std::string&)>& prepare = {})
+        : folder_(vantor_test::MakeTempDir("crash")) {
+        if (prepare)
+            prepare(folder_);
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp(*e, "VANTOR_HOME=", 12) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
@@ -64,8 +71,13 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, VANTOR_CRASH_PROBE, nullptr, nullptr, argv.data(), envp.data()) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = Path("probe.stderr");
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, VANTOR_CRASH_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~CrashProbe() {
         if (pid_ > 0 && !exited_) {
@@ -240,6 +252,38 @@ TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
     const auto threads = DumpThreads(Text(probe.Path("Vantor_crash.dmp")));
     ASSERT_FALSE(threads.empty());
     EXPECT_NE(threads[0].first.find("\"Vantor Render Thread\" (crashed)"), std::string::npos) << threads[0].first;
+}
+
+TEST(CrashCapture, TwoThreadsFaultingTogetherGiveOneWholeReport) {
+    CrashProbe probe("twofaults");
+    ASSERT_TRUE(probe.Ready());
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    ASSERT_TRUE(probe.ArchiveWritten());
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    const auto count = [&report](const std::string& text) {
+        int n = 0;
+        for (size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Exception handler called in Vantor Render Thread.") +
+                  count("Exception handler called in Vantor Preview Thread."),
+              1);
+    EXPECT_EQ(count("===== [end] ====="), 1);
+    EXPECT_EQ(count("Write to location 00000000 caused an access violation."), 1);
+}
+
+TEST(CrashCapture, ReportNotCreatableWritesNothingAndLeavesTheSignalToTheSystem) {
+    // A folder where the report should be makes the report impossible to create.
+    CrashProbe probe("wait", [](const std::string& folder) { mkdir((folder + "/Vantor_crash.txt").c_str(), 0755); });
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(Text(probe.Path("probe.stderr")), "Error creating exception report\r\n");
+    for (const char* name : {"Vantor_crash.dmp", "Vantor_crash.yvf", "Vantor_crash.yeh", "Vantor_crash.zip"}) {
+        struct stat st;
+        EXPECT_NE(stat(probe.Path(name).c_str(), &st), 0) << name;
+    }
 }
 
 TEST(CrashCapture, HangSignalReportsFromTheWatchdogWhileTheMainThreadGoesOn) {

@@ -2,6 +2,7 @@
 // tests (never installed). Modes:
 //   wait    a guarded worker "Vantor Render Thread" and a guarded main thread wait to be signalled
 //   fault   as wait, but the worker writes to address 0 once the program is ready
+//   twofaults  two guarded workers write to address 0 at the same moment
 //   hang    as wait, with the hang watchdog running and the main thread busy, counting in probe.beat
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "report" && argc > 2)
         return Report(argv[2]);
-    if (mode != "wait" && mode != "fault" && mode != "hang") {
-        std::fprintf(stderr, "usage: crash_probe wait|fault|hang|report <folder>\n");
+    if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "hang") {
+        std::fprintf(stderr, "usage: crash_probe wait|fault|twofaults|hang|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
         QorCrashCapture::RunGuarded("Vantor Render Thread", [&mode] {
             while (!gReady.load())
                 QorThread::Sleep(5);
-            if (mode == "fault") {
+            if (mode == "fault" || mode == "twofaults") {
                 QorThread::Sleep(50);
                 WriteToAddressZero();
             }
@@ -101,6 +102,17 @@ int main(int argc, char** argv) {
         });
     });
     worker.detach();
+    if (mode == "twofaults") {
+        std::thread second([] {
+            QorCrashCapture::RunGuarded("Vantor Preview Thread", [] {
+                while (!gReady.load())
+                    QorThread::Sleep(5);
+                QorThread::Sleep(50);
+                WriteToAddressZero();
+            });
+        });
+        second.detach();
+    }
 
     return QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&mode] {
         const std::string folder = QorCrashCapture::Folder();
