@@ -234,6 +234,16 @@ struct MapLine {
     const char* next = nullptr;
 };
 
+// Skips the blanks, then one field.
+const char* SkipField(const char* p, const char* end) {
+    while (p < end && *p == ' ')
+        ++p;
+    while (p < end && *p != ' ' && *p != '\n' && *p != 0)
+        ++p;
+    return p;
+}
+
+// "start-end perms offset device inode path"; the buffer ends with a zero.
 bool NextMapLine(const char* p, const char* end, MapLine& line) {
     if (p >= end || *p == 0)
         return false;
@@ -241,22 +251,11 @@ bool NextMapLine(const char* p, const char* end, MapLine& line) {
     if (*p == '-')
         ++p;
     line.end = ParseHex(p);
-    for (int field = 0; field < 1 && p < end; ++p) // permissions
-        if (*p == ' ')
-            ++field;
-    while (p < end && *p != ' ')
-        ++p;
+    p = SkipField(p, end); // permissions
     while (p < end && *p == ' ')
         ++p;
     line.offset = ParseHex(p);
-    // device and inode
-    for (int field = 0; field < 2 && p < end;) {
-        while (p < end && *p == ' ')
-            ++p;
-        while (p < end && *p != ' ' && *p != '\n')
-            ++p;
-        ++field;
-    }
+    p = SkipField(SkipField(p, end), end); // device and inode
     while (p < end && *p == ' ')
         ++p;
     line.path = p;
@@ -722,14 +721,15 @@ void CollectTraces() {
             ThreadTrace& t = gTraces[used++];
             t.tid.store(tid);
             t.state.store(1);
-            syscall(SYS_tgkill, getpid(), tid, gDumpSignal);
+            if (syscall(SYS_tgkill, getpid(), tid, gDumpSignal) != 0)
+                t.state.store(3); // ended meanwhile
         }
     }
     close(dir);
     // A thread that cannot run its handler in time is listed without a trace.
     const int64_t deadline = NowMs() + 2000;
     for (int i = 1; i < used; ++i)
-        while (gTraces[i].state.load() != 2 && NowMs() < deadline)
+        while (gTraces[i].state.load() == 1 && NowMs() < deadline)
             SleepMs(2);
 }
 
@@ -882,9 +882,9 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     if (!TakeOnce()) {
         // A second thread faulting while the first writes the report waits for the end of the
         // process rather than cutting the report short.
-        if (gReporting.load() && gReportingTid.load() != CurrentTid())
-            for (;;)
-                pause();
+        // After a report that lets the process go on (the hang report), the system takes over.
+        while (gReporting.load() && gReportingTid.load() != CurrentTid())
+            SleepMs(10);
     } else {
         Crash crash;
         crash.signal = signal;

@@ -249,6 +249,22 @@ TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
                    "Exception handler called in Vantor Render Thread.\r\n", " MBytes user address space free.\r\n",
                    "Write to location 00000000 caused an access violation.\r\n", "\r\nContext:\r\n",
                    "\r\n===== [end] =====\r\n"});
+    // The stack words start at the stack pointer and stop at the thread's stack end or 0x28008
+    // bytes above it, four words (16 bytes) a line.
+    const size_t rspAt = report.find("RSP: 0x");
+    const size_t stackAt = report.find("\r\n\r\nStack:\r\n");
+    ASSERT_NE(rspAt, std::string::npos);
+    ASSERT_NE(stackAt, std::string::npos);
+    const uint64_t rsp = std::stoull(report.substr(rspAt + 7, 16), nullptr, 16);
+    size_t line = stackAt + 12;
+    EXPECT_EQ(std::stoull(report.substr(line + 2, 16), nullptr, 16), rsp);
+    size_t lines = 0;
+    for (; report.compare(line, 2, "0x") == 0; line = report.find("\r\n", line) + 2)
+        ++lines;
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(lines, 0x28008u / 16 + 1);
+    EXPECT_EQ(report.compare(line, 2, "\r\n"), 0) << "an empty line after the last stack line";
+
     const auto threads = DumpThreads(Text(probe.Path("Vantor_crash.dmp")));
     ASSERT_FALSE(threads.empty());
     EXPECT_NE(threads[0].first.find("\"Vantor Render Thread\" (crashed)"), std::string::npos) << threads[0].first;
