@@ -52,9 +52,11 @@ struct ThreadTrace {
 };
 
 std::atomic<bool> gInstalled{false};
-std::atomic<bool> gOnce{true};
-std::atomic<pid_t> gReportingTid{0};
-std::atomic<bool> gReporting{false};
+// The once flag and the reporter in one word, so no thread ever sees the flag taken without
+// knowing by whom: 0 while armed, then the id of the thread that reports.
+std::atomic<pid_t> gReporter{0};
+// Set when a report that lets the process go on (an exception report) is complete.
+std::atomic<bool> gReportDone{false};
 std::atomic<std::atomic<int32_t>*> gBusyWord{nullptr};
 std::atomic<void (*)()> gChildWork{nullptr};
 int gDumpSignal = 0;
@@ -870,11 +872,8 @@ bool Report(const Crash& crash) {
 
 // True when the calling thread may report; otherwise a report is (or was) written by another.
 bool TakeOnce() {
-    if (!gOnce.exchange(false))
-        return false;
-    gReportingTid.store(CurrentTid());
-    gReporting.store(true);
-    return true;
+    pid_t armed = 0;
+    return gReporter.compare_exchange_strong(armed, CurrentTid());
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
@@ -883,7 +882,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
         // A second thread faulting while the first writes the report waits for the end of the
         // process rather than cutting the report short.
         // After a report that lets the process go on (the hang report), the system takes over.
-        while (gReporting.load() && gReportingTid.load() != CurrentTid())
+        while (!gReportDone.load() && gReporter.load() != CurrentTid())
             SleepMs(10);
     } else {
         Crash crash;
@@ -929,7 +928,10 @@ void OnTerminate() {
             what = "unknown exception";
         }
     }
-    QorCrashCapture::ReportException(tThreadName[0] != 0 ? tThreadName : QorCrashCapture::kMainThreadName, what);
+    char comm[17] = {};
+    if (tThreadName[0] == 0)
+        prctl(PR_GET_NAME, comm, 0, 0, 0);
+    QorCrashCapture::ReportException(tThreadName[0] != 0 ? tThreadName : comm, what);
     DefaultFatalSignals();
     std::abort();
 }
@@ -1015,7 +1017,7 @@ std::string Folder() {
 }
 
 bool HasFired() {
-    return !gOnce.load();
+    return gReporter.load() != 0;
 }
 
 bool PrepareCurrentThread() {
@@ -1110,7 +1112,7 @@ int ReportException(const char* threadName, const char* what) {
     crash.threadName = threadName != nullptr ? threadName : "Unknown";
     crash.what = what;
     const bool written = Report(crash);
-    gReporting.store(false);
+    gReportDone.store(true);
     return written ? 1 : 0;
 }
 

@@ -91,6 +91,11 @@ public:
     }
     // The signal that ended the probe, 0 when it did not end in time or ended otherwise.
     int EndSignal(int milliseconds) {
+        const int status = EndStatus(milliseconds);
+        return status >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    // The wait status of the ended probe, -1 when it did not end in time.
+    int EndStatus(int milliseconds) {
         int status = 0;
         const bool ended = WaitFor(
             [&] {
@@ -100,7 +105,7 @@ public:
                 return true;
             },
             milliseconds);
-        return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return ended ? status : -1;
     }
     bool Alive() { return !exited_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
     // The archive is the report process's last file: everything is in place once it is complete.
@@ -268,6 +273,34 @@ TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
     const auto threads = DumpThreads(Text(probe.Path("Vantor_crash.dmp")));
     ASSERT_FALSE(threads.empty());
     EXPECT_NE(threads[0].first.find("\"Vantor Render Thread\" (crashed)"), std::string::npos) << threads[0].first;
+}
+
+// An exception escaping the guarded main thread ends the program normally after the report; one
+// escaping an unguarded thread reaches std::terminate, which reports and aborts.
+TEST(CrashCapture, EscapingExceptionsAreReportedWithTheirThread) {
+    const struct {
+        const char* mode;
+        const char* thread;
+        int signal; // 0: a normal exit with code 0
+    } cases[] = {{"throw", "Vantor Main Thread", 0}, {"terminate", "probe worker", SIGABRT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CrashProbe probe(c.mode);
+        ASSERT_TRUE(probe.Ready());
+        const int status = probe.EndStatus(10000);
+        ASSERT_GE(status, 0);
+        if (c.signal == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        ASSERT_TRUE(probe.ArchiveWritten());
+        ExpectInOrder(Text(probe.Path("Vantor_crash.txt")),
+                      {"crash_probe caused a C++ Exception (0xe06d7363) \r\nin module ",
+                       std::string("Exception handler called in ") + c.thread + ".\r\n", "\r\nContext:\r\n",
+                       "SegCs: 0x00000033", "\r\n===== [end] =====\r\n"});
+        EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), ": probe failure\n"));
+    }
 }
 
 TEST(CrashCapture, TwoThreadsFaultingTogetherGiveOneWholeReport) {

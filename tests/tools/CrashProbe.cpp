@@ -3,6 +3,8 @@
 //   wait    a guarded worker "Vantor Render Thread" and a guarded main thread wait to be signalled
 //   fault   as wait, but the worker writes to address 0 once the program is ready
 //   twofaults  two guarded workers write to address 0 at the same moment
+//   throw      the guarded main thread throws once the program is ready
+//   terminate  an unguarded thread named "probe worker" throws once the program is ready
 //   hang    as wait, with the hang watchdog running and the main thread busy, counting in probe.beat
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -75,8 +78,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "report" && argc > 2)
         return Report(argv[2]);
-    if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "hang") {
-        std::fprintf(stderr, "usage: crash_probe wait|fault|twofaults|hang|report <folder>\n");
+    if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
+        mode != "hang") {
+        std::fprintf(stderr, "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -114,10 +118,23 @@ int main(int argc, char** argv) {
         second.detach();
     }
 
-    return QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&mode] {
+    if (mode == "terminate") {
+        std::thread unguarded([] {
+            QorThread::SetCurrentName("probe worker");
+            while (!gReady.load())
+                QorThread::Sleep(5);
+            throw std::runtime_error("probe failure");
+        });
+        unguarded.detach();
+    }
+
+    // The program entry ends (answering 0) once the guard has reported.
+    QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&mode] {
         const std::string folder = QorCrashCapture::Folder();
         QorWriteWholeFile(folder + "/probe.ready", "1", 1);
         gReady = true;
+        if (mode == "throw")
+            throw std::runtime_error("probe failure");
         long beat = 0;
         for (;;) {
             if (mode == "hang") {
@@ -127,4 +144,5 @@ int main(int argc, char** argv) {
             QorThread::Sleep(20);
         }
     });
+    return 0;
 }
