@@ -85,6 +85,7 @@ bool QorHangWatchdog::Stop(int timeoutMs) {
         thread_.join();
     else
         thread_.detach();
+    reported_ = reported_ || state_->reported.load();
     state_.reset();
     return ended;
 }
@@ -97,5 +98,5 @@ bool QorHangWatchdog::IsRunning() const {
 }
 
 bool QorHangWatchdog::HasReported() const {
-    return state_ && state_->reported.load();
+    return reported_ || (state_ && state_->reported.load());
 }

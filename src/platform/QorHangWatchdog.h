@@ -42,4 +42,5 @@ public:
 private:
     std::shared_ptr<State> state_;
     std::thread thread_;
+    bool reported_ = false; // kept from a stopped watchdog
 };
