@@ -101,8 +101,8 @@ public:
     const std::vector<QorAreaSample>& GetAreaSamples() const { return areaSamples_; }
     int32_t GetAreaSampleCount() const { return static_cast<int32_t>(areaSamples_.size()); }
 
-    // A new surface of the kind for the list, or null for a kind this build cannot make: polygonal
-    // (1) and NURBS (2) surfaces until the renderer's surfaces are built.
+    // A new surface of the kind for the list, or null for a kind this build cannot make: only
+    // polygonal surfaces (1) until the NURBS and the renderer's surfaces are built.
     static QorSurface* CreateSurface(int32_t kind, QorSurfaceInfoList* list);
     // Why the last Load on this thread failed; empty after a load that succeeded.
     static QorString GetLastLoadError();
