@@ -2,9 +2,11 @@
 
 #include "core/ChunkTestSupport.h"
 #include "core/QorChunkTags.h"
+#include "core/QorCrashFiles.h"
 #include "core/QorSceneFile.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorViewState.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,15 @@ TEST_F(SceneRootTest, TheSceneFileWrapsTheRootCompressed) {
             EXPECT_EQ(chunk.size(), U32At(damaged, 4));
         }
     }
+}
+
+TEST_F(SceneRootTest, TheCrashReportsEmergencySceneIsTheOpenScene) {
+    const std::string path = vantor_test::MakeTempDir("emergency") + "/Vantor_crash.yvf";
+    ASSERT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
+    EXPECT_EQ(engine_test::FirstDifference(chunk, SaveScene(global)), -1);
 }
 
 TEST(QorBusyWordTest, TransitionsOfTheFourStates) {
