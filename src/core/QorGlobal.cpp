@@ -9,14 +9,17 @@
 #include "core/QorClassTable.h"
 #include "core/QorConfigColorScheme.h"
 #include "core/QorConfigRecords.h"
+#include "core/QorCrashFiles.h"
 #include "core/QorResource.h"
 #include "core/QorStructAnimation.h"
 #include "core/QorStructEnviorment.h"
 #include "core/QorStructGlobal.h"
 #include "interchange/QorPOVExportSettings.h"
+#include "platform/QorCrashCapture.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorCamera.h"
+#include "scene/QorCurves.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorObject.h"
@@ -27,6 +30,8 @@
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +105,7 @@ QorGlobal::QorGlobal()
     QorCamera::RegisterKind();
     QorLight::RegisterKind();
     QorObject::RegisterResourceKind();
+    QorCurves::RegisterResourceKind();
     QorTextureDefinition::SetHistoryManager(&history_);
     QorTextureDefinition::SetImagePathList(imagePaths_);
 
@@ -126,9 +132,23 @@ QorGlobal::QorGlobal()
 
     // 6.
     profiler_.SelfTest();
+
+    // What a crash report saves of the engine.
+    QorCrashCapture::SetBusyWord(&busy_);
+    QorCrashFiles::SetSceneSaver([this](std::vector<uint8_t>& chunk) {
+        chunk.assign(static_cast<size_t>(QorGlobal::GetSaveSize(0)), 0);
+        return Save(chunk.data(), 0) == static_cast<int>(chunk.size());
+    });
+    QorCrashFiles::SetEventHistoryWriter([this](const std::string& path) { return events_.Save(path); });
+    QorCrashFiles::SetCommandHistoryWriter(
+        [this](const std::string& path) { return scripts_.SaveHistory(QorString(path.c_str())); });
 }
 
 QorGlobal::~QorGlobal() {
+    QorCrashFiles::SetSceneSaver(nullptr);
+    QorCrashFiles::SetEventHistoryWriter(nullptr);
+    QorCrashFiles::SetCommandHistoryWriter(nullptr);
+    QorCrashCapture::SetBusyWord(nullptr);
     // Every node leaves the selection while the selection and the bus still exist.
     DestroyWorld();
     QorStartupTrace::Note("QorScriptProcessor", false);
@@ -417,10 +437,8 @@ QorConfigLoadResult QorGlobal::LoadConfig(const std::string& path) {
 void QorGlobal::SetBusyState(int32_t state) {
     int32_t word = busy_.load();
     while (word != kBusyCrashed && word != state) {
-        if (busy_.compare_exchange_weak(word, state)) {
-            busy_.notify_all();
+        if (busy_.compare_exchange_weak(word, state))
             return;
-        }
     }
 }
 
@@ -428,17 +446,20 @@ void QorGlobal::WaitAndSetBusyState(int32_t state) {
     int32_t word = busy_.load();
     if (word == state || word == kBusyCrashed)
         return;
-    for (;;) {
+    // Polled rather than waited on: the crash handler stores 3 from a signal handler, where no
+    // waiter can be woken, and the wait must still end then.
+    for (int polls = 0;; ++polls) {
         if (word == kBusyFree || word == kBusyCrashed) {
             // A thread released by a crash stores its own state as well: the crash handler no
             // longer relies on the word once it has set it.
-            if (busy_.compare_exchange_weak(word, state)) {
-                busy_.notify_all();
+            if (busy_.compare_exchange_weak(word, state))
                 return;
-            }
             continue;
         }
-        busy_.wait(word);
+        if (polls < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         word = busy_.load();
     }
 }

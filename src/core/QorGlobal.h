@@ -94,7 +94,9 @@ public:
     int32_t GetSaveSize(int flags) const;
     int Save(uint8_t* buffer, int offset) const;
     // Another tag or version is skipped by its length and nothing read. A damaged chunk fails
-    // with QOR_LOAD_FAILED and leaves the scene as it was before the call.
+    // with QOR_LOAD_FAILED and leaves the scene as it was before the call; when the damage shows
+    // only after some records were read, the scene is put back from a copy saved first, which
+    // empties the undo lists and the selection.
     int Load(const QorLoadBuffer& buffer, int offset);
 
     void CreateDefaultScene();

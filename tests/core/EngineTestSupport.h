@@ -9,12 +9,16 @@
 #include "core/QorEngine.h"
 #include "core/QorGlobal.h"
 #include "core/QorMessageClient.h"
+#include "scene/CurveTestSupport.h"
 #include "scene/MeshTestSupport.h"
+#include "scene/NurbsTestSupport.h"
 #include "scene/QorCamera.h"
+#include "scene/QorCurves.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "textures/QorTexture.h"
@@ -72,8 +76,8 @@ inline QorWorldNode* AddNode(QorGlobal& global, QorWorldNode* parent, const char
 }
 
 // A hierarchy with a group, a camera and its target with a camera resource, a light with a keyed
-// colour track and a light resource, an Object node whose Object holds a polygonal cube, dependencies
-// and a texture resource.
+// colour track and a light resource, an Object node whose Object holds a polygonal cube and a NURBS
+// sheet, a curves node with its Curves resource, dependencies and a texture resource.
 inline void BuildScene(QorGlobal& global) {
     QorWorld* world = global.GetWorld();
     QorWorldNode* root = world->GetRoot();
@@ -101,6 +105,19 @@ inline void BuildScene(QorGlobal& global) {
     // Filed first, so the surface takes the Object's id as its owner.
     global.GetResourceManager().Add(object);
     object->AddSurface(cube.release());
+    auto* sheet = new QorSurfaceNURBS(&box->GetSurfaceInfos());
+    nurbs_test::AddGridPatch(*sheet, 4, 4, nurbs_test::FlatGrid);
+    sheet->SetSurfaceInfoId(box->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, 1, "Sheet")));
+    object->AddSurface(sheet);
+
+    QorWorldNode* path = AddNode(global, root, "Path", QorWorldNode::kKindCurves, QorWorldNode::kRoleLeaf, 18);
+    auto* curves = new QorCurves(world, path->GetId());
+    global.GetResourceManager().Add(curves);
+    auto curve =
+        curve_test::MakeCurve({curve_test::P(0, 0), curve_test::P(1, 2), curve_test::P(3, 1), curve_test::P(4, 4)}, 3);
+    curve->RebuildSpans();
+    curve->BuildLengthTable(1);
+    curves->AddCurve(curve.release());
     box->GetDependencies().Link(std::make_unique<QorDependency>(camera->GetId(), "Lock Position Constrain", 1));
 
     auto* texture = new QorTexture();

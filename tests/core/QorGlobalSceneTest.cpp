@@ -2,9 +2,11 @@
 
 #include "core/ChunkTestSupport.h"
 #include "core/QorChunkTags.h"
+#include "core/QorCrashFiles.h"
 #include "core/QorSceneFile.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorViewState.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +62,19 @@ TEST_F(SceneRootTest, SaveLoadSaveGivesTheSameBytes) {
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(global.GetRenderSettings()->renderCamera, camera->GetId());
     EXPECT_EQ(global.GetViewState(1)->viewType, QorViewState::kTypeOrbit);
-    for (int32_t kind : {QorResource::kCamera, QorResource::kLight, QorResource::kObject, QorResource::kTexture})
+    for (int32_t kind :
+         {QorResource::kCamera, QorResource::kLight, QorResource::kObject, QorResource::kTexture, QorResource::kCurves})
         EXPECT_EQ(global.GetResourceManager().GetCount(kind, true), 1) << kind;
     auto* object =
         dynamic_cast<QorObject*>(global.GetResourceManager().GetByType(QorResource::kObject, 0, false, true));
     ASSERT_NE(object, nullptr);
-    ASSERT_EQ(object->GetSurfaceCount(), 1);
+    ASSERT_EQ(object->GetSurfaceCount(), 2);
     EXPECT_NE(object->GetSurface(0)->GetSurfaceInfo(), nullptr);
+    EXPECT_NE(dynamic_cast<QorSurfaceNURBS*>(object->GetSurface(1)), nullptr);
+    auto* curves =
+        dynamic_cast<QorCurves*>(global.GetResourceManager().GetByType(QorResource::kCurves, 0, false, true));
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(curves->GetCurveCount(), 1);
 }
 
 TEST_F(SceneRootTest, ARootOfAnotherVersionOrTagIsReadPast) {
@@ -155,6 +163,15 @@ TEST_F(SceneRootTest, TheSceneFileWrapsTheRootCompressed) {
             EXPECT_EQ(chunk.size(), U32At(damaged, 4));
         }
     }
+}
+
+TEST_F(SceneRootTest, TheCrashReportsEmergencySceneIsTheOpenScene) {
+    const std::string path = vantor_test::MakeTempDir("emergency") + "/Vantor_crash.yvf";
+    ASSERT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
+    EXPECT_EQ(engine_test::FirstDifference(chunk, SaveScene(global)), -1);
 }
 
 TEST(QorBusyWordTest, TransitionsOfTheFourStates) {
