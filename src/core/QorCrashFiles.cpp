@@ -1,4 +1,5 @@
 #include "core/QorCrashFiles.h"
+#include "core/QorSceneFile.h"
 
 #include "platform/QorCrashCapture.h"
 #include "platform/QorFile.h"
@@ -13,7 +14,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <zip.h>
-#include <zlib.h>
 
 extern char** environ;
 
@@ -23,11 +23,6 @@ std::mutex gMutex;
 QorCrashFiles::SceneSaver gSceneSaver;
 QorCrashFiles::HistoryWriter gEventWriter;
 QorCrashFiles::HistoryWriter gCommandWriter;
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -69,16 +64,8 @@ bool WriteEmergencyScene(const std::string& path) {
     // Runs in the forked child of a crashed process, where the mutex may be held by a thread that
     // no longer exists: the saver is read without it.
     const SceneSaver& saver = gSceneSaver;
-    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0xFFFFFFFFu) {
-        uLongf packedSize = static_cast<uLongf>(256 + chunk.size() + chunk.size() / 100 + 1);
-        std::vector<uint8_t> packed(packedSize);
-        if (compress(packed.data(), &packedSize, chunk.data(), static_cast<uLong>(chunk.size())) == Z_OK) {
-            file = {'Y', 'V', 'F', '1'};
-            PutU32(file, static_cast<uint32_t>(chunk.size()));
-            PutU32(file, static_cast<uint32_t>(packedSize));
-            file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
-        }
-    }
+    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
+        file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
     return QorWriteWholeFile(path, file.data(), static_cast<int64_t>(file.size()));
 }
 
