@@ -15,6 +15,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorSceneFile.h"
 #include "core/QorStructAnimation.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/QorQtKeyMap.h"
 
 #include <QAbstractSpinBox>
@@ -220,6 +221,8 @@ int CCorvaneApp::ExitInstance() {
         QorGlobal& global = engine_->GetGlobal();
         if (undoRedo_ != nullptr && global.GetInterpreter() != nullptr)
             global.GetInterpreter()->SetCommandHandler(SystemCommands, nullptr);
+        // The shader undo agent outlives the bus it joined at the frame's creation.
+        engine_->GetShaderUndoAgent().JoinBus(nullptr);
         global.GetKeyState().SetDrain(nullptr);
         global.GetKeyState().SetInput(nullptr);
         if (joined_)

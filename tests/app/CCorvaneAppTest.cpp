@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.h"
 
 #include "command/QorKeyState.h"
+#include "command/QorKeyboardManager.h"
 #include "command/QorMenuItem.h"
 #include "core/QorConfigFile.h"
 #include "core/QorConfigRecords.h"
@@ -254,11 +255,25 @@ TEST_F(CCorvaneAppKeys, CtrlZInAViewUndoesTheNewestChange) {
 
 TEST_F(CCorvaneAppKeys, AKeyInADialogReachesTheManagerWithTheDialog) {
     ASSERT_TRUE(Start());
-    // A key typed inside a dialog that is not a keyboard client is not a shortcut.
     QDialog dialog;
-    auto* child = new QWidget(&dialog);
+    auto* field = new QWidget(&dialog);
+    struct DialogClient : QorKeyboardClient {
+        explicit DialogClient(const QDialog& dialog) : dialog(dialog) {}
+        bool ProcessKeyDown(int32_t virtualKey) override {
+            keys.push_back(virtualKey);
+            return true;
+        }
+        QorWindowHandle GetWindowHandle() const override { return &dialog; }
+        void GetClientName(QorString& name) const override { name = "DialogClient"; }
+        const QDialog& dialog;
+        std::vector<int32_t> keys;
+    } client(dialog);
+    Global().GetKeyboardManager().AddClient(&client);
     RenameCamera();
-    QTest::keyClick(child, Qt::Key_Z, Qt::ControlModifier);
+
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    // The dialog's client took Ctrl+Z; no shortcut ran.
+    EXPECT_EQ(client.keys, (std::vector<int32_t>{QorKeyboardManager::kCtrl, 'Z'}));
     EXPECT_EQ(Global().GetHistory().GetUndoCount(), 1);
 }
 
