@@ -24,7 +24,7 @@ QString QorQtPrompts::ToQtFilter(const std::string& filter) {
     const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
+        if (parts[i].isEmpty() || parts[i + 1].isEmpty())
             continue;
         QString description = parts[i];
         // The pattern list of the pair replaces whatever the description already says about it.
