@@ -21,7 +21,9 @@ CQorEditStatusBar::~CQorEditStatusBar() {
         bus_->RemoveClient(this);
 }
 
-QString CQorEditStatusBar::GetText() const { return text_->text(); }
+QString CQorEditStatusBar::GetText() const {
+    return text_->text();
+}
 
 int CQorEditStatusBar::OnMessage(int32_t id, int32_t param, intptr_t data) {
     if ((param & 1) == 0 || data == 0)

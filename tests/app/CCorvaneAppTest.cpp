@@ -14,6 +14,7 @@
 #include "scene/QorWorldNode.h"
 #include "support/TestFiles.h"
 #include "ui/CQorEditStatusBar.h"
+#include "ui/QorMenuBuilder.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -240,8 +241,18 @@ TEST_F(CCorvaneAppKeys, CtrlZInAViewUndoesTheNewestChange) {
     QorWorldNode* camera = RenameCamera();
     ASSERT_EQ(Global().GetHistory().GetUndoCount(), 1);
 
+    // The history manager wrote the Edit menu's Undo item through the frame.
+    QAction* undoItem = nullptr;
+    for (QAction* action : Frame().menuBar()->findChildren<QAction*>())
+        if (QorMenuBuilder::CommandIdOf(action) == QorEditMenu::kUndoCommandId)
+            undoItem = action;
+    ASSERT_NE(undoItem, nullptr);
+    EXPECT_TRUE(undoItem->isEnabled());
+    EXPECT_TRUE(undoItem->text().contains(QStringLiteral("Change Name to Crate"))) << undoItem->text().toStdString();
+
     CQorEditView* view = Frame().GetViews()[0];
     QTest::keyClick(view->GetPane(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(undoItem->isEnabled());
 
     EXPECT_EQ(camera->GetName().ToStdString(), "Default Camera");
     EXPECT_EQ(Global().GetHistory().GetUndoCount(), 0);
