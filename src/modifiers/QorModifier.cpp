@@ -109,6 +109,7 @@ void QorModifier::RecordUndo() {
     auto* record = new QorHistoryRecord(kUndoParameterChange, QorString("Transformation Change - ") + GetName());
     record->SetTarget(GetNode());
     record->SetInt(0, GetId());
+    record->SetId(0, GetId());
     QorModifier* copy = Clone(owner_, 1);
     copy->ResetSourceLinks();
     copy->SetHidden(true);
