@@ -3,6 +3,7 @@
 #include "command/QorDefaultCommands.h"
 #include "core/QorChunkTags.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -137,7 +138,17 @@ int QorCommandTable::Load(const QorLoadBuffer& buffer, int offset) {
     return header.end;
 }
 
+namespace {
+std::atomic<QorCommandTable*> installedTable{nullptr};
+}
+
 QorCommandTable& QorGetCommandTable() {
+    if (QorCommandTable* table = installedTable.load())
+        return *table;
     static QorCommandTable table;
     return table;
+}
+
+void QorInstallCommandTable(QorCommandTable* table) {
+    installedTable.store(table);
 }

@@ -56,5 +56,8 @@ private:
     QorList<QorCommand> entries_;
 };
 
-// The program's one command table, made with its defaults on first use.
+// The program's one command table: the installed one, else one made with its defaults on first use.
 QorCommandTable& QorGetCommandTable();
+// The engine start-up installs the table it owns; null goes back to a table of the defaults kept
+// for code that runs without the start-up (tests).
+void QorInstallCommandTable(QorCommandTable* table);

@@ -1,5 +1,7 @@
 #include "command/QorKeyState.h"
 
+#include "core/QorCancel.h"
+
 namespace {
 
 uint8_t Pick(int side, uint8_t left, uint8_t right, uint8_t either) {
@@ -53,5 +55,13 @@ bool QorKeyState::IsCancelRequested() {
         drain_(*this);
         draining_ = false;
     }
-    return cancel_.load() != 0;
+    return QorCancel::IsCancelRequested();
+}
+
+void QorKeyState::SetCancelFlag() {
+    QorCancel::Set();
+}
+
+void QorKeyState::ClearCancelFlag() {
+    QorCancel::Clear();
 }

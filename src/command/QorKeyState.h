@@ -56,9 +56,10 @@ public:
     // Drains the queued keys (only on the drain's own thread, and not again from inside the
     // drain), then answers the cancel flag. Any thread may poll.
     bool IsCancelRequested();
-    void SetCancelFlag() { cancel_.store(1); }
+    // The engine's one cancel flag (QorCancel).
+    void SetCancelFlag();
     // Long operations clear the flag before they start; nothing else does.
-    void ClearCancelFlag() { cancel_.store(0); }
+    void ClearCancelFlag();
 
 private:
     const QorKeyInput* input_ = nullptr;
@@ -75,5 +76,4 @@ private:
     uint8_t rightShift_ = 0;
     uint8_t rightAlt_ = 0;
     uint8_t rightCtrl_ = 0;
-    std::atomic<uint8_t> cancel_{0};
 };

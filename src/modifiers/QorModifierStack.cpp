@@ -82,7 +82,8 @@ void QorModifierStack::RemoveResult(int32_t id) const {
 
 QorModifierStackEntry* QorModifierStack::Insert(QorModifier* modifier, const QorModifierDescriptor* descriptor,
                                                 int index, int32_t cachedResultId) {
-    AssertMainThread();
+    if (loading_ == 0)
+        AssertMainThread();
     if (modifier == nullptr)
         return nullptr;
     modifier->SetId(loading_ != 0 ? storedId_ : nextEntryId_++);
@@ -405,7 +406,6 @@ int QorModifierStack::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorModifierStack::Load(const QorLoadBuffer& buffer, int offset) {
-    AssertMainThread();
     QorChunkHeader header;
     int next = QorChunk::ReadHeader(buffer, offset, header);
     if (next < 0)

@@ -31,8 +31,9 @@ struct QorModifierStackEntry {
 // chunk | current entry id i32 (-1 none) | next entry id i32 | cache-results u8 | show-end-result
 // u8. Cached result ids are not saved.
 //
-// The operations that change the stack run on the main thread only; the render thread evaluates
-// while the main thread waits.
+// The operations that change the stack run on the main thread only (asserted); the render thread
+// evaluates and follows the time while the main thread waits. A scene being read may build its
+// stacks on the engine's loading thread: Load builds a stack of its own before taking it over.
 class QorModifierStack {
 public:
     // The constructors whose resource a node hands out as its camera or light.

@@ -1,4 +1,6 @@
 #include "scene/QorObject.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfaceTags.h"
 
 #include "core/QorChunkTags.h"
 #include "core/QorMath.h"
@@ -16,6 +18,10 @@
 namespace {
 
 thread_local QorString lastLoadError;
+
+uint16_t SurfaceChunkTag(int32_t kind) {
+    return kind == QorSurface::kNURBS ? QOR_CHUNK_SURFACE_NURBS : QOR_CHUNK_SURFACE_POLYGONAL;
+}
 
 QorString SurfaceKindError(int32_t kind) {
     const QorString name = QorSurface::GetKindName(kind);
@@ -70,6 +76,8 @@ QorString QorObject::GetLastLoadError() {
 QorSurface* QorObject::CreateSurface(int32_t kind, QorSurfaceInfoList* list) {
     if (kind == QorSurface::kPolygonal)
         return new QorSurfacePolygonal(list);
+    if (kind == QorSurface::kNURBS)
+        return new QorSurfaceNURBS(list);
     return nullptr;
 }
 
@@ -372,6 +380,12 @@ int QorObject::Load(const QorLoadBuffer& buffer, int offset) {
             lastLoadError = SurfaceKindError(kind);
             return QOR_LOAD_FAILED;
         }
+        // The kind and the surface's own chunk must agree: a reader skips a foreign chunk by its
+        // length, which would otherwise leave an empty surface standing in for the stored one.
+        QorChunkHeader surfaceHeader;
+        if (next >= 0 &&
+            (QorChunk::ReadHeader(chunk, next, surfaceHeader) < 0 || !surfaceHeader.Is(SurfaceChunkTag(kind))))
+            next = QOR_LOAD_FAILED;
         if (next >= 0)
             next = surface->Load(chunk, next);
         if (next < 0) {

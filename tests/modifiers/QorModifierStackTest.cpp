@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -467,5 +468,28 @@ TEST_F(StackCollapse, AnEmptyStackStaysAndAFailureLosesNothing) {
     EXPECT_EQ(catcher.text, QorString("Failed to collapse transformations!"));
     EXPECT_EQ(catcher.kind, 4);
 }
+
+} // namespace
+
+namespace {
+
+#ifndef NDEBUG
+using StackThreadDeathTest = modifier_test::StackFixture;
+
+TEST_F(StackThreadDeathTest, ChangingAStackOffTheMainThreadIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    modifier_test::RecordingDeformer* deformer = AddDeformer();
+    EXPECT_DEATH(
+        {
+            std::thread other([&] { Stack().Remove(deformer); });
+            other.join();
+        },
+        "main thread");
+    // Evaluating is what the render thread does, and it may.
+    std::thread render([&] { Stack().Evaluate(); });
+    render.join();
+    EXPECT_EQ(Stack().GetEvaluationCount(), 1);
+}
+#endif
 
 } // namespace

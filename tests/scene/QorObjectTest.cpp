@@ -8,6 +8,8 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceMesh.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/NurbsTestSupport.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scene/SceneTestSupport.h"
@@ -109,8 +111,8 @@ TEST_F(ObjectTest, SaveAndLoadByKind) {
     EXPECT_EQ(loaded.GetSurface(1)->GetSurfaceInfo()->GetName(), QorString("Cube"));
 }
 
-// Only polygonal surfaces can be read in this version; every other kind, and any damage, is
-// refused with a message and adds nothing.
+// Polygonal and NURBS surfaces can be read in this version; every other kind, a kind that
+// disagrees with its surface's chunk, and any damage, is refused with a message and adds nothing.
 TEST_F(ObjectTest, SurfacesThatCannotBeReadAreRefused) {
     QorObject object(&world, node->GetId());
     AddCube(object);
@@ -122,7 +124,7 @@ TEST_F(ObjectTest, SurfacesThatCannotBeReadAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {count + 4, 2, "The Object holds a NURBS surface (kind 2), which this version cannot read yet."},
+        {count + 4, 2, "Surface 0 of the Object is damaged."}, // a polygonal chunk labelled NURBS
         {count + 4, 3, "The Object holds a Sphere surface (kind 3), which this version cannot read yet."},
         {count + 4, 4, "The Object holds a Quadric surface (kind 4), which this version cannot read yet."},
         {count + 4, 5, "The Object holds a Torus surface (kind 5), which this version cannot read yet."},
@@ -148,6 +150,24 @@ TEST_F(ObjectTest, SurfacesThatCannotBeReadAreRefused) {
     QorObject target(&world, -1);
     EXPECT_EQ(LoadObject(target, other), static_cast<int>(good.size()));
     EXPECT_EQ(target.GetSurfaceCount(), 0);
+}
+
+// An Object mixing both surface kinds that can be stored comes back with each surface of its kind.
+TEST_F(ObjectTest, PolygonalAndNurbsSurfacesRoundTrip) {
+    QorObject object(&world, node->GetId());
+    AddCube(object);
+    auto patchSurface = std::make_unique<QorSurfaceNURBS>(nullptr);
+    nurbs_test::AddGridPatch(*patchSurface, 3, 3, nurbs_test::FlatGrid);
+    object.AddSurface(patchSurface.release());
+    const std::vector<uint8_t> bytes = SaveObject(object);
+
+    QorObject loaded(&world, -1);
+    ASSERT_EQ(LoadObject(loaded, bytes), static_cast<int>(bytes.size()));
+    ASSERT_EQ(loaded.GetSurfaceCount(), 2);
+    EXPECT_EQ(loaded.GetSurface(0)->GetKind(), QorSurface::kPolygonal);
+    ASSERT_EQ(loaded.GetSurface(1)->GetKind(), QorSurface::kNURBS);
+    EXPECT_EQ(static_cast<QorSurfaceNURBS*>(loaded.GetSurface(1))->GetPatchCount(), 1);
+    EXPECT_EQ(SaveObject(loaded), bytes);
 }
 
 TEST_F(ObjectTest, FuzzLoad) {

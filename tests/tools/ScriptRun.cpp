@@ -12,8 +12,8 @@
 
 #include "command/QorScript.h"
 #include "command/QorScriptManager.h"
-#include "command/QorScriptProcessor.h"
-#include "core/QorEventManager.h"
+#include "core/QorEngine.h"
+#include "core/QorGlobal.h"
 #include "core/QorMessageClient.h"
 #include "core/QorMessageManager.h"
 
@@ -45,23 +45,16 @@ private:
     std::string text_;
 };
 
-// The parts of the engine that carry out command lines. The command handlers register with the
-// interpreter as their subsystems arrive; a word without a handler is not processed.
+// The engine as the program starts it, with a status bar on its bus. The command handlers register
+// with the interpreter as their subsystems arrive; a word without a handler is not processed.
 struct Engine {
-    QorEventManager events;
-    QorMessageManager bus{&events};
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    QorScriptManager& manager = global.GetScriptManager();
     StatusPrinter status;
-    QorScriptProcessor processor{&bus};
-    QorScriptManager manager{processor, &bus};
 
-    Engine() {
-        QorMessageManager::SetGlobal(&bus);
-        bus.AddClient(&status);
-    }
-    ~Engine() {
-        bus.RemoveClient(&status);
-        QorMessageManager::SetGlobal(nullptr);
-    }
+    Engine() { global.GetBus().AddClient(&status); }
+    ~Engine() { global.GetBus().RemoveClient(&status); }
 };
 
 bool RunCommand(Engine& engine, const std::string& text) {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The crash files that need the heap, written away from the crashed process's handler: the
+// emergency scene and the two histories (by a forked child of the crashed process, through the
+// writers the owners of that state register), and the description and the ZIP archive (by the
+// crash dialog's process), and the mail that sends the archive.
+namespace QorCrashFiles {
+
+inline constexpr const char* kReportName = "Vantor_crash.txt";
+inline constexpr const char* kDumpName = "Vantor_crash.dmp";
+inline constexpr const char* kSceneName = "Vantor_crash.yvf";
+inline constexpr const char* kDescriptionName = "Vantor_crash.dsc";
+inline constexpr const char* kEventHistoryName = "Vantor_crash.yeh";
+inline constexpr const char* kCommandHistoryName = "Vantor_crash.ysh";
+inline constexpr const char* kArchiveName = "Vantor_crash.zip";
+
+inline constexpr const char* kMailSubject = "Vantor Crash Report (Build 1606)";
+inline constexpr const char* kMailBody = "Crash Report (Build 1606)";
+
+// folder/name; an empty folder means the crash folder (QorPaths::StateFolder()).
+std::string PathOf(const char* name, const std::string& folder = std::string());
+
+// The scene root chunk (version 0) of the open scene; false when it cannot be saved.
+using SceneSaver = std::function<bool(std::vector<uint8_t>& chunk)>;
+// Writes a history file at the path; false on failure.
+using HistoryWriter = std::function<bool(const std::string& path)>;
+
+void SetSceneSaver(SceneSaver saver);
+void SetEventHistoryWriter(HistoryWriter writer);
+void SetCommandHistoryWriter(HistoryWriter writer);
+
+// The emergency scene in the scene file layout: "YVF1", uncompressed size, compressed size (32-bit
+// little-endian), then the zlib data. Without a saver, or when saving or compressing fails, the
+// file stays empty. False when the file could not be written.
+bool WriteEmergencyScene(const std::string& path);
+
+// The emergency scene and both histories into folder (empty: the crash folder). This is the child
+// work of the crash capture.
+void WriteChildFiles(const std::string& folder = std::string());
+
+// Makes WriteChildFiles the crash capture's child work.
+void Arm();
+
+// The description file: every line of text followed by a single line feed ("\r\n" and "\r" count
+// as line ends). False when the file cannot be created.
+bool WriteDescription(const std::string& path, const std::string& text);
+
+// Packs the .dmp, .txt, .dsc, .yeh and .ysh files of folder, in this order and under their bare
+// names, into folder's "Vantor_crash.zip" (deflate), replacing an older one; a file that does not
+// exist is left out. False when the archive cannot be written.
+bool PackArchive(const std::string& folder);
+
+// Starts the mail program (xdg-email; program for tests) with argument vector, without a shell,
+// to write to address with subject, body and the attachment. False with an empty address, when the
+// program cannot be started or reports failure at once.
+bool SendMail(const std::string& address, const std::string& subject, const std::string& body,
+              const std::string& attachment, const std::string& program = "xdg-email");
+
+enum class PrepareResult : int32_t {
+    kNoDescription, // the description file could not be created: nothing more happened
+    kNoArchive,     // the archive could not be created
+    kWritten,       // the archive was written; nothing was sent
+    kSent,          // ... and handed to the mail program
+    kSendFailed,    // ... and the mail program failed
+};
+
+// "Prepare Report File...": writes the description and the archive in folder (empty: the crash
+// folder), then says where the archive is through the prompts. With a support address the
+// question offers to send it; on Yes the mail program is started. Without one only the path is
+// shown and nothing is sent.
+PrepareResult PrepareReport(const std::string& description, const std::string& supportAddress,
+                            const std::string& folder = std::string(), const std::string& mailProgram = "xdg-email");
+
+} // namespace QorCrashFiles

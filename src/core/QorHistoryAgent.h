@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/QorMessageClient.h"
+#include "core/QorString.h"
+
+#include <cstdint>
+
+class QorGlobal;
+class QorHistoryRecord;
+class QorMessageManager;
+class QorWorldNode;
+
+// Performs the undo records of nodes, transformations, surfaces, constraints and scene tools on
+// QOR_MESSAGE_UNDOREDO: it builds the opposite record from the present state, pushes it onto the
+// other list, restores, and sends the interface updates. A record whose held objects no longer
+// exist is skipped: nothing is pushed, restored or sent. Kinds whose objects are not part of the
+// program are answered and ignored. Main thread only.
+class QorHistoryAgent : public QorMessageClient {
+public:
+    // Joins the bus (null joins nothing).
+    QorHistoryAgent(QorGlobal& global, QorMessageManager* bus);
+    QorHistoryAgent(const QorHistoryAgent&) = delete;
+    QorHistoryAgent& operator=(const QorHistoryAgent&) = delete;
+    ~QorHistoryAgent() override;
+
+    // 1 for every QOR_MESSAGE_UNDOREDO, 0 for anything else.
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return "QorHistoryAgent"; }
+
+    // Whether the agent performs the kind in this build.
+    static bool Performs(int32_t kind);
+
+private:
+    void Perform(QorHistoryRecord& record);
+    void Push(QorHistoryRecord& performed, QorHistoryRecord* opposite);
+    void SendAll(const int32_t* ids, int count);
+    // The held node when it is still part of the scene (visible or hidden in this world).
+    QorWorldNode* Alive(QorWorldNode* node) const;
+
+    void PerformNode(QorHistoryRecord& record);
+    void PerformTool(QorHistoryRecord& record);
+
+    QorGlobal& global_;
+    QorMessageManager* bus_;
+};

@@ -1,0 +1,53 @@
+#include "core/QorSceneFile.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
+    if (size < 0 || (size > 0 && chunk == nullptr) || static_cast<uint32_t>(size) > kMaxUncompressedSize)
+        return {};
+    uLongf bound = compressBound(static_cast<uLong>(size));
+    std::vector<uint8_t> file(kHeaderSize + bound);
+    if (compress(file.data() + kHeaderSize, &bound, chunk, static_cast<uLong>(size)) != Z_OK)
+        return {};
+    std::memcpy(file.data(), kMagic, 4);
+    PutU32(file.data() + 4, static_cast<uint32_t>(size));
+    PutU32(file.data() + 8, static_cast<uint32_t>(bound));
+    file.resize(kHeaderSize + bound);
+    return file;
+}
+
+bool QorSceneFile::Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
+    chunk.clear();
+    if (data == nullptr || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0)
+        return false;
+    const uint32_t uncompressed = GetU32(data + 4);
+    const uint32_t compressed = GetU32(data + 8);
+    if (uncompressed > kMaxUncompressedSize || compressed > size - kHeaderSize)
+        return false;
+    std::vector<uint8_t> out(uncompressed);
+    uLongf produced = uncompressed;
+    // A zero-size buffer still needs a valid address for zlib.
+    uint8_t dummy = 0;
+    const int result =
+        uncompress(out.empty() ? &dummy : out.data(), &produced, data + kHeaderSize, static_cast<uLong>(compressed));
+    if (result != Z_OK || produced != uncompressed)
+        return false;
+    chunk = std::move(out);
+    return true;
+}

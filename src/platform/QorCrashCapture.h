@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Crash capture: when a thread of the program faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), a
+// C++ exception escapes a guarded thread body or std::terminate runs, the crash files are written
+// to the state folder, once per process:
+//   "Vantor_crash.txt"  the text report (system, registers, code bytes, stack words, modules),
+//   "Vantor_crash.dmp"  a stack trace of every thread and the process maps,
+// then a forked child runs the child work (the emergency scene and the histories, which need the
+// heap), and finally the report process (the crash dialog) is started.
+//
+// Inside the crashed process only async-signal-safe calls run, on memory reserved by Install.
+// After a fatal signal the process ends with that signal once its files are written; after a C++
+// exception on a guarded thread the guard answers 1 and that thread ends, the rest goes on.
+namespace QorCrashCapture {
+
+// The code under which a C++ exception (the hang interrupt among them) is reported.
+inline constexpr uint32_t kCppExceptionCode = 0xE06D7363u;
+
+inline constexpr const char* kMainThreadName = "Vantor Main Thread";
+
+// Arms the capture: reserves its memory, notes the crash folder (QorPaths::StateFolder() unless
+// folder is given) and the facts that cannot be gathered safely later (program path, user, system
+// name), installs the signal handlers and the terminate handler, and gives the calling thread an
+// alternate signal stack. Call on the main thread before other threads start. False when the
+// handlers could not be installed. Calling it again only renews the folder.
+bool Install(const std::string& folder = std::string());
+bool IsInstalled();
+// The folder the crash files go to.
+std::string Folder();
+
+// True once the handler has run (or started running) in this process.
+bool HasFired();
+
+// Gives the calling thread its own alternate signal stack, so a stack overflow can be reported.
+// RunGuarded does it; other threads call it themselves. The stack is freed by ReleaseCurrentThread.
+bool PrepareCurrentThread();
+void ReleaseCurrentThread();
+
+// The name the reports give the calling thread (full length; the system keeps 15 characters of it).
+void SetThreadName(const char* name);
+
+// Runs body as a thread body named threadName under the crash capture. Answers 0 when body
+// returned, 1 when a C++ exception escaped it and the report was written (the caller then ends the
+// thread, or the program on the main thread). An exception after the report of this process was
+// already written goes on to std::terminate.
+int RunGuarded(const char* threadName, const std::function<void()>& body);
+
+// Writes the report of a C++ exception on the calling thread, as the guard does. Answers 1 when it
+// ran, 0 when the once flag was already used or the report file could not be created.
+int ReportException(const char* threadName, const char* what);
+
+// Hooks for the parts that own the state. Set them before a crash can happen.
+// The engine's busy word: stored 3 when the handler runs, which releases every waiting thread.
+void SetBusyWord(std::atomic<int32_t>* word);
+// Work done in a forked child of the crashed process (it may use the heap: a fault there loses
+// only its own files). The parent waits for it at most ChildTimeLimitMs.
+void SetChildWork(void (*work)());
+inline constexpr int kChildTimeLimitMs = 10000;
+// The program started (without a shell) once the files are written: the crash dialog. Empty: none.
+void SetReportCommand(const std::vector<std::string>& argv);
+
+} // namespace QorCrashCapture

@@ -1,0 +1,120 @@
+#include "app/CQorCrashDialog.h"
+
+#include "platform/QorPrompts.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+void EnsureApp() {
+    if (QApplication::instance() != nullptr)
+        return;
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
+
+std::string Text(const std::string& path) {
+    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void Put(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(vantor_test::WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
+}
+
+// A crash folder as the crashed process leaves it, and scripted answers for the dialog's questions.
+class CQorCrashDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName, QorCrashFiles::kSceneName,
+                                 QorCrashFiles::kEventHistoryName, QorCrashFiles::kCommandHistoryName})
+            Put(QorCrashFiles::PathOf(name, folder_), name);
+    }
+    std::string Path(const char* name) const { return QorCrashFiles::PathOf(name, folder_); }
+
+    std::string folder_ = vantor_test::MakeTempDir("crashdialog");
+    QorScriptedPrompts prompts_;
+    QorPromptsScope scope_{&prompts_};
+};
+
+TEST_F(CQorCrashDialogTest, ShowsTheCrashTexts) {
+    CQorCrashDialog dialog(QString::fromStdString(folder_), QString());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("\"Vantor\" or portion of it has crashed."));
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* text :
+         {"Vantor has encountered a problem and might needs to close. We are sorry for the inconvenience.",
+          "If you were in the middle of something, the information you were working on might be lost.",
+          "Please tell us about this problem. We have created an error report that you can send to us.  We will treat "
+          "this report as confidential and anonymous.",
+          "The report will contain no personal information. It only consist of the information that is needed to find "
+          "the source of the problem.",
+          "Even thought the \"Vantor\" has crashed an attempt to save the current scene has been made to "
+          "\"Vantor_crash.yvf\""})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(dialog.PrepareButton()->text(), QStringLiteral("Prepare Report File..."));
+    EXPECT_EQ(dialog.DoneButton()->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(dialog.DoneButton()->isDefault());
+}
+
+TEST_F(CQorCrashDialogTest, PrepareWritesTheDescriptionAndArchiveThenCloses) {
+    CQorCrashDialog dialog(QString::fromStdString(folder_), QString());
+    dialog.show();
+    dialog.SetDescription(QStringLiteral("opened a scene\nrotated the camera\nit crashed"));
+    dialog.PrepareButton()->click();
+    EXPECT_TRUE(dialog.Prepared());
+    EXPECT_EQ(dialog.LastResult(), QorCrashFiles::PrepareResult::kWritten);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Text(Path(QorCrashFiles::kDescriptionName)), "opened a scene\nrotated the camera\nit crashed\n");
+    EXPECT_FALSE(vantor_test::ReadBytes(Path(QorCrashFiles::kArchiveName)).empty());
+    ASSERT_EQ(prompts_.Messages().size(), 1u);
+    EXPECT_NE(prompts_.Messages()[0].text.find(Path(QorCrashFiles::kArchiveName)), std::string::npos);
+}
+
+TEST_F(CQorCrashDialogTest, WithAnAddressYesStartsTheMailProgram) {
+    const std::string mail = folder_ + "/fake-mail";
+    Put(mail, "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/mail.args\"\n");
+    chmod(mail.c_str(), 0755);
+    prompts_.QueueAnswer(QorPromptAnswer::kYes);
+    CQorCrashDialog dialog(QString::fromStdString(folder_), QStringLiteral("support@example.org"));
+    dialog.SetMailProgram(mail);
+    dialog.PrepareButton()->click();
+    EXPECT_EQ(dialog.LastResult(), QorCrashFiles::PrepareResult::kSent);
+    EXPECT_NE(Text(folder_ + "/mail.args").find("support@example.org"), std::string::npos);
+}
+
+TEST_F(CQorCrashDialogTest, DoneClosesWithoutFilesAndOkKeepsItOpen) {
+    CQorCrashDialog dialog(QString::fromStdString(folder_), QString());
+    dialog.show();
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "the OK action only takes the focus";
+    dialog.DoneButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Prepared());
+    EXPECT_TRUE(vantor_test::ReadBytes(Path(QorCrashFiles::kDescriptionName)).empty());
+    EXPECT_TRUE(vantor_test::ReadBytes(Path(QorCrashFiles::kArchiveName)).empty());
+    EXPECT_TRUE(prompts_.Messages().empty());
+}
+
+TEST_F(CQorCrashDialogTest, SupportAddressIsASettingEmptyByDefault) {
+    EXPECT_TRUE(CQorCrashDialog::SupportAddress().isEmpty());
+    const std::vector<std::string> expected = {"/usr/bin/vantor", "--crash-report", folder_};
+    EXPECT_EQ(CQorCrashDialog::ReportCommand("/usr/bin/vantor", folder_), expected);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+#include "core/QorCrashFiles.h"
+
+#include "platform/QorPrompts.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using QorCrashFiles::PathOf;
+using QorCrashFiles::PrepareResult;
+
+std::string Text(const std::string& path) {
+    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void Put(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(vantor_test::WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
+}
+
+std::string UnzipList(const std::string& archive) {
+    std::string out;
+    if (std::FILE* pipe = popen(("unzip -l '" + archive + "'").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The names unzip lists, in order.
+std::vector<std::string> ArchiveNames(const std::string& archive) {
+    std::vector<std::string> names;
+    const std::string list = UnzipList(archive);
+    for (size_t at = list.find("Vantor_crash."); at != std::string::npos; at = list.find("Vantor_crash.", at + 1))
+        if (at > 0 && list[at - 1] == ' ')
+            names.push_back(list.substr(at, 16));
+    if (!names.empty() && names.front() == "Vantor_crash.zip")
+        names.erase(names.begin()); // the "Archive:" line
+    return names;
+}
+
+// The writers are process-wide: every test leaves them unset.
+class QorCrashFilesTest : public testing::Test {
+protected:
+    void TearDown() override {
+        QorCrashFiles::SetSceneSaver({});
+        QorCrashFiles::SetEventHistoryWriter({});
+        QorCrashFiles::SetCommandHistoryWriter({});
+    }
+    std::string folder_ = vantor_test::MakeTempDir("crashfiles");
+};
+
+TEST_F(QorCrashFilesTest, EmergencySceneHasTheSceneFileLayout) {
+    const std::string chunk(5000, 'x');
+    QorCrashFiles::SetSceneSaver([&](std::vector<uint8_t>& out) {
+        out.assign(chunk.begin(), chunk.end());
+        return true;
+    });
+    const std::string path = PathOf(QorCrashFiles::kSceneName, folder_);
+    ASSERT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    ASSERT_GT(file.size(), 12u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "YVF1");
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    EXPECT_EQ(u32(4), 5000u);
+    EXPECT_EQ(u32(8), file.size() - 12);
+    std::vector<uint8_t> plain(5000);
+    uLongf size = 5000;
+    ASSERT_EQ(uncompress(plain.data(), &size, file.data() + 12, static_cast<uLong>(file.size() - 12)), Z_OK);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), chunk);
+}
+
+TEST_F(QorCrashFilesTest, EmergencySceneStaysEmptyWithoutASceneToSave) {
+    const std::string path = PathOf(QorCrashFiles::kSceneName, folder_);
+    EXPECT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
+    EXPECT_TRUE(Text(path).empty());
+    QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>&) { return false; });
+    Put(path, "old");
+    EXPECT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
+    EXPECT_TRUE(Text(path).empty());
+}
+
+TEST_F(QorCrashFilesTest, ChildFilesComeFromTheRegisteredWriters) {
+    QorCrashFiles::SetEventHistoryWriter([](const std::string& path) {
+        Put(path, "events");
+        return true;
+    });
+    // A failing writer still leaves an (empty) file for the archive.
+    QorCrashFiles::SetCommandHistoryWriter([](const std::string&) { return false; });
+    QorCrashFiles::WriteChildFiles(folder_);
+    EXPECT_EQ(Text(PathOf(QorCrashFiles::kEventHistoryName, folder_)), "events");
+    struct stat st;
+    ASSERT_EQ(stat(PathOf(QorCrashFiles::kCommandHistoryName, folder_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    ASSERT_EQ(stat(PathOf(QorCrashFiles::kSceneName, folder_).c_str(), &st), 0);
+}
+
+TEST_F(QorCrashFilesTest, DescriptionLinesEachEndWithOneLineFeed) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"one\ntwo\nthree", "one\ntwo\nthree\n"},
+        {"one\r\ntwo\r\nthree\r\n", "one\ntwo\nthree\n"},
+        {"", ""},
+        {"\n\n", "\n\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = PathOf(QorCrashFiles::kDescriptionName, folder_);
+        ASSERT_TRUE(QorCrashFiles::WriteDescription(path, c.text));
+        EXPECT_EQ(Text(path), c.written) << c.text;
+    }
+    // A line far beyond any fixed buffer is kept whole.
+    const std::string longLine(5000, 'a');
+    ASSERT_TRUE(QorCrashFiles::WriteDescription(PathOf(QorCrashFiles::kDescriptionName, folder_), longLine));
+    EXPECT_EQ(Text(PathOf(QorCrashFiles::kDescriptionName, folder_)), longLine + "\n");
+    EXPECT_FALSE(QorCrashFiles::WriteDescription(folder_ + "/missing/folder/x.dsc", "text"));
+}
+
+TEST_F(QorCrashFilesTest, ArchiveHoldsTheFiveFilesInOrderButNotTheScene) {
+    for (const char* name :
+         {QorCrashFiles::kSceneName, QorCrashFiles::kCommandHistoryName, QorCrashFiles::kEventHistoryName,
+          QorCrashFiles::kDescriptionName, QorCrashFiles::kReportName, QorCrashFiles::kDumpName})
+        Put(PathOf(name, folder_), std::string("contents of ") + name);
+    Put(PathOf(QorCrashFiles::kArchiveName, folder_), "an older archive");
+    ASSERT_TRUE(QorCrashFiles::PackArchive(folder_));
+    const std::vector<std::string> expected = {"Vantor_crash.dmp", "Vantor_crash.txt", "Vantor_crash.dsc",
+                                               "Vantor_crash.yeh", "Vantor_crash.ysh"};
+    EXPECT_EQ(ArchiveNames(PathOf(QorCrashFiles::kArchiveName, folder_)), expected);
+}
+
+TEST_F(QorCrashFilesTest, ArchiveLeavesOutMissingFilesAndFailsWithNone) {
+    Put(PathOf(QorCrashFiles::kDescriptionName, folder_), "text\n");
+    Put(PathOf(QorCrashFiles::kReportName, folder_), "report");
+    ASSERT_TRUE(QorCrashFiles::PackArchive(folder_));
+    const std::vector<std::string> expected = {"Vantor_crash.txt", "Vantor_crash.dsc"};
+    EXPECT_EQ(ArchiveNames(PathOf(QorCrashFiles::kArchiveName, folder_)), expected);
+    EXPECT_FALSE(QorCrashFiles::PackArchive(vantor_test::MakeTempDir("empty")));
+    EXPECT_FALSE(QorCrashFiles::PackArchive(folder_ + "/no/such/folder"));
+}
+
+// A mail program of our own records its arguments, one a line, in its folder.
+class PrepareReportTest : public QorCrashFilesTest {
+protected:
+    void SetUp() override {
+        mail_ = folder_ + "/fake-mail";
+        Put(mail_, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/mail.args\"\n");
+        chmod(mail_.c_str(), 0755);
+        failingMail_ = folder_ + "/failing-mail";
+        Put(failingMail_, "#!/bin/sh\nexit 3\n");
+        chmod(failingMail_.c_str(), 0755);
+        for (const char* name : {QorCrashFiles::kReportName, QorCrashFiles::kDumpName, QorCrashFiles::kEventHistoryName,
+                                 QorCrashFiles::kCommandHistoryName})
+            Put(PathOf(name, folder_), name);
+    }
+    std::string Archive() const { return PathOf(QorCrashFiles::kArchiveName, folder_); }
+
+    QorScriptedPrompts prompts_;
+    QorPromptsScope scope_{&prompts_};
+    std::string mail_;
+    std::string failingMail_;
+};
+
+TEST_F(PrepareReportTest, WithoutAnAddressTheArchiveIsWrittenAndNothingIsSent) {
+    EXPECT_EQ(QorCrashFiles::PrepareReport("a\nb\nc", "", folder_, mail_), PrepareResult::kWritten);
+    EXPECT_EQ(Text(PathOf(QorCrashFiles::kDescriptionName, folder_)), "a\nb\nc\n");
+    EXPECT_EQ(ArchiveNames(Archive()).size(), 5u);
+    ASSERT_EQ(prompts_.Messages().size(), 1u);
+    EXPECT_EQ(prompts_.Messages()[0].text, "The report file has been created at \"" + Archive() + "\".");
+    EXPECT_EQ(prompts_.Messages()[0].buttons, QorPromptButtons::kOk);
+    EXPECT_TRUE(vantor_test::ReadBytes(folder_ + "/mail.args").empty());
+}
+
+TEST_F(PrepareReportTest, YesSendsTheArchiveWithAnArgumentVector) {
+    prompts_.QueueAnswer(QorPromptAnswer::kYes);
+    // Shell characters in the address reach the program as they are.
+    const std::string address = "support@example.org; touch '" + folder_ + "/owned'";
+    EXPECT_EQ(QorCrashFiles::PrepareReport("", address, folder_, mail_), PrepareResult::kSent);
+    ASSERT_EQ(prompts_.Messages().size(), 1u);
+    const QorMessageBoxRequest& question = prompts_.Messages()[0];
+    EXPECT_EQ(question.text, "The report file has been created at \"" + Archive() + "\". Please send it to \"" +
+                                 address + "\"\nDo you want \"Vantor\" try to send it for you ?");
+    EXPECT_EQ(question.buttons, QorPromptButtons::kYesNo);
+    EXPECT_EQ(question.icon, QorPromptIcon::kInformation);
+    EXPECT_EQ(Text(folder_ + "/mail.args"), "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
+                                            "(Build 1606)\n--attach\n" +
+                                                Archive() + "\n" + address + "\n");
+    EXPECT_TRUE(vantor_test::ReadBytes(folder_ + "/owned").empty());
+}
+
+TEST_F(PrepareReportTest, NoKeepsTheArchiveUnsent) {
+    prompts_.QueueAnswer(QorPromptAnswer::kNo);
+    EXPECT_EQ(QorCrashFiles::PrepareReport("", "support@example.org", folder_, mail_), PrepareResult::kWritten);
+    EXPECT_TRUE(vantor_test::ReadBytes(folder_ + "/mail.args").empty());
+}
+
+TEST_F(PrepareReportTest, AFailingOrMissingMailProgramIsAMessage) {
+    for (const std::string& program : {failingMail_, folder_ + "/no-such-mail"}) {
+        prompts_.QueueAnswer(QorPromptAnswer::kYes);
+        EXPECT_EQ(QorCrashFiles::PrepareReport("", "support@example.org", folder_, program),
+                  PrepareResult::kSendFailed);
+        ASSERT_FALSE(prompts_.Messages().empty());
+        EXPECT_EQ(prompts_.Messages().back().caption, "CrashRep");
+        EXPECT_EQ(prompts_.Messages().back().icon, QorPromptIcon::kError);
+    }
+}
+
+TEST_F(PrepareReportTest, AnUnwritableFolderStopsBeforeAsking) {
+    EXPECT_EQ(QorCrashFiles::PrepareReport("text", "support@example.org", folder_ + "/no/such", mail_),
+              PrepareResult::kNoDescription);
+    EXPECT_TRUE(prompts_.Messages().empty());
+}
+
+} // namespace

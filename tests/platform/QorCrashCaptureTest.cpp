@@ -1,0 +1,369 @@
+#include "platform/QorCrashCapture.h"
+
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <ostream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+extern char** environ;
+
+// The crash tests run crash_probe, a small program that arms the capture as the application does,
+// signal it and read what it left in its crash folder. Every wait has a deadline.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Text(const std::string& path) {
+    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool FileHolds(const std::string& path, const std::string& text) {
+    return Text(path).find(text) != std::string::npos;
+}
+
+class CrashProbe {
+public:
+    // prepare (when given) readies the crash folder before the probe starts; the probe's error
+    // output goes to probe.stderr there.
+    explicit CrashProbe(const std::string& mode, const std::function<void(const std::string&)>& prepare = {})
+        : folder_(vantor_test::MakeTempDir("crash")) {
+        if (prepare)
+            prepare(folder_);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "VANTOR_HOME=", 12) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                env.emplace_back(*e);
+        env.push_back("VANTOR_HOME=" + folder_);
+        // The sanitizer's own fault handlers would take the signals before the capture.
+        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                      "detect_leaks=0");
+        std::vector<std::string> args = {VANTOR_CRASH_PROBE, mode};
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = Path("probe.stderr");
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, VANTOR_CRASH_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CrashProbe() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Ready() {
+        return pid_ > 0 && WaitFor([this] { return vantor_test::ReadBytes(Path("probe.ready")).size() == 1; }, 5000);
+    }
+    // The signal that ended the probe, 0 when it did not end in time or ended otherwise.
+    int EndSignal(int milliseconds) {
+        const int status = EndStatus(milliseconds);
+        return status >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    // The wait status of the ended probe, -1 when it did not end in time.
+    int EndStatus(int milliseconds) {
+        int status = 0;
+        const bool ended = WaitFor(
+            [&] {
+                if (waitpid(pid_, &status, WNOHANG) != pid_)
+                    return false;
+                exited_ = true;
+                return true;
+            },
+            milliseconds);
+        return ended ? status : -1;
+    }
+    bool Alive() { return !exited_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // The archive is the report process's last file: everything is in place once it is complete.
+    bool ArchiveWritten() {
+        return WaitFor([this] { return FileHolds(Path("Vantor_crash.zip"), "Vantor_crash.ysh"); }, 10000);
+    }
+    std::string Path(const char* name) const { return folder_ + "/" + name; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+// The positions of the pieces, each searched after the one before; npos when one is missing.
+std::vector<size_t> InOrder(const std::string& text, const std::vector<std::string>& pieces) {
+    std::vector<size_t> at;
+    size_t from = 0;
+    for (const std::string& p : pieces) {
+        const size_t found = text.find(p, from);
+        at.push_back(found);
+        if (found == std::string::npos)
+            break;
+        from = found + p.size();
+    }
+    return at;
+}
+
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+    const std::vector<size_t> at = InOrder(text, pieces);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        ASSERT_LT(i, at.size()) << "missing before: " << pieces[i];
+        EXPECT_NE(at[i], std::string::npos) << "missing or out of order: " << pieces[i];
+    }
+}
+
+// Each "Thread" block of the dump: its header line and whether a frame line follows it.
+std::vector<std::pair<std::string, bool>> DumpThreads(const std::string& dump) {
+    std::vector<std::pair<std::string, bool>> threads;
+    size_t at = 0;
+    while ((at = dump.find("\nThread ", at)) != std::string::npos) {
+        const size_t end = dump.find('\n', at + 1);
+        const std::string header = dump.substr(at + 1, end - at - 1);
+        const size_t next = dump.find('\n', end + 1);
+        const std::string first = dump.substr(end + 1, next - end - 1);
+        threads.emplace_back(header, first.find("[0x") != std::string::npos);
+        at = end;
+    }
+    return threads;
+}
+
+std::string UnzipList(const std::string& archive) {
+    std::string out;
+    const std::string command = "unzip -l '" + archive + "'";
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+std::string EmergencyScene(const std::string& path) {
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    if (file.size() < 12 || std::string(file.begin(), file.begin() + 4) != "YVF1" || U32(file, 8) != file.size() - 12)
+        return "(not a scene file)";
+    std::vector<uint8_t> plain(U32(file, 4));
+    uLongf size = static_cast<uLongf>(plain.size());
+    if (uncompress(plain.data(), &size, file.data() + 12, static_cast<uLong>(file.size() - 12)) != Z_OK)
+        return "(damaged)";
+    return std::string(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+struct SignalCase {
+    int signal;
+    const char* firstLine;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << "signal " << c.signal;
+}
+
+class SignalledProbe : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalledProbe, WritesEveryCrashFileAndEndsWithTheSignal) {
+    const SignalCase& c = GetParam();
+    CrashProbe probe("wait");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), c.signal), 0);
+    EXPECT_EQ(probe.EndSignal(10000), c.signal);
+    ASSERT_TRUE(probe.ArchiveWritten());
+
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    EXPECT_EQ(report.rfind(std::string("\r\n") + c.firstLine, 0), 0u) << report.substr(0, 200);
+    ExpectInOrder(report, {"Exception handler called in Vantor Main Thread.\r\n", "Error occurred at ", ", run by ",
+                           "Operating system:  ", " processor(s), type 8664.\r\n", "% memory in use.\r\n",
+                           " MBytes user address space free.\r\n", "\r\nContext:\r\n", "\r\nBytes at CS:RIP:\r\n",
+                           "\r\n\r\nStack:\r\n", "Module 1\r\n", "Image Base: 0x", "\r\n===== [end] =====\r\n"});
+    EXPECT_EQ(report.size() - report.rfind("\r\n===== [end] =====\r\n"), 21u) << "the end marker ends the report";
+    // A signal sent with kill has no faulting address.
+    EXPECT_EQ(report.find("caused an access violation"), std::string::npos);
+    for (size_t at = report.find('\n'); at != std::string::npos; at = report.find('\n', at + 1))
+        ASSERT_EQ(report[at - 1], '\r') << "a line without its carriage return at " << at;
+
+    const auto threads = DumpThreads(Text(probe.Path("Vantor_crash.dmp")));
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_NE(threads[0].first.find("\"Vantor Main Thread\" (crashed)"), std::string::npos) << threads[0].first;
+    EXPECT_NE(threads[1].first.find("\"Vantor Render Thread\""), std::string::npos) << threads[1].first;
+    for (const auto& [header, traced] : threads)
+        EXPECT_TRUE(traced) << header;
+    EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), "\nMaps:\n"));
+
+    // The forked child saw the busy word the handler set.
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), "probe scene, busy=3");
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.yeh")), "probe events");
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.ysh")), "probe commands");
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.dsc")), "first line\nsecond line\nthird line\n");
+    ExpectInOrder(UnzipList(probe.Path("Vantor_crash.zip")),
+                  {"Vantor_crash.dmp", "Vantor_crash.txt", "Vantor_crash.dsc", "Vantor_crash.yeh", "Vantor_crash.ysh",
+                   "5 files"});
+    EXPECT_FALSE(FileHolds(probe.Path("Vantor_crash.zip"), "Vantor_crash.yvf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillSignals, SignalledProbe,
+    testing::Values(SignalCase{SIGSEGV,
+                               "crash_probe caused a Segmentation Fault (SIGSEGV) (0x0000000b) \r\nin module "},
+                    SignalCase{SIGABRT, "crash_probe caused an Abort (SIGABRT) (0x00000006) \r\nin module "}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return info.param.signal == SIGSEGV ? "Segv" : "Abort"; });
+
+TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
+    CrashProbe probe("fault");
+    ASSERT_TRUE(probe.Ready());
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    ASSERT_TRUE(probe.ArchiveWritten());
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    ExpectInOrder(report,
+                  {"crash_probe caused a Segmentation Fault (SIGSEGV) (0x0000000b) \r\nin module crash_probe at ",
+                   "Exception handler called in Vantor Render Thread.\r\n", " MBytes user address space free.\r\n",
+                   "Write to location 00000000 caused an access violation.\r\n", "\r\nContext:\r\n",
+                   "\r\n===== [end] =====\r\n"});
+    // The stack words start at the stack pointer and stop at the thread's stack end or 0x28008
+    // bytes above it, four words (16 bytes) a line.
+    const size_t rspAt = report.find("RSP: 0x");
+    const size_t stackAt = report.find("\r\n\r\nStack:\r\n");
+    ASSERT_NE(rspAt, std::string::npos);
+    ASSERT_NE(stackAt, std::string::npos);
+    const uint64_t rsp = std::stoull(report.substr(rspAt + 7, 16), nullptr, 16);
+    size_t line = stackAt + 12;
+    EXPECT_EQ(std::stoull(report.substr(line + 2, 16), nullptr, 16), rsp);
+    size_t lines = 0;
+    for (; report.compare(line, 2, "0x") == 0; line = report.find("\r\n", line) + 2)
+        ++lines;
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(lines, 0x28008u / 16 + 1);
+    EXPECT_EQ(report.compare(line, 2, "\r\n"), 0) << "an empty line after the last stack line";
+
+    const auto threads = DumpThreads(Text(probe.Path("Vantor_crash.dmp")));
+    ASSERT_FALSE(threads.empty());
+    EXPECT_NE(threads[0].first.find("\"Vantor Render Thread\" (crashed)"), std::string::npos) << threads[0].first;
+}
+
+// An exception escaping the guarded main thread ends the program normally after the report; one
+// escaping an unguarded thread reaches std::terminate, which reports and aborts.
+TEST(CrashCapture, EscapingExceptionsAreReportedWithTheirThread) {
+    const struct {
+        const char* mode;
+        const char* thread;
+        int signal; // 0: a normal exit with code 0
+    } cases[] = {{"throw", "Vantor Main Thread", 0}, {"terminate", "probe worker", SIGABRT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CrashProbe probe(c.mode);
+        ASSERT_TRUE(probe.Ready());
+        const int status = probe.EndStatus(10000);
+        ASSERT_GE(status, 0);
+        if (c.signal == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        ASSERT_TRUE(probe.ArchiveWritten());
+        ExpectInOrder(Text(probe.Path("Vantor_crash.txt")),
+                      {"crash_probe caused a C++ Exception (0xe06d7363) \r\nin module ",
+                       std::string("Exception handler called in ") + c.thread + ".\r\n", "\r\nContext:\r\n",
+                       "SegCs: 0x00000033", "\r\n===== [end] =====\r\n"});
+        EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), ": probe failure\n"));
+    }
+}
+
+TEST(CrashCapture, TwoThreadsFaultingTogetherGiveOneWholeReport) {
+    CrashProbe probe("twofaults");
+    ASSERT_TRUE(probe.Ready());
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    ASSERT_TRUE(probe.ArchiveWritten());
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    const auto count = [&report](const std::string& text) {
+        int n = 0;
+        for (size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Exception handler called in Vantor Render Thread.") +
+                  count("Exception handler called in Vantor Preview Thread."),
+              1);
+    EXPECT_EQ(count("===== [end] ====="), 1);
+    EXPECT_EQ(count("Write to location 00000000 caused an access violation."), 1);
+}
+
+TEST(CrashCapture, ReportNotCreatableWritesNothingAndLeavesTheSignalToTheSystem) {
+    // A folder where the report should be makes the report impossible to create.
+    CrashProbe probe("wait", [](const std::string& folder) { mkdir((folder + "/Vantor_crash.txt").c_str(), 0755); });
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(Text(probe.Path("probe.stderr")), "Error creating exception report\r\n");
+    for (const char* name : {"Vantor_crash.dmp", "Vantor_crash.yvf", "Vantor_crash.yeh", "Vantor_crash.zip"}) {
+        struct stat st;
+        EXPECT_NE(stat(probe.Path(name).c_str(), &st), 0) << name;
+    }
+}
+
+TEST(CrashCapture, HangSignalReportsFromTheWatchdogWhileTheMainThreadGoesOn) {
+    CrashProbe probe("hang");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), SIGQUIT), 0);
+    ASSERT_TRUE(WaitFor([&] { return FileHolds(probe.Path("Vantor_crash.txt"), "===== [end] ====="); }, 5000));
+    ExpectInOrder(Text(probe.Path("Vantor_crash.txt")),
+                  {"crash_probe caused a C++ Exception (0xe06d7363) \r\nin module ",
+                   "Exception handler called in Vantor Hang Interrupt Thread.\r\n", "\r\nContext:\r\n",
+                   "\r\n\r\nStack:\r\n", "\r\n===== [end] =====\r\n"});
+    ASSERT_TRUE(probe.ArchiveWritten());
+
+    // The hung main thread's trace is in the dump.
+    const std::string dump = Text(probe.Path("Vantor_crash.dmp"));
+    EXPECT_NE(dump.find("User Hang"), std::string::npos);
+    bool mainTraced = false;
+    for (const auto& [header, traced] : DumpThreads(dump))
+        mainTraced = mainTraced || (traced && header.find("\"Vantor Main Thread\"") != std::string::npos);
+    EXPECT_TRUE(mainTraced) << dump.substr(0, 400);
+
+    // The main thread still counts after the report.
+    const std::string before = Text(probe.Path("probe.beat"));
+    EXPECT_TRUE(WaitFor([&] { return Text(probe.Path("probe.beat")) != before; }, 3000));
+    EXPECT_TRUE(probe.Alive());
+
+    // The report was this process's one: a later fault goes straight to the system.
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    ASSERT_EQ(kill(probe.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.txt")), report);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// crash_probe: a small program that arms the crash capture as the application does, for the crash
+// tests (never installed). Modes:
+//   wait    a guarded worker "Vantor Render Thread" and a guarded main thread wait to be signalled
+//   fault   as wait, but the worker writes to address 0 once the program is ready
+//   twofaults  two guarded workers write to address 0 at the same moment
+//   throw      the guarded main thread throws once the program is ready
+//   terminate  an unguarded thread named "probe worker" throws once the program is ready
+//   hang    as wait, with the hang watchdog running and the main thread busy, counting in probe.beat
+//   report <folder>   the report process: writes a three-line description and the archive (no
+//                     support address, so nothing is sent)
+// The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
+#include "core/QorCrashFiles.h"
+#include "platform/QorCrashCapture.h"
+#include "platform/QorFile.h"
+#include "platform/QorHangWatchdog.h"
+#include "platform/QorPaths.h"
+#include "platform/QorPrompts.h"
+#include "platform/QorThread.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int32_t> gBusy{0};
+std::atomic<bool> gReady{false};
+
+std::string ProgramPath() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    path[n > 0 ? n : 0] = 0;
+    return path;
+}
+
+void Arm() {
+    QorCrashCapture::Install();
+    QorCrashCapture::SetBusyWord(&gBusy);
+    QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>& chunk) {
+        const std::string text = "probe scene, busy=" + std::to_string(gBusy.load());
+        chunk.assign(text.begin(), text.end());
+        return true;
+    });
+    QorCrashFiles::SetEventHistoryWriter(
+        [](const std::string& path) { return QorWriteWholeFile(path, "probe events", 12); });
+    QorCrashFiles::SetCommandHistoryWriter(
+        [](const std::string& path) { return QorWriteWholeFile(path, "probe commands", 14); });
+    QorCrashFiles::Arm();
+    QorCrashCapture::SetReportCommand({ProgramPath(), "report", QorCrashCapture::Folder()});
+}
+
+// In assembly, so the sanitizers' null checks do not stop the program before the fault does.
+void WriteToAddressZero() {
+#if defined(__x86_64__)
+    void* volatile zero = nullptr;
+    asm volatile("movl $1, (%0)" : : "r"(zero) : "memory");
+#else
+    raise(SIGSEGV);
+#endif
+}
+
+int Report(const std::string& folder) {
+    QorScriptedPrompts prompts;
+    QorPromptsScope scope(&prompts);
+    const auto result = QorCrashFiles::PrepareReport("first line\nsecond line\nthird line", std::string(), folder);
+    return result == QorCrashFiles::PrepareResult::kWritten ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "report" && argc > 2)
+        return Report(argv[2]);
+    if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
+        mode != "hang") {
+        std::fprintf(stderr, "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|report <folder>\n");
+        return 2;
+    }
+    // The fatal signal ends the probe; a core file would only litter the test folder.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    QorHangWatchdog::BlockHangSignal();
+    Arm();
+    QorHangWatchdog watchdog;
+    if (mode == "hang")
+        watchdog.Start();
+
+    std::thread worker([&mode] {
+        QorCrashCapture::RunGuarded("Vantor Render Thread", [&mode] {
+            while (!gReady.load())
+                QorThread::Sleep(5);
+            if (mode == "fault" || mode == "twofaults") {
+                QorThread::Sleep(50);
+                WriteToAddressZero();
+            }
+            for (;;)
+                QorThread::Sleep(100);
+        });
+    });
+    worker.detach();
+    if (mode == "twofaults") {
+        std::thread second([] {
+            QorCrashCapture::RunGuarded("Vantor Preview Thread", [] {
+                while (!gReady.load())
+                    QorThread::Sleep(5);
+                QorThread::Sleep(50);
+                WriteToAddressZero();
+            });
+        });
+        second.detach();
+    }
+
+    if (mode == "terminate") {
+        std::thread unguarded([] {
+            QorThread::SetCurrentName("probe worker");
+            while (!gReady.load())
+                QorThread::Sleep(5);
+            throw std::runtime_error("probe failure");
+        });
+        unguarded.detach();
+    }
+
+    // The program entry ends (answering 0) once the guard has reported.
+    QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&mode] {
+        const std::string folder = QorCrashCapture::Folder();
+        QorWriteWholeFile(folder + "/probe.ready", "1", 1);
+        gReady = true;
+        if (mode == "throw")
+            throw std::runtime_error("probe failure");
+        long beat = 0;
+        for (;;) {
+            if (mode == "hang") {
+                const std::string text = std::to_string(++beat);
+                QorWriteWholeFile(folder + "/probe.beat", text.data(), static_cast<int64_t>(text.size()));
+            }
+            QorThread::Sleep(20);
+        }
+    });
+    return 0;
+}
