@@ -19,6 +19,8 @@
 #include "scene/QorCamera.h"
 #include "scene/QorCurves.h"
 #include "scene/QorLight.h"
+#include "modifiers/QorModifier.h"
+#include "modifiers/QorModifierStack.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorObject.h"
 #include "scene/QorViewState.h"
@@ -110,6 +112,10 @@ QorGlobal::QorGlobal()
     // 3. The class descriptors.
     QorClassTable::RegisterAll(constraints_, modifiers_, textures_, curveConstructors_, surfaceTools_);
     QorTextureRegistry::Install(&textures_);
+    QorModifierStack::SetRegistry(&modifiers_);
+    QorModifier::SetHistoryManager(&history_);
+    QorModifier::SetEventLog(&events_);
+    QorNodeProperties::RegisterBuiltInKinds();
 
     // 4. The default menu trees.
     menus_[0] = QorDefaultMenus::BuildMainMenu().release();
@@ -161,6 +167,9 @@ QorGlobal::~QorGlobal() {
     resources_.Clear();
     QorTextureDefinition::SetHistoryManager(nullptr);
     QorTextureRegistry::Install(nullptr);
+    QorModifierStack::SetRegistry(nullptr);
+    QorModifier::SetHistoryManager(nullptr);
+    QorModifier::SetEventLog(nullptr);
     // The selection's destructor still announces its clearing; the event log is gone by then.
     selection_.Clear();
     bus_.SetEventLog(nullptr);
