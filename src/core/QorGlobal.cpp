@@ -22,6 +22,8 @@
 #include "modifiers/QorModifier.h"
 #include "modifiers/QorModifierStack.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorObject.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
@@ -116,6 +118,7 @@ QorGlobal::QorGlobal()
     QorModifier::SetHistoryManager(&history_);
     QorModifier::SetEventLog(&events_);
     QorNodeProperties::RegisterBuiltInKinds();
+    QorSurfaceNURBS::SetDisplayStepsProvider(&QorNodePropertiesObject::GetNURBSStepsOf);
 
     // 4. The default menu trees.
     menus_[0] = QorDefaultMenus::BuildMainMenu().release();
@@ -170,6 +173,7 @@ QorGlobal::~QorGlobal() {
     QorModifierStack::SetRegistry(nullptr);
     QorModifier::SetHistoryManager(nullptr);
     QorModifier::SetEventLog(nullptr);
+    QorSurfaceNURBS::SetDisplayStepsProvider(nullptr);
     // The selection's destructor still announces its clearing; the event log is gone by then.
     selection_.Clear();
     bus_.SetEventLog(nullptr);

@@ -14,7 +14,9 @@
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceGeneric.h"
+#include "scene/QorNURBSPatch.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorldNode.h"
 
@@ -145,8 +147,26 @@ QorSurface* QorModifier::DeformPolygonalSurface(const QorSurfacePolygonal& surfa
     return copy;
 }
 
-QorSurface* QorModifier::DeformNURBSSurface(const QorSurface& surface) {
-    return CopySurface(surface);
+QorSurface* QorModifier::DeformNURBSSurface(const QorSurfaceNURBS& surface) {
+    QorSurfaceNURBS* copy = surface.Clone();
+    if (copy == nullptr)
+        return nullptr;
+    for (QorControlPoint& point : copy->GetControlPoints()) {
+        const QorVector moved = DeformPoint(point.GetPosition());
+        point.x = moved.x;
+        point.y = moved.y;
+        point.z = moved.z;
+        point.w = moved.w;
+    }
+    const int32_t steps = copy->GetDisplaySteps();
+    for (int i = 0; i < copy->GetPatchCount(); ++i) {
+        QorNURBSPatch* patch = copy->GetPatch(i);
+        patch->BuildKnotsU();
+        patch->BuildKnotsV();
+        patch->Tessellate(steps);
+    }
+    RebuildVolume(*copy, surface);
+    return copy;
 }
 
 QorSurface* QorModifier::CopySurface(const QorSurface& surface) {
@@ -157,7 +177,7 @@ QorSurface* QorModifier::ModifySurfacePolygonal(const QorSurfacePolygonal& surfa
     return CopySurface(surface);
 }
 
-QorSurface* QorModifier::ModifySurfaceNURBS(const QorSurface& surface) {
+QorSurface* QorModifier::ModifySurfaceNURBS(const QorSurfaceNURBS& surface) {
     return CopySurface(surface);
 }
 
@@ -189,7 +209,7 @@ QorObject* QorModifier::ModifyObject(const QorObject& object) {
             changed = ModifySurfacePolygonal(static_cast<const QorSurfacePolygonal&>(*surface));
             break;
         case QorSurface::kNURBS:
-            changed = ModifySurfaceNURBS(*surface);
+            changed = ModifySurfaceNURBS(static_cast<const QorSurfaceNURBS&>(*surface));
             break;
         case QorSurface::kSphere:
             changed = ModifySurfaceSphere(*surface);

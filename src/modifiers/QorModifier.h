@@ -19,6 +19,7 @@ class QorObject;
 class QorResource;
 class QorScriptContext;
 class QorSurface;
+class QorSurfaceNURBS;
 class QorSurfacePolygonal;
 class QorWorldNode;
 
@@ -81,11 +82,11 @@ public:
     // --- Geometry ---
     virtual QorVector DeformPoint(const QorVector& point) const { return point; }
     virtual QorSurface* DeformPolygonalSurface(const QorSurfacePolygonal& surface);
-    // No NURBS surface exists in this build: the surface's own copy.
-    virtual QorSurface* DeformNURBSSurface(const QorSurface& surface);
+    // Control points moved, knots rebuilt and patches tessellated at the node's display steps.
+    virtual QorSurface* DeformNURBSSurface(const QorSurfaceNURBS& surface);
     virtual QorSurface* CopySurface(const QorSurface& surface);
     virtual QorSurface* ModifySurfacePolygonal(const QorSurfacePolygonal& surface);
-    virtual QorSurface* ModifySurfaceNURBS(const QorSurface& surface);
+    virtual QorSurface* ModifySurfaceNURBS(const QorSurfaceNURBS& surface);
     virtual QorSurface* ModifySurfaceSphere(const QorSurface& surface);
     virtual QorSurface* ModifySurfaceQuadric(const QorSurface& surface);
     virtual QorSurface* ModifySurfaceTorus(const QorSurface& surface);

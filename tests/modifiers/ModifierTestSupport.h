@@ -13,6 +13,7 @@
 #include "modifiers/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -137,6 +138,11 @@ public:
         calls.push_back("polygonal");
         LogSurfaceEvent("RecordingDeformer", "ModifySurfacePolygonal", surface);
         return DeformPolygonalSurface(surface);
+    }
+    QorSurface* ModifySurfaceNURBS(const QorSurfaceNURBS& surface) override {
+        calls.push_back("nurbs");
+        LogSurfaceEvent("RecordingDeformer", "ModifySurfaceNURBS", surface);
+        return DeformNURBSSurface(surface);
     }
     QorObject* ModifyObject(const QorObject& object) override {
         calls.push_back("object");

@@ -5,6 +5,13 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "modifiers/ModifierTestSupport.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
+#include "scene/QorNURBSPatch.h"
+#include "scene/QorNodePropertiesObject.h"
+
+#include "scene/CurveTestSupport.h"
+#include "scene/NurbsTestSupport.h"
 
 #include "core/ChunkTestSupport.h"
 #include "support/TestFiles.h"
@@ -194,6 +201,61 @@ TEST_F(ModifierChunk, LoadedParametersDriveTheirOwnFields) {
     clone->SetTime(5.0);
     EXPECT_DOUBLE_EQ(static_cast<RecordingDeformer*>(clone.get())->shift, 5.0);
     EXPECT_DOUBLE_EQ(deformer->shift, 0.0);
+}
+
+TEST_F(ModifierGeometry, NURBSSurfacesAreDeformedAndTessellatedAtTheNodesQuality) {
+    QorSurfaceNURBS::SetDisplayStepsProvider(&QorNodePropertiesObject::GetNURBSStepsOf);
+    auto* properties = new QorNodePropertiesObject();
+    properties->nurbsQuality = QorNodePropertiesObject::kQualityHigh;
+    node->SetProperties(properties);
+    RecordingDeformer* deformer = AddDeformer(2.0);
+    QorObject input(&world, node->GetId());
+    auto* sheet = new QorSurfaceNURBS(&node->GetSurfaceInfos());
+    nurbs_test::AddGridPatch(*sheet, 4, 4, nurbs_test::FlatGrid);
+    auto* mesh = new QorSurfacePolygonal(&node->GetSurfaceInfos());
+    mesh->AllocateMesh(3, 1, 1, 0, 0);
+    input.AddSurface(sheet);
+    input.AddSurface(mesh);
+
+    std::unique_ptr<QorObject> output(deformer->ModifyObject(input));
+    QorSurfaceNURBS::SetDisplayStepsProvider(nullptr);
+    EXPECT_EQ(deformer->calls, (std::vector<std::string>{"object", "nurbs", "polygonal"}));
+    ASSERT_EQ(output->GetSurfaceCount(), 2);
+    auto* moved = dynamic_cast<QorSurfaceNURBS*>(output->GetSurface(0));
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(moved, sheet);
+    for (int i = 0; i < moved->GetControlPointCount(); ++i) {
+        EXPECT_DOUBLE_EQ(moved->GetControlPoint(i)->x, sheet->GetControlPoint(i)->x + 2.0);
+        EXPECT_DOUBLE_EQ(moved->GetControlPoint(i)->w, sheet->GetControlPoint(i)->w);
+    }
+    EXPECT_EQ(moved->GetPatch(0)->GetLevel(), 8) << "high display quality";
+    EXPECT_EQ(sheet->GetPatch(0)->GetLevel(), 4) << "the input is not touched";
+    EXPECT_EQ(output->GetSurface(1)->GetKind(), QorSurface::kPolygonal);
+    output->RemoveAllSurfaces();
+}
+
+TEST_F(ModifierGeometry, CurvesAndOtherResourcesAreHandedOnAsCopies) {
+    RecordingDeformer* deformer = AddDeformer(2.0);
+    auto* curves = new QorCurves(&world, node->GetId());
+    curves->AddCurve(
+        curve_test::MakeCurve({curve_test::P(0, 0), curve_test::P(1, 0), curve_test::P(2, 1)}, 2).release());
+    resources.Add(curves);
+    QorModifierContext context(node, &resources);
+    context.SetInput(curves);
+    deformer->Modify(context);
+    EXPECT_EQ(deformer->calls, (std::vector<std::string>{"curves"}));
+    auto* copy = dynamic_cast<QorCurves*>(context.GetOutput());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, curves);
+    EXPECT_EQ(copy->GetCurveCount(), 1);
+    EXPECT_FALSE(copy->IsPersistent());
+    EXPECT_EQ(resources.Find(copy->GetId(), false), copy);
+
+    // A second run replaces the copy under the same id.
+    const int32_t id = copy->GetId();
+    deformer->Modify(context);
+    EXPECT_EQ(context.GetOutput()->GetId(), id);
+    EXPECT_NE(context.GetOutput(), copy);
 }
 
 } // namespace
