@@ -299,13 +299,25 @@ TEST_F(StackEntries, NotifyingDependantsEndsOnACycle) {
     auto* other =
         new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3, nullptr);
     world.GetRoot()->AddChild(other);
-    other->GetDependencies().Link(
-        std::make_unique<QorDependency>(node->GetId(), QorDependency::kTransformationCurveSource, 2));
-    node->GetDependencies().Link(
-        std::make_unique<QorDependency>(other->GetId(), QorDependency::kTransformationCurveSource, 2));
-    const int64_t before = other->GetStack().GetEvaluationCount();
+    auto* third =
+        new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3, nullptr);
+    world.GetRoot()->AddChild(third);
+    // other depends on node, third on other; the link that would make node depend on third is refused.
+    ASSERT_GE(other->GetDependencies().Link(
+                  std::make_unique<QorDependency>(node->GetId(), QorDependency::kTransformationCurveSource, 2)),
+              1);
+    ASSERT_GE(third->GetDependencies().Link(
+                  std::make_unique<QorDependency>(other->GetId(), QorDependency::kTransformationCurveSource, 2)),
+              1);
+    EXPECT_EQ(node->GetDependencies().Link(
+                  std::make_unique<QorDependency>(third->GetId(), QorDependency::kTransformationCurveSource, 2)),
+              -1);
+    const int64_t otherBefore = other->GetStack().GetEvaluationCount();
+    const int64_t thirdBefore = third->GetStack().GetEvaluationCount();
     Stack().Evaluate();
-    EXPECT_LE(other->GetStack().GetEvaluationCount() - before, 1);
+    EXPECT_EQ(other->GetStack().GetEvaluationCount() - otherBefore, 1);
+    EXPECT_EQ(third->GetStack().GetEvaluationCount() - thirdBefore, 1) << "the chain goes on through the dependants";
+    world.GetRoot()->RemoveChildById(third->GetId(), true);
     world.GetRoot()->RemoveChildById(other->GetId(), true);
 }
 
