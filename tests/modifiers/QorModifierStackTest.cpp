@@ -353,6 +353,26 @@ TEST_F(StackChunk, EntriesIdsAndCurrentSurviveARoundTrip) {
     loaded.Clear();
 }
 
+TEST_F(StackChunk, AStackReadWithItsSceneIsEvaluatedAgain) {
+    AddConstructor(8);
+    AddDeformer(4.0);
+    Stack().Evaluate();
+    const std::vector<uint8_t> scene = SaveBytes(world);
+
+    QorResourceManager otherResources(nullptr);
+    QorWorld other(nullptr);
+    other.SetResourceManager(&otherResources);
+    ASSERT_EQ(other.Load(View(scene), 0), static_cast<int>(scene.size()));
+    QorWorldNode* loaded = other.FindNode(node->GetId(), false);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetStack().GetCount(), 2);
+    const int32_t final = loaded->GetStack().GetFinalResultId();
+    auto* object = dynamic_cast<QorObject*>(otherResources.Find(final, false));
+    ASSERT_NE(object, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<QorSurfacePolygonal*>(object->GetSurface(0))->GetVertices()[0].position.x, 4.0);
+    EXPECT_EQ(otherResources.GetCount(QorResource::kObject, true), 2);
+}
+
 TEST_F(StackChunk, UnknownClassesAreSkippedAndReported) {
     AddConstructor();
     AddDeformer(2.0);
