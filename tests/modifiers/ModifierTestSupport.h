@@ -163,6 +163,18 @@ public:
             shift = same->shift;
     }
     void ResetSourceLinks() override { ++resets; }
+    bool DrawGizmo(CQorEditView* view) override {
+        calls.push_back("gizmo");
+        return false;
+    }
+    bool DrawInputPolygonal(CQorEditView* view, QorSurfacePolygonal* surface) override {
+        calls.push_back("input");
+        return false;
+    }
+    bool DrawOutputSurface(CQorEditView* view, QorSurface* surface) override {
+        calls.push_back("output");
+        return drawsOutput;
+    }
     int32_t GetSaveSize(int flags) const override { return QorChunk::kHeaderSize + GetModifierChunkSize() + 8; }
     int Save(uint8_t* buffer, int offset) const override {
         offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(0x6000 + kDeformerClass),
@@ -188,6 +200,7 @@ public:
     double shift = 1.0;
     int runs = 0;
     int resets = 0;
+    bool drawsOutput = false;
     mutable int64_t points = 0;
     std::vector<std::string> calls;
 

@@ -2,6 +2,7 @@
 
 #include "core/QorDependenciesManager.h"
 #include "core/QorMessageManager.h"
+#include "core/QorStructGlobal.h"
 #include "modifiers/ModifierTestSupport.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -272,6 +273,35 @@ TEST_F(StackEntries, TimeEvaluatesOnlyWhenAModifierIsAnimated) {
     EXPECT_DOUBLE_EQ(deformer->shift, 4.0) << "disabled modifiers follow the time too";
     EXPECT_EQ(Stack().GetEvaluationCount(), 2);
     EXPECT_TRUE(Stack().HasKeyAtTime(10.2));
+}
+
+TEST_F(StackEntries, DrawingAModifierShowsItsGizmoInputAndOutput) {
+    AddConstructor();
+    RecordingDeformer* deformer = AddDeformer();
+    Stack().Evaluate();
+    EXPECT_FALSE(Stack().DrawModifier(nullptr, deformer));
+    EXPECT_EQ(deformer->calls, (std::vector<std::string>{"object", "polygonal", "gizmo", "input", "output"}));
+    deformer->calls.clear();
+    deformer->drawsOutput = true;
+    EXPECT_TRUE(Stack().DrawModifier(nullptr, deformer));
+
+    // A modifier of no stack draws its gizmo only.
+    QorModifierStack other;
+    auto* stranger = new RecordingDeformer(&other, &registries.deformer, 0);
+    stranger->AddRef();
+    EXPECT_FALSE(Stack().DrawModifier(nullptr, stranger));
+    EXPECT_EQ(stranger->calls, (std::vector<std::string>{"gizmo"}));
+    stranger->Release();
+}
+
+TEST_F(StackEntries, AModifierBeingEditedIsForgottenWhenItGoes) {
+    QorStructGlobal state;
+    QorStructGlobal::SetGlobal(&state);
+    RecordingDeformer* deformer = AddDeformer();
+    state.SetEditingModifier(deformer);
+    Stack().Remove(deformer);
+    EXPECT_EQ(state.GetEditingModifier(), nullptr);
+    QorStructGlobal::SetGlobal(nullptr);
 }
 
 TEST_F(StackEntries, ACopyKeepsTheEntryIdsAndCurrent) {
