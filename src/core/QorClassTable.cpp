@@ -1,5 +1,6 @@
 #include "core/QorClassTable.h"
 
+#include "constructors/QorModifierCtrCollapsed.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -42,7 +43,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Birail Constructor", 0x155, nullptr},
     {"Light Constructor", 0x1A0, nullptr},
     {"Camera Constructor", 0x1B0, nullptr},
-    {"Editable Resource Constructor", 0x1C0, nullptr},
+    {"Editable Resource Constructor", 0x1C0, &QorModifierCtrCollapsed::Create},
     {"Curves Constructor", 0x1D0, nullptr},
     {"Morph Object Constructor", 0x1E0, nullptr},
     {"Morph Curves Constructor", 0x1E1, nullptr},
@@ -101,15 +102,19 @@ QorSurfaceTool* QorSurfaceToolClassRow::Create(QorSurfaceInfoList* records, CQor
     return create_ != nullptr ? create_(records, page) : nullptr;
 }
 
+void QorClassTable::RegisterModifiers(QorModifierRegistry& modifiers) {
+    for (const QorModifierClassRow& row : kModifiers) {
+        modifiers.Register(&row);
+    }
+}
+
 void QorClassTable::RegisterAll(QorConstrainDescriptorList& constraints, QorModifierRegistry& modifiers,
                                 QorTextureRegistry& textures, QorCurveConstructorDescriptorList& curveConstructors,
                                 QorSurfaceToolDescriptorList& surfaceTools) {
     for (const QorConstrainClassRow& row : kConstraints) {
         constraints.Register(&row);
     }
-    for (const QorModifierClassRow& row : kModifiers) {
-        modifiers.Register(&row);
-    }
+    RegisterModifiers(modifiers);
     textures.RegisterBuiltInTypes();
     for (const QorCurveConstructorClassRow& row : kCurveConstructors) {
         curveConstructors.Register(&row);

@@ -76,6 +76,8 @@ constexpr int32_t kModifierCount = 52;
 constexpr int32_t kCurveConstructorCount = 5;
 constexpr int32_t kSurfaceToolCount = 8;
 
+// The 52 modifier descriptors alone, in their fixed order.
+void RegisterModifiers(QorModifierRegistry& modifiers);
 // Registers every descriptor, kind by kind in the order constraints, modifiers, textures, curve
 // constructors, surface tools, each kind in its fixed order.
 void RegisterAll(QorConstrainDescriptorList& constraints, QorModifierRegistry& modifiers, QorTextureRegistry& textures,

@@ -21,7 +21,11 @@
 #include "scene/QorCamera.h"
 #include "scene/QorCurves.h"
 #include "scene/QorLight.h"
+#include "modifiers/QorModifier.h"
+#include "modifiers/QorModifierStack.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorObject.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
@@ -114,6 +118,11 @@ QorGlobal::QorGlobal()
     // 3. The class descriptors.
     QorClassTable::RegisterAll(constraints_, modifiers_, textures_, curveConstructors_, surfaceTools_);
     QorTextureRegistry::Install(&textures_);
+    QorModifierStack::SetRegistry(&modifiers_);
+    QorModifier::SetHistoryManager(&history_);
+    QorModifier::SetEventLog(&events_);
+    QorNodeProperties::RegisterBuiltInKinds();
+    QorSurfaceNURBS::SetDisplayStepsProvider(&QorNodePropertiesObject::GetNURBSStepsOf);
 
     // 4. The default menu trees.
     menus_[0] = QorDefaultMenus::BuildMainMenu().release();
@@ -179,6 +188,10 @@ QorGlobal::~QorGlobal() {
     resources_.Clear();
     QorTextureDefinition::SetHistoryManager(nullptr);
     QorTextureRegistry::Install(nullptr);
+    QorModifierStack::SetRegistry(nullptr);
+    QorModifier::SetHistoryManager(nullptr);
+    QorModifier::SetEventLog(nullptr);
+    QorSurfaceNURBS::SetDisplayStepsProvider(nullptr);
     // The selection's destructor still announces its clearing; the event log is gone by then.
     selection_.Clear();
     bus_.SetEventLog(nullptr);

@@ -5,6 +5,7 @@
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
 #include "core/QorSelectionManager.h"
+#include "modifiers/QorModifierStackHistory.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSurfaceInfo.h"
@@ -81,7 +82,8 @@ int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
 }
 
 bool QorHistoryAgent::Performs(int32_t kind) {
-    return (kind >= 5 && kind <= 18) || (kind >= 31 && kind <= 36) || (kind >= 69 && kind <= 75);
+    return (kind >= 5 && kind <= 18) || QorModifierStackHistory::Handles(kind) || (kind >= 31 && kind <= 36) ||
+           (kind >= 69 && kind <= 75);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
@@ -90,6 +92,17 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         PerformNode(record);
     else if (kind >= 69 && kind <= 75)
         PerformTool(record);
+    else if (QorModifierStackHistory::Handles(kind)) {
+        // The stack builds the opposite record and restores; a record whose modifier is gone gives
+        // none.
+        QorHistoryRecord* opposite = QorModifierStackHistory::Perform(record);
+        if (opposite == nullptr)
+            return;
+        Push(record, opposite);
+        const bool animated = kind == QorModifierStackHistory::kRemove || kind == QorModifierStackHistory::kChange;
+        const int32_t messages[] = {SB, VU, AU};
+        SendAll(messages, animated ? 3 : 2);
+    }
 }
 
 void QorHistoryAgent::Push(QorHistoryRecord& performed, QorHistoryRecord* opposite) {

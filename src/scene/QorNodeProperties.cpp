@@ -1,8 +1,14 @@
 #include "scene/QorNodeProperties.h"
 
 #include "core/QorChunkTags.h"
+#include "scene/QorNodePropertiesCamera.h"
+#include "scene/QorNodePropertiesCurves.h"
+#include "scene/QorNodePropertiesLight.h"
+#include "scene/QorNodePropertiesObject.h"
 
 #include <array>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -14,11 +20,41 @@ std::array<QorNodePropertiesFactory, 256>& Factories() {
     return factories;
 }
 
+std::atomic<QorPropertiesWindowFactory> gWindowFactory{nullptr};
+
 } // namespace
 
 QorNodeProperties::QorNodeProperties(int32_t kindCode) : kindCode_(kindCode) {}
 
-QorNodeProperties::~QorNodeProperties() = default;
+QorNodeProperties::~QorNodeProperties() {
+    CloseDialog();
+}
+
+void QorNodeProperties::OpenDialog(QorWorldNode* node) {
+    if (window_ != nullptr) {
+        window_->Focus();
+        return;
+    }
+    if (QorPropertiesWindowFactory factory = gWindowFactory.load())
+        window_ = factory(GetDialogTemplate(), node, this);
+}
+
+void QorNodeProperties::CloseDialog() {
+    QorPropertiesWindow* window = window_;
+    window_ = nullptr;
+    delete window;
+}
+
+void QorNodeProperties::SetWindowFactory(QorPropertiesWindowFactory factory) {
+    gWindowFactory.store(factory);
+}
+
+void QorNodeProperties::RegisterBuiltInKinds() {
+    RegisterKind(kTagObject, []() -> QorNodeProperties* { return new QorNodePropertiesObject(); });
+    RegisterKind(kTagLight, []() -> QorNodeProperties* { return new QorNodePropertiesLight(); });
+    RegisterKind(kTagCamera, []() -> QorNodeProperties* { return new QorNodePropertiesCamera(); });
+    RegisterKind(kTagCurves, []() -> QorNodeProperties* { return new QorNodePropertiesCurves(); });
+}
 
 void QorNodeProperties::CopyFrom(const QorNodeProperties& other) {}
 
@@ -59,6 +95,8 @@ bool QorNodeProperties::RegisterKind(uint16_t tag, QorNodePropertiesFactory fact
 }
 
 QorNodeProperties* QorNodeProperties::CreateForTag(uint16_t tag) {
+    static std::once_flag builtIn;
+    std::call_once(builtIn, &QorNodeProperties::RegisterBuiltInKinds);
     if (tag > QOR_CHUNK_NODE_PROPERTIES_FIRST && tag <= QOR_CHUNK_NODE_PROPERTIES_FIRST + 0xFF) {
         if (QorNodePropertiesFactory factory = Factories()[tag & 0xFF])
             return factory();

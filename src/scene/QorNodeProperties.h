@@ -5,9 +5,24 @@
 #include <cstdint>
 
 class QorNodeProperties;
+class QorScriptContext;
+class QorWorldNode;
 
 // Creates an empty properties object of one kind, for a node chunk being read.
 using QorNodePropertiesFactory = QorNodeProperties* (*)();
+
+// The modeless properties window of one record, as the interface makes it. The record deletes it
+// on CloseDialog and at its own end; a window that goes away by itself calls
+// QorNodeProperties::ForgetDialog instead, so nothing is deleted twice.
+class QorPropertiesWindow {
+public:
+    virtual ~QorPropertiesWindow() = default;
+    virtual void Focus() = 0;
+};
+
+// Makes the window of a record from its template for the node; installed by the interface.
+using QorPropertiesWindowFactory = QorPropertiesWindow* (*)(int32_t templateId, QorWorldNode* node,
+                                                            QorNodeProperties* record);
 
 // The per-kind settings a world node owns. This base is the record of nodes that are neither
 // objects, lights, cameras nor curves (the root, groups, helpers, targets), and what every new
@@ -31,6 +46,7 @@ public:
     explicit QorNodeProperties(int32_t kindCode = kKindGeneric);
     QorNodeProperties(const QorNodeProperties&) = delete;
     QorNodeProperties& operator=(const QorNodeProperties&) = delete;
+    // Deletes an open window.
     virtual ~QorNodeProperties();
 
     // Copies the kind's own fields from a record of the same kind; the base has none. The kind
@@ -46,6 +62,26 @@ public:
 
     int32_t GetKindCode() const { return kindCode_; }
 
+    // Sets one field by keyword: 1 taken (also in test mode, where nothing is stored), 0 not a
+    // keyword of the record, -1 a bad value with the text in the context. Only the object kind
+    // has keywords.
+    virtual int ScriptSet(QorWorldNode* node, QorScriptContext& context) { return 0; }
+    // The window template of the kind: 324 base, 179 object, 261 light, 262 camera, 290 curves.
+    virtual int32_t GetDialogTemplate() const { return 324; }
+
+    // Focuses the open window, or has the installed factory make one.
+    void OpenDialog(QorWorldNode* node);
+    // Deletes the open window and forgets it.
+    void CloseDialog();
+    // Forgets the window without deleting it (the window is being destroyed).
+    void ForgetDialog() { window_ = nullptr; }
+    QorPropertiesWindow* GetDialog() const { return window_; }
+    static void SetWindowFactory(QorPropertiesWindowFactory factory);
+
+    // The object, light, camera and curves kinds under their tags; CreateForTag does it once by
+    // itself.
+    static void RegisterBuiltInKinds();
+
     // The kinds register here (object, light, camera, curves); a null factory unregisters. False
     // for a tag outside 0x8301 to 0x83FF.
     static bool RegisterKind(uint16_t tag, QorNodePropertiesFactory factory);
@@ -53,6 +89,11 @@ public:
     // 0x8300 and for every tag no kind registered.
     static QorNodeProperties* CreateForTag(uint16_t tag);
 
+protected:
+    // The derived kinds keep the code their constructor set, whatever the embedded chunk says.
+    void SetKindCode(int32_t kindCode) { kindCode_ = kindCode; }
+
 private:
     int32_t kindCode_;
+    QorPropertiesWindow* window_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "core/QorClassTable.h"
+#include "modifiers/QorModifier.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -96,8 +97,17 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         EXPECT_TRUE(d->IsAvailable());
         EXPECT_TRUE(d->Accepts(0));
         EXPECT_EQ(d->GetVersion(), 1);
-        // No modifier class is part of the program yet.
-        EXPECT_EQ(d->Create(nullptr, 0), nullptr);
+        // Of the modifier classes only the editable-resource constructor is part of the program yet.
+        QorModifier* made = d->Create(nullptr, 0);
+        if (kModifierRows[i].number == 0x1C0) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->GetName().ToStdString(), kModifierRows[i].name);
+            EXPECT_EQ(made->GetDescriptor(), d);
+            made->AddRef();
+            made->Release();
+        } else {
+            EXPECT_EQ(made, nullptr);
+        }
         EXPECT_EQ(r.modifiers.FindByClassId(kModifierRows[i].number), d);
         constructors += d->IsConstructor() ? 1 : 0;
         numbers.insert(d->GetClassId());

@@ -433,7 +433,7 @@ TEST_F(HistoryAgentTest, RecordsItCannotPerformChangeNothingAndPushNothing) {
         [] { return new QorHistoryRecord(3, "Resource Delete"); },
         [] { return new QorHistoryRecord(4, "Resource Change"); },
         [] { return new QorHistoryRecord(19, "Laser"); },
-        // Transformations wait for the modifier stack.
+        // A transformation whose modifier is not in the node's stack.
         [&] {
             auto* r = new QorHistoryRecord(20, "Transformation Add - Bend");
             r->SetTarget(first);

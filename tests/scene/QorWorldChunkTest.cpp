@@ -474,6 +474,9 @@ TEST_F(SceneChunkTest, PropertiesAreMadeByTheTagOfTheirChunk) {
     camera->SetProperties(new CameraProperties());
     const std::vector<uint8_t> bytes = Saved();
 
+    // The built-in kinds are in place; the camera kind is taken out to see a tag nobody knows.
+    delete QorNodeProperties::CreateForTag(QorNodeProperties::kTagCamera);
+    QorNodeProperties::RegisterKind(QorNodeProperties::kTagCamera, nullptr);
     QorWorld withoutKind(nullptr);
     ASSERT_GT(withoutKind.Load(View(bytes), 0), 0);
     const QorNodeProperties* base = withoutKind.FindNode(camera->GetId(), false)->GetProperties();
@@ -488,7 +491,7 @@ TEST_F(SceneChunkTest, PropertiesAreMadeByTheTagOfTheirChunk) {
     EXPECT_NE(dynamic_cast<const CameraProperties*>(loaded), nullptr);
     EXPECT_EQ(loaded->GetKindCode(), QorNodeProperties::kKindCamera);
     EXPECT_EQ(withKind.FindNode(group->GetId(), false)->GetProperties()->GetKindCode(), 0);
-    QorNodeProperties::RegisterKind(QorNodeProperties::kTagCamera, nullptr);
+    QorNodeProperties::RegisterBuiltInKinds();
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "modifiers/QorModifier.h"
+
+#include <vector>
+
+class QorResource;
+class QorResourceManager;
+
+// The constructor of a node whose geometry is a finished resource (an Object or a Curves
+// resource) rather than parameters: what a collapsed stack, an import or a boolean leaves at entry
+// 0. Every evaluation outputs a copy of the held resource. It keeps the names of what was folded
+// into it.
+//
+// Chunk 0x61C0: header | modifier chunk 0x6000 | held resource id i32 | name count i32 | names.
+class QorModifierCtrCollapsed : public QorModifier {
+public:
+    static constexpr int32_t kClassId = 0x1C0;
+    static constexpr const char* kDisplayName = "Editable Resource Constructor";
+
+    QorModifierCtrCollapsed(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
+    // Takes the held resource out of the resource manager.
+    ~QorModifierCtrCollapsed() override;
+
+    // The registry's factory: the descriptor is the registered one of the class id.
+    static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+
+    // Holds the resource (filed in the resource manager) and makes it persistent; returns it.
+    QorResource* SetResource(QorResource* resource);
+    QorResource* GetResource() const;
+    int32_t GetResourceId() const { return resourceId_; }
+    void AddCollapsedName(const QorString& name) { names_.push_back(name); }
+    int32_t GetCollapsedCount() const { return static_cast<int32_t>(names_.size()); }
+    QorString GetCollapsedName(int index) const;
+    void ClearCollapsedNames() { names_.clear(); }
+    // Lets go of the held resource without removing it (a copy read from damaged data).
+    void ForgetResource() { resourceId_ = -1; }
+
+    using QorModifier::CopyFrom;
+    void CopyFrom(const QorModifier& other) override;
+    QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
+    void Modify(QorModifierContext& context) override;
+    void MarkDeleted() override;
+    void MarkRestored() override;
+    bool IsAnimated() const override { return true; }
+
+    int32_t GetSaveSize(int flags) const override;
+    int Save(uint8_t* buffer, int offset) const override;
+    int Load(const QorLoadBuffer& buffer, int offset) override;
+
+private:
+    QorResourceManager* GetManager() const;
+
+    int32_t resourceId_ = -1;
+    std::vector<QorString> names_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+class QorHistoryRecord;
+
+// Undo and redo of the transformation records (kinds 20 to 29) on the target node's stack: each
+// builds the opposite record from the present state, then restores and evaluates. The history
+// agent calls it for these kinds and pushes the opposite record onto the other list.
+namespace QorModifierStackHistory {
+
+constexpr int32_t kAdd = 20;
+constexpr int32_t kRemove = 21;
+constexpr int32_t kRename = 22;
+constexpr int32_t kChange = 23;
+constexpr int32_t kMoveUp = 24;
+constexpr int32_t kMoveDown = 25;
+constexpr int32_t kCollapse = 26;
+constexpr int32_t kUncollapse = 27;
+constexpr int32_t kEnable = 28;
+constexpr int32_t kDisable = 29;
+
+bool Handles(int32_t kind);
+// The opposite record (owned by the caller), or null when the record's node or modifier is gone
+// or the kind is not one of these; then nothing was changed.
+QorHistoryRecord* Perform(QorHistoryRecord& record);
+
+} // namespace QorModifierStackHistory
