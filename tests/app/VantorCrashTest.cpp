@@ -1,0 +1,164 @@
+#include "core/QorChunk.h"
+#include "core/QorEngine.h"
+#include "core/QorGlobal.h"
+#include "core/QorSceneFile.h"
+#include "core/QorString.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+std::string Text(const std::string& path) {
+    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The real program, started with its own data folder on the test's display (under the offscreen
+// platform it would stop at the software-drawing message box); the report process it starts after
+// a crash is ended by the test.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::string& folder) : folder_(folder) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "VANTOR_HOME=", 12) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+                std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                env.emplace_back(*e);
+        env.push_back("VANTOR_HOME=" + folder);
+        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0");
+        std::vector<std::string> args = {VANTOR_PROGRAM};
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = folder + "/program.stderr";
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, VANTOR_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningProgram() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        EndReportProcess();
+    }
+
+    // The configuration file is written while the main frame is created, just before the default
+    // scene is built; a moment later the program is waiting in its event loop.
+    bool Started() {
+        const bool ok =
+            pid_ > 0 && WaitFor([this] { return access((folder_ + "/Vantor.config").c_str(), F_OK) == 0; }, 20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return ok && Alive();
+    }
+    bool Alive() { return !ended_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    int EndSignal(int milliseconds) {
+        int status = 0;
+        const bool ended = WaitFor(
+            [&] {
+                if (waitpid(pid_, &status, WNOHANG) != pid_)
+                    return false;
+                ended_ = true;
+                return true;
+            },
+            milliseconds);
+        return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    pid_t Pid() const { return pid_; }
+
+private:
+    // The report process waits for the user in its dialog; the test has read what it needs.
+    void EndReportProcess() {
+        const std::string pattern = std::string(VANTOR_PROGRAM) + " --crash-report " + folder_;
+        pid_t killer = -1;
+        std::vector<std::string> args = {"pkill", "-f", pattern};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&killer, "pkill", nullptr, nullptr, argv.data(), environ) == 0)
+            waitpid(killer, nullptr, 0);
+    }
+
+    std::string folder_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+class VantorCrash : public ::testing::TestWithParam<int> {};
+
+// Killing the real program with a fatal signal leaves the report, the dump, the emergency scene and
+// both histories in its crash folder, and the emergency scene is the default scene that was open.
+TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+    const std::string folder = vantor_test::MakeTempDir("vantor-crash");
+    RunningProgram program(folder);
+    ASSERT_TRUE(program.Started()) << Text(folder + "/program.stderr");
+    ASSERT_EQ(kill(program.Pid(), GetParam()), 0);
+    EXPECT_EQ(program.EndSignal(20000), GetParam());
+
+    const std::string report = Text(folder + "/Vantor_crash.txt");
+    const std::vector<std::string> pieces = {"vantor caused a", "Exception handler called in Vantor Main Thread.",
+                                             "Context:", "Stack:", "===== [end] ====="};
+    size_t from = 0;
+    for (const std::string& piece : pieces) {
+        const size_t at = report.find(piece, from);
+        ASSERT_NE(at, std::string::npos) << piece;
+        from = at + piece.size();
+    }
+    EXPECT_FALSE(vantor_test::ReadBytes(folder + "/Vantor_crash.dmp").empty());
+    EXPECT_FALSE(vantor_test::ReadBytes(folder + "/Vantor_crash.yeh").empty());
+    EXPECT_FALSE(vantor_test::ReadBytes(folder + "/Vantor_crash.ysh").empty());
+
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+    std::vector<uint8_t> root;
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), root));
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    ASSERT_EQ(global.Load(QorLoadBuffer(root.data(), static_cast<int32_t>(root.size())), 0),
+              static_cast<int>(root.size()));
+    QorWorldNode* camera = global.GetWorld()->FindNodeByName(QorString("Default Camera"), false);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->GetChildCount(), 1);
+    EXPECT_EQ(camera->GetChild(0)->GetName(), QorString("Default Camera.Target"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FatalSignals, VantorCrash, ::testing::Values(SIGSEGV, SIGABRT));
+
+} // namespace
