@@ -1,0 +1,146 @@
+#include "modifiers/QorModifierAxial.h"
+
+#include "command/QorScriptContext.h"
+#include "core/QorController.h"
+
+namespace {
+
+// Modifier tracks draw their animation curves in black.
+QorController* MakeTrack(const char* name, int32_t type, int32_t editId, int32_t spinnerId,
+                         QorControllerVariable variable, double minimum, double maximum, double defaultValue) {
+    return new QorController(name, type, editId, spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f, minimum, maximum,
+                             defaultValue);
+}
+
+constexpr const char* kFloatExpected = "Float value expected.";
+constexpr const char* kBoolExpected = "Bool value expected.";
+
+} // namespace
+
+QorModifierAxial::QorModifierAxial(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
+                                   int32_t creationFlag)
+    : QorModifier(owner, descriptor, creationFlag) {}
+
+void QorModifierAxial::AddWeightParameter() {
+    GetAnimatable().Add(
+        MakeTrack("Weight", QorController::kTypeDouble, kWeightEditId, kWeightSpinnerId, &weight_, 0.0, 1.0, 1.0));
+}
+
+void QorModifierAxial::AddBoundingParameter() {
+    GetAnimatable().Add(MakeTrack("Bounding", QorController::kTypeBool, kBoundingEditId, 0, &bounding_, 0.0, 1.0, 0.0));
+}
+
+void QorModifierAxial::AddBoundParameters() {
+    GetAnimatable().Add(MakeTrack("Upper Bound", QorController::kTypeDouble, kUpperBoundEditId, kUpperBoundSpinnerId,
+                                  &upperBound_, 0.0, 10000.0, 1.0));
+    GetAnimatable().Add(MakeTrack("Lower Bound", QorController::kTypeDouble, kLowerBoundEditId, kLowerBoundSpinnerId,
+                                  &lowerBound_, -10000.0, 0.0, -1.0));
+}
+
+void QorModifierAxial::BindParameters() {
+    QorAnimatable& table = GetAnimatable();
+    table.BindVariable("Weight", &weight_);
+    table.BindVariable("Bounding", &bounding_);
+    table.BindVariable("Upper Bound", &upperBound_);
+    table.BindVariable("Lower Bound", &lowerBound_);
+}
+
+void QorModifierAxial::CopyFrom(const QorModifier& other) {
+    if (&other == this)
+        return;
+    QorModifier::CopyFrom(other);
+    const auto* axial = dynamic_cast<const QorModifierAxial*>(&other);
+    if (axial == nullptr)
+        return;
+    weight_ = axial->weight_;
+    axis_ = axial->axis_;
+    bounding_ = axial->bounding_;
+    upperBound_ = axial->upperBound_;
+    lowerBound_ = axial->lowerBound_;
+}
+
+int QorModifierAxial::SetParameterFromScript(QorScriptContext& context) {
+    const bool store = !context.IsTestMode();
+    double value = 0.0;
+    if (context.MatchOption("weight")) {
+        if (!context.GetFloat(value, kFloatExpected))
+            return -1;
+        if (store)
+            weight_ = value;
+        return 1;
+    }
+    if (context.MatchOption("axis")) {
+        const AxisMessages messages = GetAxisMessages();
+        QorString text;
+        if (!context.GetString(text, messages.missing))
+            return -1;
+        text.MakeLower();
+        int32_t axis = -1;
+        if (text == QorString("x"))
+            axis = kAxisX;
+        else if (text == QorString("y"))
+            axis = kAxisY;
+        else if (text == QorString("z"))
+            axis = kAxisZ;
+        if (axis < 0)
+            return context.SetError(messages.other);
+        if (store)
+            axis_ = axis;
+        return 1;
+    }
+    if (context.MatchOption("bounding")) {
+        bool flag = false;
+        if (!context.GetBool(flag, kBoolExpected))
+            return -1;
+        if (store)
+            bounding_ = flag ? 1 : 0;
+        return 1;
+    }
+    if (context.MatchOption("upperbound")) {
+        if (!context.GetFloat(value, kFloatExpected))
+            return -1;
+        if (store)
+            upperBound_ = value;
+        return 1;
+    }
+    if (context.MatchOption("lowerbound")) {
+        if (!context.GetFloat(value, kFloatExpected))
+            return -1;
+        if (store)
+            lowerBound_ = value;
+        return 1;
+    }
+    return 0;
+}
+
+double QorModifierAxial::AxisCoordinate(const QorVector& point) const {
+    switch (axis_) {
+    case kAxisX:
+        return point.x;
+    case kAxisZ:
+        return point.z;
+    default:
+        return point.y;
+    }
+}
+
+QorVector QorModifierAxial::DeformPoint(const QorVector& point) const {
+    if (LeavesPointsUnchanged())
+        return point;
+    double axial = AxisCoordinate(point);
+    double overshoot = 0.0;
+    if (bounding_ != 0) {
+        if (axial > upperBound_) {
+            overshoot = axial - upperBound_;
+            axial = upperBound_;
+        }
+        if (axial < lowerBound_) {
+            overshoot = axial - lowerBound_;
+            axial = lowerBound_;
+        }
+    }
+    const QorVector deformed = DeformAlongAxis(point, axial, overshoot);
+    const double keep = 1.0 - weight_;
+    return QorVector(weight_ * deformed.x + keep * point.x, weight_ * deformed.y + keep * point.y,
+                     weight_ * deformed.z + keep * point.z, point.w);
+}
