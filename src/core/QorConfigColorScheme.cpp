@@ -1,5 +1,6 @@
 #include "core/QorConfigColorScheme.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 
 namespace {
@@ -119,20 +120,6 @@ QorColor Opaque(const Rgb& c) {
     return QorColor(c.r, c.g, c.b, 1.0f);
 }
 
-int WriteColor(uint8_t* buffer, int offset, const QorColor& c) {
-    offset = QorChunk::WriteFloat(buffer, offset, c.r);
-    offset = QorChunk::WriteFloat(buffer, offset, c.g);
-    offset = QorChunk::WriteFloat(buffer, offset, c.b);
-    return QorChunk::WriteFloat(buffer, offset, c.a);
-}
-
-int ReadColor(const QorLoadBuffer& buffer, int offset, QorColor& c) {
-    offset = QorChunk::ReadFloat(buffer, offset, c.r);
-    offset = QorChunk::ReadFloat(buffer, offset, c.g);
-    offset = QorChunk::ReadFloat(buffer, offset, c.b);
-    return QorChunk::ReadFloat(buffer, offset, c.a);
-}
-
 } // namespace
 
 int32_t QorColorScheme::Element::GetSaveSize(int flags) const {
@@ -141,9 +128,9 @@ int32_t QorColorScheme::Element::GetSaveSize(int flags) const {
 
 int QorColorScheme::Element::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_COLOR_SCHEME_ELEMENT, GetSaveSize(0));
-    offset = WriteColor(buffer, offset, current);
-    offset = WriteColor(buffer, offset, defaults[0]);
-    offset = WriteColor(buffer, offset, defaults[1]);
+    offset = QorChunk::WriteColor(buffer, offset, current);
+    offset = QorChunk::WriteColor(buffer, offset, defaults[0]);
+    offset = QorChunk::WriteColor(buffer, offset, defaults[1]);
     offset = QorChunk::WriteInt32(buffer, offset, category);
     offset = QorChunk::WriteInt32(buffer, offset, number);
     offset = categoryName.Save(buffer, offset);
@@ -160,9 +147,9 @@ int QorColorScheme::Element::Load(const QorLoadBuffer& buffer, int offset) {
 
     const QorLoadBuffer chunk = buffer.Limit(header.end);
     Element read;
-    next = ReadColor(chunk, next, read.current);
-    next = ReadColor(chunk, next, read.defaults[0]);
-    next = ReadColor(chunk, next, read.defaults[1]);
+    next = QorChunk::ReadColor(chunk, next, read.current);
+    next = QorChunk::ReadColor(chunk, next, read.defaults[0]);
+    next = QorChunk::ReadColor(chunk, next, read.defaults[1]);
     next = QorChunk::ReadInt32(chunk, next, read.category);
     next = QorChunk::ReadInt32(chunk, next, read.number);
     next = read.categoryName.Load(chunk, next);

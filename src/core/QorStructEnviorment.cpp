@@ -1,5 +1,6 @@
 #include "core/QorStructEnviorment.h"
 
+#include "core/QorChunkValues.h"
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
@@ -52,27 +53,6 @@ const char* const kKeywords[] = {
     "background", "texture",   "backgroundkey", "media",         "ior",          "atmkey",        "foghalf",
     "fogtrans",   "fogfilter", "fogcolor",      "foggroundaxis", "foggroundthr", "foggroundfade", "fogkey",
 };
-
-int WriteColor(uint8_t* buffer, int offset, const QorColor& c) {
-    offset = QorChunk::WriteFloat(buffer, offset, c.r);
-    offset = QorChunk::WriteFloat(buffer, offset, c.g);
-    offset = QorChunk::WriteFloat(buffer, offset, c.b);
-    return QorChunk::WriteFloat(buffer, offset, c.a);
-}
-
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadColor(const QorLoadBuffer& buffer, int offset, QorColor& c) {
-    for (float* component : {&c.r, &c.g, &c.b, &c.a}) {
-        offset = QorChunk::ReadFloat(buffer, offset, *component);
-        if (offset >= 0 && !std::isfinite(*component))
-            offset = QOR_LOAD_FAILED;
-    }
-    return offset;
-}
 
 } // namespace
 
@@ -255,13 +235,13 @@ int QorStructEnviorment::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteDouble(buffer, offset, fogHalfDistance_);
     offset = QorChunk::WriteDouble(buffer, offset, fogTranslucency_);
     offset = QorChunk::WriteDouble(buffer, offset, fogFilter_);
-    offset = WriteColor(buffer, offset, fogColor_);
+    offset = QorChunk::WriteColor(buffer, offset, fogColor_);
     offset = QorChunk::WriteInt32(buffer, offset, fogGroundAxis_);
     offset = QorChunk::WriteDouble(buffer, offset, fogAxisFadeThreshold_);
     offset = QorChunk::WriteDouble(buffer, offset, fogAxisFadeRatio_);
     offset = QorChunk::WriteInt32(buffer, offset, mediaMaterialId_);
     offset = QorChunk::WriteDouble(buffer, offset, mediaIor_);
-    offset = WriteColor(buffer, offset, backgroundColor_);
+    offset = QorChunk::WriteColor(buffer, offset, backgroundColor_);
     return QorChunk::WriteInt32(buffer, offset, backgroundTextureId_);
 }
 
@@ -282,16 +262,16 @@ int QorStructEnviorment::Load(const QorLoadBuffer& buffer, int offset) {
     double halfDistance = 0, translucency = 0, filter = 0, threshold = 0, ratio = 0, ior = 0;
     QorColor fog, background;
     int32_t axis = 0, materialId = 0, textureId = 0;
-    int next = ReadFinite(chunk, table.end, halfDistance);
-    next = ReadFinite(chunk, next, translucency);
-    next = ReadFinite(chunk, next, filter);
-    next = ReadColor(chunk, next, fog);
+    int next = QorChunk::ReadFiniteDouble(chunk, table.end, halfDistance);
+    next = QorChunk::ReadFiniteDouble(chunk, next, translucency);
+    next = QorChunk::ReadFiniteDouble(chunk, next, filter);
+    next = QorChunk::ReadFiniteColor(chunk, next, fog);
     next = QorChunk::ReadInt32(chunk, next, axis);
-    next = ReadFinite(chunk, next, threshold);
-    next = ReadFinite(chunk, next, ratio);
+    next = QorChunk::ReadFiniteDouble(chunk, next, threshold);
+    next = QorChunk::ReadFiniteDouble(chunk, next, ratio);
     next = QorChunk::ReadInt32(chunk, next, materialId);
-    next = ReadFinite(chunk, next, ior);
-    next = ReadColor(chunk, next, background);
+    next = QorChunk::ReadFiniteDouble(chunk, next, ior);
+    next = QorChunk::ReadFiniteColor(chunk, next, background);
     next = QorChunk::ReadInt32(chunk, next, textureId);
     if (next < 0)
         return QOR_LOAD_FAILED;

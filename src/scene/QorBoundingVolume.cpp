@@ -1,5 +1,6 @@
 #include "scene/QorBoundingVolume.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "geometry/QorBoundingBox.h"
 
@@ -16,26 +17,6 @@ constexpr double kFaceEpsilon = 1e-14;
 void Count(int32_t* counter) {
     if (counter != nullptr)
         ++*counter;
-}
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-// A stored value that is not a finite number is damage: every later ray test would read it.
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = ReadFinite(buffer, offset, v.x);
-    offset = ReadFinite(buffer, offset, v.y);
-    offset = ReadFinite(buffer, offset, v.z);
-    return ReadFinite(buffer, offset, v.w);
 }
 
 } // namespace
@@ -189,18 +170,18 @@ int32_t QorBoundingVolume::GetSaveSize(int flags) const {
 int QorBoundingVolume::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_BOUNDING_VOLUME, QorBoundingVolume::GetSaveSize(0));
     offset = QorChunk::WriteInt32(buffer, offset, type_);
-    offset = WriteVector(buffer, offset, centre_);
-    offset = WriteVector(buffer, offset, minimum_);
-    offset = WriteVector(buffer, offset, maximum_);
+    offset = QorChunk::WriteVector(buffer, offset, centre_);
+    offset = QorChunk::WriteVector(buffer, offset, minimum_);
+    offset = QorChunk::WriteVector(buffer, offset, maximum_);
     offset = QorChunk::WriteDouble(buffer, offset, radius_);
     for (double e : halfExtents_)
         offset = QorChunk::WriteDouble(buffer, offset, e);
-    offset = WriteVector(buffer, offset, worldCentre_);
+    offset = QorChunk::WriteVector(buffer, offset, worldCentre_);
     offset = QorChunk::WriteDouble(buffer, offset, squaredWorldRadius_);
     for (double e : worldHalfExtents_)
         offset = QorChunk::WriteDouble(buffer, offset, e);
     for (const QorVector& axis : worldAxes_)
-        offset = WriteVector(buffer, offset, axis);
+        offset = QorChunk::WriteVector(buffer, offset, axis);
     for (double p : planeOffsets_)
         offset = QorChunk::WriteDouble(buffer, offset, p);
     return offset;
@@ -219,20 +200,20 @@ int QorBoundingVolume::Load(const QorLoadBuffer& buffer, int offset) {
 
     QorBoundingVolume loaded;
     next = QorChunk::ReadInt32(chunk, next, loaded.type_);
-    next = ReadVector(chunk, next, loaded.centre_);
-    next = ReadVector(chunk, next, loaded.minimum_);
-    next = ReadVector(chunk, next, loaded.maximum_);
-    next = ReadFinite(chunk, next, loaded.radius_);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.centre_);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.minimum_);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.maximum_);
+    next = QorChunk::ReadFiniteDouble(chunk, next, loaded.radius_);
     for (double& e : loaded.halfExtents_)
-        next = ReadFinite(chunk, next, e);
-    next = ReadVector(chunk, next, loaded.worldCentre_);
-    next = ReadFinite(chunk, next, loaded.squaredWorldRadius_);
+        next = QorChunk::ReadFiniteDouble(chunk, next, e);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.worldCentre_);
+    next = QorChunk::ReadFiniteDouble(chunk, next, loaded.squaredWorldRadius_);
     for (double& e : loaded.worldHalfExtents_)
-        next = ReadFinite(chunk, next, e);
+        next = QorChunk::ReadFiniteDouble(chunk, next, e);
     for (QorVector& axis : loaded.worldAxes_)
-        next = ReadVector(chunk, next, axis);
+        next = QorChunk::ReadFiniteVector(chunk, next, axis);
     for (double& p : loaded.planeOffsets_)
-        next = ReadFinite(chunk, next, p);
+        next = QorChunk::ReadFiniteDouble(chunk, next, p);
     if (next < 0)
         return QOR_LOAD_FAILED;
     QorBoundingVolume::CopyFrom(loaded);

@@ -1,5 +1,6 @@
 #include "scene/QorCamera.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
 #include "core/QorMath.h"
@@ -78,25 +79,6 @@ const TrackRow kTracks[QorCamera::kTrackCount] = {
     {"Aperture", 2440, 2437, 0, 10000, 10, 0, 0, 0},     {"Thickness", 2441, 1786, 0, 10000, 10, 0, 0, 0},
     {"Exposition", 1635, 1624, 0, 100, 0.5, 0, 0, 0},
 };
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = ReadFinite(buffer, offset, v.x);
-    offset = ReadFinite(buffer, offset, v.y);
-    offset = ReadFinite(buffer, offset, v.z);
-    return ReadFinite(buffer, offset, v.w);
-}
 
 } // namespace
 
@@ -207,7 +189,7 @@ int QorCamera::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_CAMERA_RESOURCE, QorCamera::GetSaveSize(0));
     offset = QorResource::Save(buffer, offset);
     const Fields& f = fields_;
-    offset = WriteVector(buffer, offset, f.up);
+    offset = QorChunk::WriteVector(buffer, offset, f.up);
     for (double value : {f.fovHorizontal, f.fovVertical, f.nearPlane, f.farPlane, f.roll, f.focusDistance,
                          f.lensDistance, f.aperture, f.thickness})
         offset = QorChunk::WriteDouble(buffer, offset, value);
@@ -238,16 +220,16 @@ int QorCamera::Load(const QorLoadBuffer& buffer, int offset) {
     if (QorChunk::ReadHeader(chunk, start, resource) < 0)
         return QOR_LOAD_FAILED;
     Fields f;
-    int next = ReadVector(chunk, resource.end, f.up);
+    int next = QorChunk::ReadFiniteVector(chunk, resource.end, f.up);
     for (double* value : {&f.fovHorizontal, &f.fovVertical, &f.nearPlane, &f.farPlane, &f.roll, &f.focusDistance,
                           &f.lensDistance, &f.aperture, &f.thickness})
-        next = ReadFinite(chunk, next, *value);
+        next = QorChunk::ReadFiniteDouble(chunk, next, *value);
     next = QorChunk::ReadUInt8(chunk, next, f.precomputeSamples);
     next = QorChunk::ReadInt32(chunk, next, f.lensRings);
     next = QorChunk::ReadInt32(chunk, next, f.minLensSamples);
     next = QorChunk::ReadInt32(chunk, next, f.maxLensSamples);
-    next = ReadFinite(chunk, next, f.maxLensVariance);
-    next = ReadFinite(chunk, next, f.exposition);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.maxLensVariance);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.exposition);
     next = QorChunk::ReadUInt8(chunk, next, f.jitter);
     next = QorChunk::ReadUInt8(chunk, next, f.jitterShadows);
     next = QorChunk::ReadInt32(chunk, next, f.samples);

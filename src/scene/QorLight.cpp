@@ -1,5 +1,6 @@
 #include "scene/QorLight.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
 #include "core/QorMath.h"
@@ -53,34 +54,6 @@ const TrackRow kTracks[QorLight::kTrackCount] = {
     {"Sky Samples", kInt, 2539, 2540, 0, 1024, 64, 0, 0, 0},
     {"Sky Caustics", kBool, 2586, 0, 0, 1, 0, 0, 0, 0},
 };
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = ReadFinite(buffer, offset, v.x);
-    offset = ReadFinite(buffer, offset, v.y);
-    offset = ReadFinite(buffer, offset, v.z);
-    return ReadFinite(buffer, offset, v.w);
-}
-
-int ReadColor(const QorLoadBuffer& buffer, int offset, QorColor& c) {
-    for (float* component : {&c.r, &c.g, &c.b, &c.a}) {
-        offset = QorChunk::ReadFloat(buffer, offset, *component);
-        if (offset >= 0 && !std::isfinite(*component))
-            offset = QOR_LOAD_FAILED;
-    }
-    return offset;
-}
 
 } // namespace
 
@@ -247,8 +220,8 @@ int QorLight::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteInt32(buffer, offset, f.skyUp);
     offset = QorChunk::WriteInt32(buffer, offset, f.skyModel);
     offset = QorChunk::WriteUInt8(buffer, offset, f.skyCaustics);
-    offset = WriteVector(buffer, offset, f.spare0);
-    return WriteVector(buffer, offset, f.spare1);
+    offset = QorChunk::WriteVector(buffer, offset, f.spare0);
+    return QorChunk::WriteVector(buffer, offset, f.spare1);
 }
 
 int QorLight::Load(const QorLoadBuffer& buffer, int offset) {
@@ -267,14 +240,14 @@ int QorLight::Load(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
     Fields f;
     int next = QorChunk::ReadInt32(chunk, resource.end, f.type);
-    next = ReadColor(chunk, next, f.color);
-    next = ReadFinite(chunk, next, f.maxRange);
+    next = QorChunk::ReadFiniteColor(chunk, next, f.color);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.maxRange);
     next = QorChunk::ReadUInt8(chunk, next, f.enabled);
     next = QorChunk::ReadUInt8(chunk, next, f.allowOverexposure);
     next = QorChunk::ReadUInt8(chunk, next, f.shadows);
     next = QorChunk::ReadInt32(chunk, next, f.decay);
-    next = ReadFinite(chunk, next, f.intensity);
-    next = ReadFinite(chunk, next, f.fadeDistance);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.intensity);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.fadeDistance);
     next = QorChunk::ReadUInt8(chunk, next, f.fadeDistanceModel);
     if (next < 0)
         return QOR_LOAD_FAILED;
@@ -283,19 +256,19 @@ int QorLight::Load(const QorLoadBuffer& buffer, int offset) {
         QorLightFX scratch;
         next = scratch.Load(chunk, effectsStart);
     }
-    next = ReadFinite(chunk, next, f.coneAngle);
-    next = ReadFinite(chunk, next, f.penumbraAngle);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.coneAngle);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.penumbraAngle);
     next = QorChunk::ReadInt32(chunk, next, f.projectedTextureId);
-    next = ReadFinite(chunk, next, f.projectionAspectRatio);
-    next = ReadFinite(chunk, next, f.projectionRoll);
-    next = ReadFinite(chunk, next, f.size);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.projectionAspectRatio);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.projectionRoll);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.size);
     next = QorChunk::ReadInt32(chunk, next, f.minSamples);
     next = QorChunk::ReadInt32(chunk, next, f.maxSamples);
     uint8_t jittered = 0;
     next = QorChunk::ReadUInt8(chunk, next, jittered);
     f.jitteredSamples = jittered;
     next = QorChunk::ReadInt32(chunk, next, f.emittingObjectId);
-    next = ReadFinite(chunk, next, f.objectJitter);
+    next = QorChunk::ReadFiniteDouble(chunk, next, f.objectJitter);
     next = QorChunk::ReadUInt8(chunk, next, f.vertexColors);
     next = QorChunk::ReadUInt8(chunk, next, f.giGlobal);
     next = QorChunk::ReadUInt8(chunk, next, f.giCaustics);
@@ -305,8 +278,8 @@ int QorLight::Load(const QorLoadBuffer& buffer, int offset) {
     next = QorChunk::ReadInt32(chunk, next, f.skyUp);
     next = QorChunk::ReadInt32(chunk, next, f.skyModel);
     next = QorChunk::ReadUInt8(chunk, next, f.skyCaustics);
-    next = ReadVector(chunk, next, f.spare0);
-    next = ReadVector(chunk, next, f.spare1);
+    next = QorChunk::ReadFiniteVector(chunk, next, f.spare0);
+    next = QorChunk::ReadFiniteVector(chunk, next, f.spare1);
     if (next < 0)
         return QOR_LOAD_FAILED;
     {

@@ -1,5 +1,6 @@
 #include "scene/QorNURBSPatch.h"
 
+#include "core/QorChunkValues.h"
 #include "geometry/QorCurveAlgorithms.h"
 #include "scene/QorSurfaceNURBS.h"
 
@@ -123,35 +124,21 @@ std::vector<SparseBasis> BasisTable(const Direction& d, int64_t count) {
     return table;
 }
 
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = QorChunk::ReadDouble(buffer, offset, v.x);
-    offset = QorChunk::ReadDouble(buffer, offset, v.y);
-    offset = QorChunk::ReadDouble(buffer, offset, v.z);
-    return QorChunk::ReadDouble(buffer, offset, v.w);
-}
-
 } // namespace
 
 int QorNURBSPlacement::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteDouble(buffer, offset, originU);
     offset = QorChunk::WriteDouble(buffer, offset, originV);
-    offset = WriteVector(buffer, offset, directionS);
-    return WriteVector(buffer, offset, directionT);
+    offset = QorChunk::WriteVector(buffer, offset, directionS);
+    return QorChunk::WriteVector(buffer, offset, directionT);
 }
 
 int QorNURBSPlacement::Load(const QorLoadBuffer& buffer, int offset) {
     QorNURBSPlacement read;
     offset = QorChunk::ReadDouble(buffer, offset, read.originU);
     offset = QorChunk::ReadDouble(buffer, offset, read.originV);
-    offset = ReadVector(buffer, offset, read.directionS);
-    offset = ReadVector(buffer, offset, read.directionT);
+    offset = QorChunk::ReadVector(buffer, offset, read.directionS);
+    offset = QorChunk::ReadVector(buffer, offset, read.directionT);
     if (offset >= 0)
         *this = read;
     return offset;

@@ -1,5 +1,6 @@
 #include "scene/QorNodeXForm.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
 
@@ -41,42 +42,6 @@ constexpr TrackRow kTracks[] = {
 
 double* Component(QorVector& v, int component) {
     return component == 0 ? &v.x : component == 1 ? &v.y : &v.z;
-}
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int WriteMatrix(uint8_t* buffer, int offset, const QorMatrix& matrix) {
-    for (const auto& row : matrix.m) {
-        for (double value : row)
-            offset = QorChunk::WriteDouble(buffer, offset, value);
-    }
-    return offset;
-}
-
-// A stored value that is not a finite number is damage: it would poison every matrix built from it.
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = ReadFinite(buffer, offset, v.x);
-    offset = ReadFinite(buffer, offset, v.y);
-    offset = ReadFinite(buffer, offset, v.z);
-    return ReadFinite(buffer, offset, v.w);
-}
-
-int ReadMatrix(const QorLoadBuffer& buffer, int offset, QorMatrix& matrix) {
-    for (auto& row : matrix.m) {
-        for (double& value : row)
-            offset = ReadFinite(buffer, offset, value);
-    }
-    return offset;
 }
 
 // Below this a scale factor counts as a collapsed axis when the local matrix cannot be inverted.
@@ -286,15 +251,15 @@ int32_t QorNodeXForm::GetSaveSize(int flags) const {
 int QorNodeXForm::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_NODE_TRANSFORM, QorNodeXForm::GetSaveSize(0));
     offset = QorAnimatable::Save(buffer, offset);
-    offset = WriteVector(buffer, offset, translate_);
-    offset = WriteVector(buffer, offset, rotate_);
-    offset = WriteVector(buffer, offset, scale_);
-    offset = WriteVector(buffer, offset, pivot_);
+    offset = QorChunk::WriteVector(buffer, offset, translate_);
+    offset = QorChunk::WriteVector(buffer, offset, rotate_);
+    offset = QorChunk::WriteVector(buffer, offset, scale_);
+    offset = QorChunk::WriteVector(buffer, offset, pivot_);
     offset = QorChunk::WriteUInt8(buffer, offset, visible_);
-    offset = WriteMatrix(buffer, offset, local_);
-    offset = WriteMatrix(buffer, offset, inverseLocal_);
-    offset = WriteMatrix(buffer, offset, rotation_);
-    return WriteMatrix(buffer, offset, inverseRotation_);
+    offset = QorChunk::WriteMatrix(buffer, offset, local_);
+    offset = QorChunk::WriteMatrix(buffer, offset, inverseLocal_);
+    offset = QorChunk::WriteMatrix(buffer, offset, rotation_);
+    return QorChunk::WriteMatrix(buffer, offset, inverseRotation_);
 }
 
 int QorNodeXForm::Load(const QorLoadBuffer& buffer, int offset) {
@@ -314,15 +279,15 @@ int QorNodeXForm::Load(const QorLoadBuffer& buffer, int offset) {
     QorVector translate, rotate, scale, pivot;
     uint8_t visible = 0;
     QorMatrix local, inverseLocal, rotation, inverseRotation;
-    int next = ReadVector(chunk, table.end, translate);
-    next = ReadVector(chunk, next, rotate);
-    next = ReadVector(chunk, next, scale);
-    next = ReadVector(chunk, next, pivot);
+    int next = QorChunk::ReadFiniteVector(chunk, table.end, translate);
+    next = QorChunk::ReadFiniteVector(chunk, next, rotate);
+    next = QorChunk::ReadFiniteVector(chunk, next, scale);
+    next = QorChunk::ReadFiniteVector(chunk, next, pivot);
     next = QorChunk::ReadUInt8(chunk, next, visible);
-    next = ReadMatrix(chunk, next, local);
-    next = ReadMatrix(chunk, next, inverseLocal);
-    next = ReadMatrix(chunk, next, rotation);
-    next = ReadMatrix(chunk, next, inverseRotation);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, local);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, inverseLocal);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, rotation);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, inverseRotation);
     if (next < 0)
         return QOR_LOAD_FAILED;
 

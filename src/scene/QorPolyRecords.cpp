@@ -1,22 +1,9 @@
 #include "scene/QorPolyRecords.h"
+#include "core/QorChunkValues.h"
 
 #include <cstddef>
 
 namespace {
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = QorChunk::ReadDouble(buffer, offset, v.x);
-    offset = QorChunk::ReadDouble(buffer, offset, v.y);
-    offset = QorChunk::ReadDouble(buffer, offset, v.z);
-    return QorChunk::ReadDouble(buffer, offset, v.w);
-}
 
 int WriteInt32s(uint8_t* buffer, int offset, const int32_t* values, int count) {
     for (int i = 0; i < count; ++i)
@@ -63,8 +50,8 @@ void QorPolyVertex::Set(const QorVector& position_, const QorVector& normal_, fl
 }
 
 int QorPolyVertex::Save(uint8_t* buffer, int offset) const {
-    offset = WriteVector(buffer, offset, position);
-    offset = WriteVector(buffer, offset, normal);
+    offset = QorChunk::WriteVector(buffer, offset, position);
+    offset = QorChunk::WriteVector(buffer, offset, normal);
     offset = QorChunk::WriteFloat(buffer, offset, color.r);
     offset = QorChunk::WriteFloat(buffer, offset, color.g);
     offset = QorChunk::WriteFloat(buffer, offset, color.b);
@@ -83,8 +70,8 @@ int QorPolyVertex::Save(uint8_t* buffer, int offset) const {
 
 int QorPolyVertex::Load(const QorLoadBuffer& buffer, int offset) {
     return ReadRecord<QorPolyVertex>(buffer, offset, *this, [](const QorLoadBuffer& b, int o, QorPolyVertex& r) {
-        o = ReadVector(b, o, r.position);
-        o = ReadVector(b, o, r.normal);
+        o = QorChunk::ReadVector(b, o, r.position);
+        o = QorChunk::ReadVector(b, o, r.normal);
         o = QorChunk::ReadFloat(b, o, r.color.r);
         o = QorChunk::ReadFloat(b, o, r.color.g);
         o = QorChunk::ReadFloat(b, o, r.color.b);
@@ -115,7 +102,7 @@ void QorPolyTriangle::Set(int32_t a, int32_t b, int32_t c) {
 int QorPolyTriangle::Save(uint8_t* buffer, int offset) const {
     offset = WriteInt32s(buffer, offset, vertices, 3);
     offset = QorChunk::WriteInt32(buffer, offset, 0);
-    offset = WriteVector(buffer, offset, normal);
+    offset = QorChunk::WriteVector(buffer, offset, normal);
     offset = QorChunk::WriteUInt32(buffer, offset, flags);
     return QorChunk::WriteInt32(buffer, offset, spare);
 }
@@ -123,7 +110,7 @@ int QorPolyTriangle::Save(uint8_t* buffer, int offset) const {
 int QorPolyTriangle::Load(const QorLoadBuffer& buffer, int offset) {
     return ReadRecord<QorPolyTriangle>(buffer, offset, *this, [](const QorLoadBuffer& b, int o, QorPolyTriangle& r) {
         o = ReadInt32s(b, o, r.vertices, 3);
-        o = ReadVector(b, o < 0 ? o : o + 4, r.normal);
+        o = QorChunk::ReadVector(b, o < 0 ? o : o + 4, r.normal);
         o = QorChunk::ReadUInt32(b, o, r.flags);
         return QorChunk::ReadInt32(b, o, r.spare);
     });

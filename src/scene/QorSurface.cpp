@@ -1,5 +1,6 @@
 #include "scene/QorSurface.h"
 
+#include "core/QorChunkValues.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -16,20 +17,6 @@ std::atomic<QorDisplaySlotRelease> displaySlotRelease{nullptr};
 // The header, then kind, owner object id, surface-info id, n and m.
 constexpr int32_t kFixedSize = 28;
 constexpr int kPointSize = 32;
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = QorChunk::ReadDouble(buffer, offset, v.x);
-    offset = QorChunk::ReadDouble(buffer, offset, v.y);
-    offset = QorChunk::ReadDouble(buffer, offset, v.z);
-    return QorChunk::ReadDouble(buffer, offset, v.w);
-}
 
 } // namespace
 
@@ -208,7 +195,7 @@ int QorSurface::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteInt32(buffer, offset, GetProxyPointCount());
     offset = QorChunk::WriteInt32(buffer, offset, GetProxySegmentCount());
     for (const QorVector& point : proxyPoints_)
-        offset = WriteVector(buffer, offset, point);
+        offset = QorChunk::WriteVector(buffer, offset, point);
     for (const QorPolyEdge& segment : proxySegments_)
         offset = segment.Save(buffer, offset);
     return offset;
@@ -238,7 +225,7 @@ int QorSurface::ReadBase(const QorLoadBuffer& buffer, int offset) {
         return QOR_LOAD_FAILED;
     std::vector<QorVector> points(static_cast<size_t>(pointCount));
     for (QorVector& point : points)
-        next = ReadVector(chunk, next, point);
+        next = QorChunk::ReadVector(chunk, next, point);
     std::vector<QorPolyEdge> segments(static_cast<size_t>(segmentCount));
     for (QorPolyEdge& segment : segments) {
         next = segment.Load(chunk, next);

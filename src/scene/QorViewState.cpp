@@ -1,48 +1,9 @@
 #include "scene/QorViewState.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 
 #include <cmath>
-
-namespace {
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int WriteMatrix(uint8_t* buffer, int offset, const QorMatrix& matrix) {
-    for (const auto& row : matrix.m) {
-        for (double value : row)
-            offset = QorChunk::WriteDouble(buffer, offset, value);
-    }
-    return offset;
-}
-
-// A view built from a value that is not a finite number could not be drawn or navigated.
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = ReadFinite(buffer, offset, v.x);
-    offset = ReadFinite(buffer, offset, v.y);
-    offset = ReadFinite(buffer, offset, v.z);
-    return ReadFinite(buffer, offset, v.w);
-}
-
-int ReadMatrix(const QorLoadBuffer& buffer, int offset, QorMatrix& matrix) {
-    for (auto& row : matrix.m) {
-        for (double& value : row)
-            offset = ReadFinite(buffer, offset, value);
-    }
-    return offset;
-}
-
-} // namespace
 
 void QorViewState::Reset() {
     const int32_t index = viewIndex;
@@ -65,8 +26,8 @@ int QorViewState::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteInt32(buffer, offset, viewType);
     offset = QorChunk::WriteInt32(buffer, offset, lightingMode);
     offset = QorChunk::WriteInt32(buffer, offset, shadingMode);
-    offset = WriteMatrix(buffer, offset, viewMatrix);
-    offset = WriteMatrix(buffer, offset, projectionMatrix);
+    offset = QorChunk::WriteMatrix(buffer, offset, viewMatrix);
+    offset = QorChunk::WriteMatrix(buffer, offset, projectionMatrix);
     offset = QorChunk::WriteDouble(buffer, offset, nearDistance);
     offset = QorChunk::WriteUInt8(buffer, offset, freeze);
     offset = QorChunk::WriteUInt8(buffer, offset, specular);
@@ -76,10 +37,10 @@ int QorViewState::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteInt32(buffer, offset, cameraNodeId);
     offset = QorChunk::WriteInt32(buffer, offset, lightNodeId);
     offset = QorChunk::WriteInt32(buffer, offset, orbitNodeId);
-    offset = WriteVector(buffer, offset, centre);
-    offset = WriteVector(buffer, offset, direction);
-    offset = WriteVector(buffer, offset, up);
-    return WriteVector(buffer, offset, zoom);
+    offset = QorChunk::WriteVector(buffer, offset, centre);
+    offset = QorChunk::WriteVector(buffer, offset, direction);
+    offset = QorChunk::WriteVector(buffer, offset, up);
+    return QorChunk::WriteVector(buffer, offset, zoom);
 }
 
 int QorViewState::Load(const QorLoadBuffer& buffer, int offset) {
@@ -95,9 +56,9 @@ int QorViewState::Load(const QorLoadBuffer& buffer, int offset) {
     next = QorChunk::ReadInt32(chunk, next, loaded.viewType);
     next = QorChunk::ReadInt32(chunk, next, loaded.lightingMode);
     next = QorChunk::ReadInt32(chunk, next, loaded.shadingMode);
-    next = ReadMatrix(chunk, next, loaded.viewMatrix);
-    next = ReadMatrix(chunk, next, loaded.projectionMatrix);
-    next = ReadFinite(chunk, next, loaded.nearDistance);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, loaded.viewMatrix);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, loaded.projectionMatrix);
+    next = QorChunk::ReadFiniteDouble(chunk, next, loaded.nearDistance);
     next = QorChunk::ReadUInt8(chunk, next, loaded.freeze);
     next = QorChunk::ReadUInt8(chunk, next, loaded.specular);
     next = QorChunk::ReadUInt8(chunk, next, loaded.edgedFaces);
@@ -106,10 +67,10 @@ int QorViewState::Load(const QorLoadBuffer& buffer, int offset) {
     next = QorChunk::ReadInt32(chunk, next, loaded.cameraNodeId);
     next = QorChunk::ReadInt32(chunk, next, loaded.lightNodeId);
     next = QorChunk::ReadInt32(chunk, next, loaded.orbitNodeId);
-    next = ReadVector(chunk, next, loaded.centre);
-    next = ReadVector(chunk, next, loaded.direction);
-    next = ReadVector(chunk, next, loaded.up);
-    next = ReadVector(chunk, next, loaded.zoom);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.centre);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.direction);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.up);
+    next = QorChunk::ReadFiniteVector(chunk, next, loaded.zoom);
     if (next < 0)
         return QOR_LOAD_FAILED;
     loaded.viewIndex = viewIndex;

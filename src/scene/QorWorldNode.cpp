@@ -1,5 +1,6 @@
 #include "scene/QorWorldNode.h"
 
+#include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
 #include "core/QorMessageManager.h"
@@ -33,42 +34,6 @@ constexpr ColorTrack kColorTracks[] = {
     {"Color.Green", &QorColor::g, 0.0f, 0.95f, 0.0f},
     {"Color.Blue", &QorColor::b, 0.0f, 0.0f, 0.95f},
 };
-
-int WriteVector(uint8_t* buffer, int offset, const QorVector& v) {
-    offset = QorChunk::WriteDouble(buffer, offset, v.x);
-    offset = QorChunk::WriteDouble(buffer, offset, v.y);
-    offset = QorChunk::WriteDouble(buffer, offset, v.z);
-    return QorChunk::WriteDouble(buffer, offset, v.w);
-}
-
-int WriteMatrix(uint8_t* buffer, int offset, const QorMatrix& matrix) {
-    for (const auto& row : matrix.m) {
-        for (double value : row)
-            offset = QorChunk::WriteDouble(buffer, offset, value);
-    }
-    return offset;
-}
-
-// A value that is not a finite number is damage: it would spread into every matrix below.
-int ReadFinite(const QorLoadBuffer& buffer, int offset, double& value) {
-    offset = QorChunk::ReadDouble(buffer, offset, value);
-    return (offset >= 0 && std::isfinite(value)) ? offset : QOR_LOAD_FAILED;
-}
-
-int ReadVector(const QorLoadBuffer& buffer, int offset, QorVector& v) {
-    offset = ReadFinite(buffer, offset, v.x);
-    offset = ReadFinite(buffer, offset, v.y);
-    offset = ReadFinite(buffer, offset, v.z);
-    return ReadFinite(buffer, offset, v.w);
-}
-
-int ReadMatrix(const QorLoadBuffer& buffer, int offset, QorMatrix& matrix) {
-    for (auto& row : matrix.m) {
-        for (double& value : row)
-            offset = ReadFinite(buffer, offset, value);
-    }
-    return offset;
-}
 
 bool NameLess(const QorString& a, const QorString& b) {
     const size_t common = static_cast<size_t>(std::min(a.GetLength(), b.GetLength()));
@@ -543,10 +508,10 @@ int QorWorldNode::SaveOwn(uint8_t* buffer, int offset, int32_t length) const {
     offset = surfaceInfos_.Save(buffer, offset);
     offset = constraints_.Save(buffer, offset);
     offset = colorTracks_.Save(buffer, offset);
-    offset = WriteVector(buffer, offset, worldPosition_);
-    offset = WriteVector(buffer, offset, worldPivot_);
-    offset = WriteMatrix(buffer, offset, parentMatrix_);
-    offset = WriteMatrix(buffer, offset, worldMatrix_);
+    offset = QorChunk::WriteVector(buffer, offset, worldPosition_);
+    offset = QorChunk::WriteVector(buffer, offset, worldPivot_);
+    offset = QorChunk::WriteMatrix(buffer, offset, parentMatrix_);
+    offset = QorChunk::WriteMatrix(buffer, offset, worldMatrix_);
     offset = QorChunk::WriteInt32(buffer, offset, typeCode_);
     offset = QorChunk::WriteUInt8(buffer, offset, expanded_);
     return QorChunk::WriteInt32(buffer, offset, GetChildCount());
@@ -623,10 +588,10 @@ int QorWorldNode::LoadOwn(const QorLoadBuffer& chunk, int offset, int32_t& child
     QorMatrix worldMatrix;
     int32_t typeCode = 0;
     uint8_t expanded = 0;
-    next = ReadVector(chunk, next, worldPosition);
-    next = ReadVector(chunk, next, worldPivot);
-    next = ReadMatrix(chunk, next, parentMatrix);
-    next = ReadMatrix(chunk, next, worldMatrix);
+    next = QorChunk::ReadFiniteVector(chunk, next, worldPosition);
+    next = QorChunk::ReadFiniteVector(chunk, next, worldPivot);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, parentMatrix);
+    next = QorChunk::ReadFiniteMatrix(chunk, next, worldMatrix);
     next = QorChunk::ReadInt32(chunk, next, typeCode);
     next = QorChunk::ReadUInt8(chunk, next, expanded);
     next = QorChunk::ReadCount(chunk, next, childCount, kMinStoredChild);
