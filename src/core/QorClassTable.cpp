@@ -1,6 +1,8 @@
 #include "core/QorClassTable.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrPlane.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -14,8 +16,8 @@ const QorConstrainClassRow kConstraints[QorClassTable::kConstrainCount] = {
 // Registration order is the panels' order, not the numbers' order: the NURBS bevel stands among
 // the sweeps, and the analytic constructors and the height field come last.
 const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
-    {"Plane Constructor", 0x100, nullptr},
-    {"Cube Constructor", 0x101, nullptr},
+    {"Plane Constructor", 0x100, &QorModifierCtrPlane::Create},
+    {"Cube Constructor", 0x101, &QorModifierCtrCube::Create},
     {"Cone Constructor", 0x102, nullptr},
     {"Cylinder Constructor", 0x103, nullptr},
     {"Sphere Constructor", 0x104, nullptr},
