@@ -1,7 +1,9 @@
 #include "core/QorClassTable.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
@@ -43,8 +45,8 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Extrude Constructor", 0x152, nullptr},
     {"NURBS Loft Constructor", 0x153, nullptr},
     {"NURBS Birail Constructor", 0x155, nullptr},
-    {"Light Constructor", 0x1A0, nullptr},
-    {"Camera Constructor", 0x1B0, nullptr},
+    {"Light Constructor", 0x1A0, &QorModifierCtrLight::Create},
+    {"Camera Constructor", 0x1B0, &QorModifierCtrCamera::Create},
     {"Editable Resource Constructor", 0x1C0, &QorModifierCtrCollapsed::Create},
     {"Curves Constructor", 0x1D0, nullptr},
     {"Morph Object Constructor", 0x1E0, nullptr},

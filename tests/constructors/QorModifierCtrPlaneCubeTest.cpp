@@ -231,10 +231,12 @@ TEST_F(PlaneAndCube, RecordsOnlyForTheLoadingFlagZero) {
     QorModifier* undoCopy = plane->Clone(&node->GetStack(), 1);
     EXPECT_EQ(node->GetSurfaceInfos().GetCount(), 1);
     EXPECT_EQ(static_cast<QorModifierCtrPlane*>(undoCopy)->planeRecordId, plane->planeRecordId);
+    undoCopy->AddRef();
     undoCopy->Release();
     QorModifier* loaded = Descriptor(QorModifierCtrCube::kClassId)->Create(&node->GetStack(), 1);
     EXPECT_EQ(node->GetSurfaceInfos().GetCount(), 1);
     EXPECT_EQ(static_cast<QorModifierCtrCube*>(loaded)->faceRecordIds[0], -1);
+    loaded->AddRef();
     loaded->Release();
 }
 
@@ -386,6 +388,7 @@ TEST_F(PlaneAndCube, TheClassTableMakesThemAndTheAddListRefusesThem) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->GetDescriptor(), d);
         EXPECT_EQ(m->GetName(), QorString(c.name));
+        m->AddRef();
         m->Release();
     }
 }
