@@ -3,6 +3,7 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "modifiers/QorModifierRegistry.h"
@@ -48,7 +49,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Light Constructor", 0x1A0, &QorModifierCtrLight::Create},
     {"Camera Constructor", 0x1B0, &QorModifierCtrCamera::Create},
     {"Editable Resource Constructor", 0x1C0, &QorModifierCtrCollapsed::Create},
-    {"Curves Constructor", 0x1D0, nullptr},
+    {"Curves Constructor", 0x1D0, &QorModifierCtrCurves::Create},
     {"Morph Object Constructor", 0x1E0, nullptr},
     {"Morph Curves Constructor", 0x1E1, nullptr},
     {"Boolean Constructor", 0x1E2, nullptr},

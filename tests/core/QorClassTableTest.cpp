@@ -99,7 +99,7 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         EXPECT_EQ(d->GetVersion(), 1);
         // The modifier classes that are part of the program so far.
         QorModifier* made = d->Create(nullptr, 0);
-        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0};
+        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0};
         if (built.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
             EXPECT_EQ(made->GetName().ToStdString(), kModifierRows[i].name);
