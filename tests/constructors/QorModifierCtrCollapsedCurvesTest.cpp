@@ -8,7 +8,10 @@
 
 #include "core/QorHistoryRecord.h"
 #include "modifiers/QorModifierStackHistory.h"
+#include "scene/CurveTestSupport.h"
+#include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -190,6 +193,28 @@ TEST_F(CurvesConstructor, OutputsACopyAndCopiesGetTheirOwnCurves) {
     EXPECT_TRUE(ctor->GetResource()->IsHidden());
     ctor->MarkRestored();
     EXPECT_FALSE(ctor->GetResource()->IsHidden());
+}
+
+TEST_F(CurvesConstructor, TheOutputsLengthTablesFollowTheNodesDisplayQuality) {
+    auto* properties = new QorNodePropertiesCurves();
+    node->SetProperties(properties);
+    QorModifierCtrCurves* ctor = AddCurvesNode(*this, node, resources);
+    ctor->GetResource()->AddCurve(
+        curve_test::MakeCurve({curve_test::P(0, 0), curve_test::P(1, 2), curve_test::P(3, 1), curve_test::P(4, 4)}, 3)
+            .release());
+    std::vector<int32_t> sizes;
+    for (int32_t quality : {0, 1, 2, 7}) {
+        properties->quality = quality;
+        node->GetStack().Evaluate();
+        auto* output = dynamic_cast<QorCurves*>(node->GetStack().GetConstructorResource());
+        ASSERT_NE(output, nullptr);
+        ASSERT_EQ(output->GetCurveCount(), 1);
+        sizes.push_back(output->GetCurve(0)->GetLengthTableSize());
+    }
+    EXPECT_LT(sizes[0], sizes[1]);
+    EXPECT_LT(sizes[1], sizes[2]);
+    // Any other quality leaves the tables as cloned; the held curves keep theirs throughout.
+    EXPECT_EQ(sizes[3], ctor->GetResource()->GetCurve(0)->GetLengthTableSize());
 }
 
 TEST_F(CurvesConstructor, ChunkRoundTripAndAStoredIdOfAnotherKind) {
