@@ -1,10 +1,23 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 
+#include "constructors/QorConstructorParameters.h"
+#include "core/QorMatrix.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "modifiers/QorModifierContext.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "modifiers/QorModifierStack.h"
+#include "scene/QorBoundingVolume.h"
+#include "scene/QorCurves.h"
+#include "scene/QorNURBSPatch.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfaceGeneric.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
 #include <string>
@@ -12,6 +25,42 @@
 namespace {
 
 constexpr int32_t kMinNameSize = 4;
+
+// The volume of a resource's default surface from its box under the identity, keeping its type.
+void RefreshVolume(QorSurfaceGeneric* generic, const QorBoundingBox& box) {
+    if (generic == nullptr)
+        return;
+    if (QorBoundingVolume* volume = generic->GetBoundingVolume())
+        volume->SetFromBox(volume->GetType(), box);
+}
+
+struct QuickEditMesh {
+    const char* record;
+    int vertexCount;
+    const double (*positions)[3];
+    int triangleCount;
+    const int32_t (*triangles)[3];
+    int quadCount;
+    const int32_t (*quads)[4];
+    bool computeNormals;
+};
+
+constexpr double kPlanePositions[4][3] = {{-0.5, 0, -0.5}, {0.5, 0, -0.5}, {-0.5, 0, 0.5}, {0.5, 0, 0.5}};
+constexpr int32_t kPlaneTriangles[2][3] = {{0, 1, 3}, {3, 2, 0}};
+constexpr int32_t kPlaneQuads[1][4] = {{0, 1, 3, 2}};
+constexpr double kTetraPositions[4][3] = {{0, 0.816, 0.289}, {-0.5, 0, 0}, {0.5, 0, 0}, {0, 0, 0.866}};
+constexpr int32_t kTetraTriangles[4][3] = {{2, 0, 1}, {3, 0, 2}, {1, 0, 3}, {1, 3, 2}};
+constexpr double kCubePositions[8][3] = {{-0.5, 0.5, -0.5},  {0.5, 0.5, -0.5},  {-0.5, 0.5, 0.5},  {0.5, 0.5, 0.5},
+                                         {-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {-0.5, -0.5, 0.5}, {0.5, -0.5, 0.5}};
+constexpr int32_t kCubeTriangles[12][3] = {{0, 1, 3}, {3, 2, 0}, {4, 6, 7}, {7, 5, 4}, {0, 2, 6}, {6, 4, 0},
+                                           {3, 1, 5}, {5, 7, 3}, {2, 3, 7}, {7, 6, 2}, {0, 4, 5}, {5, 1, 0}};
+constexpr int32_t kCubeQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4},
+                                      {3, 1, 5, 7}, {2, 3, 7, 6}, {0, 4, 5, 1}};
+
+constexpr QuickEditMesh kQuickPlane{"Quick Edit Plane", 4, kPlanePositions, 2, kPlaneTriangles, 1, kPlaneQuads, false};
+constexpr QuickEditMesh kQuickTetrahedron{"Quick Edit Tetrahedron", 4, kTetraPositions, 4,
+                                          kTetraTriangles,          0, nullptr,         true};
+constexpr QuickEditMesh kQuickCube{"Quick Edit Cube", 8, kCubePositions, 12, kCubeTriangles, 6, kCubeQuads, true};
 
 } // namespace
 
@@ -63,6 +112,8 @@ void QorModifierCtrCollapsed::CopyFrom(const QorModifier& other) {
         if (QorResource* copy = held->Clone(nodeId)) {
             manager->Add(copy);
             SetResource(copy);
+            if (auto* object = dynamic_cast<QorObject*>(copy))
+                object->LinkSurfacesToNode();
         }
     }
     for (const QorString& name : source->names_)
@@ -76,10 +127,81 @@ QorModifier* QorModifierCtrCollapsed::Clone(QorModifierStack* owner, int32_t cre
 }
 
 void QorModifierCtrCollapsed::Modify(QorModifierContext& context) {
+    QorConstructorParameters::LogModify(kClassName);
     const QorResource* held = GetResource();
     if (held == nullptr)
         return;
-    context.SetResult(held->Clone(held->GetOwnerNodeId()));
+    QorResource* copy = held->Clone(held->GetOwnerNodeId());
+    if (copy == nullptr)
+        return;
+    context.SetResult(copy);
+    if (context.GetOutput() != copy)
+        return;
+    if (auto* object = dynamic_cast<QorObject*>(copy)) {
+        object->LinkSurfacesToNode();
+        const int32_t steps = QorNodePropertiesObject::GetNURBSStepsOf(context.GetNode());
+        for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+            auto* nurbs = dynamic_cast<QorSurfaceNURBS*>(object->GetSurface(i));
+            if (nurbs == nullptr)
+                continue;
+            for (int p = 0; p < nurbs->GetPatchCount(); ++p)
+                if (QorNURBSPatch* patch = nurbs->GetPatch(p))
+                    patch->Tessellate(steps);
+        }
+        RefreshVolume(object->GetGenericSurface(), object->GetBoundingBox(MatrixIdentity()));
+    } else if (auto* curves = dynamic_cast<QorCurves*>(copy)) {
+        RefreshVolume(curves->GetGenericSurface(), curves->GetBoundingBox(MatrixIdentity()));
+    }
+}
+
+QorObject* QorModifierCtrCollapsed::BuildQuickEdit(const void* table) {
+    const auto& mesh = *static_cast<const QuickEditMesh*>(table);
+    QorWorldNode* node = GetNode();
+    QorSurfaceInfoList* records = node != nullptr ? &node->GetSurfaceInfos() : nullptr;
+    auto* object = new QorObject(node != nullptr ? node->GetWorld() : nullptr, node != nullptr ? node->GetId() : -1);
+    auto* surface = new QorSurfacePolygonal(records);
+    surface->SetSurfaceInfoId(QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, mesh.record));
+    object->AddSurface(surface);
+    const int faceCount = mesh.quadCount > 0 ? mesh.quadCount : mesh.triangleCount;
+    surface->AllocateMesh(mesh.vertexCount, mesh.triangleCount, faceCount, 0, 0);
+    const QorVector normal = mesh.computeNormals ? QorVector(0, 0, 0, 0) : QorVector(0, 1, 0, 0);
+    for (int i = 0; i < mesh.vertexCount; ++i)
+        surface->GetVertices()[static_cast<size_t>(i)].Set(
+            QorVector(mesh.positions[i][0], mesh.positions[i][1], mesh.positions[i][2], 1.0), normal, 0.0f, 0.0f, 0.5f);
+    for (int i = 0; i < mesh.triangleCount; ++i)
+        surface->GetTriangles()[static_cast<size_t>(i)].Set(mesh.triangles[i][0], mesh.triangles[i][1],
+                                                            mesh.triangles[i][2]);
+    if (mesh.quadCount > 0) {
+        for (int i = 0; i < mesh.quadCount; ++i)
+            surface->GetFaces()[static_cast<size_t>(i)].SetQuad(mesh.quads[i][0], mesh.quads[i][1], mesh.quads[i][2],
+                                                                mesh.quads[i][3], 2 * i, 2 * i + 1);
+    } else {
+        for (int i = 0; i < mesh.triangleCount; ++i)
+            surface->GetFaces()[static_cast<size_t>(i)].SetTriangle(mesh.triangles[i][0], mesh.triangles[i][1],
+                                                                    mesh.triangles[i][2], i);
+    }
+    surface->UpdateMesh(0);
+    if (mesh.computeNormals)
+        surface->ComputeVertexNormals();
+    if (QorSurfaceGeneric* generic = object->GetGenericSurface())
+        if (QorBoundingVolume* volume = generic->GetBoundingVolume())
+            volume->SetFromBox(2, object->GetBoundingBox(MatrixIdentity()));
+    if (QorResourceManager* manager = GetManager())
+        manager->Add(object);
+    SetResource(object);
+    return object;
+}
+
+QorObject* QorModifierCtrCollapsed::BuildQuickEditPlane() {
+    return BuildQuickEdit(&kQuickPlane);
+}
+
+QorObject* QorModifierCtrCollapsed::BuildQuickEditTetrahedron() {
+    return BuildQuickEdit(&kQuickTetrahedron);
+}
+
+QorObject* QorModifierCtrCollapsed::BuildQuickEditCube() {
+    return BuildQuickEdit(&kQuickCube);
 }
 
 void QorModifierCtrCollapsed::MarkDeleted() {

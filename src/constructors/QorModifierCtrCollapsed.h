@@ -17,6 +17,7 @@ class QorModifierCtrCollapsed : public QorModifier {
 public:
     static constexpr int32_t kClassId = 0x1C0;
     static constexpr const char* kDisplayName = "Editable Resource Constructor";
+    static constexpr const char* kClassName = "QorModifierCtrCollapsed";
 
     QorModifierCtrCollapsed(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     // Takes the held resource out of the resource manager.
@@ -36,9 +37,19 @@ public:
     // Lets go of the held resource without removing it (a copy read from damaged data).
     void ForgetResource() { resourceId_ = -1; }
 
+    // Small Objects for the node, each with a surface record of its own ("Quick Edit Plane",
+    // "Quick Edit Tetrahedron", "Quick Edit Cube"), filed and made the held resource; no
+    // collapsed name is recorded.
+    QorObject* BuildQuickEditPlane();
+    QorObject* BuildQuickEditTetrahedron();
+    QorObject* BuildQuickEditCube();
+
     using QorModifier::CopyFrom;
     void CopyFrom(const QorModifier& other) override;
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
+    // Logs "Modify" and outputs a copy of the held resource: an Object's surfaces linked to the
+    // node, its NURBS patches tessellated at the node's display steps and its volume refreshed;
+    // a Curves resource's volume refreshed.
     void Modify(QorModifierContext& context) override;
     void MarkDeleted() override;
     void MarkRestored() override;
@@ -50,6 +61,7 @@ public:
 
 private:
     QorResourceManager* GetManager() const;
+    QorObject* BuildQuickEdit(const void* table);
 
     int32_t resourceId_ = -1;
     std::vector<QorString> names_;

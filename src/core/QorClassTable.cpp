@@ -1,6 +1,11 @@
 #include "core/QorClassTable.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrCamera.h"
+#include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrPlane.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -14,8 +19,8 @@ const QorConstrainClassRow kConstraints[QorClassTable::kConstrainCount] = {
 // Registration order is the panels' order, not the numbers' order: the NURBS bevel stands among
 // the sweeps, and the analytic constructors and the height field come last.
 const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
-    {"Plane Constructor", 0x100, nullptr},
-    {"Cube Constructor", 0x101, nullptr},
+    {"Plane Constructor", 0x100, &QorModifierCtrPlane::Create},
+    {"Cube Constructor", 0x101, &QorModifierCtrCube::Create},
     {"Cone Constructor", 0x102, nullptr},
     {"Cylinder Constructor", 0x103, nullptr},
     {"Sphere Constructor", 0x104, nullptr},
@@ -41,10 +46,10 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Extrude Constructor", 0x152, nullptr},
     {"NURBS Loft Constructor", 0x153, nullptr},
     {"NURBS Birail Constructor", 0x155, nullptr},
-    {"Light Constructor", 0x1A0, nullptr},
-    {"Camera Constructor", 0x1B0, nullptr},
+    {"Light Constructor", 0x1A0, &QorModifierCtrLight::Create},
+    {"Camera Constructor", 0x1B0, &QorModifierCtrCamera::Create},
     {"Editable Resource Constructor", 0x1C0, &QorModifierCtrCollapsed::Create},
-    {"Curves Constructor", 0x1D0, nullptr},
+    {"Curves Constructor", 0x1D0, &QorModifierCtrCurves::Create},
     {"Morph Object Constructor", 0x1E0, nullptr},
     {"Morph Curves Constructor", 0x1E1, nullptr},
     {"Boolean Constructor", 0x1E2, nullptr},

@@ -4,6 +4,7 @@
 #include "command/QorDefaultMenus.h"
 #include "command/QorKeyNames.h"
 #include "command/QorMenuItem.h"
+#include "constructors/QorModifierCtrCamera.h"
 #include "command/QorScriptProcessor.h"
 #include "core/QorChunkTags.h"
 #include "core/QorClassTable.h"
@@ -121,6 +122,7 @@ QorGlobal::QorGlobal()
     QorModifierStack::SetRegistry(&modifiers_);
     QorModifier::SetHistoryManager(&history_);
     QorModifier::SetEventLog(&events_);
+    SetCameraConstructorStep(&QorModifierCtrCamera::InstallOnNode);
     QorNodeProperties::RegisterBuiltInKinds();
     QorSurfaceNURBS::SetDisplayStepsProvider(&QorNodePropertiesObject::GetNURBSStepsOf);
 

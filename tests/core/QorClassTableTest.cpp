@@ -97,9 +97,10 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         EXPECT_TRUE(d->IsAvailable());
         EXPECT_TRUE(d->Accepts(0));
         EXPECT_EQ(d->GetVersion(), 1);
-        // Of the modifier classes only the editable-resource constructor is part of the program yet.
+        // The modifier classes that are part of the program so far.
         QorModifier* made = d->Create(nullptr, 0);
-        if (kModifierRows[i].number == 0x1C0) {
+        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0};
+        if (built.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
             EXPECT_EQ(made->GetName().ToStdString(), kModifierRows[i].name);
             EXPECT_EQ(made->GetDescriptor(), d);

@@ -28,6 +28,9 @@ class SceneRootTest : public ::testing::Test {
 protected:
     SceneRootTest() {
         engine_test::BuildScene(global);
+        // Without the camera's constructor: its output would take a new resource id on every read
+        // (output ids are not saved), and these tests compare whole scenes byte for byte.
+        QorGlobal::SetCameraConstructorStep(nullptr);
         global.CreateDefaultScene();
         global.GetViewState(1)->viewType = QorViewState::kTypeOrbit;
     }

@@ -1,0 +1,197 @@
+#include "constructors/QorModifierCtrCamera.h"
+
+#include "command/QorScriptContext.h"
+#include "constructors/QorConstructorParameters.h"
+#include "modifiers/QorModifierContext.h"
+#include "modifiers/QorModifierRegistry.h"
+#include "modifiers/QorModifierStack.h"
+#include "scene/QorCamera.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+namespace {
+
+constexpr const char* kFloatExpected = "Float value expected.";
+constexpr const char* kIntExpected = "Int value expected.";
+constexpr const char* kBoolExpected = "Bool value expected.";
+
+struct FloatWord {
+    const char* word;
+    void (QorCamera::*set)(double);
+};
+struct IntWord {
+    const char* word;
+    void (QorCamera::*set)(int32_t);
+};
+struct BoolWord {
+    const char* word;
+    void (QorCamera::*set)(bool);
+};
+
+constexpr FloatWord kFloatWords[] = {
+    {"fovx", &QorCamera::SetFovHorizontal},
+    {"fovy", &QorCamera::SetFovVertical},
+    {"nearplane", &QorCamera::SetNearPlane},
+    {"farplane", &QorCamera::SetFarPlane},
+    {"roll", &QorCamera::SetRoll},
+    {"focusdistance", &QorCamera::SetFocusDistance},
+    {"lensdistance", &QorCamera::SetLensDistance},
+    {"aperture", &QorCamera::SetAperture},
+    {"thickness", &QorCamera::SetThickness},
+    {"maxlensvariance", &QorCamera::SetMaxLensVariance},
+    {"exposition", &QorCamera::SetExposition},
+};
+constexpr IntWord kIntWords[] = {
+    {"lensrings", &QorCamera::SetLensRings},           {"minlenssamples", &QorCamera::SetMinLensSamples},
+    {"maxlenssamples", &QorCamera::SetMaxLensSamples}, {"samples", &QorCamera::SetSamples},
+    {"samplesshadows", &QorCamera::SetShadowSamples},
+};
+constexpr BoolWord kBoolWords[] = {
+    {"precomputesamples", &QorCamera::SetPrecomputeSamples},
+    {"jitter", &QorCamera::SetJitter},
+    {"jittershadows", &QorCamera::SetJitterShadows},
+};
+
+QorWorldLookup* WorldOf(const QorModifier& modifier) {
+    QorWorldNode* node = modifier.GetNode();
+    return node != nullptr ? node->GetWorld() : nullptr;
+}
+
+int32_t NodeIdOf(const QorModifier& modifier) {
+    QorWorldNode* node = modifier.GetNode();
+    return node != nullptr ? node->GetId() : -1;
+}
+
+} // namespace
+
+QorModifierCtrCamera::QorModifierCtrCamera(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
+                                           int32_t creationFlag)
+    : QorModifier(owner, descriptor, creationFlag) {
+    SetName(kDisplayName);
+    resource_.Hold(*this, new QorCamera(WorldOf(*this), NodeIdOf(*this), QorVector(0.0, 1.0, 0.0, 0.0)),
+                   creationFlag == 0);
+}
+
+QorModifier* QorModifierCtrCamera::Create(QorModifierStack* owner, int32_t creationFlag) {
+    return new QorModifierCtrCamera(owner, QorModifierStack::GetRegistry().FindByClassId(kClassId), creationFlag);
+}
+
+void QorModifierCtrCamera::InstallOnNode(QorWorldNode* camera) {
+    if (camera == nullptr)
+        return;
+    QorModifierStack& stack = camera->GetStack();
+    QorModifier* constructor = Create(&stack, 0);
+    stack.Append(constructor, constructor->GetDescriptor(), -1);
+    stack.Evaluate();
+}
+
+QorCamera* QorModifierCtrCamera::GetCamera() const {
+    return static_cast<QorCamera*>(resource_.Get());
+}
+
+void QorModifierCtrCamera::CopyFrom(const QorModifier& other) {
+    if (&other == this)
+        return;
+    QorModifier::CopyFrom(other);
+    const auto* source = dynamic_cast<const QorModifierCtrCamera*>(&other);
+    if (source != nullptr && source->GetCamera() != nullptr && GetCamera() != nullptr)
+        GetCamera()->CopyFrom(*source->GetCamera());
+}
+
+QorModifier* QorModifierCtrCamera::Clone(QorModifierStack* owner, int32_t creationFlag) const {
+    auto* copy = new QorModifierCtrCamera(owner, GetDescriptor(), creationFlag);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+int QorModifierCtrCamera::SetParameterFromScript(QorScriptContext& context) {
+    QorCamera* camera = GetCamera();
+    const bool store = !context.IsTestMode() && camera != nullptr;
+    for (const FloatWord& w : kFloatWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        double value = 0.0;
+        if (!context.GetFloat(value, kFloatExpected))
+            return -1;
+        if (store)
+            (camera->*w.set)(value);
+        return 1;
+    }
+    for (const IntWord& w : kIntWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        int32_t value = 0;
+        if (!context.GetInt(value, kIntExpected))
+            return -1;
+        if (store)
+            (camera->*w.set)(value);
+        return 1;
+    }
+    for (const BoolWord& w : kBoolWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        bool value = false;
+        if (!context.GetBool(value, kBoolExpected))
+            return -1;
+        if (store)
+            (camera->*w.set)(value);
+        return 1;
+    }
+    if (context.MatchOption("up")) {
+        QorVector up;
+        if (!context.GetVector(up, "Vector value expected."))
+            return -1;
+        if (store)
+            camera->SetUpVector(up);
+        return 1;
+    }
+    return 0;
+}
+
+void QorModifierCtrCamera::Modify(QorModifierContext& context) {
+    QorConstructorParameters::LogModify(kClassName);
+    if (const QorCamera* camera = GetCamera())
+        context.SetResult(camera->Clone(camera->GetOwnerNodeId()));
+}
+
+bool QorModifierCtrCamera::IsKeyAtTime(double time) const {
+    return GetCamera() != nullptr && GetCamera()->HasKeyAt(time);
+}
+
+void QorModifierCtrCamera::SetTime(double time) {
+    if (QorCamera* camera = GetCamera())
+        camera->ApplyAtTime(time);
+}
+
+void QorModifierCtrCamera::SetKey() {
+    if (QorCamera* camera = GetCamera())
+        camera->GetParameterTable().SetKeysAtCurrentTime();
+}
+
+int32_t QorModifierCtrCamera::GetSaveSize(int flags) const {
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + 4;
+}
+
+int QorModifierCtrCamera::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
+                                   QorModifierCtrCamera::GetSaveSize(0));
+    offset = SaveModifierChunk(buffer, offset);
+    return QorChunk::WriteInt32(buffer, offset, resource_.GetId());
+}
+
+int QorModifierCtrCamera::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId))) {
+        resource_.Adopt(*this, -1, kResourceKind);
+        return header.end;
+    }
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    int32_t id = -1;
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
+        return QOR_LOAD_FAILED;
+    resource_.Adopt(*this, id, kResourceKind);
+    return header.end;
+}

@@ -1,0 +1,272 @@
+#include "constructors/QorModifierCtrLight.h"
+
+#include "command/QorScriptContext.h"
+#include "constructors/QorConstructorParameters.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "modifiers/QorModifierContext.h"
+#include "modifiers/QorModifierRegistry.h"
+#include "modifiers/QorModifierStack.h"
+#include "scene/QorLight.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+namespace {
+
+constexpr const char* kFloatExpected = "Float value expected.";
+constexpr const char* kIntExpected = "Int value expected.";
+constexpr const char* kBoolExpected = "Bool value expected.";
+
+struct FloatWord {
+    const char* word;
+    void (QorLight::*set)(double);
+};
+struct IntWord {
+    const char* word;
+    void (QorLight::*set)(int32_t);
+};
+struct BoolWord {
+    const char* word;
+    void (QorLight::*set)(bool);
+};
+struct NameWord {
+    const char* word;
+    void (QorLight::*set)(int32_t);
+    const char* const* names;
+    int count;
+    const char* expected;
+    const char* unknown;
+};
+
+constexpr FloatWord kFloatWords[] = {
+    {"range", &QorLight::SetMaxRange},
+    {"intensity", &QorLight::SetIntensity},
+    {"fadedistance", &QorLight::SetFadeDistance},
+    {"cone", &QorLight::SetConeAngle},
+    {"penumbra", &QorLight::SetPenumbraAngle},
+    {"aspectratio", &QorLight::SetProjectionAspectRatio},
+    {"roll", &QorLight::SetProjectionRoll},
+    {"size", &QorLight::SetSize},
+    {"objectjitter", &QorLight::SetObjectJitter},
+};
+constexpr IntWord kIntWords[] = {
+    {"samplesmin", &QorLight::SetMinSamples},         {"samplesmax", &QorLight::SetMaxSamples},
+    {"globalsamples", &QorLight::SetGIGlobalSamples}, {"causticssamples", &QorLight::SetGICausticsSamples},
+    {"skysamples", &QorLight::SetSkySamples},
+};
+constexpr BoolWord kBoolWords[] = {
+    {"enabled", &QorLight::SetEnabled},
+    {"overexposure", &QorLight::SetAllowOverexposure},
+    {"shadows", &QorLight::SetShadows},
+    {"fademodel", &QorLight::SetFadeDistanceModel},
+    {"samplesjitter", &QorLight::SetJitteredSamples},
+    {"vertexcolors", &QorLight::SetVertexColors},
+    {"global", &QorLight::SetGIGlobal},
+    {"caustics", &QorLight::SetGICaustics},
+    {"skycaustics", &QorLight::SetSkyCaustics},
+};
+
+constexpr const char* kTypeNames[] = {"ambient", "dir", "point", "spot", "object", "sky"};
+constexpr const char* kDecayNames[] = {"none", "linear", "quadratic", "cubic"};
+constexpr const char* kSkyUpNames[] = {"xplus", "yplus", "zplus", "xminus", "yminus", "zminus"};
+constexpr const char* kSkyModelNames[] = {"uniform", "clear", "partlycloudy", "cloudy", "sphere"};
+
+constexpr NameWord kNameWords[] = {
+    {"type", &QorLight::SetType, kTypeNames, 6, "Light type expected.", "Light type unknown."},
+    {"decay", &QorLight::SetDecay, kDecayNames, 4, "Light decay type expected.", "Light decay type unknown."},
+    {"skyup", &QorLight::SetSkyUp, kSkyUpNames, 6, "Sky up type expected.", "Sky up unknown."},
+    {"skymodel", &QorLight::SetSkyModel, kSkyModelNames, 5, "Sky model type expected.", "Sky model unknown."},
+};
+
+QorWorld* WorldOf(const QorModifier& modifier) {
+    QorWorldNode* node = modifier.GetNode();
+    return node != nullptr ? node->GetWorld() : nullptr;
+}
+
+int32_t NodeIdOf(const QorModifier& modifier) {
+    QorWorldNode* node = modifier.GetNode();
+    return node != nullptr ? node->GetId() : -1;
+}
+
+} // namespace
+
+QorModifierCtrLight::QorModifierCtrLight(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
+                                         int32_t lightType, int32_t creationFlag)
+    : QorModifier(owner, descriptor, creationFlag) {
+    SetName(kDisplayName);
+    auto* light = new QorLight(WorldOf(*this), NodeIdOf(*this));
+    light->SetType(lightType);
+    resource_.Hold(*this, light, creationFlag == 0);
+}
+
+QorModifier* QorModifierCtrLight::Create(QorModifierStack* owner, int32_t creationFlag) {
+    return new QorModifierCtrLight(owner, QorModifierStack::GetRegistry().FindByClassId(kClassId), kAmbient,
+                                   creationFlag);
+}
+
+QorLight* QorModifierCtrLight::GetLight() const {
+    return static_cast<QorLight*>(resource_.Get());
+}
+
+void QorModifierCtrLight::CopyFrom(const QorModifier& other) {
+    if (&other == this)
+        return;
+    QorModifier::CopyFrom(other);
+    const auto* source = dynamic_cast<const QorModifierCtrLight*>(&other);
+    if (source != nullptr && source->GetLight() != nullptr && GetLight() != nullptr)
+        GetLight()->CopyFrom(*source->GetLight());
+}
+
+QorModifier* QorModifierCtrLight::Clone(QorModifierStack* owner, int32_t creationFlag) const {
+    auto* copy = new QorModifierCtrLight(owner, GetDescriptor(),
+                                         GetLight() != nullptr ? GetLight()->GetType() : kAmbient, creationFlag);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+int QorModifierCtrLight::ScriptSetEffects(QorLight& light, QorScriptContext& context) {
+    return 0;
+}
+
+int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
+    QorLight* light = GetLight();
+    if (light == nullptr)
+        return 0;
+    const bool store = !context.IsTestMode();
+    for (const FloatWord& w : kFloatWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        double value = 0.0;
+        if (!context.GetFloat(value, kFloatExpected))
+            return -1;
+        if (store)
+            (light->*w.set)(value);
+        return 1;
+    }
+    for (const IntWord& w : kIntWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        int32_t value = 0;
+        if (!context.GetInt(value, kIntExpected))
+            return -1;
+        if (store)
+            (light->*w.set)(value);
+        return 1;
+    }
+    for (const BoolWord& w : kBoolWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        bool value = false;
+        if (!context.GetBool(value, kBoolExpected))
+            return -1;
+        if (store)
+            (light->*w.set)(value);
+        return 1;
+    }
+    for (const NameWord& w : kNameWords) {
+        if (!context.MatchOption(w.word))
+            continue;
+        QorString text;
+        if (!context.GetString(text, w.expected))
+            return -1;
+        text.MakeLower();
+        for (int i = 0; i < w.count; ++i) {
+            if (text == QorString(w.names[i])) {
+                if (store)
+                    (light->*w.set)(i);
+                return 1;
+            }
+        }
+        return context.SetError(w.unknown);
+    }
+    if (context.MatchOption("color")) {
+        QorColor color;
+        if (!context.GetColor(color, "Color value expected."))
+            return -1;
+        if (store)
+            light->SetColor(color);
+        return 1;
+    }
+    if (context.MatchOption("texture")) {
+        QorString name;
+        if (!context.GetString(name, "Texture name expected."))
+            return -1;
+        QorResourceManager* manager = GetStack() != nullptr ? GetStack()->GetResourceManager() : nullptr;
+        QorResource* texture = manager != nullptr ? manager->FindByName(name, false) : nullptr;
+        if (texture == nullptr)
+            return context.SetError("Texture not found.");
+        if (texture->GetKind() != kTextureKind)
+            return context.SetError("Texture resource is not a texture resource - possible name conflict.");
+        if (store)
+            light->SetProjectedTextureId(texture->GetId());
+        return 1;
+    }
+    if (context.MatchOption("object")) {
+        QorString name;
+        if (!context.GetString(name, "Object name expected."))
+            return -1;
+        QorWorld* world = WorldOf(*this);
+        QorWorldNode* found = world != nullptr ? world->FindNodeByName(name, false) : nullptr;
+        if (found == nullptr)
+            return context.SetError("No object with that name has been found.");
+        if (found->GetKind() != QorWorldNode::kKindObject || found->GetTargetMode() != 0)
+            return context.SetError("The found element does not appear to be object.");
+        if (store)
+            light->SetEmittingObjectId(found->GetId());
+        return 1;
+    }
+    if (context.MatchOption("lightfx")) {
+        if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
+            return -1;
+        return ScriptSetEffects(*light, context);
+    }
+    return 0;
+}
+
+void QorModifierCtrLight::Modify(QorModifierContext& context) {
+    QorConstructorParameters::LogModify(kClassName);
+    if (const QorLight* light = GetLight())
+        context.SetResult(light->Clone(light->GetOwnerNodeId()));
+}
+
+bool QorModifierCtrLight::IsKeyAtTime(double time) const {
+    return GetLight() != nullptr && GetLight()->HasKeyAt(time);
+}
+
+void QorModifierCtrLight::SetTime(double time) {
+    if (QorLight* light = GetLight())
+        light->ApplyAtTime(time);
+}
+
+void QorModifierCtrLight::SetKey() {
+    if (QorLight* light = GetLight())
+        light->GetParameterTable().SetKeysAtCurrentTime();
+}
+
+int32_t QorModifierCtrLight::GetSaveSize(int flags) const {
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + 4;
+}
+
+int QorModifierCtrLight::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
+                                   QorModifierCtrLight::GetSaveSize(0));
+    offset = SaveModifierChunk(buffer, offset);
+    return QorChunk::WriteInt32(buffer, offset, resource_.GetId());
+}
+
+int QorModifierCtrLight::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId))) {
+        resource_.Adopt(*this, -1, kResourceKind);
+        return header.end;
+    }
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    int32_t id = -1;
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
+        return QOR_LOAD_FAILED;
+    resource_.Adopt(*this, id, kResourceKind);
+    return header.end;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "constructors/QorConstructorResource.h"
+#include "modifiers/QorModifier.h"
+
+#include <cstdint>
+
+class QorLight;
+
+// The constructor of a light node: it owns the node's light resource, keeps every light parameter
+// there (script words, keys) and hands out a copy of it on every evaluation.
+//
+// Chunk 0x61A0: header | modifier chunk 0x6000 | light resource id i32. The light itself is saved
+// with the scene's resources.
+class QorModifierCtrLight : public QorModifier {
+public:
+    static constexpr int32_t kClassId = 0x1A0;
+    static constexpr const char* kDisplayName = "Light Constructor";
+    static constexpr const char* kClassName = "QorModifierCtrLight";
+    static constexpr int32_t kResourceKind = 2;
+    static constexpr int32_t kTextureKind = 4;
+
+    enum LightType : int32_t { kAmbient = 0, kDirectional = 1, kPoint = 2, kSpot = 3, kObject = 4, kSky = 5 };
+
+    // Always makes its light of the type; filed with the resource manager unless the flag is 1 (an
+    // undo copy or a stack being read, whose Load adopts the stored light).
+    QorModifierCtrLight(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t lightType,
+                        int32_t creationFlag);
+    // The descriptor's: an ambient light.
+    static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+
+    QorLight* GetLight() const;
+    int32_t GetResourceId() const { return resource_.GetId(); }
+
+    using QorModifier::CopyFrom;
+    void CopyFrom(const QorModifier& other) override;
+    // Made with the light's current type, then CopyFrom.
+    QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
+    void MarkDeleted() override { resource_.SetHidden(true); }
+    void MarkRestored() override { resource_.SetHidden(false); }
+    int SetParameterFromScript(QorScriptContext& context) override;
+    void Modify(QorModifierContext& context) override;
+
+    bool IsAnimated() const override { return true; }
+    bool IsKeyAtTime(double time) const override;
+    void SetTime(double time) override;
+    void SetKey() override;
+
+    // The light-effects window belongs to the interface; headless there is none.
+    void OpenEffectsWindow() {}
+    void CloseEffectsWindow() {}
+
+    int32_t GetSaveSize(int flags) const override;
+    int Save(uint8_t* buffer, int offset) const override;
+    // The id must name a light filed with the manager; otherwise this constructor's own light
+    // stays and is filed.
+    int Load(const QorLoadBuffer& buffer, int offset) override;
+
+    // The light-effects words, until the renderer's effects take them: not a word of theirs (0).
+    static int ScriptSetEffects(QorLight& light, QorScriptContext& context);
+
+private:
+    QorConstructorResource resource_;
+};
