@@ -1,6 +1,7 @@
 #include "core/QorClassTable.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -49,7 +50,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Morph Curves Constructor", 0x1E1, nullptr},
     {"Boolean Constructor", 0x1E2, nullptr},
     {"XForm", 0x200, nullptr},
-    {"Bend", 0x201, nullptr},
+    {"Bend", 0x201, &QorModifierBend::Create},
     {"Twist", 0x202, nullptr},
     {"Taper", 0x203, nullptr},
     {"Skew", 0x204, nullptr},
