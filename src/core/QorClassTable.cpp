@@ -3,6 +3,7 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierRegistry.h"
+#include "modifiers/QorModifierXForm.h"
 #include "textures/QorTextureRegistry.h"
 
 namespace {
@@ -49,7 +50,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Morph Object Constructor", 0x1E0, nullptr},
     {"Morph Curves Constructor", 0x1E1, nullptr},
     {"Boolean Constructor", 0x1E2, nullptr},
-    {"XForm", 0x200, nullptr},
+    {"XForm", 0x200, &QorModifierXForm::Create},
     {"Bend", 0x201, &QorModifierBend::Create},
     {"Twist", 0x202, nullptr},
     {"Taper", 0x203, nullptr},

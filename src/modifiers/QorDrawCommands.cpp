@@ -57,3 +57,13 @@ void QorDrawCommandList::DrawPoint(const QorVector& point, int32_t size, QorDraw
     command.color = color;
     commands_.push_back(std::move(command));
 }
+
+void QorDrawCommandList::DrawTransformGizmo(const QorMatrix& placement, const QorVector& position,
+                                            const QorVector& angles) {
+    Command command;
+    command.kind = Kind::TransformGizmo;
+    command.points = {position};
+    command.transform = placement;
+    command.angles = angles;
+    commands_.push_back(std::move(command));
+}

@@ -36,6 +36,9 @@ public:
                               const QorVector& viewDirection, QorDrawColor color) = 0;
     virtual void DrawLine(const QorVector& from, const QorVector& to, int32_t width, QorDrawColor color) = 0;
     virtual void DrawPoint(const QorVector& point, int32_t size, QorDrawColor color) = 0;
+    // The move, rotate and scale gizmo of the node tools, drawn with the placement at the position
+    // and turned by the angles (degrees).
+    virtual void DrawTransformGizmo(const QorMatrix& placement, const QorVector& position, const QorVector& angles) = 0;
 
     // The sink of a view, through the resolver the interface installs; null without one.
     using Resolver = QorDrawSink* (*)(CQorEditView* view);
@@ -46,7 +49,7 @@ public:
 // A sink that keeps every command in order, for a view to replay and for tests to read.
 class QorDrawCommandList : public QorDrawSink {
 public:
-    enum class Kind { Lines, GizmoMesh, Line, Point };
+    enum class Kind { Lines, GizmoMesh, Line, Point, TransformGizmo };
     struct Command {
         Kind kind = Kind::Lines;
         std::vector<QorVector> points;
@@ -57,6 +60,7 @@ public:
         int32_t size = 0;
         QorMatrix transform;
         QorVector viewDirection;
+        QorVector angles;
     };
 
     QorDrawCommandList(bool batched, double gizmoScale, const QorVector& viewDirection)
@@ -70,6 +74,7 @@ public:
                       const QorVector& viewDirection, QorDrawColor color) override;
     void DrawLine(const QorVector& from, const QorVector& to, int32_t width, QorDrawColor color) override;
     void DrawPoint(const QorVector& point, int32_t size, QorDrawColor color) override;
+    void DrawTransformGizmo(const QorMatrix& placement, const QorVector& position, const QorVector& angles) override;
 
     const std::vector<Command>& GetCommands() const { return commands_; }
     void Clear() { commands_.clear(); }
