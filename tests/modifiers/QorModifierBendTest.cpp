@@ -5,6 +5,8 @@
 #include "core/QorControllerKey.h"
 #include "modifiers/QorModifierDescriptor.h"
 #include "modifiers/QorModifierRegistry.h"
+#include "core/QorEventManager.h"
+#include "modifiers/ModifierTestSupport.h"
 #include "modifiers/QorModifierStack.h"
 
 #include "command/ScriptTestSupport.h"
@@ -357,6 +359,30 @@ TEST(QorModifierBend, FuzzedChunksLoadOrFailCleanly) {
         EXPECT_TRUE(end == QOR_LOAD_FAILED || (end > 0 && end <= static_cast<int>(bytes.size()))) << i;
         (void)bend.DeformPoint(QorVector(0.5, 0.5, 0.5, 1));
     }
+}
+
+using BendOnAStack = modifier_test::StackFixture;
+
+TEST_F(BendOnAStack, BendsTheObjectsPointsAndLogsTheSurface) {
+    QorEventManager log;
+    QorModifier::SetEventLog(&log);
+    AddConstructor(4);
+    auto* bend = static_cast<QorModifierBend*>(QorModifierBend::Create(&Stack(), 0));
+    Configure(*bend, 90.0, 1.0, QorModifierAxial::kAxisY);
+    Stack().Append(bend, bend->GetDescriptor(), -1);
+    Stack().Evaluate();
+    QorModifier::SetEventLog(nullptr);
+    QorObject* object = Result(Stack().GetFinalResultId());
+    ASSERT_NE(object, nullptr);
+    const auto* surface = static_cast<const QorSurfacePolygonal*>(object->GetSurface(0));
+    const double r = 2.0 / std::numbers::pi;
+    // The grid's vertex (0, 1, 0) is the worked point.
+    ExpectNear(surface->GetVertices()[1].position, QorVector(r, r, 0, 1), "vertex (0,1,0)");
+    ExpectNear(surface->GetVertices()[0].position, QorVector(0, 0, 0, 1), "vertex at the origin");
+    ASSERT_GE(log.GetCount(), 1);
+    const QorEvent event = log.GetEvent(log.GetCount() - 1);
+    EXPECT_EQ(event.GetSource(), QorString("QorModifierBend"));
+    EXPECT_EQ(event.GetDescription(), QorString("ModifySurfacePolygonal : Grid"));
 }
 
 } // namespace
