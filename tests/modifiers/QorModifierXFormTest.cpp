@@ -11,6 +11,7 @@
 #include "modifiers/QorDrawCommands.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorBoundingVolume.h"
 
 #include "command/ScriptTestSupport.h"
 #include "core/ChunkTestSupport.h"
@@ -264,6 +265,35 @@ TEST_F(XFormOnAStack, MovesTurnsAndScalesTheObjectNotTheNode) {
     EXPECT_EQ(event.GetType(), 3);
     EXPECT_EQ(event.GetSource(), QorString("QorModifierXForm"));
     EXPECT_EQ(event.GetDescription().ToStdString().rfind("ModifyObject : ", 0), 0u);
+}
+
+// A sphere known only by its kind and bounding volume, as the analytic kinds are to the engine.
+class AnalyticSphere : public QorSurface {
+public:
+    explicit AnalyticSphere(QorSurfaceInfoList* list) : QorSurface(list, kSphere), list_(list) {}
+    QorSurface* Clone() const override {
+        auto* copy = new AnalyticSphere(list_);
+        copy->CopyFrom(*this);
+        return copy;
+    }
+
+private:
+    QorSurfaceInfoList* list_;
+};
+
+TEST_F(XFormOnAStack, AnalyticSurfacesAreTransformedWhole) {
+    QorObject input(&world, node->GetId());
+    auto* sphere = new AnalyticSphere(&node->GetSurfaceInfos());
+    sphere->GetBoundingVolume()->SetBox(0, QorVector(-1, -1, -1, 1), QorVector(1, 1, 1, 1));
+    input.AddSurface(sphere);
+    xform->SetScale(QorVector(2, 2, 2, 1));
+    std::unique_ptr<QorObject> output(xform->ModifyObject(input));
+    ASSERT_EQ(output->GetSurfaceCount(), 1);
+    EXPECT_EQ(output->GetSurface(0)->GetKind(), QorSurface::kSphere);
+    const double before = sphere->GetBoundingVolume()->GetWorldHalfExtent(0);
+    EXPECT_GT(before, 0.0);
+    EXPECT_NEAR(output->GetSurface(0)->GetBoundingVolume()->GetWorldHalfExtent(0), 2 * before, 1e-12);
+    EXPECT_NEAR(output->GetSurface(0)->GetBoundingVolume()->GetWorldHalfExtent(2), 2 * before, 1e-12);
 }
 
 TEST_F(XFormOnAStack, MovesCurves) {
