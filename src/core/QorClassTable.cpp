@@ -6,7 +6,9 @@
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierRegistry.h"
+#include "modifiers/QorModifierXForm.h"
 #include "textures/QorTextureRegistry.h"
 
 namespace {
@@ -53,8 +55,8 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Morph Object Constructor", 0x1E0, nullptr},
     {"Morph Curves Constructor", 0x1E1, nullptr},
     {"Boolean Constructor", 0x1E2, nullptr},
-    {"XForm", 0x200, nullptr},
-    {"Bend", 0x201, nullptr},
+    {"XForm", 0x200, &QorModifierXForm::Create},
+    {"Bend", 0x201, &QorModifierBend::Create},
     {"Twist", 0x202, nullptr},
     {"Taper", 0x203, nullptr},
     {"Skew", 0x204, nullptr},

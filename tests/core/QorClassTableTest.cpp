@@ -97,17 +97,20 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         EXPECT_TRUE(d->IsAvailable());
         EXPECT_TRUE(d->Accepts(0));
         EXPECT_EQ(d->GetVersion(), 1);
-        // The modifier classes that are part of the program so far.
+        // The modifier classes that are part of the program so far make a modifier of their row;
+        // the others answer null.
         QorModifier* made = d->Create(nullptr, 0);
-        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0};
+        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200, 0x201};
         if (built.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
+        } else {
+            EXPECT_EQ(made, nullptr);
+        }
+        if (made != nullptr) {
             EXPECT_EQ(made->GetName().ToStdString(), kModifierRows[i].name);
             EXPECT_EQ(made->GetDescriptor(), d);
             made->AddRef();
             made->Release();
-        } else {
-            EXPECT_EQ(made, nullptr);
         }
         EXPECT_EQ(r.modifiers.FindByClassId(kModifierRows[i].number), d);
         constructors += d->IsConstructor() ? 1 : 0;

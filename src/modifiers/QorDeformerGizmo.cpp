@@ -1,0 +1,57 @@
+#include "modifiers/QorDeformerGizmo.h"
+
+#include "modifiers/QorModifier.h"
+#include "modifiers/QorModifierStack.h"
+#include "scene/QorWorldNode.h"
+
+std::vector<QorVector> QorDeformerGizmo::PlacePoints(const QorModifier& modifier, const Cage& cage) {
+    const QorModifierStack* stack = modifier.GetStack();
+    const QorWorldNode* node = modifier.GetNode();
+    const bool place = node != nullptr && stack != nullptr && stack->IsShowingEndResult();
+    std::vector<QorVector> placed;
+    placed.reserve(cage.points.size());
+    for (const QorVector& point : cage.points) {
+        QorVector p = point.w == 0.0 ? modifier.DeformPoint(point) : point;
+        // Projection takes w below one half for a point behind the camera.
+        p.w = 1.0;
+        if (place)
+            p = QorMatrix::Transform(node->GetWorldMatrix(), p);
+        placed.push_back(p);
+    }
+    return placed;
+}
+
+bool QorDeformerGizmo::Draw(const QorModifier& modifier, const Cage& cage, QorDrawSink& sink) {
+    const QorVector viewDirection = sink.GetViewDirection();
+    const std::vector<QorVector> points = PlacePoints(modifier, cage);
+    const auto count = static_cast<int>(points.size());
+    auto valid = [count](int index) { return index >= 0 && index < count; };
+    const double s = kMarkerScale * sink.GetGizmoScale();
+    const QorMatrix markerTransform = MatrixScaling(s, s, s);
+    const bool batched = sink.UsesCommandBatches();
+    for (const auto& group : cage.edgeGroups) {
+        std::vector<QorVector> pairs;
+        for (const auto& [a, b] : group) {
+            if (!valid(a) || !valid(b))
+                continue;
+            if (batched) {
+                pairs.push_back(points[static_cast<size_t>(a)]);
+                pairs.push_back(points[static_cast<size_t>(b)]);
+            } else {
+                sink.DrawLine(points[static_cast<size_t>(a)], points[static_cast<size_t>(b)], kLineWidth, kEdgeColor);
+            }
+        }
+        if (batched)
+            sink.AddDrawLines(pairs, kEdgeColor, kEdgeAlpha, true);
+    }
+    for (const Marker& marker : cage.markers) {
+        if (!valid(marker.index))
+            continue;
+        const QorVector& p = points[static_cast<size_t>(marker.index)];
+        if (batched)
+            sink.AddGizmoMesh(kMarkerShape, p, markerTransform, viewDirection, marker.color);
+        else
+            sink.DrawPoint(p, kPointSize, marker.color);
+    }
+    return true;
+}
