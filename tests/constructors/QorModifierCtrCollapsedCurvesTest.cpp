@@ -7,6 +7,8 @@
 #include "modifiers/ModifierTestSupport.h"
 
 #include "core/QorHistoryRecord.h"
+#include "modifiers/QorModifierBend.h"
+#include "modifiers/QorModifierRegistry.h"
 #include "modifiers/QorModifierStackHistory.h"
 #include "scene/CurveTestSupport.h"
 #include "scene/QorCurve.h"
@@ -50,25 +52,27 @@ std::vector<double> Positions(QorResource* resource) {
 
 using EditableResource = ConstructorFixture;
 
-// The deformers of the first-deformers work are not part of the program yet: a test deformer that
-// moves every point along x stands in for the bend.
-TEST_F(EditableResource, CollapsingAPlaneAndADeformerGivesTheSameGeometryAndUndoRestoresTheStack) {
-    modifier_test::TestDescriptor<modifier_test::RecordingDeformer> deformerClass{"Recording Deformer", 0x2F0};
+// A plane bent by 90 degrees along x, collapsed: the editable constructor outputs the bent geometry.
+TEST_F(EditableResource, CollapsingAPlaneAndABendGivesTheSameGeometryAndUndoRestoresTheStack) {
+    const QorModifierDescriptor* bendClass = QorModifierStack::GetRegistry().FindByClassId(QorModifierBend::kClassId);
+    ASSERT_NE(bendClass, nullptr);
     auto* plane = Build<QorModifierCtrPlane>();
     plane->widthSegments = 3;
     plane->depthSegments = 2;
-    auto* deformer = static_cast<modifier_test::RecordingDeformer*>(deformerClass.Create(&node->GetStack(), 0));
-    deformer->shift = 1.5;
-    node->GetStack().Append(deformer, &deformerClass, -1);
+    auto* deformer = static_cast<QorModifierBend*>(bendClass->Create(&node->GetStack(), 0));
+    ASSERT_NE(deformer, nullptr);
+    deformer->SetAxis(QorModifierAxial::kAxisX); // the plane lies in x and z
+    deformer->SetAngle(90.0);
+    node->GetStack().Append(deformer, bendClass, -1);
     node->GetStack().Evaluate();
-    const std::vector<double> deformed = Positions(node->GetStack().GetConstructorResource() != nullptr
-                                                       ? resources.Find(node->GetStack().GetFinalResultId(), false)
-                                                       : nullptr);
+    const std::vector<double> flat = Positions(node->GetStack().GetConstructorResource());
+    const std::vector<double> deformed = Positions(resources.Find(node->GetStack().GetFinalResultId(), false));
     ASSERT_EQ(deformed.size(), 12u * 3u);
-    EXPECT_DOUBLE_EQ(deformed[0], -1.0 + 1.5);
+    ASSERT_EQ(flat.size(), deformed.size());
+    EXPECT_NE(flat, deformed);
 
     // The record the transformation commands make for a collapse.
-    auto record = std::make_unique<QorHistoryRecord>(26, "Transformation Collapse to Recording Deformer");
+    auto record = std::make_unique<QorHistoryRecord>(26, "Transformation Collapse to Bend");
     record->SetModifier(0, node->GetStack().GetEntry(0)->modifier);
     record->SetModifier(1, deformer);
     record->SetFlag(0, 0);
@@ -78,7 +82,7 @@ TEST_F(EditableResource, CollapsingAPlaneAndADeformerGivesTheSameGeometryAndUndo
     ASSERT_NE(collapsed, nullptr);
     EXPECT_EQ(collapsed->GetCollapsedCount(), 2);
     EXPECT_EQ(collapsed->GetCollapsedName(0), QorString("Plane Constructor"));
-    EXPECT_EQ(collapsed->GetCollapsedName(1), QorString("Recording Deformer"));
+    EXPECT_EQ(collapsed->GetCollapsedName(1), deformer->GetName());
     node->GetStack().Evaluate();
     EXPECT_EQ(Positions(node->GetStack().GetConstructorResource()), deformed);
     EXPECT_EQ(Positions(collapsed->GetResource()), deformed);
