@@ -10,7 +10,7 @@ namespace {
 
 enum class Field { Offset, Scale, Flip };
 
-struct TrackSpec {
+struct TrackRow {
     const char* name;
     Field field;
     int axis;
@@ -22,7 +22,7 @@ struct TrackSpec {
 };
 
 // Names, order, control ids and ranges are those that saved scenes and the mapping panel know.
-constexpr TrackSpec kTracks[] = {
+constexpr TrackRow kTracks[] = {
     {"Offset U", Field::Offset, 0, 1170, 1786, 0.0, 1.0, 0.0},
     {"Offset V", Field::Offset, 1, 1171, 1823, 0.0, 1.0, 0.0},
     {"Offset W", Field::Offset, 2, 2588, 1826, 0.0, 1.0, 0.0},
@@ -41,39 +41,39 @@ constexpr int32_t kFixedSize = 8 + 4 + 12 + 48 + 3;
 } // namespace
 
 QorMappingChannel::QorMappingChannel() : name_(kDefaultName) {
-    for (const TrackSpec& spec : kTracks) {
+    for (const TrackRow& row : kTracks) {
         QorControllerVariable variable;
         int32_t type = QorController::kTypeDouble;
-        switch (spec.field) {
+        switch (row.field) {
         case Field::Offset:
-            variable = &offset_[spec.axis];
+            variable = &offset_[row.axis];
             break;
         case Field::Scale:
-            variable = &scale_[spec.axis];
+            variable = &scale_[row.axis];
             break;
         case Field::Flip:
-            variable = &flip_[spec.axis];
+            variable = &flip_[row.axis];
             type = QorController::kTypeBool;
             break;
         }
-        parameters_.Add(new QorController(spec.name, type, spec.editId, spec.spinnerId, variable, 0.0f, 0.0f, 0.0f,
-                                          1.0f, spec.minimum, spec.maximum, spec.defaultValue));
+        parameters_.Add(new QorController(row.name, type, row.editId, row.spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f,
+                                          row.minimum, row.maximum, row.defaultValue));
     }
 }
 
 QorMappingChannel::~QorMappingChannel() = default;
 
 void QorMappingChannel::BindTracks() {
-    for (const TrackSpec& spec : kTracks) {
-        switch (spec.field) {
+    for (const TrackRow& row : kTracks) {
+        switch (row.field) {
         case Field::Offset:
-            parameters_.BindVariable(spec.name, &offset_[spec.axis]);
+            parameters_.BindVariable(row.name, &offset_[row.axis]);
             break;
         case Field::Scale:
-            parameters_.BindVariable(spec.name, &scale_[spec.axis]);
+            parameters_.BindVariable(row.name, &scale_[row.axis]);
             break;
         case Field::Flip:
-            parameters_.BindVariable(spec.name, &flip_[spec.axis]);
+            parameters_.BindVariable(row.name, &flip_[row.axis]);
             break;
         }
     }
