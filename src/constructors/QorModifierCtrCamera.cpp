@@ -66,7 +66,7 @@ int32_t NodeIdOf(const QorModifier& modifier) {
 
 QorModifierCtrCamera::QorModifierCtrCamera(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                            int32_t creationFlag)
-    : QorModifier(owner, descriptor, creationFlag) {
+    : QorModifierCtrResource(owner, descriptor, creationFlag, kClassId, kResourceKind, kClassName) {
     SetName(kDisplayName);
     resource_.Hold(*this, new QorCamera(WorldOf(*this), NodeIdOf(*this), QorVector(0.0, 1.0, 0.0, 0.0)),
                    creationFlag == 0);
@@ -146,52 +146,4 @@ int QorModifierCtrCamera::SetParameterFromScript(QorScriptContext& context) {
         return 1;
     }
     return 0;
-}
-
-void QorModifierCtrCamera::Modify(QorModifierContext& context) {
-    QorConstructorParameters::LogModify(kClassName);
-    if (const QorCamera* camera = GetCamera())
-        context.SetResult(camera->Clone(camera->GetOwnerNodeId()));
-}
-
-bool QorModifierCtrCamera::IsKeyAtTime(double time) const {
-    return GetCamera() != nullptr && GetCamera()->HasKeyAt(time);
-}
-
-void QorModifierCtrCamera::SetTime(double time) {
-    if (QorCamera* camera = GetCamera())
-        camera->ApplyAtTime(time);
-}
-
-void QorModifierCtrCamera::SetKey() {
-    if (QorCamera* camera = GetCamera())
-        camera->GetParameterTable().SetKeysAtCurrentTime();
-}
-
-int32_t QorModifierCtrCamera::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + 4;
-}
-
-int QorModifierCtrCamera::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
-                                   QorModifierCtrCamera::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    return QorChunk::WriteInt32(buffer, offset, resource_.GetId());
-}
-
-int QorModifierCtrCamera::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId))) {
-        resource_.Adopt(*this, -1, kResourceKind);
-        return header.end;
-    }
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
-    int32_t id = -1;
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
-        return QOR_LOAD_FAILED;
-    resource_.Adopt(*this, id, kResourceKind);
-    return header.end;
 }

@@ -92,7 +92,7 @@ int32_t NodeIdOf(const QorModifier& modifier) {
 
 QorModifierCtrLight::QorModifierCtrLight(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                          int32_t lightType, int32_t creationFlag)
-    : QorModifier(owner, descriptor, creationFlag) {
+    : QorModifierCtrResource(owner, descriptor, creationFlag, kClassId, kResourceKind, kClassName) {
     SetName(kDisplayName);
     auto* light = new QorLight(WorldOf(*this), NodeIdOf(*this));
     light->SetType(lightType);
@@ -221,52 +221,4 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
         return ScriptSetEffects(*light, context);
     }
     return 0;
-}
-
-void QorModifierCtrLight::Modify(QorModifierContext& context) {
-    QorConstructorParameters::LogModify(kClassName);
-    if (const QorLight* light = GetLight())
-        context.SetResult(light->Clone(light->GetOwnerNodeId()));
-}
-
-bool QorModifierCtrLight::IsKeyAtTime(double time) const {
-    return GetLight() != nullptr && GetLight()->HasKeyAt(time);
-}
-
-void QorModifierCtrLight::SetTime(double time) {
-    if (QorLight* light = GetLight())
-        light->ApplyAtTime(time);
-}
-
-void QorModifierCtrLight::SetKey() {
-    if (QorLight* light = GetLight())
-        light->GetParameterTable().SetKeysAtCurrentTime();
-}
-
-int32_t QorModifierCtrLight::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + 4;
-}
-
-int QorModifierCtrLight::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
-                                   QorModifierCtrLight::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    return QorChunk::WriteInt32(buffer, offset, resource_.GetId());
-}
-
-int QorModifierCtrLight::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId))) {
-        resource_.Adopt(*this, -1, kResourceKind);
-        return header.end;
-    }
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
-    int32_t id = -1;
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
-        return QOR_LOAD_FAILED;
-    resource_.Adopt(*this, id, kResourceKind);
-    return header.end;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "constructors/QorConstructorResource.h"
-#include "modifiers/QorModifier.h"
+#include "constructors/QorModifierCtrResource.h"
 
 #include <cstdint>
 
@@ -12,7 +11,7 @@ class QorLight;
 //
 // Chunk 0x61A0: header | modifier chunk 0x6000 | light resource id i32. The light itself is saved
 // with the scene's resources.
-class QorModifierCtrLight : public QorModifier {
+class QorModifierCtrLight : public QorModifierCtrResource {
 public:
     static constexpr int32_t kClassId = 0x1A0;
     static constexpr const char* kDisplayName = "Light Constructor";
@@ -30,35 +29,17 @@ public:
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
 
     QorLight* GetLight() const;
-    int32_t GetResourceId() const { return resource_.GetId(); }
 
     using QorModifier::CopyFrom;
     void CopyFrom(const QorModifier& other) override;
     // Made with the light's current type, then CopyFrom.
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
-    void MarkDeleted() override { resource_.SetHidden(true); }
-    void MarkRestored() override { resource_.SetHidden(false); }
     int SetParameterFromScript(QorScriptContext& context) override;
-    void Modify(QorModifierContext& context) override;
-
-    bool IsAnimated() const override { return true; }
-    bool IsKeyAtTime(double time) const override;
-    void SetTime(double time) override;
-    void SetKey() override;
 
     // The light-effects window belongs to the interface; headless there is none.
     void OpenEffectsWindow() {}
     void CloseEffectsWindow() {}
 
-    int32_t GetSaveSize(int flags) const override;
-    int Save(uint8_t* buffer, int offset) const override;
-    // The id must name a light filed with the manager; otherwise this constructor's own light
-    // stays and is filed.
-    int Load(const QorLoadBuffer& buffer, int offset) override;
-
     // The light-effects words, until the renderer's effects take them: not a word of theirs (0).
     static int ScriptSetEffects(QorLight& light, QorScriptContext& context);
-
-private:
-    QorConstructorResource resource_;
 };

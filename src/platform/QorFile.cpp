@@ -85,7 +85,8 @@ void QorFile::Reset() {
 }
 
 int QorFile::OpenRead(const std::string& path) {
-    if (path.empty())
+    // A path cut by a 0 byte would name another file.
+    if (path.empty() || path.find('\0') != std::string::npos)
         return 1;
     Close();
     std::FILE* file = std::fopen(path.c_str(), "rbe");
@@ -115,7 +116,8 @@ int QorFile::OpenWrite(const char* path) {
 }
 
 int QorFile::OpenWrite(const std::string& path) {
-    if (path.empty())
+    // A path cut by a 0 byte would name another file.
+    if (path.empty() || path.find('\0') != std::string::npos)
         return 1;
     Close();
     const std::string target = ResolveTarget(path);

@@ -1,4 +1,7 @@
 #include "platform/QorImageCodec.h"
+#include "platform/QorFile.h"
+
+#include <cstdint>
 
 #include <algorithm>
 #include <atomic>
@@ -1261,69 +1264,12 @@ bool QorImageCodec::Save(const std::string& path, const std::string& mimeType, c
 }
 
 bool QorImageCodec::ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
-    bytes.clear();
-    if (path.empty() || path.find('\0') != std::string::npos) // a cut path would name another file
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-              static_cast<uint64_t>(info.st_size) <= maxBytes;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(info.st_size));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        else if (n == 0)
-            break; // the file shrank while being read: keep what it had
-        else
-            done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (!ok) {
-        bytes.clear();
-        return false;
-    }
-    bytes.resize(done);
-    return true;
+    const int64_t limit = maxBytes > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(maxBytes);
+    return QorReadWholeFile(path, bytes, limit);
 }
 
 bool QorImageCodec::WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-    if (path.empty() || path.find('\0') != std::string::npos || (data == nullptr && size > 0))
+    if (data == nullptr && size > 0)
         return false;
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return QorWriteWholeFile(path, data, static_cast<int64_t>(size));
 }

@@ -38,7 +38,7 @@ public:
     static bool Save(const std::string& path, const std::string& mimeType, const uint32_t* pixels, int32_t width,
                      int32_t height, int jpegQuality);
 
-    // The whole of a regular file, read with its real size (at most maxBytes).
+    // The whole of a file (not a folder), read with its real size (at most maxBytes).
     static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes = kMaxFileBytes);
     // Writes the bytes to a new file beside the target and renames it over the target, so a
     // failed save never destroys an existing file.

@@ -50,6 +50,20 @@ TEST_F(QorFileTest, EmptyPathFailsAndKeepsTheOpenFile) {
     EXPECT_EQ(byte, 0);
 }
 
+// "a.bin\0x" would open "a.bin" through the C library: such a path is refused, like an empty one.
+TEST_F(QorFileTest, PathWithAZeroByteIsRefused) {
+    ASSERT_TRUE(WriteBytes(Path("a.bin"), kTen));
+    const std::string cut = Path("a.bin") + std::string(1, '\0') + "x";
+    QorFile file;
+    EXPECT_EQ(file.OpenRead(cut), 1);
+    EXPECT_EQ(file.OpenWrite(cut), 1);
+    EXPECT_FALSE(file.IsOpen());
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(QorReadWholeFile(cut, bytes, 1024));
+    EXPECT_FALSE(QorWriteWholeFile(cut, "zz", 2));
+    EXPECT_EQ(ReadBytes(Path("a.bin")), kTen);
+}
+
 TEST_F(QorFileTest, MissingFileFailsAndLeavesTheObjectClosed) {
     ASSERT_TRUE(WriteBytes(Path("a.bin"), kTen));
     QorFile file;

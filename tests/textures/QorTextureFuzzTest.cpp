@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -108,14 +110,23 @@ TEST_F(TextureFuzzTest, MutatedFilterAndBitmapChunksLoadOrFailCleanly) {
     for (int i = 0; i < kMutations; ++i) {
         const std::vector<uint8_t> filterInput = mutator.Mutate(filterBytes);
         QorTextureFilter filter;
-        if (filter.Load(QorLoadBuffer(filterInput.data(), static_cast<int32_t>(filterInput.size())), 0) >= 0)
+        const int filterEnd =
+            filter.Load(QorLoadBuffer(filterInput.data(), static_cast<int32_t>(filterInput.size())), 0);
+        ASSERT_LE(filterEnd, static_cast<int>(filterInput.size()));
+        if (filterEnd >= 0)
             filter.ApplyAtTime(3.0);
 
         const std::vector<uint8_t> bitmapInput = mutator.Mutate(bitmapBytes);
         QorTextureBitmap bitmap(nullptr);
-        if (bitmap.Load(QorLoadBuffer(bitmapInput.data(), static_cast<int32_t>(bitmapInput.size())), 0) >= 0) {
-            bitmap.Evaluate(1.0, 1.0);
-            bitmap.EvaluateFiltered(0.0, 0.0, 2, 0.5, 9, false, false);
+        const int bitmapEnd =
+            bitmap.Load(QorLoadBuffer(bitmapInput.data(), static_cast<int32_t>(bitmapInput.size())), 0);
+        ASSERT_LE(bitmapEnd, static_cast<int>(bitmapInput.size()));
+        if (bitmapEnd >= 0) {
+            // Whatever loaded evaluates to a colour, never to NaN.
+            const QorColor plain = bitmap.Evaluate(1.0, 1.0);
+            const QorColor filtered = bitmap.EvaluateFiltered(0.0, 0.0, 2, 0.5, 9, false, false);
+            for (float component : {plain.r, plain.g, plain.b, plain.a, filtered.r, filtered.g, filtered.b, filtered.a})
+                ASSERT_FALSE(std::isnan(component));
         }
     }
 }

@@ -1,0 +1,58 @@
+#include "constructors/QorModifierCtrResource.h"
+
+#include "constructors/QorConstructorParameters.h"
+#include "core/QorResource.h"
+#include "modifiers/QorModifierContext.h"
+
+QorModifierCtrResource::QorModifierCtrResource(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
+                                               int32_t creationFlag, int32_t classId, int32_t resourceKind,
+                                               const char* className)
+    : QorModifier(owner, descriptor, creationFlag), classId_(classId), resourceKind_(resourceKind),
+      className_(className) {}
+
+void QorModifierCtrResource::Modify(QorModifierContext& context) {
+    QorConstructorParameters::LogModify(className_);
+    if (const QorResource* resource = resource_.Get())
+        context.SetResult(resource->Clone(resource->GetOwnerNodeId()));
+}
+
+bool QorModifierCtrResource::IsKeyAtTime(double time) const {
+    return resource_.Get() != nullptr && resource_.Get()->HasKeyAt(time);
+}
+
+void QorModifierCtrResource::SetTime(double time) {
+    if (QorResource* resource = resource_.Get())
+        resource->ApplyAtTime(time);
+}
+
+void QorModifierCtrResource::SetKey() {
+    if (QorResource* resource = resource_.Get())
+        resource->GetParameterTable().SetKeysAtCurrentTime();
+}
+
+int32_t QorModifierCtrResource::GetSaveSize(int flags) const {
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + 4;
+}
+
+int QorModifierCtrResource::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, ChunkTag(), QorModifierCtrResource::GetSaveSize(0));
+    offset = SaveModifierChunk(buffer, offset);
+    return QorChunk::WriteInt32(buffer, offset, resource_.GetId());
+}
+
+int QorModifierCtrResource::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(ChunkTag())) {
+        resource_.Adopt(*this, -1, resourceKind_);
+        return header.end;
+    }
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    int32_t id = -1;
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
+        return QOR_LOAD_FAILED;
+    resource_.Adopt(*this, id, resourceKind_);
+    return header.end;
+}
