@@ -257,7 +257,12 @@ int QorModifierCtrCollapsed::Load(const QorLoadBuffer& buffer, int offset) {
             std::string(reinterpret_cast<const char*>(chunk.Data()) + next, static_cast<size_t>(length)));
         next += length;
     }
-    resourceId_ = resourceId;
+    // Only an Object or Curves resource is held: the destructor removes what the id names, which
+    // must never be another node's camera or light.
+    const QorResource* stored = GetManager() != nullptr ? GetManager()->Find(resourceId, false) : nullptr;
+    const bool holdable =
+        stored != nullptr && (stored->GetKind() == QorResource::kObject || stored->GetKind() == QorResource::kCurves);
+    resourceId_ = holdable ? resourceId : -1;
     names_ = std::move(names);
     return header.end;
 }

@@ -124,10 +124,6 @@ QorModifier* QorModifierCtrLight::Clone(QorModifierStack* owner, int32_t creatio
     return copy;
 }
 
-int QorModifierCtrLight::ScriptSetEffects(QorLight& light, QorScriptContext& context) {
-    return 0;
-}
-
 int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     QorLight* light = GetLight();
     if (light == nullptr)
@@ -218,7 +214,7 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (context.MatchOption("lightfx")) {
         if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
             return -1;
-        return ScriptSetEffects(*light, context);
+        return light->GetEffects().ScriptSet(context);
     }
     return 0;
 }

@@ -39,7 +39,4 @@ public:
     // The light-effects window belongs to the interface; headless there is none.
     void OpenEffectsWindow() {}
     void CloseEffectsWindow() {}
-
-    // The light-effects words, until the renderer's effects take them: not a word of theirs (0).
-    static int ScriptSetEffects(QorLight& light, QorScriptContext& context);
 };

@@ -30,6 +30,16 @@ void QorModifierCtrResource::SetKey() {
         resource->GetParameterTable().SetKeysAtCurrentTime();
 }
 
+QorAnimatable& QorModifierCtrResource::GetAnimatable() {
+    QorResource* resource = resource_.Get();
+    return resource != nullptr ? resource->GetParameterTable() : QorModifier::GetAnimatable();
+}
+
+const QorAnimatable& QorModifierCtrResource::GetAnimatable() const {
+    const QorResource* resource = resource_.Get();
+    return resource != nullptr ? resource->GetParameterTable() : QorModifier::GetAnimatable();
+}
+
 int32_t QorModifierCtrResource::GetSaveSize(int flags) const {
     return QorChunk::kHeaderSize + GetModifierChunkSize() + 4;
 }

@@ -24,6 +24,9 @@ public:
     void SetTime(double time) override;
     // A key on every parameter of the resource at the current time.
     void SetKey() override;
+    // The resource's table: its parameters are the constructor's.
+    QorAnimatable& GetAnimatable() override;
+    const QorAnimatable& GetAnimatable() const override;
 
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;

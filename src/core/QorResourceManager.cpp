@@ -228,7 +228,18 @@ int QorResourceManager::Save(uint8_t* buffer, int offset) const {
             offset = resource->Save(buffer, offset);
         }
     }
-    return QorChunk::WriteInt32(buffer, offset, nextId_);
+    return QorChunk::WriteInt32(buffer, offset, GetSavedNextId());
+}
+
+int32_t QorResourceManager::GetSavedNextId() const {
+    int32_t high = persistentHigh_;
+    for (const std::vector<BucketEntry>& bucket : buckets_) {
+        for (const BucketEntry& entry : bucket) {
+            if (entry.resource->IsPersistent())
+                high = std::max(high, entry.id);
+        }
+    }
+    return std::min(nextId_, std::max(high, 0) + 1);
 }
 
 int QorResourceManager::ReadGroup(const QorLoadBuffer& chunk, int offset, std::vector<LoadedRecord>& records,
@@ -273,6 +284,7 @@ int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
     std::unordered_set<int32_t> ids;
     loading_ = true;
     addedWhileLoading_.clear();
+    const int32_t persistentHighBefore = persistentHigh_;
     for (int32_t kind = 0; kind < kKindListCount && next >= 0; ++kind)
         next = ReadGroup(chunk, next, records, ids);
     int32_t storedNextId = 1;
@@ -295,6 +307,7 @@ int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
             Send(QOR_MESSAGE_RESOURCE_DELETED, id);
             resource->Release();
         }
+        persistentHigh_ = persistentHighBefore;
         return QOR_LOAD_FAILED;
     }
 
@@ -307,10 +320,22 @@ int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
             highest = std::max(highest, entry.id);
     }
     nextId_ = std::max({storedNextId, highest + 1, 1});
+    // Every id below the stored next id may be named by the file.
+    persistentHigh_ = std::max(persistentHigh_, nextId_ - 1);
 
     for (const LoadedRecord& record : records)
         AddWithId(record.resource, record.id);
     return header.end;
+}
+
+void QorResourceManager::MoveToWorld(const QorWorldLookup* from, QorWorldLookup* to) {
+    for (QorList<QorResource>& list : kindLists_) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            QorResource* resource = list.GetAt(i);
+            if (resource->GetWorld() == from)
+                resource->SetWorld(to);
+        }
+    }
 }
 
 void QorResourceManager::FixUpAfterLoad() {
@@ -345,6 +370,7 @@ void QorResourceManager::Clear() {
         resource->filedKind_ = -1;
     }
     nextId_ = 1;
+    persistentHigh_ = 0;
     forcedId_ = -1;
     loading_ = false;
     addedWhileLoading_.clear();
@@ -394,6 +420,8 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
     resource->manager_ = this;
     resource->filedId_ = id;
     resource->inBucket_ = id != -1;
+    if (resource->IsPersistent())
+        persistentHigh_ = std::max(persistentHigh_, id);
     if (resource->inBucket_)
         buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, resource});
     const int32_t kind = resource->GetKind();
@@ -404,6 +432,8 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
 void QorResourceManager::Unfile(QorResource* resource) {
     if (resource->manager_ != this)
         return;
+    if (resource->IsPersistent())
+        persistentHigh_ = std::max(persistentHigh_, resource->filedId_);
     if (resource->inBucket_) {
         std::vector<BucketEntry>& bucket = buckets_[static_cast<size_t>(GetBucket(resource->filedId_))];
         bucket.erase(std::remove_if(bucket.begin(), bucket.end(),

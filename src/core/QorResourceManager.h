@@ -33,6 +33,11 @@ using QorParameterBlockFactory = QorResourceParameters* (*)();
 // records (id i32, kind i32, the resource's own chunk) | next id i32. Only resources that are
 // persistent and not hidden are written.
 //
+// The next id written is one above the highest id that ever held a persistent resource, not the
+// counter itself: ids above that went only to evaluation results, which a file never holds and
+// which the stacks make again after a read. So a scene read and saved again gives the same bytes,
+// while an id a file may name (a deleted resource's included) is still never handed out again.
+//
 // No lock of its own: the main thread uses it, and the render thread while the main thread waits.
 class QorResourceManager {
 public:
@@ -90,6 +95,9 @@ public:
     // was. Then the records are filed in the file's order, each announced. The next id becomes
     // the stored one, or one above the highest filed id when that is higher.
     int Load(const QorLoadBuffer& buffer, int offset);
+    // Every filed resource made for the world `from` belongs to `to` from now on: a scene is read
+    // into a staging world, whose stacks make their results there, and then handed over.
+    void MoveToWorld(const QorWorldLookup* from, QorWorldLookup* to);
     // After the whole scene is read: the fix-up of the Object kind for every visible Object.
     void FixUpAfterLoad();
     // Releases the manager's reference of every filed resource once, empties the table and the
@@ -97,6 +105,9 @@ public:
     void Clear();
 
     int32_t GetNextId() const { return nextId_; }
+    // The next id Save writes: one above the highest id that has held a persistent resource
+    // (filed, replaced, removed or read from a file), never above GetNextId.
+    int32_t GetSavedNextId() const;
     bool IsLoading() const { return loading_; }
     // The world whose camera, light, Object and curves resources a scene being read creates.
     void SetWorld(QorWorldLookup* world) { world_ = world; }
@@ -140,6 +151,9 @@ private:
     std::vector<std::vector<BucketEntry>> buckets_;
     std::array<QorList<QorResource>, kKindListCount> kindLists_;
     int32_t nextId_ = 1;
+    // The highest id that has held a persistent resource, as far as filing and unfiling saw; Save
+    // also looks at the filed resources, whose flag may have been set after filing.
+    int32_t persistentHigh_ = 0;
     int32_t forcedId_ = -1;
     bool loading_ = false;
     // Resources filed by Add while a scene is read (from inside a record's Load): taken out again

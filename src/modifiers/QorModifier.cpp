@@ -87,7 +87,7 @@ void QorModifier::CopyFrom(const QorModifier& other) {
     if (&other == this)
         return;
     QorBaseClass::CopyFrom(other);
-    parameters_.CopyFrom(other.GetAnimatable());
+    parameters_.CopyFrom(other.parameters_);
     BindParameters();
     enabled_ = other.enabled_;
 }

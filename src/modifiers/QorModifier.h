@@ -143,8 +143,11 @@ public:
     // The stack's node, or null.
     QorWorldNode* GetNode() const;
     bool IsUndoArmed() const { return undoArmed_ != 0; }
-    QorAnimatable& GetAnimatable() { return parameters_; }
-    const QorAnimatable& GetAnimatable() const { return parameters_; }
+    // The table the animation editor and the panels bind to. A class that keeps its parameters
+    // elsewhere (in a resource) answers with that table; the modifier chunk, copies and the
+    // base's key and time operations always use the modifier's own.
+    virtual QorAnimatable& GetAnimatable() { return parameters_; }
+    virtual const QorAnimatable& GetAnimatable() const { return parameters_; }
 
     // Where RecordUndo pushes and the deformers log; installed by the global engine object.
     static void SetHistoryManager(QorHistoryManager* manager);

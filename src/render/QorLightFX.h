@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+class QorScriptContext;
+
 // A light's glow, halo and lens-flare settings, embedded in every light and saved inside the
 // light's chunk. Its own table holds the tracks of the effects, apart from the light's tracks.
 //
@@ -26,6 +28,10 @@ public:
     void CopyFrom(const QorLightFX& other);
     // A new block, owned by the caller, filled by CopyFrom.
     QorLightFX* Clone() const;
+
+    // The words after "lightfx." of a light: 1 taken, 0 not its word, -1 a bad value. The words
+    // come with the renderer's effects; until then none is its.
+    int ScriptSet(QorScriptContext& context) { return 0; }
 
     const Settings& GetSettings() const { return settings_; }
     void SetSettings(const Settings& settings) { settings_ = settings; }

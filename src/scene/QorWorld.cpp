@@ -1,6 +1,7 @@
 #include "scene/QorWorld.h"
 
 #include "core/QorChunkTags.h"
+#include "core/QorResourceManager.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorldNode.h"
 
@@ -307,6 +308,9 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
         }
     }
     nextId_ = highest < INT32_MAX ? std::max(storedNextId, highest + 1) : storedNextId;
+    // The stacks evaluated while their nodes were read made their results for the staging world.
+    if (resources_ != nullptr)
+        resources_->MoveToWorld(&staging, this);
 
     QorMessageManager* bus = GetBus();
     if (root_ != nullptr && !quiet_ && bus != nullptr) {

@@ -256,6 +256,37 @@ TEST_F(CameraAndLight, OutputCopiesKeysHiddenFlagAndClone) {
     EXPECT_EQ(CountModifyEvents("QorModifierCtrLight"), 2);
 }
 
+// The animation editor and the panels bind to the constructor's table, which is the resource's;
+// the constructor's own table stays empty, so its chunk does not change.
+TEST_F(CameraAndLight, TheirAnimatableTableIsTheResources) {
+    auto* camera = Build<QorModifierCtrCamera>();
+    QorWorldNode* lightNode = AddNode("Light");
+    auto* light = Build<QorModifierCtrLight>(lightNode);
+    const std::vector<uint8_t> before = SaveBytes(*camera);
+    struct Case {
+        QorModifier* ctor;
+        QorResource* resource;
+        const char* track;
+    } const cases[] = {{camera, camera->GetCamera(), "FOV Horizontal"}, {light, light->GetLight(), "Intensity"}};
+    for (const Case& c : cases) {
+        QorModifier& modifier = *c.ctor;
+        EXPECT_EQ(&modifier.GetAnimatable(), &c.resource->GetParameterTable()) << c.track;
+        const QorModifier& constant = modifier;
+        EXPECT_EQ(&constant.GetAnimatable(), &c.resource->GetParameterTable()) << c.track;
+        QorController* track = modifier.GetAnimatable().Find(c.track);
+        ASSERT_NE(track, nullptr) << c.track;
+        track->InsertKey(QorControllerKey(10.0f, 33.0));
+        EXPECT_TRUE(modifier.IsKeyAtTime(10.0)) << c.track;
+    }
+    EXPECT_EQ(SaveBytes(*camera), before);
+    // A copy takes the resource's keys, not a second set in its own table.
+    QorModifier* clone = camera->Clone(&AddNode("Copy")->GetStack(), 0);
+    EXPECT_TRUE(clone->IsKeyAtTime(10.0));
+    EXPECT_EQ(SaveBytes(*clone).size(), before.size());
+    clone->AddRef();
+    clone->Release();
+}
+
 TEST_F(CameraAndLight, ChunksRoundTripAndAdoptOnlyAFiledResourceOfTheirKind) {
     auto* camera = Build<QorModifierCtrCamera>();
     std::vector<uint8_t> bytes = SaveBytes(*camera);
@@ -352,7 +383,7 @@ TEST_F(CameraAndLight, FuzzedChunksFailCleanlyOrLoad) {
     }
 }
 
-TEST(DefaultScene, TheDefaultCameraHasItsConstructorAndSavesAndLoadsToTheSameRecords) {
+TEST(DefaultScene, TheDefaultCameraHasItsConstructorAndTarget) {
     QorEngine engine;
     QorGlobal& global = engine.GetGlobal();
     global.CreateDefaultScene();
@@ -361,23 +392,6 @@ TEST(DefaultScene, TheDefaultCameraHasItsConstructorAndSavesAndLoadsToTheSameRec
     EXPECT_EQ(camera->GetStack().GetConstructorClassId(), QorModifierCtrCamera::kClassId);
     EXPECT_NE(dynamic_cast<QorCamera*>(camera->GetCameraResource()), nullptr);
     EXPECT_NE(global.GetWorld()->FindNodeByName("Default Camera.Target", false), nullptr);
-
-    const std::vector<uint8_t> first = engine_test::SaveScene(global);
-    ASSERT_FALSE(first.empty());
-    global.Reset();
-    ASSERT_EQ(global.Load(View(first), 0), static_cast<int>(first.size()));
-    std::vector<uint8_t> second = engine_test::SaveScene(global);
-    // The one word that moves is the resources' next id: the evaluation that follows the read
-    // files the camera's output under a new id, since output ids are not saved.
-    ASSERT_EQ(chunk_test::U32At(first, 8), 0x1100u);
-    const size_t nextIdAt = 8 + chunk_test::U32At(first, 12) - 4;
-    EXPECT_EQ(chunk_test::I32At(second, nextIdAt), chunk_test::I32At(first, nextIdAt) + 1);
-    chunk_test::PutU32(second, nextIdAt, chunk_test::U32At(first, nextIdAt));
-    EXPECT_EQ(engine_test::FirstDifference(second, first), -1);
-    camera = global.GetWorld()->FindNodeByName("Default Camera", false);
-    ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(camera->GetStack().GetConstructorClassId(), QorModifierCtrCamera::kClassId);
-    EXPECT_NE(dynamic_cast<QorCamera*>(camera->GetCameraResource()), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
+#include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "scene/QorCamera.h"
 
 #include "constructors/ConstructorTestSupport.h"
 #include "core/ChunkTestSupport.h"
@@ -157,6 +159,36 @@ TEST_F(EditableResource, FuzzedChunksFailCleanlyOrLoad) {
         QorModifierCtrCollapsed loaded(nullptr, nullptr, 1);
         EXPECT_LE(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
     }
+}
+
+// The destructor takes out what the stored id names: an id naming another node's camera (a damaged
+// or hand-made file) must not be taken, or deleting this node would free that camera.
+TEST_F(EditableResource, AStoredIdOfACameraIsNotHeld) {
+    auto* camera = Build<QorModifierCtrCamera>(AddNode("Camera"));
+    const int32_t cameraId = camera->GetResourceId();
+    QorWorldNode* n = AddNode("Editable");
+    auto* ctor = static_cast<QorModifierCtrCollapsed*>(
+        Descriptor(QorModifierCtrCollapsed::kClassId)->Create(&n->GetStack(), 0));
+    n->GetStack().Append(ctor, Descriptor(QorModifierCtrCollapsed::kClassId), -1);
+    QorObject* object = ctor->BuildQuickEditPlane();
+    ASSERT_NE(object, nullptr);
+    std::vector<uint8_t> bytes = SaveBytes(*ctor);
+    {
+        QorModifierCtrCollapsed loaded(&n->GetStack(), Descriptor(QorModifierCtrCollapsed::kClassId), 1);
+        ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+        EXPECT_EQ(loaded.GetResource(), object);
+        EXPECT_EQ(SaveBytes(loaded), bytes);
+        loaded.SetResource(nullptr); // the live constructor keeps it
+    }
+    // The id sits right after the modifier chunk.
+    const size_t idAt = 8 + chunk_test::U32At(bytes, 12);
+    chunk_test::PutU32(bytes, idAt, static_cast<uint32_t>(cameraId));
+    {
+        QorModifierCtrCollapsed loaded(&n->GetStack(), Descriptor(QorModifierCtrCollapsed::kClassId), 1);
+        ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+        EXPECT_EQ(loaded.GetResource(), nullptr);
+    } // destroyed here: the camera must stay
+    EXPECT_EQ(resources.Find(cameraId, false), static_cast<QorResource*>(camera->GetCamera()));
 }
 
 using CurvesConstructor = ConstructorFixture;

@@ -449,7 +449,53 @@ TEST_F(ResourceManagerTest, OnlyVisiblePersistentResourcesAreSaved) {
     const Bytes saved = SaveManager(manager);
     int32_t nextId = 0;
     std::memcpy(&nextId, saved.data() + 1032, 4);
-    EXPECT_EQ(nextId, 3);
+    // The hidden resource's id stays taken; the cached result's may come again after a read.
+    EXPECT_EQ(nextId, 2);
+}
+
+// A file never holds evaluation results, so ids that only results took are not kept from the next
+// reading; every id that held a persistent resource, removed ones included, is.
+TEST_F(ResourceManagerTest, SavedNextIdKeepsEveryIdAFileMayName) {
+    auto add = [this](bool persistent) {
+        auto* resource = new QorResource();
+        resource->SetPersistent(persistent);
+        return manager.Add(resource);
+    };
+    EXPECT_EQ(manager.GetSavedNextId(), 1);
+    EXPECT_EQ(add(true), 1);
+    EXPECT_EQ(add(false), 2);
+    EXPECT_EQ(manager.GetSavedNextId(), 2);
+    EXPECT_EQ(add(true), 3);
+    EXPECT_EQ(add(false), 4);
+    EXPECT_TRUE(manager.Remove(3));
+    EXPECT_EQ(manager.GetSavedNextId(), 4);
+    // A result handed over to be kept (a collapse's) counts from then on.
+    manager.Find(4, false)->SetPersistent(true);
+    EXPECT_EQ(manager.GetSavedNextId(), 5);
+    // A result replacing a persistent resource under its id keeps the id taken.
+    EXPECT_EQ(add(true), 5);
+    auto* result = new QorResource();
+    result->SetPersistent(false);
+    EXPECT_TRUE(manager.Replace(result, 5));
+    EXPECT_EQ(manager.GetSavedNextId(), 6);
+    EXPECT_EQ(add(false), 6);
+    EXPECT_EQ(manager.GetSavedNextId(), 6);
+    EXPECT_EQ(manager.GetNextId(), 7);
+
+    // Read back, a new result takes the first id not kept, and the saved bytes stay the same.
+    const Bytes saved = SaveManager(manager);
+    QorResourceManager copy(nullptr);
+    ASSERT_EQ(copy.Load(View(saved), 0), static_cast<int>(saved.size()));
+    auto* again = new QorResource();
+    again->SetPersistent(false);
+    EXPECT_EQ(copy.Add(again), 6);
+    EXPECT_EQ(SaveManager(copy), saved);
+    // A stored next id above every stored id is kept as it was.
+    copy.Clear();
+    ASSERT_GT(copy.Load(View(ManagerChunk({{QorResource::kUnknown, 5, PlainResourceChunk("A")}}, 40)), 0), 0);
+    EXPECT_EQ(copy.GetSavedNextId(), 40);
+    copy.Clear();
+    EXPECT_EQ(copy.GetSavedNextId(), 1);
 }
 
 TEST_F(ResourceManagerTest, LoadFilesUnderStoredIdsInFileOrder) {
