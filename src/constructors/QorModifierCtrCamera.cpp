@@ -1,7 +1,7 @@
 #include "constructors/QorModifierCtrCamera.h"
 
 #include "command/QorScriptContext.h"
-#include "constructors/QorConstructorParameters.h"
+#include "constructors/QorScriptWords.h"
 #include "modifiers/QorModifierContext.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "modifiers/QorModifierStack.h"
@@ -11,24 +11,9 @@
 
 namespace {
 
-constexpr const char* kFloatExpected = "Float value expected.";
-constexpr const char* kIntExpected = "Int value expected.";
-constexpr const char* kBoolExpected = "Bool value expected.";
+using Words = QorScriptWords<QorCamera>;
 
-struct FloatWord {
-    const char* word;
-    void (QorCamera::*set)(double);
-};
-struct IntWord {
-    const char* word;
-    void (QorCamera::*set)(int32_t);
-};
-struct BoolWord {
-    const char* word;
-    void (QorCamera::*set)(bool);
-};
-
-constexpr FloatWord kFloatWords[] = {
+constexpr Words::Float kFloatWords[] = {
     {"fovx", &QorCamera::SetFovHorizontal},
     {"fovy", &QorCamera::SetFovVertical},
     {"nearplane", &QorCamera::SetNearPlane},
@@ -41,26 +26,17 @@ constexpr FloatWord kFloatWords[] = {
     {"maxlensvariance", &QorCamera::SetMaxLensVariance},
     {"exposition", &QorCamera::SetExposition},
 };
-constexpr IntWord kIntWords[] = {
+constexpr Words::Int kIntWords[] = {
     {"lensrings", &QorCamera::SetLensRings},           {"minlenssamples", &QorCamera::SetMinLensSamples},
     {"maxlenssamples", &QorCamera::SetMaxLensSamples}, {"samples", &QorCamera::SetSamples},
     {"samplesshadows", &QorCamera::SetShadowSamples},
 };
-constexpr BoolWord kBoolWords[] = {
+constexpr Words::Bool kBoolWords[] = {
     {"precomputesamples", &QorCamera::SetPrecomputeSamples},
     {"jitter", &QorCamera::SetJitter},
     {"jittershadows", &QorCamera::SetJitterShadows},
 };
-
-QorWorldLookup* WorldOf(const QorModifier& modifier) {
-    QorWorldNode* node = modifier.GetNode();
-    return node != nullptr ? node->GetWorld() : nullptr;
-}
-
-int32_t NodeIdOf(const QorModifier& modifier) {
-    QorWorldNode* node = modifier.GetNode();
-    return node != nullptr ? node->GetId() : -1;
-}
+constexpr Words kWords{kFloatWords, kIntWords, kBoolWords};
 
 } // namespace
 
@@ -68,7 +44,7 @@ QorModifierCtrCamera::QorModifierCtrCamera(QorModifierStack* owner, const QorMod
                                            int32_t creationFlag)
     : QorModifierCtrResource(owner, descriptor, creationFlag, kClassId, kResourceKind, kClassName) {
     SetName(kDisplayName);
-    resource_.Hold(*this, new QorCamera(WorldOf(*this), NodeIdOf(*this), QorVector(0.0, 1.0, 0.0, 0.0)),
+    resource_.Hold(*this, new QorCamera(GetWorld(), GetNodeId(), QorVector(0.0, 1.0, 0.0, 0.0)),
                    creationFlag == 0);
 }
 
@@ -107,36 +83,8 @@ QorModifier* QorModifierCtrCamera::Clone(QorModifierStack* owner, int32_t creati
 int QorModifierCtrCamera::SetParameterFromScript(QorScriptContext& context) {
     QorCamera* camera = GetCamera();
     const bool store = !context.IsTestMode() && camera != nullptr;
-    for (const FloatWord& w : kFloatWords) {
-        if (!context.MatchOption(w.word))
-            continue;
-        double value = 0.0;
-        if (!context.GetFloat(value, kFloatExpected))
-            return -1;
-        if (store)
-            (camera->*w.set)(value);
-        return 1;
-    }
-    for (const IntWord& w : kIntWords) {
-        if (!context.MatchOption(w.word))
-            continue;
-        int32_t value = 0;
-        if (!context.GetInt(value, kIntExpected))
-            return -1;
-        if (store)
-            (camera->*w.set)(value);
-        return 1;
-    }
-    for (const BoolWord& w : kBoolWords) {
-        if (!context.MatchOption(w.word))
-            continue;
-        bool value = false;
-        if (!context.GetBool(value, kBoolExpected))
-            return -1;
-        if (store)
-            (camera->*w.set)(value);
-        return 1;
-    }
+    if (const int result = kWords.Set(context, camera, store); result != 0)
+        return result;
     if (context.MatchOption("up")) {
         QorVector up;
         if (!context.GetVector(up, "Vector value expected."))

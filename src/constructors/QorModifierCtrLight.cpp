@@ -1,7 +1,7 @@
 #include "constructors/QorModifierCtrLight.h"
 
 #include "command/QorScriptContext.h"
-#include "constructors/QorConstructorParameters.h"
+#include "constructors/QorScriptWords.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "modifiers/QorModifierContext.h"
@@ -13,22 +13,8 @@
 
 namespace {
 
-constexpr const char* kFloatExpected = "Float value expected.";
-constexpr const char* kIntExpected = "Int value expected.";
-constexpr const char* kBoolExpected = "Bool value expected.";
+using Words = QorScriptWords<QorLight>;
 
-struct FloatWord {
-    const char* word;
-    void (QorLight::*set)(double);
-};
-struct IntWord {
-    const char* word;
-    void (QorLight::*set)(int32_t);
-};
-struct BoolWord {
-    const char* word;
-    void (QorLight::*set)(bool);
-};
 struct NameWord {
     const char* word;
     void (QorLight::*set)(int32_t);
@@ -38,7 +24,7 @@ struct NameWord {
     const char* unknown;
 };
 
-constexpr FloatWord kFloatWords[] = {
+constexpr Words::Float kFloatWords[] = {
     {"range", &QorLight::SetMaxRange},
     {"intensity", &QorLight::SetIntensity},
     {"fadedistance", &QorLight::SetFadeDistance},
@@ -49,12 +35,12 @@ constexpr FloatWord kFloatWords[] = {
     {"size", &QorLight::SetSize},
     {"objectjitter", &QorLight::SetObjectJitter},
 };
-constexpr IntWord kIntWords[] = {
+constexpr Words::Int kIntWords[] = {
     {"samplesmin", &QorLight::SetMinSamples},         {"samplesmax", &QorLight::SetMaxSamples},
     {"globalsamples", &QorLight::SetGIGlobalSamples}, {"causticssamples", &QorLight::SetGICausticsSamples},
     {"skysamples", &QorLight::SetSkySamples},
 };
-constexpr BoolWord kBoolWords[] = {
+constexpr Words::Bool kBoolWords[] = {
     {"enabled", &QorLight::SetEnabled},
     {"overexposure", &QorLight::SetAllowOverexposure},
     {"shadows", &QorLight::SetShadows},
@@ -65,6 +51,8 @@ constexpr BoolWord kBoolWords[] = {
     {"caustics", &QorLight::SetGICaustics},
     {"skycaustics", &QorLight::SetSkyCaustics},
 };
+
+constexpr Words kWords{kFloatWords, kIntWords, kBoolWords};
 
 constexpr const char* kTypeNames[] = {"ambient", "dir", "point", "spot", "object", "sky"};
 constexpr const char* kDecayNames[] = {"none", "linear", "quadratic", "cubic"};
@@ -78,23 +66,13 @@ constexpr NameWord kNameWords[] = {
     {"skymodel", &QorLight::SetSkyModel, kSkyModelNames, 5, "Sky model type expected.", "Sky model unknown."},
 };
 
-QorWorld* WorldOf(const QorModifier& modifier) {
-    QorWorldNode* node = modifier.GetNode();
-    return node != nullptr ? node->GetWorld() : nullptr;
-}
-
-int32_t NodeIdOf(const QorModifier& modifier) {
-    QorWorldNode* node = modifier.GetNode();
-    return node != nullptr ? node->GetId() : -1;
-}
-
 } // namespace
 
 QorModifierCtrLight::QorModifierCtrLight(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                          int32_t lightType, int32_t creationFlag)
     : QorModifierCtrResource(owner, descriptor, creationFlag, kClassId, kResourceKind, kClassName) {
     SetName(kDisplayName);
-    auto* light = new QorLight(WorldOf(*this), NodeIdOf(*this));
+    auto* light = new QorLight(GetWorld(), GetNodeId());
     light->SetType(lightType);
     resource_.Hold(*this, light, creationFlag == 0);
 }
@@ -129,36 +107,8 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (light == nullptr)
         return 0;
     const bool store = !context.IsTestMode();
-    for (const FloatWord& w : kFloatWords) {
-        if (!context.MatchOption(w.word))
-            continue;
-        double value = 0.0;
-        if (!context.GetFloat(value, kFloatExpected))
-            return -1;
-        if (store)
-            (light->*w.set)(value);
-        return 1;
-    }
-    for (const IntWord& w : kIntWords) {
-        if (!context.MatchOption(w.word))
-            continue;
-        int32_t value = 0;
-        if (!context.GetInt(value, kIntExpected))
-            return -1;
-        if (store)
-            (light->*w.set)(value);
-        return 1;
-    }
-    for (const BoolWord& w : kBoolWords) {
-        if (!context.MatchOption(w.word))
-            continue;
-        bool value = false;
-        if (!context.GetBool(value, kBoolExpected))
-            return -1;
-        if (store)
-            (light->*w.set)(value);
-        return 1;
-    }
+    if (const int result = kWords.Set(context, light, store); result != 0)
+        return result;
     for (const NameWord& w : kNameWords) {
         if (!context.MatchOption(w.word))
             continue;
@@ -201,7 +151,7 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
         QorString name;
         if (!context.GetString(name, "Object name expected."))
             return -1;
-        QorWorld* world = WorldOf(*this);
+        QorWorld* world = GetWorld();
         QorWorldNode* found = world != nullptr ? world->FindNodeByName(name, false) : nullptr;
         if (found == nullptr)
             return context.SetError("No object with that name has been found.");

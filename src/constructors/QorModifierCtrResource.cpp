@@ -3,12 +3,23 @@
 #include "constructors/QorConstructorParameters.h"
 #include "core/QorResource.h"
 #include "modifiers/QorModifierContext.h"
+#include "scene/QorWorldNode.h"
 
 QorModifierCtrResource::QorModifierCtrResource(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                                int32_t creationFlag, int32_t classId, int32_t resourceKind,
                                                const char* className)
     : QorModifier(owner, descriptor, creationFlag), classId_(classId), resourceKind_(resourceKind),
       className_(className) {}
+
+QorWorld* QorModifierCtrResource::GetWorld() const {
+    const QorWorldNode* node = GetNode();
+    return node != nullptr ? node->GetWorld() : nullptr;
+}
+
+int32_t QorModifierCtrResource::GetNodeId() const {
+    const QorWorldNode* node = GetNode();
+    return node != nullptr ? node->GetId() : -1;
+}
 
 void QorModifierCtrResource::Modify(QorModifierContext& context) {
     QorConstructorParameters::LogModify(className_);

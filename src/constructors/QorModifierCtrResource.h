@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QorWorld;
+
 // What the camera and light constructors share: they own their node's resource, keep every
 // parameter and key there and hand out a copy of it on every evaluation.
 //
@@ -37,6 +39,10 @@ public:
 protected:
     QorModifierCtrResource(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag,
                            int32_t classId, int32_t resourceKind, const char* className);
+
+    // The world and id of the stack's node, which the resource is made for (null and -1 without).
+    QorWorld* GetWorld() const;
+    int32_t GetNodeId() const;
 
     QorConstructorResource resource_;
 
