@@ -17,6 +17,12 @@
 // the token belongs to the runner and is never freed here.
 class QorScriptContext {
 public:
+    // The fixed messages of the keyword setters for a value of the wrong type.
+    static constexpr const char* kFloatExpected = "Float value expected.";
+    static constexpr const char* kIntExpected = "Int value expected.";
+    static constexpr const char* kBoolExpected = "Bool value expected.";
+    static constexpr const char* kColorExpected = "Color value expected.";
+
     // No line, text "None".
     QorScriptContext();
     // The line is not owned: destroying the context leaves it alone.

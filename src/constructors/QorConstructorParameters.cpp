@@ -50,7 +50,7 @@ int SetFromScript(QorScriptContext& context, const QorConstructorParameter* para
         switch (members[i].GetStorage()) {
         case QorControllerVariable::Storage::Double: {
             double value = 0.0;
-            if (!context.GetFloat(value, kFloatExpected))
+            if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
                 return -1;
             if (store)
                 *static_cast<double*>(address) = value;
@@ -58,7 +58,7 @@ int SetFromScript(QorScriptContext& context, const QorConstructorParameter* para
         }
         case QorControllerVariable::Storage::Int32: {
             int32_t value = 0;
-            if (!context.GetInt(value, kIntExpected))
+            if (!context.GetInt(value, QorScriptContext::kIntExpected))
                 return -1;
             if (store)
                 *static_cast<int32_t*>(address) = value;
@@ -66,7 +66,7 @@ int SetFromScript(QorScriptContext& context, const QorConstructorParameter* para
         }
         case QorControllerVariable::Storage::Byte: {
             bool value = false;
-            if (!context.GetBool(value, kBoolExpected))
+            if (!context.GetBool(value, QorScriptContext::kBoolExpected))
                 return -1;
             if (store)
                 *static_cast<uint8_t*>(address) = value ? 1 : 0;

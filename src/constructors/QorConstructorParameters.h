@@ -28,11 +28,6 @@ struct QorConstructorParameter {
 // output Object. The members array runs parallel to the table.
 namespace QorConstructorParameters {
 
-// The keyword setters' fixed messages for a value of the wrong type.
-inline constexpr const char* kFloatExpected = "Float value expected.";
-inline constexpr const char* kIntExpected = "Int value expected.";
-inline constexpr const char* kBoolExpected = "Bool value expected.";
-
 // The tracks in table order, drawn in black.
 void AddTracks(QorAnimatable& table, const QorConstructorParameter* parameters, const QorControllerVariable* members,
                int count);

@@ -127,7 +127,7 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     }
     if (context.MatchOption("color")) {
         QorColor color;
-        if (!context.GetColor(color, "Color value expected."))
+        if (!context.GetColor(color, QorScriptContext::kColorExpected))
             return -1;
         if (store)
             light->SetColor(color);

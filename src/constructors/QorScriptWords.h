@@ -1,7 +1,6 @@
 #pragma once
 
 #include "command/QorScriptContext.h"
-#include "constructors/QorConstructorParameters.h"
 
 #include <cstdint>
 #include <span>
@@ -33,7 +32,7 @@ template <typename T> struct QorScriptWords {
             if (!context.MatchOption(w.word))
                 continue;
             double value = 0.0;
-            if (!context.GetFloat(value, QorConstructorParameters::kFloatExpected))
+            if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
                 return -1;
             if (store)
                 (target->*w.set)(value);
@@ -43,7 +42,7 @@ template <typename T> struct QorScriptWords {
             if (!context.MatchOption(w.word))
                 continue;
             int32_t value = 0;
-            if (!context.GetInt(value, QorConstructorParameters::kIntExpected))
+            if (!context.GetInt(value, QorScriptContext::kIntExpected))
                 return -1;
             if (store)
                 (target->*w.set)(value);
@@ -53,7 +52,7 @@ template <typename T> struct QorScriptWords {
             if (!context.MatchOption(w.word))
                 continue;
             bool value = false;
-            if (!context.GetBool(value, QorConstructorParameters::kBoolExpected))
+            if (!context.GetBool(value, QorScriptContext::kBoolExpected))
                 return -1;
             if (store)
                 (target->*w.set)(value);

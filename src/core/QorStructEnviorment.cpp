@@ -151,7 +151,6 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
     if (!context.ParseSymbolOrString())
         return -1;
     const int32_t keyword = GetKeywordId(context.GetLastText());
-    const char* const floatMessage = "Float value expected.";
     QorColor color;
     double value = 0.0;
     switch (keyword) {
@@ -159,7 +158,7 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
         return 0;
     case kKeywordBackground:
     case kKeywordFogColor:
-        if (!context.GetColor(color, "Color value expected."))
+        if (!context.GetColor(color, QorScriptContext::kColorExpected))
             return -1;
         if (context.ShouldExecute())
             (keyword == kKeywordBackground ? backgroundColor_ : fogColor_) = color;
@@ -196,7 +195,7 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
         break;
     }
 
-    if (!context.GetFloat(value, floatMessage))
+    if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
         return -1;
     if (!context.ShouldExecute())
         return 1;

@@ -12,8 +12,6 @@ QorController* MakeTrack(const char* name, int32_t type, int32_t editId, int32_t
                              defaultValue);
 }
 
-constexpr const char* kFloatExpected = "Float value expected.";
-constexpr const char* kBoolExpected = "Bool value expected.";
 
 } // namespace
 
@@ -63,7 +61,7 @@ int QorModifierAxial::SetParameterFromScript(QorScriptContext& context) {
     const bool store = !context.IsTestMode();
     double value = 0.0;
     if (context.MatchOption("weight")) {
-        if (!context.GetFloat(value, kFloatExpected))
+        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
             weight_ = value;
@@ -90,21 +88,21 @@ int QorModifierAxial::SetParameterFromScript(QorScriptContext& context) {
     }
     if (context.MatchOption("bounding")) {
         bool flag = false;
-        if (!context.GetBool(flag, kBoolExpected))
+        if (!context.GetBool(flag, QorScriptContext::kBoolExpected))
             return -1;
         if (store)
             bounding_ = flag ? 1 : 0;
         return 1;
     }
     if (context.MatchOption("upperbound")) {
-        if (!context.GetFloat(value, kFloatExpected))
+        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
             upperBound_ = value;
         return 1;
     }
     if (context.MatchOption("lowerbound")) {
-        if (!context.GetFloat(value, kFloatExpected))
+        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (store)
             lowerBound_ = value;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kFloatExpected = "Float value expected.";
 
 QorController* MakeTrack(const char* name, int32_t editId, int32_t spinnerId, double* field, double minimum,
                          double maximum, double defaultValue) {
@@ -125,7 +124,7 @@ int QorModifierBend::SetParameterFromScript(QorScriptContext& context) {
         if (!context.MatchOption(words[i]))
             continue;
         double value = 0.0;
-        if (!context.GetFloat(value, kFloatExpected))
+        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.IsTestMode())
             *fields[i] = value;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kFloatExpected = "Float value expected.";
 constexpr const char* kSource = "QorModifierXForm";
 constexpr double kRange = 1000000.0;
 
@@ -216,8 +215,8 @@ int QorModifierXForm::SetParameterFromScript(QorScriptContext& context) {
         if (!context.MatchOption(words[i]))
             continue;
         double x = 0.0, y = 0.0, z = 0.0;
-        if (!context.GetFloat(x, kFloatExpected) || !context.GetFloat(y, kFloatExpected) ||
-            !context.GetFloat(z, kFloatExpected))
+        if (!context.GetFloat(x, QorScriptContext::kFloatExpected) || !context.GetFloat(y, QorScriptContext::kFloatExpected) ||
+            !context.GetFloat(z, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.IsTestMode())
             *targets[i] = QorVector(x, y, z, 1.0);

@@ -127,8 +127,8 @@ int QorNodePropertiesObject::ScriptSet(QorWorldNode* node, QorScriptContext& con
 
     if (word == "setcolor") {
         QorColor color;
-        if (!context.GetColor(color, "Color value expected."))
-            return context.SetError("Color value expected.");
+        if (!context.GetColor(color, QorScriptContext::kColorExpected))
+            return context.SetError(QorScriptContext::kColorExpected);
         if (store && node != nullptr)
             node->SetColor(color);
         return 1;
@@ -156,8 +156,8 @@ int QorNodePropertiesObject::ScriptSet(QorWorldNode* node, QorScriptContext& con
         if (word != entry.word)
             continue;
         bool value = false;
-        if (!context.GetBool(value, "Bool value expected."))
-            return context.SetError("Bool value expected.");
+        if (!context.GetBool(value, QorScriptContext::kBoolExpected))
+            return context.SetError(QorScriptContext::kBoolExpected);
         if (store)
             *entry.field = value ? 1 : 0;
         return 1;

@@ -174,12 +174,12 @@ int QorSurfaceMapping::SetParameterFromScript(QorScriptContext& context) {
         break;
     }
     case Word::Flip:
-        if (!context.GetBool(flip, "Bool value expected."))
+        if (!context.GetBool(flip, QorScriptContext::kBoolExpected))
             return -1;
         break;
     case Word::Offset:
     case Word::Scale:
-        if (!context.GetFloat(value, "Float value expected."))
+        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         break;
     }

@@ -186,7 +186,7 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
     if (context.MatchOption("crop")) {
         int32_t crop[4] = {};
         for (int32_t& value : crop)
-            if (!context.GetInt(value, "Int value expected."))
+            if (!context.GetInt(value, QorScriptContext::kIntExpected))
                 return -1;
         if (context.ShouldExecute())
             SetCrop(crop[0], crop[1], crop[2], crop[3]);
@@ -195,7 +195,7 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
     if (context.MatchOption("resample")) {
         int32_t width = 0;
         int32_t height = 0;
-        if (!context.GetInt(width, "Int value expected.") || !context.GetInt(height, "Int value expected."))
+        if (!context.GetInt(width, QorScriptContext::kIntExpected) || !context.GetInt(height, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             Resample(width, height);
