@@ -5,7 +5,7 @@
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "core/QorResourceManager.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 

@@ -5,9 +5,9 @@
 
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "core/QorResourceManager.h"
-#include "modifiers/QorModifier.h"
-#include "modifiers/QorModifierContext.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierContext.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfacePolygonal.h"

@@ -4,7 +4,7 @@
 // faces takes a few hundred milliseconds in a well-made subdivision library.
 
 #include "core/QorResource.h"
-#include "geometry/QorMeshSubdivider.h"
+#include "scene/QorMeshSubdivider.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
 

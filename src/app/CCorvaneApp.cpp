@@ -11,7 +11,7 @@
 #include "command/QorScriptKeywords.h"
 #include "command/QorScriptProcessor.h"
 #include "core/QorChunk.h"
-#include "core/QorGlobal.h"
+#include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorSceneFile.h"
 #include "core/QorStructAnimation.h"

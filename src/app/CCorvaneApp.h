@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QorEngine.h"
+#include "engine/QorEngine.h"
 #include "core/QorMessageClient.h"
 
 #include <QObject>

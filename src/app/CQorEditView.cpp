@@ -1,7 +1,7 @@
 #include "app/CQorEditView.h"
 
 #include "core/QorConfigColorScheme.h"
-#include "core/QorGlobal.h"
+#include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "scene/QorViewState.h"

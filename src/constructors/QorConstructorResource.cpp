@@ -2,8 +2,8 @@
 
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
-#include "modifiers/QorModifier.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
 
 #include <mutex>
 #include <set>

@@ -2,9 +2,9 @@
 
 #include "command/QorScriptContext.h"
 #include "constructors/QorScriptWords.h"
-#include "modifiers/QorModifierContext.h"
-#include "modifiers/QorModifierRegistry.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifierContext.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorCamera.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -44,8 +44,7 @@ QorModifierCtrCamera::QorModifierCtrCamera(QorModifierStack* owner, const QorMod
                                            int32_t creationFlag)
     : QorModifierCtrResource(owner, descriptor, creationFlag, kClassId, kResourceKind, kClassName) {
     SetName(kDisplayName);
-    resource_.Hold(*this, new QorCamera(GetWorld(), GetNodeId(), QorVector(0.0, 1.0, 0.0, 0.0)),
-                   creationFlag == 0);
+    resource_.Hold(*this, new QorCamera(GetWorld(), GetNodeId(), QorVector(0.0, 1.0, 0.0, 0.0)), creationFlag == 0);
 }
 
 QorModifier* QorModifierCtrCamera::Create(QorModifierStack* owner, int32_t creationFlag) {

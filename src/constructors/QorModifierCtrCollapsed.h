@@ -1,6 +1,7 @@
 #pragma once
 
-#include "modifiers/QorModifier.h"
+#include "scene/QorCollapsedConstructor.h"
+#include "scene/QorModifier.h"
 
 #include <vector>
 
@@ -13,9 +14,9 @@ class QorResourceManager;
 // into it.
 //
 // Chunk 0x61C0: header | modifier chunk 0x6000 | held resource id i32 | name count i32 | names.
-class QorModifierCtrCollapsed : public QorModifier {
+class QorModifierCtrCollapsed : public QorModifier, public QorCollapsedConstructor {
 public:
-    static constexpr int32_t kClassId = 0x1C0;
+    static constexpr int32_t kClassId = kCollapsedClassId;
     static constexpr const char* kDisplayName = "Editable Resource Constructor";
     static constexpr const char* kClassName = "QorModifierCtrCollapsed";
 
@@ -27,15 +28,15 @@ public:
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
 
     // Holds the resource (filed in the resource manager) and makes it persistent; returns it.
-    QorResource* SetResource(QorResource* resource);
+    QorResource* SetResource(QorResource* resource) override;
     QorResource* GetResource() const;
     int32_t GetResourceId() const { return resourceId_; }
-    void AddCollapsedName(const QorString& name) { names_.push_back(name); }
-    int32_t GetCollapsedCount() const { return static_cast<int32_t>(names_.size()); }
+    void AddCollapsedName(const QorString& name) override { names_.push_back(name); }
+    int32_t GetCollapsedCount() const override { return static_cast<int32_t>(names_.size()); }
     QorString GetCollapsedName(int index) const;
     void ClearCollapsedNames() { names_.clear(); }
     // Lets go of the held resource without removing it (a copy read from damaged data).
-    void ForgetResource() { resourceId_ = -1; }
+    void ForgetResource() override { resourceId_ = -1; }
 
     // Small Objects for the node, each with a surface record of its own ("Quick Edit Plane",
     // "Quick Edit Tetrahedron", "Quick Edit Cube"), filed and made the held resource; no

@@ -2,9 +2,9 @@
 
 #include "constructors/QorConstructorGrid.h"
 #include "constructors/QorConstructorParameters.h"
-#include "modifiers/QorModifierContext.h"
-#include "modifiers/QorModifierRegistry.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifierContext.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfacePolygonal.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modifiers/QorModifier.h"
+#include "scene/QorModifier.h"
 
 #include <cstdint>
 

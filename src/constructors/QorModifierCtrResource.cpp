@@ -2,7 +2,7 @@
 
 #include "constructors/QorConstructorParameters.h"
 #include "core/QorResource.h"
-#include "modifiers/QorModifierContext.h"
+#include "scene/QorModifierContext.h"
 #include "scene/QorWorldNode.h"
 
 QorModifierCtrResource::QorModifierCtrResource(QorModifierStack* owner, const QorModifierDescriptor* descriptor,

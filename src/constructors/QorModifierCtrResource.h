@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constructors/QorConstructorResource.h"
-#include "modifiers/QorModifier.h"
+#include "scene/QorModifier.h"
 
 #include <cstdint>
 

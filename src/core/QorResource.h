@@ -5,7 +5,7 @@
 #include "core/QorChunk.h"
 #include "core/QorMatrix.h"
 #include "core/QorString.h"
-#include "geometry/QorBoundingBox.h"
+#include "core/QorBoundingBox.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "modifiers/QorDeformerGizmo.h"
 
-#include "modifiers/QorModifier.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorWorldNode.h"
 
 std::vector<QorVector> QorDeformerGizmo::PlacePoints(const QorModifier& modifier, const Cage& cage) {

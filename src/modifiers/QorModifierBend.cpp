@@ -4,8 +4,8 @@
 #include "core/QorController.h"
 #include "modifiers/QorDeformerGizmo.h"
 #include "modifiers/QorDrawCommands.h"
-#include "modifiers/QorModifierRegistry.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -14,7 +14,6 @@
 #include <vector>
 
 namespace {
-
 
 QorController* MakeTrack(const char* name, int32_t editId, int32_t spinnerId, double* field, double minimum,
                          double maximum, double defaultValue) {

@@ -4,8 +4,8 @@
 #include "core/QorController.h"
 #include "core/QorEventManager.h"
 #include "modifiers/QorDrawCommands.h"
-#include "modifiers/QorModifierRegistry.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorCurves.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorObject.h"
@@ -215,7 +215,8 @@ int QorModifierXForm::SetParameterFromScript(QorScriptContext& context) {
         if (!context.MatchOption(words[i]))
             continue;
         double x = 0.0, y = 0.0, z = 0.0;
-        if (!context.GetFloat(x, QorScriptContext::kFloatExpected) || !context.GetFloat(y, QorScriptContext::kFloatExpected) ||
+        if (!context.GetFloat(x, QorScriptContext::kFloatExpected) ||
+            !context.GetFloat(y, QorScriptContext::kFloatExpected) ||
             !context.GetFloat(z, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.IsTestMode())

@@ -2,7 +2,7 @@
 
 #include "core/QorMatrix.h"
 #include "core/QorVector.h"
-#include "modifiers/QorModifier.h"
+#include "scene/QorModifier.h"
 
 #include <cstdint>
 

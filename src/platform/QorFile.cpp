@@ -1,7 +1,5 @@
 #include "platform/QorFile.h"
 
-#include "core/QorString.h"
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -102,14 +100,8 @@ int QorFile::OpenRead(const std::string& path) {
     return 0;
 }
 
-int QorFile::OpenRead(const QorString& path) {
-    return OpenRead(path.ToStdString());
-}
 int QorFile::OpenRead(const char* path) {
     return OpenRead(std::string(path != nullptr ? path : ""));
-}
-int QorFile::OpenWrite(const QorString& path) {
-    return OpenWrite(path.ToStdString());
 }
 int QorFile::OpenWrite(const char* path) {
     return OpenWrite(std::string(path != nullptr ? path : ""));

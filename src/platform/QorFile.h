@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-class QorString;
-
 // The binary file stream through which every file format of the engine is read and written.
 //
 // Open results keep the engine's convention: 0 on success, 1 on failure. A file opened for
@@ -25,8 +23,14 @@ public:
     // first; on failure the object stays closed.
     int OpenRead(const std::string& path);
     int OpenWrite(const std::string& path);
-    int OpenRead(const QorString& path);
-    int OpenWrite(const QorString& path);
+    // The engine's own string type (or any type that converts by ToStdString), without this layer
+    // depending on it.
+    template <class Text>
+    requires requires(const Text& t) { t.ToStdString(); }
+    int OpenRead(const Text& path) { return OpenRead(path.ToStdString()); }
+    template <class Text>
+    requires requires(const Text& t) { t.ToStdString(); }
+    int OpenWrite(const Text& path) { return OpenWrite(path.ToStdString()); }
     int OpenRead(const char* path);
     int OpenWrite(const char* path);
 

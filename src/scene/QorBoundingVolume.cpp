@@ -2,7 +2,7 @@
 
 #include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
-#include "geometry/QorBoundingBox.h"
+#include "core/QorBoundingBox.h"
 
 #include <algorithm>
 #include <cmath>

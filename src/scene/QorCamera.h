@@ -4,7 +4,7 @@
 #include "core/QorMatrix.h"
 #include "core/QorResource.h"
 #include "core/QorVector.h"
-#include "geometry/QorBoundingBox.h"
+#include "core/QorBoundingBox.h"
 
 #include <cstdint>
 

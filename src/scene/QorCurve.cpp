@@ -1,6 +1,6 @@
 #include "scene/QorCurve.h"
 
-#include "geometry/QorCurveAlgorithms.h"
+#include "scene/QorCurveAlgorithms.h"
 
 #include <cmath>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "core/QorList.h"
 #include "core/QorMatrix.h"
 #include "core/QorVector.h"
-#include "geometry/QorBoundingBox.h"
+#include "core/QorBoundingBox.h"
 #include "scene/QorControlPoint.h"
 
 #include <cstdint>

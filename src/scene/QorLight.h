@@ -5,8 +5,8 @@
 #include "core/QorMatrix.h"
 #include "core/QorResource.h"
 #include "core/QorVector.h"
-#include "geometry/QorBoundingBox.h"
-#include "render/QorLightFX.h"
+#include "core/QorBoundingBox.h"
+#include "scene/QorLightFX.h"
 
 #include <cstdint>
 

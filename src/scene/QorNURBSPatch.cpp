@@ -1,7 +1,7 @@
 #include "scene/QorNURBSPatch.h"
 
 #include "core/QorChunkValues.h"
-#include "geometry/QorCurveAlgorithms.h"
+#include "scene/QorCurveAlgorithms.h"
 #include "scene/QorSurfaceNURBS.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/QorMatrix.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
-#include "geometry/QorBoundingBox.h"
+#include "core/QorBoundingBox.h"
 #include "scene/QorPolyRecords.h"
 #include "scene/QorRenderRay.h"
 

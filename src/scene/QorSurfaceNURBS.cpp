@@ -1,6 +1,6 @@
 #include "scene/QorSurfaceNURBS.h"
 
-#include "geometry/QorCurveAlgorithms.h"
+#include "scene/QorCurveAlgorithms.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"

@@ -6,7 +6,7 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "geometry/QorKdTree.h"
-#include "geometry/QorMeshSubdivider.h"
+#include "scene/QorMeshSubdivider.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceMesh.h"
 

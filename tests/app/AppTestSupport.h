@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQorEditView.h"
 #include "core/QorEvent.h"
-#include "core/QorGlobal.h"
+#include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "platform/QorPrompts.h"
 #include "ui/QtTestApp.h"

@@ -6,7 +6,7 @@
 #include "command/QorKeyState.h"
 #include "command/QorKeyboardManager.h"
 #include "command/QorMenuItem.h"
-#include "core/QorConfigFile.h"
+#include "engine/QorConfigFile.h"
 #include "core/QorConfigRecords.h"
 #include "core/QorStructAnimation.h"
 #include "scene/QorViewState.h"

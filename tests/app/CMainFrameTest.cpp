@@ -3,7 +3,7 @@
 #include "command/QorCommand.h"
 #include "command/QorCommandTable.h"
 #include "core/QorStructAnimation.h"
-#include "core/QorStructGlobal.h"
+#include "scene/QorStructGlobal.h"
 #include "scene/QorViewState.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorMenuBuilder.h"

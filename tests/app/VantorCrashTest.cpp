@@ -1,6 +1,6 @@
 #include "core/QorChunk.h"
-#include "core/QorEngine.h"
-#include "core/QorGlobal.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
 #include "core/QorSceneFile.h"
 #include "core/QorString.h"
 #include "scene/QorWorld.h"

@@ -7,7 +7,7 @@
 
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
-#include "modifiers/QorModifierStackHistory.h"
+#include "scene/QorModifierStackHistory.h"
 #include "scene/QorCamera.h"
 #include "scene/QorLight.h"
 #include "textures/QorTexture.h"

@@ -10,8 +10,8 @@
 
 #include "core/QorHistoryRecord.h"
 #include "modifiers/QorModifierBend.h"
-#include "modifiers/QorModifierRegistry.h"
-#include "modifiers/QorModifierStackHistory.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStackHistory.h"
 #include "scene/CurveTestSupport.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
@@ -167,8 +167,8 @@ TEST_F(EditableResource, AStoredIdOfACameraIsNotHeld) {
     auto* camera = Build<QorModifierCtrCamera>(AddNode("Camera"));
     const int32_t cameraId = camera->GetResourceId();
     QorWorldNode* n = AddNode("Editable");
-    auto* ctor = static_cast<QorModifierCtrCollapsed*>(
-        Descriptor(QorModifierCtrCollapsed::kClassId)->Create(&n->GetStack(), 0));
+    auto* ctor =
+        static_cast<QorModifierCtrCollapsed*>(Descriptor(QorModifierCtrCollapsed::kClassId)->Create(&n->GetStack(), 0));
     n->GetStack().Append(ctor, Descriptor(QorModifierCtrCollapsed::kClassId), -1);
     QorObject* object = ctor->BuildQuickEditPlane();
     ASSERT_NE(object, nullptr);

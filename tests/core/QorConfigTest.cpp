@@ -1,5 +1,5 @@
 #include "core/QorConfigColorScheme.h"
-#include "core/QorConfigFile.h"
+#include "engine/QorConfigFile.h"
 #include "core/QorConfigRecords.h"
 
 #include "command/QorCommandTable.h"

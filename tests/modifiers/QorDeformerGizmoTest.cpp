@@ -2,7 +2,7 @@
 
 #include "modifiers/QorDrawCommands.h"
 #include "modifiers/QorModifierBend.h"
-#include "modifiers/QorModifierStack.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 

@@ -1,5 +1,5 @@
-#include "core/QorEngine.h"
-#include "core/QorGlobal.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "modifiers/ModifierTestSupport.h"

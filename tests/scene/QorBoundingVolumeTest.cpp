@@ -1,7 +1,7 @@
 #include "scene/QorBoundingVolume.h"
 
 #include "core/QorChunkTags.h"
-#include "geometry/QorBoundingBox.h"
+#include "core/QorBoundingBox.h"
 
 #include "core/ChunkTestSupport.h"
 #include "support/TestFiles.h"

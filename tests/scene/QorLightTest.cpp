@@ -4,7 +4,7 @@
 #include "core/QorController.h"
 #include "core/QorControllerKey.h"
 #include "core/QorResourceManager.h"
-#include "render/QorLightFX.h"
+#include "scene/QorLightFX.h"
 #include "scene/QorCamera.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"

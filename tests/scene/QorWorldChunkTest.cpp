@@ -3,7 +3,7 @@
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
 #include "core/QorControllerKey.h"
-#include "core/QorDependenciesManager.h"
+#include "scene/QorDependenciesManager.h"
 #include "core/QorMessageIds.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorldNode.h"

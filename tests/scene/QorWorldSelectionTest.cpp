@@ -1,6 +1,6 @@
-#include "core/QorDependenciesManager.h"
+#include "scene/QorDependenciesManager.h"
 #include "core/QorMessageIds.h"
-#include "core/QorSelectionManager.h"
+#include "scene/QorSelectionManager.h"
 #include "scene/QorSceneServices.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"

@@ -1,6 +1,6 @@
 #include "scene/QorWorld.h"
 
-#include "core/QorDependenciesManager.h"
+#include "scene/QorDependenciesManager.h"
 #include "core/QorEventManager.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResourceManager.h"

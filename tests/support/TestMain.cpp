@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/QorClassTable.h"
 #include "support/TestFiles.h"
 
 #include <cstdlib>
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    // Stacks built without the global engine object make their modifiers from the built-in table.
+    QorClassTable::InstallBuiltInRegistry();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     vantor_test::RemoveTestRoot();

@@ -12,8 +12,8 @@
 
 #include "command/QorScript.h"
 #include "command/QorScriptManager.h"
-#include "core/QorEngine.h"
-#include "core/QorGlobal.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
 #include "core/QorMessageClient.h"
 #include "core/QorMessageManager.h"
 

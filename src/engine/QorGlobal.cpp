@@ -1,0 +1,481 @@
+#include "engine/QorGlobal.h"
+
+#include "command/QorCommandTable.h"
+#include "command/QorDefaultMenus.h"
+#include "command/QorKeyNames.h"
+#include "command/QorMenuItem.h"
+#include "constructors/QorModifierCtrCamera.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorChunkTags.h"
+#include "engine/QorClassTable.h"
+#include "core/QorConfigColorScheme.h"
+#include "core/QorConfigRecords.h"
+#include "core/QorCrashFiles.h"
+#include "core/QorResource.h"
+#include "core/QorStructAnimation.h"
+#include "scene/QorStructEnviorment.h"
+#include "scene/QorStructGlobal.h"
+#include "interchange/QorPOVExportSettings.h"
+#include "platform/QorCrashCapture.h"
+#include "render/QorPhotonMaps.h"
+#include "render/QorRenderSettings.h"
+#include "scene/QorCamera.h"
+#include "scene/QorCurves.h"
+#include "scene/QorLight.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorObject.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "textures/QorImageIO.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureDefinition.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<QorGlobal*> instance{nullptr};
+std::atomic<QorGlobal::CameraConstructorStep> cameraConstructorStep{nullptr};
+
+// The view types of the four panes after a reset: front, side, top, front.
+constexpr int32_t kResetViewTypes[QorGlobal::kViewCount] = {QorViewState::kTypeFront, QorViewState::kTypeSide,
+                                                            QorViewState::kTypeTop, QorViewState::kTypeFront};
+
+// The colour scheme's "Objects (Default Color)".
+constexpr int kDefaultNodeColorElement = 0;
+
+template <class T> void DeleteAndClear(T*& pointer) {
+    delete pointer;
+    pointer = nullptr;
+}
+
+} // namespace
+
+void QorGlobal::SetCameraConstructorStep(CameraConstructorStep step) {
+    cameraConstructorStep.store(step);
+}
+
+QorGlobal* QorGlobal::Get() {
+    return instance.load();
+}
+
+QorScriptProcessor& QorGlobal::MakeInterpreter() {
+    interpreter_ = new QorScriptProcessor(nullptr);
+    return *interpreter_;
+}
+
+QorGlobal::QorGlobal()
+    : keyboard_(), bus_(nullptr), scripts_(MakeInterpreter(), &bus_), resources_(&bus_), selection_(), events_(),
+      history_(&bus_), keyState_(), historyAgent_(*this, &bus_), profiler_() {
+    // The managers built above send on the bus they were given; the selection, the world's nodes
+    // and the scene records send on the global one.
+    QorMessageManager::SetGlobal(&bus_);
+    bus_.SetEventLog(&events_);
+    keyboard_.SetBus(&bus_);
+    keyboard_.SetKeyState(&keyState_);
+    keyboard_.SetScriptManager(&scripts_);
+    instance.store(this);
+
+    // 1. The heap objects.
+    CreateWorld();
+    QorStartupTrace::Note("QorScriptProcessor", true);
+    bus_.AddClient(interpreter_);
+    photonMaps_[0] = new QorGlobalMap();
+    photonMaps_[1] = new QorCausticsMap();
+    photonMaps_[2] = new QorMediaMap();
+    editingState_ = new QorStructGlobal();
+    QorStructGlobal::SetGlobal(editingState_);
+    for (int i = 0; i < kViewCount; ++i) {
+        viewStates_[i] = new QorViewState();
+        viewStates_[i]->viewIndex = i;
+    }
+    renderSettings_ = new QorRenderSettings();
+    animation_ = new QorStructAnimation();
+    povSettings_ = new QorPOVExportSettings();
+    environment_ = new QorStructEnviorment();
+    keyNames_ = new QorKeyNames();
+    preferences_ = new QorStructPreferences();
+    colorScheme_ = new QorColorScheme();
+    grids_[0] = new QorStructGrid();
+    grids_[1] = new QorStructGrid();
+    imagePaths_ = new QorImagePathList();
+    QorTexture::RegisterResourceClasses();
+    QorCamera::RegisterKind();
+    QorLight::RegisterKind();
+    QorObject::RegisterResourceKind();
+    QorCurves::RegisterResourceKind();
+    QorTextureDefinition::SetHistoryManager(&history_);
+    QorTextureDefinition::SetImagePathList(imagePaths_);
+
+    // 2. The editor bridges and tools belong to the viewport, which is not part of the engine.
+
+    // 3. The class descriptors.
+    QorClassTable::RegisterAll(constraints_, modifiers_, textures_, curveConstructors_, surfaceTools_);
+    QorClassTable::InstallBuiltInRegistry();
+    QorTextureRegistry::Install(&textures_);
+    QorModifierStack::SetRegistry(&modifiers_);
+    QorModifier::SetHistoryManager(&history_);
+    QorModifier::SetEventLog(&events_);
+    SetCameraConstructorStep(&QorModifierCtrCamera::InstallOnNode);
+    QorNodeProperties::RegisterBuiltInKinds();
+    QorSurfaceNURBS::SetDisplayStepsProvider(&QorNodePropertiesObject::GetNURBSStepsOf);
+
+    // 4. The default menu trees.
+    menus_[0] = QorDefaultMenus::BuildMainMenu().release();
+    menus_[1] = QorDefaultMenus::BuildAnimationMenu().release();
+    menus_[2] = QorDefaultMenus::BuildViewContextMenu().release();
+    menus_[3] = QorDefaultMenus::BuildViewSecondaryMenu().release();
+    menus_[4] = QorDefaultMenus::BuildOutlinerMenu().release();
+
+    // 5. The flags; the configuration file read later may change the grid's.
+    busy_.store(kBusyFree);
+    exitRequested_.store(0);
+    renderStopRequested_.store(0);
+    direct3DAvailable_ = 1;
+    direct3DOn_ = 1;
+    grids_[1]->uniform = 0;
+
+    // 6.
+    profiler_.SelfTest();
+
+    // What a crash report saves of the engine.
+    QorCrashCapture::SetBusyWord(&busy_);
+    QorCrashFiles::SetSceneSaver([this](std::vector<uint8_t>& chunk) {
+        chunk.assign(static_cast<size_t>(QorGlobal::GetSaveSize(0)), 0);
+        return Save(chunk.data(), 0) == static_cast<int>(chunk.size());
+    });
+    QorCrashFiles::SetEventHistoryWriter([this](const std::string& path) { return events_.Save(path); });
+    QorCrashFiles::SetCommandHistoryWriter(
+        [this](const std::string& path) { return scripts_.SaveHistory(QorString(path.c_str())); });
+}
+
+QorGlobal::~QorGlobal() {
+    QorCrashFiles::SetSceneSaver(nullptr);
+    QorCrashFiles::SetEventHistoryWriter(nullptr);
+    QorCrashFiles::SetCommandHistoryWriter(nullptr);
+    QorCrashCapture::SetBusyWord(nullptr);
+    // Every node leaves the selection while the selection and the bus still exist.
+    DestroyWorld();
+    QorStartupTrace::Note("QorScriptProcessor", false);
+    bus_.RemoveClient(interpreter_);
+    // The command manager keeps its reference but is not used again.
+    DeleteAndClear(interpreter_);
+    for (QorPhotonMap*& map : photonMaps_)
+        DeleteAndClear(map);
+    if (QorStructGlobal::Global() == editingState_)
+        QorStructGlobal::SetGlobal(nullptr);
+    DeleteAndClear(editingState_);
+    for (QorViewState*& view : viewStates_)
+        DeleteAndClear(view);
+    DeleteAndClear(renderSettings_);
+    DeleteAndClear(animation_);
+    DeleteAndClear(povSettings_);
+    DeleteAndClear(environment_);
+    DeleteAndClear(keyNames_);
+    DeleteAndClear(preferences_);
+    DeleteAndClear(colorScheme_);
+    for (QorStructGrid*& grid : grids_)
+        DeleteAndClear(grid);
+    QorTextureDefinition::SetImagePathList(nullptr);
+    DeleteAndClear(imagePaths_);
+    for (QorMenuItem*& menu : menus_)
+        DeleteAndClear(menu);
+
+    resources_.Clear();
+    QorTextureDefinition::SetHistoryManager(nullptr);
+    QorTextureRegistry::Install(nullptr);
+    QorModifierStack::SetRegistry(nullptr);
+    QorModifier::SetHistoryManager(nullptr);
+    QorModifier::SetEventLog(nullptr);
+    QorSurfaceNURBS::SetDisplayStepsProvider(nullptr);
+    // The selection's destructor still announces its clearing; the event log is gone by then.
+    selection_.Clear();
+    bus_.SetEventLog(nullptr);
+    keyboard_.SetBus(nullptr);
+    keyboard_.SetKeyState(nullptr);
+    keyboard_.SetScriptManager(nullptr);
+    keyboard_.SetCommandTable(nullptr);
+    QorGlobal* self = this;
+    instance.compare_exchange_strong(self, nullptr);
+}
+
+void QorGlobal::CreateWorld() {
+    world_ = new QorWorld(&bus_);
+    world_->SetServices(&services_);
+    world_->SetResourceManager(&resources_);
+    resources_.SetWorld(world_);
+}
+
+void QorGlobal::DestroyWorld() {
+    if (world_ == nullptr)
+        return;
+    resources_.SetWorld(nullptr);
+    delete world_;
+    world_ = nullptr;
+}
+
+QorViewState* QorGlobal::GetViewState(int index) const {
+    return index >= 0 && index < kViewCount ? viewStates_[index] : nullptr;
+}
+
+QorMenuItem* QorGlobal::GetMenu(int index) const {
+    return index >= 0 && index < kMenuCount ? menus_[index] : nullptr;
+}
+
+QorPhotonMap* QorGlobal::GetPhotonMap(int index) const {
+    return index >= 0 && index < kPhotonMapCount ? photonMaps_[index] : nullptr;
+}
+
+void QorGlobal::SceneServices::Deselect(int32_t nodeId) {
+    global_.selection_.Remove(nodeId);
+}
+
+bool QorGlobal::SceneServices::GetDefaultNodeColor(QorColor& color) {
+    if (global_.colorScheme_ == nullptr)
+        return false;
+    color = global_.colorScheme_->GetColor(kDefaultNodeColorElement);
+    return true;
+}
+
+int QorGlobal::SceneServices::GetTreeSortFlags() {
+    const QorStructGlobal* editing = global_.editingState_;
+    if (editing == nullptr)
+        return QorWorldNode::kSortRecurse;
+    return QorWorldNode::GetSortTreeFlags(editing->treeSortFlags[QorStructGlobal::kSortByClass] != 0,
+                                          editing->treeSortFlags[QorStructGlobal::kSortAlphabetical] != 0,
+                                          editing->treeSortFlags[QorStructGlobal::kSortReverse] != 0);
+}
+
+void QorGlobal::Reset() {
+    history_.Clear();
+    selection_.Clear();
+    DestroyWorld();
+    CreateWorld();
+    resources_.Clear();
+    for (int i = 0; i < kViewCount; ++i) {
+        viewStates_[i]->Reset();
+        viewStates_[i]->viewType = kResetViewTypes[i];
+    }
+    editingState_->Reset();
+    renderSettings_->Reset();
+    environment_->Reset();
+    animation_->Reset();
+}
+
+void QorGlobal::SetTime(double time) {
+    for (int32_t kind : {int32_t{QorResource::kTexture}, int32_t{QorResource::kMaterial}}) {
+        for (int i = 0; i < resources_.GetCount(kind, true); ++i) {
+            if (QorResource* resource = resources_.GetByType(kind, i, false, true))
+                resource->ApplyAtTime(time);
+        }
+    }
+    environment_->ApplyAtTime(time);
+}
+
+bool QorGlobal::IsAnimatedAt(double time) const {
+    for (int32_t kind : {int32_t{QorResource::kTexture}, int32_t{QorResource::kMaterial}}) {
+        for (int i = 0; i < resources_.GetCount(kind, true); ++i) {
+            const QorResource* resource = resources_.GetByType(kind, i, false, true);
+            if (resource != nullptr && resource->HasKeyAt(time))
+                return true;
+        }
+    }
+    return environment_->HasKeyAt(time);
+}
+
+int32_t QorGlobal::GetSaveSize(int flags) const {
+    int64_t size = QorChunk::kHeaderSize;
+    size += resources_.GetSaveSize(flags);
+    size += world_->GetSaveSize(flags);
+    for (const QorPhotonMap* map : photonMaps_)
+        size += map->GetSaveSize(flags);
+    size += editingState_->GetSaveSize(flags);
+    for (const QorViewState* view : viewStates_)
+        size += view->GetSaveSize(flags);
+    size += renderSettings_->GetSaveSize(flags);
+    size += animation_->GetSaveSize(flags);
+    size += environment_->GetSaveSize(flags);
+    size += povSettings_->GetSaveSize(flags);
+    return static_cast<int32_t>(size);
+}
+
+int QorGlobal::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_SCENE_ROOT, QorGlobal::GetSaveSize(0));
+    offset = resources_.Save(buffer, offset);
+    offset = world_->Save(buffer, offset);
+    for (const QorPhotonMap* map : photonMaps_)
+        offset = map->Save(buffer, offset);
+    offset = editingState_->Save(buffer, offset);
+    for (const QorViewState* view : viewStates_)
+        offset = view->Save(buffer, offset);
+    offset = renderSettings_->Save(buffer, offset);
+    offset = animation_->Save(buffer, offset);
+    offset = environment_->Save(buffer, offset);
+    return povSettings_->Save(buffer, offset);
+}
+
+bool QorGlobal::HasSoundLayout(const QorLoadBuffer& root, int offset, int end) {
+    static constexpr uint16_t kTags[] = {QOR_CHUNK_RESOURCE_MANAGER,
+                                         QOR_CHUNK_WORLD,
+                                         0x7100,
+                                         0x7200,
+                                         0x7300,
+                                         QOR_CHUNK_GLOBAL_SETTINGS,
+                                         QOR_CHUNK_VIEW_RECORD,
+                                         QOR_CHUNK_VIEW_RECORD,
+                                         QOR_CHUNK_VIEW_RECORD,
+                                         QOR_CHUNK_VIEW_RECORD,
+                                         QOR_CHUNK_RENDER_SETTINGS,
+                                         QOR_CHUNK_ANIMATION_TIME,
+                                         QOR_CHUNK_ENVIRONMENT,
+                                         QOR_CHUNK_POVRAY_EXPORT_SETTINGS};
+    for (uint16_t tag : kTags) {
+        QorChunkHeader header;
+        if (QorChunk::ReadHeader(root, offset, header) == QOR_LOAD_FAILED || !header.Is(tag))
+            return false;
+        offset = header.end;
+    }
+    return offset <= end;
+}
+
+int QorGlobal::LoadRecords(const QorLoadBuffer& root, int offset) {
+    offset = resources_.Load(root, offset);
+    if (offset != QOR_LOAD_FAILED)
+        offset = world_->Load(root, offset);
+    for (QorPhotonMap* map : photonMaps_) {
+        if (offset != QOR_LOAD_FAILED)
+            offset = map->Load(root, offset);
+    }
+    if (offset != QOR_LOAD_FAILED)
+        offset = editingState_->Load(root, offset);
+    for (QorViewState* view : viewStates_) {
+        if (offset != QOR_LOAD_FAILED)
+            offset = view->Load(root, offset);
+    }
+    if (offset != QOR_LOAD_FAILED)
+        offset = renderSettings_->Load(root, offset);
+    if (offset != QOR_LOAD_FAILED)
+        offset = animation_->Load(root, offset);
+    if (offset != QOR_LOAD_FAILED)
+        offset = environment_->Load(root, offset);
+    if (offset != QOR_LOAD_FAILED)
+        offset = povSettings_->Load(root, offset);
+    return offset;
+}
+
+int QorGlobal::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    if (QorChunk::ReadHeader(buffer, offset, header) == QOR_LOAD_FAILED)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_SCENE_ROOT))
+        return header.end;
+    const QorLoadBuffer root = buffer.Limit(header.end);
+    const int first = header.start + QorChunk::kHeaderSize;
+    if (!HasSoundLayout(root, first, header.end))
+        return QOR_LOAD_FAILED;
+
+    // Damage deep inside a record shows only while it is read, after the records before it have
+    // taken their part; the scene as it was is kept to be put back then.
+    std::vector<uint8_t> before(static_cast<size_t>(QorGlobal::GetSaveSize(0)));
+    Save(before.data(), 0);
+
+    const int end = LoadRecords(root, first);
+    if (end == QOR_LOAD_FAILED) {
+        Reset();
+        const QorLoadBuffer saved(before.data(), static_cast<int32_t>(before.size()));
+        LoadRecords(saved, QorChunk::kHeaderSize);
+        resources_.FixUpAfterLoad();
+        return QOR_LOAD_FAILED;
+    }
+    resources_.FixUpAfterLoad();
+    return end;
+}
+
+void QorGlobal::CreateDefaultScene() {
+    QorWorldNode* root = world_->GetRoot();
+    auto* camera = new QorWorldNode(world_, root, QorWorldNode::kKindCamera, QorWorldNode::kRoleLeaf, 1,
+                                    QorNodeProperties::CreateForTag(QorNodeProperties::kTagCamera));
+    auto* target = new QorWorldNode(world_, camera, QorWorldNode::kKindCamera, QorWorldNode::kRoleLeaf, 9,
+                                    new QorNodeProperties(0));
+    camera->SetName(kDefaultCameraName);
+    target->SetName(kDefaultTargetName);
+    target->SetTargetMode(QorWorldNode::kTargetTarget);
+    camera->GetTransform().SetTranslate(0.0, 4.0, -4.0, 0.0);
+    camera->GetTransform().SetPivot(0.0, 4.0, -4.0, 0.0);
+    camera->SetTargetMode(QorWorldNode::kTargetComplex);
+    camera->AddChild(target);
+    camera->SetParentMatrix(MatrixIdentity());
+    if (CameraConstructorStep step = cameraConstructorStep.load())
+        step(camera);
+    root->AddChild(camera);
+
+    QorViewState* view = viewStates_[3];
+    view->viewType = QorViewState::kTypeCamera;
+    view->cameraNodeId = camera->GetId();
+    view->shadingMode = 2;
+    renderSettings_->renderCamera = camera->GetId();
+
+    bus_.Send(kSenderName, QOR_MESSAGE_UI_WORLD_TREE_UPDATE, kBroadcastParam, 0);
+    bus_.Send(kSenderName, QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcastParam, 0);
+}
+
+QorConfigRecords QorGlobal::ConfigRecords() {
+    return QorConfigRecords{*preferences_, *colorScheme_, *grids_[0], *grids_[1], *imagePaths_, QorGetCommandTable()};
+}
+
+bool QorGlobal::SaveConfig() {
+    return SaveConfig(QorConfigFile::DefaultPath());
+}
+
+bool QorGlobal::SaveConfig(const std::string& path) {
+    return QorConfigFile::SaveConfig(ConfigRecords(), path);
+}
+
+QorConfigLoadResult QorGlobal::LoadConfig() {
+    return LoadConfig(QorConfigFile::DefaultPath());
+}
+
+QorConfigLoadResult QorGlobal::LoadConfig(const std::string& path) {
+    QorConfigRecords records = ConfigRecords();
+    const QorConfigLoadResult result =
+        QorConfigFile::LoadConfig(records, path, [this](int32_t depth) { history_.SetDepth(depth); });
+    QorImageIO::SetJpegQuality(preferences_->jpegQuality);
+    return result;
+}
+
+void QorGlobal::SetBusyState(int32_t state) {
+    int32_t word = busy_.load();
+    while (word != kBusyCrashed && word != state) {
+        if (busy_.compare_exchange_weak(word, state))
+            return;
+    }
+}
+
+void QorGlobal::WaitAndSetBusyState(int32_t state) {
+    int32_t word = busy_.load();
+    if (word == state || word == kBusyCrashed)
+        return;
+    // Polled rather than waited on: the crash handler stores 3 from a signal handler, where no
+    // waiter can be woken, and the wait must still end then.
+    for (int polls = 0;; ++polls) {
+        if (word == kBusyFree || word == kBusyCrashed) {
+            // A thread released by a crash stores its own state as well: the crash handler no
+            // longer relies on the word once it has set it.
+            if (busy_.compare_exchange_weak(word, state))
+                return;
+            continue;
+        }
+        if (polls < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        word = busy_.load();
+    }
+}

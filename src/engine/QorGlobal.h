@@ -1,0 +1,253 @@
+#pragma once
+
+#include "command/QorKeyState.h"
+#include "command/QorKeyboardManager.h"
+#include "command/QorScriptManager.h"
+#include "core/QorChunk.h"
+#include "engine/QorConfigFile.h"
+#include "core/QorEventManager.h"
+#include "engine/QorHistoryAgent.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageManager.h"
+#include "core/QorProfiler.h"
+#include "core/QorResourceManager.h"
+#include "scene/QorSelectionManager.h"
+#include "core/QorStartupTrace.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorClassDescriptors.h"
+#include "scene/QorSceneServices.h"
+#include "textures/QorTextureRegistry.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CCorvaneApp;
+class CMainFrame;
+class QorColorScheme;
+class QorDrawingSystem;
+class QorEditorBridge;
+class QorEditorTool;
+class QorImagePathList;
+class QorKeyNames;
+class QorMenuItem;
+class QorPOVExportSettings;
+class QorPhotonMap;
+class QorRenderSettings;
+class QorScriptProcessor;
+class QorShaderCompiler;
+class QorStructAnimation;
+class QorStructEnviorment;
+class QorStructGlobal;
+class QorStructGrid;
+class QorStructPreferences;
+class QorViewState;
+class QorWorld;
+class QorWorldNode;
+
+// The one global engine object: it owns every engine manager, the class-descriptor registries,
+// the world, the scene and configuration records, the interpreter and the photon maps for the
+// whole run, keeps the busy word that keeps a view's painting and the render thread's scene
+// evaluation apart, saves and loads the scene root chunk, reads and writes the configuration
+// file, resets the engine for a new scene and builds the default scene. It sends as "QorGlobal".
+//
+// It is built explicitly by the engine start-up (QorEngine), never as a static of its own.
+// Main thread only, except the busy word and the two request flags.
+//
+// Chunk 0x1000: header | resources 0x1100 | world 0x1200 | photon maps 0x7100, 0x7200, 0x7300 |
+// editing state 0x8200 | four view states 0x8500 | render settings 0x8400 | animation time 0x8600 |
+// environment 0x8800 | POV-Ray export settings 0x8700.
+class QorGlobal {
+public:
+    enum BusyState : int32_t { kBusyFree = 0, kBusyPainting = 1, kBusyRendering = 2, kBusyCrashed = 3 };
+    static constexpr int kViewCount = 4;
+    static constexpr int kMenuCount = 5;
+    static constexpr int kPhotonMapCount = 3;
+    static constexpr int kEditorBridgeCount = 3;
+    static constexpr int kEditorToolCount = 12;
+    static constexpr int32_t kBroadcastParam = 255;
+    static constexpr const char* kSenderName = "QorGlobal";
+    static constexpr const char* kDefaultCameraName = "Default Camera";
+    static constexpr const char* kDefaultTargetName = "Default Camera.Target";
+
+    // The step of the default scene that puts a camera constructor on the camera's stack and
+    // evaluates it; the constructors install it. None installed: the step does nothing.
+    using CameraConstructorStep = void (*)(QorWorldNode* camera);
+    static void SetCameraConstructorStep(CameraConstructorStep step);
+
+    QorGlobal();
+    QorGlobal(const QorGlobal&) = delete;
+    QorGlobal& operator=(const QorGlobal&) = delete;
+    ~QorGlobal();
+
+    // The instance alive now, or null.
+    static QorGlobal* Get();
+
+    // Empties the engine for a new scene; the default scene is not built.
+    void Reset();
+    // Textures, materials, then the environment; the world is left to the caller.
+    void SetTime(double time);
+    bool IsAnimatedAt(double time) const;
+
+    int32_t GetSaveSize(int flags) const;
+    int Save(uint8_t* buffer, int offset) const;
+    // Another tag or version is skipped by its length and nothing read. A damaged chunk fails
+    // with QOR_LOAD_FAILED and leaves the scene as it was before the call; when the damage shows
+    // only after some records were read, the scene is put back from a copy saved first, which
+    // empties the undo lists and the selection.
+    int Load(const QorLoadBuffer& buffer, int offset);
+
+    void CreateDefaultScene();
+
+    // The configuration file at its default place, or at the path given.
+    bool SaveConfig();
+    bool SaveConfig(const std::string& path);
+    QorConfigLoadResult LoadConfig();
+    QorConfigLoadResult LoadConfig(const std::string& path);
+
+    // The busy word. SetBusyState never changes a word of 3. WaitAndSetBusyState does nothing
+    // when the word already is the state or 3; otherwise it waits until the word is 0 or 3 and
+    // takes it in one atomic step, so no two threads can hold it.
+    void SetBusyState(int32_t state);
+    void WaitAndSetBusyState(int32_t state);
+    int32_t GetBusyState() const { return busy_.load(); }
+
+    std::atomic<uint8_t>& ExitRequested() { return exitRequested_; }
+    std::atomic<uint8_t>& RenderStopRequested() { return renderStopRequested_; }
+
+    CCorvaneApp* GetApplication() const { return application_; }
+    void SetApplication(CCorvaneApp* application) { application_ = application; }
+    CMainFrame* GetMainFrame() const { return mainFrame_; }
+    void SetMainFrame(CMainFrame* frame) { mainFrame_ = frame; }
+    QorDrawingSystem* GetDrawingSystem() const { return drawingSystem_; }
+    bool IsDirect3DAvailable() const { return direct3DAvailable_ != 0; }
+    bool IsDirect3DOn() const { return direct3DOn_ != 0; }
+
+    QorKeyboardManager& GetKeyboardManager() { return keyboard_; }
+    QorMessageManager& GetBus() { return bus_; }
+    QorScriptManager& GetScriptManager() { return scripts_; }
+    QorResourceManager& GetResourceManager() { return resources_; }
+    QorSelectionManager& GetSelection() { return selection_; }
+    QorEventManager& GetEventLog() { return events_; }
+    QorHistoryManager& GetHistory() { return history_; }
+    QorKeyState& GetKeyState() { return keyState_; }
+    QorModifierRegistry& GetModifierRegistry() { return modifiers_; }
+    QorConstrainDescriptorList& GetConstrainDescriptors() { return constraints_; }
+    QorTextureRegistry& GetTextureRegistry() { return textures_; }
+    QorCurveConstructorDescriptorList& GetCurveConstructorDescriptors() { return curveConstructors_; }
+    QorSurfaceToolDescriptorList& GetSurfaceToolDescriptors() { return surfaceTools_; }
+    QorHistoryAgent& GetHistoryAgent() { return historyAgent_; }
+    QorProfiler& GetProfiler() { return profiler_; }
+
+    QorStructGlobal* GetEditingState() const { return editingState_; }
+    // Null outside 0 .. 3.
+    QorViewState* GetViewState(int index) const;
+    QorRenderSettings* GetRenderSettings() const { return renderSettings_; }
+    QorStructAnimation* GetAnimation() const { return animation_; }
+    QorStructEnviorment* GetEnvironment() const { return environment_; }
+    QorKeyNames* GetKeyNames() const { return keyNames_; }
+    QorPOVExportSettings* GetPOVExportSettings() const { return povSettings_; }
+    QorStructPreferences* GetPreferences() const { return preferences_; }
+    QorColorScheme* GetColorScheme() const { return colorScheme_; }
+    QorStructGrid* GetViewGrid() const { return grids_[0]; }
+    QorStructGrid* GetAnimationGrid() const { return grids_[1]; }
+    QorImagePathList* GetImagePaths() const { return imagePaths_; }
+    // "Main Menu", "Animation Menu", "View Context Menu", "View Secondary Menu", "Outliner (Nodes)
+    // Menu"; null outside 0 .. 4.
+    QorMenuItem* GetMenu(int index) const;
+    QorWorld* GetWorld() const { return world_; }
+    QorScriptProcessor* GetInterpreter() const { return interpreter_; }
+    // The global, caustics and media maps; null outside 0 .. 2.
+    QorPhotonMap* GetPhotonMap(int index) const;
+
+private:
+    // What the world asks of the engine: the selection, the colour scheme, the sort switches.
+    class SceneServices : public QorSceneServices {
+    public:
+        explicit SceneServices(QorGlobal& global) : global_(global) {}
+        void Deselect(int32_t nodeId) override;
+        bool GetDefaultNodeColor(QorColor& color) override;
+        int GetTreeSortFlags() override;
+
+    private:
+        QorGlobal& global_;
+    };
+
+    // The interpreter is made with the command manager, which keeps a reference to it; it joins
+    // the bus only in the construction's first step, so it is the bus's third client.
+    QorScriptProcessor& MakeInterpreter();
+    void CreateWorld();
+    void DestroyWorld();
+    // The chunk's 14 records, each a whole chunk of its own tag, in order within the root.
+    static bool HasSoundLayout(const QorLoadBuffer& root, int offset, int end);
+    int LoadRecords(const QorLoadBuffer& root, int offset);
+    QorConfigRecords ConfigRecords();
+
+    std::atomic<int32_t> busy_{kBusyFree};
+    std::atomic<uint8_t> exitRequested_{0};
+    std::atomic<uint8_t> renderStopRequested_{0};
+    CCorvaneApp* application_ = nullptr;
+    CMainFrame* mainFrame_ = nullptr;
+    // Made by the viewport; none in an engine without a display.
+    QorDrawingSystem* drawingSystem_ = nullptr;
+    uint8_t direct3DAvailable_ = 1;
+    uint8_t direct3DOn_ = 1;
+    QorScriptProcessor* interpreter_ = nullptr;
+
+    QorStartupTrace::Mark keyboardMark_{"QorKeyboardManager"};
+    QorKeyboardManager keyboard_;
+    QorStartupTrace::Mark busMark_{"QorMessageManager"};
+    QorMessageManager bus_;
+    QorStartupTrace::Mark scriptsMark_{"QorScriptManager"};
+    QorScriptManager scripts_;
+    QorStartupTrace::Mark resourcesMark_{"QorResourceManager"};
+    QorResourceManager resources_;
+    QorStartupTrace::Mark selectionMark_{"QorSelectionManager"};
+    QorSelectionManager selection_;
+    QorStartupTrace::Mark eventsMark_{"QorEventManager"};
+    QorEventManager events_;
+    QorStartupTrace::Mark historyMark_{"QorHistoryManager"};
+    QorHistoryManager history_;
+    QorStartupTrace::Mark keyStateMark_{"QorKeyState"};
+    QorKeyState keyState_;
+    QorStartupTrace::Mark modifiersMark_{"QorModifierRegistry"};
+    QorModifierRegistry modifiers_;
+    QorStartupTrace::Mark constraintsMark_{"QorConstrainDescriptorList"};
+    QorConstrainDescriptorList constraints_;
+    QorStartupTrace::Mark texturesMark_{"QorTextureRegistry"};
+    QorTextureRegistry textures_;
+    QorStartupTrace::Mark curveConstructorsMark_{"QorCurveConstructorDescriptorList"};
+    QorCurveConstructorDescriptorList curveConstructors_;
+    QorStartupTrace::Mark surfaceToolsMark_{"QorSurfaceToolDescriptorList"};
+    QorSurfaceToolDescriptorList surfaceTools_;
+
+    QorStructGlobal* editingState_ = nullptr;
+    std::array<QorViewState*, kViewCount> viewStates_{};
+    QorRenderSettings* renderSettings_ = nullptr;
+    QorStructAnimation* animation_ = nullptr;
+    QorStructEnviorment* environment_ = nullptr;
+    QorKeyNames* keyNames_ = nullptr;
+    QorPOVExportSettings* povSettings_ = nullptr;
+    QorStructPreferences* preferences_ = nullptr;
+    QorColorScheme* colorScheme_ = nullptr;
+    std::array<QorStructGrid*, 2> grids_{};
+    QorImagePathList* imagePaths_ = nullptr;
+    std::array<QorMenuItem*, kMenuCount> menus_{};
+    QorWorld* world_ = nullptr;
+    SceneServices services_{*this};
+    // Made by the viewport's editors; none in an engine without a display.
+    std::array<QorEditorBridge*, kEditorBridgeCount> editorBridges_{};
+    void* currentTool_ = nullptr;
+    std::array<uint8_t, 3> toolFlags_{};
+    std::array<QorEditorTool*, kEditorToolCount> editorTools_{};
+    // Made by the shading language; none until it exists.
+    QorShaderCompiler* shaderCompiler_ = nullptr;
+    std::array<QorPhotonMap*, kPhotonMapCount> photonMaps_{};
+
+    QorStartupTrace::Mark historyAgentMark_{"QorHistoryAgent"};
+    QorHistoryAgent historyAgent_;
+    QorStartupTrace::Mark profilerMark_{"QorProfiler"};
+    QorProfiler profiler_;
+};

@@ -1,0 +1,526 @@
+#include "scene/QorModifierStack.h"
+#include "scene/QorCollapsedConstructor.h"
+
+#include "core/QorChunkTags.h"
+#include "scene/QorDependenciesManager.h"
+#include "core/QorMessageManager.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierContext.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <atomic>
+#include <cassert>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Entry id, class id and at least a chunk header.
+constexpr int kMinEntrySize = 16;
+// Count, current entry id, next entry id and the two flags around the entries.
+constexpr int32_t kFixedSize = 8 + 4 + 4 + 4 + 2;
+constexpr int32_t kEntryPrefixSize = 8;
+
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
+std::atomic<const QorModifierRegistry*> gRegistry{nullptr};
+std::atomic<const QorModifierRegistry*> gBuiltInRegistry{nullptr};
+
+const QorModifierRegistry& BuiltInRegistry() {
+    if (const QorModifierRegistry* builtIn = gBuiltInRegistry.load())
+        return *builtIn;
+    static const QorModifierRegistry empty;
+    return empty;
+}
+
+} // namespace
+
+QorModifierStack::QorModifierStack(QorWorldNode* owner) : owner_(owner) {}
+
+QorModifierStack::~QorModifierStack() {
+    Clear();
+}
+
+void QorModifierStack::AssertMainThread() const {
+    assert(std::this_thread::get_id() == kMainThread && "the transformation stack changes on the main thread only");
+}
+
+void QorModifierStack::SetBuiltInRegistry(const QorModifierRegistry* registry) {
+    gBuiltInRegistry.store(registry);
+}
+
+void QorModifierStack::SetRegistry(const QorModifierRegistry* registry) {
+    gRegistry.store(registry);
+}
+
+const QorModifierRegistry& QorModifierStack::GetRegistry() {
+    const QorModifierRegistry* registry = gRegistry.load();
+    return registry != nullptr ? *registry : BuiltInRegistry();
+}
+
+QorResourceManager* QorModifierStack::GetResourceManager() const {
+    if (owner_ == nullptr || owner_->GetWorld() == nullptr)
+        return nullptr;
+    return owner_->GetWorld()->GetResourceManager();
+}
+
+void QorModifierStack::RemoveResult(int32_t id) const {
+    if (id < 0)
+        return;
+    if (QorResourceManager* manager = GetResourceManager())
+        manager->Remove(id);
+}
+
+// --- Entries ---
+
+QorModifierStackEntry* QorModifierStack::Insert(QorModifier* modifier, const QorModifierDescriptor* descriptor,
+                                                int index, int32_t cachedResultId) {
+    if (loading_ == 0)
+        AssertMainThread();
+    if (modifier == nullptr)
+        return nullptr;
+    modifier->SetId(loading_ != 0 ? storedId_ : nextEntryId_++);
+    modifier->SetStack(this);
+    modifier->AddRef();
+    auto* entry = new QorModifierStackEntry{modifier, descriptor, cachedResultId};
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (index < 0)
+            index = 0;
+        if (static_cast<size_t>(index) >= entries_.size())
+            entries_.push_back(entry);
+        else
+            entries_.insert(entries_.begin() + index, entry);
+    }
+    if (loading_ == 0)
+        current_ = modifier;
+    return entry;
+}
+
+QorModifierStackEntry* QorModifierStack::Append(QorModifier* modifier, const QorModifierDescriptor* descriptor,
+                                                int32_t cachedResultId) {
+    return Insert(modifier, descriptor, GetCount(), cachedResultId);
+}
+
+void QorModifierStack::Remove(QorModifier* modifier) {
+    AssertMainThread();
+    const int index = IndexOf(modifier);
+    if (index < 0)
+        return;
+    if (current_ == modifier)
+        current_ = nullptr;
+    QorModifierStackEntry* entry = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        entry = entries_[static_cast<size_t>(index)];
+        entries_.erase(entries_.begin() + index);
+    }
+    RemoveResult(entry->cachedResultId);
+    delete entry;
+    modifier->Release();
+}
+
+void QorModifierStack::Clear() {
+    while (QorModifierStackEntry* entry = GetEntry(0))
+        Remove(entry->modifier);
+}
+
+int32_t QorModifierStack::GetCount() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return static_cast<int32_t>(entries_.size());
+}
+
+QorModifierStackEntry* QorModifierStack::GetEntry(int index) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (index < 0 || static_cast<size_t>(index) >= entries_.size())
+        return nullptr;
+    return entries_[static_cast<size_t>(index)];
+}
+
+QorModifierStackEntry* QorModifierStack::FindEntryById(int32_t entryId) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (QorModifierStackEntry* entry : entries_) {
+        if (entry->modifier->GetId() == entryId)
+            return entry;
+    }
+    return nullptr;
+}
+
+int QorModifierStack::IndexOf(const QorModifier* modifier) const {
+    if (modifier == nullptr)
+        return -1;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->modifier == modifier)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void QorModifierStack::SetCurrent(QorModifier* modifier) {
+    AssertMainThread();
+    if (modifier == nullptr || IndexOf(modifier) >= 0)
+        current_ = modifier;
+}
+
+void QorModifierStack::MoveUp(QorModifier* modifier) {
+    AssertMainThread();
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const int index = IndexOf(modifier);
+    if (index > 0)
+        std::swap(entries_[static_cast<size_t>(index)], entries_[static_cast<size_t>(index - 1)]);
+}
+
+void QorModifierStack::MoveDown(QorModifier* modifier) {
+    AssertMainThread();
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const int index = IndexOf(modifier);
+    if (index >= 0 && static_cast<size_t>(index) + 1 < entries_.size())
+        std::swap(entries_[static_cast<size_t>(index)], entries_[static_cast<size_t>(index + 1)]);
+}
+
+// --- Evaluation ---
+
+void QorModifierStack::Evaluate(QorModifier* unused) {
+    ++evaluationCount_;
+    QorResourceManager* manager = GetResourceManager();
+    QorModifierContext context(owner_, manager);
+    for (int i = 0;; ++i) {
+        QorModifierStackEntry* entry = GetEntry(i);
+        if (entry == nullptr)
+            break;
+        if (!entry->modifier->IsEnabled())
+            continue;
+        context.SetOutput(manager != nullptr && entry->cachedResultId >= 0 ? manager->Find(entry->cachedResultId, false)
+                                                                           : nullptr);
+        entry->modifier->Modify(context);
+        QorResource* output = context.GetOutput();
+        if (output == nullptr)
+            break;
+        entry->cachedResultId = output->GetId();
+        context.SetInput(output);
+    }
+    finalResultId_ = context.GetInput() != nullptr ? context.GetInput()->GetId() : -1;
+    UpdateDisplayedResult();
+    if (cacheResults_ == 0) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        for (QorModifierStackEntry* entry : entries_) {
+            const int32_t id = entry->cachedResultId;
+            if (id != -1 && id != displayedResultId_ && id != finalResultId_) {
+                RemoveResult(id);
+                entry->cachedResultId = -1;
+            }
+        }
+    }
+    // The pass marks each node once, so a cycle of links ends.
+    if (owner_ != nullptr)
+        owner_->GetDependencies().EvaluateDependentStacks();
+}
+
+void QorModifierStack::UpdateDisplayedResult() {
+    if (showEndResult_ != 0) {
+        displayedResultId_ = finalResultId_;
+        return;
+    }
+    const int index = IndexOf(current_);
+    if (index >= 0)
+        displayedResultId_ = GetEntry(index)->cachedResultId;
+}
+
+void QorModifierStack::SetCacheResults(bool cache) {
+    AssertMainThread();
+    cacheResults_ = cache ? 1 : 0;
+    Evaluate();
+}
+
+void QorModifierStack::SetShowEndResult(bool show) {
+    AssertMainThread();
+    showEndResult_ = show ? 1 : 0;
+    Evaluate();
+}
+
+void QorModifierStack::SetTime(double time) {
+    bool animated = false;
+    for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i) {
+        if (entry->modifier->IsAnimated()) {
+            entry->modifier->SetTime(time);
+            animated = true;
+        }
+    }
+    if (animated)
+        Evaluate();
+}
+
+bool QorModifierStack::HasKeyAtTime(double time) const {
+    for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i) {
+        if (entry->modifier->IsKeyAtTime(time))
+            return true;
+    }
+    return false;
+}
+
+void QorModifierStack::MarkDeleted() {
+    for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i)
+        entry->modifier->MarkDeleted();
+}
+
+void QorModifierStack::MarkRestored() {
+    for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i)
+        entry->modifier->MarkRestored();
+}
+
+bool QorModifierStack::DrawModifier(CQorEditView* view, QorModifier* modifier) {
+    if (modifier == nullptr)
+        return false;
+    bool drew = modifier->DrawGizmo(view);
+    QorResourceManager* manager = GetResourceManager();
+    const int index = IndexOf(modifier);
+    if (manager == nullptr || index < 0)
+        return drew;
+    const QorModifierStackEntry* before = GetEntry(index - 1);
+    QorResource* input = before != nullptr ? manager->Find(before->cachedResultId, false) : nullptr;
+    QorResource* output = manager->Find(GetEntry(index)->cachedResultId, false);
+    const auto drawEach = [&](QorResource* resource, bool isInput) {
+        if (resource == nullptr || resource->GetKind() != QorResource::kObject)
+            return;
+        const auto* object = static_cast<QorObject*>(resource);
+        for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+            QorSurface* surface = object->GetSurface(i);
+            const int32_t kind = surface->GetKind();
+            if (kind >= QorSurface::kNURBS && kind <= QorSurface::kHeightField)
+                continue;
+            if (kind == QorSurface::kPolygonal) {
+                auto* polygonal = static_cast<QorSurfacePolygonal*>(surface);
+                drew |= isInput ? modifier->DrawInputPolygonal(view, polygonal)
+                                : modifier->DrawOutputPolygonal(view, polygonal);
+            } else {
+                drew |=
+                    isInput ? modifier->DrawInputSurface(view, surface) : modifier->DrawOutputSurface(view, surface);
+            }
+        }
+    };
+    drawEach(input, true);
+    drawEach(output, false);
+    return drew;
+}
+
+// --- Collapse ---
+
+bool QorModifierStack::Collapse(QorModifier* upTo) {
+    AssertMainThread();
+    const int count = GetCount();
+    if (count == 0)
+        return false;
+    int last = IndexOf(upTo);
+    if (last < 0)
+        last = count - 1;
+
+    // Every stage runs before anything is taken out, so a failing stage loses nothing.
+    QorResourceManager* manager = GetResourceManager();
+    QorModifierContext context(owner_, manager);
+    for (int i = 0; i <= last; ++i) {
+        QorModifierStackEntry* entry = GetEntry(i);
+        context.SetOutput(manager != nullptr && entry->cachedResultId >= 0 ? manager->Find(entry->cachedResultId, false)
+                                                                           : nullptr);
+        entry->modifier->Modify(context);
+        QorResource* output = context.GetOutput();
+        if (output == nullptr) {
+            if (QorMessageManager* bus = QorMessageManager::Global())
+                bus->PostStatusText("Failed to collapse transformations!", kStatusKindError);
+            return false;
+        }
+        entry->cachedResultId = output->GetId();
+        context.SetInput(output);
+    }
+    QorResource* result = context.GetInput();
+
+    const QorModifierDescriptor* descriptor = GetRegistry().FindByClassId(QorCollapsedConstructor::kCollapsedClassId);
+    QorModifier* made = descriptor != nullptr ? descriptor->Create(this, 0) : nullptr;
+    auto* collapsed = dynamic_cast<QorCollapsedConstructor*>(made);
+    if (collapsed == nullptr) {
+        delete made;
+        if (QorMessageManager* bus = QorMessageManager::Global())
+            bus->PostStatusText("Failed to collapse transformations!", kStatusKindError);
+        return false;
+    }
+    for (int i = 0; i <= last; ++i) {
+        QorModifierStackEntry* entry = GetEntry(0);
+        collapsed->AddCollapsedName(entry->modifier->GetName());
+        // The last stage's result is the new constructor's; the others go with their entries.
+        if (entry->cachedResultId == result->GetId())
+            entry->cachedResultId = -1;
+        Remove(entry->modifier);
+    }
+
+    if (result->GetKind() == QorResource::kObject && owner_ != nullptr) {
+        const auto* object = static_cast<QorObject*>(result);
+        QorSurfaceInfoList& records = owner_->GetSurfaceInfos();
+        for (int i = records.GetCount() - 1; i >= 0; --i) {
+            QorSurfaceInfo* record = records.GetAt(i);
+            if (object->FindSurfaceByInfoId(record->GetId()) == nullptr)
+                records.Remove(record);
+        }
+    }
+    collapsed->SetResource(result);
+    Insert(made, made->GetDescriptor(), 0, -1);
+    return true;
+}
+
+int32_t QorModifierStack::GetConstructorClassId() const {
+    const QorModifierStackEntry* entry = GetEntry(0);
+    return entry != nullptr && entry->descriptor != nullptr ? entry->descriptor->GetClassId() : -1;
+}
+
+QorResource* QorModifierStack::GetConstructorResource() const {
+    const QorModifierStackEntry* entry = GetEntry(0);
+    QorResourceManager* manager = GetResourceManager();
+    if (entry == nullptr || manager == nullptr)
+        return nullptr;
+    return manager->Find(entry->cachedResultId, false);
+}
+
+// --- Persistence ---
+
+int32_t QorModifierStack::GetSaveSize(int flags) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    int32_t size = kFixedSize;
+    for (const QorModifierStackEntry* entry : entries_)
+        size += kEntryPrefixSize + entry->modifier->GetSaveSize(flags);
+    return size;
+}
+
+int QorModifierStack::Save(uint8_t* buffer, int offset) const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_MODIFIER_STACK, QorModifierStack::GetSaveSize(0));
+    offset = QorChunk::WriteInt32(buffer, offset, static_cast<int32_t>(entries_.size()));
+    for (const QorModifierStackEntry* entry : entries_) {
+        offset = QorChunk::WriteInt32(buffer, offset, entry->modifier->GetId());
+        offset =
+            QorChunk::WriteInt32(buffer, offset, entry->descriptor != nullptr ? entry->descriptor->GetClassId() : -1);
+        offset = entry->modifier->Save(buffer, offset);
+    }
+    const int index = IndexOf(current_);
+    offset = QorChunk::WriteInt32(buffer, offset, index >= 0 ? current_->GetId() : -1);
+    offset = QorChunk::WriteInt32(buffer, offset, nextEntryId_);
+    offset = QorChunk::WriteUInt8(buffer, offset, cacheResults_);
+    return QorChunk::WriteUInt8(buffer, offset, showEndResult_);
+}
+
+int QorModifierStack::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(QOR_CHUNK_MODIFIER_STACK))
+        return header.end;
+
+    // Read into a stack of its own first, so that damage leaves this one as it was.
+    QorModifierStack loaded(owner_);
+    const QorModifierRegistry& registry = GetRegistry();
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    int32_t count = 0;
+    next = QorChunk::ReadCount(chunk, next, count, kMinEntrySize);
+    loaded.loading_ = 1;
+    for (int32_t i = 0; i < count && next >= 0; ++i) {
+        int32_t entryId = 0;
+        int32_t classId = 0;
+        QorChunkHeader entry;
+        if ((next = QorChunk::ReadInt32(chunk, next, entryId)) < 0 ||
+            (next = QorChunk::ReadInt32(chunk, next, classId)) < 0 || QorChunk::ReadHeader(chunk, next, entry) < 0) {
+            next = QOR_LOAD_FAILED;
+            break;
+        }
+        const QorModifierDescriptor* descriptor = registry.FindByClassId(classId);
+        QorModifier* modifier = descriptor != nullptr ? descriptor->Create(&loaded, 1) : nullptr;
+        if (modifier == nullptr) {
+            loaded.skippedClassIds_.push_back(classId);
+            next = entry.end;
+            continue;
+        }
+        if (modifier->Load(chunk.Limit(entry.end), next) < 0) {
+            modifier->AddRef();
+            modifier->Release();
+            next = QOR_LOAD_FAILED;
+            break;
+        }
+        next = entry.end;
+        loaded.storedId_ = entryId;
+        loaded.Append(modifier, descriptor, -1);
+    }
+    int32_t currentId = -1;
+    int32_t nextEntryId = 1;
+    uint8_t cacheResults = 1;
+    uint8_t showEndResult = 1;
+    next = QorChunk::ReadInt32(chunk, next, currentId);
+    next = QorChunk::ReadInt32(chunk, next, nextEntryId);
+    next = QorChunk::ReadUInt8(chunk, next, cacheResults);
+    next = QorChunk::ReadUInt8(chunk, next, showEndResult);
+    loaded.loading_ = 0;
+    if (next < 0) {
+        // What the damaged data named belongs to whoever filed it, not to these copies.
+        for (QorModifierStackEntry* entry : loaded.entries_) {
+            if (auto* collapsed = dynamic_cast<QorCollapsedConstructor*>(entry->modifier))
+                collapsed->ForgetResource();
+        }
+        return QOR_LOAD_FAILED;
+    }
+
+    Clear();
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        entries_.swap(loaded.entries_);
+    }
+    for (QorModifierStackEntry* entry : entries_)
+        entry->modifier->SetStack(this);
+    skippedClassIds_ = std::move(loaded.skippedClassIds_);
+    current_ = nullptr;
+    if (currentId >= 0) {
+        if (QorModifierStackEntry* entry = FindEntryById(currentId))
+            current_ = entry->modifier;
+    }
+    nextEntryId_ = nextEntryId;
+    cacheResults_ = cacheResults;
+    showEndResult_ = showEndResult;
+    displayedResultId_ = -1;
+    finalResultId_ = -1;
+    return header.end;
+}
+
+void QorModifierStack::CopyFrom(QorWorldNode* owner, const QorModifierStack& other) {
+    AssertMainThread();
+    if (&other == this)
+        return;
+    Clear();
+    owner_ = owner;
+    current_ = nullptr;
+    nextEntryId_ = other.nextEntryId_;
+    storedId_ = other.storedId_;
+    cacheResults_ = other.cacheResults_;
+    showEndResult_ = other.showEndResult_;
+    loading_ = 0;
+    displayedResultId_ = -1;
+    finalResultId_ = -1;
+    QorModifier* currentClone = nullptr;
+    QorModifier* lastClone = nullptr;
+    for (int i = 0; const QorModifierStackEntry* source = other.GetEntry(i); ++i) {
+        QorModifier* clone = source->modifier->Clone(this, 0);
+        if (clone == nullptr)
+            continue;
+        Append(clone, source->descriptor, -1);
+        clone->SetId(source->modifier->GetId());
+        if (source->modifier == other.current_)
+            currentClone = clone;
+        lastClone = clone;
+    }
+    current_ = currentClone != nullptr ? currentClone : lastClone;
+    Evaluate();
+}

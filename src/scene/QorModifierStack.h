@@ -1,0 +1,156 @@
+#pragma once
+
+#include "core/QorChunk.h"
+#include "core/QorString.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CQorEditView;
+class QorModifier;
+class QorModifierDescriptor;
+class QorModifierRegistry;
+class QorResource;
+class QorResourceManager;
+class QorWorldNode;
+
+// One transformation of a stack: the modifier (one reference held), its class descriptor and the
+// id of its last result in the resource manager (-1 none).
+struct QorModifierStackEntry {
+    QorModifier* modifier = nullptr;
+    const QorModifierDescriptor* descriptor = nullptr;
+    int32_t cachedResultId = -1;
+};
+
+// The transformation stack embedded in every world node: the constructor at entry 0 and the
+// deformers after it. Evaluating runs every enabled entry from entry 0 and files each stage's
+// result under the id its entry keeps, so views and dependent nodes keep valid ids.
+//
+// Chunk 0x6010: header | count i32 | per entry: entry id i32, class id i32, the modifier's class
+// chunk | current entry id i32 (-1 none) | next entry id i32 | cache-results u8 | show-end-result
+// u8. Cached result ids are not saved.
+//
+// The operations that change the stack run on the main thread only (asserted); the render thread
+// evaluates and follows the time while the main thread waits. A scene being read may build its
+// stacks on the engine's loading thread: Load builds a stack of its own before taking it over.
+class QorModifierStack {
+public:
+    // The constructors whose resource a node hands out as its camera or light.
+    static constexpr int32_t kClassLightConstructor = 416;
+    static constexpr int32_t kClassCameraConstructor = 432;
+    static constexpr int32_t kClassEditableResource = 448;
+    static constexpr int32_t kStatusKindError = 4;
+
+    explicit QorModifierStack(QorWorldNode* owner = nullptr);
+    QorModifierStack(const QorModifierStack&) = delete;
+    QorModifierStack& operator=(const QorModifierStack&) = delete;
+    // Clear.
+    ~QorModifierStack();
+
+    QorWorldNode* GetOwner() const { return owner_; }
+    void SetOwner(QorWorldNode* owner) { owner_ = owner; }
+
+    // --- Entries ---
+
+    // Gives the modifier the next entry id (the stored id while loading) and a reference, and
+    // inserts it before the index (appends for an index not below the count); it becomes current
+    // unless loading. Evaluates nothing. Null for a null modifier.
+    QorModifierStackEntry* Insert(QorModifier* modifier, const QorModifierDescriptor* descriptor, int index,
+                                  int32_t cachedResultId);
+    QorModifierStackEntry* Append(QorModifier* modifier, const QorModifierDescriptor* descriptor,
+                                  int32_t cachedResultId);
+    // A modifier this stack holds: its cached result removed, its entry freed, its reference
+    // released, current cleared when it was current. Any other modifier is left alone.
+    void Remove(QorModifier* modifier);
+    void Clear();
+    int32_t GetCount() const;
+    // Null outside 0 .. count - 1.
+    QorModifierStackEntry* GetEntry(int index) const;
+    QorModifierStackEntry* FindEntryById(int32_t entryId) const;
+    // -1 when the modifier is not in the stack.
+    int IndexOf(const QorModifier* modifier) const;
+
+    QorModifier* GetCurrent() const { return current_; }
+    // A member of the stack or null; anything else leaves the current entry as it was. Not undoable.
+    void SetCurrent(QorModifier* modifier);
+    void MoveUp(QorModifier* modifier);
+    void MoveDown(QorModifier* modifier);
+
+    // --- Evaluation ---
+
+    // Every enabled entry from entry 0; a stage without a result ends it. Then the displayed
+    // result, the cache and the dependent nodes (each at most once per pass).
+    void Evaluate(QorModifier* unused = nullptr);
+    void Update() { Evaluate(); }
+    void SetCacheResults(bool cache);
+    void SetShowEndResult(bool show);
+    bool IsCachingResults() const { return cacheResults_ != 0; }
+    bool IsShowingEndResult() const { return showEndResult_ != 0; }
+    void UpdateDisplayedResult();
+    int32_t GetDisplayedResultId() const { return displayedResultId_; }
+    int32_t GetFinalResultId() const { return finalResultId_; }
+    // How often Evaluate ran.
+    int64_t GetEvaluationCount() const { return evaluationCount_; }
+
+    // Applies the time to the animated modifiers (disabled ones too) and evaluates when any was.
+    void SetTime(double time);
+    bool HasKeyAtTime(double time) const;
+    void MarkDeleted();
+    void MarkRestored();
+    void ActivateLinks() { MarkRestored(); }
+    void DeactivateLinks() { MarkDeleted(); }
+    // The modifier's gizmo, then its input and output surfaces; true when any drew.
+    bool DrawModifier(CQorEditView* view, QorModifier* modifier);
+
+    // Folds the entries from 0 up to and including the modifier (all for null or a stranger)
+    // into one editable-resource constructor at entry 0, made current; not evaluated. An empty
+    // stack is left as it is; a stage without a result posts "Failed to collapse
+    // transformations!" and puts back the entries it had folded. True when collapsed.
+    bool Collapse(QorModifier* upTo);
+
+    // The class id of the constructor at entry 0, -1 for an empty stack.
+    int32_t GetConstructorClassId() const;
+    // The resource the constructor at entry 0 produced (its cached result), without a reference.
+    QorResource* GetConstructorResource() const;
+    QorResourceManager* GetResourceManager() const;
+
+    // --- Persistence and copies ---
+
+    int32_t GetSaveSize(int flags) const;
+    int Save(uint8_t* buffer, int offset) const;
+    // Another tag or version is skipped by its length. An entry whose class is unknown or not
+    // built is skipped by its class chunk length and reported (GetSkippedClassIds). Damage fails
+    // with QOR_LOAD_FAILED, the stack left as it was. Not evaluated: the node calls Update.
+    int Load(const QorLoadBuffer& buffer, int offset);
+    // The class ids of the entries the last Load passed over.
+    const std::vector<int32_t>& GetSkippedClassIds() const { return skippedClassIds_; }
+    // Clones of the other's modifiers under their entry ids, then evaluates.
+    void CopyFrom(QorWorldNode* owner, const QorModifierStack& other);
+
+    // The registry Load creates modifiers from; the global engine object installs it. Without
+    // one, the built-in registry is used: the composition root installs that at start (a registry
+    // of the built-in class table); with neither, no class can be made.
+    static void SetRegistry(const QorModifierRegistry* registry);
+    static void SetBuiltInRegistry(const QorModifierRegistry* registry);
+    static const QorModifierRegistry& GetRegistry();
+
+private:
+    void RemoveResult(int32_t id) const;
+    void AssertMainThread() const;
+
+    QorWorldNode* owner_;
+    std::vector<QorModifierStackEntry*> entries_;
+    // Guards access by index against a render thread reading while the list changes.
+    mutable std::recursive_mutex lock_;
+    QorModifier* current_ = nullptr;
+    int32_t nextEntryId_ = 1;
+    int32_t storedId_ = 0;
+    uint8_t loading_ = 0;
+    uint8_t cacheResults_ = 1;
+    uint8_t showEndResult_ = 1;
+    int32_t displayedResultId_ = -1;
+    int32_t finalResultId_ = -1;
+    int64_t evaluationCount_ = 0;
+    std::vector<int32_t> skippedClassIds_;
+};

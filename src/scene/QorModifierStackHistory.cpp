@@ -1,0 +1,185 @@
+#include "scene/QorModifierStackHistory.h"
+
+#include "core/QorHistoryRecord.h"
+#include "scene/QorCollapsedConstructor.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The opposite of a record taken from the undo list goes to the redo list.
+bool OppositeIsRedo(const QorHistoryRecord& record) {
+    return record.GetRedoFlag() == 0;
+}
+
+QorHistoryRecord* Opposite(const QorHistoryRecord& record, int32_t kind, const QorString& description,
+                           QorWorldNode* node) {
+    auto* opposite = new QorHistoryRecord(kind, description);
+    opposite->SetRedoFlag(OppositeIsRedo(record) ? 1 : 0);
+    opposite->SetTarget(node);
+    return opposite;
+}
+
+// Puts a held modifier back at the index under the id it had.
+void Restore(QorModifierStack& stack, QorModifier* modifier, int index) {
+    const int32_t id = modifier->GetId();
+    modifier->RelinkSources();
+    modifier->SetHidden(false);
+    stack.Insert(modifier, modifier->GetDescriptor(), index, -1);
+    modifier->SetId(id);
+}
+
+} // namespace
+
+bool QorModifierStackHistory::Handles(int32_t kind) {
+    return kind >= kAdd && kind <= kDisable;
+}
+
+QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
+    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
+    if (node == nullptr || !Handles(record.GetKind()))
+        return nullptr;
+    QorModifierStack& stack = node->GetStack();
+    const int32_t kind = record.GetKind();
+    const bool redo = OppositeIsRedo(record);
+    QorModifierStackEntry* entry = record.GetIdCount() > 0 ? stack.FindEntryById(record.GetId(0)) : nullptr;
+    QorModifier* m = entry != nullptr ? entry->modifier : nullptr;
+    QorHistoryRecord* opposite = nullptr;
+
+    switch (kind) {
+    case kAdd:
+        if (m == nullptr)
+            return nullptr;
+        opposite =
+            Opposite(record, kRemove,
+                     QorString(redo ? "Transformation Remove - " : "Transformation Add - ") + m->GetName(), node);
+        opposite->SetModifier(0, m);
+        opposite->SetId(0, stack.IndexOf(m));
+        m->UnlinkSources();
+        m->SetHidden(true);
+        stack.Remove(m);
+        break;
+    case kRemove: {
+        QorModifier* held = record.GetModifier(0);
+        if (held == nullptr || stack.IndexOf(held) >= 0)
+            return nullptr;
+        opposite =
+            Opposite(record, kAdd,
+                     QorString(redo ? "Transformation Add - " : "Transformation Remove - ") + held->GetName(), node);
+        Restore(stack, held, record.GetIdCount() > 0 ? record.GetId(0) : stack.GetCount());
+        opposite->SetId(0, held->GetId());
+        break;
+    }
+    case kRename: {
+        if (m == nullptr)
+            return nullptr;
+        const QorString held = record.GetString(0);
+        opposite =
+            Opposite(record, kRename, QorString("Transformation Change Name to ") + (redo ? held : m->GetName()), node);
+        opposite->SetId(0, m->GetId());
+        opposite->SetString(0, m->GetName());
+        m->SetName(held);
+        break;
+    }
+    case kChange: {
+        QorModifier* held = record.GetModifier(0);
+        if (m == nullptr || held == nullptr)
+            return nullptr;
+        opposite = Opposite(record, kChange, QorString("Transformation Change - ") + m->GetName(), node);
+        opposite->SetId(0, m->GetId());
+        opposite->SetInt(0, m->GetId());
+        QorModifier* copy = m->Clone(&stack, 1);
+        copy->ResetSourceLinks();
+        copy->SetHidden(true);
+        opposite->SetModifier(0, copy);
+        m->UnlinkSources();
+        m->CopyFrom(*held);
+        m->RelinkSources();
+        m->SetHidden(false);
+        break;
+    }
+    case kMoveUp:
+    case kMoveDown:
+        if (m == nullptr)
+            return nullptr;
+        opposite = Opposite(record, kind == kMoveUp ? kMoveDown : kMoveUp,
+                            QorString(kind == kMoveUp ? "Transformation Move Up - " : "Transformation Move Down - ") +
+                                m->GetName(),
+                            node);
+        opposite->SetId(0, m->GetId());
+        if (kind == kMoveUp)
+            stack.MoveDown(m);
+        else
+            stack.MoveUp(m);
+        break;
+    case kEnable:
+    case kDisable: {
+        if (m == nullptr)
+            return nullptr;
+        const bool enable = kind == kDisable;
+        const char* text = (kind == kEnable) == redo ? "Transformation Disable - " : "Transformation Enable - ";
+        opposite = Opposite(record, kind == kEnable ? kDisable : kEnable, QorString(text) + m->GetName(), node);
+        opposite->SetId(0, m->GetId());
+        m->SetEnabled(enable);
+        break;
+    }
+    case kCollapse: {
+        const int32_t count = record.GetModifierCount();
+        QorModifierStackEntry* first = stack.GetEntry(0);
+        if (count == 0 || first == nullptr)
+            return nullptr;
+        const uint8_t all = record.GetFlagCount() > 0 ? record.GetFlag(0) : 0;
+        QorModifier* last = record.GetModifier(count - 1);
+        opposite = Opposite(record, kUncollapse,
+                            QorString("Transformation Collapse") +
+                                (all != 0 ? QorString(" All") : QorString(" to ") + last->GetName()),
+                            node);
+        opposite->SetFlag(0, all);
+        QorModifier* constructor = first->modifier;
+        opposite->SetModifier(0, constructor);
+        constructor->SetHidden(true);
+        stack.Remove(constructor);
+        for (int32_t i = count - 1; i >= 0; --i) {
+            if (QorModifier* held = record.GetModifier(i))
+                Restore(stack, held, 0);
+        }
+        break;
+    }
+    case kUncollapse: {
+        QorModifier* constructor = record.GetModifier(0);
+        const auto* collapsed = dynamic_cast<QorCollapsedConstructor*>(constructor);
+        if (collapsed == nullptr || stack.IndexOf(constructor) >= 0)
+            return nullptr;
+        const int32_t k = std::min(collapsed->GetCollapsedCount(), stack.GetCount());
+        const uint8_t all = record.GetFlagCount() > 0 ? record.GetFlag(0) : 0;
+        const QorModifierStackEntry* lastFolded = stack.GetEntry(k - 1);
+        opposite =
+            Opposite(record, kCollapse,
+                     QorString("Transformation Collapse") + (all != 0 || lastFolded == nullptr
+                                                                 ? QorString(" All")
+                                                                 : QorString(" to ") + lastFolded->modifier->GetName()),
+                     node);
+        opposite->SetFlag(0, all);
+        std::vector<QorModifier*> folded;
+        for (int32_t i = 0; i < k; ++i)
+            folded.push_back(stack.GetEntry(i)->modifier);
+        for (int32_t i = 0; i < k; ++i) {
+            QorModifier* modifier = folded[static_cast<size_t>(i)];
+            opposite->SetModifier(i, modifier);
+            modifier->UnlinkSources();
+            modifier->SetHidden(true);
+            stack.Remove(modifier);
+        }
+        Restore(stack, constructor, 0);
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    stack.Evaluate();
+    return opposite;
+}

@@ -1,0 +1,114 @@
+#include "scene/QorSelectionManager.h"
+
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorNodeDirectory.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRoleRoot = 0;
+
+} // namespace
+
+QorSelectionManager::QorSelectionManager() = default;
+
+QorSelectionManager::~QorSelectionManager() {
+    Clear();
+}
+
+bool QorSelectionManager::IsSelected(int32_t nodeId) const {
+    const int32_t count = entries_.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t* entry = entries_.GetAt(i);
+        if (entry != nullptr && *entry == nodeId)
+            return true;
+    }
+    return false;
+}
+
+int32_t QorSelectionManager::GetAt(int index) const {
+    const int32_t* entry = entries_.GetAt(index);
+    return entry != nullptr ? *entry : -1;
+}
+
+void QorSelectionManager::Send(int32_t id, int32_t data) {
+    if (QorMessageManager* bus = QorMessageManager::Global())
+        bus->Send(kSenderName, id, kMessageParam, data);
+}
+
+void QorSelectionManager::ClearEditingObjects() {
+    if (QorStructGlobal* editing = QorStructGlobal::Global())
+        editing->ClearEditingObjects();
+}
+
+void QorSelectionManager::Insert(int32_t nodeId) {
+    entries_.Prepend(new int32_t(nodeId));
+    Send(QOR_MESSAGE_SELECT_ADD, nodeId);
+}
+
+void QorSelectionManager::RemoveAllEntries() {
+    while (entries_.GetCount() > 0) {
+        int32_t* entry = entries_.GetAt(0);
+        entries_.Remove(entry, true);
+    }
+}
+
+void QorSelectionManager::Add(int32_t nodeId) {
+    if (entries_.GetCount() > kRefuseAbove || IsSelected(nodeId))
+        return;
+    entries_.Prepend(new int32_t(nodeId));
+    ClearEditingObjects();
+    Send(QOR_MESSAGE_SELECT_ADD, nodeId);
+}
+
+void QorSelectionManager::SelectOnly(int32_t nodeId) {
+    RemoveAllEntries();
+    entries_.Prepend(new int32_t(nodeId));
+    ClearEditingObjects();
+    Send(QOR_MESSAGE_SELECT_NEW, nodeId);
+}
+
+void QorSelectionManager::Remove(int32_t nodeId) {
+    for (int32_t i = 0; i < entries_.GetCount();) {
+        int32_t* entry = entries_.GetAt(i);
+        if (entry != nullptr && *entry == nodeId) {
+            entries_.Remove(entry, true);
+            Send(QOR_MESSAGE_SELECT_REMOVE, nodeId);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void QorSelectionManager::Clear() {
+    RemoveAllEntries();
+    ClearEditingObjects();
+    Send(QOR_MESSAGE_SELECT_CLEAN, 0);
+}
+
+void QorSelectionManager::SelectAll(int32_t kind, const QorNodeDirectory& nodes) {
+    for (const QorNodeSummary& node : nodes.GetVisibleNodesById()) {
+        if (node.role == kRoleRoot || (kind != -1 && node.kind != kind))
+            continue;
+        if (entries_.GetCount() > kRefuseAbove || IsSelected(node.id))
+            continue;
+        Insert(node.id);
+    }
+    ClearEditingObjects();
+}
+
+void QorSelectionManager::Invert(const QorNodeDirectory& nodes) {
+    // The list is taken before anything changes, so that listeners that edit the world while
+    // they hear the messages cannot disturb the walk.
+    const std::vector<QorNodeSummary> visible = nodes.GetVisibleNodesById();
+    for (const QorNodeSummary& node : visible) {
+        if (IsSelected(node.id))
+            Remove(node.id);
+        else if (node.role != kRoleRoot && entries_.GetCount() <= kRefuseAbove)
+            Insert(node.id);
+    }
+    ClearEditingObjects();
+}

@@ -1,0 +1,2 @@
+#include "core/QorString.h"
+#include <QString>
