@@ -27,6 +27,7 @@
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfacePolygonal.h"
 #include "scene/QorObject.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
@@ -100,6 +101,7 @@ QorGlobal::QorGlobal()
     animation_ = new QorStructAnimation();
     povSettings_ = new QorPOVExportSettings();
     environment_ = new QorStructEnviorment();
+    environment_->SetResources(&resources_);
     keyNames_ = new QorKeyNames();
     preferences_ = new QorStructPreferences();
     colorScheme_ = new QorColorScheme();
@@ -122,6 +124,9 @@ QorGlobal::QorGlobal()
     QorTextureRegistry::Install(&textures_);
     QorModifierStack::SetRegistry(&modifiers_);
     QorModifier::SetHistoryManager(&history_);
+    QorSurface::SetHistoryManager(&history_);
+    QorCurves::SetHistoryManager(&history_);
+    QorSurfacePolygonal::SetResourceManager(&resources_);
     QorModifier::SetEventLog(&events_);
     SetCameraConstructorStep(&QorModifierCtrCamera::InstallOnNode);
     QorNodeProperties::RegisterBuiltInKinds();
@@ -193,6 +198,9 @@ QorGlobal::~QorGlobal() {
     QorTextureRegistry::Install(nullptr);
     QorModifierStack::SetRegistry(nullptr);
     QorModifier::SetHistoryManager(nullptr);
+    QorSurface::SetHistoryManager(nullptr);
+    QorCurves::SetHistoryManager(nullptr);
+    QorSurfacePolygonal::SetResourceManager(nullptr);
     QorModifier::SetEventLog(nullptr);
     QorSurfaceNURBS::SetDisplayStepsProvider(nullptr);
     // The selection's destructor still announces its clearing; the event log is gone by then.

@@ -58,6 +58,7 @@ public:
     int SetByKeyword(QorScriptContext& context);
     // Not owned; null finds no resource.
     void SetResources(const QorResourceManager* resources) { resources_ = resources; }
+    const QorResourceManager* GetResources() const { return resources_; }
 
     void SetFogColor(float r, float g, float b, float a) { fogColor_ = QorColor(r, g, b, a); }
     void SetBackgroundColor(float r, float g, float b, float a) { backgroundColor_ = QorColor(r, g, b, a); }

@@ -172,6 +172,7 @@ public:
     // Where the render builds find materials; installed by the global engine object. Null finds
     // none: no displacement, no subsurface data.
     static void SetResourceManager(QorResourceManager* manager);
+    static QorResourceManager* GetResourceManager();
 
 private:
     QorSurfaceMesh* BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag) const;

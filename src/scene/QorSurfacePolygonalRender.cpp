@@ -34,6 +34,10 @@ void QorSurfacePolygonal::SetResourceManager(QorResourceManager* manager) {
     resourceManager.store(manager);
 }
 
+QorResourceManager* QorSurfacePolygonal::GetResourceManager() {
+    return resourceManager.load();
+}
+
 // --- Welding ---
 
 void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
