@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,14 +29,75 @@ std::unique_ptr<QorCurve> MakeCurve(int points) {
 
 constexpr int kSamples = 256;
 
+// The plain implementation the evaluation is measured against: rational de Boor on flat arrays of
+// homogeneous points, copied out of the curve once.
+struct PlainCurve {
+    int p = 0;
+    std::vector<double> knots;
+    std::vector<double> hx, hy, hz, hw;
+
+    explicit PlainCurve(const QorCurve& curve) : p(curve.GetDegree()) {
+        for (int j = 0; j < curve.GetKnotCount(); ++j)
+            knots.push_back(curve.GetKnot(j).weight);
+        for (int i = 0; i < curve.GetControlPointCount(); ++i) {
+            const QorControlPoint point = curve.GetControlPoint(i);
+            hx.push_back(point.x * point.weight);
+            hy.push_back(point.y * point.weight);
+            hz.push_back(point.z * point.weight);
+            hw.push_back(point.weight);
+        }
+    }
+
+    QorVector Evaluate(double t) const {
+        const int n = static_cast<int>(hw.size());
+        int s = p;
+        while (s < n - 1 && knots[static_cast<size_t>(s + 1)] <= t)
+            ++s;
+        double dx[16], dy[16], dz[16], dw[16];
+        for (int j = 0; j <= p; ++j) {
+            const size_t i = static_cast<size_t>(j + s - p);
+            dx[j] = hx[i];
+            dy[j] = hy[i];
+            dz[j] = hz[i];
+            dw[j] = hw[i];
+        }
+        for (int r = 1; r <= p; ++r) {
+            for (int j = p; j >= r; --j) {
+                const double a0 = knots[static_cast<size_t>(j + s - p)];
+                const double a1 = knots[static_cast<size_t>(j + 1 + s - r)];
+                const double alpha = a1 > a0 ? (t - a0) / (a1 - a0) : 0.0;
+                dx[j] = (1.0 - alpha) * dx[j - 1] + alpha * dx[j];
+                dy[j] = (1.0 - alpha) * dy[j - 1] + alpha * dy[j];
+                dz[j] = (1.0 - alpha) * dz[j - 1] + alpha * dz[j];
+                dw[j] = (1.0 - alpha) * dw[j - 1] + alpha * dw[j];
+            }
+        }
+        return QorVector(dx[p] / dw[p], dy[p] / dw[p], dz[p] / dw[p], 1.0);
+    }
+};
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Points by parameter; the counter ratio_to_plain is the time against plain de Boor in this run.
 void EvaluatePoint(benchmark::State& state) {
     const auto curve = MakeCurve(static_cast<int>(state.range(0)));
     const double t0 = curve->GetParameterStart();
     const double step = (curve->GetParameterEnd() - t0) / (kSamples - 1);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < kSamples; ++i)
             benchmark::DoNotOptimize(curve->EvaluatePoint(t0 + i * step));
     }
+    const double ours = Seconds(start);
+    const PlainCurve plain(*curve);
+    const auto plainStart = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount n = 0; n < state.iterations(); ++n) {
+        for (int i = 0; i < kSamples; ++i)
+            benchmark::DoNotOptimize(plain.Evaluate(t0 + i * step));
+    }
+    state.counters["ratio_to_plain"] = ours / Seconds(plainStart);
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 

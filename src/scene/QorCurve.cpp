@@ -39,8 +39,8 @@ QorCurve::~QorCurve() {
 }
 
 void QorCurve::Clear() {
-    points_.RemoveAll(true);
-    knots_.RemoveAll(true);
+    points_.clear();
+    knots_.clear();
     spans_.RemoveAll(true);
     ClearLengthTable();
 }
@@ -55,9 +55,9 @@ void QorCurve::CopyFrom(const QorCurve& other) {
     parameterStart_ = other.parameterStart_;
     parameterEnd_ = other.parameterEnd_;
     for (int i = 0; i < other.GetControlPointCount(); ++i)
-        AddControlPoint(*other.points_.GetAt(i));
+        AddControlPoint(*other.points_[static_cast<size_t>(i)]);
     for (int i = 0; i < other.GetKnotCount(); ++i)
-        AddKnot(*other.knots_.GetAt(i));
+        AddKnot(*other.knots_[static_cast<size_t>(i)]);
     for (int i = 0; i < other.GetSpanCount(); ++i)
         AddSpan(new QorCurveSpan(*other.spans_.GetAt(i)));
     tablePoints_ = other.tablePoints_;
@@ -86,10 +86,10 @@ int QorCurve::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteDouble(buffer, offset, parameterEnd_);
     offset = QorChunk::WriteInt32(buffer, offset, GetControlPointCount());
     for (int i = 0; i < GetControlPointCount(); ++i)
-        offset = points_.GetAt(i)->Save(buffer, offset);
+        offset = points_[static_cast<size_t>(i)]->Save(buffer, offset);
     offset = QorChunk::WriteInt32(buffer, offset, GetKnotCount());
     for (int i = 0; i < GetKnotCount(); ++i)
-        offset = knots_.GetAt(i)->Save(buffer, offset);
+        offset = knots_[static_cast<size_t>(i)]->Save(buffer, offset);
     offset = QorChunk::WriteInt32(buffer, offset, GetSpanCount());
     for (int i = 0; i < GetSpanCount(); ++i)
         offset = spans_.GetAt(i)->Save(buffer, offset);
@@ -153,21 +153,21 @@ int QorCurve::Load(const QorLoadBuffer& buffer, int offset) {
 }
 
 void QorCurve::AddControlPoint(const QorControlPoint& point) {
-    points_.Append(new QorControlPoint(point));
+    points_.push_back(std::make_unique<QorControlPoint>(point));
 }
 
 void QorCurve::AddControlPoint(QorControlPoint* point) {
     if (point != nullptr)
-        points_.Append(point);
+        points_.emplace_back(point);
 }
 
 void QorCurve::PrependControlPoint(const QorControlPoint& point) {
-    points_.Prepend(new QorControlPoint(point));
+    points_.insert(points_.begin(), std::make_unique<QorControlPoint>(point));
 }
 
 void QorCurve::PrependControlPoint(QorControlPoint* point) {
     if (point != nullptr)
-        points_.Prepend(point);
+        points_.insert(points_.begin(), std::unique_ptr<QorControlPoint>(point));
 }
 
 QorControlPoint QorCurve::GetControlPoint(int index) const {
@@ -176,41 +176,43 @@ QorControlPoint QorCurve::GetControlPoint(int index) const {
 }
 
 QorControlPoint* QorCurve::GetControlPointPtr(int index) const {
-    const int32_t count = points_.GetCount();
+    const int32_t count = GetControlPointCount();
     if (count == 0)
         return nullptr;
-    return points_.GetAt(((index % count) + count) % count);
+    return points_[static_cast<size_t>(((index % count) + count) % count)].get();
 }
 
 bool QorCurve::RemoveControlPoint(int index) {
-    QorControlPoint* point = points_.GetAt(index);
-    return point != nullptr && points_.Remove(point, true);
+    if (index < 0 || index >= GetControlPointCount())
+        return false;
+    points_.erase(points_.begin() + index);
+    return true;
 }
 
 void QorCurve::ClearControlPoints() {
-    points_.RemoveAll(true);
+    points_.clear();
 }
 
 void QorCurve::AddKnot(const QorControlPoint& knot) {
-    knots_.Append(new QorControlPoint(knot));
+    knots_.push_back(std::make_unique<QorControlPoint>(knot));
 }
 
 void QorCurve::AddKnot(QorControlPoint* knot) {
     if (knot != nullptr)
-        knots_.Append(knot);
+        knots_.emplace_back(knot);
 }
 
 QorControlPoint QorCurve::GetKnot(int index) const {
-    const QorControlPoint* knot = knots_.GetAt(index);
+    const QorControlPoint* knot = GetKnotPtr(index);
     return knot != nullptr ? *knot : QorControlPoint();
 }
 
 QorControlPoint* QorCurve::GetKnotPtr(int index) const {
-    return knots_.GetAt(index);
+    return index >= 0 && index < GetKnotCount() ? knots_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void QorCurve::ClearKnots() {
-    knots_.RemoveAll(true);
+    knots_.clear();
 }
 
 void QorCurve::AddSpan(int32_t start, int32_t end, uint32_t flags) {
@@ -304,9 +306,9 @@ bool QorCurve::RemoveKnot(int index) {
 
 void QorCurve::Transform(const QorMatrix& matrix) {
     for (int i = 0; i < GetControlPointCount(); ++i)
-        TransformRecord(matrix, *points_.GetAt(i));
+        TransformRecord(matrix, *points_[static_cast<size_t>(i)]);
     for (int i = 0; i < GetKnotCount(); ++i)
-        TransformRecord(matrix, *knots_.GetAt(i));
+        TransformRecord(matrix, *knots_[static_cast<size_t>(i)]);
     for (QorVector& sample : tablePoints_)
         sample = QorMatrix::Transform(matrix, sample);
     // The curve is affine-invariant, so the moved samples are the samples of the moved curve: only
@@ -321,7 +323,7 @@ void QorCurve::Transform(const QorMatrix& matrix) {
 QorBoundingBox QorCurve::GetBoundingBox(const QorMatrix& matrix) const {
     QorBoundingBox box;
     for (int i = 0; i < GetControlPointCount(); ++i) {
-        const QorVector point = QorMatrix::Transform(matrix, points_.GetAt(i)->GetPosition());
+        const QorVector point = QorMatrix::Transform(matrix, points_[static_cast<size_t>(i)]->GetPosition());
         box.AddPoint(point.x, point.y, point.z);
     }
     return box;

@@ -8,6 +8,7 @@
 #include "scene/QorControlPoint.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One rational B-spline curve of a Curves resource: control points with weights, a degree, a knot
@@ -55,7 +56,7 @@ public:
 
     // --- Control points ---
 
-    int32_t GetControlPointCount() const { return points_.GetCount(); }
+    int32_t GetControlPointCount() const { return static_cast<int32_t>(points_.size()); }
     void AddControlPoint(const QorControlPoint& point);
     // Takes ownership; null is ignored.
     void AddControlPoint(QorControlPoint* point);
@@ -71,13 +72,16 @@ public:
 
     // --- Knot records ---
 
-    int32_t GetKnotCount() const { return knots_.GetCount(); }
+    int32_t GetKnotCount() const { return static_cast<int32_t>(knots_.size()); }
     void AddKnot(const QorControlPoint& knot);
     void AddKnot(QorControlPoint* knot);
     // A fresh record for an index outside the list.
     QorControlPoint GetKnot(int index) const;
     // Null for an index outside the list.
     QorControlPoint* GetKnotPtr(int index) const;
+    // Unchecked reads for the evaluation loops: index within 0 .. count - 1.
+    double KnotValueAt(int index) const { return knots_[static_cast<size_t>(index)]->weight; }
+    const QorControlPoint& ControlPointAt(int index) const { return *points_[static_cast<size_t>(index)]; }
     void ClearKnots();
 
     // --- Spans ---
@@ -170,8 +174,10 @@ private:
     int32_t knotType_ = kClampedKnots;
     double parameterStart_ = 0.0;
     double parameterEnd_ = 0.0;
-    QorList<QorControlPoint> points_;
-    QorList<QorControlPoint> knots_;
+    // Owned one by one, so the pointers handed out stay valid while others are added; indexed in
+    // constant time and read without a lock, as evaluation does many times per point.
+    std::vector<std::unique_ptr<QorControlPoint>> points_;
+    std::vector<std::unique_ptr<QorControlPoint>> knots_;
     QorList<QorCurveSpan> spans_;
     std::vector<QorVector> tablePoints_;
     std::vector<double> tableParameters_;

@@ -140,6 +140,99 @@ QorVector Evaluate(const CurveData& d, double t, Scratch& s) {
     return point;
 }
 
+// The degree bound of the evaluation on the stack; higher degrees take the general routine.
+constexpr int kLocalMaxOrder = 16;
+
+// The point at t read straight from the curve by de Boor's algorithm on the one knot span holding
+// t, in homogeneous coordinates: the p + 1 points that can contribute, no copy of the curve. The
+// general routine's conventions hold: t at or past the last knot is kept just inside it, basis
+// functions without a point (before the first or after the last) weigh nothing, and a vanishing
+// total weight gives the origin. False when the general routine must answer: a degree beyond the
+// local bound, t outside the knots, or knots out of order around t (damaged data).
+bool EvaluateLocal(const QorCurve& curve, double t, QorVector& point) {
+    const int32_t p = curve.GetDegree();
+    const int32_t N = curve.GetControlPointCount();
+    const int32_t K = curve.GetKnotCount();
+    const int64_t n64 = BasisCount(N, p, curve.GetKnotType());
+    if (N < 1 || n64 < 1 || n64 + p + 1 > K) {
+        point = QorVector(0.0, 0.0, 0.0, 1.0);
+        return true;
+    }
+    if (N == 1) {
+        const QorControlPoint& only = *curve.GetControlPointPtr(0);
+        point = QorVector(only.x, only.y, only.z, 1.0);
+        return true;
+    }
+    if (p + 1 > kLocalMaxOrder)
+        return false;
+    const int m = static_cast<int>(n64);
+    const int last = m + p;
+    auto V = [&curve](int j) { return curve.KnotValueAt(j); };
+    double x = t;
+    const double end = V(last);
+    if (x + kInside > end)
+        x = end - kInside;
+    if (!(V(0) <= x && x < end))
+        return false;
+    int lo = 0;
+    int hi = last;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (V(mid) <= x)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const int s = lo;
+    // The knots the recursion reads, U[j - (s - p)] = V(j) for j in [s - p, s + p + 1]; those
+    // outside the knot vector are never read with a non-zero weight.
+    double U[2 * kLocalMaxOrder + 2];
+    const int first = s - p;
+    for (int j = std::max(0, first); j <= std::min(last, s + p + 1); ++j)
+        U[j - first] = V(j);
+    for (int j = std::max(0, first); j < std::min(last, s + p + 1); ++j) {
+        if (U[j - first] > U[j + 1 - first])
+            return false;
+    }
+    if (!(U[p] <= x && x < U[p + 1]))
+        return false;
+    double hx[kLocalMaxOrder], hy[kLocalMaxOrder], hz[kLocalMaxOrder], hw[kLocalMaxOrder];
+    for (int j = 0; j <= p; ++j) {
+        const int i = first + j;
+        if (i < 0 || i >= m) {
+            hx[j] = hy[j] = hz[j] = hw[j] = 0.0;
+            continue;
+        }
+        const QorControlPoint& P = curve.ControlPointAt(i % N);
+        hx[j] = P.x * P.weight;
+        hy[j] = P.y * P.weight;
+        hz[j] = P.z * P.weight;
+        hw[j] = P.weight;
+    }
+    for (int r = 1; r <= p; ++r) {
+        for (int j = p; j >= r; --j) {
+            // Knots outside the vector only meet points that weigh nothing.
+            const int a = first + j;
+            const int b = s + 1 + j - r;
+            const double from = a >= 0 ? U[j] : U[std::max(0, -first)];
+            const double to = b <= last ? U[b - first] : end;
+            const double span = to - from;
+            const double alpha = span > 0.0 ? (x - from) / span : 0.0;
+            hx[j] = (1.0 - alpha) * hx[j - 1] + alpha * hx[j];
+            hy[j] = (1.0 - alpha) * hy[j - 1] + alpha * hy[j];
+            hz[j] = (1.0 - alpha) * hz[j - 1] + alpha * hz[j];
+            hw[j] = (1.0 - alpha) * hw[j - 1] + alpha * hw[j];
+        }
+    }
+    point = QorVector(0.0, 0.0, 0.0, 1.0);
+    if (std::fabs(hw[p]) <= kWeightEpsilon)
+        return true;
+    point.x = hx[p] / hw[p];
+    point.y = hy[p] / hw[p];
+    point.z = hz[p] / hw[p];
+    return true;
+}
+
 double Distance(const QorControlPoint& a, const QorControlPoint& b) {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
@@ -333,13 +426,18 @@ double QorCurveAlgorithms::MapNormalizedParameter(const QorCurve& curve, double 
 }
 
 QorVector QorCurveAlgorithms::EvaluatePoint(const QorCurve& curve, double t) const {
+    QorVector point;
+    if (EvaluateLocal(curve, t, point))
+        return point;
     Scratch s;
     return Evaluate(Read(curve), t, s);
 }
 
 QorVector QorCurveAlgorithms::EvaluateTangent(const QorCurve& curve, double t) const {
-    const CurveData d = Read(curve);
-    const double delta = 0.001 * (static_cast<double>(d.n) - d.p);
+    const int64_t n = BasisCount(curve.GetControlPointCount(), curve.GetDegree(), curve.GetKnotType());
+    const bool evaluable =
+        curve.GetControlPointCount() >= 1 && n >= 1 && n + curve.GetDegree() + 1 <= curve.GetKnotCount();
+    const double delta = 0.001 * (static_cast<double>(evaluable ? n : 0) - curve.GetDegree());
     // Outside the range the one-sided limits below would cross and turn the direction around.
     t = std::clamp(t, curve.GetParameterStart(), std::max(curve.GetParameterStart(), curve.GetParameterEnd()));
     double a = t - delta;
@@ -348,9 +446,8 @@ QorVector QorCurveAlgorithms::EvaluateTangent(const QorCurve& curve, double t) c
     double b = t + delta;
     if (b > curve.GetParameterEnd() - kParameterEpsilon)
         b = curve.GetParameterEnd() - kParameterEpsilon;
-    Scratch s;
-    const QorVector from = Evaluate(d, a, s);
-    const QorVector to = Evaluate(d, b, s);
+    const QorVector from = EvaluatePoint(curve, a);
+    const QorVector to = EvaluatePoint(curve, b);
     QorVector direction = QorVector::Subtract(to, from).Normalized();
     direction.w = 1.0;
     return direction;
