@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -97,10 +99,33 @@ void FindNodeByName(benchmark::State& state) {
     for (int n = 0; n < 64; ++n)
         names.emplace_back(("Node " + std::to_string(random() % kNodeCount)).c_str());
     size_t i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(world.FindNodeByName(names[i], false));
         i = (i + 1) % names.size();
     }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The plain implementation: a scan of the names in one array, the last visible match kept.
+    std::vector<QorString> plainNames;
+    std::vector<char> plainHidden;
+    for (QorWorldNode* node : world.GetNodes(0, true)) {
+        plainNames.push_back(node->GetName());
+        plainHidden.push_back(node->IsHidden() ? 1 : 0);
+    }
+    // The scan is much slower than the index: a bounded number of rounds gives its rate.
+    const int64_t rounds = std::min<int64_t>(state.iterations(), 200);
+    const auto plainStart = std::chrono::steady_clock::now();
+    for (int64_t r = 0; r < rounds; ++r) {
+        const QorString& name = names[static_cast<size_t>(r) % names.size()];
+        size_t found = plainNames.size();
+        for (size_t n = 0; n < plainNames.size(); ++n) {
+            if (plainHidden[n] == 0 && plainNames[n] == name)
+                found = n;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    const double plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+    state.counters["ratio_to_plain"] = (ours / static_cast<double>(state.iterations())) / (plain / rounds);
     SetCounters(state, 1, "time_per_lookup");
 }
 BENCHMARK(FindNodeByName)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,20 @@ QorBaseClass::QorBaseClass() : name_("Undefined") {}
 
 QorBaseClass::~QorBaseClass() = default;
 
+void QorBaseClass::SetName(const QorString& name) {
+    ReplaceName(name);
+}
+
+void QorBaseClass::ReplaceName(const QorString& name) {
+    if (name_ == name)
+        return;
+    QorString previous = name_;
+    name_ = name;
+    NameChanged(previous);
+}
+
 void QorBaseClass::CopyFrom(const QorBaseClass& other) {
-    name_ = other.name_;
+    ReplaceName(other.name_);
     hidden_ = other.hidden_;
 }
 
@@ -48,7 +60,7 @@ int QorBaseClass::Load(const QorLoadBuffer& buffer, int offset) {
     next = QorChunk::ReadUInt8(chunk, next, persistent);
     if (next < 0)
         return QOR_LOAD_FAILED;
-    name_ = name;
+    ReplaceName(name);
     id_ = id;
     hidden_ = hidden;
     persistent_ = persistent;

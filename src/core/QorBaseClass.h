@@ -47,7 +47,7 @@ public:
 
     // By reference: registries compare names of every object they hold, and a copy per look is costly.
     const QorString& GetName() const { return name_; }
-    void SetName(const QorString& name) { name_ = name; }
+    void SetName(const QorString& name);
 
     int32_t GetId() const { return id_; }
     void SetId(int32_t id) { id_ = id; }
@@ -60,7 +60,14 @@ public:
     bool IsPersistent() const { return persistent_ != 0; }
     void SetPersistent(bool persistent) { persistent_ = persistent ? 1 : 0; }
 
+protected:
+    // Told after the name changed (by SetName, CopyFrom or Load), so that an index of names held
+    // elsewhere can follow it.
+    virtual void NameChanged(const QorString& previous) {}
+
 private:
+    void ReplaceName(const QorString& name);
+
     QorString name_;
     int32_t id_ = -1;
     std::atomic<int32_t> refCount_{0};

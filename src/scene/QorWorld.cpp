@@ -83,6 +83,7 @@ int32_t QorWorld::RegisterNode(QorWorldNode* node) {
     node->registeredId_ = id;
     node->registered_ = true;
     buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, node});
+    IndexName(node);
     if (!quiet_) {
         if (QorMessageManager* bus = GetBus())
             bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_ADDED, kBroadcastParam, id);
@@ -97,6 +98,7 @@ void QorWorld::UnregisterNode(QorWorldNode* node) {
         auto found = std::find_if(bucket.begin(), bucket.end(), [node](const Entry& e) { return e.node == node; });
         if (found != bucket.end())
             bucket.erase(found);
+        UnindexName(node, node->GetName());
         node->registered_ = false;
     }
     DeleteNode(node);
@@ -141,12 +143,57 @@ QorWorldNode* QorWorld::FindRegistered(int32_t id) const {
     return nullptr;
 }
 
-QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference) const {
-    QorWorldNode* found = nullptr;
+void QorWorld::IndexName(QorWorldNode* node) {
+    const QorString& name = node->GetName();
+    names_[std::string(name.GetBuffer(), static_cast<size_t>(name.GetLength()))].push_back(node);
+}
+
+void QorWorld::UnindexName(QorWorldNode* node, const QorString& name) {
+    auto found = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
+    if (found == names_.end())
+        return;
+    std::vector<QorWorldNode*>& nodes = found->second;
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    if (nodes.empty())
+        names_.erase(found);
+}
+
+void QorWorld::RebuildNameIndex() {
+    names_.clear();
     for (const std::vector<Entry>& bucket : buckets_) {
-        for (const Entry& entry : bucket) {
-            if (!entry.node->IsHidden() && entry.node->GetName() == name)
-                found = entry.node;
+        for (const Entry& entry : bucket)
+            IndexName(entry.node);
+    }
+}
+
+void QorWorld::NodeRenamed(QorWorldNode* node, const QorString& previous) {
+    UnindexName(node, previous);
+    IndexName(node);
+}
+
+QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference) const {
+    // Among the visible nodes of the name, the one the table walk meets last: the highest bucket,
+    // and in it the latest filed.
+    QorWorldNode* found = nullptr;
+    auto named = names_.find(std::string_view(name.GetBuffer(), static_cast<size_t>(name.GetLength())));
+    if (named != names_.end()) {
+        int32_t foundBucket = -1;
+        size_t foundPosition = 0;
+        for (QorWorldNode* node : named->second) {
+            if (node->IsHidden())
+                continue;
+            const int32_t bucket = GetBucket(node->registeredId_);
+            if (found != nullptr && bucket < foundBucket)
+                continue;
+            const std::vector<Entry>& entries = buckets_[static_cast<size_t>(bucket)];
+            const size_t position = static_cast<size_t>(
+                std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; }) -
+                entries.begin());
+            if (found == nullptr || bucket > foundBucket || position > foundPosition) {
+                found = node;
+                foundBucket = bucket;
+                foundPosition = position;
+            }
         }
     }
     if (found != nullptr && addReference)
@@ -297,6 +344,7 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
     CutLooseRemaining();
 
     buckets_.swap(staging.buckets_);
+    staging.names_.clear();
     root_ = staging.root_;
     staging.root_ = nullptr;
     int32_t highest = 0;
@@ -308,6 +356,7 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
         }
     }
     nextId_ = highest < INT32_MAX ? std::max(storedNextId, highest + 1) : storedNextId;
+    RebuildNameIndex();
     // The stacks evaluated while their nodes were read made their results for the staging world.
     if (resources_ != nullptr)
         resources_->MoveToWorld(&staging, this);
@@ -328,6 +377,7 @@ void QorWorld::CutLooseRemaining() {
         }
         bucket.clear();
     }
+    names_.clear();
 }
 
 QorWorld::DependencyPass::DependencyPass(QorWorld& world) : world_(world) {

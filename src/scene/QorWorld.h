@@ -9,6 +9,9 @@
 #include "scene/QorSceneServices.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QorResourceManager;
@@ -146,11 +149,23 @@ private:
     void TakeOver(QorWorld& staging, int32_t storedNextId);
     // Cuts every node still filed here loose from this world and empties the table.
     void CutLooseRemaining();
+    // The name index follows the table: every registered node under its current name.
+    void IndexName(QorWorldNode* node);
+    void UnindexName(QorWorldNode* node, const QorString& name);
+    void RebuildNameIndex();
+    // Called by a registered node whose name changed.
+    void NodeRenamed(QorWorldNode* node, const QorString& previous);
     // Deletes the node, or queues it when deletions are already nested deep, so that destroying
     // a deep tree never runs out of stack.
     void DeleteNode(QorWorldNode* node);
 
     std::vector<std::vector<Entry>> buckets_;
+    // Hashing by the name's bytes, looked up without making a string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, std::vector<QorWorldNode*>, NameHash, std::equal_to<>> names_;
     QorWorldNode* root_ = nullptr;
     int32_t nextId_ = 1;
     int32_t storedId_ = -1;

@@ -396,6 +396,11 @@ QorWorldNode* QorWorldNode::Clone() const {
     return clone;
 }
 
+void QorWorldNode::NameChanged(const QorString& previous) {
+    if (registered_ && world_ != nullptr)
+        world_->NodeRenamed(this, previous);
+}
+
 void QorWorldNode::CopyFrom(const QorWorldNode& other) {
     if (&other == this)
         return;

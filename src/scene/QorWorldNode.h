@@ -227,6 +227,9 @@ public:
     uint64_t GetDependencyPass() const { return dependencyPass_; }
     void SetDependencyPass(uint64_t pass) { dependencyPass_ = pass; }
 
+protected:
+    void NameChanged(const QorString& previous) override;
+
 private:
     friend class QorWorld;
 

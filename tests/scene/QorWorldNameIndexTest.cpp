@@ -1,0 +1,54 @@
+#include "scene/SceneTestSupport.h"
+
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The answer of a walk of the whole table: the last visible node of the name met.
+QorWorldNode* FindByWalk(const QorWorld& world, const QorString& name) {
+    QorWorldNode* found = nullptr;
+    for (QorWorldNode* node : world.GetNodes(0, true)) {
+        if (!node->IsHidden() && node->GetName() == name)
+            found = node;
+    }
+    return found;
+}
+
+// The name index must follow every way a name changes (creation, renaming, copying, removal,
+// hiding) and keep the walk's rules: hidden nodes skipped, the last match wins among duplicates.
+TEST(QorWorldNameIndex, LookupsAgreeWithAWalkOfTheTableThroughRandomEdits) {
+    QorWorld world(nullptr);
+    std::mt19937 random(424242u);
+    const char* names[] = {"Box", "Sphere", "Light", "Camera", "Poly Plane 1", "Poly Plane 2"};
+    std::vector<QorWorldNode*> nodes;
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned action = random() % 6;
+        if (action <= 1 || nodes.empty()) {
+            nodes.push_back(scene_test::AddNode(world, world.GetRoot(), names[random() % 6]));
+        } else if (action == 2) {
+            nodes[random() % nodes.size()]->SetName(names[random() % 6]);
+        } else if (action == 3) {
+            QorWorldNode* node = nodes[random() % nodes.size()];
+            node->SetHidden(!node->IsHidden());
+        } else if (action == 4) {
+            const size_t index = random() % nodes.size();
+            world.GetRoot()->RemoveChildById(nodes[index]->GetId(), true);
+            nodes.erase(nodes.begin() + static_cast<long>(index));
+        } else {
+            nodes[random() % nodes.size()]->QorBaseClass::CopyFrom(*nodes[random() % nodes.size()]);
+        }
+        for (const char* name : names) {
+            ASSERT_EQ(world.FindNodeByName(name, false), FindByWalk(world, name)) << "step " << step << " " << name;
+        }
+        ASSERT_EQ(world.FindNodeByName("Nothing", false), nullptr);
+    }
+}
+
+} // namespace
