@@ -2,10 +2,14 @@
 
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCamera.h"
+#include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "constructors/QorModifierCtrSphere.h"
+#include "constructors/QorModifierCtrTorus.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierRegistry.h"
 #include "modifiers/QorModifierXForm.h"
@@ -23,10 +27,10 @@ const QorConstrainClassRow kConstraints[QorClassTable::kConstrainCount] = {
 const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Plane Constructor", 0x100, &QorModifierCtrPlane::Create},
     {"Cube Constructor", 0x101, &QorModifierCtrCube::Create},
-    {"Cone Constructor", 0x102, nullptr},
-    {"Cylinder Constructor", 0x103, nullptr},
-    {"Sphere Constructor", 0x104, nullptr},
-    {"Torus Constructor", 0x105, nullptr},
+    {"Cone Constructor", 0x102, &QorModifierCtrCone::Create},
+    {"Cylinder Constructor", 0x103, &QorModifierCtrCylinder::Create},
+    {"Sphere Constructor", 0x104, &QorModifierCtrSphere::Create},
+    {"Torus Constructor", 0x105, &QorModifierCtrTorus::Create},
     {"Teapot Constructor", 0x106, nullptr},
     {"Polygonal Lathe (Revolve) Constructor", 0x110, nullptr},
     {"Polygonal Planar Constructor", 0x111, nullptr},
