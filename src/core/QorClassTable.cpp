@@ -7,6 +7,12 @@
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrNURBSCone.h"
+#include "constructors/QorModifierCtrNURBSCube.h"
+#include "constructors/QorModifierCtrNURBSCylinder.h"
+#include "constructors/QorModifierCtrNURBSPlane.h"
+#include "constructors/QorModifierCtrNURBSSphere.h"
+#include "constructors/QorModifierCtrNURBSTorus.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTorus.h"
@@ -40,12 +46,12 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Polygonal Birail Constructor", 0x115, nullptr},
     {"Polygonal Cookie-Cutter Constructor", 0x116, nullptr},
     {"Text Constructor", 0x130, nullptr},
-    {"NURBS Plane Constructor", 0x140, nullptr},
-    {"NURBS Cube Constructor", 0x141, nullptr},
-    {"NURBS Cone Constructor", 0x142, nullptr},
-    {"NURBS Cylinder Constructor", 0x143, nullptr},
-    {"NURBS Sphere Constructor", 0x144, nullptr},
-    {"NURBS Torus Constructor", 0x145, nullptr},
+    {"NURBS Plane Constructor", 0x140, &QorModifierCtrNURBSPlane::Create},
+    {"NURBS Cube Constructor", 0x141, &QorModifierCtrNURBSCube::Create},
+    {"NURBS Cone Constructor", 0x142, &QorModifierCtrNURBSCone::Create},
+    {"NURBS Cylinder Constructor", 0x143, &QorModifierCtrNURBSCylinder::Create},
+    {"NURBS Sphere Constructor", 0x144, &QorModifierCtrNURBSSphere::Create},
+    {"NURBS Torus Constructor", 0x145, &QorModifierCtrNURBSTorus::Create},
     {"NURBS Teapot Constructor", 0x146, nullptr},
     {"NURBS Lathe (Revolve) Constructor", 0x150, nullptr},
     {"NURBS Bevel Constructor", 0x154, nullptr},
