@@ -12,9 +12,11 @@
 #include "constructors/QorModifierCtrNURBSCylinder.h"
 #include "constructors/QorModifierCtrNURBSPlane.h"
 #include "constructors/QorModifierCtrNURBSSphere.h"
+#include "constructors/QorModifierCtrNURBSTeapot.h"
 #include "constructors/QorModifierCtrNURBSTorus.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "constructors/QorModifierCtrSphere.h"
+#include "constructors/QorModifierCtrTeapot.h"
 #include "constructors/QorModifierCtrTorus.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierRegistry.h"
@@ -37,7 +39,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Cylinder Constructor", 0x103, &QorModifierCtrCylinder::Create},
     {"Sphere Constructor", 0x104, &QorModifierCtrSphere::Create},
     {"Torus Constructor", 0x105, &QorModifierCtrTorus::Create},
-    {"Teapot Constructor", 0x106, nullptr},
+    {"Teapot Constructor", 0x106, &QorModifierCtrTeapot::Create},
     {"Polygonal Lathe (Revolve) Constructor", 0x110, nullptr},
     {"Polygonal Planar Constructor", 0x111, nullptr},
     {"Polygonal Extrude Constructor", 0x112, nullptr},
@@ -52,7 +54,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Cylinder Constructor", 0x143, &QorModifierCtrNURBSCylinder::Create},
     {"NURBS Sphere Constructor", 0x144, &QorModifierCtrNURBSSphere::Create},
     {"NURBS Torus Constructor", 0x145, &QorModifierCtrNURBSTorus::Create},
-    {"NURBS Teapot Constructor", 0x146, nullptr},
+    {"NURBS Teapot Constructor", 0x146, &QorModifierCtrNURBSTeapot::Create},
     {"NURBS Lathe (Revolve) Constructor", 0x150, nullptr},
     {"NURBS Bevel Constructor", 0x154, nullptr},
     {"NURBS Extrude Constructor", 0x152, nullptr},
