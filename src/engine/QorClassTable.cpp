@@ -2,10 +2,22 @@
 
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCamera.h"
+#include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrNURBSCone.h"
+#include "constructors/QorModifierCtrNURBSCube.h"
+#include "constructors/QorModifierCtrNURBSCylinder.h"
+#include "constructors/QorModifierCtrNURBSPlane.h"
+#include "constructors/QorModifierCtrNURBSSphere.h"
+#include "constructors/QorModifierCtrNURBSTeapot.h"
+#include "constructors/QorModifierCtrNURBSTorus.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "constructors/QorModifierCtrSphere.h"
+#include "constructors/QorModifierCtrTeapot.h"
+#include "constructors/QorModifierCtrTorus.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierXForm.h"
 #include "scene/QorModifierRegistry.h"
@@ -24,11 +36,11 @@ const QorConstrainClassRow kConstraints[QorClassTable::kConstrainCount] = {
 const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Plane Constructor", 0x100, &QorModifierCtrPlane::Create},
     {"Cube Constructor", 0x101, &QorModifierCtrCube::Create},
-    {"Cone Constructor", 0x102, nullptr},
-    {"Cylinder Constructor", 0x103, nullptr},
-    {"Sphere Constructor", 0x104, nullptr},
-    {"Torus Constructor", 0x105, nullptr},
-    {"Teapot Constructor", 0x106, nullptr},
+    {"Cone Constructor", 0x102, &QorModifierCtrCone::Create},
+    {"Cylinder Constructor", 0x103, &QorModifierCtrCylinder::Create},
+    {"Sphere Constructor", 0x104, &QorModifierCtrSphere::Create},
+    {"Torus Constructor", 0x105, &QorModifierCtrTorus::Create},
+    {"Teapot Constructor", 0x106, &QorModifierCtrTeapot::Create},
     {"Polygonal Lathe (Revolve) Constructor", 0x110, nullptr},
     {"Polygonal Planar Constructor", 0x111, nullptr},
     {"Polygonal Extrude Constructor", 0x112, nullptr},
@@ -37,13 +49,13 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Polygonal Birail Constructor", 0x115, nullptr},
     {"Polygonal Cookie-Cutter Constructor", 0x116, nullptr},
     {"Text Constructor", 0x130, nullptr},
-    {"NURBS Plane Constructor", 0x140, nullptr},
-    {"NURBS Cube Constructor", 0x141, nullptr},
-    {"NURBS Cone Constructor", 0x142, nullptr},
-    {"NURBS Cylinder Constructor", 0x143, nullptr},
-    {"NURBS Sphere Constructor", 0x144, nullptr},
-    {"NURBS Torus Constructor", 0x145, nullptr},
-    {"NURBS Teapot Constructor", 0x146, nullptr},
+    {"NURBS Plane Constructor", 0x140, &QorModifierCtrNURBSPlane::Create},
+    {"NURBS Cube Constructor", 0x141, &QorModifierCtrNURBSCube::Create},
+    {"NURBS Cone Constructor", 0x142, &QorModifierCtrNURBSCone::Create},
+    {"NURBS Cylinder Constructor", 0x143, &QorModifierCtrNURBSCylinder::Create},
+    {"NURBS Sphere Constructor", 0x144, &QorModifierCtrNURBSSphere::Create},
+    {"NURBS Torus Constructor", 0x145, &QorModifierCtrNURBSTorus::Create},
+    {"NURBS Teapot Constructor", 0x146, &QorModifierCtrNURBSTeapot::Create},
     {"NURBS Lathe (Revolve) Constructor", 0x150, nullptr},
     {"NURBS Bevel Constructor", 0x154, nullptr},
     {"NURBS Extrude Constructor", 0x152, nullptr},

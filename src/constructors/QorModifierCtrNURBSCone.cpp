@@ -1,0 +1,123 @@
+#include "constructors/QorModifierCtrNURBSCone.h"
+
+#include "constructors/QorConstructorFields.h"
+#include "constructors/QorConstructorNURBS.h"
+#include "constructors/QorConstructorParameters.h"
+#include "scene/QorModifierContext.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNURBSPatch.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceNURBS.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+
+constexpr int kParameterCount = 8;
+constexpr QorConstructorParameter kParameters[kParameterCount] = {
+    {"Top Radius", nullptr, QorController::kTypeDouble, 2183, 2185, 0.0, 10000.0, 0.0},
+    {"Bottom Radius", nullptr, QorController::kTypeDouble, 2184, 2182, 0.0, 10000.0, 1.0},
+    {"Height", nullptr, QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 1.0},
+    {"Radius Control Points", nullptr, QorController::kTypeInt, 2172, 2174, 2.0, 128.0, 12},
+    {"Height Control Points", nullptr, QorController::kTypeInt, 2173, 2175, 2.0, 128.0, 2},
+    {"Enable Sweep", nullptr, QorController::kTypeBool, 1245, 0, 0.0, 1.0, 0.0},
+    {"Start Sweep Angle", nullptr, QorController::kTypeDouble, 1005, 1558, 0.0, 360.0, 0.0},
+    {"End Sweep Angle", nullptr, QorController::kTypeDouble, 1006, 1559, 0.0, 360.0, 360.0},
+};
+
+std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSCone& m) {
+    return {&m.topRadius,           &m.bottomRadius, &m.height,          &m.radiusControlPoints,
+            &m.heightControlPoints, &m.enableSweep,  &m.startSweepAngle, &m.endSweepAngle};
+}
+
+std::array<QorControllerVariable, 11> Fields(const QorModifierCtrNURBSCone& constant) {
+    auto& m = const_cast<QorModifierCtrNURBSCone&>(constant);
+    return {&m.topRadius,           &m.bottomRadius,  &m.height,       &m.radiusControlPoints,
+            &m.heightControlPoints, &m.radiusDegree,  &m.heightDegree, &m.enableSweep,
+            &m.startSweepAngle,     &m.endSweepAngle, &m.recordId};
+}
+
+} // namespace
+
+QorModifierCtrNURBSCone::QorModifierCtrNURBSCone(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
+                                                 int32_t creationFlag)
+    : QorModifier(owner, descriptor, creationFlag) {
+    SetName(kDisplayName);
+    if (creationFlag == 0) {
+        QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
+        recordId = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, "NURBS Cone");
+    }
+    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+}
+
+QorModifier* QorModifierCtrNURBSCone::Create(QorModifierStack* owner, int32_t creationFlag) {
+    return new QorModifierCtrNURBSCone(owner, QorModifierStack::GetRegistry().FindByClassId(kClassId), creationFlag);
+}
+
+void QorModifierCtrNURBSCone::BindParameters() {
+    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+}
+
+void QorModifierCtrNURBSCone::CopyFrom(const QorModifier& other) {
+    if (&other == this)
+        return;
+    QorModifier::CopyFrom(other);
+    if (const auto* source = dynamic_cast<const QorModifierCtrNURBSCone*>(&other))
+        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+}
+
+QorModifier* QorModifierCtrNURBSCone::Clone(QorModifierStack* owner, int32_t creationFlag) const {
+    auto* copy = new QorModifierCtrNURBSCone(owner, GetDescriptor(), creationFlag);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void QorModifierCtrNURBSCone::Modify(QorModifierContext& context) {
+    QorConstructorParameters::LogModify(kClassName);
+    QorObject* object = QorConstructorParameters::CreateObject(context);
+    QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
+    const bool swept = enableSweep != 0;
+    const QorConstructorNURBS::Direction u{radiusControlPoints, radiusDegree,
+                                           swept ? QorNURBSPatch::kClampedKnots : QorNURBSPatch::kClosedKnots};
+    const QorConstructorNURBS::Direction v{heightControlPoints, heightDegree, QorNURBSPatch::kClampedKnots};
+    const int32_t nu = QorConstructorNURBS::BuildCount(u.count), nv = QorConstructorNURBS::BuildCount(v.count);
+    QorSurfaceNURBS* surface = QorConstructorNURBS::AddSurface(*object, records, recordId, u, v);
+    QorConstructorNURBS::Interpolate(*surface, u, v, [&](int32_t i, int32_t j) {
+        const double angle =
+            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * kPi / 180 : i * kTwoPi / nu;
+        const double t = static_cast<double>(j) / (nv - 1);
+        const double r = (1.0 - t) * bottomRadius + t * topRadius;
+        return QorVector(r * std::cos(angle), j * height / (nv - 1) - 0.5, r * std::sin(angle), 1.0);
+    });
+    QorConstructorParameters::FinishObject(context, object, 0);
+}
+
+int32_t QorModifierCtrNURBSCone::GetSaveSize(int flags) const {
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+}
+
+int QorModifierCtrNURBSCone::Save(uint8_t* buffer, int offset) const {
+    offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
+                                   QorModifierCtrNURBSCone::GetSaveSize(0));
+    offset = SaveModifierChunk(buffer, offset);
+    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+}
+
+int QorModifierCtrNURBSCone::Load(const QorLoadBuffer& buffer, int offset) {
+    QorChunkHeader header;
+    int next = QorChunk::ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
+        return header.end;
+    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+        return QOR_LOAD_FAILED;
+    return header.end;
+}
