@@ -163,7 +163,7 @@ TEST_F(FileCommandsTest, OptionsAreCheckedBeforeAnythingHappens) {
 
 TEST_F(FileCommandsTest, TestRunsParseAndChangeNothing) {
     const char* const lines[] = {
-        "new -confirm",       "open -confirm -dialog", "open -file \"nothere.yvf\"",   "saveas -dialog",
+        "new -confirm",           "open -confirm -dialog", "open -file \"nothere.yvf\"",   "saveas -dialog",
         "saveas -file \"x.yvf\"", "runscript -dialog",     "runscript -file \"none.ysl\"", "OPEN -FILE a -FILE b"};
     for (const char* line : lines) {
         const std::vector<uint8_t> before = Scene();
