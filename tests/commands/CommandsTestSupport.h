@@ -85,6 +85,10 @@ protected:
         listener = std::make_unique<Listener>(global);
     }
 
+    // Undo records still holding nodes are let go while the resources those nodes refer to exist:
+    // the engine's own shutdown does not yet order that.
+    ~CommandsFixture() override { global.GetHistory().Clear(); }
+
     static std::string MakeFolder() { return vantor_test::MakeTempDir("commands"); }
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
