@@ -3,18 +3,26 @@
 #include "app/CCorvaneDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CQorEditView.h"
+#include "app/QorAppSettings.h"
 #include "app/QorQtPrompts.h"
 #include "command/QorCommandTable.h"
 #include "command/QorKeyState.h"
 #include "command/QorKeyboardManager.h"
 #include "command/QorScriptDispatch.h"
 #include "command/QorScriptKeywords.h"
+#include "command/QorMenuItem.h"
+#include "command/QorScriptContext.h"
 #include "command/QorScriptProcessor.h"
+#include "commands/QorCommandHandlers.h"
+#include "commands/QorCommandWindow.h"
+#include "commands/QorFileCommands.h"
+#include "commands/QorSceneFileIO.h"
 #include "core/QorChunk.h"
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
-#include "core/QorSceneFile.h"
 #include "core/QorStructAnimation.h"
+#include "platform/QorPaths.h"
+#include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/QorQtKeyMap.h"
 
@@ -40,9 +48,21 @@ constexpr int kSplashMs = 3000;
 
 // The program's profile, where the recent-file list lives.
 std::unique_ptr<QSettings> Profile() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantor Settings"),
-                                       QStringLiteral("Vantor"));
+    return QorAppSettings::Open();
 }
+
+// The main frame as the word handlers see it.
+class FrameWindow : public QorCommandWindow {
+public:
+    explicit FrameWindow(CMainFrame& frame) : frame_(frame) {}
+    void SetTitle(const QorString& title) override {
+        frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
+    }
+    void MenuChanged(int32_t commandId) override { frame_.RebuildMainMenu(); }
+
+private:
+    CMainFrame& frame_;
+};
 
 // "undo" and "redo" until the system commands' own handler takes the block over.
 class UndoRedoCommands : public QorScriptCommandHandler {
@@ -52,15 +72,16 @@ public:
           redo_(QorScriptKeywords::LookupCommand("redo")) {}
 
     int HandleCommand(QorScriptContext& context, int32_t id) override {
-        if (id == undo_) {
+        if (id != undo_ && id != redo_)
+            return 0;
+        // A test run only parses: nothing is undone.
+        if (!context.ShouldExecute())
+            return 1;
+        if (id == undo_)
             history_.Undo();
-            return 1;
-        }
-        if (id == redo_) {
+        else
             history_.Redo();
-            return 1;
-        }
-        return 0;
+        return 1;
     }
 
 private:
@@ -175,6 +196,10 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         return false;
     if (auto* qtPrompts = dynamic_cast<QorQtPrompts*>(prompts_.get()))
         qtPrompts->SetParent(frame_.get());
+    commandWindow_ = std::make_unique<FrameWindow>(*frame_);
+    commands_ = std::make_unique<QorCommandHandlers>(global);
+    commands_->SetWindow(commandWindow_.get());
+    CreateDefaultFolders();
 
     // A file named on the command line that cannot be read is reported; the default scene stays.
     if (!arguments.isEmpty() && !arguments.front().isEmpty()) {
@@ -197,7 +222,8 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         QTimer::singleShot(kSplashMs, splash_.data(), &QWidget::close);
     }
 
-    frame_->setWindowTitle(QStringLiteral("Vantor - Untitled"));
+    if (global.GetEditingState()->GetScenePath().IsEmpty())
+        frame_->setWindowTitle(QStringLiteral("Vantor - Untitled"));
     if (options.showWindow) {
         frame_->showMaximized();
         frame_->update();
@@ -215,6 +241,8 @@ int CCorvaneApp::ExitInstance() {
         SaveRecentFiles();
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
+    commands_.reset();
+    commandWindow_.reset();
     frame_.reset();
     document_.reset();
     if (engine_ != nullptr) {
@@ -339,16 +367,28 @@ int CCorvaneApp::OnMessage(int32_t id, int32_t param, intptr_t data) {
 bool CCorvaneApp::OpenSceneFile(const QString& path) {
     if (engine_ == nullptr)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QorGlobal& global = engine_->GetGlobal();
+    const QorString name(path.toStdString());
+    if (QorSceneFileIO::Open(global, name) != QorSceneFileIO::OpenResult::kOk)
         return false;
-    const QByteArray bytes = file.readAll();
-    std::vector<uint8_t> chunk;
-    if (!QorSceneFile::Unwrap(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), chunk) ||
-        chunk.size() > static_cast<size_t>(INT32_MAX))
-        return false;
-    const QorLoadBuffer buffer(chunk.data(), static_cast<int32_t>(chunk.size()));
-    return engine_->GetGlobal().Load(buffer, 0) != QOR_LOAD_FAILED;
+    global.GetEditingState()->SetScenePath(name);
+    if (frame_ != nullptr)
+        frame_->setWindowTitle(QStringLiteral("Vantor - ") + path);
+    if (QorMenuItem* menu = global.GetMenu(0)) {
+        if (QorMenuItem* save = menu->FindById(QorFileCommands::kSaveMenuId))
+            save->SetFlag(QorMenuItem::kDisabled, false);
+    }
+    if (frame_ != nullptr)
+        frame_->RebuildMainMenu();
+    return true;
+}
+
+void CCorvaneApp::CreateDefaultFolders() const {
+    const QorStructGlobal* editing = engine_ != nullptr ? engine_->GetGlobal().GetEditingState() : nullptr;
+    if (editing == nullptr)
+        return;
+    for (int32_t folder = 0; folder < QorStructGlobal::kDefaultFolderCount; ++folder)
+        QorPaths::EnsureFolder(editing->GetDefaultFolder(folder).ToStdString());
 }
 
 void CCorvaneApp::AddRecentFile(const QString& path) {

@@ -18,6 +18,8 @@ class QKeyEvent;
 class QSplashScreen;
 class QWidget;
 class QorPrompts;
+class QorCommandHandlers;
+class QorCommandWindow;
 class QorScriptCommandHandler;
 
 // The application: starts the engine's window (the main frame with its views and bars), hands
@@ -71,7 +73,8 @@ public:
 
     void Quit();
 
-    // Reads a scene file into the engine; false (the scene unchanged) when it cannot.
+    // Reads a scene file into the engine and names the scene after it; false (the scene unchanged)
+    // when it cannot.
     bool OpenSceneFile(const QString& path);
     QStringList GetRecentFiles() const { return recentFiles_; }
     void AddRecentFile(const QString& path);
@@ -88,6 +91,8 @@ protected:
 private:
     class KeyInput;
 
+    // The data folder's default folders ("Scenes", "Models", ...) that are missing.
+    void CreateDefaultFolders() const;
     void LoadRecentFiles();
     void SaveRecentFiles() const;
 
@@ -98,6 +103,8 @@ private:
     std::unique_ptr<KeyInput> keyInput_;
     std::unique_ptr<QorPrompts> prompts_;
     std::unique_ptr<QorScriptCommandHandler> undoRedo_;
+    std::unique_ptr<QorCommandWindow> commandWindow_;
+    std::unique_ptr<QorCommandHandlers> commands_;
     QPointer<QSplashScreen> splash_;
     QTimer playback_;
     QStringList recentFiles_;

@@ -1,5 +1,7 @@
 #include "app/CQorCrashDialog.h"
 
+#include "app/QorAppSettings.h"
+
 #include "platform/QorPrompts.h"
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -126,9 +127,7 @@ void CQorCrashDialog::OnPrepare() {
 }
 
 QString CQorCrashDialog::SupportAddress() {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantor"),
-                       QStringLiteral("Vantor Settings"));
-    return settings.value(QString::fromUtf8(kSupportAddressKey), QString()).toString();
+    return QorAppSettings::Open()->value(QString::fromUtf8(kSupportAddressKey), QString()).toString();
 }
 
 std::vector<std::string> CQorCrashDialog::ReportCommand(const std::string& program, const std::string& folder) {

@@ -1,5 +1,6 @@
 #include "app/CCorvaneApp.h"
 #include "app/CQorCrashDialog.h"
+#include "app/QorDisplayCheck.h"
 #include "app/QorX11HangKeys.h"
 #include "core/QorCrashFiles.h"
 #include "platform/QorCrashCapture.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,6 +67,12 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], CQorCrashDialog::kReportArgument) == 0) {
         QApplication qtApp(argc, argv);
         return CQorCrashDialog::RunReportProcess(QString::fromUtf8(argv[2]));
+    }
+
+    // Qt would abort without a display, and the crash capture would take that for a crash.
+    if (!QorDisplayCheck::CanOpenDisplay()) {
+        std::fprintf(stderr, "%s\n", QorDisplayCheck::kMessage);
+        return 1;
     }
 
     // Before any other thread exists: only the watchdog may receive the hang signal.

@@ -186,8 +186,11 @@ QorObject* QorModifierCtrCollapsed::BuildQuickEdit(const void* table) {
     if (QorSurfaceGeneric* generic = object->GetGenericSurface())
         if (QorBoundingVolume* volume = generic->GetBoundingVolume())
             volume->SetFromBox(2, object->GetBoundingBox(MatrixIdentity()));
-    if (QorResourceManager* manager = GetManager())
+    if (QorResourceManager* manager = GetManager()) {
         manager->Add(object);
+        // The surface was added before the Object had an id; a read scene links it, so must we.
+        object->LinkSurfacesToNode();
+    }
     SetResource(object);
     return object;
 }

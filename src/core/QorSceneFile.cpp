@@ -32,14 +32,17 @@ std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
     return file;
 }
 
-bool QorSceneFile::Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
+QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
     chunk.clear();
-    if (data == nullptr || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0)
-        return false;
+    if (data == nullptr || size < 4 || std::memcmp(data, kMagic, 4) != 0)
+        return Status::kWrongType;
+    if (size < kHeaderSize)
+        return Status::kDamaged;
     const uint32_t uncompressed = GetU32(data + 4);
     const uint32_t compressed = GetU32(data + 8);
-    if (uncompressed > kMaxUncompressedSize || compressed > size - kHeaderSize)
-        return false;
+    if (int64_t{compressed} != size - kHeaderSize || uncompressed > kMaxUncompressedSize ||
+        uint64_t{uncompressed} > kMaxDeflateRatio * compressed)
+        return Status::kDamaged;
     std::vector<uint8_t> out(uncompressed);
     uLongf produced = uncompressed;
     // A zero-size buffer still needs a valid address for zlib.
@@ -47,7 +50,11 @@ bool QorSceneFile::Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t
     const int result =
         uncompress(out.empty() ? &dummy : out.data(), &produced, data + kHeaderSize, static_cast<uLong>(compressed));
     if (result != Z_OK || produced != uncompressed)
-        return false;
+        return Status::kDamaged;
     chunk = std::move(out);
-    return true;
+    return Status::kOk;
+}
+
+bool QorSceneFile::Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
+    return Read(data, size, chunk) == Status::kOk;
 }

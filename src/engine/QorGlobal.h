@@ -100,6 +100,9 @@ public:
     int Load(const QorLoadBuffer& buffer, int offset);
 
     void CreateDefaultScene();
+    // The root chunk's 14 records, each a whole chunk of its own tag, in order within the root: what
+    // a file is checked for before the open scene is given up for it.
+    static bool HasSoundLayout(const QorLoadBuffer& root, int offset, int end);
 
     // The configuration file at its default place, or at the path given.
     bool SaveConfig();
@@ -180,8 +183,6 @@ private:
     QorScriptProcessor& MakeInterpreter();
     void CreateWorld();
     void DestroyWorld();
-    // The chunk's 14 records, each a whole chunk of its own tag, in order within the root.
-    static bool HasSoundLayout(const QorLoadBuffer& root, int offset, int end);
     int LoadRecords(const QorLoadBuffer& root, int offset);
     QorConfigRecords ConfigRecords();
 

@@ -2,6 +2,11 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/AppTestSupport.h"
+#include "app/CQorCrashDialog.h"
+#include "app/QorAppSettings.h"
+#include "command/QorScript.h"
+#include "platform/QorPaths.h"
+#include "scene/QorStructGlobal.h"
 
 #include "command/QorKeyState.h"
 #include "command/QorKeyboardManager.h"
@@ -366,14 +371,78 @@ TEST_F(CCorvaneAppFiles, TheRecentFileListKeepsFiveUnderVantorSettings) {
     app_ = nullptr;
     engine_.reset();
 
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantor Settings"),
-                       QStringLiteral("Vantor"));
+    QSettings settings(QorAppSettings::FilePath(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(), expected[0]);
     EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File5")).toString(), expected[4]);
     EXPECT_FALSE(settings.contains(QStringLiteral("Recent File List/File6")));
 
     ASSERT_TRUE(Start());
     EXPECT_EQ(app_->GetRecentFiles(), expected);
+}
+
+// The crash dialog reads its support address from the file the recent-file list is written to,
+// which lies in the configuration folder.
+TEST_F(CCorvaneAppFiles, InterfaceSettingsLiveInOneFile) {
+    EXPECT_EQ(QorAppSettings::FilePath(),
+              QString::fromStdString(QorPaths::ConfigFolder()) + QStringLiteral("/Vantor Settings.ini"));
+    QorAppSettings::Open()->setValue(QString::fromUtf8(CQorCrashDialog::kSupportAddressKey),
+                                     QStringLiteral("help@example.org"));
+    EXPECT_EQ(CQorCrashDialog::SupportAddress(), QStringLiteral("help@example.org"));
+    ASSERT_TRUE(Start());
+    app_->AddRecentFile(QStringLiteral("/scenes/a.yvf"));
+    app_->ExitInstance();
+    app_ = nullptr;
+    engine_.reset();
+    QSettings settings(QorAppSettings::FilePath(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(), QStringLiteral("/scenes/a.yvf"));
+    EXPECT_EQ(settings.value(QString::fromUtf8(CQorCrashDialog::kSupportAddressKey)).toString(),
+              QStringLiteral("help@example.org"));
+    QorAppSettings::Open()->remove(QString::fromUtf8(CQorCrashDialog::kSupportAddressKey));
+}
+
+TEST_F(CCorvaneAppFiles, TheDefaultFoldersAreMadeAtStart) {
+    const std::string data = QorPaths::DataFolder();
+    std::filesystem::remove_all(data + "/Scenes");
+    ASSERT_TRUE(Start());
+    for (int32_t folder = 0; folder < QorStructGlobal::kDefaultFolderCount; ++folder)
+        EXPECT_TRUE(std::filesystem::is_directory(data + "/" + QorStructGlobal::GetDefaultFolderName(folder)))
+            << QorStructGlobal::GetDefaultFolderName(folder);
+}
+
+// The file words reach the window: saving names the scene and titles the frame, opening from the
+// command line too.
+TEST_F(CCorvaneAppFiles, TheFileWordsTitleTheWindow) {
+    ASSERT_TRUE(Start());
+    const std::string path = vantor_test::MakeTempDir() + "/scene.yvf";
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube")));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(("saveas -file \"" + path + "\"").c_str())));
+    EXPECT_EQ(Frame().windowTitle(), QString::fromStdString("Vantor - " + path));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("new")));
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Vantor - Untitled"));
+    app_->ExitInstance();
+    app_ = nullptr;
+    engine_.reset();
+
+    ASSERT_TRUE(Start({QString::fromStdString(path)}));
+    EXPECT_EQ(Frame().windowTitle(), QString::fromStdString("Vantor - " + path));
+    EXPECT_NE(Global().GetWorld()->FindNodeByName("Poly Cube 1", false), nullptr);
+}
+
+// The stand-in undo and redo act only when the line is carried out; a test run answers 1.
+TEST_F(CCorvaneAppFiles, UndoAndRedoDoNothingInATestRun) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube")));
+    ASSERT_EQ(Global().GetHistory().GetUndoCount(), 1);
+    for (const char* word : {"undo", "redo"}) {
+        QorScript script;
+        script.AddLine(QorString(word));
+        EXPECT_TRUE(script.Test(Global().GetScriptManager())) << word;
+        EXPECT_EQ(Global().GetHistory().GetUndoCount(), 1) << word;
+        EXPECT_EQ(Global().GetHistory().GetRedoCount(), 0) << word;
+    }
+    EXPECT_TRUE(Global().GetScriptManager().Execute(QorString("undo")));
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), 0);
+    EXPECT_EQ(Global().GetHistory().GetRedoCount(), 1);
 }
 
 TEST_F(CCorvaneAppFiles, TheHangWatchdogStartsWithTheWindowAndStopsAtExit) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "commands/QorCreateCommand.h"
+#include "commands/QorFileCommands.h"
+
+class QorCommandWindow;
+class QorGlobal;
+
+// The word handlers of the program, registered with the engine's interpreter for the life of the
+// object. The blocks whose handlers are not part of the program yet are left as they are.
+class QorCommandHandlers {
+public:
+    explicit QorCommandHandlers(QorGlobal& global);
+    QorCommandHandlers(const QorCommandHandlers&) = delete;
+    QorCommandHandlers& operator=(const QorCommandHandlers&) = delete;
+    // Unregisters what it registered.
+    ~QorCommandHandlers();
+
+    // The window the handlers title and whose menu they update; not owned, null removes it.
+    void SetWindow(QorCommandWindow* window);
+
+    QorFileCommands& GetFileCommands() { return files_; }
+    QorCreateCommand& GetCreateCommand() { return create_; }
+
+private:
+    QorGlobal& global_;
+    QorFileCommands files_;
+    QorCreateCommand create_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/QorString.h"
+
+#include <cstdint>
+
+// What the word handlers change of the main window: its title, and its menu once the "Main Menu"
+// tree changed. The application implements it; without one (headless runs) nothing is shown.
+class QorCommandWindow {
+public:
+    virtual ~QorCommandWindow() = default;
+    virtual void SetTitle(const QorString& title) = 0;
+    // An item of the main menu tree changed its flags; the window's menu follows.
+    virtual void MenuChanged(int32_t commandId) = 0;
+};

@@ -1,0 +1,181 @@
+#include "commands/QorCreateCommand.h"
+
+#include "command/QorScriptContext.h"
+#include "constructors/QorModifierCtrCamera.h"
+#include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrPlane.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorMatrix.h"
+#include "core/QorMessageIds.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorCurves.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int32_t kParam = QorGlobal::kBroadcastParam;
+constexpr int32_t kTargetTypeCode = 9;
+constexpr const char* kTargetSuffix = ".Target";
+
+// The constructors built so far.
+constexpr std::array<int32_t, 6> kWiredClasses = {QorModifierCtrPlane::kClassId,     QorModifierCtrCube::kClassId,
+                                                  QorModifierCtrCollapsed::kClassId, QorModifierCtrCurves::kClassId,
+                                                  QorModifierCtrLight::kClassId,     QorModifierCtrCamera::kClassId};
+
+struct NodeShape {
+    int32_t kind;
+    int32_t typeCode;
+    uint16_t propertiesTag;
+};
+
+NodeShape ShapeOf(QorCreateWord::Node node) {
+    switch (node) {
+    case QorCreateWord::kCurves:
+        return {QorWorldNode::kKindCurves, 18, QorNodeProperties::kTagCurves};
+    case QorCreateWord::kLight:
+        return {QorWorldNode::kKindLight, 2, QorNodeProperties::kTagLight};
+    case QorCreateWord::kCamera:
+        return {QorWorldNode::kKindCamera, 1, QorNodeProperties::kTagCamera};
+    case QorCreateWord::kObject:
+        break;
+    }
+    return {QorWorldNode::kKindObject, 3, QorNodeProperties::kTagObject};
+}
+
+void Place(QorWorldNode& node, const QorCreateWord& word) {
+    node.GetTransform().SetTranslate(word.x, word.y, word.z, 0.0);
+    node.GetTransform().SetPivot(word.x, word.y, word.z, 0.0);
+}
+
+} // namespace
+
+bool QorCreateCommand::IsWired(const QorCreateWord& word) {
+    const bool extraBuilt = word.extra != QorCreateWord::kSourceCurve && word.extra != QorCreateWord::kLoftSection;
+    return extraBuilt && std::find(kWiredClasses.begin(), kWiredClasses.end(), word.classId) != kWiredClasses.end();
+}
+
+int32_t QorCreateCommand::GetSourceId() const {
+    QorSelectionManager& selection = global_.GetSelection();
+    if (selection.GetCount() != 1 || global_.GetWorld() == nullptr)
+        return -1;
+    const QorWorldNode* node = global_.GetWorld()->FindNode(selection.GetAt(0), false);
+    return node != nullptr && node->GetRole() == QorWorldNode::kRoleLeaf ? node->GetId() : -1;
+}
+
+int QorCreateCommand::ExecuteCreateCommand(QorScriptContext& context, int32_t id) {
+    if (id != kCreate)
+        return 0;
+    QorString typeWord;
+    if (!context.GetString(typeWord, QorString("Object type missing.")))
+        return -1;
+    const QorCreateWord* word = QorCreateWords::Find(typeWord);
+    if (word == nullptr || !IsWired(*word))
+        return context.SetError(QorString("Unknown object type."));
+    // The name is not looked at in a test run.
+    if (context.IsTestMode())
+        return 1;
+
+    QorString given;
+    const bool hasName = !context.IsAtEnd();
+    const bool nameRead = !hasName || context.GetString(given, QorString("Object name was expected"));
+    QorWorld* world = global_.GetWorld();
+    QorStructGlobal* editing = global_.GetEditingState();
+    const QorString name =
+        editing->GenerateNodeName(word->nameIndex, [world](const QorString& n) { return world->IsNameFree(n); });
+    if (!nameRead)
+        return -1;
+
+    QorWorldNode* node = Build(*word, name);
+    if (node == nullptr)
+        return context.SetError(QorString("Unknown object type."));
+    if (hasName)
+        node->SetName(given);
+
+    node->SetParentMatrix(MatrixIdentity());
+    node->GetStack().Evaluate();
+    world->GetRoot()->AddChild(node);
+    global_.GetSelection().SelectOnly(node->GetId());
+
+    auto* record = new QorHistoryRecord(kUndoKind, QorString("Create ") + node->GetName());
+    record->SetNode(0, node);
+    global_.GetHistory().PushUndo(record);
+
+    Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, kParam, 0);
+    Send(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, kParam, 0);
+    if (word->sideBarPage >= 0)
+        Send(QOR_MESSAGE_UI_SIDE_BAR_SWITCH, kParam, word->sideBarPage);
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParam, 0);
+    editing->FocusActiveView();
+    return 1;
+}
+
+QorWorldNode* QorCreateCommand::Build(const QorCreateWord& word, const QorString& name) {
+    QorWorld* world = global_.GetWorld();
+    const NodeShape shape = ShapeOf(word.node);
+    auto* node = new QorWorldNode(world, world->GetRoot(), shape.kind, QorWorldNode::kRoleLeaf, shape.typeCode,
+                                  QorNodeProperties::CreateForTag(shape.propertiesTag));
+    node->SetName(name);
+    if (word.extra == QorCreateWord::kTarget) {
+        auto* target = new QorWorldNode(world, node, shape.kind, QorWorldNode::kRoleLeaf, kTargetTypeCode,
+                                        new QorNodeProperties());
+        target->SetName(name + kTargetSuffix);
+        target->SetTargetMode(QorWorldNode::kTargetTarget);
+        target->SetNotListed(word.targetNotListed);
+        node->SetTargetMode(QorWorldNode::kTargetComplex);
+        if (word.place == QorCreateWord::kPlaceTarget)
+            Place(*target, word);
+        else if (word.place == QorCreateWord::kPlaceNode)
+            Place(*node, word);
+        node->AddChild(target);
+    }
+    if (!AppendConstructor(word, *node)) {
+        // Never attached: the world lets go of the node and its subtree.
+        world->GetRoot()->AddChild(node);
+        world->GetRoot()->RemoveChildById(node->GetId(), true);
+        return nullptr;
+    }
+    return node;
+}
+
+bool QorCreateCommand::AppendConstructor(const QorCreateWord& word, QorWorldNode& node) {
+    QorModifierStack& stack = node.GetStack();
+    const QorModifierDescriptor* descriptor = QorModifierStack::GetRegistry().FindByClassId(word.classId);
+    if (descriptor == nullptr)
+        return false;
+    QorModifier* constructor = word.node == QorCreateWord::kLight
+                                   ? new QorModifierCtrLight(&stack, descriptor, word.lightType, 0)
+                                   : descriptor->Create(&stack, 0);
+    if (constructor == nullptr)
+        return false;
+    stack.Append(constructor, descriptor, -1);
+    switch (word.extra) {
+    case QorCreateWord::kQuickPlane:
+        static_cast<QorModifierCtrCollapsed*>(constructor)->BuildQuickEditPlane();
+        break;
+    case QorCreateWord::kQuickTetrahedron:
+        static_cast<QorModifierCtrCollapsed*>(constructor)->BuildQuickEditTetrahedron();
+        break;
+    case QorCreateWord::kQuickCube:
+        static_cast<QorModifierCtrCollapsed*>(constructor)->BuildQuickEditCube();
+        break;
+    case QorCreateWord::kNewCurves: {
+        QorCurves* curves = QorModifierCtrCurves::CreateCurves(&node);
+        global_.GetResourceManager().Add(curves);
+        static_cast<QorModifierCtrCurves*>(constructor)->SetResource(curves);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,166 @@
+#include "commands/QorFileCommands.h"
+
+#include "command/QorScript.h"
+#include "command/QorScriptContext.h"
+#include "command/QorScriptKeywords.h"
+#include "command/QorScriptManager.h"
+#include "commands/QorSceneFileIO.h"
+#include "core/QorMessageIds.h"
+#include "core/QorVector.h"
+#include "engine/QorGlobal.h"
+#include "platform/QorPrompts.h"
+#include "scene/QorStructGlobal.h"
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kParam = QorGlobal::kBroadcastParam;
+
+// Cancel keeps the name as it was.
+void AskForFile(bool save, const QorString& folder, const char* extension, const char* filter, QorString& name) {
+    QorFileRequest request;
+    request.folder = folder.ToStdString();
+    request.defaultExtension = extension;
+    request.filter = filter;
+    std::string path;
+    if (save ? QorPrompt::SaveFile(request, path) : QorPrompt::OpenFile(request, path))
+        name = QorString(path.c_str());
+}
+
+QorString Folder(const QorGlobal& global, int32_t folder) {
+    const QorStructGlobal* editing = global.GetEditingState();
+    return editing != nullptr ? editing->GetDefaultFolder(folder) : QorString();
+}
+
+} // namespace
+
+int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
+    if (!QorScriptKeywords::GetBlockRange(FileCommands).Contains(id))
+        return 0;
+    switch (id) {
+    case kNew:
+        return New(context);
+    case kOpen:
+        return Open(context);
+    case kSave:
+        return Save(context);
+    case kSaveAs:
+        return SaveAs(context);
+    case kRunScript:
+        return RunScript(context);
+    default:
+        // The import and export words come with their readers and writers.
+        return 0;
+    }
+}
+
+void QorFileCommands::SendStatus(const char* text) {
+    const QorString status(text);
+    Send(QOR_MESSAGE_STATUS_INFO, 1, reinterpret_cast<intptr_t>(&status));
+    const QorVector origin(0.0, 0.0, 0.0, 0.0);
+    Send(QOR_MESSAGE_STATUS_XYZ, 1, reinterpret_cast<intptr_t>(&origin));
+    const double zero = 0.0;
+    Send(QOR_MESSAGE_STATUS_SCALE, 1, reinterpret_cast<intptr_t>(&zero));
+    Send(QOR_MESSAGE_STATUS_ANGLE, 1, reinterpret_cast<intptr_t>(&zero));
+    Send(QOR_MESSAGE_STATUS_TOOL, 1, reinterpret_cast<intptr_t>(&zero));
+}
+
+int QorFileCommands::New(QorScriptContext& context) {
+    Options options;
+    if (!ReadOptions(context, kOptionConfirm, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.confirm && !Confirm(kConfirmNew))
+        return 1;
+    global_.Reset();
+    global_.CreateDefaultScene();
+    Send(QOR_MESSAGE_UI_REFRESH, kParam, 0);
+    SendStatus("Reseted.");
+    SetTitle(QorString(kUntitled));
+    EnableMenuItem(kSaveMenuId, false);
+    return 1;
+}
+
+int QorFileCommands::Open(QorScriptContext& context) {
+    Options options;
+    if (!ReadOptions(context, kOptionConfirm | kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.confirm && !Confirm(kConfirmOpen))
+        return 1;
+    QorString name = options.file;
+    if (options.dialog)
+        AskForFile(false, Folder(global_, QorStructGlobal::kFolderScenes), ".yvf", kSceneFilter, name);
+    if (name.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+
+    const QorSceneFileIO::OpenResult result = QorSceneFileIO::Open(global_, name);
+    if (result != QorSceneFileIO::OpenResult::kOk)
+        return context.SetError(QorString(QorSceneFileIO::GetMessage(result)));
+
+    global_.GetEditingState()->SetScenePath(name);
+    SetTitle(QorString(kTitlePrefix) + name);
+    Send(QOR_MESSAGE_ANIMATION_SETTIME, kParam, 0);
+    Send(QOR_MESSAGE_UI_REFRESH, kParam, 0);
+    SendStatus("Loaded successfully.");
+    EnableMenuItem(kSaveMenuId, true);
+    return 1;
+}
+
+int QorFileCommands::Save(QorScriptContext& context) {
+    // Before the test-run check: a test run of "save" on an unnamed scene fails too.
+    const QorString name = global_.GetEditingState()->GetScenePath();
+    if (name.GetLength() < kMinNameLength)
+        return context.SetError(QorString("The file has not been saved yet."));
+    if (context.IsTestMode())
+        return 1;
+    const QorSceneFileIO::SaveResult result = QorSceneFileIO::Save(global_, name);
+    if (result != QorSceneFileIO::SaveResult::kOk)
+        return context.SetError(QorString(QorSceneFileIO::GetMessage(result)));
+    return 1;
+}
+
+int QorFileCommands::SaveAs(QorScriptContext& context) {
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    QorString name = options.file;
+    if (options.dialog)
+        AskForFile(true, Folder(global_, QorStructGlobal::kFolderScenes), "yvf", kSceneFilter, name);
+    if (name.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+
+    // Name and title stay even when the save below fails.
+    global_.GetEditingState()->SetScenePath(name);
+    SetTitle(QorString(kTitlePrefix) + name);
+    QorString error("Success");
+    if (!global_.GetScriptManager().ExecuteWithResult(QorString("save"), error))
+        return context.SetError(error);
+    EnableMenuItem(kSaveMenuId, true);
+    return 1;
+}
+
+int QorFileCommands::RunScript(QorScriptContext& context) {
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    QorString name = options.file;
+    if (options.dialog)
+        AskForFile(false, Folder(global_, QorStructGlobal::kFolderScripts), ".ysl", kScriptFilter, name);
+    if (name.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+
+    QorScript script;
+    if (!script.Load(name))
+        return context.SetError(QorString("The script file could not be loaded."));
+    if (!script.Run(global_.GetScriptManager()))
+        return context.SetError(QorString("The script executed with errors..."));
+    return 1;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/QorString.h"
+
+#include <cstdint>
+#include <vector>
+
+class QorGlobal;
+
+// Moving the whole scene between the engine and a scene file (.yvf, see core/QorSceneFile).
+//
+// Opening never gives up the open scene for a bad file: the whole file is read, its header, its
+// compressed data and the layout of its root chunk are checked first, and only a file that passes
+// replaces the scene. Should the load still fail, the scene is put back from a copy saved before
+// the reset (its undo lists and selection are then empty).
+//
+// Saving writes a temporary file beside the target and renames it over the target only when the
+// compression and every write succeeded, so a failed save leaves the old file as it was.
+namespace QorSceneFileIO {
+
+enum class OpenResult : int32_t { kOk, kCannotOpen, kWrongType, kDecompressionFailed };
+enum class SaveResult : int32_t { kOk, kCannotSave, kCompressionFailed };
+
+// The command messages of the failures ("" for kOk).
+const char* GetMessage(OpenResult result);
+const char* GetMessage(SaveResult result);
+
+// The scene root chunk a file holds, checked whole; the engine is not touched.
+OpenResult ReadChunk(const QorString& path, std::vector<uint8_t>& chunk);
+// Whether a decompressed payload is exactly one scene root chunk of sound layout.
+bool IsSceneChunk(const std::vector<uint8_t>& chunk);
+// Replaces the open scene by the chunk's (which must have passed IsSceneChunk): reset, then load.
+bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
+
+// ReadChunk, then LoadChunk.
+OpenResult Open(QorGlobal& global, const QorString& path);
+SaveResult Save(const QorGlobal& global, const QorString& path);
+
+// The scene root chunk the engine saves.
+std::vector<uint8_t> SaveChunk(const QorGlobal& global);
+
+} // namespace QorSceneFileIO

@@ -1,0 +1,378 @@
+// The scene file words: new, open, save, saveas and runscript, their messages, confirmations,
+// dialogs and failures, and the scene file they write.
+
+#include "commands/CommandsTestSupport.h"
+#include "core/QorSceneFile.h"
+#include "platform/QorFile.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using commands_test::CommandsFixture;
+using commands_test::Listener;
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The ids from the first message with the id on, as many as expected holds.
+std::vector<int32_t> IdsFrom(const Listener& listener, int32_t first, size_t count) {
+    const std::vector<int32_t> ids = listener.Ids();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == first)
+            return std::vector<int32_t>(ids.begin() + i, ids.begin() + std::min(ids.size(), i + count));
+    }
+    return {};
+}
+
+const Listener::Message* FindMessage(const Listener& listener, int32_t id, const std::string& text = "") {
+    for (const Listener::Message& m : listener.messages) {
+        if (m.id == id && (text.empty() || m.text == text))
+            return &m;
+    }
+    return nullptr;
+}
+
+class FileCommandsTest : public CommandsFixture {
+protected:
+    // A scene with a node of each kind the create words make now, saved under a name.
+    std::string SaveBuiltScene(const std::string& name = "scene.yvf") {
+        for (const char* line : {"create polyPlane", "create polyCube", "create rawCube", "create curves",
+                                 "create lightSpot", "create lightPoint", "create camera Cam"})
+            EXPECT_TRUE(Run(line).done) << line;
+        const std::string path = Path(name);
+        EXPECT_TRUE(Run("saveas -file \"" + path + "\"").done);
+        return path;
+    }
+    // Nothing changed: the scene, its name, the window and the bus (but the manager's status).
+    void ExpectUntouched(const std::vector<uint8_t>& scene, const std::string& name) {
+        EXPECT_EQ(engine_test::FirstDifference(Scene(), scene), -1);
+        EXPECT_EQ(ScenePath(), name);
+        EXPECT_TRUE(window.titles.empty());
+        for (const Listener::Message& m : listener->messages)
+            EXPECT_TRUE(m.id == QOR_MESSAGE_STATUS_INFO || m.id == QOR_MESSAGE_STATUS_STATUS) << std::hex << m.id;
+    }
+    void Forget() {
+        listener->messages.clear();
+        window.titles.clear();
+        window.menuChanges.clear();
+    }
+};
+
+TEST_F(FileCommandsTest, NewResetsToTheDefaultSceneWithItsMessagesInOrder) {
+    ASSERT_TRUE(Run("create polyPlane").done);
+    global.GetEditingState()->SetScenePath("old.yvf");
+    Forget();
+    ASSERT_TRUE(Run("new").done);
+
+    EXPECT_EQ(global.GetWorld()->FindNodeByName("Poly Plane 1", false), nullptr);
+    EXPECT_NE(global.GetWorld()->FindNodeByName("Default Camera", false), nullptr);
+    EXPECT_EQ(ScenePath(), "");
+    const std::vector<int32_t> expected = {QOR_MESSAGE_UI_REFRESH,   QOR_MESSAGE_STATUS_INFO,  QOR_MESSAGE_STATUS_XYZ,
+                                           QOR_MESSAGE_STATUS_SCALE, QOR_MESSAGE_STATUS_ANGLE, QOR_MESSAGE_STATUS_TOOL};
+    EXPECT_EQ(IdsFrom(*listener, QOR_MESSAGE_UI_REFRESH, expected.size()), expected);
+    EXPECT_NE(FindMessage(*listener, QOR_MESSAGE_STATUS_INFO, "Reseted."), nullptr);
+    EXPECT_EQ(FindMessage(*listener, QOR_MESSAGE_UI_REFRESH)->param, 255);
+    EXPECT_EQ(FindMessage(*listener, QOR_MESSAGE_STATUS_XYZ)->values, (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(FindMessage(*listener, QOR_MESSAGE_STATUS_TOOL)->values, std::vector<double>{0.0});
+    EXPECT_EQ(window.titles, std::vector<std::string>{"Vantor - Untitled"});
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_EQ(window.menuChanges, std::vector<int32_t>{QorFileCommands::kSaveMenuId});
+
+    // The sender is the interpreter.
+    bool found = false;
+    QorEventManager& log = global.GetEventLog();
+    for (int i = 0; i < log.GetCount(); ++i) {
+        const QorEvent event = log.GetEvent(i);
+        if (event.GetCode() == QOR_MESSAGE_UI_REFRESH) {
+            EXPECT_EQ(event.GetSource().ToStdString(), "QorScriptProcessor");
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(FileCommandsTest, ConfirmationsAskTheirTextAndNoChangesNothing) {
+    struct Case {
+        const char* line;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"new -confirm", "All your changes will be overwritten. Are you sure ? "},
+        {"NEW -CONFIRM", "All your changes will be overwritten. Are you sure ? "},
+        {"open -confirm -file \"x.yvf\"", "The scene will be reset. Are you sure ? "},
+        {"Open -Confirm -Dialog", "The scene will be reset. Are you sure ? "},
+    };
+    ASSERT_TRUE(Run("create polyPlane").done);
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> before = Scene();
+        Forget();
+        prompts.QueueAnswer(QorPromptAnswer::kNo);
+        const size_t asked = prompts.Messages().size();
+        const commands_test::Outcome outcome = Run(c.line);
+        EXPECT_TRUE(outcome.done) << c.line;
+        ASSERT_EQ(prompts.Messages().size(), asked + 1) << c.line;
+        const QorMessageBoxRequest& request = prompts.Messages().back();
+        EXPECT_EQ(request.text, c.question);
+        EXPECT_EQ(request.buttons, QorPromptButtons::kYesNo);
+        EXPECT_EQ(request.icon, QorPromptIcon::kExclamation);
+        EXPECT_TRUE(prompts.FileRequests().empty()) << c.line;
+        ExpectUntouched(before, "");
+    }
+}
+
+TEST_F(FileCommandsTest, OptionsAreCheckedBeforeAnythingHappens) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"new -dialog", "Unknown parameter."},
+        {"new 5", "Unknown parameter."},
+        {"open -file \"a.yvf\" -bogus", "Unknown parameter."},
+        {"open -file", "Filename missing."},
+        {"open -file 5", "Filename missing."},
+        {"open", "Filename missing."},
+        {"open -dialog", "Filename missing."}, // the dialog cancelled
+        {"saveas -confirm", "Unknown parameter."},
+        {"saveas", "Filename missing."},
+        {"runscript -file", "Filename missing."},
+        {"runscript -x", "Unknown parameter."},
+    };
+    ASSERT_TRUE(Run("create polyPlane").done);
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> before = Scene();
+        Forget();
+        const commands_test::Outcome outcome = Run(c.line);
+        EXPECT_FALSE(outcome.done) << c.line;
+        EXPECT_EQ(outcome.text, c.error) << c.line;
+        ExpectUntouched(before, "");
+    }
+}
+
+TEST_F(FileCommandsTest, TestRunsParseAndChangeNothing) {
+    const char* const lines[] = {
+        "new -confirm",           "open -confirm -dialog", "open -file \"nothere.yvf\"",   "saveas -dialog",
+        "saveas -file \"x.yvf\"", "runscript -dialog",     "runscript -file \"none.ysl\"", "OPEN -FILE a -FILE b"};
+    for (const char* line : lines) {
+        const std::vector<uint8_t> before = Scene();
+        Forget();
+        EXPECT_TRUE(Test(line).done) << line;
+        EXPECT_TRUE(prompts.Messages().empty()) << line;
+        EXPECT_TRUE(prompts.FileRequests().empty()) << line;
+        ExpectUntouched(before, "");
+        EXPECT_TRUE(listener->messages.empty()) << line;
+    }
+    EXPECT_EQ(Test("open -bogus").text, "Unknown parameter.");
+    // The name is checked before the test: an unnamed scene fails a test run of "save".
+    EXPECT_FALSE(Test("save").done);
+    EXPECT_EQ(Test("save").text, "The file has not been saved yet.");
+}
+
+TEST_F(FileCommandsTest, SaveAsWritesTheFileLayoutByteForByte) {
+    const std::string path = SaveBuiltScene();
+    const std::vector<uint8_t> scene = Scene();
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(path);
+    ASSERT_GT(file.size(), 12u);
+    EXPECT_EQ(std::memcmp(file.data(), "YVF1", 4), 0);
+    EXPECT_EQ(U32At(file, 4), scene.size());
+    EXPECT_EQ(U32At(file, 8), file.size() - 12);
+    // The payload is exactly zlib's compress of the scene chunk.
+    std::vector<uint8_t> expected(compressBound(static_cast<uLong>(scene.size())));
+    uLongf length = expected.size();
+    ASSERT_EQ(compress(expected.data(), &length, scene.data(), static_cast<uLong>(scene.size())), Z_OK);
+    expected.resize(length);
+    EXPECT_TRUE(std::equal(file.begin() + 12, file.end(), expected.begin(), expected.end()));
+
+    EXPECT_EQ(ScenePath(), path);
+    EXPECT_EQ(window.titles.back(), "Vantor - " + path);
+    EXPECT_TRUE(SaveEnabled());
+    // The nested "save" is recorded on its own, before the line that ran it.
+    QorScriptManager& manager = global.GetScriptManager();
+    const int32_t count = manager.GetHistoryCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(manager.GetHistoryEntry(count - 2)->command.ToStdString(), "save");
+    EXPECT_EQ(manager.GetHistoryEntry(count - 1)->command.ToStdString(), "saveas -file \"" + path + "\"");
+}
+
+TEST_F(FileCommandsTest, OpenThenSaveThenOpenGivesTheSameBytes) {
+    for (bool builtScene : {false, true}) {
+        const std::string name = builtScene ? "built.yvf" : "default.yvf";
+        const std::string path = builtScene ? SaveBuiltScene(name) : Path(name);
+        if (!builtScene) {
+            ASSERT_TRUE(Run("saveas -file \"" + path + "\"").done);
+        }
+        const std::vector<uint8_t> first = vantor_test::ReadBytes(path);
+        ASSERT_TRUE(Run("new").done);
+        Forget();
+        ASSERT_TRUE(Run("open -file \"" + path + "\"").done) << name;
+
+        const std::vector<int32_t> expected = {
+            QOR_MESSAGE_ANIMATION_SETTIME, QOR_MESSAGE_UI_REFRESH,   QOR_MESSAGE_STATUS_INFO, QOR_MESSAGE_STATUS_XYZ,
+            QOR_MESSAGE_STATUS_SCALE,      QOR_MESSAGE_STATUS_ANGLE, QOR_MESSAGE_STATUS_TOOL};
+        EXPECT_EQ(IdsFrom(*listener, QOR_MESSAGE_ANIMATION_SETTIME, expected.size()), expected);
+        EXPECT_NE(FindMessage(*listener, QOR_MESSAGE_STATUS_INFO, "Loaded successfully."), nullptr);
+        EXPECT_EQ(window.titles, std::vector<std::string>{"Vantor - " + path});
+        EXPECT_EQ(ScenePath(), path);
+        EXPECT_TRUE(SaveEnabled());
+
+        ASSERT_TRUE(Run("save").done);
+        EXPECT_EQ(vantor_test::ReadBytes(path), first) << name;
+        ASSERT_TRUE(Run("open -file \"" + path + "\"").done);
+        ASSERT_TRUE(Run("save").done);
+        EXPECT_EQ(vantor_test::ReadBytes(path), first) << name;
+    }
+    EXPECT_NE(global.GetWorld()->FindNodeByName("Cam", false), nullptr);
+}
+
+TEST_F(FileCommandsTest, DialogsStartInTheirFoldersWithTheirFilters) {
+    const std::string path = SaveBuiltScene();
+    ASSERT_TRUE(Run("new").done);
+    prompts.QueueAnswer(QorPromptAnswer::kYes);
+    prompts.QueuePath(path);
+    ASSERT_TRUE(Run("open -confirm -dialog -file \"ignored.yvf\"").done);
+    EXPECT_EQ(ScenePath(), path);
+    ASSERT_EQ(prompts.FileRequests().size(), 1u);
+    const QorString scenes = global.GetEditingState()->GetDefaultFolder(QorStructGlobal::kFolderScenes);
+    EXPECT_EQ(prompts.FileRequests()[0].folder, scenes.ToStdString());
+    EXPECT_EQ(prompts.FileRequests()[0].filter, "YVF Files (*.yvf)|*.yvf|All Files (*.*)|*.*||");
+
+    const std::string other = Path("other.yvf");
+    prompts.QueuePath(other);
+    ASSERT_TRUE(Run("saveas -dialog").done);
+    EXPECT_EQ(ScenePath(), other);
+    EXPECT_EQ(vantor_test::ReadBytes(other), vantor_test::ReadBytes(path));
+
+    const std::string script = Path("s.ysl");
+    ASSERT_TRUE(vantor_test::WriteBytes(script, {'n', 'e', 'w', ';', '\n'}));
+    prompts.QueuePath(script);
+    ASSERT_TRUE(Run("runscript -dialog").done);
+    ASSERT_EQ(prompts.FileRequests().size(), 3u);
+    EXPECT_EQ(prompts.FileRequests()[2].folder,
+              global.GetEditingState()->GetDefaultFolder(QorStructGlobal::kFolderScripts).ToStdString());
+    EXPECT_EQ(prompts.FileRequests()[2].filter, "YSL Files (*.ysl)|*.ysl|All Files (*.*)|*.*||");
+}
+
+TEST_F(FileCommandsTest, SaveNeedsANameOfThreeCharacters) {
+    EXPECT_EQ(Run("save").text, "The file has not been saved yet.");
+    global.GetEditingState()->SetScenePath("ab");
+    EXPECT_EQ(Run("save").text, "The file has not been saved yet.");
+    EXPECT_EQ(Test("save").text, "The file has not been saved yet.");
+}
+
+// A failed save reports it and keeps the old file; saveas keeps the new name and title.
+TEST_F(FileCommandsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+    const std::string path = SaveBuiltScene();
+    const std::vector<uint8_t> old = vantor_test::ReadBytes(path);
+    ASSERT_TRUE(Run("create polyCube").done);
+
+    QorFileTestHooks::FailWritesAfter(100);
+    const commands_test::Outcome failed = Run("save");
+    QorFileTestHooks::ClearWriteFailure();
+    EXPECT_FALSE(failed.done);
+    EXPECT_EQ(failed.text, "The file could not be saved.");
+    EXPECT_EQ(vantor_test::ReadBytes(path), old);
+
+    ASSERT_TRUE(Run("new").done);
+    Forget();
+    const std::string nowhere = Path("no such folder/scene.yvf");
+    const commands_test::Outcome outcome = Run("saveas -file \"" + nowhere + "\"");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, "The file could not be saved.");
+    EXPECT_EQ(ScenePath(), nowhere);
+    EXPECT_EQ(window.titles, std::vector<std::string>{"Vantor - " + nowhere});
+    EXPECT_FALSE(SaveEnabled());
+}
+
+TEST_F(FileCommandsTest, ABadFileLeavesTheOpenSceneAsItWas) {
+    const std::string good = SaveBuiltScene();
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(good);
+    ASSERT_TRUE(Run("create lightSky").done);
+    const std::vector<uint8_t> scene = Scene();
+    const std::string name = ScenePath();
+
+    // zlib data of a chunk that is not a scene root.
+    std::vector<uint8_t> notRoot = {0x00, 0x11, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> notRootFile = QorSceneFile::Wrap(notRoot.data(), static_cast<int32_t>(notRoot.size()));
+    std::vector<uint8_t> trailing = file;
+    trailing.push_back(0);
+    std::vector<uint8_t> damaged = file;
+    damaged[file.size() / 2] ^= 0x5A;
+    std::vector<uint8_t> huge = file;
+    PutU32(huge, 4, QorSceneFile::kMaxUncompressedSize + 1);
+    std::vector<uint8_t> ratio = file;
+    PutU32(ratio, 4, static_cast<uint32_t>(1033 * (file.size() - 12)));
+    std::vector<uint8_t> longer = file;
+    PutU32(longer, 4, U32At(file, 4) + 1);
+    std::vector<uint8_t> magic = file;
+    magic[3] = '2';
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"empty", {}, "Incorrect file type."},
+        {"three bytes", {'Y', 'V', 'F'}, "Incorrect file type."},
+        {"another magic", magic, "Incorrect file type."},
+        {"header cut short", {'Y', 'V', 'F', '1', 1, 0, 0, 0}, "The file decompression failed."},
+        {"a byte after the payload", trailing, "The file decompression failed."},
+        {"damaged payload", damaged, "The file decompression failed."},
+        {"U above the limit", huge, "The file decompression failed."},
+        {"U above the deflate ratio", ratio, "The file decompression failed."},
+        {"U larger than the data", longer, "The file decompression failed."},
+        {"not a scene root", notRootFile, "The file decompression failed."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path("bad.yvf");
+        ASSERT_TRUE(vantor_test::WriteBytes(path, c.bytes));
+        Forget();
+        const commands_test::Outcome outcome = Run("open -file \"" + path + "\"");
+        EXPECT_FALSE(outcome.done) << c.name;
+        EXPECT_EQ(outcome.text, c.error) << c.name;
+        ExpectUntouched(scene, name);
+    }
+    Forget();
+    const commands_test::Outcome missing = Run("open -file \"" + Path("missing.yvf") + "\"");
+    EXPECT_EQ(missing.text, "The file could not be open.");
+    ExpectUntouched(scene, name);
+
+    const QorString zero(std::string("a\0b.yvf", 7));
+    EXPECT_EQ(QorSceneFileIO::Open(global, zero), QorSceneFileIO::OpenResult::kCannotOpen);
+}
+
+TEST_F(FileCommandsTest, RunScriptRunsEveryLineAndReportsFailures) {
+    const std::string script = Path("build.ysl");
+    {
+        std::ofstream out(script);
+        out << "create polyPlane;\ncreate box;\ncreate polyCube Box;\n";
+    }
+    const commands_test::Outcome outcome = Run("runscript -file \"" + script + "\"");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, "The script executed with errors...");
+    EXPECT_NE(global.GetWorld()->FindNodeByName("Poly Plane 1", false), nullptr);
+    EXPECT_NE(global.GetWorld()->FindNodeByName("Box", false), nullptr);
+
+    const std::string good = Path("good.ysl");
+    {
+        std::ofstream out(good);
+        out << "create lightSpot;\n";
+    }
+    EXPECT_TRUE(Run("runscript -file \"" + good + "\"").done);
+    EXPECT_NE(global.GetWorld()->FindNodeByName("Spot Light 1", false), nullptr);
+    EXPECT_EQ(Run("runscript -file \"" + Path("none.ysl") + "\"").text, "The script file could not be loaded.");
+}
+
+} // namespace
