@@ -100,7 +100,8 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         // The modifier classes that are part of the program so far make a modifier of their row;
         // the others answer null.
         QorModifier* made = d->Create(nullptr, 0);
-        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200, 0x201};
+        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200,
+                                         0x201, 0x202, 0x203, 0x204, 0x205, 0x206, 0x207};
         if (built.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
         } else {
