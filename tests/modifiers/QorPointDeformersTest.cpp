@@ -145,9 +145,11 @@ TEST_P(PointDeformer, DefaultsLeaveEveryPointAlone) {
 
 TEST_P(PointDeformer, WeightZeroGivesTheInputBack) {
     const Deformer& d = GetParam();
-    if (d.classId == QorModifierMirror::kClassId)
-        GTEST_SKIP() << "Mirror has no weight";
     const std::unique_ptr<QorModifier> made = Make(d);
+    if (d.classId == QorModifierMirror::kClassId) {
+        EXPECT_EQ(Script(*made, "weight 0"), 0) << "Mirror has no weight";
+        return;
+    }
     Configure(d, *made);
     ASSERT_EQ(Script(*made, "weight 0"), 1);
     for (const QorVector& p : kProbes)
