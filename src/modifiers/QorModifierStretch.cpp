@@ -11,7 +11,7 @@
 
 QorModifierStretch::QorModifierStretch(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                        int32_t creationFlag)
-    : QorModifierAxial(owner, descriptor, creationFlag), refreshedRatio_(0.0), refreshedMultiplier_(0.0) {
+    : QorModifierAxial(owner, descriptor, creationFlag) {
     SetName("Stretch");
     AddWeightParameter();
     AddDoubleTrack("Ratio", 1005, 1511, &ratio_, -100.0, 100.0, 0.0);

@@ -68,7 +68,7 @@ private:
 
     mutable double axialScale_ = 1.0;
     mutable double curvature_ = 1.0;
-    mutable double refreshedRatio_;
-    mutable double refreshedMultiplier_;
+    mutable double refreshedRatio_ = 0.0;
+    mutable double refreshedMultiplier_ = 0.0;
     mutable bool refreshed_ = false;
 };
