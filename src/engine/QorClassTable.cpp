@@ -19,6 +19,12 @@
 #include "constructors/QorModifierCtrTeapot.h"
 #include "constructors/QorModifierCtrTorus.h"
 #include "modifiers/QorModifierBend.h"
+#include "modifiers/QorModifierMirror.h"
+#include "modifiers/QorModifierSkew.h"
+#include "modifiers/QorModifierSqueeze.h"
+#include "modifiers/QorModifierStretch.h"
+#include "modifiers/QorModifierTaper.h"
+#include "modifiers/QorModifierTwist.h"
 #include "modifiers/QorModifierXForm.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
@@ -70,12 +76,12 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Boolean Constructor", 0x1E2, nullptr},
     {"XForm", 0x200, &QorModifierXForm::Create},
     {"Bend", 0x201, &QorModifierBend::Create},
-    {"Twist", 0x202, nullptr},
-    {"Taper", 0x203, nullptr},
-    {"Skew", 0x204, nullptr},
-    {"Mirror", 0x205, nullptr},
-    {"Stretch", 0x206, nullptr},
-    {"Squeeze", 0x207, nullptr},
+    {"Twist", 0x202, &QorModifierTwist::Create},
+    {"Taper", 0x203, &QorModifierTaper::Create},
+    {"Skew", 0x204, &QorModifierSkew::Create},
+    {"Mirror", 0x205, &QorModifierMirror::Create},
+    {"Stretch", 0x206, &QorModifierStretch::Create},
+    {"Squeeze", 0x207, &QorModifierSqueeze::Create},
     {"Tessellate", 0x208, nullptr},
     {"Mapping (Projected Textures)", 0x209, nullptr},
     {"Subdivide (Smooth)", 0x20A, nullptr},

@@ -4,6 +4,45 @@
 #include "scene/QorModifierStack.h"
 #include "scene/QorWorldNode.h"
 
+QorVector QorDeformerGizmo::AxisPoint(int32_t axis, double distance, double w) {
+    QorVector p(0.0, 0.0, 0.0, w);
+    if (axis == 0)
+        p.x = distance;
+    else if (axis == 2)
+        p.z = distance;
+    else
+        p.y = distance;
+    return p;
+}
+
+int QorDeformerGizmo::AddSquare(Cage& cage, int32_t axis, double axial, double k) {
+    const int first = static_cast<int>(cage.points.size());
+    const double corners[4][2] = {{-k, -k}, {-k, k}, {k, k}, {k, -k}};
+    for (const auto& corner : corners) {
+        QorVector p = AxisPoint(axis, axial, 0.0);
+        if (axis == 0) {
+            p.y = corner[0];
+            p.z = corner[1];
+        } else if (axis == 2) {
+            p.x = corner[0];
+            p.y = corner[1];
+        } else {
+            p.x = corner[0];
+            p.z = corner[1];
+        }
+        cage.points.push_back(p);
+    }
+    return first;
+}
+
+std::vector<std::pair<int, int>> QorDeformerGizmo::Ring(int first) {
+    return {{first, first + 1}, {first + 1, first + 2}, {first + 2, first + 3}, {first + 3, first}};
+}
+
+std::vector<std::pair<int, int>> QorDeformerGizmo::Spokes(int from, int to) {
+    return {{from, to}, {from + 1, to + 1}, {from + 2, to + 2}, {from + 3, to + 3}};
+}
+
 std::vector<QorVector> QorDeformerGizmo::PlacePoints(const QorModifier& modifier, const Cage& cage) {
     const QorModifierStack* stack = modifier.GetStack();
     const QorWorldNode* node = modifier.GetNode();

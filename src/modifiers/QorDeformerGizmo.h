@@ -3,6 +3,7 @@
 #include "core/QorVector.h"
 #include "modifiers/QorDrawCommands.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,16 @@ public:
         std::vector<std::vector<std::pair<int, int>>> edgeGroups;
         std::vector<Marker> markers;
     };
+
+    // The point at a distance along the axis (0 x, 1 y, any other y, as the axial frame reads it).
+    static QorVector AxisPoint(int32_t axis, double distance, double w);
+    // Appends the cross-section corners (-k, -k), (-k, k), (k, k), (k, -k) at an axis coordinate, in
+    // the two other coordinates taken in x, y, z order, as model points; returns the first index.
+    static int AddSquare(Cage& cage, int32_t axis, double axial, double k);
+    // Corner i of a square to corner i + 1, cyclic.
+    static std::vector<std::pair<int, int>> Ring(int first);
+    // Corner i of one square to corner i of another.
+    static std::vector<std::pair<int, int>> Spokes(int from, int to);
 
     // The cage's points as drawn: deformed, then placed by the node's world matrix when the
     // stack shows the end result (a child node's cage sits on its geometry).

@@ -12,7 +12,6 @@ QorController* MakeTrack(const char* name, int32_t type, int32_t editId, int32_t
                              defaultValue);
 }
 
-
 } // namespace
 
 QorModifierAxial::QorModifierAxial(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
@@ -33,6 +32,41 @@ void QorModifierAxial::AddBoundParameters() {
                                   &upperBound_, 0.0, 10000.0, 1.0));
     GetAnimatable().Add(MakeTrack("Lower Bound", QorController::kTypeDouble, kLowerBoundEditId, kLowerBoundSpinnerId,
                                   &lowerBound_, -10000.0, 0.0, -1.0));
+}
+
+void QorModifierAxial::AddDoubleTrack(const char* name, int32_t editId, int32_t spinnerId, double* field,
+                                      double minimum, double maximum, double defaultValue) {
+    GetAnimatable().Add(
+        MakeTrack(name, QorController::kTypeDouble, editId, spinnerId, field, minimum, maximum, defaultValue));
+}
+
+void QorModifierAxial::AddFlagTrack(const char* name, int32_t editId, uint8_t* field, double defaultValue) {
+    GetAnimatable().Add(MakeTrack(name, QorController::kTypeBool, editId, 0, field, 0.0, 1.0, defaultValue));
+}
+
+int QorModifierAxial::SetWordsFromScript(QorScriptContext& context, std::initializer_list<FloatWord> floats,
+                                         std::initializer_list<FlagWord> flags) {
+    for (const FloatWord& entry : floats) {
+        if (!context.MatchOption(entry.word))
+            continue;
+        double value = 0.0;
+        if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
+            return -1;
+        if (!context.IsTestMode())
+            *entry.field = value;
+        return 1;
+    }
+    for (const FlagWord& entry : flags) {
+        if (!context.MatchOption(entry.word))
+            continue;
+        bool value = false;
+        if (!context.GetBool(value, QorScriptContext::kBoolExpected))
+            return -1;
+        if (!context.IsTestMode())
+            *entry.field = value ? 1 : 0;
+        return 1;
+    }
+    return 0;
 }
 
 void QorModifierAxial::BindParameters() {

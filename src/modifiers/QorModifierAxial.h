@@ -3,6 +3,7 @@
 #include "scene/QorModifier.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // The frame shared by the deformers that work along one coordinate axis: a weight that blends the
 // deformed point with the input, the axis, and an optional band [lower bound, upper bound] of the
@@ -76,6 +77,24 @@ protected:
     void AddBoundingParameter();
     // "Upper Bound", then "Lower Bound".
     void AddBoundParameters();
+    // A track of the class's own, in the black every modifier track draws with.
+    void AddDoubleTrack(const char* name, int32_t editId, int32_t spinnerId, double* field, double minimum,
+                        double maximum, double defaultValue);
+    void AddFlagTrack(const char* name, int32_t editId, uint8_t* field, double defaultValue);
+
+    // The class's own float and bool words: 1 taken, -1 bad value, 0 none of them, so that the
+    // class can hand the context on to the frame's words.
+    struct FloatWord {
+        const char* word;
+        double* field;
+    };
+    struct FlagWord {
+        const char* word;
+        uint8_t* field;
+    };
+    static int SetWordsFromScript(QorScriptContext& context, std::initializer_list<FloatWord> floats,
+                                  std::initializer_list<FlagWord> flags);
+
     // Re-binds the frame's tracks; a class binds its own after calling this.
     void BindParameters() override;
 

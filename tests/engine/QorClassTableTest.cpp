@@ -100,8 +100,9 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         // The modifier classes that are part of the program so far make a modifier of their row;
         // the others answer null.
         QorModifier* made = d->Create(nullptr, 0);
-        const std::set<int32_t> built = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x140, 0x141, 0x142,
-                                         0x143, 0x144, 0x145, 0x146, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200, 0x201};
+        const std::set<int32_t> built = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x140, 0x141,
+                                         0x142, 0x143, 0x144, 0x145, 0x146, 0x1A0, 0x1B0, 0x1C0, 0x1D0,
+                                         0x200, 0x201, 0x202, 0x203, 0x204, 0x205, 0x206, 0x207};
         if (built.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
         } else {
