@@ -208,8 +208,8 @@ double QorNoise::Lattice3D(int32_t x, int32_t y, int32_t z) {
 }
 
 double QorNoise::Lattice4D(int32_t x, int32_t y, int32_t z, int32_t w) {
-    return Hash(Index4(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z),
-                       static_cast<uint32_t>(w)));
+    return Hash(
+        Index4(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z), static_cast<uint32_t>(w)));
 }
 
 double QorNoise::SmoothLattice1D(int32_t x) {
@@ -229,7 +229,8 @@ double QorNoise::SmoothLattice3D(int32_t x, int32_t y, int32_t z) {
     const auto uy = static_cast<uint32_t>(y);
     const auto uz = static_cast<uint32_t>(z);
     return SmoothSum3([=](int dx, int dy, int dz) {
-        return Hash(Index3(ux + static_cast<uint32_t>(dx), uy + static_cast<uint32_t>(dy), uz + static_cast<uint32_t>(dz)));
+        return Hash(
+            Index3(ux + static_cast<uint32_t>(dx), uy + static_cast<uint32_t>(dy), uz + static_cast<uint32_t>(dz)));
     });
 }
 
@@ -313,8 +314,8 @@ double QorNoise::Noise3D(double x, double y, double z, bool smooth) {
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i)
-                    v[k][j][i] = SmoothSum3(
-                        [&](int dx, int dy, int dz) { return raw[k + 1 + dz][j + 1 + dy][i + 1 + dx]; });
+                    v[k][j][i] =
+                        SmoothSum3([&](int dx, int dy, int dz) { return raw[k + 1 + dz][j + 1 + dy][i + 1 + dx]; });
     }
     double planes[4];
     for (int k = 0; k < 4; ++k) {
