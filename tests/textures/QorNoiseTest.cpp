@@ -177,8 +177,8 @@ TEST(QorNoiseTest, FractalSumsStayInTheUnitInterval) {
     std::mt19937 random(4000);
     std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
     std::uniform_real_distribution<double> parameter(-3.0, 5.0);
-    const double odd[] = {0.0, -1.0, 1e12, -1e300, std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN()};
+    const double odd[] = {
+        0.0, -1.0, 1e12, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
     for (int i = 0; i < 400; ++i) {
         QorNoise noise;
         noise.amplitude = parameter(random);
@@ -223,11 +223,11 @@ TEST(QorNoiseTest, ChunkHoldsTheTableAndTheMembers) {
     EXPECT_EQ(HexOf({bytes.begin(), bytes.begin() + 4}), "00 53 00 00");
     EXPECT_EQ(HexOf({bytes.begin() + static_cast<long>(fields), bytes.end()}),
               "00 00 00 00 00 00 00 40 " // amplitude 2
-              "00 00 00 00 00 00 E0 3F "  // amplitude ratio 0.5
-              "00 00 00 00 00 00 F0 3F "  // frequency 1
-              "00 00 00 00 00 00 00 40 "  // frequency ratio 2
-              "00 00 00 00 00 00 00 00 "  // threshold
-              "00 00 00 00 00 00 00 00 "  // time
+              "00 00 00 00 00 00 E0 3F " // amplitude ratio 0.5
+              "00 00 00 00 00 00 F0 3F " // frequency 1
+              "00 00 00 00 00 00 00 40 " // frequency ratio 2
+              "00 00 00 00 00 00 00 00 " // threshold
+              "00 00 00 00 00 00 00 00 " // time
               "06 00 00 00 01 00");
 }
 
@@ -277,8 +277,8 @@ TEST(QorTextureMathTest, FractionOfZeroAndNegativeIntegersIsOne) {
         double fraction;
         double whole;
     };
-    const Case cases[] = {{0.0, 1.0, -1.0},   {-1.0, 1.0, -2.0}, {-0.25, 0.75, -1.0},
-                          {1.25, 0.25, 1.0},  {1.0, 0.0, 1.0},   {-2.5, 0.5, -3.0}};
+    const Case cases[] = {{0.0, 1.0, -1.0},  {-1.0, 1.0, -2.0}, {-0.25, 0.75, -1.0},
+                          {1.25, 0.25, 1.0}, {1.0, 0.0, 1.0},   {-2.5, 0.5, -3.0}};
     for (const Case& c : cases) {
         double whole = 0.0;
         EXPECT_EQ(QorTextureMath::Fraction(c.x, whole), c.fraction) << c.x;

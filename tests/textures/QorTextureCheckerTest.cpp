@@ -104,29 +104,30 @@ TEST(QorTextureCheckerTest, WordsAndTheirMessages) {
     sources.Add("wood", new procedural_test::Probe());
     sources.AddOther("paint");
     const auto make2D = [] { return std::make_unique<QorTextureChecker>(nullptr); };
-    procedural_test::ExpectWords(make2D, {
-                                             {"widthu 0.25", 1, ""},
-                                             {"widthv 1", 1, ""},
-                                             {"widthu 1.5", -1, "Invalid width value."},
-                                             {"widthv -0.1", -1, "Invalid width value."},
-                                             {"widthu x", -1, "Float value expected."},
-                                             {"widthw 0.5", 0, ""},
-                                             {"type 3 TEXTURE", 1, ""},
-                                             {"type 3 color", 1, ""},
-                                             {"type 4 color", -1, "Invalid index value."},
-                                             {"type x color", -1, "Field index expected."},
-                                             {"type 1", -1, "Type value expected."},
-                                             {"type 1 stripes", -1, "Invalid type."},
-                                             {"color 2 (1, 0, 0)", 1, ""},
-                                             {"color 2 red", -1, "Color value expected."},
-                                             {"texture 0 wood", 1, ""},
-                                             {"texture 0", -1, "Texture name expected."},
-                                             {"texture 0 nothing", -1, "No texture with that name has been found."},
-                                             {"texture 0 paint", -1, "The found element does not appear to be a texture."},
-                                             {"localmapping 3 false", 1, ""},
-                                             {"localmapping 3 x", -1, "Bool value expected."},
-                                             {"mapping 3 false", 0, ""},
-                                         });
+    procedural_test::ExpectWords(make2D,
+                                 {
+                                     {"widthu 0.25", 1, ""},
+                                     {"widthv 1", 1, ""},
+                                     {"widthu 1.5", -1, "Invalid width value."},
+                                     {"widthv -0.1", -1, "Invalid width value."},
+                                     {"widthu x", -1, "Float value expected."},
+                                     {"widthw 0.5", 0, ""},
+                                     {"type 3 TEXTURE", 1, ""},
+                                     {"type 3 color", 1, ""},
+                                     {"type 4 color", -1, "Invalid index value."},
+                                     {"type x color", -1, "Field index expected."},
+                                     {"type 1", -1, "Type value expected."},
+                                     {"type 1 stripes", -1, "Invalid type."},
+                                     {"color 2 (1, 0, 0)", 1, ""},
+                                     {"color 2 red", -1, "Color value expected."},
+                                     {"texture 0 wood", 1, ""},
+                                     {"texture 0", -1, "Texture name expected."},
+                                     {"texture 0 nothing", -1, "No texture with that name has been found."},
+                                     {"texture 0 paint", -1, "The found element does not appear to be a texture."},
+                                     {"localmapping 3 false", 1, ""},
+                                     {"localmapping 3 x", -1, "Bool value expected."},
+                                     {"mapping 3 false", 0, ""},
+                                 });
     procedural_test::ExpectWords([] { return std::make_unique<QorTextureChecker3D>(nullptr); },
                                  {
                                      {"widthw 0.75", 1, ""},
@@ -151,12 +152,11 @@ TEST(QorTextureCheckerTest, ChunksHoldWidthsAndFieldRecords) {
     const QorTextureChecker flat(nullptr);
     EXPECT_EQ(flat.GetSaveSize(0), flat.GetAnimatable().GetSaveSize(0) + 12 + 124);
     EXPECT_EQ(PartsOf(flat).header.substr(0, 11), "86 50 00 00");
-    EXPECT_EQ(PartsOf(flat).fields,
-              "00 00 00 00 00 00 E0 3F 00 00 00 00 00 00 E0 3F "
-              "01 00 00 00 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F FF FF FF FF 01 "
-              "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F FF FF FF FF 01 "
-              "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F FF FF FF FF 01 "
-              "01 00 00 00 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F FF FF FF FF 01");
+    EXPECT_EQ(PartsOf(flat).fields, "00 00 00 00 00 00 E0 3F 00 00 00 00 00 00 E0 3F "
+                                    "01 00 00 00 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F FF FF FF FF 01 "
+                                    "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F FF FF FF FF 01 "
+                                    "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F FF FF FF FF 01 "
+                                    "01 00 00 00 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F FF FF FF FF 01");
     QorTextureChecker3D solid(nullptr);
     EXPECT_EQ(solid.GetSaveSize(0), solid.GetAnimatable().GetSaveSize(0) + 12 + 232);
     EXPECT_EQ(PartsOf(solid).header.substr(0, 11), "B1 50 00 00");

@@ -220,31 +220,31 @@ TEST_F(DerivedTest, CyclesEndAtTheNestingLimit) {
 
 TEST_F(DerivedTest, WordsAndTheirMessages) {
     sources.AddOther("material");
-    procedural_test::ExpectWords([] { return std::make_unique<QorTextureColorMap>(nullptr); },
-                                 {
-                                     {"sourcetexture probe", 1, ""},
-                                     {"colormaptexture probe", 1, ""},
-                                     {"sourcetexture", -1, "Texture name expected."},
-                                     {"colormaptexture none", -1, "No texture with that name has been found."},
-                                     {"sourcetexture material", -1,
-                                      "The found element does not appear to be a texture."},
-                                     {"frequency 500", 1, ""},
-                                     {"phase -3", 1, ""},
-                                     {"phase x", -1, "Float value expected."},
-                                     {"direction V", 1, ""},
-                                     {"direction", -1, "Direction expected."},
-                                     {"direction w", -1, "[u,v] direction expected."},
-                                     {"reverse true", 1, ""},
-                                     {"reverse x", -1, "Bool value expected."},
-                                     {"scale 2", 0, ""},
-                                 });
-    procedural_test::ExpectWords([] { return std::make_unique<QorTextureTile>(nullptr); },
-                                 {
-                                     {"sourcetexture probe", 1, ""},
-                                     {"sourcetexture material", -1,
-                                      "The found element does not appear to be a texture."},
-                                     {"scaleu 2", 0, ""},
-                                 });
+    procedural_test::ExpectWords(
+        [] { return std::make_unique<QorTextureColorMap>(nullptr); },
+        {
+            {"sourcetexture probe", 1, ""},
+            {"colormaptexture probe", 1, ""},
+            {"sourcetexture", -1, "Texture name expected."},
+            {"colormaptexture none", -1, "No texture with that name has been found."},
+            {"sourcetexture material", -1, "The found element does not appear to be a texture."},
+            {"frequency 500", 1, ""},
+            {"phase -3", 1, ""},
+            {"phase x", -1, "Float value expected."},
+            {"direction V", 1, ""},
+            {"direction", -1, "Direction expected."},
+            {"direction w", -1, "[u,v] direction expected."},
+            {"reverse true", 1, ""},
+            {"reverse x", -1, "Bool value expected."},
+            {"scale 2", 0, ""},
+        });
+    procedural_test::ExpectWords(
+        [] { return std::make_unique<QorTextureTile>(nullptr); },
+        {
+            {"sourcetexture probe", 1, ""},
+            {"sourcetexture material", -1, "The found element does not appear to be a texture."},
+            {"scaleu 2", 0, ""},
+        });
     procedural_test::ExpectWords([] { return std::make_unique<QorTextureTurbulence>(nullptr); },
                                  {
                                      {"sourcetexture probe", 1, ""},

@@ -18,8 +18,7 @@ using procedural_test::RunWord;
 using procedural_test::WordCase;
 
 QorColor Mixture(const QorColor& own, const QorColor& other, float k) {
-    return QorColor((1 - k) * own.r + k * other.r, (1 - k) * own.g + k * other.g, (1 - k) * own.b + k * other.b,
-                    own.a);
+    return QorColor((1 - k) * own.r + k * other.r, (1 - k) * own.g + k * other.g, (1 - k) * own.b + k * other.b, own.a);
 }
 
 TEST(QorTextureMarble3DTest, WithoutTurbulenceTheVeinsFollowTheSumOfTheCoordinates) {

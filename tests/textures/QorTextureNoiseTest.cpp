@@ -50,11 +50,19 @@ TEST(QorTextureNoiseTest, TimeAnimatableMovesOnlyThe2DSum) {
 
 TEST(QorTextureNoiseTest, WordsSetTheBlockAsGiven) {
     const std::vector<WordCase> cases = {
-        {"threshold 0.25", 1, ""},        {"amplitude 12", 1, ""},       {"amplituderatio -1", 1, ""},
-        {"frequency 3", 1, ""},           {"frequencyratio 1.5", 1, ""}, {"depth 40", 1, ""},
-        {"time -7", 1, ""},               {"smooth true", 1, ""},        {"animatable true", 1, ""},
-        {"threshold x", -1, "Float value expected."}, {"depth x", -1, "Int value expected."},
-        {"smooth 2", -1, "Bool value expected."},     {"animatable x", -1, "Bool value expected."},
+        {"threshold 0.25", 1, ""},
+        {"amplitude 12", 1, ""},
+        {"amplituderatio -1", 1, ""},
+        {"frequency 3", 1, ""},
+        {"frequencyratio 1.5", 1, ""},
+        {"depth 40", 1, ""},
+        {"time -7", 1, ""},
+        {"smooth true", 1, ""},
+        {"animatable true", 1, ""},
+        {"threshold x", -1, "Float value expected."},
+        {"depth x", -1, "Int value expected."},
+        {"smooth 2", -1, "Bool value expected."},
+        {"animatable x", -1, "Bool value expected."},
         {"seed 3", 0, ""},
     };
     procedural_test::ExpectWords([] { return std::make_unique<QorTextureNoise3D>(nullptr); }, cases);
@@ -77,7 +85,8 @@ TEST(QorTextureNoiseTest, ChunkHoldsTheBaseAndTheBlock) {
     QorTextureNoise flat(nullptr);
     QorTextureNoise3D solid(nullptr);
     flat.GetNoise().threshold = 0.125;
-    for (const QorTextureNoise* noise : {static_cast<const QorTextureNoise*>(&flat), static_cast<const QorTextureNoise*>(&solid)}) {
+    for (const QorTextureNoise* noise :
+         {static_cast<const QorTextureNoise*>(&flat), static_cast<const QorTextureNoise*>(&solid)}) {
         EXPECT_EQ(noise->GetSaveSize(0),
                   noise->GetAnimatable().GetSaveSize(0) + 12 + noise->GetNoise().GetSaveSize(0) + 8);
     }

@@ -43,11 +43,11 @@ TEST(QorTextureRampTest, ShapesGiveTheirPositions) {
         double u, v, p;
     };
     const Case cases[] = {
-        {QorTextureRamp::kRampU, 0.3, 0.8, 0.3},     {QorTextureRamp::kRampV, 0.3, 0.8, 0.8},
-        {QorTextureRamp::kDiagonal, 0.2, 0.6, 0.7},  {QorTextureRamp::kCircular, 0.5, 0.5, 0.0},
-        {QorTextureRamp::kCircular, 0.0, 1.0, 1.0},  {QorTextureRamp::kBox, 0.5, 0.0, 1.0},
-        {QorTextureRamp::kBox, 0.6, 0.45, 0.2},      {QorTextureRamp::kTartan, 1.0, 1.0, 1.0},
-        {QorTextureRamp::kTartan, 0.5, 0.0, 0.5},    {17, 0.3, 0.3, 0.0},
+        {QorTextureRamp::kRampU, 0.3, 0.8, 0.3},    {QorTextureRamp::kRampV, 0.3, 0.8, 0.8},
+        {QorTextureRamp::kDiagonal, 0.2, 0.6, 0.7}, {QorTextureRamp::kCircular, 0.5, 0.5, 0.0},
+        {QorTextureRamp::kCircular, 0.0, 1.0, 1.0}, {QorTextureRamp::kBox, 0.5, 0.0, 1.0},
+        {QorTextureRamp::kBox, 0.6, 0.45, 0.2},     {QorTextureRamp::kTartan, 1.0, 1.0, 1.0},
+        {QorTextureRamp::kTartan, 0.5, 0.0, 0.5},   {17, 0.3, 0.3, 0.0},
     };
     for (const Case& c : cases) {
         QorTextureRamp ramp(nullptr);
@@ -174,14 +174,13 @@ TEST(QorTextureRampTest, ChunkHoldsPackedKeyRecords) {
     const QorTextureRamp ramp(nullptr);
     EXPECT_EQ(ramp.GetSaveSize(0), ramp.GetAnimatable().GetSaveSize(0) + 12 + 170);
     EXPECT_EQ(PartsOf(ramp).header.substr(0, 11), "81 50 00 00");
-    EXPECT_EQ(PartsOf(ramp).fields,
-              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F 00 00 00 00 00 00 00 00 01 "
-              "CD CC 4C 3E CD CC 4C 3E CD CC 4C 3E 00 00 80 3F 9A 99 99 99 99 99 C9 3F 01 "
-              "CD CC CC 3E CD CC CC 3E CD CC CC 3E 00 00 80 3F 9A 99 99 99 99 99 D9 3F 01 "
-              "9A 99 19 3F 9A 99 19 3F 9A 99 19 3F 00 00 80 3F 33 33 33 33 33 33 E3 3F 01 "
-              "CD CC 4C 3F CD CC 4C 3F CD CC 4C 3F 00 00 80 3F 9A 99 99 99 99 99 E9 3F 01 "
-              "00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 00 00 00 00 F0 3F 01 "
-              "00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(PartsOf(ramp).fields, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F 00 00 00 00 00 00 00 00 01 "
+                                    "CD CC 4C 3E CD CC 4C 3E CD CC 4C 3E 00 00 80 3F 9A 99 99 99 99 99 C9 3F 01 "
+                                    "CD CC CC 3E CD CC CC 3E CD CC CC 3E 00 00 80 3F 9A 99 99 99 99 99 D9 3F 01 "
+                                    "9A 99 19 3F 9A 99 19 3F 9A 99 19 3F 00 00 80 3F 33 33 33 33 33 33 E3 3F 01 "
+                                    "CD CC 4C 3F CD CC 4C 3F CD CC 4C 3F 00 00 80 3F 9A 99 99 99 99 99 E9 3F 01 "
+                                    "00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 80 3F 00 00 00 00 00 00 F0 3F 01 "
+                                    "00 00 00 00 00 00 00 00 00 00 00 00");
     QorTextureRamp changed(nullptr);
     changed.keyPosition[3] = 7.0;
     changed.colourModel = QorTextureRamp::kHSV;

@@ -86,10 +86,14 @@ TEST(QorTextureWavesTest, FormsAndInverters) {
     };
     // Concentric at distance d = x from the origin, frequency 1, time 0, no decay.
     const Case cases[] = {
-        {QorTextureWave::kSine, 0.25, 1.0},    {QorTextureWave::kSquare, 0.25, 1.0},
-        {QorTextureWave::kSquare, 0.75, -1.0}, {QorTextureWave::kSaw, 0.25, 0.5},
-        {QorTextureWave::kSaw, 0.75, -0.5},    {QorTextureWave::kTriangle, 0.25, 0.0},
-        {QorTextureWave::kTriangle, 0.5, 1.0}, {QorTextureWave::kTriangle, 0.875, -0.5},
+        {QorTextureWave::kSine, 0.25, 1.0},
+        {QorTextureWave::kSquare, 0.25, 1.0},
+        {QorTextureWave::kSquare, 0.75, -1.0},
+        {QorTextureWave::kSaw, 0.25, 0.5},
+        {QorTextureWave::kSaw, 0.75, -0.5},
+        {QorTextureWave::kTriangle, 0.25, 0.0},
+        {QorTextureWave::kTriangle, 0.5, 1.0},
+        {QorTextureWave::kTriangle, 0.875, -0.5},
         {9, 0.25, 0.0},
     };
     for (const Case& c : cases) {
@@ -112,36 +116,35 @@ TEST(QorTextureWavesTest, WordsAndTheirMessages) {
             AddWave(*waves);
         return waves;
     };
-    procedural_test::ExpectWords(threeWaves,
-                                 {
-                                     {"smoothness 20", 1, ""},
-                                     {"time -3", 1, ""},
-                                     {"time x", -1, "Float value expected."},
-                                     {"addwave", 1, ""},
-                                     {"type 2 Ripple", 1, ""},
-                                     {"type 3 ripple", -1, "Wave with that index not found."},
-                                     {"type x ripple", -1, "Wave index expected."},
-                                     {"type 0", -1, "Type expected."},
-                                     {"type 0 spiral", -1, "Unknown type."},
-                                     {"form 1 triangle", 1, ""},
-                                     {"form 1 zigzag", -1, "Unknown form."},
-                                     {"form 1", -1, "Form expected."},
-                                     {"inverter 0 cut", 1, ""},
-                                     {"inverter 0 flip", -1, "Unknown inverter type."},
-                                     {"inverter 0", -1, "Inverter type expected."},
-                                     {"enable 2 false", 1, ""},
-                                     {"enable 2 x", -1, "Bool value expected."},
-                                     {"key 1", 1, ""},
-                                     {"key 5", -1, "Wave with that index not found."},
-                                     {"amplitude 3 1", -1, "Wave with that index not found."},
-                                     {"amplitude 2 40", 1, ""},
-                                     {"frequency 2 x", -1, "Float value expected."},
-                                     {"decay 0 2", 1, ""},
-                                     {"timeoffset 0 2", 1, ""},
-                                     {"valuex 0 3", 1, ""},
-                                     {"valuey 0 -3", 1, ""},
-                                     {"origin 0 1", 0, ""},
-                                 });
+    procedural_test::ExpectWords(threeWaves, {
+                                                 {"smoothness 20", 1, ""},
+                                                 {"time -3", 1, ""},
+                                                 {"time x", -1, "Float value expected."},
+                                                 {"addwave", 1, ""},
+                                                 {"type 2 Ripple", 1, ""},
+                                                 {"type 3 ripple", -1, "Wave with that index not found."},
+                                                 {"type x ripple", -1, "Wave index expected."},
+                                                 {"type 0", -1, "Type expected."},
+                                                 {"type 0 spiral", -1, "Unknown type."},
+                                                 {"form 1 triangle", 1, ""},
+                                                 {"form 1 zigzag", -1, "Unknown form."},
+                                                 {"form 1", -1, "Form expected."},
+                                                 {"inverter 0 cut", 1, ""},
+                                                 {"inverter 0 flip", -1, "Unknown inverter type."},
+                                                 {"inverter 0", -1, "Inverter type expected."},
+                                                 {"enable 2 false", 1, ""},
+                                                 {"enable 2 x", -1, "Bool value expected."},
+                                                 {"key 1", 1, ""},
+                                                 {"key 5", -1, "Wave with that index not found."},
+                                                 {"amplitude 3 1", -1, "Wave with that index not found."},
+                                                 {"amplitude 2 40", 1, ""},
+                                                 {"frequency 2 x", -1, "Float value expected."},
+                                                 {"decay 0 2", 1, ""},
+                                                 {"timeoffset 0 2", 1, ""},
+                                                 {"valuex 0 3", 1, ""},
+                                                 {"valuey 0 -3", 1, ""},
+                                                 {"origin 0 1", 0, ""},
+                                             });
     const auto waves = threeWaves();
     ASSERT_EQ(RunWord(*waves, "form 1 saw").result, 1);
     EXPECT_EQ(waves->GetWave(1)->form, QorTextureWave::kSaw);

@@ -90,7 +90,7 @@ TEST(QorTextureWood3DTest, GrainSpecksBlendInTableOrder) {
     const double v = 0.8;
     const double w = 0.4;
     QorColor expected = Mixture(wood->woodColour, wood->veinColour,
-                       static_cast<float>(std::fmod(std::sqrt(0.2 * 0.2 + 0.3 * 0.3) / 0.1, 1.0)));
+                                static_cast<float>(std::fmod(std::sqrt(0.2 * 0.2 + 0.3 * 0.3) / 0.1, 1.0)));
     const double s2 = 0.25;
     for (int i = 0; i < QorTextureWood3D::kMaxGrains; ++i) {
         const QorTextureWood3D::GrainPoint& q = wood->GetGrainTable()[static_cast<size_t>(i)];
