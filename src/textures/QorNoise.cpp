@@ -15,7 +15,8 @@ constexpr double kLatticeScale = 1.0 / 1073741824.0;
 // adding 1376312589 is subtracting 771171059 once the sign bit is masked off.
 inline double Hash(uint32_t n) {
     const uint32_t x = n ^ (n << 13);
-    const uint32_t h = (x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
+    // 31 bits: as a signed value it converts to double the fast way.
+    const auto h = static_cast<int32_t>((x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu);
     return 1.0 - static_cast<double>(h) * kLatticeScale;
 }
 
@@ -296,21 +297,30 @@ double QorNoise::Noise3D(double x, double y, double z, bool smooth) {
     const Cell cz = CellOf(z);
     double v[4][4][4];
     if (!smooth) {
+        // The indices first, then the hashes in one flat loop, which the compiler vectorises.
+        uint32_t index[64];
         for (uint32_t k = 0; k < 4; ++k)
             for (uint32_t j = 0; j < 4; ++j) {
                 const uint32_t row = Index3(cx.index - kBefore, cy.index + j - kBefore, cz.index + k - kBefore);
                 for (uint32_t i = 0; i < 4; ++i)
-                    v[k][j][i] = Hash(row + i);
+                    index[16 * k + 4 * j + i] = row + i;
             }
+        double* values = &v[0][0][0];
+        for (int n = 0; n < 64; ++n)
+            values[n] = Hash(index[n]);
     } else {
-        double raw[6][6][6];
+        uint32_t index[216];
         for (uint32_t k = 0; k < 6; ++k)
             for (uint32_t j = 0; j < 6; ++j) {
                 const uint32_t row =
                     Index3(cx.index - kGridBefore, cy.index + j - kGridBefore, cz.index + k - kGridBefore);
                 for (uint32_t i = 0; i < 6; ++i)
-                    raw[k][j][i] = Hash(row + i);
+                    index[36 * k + 6 * j + i] = row + i;
             }
+        double raw[6][6][6];
+        double* values = &raw[0][0][0];
+        for (int n = 0; n < 216; ++n)
+            values[n] = Hash(index[n]);
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i)
@@ -334,14 +344,18 @@ double QorNoise::Noise4D(double x, double y, double z, double w, bool smooth) {
     const Cell cw = CellOf(w);
     double v[4][4][4][4];
     if (!smooth) {
+        uint32_t index[256];
         for (uint32_t l = 0; l < 4; ++l)
             for (uint32_t k = 0; k < 4; ++k)
                 for (uint32_t j = 0; j < 4; ++j) {
                     const uint32_t row = Index4(cx.index - kBefore, cy.index + j - kBefore, cz.index + k - kBefore,
                                                 cw.index + l - kBefore);
                     for (uint32_t i = 0; i < 4; ++i)
-                        v[l][k][j][i] = Hash(row + i);
+                        index[64 * l + 16 * k + 4 * j + i] = row + i;
                 }
+        double* values = &v[0][0][0][0];
+        for (int n = 0; n < 256; ++n)
+            values[n] = Hash(index[n]);
     } else {
         double raw[6][6][6][6];
         for (uint32_t l = 0; l < 6; ++l)
