@@ -35,6 +35,7 @@
 #include "textures/QorImageIO.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
+#include "textures/QorTextureSources.h"
 
 #include <chrono>
 #include <thread>
@@ -115,6 +116,7 @@ QorGlobal::QorGlobal()
     QorCurves::RegisterResourceKind();
     QorTextureDefinition::SetHistoryManager(&history_);
     QorTextureDefinition::SetImagePathList(imagePaths_);
+    QorTextureSources::SetResourceManager(&resources_);
 
     // 2. The editor bridges and tools belong to the viewport, which is not part of the engine.
 
@@ -193,6 +195,7 @@ QorGlobal::~QorGlobal() {
     for (QorMenuItem*& menu : menus_)
         DeleteAndClear(menu);
 
+    QorTextureSources::SetResourceManager(nullptr);
     resources_.Clear();
     QorTextureDefinition::SetHistoryManager(nullptr);
     QorTextureRegistry::Install(nullptr);

@@ -31,13 +31,6 @@ QorColor OpaqueBlack() {
     return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-bool HasAnyKeys(const QorAnimatable& table) {
-    for (int32_t i = 0; i < table.GetCount(); ++i)
-        if (table.GetAt(i)->GetKeyCount() > 0)
-            return true;
-    return false;
-}
-
 void ReportUnreadType(int32_t typeId) {
     QorMessageManager* bus = QorMessageManager::Global();
     QorEventManager* log = bus != nullptr ? bus->GetEventLog() : nullptr;
@@ -189,7 +182,7 @@ void QorTexture::ApplyAtTime(double time) {
     PublishFilter();
     const std::shared_ptr<QorTextureDefinition> definition = GetDefinition();
     // A type without keyed tracks has nothing to write, so it is not copied.
-    if (definition != nullptr && HasAnyKeys(definition->GetAnimatable()))
+    if (definition != nullptr && definition->HasAnyKeys())
         EditDefinition([time](QorTextureDefinition& copy) {
             copy.ApplyAtTime(time);
             return true;

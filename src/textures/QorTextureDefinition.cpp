@@ -256,6 +256,13 @@ void QorTextureDefinition::ApplyAtTime(double time) {
     table_.ApplyAtTime(time);
 }
 
+bool QorTextureDefinition::HasAnyKeys() const {
+    for (int32_t i = 0; i < table_.GetCount(); ++i)
+        if (table_.GetAt(i)->GetKeyCount() > 0)
+            return true;
+    return false;
+}
+
 CQorEditDialog* QorTextureDefinition::CreateEditPanel(CQorEditDialog* parent) {
     return nullptr;
 }

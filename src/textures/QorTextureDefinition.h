@@ -72,6 +72,9 @@ public:
                                         bool acrossU, bool acrossV, bool acrossW) const;
     virtual bool HasKeyAt(double time) const;
     virtual void ApplyAtTime(double time);
+    // Whether any track of the type has a key at all: a type without keys has nothing for
+    // ApplyAtTime to write. Types that keep tracks outside their own table answer for those too.
+    virtual bool HasAnyKeys() const;
     // The type's parameter panel; the interface provides the panels, so the engine answers null.
     virtual CQorEditDialog* CreateEditPanel(CQorEditDialog* parent);
     virtual void SetKeysAtCurrentTime();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,19 +67,33 @@ TEST(QorTextureRegistryTest, SeventeenTypesInTheEditorsOrder) {
     EXPECT_EQ(registry.FindByTypeId(0x109), nullptr);
 }
 
-TEST(QorTextureRegistryTest, BitmapIsCreatedAndTypesNotYetBuiltCreateNothing) {
+TEST(QorTextureRegistryTest, BuiltTypesAreCreatedAndTheImageTypesNotYetBuiltCreateNothing) {
     QorTextureRegistry registry;
     registry.RegisterBuiltInTypes();
     texture_test::TextureRef texture;
     std::unique_ptr<QorTextureDefinition> bitmap(registry.FindByTypeId(0x100)->Create(texture.get()));
     ASSERT_NE(dynamic_cast<QorTextureBitmap*>(bitmap.get()), nullptr);
-    EXPECT_EQ(bitmap->GetTypeId(), 0x100);
     EXPECT_EQ(bitmap->GetOwner(), texture.get());
-    EXPECT_EQ(bitmap->GetDimension(), 1);
-    for (int i = 1; i < 17; ++i) {
+    // Height map, HDR, OpenEXR and movie come with the image textures.
+    const std::set<int> notBuilt = {4, 6, 7, 8};
+    for (int i = 0; i < 17; ++i) {
         const auto* row = QorTextureRegistry::GetBuiltInType(i);
-        EXPECT_FALSE(row->IsBuilt()) << row->GetClassName();
-        EXPECT_EQ(row->Create(texture.get()), nullptr);
+        if (notBuilt.count(i) != 0) {
+            EXPECT_FALSE(row->IsBuilt()) << row->GetClassName();
+            EXPECT_EQ(row->Create(texture.get()), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(row->IsBuilt()) << row->GetClassName();
+        std::unique_ptr<QorTextureDefinition> created(row->Create(texture.get()));
+        ASSERT_NE(created, nullptr) << row->GetClassName();
+        EXPECT_EQ(created->GetTypeId(), row->GetTypeId()) << row->GetClassName();
+        EXPECT_EQ(created->GetOwner(), texture.get());
+        // A derived type without a source answers dimension 0, as its descriptor does.
+        EXPECT_EQ(created->GetDimension(), row->GetDimension()) << row->GetClassName();
+        // Its chunk carries the row's tag.
+        const std::vector<uint8_t> bytes = texture_test::SavedBytes(*created);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[0] | bytes[1] << 8, row->GetChunkTag()) << row->GetClassName();
     }
 }
 
