@@ -12,6 +12,7 @@
 #include "scene/QorSurfacePolygonal.h"
 #include "textures/QorTextureDefinition.h"
 #include "textures/QorTextureRegistry.h"
+#include "textures/QorTextureSources.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ const Service kServices[] = {
      [](QorGlobal& g) { return static_cast<const void*>(&g.GetHistory()); }},
     {"texture image paths", [] { return static_cast<const void*>(QorTextureDefinition::GetImagePathList()); },
      [](QorGlobal& g) { return static_cast<const void*>(g.GetImagePaths()); }},
+    {"texture sources", [] { return static_cast<const void*>(QorTextureSources::GetResourceManager()); },
+     [](QorGlobal& g) { return static_cast<const void*>(&g.GetResourceManager()); }},
     {"controller undo sink", [] { return static_cast<const void*>(QorController::GetUndoSink()); },
      [](QorGlobal& g) { return static_cast<const void*>(static_cast<QorControllerUndoSink*>(&g.GetHistory())); }},
 };
