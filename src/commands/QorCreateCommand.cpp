@@ -3,10 +3,22 @@
 #include "command/QorScriptContext.h"
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrNURBSCone.h"
+#include "constructors/QorModifierCtrNURBSCube.h"
+#include "constructors/QorModifierCtrNURBSCylinder.h"
+#include "constructors/QorModifierCtrNURBSPlane.h"
+#include "constructors/QorModifierCtrNURBSSphere.h"
+#include "constructors/QorModifierCtrNURBSTeapot.h"
+#include "constructors/QorModifierCtrNURBSTorus.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "constructors/QorModifierCtrSphere.h"
+#include "constructors/QorModifierCtrTeapot.h"
+#include "constructors/QorModifierCtrTorus.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMatrix.h"
 #include "core/QorMessageIds.h"
@@ -28,9 +40,13 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 6> kWiredClasses = {QorModifierCtrPlane::kClassId,     QorModifierCtrCube::kClassId,
-                                                  QorModifierCtrCollapsed::kClassId, QorModifierCtrCurves::kClassId,
-                                                  QorModifierCtrLight::kClassId,     QorModifierCtrCamera::kClassId};
+constexpr std::array<int32_t, 18> kWiredClasses = {
+    QorModifierCtrPlane::kClassId,      QorModifierCtrCube::kClassId,          QorModifierCtrCone::kClassId,
+    QorModifierCtrCylinder::kClassId,   QorModifierCtrSphere::kClassId,        QorModifierCtrTorus::kClassId,
+    QorModifierCtrTeapot::kClassId,     QorModifierCtrNURBSPlane::kClassId,    QorModifierCtrNURBSCube::kClassId,
+    QorModifierCtrNURBSCone::kClassId,  QorModifierCtrNURBSCylinder::kClassId, QorModifierCtrNURBSSphere::kClassId,
+    QorModifierCtrNURBSTorus::kClassId, QorModifierCtrNURBSTeapot::kClassId,   QorModifierCtrCollapsed::kClassId,
+    QorModifierCtrCurves::kClassId,     QorModifierCtrLight::kClassId,         QorModifierCtrCamera::kClassId};
 
 struct NodeShape {
     int32_t kind;

@@ -200,6 +200,34 @@ TEST_F(CreateCommandTest, QuickEditMeshesAndCurvesSwitchTheSideBar) {
     }
 }
 
+// The primitive constructors: each word makes its default-named node with its constructor's geometry.
+TEST_F(CreateCommandTest, PrimitiveWordsBuildTheirConstructors) {
+    struct Case {
+        const char* line;
+        const char* name;
+        int32_t classId;
+    };
+    const Case cases[] = {
+        {"create polyCone", "Poly Cone 1", 0x102},           {"create polyCylinder", "Poly Cylinder 1", 0x103},
+        {"create polySphere", "Poly Sphere 1", 0x104},       {"create polyTorus", "Poly Torus 1", 0x105},
+        {"create polyTeapot", "Poly Teapot 1", 0x106},       {"create nurbsPlane", "NURBS Plane 1", 0x140},
+        {"create nurbsCube", "NURBS Cube 1", 0x141},         {"create nurbsCone", "NURBS Cone 1", 0x142},
+        {"create nurbsCylinder", "NURBS Cylinder 1", 0x143}, {"create nurbsSphere", "NURBS Sphere 1", 0x144},
+        {"create nurbsTorus", "NURBS Torus 1", 0x145},       {"create nurbsTeapot", "NURBS Teapot 1", 0x146},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Test(c.line).done) << c.line;
+        ASSERT_TRUE(Run(c.line).done) << c.line;
+        QorWorldNode* node = Node(c.name);
+        ASSERT_NE(node, nullptr) << c.line;
+        EXPECT_EQ(node->GetStack().GetConstructorClassId(), c.classId) << c.line;
+        const auto* object = dynamic_cast<const QorObject*>(node->GetStack().GetConstructorResource());
+        ASSERT_NE(object, nullptr) << c.line;
+        EXPECT_GT(object->GetSurfaceCount(), 0) << c.line;
+        EXPECT_EQ(global.GetSelection().GetAt(0), node->GetId()) << c.line;
+    }
+}
+
 TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
     struct Case {
         const char* line;
@@ -210,7 +238,7 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create", "Object type missing.", false},
         {"create 5", "Object type missing.", false},
         {"create box", "Unknown object type.", false},
-        {"create polySphere", "Unknown object type.", false},
+        {"create heightField", "Unknown object type.", false},
         {"create polyExtrude", "Unknown object type.", false},
         {"create boolean", "Unknown object type.", false},
         {"create polyplane 5", "Object name was expected", true},

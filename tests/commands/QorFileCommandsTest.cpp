@@ -48,8 +48,11 @@ class FileCommandsTest : public CommandsFixture {
 protected:
     // A scene with a node of each kind the create words make now, saved under a name.
     std::string SaveBuiltScene(const std::string& name = "scene.yvf") {
-        for (const char* line : {"create polyPlane", "create polyCube", "create rawCube", "create curves",
-                                 "create lightSpot", "create lightPoint", "create camera Cam"})
+        for (const char* line :
+             {"create polyPlane", "create polyCube", "create polyCone", "create polyCylinder", "create polySphere",
+              "create polyTorus", "create polyTeapot", "create nurbsPlane", "create nurbsCube", "create nurbsCone",
+              "create nurbsCylinder", "create nurbsSphere", "create nurbsTorus", "create nurbsTeapot", "create rawCube",
+              "create curves", "create lightSpot", "create lightPoint", "create camera Cam"})
             EXPECT_TRUE(Run(line).done) << line;
         const std::string path = Path(name);
         EXPECT_TRUE(Run("saveas -file \"" + path + "\"").done);
