@@ -199,6 +199,8 @@ void QorConstrainManager::CopyFrom(QorWorldNode* owner, const QorConstrainManage
         Append(clone);
         clone->SetId(original->GetId());
     }
+    // The copies took the source's ids, so the counter goes on from where the source's stands.
+    nextId_ = source.nextId_;
     EvaluateAll();
 }
 
