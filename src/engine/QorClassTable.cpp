@@ -26,6 +26,13 @@
 #include "modifiers/QorModifierTaper.h"
 #include "modifiers/QorModifierTwist.h"
 #include "modifiers/QorModifierXForm.h"
+#include "scene/QorConstrainCurve.h"
+#include "scene/QorConstrainLockPosition.h"
+#include "scene/QorConstrainLockXForm.h"
+#include "scene/QorConstrainManager.h"
+#include "scene/QorConstrainNodeAverage.h"
+#include "scene/QorConstrainNodeDistance.h"
+#include "scene/QorConstrainNodeOffset.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
 #include "textures/QorTextureRegistry.h"
@@ -33,8 +40,12 @@
 namespace {
 
 const QorConstrainClassRow kConstraints[QorClassTable::kConstrainCount] = {
-    {"Lock XForm", 0x100, nullptr},  {"Lock Position", 0x101, nullptr}, {"Curve Follow", 0x102, nullptr},
-    {"Node Offset", 0x103, nullptr}, {"Node Distance", 0x104, nullptr}, {"Nodes Midpoint", 0x105, nullptr},
+    {"Lock XForm", 0x100, &QorConstrainLockXForm::Create},
+    {"Lock Position", 0x101, &QorConstrainLockPosition::Create},
+    {"Curve Follow", 0x102, &QorConstrainCurve::Create},
+    {"Node Offset", 0x103, &QorConstrainNodeOffset::Create},
+    {"Node Distance", 0x104, &QorConstrainNodeDistance::Create},
+    {"Nodes Midpoint", 0x105, &QorConstrainNodeAverage::Create},
 };
 
 // Registration order is the panels' order, not the numbers' order: the NURBS bevel stands among
@@ -143,6 +154,14 @@ void QorClassTable::InstallBuiltInRegistry() {
         return built;
     }();
     (void)registry;
+    static const QorConstrainDescriptorList* constraints = [] {
+        auto* built = new QorConstrainDescriptorList();
+        for (const QorConstrainClassRow& row : kConstraints)
+            built->Register(&row);
+        QorConstrainManager::SetBuiltInDescriptors(built);
+        return built;
+    }();
+    (void)constraints;
 }
 
 void QorClassTable::RegisterAll(QorConstrainDescriptorList& constraints, QorModifierRegistry& modifiers,

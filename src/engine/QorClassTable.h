@@ -78,8 +78,9 @@ constexpr int32_t kSurfaceToolCount = 8;
 
 // The 52 modifier descriptors alone, in their fixed order.
 void RegisterModifiers(QorModifierRegistry& modifiers);
-// Installs a registry of the built-in modifier classes as the one transformation stacks fall back
-// on when the global engine object has installed none (programs and tests that build stacks alone).
+// Installs registries of the built-in modifier and constraint classes as the ones transformation
+// stacks and constraint lists fall back on when the global engine object has installed none
+// (programs and tests that build them alone).
 // Once per process is enough; later calls change nothing.
 void InstallBuiltInRegistry();
 // Registers every descriptor, kind by kind in the order constraints, modifiers, textures, curve

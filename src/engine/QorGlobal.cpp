@@ -20,6 +20,7 @@
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorCamera.h"
+#include "scene/QorConstrain.h"
 #include "scene/QorCurves.h"
 #include "scene/QorLight.h"
 #include "scene/QorModifier.h"
@@ -125,7 +126,9 @@ QorGlobal::QorGlobal()
     QorClassTable::InstallBuiltInRegistry();
     QorTextureRegistry::Install(&textures_);
     QorModifierStack::SetRegistry(&modifiers_);
+    QorConstrainManager::SetDescriptors(&constraints_);
     QorModifier::SetHistoryManager(&history_);
+    QorConstrain::SetHistoryManager(&history_);
     QorSurface::SetHistoryManager(&history_);
     QorCurves::SetHistoryManager(&history_);
     QorSurfacePolygonal::SetResourceManager(&resources_);
@@ -200,7 +203,9 @@ QorGlobal::~QorGlobal() {
     QorTextureDefinition::SetHistoryManager(nullptr);
     QorTextureRegistry::Install(nullptr);
     QorModifierStack::SetRegistry(nullptr);
+    QorConstrainManager::SetDescriptors(nullptr);
     QorModifier::SetHistoryManager(nullptr);
+    QorConstrain::SetHistoryManager(nullptr);
     QorSurface::SetHistoryManager(nullptr);
     QorCurves::SetHistoryManager(nullptr);
     QorSurfacePolygonal::SetResourceManager(nullptr);

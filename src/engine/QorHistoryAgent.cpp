@@ -4,6 +4,7 @@
 #include "engine/QorGlobal.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
+#include "scene/QorConstrainHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
 #include "scene/QorNodeProperties.h"
@@ -83,7 +84,7 @@ int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
 
 bool QorHistoryAgent::Performs(int32_t kind) {
     return (kind >= 5 && kind <= 18) || QorModifierStackHistory::Handles(kind) || (kind >= 31 && kind <= 36) ||
-           (kind >= 69 && kind <= 75);
+           QorConstrainHistory::Handles(kind) || (kind >= 69 && kind <= 75);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
@@ -102,6 +103,13 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         const bool animated = kind == QorModifierStackHistory::kRemove || kind == QorModifierStackHistory::kChange;
         const int32_t messages[] = {SB, VU, AU};
         SendAll(messages, animated ? 3 : 2);
+    } else if (QorConstrainHistory::Handles(kind)) {
+        QorHistoryRecord* opposite = QorConstrainHistory::Perform(record);
+        if (opposite == nullptr)
+            return;
+        Push(record, opposite);
+        const int32_t messages[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, VU, AU};
+        SendAll(messages, 3);
     }
 }
 

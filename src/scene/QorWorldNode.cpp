@@ -445,12 +445,12 @@ void QorWorldNode::SetAllLinks(bool active) {
             node->dependencies_.ActivateLinks();
             node->stack_.ActivateLinks();
             node->surfaceInfos_.ActivateLinks();
-            node->constraints_.ActivateLinks();
+            node->constraints_.ActivateAll();
         } else {
             node->dependencies_.DeactivateLinks();
             node->stack_.DeactivateLinks();
             node->surfaceInfos_.DeactivateLinks();
-            node->constraints_.DeactivateLinks();
+            node->constraints_.DeactivateAll();
         }
         return true;
     });

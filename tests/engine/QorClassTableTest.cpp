@@ -1,4 +1,5 @@
 #include "engine/QorClassTable.h"
+#include "scene/QorConstrain.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
@@ -149,7 +150,14 @@ TEST(QorClassTableTest, ConstraintsCurveConstructorsAndSurfaceTools) {
         const QorConstrainDescriptor* d = r.constraints.GetAt(i);
         EXPECT_EQ(d->GetName().ToStdString(), constraints[i].name);
         EXPECT_EQ(d->GetTypeId(), constraints[i].number);
-        EXPECT_EQ(d->Create(nullptr), nullptr);
+        // Every kind is built: a new constraint of the kind, named after it, without a list.
+        QorConstrain* made = d->Create(nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetName().ToStdString(), constraints[i].name);
+        EXPECT_EQ(made->GetTypeId(), constraints[i].number);
+        EXPECT_EQ(made->GetId(), -1);
+        made->AddRef();
+        made->Release();
         EXPECT_EQ(r.constraints.FindByTypeId(constraints[i].number), d);
     }
     EXPECT_EQ(r.constraints.FindByTypeId(0x106), nullptr);

@@ -1,0 +1,224 @@
+// Undo and redo of the constraint steps (kinds 37 to 45) through the engine's history: each step
+// made as the side bar makes it, its record pushed, then undone and redone, with the scene compared
+// byte for byte to before and after the step.
+
+#include "core/EngineTestSupport.h"
+
+#include "core/ChunkTestSupport.h"
+#include "core/QorHistoryRecord.h"
+#include "scene/QorConstrainHistory.h"
+#include "scene/QorConstrainLockPosition.h"
+#include "scene/QorConstrainNodeDistance.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using engine_test::AddNode;
+using engine_test::BusListener;
+using engine_test::FirstDifference;
+using engine_test::Heard;
+using engine_test::SaveScene;
+namespace H = QorConstrainHistory;
+
+constexpr int32_t CM = QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE;
+constexpr int32_t VU = QOR_MESSAGE_UI_VIEW_UPDATE;
+constexpr int32_t AU = QOR_MESSAGE_ANIMATION_UPDATE;
+
+class ConstrainUndo : public ::testing::Test {
+protected:
+    ConstrainUndo() {
+        root = global.GetWorld()->GetRoot();
+        node = AddNode(global, root, "Node", QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3);
+        target = AddNode(global, root, "Target", QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3);
+        target->GetTransform().SetTranslate(10, 0, 0, 0);
+        root->UpdateTransform();
+    }
+
+    QorConstrainManager& List() { return node->GetConstraints(); }
+    QorConstrainLockPosition* AddLock(double x) {
+        QorConstrain* lock = QorConstrainLockPosition::Create(&List());
+        static_cast<QorConstrainLockPosition*>(lock)->SetPosition(x, 0, 0);
+        List().Append(lock);
+        return static_cast<QorConstrainLockPosition*>(lock);
+    }
+    std::vector<int32_t> AgentMessages() {
+        std::vector<int32_t> ids;
+        for (const Heard& h : listener.heard) {
+            if (h.sender == "QorHistoryAgent")
+                ids.push_back(h.id);
+        }
+        listener.heard.clear();
+        return ids;
+    }
+
+    // The step returns its record; the scene before it comes back on undo, the one after on redo.
+    void Cycle(const std::function<QorHistoryRecord*()>& step, int32_t undoPushes, int32_t redoPushes) {
+        root->UpdateTransform();
+        const std::vector<uint8_t> before = SaveScene(global);
+        QorHistoryRecord* record = step();
+        const QorString description = record->GetDescription();
+        root->UpdateTransform();
+        const std::vector<uint8_t> after = SaveScene(global);
+        global.GetHistory().PushUndo(record);
+        AgentMessages();
+
+        global.GetHistory().Undo();
+        EXPECT_EQ(FirstDifference(SaveScene(global), before), -1) << "after undo";
+        ASSERT_EQ(global.GetHistory().GetRedoCount(), 1);
+        EXPECT_EQ(global.GetHistory().GetRedoAt(0)->GetKind(), undoPushes);
+        EXPECT_EQ(global.GetHistory().GetRedoAt(0)->GetDescription(), description);
+        EXPECT_EQ(AgentMessages(), (std::vector<int32_t>{CM, VU, AU}));
+
+        global.GetHistory().Redo();
+        EXPECT_EQ(FirstDifference(SaveScene(global), after), -1) << "after redo";
+        ASSERT_EQ(global.GetHistory().GetUndoCount(), 1);
+        EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetKind(), redoPushes);
+        EXPECT_EQ(AgentMessages(), (std::vector<int32_t>{CM, VU, AU}));
+    }
+
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    BusListener listener{global};
+    QorWorldNode* root;
+    QorWorldNode* node;
+    QorWorldNode* target;
+};
+
+TEST_F(ConstrainUndo, AgentPerformsEveryConstraintKind) {
+    for (int32_t kind = 37; kind <= 45; ++kind)
+        EXPECT_TRUE(QorHistoryAgent::Performs(kind)) << kind;
+    EXPECT_EQ(QorString(H::GetDescriptionStart(H::kRename)), QorString("Constrain Change Name to "));
+    EXPECT_EQ(QorString(H::GetDescriptionStart(46)), QorString(""));
+}
+
+TEST_F(ConstrainUndo, AddTakesTheConstraintOutAndPutsItBackUnderItsId) {
+    AddLock(1.0);
+    QorConstrainLockPosition* added = nullptr;
+    Cycle(
+        [&] {
+            added = AddLock(5.0);
+            return H::MakeRecord(H::kAdd, *added);
+        },
+        H::kRemove, H::kAdd);
+    EXPECT_EQ(List().GetCount(), 2);
+    EXPECT_EQ(List().GetAt(1), added);
+    EXPECT_EQ(added->GetId(), 2);
+    EXPECT_EQ(node->GetWorldPosition().x, 5.0);
+}
+
+TEST_F(ConstrainUndo, RemovePutsTheConstraintBackAtItsPlace) {
+    QorConstrainLockPosition* first = AddLock(1.0);
+    AddLock(2.0);
+    Cycle(
+        [&] {
+            QorHistoryRecord* record = H::MakeRecord(H::kRemove, *first);
+            first->RemoveLinks();
+            List().Remove(first);
+            return record;
+        },
+        H::kAdd, H::kRemove);
+    global.GetHistory().Undo();
+    EXPECT_EQ(List().GetAt(0), first);
+    EXPECT_EQ(first->GetId(), 1);
+    EXPECT_FALSE(first->IsHidden());
+}
+
+TEST_F(ConstrainUndo, NameFilterChangeMovesAndSwitches) {
+    QorConstrainLockPosition* first = AddLock(1.0);
+    QorConstrainLockPosition* second = AddLock(2.0);
+    const struct {
+        const char* step;
+        int32_t undoPushes;
+        int32_t redoPushes;
+        std::function<QorHistoryRecord*()> make;
+    } steps[] = {
+        {"rename", H::kRename, H::kRename,
+         [&] {
+             QorHistoryRecord* record = H::MakeRecord(H::kRename, *first, "Held");
+             first->SetName("Held");
+             return record;
+         }},
+        {"filter", H::kFilter, H::kFilter,
+         [&] {
+             QorHistoryRecord* record = H::MakeRecord(H::kFilter, *second);
+             second->SetAxisFilter(QorConstrain::kTranslateX, false);
+             return record;
+         }},
+        {"change", H::kChange, H::kChange,
+         [&] {
+             QorHistoryRecord* record = H::MakeChangeRecord(*second);
+             second->SetPosition(-7, 3, 1);
+             return record;
+         }},
+        {"move up", H::kMoveDown, H::kMoveUp,
+         [&] {
+             List().MoveUp(second);
+             return H::MakeRecord(H::kMoveUp, *second);
+         }},
+        {"move down", H::kMoveUp, H::kMoveDown,
+         [&] {
+             List().MoveDown(second);
+             return H::MakeRecord(H::kMoveDown, *second);
+         }},
+        {"disable", H::kEnable, H::kDisable,
+         [&] {
+             first->SetEnabled(false);
+             return H::MakeRecord(H::kDisable, *first);
+         }},
+        {"enable", H::kDisable, H::kEnable,
+         [&] {
+             first->SetEnabled(true);
+             return H::MakeRecord(H::kEnable, *first);
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        global.GetHistory().Clear();
+        Cycle(s.make, s.undoPushes, s.redoPushes);
+    }
+    EXPECT_EQ(first->GetName(), QorString("Held"));
+    EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetDescription(), QorString("Constrain Enable - Held"));
+}
+
+TEST_F(ConstrainUndo, ChangeAndRemoveOfATargetKindRemakeItsLink) {
+    auto* distance = static_cast<QorConstrainNodeDistance*>(QorConstrainNodeDistance::Create(&List()));
+    List().Append(distance);
+    distance->SetTarget(target->GetId());
+    distance->SetDistance(3.0);
+    QorWorldNode* other = AddNode(global, root, "Other", QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3);
+
+    global.GetHistory().PushUndo(H::MakeChangeRecord(*distance));
+    distance->SetTarget(other->GetId());
+    global.GetHistory().Undo();
+    EXPECT_EQ(distance->GetTargetNode(), target);
+    EXPECT_EQ(other->GetDependencies().GetIncomingCount(), 0);
+    EXPECT_EQ(target->GetDependencies().GetIncomingCount(), 1);
+    EXPECT_NEAR(node->GetWorldPosition().x, 7.0, 1e-12);
+    EXPECT_NEAR(node->GetWorldMatrix().m[0][3], 7.0, 1e-12);
+    global.GetHistory().Redo();
+    EXPECT_EQ(distance->GetTargetNode(), other);
+
+    global.GetHistory().PushUndo(H::MakeRecord(H::kRemove, *distance));
+    distance->RemoveLinks();
+    List().Remove(distance);
+    EXPECT_EQ(other->GetDependencies().GetIncomingCount(), 0);
+    global.GetHistory().Undo();
+    EXPECT_EQ(List().GetAt(0), distance);
+    EXPECT_EQ(distance->GetTargetNode(), other);
+}
+
+TEST_F(ConstrainUndo, ARecordWhoseConstraintIsGoneIsSkipped) {
+    QorConstrainLockPosition* lock = AddLock(1.0);
+    global.GetHistory().PushUndo(H::MakeRecord(H::kRename, *lock, "New"));
+    List().Remove(lock);
+    AgentMessages();
+    global.GetHistory().Undo();
+    EXPECT_EQ(global.GetHistory().GetRedoCount(), 0);
+    EXPECT_TRUE(AgentMessages().empty());
+}
+
+} // namespace
