@@ -53,7 +53,6 @@ QorModifierMapping::QorModifierMapping(QorModifierStack* owner, const QorModifie
         helper->SetName(kHelperName);
         node->AddChild(helper);
         helperNodeId_ = helper->GetId();
-        HoldHelper(helper);
     }
     QorAnimatable& table = GetAnimatable();
     table.Add(MakeTrack("Length", 1007, 1826, &length_));
@@ -66,16 +65,9 @@ QorModifierMapping::QorModifierMapping(QorModifierStack* owner, const QorModifie
 }
 
 QorModifierMapping::~QorModifierMapping() {
-    // A modifier held by an undo record may outlive its stack: only a live one asks its node.
-    if (!IsHidden())
-        FindHelper();
-    if (QorWorldNode* helper = heldHelper_) {
-        heldHelper_ = nullptr;
-        const QorWorld* world = helper->GetWorld();
-        QorWorldNode* parent = helper->GetParent();
-        if (world != nullptr && parent != nullptr && world->FindNode(helperNodeId_, false) == helper)
+    if (QorWorldNode* helper = FindHelper()) {
+        if (QorWorldNode* parent = helper->GetParent())
             parent->RemoveChildById(helperNodeId_, false);
-        helper->Release();
     }
     helperNodeId_ = -1;
 }
@@ -96,19 +88,7 @@ QorWorldNode* QorModifierMapping::FindHelper() const {
         return nullptr;
     const QorWorldNode* node = GetNode();
     const QorWorld* world = node != nullptr ? node->GetWorld() : nullptr;
-    QorWorldNode* helper = world != nullptr ? world->FindNode(helperNodeId_, false) : nullptr;
-    if (helper != nullptr)
-        HoldHelper(helper);
-    return helper;
-}
-
-void QorModifierMapping::HoldHelper(QorWorldNode* helper) const {
-    if (helper == heldHelper_)
-        return;
-    helper->AddRef();
-    if (heldHelper_ != nullptr)
-        heldHelper_->Release();
-    heldHelper_ = helper;
+    return world != nullptr ? world->FindNode(helperNodeId_, false) : nullptr;
 }
 
 QorMatrix QorModifierMapping::GetHelperMatrix() const {

@@ -52,7 +52,8 @@ public:
     static constexpr int32_t kPointSize = 7;
 
     QorModifierMapping(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
-    // Removes the helper node from the tree when the world still has it.
+    // Removes the helper node from the tree when the world still has it. An undo record that holds
+    // a removed modifier also holds its node (the record's target), so the node is there to ask.
     ~QorModifierMapping() override;
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
 
@@ -101,9 +102,6 @@ protected:
 private:
     // The helper node as the world has it now, or null.
     QorWorldNode* FindHelper() const;
-    // Keeps one reference to the node (and lets go of the one held before), so that the
-    // destructor can still reach it when the modifier outlives its node in an undo record.
-    void HoldHelper(QorWorldNode* helper) const;
     // The projection with the gizmo's inverse matrix already at hand.
     void Project(const QorMatrix& inverse, const QorVector& position, const QorVector& normal, float& u, float& v,
                  float& w) const;
@@ -114,5 +112,4 @@ private:
     double length_ = 1.0;
     double width_ = 1.0;
     double height_ = 1.0;
-    mutable QorWorldNode* heldHelper_ = nullptr;
 };
