@@ -87,11 +87,10 @@ TEST(QorMappingGizmo, EachTypeDrawsItsGroupsAndMarkers) {
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].points.size(), b[i].points.size()) << i;
         for (size_t k = 0; k < a[i].points.size(); ++k)
-            EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
+            EXPECT_EQ(a[i].points[k].x, b[i].points[k].x) << i;
+        EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
         EXPECT_EQ(a[i].color, b[i].color) << i;
     }
-    i < a.size(); ++i)
-        EXPECT_EQ(a[i].points.size() == b[i].points.size() && a[i].points[0].x == b[i].points[0].x, true) << i;
     EXPECT_TRUE(Draw(other).empty());
 }
 
@@ -147,7 +146,8 @@ TEST(QorMappingGizmo, SoftwareLinesAndPoints) {
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].points.size(), b[i].points.size()) << i;
         for (size_t k = 0; k < a[i].points.size(); ++k)
-            EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
+            EXPECT_EQ(a[i].points[k].x, b[i].points[k].x) << i;
+        EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
         EXPECT_EQ(a[i].color, b[i].color) << i;
     }
     i < commands.size(); ++i) {
