@@ -86,9 +86,10 @@ TEST(QorMappingGizmo, EachTypeDrawsItsGroupsAndMarkers) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].points.size(), b[i].points.size()) << i;
-        for (size_t k = 0; k < a[i].points.size(); ++k)
+        for (size_t k = 0; k < a[i].points.size(); ++k) {
             EXPECT_EQ(a[i].points[k].x, b[i].points[k].x) << i;
-        EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
+            EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
+        }
         EXPECT_EQ(a[i].color, b[i].color) << i;
     }
     EXPECT_TRUE(Draw(other).empty());
@@ -143,14 +144,7 @@ TEST(QorMappingGizmo, SoftwareLinesAndPoints) {
     mapping.SetType(M::kTypeSphere);
     const auto commands = Draw(mapping, false);
     ASSERT_EQ(commands.size(), 6u + 3 * 32 + 7);
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i].points.size(), b[i].points.size()) << i;
-        for (size_t k = 0; k < a[i].points.size(); ++k)
-            EXPECT_EQ(a[i].points[k].x, b[i].points[k].x) << i;
-        EXPECT_EQ(a[i].points[k].z, b[i].points[k].z) << i;
-        EXPECT_EQ(a[i].color, b[i].color) << i;
-    }
-    i < commands.size(); ++i) {
+    for (size_t i = 0; i < commands.size(); ++i) {
         const bool line = i < 6 + 3 * 32;
         EXPECT_EQ(commands[i].kind, line ? Kind::Line : Kind::Point) << i;
         EXPECT_EQ(commands[i].size, line ? 2 : 7) << i;
