@@ -100,7 +100,8 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
         // The modifier classes that are part of the program so far make a modifier of their row;
         // the others answer null.
         QorModifier* made = d->Create(nullptr, 0);
-        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200, 0x201};
+        const std::set<int32_t> built = {0x100, 0x101, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200,
+                                         0x201, 0x208, 0x209, 0x20A, 0x20B, 0x20C, 0x20D};
         if (built.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
         } else {
