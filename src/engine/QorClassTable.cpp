@@ -19,11 +19,17 @@
 #include "constructors/QorModifierCtrTeapot.h"
 #include "constructors/QorModifierCtrTorus.h"
 #include "modifiers/QorModifierBend.h"
+#include "modifiers/QorModifierDisplacement.h"
+#include "modifiers/QorModifierMapping.h"
 #include "modifiers/QorModifierMirror.h"
+#include "modifiers/QorModifierNoise.h"
 #include "modifiers/QorModifierSkew.h"
 #include "modifiers/QorModifierSqueeze.h"
 #include "modifiers/QorModifierStretch.h"
+#include "modifiers/QorModifierSubdivide.h"
 #include "modifiers/QorModifierTaper.h"
+#include "modifiers/QorModifierTessellate.h"
+#include "modifiers/QorModifierTessellateNURBS.h"
 #include "modifiers/QorModifierTwist.h"
 #include "modifiers/QorModifierXForm.h"
 #include "scene/QorConstrainCurve.h"
@@ -93,12 +99,12 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Mirror", 0x205, &QorModifierMirror::Create},
     {"Stretch", 0x206, &QorModifierStretch::Create},
     {"Squeeze", 0x207, &QorModifierSqueeze::Create},
-    {"Tessellate", 0x208, nullptr},
-    {"Mapping (Projected Textures)", 0x209, nullptr},
-    {"Subdivide (Smooth)", 0x20A, nullptr},
-    {"Tessellate NURBS", 0x20B, nullptr},
-    {"Noise", 0x20C, nullptr},
-    {"Displacement", 0x20D, nullptr},
+    {"Tessellate", 0x208, &QorModifierTessellate::Create},
+    {"Mapping (Projected Textures)", 0x209, &QorModifierMapping::Create},
+    {"Subdivide (Smooth)", 0x20A, &QorModifierSubdivide::Create},
+    {"Tessellate NURBS", 0x20B, &QorModifierTessellateNURBS::Create},
+    {"Noise", 0x20C, &QorModifierNoise::Create},
+    {"Displacement", 0x20D, &QorModifierDisplacement::Create},
     {"Uniform Sphere Constructor", 0x180, nullptr},
     {"Quadric Constructor", 0x181, nullptr},
     {"Algebraic Torus Constructor", 0x182, nullptr},
