@@ -74,7 +74,10 @@ private:
     void Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
+    // Every record leaves through here: queued, then deleted one at a time, so that a controller
+    // that dies while another record is being deleted still finds the queued records holding it.
     void DeleteRecord(QorHistoryRecord* record);
+    void DeletePending();
     void ClearList(std::deque<QorHistoryRecord*>& list);
     void Send(int32_t id, int32_t param, intptr_t data);
 
@@ -88,4 +91,7 @@ private:
     // The record being broadcast: whatever takes it out of its list meanwhile leaves its deletion
     // to the broadcast's end.
     QorHistoryRecord* performing_ = nullptr;
+    // Records out of both lists and waiting for deletion, and the one being deleted now.
+    std::deque<QorHistoryRecord*> pending_;
+    QorHistoryRecord* deleting_ = nullptr;
 };
