@@ -34,13 +34,11 @@ using Bytes = std::vector<uint8_t>;
 // A small generator of our own, so that a seed gives the same walk everywhere.
 class Random {
 public:
-    explicit Random(uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    // The seed is mixed first: neighbouring seeds must not give shifted copies of one walk.
+    explicit Random(uint32_t seed) : state_(Mix(seed + 0x632BE59BD9B4E019ull)) {}
     uint64_t Next() {
         state_ += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
+        return Mix(state_);
     }
     // 0 .. n - 1 (n > 0).
     int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
@@ -48,6 +46,12 @@ public:
     double Value(double low, double step, int count) { return low + step * Below(count); }
 
 private:
+    static uint64_t Mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
     uint64_t state_;
 };
 
@@ -99,6 +103,8 @@ long FirstDifference(const Bytes& a, const Bytes& b) {
 
 class Driver {
 public:
+    static constexpr size_t kMaxNodes = 24;
+
     Driver(const Options& options) : options_(options), random_(options.seed) {
         global_.CreateDefaultScene();
         global_.GetWorld()->GetRoot()->UpdateTransform();
@@ -296,6 +302,11 @@ private:
     bool Create() {
         QorWorld* world = global_.GetWorld();
         QorWorldNode* root = world->GetRoot();
+        // A small scene keeps each step's saves cheap; the walk is about the edits, not the size.
+        std::vector<QorWorldNode*> nodes;
+        Collect(root, nodes);
+        if (nodes.size() >= kMaxNodes)
+            return false;
         QorWorldNode* node = nullptr;
         switch (random_.Below(4)) {
         case 0:
