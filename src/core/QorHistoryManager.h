@@ -17,8 +17,9 @@ class QorHistoryRecord;
 // broadcast. Controller changes (kind 1) it performs itself.
 //
 // It is the controllers' undo sink: a controller's RecordChangeForUndo arrives here, and a live
-// controller that dies takes the records holding it out of both lists, so that no record is left
-// pointing at freed memory. Main thread only.
+// controller that dies takes the records holding it out of both lists and out of those waiting
+// for deletion (a record's deletion may free the node whose tracks another record holds), so that
+// no record is left pointing at freed memory. Main thread only.
 class QorHistoryManager : public QorMessageClient, public QorControllerUndoSink {
 public:
     enum HistoryState : int32_t { kIdle = 0, kUndoing = 1, kRedoing = 2 };
