@@ -90,33 +90,35 @@ TEST(QorUndoFaults, DeleteThenUndoOfACameraOrALightSavesTheSameBytes) {
 }
 
 // Fault: undoing a key edit restored the keys but left the node showing the undone key's value
-// until the time moved. After the undo (and the redo) the value is the evaluation at the current
-// time.
+// until the time moved: the track's value came back, the node's placement did not. After the undo
+// (and the redo) the node stands where the evaluation at the current time puts it.
 TEST(QorUndoFaults, UndoneKeyEditLeavesTheValueOfTheCurrentTime) {
     QorEngine engine;
     QorGlobal& global = engine.GetGlobal();
     QorWorldNode* node = engine_test::AddNode(global, global.GetWorld()->GetRoot(), "Box", QorWorldNode::kKindObject,
                                               QorWorldNode::kRoleLeaf, 3);
-    QorController* red = node->GetColorTracks().Find("Color.Red");
-    ASSERT_NE(red, nullptr);
-    red->InsertKey(QorControllerKey(0.0f, 0.25));
-    red->InsertKey(QorControllerKey(20.0f, 0.75));
+    QorController* x = node->GetTransform().Find("Translate X");
+    ASSERT_NE(x, nullptr);
+    x->InsertKey(QorControllerKey(0.0f, 2.0));
+    x->InsertKey(QorControllerKey(20.0f, 6.0));
     global.GetAnimation()->SetCurrentTime(10.0);
     global.GetWorld()->ApplyAtTime(10.0);
-    const float keyed = node->GetColor().r;
-    EXPECT_FLOAT_EQ(keyed, static_cast<float>(red->Evaluate(10.0)));
+    node->UpdateTransform();
+    const double keyed = node->GetWorldPosition().x;
+    EXPECT_DOUBLE_EQ(keyed, x->Evaluate(10.0));
 
-    red->RecordChangeForUndo();
-    red->InsertKey(QorControllerKey(10.0f, 0.125));
+    x->RecordChangeForUndo();
+    x->InsertKey(QorControllerKey(10.0f, -3.0));
     global.GetWorld()->ApplyAtTime(10.0);
-    EXPECT_FLOAT_EQ(node->GetColor().r, 0.125f);
+    node->UpdateTransform();
+    EXPECT_DOUBLE_EQ(node->GetWorldPosition().x, -3.0);
 
     global.GetHistory().Undo();
-    EXPECT_EQ(red->GetKeyCount(), 2);
-    EXPECT_FLOAT_EQ(node->GetColor().r, keyed);
+    EXPECT_EQ(x->GetKeyCount(), 2);
+    EXPECT_DOUBLE_EQ(node->GetWorldPosition().x, keyed);
     global.GetHistory().Redo();
-    EXPECT_EQ(red->GetKeyCount(), 3);
-    EXPECT_FLOAT_EQ(node->GetColor().r, 0.125f);
+    EXPECT_EQ(x->GetKeyCount(), 3);
+    EXPECT_DOUBLE_EQ(node->GetWorldPosition().x, -3.0);
 }
 
 } // namespace
