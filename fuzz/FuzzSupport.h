@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ inline const std::string& Home() {
         setenv("HOME", folder.c_str(), 1);
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
             setenv(name, folder.c_str(), 1);
+        // libFuzzer ends a timed run through exit(): the folder goes with it.
+        if (made != nullptr)
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(getenv("VANTOR_HOME"), ignored);
+            });
         return folder;
     }();
     return home;

@@ -23,8 +23,9 @@ std::string folder;
 void Put(const std::string& target, const std::vector<uint8_t>& bytes) {
     const std::string dir = folder + "/" + target;
     std::filesystem::create_directories(dir);
-    const std::string path = dir + "/seed-" + std::to_string(std::distance(std::filesystem::directory_iterator(dir),
-                                                                           std::filesystem::directory_iterator()));
+    const std::string path =
+        dir + "/seed-" +
+        std::to_string(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
     QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
     Put("scene_chunk", chunk);
     Put("scene_file", QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size())));
 
-    QorConfigRecords records{*global.GetPreferences(), *global.GetColorScheme(), *global.GetViewGrid(),
-                             *global.GetAnimationGrid(), *global.GetImagePaths(), QorGetCommandTable()};
+    QorConfigRecords records{*global.GetPreferences(),   *global.GetColorScheme(), *global.GetViewGrid(),
+                             *global.GetAnimationGrid(), *global.GetImagePaths(),  QorGetCommandTable()};
     Put("config_file", QorConfigFile::BuildImage(records));
 
     QorScriptManager& scripts = global.GetScriptManager();
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
     if (QorImageIO::EncodeEXR(hdr, bytes))
         Put("image_exr", bytes);
     for (const char* format : {"bmp", "gif", "jpeg", "png", "tiff"}) {
-        if (QorImageCodec::Encode(std::string("image/") + format, picture.pixels.data(), picture.width,
-                                  picture.height, 80, bytes))
+        if (QorImageCodec::Encode(std::string("image/") + format, picture.pixels.data(), picture.width, picture.height,
+                                  80, bytes))
             Put(std::string("image_") + format, bytes);
     }
     // Terragen has no writer: a header, a size and a few heights.
