@@ -86,7 +86,7 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
         Send(QOR_MESSAGE_UNDOREDO, kBroadcastParam, reinterpret_cast<intptr_t>(record));
         performing_ = nullptr;
         Erase(list, record);
-        delete record;
+        DeleteRecord(record);
     }
     state_ = kIdle;
     UpdateEditMenu();
@@ -110,8 +110,8 @@ void QorHistoryManager::ClearList(std::deque<QorHistoryRecord*>& list) {
     // Emptied before any deletion: a record's destruction may reach back into the manager.
     std::deque<QorHistoryRecord*> records;
     records.swap(list);
-    for (QorHistoryRecord* record : records)
-        DeleteRecord(record);
+    pending_.insert(pending_.end(), records.begin(), records.end());
+    DeletePending();
 }
 
 void QorHistoryManager::SetDepth(int32_t depth) {
@@ -121,13 +121,10 @@ void QorHistoryManager::SetDepth(int32_t depth) {
         return;
     }
     depth_ = depth;
-    std::vector<QorHistoryRecord*> oldest;
     while (static_cast<int64_t>(undo_.size()) > depth_) {
-        oldest.push_back(undo_.back());
+        pending_.push_back(undo_.back());
         undo_.pop_back();
     }
-    for (QorHistoryRecord* record : oldest)
-        DeleteRecord(record);
     ClearRedo();
 }
 
@@ -212,8 +209,12 @@ void QorHistoryManager::PushControllerChange(const QorString& description, QorCo
 void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
     if (controller == nullptr)
         return;
+    // The record being deleted may hold it too: its slots are still there while it releases what
+    // it holds, and must not reach the controller afterwards.
+    if (deleting_ != nullptr)
+        deleting_->ForgetController(controller);
     std::vector<QorHistoryRecord*> dropped;
-    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_}) {
+    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_}) {
         auto holds = [controller](const QorHistoryRecord* record) { return record->HoldsController(controller); };
         std::copy_if(list->begin(), list->end(), std::back_inserter(dropped), holds);
         list->erase(std::remove_if(list->begin(), list->end(), holds), list->end());
@@ -227,8 +228,22 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
 
 void QorHistoryManager::DeleteRecord(QorHistoryRecord* record) {
     // The record under broadcast is deleted once the broadcast is over.
-    if (record != performing_)
-        delete record;
+    if (record == nullptr || record == performing_)
+        return;
+    pending_.push_back(record);
+    DeletePending();
+}
+
+void QorHistoryManager::DeletePending() {
+    // A deletion started from inside another one is left to the outer loop.
+    if (deleting_ != nullptr)
+        return;
+    while (!pending_.empty()) {
+        deleting_ = pending_.front();
+        pending_.pop_front();
+        delete deleting_;
+    }
+    deleting_ = nullptr;
 }
 
 void QorHistoryManager::Send(int32_t id, int32_t param, intptr_t data) {

@@ -17,8 +17,9 @@ class QorHistoryRecord;
 // broadcast. Controller changes (kind 1) it performs itself.
 //
 // It is the controllers' undo sink: a controller's RecordChangeForUndo arrives here, and a live
-// controller that dies takes the records holding it out of both lists, so that no record is left
-// pointing at freed memory. Main thread only.
+// controller that dies takes the records holding it out of both lists and out of those waiting
+// for deletion (a record's deletion may free the node whose tracks another record holds), so that
+// no record is left pointing at freed memory. Main thread only.
 class QorHistoryManager : public QorMessageClient, public QorControllerUndoSink {
 public:
     enum HistoryState : int32_t { kIdle = 0, kUndoing = 1, kRedoing = 2 };
@@ -74,7 +75,10 @@ private:
     void Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
+    // Every record leaves through here: queued, then deleted one at a time, so that a controller
+    // that dies while another record is being deleted still finds the queued records holding it.
     void DeleteRecord(QorHistoryRecord* record);
+    void DeletePending();
     void ClearList(std::deque<QorHistoryRecord*>& list);
     void Send(int32_t id, int32_t param, intptr_t data);
 
@@ -88,4 +92,7 @@ private:
     // The record being broadcast: whatever takes it out of its list meanwhile leaves its deletion
     // to the broadcast's end.
     QorHistoryRecord* performing_ = nullptr;
+    // Records out of both lists and waiting for deletion, and the one being deleted now.
+    std::deque<QorHistoryRecord*> pending_;
+    QorHistoryRecord* deleting_ = nullptr;
 };

@@ -171,6 +171,10 @@ QorGlobal::~QorGlobal() {
     QorCrashFiles::SetEventHistoryWriter(nullptr);
     QorCrashFiles::SetCommandHistoryWriter(nullptr);
     QorCrashCapture::SetBusyWord(nullptr);
+    // The undo records hold nodes whose constructors hold resources: they go first, while the
+    // world and the resource manager still stand (as in Reset).
+    history_.ClearUndo();
+    history_.ClearRedo();
     // Every node leaves the selection while the selection and the bus still exist.
     DestroyWorld();
     QorStartupTrace::Note("QorScriptProcessor", false);

@@ -4,6 +4,7 @@
 #include "engine/QorGlobal.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
+#include "core/QorStructAnimation.h"
 #include "scene/QorConstrainHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
@@ -48,6 +49,36 @@ void Attach(QorWorldNode* node, QorWorldNode* parent) {
     node->SetParent(parent);
 }
 
+int IndexIn(const QorWorldNode* node, const QorWorldNode* parent) {
+    if (parent == nullptr)
+        return -1;
+    for (int i = 0; i < parent->GetChildCount(); ++i) {
+        if (parent->GetChild(i) == node)
+            return i;
+    }
+    return -1;
+}
+
+// Appends, then walks the node back to the index it had: an undo puts the tree back in its order.
+// A record without the index (int 0) appends.
+void AttachAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& record) {
+    Attach(node, parent);
+    if (parent == nullptr || record.GetIntCount() < 1)
+        return;
+    const int index = record.GetInt(0);
+    for (int at = parent->GetChildCount() - 1; at > index && at > 0; --at) {
+        QorWorldNode* before = parent->GetChild(at - 1);
+        // Both stay referenced while they trade places.
+        node->AddRef();
+        before->AddRef();
+        parent->ReplaceChild(at - 1, node);
+        parent->ReplaceChild(at, before);
+        node->Release();
+        before->Release();
+    }
+    node->UpdateTransform();
+}
+
 bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
     if (parent == nullptr)
         return false;
@@ -75,6 +106,10 @@ QorHistoryAgent::~QorHistoryAgent() {
 }
 
 int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    if (id == QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE) {
+        ApplyCurrentTime();
+        return 0;
+    }
     if (id != QOR_MESSAGE_UNDOREDO)
         return 0;
     if (data != 0)
@@ -128,6 +163,18 @@ void QorHistoryAgent::SendAll(const int32_t* ids, int count) {
         bus_->SendFromClient(this, ids[i], kBroadcastParam, 0);
 }
 
+void QorHistoryAgent::ApplyCurrentTime() {
+    const QorStructAnimation* animation = global_.GetAnimation();
+    if (animation == nullptr)
+        return;
+    const double time = animation->GetCurrentTime();
+    global_.SetTime(time);
+    if (QorWorld* world = global_.GetWorld()) {
+        world->ApplyAtTime(time);
+        world->GetRoot()->UpdateTransform();
+    }
+}
+
 QorWorldNode* QorHistoryAgent::Alive(QorWorldNode* node) const {
     if (node == nullptr || node->GetWorld() != global_.GetWorld() || node->GetRole() == QorWorldNode::kRoleDeleted)
         return nullptr;
@@ -153,14 +200,14 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (!redo) {
             Detach(held);
             held->SetHidden(true);
-            held->ActivateLinks();
+            held->DeactivateLinks();
         } else {
             if (kind == 5) {
                 Attach(held, world->GetRoot());
-                held->DeactivateLinks();
+                held->ActivateLinks();
                 held->SetHidden(false);
             } else {
-                held->DeactivateLinks();
+                held->ActivateLinks();
                 held->SetHidden(false);
                 Attach(held, held->GetParent());
             }
@@ -176,9 +223,9 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         auto* opposite = new QorHistoryRecord(7, "Undelete " + held->GetName());
         opposite->SetNode(0, held);
         Push(record, opposite);
-        held->DeactivateLinks();
+        held->ActivateLinks();
         held->SetHidden(false);
-        Attach(held, held->GetParent());
+        AttachAt(held, held->GetParent(), record);
         selection.SelectOnly(held->GetId());
         const int32_t messages[] = {WT, SB, VU, AU};
         SendAll(messages, 4);
@@ -189,10 +236,12 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             return;
         auto* opposite = new QorHistoryRecord(6, "Delete " + held->GetName());
         opposite->SetNode(0, held);
+        if (const int index = IndexIn(held, held->GetParent()); index >= 0)
+            opposite->SetInt(0, index);
         Push(record, opposite);
         Detach(held);
         held->SetHidden(true);
-        held->ActivateLinks();
+        held->DeactivateLinks();
         const int32_t messages[] = {WT, SB, VU};
         SendAll(messages, 3);
         return;
@@ -250,8 +299,10 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetNode(0, held);
         opposite->SetNode(1, to);
         opposite->SetNode(2, from);
+        if (const int index = IndexIn(held, from); index >= 0)
+            opposite->SetInt(0, index);
         Push(record, opposite);
-        Attach(held, to);
+        AttachAt(held, to, record);
         if (from != nullptr && from != to)
             from->RemoveChildById(held->GetId(), true);
         selection.SelectOnly(held->GetId());
@@ -300,7 +351,7 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             p->RemoveChildById(c->GetId(), true);
             Attach(g, p);
             Attach(c, g);
-            g->DeactivateLinks();
+            g->ActivateLinks();
             g->SetHidden(false);
             selection.SelectOnly(g->GetId());
         } else {
@@ -308,7 +359,7 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             g->RemoveChildById(c->GetId(), true);
             Detach(g);
             g->SetHidden(true);
-            g->ActivateLinks();
+            g->DeactivateLinks();
         }
         const int32_t messages[] = {WT, SB, VU};
         SendAll(messages, 3);
@@ -320,7 +371,7 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             return;
         QorWorldNode* fresh = held->Clone();
         fresh->SetHidden(true);
-        fresh->ActivateLinks();
+        fresh->DeactivateLinks();
         auto* opposite = new QorHistoryRecord(15, "Freeze XForm " + held->GetName());
         opposite->SetNode(0, held);
         opposite->SetNode(1, fresh);
@@ -373,7 +424,7 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
                 Attach(m, p);
             Detach(g);
             g->SetHidden(true);
-            g->ActivateLinks();
+            g->DeactivateLinks();
         } else {
             Attach(g, p);
             if (leaf) {
@@ -383,7 +434,7 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
                     g->AddChild(m);
                 m->SetParent(g);
             }
-            g->DeactivateLinks();
+            g->ActivateLinks();
             g->SetHidden(false);
             selection.SelectOnly(g->GetId());
         }
@@ -545,10 +596,10 @@ void QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
         if (!redo) {
             Detach(node);
             node->SetHidden(true);
-            node->ActivateLinks();
+            node->DeactivateLinks();
         } else {
             Attach(node, global_.GetWorld()->GetRoot());
-            node->DeactivateLinks();
+            node->ActivateLinks();
             node->SetHidden(false);
             selection.SelectOnly(node->GetId());
         }
@@ -559,10 +610,10 @@ void QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
             if (!redo) {
                 Detach(node);
                 node->SetHidden(true);
-                node->ActivateLinks();
+                node->DeactivateLinks();
             } else {
                 Attach(node, global_.GetWorld()->GetRoot());
-                node->DeactivateLinks();
+                node->ActivateLinks();
                 node->SetHidden(false);
                 selection.Add(node->GetId());
             }

@@ -14,7 +14,13 @@ class QorWorldNode;
 // QOR_MESSAGE_UNDOREDO: it builds the opposite record from the present state, pushes it onto the
 // other list, restores, and sends the interface updates. A record whose held objects no longer
 // exist is skipped: nothing is pushed, restored or sent. Kinds whose objects are not part of the
-// program are answered and ignored. Main thread only.
+// program are answered and ignored. A node hidden by an undo or redo has its links switched off
+// (DeactivateLinks: its constructor hides the resource it holds) and a node shown again has them
+// switched on, as the delete command leaves a deleted node. A delete or move record may keep the
+// index the node had among its parent's children (int 0); the undo puts it back there, and the
+// opposite records keep it too. After a controller change was undone or redone
+// (QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE) it applies the animation at the current time again, so
+// that what the scene shows follows the restored keys. Main thread only.
 class QorHistoryAgent : public QorMessageClient {
 public:
     // Joins the bus (null joins nothing).
@@ -34,6 +40,7 @@ private:
     void Perform(QorHistoryRecord& record);
     void Push(QorHistoryRecord& performed, QorHistoryRecord* opposite);
     void SendAll(const int32_t* ids, int count);
+    void ApplyCurrentTime();
     // The held node when it is still part of the scene (visible or hidden in this world).
     QorWorldNode* Alive(QorWorldNode* node) const;
 

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,10 @@
 namespace {
 
 std::atomic<int64_t> g_writeBudget{-1};
+std::atomic<int64_t> g_folderSyncs{0};
+
+// A temporary of a save older than this whose process is gone was left by a killed save.
+constexpr time_t kStaleTemporaryAge = 60;
 
 // How many of length bytes the injected failure lets through.
 int64_t AllowedByTestHook(int64_t length) {
@@ -66,6 +73,61 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
             return fd;
     }
     return -1;
+}
+
+// The process id of a name made by CreateTemporary (".<name>.tmp-<pid>-<n>"), or -1.
+long TemporaryOwner(const char* name) {
+    if (name[0] != '.')
+        return -1;
+    const std::string text(name);
+    const size_t mark = text.rfind(".tmp-");
+    if (mark == std::string::npos || mark == 0)
+        return -1;
+    const size_t dash = text.find('-', mark + 5);
+    if (dash == std::string::npos || dash == mark + 5 || dash + 1 == text.size())
+        return -1;
+    for (size_t i = mark + 5; i < text.size(); ++i) {
+        if (i != dash && (text[i] < '0' || text[i] > '9'))
+            return -1;
+    }
+    if (dash - (mark + 5) > 9)
+        return -1;
+    return std::stol(text.substr(mark + 5, dash - (mark + 5)));
+}
+
+bool ProcessExists(long pid) {
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Removes the temporaries that saves killed in this folder left behind: our own naming, a regular
+// file, untouched for a minute, and no process of that id alive (a save still writing keeps its).
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const time_t now = std::time(nullptr);
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const long pid = TemporaryOwner(entry->d_name);
+        if (pid < 0 || ProcessExists(pid))
+            continue;
+        struct stat info {};
+        if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (now - info.st_mtime >= kStaleTemporaryAge)
+            unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// The rename is only durable once the folder's entry is on the disk too.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (fsync(fd) == 0)
+        g_folderSyncs.fetch_add(1);
+    close(fd);
 }
 
 } // namespace
@@ -155,6 +217,11 @@ int QorFile::Close() {
         complete = std::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!complete)
         unlink(temporary_.c_str());
+    if (complete) {
+        const std::string folder = FolderOf(target_);
+        SyncFolder(folder);
+        RemoveStaleTemporaries(folder);
+    }
     Reset();
     return complete ? 0 : 1;
 }
@@ -252,5 +319,8 @@ void FailWritesAfter(int64_t bytes) {
 }
 void ClearWriteFailure() {
     g_writeBudget.store(-1);
+}
+int64_t FolderSyncCount() {
+    return g_folderSyncs.load();
 }
 } // namespace QorFileTestHooks

@@ -10,7 +10,8 @@
 //
 // Open results keep the engine's convention: 0 on success, 1 on failure. A file opened for
 // writing is written to a temporary file beside its target and only renamed over the target by
-// Close when every write succeeded, so a failed save never destroys the old file. Positions and
+// Close when every write succeeded, so a failed save never destroys the old file; the folder is
+// synced after the rename, and the temporaries that killed saves left in it are removed. Positions and
 // lengths are 64-bit (photon maps and movies pass 2 GiB).
 class QorFile {
 public:
@@ -80,4 +81,6 @@ bool QorReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_
 namespace QorFileTestHooks {
 void FailWritesAfter(int64_t bytes);
 void ClearWriteFailure();
+// How many folders were synced after a rename so far.
+int64_t FolderSyncCount();
 } // namespace QorFileTestHooks

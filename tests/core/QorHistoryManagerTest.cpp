@@ -465,6 +465,82 @@ TEST_F(HistoryTest, RecordsOwningTableCopiesDieWhileTheManagerDeletesThem) {
     EXPECT_EQ(history.GetUndoCount() + history.GetRedoCount(), 0);
 }
 
+// A node as the undo lists see it: counted, and its tracks die with it.
+class KeyedNode : public QorBaseClass {
+public:
+    void Destroy() override {
+        object.reset();
+        delete this;
+    }
+    int GetBaseKind() const override { return 0; }
+    QorString GetBaseName() const override { return "QorProbe"; }
+    std::unique_ptr<KeyedObject> object = std::make_unique<KeyedObject>();
+};
+
+// Fault: a created node's record and a key change of its track lay on one list; deleting the
+// node's record first freed the track while the key record, already taken out of the list for
+// deletion, still pointed at it (a read of freed memory under the sanitizers). Every path that
+// empties a list holding both records must drop the key record as the track dies.
+TEST(QorHistoryManagerFault, KeyRecordOutlivingItsNodeOnAClearedList) {
+    struct Path {
+        const char* name;
+        std::function<void(QorHistoryManager&)> clear;
+        int undoLeft;
+    };
+    const std::vector<Path> paths = {
+        {"new edit", [](QorHistoryManager& h) { h.PushUndo(new QorHistoryRecord(20, "Rename")); }, 1},
+        {"new scene", [](QorHistoryManager& h) { h.Clear(); }, 0},
+        {"lower depth", [](QorHistoryManager& h) { h.SetDepth(0); }, 0},
+        {"shutdown", [](QorHistoryManager& h) { h.OnMessage(QOR_MESSAGE_SHUTDOWN, 255, 0); }, 0},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        BusRecorder recorder;
+        QorHistoryManager history(recorder.Bus());
+        QorController::SetUndoSink(&history);
+        auto* node = new KeyedNode();
+        QorController* track = node->object->Track(1);
+
+        // The two records the undo of a key change and of the node's creation leave on the redo
+        // list, newest first: the creation, then the key change.
+        auto* key = new QorHistoryRecord(QorHistoryManager::kControllerChange, "Controller Change Color.Red");
+        key->SetController(0, track);
+        QorController* copy = track->Clone();
+        copy->SetOwnedByRecord(true);
+        key->SetController(1, copy);
+        history.PushRedo(key);
+        auto* create = new QorHistoryRecord(5, "Create Box");
+        create->SetTarget(node);
+        history.PushRedo(create);
+        ASSERT_EQ(history.GetRedoCount(), 2);
+
+        path.clear(history);
+        EXPECT_EQ(history.GetRedoCount(), 0);
+        EXPECT_EQ(history.GetUndoCount(), path.undoLeft);
+        history.Clear();
+        if (QorController::GetUndoSink() == &history)
+            QorController::SetUndoSink(nullptr);
+    }
+}
+
+// The same within one list kept to its depth: the oldest record (the node's) is trimmed while the
+// key change is still listed.
+TEST(QorHistoryManagerFault, KeyRecordOutlivingItsNodeTrimmedByTheDepth) {
+    BusRecorder recorder;
+    QorHistoryManager history(recorder.Bus());
+    QorController::SetUndoSink(&history);
+    history.SetDepth(2);
+    auto* node = new KeyedNode();
+    auto* create = new QorHistoryRecord(5, "Create Box");
+    create->SetTarget(node);
+    history.PushUndo(create);
+    node->object->Track(0)->RecordChangeForUndo();
+    history.PushUndo(new QorHistoryRecord(20, "Rename"));
+    EXPECT_EQ(history.GetUndoCount(), 1);
+    EXPECT_EQ(history.GetUndoAt(0)->GetDescription().ToStdString(), "Rename");
+    QorController::SetUndoSink(nullptr);
+}
+
 TEST(QorHistoryManagerSink, ManagerTakesTheSinkOnlyWhenFreeAndGivesItBack) {
     QorController::SetUndoSink(nullptr);
     {

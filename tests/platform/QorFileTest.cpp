@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -324,6 +328,74 @@ TEST_F(QorFileTest, WholeFileRoundTripAndSizeLimit) {
     ASSERT_TRUE(QorWriteWholeFile(Path("empty.bin"), nullptr, 0));
     EXPECT_TRUE(QorReadWholeFile(Path("empty.bin"), bytes, 0));
     EXPECT_TRUE(bytes.empty());
+}
+
+// Sets a file's times the given seconds back.
+void Age(const std::string& path, int seconds) {
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const struct timespec times[2] = {{info.st_atime - seconds, 0}, {info.st_mtime - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Fault: a save killed between its first write and its rename left its hidden temporary beside
+// the target for good. The next save in that folder removes such temporaries once they are a
+// minute old and their process is gone; a live process's, a fresh one, other files and other
+// folders stay.
+TEST_F(QorFileTest, StaleTemporaryOfAKilledSaveIsRemovedByTheNextSave) {
+    ASSERT_TRUE(WriteBytes(Path("scene.yvf"), kOld));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QorFile file;
+        if (file.OpenWrite(Path("scene.yvf")) == 0)
+            file.Write(10, kTen.data());
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> names = FolderEntries(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    const std::string killed = names[0] == "scene.yvf" ? names[1] : names[0];
+    ASSERT_EQ(killed.rfind(".scene.yvf.tmp-" + std::to_string(child) + "-", 0), 0u) << killed;
+    EXPECT_EQ(ReadBytes(Path("scene.yvf")), kOld);
+
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(getpid());
+    const std::string other = MakeTempDir("other");
+    const std::vector<std::string> kept = {".fresh.yvf.tmp-" + dead + "-3", ".mine.yvf.tmp-" + live + "-7",
+                                           ".notes.tmp-" + dead + "-x", "plain.tmp-" + dead + "-1", "scene.yvf"};
+    for (const std::string& name : kept) {
+        if (name != "scene.yvf") {
+            ASSERT_TRUE(WriteBytes(Path(name), kTen));
+        }
+        if (name.rfind(".fresh", 0) != 0)
+            Age(Path(name), 120);
+    }
+    Age(Path(killed), 120);
+    ASSERT_TRUE(WriteBytes(other + "/.scene.yvf.tmp-" + dead + "-0", kTen));
+    Age(other + "/.scene.yvf.tmp-" + dead + "-0", 120);
+
+    ASSERT_TRUE(QorWriteWholeFile(Path("other.yvf"), kTen.data(), 10));
+    names = FolderEntries(dir_);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("other.yvf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(FolderEntries(other).size(), 1u);
+}
+
+// The rename is followed by a sync of the folder; a failed save syncs nothing.
+TEST_F(QorFileTest, FolderIsSyncedAfterTheRename) {
+    const int64_t before = QorFileTestHooks::FolderSyncCount();
+    ASSERT_TRUE(QorWriteWholeFile(Path("w.bin"), kTen.data(), 10));
+    EXPECT_EQ(QorFileTestHooks::FolderSyncCount(), before + 1);
+    QorFileTestHooks::FailWritesAfter(0);
+    EXPECT_FALSE(QorWriteWholeFile(Path("w.bin"), kTen.data(), 10));
+    EXPECT_EQ(QorFileTestHooks::FolderSyncCount(), before + 1);
 }
 
 } // namespace

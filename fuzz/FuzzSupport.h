@@ -1,0 +1,56 @@
+#pragma once
+
+// What the fuzz targets share: a private home folder (never the user's), one engine for the whole
+// run, and a scratch file for the readers that take a path.
+
+#include "engine/QorClassTable.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
+#include "platform/QorFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fuzz_support {
+
+inline const std::string& Home() {
+    static const std::string home = [] {
+        char pattern[] = "/tmp/vantor-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        const std::string folder = made != nullptr ? made : "/tmp";
+        setenv("VANTOR_HOME", folder.c_str(), 1);
+        setenv("HOME", folder.c_str(), 1);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            setenv(name, folder.c_str(), 1);
+        // libFuzzer ends a timed run through exit(): the folder goes with it.
+        if (made != nullptr)
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(getenv("VANTOR_HOME"), ignored);
+            });
+        return folder;
+    }();
+    return home;
+}
+
+// Built on first use and kept: building one per input would be most of the run.
+inline QorGlobal& Global() {
+    static QorEngine* engine = [] {
+        Home();
+        QorClassTable::InstallBuiltInRegistry();
+        return new QorEngine();
+    }();
+    return engine->GetGlobal();
+}
+
+// The input as a file of the run's own folder, for readers that take a path.
+inline std::string AsFile(const uint8_t* data, size_t size, const char* name) {
+    const std::string path = Home() + "/" + name;
+    QorWriteWholeFile(path, data, static_cast<int64_t>(size));
+    return path;
+}
+
+} // namespace fuzz_support

@@ -1,0 +1,116 @@
+// fuzz_seeds <folder>: writes a small valid input of every fuzz target into <folder>/<target>/,
+// made by the engine's own writers, so that each fuzzer starts from the format it reads.
+#include "FuzzSupport.h"
+
+#include "command/QorCommandTable.h"
+#include "core/QorEventManager.h"
+#include "core/QorSceneFile.h"
+#include "engine/QorConfigFile.h"
+#include "platform/QorImageCodec.h"
+#include "textures/QorImageIO.h"
+#include "textures/QorPicture.h"
+#include "textures/QorTexture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string folder;
+
+void Put(const std::string& target, const std::vector<uint8_t>& bytes) {
+    const std::string dir = folder + "/" + target;
+    std::filesystem::create_directories(dir);
+    const std::string path =
+        dir + "/seed-" +
+        std::to_string(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+    QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+std::vector<uint8_t> Text(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    QorReadWholeFile(path, bytes, int64_t(1) << 26);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    folder = argv[1];
+    QorGlobal& global = fuzz_support::Global();
+
+    global.CreateDefaultScene();
+    std::vector<uint8_t> chunk(static_cast<size_t>(global.GetSaveSize(0)));
+    global.Save(chunk.data(), 0);
+    Put("scene_chunk", chunk);
+    Put("scene_file", QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size())));
+
+    QorConfigRecords records{*global.GetPreferences(),   *global.GetColorScheme(), *global.GetViewGrid(),
+                             *global.GetAnimationGrid(), *global.GetImagePaths(),  QorGetCommandTable()};
+    Put("config_file", QorConfigFile::BuildImage(records));
+
+    QorScriptManager& scripts = global.GetScriptManager();
+    scripts.AddHistory("select -all", "", 1);
+    scripts.AddHistory("rename \"Box 2\"", "Selected node expected.", -1);
+    const std::string history = fuzz_support::Home() + "/seed.ysh";
+    scripts.SaveHistory(QorString(history.c_str()));
+    Put("command_history", FileBytes(history));
+
+    const std::string events = fuzz_support::Home() + "/seed.yeh";
+    global.GetEventLog().Save(events);
+    Put("event_history", FileBytes(events));
+
+    Put("script", Text("// a script\r\nselect -all\r\nrename \"Box\"\r\ncolor 0.5 0.25 1.0\r\nvar x = 3 + 4.5\r\n"
+                       "if (x > 2) { trAdd Bend; }\r\n"));
+
+    auto* texture = new QorTexture();
+    texture->AddRef();
+    texture->SetName("Wood");
+    Put("texture_file", texture->SaveFileImage());
+    texture->Release();
+
+    QorPicture picture;
+    picture.Allocate(7, 5);
+    QorHdrPicture hdr;
+    hdr.Allocate(7, 5);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507u);
+    for (size_t i = 0; i < hdr.pixels.size(); ++i)
+        hdr.pixels[i] = static_cast<float>(i % 17) * 0.25f;
+    std::vector<uint8_t> bytes;
+    if (QorImageIO::EncodeTGA(picture, bytes))
+        Put("image_tga", bytes);
+    if (QorImageIO::EncodeBLP(picture, bytes))
+        Put("image_blp", bytes);
+    if (QorImageIO::EncodeRadiance(hdr, bytes))
+        Put("image_hdr", bytes);
+    if (QorImageIO::EncodeEXR(hdr, bytes))
+        Put("image_exr", bytes);
+    for (const char* format : {"bmp", "gif", "jpeg", "png", "tiff"}) {
+        if (QorImageCodec::Encode(std::string("image/") + format, picture.pixels.data(), picture.width, picture.height,
+                                  80, bytes))
+            Put(std::string("image_") + format, bytes);
+    }
+    // Terragen has no writer: a header, a size and a few heights.
+    std::vector<uint8_t> terragen = Text("TERRAGENTERRAIN SIZE");
+    for (uint8_t b : {3, 0, 0, 0})
+        terragen.push_back(b);
+    for (const char* word : {"ALTW"})
+        terragen.insert(terragen.end(), word, word + 4);
+    for (int i = 0; i < 4 + 2 * 16; ++i)
+        terragen.push_back(static_cast<uint8_t>(i * 7));
+    const std::vector<uint8_t> end = Text("EOF ");
+    terragen.insert(terragen.end(), end.begin(), end.end());
+    Put("image_ter", terragen);
+    return 0;
+}

@@ -1,0 +1,606 @@
+#include "UndoDriver.h"
+
+#include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrPlane.h"
+#include "core/QorController.h"
+#include "core/QorControllerKey.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorStructAnimation.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
+#include "modifiers/QorModifierBend.h"
+#include "modifiers/QorModifierXForm.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorNodeXForm.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace undo_driver {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A small generator of our own, so that a seed gives the same walk everywhere.
+class Random {
+public:
+    // The seed is mixed first: neighbouring seeds must not give shifted copies of one walk.
+    explicit Random(uint32_t seed) : state_(Mix(seed + 0x632BE59BD9B4E019ull)) {}
+    uint64_t Next() {
+        state_ += 0x9E3779B97F4A7C15ull;
+        return Mix(state_);
+    }
+    // 0 .. n - 1 (n > 0).
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+    // One of a few exact values, so that saved floats compare bit for bit.
+    double Value(double low, double step, int count) { return low + step * Below(count); }
+
+private:
+    static uint64_t Mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    uint64_t state_;
+};
+
+uint32_t U32At(const Bytes& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void Zero(Bytes& b, size_t at, size_t count) {
+    if (at + count <= b.size())
+        std::memset(b.data() + at, 0, count);
+}
+
+// The saved scene without the counters that only grow and the stacks' current entries.
+Bytes Normalised(Bytes bytes) {
+    if (bytes.size() < 24)
+        return bytes;
+    const size_t resources = 8;
+    const size_t world = resources + U32At(bytes, resources + 4);
+    Zero(bytes, world - 4, 4);
+    Zero(bytes, world + 12, 4);
+    // Stack chunks: tag 0x6010, version 0; the current and next entry ids end them before two flags.
+    for (size_t at = world; at + 8 <= bytes.size(); ++at) {
+        if (U32At(bytes, at) != 0x6010u)
+            continue;
+        const uint32_t length = U32At(bytes, at + 4);
+        if (length >= 22 && at + length <= bytes.size())
+            Zero(bytes, at + length - 10, 8);
+    }
+    return bytes;
+}
+
+Bytes Save(const QorGlobal& global) {
+    Bytes bytes(static_cast<size_t>(global.GetSaveSize(0)));
+    if (global.Save(bytes.data(), 0) != static_cast<int>(bytes.size()))
+        bytes.clear();
+    return Normalised(std::move(bytes));
+}
+
+long FirstDifference(const Bytes& a, const Bytes& b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return static_cast<long>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<long>(common);
+}
+
+class Driver {
+public:
+    static constexpr size_t kMaxNodes = 24;
+
+    Driver(const Options& options) : options_(options), random_(options.seed) {
+        global_.CreateDefaultScene();
+        global_.GetWorld()->GetRoot()->UpdateTransform();
+        global_.GetHistory().SetDepth(options.depth);
+        depth_ = options.depth;
+    }
+
+    Result Run() {
+        Result result;
+        const auto start = std::chrono::steady_clock::now();
+        const Bytes first = Save(global_);
+        for (int64_t step = 0; step < options_.steps && failure_.empty(); ++step) {
+            step_ = step;
+            const int roll = random_.Below(100);
+            if (roll < 55) {
+                if (Edit())
+                    ++result.edits;
+            } else if (roll < 78) {
+                if (Undo())
+                    ++result.undos;
+            } else if (roll < 97) {
+                if (Redo())
+                    ++result.redos;
+            } else if (options_.changeDepth) {
+                ChangeDepth();
+                ++result.depthChanges;
+            }
+            CheckCounts();
+            result.steps = step + 1;
+        }
+        if (failure_.empty()) {
+            // The final scene is the one at the far end of the redo list.
+            step_ = options_.steps;
+            while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
+                Redo();
+            const Bytes last = Save(global_);
+            while (failure_.empty() && global_.GetHistory().GetUndoCount() > 0)
+                Undo();
+            if (failure_.empty())
+                result.reachedStart = FirstDifference(Save(global_), first) == -1;
+            while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
+                Redo();
+            if (failure_.empty() && FirstDifference(Save(global_), last) != -1)
+                Fail("full redo", "the scene differs from the final one");
+            if (failure_.empty() && !options_.changeDepth && !result.reachedStart)
+                Fail("full undo", "the depth kept every record but the starting scene was not reached");
+        }
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.ok = failure_.empty();
+        result.failure = failure_;
+        return result;
+    }
+
+private:
+    // --- The model of the two lists: the scene saved at each point ---
+
+    void Fail(const std::string& action, const std::string& what) {
+        if (failure_.empty())
+            failure_ = "step " + std::to_string(step_) + " (" + action + "): " + what;
+    }
+
+    void CheckCounts() {
+        QorHistoryManager& history = global_.GetHistory();
+        if (failure_.empty() && (history.GetUndoCount() != static_cast<int>(undoScenes_.size()) ||
+                                 history.GetRedoCount() != static_cast<int>(redoScenes_.size())))
+            Fail(last_, "the lists hold " + std::to_string(history.GetUndoCount()) + " and " +
+                            std::to_string(history.GetRedoCount()) + " records, the model " +
+                            std::to_string(undoScenes_.size()) + " and " + std::to_string(redoScenes_.size()));
+    }
+
+    void Expect(const Bytes& scene, const char* which) {
+        const long at = FirstDifference(Save(global_), scene);
+        if (at >= 0)
+            Fail(last_, std::string("the scene differs from the one ") + which + " at byte " + std::to_string(at));
+    }
+
+    bool Undo() {
+        if (undoScenes_.empty())
+            return false;
+        last_ = "undo " + global_.GetHistory().GetUndoAt(0)->GetDescription().ToStdString();
+        Log();
+        redoScenes_.push_back(Save(global_));
+        global_.GetHistory().Undo();
+        Expect(undoScenes_.back(), "before the edit");
+        undoScenes_.pop_back();
+        return true;
+    }
+
+    bool Redo() {
+        if (redoScenes_.empty())
+            return false;
+        last_ = "redo " + global_.GetHistory().GetRedoAt(0)->GetDescription().ToStdString();
+        Log();
+        undoScenes_.push_back(Save(global_));
+        global_.GetHistory().Redo();
+        Expect(redoScenes_.back(), "the undo left");
+        redoScenes_.pop_back();
+        return true;
+    }
+
+    // A lower depth drops the oldest undo records beyond it and every redo record; a higher one
+    // keeps everything.
+    void ChangeDepth() {
+        static constexpr int32_t kDepths[] = {2, 8, 8, 32, 64, 256};
+        const int32_t depth = kDepths[random_.Below(6)];
+        last_ = "depth " + std::to_string(depth);
+        Log();
+        global_.GetHistory().SetDepth(depth);
+        if (depth < depth_) {
+            if (undoScenes_.size() > static_cast<size_t>(depth))
+                undoScenes_.erase(undoScenes_.begin(), undoScenes_.end() - depth);
+            redoScenes_.clear();
+        }
+        depth_ = depth;
+    }
+
+    // --- Edits ---
+
+    // Runs one edit, which must push exactly one record; the model takes the scene before it.
+    bool Edit() {
+        static const std::vector<std::pair<const char*, bool (Driver::*)()>> kEdits = {
+            {"create", &Driver::Create},
+            {"delete", &Driver::Delete},
+            {"rename", &Driver::Rename},
+            {"color", &Driver::Colour},
+            {"parent", &Driver::Parent},
+            {"key", &Driver::Key},
+            {"key", &Driver::Key},
+            {"trAdd", &Driver::StackAdd},
+            {"trRemove", &Driver::StackRemove},
+            {"trMove", &Driver::StackMove},
+            {"trEnable", &Driver::StackEnable},
+            {"parameter", &Driver::Parameter},
+            {"parameter", &Driver::Parameter},
+        };
+        const auto& edit = kEdits[static_cast<size_t>(random_.Below(static_cast<int>(kEdits.size())))];
+        const Bytes before = Save(global_);
+        const int count = global_.GetHistory().GetUndoCount();
+        last_ = edit.first;
+        if (!(this->*edit.second)())
+            return false;
+        Log();
+        global_.GetWorld()->GetRoot()->UpdateTransform();
+        // A full list drops its oldest record as the new one comes.
+        const int expected = count + 1 < depth_ ? count + 1 : depth_;
+        if (global_.GetHistory().GetUndoCount() != expected) {
+            Fail(last_, "the edit left " + std::to_string(global_.GetHistory().GetUndoCount()) + " records, not " +
+                            std::to_string(expected));
+            return false;
+        }
+        undoScenes_.push_back(before);
+        if (static_cast<int32_t>(undoScenes_.size()) > depth_)
+            undoScenes_.erase(undoScenes_.begin());
+        redoScenes_.clear();
+        return true;
+    }
+
+    void Log() const {
+        if (options_.verbose)
+            std::printf("%lld %s\n", static_cast<long long>(step_), last_.c_str());
+    }
+
+    void Collect(QorWorldNode* node, std::vector<QorWorldNode*>& nodes) const {
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+            QorWorldNode* child = node->GetChild(i);
+            nodes.push_back(child);
+            Collect(child, nodes);
+        }
+    }
+
+    // Every node of the tree below the root, filtered.
+    QorWorldNode* Pick(const std::function<bool(QorWorldNode*)>& fits) {
+        std::vector<QorWorldNode*> nodes;
+        Collect(global_.GetWorld()->GetRoot(), nodes);
+        std::vector<QorWorldNode*> fitting;
+        for (QorWorldNode* node : nodes) {
+            if (fits(node))
+                fitting.push_back(node);
+        }
+        return fitting.empty() ? nullptr
+                               : fitting[static_cast<size_t>(random_.Below(static_cast<int>(fitting.size())))];
+    }
+
+    static bool Movable(QorWorldNode* node) {
+        return node->GetTargetMode() != QorWorldNode::kTargetTarget && node->GetParent() != nullptr;
+    }
+
+    static bool HasConstructedStack(QorWorldNode* node) {
+        return node->GetKind() == QorWorldNode::kKindObject && node->GetStack().GetCount() > 0;
+    }
+
+    QorString NewName(const char* base) { return QorString(base) + " " + QorString(std::to_string(++names_).c_str()); }
+
+    // A group, an Object made by a cube or a plane constructor, or a light, under the root.
+    bool Create() {
+        QorWorld* world = global_.GetWorld();
+        QorWorldNode* root = world->GetRoot();
+        // A small scene keeps each step's saves cheap; the walk is about the edits, not the size.
+        std::vector<QorWorldNode*> nodes;
+        Collect(root, nodes);
+        if (nodes.size() >= kMaxNodes)
+            return false;
+        QorWorldNode* node = nullptr;
+        switch (random_.Below(4)) {
+        case 0:
+            node = new QorWorldNode(world, root, QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup, 4,
+                                    new QorNodeProperties());
+            node->SetName(NewName("Group"));
+            break;
+        case 1:
+        case 2: {
+            node = new QorWorldNode(world, root, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                    QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
+            node->SetName(NewName("Box"));
+            QorModifierStack& stack = node->GetStack();
+            QorModifier* constructor =
+                random_.Below(2) == 0 ? QorModifierCtrCube::Create(&stack, 0) : QorModifierCtrPlane::Create(&stack, 0);
+            stack.Append(constructor, constructor->GetDescriptor(), -1);
+            stack.Evaluate();
+            break;
+        }
+        default: {
+            node = new QorWorldNode(world, root, QorWorldNode::kKindLight, QorWorldNode::kRoleLeaf, 2,
+                                    QorNodeProperties::CreateForTag(QorNodeProperties::kTagLight));
+            node->SetName(NewName("Light"));
+            QorModifierStack& stack = node->GetStack();
+            QorModifier* constructor = QorModifierCtrLight::Create(&stack, 0);
+            stack.Append(constructor, constructor->GetDescriptor(), -1);
+            stack.Evaluate();
+            break;
+        }
+        }
+        root->AddChild(node);
+        node->SetParent(root);
+        auto* record = new QorHistoryRecord(5, "Create " + node->GetName());
+        record->SetNode(0, node);
+        global_.GetHistory().PushUndo(record);
+        return true;
+    }
+
+    static int IndexIn(const QorWorldNode* node, const QorWorldNode* parent) {
+        for (int i = 0; i < parent->GetChildCount(); ++i) {
+            if (parent->GetChild(i) == node)
+                return i;
+        }
+        return -1;
+    }
+
+    // As the delete command: the record (with the node's place among its siblings) first, then the
+    // node leaves the tree announced, hidden and with its links off.
+    bool Delete() {
+        QorWorldNode* node = Pick(Movable);
+        if (node == nullptr)
+            return false;
+        auto* record = new QorHistoryRecord(6, "Delete " + node->GetName());
+        record->SetNode(0, node);
+        record->SetInt(0, IndexIn(node, node->GetParent()));
+        global_.GetHistory().PushUndo(record);
+        node->GetParent()->RemoveChildById(node->GetId(), false);
+        node->SetHidden(true);
+        node->DeactivateLinks();
+        return true;
+    }
+
+    bool Rename() {
+        QorWorldNode* node = Pick([](QorWorldNode*) { return true; });
+        if (node == nullptr)
+            return false;
+        const QorString name = NewName("Node");
+        auto* record = new QorHistoryRecord(8, "Change Name to " + name);
+        record->SetTarget(node);
+        record->SetString(0, node->GetName());
+        global_.GetHistory().PushUndo(record);
+        node->SetName(name);
+        return true;
+    }
+
+    // Only on a node whose colour is not keyed: a keyed colour follows its tracks.
+    bool Colour() {
+        QorWorldNode* node = Pick([](QorWorldNode* n) {
+            const QorAnimatable& tracks = n->GetColorTracks();
+            for (int i = 0; i < tracks.GetCount(); ++i) {
+                if (tracks.GetAt(i)->GetKeyCount() > 0)
+                    return false;
+            }
+            return true;
+        });
+        if (node == nullptr)
+            return false;
+        auto* record = new QorHistoryRecord(9, "Change Color of " + node->GetName());
+        record->SetTarget(node);
+        record->SetDependencyLink(0, node->GetColor());
+        global_.GetHistory().PushUndo(record);
+        node->SetColor(QorColor(static_cast<float>(random_.Value(0.0, 0.25, 5)),
+                                static_cast<float>(random_.Value(0.0, 0.25, 5)),
+                                static_cast<float>(random_.Value(0.0, 0.25, 5)), 1.0f));
+        return true;
+    }
+
+    // As the parent command: into a group or the root that is neither the node, below it, nor its
+    // parent already; the record keeps where the node was.
+    bool Parent() {
+        QorWorldNode* node = Pick(Movable);
+        if (node == nullptr)
+            return false;
+        QorWorldNode* root = global_.GetWorld()->GetRoot();
+        std::vector<QorWorldNode*> parents;
+        if (node->GetParent() != root)
+            parents.push_back(root);
+        std::vector<QorWorldNode*> nodes;
+        Collect(root, nodes);
+        for (QorWorldNode* candidate : nodes) {
+            if (candidate->GetRole() == QorWorldNode::kRoleGroup && candidate != node &&
+                candidate != node->GetParent() && !candidate->IsDescendantOf(node))
+                parents.push_back(candidate);
+        }
+        if (parents.empty())
+            return false;
+        QorWorldNode* to = parents[static_cast<size_t>(random_.Below(static_cast<int>(parents.size())))];
+        QorWorldNode* from = node->GetParent();
+        auto* record = new QorHistoryRecord(11, "Move " + node->GetName() + " to " + to->GetName());
+        record->SetNode(0, node);
+        record->SetNode(1, to);
+        record->SetNode(2, from);
+        record->SetInt(0, IndexIn(node, from));
+        global_.GetHistory().PushUndo(record);
+        to->AddChild(node);
+        node->SetParent(to);
+        from->RemoveChildById(node->GetId(), true);
+        return true;
+    }
+
+    // A key set or removed on a colour or transform track, recorded by the controller itself; the
+    // scene then shows the current time again. A track's first key keys the value shown, as the
+    // key command does, so that every keyed value is its track's value at the current time.
+    bool Key() {
+        QorWorldNode* node = Pick([](QorWorldNode*) { return true; });
+        if (node == nullptr)
+            return false;
+        QorAnimatable& table = random_.Below(2) == 0 ? static_cast<QorAnimatable&>(node->GetColorTracks())
+                                                     : static_cast<QorAnimatable&>(node->GetTransform());
+        if (table.GetCount() == 0)
+            return false;
+        QorController* track = table.GetAt(random_.Below(table.GetCount()));
+        if (track == nullptr)
+            return false;
+        const int keys = track->GetKeyCount();
+        track->RecordChangeForUndo();
+        if (keys == 0) {
+            track->SetKeyAtCurrentTime();
+        } else if (random_.Below(3) == 0) {
+            track->RemoveKeyAt(random_.Below(keys));
+        } else {
+            const float time = static_cast<float>(random_.Value(0.0, 10.0, 11));
+            track->InsertKey(QorControllerKey(time, random_.Value(0.0, 0.125, 9)));
+        }
+        const double now = global_.GetAnimation()->GetCurrentTime();
+        global_.SetTime(now);
+        global_.GetWorld()->ApplyAtTime(now);
+        return true;
+    }
+
+    QorModifier* PickDeformer(QorWorldNode*& node) {
+        node = Pick([](QorWorldNode* n) { return HasConstructedStack(n) && n->GetStack().GetCount() > 1; });
+        if (node == nullptr)
+            return nullptr;
+        QorModifierStack& stack = node->GetStack();
+        return stack.GetEntry(1 + random_.Below(stack.GetCount() - 1))->modifier;
+    }
+
+    // As trAdd: a Bend or an XForm inserted after the constructor at a random place.
+    bool StackAdd() {
+        QorWorldNode* node = Pick(HasConstructedStack);
+        if (node == nullptr)
+            return false;
+        QorModifierStack& stack = node->GetStack();
+        QorModifier* modifier =
+            random_.Below(2) == 0 ? QorModifierBend::Create(&stack, 0) : QorModifierXForm::Create(&stack, 0);
+        stack.Insert(modifier, modifier->GetDescriptor(), 1 + random_.Below(stack.GetCount()), -1);
+        stack.Evaluate();
+        auto* record = new QorHistoryRecord(20, "Transformation Add - " + modifier->GetName());
+        record->SetTarget(node);
+        record->SetId(0, modifier->GetId());
+        global_.GetHistory().PushUndo(record);
+        return true;
+    }
+
+    bool StackRemove() {
+        QorWorldNode* node = nullptr;
+        QorModifier* modifier = PickDeformer(node);
+        if (modifier == nullptr)
+            return false;
+        QorModifierStack& stack = node->GetStack();
+        auto* record = new QorHistoryRecord(21, "Transformation Remove - " + modifier->GetName());
+        record->SetTarget(node);
+        record->SetModifier(0, modifier);
+        record->SetId(0, stack.IndexOf(modifier));
+        global_.GetHistory().PushUndo(record);
+        modifier->UnlinkSources();
+        modifier->SetHidden(true);
+        stack.Remove(modifier);
+        stack.Evaluate();
+        return true;
+    }
+
+    // Up or down among the deformers; the constructor stays first.
+    bool StackMove() {
+        QorWorldNode* node = nullptr;
+        QorModifier* modifier = PickDeformer(node);
+        if (modifier == nullptr)
+            return false;
+        QorModifierStack& stack = node->GetStack();
+        const int index = stack.IndexOf(modifier);
+        const bool up = random_.Below(2) == 0;
+        if ((up && index < 2) || (!up && index + 1 >= stack.GetCount()))
+            return false;
+        auto* record = new QorHistoryRecord(
+            up ? 24 : 25,
+            QorString(up ? "Transformation Move Up - " : "Transformation Move Down - ") + modifier->GetName());
+        record->SetTarget(node);
+        record->SetId(0, modifier->GetId());
+        global_.GetHistory().PushUndo(record);
+        if (up)
+            stack.MoveUp(modifier);
+        else
+            stack.MoveDown(modifier);
+        stack.Evaluate();
+        return true;
+    }
+
+    bool StackEnable() {
+        QorWorldNode* node = nullptr;
+        QorModifier* modifier = PickDeformer(node);
+        if (modifier == nullptr)
+            return false;
+        const bool enable = !modifier->IsEnabled();
+        auto* record = new QorHistoryRecord(
+            enable ? 28 : 29,
+            QorString(enable ? "Transformation Enable - " : "Transformation Disable - ") + modifier->GetName());
+        record->SetTarget(node);
+        record->SetId(0, modifier->GetId());
+        global_.GetHistory().PushUndo(record);
+        modifier->SetEnabled(enable);
+        node->GetStack().Evaluate();
+        return true;
+    }
+
+    // A deformer's parameter, recorded by the modifier as its panel does.
+    bool Parameter() {
+        QorWorldNode* node = nullptr;
+        QorModifier* modifier = PickDeformer(node);
+        if (modifier == nullptr)
+            return false;
+        modifier->RecordUndo();
+        if (auto* bend = dynamic_cast<QorModifierBend*>(modifier)) {
+            switch (random_.Below(3)) {
+            case 0:
+                bend->SetAngle(random_.Value(-90.0, 15.0, 13));
+                break;
+            case 1:
+                bend->SetDirection(random_.Value(0.0, 30.0, 12));
+                break;
+            default:
+                bend->SetRadius(random_.Value(0.5, 0.5, 8));
+                break;
+            }
+        } else if (auto* xform = dynamic_cast<QorModifierXForm*>(modifier)) {
+            const QorVector v(random_.Value(-2.0, 0.5, 9), random_.Value(-2.0, 0.5, 9), random_.Value(-2.0, 0.5, 9),
+                              0.0);
+            if (random_.Below(2) == 0)
+                xform->SetTranslate(v);
+            else
+                xform->SetRotate(v);
+        }
+        node->GetStack().Evaluate();
+        return true;
+    }
+
+    Options options_;
+    Random random_;
+    QorEngine engine_;
+    QorGlobal& global_ = engine_.GetGlobal();
+    std::vector<Bytes> undoScenes_;
+    std::vector<Bytes> redoScenes_;
+    int32_t depth_ = 0;
+    int64_t step_ = 0;
+    int names_ = 0;
+    std::string last_;
+    std::string failure_;
+};
+
+} // namespace
+
+Result Run(const Options& options) {
+    Driver driver(options);
+    return driver.Run();
+}
+
+} // namespace undo_driver

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A seeded random walk over the engine's undoable edits, from the default scene: every edit is made
+// as its command makes it and pushes the record that command pushes; undo, redo and depth changes
+// come in between. After every step the undo and redo lists must have the lengths of a model of
+// them, and after every undo or redo the saved scene must equal the scene saved when the model
+// was at that point. At the end everything is undone (the oldest reachable scene: the starting one
+// unless a depth change dropped records) and redone (the final scene).
+//
+// The comparison leaves out the counters that only grow (the world's next node id, the resource
+// manager's next id, each stack's next entry id) and a stack's current entry, which undo does
+// not restore.
+namespace undo_driver {
+
+struct Options {
+    uint32_t seed = 1;
+    int64_t steps = 3000;
+    // Depth changes now and then; with false the depth stays at the value below and the full undo
+    // must reach the starting scene.
+    bool changeDepth = true;
+    int32_t depth = 64;
+    bool verbose = false;
+};
+
+struct Result {
+    bool ok = false;
+    std::string failure;
+    int64_t steps = 0;
+    int64_t edits = 0;
+    int64_t undos = 0;
+    int64_t redos = 0;
+    int64_t depthChanges = 0;
+    bool reachedStart = false;
+    double seconds = 0.0;
+};
+
+Result Run(const Options& options);
+
+} // namespace undo_driver
