@@ -66,7 +66,8 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
 
 // The import and export words stay unprocessed until their readers and writers exist.
 TEST_F(HandlerRangeTest, ImportAndExportWordsAreNotProcessedYet) {
-    EXPECT_EQ(Run("importobj -file \"a.obj\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("importstl -file \"a.stl\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("exportobj -file \"a.obj\"").text, "Command has not been processed.");
 }
 
 } // namespace
