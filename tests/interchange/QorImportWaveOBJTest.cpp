@@ -228,11 +228,14 @@ TEST_F(QorImportWaveOBJTest, CarriageReturnLineEndsReadAsLineFeeds) {
     ASSERT_TRUE(Import(interchange_test::WriteText("crlf.obj", crlf)));
     const std::vector<std::string> withCrLf = Messages();
     const auto surfaces = HeldObject(Node("A"))->GetSurfaceCount();
+    // The world is new after a reset: so is the importer.
     global.Reset();
-    reader.ResetStatistics();
-    reader.createMainGroup = 0;
-    ASSERT_TRUE(Import(Case("obj-objects-and-groups.obj")));
-    EXPECT_EQ(Messages(), withCrLf);
+    QorImportWaveOBJ plain(World(), nullptr);
+    ASSERT_TRUE(plain.Import(QorString(Case("obj-objects-and-groups.obj").c_str())));
+    std::vector<std::string> withLf;
+    for (int i = 0; i < plain.GetMessageCount(); ++i)
+        withLf.push_back(plain.GetMessage(i).ToStdString());
+    EXPECT_EQ(withLf, withCrLf);
     EXPECT_EQ(HeldObject(Node("A"))->GetSurfaceCount(), surfaces);
     EXPECT_EQ(SurfaceName(Node("A"), 1), "g1");
 }
@@ -383,13 +386,14 @@ TEST_F(QorImportWaveOBJTest, MaterialsWithoutTheMaterialWordsStillImport) {
     ASSERT_TRUE(Import(Case("obj-materials.obj")));
     EXPECT_EQ(Surface(Node("Object"), 1)->GetTriangleCount(), 1);
     EXPECT_EQ(Messages()[0], " * Material: Plain");
-    reader.createMaterials = 0;
     global.Reset();
-    reader.ClearMessages();
+    QorImportWaveOBJ without(World(), &global.GetScriptManager());
+    without.createMaterials = 0;
     const int mark = global.GetScriptManager().GetHistoryCount();
-    ASSERT_TRUE(Import(Case("obj-materials.obj")));
+    ASSERT_TRUE(without.Import(QorString(Case("obj-materials.obj").c_str())));
     EXPECT_TRUE(CommandsSince(mark).empty());
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"  - Group: second"}));
+    ASSERT_EQ(without.GetMessageCount(), 1);
+    EXPECT_EQ(without.GetMessage(0).ToStdString(), "  - Group: second");
 }
 
 // A quote in a material name is replaced where it is read, so the command line stays whole and
