@@ -4,6 +4,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
 #include "command/QorScriptManager.h"
+#include "commands/QorImportCommands.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorMessageIds.h"
 #include "core/QorVector.h"
@@ -49,6 +50,11 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return SaveAs(context);
     case kRunScript:
         return RunScript(context);
+    case QorImportCommands::kImportRaw:
+    case QorImportCommands::kImportObj: {
+        QorImportCommands imports(global_);
+        return imports.Execute(context, id);
+    }
     default:
         // The import and export words come with their readers and writers.
         return 0;

@@ -4,6 +4,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
 #include "commands/CommandsTestSupport.h"
+#include "commands/QorImportCommands.h"
 #include "commands/QorCreateWords.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,10 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
     QorCommandHandler* handlers_[] = {&handlers.GetFileCommands(), &handlers.GetCreateCommand()};
     for (QorCommandHandler* handler : handlers_) {
         for (int32_t id = 0; id <= QorScriptKeywords::kCommandCount + 1; ++id) {
-            const bool own =
-                handler == &handlers.GetCreateCommand() ? id == QorCreateCommand::kCreate : (id >= 64 && id <= 68);
+            const bool own = handler == &handlers.GetCreateCommand()
+                                 ? id == QorCreateCommand::kCreate
+                                 : (id >= 64 && id <= 68) || id == QorImportCommands::kImportRaw ||
+                                       id == QorImportCommands::kImportObj;
             if (own)
                 continue;
             script_test::TokenizedLine line("-confirm polyplane \"x\"");
@@ -66,7 +69,8 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
 
 // The import and export words stay unprocessed until their readers and writers exist.
 TEST_F(HandlerRangeTest, ImportAndExportWordsAreNotProcessedYet) {
-    EXPECT_EQ(Run("importobj -file \"a.obj\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("importstl -file \"a.stl\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("exportobj -file \"a.obj\"").text, "Command has not been processed.");
 }
 
 } // namespace

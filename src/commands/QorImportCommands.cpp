@@ -1,0 +1,68 @@
+#include "commands/QorImportCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "engine/QorGlobal.h"
+#include "interchange/import/QorImportOBJ.h"
+#include "interchange/import/QorImportWaveOBJ.h"
+
+int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
+    switch (id) {
+    case kImportRaw:
+        return ImportRaw(context);
+    case kImportObj:
+        return ImportObj(context);
+    default:
+        return 0;
+    }
+}
+
+int QorImportCommands::ImportRaw(QorScriptContext& context) {
+    QorImportOBJ reader(global_.GetWorld());
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    if (!reader.Read(options.file))
+        return context.SetError(QorString(kRawFailed));
+    return 1;
+}
+
+int QorImportCommands::ImportObj(QorScriptContext& context) {
+    QorImportWaveOBJ reader(global_.GetWorld(), &global_.GetScriptManager());
+    QorString file;
+    while (!context.IsAtEnd()) {
+        if (context.MatchSymbol("-dialog")) {
+        } else if (context.MatchSymbol("-file")) {
+            if (!context.GetString(file, QorString(kFilenameMissing)))
+                return -1;
+        } else if (context.MatchSymbol("-nogroup")) {
+            reader.createMainGroup = 0;
+        } else if (context.MatchSymbol("-flipyz")) {
+            reader.flipYZ = 1;
+        } else if (context.MatchSymbol("-flipnormals")) {
+            reader.flipNormals = 1;
+        } else if (context.MatchSymbol("-recomputenormals")) {
+            reader.forceNormals = 1;
+        } else if (context.MatchSymbol("-noweld")) {
+            reader.weld = 0;
+        } else if (context.MatchSymbol("-autocenter")) {
+            reader.autoCentre = 1;
+        } else if (context.MatchSymbol("-scale")) {
+            if (!context.GetFloat(reader.scale, QorString(kScaleMissing)))
+                return -1;
+        } else {
+            // A token that is no symbol has already set an error of its own; ours replaces it.
+            return context.SetError(QorString(kUnknownParameter));
+        }
+    }
+    if (context.IsTestMode())
+        return 1;
+    if (file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    if (!reader.Import(file))
+        return context.SetError(QorString(kObjFailed));
+    return 1;
+}

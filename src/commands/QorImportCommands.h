@@ -1,0 +1,30 @@
+#pragma once
+
+#include "commands/QorCommandHandler.h"
+
+#include <cstdint>
+
+class QorScriptContext;
+
+// The import words of the file handler that run a reader directly on a "-file" name: "importraw"
+// (71, the raw OBJ reader) and "importobj" (72, Wavefront OBJ with its options). The import
+// dialogs are not part of the program yet: "-dialog" is accepted, and without a "-file" name the
+// command fails as a cancelled dialog does, with "Filename missing.".
+class QorImportCommands : public QorCommandHandler {
+public:
+    static constexpr int32_t kImportRaw = 71;
+    static constexpr int32_t kImportObj = 72;
+    static constexpr const char* kScaleMissing = "Scale missing.";
+    static constexpr const char* kRawFailed = "Failed to parse Raw OBJ Object File.";
+    static constexpr const char* kObjFailed = "Failed to parse Wavefront OBJ Object File.";
+
+    using QorCommandHandler::QorCommandHandler;
+
+    int HandleCommand(QorScriptContext& context, int32_t id) override { return Execute(context, id); }
+    // 0 for a word that is not one of the two.
+    int Execute(QorScriptContext& context, int32_t id);
+
+private:
+    int ImportRaw(QorScriptContext& context);
+    int ImportObj(QorScriptContext& context);
+};

@@ -1,0 +1,552 @@
+#include "interchange/import/QorImportWaveOBJ.h"
+
+#include "interchange/import/QorObjCornerIndex.h"
+#include "interchange/import/QorTextReader.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr size_t kInitialRoom = 256;
+constexpr int kEnd = QorTextReader::kEnd;
+// An index read beyond 32 bits: outside every array.
+constexpr int32_t kOutOfRange = std::numeric_limits<int32_t>::max();
+// An array never holds more entries than an int32 index can name.
+constexpr size_t kMaxEntries = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1;
+
+bool IsWordChar(int c) {
+    return c >= 0x21 && c <= 0x7E;
+}
+
+bool IsLineEnd(int c) {
+    return c == '\r' || c == '\n';
+}
+
+// A run of 0x21 to 0x7E after any other bytes; the byte that ends it is taken. False when the
+// file ends first, the word cut off by the end included.
+bool ReadWord(QorTextReader& in, std::string& word, bool& endedByLineEnd) {
+    word.clear();
+    endedByLineEnd = false;
+    int c = in.Get();
+    while (c != kEnd && !IsWordChar(c))
+        c = in.Get();
+    while (c != kEnd && IsWordChar(c)) {
+        if (word.size() < QorImportScene::kMaxNameLength)
+            word.push_back(static_cast<char>(c));
+        c = in.Get();
+    }
+    if (c == kEnd)
+        return false;
+    endedByLineEnd = IsLineEnd(c);
+    return true;
+}
+
+// The name after "g" or "o": one blank after the keyword is dropped, then everything up to a
+// blank, a line end or the end of the file, which stay in the stream. A line end right after the
+// keyword ends an empty name, so that a bare "g" does not swallow the next line.
+QorString ReadName(QorTextReader& in) {
+    std::string name;
+    int c = in.Get();
+    if (c == kEnd)
+        return QorString();
+    if (IsLineEnd(c)) {
+        in.Unget();
+        return QorString();
+    }
+    if (c != ' ')
+        name.push_back(static_cast<char>(c));
+    for (c = in.Peek(); c != kEnd && c != ' ' && !IsLineEnd(c); c = in.Peek()) {
+        in.Get();
+        if (name.size() < QorImportScene::kMaxNameLength)
+            name.push_back(static_cast<char>(c));
+    }
+    return QorString(name);
+}
+
+// Up to and including the next line end (with a directly following CR or LF), then the error
+// state cleared. Nothing is taken when the statement already ended on a line end.
+void SkipRestOfLine(QorTextReader& in, bool atLineEnd) {
+    if (!atLineEnd) {
+        int c = in.Get();
+        while (c != kEnd && !IsLineEnd(c))
+            c = in.Get();
+        if (c != kEnd && IsLineEnd(in.Peek()))
+            in.Get();
+    }
+    in.Clear();
+}
+
+// n ≥ 0 gives n − 1 (0 gives -1), n < 0 counts back from the entries read so far.
+int32_t Resolve(int32_t n, QorTextReader::IntRead read, size_t count) {
+    if (read == QorTextReader::IntRead::kOutOfRange)
+        return kOutOfRange;
+    const int64_t index = n >= 0 ? int64_t{n} - 1 : int64_t{n} + static_cast<int64_t>(count);
+    return static_cast<int32_t>(std::max<int64_t>(index, std::numeric_limits<int32_t>::min()));
+}
+
+template <typename T> const T* At(const std::vector<T>& array, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < array.size() ? &array[static_cast<size_t>(index)] : nullptr;
+}
+
+QorColor ToColor(const double rgb[3]) {
+    return QorColor(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]), 1.0f);
+}
+
+} // namespace
+
+QorImportWaveOBJ::QorImportWaveOBJ(QorWorld* world, QorScriptManager* commands) : scene_(world, commands) {
+    ResetArrays();
+}
+
+QorImportWaveOBJ::~QorImportWaveOBJ() {
+    ReleaseObject();
+}
+
+QorVector QorImportWaveOBJ::Entry(const std::vector<QorVector>& array, int index) {
+    const QorVector* entry = At(array, index);
+    return entry != nullptr ? *entry : QorVector(0.0, 0.0, 0.0, 1.0);
+}
+
+void QorImportWaveOBJ::ResetArrays() {
+    positions_.clear();
+    texCoords_.clear();
+    normals_.clear();
+    positions_.shrink_to_fit();
+    texCoords_.shrink_to_fit();
+    normals_.shrink_to_fit();
+    positions_.reserve(kInitialRoom);
+    texCoords_.reserve(kInitialRoom);
+    normals_.reserve(kInitialRoom);
+    faceList_.Clear();
+}
+
+bool QorImportWaveOBJ::Import(QorString path) {
+    if (path.GetLength() < kMinPathLength) {
+        AddMessage("No file selected.");
+        return false;
+    }
+    QorTextReader in;
+    if (!in.Open(path)) {
+        AddMessage("Failed to open input file.");
+        return false;
+    }
+    ResetArrays();
+
+    const bool building = mode == kModeImport;
+    parent_ = scene_.GetRoot();
+    if (building && createMainGroup != 0)
+        parent_ = scene_.CreateGroupNode(kGroupName);
+    ReleaseObject();
+    currentNode_ = nullptr;
+    surfaceName_ = kDefaultSurfaceName;
+    currentMaterial_ = -1;
+    unfinished_ = false;
+
+    for (;;) {
+        in.SkipWhiteSpace();
+        const int c = in.Get();
+        if (c == kEnd)
+            break;
+        switch (c) {
+        case 'f':
+            ReadFace(in);
+            break;
+        case 'g':
+            ReadGroup(in);
+            break;
+        case 'm':
+            ReadLibraryStatement(in, path);
+            break;
+        case 'o':
+            ReadObject(in);
+            break;
+        case 'u':
+            ReadMaterialUse(in);
+            break;
+        case 'v':
+            ReadVertexData(in);
+            break;
+        default:
+            SkipRestOfLine(in, false);
+            break;
+        }
+    }
+    in.Close();
+
+    if (building)
+        CloseObject();
+    ReleaseObject();
+    currentNode_ = nullptr;
+    scene_.SendClosingMessages(kSenderName);
+    return true;
+}
+
+void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
+    const int kind = in.Get();
+    if (kind != ' ' && kind != 'n' && kind != 't') {
+        SkipRestOfLine(in, kind == kEnd || IsLineEnd(kind));
+        return;
+    }
+    double v[4] = {0.5, 0.5, 0.5, 0.0};
+    for (double& component : v)
+        if (!in.ReadDouble(component))
+            break;
+    in.Clear();
+    if (kind == ' ') {
+        ExtendBounds(v[0], v[1], v[2]);
+        Count(vertices);
+        if (positions_.size() < kMaxEntries)
+            positions_.push_back(TransformPoint(v[0], v[1], v[2], 1.0, true));
+    } else if (kind == 'n') {
+        if (normals_.size() < kMaxEntries)
+            normals_.push_back(TransformNormal(v[0], v[1], v[2]));
+    } else if (texCoords_.size() < kMaxEntries) {
+        texCoords_.emplace_back(v[0], v[1], v[2], v[3]);
+    }
+}
+
+void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
+    faceList_.BeginFace();
+    Count(faces);
+    if (in.Get() != ' ')
+        return;
+    for (;;) {
+        int c = in.Get();
+        if (c != '-' && (c < '0' || c > '9'))
+            return;
+        in.Unget();
+        QorObjCorner corner;
+        int32_t n = 0;
+        QorTextReader::IntRead read = in.ReadInt(n);
+        if (read == QorTextReader::IntRead::kFail)
+            return;
+        corner.position = Resolve(n, read, positions_.size());
+        c = in.Get();
+        if (c != '/') {
+            in.Unget();
+        } else {
+            if (in.Peek() != '/') {
+                read = in.ReadInt(n);
+                if (read == QorTextReader::IntRead::kFail) {
+                    faceList_.AddCorner(corner);
+                    return;
+                }
+                corner.texCoord = Resolve(n, read, texCoords_.size());
+            }
+            c = in.Get();
+            if (c == '/') {
+                read = in.ReadInt(n);
+                if (read == QorTextReader::IntRead::kFail) {
+                    faceList_.AddCorner(corner);
+                    return;
+                }
+                corner.normal = Resolve(n, read, normals_.size());
+            } else {
+                in.Unget();
+            }
+        }
+        faceList_.AddCorner(corner);
+        if (in.Get() != ' ')
+            return;
+    }
+}
+
+void QorImportWaveOBJ::ReadGroup(QorTextReader& in) {
+    const QorString name = ReadName(in);
+    if (surfacePerGroup != 0) {
+        AddMessage(QorString("  - Group: ") + name);
+        if (mode == kModeImport) {
+            CloseSurface();
+            if (currentNode_ == nullptr)
+                CreateNode(kDefaultNodeName);
+        }
+        surfaceName_ = name;
+    }
+    SkipRestOfLine(in, false);
+}
+
+void QorImportWaveOBJ::ReadObject(QorTextReader& in) {
+    const QorString name = ReadName(in);
+    AddMessage(QorString(" * Object: ") + name);
+    if (mode == kModeImport) {
+        CloseObject();
+        CreateNode(name);
+    }
+    surfaceName_ = kDefaultSurfaceName;
+    SkipRestOfLine(in, false);
+}
+
+void QorImportWaveOBJ::ReadLibraryStatement(QorTextReader& in, const QorString& objPath) {
+    std::string word;
+    bool lineEnd = false;
+    if (!ReadWord(in, word, lineEnd) || word != "tllib") {
+        SkipRestOfLine(in, lineEnd);
+        return;
+    }
+    if (!ReadWord(in, word, lineEnd)) {
+        SkipRestOfLine(in, lineEnd);
+        return;
+    }
+    // Libraries named on Windows use backslashes.
+    std::replace(word.begin(), word.end(), '\\', '/');
+    ReadMaterialLibrary(ExtractFilePath(objPath) + QorString(word));
+}
+
+void QorImportWaveOBJ::ReadMaterialUse(QorTextReader& in) {
+    std::string word;
+    bool lineEnd = false;
+    if (!ReadWord(in, word, lineEnd) || word != "semtl") {
+        SkipRestOfLine(in, lineEnd);
+        return;
+    }
+    if (!ReadWord(in, word, lineEnd)) {
+        SkipRestOfLine(in, lineEnd);
+        return;
+    }
+    currentMaterial_ = scene_.FindMaterialId(QorImportScene::SanitiseName(QorString(word)));
+}
+
+bool QorImportWaveOBJ::ReadMaterialLibrary(QorString path) {
+    if (path.GetLength() < kMinPathLength) {
+        AddMessage("Invalid material file.");
+        return false;
+    }
+    QorTextReader in;
+    if (!in.Open(path)) {
+        AddMessage("Failed to open material file.");
+        return false;
+    }
+    QorString name;
+    double ambient[3];
+    double diffuse[3];
+    double specular[3];
+    double dissolve = 1.0;
+    double exponent = 0.0;
+    int32_t illumination = 1;
+    auto defaults = [&] {
+        std::fill(ambient, ambient + 3, 0.2);
+        std::fill(diffuse, diffuse + 3, 0.8);
+        std::fill(specular, specular + 3, 1.0);
+        dissolve = 1.0;
+        exponent = 0.0;
+        illumination = 1;
+    };
+    auto create = [&] {
+        if (!name.IsEmpty())
+            CreateMaterial(name, ToColor(ambient), ToColor(diffuse), ToColor(specular), dissolve, exponent,
+                           illumination);
+    };
+    defaults();
+
+    std::string word;
+    bool lineEnd = false;
+    while (ReadWord(in, word, lineEnd)) {
+        if (word == "newmtl") {
+            if (!ReadWord(in, word, lineEnd))
+                break;
+            create();
+            defaults();
+            name = QorImportScene::SanitiseName(QorString(word));
+        } else if (word == "Ka" || word == "Kd" || word == "Ks") {
+            double* rgb = word == "Ka" ? ambient : word == "Kd" ? diffuse : specular;
+            for (int i = 0; i < 3 && in.ReadDouble(rgb[i]); ++i) {
+            }
+        } else if (word == "d" || word == "Tr") {
+            in.ReadDouble(dissolve);
+        } else if (word == "Ns") {
+            in.ReadDouble(exponent);
+        } else if (word == "illum") {
+            in.ReadInt(illumination);
+        } else if (word == "map_Ka") {
+            if (!ReadWord(in, word, lineEnd))
+                break;
+        } else {
+            SkipRestOfLine(in, lineEnd);
+        }
+    }
+    in.Close();
+    create();
+    return true;
+}
+
+void QorImportWaveOBJ::CreateMaterial(const QorString& name, const QorColor& ambient, const QorColor& diffuse,
+                                      const QorColor& specular, double dissolve, double exponent,
+                                      int32_t illumination) {
+    (void)illumination;
+    if (scene_.IsResourceNameTaken(name)) {
+        AddMessage(QorString("Material with that name already found - ") + name);
+        return;
+    }
+    if (mode == kModeImport && createMaterials == 0)
+        return;
+    if (mode == kModeImport) {
+        QorImportScene::MaterialLines lines;
+        lines.name = name;
+        lines.diffuse = diffuse;
+        lines.setShader = kSetShader;
+        lines.loadShader = kLoadShader;
+        auto value = [&lines](const char* input, const QorString& text) {
+            lines.values.push_back(QorString("Materials.setvalue \"") + input + "\" " + text);
+        };
+        value("cAmbientColor", QorImportScene::ColorText(ambient));
+        value("cDiffuseColor", QorImportScene::ColorText(diffuse));
+        value("cSpecularColor", QorImportScene::ColorText(specular));
+        value("fSpecularLevel", QorImportScene::NumberText(1.0));
+        value("fSpecularPower", QorImportScene::NumberText(exponent));
+        value("fSelfIllumination", QorImportScene::NumberText(0.0));
+        value("fKRefract", QorImportScene::NumberText(1.0 - dissolve));
+        value("fKReflect", QorImportScene::NumberText(0.0));
+        scene_.CreateMaterial(lines);
+    }
+    AddMessage(QorString(" * Material: ") + name);
+}
+
+void QorImportWaveOBJ::CreateNode(const QorString& name) {
+    ReleaseObject();
+    currentNode_ = scene_.CreateObjectNode(parent_, name);
+    currentObject_ = currentNode_ != nullptr ? scene_.CreateObject(currentNode_) : nullptr;
+}
+
+void QorImportWaveOBJ::ReleaseObject() {
+    if (currentObject_ != nullptr)
+        currentObject_->Release();
+    currentObject_ = nullptr;
+}
+
+void QorImportWaveOBJ::CloseSurface() {
+    if (faceList_.IsEmpty())
+        return;
+    if (currentNode_ == nullptr)
+        CreateNode(kDefaultNodeName);
+    if (currentNode_ == nullptr || currentObject_ == nullptr) {
+        faceList_.Clear();
+        return;
+    }
+    QorSurfacePolygonal* surface =
+        QorImportScene::AddSurface(currentNode_, currentObject_, surfaceName_, currentMaterial_);
+    BuildSurface(*surface);
+    Count(meshObjects);
+    unfinished_ = true;
+}
+
+void QorImportWaveOBJ::CloseObject() {
+    CloseSurface();
+    if (unfinished_ && currentNode_ != nullptr && currentObject_ != nullptr)
+        scene_.CompleteObjectNode(currentNode_, currentObject_, kCollapsedName);
+    unfinished_ = false;
+}
+
+void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
+    std::vector<int32_t> vertexOf;
+    std::vector<QorObjCorner> corners;
+    QorObjCornerIndex::Number(faceList_.GetCorners(), vertexOf, corners);
+
+    int64_t triangleCount = 0;
+    int64_t faceCount = 0;
+    for (size_t f = 0; f < faceList_.GetFaceCount(); ++f) {
+        const int32_t n = faceList_.GetFace(f).GetCornerCount();
+        if (n == 3 || n == 4) {
+            triangleCount += n - 2;
+            faceCount += 1;
+        } else if (n > 4) {
+            triangleCount += n - 2;
+            faceCount += n - 2;
+        }
+    }
+    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+    if (triangleCount > kLimit || static_cast<int64_t>(corners.size()) > kLimit) {
+        faceList_.Clear();
+        return;
+    }
+
+    surface.AllocateMesh(static_cast<int32_t>(corners.size()), static_cast<int32_t>(triangleCount),
+                         static_cast<int32_t>(faceCount), 0, 0);
+    std::vector<QorPolyVertex>& vertices = surface.GetVertices();
+    bool missingNormal = false;
+    for (size_t v = 0; v < corners.size(); ++v) {
+        const QorObjCorner& corner = corners[v];
+        const QorVector* position = At(positions_, corner.position);
+        const QorVector* normal = At(normals_, corner.normal);
+        const QorVector* uvw = At(texCoords_, corner.texCoord);
+        missingNormal = missingNormal || corner.normal == -1;
+        vertices[v].Set(position != nullptr ? *position : QorVector(0.0, 0.0, 0.0, 1.0),
+                        normal != nullptr ? *normal : QorVector(0.0, 0.0, 0.0, 0.0),
+                        uvw != nullptr ? static_cast<float>(uvw->x) : 0.0f,
+                        uvw != nullptr ? static_cast<float>(uvw->y) : 0.0f,
+                        uvw != nullptr ? static_cast<float>(uvw->z) : 0.0f);
+    }
+
+    // The file's corner order is reversed when flip Y-Z and flip normals agree.
+    const bool reversed = (flipYZ != 0) == (flipNormals != 0);
+    std::vector<QorPolyTriangle>& triangles = surface.GetTriangles();
+    std::vector<QorPolyFace>& meshFaces = surface.GetFaces();
+    int32_t t = 0;
+    int32_t m = 0;
+    const std::vector<QorObjCorner>& all = faceList_.GetCorners();
+    for (size_t f = 0; f < faceList_.GetFaceCount(); ++f) {
+        const QorObjFace face = faceList_.GetFace(f);
+        const int32_t n = face.GetCornerCount();
+        const int32_t* c = vertexOf.data() + (face.GetCorners() - all.data());
+        if (n == 3) {
+            if (reversed) {
+                triangles[static_cast<size_t>(t)].Set(c[2], c[1], c[0]);
+                meshFaces[static_cast<size_t>(m++)].SetTriangle(c[2], c[1], c[0], t);
+            } else {
+                triangles[static_cast<size_t>(t)].Set(c[0], c[1], c[2]);
+                meshFaces[static_cast<size_t>(m++)].SetTriangle(c[0], c[1], c[2], t);
+            }
+            ++t;
+        } else if (n == 4) {
+            if (reversed) {
+                triangles[static_cast<size_t>(t)].Set(c[2], c[1], c[0]);
+                triangles[static_cast<size_t>(t + 1)].Set(c[0], c[3], c[2]);
+                meshFaces[static_cast<size_t>(m++)].SetQuad(c[3], c[2], c[1], c[0], t, t + 1);
+            } else {
+                triangles[static_cast<size_t>(t)].Set(c[0], c[1], c[2]);
+                triangles[static_cast<size_t>(t + 1)].Set(c[2], c[3], c[0]);
+                meshFaces[static_cast<size_t>(m++)].SetQuad(c[0], c[1], c[2], c[3], t, t + 1);
+            }
+            t += 2;
+        } else if (n > 4) {
+            for (int32_t k = 0; k + 2 < n; ++k, ++t) {
+                if (reversed) {
+                    triangles[static_cast<size_t>(t)].Set(c[k + 2], c[k + 1], c[0]);
+                    meshFaces[static_cast<size_t>(m++)].SetTriangle(c[k + 2], c[k + 1], c[0], t);
+                } else {
+                    triangles[static_cast<size_t>(t)].Set(c[0], c[k + 1], c[k + 2]);
+                    meshFaces[static_cast<size_t>(m++)].SetTriangle(c[0], c[k + 1], c[k + 2], t);
+                }
+            }
+        }
+    }
+
+    // One ring per position index, its members in vertex order. Built directly from the vertices
+    // sorted by position: linking vertex by vertex walks the ring every time, and an array over
+    // all positions would cost every small surface of a large file the whole position count.
+    std::vector<uint64_t> byPosition(corners.size());
+    for (size_t v = 0; v < corners.size(); ++v)
+        byPosition[v] = (uint64_t{static_cast<uint32_t>(corners[v].position)} << 32) | v;
+    std::sort(byPosition.begin(), byPosition.end());
+    for (size_t i = 0; i < byPosition.size();) {
+        size_t j = i + 1;
+        while (j < byPosition.size() && (byPosition[j] >> 32) == (byPosition[i] >> 32))
+            ++j;
+        if (j - i > 1) {
+            for (size_t k = i; k < j; ++k) {
+                QorPolyVertex& vertex = vertices[static_cast<uint32_t>(byPosition[k])];
+                vertex.next = static_cast<int32_t>(static_cast<uint32_t>(byPosition[k + 1 < j ? k + 1 : i]));
+                vertex.flags |= QorPolyVertex::kFlagLinked;
+            }
+        }
+        i = j;
+    }
+    faceList_.Clear();
+
+    surface.UpdateMesh(0);
+    if (missingNormal)
+        surface.ComputeVertexNormals();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One corner of a Wavefront OBJ face: zero-based indices of its position, texture coordinate and
+// normal as resolved when the face was read; -1 where the corner gives none.
+struct QorObjCorner {
+    int32_t position = -1;
+    int32_t texCoord = -1;
+    int32_t normal = -1;
+    bool operator==(const QorObjCorner& other) const {
+        return position == other.position && texCoord == other.texCoord && normal == other.normal;
+    }
+};
+
+// A face as read: a view of its corners in the face list.
+class QorObjFace {
+public:
+    QorObjFace() = default;
+    QorObjFace(const QorObjCorner* corners, int32_t count) : corners_(corners), count_(count) {}
+    int32_t GetCornerCount() const { return count_; }
+    // (-1, -1, -1) outside the face.
+    QorObjCorner GetCorner(int index) const { return index >= 0 && index < count_ ? corners_[index] : QorObjCorner(); }
+    const QorObjCorner* GetCorners() const { return corners_; }
+
+private:
+    const QorObjCorner* corners_ = nullptr;
+    int32_t count_ = 0;
+};
+
+// The faces gathered for the surface being read, their corners kept in one array: a face costs its
+// corners and one offset, not a record of its own.
+class QorObjFaceList {
+public:
+    void Clear() {
+        std::vector<QorObjCorner>().swap(corners_);
+        std::vector<size_t>().swap(starts_);
+    }
+    bool IsEmpty() const { return starts_.empty(); }
+    size_t GetFaceCount() const { return starts_.size(); }
+    size_t GetCornerCount() const { return corners_.size(); }
+    void BeginFace() { starts_.push_back(corners_.size()); }
+    // Appends to the face begun last.
+    void AddCorner(const QorObjCorner& corner) { corners_.push_back(corner); }
+    // An empty face outside the list.
+    QorObjFace GetFace(size_t index) const {
+        if (index >= starts_.size())
+            return QorObjFace();
+        const size_t end = index + 1 < starts_.size() ? starts_[index + 1] : corners_.size();
+        return QorObjFace(corners_.data() + starts_[index], static_cast<int32_t>(end - starts_[index]));
+    }
+    const std::vector<QorObjCorner>& GetCorners() const { return corners_; }
+
+private:
+    std::vector<QorObjCorner> corners_;
+    std::vector<size_t> starts_;
+};

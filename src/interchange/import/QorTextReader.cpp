@@ -1,0 +1,203 @@
+#include "interchange/import/QorTextReader.h"
+
+#include "interchange/import/QorTextNumber.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+bool QorTextReader::Open(const QorString& path) {
+    Close();
+    if (path.IsEmpty())
+        return false;
+    file_ = std::fopen(path.GetBuffer(), "rb");
+    if (file_ == nullptr)
+        return false;
+    window_.assign(kWindowSize, 0);
+    pos_ = end_ = window_.data();
+    final_ = false;
+    return true;
+}
+
+void QorTextReader::OpenText(std::string text) {
+    Close();
+    window_.assign(text.begin(), text.end());
+    pos_ = window_.data();
+    end_ = pos_ + window_.size();
+    bytesRead_ = window_.size();
+    final_ = true;
+}
+
+void QorTextReader::Close() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
+    std::vector<char>().swap(window_);
+    pos_ = end_ = nullptr;
+    final_ = true;
+    fail_ = eof_ = false;
+    bytesRead_ = 0;
+}
+
+bool QorTextReader::Refill() {
+    if (final_ || file_ == nullptr)
+        return false;
+    char* base = window_.data();
+    const size_t keepFrom = pos_ > base ? static_cast<size_t>(pos_ - base) - 1 : 0;
+    const size_t keep = static_cast<size_t>(end_ - base) - keepFrom;
+    std::memmove(base, base + keepFrom, keep);
+    size_t pos = static_cast<size_t>(pos_ - base) - keepFrom;
+    size_t end = keep;
+    // Only a single number longer than the window fills it: the window grows with the text read.
+    if (end == window_.size())
+        window_.resize(window_.size() * 2);
+    base = window_.data();
+    const size_t got = std::fread(base + end, 1, window_.size() - end, file_);
+    pos_ = base + pos;
+    end_ = base + end + got;
+    bytesRead_ += got;
+    if (got == 0) {
+        final_ = true;
+        return false;
+    }
+    return true;
+}
+
+void QorTextReader::EnsureLookahead() {
+    if (!final_ && static_cast<size_t>(end_ - pos_) < kLookahead)
+        Refill();
+}
+
+int QorTextReader::Get() {
+    if (fail_)
+        return kEnd;
+    if (!HasMore()) {
+        fail_ = eof_ = true;
+        return kEnd;
+    }
+    return static_cast<unsigned char>(*pos_++);
+}
+
+void QorTextReader::Unget() {
+    eof_ = false;
+    if (fail_)
+        return;
+    if (pos_ != nullptr && pos_ > window_.data())
+        --pos_;
+    else
+        fail_ = true;
+}
+
+int QorTextReader::Peek() {
+    if (fail_)
+        return kEnd;
+    if (!HasMore()) {
+        eof_ = true;
+        return kEnd;
+    }
+    return static_cast<unsigned char>(*pos_);
+}
+
+void QorTextReader::SkipWhiteSpace() {
+    if (fail_)
+        return;
+    for (;;) {
+        if (!HasMore()) {
+            eof_ = true;
+            return;
+        }
+        if (!IsWhiteSpace(*pos_))
+            return;
+        ++pos_;
+    }
+}
+
+bool QorTextReader::ReadChar(char& c) {
+    SkipWhiteSpace();
+    if (fail_ || !HasMore()) {
+        fail_ = eof_ = true;
+        return false;
+    }
+    c = *pos_++;
+    return true;
+}
+
+bool QorTextReader::ReadDouble(double& value) {
+    SkipWhiteSpace();
+    if (fail_ || !HasMore()) {
+        fail_ = eof_ = true;
+        return false;
+    }
+    EnsureLookahead();
+    double v = 0.0;
+    QorTextNumber::Scan scan = QorTextNumber::ScanDouble(pos_, end_, final_, v);
+    while (scan.status == QorTextNumber::Status::kNeedMore) {
+        Refill();
+        scan = QorTextNumber::ScanDouble(pos_, end_, final_, v);
+    }
+    pos_ += scan.consumed;
+    if (pos_ == end_ && final_)
+        eof_ = true;
+    if (scan.status != QorTextNumber::Status::kOk) {
+        fail_ = true;
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+QorTextReader::IntRead QorTextReader::ReadInt(int32_t& value) {
+    SkipWhiteSpace();
+    if (fail_ || !HasMore()) {
+        fail_ = eof_ = true;
+        return IntRead::kFail;
+    }
+    EnsureLookahead();
+    int32_t v = 0;
+    bool outOfRange = false;
+    QorTextNumber::Scan scan = QorTextNumber::ScanInt(pos_, end_, final_, v, outOfRange);
+    while (scan.status == QorTextNumber::Status::kNeedMore) {
+        Refill();
+        scan = QorTextNumber::ScanInt(pos_, end_, final_, v, outOfRange);
+    }
+    pos_ += scan.consumed;
+    if (pos_ == end_ && final_)
+        eof_ = true;
+    if (scan.status != QorTextNumber::Status::kOk) {
+        fail_ = true;
+        return IntRead::kFail;
+    }
+    value = v;
+    return outOfRange ? IntRead::kOutOfRange : IntRead::kOk;
+}
+
+bool QorTextReader::SkipLine(size_t size) {
+    if (fail_)
+        return false;
+    size_t count = 0;
+    for (;;) {
+        if (!HasMore()) {
+            eof_ = true;
+            if (count == 0)
+                fail_ = true;
+            return !fail_;
+        }
+        if (*pos_ == '\n') {
+            ++pos_;
+            return true;
+        }
+        if (count + 1 >= size) {
+            fail_ = true;
+            return false;
+        }
+        ++pos_;
+        ++count;
+    }
+}

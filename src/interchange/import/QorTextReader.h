@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/QorString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A model text file read the way the readers were written against a C++ text stream in the C
+// locale: one character at a time with one put back, numbers by stream extraction, a fail state
+// that stops every further read until it is cleared. The file is read through a window of fixed
+// size, so a file of any length costs the same memory; no locale is consulted.
+class QorTextReader {
+public:
+    static constexpr int kEnd = -1;
+    static constexpr size_t kWindowSize = size_t{1} << 20;
+    // A number is scanned in place when this much of the file lies ahead of it in the window.
+    static constexpr size_t kLookahead = size_t{1} << 16;
+
+    QorTextReader() = default;
+    QorTextReader(const QorTextReader&) = delete;
+    QorTextReader& operator=(const QorTextReader&) = delete;
+    ~QorTextReader() { Close(); }
+
+    // False when the file cannot be opened for reading.
+    bool Open(const QorString& path);
+    // Reads from the bytes given instead of a file (tests and benchmarks).
+    void OpenText(std::string text);
+    void Close();
+
+    // The stream's get(): the next byte (0 to 255), or kEnd at the end, which sets fail and eof.
+    int Get();
+    // The stream's unget(): the last byte read is read again.
+    void Unget();
+    // The next byte without taking it, or kEnd (which sets eof, not fail).
+    int Peek();
+    // Passes over blanks, tabs, line ends, vertical tabs and form feeds; eof at the end.
+    void SkipWhiteSpace();
+
+    // The stream's `>> c`: white space passed over, then one byte; fails at the end.
+    bool ReadChar(char& c);
+    // The stream's `>> d` in the C locale. On failure the variable keeps its value.
+    bool ReadDouble(double& value);
+    enum class IntRead { kOk, kOutOfRange, kFail };
+    // The stream's `>> n`, except that digits beyond 32 bits read as kOutOfRange instead of
+    // failing the stream (value clamped).
+    IntRead ReadInt(int32_t& value);
+    // The stream's getline into a buffer of `size` bytes, the text dropped: takes up to and
+    // including the next LF; fails when more than size - 1 bytes come before it, or nothing does
+    // before the end.
+    bool SkipLine(size_t size);
+
+    bool Fail() const { return fail_; }
+    bool Eof() const { return eof_; }
+    // Clears fail and eof.
+    void Clear() {
+        fail_ = false;
+        eof_ = false;
+    }
+    // Bytes taken from the file so far (the benchmark's throughput).
+    uint64_t GetBytesRead() const { return bytesRead_; }
+
+private:
+    // Moves what is left to the front of the window, keeping one byte for Unget, and reads more;
+    // false when nothing more could be read.
+    bool Refill();
+    bool HasMore() { return pos_ < end_ || Refill(); }
+    // Makes at least kLookahead bytes ahead available when the file has them.
+    void EnsureLookahead();
+
+    std::FILE* file_ = nullptr;
+    std::vector<char> window_;
+    char* pos_ = nullptr;
+    char* end_ = nullptr;
+    bool final_ = true; // nothing more to read beyond end_
+    bool fail_ = false;
+    bool eof_ = false;
+    uint64_t bytesRead_ = 0;
+};
