@@ -353,8 +353,8 @@ void QorRenderContext::BuildShutterSurfaces(bool end) {
             QorSurfaceInfo* record = surface->GetSurfaceInfo();
             if (record == nullptr)
                 continue;
-            QorSurface* copy = end ? surface->BuildRenderSurfaceAtEnd(matrix, flag)
-                                   : surface->BuildRenderSurfaceAtStart(matrix, flag);
+            QorSurface* copy =
+                end ? surface->BuildRenderSurfaceAtEnd(matrix, flag) : surface->BuildRenderSurfaceAtStart(matrix, flag);
             if (end)
                 record->SetEndSurface(copy);
             else

@@ -10,14 +10,45 @@
 namespace {
 
 // In key order: the key's number is its index + 1.
-constexpr const char* kKeyNames[QorRenderSettings::kKeyCount] = {
-    "filename",     "startframe",   "endframe",      "byframe",       "singleframe",    "nosave",
-    "format",       "camera",       "resolution",    "region",        "aaenable",       "aajitter",
-    "aarecursive",  "aacontrast",   "aaminsamples",  "aamaxsamples",  "aamaxlevel",     "aablur",
-    "gamma",        "shadows",      "softshadows",   "secondaryrays", "fog",            "media",
-    "gi",           "focusblur",    "motionblur",    "postprocessing", "maxrays",       "glowdecaytype",
-    "glowsize",     "glowintensity", "glowsourcecolor", "glowsourcemod", "glowsourceexclude", "gi_finalgather",
-    "gi_global",    "gi_caustics",  "gi_media"};
+constexpr const char* kKeyNames[QorRenderSettings::kKeyCount] = {"filename",
+                                                                 "startframe",
+                                                                 "endframe",
+                                                                 "byframe",
+                                                                 "singleframe",
+                                                                 "nosave",
+                                                                 "format",
+                                                                 "camera",
+                                                                 "resolution",
+                                                                 "region",
+                                                                 "aaenable",
+                                                                 "aajitter",
+                                                                 "aarecursive",
+                                                                 "aacontrast",
+                                                                 "aaminsamples",
+                                                                 "aamaxsamples",
+                                                                 "aamaxlevel",
+                                                                 "aablur",
+                                                                 "gamma",
+                                                                 "shadows",
+                                                                 "softshadows",
+                                                                 "secondaryrays",
+                                                                 "fog",
+                                                                 "media",
+                                                                 "gi",
+                                                                 "focusblur",
+                                                                 "motionblur",
+                                                                 "postprocessing",
+                                                                 "maxrays",
+                                                                 "glowdecaytype",
+                                                                 "glowsize",
+                                                                 "glowintensity",
+                                                                 "glowsourcecolor",
+                                                                 "glowsourcemod",
+                                                                 "glowsourceexclude",
+                                                                 "gi_finalgather",
+                                                                 "gi_global",
+                                                                 "gi_caustics",
+                                                                 "gi_media"};
 
 constexpr const char* kGlowDecayNames[] = {"none", "root", "linear", "quadratic", "exponential", "sphere"};
 constexpr const char* kGlowDecayExpected = "[none, root, linear, quadratic, exponential, sphere] value expected.";
@@ -323,36 +354,95 @@ int QorRenderSettings::ScriptSet(QorScriptContext& context) {
     uint8_t* boolField = nullptr;
     double* floatField = nullptr;
     switch (key) {
-    case 2: intField = &startFrame_; break;
-    case 3: intField = &endFrame_; break;
-    case 4: intField = &byFrame_; break;
-    case 5: boolField = &singleFrame_; break;
-    case 6: boolField = &noSave_; break;
-    case 11: boolField = &aaEnable_; break;
-    case 12: boolField = &aaJitter_; break;
-    case 13: boolField = &aaRecursive_; break;
-    case 14: floatField = &aaContrast_; break;
-    case 15: intField = &aaMinSamples_; break;
-    case 16: intField = &aaMaxSamples_; break;
-    case 17: intField = &aaMaxLevel_; break;
-    case 18: floatField = &aaBlur_; break;
-    case 19: floatField = &gamma_; break;
-    case 20: boolField = &shadows_; break;
-    case 21: boolField = &softShadows_; break;
-    case 22: boolField = &secondaryRays_; break;
-    case 23: boolField = &fog_; break;
-    case 24: boolField = &media_; break;
-    case 25: boolField = &gi_; break;
-    case 26: boolField = &focusBlur_; break;
-    case 27: boolField = &motionBlur_; break;
-    case 28: boolField = &postProcessing_; break;
-    case 29: intField = &maxRays_; break;
-    case 31: floatField = &glowSize_; break;
-    case 32: floatField = &glowIntensity_; break;
-    case 33: floatField = &glowSourceColor_; break;
-    case 34: boolField = &glowSourceMod_; break;
-    case 35: boolField = &glowSourceExclude_; break;
-    default: return 0;
+    case 2:
+        intField = &startFrame_;
+        break;
+    case 3:
+        intField = &endFrame_;
+        break;
+    case 4:
+        intField = &byFrame_;
+        break;
+    case 5:
+        boolField = &singleFrame_;
+        break;
+    case 6:
+        boolField = &noSave_;
+        break;
+    case 11:
+        boolField = &aaEnable_;
+        break;
+    case 12:
+        boolField = &aaJitter_;
+        break;
+    case 13:
+        boolField = &aaRecursive_;
+        break;
+    case 14:
+        floatField = &aaContrast_;
+        break;
+    case 15:
+        intField = &aaMinSamples_;
+        break;
+    case 16:
+        intField = &aaMaxSamples_;
+        break;
+    case 17:
+        intField = &aaMaxLevel_;
+        break;
+    case 18:
+        floatField = &aaBlur_;
+        break;
+    case 19:
+        floatField = &gamma_;
+        break;
+    case 20:
+        boolField = &shadows_;
+        break;
+    case 21:
+        boolField = &softShadows_;
+        break;
+    case 22:
+        boolField = &secondaryRays_;
+        break;
+    case 23:
+        boolField = &fog_;
+        break;
+    case 24:
+        boolField = &media_;
+        break;
+    case 25:
+        boolField = &gi_;
+        break;
+    case 26:
+        boolField = &focusBlur_;
+        break;
+    case 27:
+        boolField = &motionBlur_;
+        break;
+    case 28:
+        boolField = &postProcessing_;
+        break;
+    case 29:
+        intField = &maxRays_;
+        break;
+    case 31:
+        floatField = &glowSize_;
+        break;
+    case 32:
+        floatField = &glowIntensity_;
+        break;
+    case 33:
+        floatField = &glowSourceColor_;
+        break;
+    case 34:
+        boolField = &glowSourceMod_;
+        break;
+    case 35:
+        boolField = &glowSourceExclude_;
+        break;
+    default:
+        return 0;
     }
     if (intField != nullptr) {
         int32_t value = 0;

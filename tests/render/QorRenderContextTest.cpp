@@ -273,12 +273,9 @@ TEST_F(RenderFrame, MotionBlurSamplesTheShutterEndsOfMovingNodesOnlyAndRestoresT
     ASSERT_EQ(shutterLines.size(), 2u);
     for (const std::string& line : shutterLines)
         EXPECT_EQ(line.rfind("  -Moving." + surface + " ", 0), 0u) << line;
-    const std::vector<std::string> steps = {" * Computing Start Frame Representation...",
-                                            " - Animate and XForm...",
-                                            " - Tessellate:",
-                                            " * Computing End Frame Representation...",
-                                            " * Computing motion vectors...",
-                                            "  -Moving." + surface};
+    const std::vector<std::string> steps = {
+        " * Computing Start Frame Representation...", " - Animate and XForm...",        " - Tessellate:",
+        " * Computing End Frame Representation...",   " * Computing motion vectors...", "  -Moving." + surface};
     for (const std::string& step : steps)
         EXPECT_NE(std::find(sink.lines.begin(), sink.lines.end(), step), sink.lines.end()) << step;
     EXPECT_EQ(std::find(sink.lines.begin(), sink.lines.end(), "  -Still." + stillSurface), sink.lines.end());
@@ -321,7 +318,8 @@ TEST_F(RenderFrame, CountersRaisedByTheObjectAndVolumeTestsReadBackByTheirRows) 
         for (const QorRenderStatistics::Row& r : QorRenderStatistics::kRows) {
             if (std::string(r.caption) == caption)
                 return std::pair<int64_t, int64_t>(context.GetCounters()[static_cast<size_t>(r.tests)],
-                                                   r.hits < 0 ? -1 : context.GetCounters()[static_cast<size_t>(r.hits)]);
+                                                   r.hits < 0 ? -1
+                                                              : context.GetCounters()[static_cast<size_t>(r.hits)]);
         }
         return std::pair<int64_t, int64_t>(-2, -2);
     };

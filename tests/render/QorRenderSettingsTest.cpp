@@ -133,8 +133,8 @@ TEST_F(RenderSetup, TestModeParsesEveryKeyAndChangesNothing) {
     for (const char* line :
          {"rendersetup.resolution 10 10", "rendersetup.format png", "rendersetup.camera \"Default Camera\"",
           "rendersetup.region true 1 2 3 4", "rendersetup.region false", "rendersetup.filename \"x\"",
-          "rendersetup.gamma 3", "rendersetup.shadows false", "rendersetup.glowdecaytype none",
-          "rendersetup.maxrays 2", "rendersetup.startframe 5"}) {
+          "rendersetup.gamma 3", "rendersetup.shadows false", "rendersetup.glowdecaytype none", "rendersetup.maxrays 2",
+          "rendersetup.startframe 5"}) {
         EXPECT_TRUE(Test(line).done) << line;
     }
     EXPECT_EQ(SaveBytes(Settings()), before);
@@ -237,24 +237,24 @@ TEST(QorRenderSettingsChunk, FieldsLieAtTheirOffsetsAfterTheStrings) {
     const struct {
         size_t offset;
         int32_t value;
-    } ints[] = {{p, 8},       {p + 4, 42},  {p + 10, 3},  {p + 14, 90},  {p + 18, 2},   {p + 22, 800},
-                {p + 26, 600}, {p + 30, 13}, {p + 34, 14}, {p + 38, 11},  {p + 42, 12},  {p + 47, 2},
-                {p + 51, 5},  {p + 55, 6},  {p + 89, 17}, {p + 125, 4},  {p + 129, 8},  {p + 133, 16},
-                {p + 145, 8}, {p + 149, 64}, {p + 153, 8}, {p + 157, 8}};
+    } ints[] = {{p, 8},        {p + 4, 42},   {p + 10, 3},  {p + 14, 90}, {p + 18, 2},  {p + 22, 800},
+                {p + 26, 600}, {p + 30, 13},  {p + 34, 14}, {p + 38, 11}, {p + 42, 12}, {p + 47, 2},
+                {p + 51, 5},   {p + 55, 6},   {p + 89, 17}, {p + 125, 4}, {p + 129, 8}, {p + 133, 16},
+                {p + 145, 8},  {p + 149, 64}, {p + 153, 8}, {p + 157, 8}};
     for (const auto& f : ints)
         EXPECT_EQ(I32At(bytes, f.offset), f.value) << "offset P + " << f.offset - p;
     const struct {
         size_t offset;
         double value;
-    } doubles[] = {{p + 59, 0.125}, {p + 67, 0.25}, {p + 78, 2.2},   {p + 99, 7.5},
+    } doubles[] = {{p + 59, 0.125}, {p + 67, 0.25},  {p + 78, 2.2},  {p + 99, 7.5},
                    {p + 107, 0.75}, {p + 115, 33.0}, {p + 137, 15.0}};
     for (const auto& f : doubles)
         EXPECT_EQ(F64At(bytes, f.offset), f.value) << "offset P + " << f.offset - p;
     const struct {
         size_t offset;
         uint8_t value;
-    } flags[] = {{p + 8, 1},  {p + 9, 0},  {p + 46, 1}, {p + 75, 1}, {p + 76, 0}, {p + 77, 1},
-                 {p + 86, 0}, {p + 87, 1}, {p + 88, 0}, {p + 93, 1}, {p + 94, 1}, {p + 95, 1},
+    } flags[] = {{p + 8, 1},  {p + 9, 0},  {p + 46, 1}, {p + 75, 1},  {p + 76, 0},  {p + 77, 1},
+                 {p + 86, 0}, {p + 87, 1}, {p + 88, 0}, {p + 93, 1},  {p + 94, 1},  {p + 95, 1},
                  {p + 96, 1}, {p + 97, 1}, {p + 98, 1}, {p + 123, 0}, {p + 124, 1}, {p + 161, 1}};
     for (const auto& f : flags)
         EXPECT_EQ(bytes[f.offset], f.value) << "offset P + " << f.offset - p;
