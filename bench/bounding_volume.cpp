@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<QorVolumeRay> MakeRays(const QorBoundingVolume& volume, int32_t* tests, int32_t* hits) {
+std::vector<QorVolumeRay> MakeRays(const QorBoundingVolume& volume, int64_t* tests, int64_t* hits) {
     std::mt19937 random(8821);
     auto unit = [&random] { return static_cast<double>(random() % 2000001) / 1000000.0 - 1.0; };
     std::vector<QorVolumeRay> rays(4096);
@@ -33,7 +33,7 @@ template <bool kLine> void VolumeTest(benchmark::State& state) {
     volume.Transform(QorMatrix::Multiply(
         QorMatrix::Multiply(MatrixTranslation(QorVector(2, -1, 3)), MatrixRotationEuler(QorVector(25, -40, 70))),
         MatrixScaling(1.5, 0.8, 1.2)));
-    int32_t tests = 0, hits = 0;
+    int64_t tests = 0, hits = 0;
     const std::vector<QorVolumeRay> rays = MakeRays(volume, &tests, &hits);
 
     size_t next = 0;

@@ -30,10 +30,26 @@ QorVector PlaceAround(const QorVector& axis, double cosTheta, double phi) {
     return d;
 }
 
-QorVector ConeDirection(const QorVector& axis, double theta) {
+// A uniform variate of the given generator, or of the shared one for null.
+double Uniform(QorRandom* source) {
+    const int32_t drawn = source != nullptr ? source->Next() : QorRandom::Draw();
+    return static_cast<double>(drawn) / static_cast<double>(QorRandom::kMax);
+}
+
+QorVector InUnitSphere(QorRandom* source) {
+    for (;;) {
+        const double x = 2.0 * Uniform(source) - 1.0;
+        const double y = 2.0 * Uniform(source) - 1.0;
+        const double z = 2.0 * Uniform(source) - 1.0;
+        if (x * x + y * y + z * z <= 1.0)
+            return {x, y, z, 0.0};
+    }
+}
+
+QorVector ConeDirection(QorRandom* source, const QorVector& axis, double theta) {
     if (theta < 1e-14)
         return axis;
-    const double phi = 2.0 * kPi * Random();
+    const double phi = 2.0 * kPi * Uniform(source);
     QorVector b1, b2;
     MakeBasis(axis, b1, b2);
     QorVector d = Combine(std::cos(phi), b2, std::sin(phi), b1);
@@ -68,25 +84,35 @@ double SnapToStep(double value, double step) {
 }
 
 double Random() {
-    return static_cast<double>(QorRandom::Draw()) / static_cast<double>(QorRandom::kMax);
+    return Uniform(nullptr);
+}
+
+double Random(QorRandom& random) {
+    return Uniform(&random);
 }
 
 double RandomRange(double a, double b) {
-    return a + (b - a) * Random();
+    return a + (b - a) * Uniform(nullptr);
+}
+
+double RandomRange(QorRandom& random, double a, double b) {
+    return a + (b - a) * Uniform(&random);
 }
 
 QorVector RandomInUnitSphere() {
-    for (;;) {
-        const double x = 2.0 * Random() - 1.0;
-        const double y = 2.0 * Random() - 1.0;
-        const double z = 2.0 * Random() - 1.0;
-        if (x * x + y * y + z * z <= 1.0)
-            return {x, y, z, 0.0};
-    }
+    return InUnitSphere(nullptr);
+}
+
+QorVector RandomInUnitSphere(QorRandom& random) {
+    return InUnitSphere(&random);
 }
 
 QorVector RandomDirection() {
-    return RandomInUnitSphere().Normalized();
+    return InUnitSphere(nullptr).Normalized();
+}
+
+QorVector RandomDirection(QorRandom& random) {
+    return InUnitSphere(&random).Normalized();
 }
 
 void MakeBasis(const QorVector& n, QorVector& b1, QorVector& b2) {
@@ -97,30 +123,62 @@ void MakeBasis(const QorVector& n, QorVector& b1, QorVector& b2) {
     b2 = QorVector::Cross(b1, n);
 }
 
-QorVector SampleHenyeyGreenstein(const QorVector& axis, double g) {
+namespace {
+
+QorVector HenyeyGreenstein(QorRandom* source, const QorVector& axis, double g) {
     if (std::fabs(g) < 1e-14)
-        return RandomDirection();
+        return InUnitSphere(source).Normalized();
     g = std::clamp(g, -0.9999999, 0.9999999);
-    const double u1 = Random();
+    const double u1 = Uniform(source);
     const double t = (1.0 - g * g) / (1.0 - g + 2.0 * g * u1);
     const double cosTheta = (1.0 + g * g - t * t) / (2.0 * g);
-    return PlaceAround(axis, cosTheta, 2.0 * kPi * Random());
+    return PlaceAround(axis, cosTheta, 2.0 * kPi * Uniform(source));
+}
+
+QorVector Schlick(QorRandom* source, const QorVector& axis, double k) {
+    k = std::clamp(k, -0.9999999, 0.9999999);
+    const double u1 = Uniform(source);
+    const double cosTheta = (2.0 * u1 + k - 1.0) / (2.0 * k * u1 - k + 1.0);
+    return PlaceAround(axis, cosTheta, 2.0 * kPi * Uniform(source));
+}
+
+QorVector ConeWeighted(QorRandom* source, const QorVector& axis, double maxAngle) {
+    maxAngle = std::clamp(maxAngle, 0.0, 1.5707962267948965);
+    return ConeDirection(source, axis, (1.0 - std::sqrt(Uniform(source))) * maxAngle);
+}
+
+} // namespace
+
+QorVector SampleHenyeyGreenstein(const QorVector& axis, double g) {
+    return HenyeyGreenstein(nullptr, axis, g);
+}
+
+QorVector SampleHenyeyGreenstein(QorRandom& random, const QorVector& axis, double g) {
+    return HenyeyGreenstein(&random, axis, g);
 }
 
 QorVector SampleSchlick(const QorVector& axis, double k) {
-    k = std::clamp(k, -0.9999999, 0.9999999);
-    const double u1 = Random();
-    const double cosTheta = (2.0 * u1 + k - 1.0) / (2.0 * k * u1 - k + 1.0);
-    return PlaceAround(axis, cosTheta, 2.0 * kPi * Random());
+    return Schlick(nullptr, axis, k);
+}
+
+QorVector SampleSchlick(QorRandom& random, const QorVector& axis, double k) {
+    return Schlick(&random, axis, k);
 }
 
 QorVector RandomInCone(const QorVector& axis, double maxAngle) {
-    return ConeDirection(axis, Random() * maxAngle);
+    return ConeDirection(nullptr, axis, Uniform(nullptr) * maxAngle);
+}
+
+QorVector RandomInCone(QorRandom& random, const QorVector& axis, double maxAngle) {
+    return ConeDirection(&random, axis, Uniform(&random) * maxAngle);
 }
 
 QorVector RandomInConeWeighted(const QorVector& axis, double maxAngle) {
-    maxAngle = std::clamp(maxAngle, 0.0, 1.5707962267948965);
-    return ConeDirection(axis, (1.0 - std::sqrt(Random())) * maxAngle);
+    return ConeWeighted(nullptr, axis, maxAngle);
+}
+
+QorVector RandomInConeWeighted(QorRandom& random, const QorVector& axis, double maxAngle) {
+    return ConeWeighted(&random, axis, maxAngle);
 }
 
 } // namespace QorMath

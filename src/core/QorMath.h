@@ -2,9 +2,13 @@
 
 #include "core/QorVector.h"
 
-// Scalar maths and the direction samplers of the renderer and the shading language. Every
-// variate comes from the engine's one generator (QorRandom), so a uniform variate is an integer
-// 0 … 32767 divided by 32767 and both 0 and 1 occur. Sampler angles are in radians.
+class QorRandom;
+
+// Scalar maths and the direction samplers of the renderer and the shading language. A variate
+// comes from the engine's one generator (QorRandom), or, in the overloads taking one, from the
+// caller's own generator (what a render uses, so its images do not depend on what else draws); a
+// uniform variate is an integer 0 … 32767 divided by 32767 and both 0 and 1 occur. Sampler angles
+// are in radians.
 namespace QorMath {
 
 constexpr double kPi = 3.141592653589793;
@@ -24,8 +28,10 @@ double SnapToStep(double value, double step);
 
 // A uniform variate, 0 to 1 inclusive.
 double Random();
+double Random(QorRandom& random);
 // a + (b - a)·u.
 double RandomRange(double a, double b);
+double RandomRange(QorRandom& random, double a, double b);
 
 constexpr double DegToRad(double x) {
     return x * kPi / 180.0;
@@ -36,20 +42,26 @@ constexpr double RadToDeg(double x) {
 
 // A point drawn uniformly inside the unit sphere, w = 0.
 QorVector RandomInUnitSphere();
+QorVector RandomInUnitSphere(QorRandom& random);
 // A unit direction drawn uniformly over the sphere.
 QorVector RandomDirection();
+QorVector RandomDirection(QorRandom& random);
 // Two unit vectors that with the unit vector n form an orthonormal frame.
 void MakeBasis(const QorVector& n, QorVector& b1, QorVector& b2);
 // A direction around the unit axis by the Henyey-Greenstein phase function: positive g scatters
 // forward, negative g backward; |g| below 1e-14 gives a uniform direction. w from the axis.
 QorVector SampleHenyeyGreenstein(const QorVector& axis, double g);
+QorVector SampleHenyeyGreenstein(QorRandom& random, const QorVector& axis, double g);
 // The same by Schlick's approximation with parameter k.
 QorVector SampleSchlick(const QorVector& axis, double k);
+QorVector SampleSchlick(QorRandom& random, const QorVector& axis, double k);
 // A unit direction whose angle to the axis is uniform in 0 … maxAngle (uniform in angle, not
 // in solid angle) and whose azimuth is uniform; the axis itself when the drawn angle is below
 // 1e-14. w = 0.
 QorVector RandomInCone(const QorVector& axis, double maxAngle);
+QorVector RandomInCone(QorRandom& random, const QorVector& axis, double maxAngle);
 // As RandomInCone with small angles more likely; maxAngle is clamped to 0 … just below π/2.
 QorVector RandomInConeWeighted(const QorVector& axis, double maxAngle);
+QorVector RandomInConeWeighted(QorRandom& random, const QorVector& axis, double maxAngle);
 
 } // namespace QorMath

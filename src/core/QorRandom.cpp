@@ -18,6 +18,7 @@ uint32_t Output(uint64_t state) {
 struct SharedGenerator {
     std::mutex lock;
     QorRandom generator{QorRandom::kStartSeed};
+    uint64_t draws = 0;
 };
 
 SharedGenerator& Shared() {
@@ -41,7 +42,14 @@ int32_t QorRandom::Next() {
 int32_t QorRandom::Draw() {
     SharedGenerator& shared = Shared();
     std::lock_guard<std::mutex> guard(shared.lock);
+    ++shared.draws;
     return shared.generator.Next();
+}
+
+uint64_t QorRandom::GetDrawCount() {
+    SharedGenerator& shared = Shared();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.draws;
 }
 
 void QorRandom::Seed(uint32_t seed) {

@@ -21,6 +21,9 @@ public:
     static int32_t Draw();
     // Restarts the shared generator. For tests only: the engine seeds once, at start.
     static void Seed(uint32_t seed);
+    // How many values the shared generator has given since start: what shows that a render,
+    // which draws only from generators of its own, leaves the shared sequence alone.
+    static uint64_t GetDrawCount();
 
 private:
     uint64_t state_ = 0;

@@ -100,6 +100,9 @@ QorGlobal::QorGlobal()
         viewStates_[i]->viewIndex = i;
     }
     renderSettings_ = new QorRenderSettings();
+    renderSettings_->SetWorldSource([this] { return world_; });
+    renderSettings_->SetPhotonMaps(photonMaps_[0], photonMaps_[1], photonMaps_[2]);
+    interpreter_->SetClassObject(ClassRenderSetup, renderSettings_);
     animation_ = new QorStructAnimation();
     povSettings_ = new QorPOVExportSettings();
     environment_ = new QorStructEnviorment();
@@ -440,7 +443,7 @@ void QorGlobal::CreateDefaultScene() {
     view->viewType = QorViewState::kTypeCamera;
     view->cameraNodeId = camera->GetId();
     view->shadingMode = 2;
-    renderSettings_->renderCamera = camera->GetId();
+    renderSettings_->SetCamera(camera->GetId());
 
     bus_.Send(kSenderName, QOR_MESSAGE_UI_WORLD_TREE_UPDATE, kBroadcastParam, 0);
     bus_.Send(kSenderName, QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcastParam, 0);

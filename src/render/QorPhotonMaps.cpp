@@ -1,5 +1,7 @@
 #include "render/QorPhotonMaps.h"
 
+#include "command/QorScriptContext.h"
+
 int QorPhotonMap::Save(uint8_t* buffer, int offset) const {
     return QorChunk::WriteHeader(buffer, offset, tag_, QorPhotonMap::GetSaveSize(0));
 }
@@ -9,4 +11,12 @@ int QorPhotonMap::Load(const QorLoadBuffer& buffer, int offset) {
     if (QorChunk::ReadHeader(buffer, offset, header) == QOR_LOAD_FAILED)
         return QOR_LOAD_FAILED;
     return header.end;
+}
+
+int QorPhotonMap::ScriptSet(QorScriptContext& context) {
+    return context.ParseSymbolOrString() ? 0 : -1;
+}
+
+int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
+    return context.ParseSymbolOrString() ? 0 : -1;
 }

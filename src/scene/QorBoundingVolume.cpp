@@ -14,7 +14,7 @@ constexpr double kSphereEpsilon = 1e-7;
 // A face crossing at or below this is the surface the ray starts from.
 constexpr double kFaceEpsilon = 1e-14;
 
-void Count(int32_t* counter) {
+void Count(int64_t* counter) {
     if (counter != nullptr)
         ++*counter;
 }

@@ -15,8 +15,8 @@ struct QorVolumeRay {
     QorVector origin{0.0, 0.0, 0.0, 1.0};
     QorVector direction{0.0, 0.0, 1.0, 0.0};
     double maxDistance = 0.0;
-    int32_t* testCounter = nullptr;
-    int32_t* hitCounter = nullptr;
+    int64_t* testCounter = nullptr;
+    int64_t* hitCounter = nullptr;
 };
 
 // The bounding volume of a surface: a box in the surface's own space with its bounding sphere, and

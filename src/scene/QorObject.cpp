@@ -36,6 +36,10 @@ QorVolumeRay VolumeRay(const QorRenderRay& ray) {
     volumeRay.origin = ray.origin;
     volumeRay.direction = ray.direction;
     volumeRay.maxDistance = ray.maxDistance;
+    if (ray.statistics != nullptr) {
+        volumeRay.testCounter = ray.statistics + QorRenderRay::kCounterVolumeTests;
+        volumeRay.hitCounter = ray.statistics + QorRenderRay::kCounterBoundingHits;
+    }
     return volumeRay;
 }
 
@@ -268,6 +272,14 @@ void QorObject::FreeAreaSamples() {
 }
 
 void QorObject::BuildAreaSampler(int32_t count) {
+    SampleArea(count, nullptr);
+}
+
+void QorObject::BuildAreaSampler(int32_t count, QorRandom& random) {
+    SampleArea(count, &random);
+}
+
+void QorObject::SampleArea(int32_t count, QorRandom* random) {
     FreeAreaSamples();
     std::vector<const QorSurfacePolygonal*> meshes;
     std::vector<double> areas;
@@ -312,8 +324,8 @@ void QorObject::BuildAreaSampler(int32_t count) {
             for (int64_t k = 0; k < samples && static_cast<int32_t>(areaSamples_.size()) < count; ++k) {
                 double s = 0.0, u = 0.0;
                 do {
-                    s = QorMath::Random();
-                    u = QorMath::Random();
+                    s = random != nullptr ? QorMath::Random(*random) : QorMath::Random();
+                    u = random != nullptr ? QorMath::Random(*random) : QorMath::Random();
                 } while (s + u > 1.0);
                 QorAreaSample sample;
                 sample.position[0] = static_cast<float>(v0.position.x + s * e1.x + u * e2.x);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class QorRandom;
 class QorSurface;
 class QorSurfaceGeneric;
 class QorSurfaceInfoList;
@@ -97,6 +98,8 @@ public:
     // Spreads count points over the triangles of the polygonal surfaces, in proportion to their
     // area; none when the total area is below 1e-7. Truncation may leave fewer than count.
     void BuildAreaSampler(int32_t count);
+    // The same drawing from the caller's generator (the renderer's own).
+    void BuildAreaSampler(int32_t count, QorRandom& random);
     void FreeAreaSamples();
     const std::vector<QorAreaSample>& GetAreaSamples() const { return areaSamples_; }
     int32_t GetAreaSampleCount() const { return static_cast<int32_t>(areaSamples_.size()); }
@@ -111,6 +114,7 @@ public:
     static void RegisterResourceKind();
 
 private:
+    void SampleArea(int32_t count, QorRandom* random);
     // The owner node's surface-info list, or null.
     QorSurfaceInfoList* GetNodeSurfaceInfos() const;
 

@@ -11,16 +11,18 @@ class QorSurface;
 // that the ray tests raise, the origin, the unit direction and the farthest distance at which a
 // hit counts. The renderer owns the full record; this is the part the scene model needs.
 struct QorRenderRay {
-    // Indices of the Object's counters in the statistics array.
+    // Indices of the Object's and the bounding volume's counters in the statistics array.
+    static constexpr int kCounterVolumeTests = 156;
     static constexpr int kCounterObjectTests = 159;
     static constexpr int kCounterVolumeHits = 160; // + surface kind
+    static constexpr int kCounterBoundingHits = 176;
     static constexpr int kCounterObjectHits = 179;
-    static constexpr int kCounterSurfaceHits = 180; // + surface kind
+    static constexpr int kCounterSurfaceHits = 180; // + surface kind 0 .. 15
     // The array must hold at least this many counters.
-    static constexpr int kStatisticsSize = 187;
+    static constexpr int kStatisticsSize = 196;
 
-    // Null: nothing is counted.
-    int32_t* statistics = nullptr;
+    // Null: nothing is counted. 64 bits: a long render passes 2^31 tests.
+    int64_t* statistics = nullptr;
     QorVector origin{0.0, 0.0, 0.0, 1.0};
     QorVector direction{0.0, 0.0, 1.0, 0.0};
     double maxDistance = std::numeric_limits<double>::max();

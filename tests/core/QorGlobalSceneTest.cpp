@@ -63,7 +63,7 @@ TEST_F(SceneRootTest, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), first), -1);
     QorWorldNode* camera = global.GetWorld()->FindNodeByName("Default Camera", false);
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(global.GetRenderSettings()->renderCamera, camera->GetId());
+    EXPECT_EQ(global.GetRenderSettings()->GetCamera(), camera->GetId());
     EXPECT_EQ(global.GetViewState(1)->viewType, QorViewState::kTypeOrbit);
     for (int32_t kind :
          {QorResource::kCamera, QorResource::kLight, QorResource::kObject, QorResource::kTexture, QorResource::kCurves})

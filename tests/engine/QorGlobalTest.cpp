@@ -132,7 +132,7 @@ TEST_F(QorGlobalTest, ResetLeavesAnEmptySceneWithTheIdsRestarted) {
     global.CreateDefaultScene();
     global.GetSelection().Add(2);
     global.GetViewState(0)->viewType = QorViewState::kTypeOrbit;
-    global.GetRenderSettings()->renderCamera = 7;
+    global.GetRenderSettings()->SetCamera(7);
     BusListener listener(global);
 
     global.Reset();
@@ -147,7 +147,7 @@ TEST_F(QorGlobalTest, ResetLeavesAnEmptySceneWithTheIdsRestarted) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(global.GetViewState(i)->viewType, types[i]);
     EXPECT_EQ(global.GetViewState(3)->cameraNodeId, -1);
-    EXPECT_EQ(global.GetRenderSettings()->renderCamera, -1);
+    EXPECT_EQ(global.GetRenderSettings()->GetCamera(), -1);
     for (const Heard& h : listener.heard)
         EXPECT_NE(h.sender, "QorGlobal");
 }
@@ -179,7 +179,7 @@ TEST_F(QorGlobalTest, DefaultSceneHoldsTheCameraAndItsTarget) {
     EXPECT_EQ(view->viewType, QorViewState::kTypeCamera);
     EXPECT_EQ(view->cameraNodeId, camera->GetId());
     EXPECT_EQ(view->shadingMode, 2);
-    EXPECT_EQ(global.GetRenderSettings()->renderCamera, camera->GetId());
+    EXPECT_EQ(global.GetRenderSettings()->GetCamera(), camera->GetId());
 
     std::vector<Heard> fromGlobal;
     for (const Heard& h : listener.heard) {

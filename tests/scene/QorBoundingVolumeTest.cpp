@@ -35,8 +35,8 @@ QorVector Point(double x, double y, double z) {
 
 // A ray that counts into its own counters.
 struct CountingRay {
-    int32_t tests = 0;
-    int32_t hits = 0;
+    int64_t tests = 0;
+    int64_t hits = 0;
     QorVolumeRay ray;
 
     CountingRay(const QorVector& origin, const QorVector& direction, double maxDistance) {

@@ -311,7 +311,7 @@ TEST_F(ObjectTest, RaysAgainstAUnitCube) {
         {"pointing away", QorVector(0.5, 0.5, 3, 1), QorVector(0, 0, 1, 0), false, 0},
     };
     for (const RayCase& c : cases) {
-        int32_t statistics[QorRenderRay::kStatisticsSize] = {};
+        int64_t statistics[QorRenderRay::kStatisticsSize] = {};
         QorRenderRay ray;
         ray.statistics = statistics;
         ray.origin = c.origin;
@@ -335,7 +335,7 @@ TEST_F(ObjectTest, EverySurfaceIsTestedAndTheNearestHitKept) {
     AddCube(object);
     AddCube(object, MatrixTranslation(QorVector(0, 0, -5)));
     BuildRenderSurfaces(object);
-    int32_t statistics[QorRenderRay::kStatisticsSize] = {};
+    int64_t statistics[QorRenderRay::kStatisticsSize] = {};
     QorRenderRay ray;
     ray.statistics = statistics;
     ray.origin = QorVector(0.5, 0.5, 3, 1);
@@ -348,23 +348,25 @@ TEST_F(ObjectTest, EverySurfaceIsTestedAndTheNearestHitKept) {
     EXPECT_EQ(statistics[181], 1);
 }
 
-TEST_F(ObjectTest, AllMissesCountOnlyTheObjectTest) {
+TEST_F(ObjectTest, AllMissesCountOnlyTheObjectAndVolumeTests) {
     QorObject object(&world, node->GetId());
     AddCube(object);
     AddCube(object);
     BuildRenderSurfaces(object);
-    int32_t statistics[QorRenderRay::kStatisticsSize] = {};
+    int64_t statistics[QorRenderRay::kStatisticsSize] = {};
     QorRenderRay ray;
     ray.statistics = statistics;
     ray.origin = QorVector(10, 10, 10, 1);
     ray.direction = QorVector(1, 0, 0, 0);
     QorRenderHit hit;
     EXPECT_FALSE(object.IntersectRay(0, ray, hit, 0));
-    int32_t total = 0;
-    for (int32_t count : statistics)
+    int64_t total = 0;
+    for (int64_t count : statistics)
         total += count;
     EXPECT_EQ(statistics[159], 1);
-    EXPECT_EQ(total, 1);
+    // Each surface's volume is tested and missed.
+    EXPECT_EQ(statistics[QorRenderRay::kCounterVolumeTests], 2);
+    EXPECT_EQ(total, 3);
     QorObject empty(&world, node->GetId());
     EXPECT_FALSE(empty.IntersectRay(0, ray, hit, 0));
     EXPECT_EQ(statistics[159], 2);

@@ -1,0 +1,20 @@
+#include "engine/QorEngineRenderHost.h"
+
+#include "core/QorStructAnimation.h"
+#include "engine/QorGlobal.h"
+
+void QorEngineRenderHost::WaitAndSetBusyState(int32_t state) {
+    global_.WaitAndSetBusyState(state);
+}
+
+void QorEngineRenderHost::SetBusyState(int32_t state) {
+    global_.SetBusyState(state);
+}
+
+bool QorEngineRenderHost::IsSelected(int32_t nodeId) const {
+    return global_.GetSelection().IsSelected(nodeId);
+}
+
+double QorEngineRenderHost::GetCurrentTime() const {
+    return global_.GetAnimation() != nullptr ? global_.GetAnimation()->GetCurrentTime() : 0.0;
+}

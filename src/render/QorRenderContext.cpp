@@ -1,0 +1,429 @@
+#include "render/QorRenderContext.h"
+
+#include "core/QorMath.h"
+#include "core/QorResourceManager.h"
+#include "render/QorRenderHost.h"
+#include "render/QorRenderSeed.h"
+#include "render/QorRenderSettings.h"
+#include "render/QorRenderSink.h"
+#include "scene/QorCamera.h"
+#include "scene/QorLight.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceMesh.h"
+#include "shading/QorShadingMachine.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::mutex machineMakerLock;
+QorRenderContext::MachineMaker& MachineMakerSlot() {
+    static QorRenderContext::MachineMaker maker;
+    return maker;
+}
+
+QorRenderHost& NoHost() {
+    static QorRenderHost host;
+    return host;
+}
+
+// A field of view outside (0, 180) degrees gives an infinite or negative projection factor.
+double ClampFieldOfView(double degrees) {
+    if (!(degrees > 0.01))
+        return 0.01;
+    return degrees < 179.99 ? degrees : 179.99;
+}
+
+bool HasTriangleLogLine(const QorSurface* copy) {
+    return copy != nullptr && copy->GetKind() == QorSurface::kMesh;
+}
+
+} // namespace
+
+void QorRenderContext::SetMachineMaker(MachineMaker maker) {
+    std::lock_guard<std::mutex> guard(machineMakerLock);
+    MachineMakerSlot() = std::move(maker);
+}
+
+QorRenderContext::QorRenderContext(QorRenderSink* sink, QorRenderHost* host)
+    : sink_(sink), host_(host != nullptr ? host : &NoHost()) {
+    MachineMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(machineMakerLock);
+        maker = MachineMakerSlot();
+    }
+    if (maker) {
+        for (std::unique_ptr<QorShadingMachine>& machine : machines_)
+            machine = maker();
+    }
+    ClearStatistics();
+}
+
+QorRenderContext::~QorRenderContext() {
+    ReleaseNodeSurfaces();
+    ReleaseLightList();
+}
+
+QorShadingMachine* QorRenderContext::GetMachine(int index) const {
+    return index >= 0 && index < kMachineCount ? machines_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// --- Helpers ---
+
+void QorRenderContext::TakeBusyWord() {
+    host_->WaitAndSetBusyState(QorRenderHost::kBusyRendering);
+}
+
+void QorRenderContext::ReleaseBusyWord() {
+    host_->SetBusyState(QorRenderHost::kBusyFree);
+}
+
+void QorRenderContext::EvaluateWorld(double time) {
+    if (world_ == nullptr)
+        return;
+    world_->ApplyAtTime(time);
+    world_->SetRootMatrix(MatrixIdentity());
+}
+
+void QorRenderContext::Log(const QorString& line) const {
+    if (sink_ != nullptr)
+        sink_->AddLine(line);
+}
+
+void QorRenderContext::Fail(const QorString& text) const {
+    if (sink_ != nullptr) {
+        sink_->AddLine(text);
+        sink_->Error(text);
+    }
+}
+
+bool QorRenderContext::IsStopRequested() const {
+    return sink_ != nullptr && sink_->GetCommandWord() != 0;
+}
+
+QorObject* QorRenderContext::FindNodeObject(const QorWorldNode& node) const {
+    QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+    if (resources == nullptr)
+        return nullptr;
+    return dynamic_cast<QorObject*>(resources->Find(node.GetStack().GetFinalResultId(), false));
+}
+
+bool QorRenderContext::IsRenderNode(const QorWorldNode& node) const {
+    if (node.GetTargetMode() == QorWorldNode::kTargetTarget || node.IsHidden())
+        return false;
+    if (settings_ != nullptr && settings_->GetSelectionOnly() && !host_->IsSelected(node.GetId()))
+        return false;
+    return node.GetKind() == QorWorldNode::kKindObject;
+}
+
+bool QorRenderContext::IsMovingNode(const QorWorldNode& node) const {
+    const auto* properties = dynamic_cast<const QorNodePropertiesObject*>(node.GetProperties());
+    return properties != nullptr && properties->motionBlur != 0;
+}
+
+QorMatrix QorRenderContext::RenderMatrix(const QorWorldNode& node) const {
+    return QorMatrix::Multiply(cameraMatrix_, node.GetWorldMatrix());
+}
+
+void QorRenderContext::LogRenderSurface(const QorWorldNode& node, const QorString& surfaceName,
+                                        const QorSurface* surface) const {
+    if (sink_ == nullptr || !HasTriangleLogLine(surface))
+        return;
+    const QorString prefix = QorString("  -") + node.GetName() + "." + surfaceName + " ";
+    Log(prefix + QorString(surface->GetTriangleCount()) + " triangles");
+    const auto* mesh = static_cast<const QorSurfaceMesh*>(surface);
+    if (mesh->GetSubsurfaceDataCount() > 0)
+        Log(QorString("  * Subsurface Scattering points used: ") + QorString(mesh->GetSubsurfaceDataCount()) +
+            ", minimum recomended: " + QorString(mesh->GetSubsurfacePointCount()));
+}
+
+// --- Frame start and end ---
+
+bool QorRenderContext::StartFrame(QorRenderSettings* settings, QorStructEnviorment* environment, QorWorld* world,
+                                  double time) {
+    time_ = time;
+    environment_ = environment;
+    settings_ = settings;
+    world_ = world;
+    rayId_ = 1;
+    secondPass_ = false;
+    if (settings_ == nullptr || world_ == nullptr) {
+        Fail(kNoCameraMessage);
+        return false;
+    }
+    limits_ = QorRenderFrameLimits::From(*settings_);
+    if (!images_.Allocate(limits_.width, limits_.height)) {
+        Fail(kNoImagesMessage);
+        return false;
+    }
+
+    TakeBusyWord();
+    EvaluateWorld(time);
+    ReleaseBusyWord();
+
+    if (!SetupCamera(*settings_)) {
+        Fail(kNoCameraMessage);
+        return false;
+    }
+    nodes_ = world_->GetNodes(0, false);
+    BuildLightList();
+    PrecomputeLensSamples();
+    ClearStatistics();
+    return true;
+}
+
+bool QorRenderContext::SetupCamera(const QorRenderSettings& settings) {
+    QorWorldNode* node = world_ != nullptr ? world_->FindNode(settings.GetCamera(), false) : nullptr;
+    const auto* camera = node != nullptr ? dynamic_cast<const QorCamera*>(node->GetCameraResource()) : nullptr;
+    const QorWorldNode* target = node != nullptr ? node->GetChild(0) : nullptr;
+    if (camera == nullptr || target == nullptr)
+        return false;
+
+    cameraMatrix_ = camera->GetViewMatrix(node);
+    cameraToWorld_ = cameraMatrix_;
+    cameraToWorld_.Invert();
+    cameraTarget_ = target->GetWorldPosition();
+
+    const double kx = 1.0 / std::tan(ClampFieldOfView(camera->GetFovHorizontal()) * QorMath::kPi / 360.0);
+    const double ky = 1.0 / std::tan(ClampFieldOfView(camera->GetFovVertical()) * QorMath::kPi / 360.0);
+    const QorRenderFrameLimits limits = QorRenderFrameLimits::From(settings);
+    halfWidth_ = limits.width * 0.5;
+    halfHeight_ = limits.height * 0.5;
+    pixelScaleX_ = 1.0 / (kx * halfWidth_);
+    pixelScaleY_ = 1.0 / (ky * halfHeight_);
+    imagePlaneDistance_ = 1.0;
+
+    nearPlane_ = camera->GetNearPlane();
+    farPlane_ = camera->GetFarPlane();
+    focusDistance_ = camera->GetFocusDistance();
+    lensDistance_ = camera->GetLensDistance();
+    aperture_ = camera->GetAperture();
+    thickness_ = camera->GetThickness();
+    precomputeLensSamples_ = camera->GetPrecomputeSamples();
+    lensRings_ = camera->GetLensRings();
+    minLensSamples_ = camera->GetMinLensSamples();
+    maxLensSamples_ = camera->GetMaxLensSamples();
+    varianceThreshold_ = camera->GetMaxLensVariance();
+    exposition_ = camera->GetExposition();
+    jitterSamples_ = camera->GetJitter();
+    jitterShadowSamples_ = camera->GetJitterShadows();
+    motionBlurSamples_ = camera->GetSamples();
+    motionBlurShadowSamples_ = camera->GetShadowSamples();
+    return true;
+}
+
+void QorRenderContext::BuildLightList() {
+    // The previous frame's samplers go with its list.
+    ReleaseLightList();
+    for (QorWorldNode* node : nodes_) {
+        if (node->GetTargetMode() == QorWorldNode::kTargetTarget || node->GetKind() != QorWorldNode::kKindLight)
+            continue;
+        auto* light = dynamic_cast<QorLight*>(node->GetLightResource());
+        if (light == nullptr)
+            continue;
+        QorRenderLight entry;
+        entry.light = light;
+        entry.node = node;
+        entry.position = QorMatrix::Transform(cameraMatrix_, node->GetWorldPosition());
+        const QorWorldNode* target = node->GetChild(0);
+        const QorVector aim = target != nullptr ? target->GetWorldPosition()
+                                                : QorMatrix::Transform(node->GetWorldMatrix(), {0.0, 0.0, 1.0, 1.0});
+        entry.target = QorMatrix::Transform(cameraMatrix_, aim);
+
+        const int32_t type = light->GetType();
+        if (type == QorLight::kTypeDirectional || type == QorLight::kTypeObject || type == QorLight::kTypeSky) {
+            const QorWorldNode* emitter = world_->FindNode(light->GetEmittingObjectId(), false);
+            if (QorObject* object = emitter != nullptr ? FindNodeObject(*emitter) : nullptr) {
+                QorRandom random(QorRenderSeed::Make(time_, QorRenderSeed::kAreaSampler, emitter->GetId()));
+                object->BuildAreaSampler(kAreaSamplerSize, random);
+                entry.samplerObjectId = object->GetId();
+            }
+        }
+        lights_.push_back(entry);
+    }
+}
+
+void QorRenderContext::ReleaseLightList() {
+    QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+    for (const QorRenderLight& entry : lights_) {
+        if (entry.samplerObjectId < 0 || resources == nullptr)
+            continue;
+        if (auto* object = dynamic_cast<QorObject*>(resources->Find(entry.samplerObjectId, false)))
+            object->FreeAreaSamples();
+    }
+    lights_.clear();
+}
+
+QorVector QorRenderContext::GetLensSample(int32_t index) {
+    const int32_t rings = std::max(lensRings_, 1);
+    const double r1 = random_.Next();
+    const int32_t ring = (index < 0 ? -index : index) % rings;
+    const double angle = random_.Next() * 2.0 * QorMath::kPi / QorRandom::kMax;
+    const double w = 0.001 / rings;
+    const double radius = r1 * w / QorRandom::kMax + w * ring;
+    return {std::cos(angle) * radius, std::sin(angle) * radius, 0.0, 1.0};
+}
+
+void QorRenderContext::PrecomputeLensSamples() {
+    random_ = QorRandom(QorRenderSeed::Make(time_, QorRenderSeed::kLensTable));
+    const int32_t count = std::clamp(maxLensSamples_, 0, kMaxLensSamples);
+    lensTable_.clear();
+    lensTable_.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        lensTable_.push_back(GetLensSample(i));
+}
+
+void QorRenderContext::ClearStatistics() {
+    statistics_.fill(0);
+}
+
+void QorRenderContext::ProjectToImage(const QorVector& point, double& column, double& row) const {
+    column = halfWidth_ + point.x / (point.z * pixelScaleX_);
+    row = halfHeight_ - point.y / (point.z * pixelScaleY_);
+}
+
+void QorRenderContext::ReleaseNodeSurfaces() {
+    for (QorWorldNode* node : nodes_) {
+        if (node->GetTargetMode() == QorWorldNode::kTargetTarget || node->GetKind() != QorWorldNode::kKindObject)
+            continue;
+        QorObject* object = FindNodeObject(*node);
+        for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i) {
+            if (QorSurfaceInfo* record = object->GetSurface(i)->GetSurfaceInfo()) {
+                // A step stopped halfway may leave shutter surfaces behind.
+                record->ReleaseStartSurface();
+                record->ReleaseRenderSurface();
+                record->ReleaseEndSurface();
+            }
+        }
+    }
+}
+
+void QorRenderContext::EndFrame() {
+    ReleaseNodeSurfaces();
+    nodes_.clear();
+    ReleaseLightList();
+    lensTable_.clear();
+    images_.Free();
+    if (world_ == nullptr)
+        return;
+    TakeBusyWord();
+    EvaluateWorld(host_->GetCurrentTime());
+    ReleaseBusyWord();
+}
+
+// --- Frame preparation ---
+
+void QorRenderContext::TessellateScene() {
+    const int32_t flag = settings_ != nullptr && settings_->GetMedia() ? 1 : 0;
+    for (QorWorldNode* node : nodes_) {
+        if (!IsRenderNode(*node))
+            continue;
+        QorObject* object = FindNodeObject(*node);
+        const QorMatrix matrix = RenderMatrix(*node);
+        for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i) {
+            if (IsStopRequested())
+                return;
+            QorSurface* surface = object->GetSurface(i);
+            QorSurfaceInfo* record = surface->GetSurfaceInfo();
+            if (record == nullptr)
+                continue;
+            QorSurface* copy = surface->BuildRenderSurface(matrix, flag);
+            record->SetRenderSurface(copy);
+            LogRenderSurface(*node, record->GetName(), copy);
+        }
+    }
+}
+
+void QorRenderContext::BuildShutterSurfaces(bool end) {
+    const int32_t flag = settings_ != nullptr && settings_->GetMedia() ? 1 : 0;
+    for (QorWorldNode* node : nodes_) {
+        if (!IsRenderNode(*node) || !IsMovingNode(*node))
+            continue;
+        QorObject* object = FindNodeObject(*node);
+        const QorMatrix matrix = RenderMatrix(*node);
+        for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i) {
+            QorSurface* surface = object->GetSurface(i);
+            QorSurfaceInfo* record = surface->GetSurfaceInfo();
+            if (record == nullptr)
+                continue;
+            QorSurface* copy =
+                end ? surface->BuildRenderSurfaceAtEnd(matrix, flag) : surface->BuildRenderSurfaceAtStart(matrix, flag);
+            if (end)
+                record->SetEndSurface(copy);
+            else
+                record->SetStartSurface(copy);
+            LogRenderSurface(*node, record->GetName(), copy);
+            if (end)
+                record->ComputeMotionFromEnd(matrix);
+            else
+                record->ComputeMotionFromStart(matrix);
+        }
+    }
+}
+
+void QorRenderContext::CreateMotionBlurVectors() {
+    if (world_ == nullptr || settings_ == nullptr)
+        return;
+    const double e = exposition_;
+    const double t = time_;
+    for (const bool end : {false, true}) {
+        Log(end ? " * Computing End Frame Representation..." : " * Computing Start Frame Representation...");
+        Log(" - Animate and XForm...");
+        // Held until the shutter surfaces are built, so the interface never sees the scene at a
+        // shutter time nor the render reads one half restored.
+        TakeBusyWord();
+        EvaluateWorld(end ? t + e : t - e);
+        const bool camera = SetupCamera(*settings_);
+        Log(" - Tessellate:");
+        if (camera)
+            BuildShutterSurfaces(end);
+        ReleaseBusyWord();
+    }
+
+    TakeBusyWord();
+    EvaluateWorld(t);
+    SetupCamera(*settings_);
+    BuildLightList();
+    Log(" * Computing motion vectors...");
+    for (QorWorldNode* node : nodes_) {
+        if (!IsRenderNode(*node) || !IsMovingNode(*node))
+            continue;
+        QorObject* object = FindNodeObject(*node);
+        const QorMatrix matrix = RenderMatrix(*node);
+        for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i) {
+            QorSurfaceInfo* record = object->GetSurface(i)->GetSurfaceInfo();
+            if (record == nullptr)
+                continue;
+            record->ComputeMotionFromBoth(matrix);
+            Log(QorString("  -") + node->GetName() + "." + record->GetName());
+        }
+    }
+    ReleaseBusyWord();
+}
+
+void QorRenderContext::PrecomputeGlobalIllumination() {
+    if (settings_ == nullptr || !settings_->GetGI())
+        return;
+    // The photon maps build here once they hold settings and photons.
+}
+
+void QorRenderContext::SetupSubsurfaceScattering() {
+    if (settings_ == nullptr || !settings_->GetMedia())
+        return;
+    // The subsurface irradiance is computed here once the meshes carry sample points.
+}
+
+void QorRenderContext::PrepareFrame() {
+    TessellateScene();
+    if (settings_ != nullptr && settings_->GetMotionBlur())
+        CreateMotionBlurVectors();
+    PrecomputeGlobalIllumination();
+    SetupSubsurfaceScattering();
+}

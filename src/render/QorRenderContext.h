@@ -1,0 +1,214 @@
+#pragma once
+
+#include "core/QorMatrix.h"
+#include "core/QorRandom.h"
+#include "core/QorString.h"
+#include "core/QorVector.h"
+#include "render/QorRenderFrameLimits.h"
+#include "render/QorRenderImages.h"
+#include "render/QorRenderStatistics.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QorCamera;
+class QorLight;
+class QorObject;
+class QorRenderHost;
+class QorRenderSettings;
+class QorRenderSink;
+class QorShadingMachine;
+class QorStructEnviorment;
+class QorSurface;
+class QorWorld;
+class QorWorldNode;
+
+// A light of the frame: the light with its node, its camera-space position and target, and the
+// Object whose area sampler the frame built for it (none: -1). The scene's light is not written.
+struct QorRenderLight {
+    QorLight* light = nullptr;
+    QorWorldNode* node = nullptr;
+    QorVector position{0.0, 0.0, 0.0, 1.0};
+    QorVector target{0.0, 0.0, 1.0, 1.0};
+    int32_t samplerObjectId = -1;
+};
+
+// The per-render state of whatever renders (the render thread, the view renderer, the material
+// preview): the scene it renders from, the camera with its projection and lens settings, the
+// frame's nodes and lights, the lens table, 32 shading machines (one per ray nesting level), its
+// own random generator and the statistics. A context belongs to one thread.
+//
+// Per frame: StartFrame, TessellateScene, the optional preparation steps, the pixels, EndFrame.
+// Every scene evaluation runs under the host's busy word (2), held until what is built from the
+// evaluated scene is done.
+class QorRenderContext {
+public:
+    static constexpr int kMachineCount = 32;
+    static constexpr int32_t kAreaSamplerSize = 4096;
+    // A camera may ask for any number of lens samples; the table holds at most this many.
+    static constexpr int32_t kMaxLensSamples = 65536;
+    static constexpr const char* kNoCameraMessage = "Please select a render camera.";
+    static constexpr const char* kNoImagesMessage = "Not enough memory for the render images.";
+
+    // Makes the 32 shading machines; until the shading language installs their maker the slots
+    // stay empty.
+    using MachineMaker = std::function<std::unique_ptr<QorShadingMachine>()>;
+    static void SetMachineMaker(MachineMaker maker);
+
+    // Without a sink nothing is reported and nothing stops a step; without a host no busy word is
+    // taken, nothing is selected and the frame end restores time 0.
+    explicit QorRenderContext(QorRenderSink* sink = nullptr, QorRenderHost* host = nullptr);
+    QorRenderContext(const QorRenderContext&) = delete;
+    QorRenderContext& operator=(const QorRenderContext&) = delete;
+    // Releases what a frame left (EndFrame's work, without evaluating the scene).
+    ~QorRenderContext();
+
+    // Evaluates the scene at the time, sets the camera up, lists the nodes and lights, draws the
+    // lens table and clears the statistics. False, with the reason logged and given to the sink,
+    // when there is no usable camera or the images cannot be had.
+    bool StartFrame(QorRenderSettings* settings, QorStructEnviorment* environment, QorWorld* world, double time);
+    // From the settings' camera node, its camera and its target; false when one is missing.
+    bool SetupCamera(const QorRenderSettings& settings);
+    void BuildLightList();
+    void ReleaseLightList();
+    void PrecomputeLensSamples();
+    void ClearStatistics();
+    // Releases the frame's render surfaces, nodes, lights and lens table, then restores the scene
+    // at the host's current time.
+    void EndFrame();
+
+    // Frame preparation: render surfaces at the frame time; start and end surfaces with motion
+    // paths of the moving nodes.
+    void TessellateScene();
+    void CreateMotionBlurVectors();
+    // Photon maps and subsurface irradiance: skipped while gi and media are off; until the global
+    // illumination and subsurface steps exist they build nothing.
+    void PrecomputeGlobalIllumination();
+    void SetupSubsurfaceScattering();
+    // Tessellation, motion blur when the settings ask for it, and the two steps above.
+    void PrepareFrame();
+
+    // A point of the lens of the given index: ring index mod rings, at a random angle and a
+    // random radius within the ring (x, y, 0, 1).
+    QorVector GetLensSample(int32_t index);
+    // Column and row of a camera-space point (rows grow downward); the pixel sampler inverts it.
+    void ProjectToImage(const QorVector& point, double& column, double& row) const;
+
+    // Whether the node is rendered: not a target, shown, selected when only the selection is,
+    // an Object node.
+    bool IsRenderNode(const QorWorldNode& node) const;
+    // The Object the node's stack made, or null.
+    QorObject* FindNodeObject(const QorWorldNode& node) const;
+
+    int32_t NextRayId() { return rayId_++; }
+    int64_t* GetStatistics() { return statistics_.data(); }
+    const QorRenderStatistics::Counters& GetCounters() const { return statistics_; }
+    QorRandom& GetRandom() { return random_; }
+
+    QorRenderSink* GetSink() const { return sink_; }
+    QorWorld* GetWorld() const { return world_; }
+    QorRenderSettings* GetSettings() const { return settings_; }
+    QorStructEnviorment* GetEnvironment() const { return environment_; }
+    const QorRenderFrameLimits& GetLimits() const { return limits_; }
+    QorRenderImages& GetImages() { return images_; }
+    double GetTime() const { return time_; }
+    double GetHalfWidth() const { return halfWidth_; }
+    double GetHalfHeight() const { return halfHeight_; }
+    double GetPixelScaleX() const { return pixelScaleX_; }
+    double GetPixelScaleY() const { return pixelScaleY_; }
+    double GetImagePlaneDistance() const { return imagePlaneDistance_; }
+    const QorMatrix& GetCameraMatrix() const { return cameraMatrix_; }
+    const QorMatrix& GetCameraToWorld() const { return cameraToWorld_; }
+    const QorVector& GetCameraTarget() const { return cameraTarget_; }
+    bool IsSecondPass() const { return secondPass_; }
+    void SetSecondPass(bool on) { secondPass_ = on; }
+
+    double GetNearPlane() const { return nearPlane_; }
+    double GetFarPlane() const { return farPlane_; }
+    double GetFocusDistance() const { return focusDistance_; }
+    double GetLensDistance() const { return lensDistance_; }
+    double GetAperture() const { return aperture_; }
+    double GetThickness() const { return thickness_; }
+    bool GetPrecomputeLensSamples() const { return precomputeLensSamples_; }
+    int32_t GetLensRings() const { return lensRings_; }
+    int32_t GetMinLensSamples() const { return minLensSamples_; }
+    int32_t GetMaxLensSamples() const { return maxLensSamples_; }
+    double GetVarianceThreshold() const { return varianceThreshold_; }
+    double GetExposition() const { return exposition_; }
+    bool GetJitterSamples() const { return jitterSamples_; }
+    bool GetJitterShadowSamples() const { return jitterShadowSamples_; }
+    int32_t GetMotionBlurSamples() const { return motionBlurSamples_; }
+    int32_t GetMotionBlurShadowSamples() const { return motionBlurShadowSamples_; }
+
+    const std::vector<QorWorldNode*>& GetNodes() const { return nodes_; }
+    int32_t GetNodeCount() const { return static_cast<int32_t>(nodes_.size()); }
+    const std::vector<QorRenderLight>& GetLights() const { return lights_; }
+    int32_t GetLightCount() const { return static_cast<int32_t>(lights_.size()); }
+    const std::vector<QorVector>& GetLensTable() const { return lensTable_; }
+    QorShadingMachine* GetMachine(int index) const;
+    int32_t GetNextMachine() const { return nextMachine_; }
+    void SetNextMachine(int32_t index) { nextMachine_ = index; }
+
+private:
+    // Under the busy word: the world at the time, its transforms from the identity root.
+    void EvaluateWorld(double time);
+    void TakeBusyWord();
+    void ReleaseBusyWord();
+    void Log(const QorString& line) const;
+    void Fail(const QorString& text) const;
+    bool IsStopRequested() const;
+    bool IsMovingNode(const QorWorldNode& node) const;
+    QorMatrix RenderMatrix(const QorWorldNode& node) const;
+    // The log lines of a new render surface.
+    void LogRenderSurface(const QorWorldNode& node, const QorString& surfaceName, const QorSurface* copy) const;
+    // Builds the shutter surfaces of the moving nodes at the evaluated time (end: false for start).
+    void BuildShutterSurfaces(bool end);
+    void ReleaseNodeSurfaces();
+
+    QorRenderSink* sink_;
+    QorRenderHost* host_;
+    double halfWidth_ = 160.0;
+    double halfHeight_ = 120.0;
+    double pixelScaleX_ = 1.0;
+    double pixelScaleY_ = 1.0;
+    double imagePlaneDistance_ = 1.0;
+    double time_ = 0.0;
+    QorWorld* world_ = nullptr;
+    QorRenderSettings* settings_ = nullptr;
+    QorStructEnviorment* environment_ = nullptr;
+    QorMatrix cameraMatrix_ = MatrixIdentity();
+    QorMatrix cameraToWorld_ = MatrixIdentity();
+    QorVector cameraTarget_{0.0, 0.0, 0.0, 1.0};
+    int32_t rayId_ = 1;
+    bool secondPass_ = false;
+
+    double nearPlane_ = 0.1;
+    double farPlane_ = 100.0;
+    double focusDistance_ = 1.0;
+    double lensDistance_ = 1.0;
+    double aperture_ = 10.0;
+    double thickness_ = 10.0;
+    bool precomputeLensSamples_ = true;
+    int32_t lensRings_ = 8;
+    int32_t minLensSamples_ = 16;
+    int32_t maxLensSamples_ = 64;
+    double varianceThreshold_ = 0.001;
+    double exposition_ = 0.5;
+    bool jitterSamples_ = false;
+    bool jitterShadowSamples_ = false;
+    int32_t motionBlurSamples_ = 16;
+    int32_t motionBlurShadowSamples_ = 4;
+
+    std::vector<QorWorldNode*> nodes_;
+    std::vector<QorRenderLight> lights_;
+    std::vector<QorVector> lensTable_;
+    std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
+    int32_t nextMachine_ = 0;
+    QorRenderStatistics::Counters statistics_{};
+    QorRandom random_{QorRandom::kStartSeed};
+    QorRenderFrameLimits limits_;
+    QorRenderImages images_;
+};
