@@ -3,10 +3,13 @@
 #include "command/QorScriptProcessor.h"
 #include "engine/QorGlobal.h"
 
-QorCommandHandlers::QorCommandHandlers(QorGlobal& global) : global_(global), files_(global), create_(global) {
+QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
+    : global_(global), files_(global), create_(global), nodes_(global), stack_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
+        interpreter->SetCommandHandler(NodeCommands, &nodes_);
+        interpreter->SetCommandHandler(TransformCommands, &stack_);
     }
 }
 
@@ -14,10 +17,14 @@ QorCommandHandlers::~QorCommandHandlers() {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, nullptr);
         interpreter->SetCommandHandler(CreateCommand, nullptr);
+        interpreter->SetCommandHandler(NodeCommands, nullptr);
+        interpreter->SetCommandHandler(TransformCommands, nullptr);
     }
 }
 
 void QorCommandHandlers::SetWindow(QorCommandWindow* window) {
     files_.SetWindow(window);
     create_.SetWindow(window);
+    nodes_.SetWindow(window);
+    stack_.SetWindow(window);
 }

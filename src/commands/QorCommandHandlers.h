@@ -2,6 +2,8 @@
 
 #include "commands/QorCreateCommand.h"
 #include "commands/QorFileCommands.h"
+#include "commands/QorNodeCommands.h"
+#include "commands/QorStackCommands.h"
 
 class QorCommandWindow;
 class QorGlobal;
@@ -21,9 +23,13 @@ public:
 
     QorFileCommands& GetFileCommands() { return files_; }
     QorCreateCommand& GetCreateCommand() { return create_; }
+    QorNodeCommands& GetNodeCommands() { return nodes_; }
+    QorStackCommands& GetStackCommands() { return stack_; }
 
 private:
     QorGlobal& global_;
     QorFileCommands files_;
     QorCreateCommand create_;
+    QorNodeCommands nodes_;
+    QorStackCommands stack_;
 };

@@ -33,6 +33,15 @@ void Restore(QorModifierStack& stack, QorModifier* modifier, int index) {
     modifier->SetId(id);
 }
 
+// A move record may keep the index its modifier had (int 0): performing it puts the modifier back
+// there, so that a move that moved nothing is undone by none.
+void MoveToIndex(QorModifierStack& stack, QorModifier* modifier, int index) {
+    for (int steps = stack.GetCount(); steps > 0 && stack.IndexOf(modifier) > index; --steps)
+        stack.MoveUp(modifier);
+    for (int steps = stack.GetCount(); steps > 0 && stack.IndexOf(modifier) < index; --steps)
+        stack.MoveDown(modifier);
+}
+
 } // namespace
 
 bool QorModifierStackHistory::Handles(int32_t kind) {
@@ -111,7 +120,10 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
                                 m->GetName(),
                             node);
         opposite->SetId(0, m->GetId());
-        if (kind == kMoveUp)
+        opposite->SetInt(0, stack.IndexOf(m));
+        if (record.GetIntCount() > 0)
+            MoveToIndex(stack, m, record.GetInt(0));
+        else if (kind == kMoveUp)
             stack.MoveDown(m);
         else
             stack.MoveUp(m);

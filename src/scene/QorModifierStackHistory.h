@@ -6,7 +6,8 @@ class QorHistoryRecord;
 
 // Undo and redo of the transformation records (kinds 20 to 29) on the target node's stack: each
 // builds the opposite record from the present state, then restores and evaluates. The history
-// agent calls it for these kinds and pushes the opposite record onto the other list.
+// agent calls it for these kinds and pushes the opposite record onto the other list. A move
+// record may keep the index its transformation had (int 0); it is then put back there.
 namespace QorModifierStackHistory {
 
 constexpr int32_t kAdd = 20;

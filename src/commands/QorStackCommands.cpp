@@ -1,0 +1,366 @@
+#include "commands/QorStackCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "commands/QorDeformerWords.h"
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorMessageIds.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodeHierarchy.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorWorldNode.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t kParam = QorGlobal::kBroadcastParam;
+constexpr int32_t SIDE = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
+constexpr int32_t VIEW = QOR_MESSAGE_UI_VIEW_UPDATE;
+constexpr int32_t ANIM = QOR_MESSAGE_ANIMATION_UPDATE;
+constexpr int32_t MOD = QOR_MESSAGE_UI_MODIFIER_UPDATE;
+
+// What the switch options asked for; with neither the flag is inverted.
+struct SwitchRequest {
+    bool on = false;
+    bool off = false;
+    // Nothing happens when the flag already is what one of the options asks.
+    bool Keeps(bool flag) const { return (flag && on) || (!flag && off); }
+};
+
+bool ReadSwitch(QorScriptContext& context, SwitchRequest& request) {
+    while (!context.IsAtEnd()) {
+        if (context.MatchSymbol("-enable")) {
+            request.on = true;
+        } else if (context.MatchSymbol("-disable")) {
+            request.off = true;
+        } else if (!context.MatchSymbol("-toggle")) {
+            context.SetError(QorString(QorCommandHandler::kUnknownParameter));
+            return false;
+        }
+    }
+    return true;
+}
+
+QorHistoryRecord* StackRecord(int32_t kind, const QorString& description, QorWorldNode& node) {
+    auto* record = new QorHistoryRecord(kind, description);
+    record->SetTarget(&node);
+    return record;
+}
+
+} // namespace
+
+int QorStackCommands::ExecuteStackCommand(QorScriptContext& context, int32_t id) {
+    if (id < kSelectIndex || id > kUpdate)
+        return 0;
+    QorWorldNode* node = global_.GetWorld() != nullptr
+                             ? QorNodeHierarchy::GetSelectedNode(*global_.GetWorld(), global_.GetSelection())
+                             : nullptr;
+    if (node == nullptr)
+        return context.SetError(QorString(kNoNode));
+    QorModifierStack& stack = node->GetStack();
+    switch (id) {
+    case kSelectIndex:
+        return SelectIndex(context, stack);
+    case kSelectName:
+        return SelectName(context, stack);
+    case kSelectConstructor: {
+        QorModifierStackEntry* entry = stack.GetEntry(0);
+        if (entry == nullptr)
+            return context.SetError(QorString(kNoConstructor));
+        return Choose(context, stack, entry->modifier);
+    }
+    case kSelectNext:
+        return SelectStep(context, stack, 1);
+    case kSelectPrevious:
+        return SelectStep(context, stack, -1);
+    case kAdd:
+        return Add(context, *node);
+    case kRemove:
+        return Remove(context, *node);
+    case kEnable:
+        return Enable(context, *node);
+    case kCache:
+    case kEndResult:
+        return Switch(context, stack, id);
+    case kCollapse:
+        return Collapse(context, *node, false);
+    case kCollapseAll:
+        return Collapse(context, *node, true);
+    case kMoveDown:
+        return Move(context, *node, false);
+    case kMoveUp:
+        return Move(context, *node, true);
+    case kRename:
+        return Rename(context, *node);
+    case kKey:
+        return Key(context, stack);
+    case kSetValue: {
+        QorModifier* current = stack.GetCurrent();
+        if (current == nullptr)
+            return context.SetError(QorString(kNoCurrent));
+        // A class without keywords answers 0: the line counts as not processed.
+        return current->SetParameterFromScript(context);
+    }
+    case kUpdate:
+        if (!context.IsTestMode())
+            stack.Evaluate();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void QorStackCommands::SendAll(std::initializer_list<int32_t> ids) const {
+    for (const int32_t id : ids)
+        Send(id, kParam, 0);
+}
+
+int QorStackCommands::Choose(QorScriptContext& context, QorModifierStack& stack, QorModifier* modifier) {
+    if (context.IsTestMode())
+        return 1;
+    stack.SetCurrent(modifier);
+    stack.Evaluate();
+    if (QorStructGlobal* editing = global_.GetEditingState())
+        editing->SetEditingModifier(modifier);
+    SendAll({SIDE});
+    return 1;
+}
+
+int QorStackCommands::SelectIndex(QorScriptContext& context, QorModifierStack& stack) {
+    int32_t index = 0;
+    if (!context.GetInt(index, QorString("Transformation index expected.")))
+        return -1;
+    // GetEntry answers null for a negative index as for one past the end.
+    QorModifierStackEntry* entry = stack.GetEntry(index);
+    if (entry == nullptr)
+        return context.SetError(QorString("No transformation found for that index value."));
+    return Choose(context, stack, entry->modifier);
+}
+
+int QorStackCommands::SelectName(QorScriptContext& context, QorModifierStack& stack) {
+    QorString name;
+    if (!context.GetString(name, QorString("Transformation name expected.")))
+        return -1;
+    for (int i = 0; QorModifierStackEntry* entry = stack.GetEntry(i); ++i) {
+        if (entry->modifier->GetName() == name)
+            return Choose(context, stack, entry->modifier);
+    }
+    return context.SetError(QorString("No transformation found with that name value."));
+}
+
+int QorStackCommands::SelectStep(QorScriptContext& context, QorModifierStack& stack, int step) {
+    QorModifier* current = stack.GetCurrent();
+    if (current == nullptr)
+        return context.SetError(QorString("No transformation is currently selected."));
+    QorModifierStackEntry* entry = stack.GetEntry(stack.IndexOf(current) + step);
+    if (entry == nullptr)
+        return context.SetError(QorString(step > 0 ? "The current transformation is the last one."
+                                                   : "The current transformation is the first one."));
+    return Choose(context, stack, entry->modifier);
+}
+
+int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
+    QorString type;
+    if (!context.GetString(type, QorString("Transformation type expected.")))
+        return -1;
+    const QorDeformerWord* word = QorDeformerWords::Find(type);
+    const QorModifierDescriptor* descriptor =
+        word != nullptr ? QorDeformerWords::FindDescriptor(QorModifierStack::GetRegistry(), *word) : nullptr;
+    // Whether the class is part of the program is the registry's answer; a stack-less probe makes
+    // nothing else (no helper node, no resource).
+    const std::unique_ptr<QorModifier> probe(descriptor != nullptr ? descriptor->Create(nullptr, 1) : nullptr);
+    if (probe == nullptr)
+        return context.SetError(QorString(kUnknownType));
+    QorString name;
+    if (!context.IsAtEnd() && !context.GetString(name, QorString("New transformation name expected.")))
+        return -1;
+    QorModifierStack& stack = node.GetStack();
+    if (stack.GetCount() == 0)
+        return context.SetError(QorString(kNoConstructor));
+    if (context.IsTestMode())
+        return 1;
+
+    QorModifier* modifier = descriptor->Create(&stack, 0);
+    if (modifier == nullptr)
+        return context.SetError(QorString(kUnknownType));
+    stack.Append(modifier, descriptor, -1);
+    stack.Evaluate();
+    if (!name.IsEmpty())
+        modifier->SetName(name);
+    auto* record =
+        StackRecord(QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node);
+    record->SetId(0, modifier->GetId());
+    global_.GetHistory().PushUndo(record);
+    SendAll({SIDE, VIEW});
+    return 1;
+}
+
+int QorStackCommands::Remove(QorScriptContext& context, QorWorldNode& node) {
+    QorModifierStack& stack = node.GetStack();
+    QorModifier* current = stack.GetCurrent();
+    if (current == nullptr)
+        return context.SetError(QorString(kNoCurrent));
+    const int index = stack.IndexOf(current);
+    if (index == 0)
+        return context.SetError(QorString("Constructor can not be removed."));
+    if (context.IsTestMode())
+        return 1;
+
+    auto* record = StackRecord(QorHistoryKind::kTransformationRemove,
+                               QorString("Transformation Remove - ") + current->GetName(), node);
+    record->SetModifier(0, current);
+    record->SetId(0, index);
+    global_.GetHistory().PushUndo(record);
+    // The record keeps it, hidden, until an undo puts it back.
+    current->UnlinkSources();
+    current->SetHidden(true);
+    stack.Remove(current);
+    stack.Evaluate();
+    SendAll({SIDE, VIEW, ANIM});
+    return 1;
+}
+
+int QorStackCommands::Enable(QorScriptContext& context, QorWorldNode& node) {
+    QorModifierStack& stack = node.GetStack();
+    QorModifier* current = stack.GetCurrent();
+    if (current == nullptr)
+        return context.SetError(QorString(kNoCurrent));
+    if (stack.IndexOf(current) == 0)
+        return context.SetError(QorString("Constructor must remain enabled."));
+    SwitchRequest request;
+    if (!ReadSwitch(context, request))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    const bool enabled = current->IsEnabled();
+    if (request.Keeps(enabled))
+        return 1;
+
+    auto* record = enabled ? StackRecord(QorHistoryKind::kTransformationDisable,
+                                         QorString("Transformation Disable - ") + current->GetName(), node)
+                           : StackRecord(QorHistoryKind::kTransformationEnable,
+                                         QorString("Transformation Enable - ") + current->GetName(), node);
+    record->SetId(0, current->GetId());
+    global_.GetHistory().PushUndo(record);
+    current->SetEnabled(!enabled);
+    stack.Evaluate();
+    SendAll({SIDE, VIEW});
+    return 1;
+}
+
+int QorStackCommands::Switch(QorScriptContext& context, QorModifierStack& stack, int32_t id) {
+    SwitchRequest request;
+    if (!ReadSwitch(context, request))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    const bool cache = id == kCache;
+    const bool flag = cache ? stack.IsCachingResults() : stack.IsShowingEndResult();
+    if (request.Keeps(flag))
+        return 1;
+    // Both store the flag and evaluate.
+    if (cache)
+        stack.SetCacheResults(!flag);
+    else
+        stack.SetShowEndResult(!flag);
+    SendAll({SIDE, VIEW});
+    return 1;
+}
+
+int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bool all) {
+    QorModifierStack& stack = node.GetStack();
+    QorModifier* current = stack.GetCurrent();
+    if (!all && current == nullptr)
+        return context.SetError(QorString(kNoCurrent));
+    if (context.IsTestMode())
+        return 1;
+
+    const int last = all ? stack.GetCount() - 1 : stack.IndexOf(current);
+    auto* record = StackRecord(QorHistoryKind::kTransformationCollapse,
+                               all ? QorString("Transformation Collapse All")
+                                   : QorString("Transformation Collapse to ") + current->GetName(),
+                               node);
+    record->SetFlag(0, all ? 1 : 0);
+    // The record holds the folded transformations before the stack lets go of them.
+    for (int i = 0; i <= last; ++i)
+        record->SetModifier(i, stack.GetEntry(i)->modifier);
+    if (last < 0 || !stack.Collapse(all ? nullptr : current)) {
+        delete record;
+        return context.SetError(QorString(kCollapseFailed));
+    }
+    for (int i = 0; i <= last; ++i) {
+        QorModifier* folded = record->GetModifier(i);
+        folded->UnlinkSources();
+        folded->SetHidden(true);
+    }
+    if (all)
+        stack.SetCurrent(nullptr);
+    stack.Evaluate();
+    global_.GetHistory().PushUndo(record);
+    SendAll({SIDE, VIEW, ANIM});
+    return 1;
+}
+
+int QorStackCommands::Move(QorScriptContext& context, QorWorldNode& node, bool up) {
+    QorModifierStack& stack = node.GetStack();
+    QorModifier* current = stack.GetCurrent();
+    if (current == nullptr)
+        return context.SetError(QorString(kNoCurrent));
+    const int index = stack.IndexOf(current);
+    // Entry 0 stays the constructor's.
+    if ((up && index == 1) || (!up && index == 0))
+        return context.SetError(QorString(kConstructorFixed));
+    if (context.IsTestMode())
+        return 1;
+
+    auto* record = up ? StackRecord(QorHistoryKind::kTransformationMoveUp,
+                                    QorString("Transformation Move Up - ") + current->GetName(), node)
+                      : StackRecord(QorHistoryKind::kTransformationMoveDown,
+                                    QorString("Transformation Move Down - ") + current->GetName(), node);
+    record->SetId(0, current->GetId());
+    // Where it was, so that an undo of a move that moved nothing moves nothing either.
+    record->SetInt(0, index);
+    global_.GetHistory().PushUndo(record);
+    if (up)
+        stack.MoveUp(current);
+    else
+        stack.MoveDown(current);
+    stack.Evaluate();
+    SendAll({SIDE, VIEW});
+    return 1;
+}
+
+int QorStackCommands::Rename(QorScriptContext& context, QorWorldNode& node) {
+    QorModifier* current = node.GetStack().GetCurrent();
+    if (current == nullptr)
+        return context.SetError(QorString(kNoCurrent));
+    QorString name;
+    if (!context.GetString(name, QorString("Transformation new name expected.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    auto* record = StackRecord(QorHistoryKind::kTransformationChangeName,
+                               QorString("Transformation Change Name to ") + name, node);
+    record->SetId(0, current->GetId());
+    record->SetString(0, current->GetName());
+    global_.GetHistory().PushUndo(record);
+    current->SetName(name);
+    SendAll({SIDE});
+    return 1;
+}
+
+int QorStackCommands::Key(QorScriptContext& context, QorModifierStack& stack) {
+    QorModifier* current = stack.GetCurrent();
+    if (current == nullptr)
+        return context.SetError(QorString(kNoCurrent));
+    if (context.IsTestMode())
+        return 1;
+    current->RecordUndo();
+    current->SetKey();
+    stack.Evaluate();
+    SendAll({MOD});
+    return 1;
+}

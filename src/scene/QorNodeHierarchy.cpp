@@ -1,0 +1,110 @@
+#include "scene/QorNodeHierarchy.h"
+
+#include "scene/QorNodeProperties.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+namespace {
+
+// Keeps a node alive while it is between lists.
+class Hold {
+public:
+    explicit Hold(QorWorldNode& node) : node_(node) { node_.AddRef(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { node_.Release(); }
+
+private:
+    QorWorldNode& node_;
+};
+
+} // namespace
+
+QorWorldNode* QorNodeHierarchy::GetSelectedNode(const QorWorld& world, const QorSelectionManager& selection) {
+    return selection.GetCount() > 0 ? world.FindNode(selection.GetAt(0), false) : nullptr;
+}
+
+QorWorldNode* QorNodeHierarchy::FindChildByName(const QorWorldNode& parent, const QorString& name) {
+    for (int i = parent.GetChildCount() - 1; i >= 0; --i) {
+        QorWorldNode* child = parent.GetChild(i);
+        if (child->GetName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+int QorNodeHierarchy::IndexOfChild(const QorWorldNode& parent, const QorWorldNode& child) {
+    for (int i = 0; i < parent.GetChildCount(); ++i) {
+        if (parent.GetChild(i) == &child)
+            return i;
+    }
+    return -1;
+}
+
+bool QorNodeHierarchy::IsInSubtree(const QorWorldNode& candidate, const QorWorldNode& node) {
+    return &candidate == &node || candidate.IsDescendantOf(&node);
+}
+
+void QorNodeHierarchy::MoveTo(QorWorldNode& node, QorWorldNode& parent) {
+    QorWorldNode* old = node.GetParent();
+    if (old == &parent)
+        return;
+    Hold hold(node);
+    if (old != nullptr)
+        old->RemoveChildById(node.GetId(), true);
+    node.SetParent(&parent);
+    parent.AddChild(&node);
+}
+
+QorWorldNode* QorNodeHierarchy::AddGroup(QorWorld& world, QorWorldNode& parent, int32_t role, int32_t typeCode,
+                                         int32_t csgOperation, const QorString& name) {
+    auto* group = new QorWorldNode(&world, &parent, QorWorldNode::kKindGroup, role, typeCode, new QorNodeProperties());
+    group->SetName(name);
+    group->SetCSGOperation(csgOperation);
+    parent.AddChild(group);
+    return group;
+}
+
+QorWorldNode* QorNodeHierarchy::Copy(const QorWorldNode& node, const QorString& name) {
+    QorWorldNode* parent = node.GetParent();
+    QorWorldNode* copy = node.Clone();
+    copy->SetName(name);
+    copy->SetParent(parent);
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        QorWorldNode* child = node.GetChild(i)->Clone();
+        child->SetParent(copy);
+        copy->AddChild(child);
+    }
+    parent->AddChild(copy);
+    return copy;
+}
+
+void QorNodeHierarchy::Delete(QorWorldNode& node) {
+    QorWorldNode* parent = node.GetParent();
+    Hold hold(node);
+    parent->RemoveChildById(node.GetId(), false);
+    node.SetParent(parent);
+    node.SetHidden(true);
+    node.DeactivateLinks();
+}
+
+void QorNodeHierarchy::SwapSiblings(QorWorldNode& first, QorWorldNode& second) {
+    QorWorldNode* parent = first.GetParent();
+    const int a = IndexOfChild(*parent, first);
+    const int b = IndexOfChild(*parent, second);
+    if (a < 0 || b < 0 || a == b)
+        return;
+    Hold holdFirst(first);
+    Hold holdSecond(second);
+    parent->ReplaceChild(a, &second);
+    parent->ReplaceChild(b, &first);
+}
+
+void QorNodeHierarchy::Dissolve(QorWorldNode& group) {
+    QorWorldNode* child = group.GetChild(0);
+    QorWorldNode* parent = group.GetParent();
+    Hold hold(group);
+    MoveTo(*child, *parent);
+    Delete(group);
+}
