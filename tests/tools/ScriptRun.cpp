@@ -12,6 +12,7 @@
 
 #include "command/QorScript.h"
 #include "command/QorScriptManager.h"
+#include "commands/QorCommandHandlers.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "core/QorMessageClient.h"
@@ -45,12 +46,13 @@ private:
     std::string text_;
 };
 
-// The engine as the program starts it, with a status bar on its bus. The command handlers register
-// with the interpreter as their subsystems arrive; a word without a handler is not processed.
+// The engine as the program starts it, with its word handlers and a status bar on its bus; a word
+// without a handler is not processed.
 struct Engine {
     QorEngine engine;
     QorGlobal& global = engine.GetGlobal();
     QorScriptManager& manager = global.GetScriptManager();
+    QorCommandHandlers handlers{global};
     StatusPrinter status;
 
     Engine() { global.GetBus().AddClient(&status); }
