@@ -1,5 +1,6 @@
 #include "platform/QorCrashCapture.h"
 
+#include "platform/QorCrashThreadNames.h"
 #include "platform/QorPaths.h"
 
 #include <cerrno>
@@ -39,11 +40,6 @@ constexpr size_t kAltStackSize = 256 * 1024;
 constexpr uint64_t kStackDumpLimit = 0x28008;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-struct ThreadName {
-    std::atomic<pid_t> tid{0};
-    char name[kNameSize] = {};
-};
-
 struct ThreadTrace {
     std::atomic<pid_t> tid{0};
     std::atomic<int> state{0}; // 1 asked, 2 recorded
@@ -75,7 +71,6 @@ long gPageSize = 4096;
 std::vector<std::string> gCommand;
 std::vector<char*> gCommandArgv;
 
-ThreadName gNames[kMaxThreads];
 ThreadTrace gTraces[kMaxThreads];
 char gMaps[kMapsSize];
 size_t gMapsLength = 0;
@@ -650,13 +645,6 @@ bool WriteTextReport(const Crash& crash) {
 // ---------------------------------------------------------------------------------------------
 // The dump: every thread records its own trace when signalled.
 
-const char* NameOf(pid_t tid) {
-    for (auto& n : gNames)
-        if (n.tid.load() == tid)
-            return n.name;
-    return nullptr;
-}
-
 void OnDumpSignal(int, siginfo_t*, void*) {
     const int saved = errno;
     const pid_t self = CurrentTid();
@@ -763,8 +751,9 @@ void WriteDump(const Crash& crash) {
         size_t cl = ReadSmallFile(path, comm, sizeof(comm));
         while (cl > 0 && comm[cl - 1] == '\n')
             comm[--cl] = 0;
-        const char* name = NameOf(tid);
-        out.Text("Thread ").Dec(static_cast<uint64_t>(tid)).Text(" \"").Text(name != nullptr && name[0] ? name : comm);
+        char name[QorCrashThreadNames::kNameSize];
+        const bool named = QorCrashThreadNames::Read(tid, name, sizeof(name));
+        out.Text("Thread ").Dec(static_cast<uint64_t>(tid)).Text(" \"").Text(named ? name : comm);
         out.Text("\"").Text(&t == &gTraces[0] ? " (crashed)" : "").Text("\n");
         out.Flush();
         if (t.state.load() == 2 && t.count > 0)
@@ -1038,10 +1027,7 @@ bool PrepareCurrentThread() {
 }
 
 void ReleaseCurrentThread() {
-    const pid_t self = CurrentTid();
-    for (auto& n : gNames)
-        if (n.tid.load() == self)
-            n.tid.store(0);
+    QorCrashThreadNames::Forget(CurrentTid());
     tThreadName[0] = 0;
     if (tAltStack == nullptr)
         return;
@@ -1058,22 +1044,8 @@ void SetThreadName(const char* name) {
     char shortName[16];
     CopyText(shortName, sizeof(shortName), name);
     prctl(PR_SET_NAME, shortName, 0, 0, 0);
-    const pid_t self = CurrentTid();
-    ThreadName* slot = nullptr;
-    for (auto& n : gNames)
-        if (n.tid.load() == self) {
-            slot = &n;
-            break;
-        }
-    for (auto& n : gNames) {
-        if (slot != nullptr)
-            break;
-        pid_t expected = 0;
-        if (n.tid.compare_exchange_strong(expected, self))
-            slot = &n;
-    }
-    if (slot != nullptr)
-        CopyText(slot->name, sizeof(slot->name), name);
+    // Other threads' reports read the name while this thread may rename itself.
+    QorCrashThreadNames::Publish(CurrentTid(), name);
 }
 
 int RunGuarded(const char* threadName, const std::function<void()>& body) {

@@ -480,6 +480,15 @@ bool JpegDecodeInside(JpegDecoder& d, const uint8_t* data, size_t size, std::vec
         return false;
     if (!SizeAllowed(info.image_width, info.image_height, maxPixels))
         return false;
+    // Every block of the full-resolution component costs its scan at least one bit (a Huffman code
+    // has one; an arithmetic-coded picture is held to the same), so the bytes after the header
+    // bound the picture before its memory is taken.
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks = std::max<uint64_t>(blocks, uint64_t(info.comp_info[c].width_in_blocks) *
+                                                uint64_t(info.comp_info[c].height_in_blocks));
+    if (blocks > uint64_t(info.src->bytes_in_buffer) * 8)
+        return false;
     // Whole-image buffers of progressive files are refused rather than put in a backing store.
     info.mem->max_memory_to_use = static_cast<long>(std::min<int64_t>(maxPixels * 8, int64_t(1) << 34));
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -706,6 +715,46 @@ bool TiffReadRgbStrips(TIFF* tif, uint32_t width, uint32_t height, uint16_t samp
     return true;
 }
 
+// Compressed strips can state any picture in a few bytes, at ratios no table bounds; so a picture
+// above this many pixels is allocated only once every row of it has decoded.
+constexpr int64_t kTiffPixelsTakenOnTrust = int64_t(1) << 22;
+// A tile larger than this is refused rather than buffered.
+constexpr uint64_t kTiffMaxTileBytes = uint64_t(1) << 26;
+
+// Decodes every strip row or tile into one small buffer: true when the data is all there.
+bool TiffDataDecodes(TIFF* tif) {
+    std::vector<uint8_t> buffer;
+    try {
+        if (TIFFIsTiled(tif)) {
+            const uint64_t tileBytes = TIFFTileSize64(tif);
+            if (tileBytes == 0 || tileBytes > kTiffMaxTileBytes)
+                return false;
+            buffer.resize(static_cast<size_t>(tileBytes));
+            for (uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t)
+                if (TIFFReadEncodedTile(tif, t, buffer.data(), static_cast<tmsize_t>(tileBytes)) < 0)
+                    return false;
+            return true;
+        }
+        const tmsize_t lineBytes = TIFFScanlineSize(tif);
+        if (lineBytes <= 0)
+            return false;
+        buffer.resize(static_cast<size_t>(lineBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint32_t height = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    for (uint16_t plane = 0; plane < planes; ++plane)
+        for (uint32_t y = 0; y < height; ++y)
+            if (TIFFReadScanline(tif, buffer.data(), y, plane) < 0)
+                return false;
+    return true;
+}
+
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height,
                 int64_t maxPixels) {
     TiffMemory memory;
@@ -716,7 +765,8 @@ bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels,
         return false;
     uint32_t w = 0, h = 0;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1 &&
-              SizeAllowed(w, h, maxPixels) && AllocatePixels(pixels, w, h, 0);
+              SizeAllowed(w, h, maxPixels) && (int64_t(w) * h <= kTiffPixelsTakenOnTrust || TiffDataDecodes(tif)) &&
+              AllocatePixels(pixels, w, h, 0);
     if (ok) {
         uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG,
                  orientation = ORIENTATION_TOPLEFT;

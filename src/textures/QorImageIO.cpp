@@ -246,6 +246,24 @@ bool ParseResolution(const std::string& line, int64_t& width, int64_t& height) {
     return digits(line, start, end, width);
 }
 
+// The fewest bytes a scanline of width pixels can take in either form: the flat form's first pixel
+// and then repeats, each covering up to 255 << shift pixels, shift growing by 8 up to 24 (the
+// run-length form needs more).
+uint64_t RadianceLeastRowBytes(int64_t width) {
+    uint64_t bytes = 4;
+    int64_t covered = 1;
+    for (int shift = 0; covered < width; bytes += 4) {
+        if (shift > 24) {
+            covered += 1;
+            shift = 0;
+        } else {
+            covered += int64_t(255) << shift;
+            shift += 8;
+        }
+    }
+    return bytes;
+}
+
 // One scanline of RGBE bytes: the run-length form (2, 2, width) or the flat form, in which a pixel
 // 1, 1, 1, n repeats the previous one n << shift times. Nothing is written past the scanline.
 bool ReadRadianceScanline(const uint8_t* data, size_t size, size_t& pos, int64_t width, uint8_t* line) {
@@ -762,8 +780,7 @@ bool QorImageIO::DecodeRadiance(const uint8_t* data, size_t size, QorHdrPicture&
     int64_t height = 0;
     if (!ParseResolution(line, width, height) || !QorPictureSizeAllowed(width, height, maxPixels))
         return false;
-    // Every scanline takes at least four bytes, whatever its form.
-    if (static_cast<uint64_t>(height) > (size - pos) / 4)
+    if (static_cast<uint64_t>(height) > (size - pos) / RadianceLeastRowBytes(width))
         return false;
     std::vector<uint8_t> scanline;
     try {
