@@ -27,7 +27,12 @@ void Gave(size_t bytes) {
 
 #if defined(__SANITIZE_ADDRESS__)
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own interface (its header is not installed with every compiler).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 
 namespace {
 
@@ -35,7 +40,7 @@ void OnMalloc(const volatile void*, size_t size) {
     Took(size);
 }
 void OnFree(const volatile void* p) {
-    Gave(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+    Gave(__sanitizer_get_allocated_size(p));
 }
 
 void Hook() {
