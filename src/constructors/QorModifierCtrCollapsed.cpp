@@ -237,12 +237,10 @@ int QorModifierCtrCollapsed::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierCtrCollapsed::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId), header, chunk, next))
+        return next;
     int32_t resourceId = -1;
     int32_t count = 0;
     if ((next = QorModifier::Load(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, resourceId)) < 0 ||

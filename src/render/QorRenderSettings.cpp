@@ -13,12 +13,12 @@ int QorRenderSettings::Save(uint8_t* buffer, int offset) const {
 
 int QorRenderSettings::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    if (QorChunk::ReadHeader(buffer, offset, header) == QOR_LOAD_FAILED)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_RENDER_SETTINGS))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_RENDER_SETTINGS, header, chunk, next))
+        return next;
     int32_t camera = -1;
-    if (QorChunk::ReadInt32(buffer.Limit(header.end), header.start + QorChunk::kHeaderSize, camera) == QOR_LOAD_FAILED)
+    if (QorChunk::ReadInt32(chunk, next, camera) == QOR_LOAD_FAILED)
         return QOR_LOAD_FAILED;
     renderCamera = camera;
     return header.end;

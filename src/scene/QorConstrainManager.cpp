@@ -38,13 +38,10 @@ int QorConstrainManager::Save(uint8_t* buffer, int offset) const {
 
 int QorConstrainManager::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kManagerTag))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kManagerTag, header, chunk, next))
+        return next;
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, kMinEntrySize);
     for (int32_t i = 0; i < count && next >= 0; ++i) {
