@@ -92,21 +92,38 @@ TIFF* TiffOpen(TiffMemory& memory, const char* mode, int64_t maxPixels) {
     return tif;
 }
 
+// Compressed strips can state any picture in a few bytes, at ratios no table bounds; so no more than
+// this many pixels are allocated before the rows that fill them have decoded.
+constexpr int64_t kTiffPixelsTakenOnTrust = int64_t(1) << 22;
+
 // 8-bit RGB or RGBA in strips, the form we write: read row by row so that alpha stays straight.
+// The picture grows as its rows decode (past the first part taken on trust), so a few bytes that
+// state a large picture never make us take its memory.
 bool TiffReadRgbStrips(TIFF* tif, uint32_t width, uint32_t height, uint16_t samples, bool associated,
                        std::vector<uint32_t>& pixels) {
     const tmsize_t lineBytes = TIFFScanlineSize(tif);
     if (lineBytes < static_cast<tmsize_t>(width) * samples)
         return false;
+    const size_t total = static_cast<size_t>(width) * height;
     std::vector<uint8_t> line;
     try {
         line.resize(static_cast<size_t>(lineBytes));
+        pixels.clear();
+        pixels.reserve(std::min<size_t>(total, kTiffPixelsTakenOnTrust));
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (uint32_t y = 0; y < height; ++y) {
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
             return false;
+        const size_t end = static_cast<size_t>(y + 1) * width;
+        try {
+            if (end > pixels.capacity())
+                pixels.reserve(std::min(total, std::max(end, pixels.capacity() * 4)));
+            pixels.resize(end);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         uint32_t* row = &pixels[static_cast<size_t>(y) * width];
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t* p = &line[static_cast<size_t>(x) * samples];
@@ -123,9 +140,6 @@ bool TiffReadRgbStrips(TIFF* tif, uint32_t width, uint32_t height, uint16_t samp
     return true;
 }
 
-// Compressed strips can state any picture in a few bytes, at ratios no table bounds; so a picture
-// above this many pixels is allocated only once every row of it has decoded.
-constexpr int64_t kTiffPixelsTakenOnTrust = int64_t(1) << 22;
 // A tile larger than this is refused rather than buffered.
 constexpr uint64_t kTiffMaxTileBytes = uint64_t(1) << 26;
 
@@ -173,8 +187,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels,
         return false;
     uint32_t w = 0, h = 0;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1 &&
-              SizeAllowed(w, h, maxPixels) && (int64_t(w) * h <= kTiffPixelsTakenOnTrust || TiffDataDecodes(tif)) &&
-              AllocatePixels(pixels, w, h, 0);
+              SizeAllowed(w, h, maxPixels);
     if (ok) {
         uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG,
                  orientation = ORIENTATION_TOPLEFT;
@@ -191,9 +204,13 @@ bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels,
             planar == PLANARCONFIG_CONTIG && orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tif)) {
             ok = TiffReadRgbStrips(tif, w, h, samples, alphaKind == EXTRASAMPLE_ASSOCALPHA, pixels);
         } else {
-            // Every other variant through libtiff's RGBA reading, which hands alpha back premultiplied.
+            // Every other variant through libtiff's RGBA reading, which hands alpha back premultiplied;
+            // it needs the whole picture at once, so a large one is decoded once first to show that
+            // its data is there.
             char message[1024];
             ok = TIFFRGBAImageOK(tif, message) == 1 &&
+                 (int64_t(w) * h <= kTiffPixelsTakenOnTrust || TiffDataDecodes(tif)) &&
+                 AllocatePixels(pixels, w, h, 0) &&
                  TIFFReadRGBAImageOriented(tif, w, h, pixels.data(), ORIENTATION_TOPLEFT, 1) == 1;
             const bool unpremultiply = alphaKind == EXTRASAMPLE_UNASSALPHA;
             for (uint32_t& p : pixels) {
