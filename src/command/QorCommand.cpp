@@ -69,15 +69,12 @@ int QorCommand::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorCommand::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_COMMAND))
-        return header.end;
-
     // Into a copy first: a damaged chunk must not leave a half-read entry behind.
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_COMMAND, header, chunk, next))
+        return next;
     QorCommand read;
     next = QorChunk::ReadInt32(chunk, next, read.keyIndex_);
     next = QorChunk::ReadUInt8(chunk, next, read.ctrl_);

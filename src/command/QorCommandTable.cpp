@@ -107,16 +107,13 @@ int QorCommandTable::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorCommandTable::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_COMMAND_TABLE))
-        return header.end;
-
     // The whole chunk is read before the table changes. Every entry chunk has at least its 8-byte
     // header, which bounds the count by the chunk.
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_COMMAND_TABLE, header, chunk, next))
+        return next;
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, QorChunk::kHeaderSize);
     if (next < 0)

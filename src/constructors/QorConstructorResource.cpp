@@ -13,7 +13,7 @@ namespace {
 // Every resource a constructor holds, so that two chunks naming one id (a damaged or hand-edited
 // file) cannot both adopt it and both take it out.
 std::mutex heldLock;
-std::set<const QorResource*> held;
+std::multiset<const QorResource*> held;
 
 void MarkHeld(const QorResource* resource, bool isHeld) {
     if (resource == nullptr)
@@ -21,8 +21,8 @@ void MarkHeld(const QorResource* resource, bool isHeld) {
     std::lock_guard<std::mutex> guard(heldLock);
     if (isHeld)
         held.insert(resource);
-    else
-        held.erase(resource);
+    else if (const auto at = held.find(resource); at != held.end())
+        held.erase(at);
 }
 
 bool IsHeld(const QorResource* resource) {
@@ -43,13 +43,38 @@ QorConstructorResource::~QorConstructorResource() {
 void QorConstructorResource::Drop() {
     if (resource_ == nullptr)
         return;
-    MarkHeld(resource_, false);
-    if (filed_ && manager_ != nullptr)
-        manager_->Remove(resource_->GetId());
-    else
+    if (filed_) {
+        if (manager_ != nullptr)
+            manager_->Remove(id_);
+    } else {
         QorResourceManager::DestroyResource(resource_);
+    }
+    Forget();
+}
+
+void QorConstructorResource::Forget() {
+    MarkHeld(resource_, false);
     resource_ = nullptr;
+    id_ = -1;
     filed_ = false;
+}
+
+void QorConstructorResource::Take(const QorModifier& owner, QorResource* resource) {
+    Forget();
+    manager_ = ManagerOf(owner);
+    if (resource == nullptr)
+        return;
+    resource_ = resource;
+    MarkHeld(resource_, true);
+    resource_->SetPersistent(true);
+    filed_ = manager_ != nullptr && manager_->Find(resource->GetId(), false) == resource;
+    id_ = filed_ ? resource->GetId() : -1;
+}
+
+QorResource* QorConstructorResource::Get() const {
+    if (!filed_)
+        return resource_;
+    return manager_ != nullptr ? manager_->Find(id_, false) : nullptr;
 }
 
 void QorConstructorResource::Hold(const QorModifier& owner, QorResource* resource, bool file) {
@@ -63,11 +88,12 @@ void QorConstructorResource::Hold(const QorModifier& owner, QorResource* resourc
     if (file && manager_ != nullptr) {
         manager_->Add(resource_);
         filed_ = true;
+        id_ = resource_->GetId();
     }
 }
 
 int32_t QorConstructorResource::GetId() const {
-    return resource_ != nullptr && filed_ ? resource_->GetId() : -1;
+    return resource_ != nullptr && filed_ ? id_ : -1;
 }
 
 bool QorConstructorResource::Adopt(const QorModifier& owner, int32_t id, int32_t kind) {
@@ -81,16 +107,18 @@ bool QorConstructorResource::Adopt(const QorModifier& owner, int32_t id, int32_t
         MarkHeld(resource_, true);
         resource_->SetPersistent(true);
         filed_ = true;
+        id_ = id;
         return true;
     }
     if (resource_ != nullptr && !filed_) {
         manager_->Add(resource_);
         filed_ = true;
+        id_ = resource_->GetId();
     }
     return stored != nullptr && stored == resource_;
 }
 
 void QorConstructorResource::SetHidden(bool hidden) {
-    if (resource_ != nullptr)
-        resource_->SetHidden(hidden);
+    if (QorResource* resource = Get())
+        resource->SetHidden(hidden);
 }

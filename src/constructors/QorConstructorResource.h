@@ -6,9 +6,11 @@ class QorModifier;
 class QorResource;
 class QorResourceManager;
 
-// The one resource a camera or light constructor keeps and hands out copies of. A constructor made
-// for a stack in use files it with the resource manager; an undo copy keeps it to itself, so that
-// the copies held by undo records never show among the scene's resources.
+// The one resource a constructor keeps and hands out copies of (a camera, a light, an editable
+// Object or a Curves resource). A constructor made for a stack in use files it with the resource
+// manager; an undo copy keeps it to itself, so that the copies held by undo records never show
+// among the scene's resources. A filed resource is reached through the manager by its id, so one
+// the manager has let go of is never reached; the constructor takes it out when it goes.
 class QorConstructorResource {
 public:
     QorConstructorResource() = default;
@@ -19,7 +21,14 @@ public:
 
     // Takes over the new resource; filed when asked and the modifier's stack has a manager.
     void Hold(const QorModifier& owner, QorResource* resource, bool file);
-    QorResource* Get() const { return resource_; }
+    // Holds a resource the caller made or found: as filed when the manager has it, else owned. What
+    // was held before is let go as it is (see Forget); a filed resource may be held by several
+    // constructors this way (a chunk read again while its constructor lives).
+    void Take(const QorModifier& owner, QorResource* resource);
+    // Lets go of the held resource without taking it out or destroying it (a copy read from damaged
+    // data names what belongs to others).
+    void Forget();
+    QorResource* Get() const;
     bool IsFiled() const { return filed_; }
     int32_t GetId() const;
     // Exchanges the held resource for the filed one with the id, when it is of the kind and no
@@ -33,6 +42,7 @@ private:
     void Drop();
 
     QorResource* resource_ = nullptr;
+    int32_t id_ = -1; // the filed id, kept so that letting go never reads a resource already freed
     QorResourceManager* manager_ = nullptr;
     bool filed_ = false;
 };

@@ -70,11 +70,6 @@ QorModifierCtrCollapsed::QorModifierCtrCollapsed(QorModifierStack* owner, const 
     SetName(kDisplayName);
 }
 
-QorModifierCtrCollapsed::~QorModifierCtrCollapsed() {
-    if (QorResourceManager* manager = GetManager(); manager != nullptr && resourceId_ >= 0)
-        manager->Remove(resourceId_);
-}
-
 QorModifier* QorModifierCtrCollapsed::Create(QorModifierStack* owner, int32_t creationFlag) {
     return new QorModifierCtrCollapsed(owner, QorModifierStack::GetRegistry().FindByClassId(kClassId), creationFlag);
 }
@@ -84,15 +79,8 @@ QorResourceManager* QorModifierCtrCollapsed::GetManager() const {
 }
 
 QorResource* QorModifierCtrCollapsed::SetResource(QorResource* resource) {
-    resourceId_ = resource != nullptr ? resource->GetId() : -1;
-    if (resource != nullptr)
-        resource->SetPersistent(true);
+    resource_.Take(*this, resource);
     return resource;
-}
-
-QorResource* QorModifierCtrCollapsed::GetResource() const {
-    QorResourceManager* manager = GetManager();
-    return manager != nullptr ? manager->Find(resourceId_, false) : nullptr;
 }
 
 QorString QorModifierCtrCollapsed::GetCollapsedName(int index) const {
@@ -208,13 +196,11 @@ QorObject* QorModifierCtrCollapsed::BuildQuickEditCube() {
 }
 
 void QorModifierCtrCollapsed::MarkDeleted() {
-    if (QorResource* held = GetResource())
-        held->SetHidden(true);
+    resource_.SetHidden(true);
 }
 
 void QorModifierCtrCollapsed::MarkRestored() {
-    if (QorResource* held = GetResource())
-        held->SetHidden(false);
+    resource_.SetHidden(false);
 }
 
 int32_t QorModifierCtrCollapsed::GetSaveSize(int flags) const {
@@ -228,7 +214,7 @@ int QorModifierCtrCollapsed::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrCollapsed::GetSaveSize(0));
     offset = QorModifier::Save(buffer, offset);
-    offset = QorChunk::WriteInt32(buffer, offset, resourceId_);
+    offset = QorChunk::WriteInt32(buffer, offset, GetResourceId());
     offset = QorChunk::WriteInt32(buffer, offset, GetCollapsedCount());
     for (const QorString& name : names_) {
         const auto length = static_cast<int32_t>(name.GetLength());
@@ -240,12 +226,10 @@ int QorModifierCtrCollapsed::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierCtrCollapsed::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId), header, chunk, next))
+        return next;
     int32_t resourceId = -1;
     int32_t count = 0;
     if ((next = QorModifier::Load(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, resourceId)) < 0 ||
@@ -265,7 +249,10 @@ int QorModifierCtrCollapsed::Load(const QorLoadBuffer& buffer, int offset) {
     const QorResource* stored = GetManager() != nullptr ? GetManager()->Find(resourceId, false) : nullptr;
     const bool holdable =
         stored != nullptr && (stored->GetKind() == QorResource::kObject || stored->GetKind() == QorResource::kCurves);
-    resourceId_ = holdable ? resourceId : -1;
+    if (holdable)
+        resource_.Take(*this, GetManager()->Find(resourceId, false));
+    else
+        resource_.Forget();
     names_ = std::move(names);
     return header.end;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constructors/QorConstructorResource.h"
 #include "scene/QorCollapsedConstructor.h"
 #include "scene/QorModifier.h"
 
@@ -21,22 +22,20 @@ public:
     static constexpr const char* kClassName = "QorModifierCtrCollapsed";
 
     QorModifierCtrCollapsed(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
-    // Takes the held resource out of the resource manager.
-    ~QorModifierCtrCollapsed() override;
 
     // The registry's factory: the descriptor is the registered one of the class id.
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
 
     // Holds the resource (filed in the resource manager) and makes it persistent; returns it.
     QorResource* SetResource(QorResource* resource) override;
-    QorResource* GetResource() const;
-    int32_t GetResourceId() const { return resourceId_; }
+    QorResource* GetResource() const { return resource_.Get(); }
+    int32_t GetResourceId() const { return resource_.GetId(); }
     void AddCollapsedName(const QorString& name) override { names_.push_back(name); }
     int32_t GetCollapsedCount() const override { return static_cast<int32_t>(names_.size()); }
     QorString GetCollapsedName(int index) const;
     void ClearCollapsedNames() { names_.clear(); }
     // Lets go of the held resource without removing it (a copy read from damaged data).
-    void ForgetResource() override { resourceId_ = -1; }
+    void ForgetResource() override { resource_.Forget(); }
 
     // Small Objects for the node, each with a surface record of its own ("Quick Edit Plane",
     // "Quick Edit Tetrahedron", "Quick Edit Cube"), filed and made the held resource; no
@@ -64,6 +63,6 @@ private:
     QorResourceManager* GetManager() const;
     QorObject* BuildQuickEdit(const void* table);
 
-    int32_t resourceId_ = -1;
+    QorConstructorResource resource_;
     std::vector<QorString> names_;
 };

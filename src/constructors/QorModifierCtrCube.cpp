@@ -141,12 +141,10 @@ int QorModifierCtrCube::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierCtrCube::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId), header, chunk, next))
+        return next;
     double sizes[3] = {};
     int32_t counts[3] = {};
     uint8_t on[kFaceCount] = {};

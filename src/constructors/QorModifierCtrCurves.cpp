@@ -19,11 +19,6 @@ QorModifierCtrCurves::QorModifierCtrCurves(QorModifierStack* owner, const QorMod
     SetName(kDisplayName);
 }
 
-QorModifierCtrCurves::~QorModifierCtrCurves() {
-    if (QorResourceManager* manager = GetManager(); manager != nullptr && resourceId_ >= 0)
-        manager->Remove(resourceId_);
-}
-
 QorModifier* QorModifierCtrCurves::Create(QorModifierStack* owner, int32_t creationFlag) {
     return new QorModifierCtrCurves(owner, QorModifierStack::GetRegistry().FindByClassId(kClassId), creationFlag);
 }
@@ -37,13 +32,12 @@ QorCurves* QorModifierCtrCurves::CreateCurves(QorWorldNode* node) {
 }
 
 QorCurves* QorModifierCtrCurves::SetResource(QorCurves* curves) {
-    resourceId_ = curves != nullptr ? curves->GetId() : -1;
+    resource_.Take(*this, curves);
     return curves;
 }
 
 QorCurves* QorModifierCtrCurves::GetResource() const {
-    QorResourceManager* manager = GetManager();
-    return manager != nullptr ? dynamic_cast<QorCurves*>(manager->Find(resourceId_, false)) : nullptr;
+    return dynamic_cast<QorCurves*>(resource_.Get());
 }
 
 void QorModifierCtrCurves::CopyFrom(const QorModifier& other) {
@@ -70,13 +64,11 @@ QorModifier* QorModifierCtrCurves::Clone(QorModifierStack* owner, int32_t creati
 }
 
 void QorModifierCtrCurves::MarkDeleted() {
-    if (QorCurves* held = GetResource())
-        held->SetHidden(true);
+    resource_.SetHidden(true);
 }
 
 void QorModifierCtrCurves::MarkRestored() {
-    if (QorCurves* held = GetResource())
-        held->SetHidden(false);
+    resource_.SetHidden(false);
 }
 
 void QorModifierCtrCurves::Modify(QorModifierContext& context) {
@@ -109,22 +101,23 @@ int QorModifierCtrCurves::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrCurves::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorChunk::WriteInt32(buffer, offset, resourceId_);
+    return QorChunk::WriteInt32(buffer, offset, GetResourceId());
 }
 
 int QorModifierCtrCurves::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId), header, chunk, next))
+        return next;
     int32_t id = -1;
     if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
         return QOR_LOAD_FAILED;
     QorResourceManager* manager = GetManager();
-    const bool isCurves = manager != nullptr && dynamic_cast<QorCurves*>(manager->Find(id, false)) != nullptr;
-    resourceId_ = isCurves ? id : -1;
+    QorCurves* stored = manager != nullptr ? dynamic_cast<QorCurves*>(manager->Find(id, false)) : nullptr;
+    if (stored != nullptr)
+        resource_.Take(*this, stored);
+    else
+        resource_.Forget();
     return header.end;
 }

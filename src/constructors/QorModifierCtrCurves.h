@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constructors/QorConstructorResource.h"
 #include "scene/QorModifier.h"
 
 #include <cstdint>
@@ -19,8 +20,6 @@ public:
     static constexpr int32_t kVolumeType = 0;
 
     QorModifierCtrCurves(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
-    // Takes the held resource out of the resource manager.
-    ~QorModifierCtrCurves() override;
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
 
     // A new empty Curves resource for the node; the caller files it.
@@ -28,7 +27,7 @@ public:
     // Holds the (filed) Curves resource; returns it.
     QorCurves* SetResource(QorCurves* curves);
     QorCurves* GetResource() const;
-    int32_t GetResourceId() const { return resourceId_; }
+    int32_t GetResourceId() const { return resource_.GetId(); }
 
     using QorModifier::CopyFrom;
     // The base, then a clone of the other's Curves for this node, filed.
@@ -47,5 +46,5 @@ public:
 private:
     QorResourceManager* GetManager() const;
 
-    int32_t resourceId_ = -1;
+    QorConstructorResource resource_;
 };

@@ -105,12 +105,10 @@ int QorModifierCtrPlane::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierCtrPlane::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId), header, chunk, next))
+        return next;
     double w = 0.0, d = 0.0;
     int32_t ws = 0, ds = 0, record = -1;
     if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadDouble(chunk, next, w)) < 0 ||

@@ -63,14 +63,13 @@ int QorModifierCtrResource::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierCtrResource::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(ChunkTag())) {
-        resource_.Adopt(*this, -1, resourceKind_);
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, ChunkTag(), header, chunk, next)) {
+        if (next >= 0)
+            resource_.Adopt(*this, -1, resourceKind_);
+        return next;
     }
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
     int32_t id = -1;
     if ((next = LoadModifierChunk(chunk, next)) < 0 || (next = QorChunk::ReadInt32(chunk, next, id)) < 0)
         return QOR_LOAD_FAILED;

@@ -315,13 +315,10 @@ int QorAnimatable::Save(uint8_t* buffer, int offset) const {
 
 int QorAnimatable::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_PARAMETER_TABLE))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_PARAMETER_TABLE, header, chunk, next))
+        return next;
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, kMinControllerChunk);
     if (next < 0)

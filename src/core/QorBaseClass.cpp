@@ -41,15 +41,12 @@ int QorBaseClass::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorBaseClass::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_BASE_CLASS))
-        return header.end;
-
     // Read into locals so that a damaged chunk leaves the object untouched.
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_BASE_CLASS, header, chunk, next))
+        return next;
     QorString name;
     int32_t id = -1;
     uint8_t hidden = 0;

@@ -1,22 +1,21 @@
 #include "core/QorChunk.h"
 
+#include "platform/QorByteOrder.h"
+
 #include <cstring>
 
 namespace {
 
-// The files are little-endian; so is every machine the program runs on, which the
-// static_assert below keeps honest.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "chunk files are little-endian");
-
+// The fields are read and written as the image formats' are: one owner of the byte order.
 template <typename T> int WriteRaw(uint8_t* buffer, int offset, T value) {
-    std::memcpy(buffer + offset, &value, sizeof(T));
+    QorByteOrder::Store(buffer + offset, value);
     return offset + static_cast<int>(sizeof(T));
 }
 
 template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& value) {
     if (!buffer.Has(offset, sizeof(T)))
         return QOR_LOAD_FAILED;
-    std::memcpy(&value, buffer.Data() + offset, sizeof(T));
+    value = QorByteOrder::Load<T>(buffer.Data() + offset);
     return offset + static_cast<int>(sizeof(T));
 }
 
@@ -126,6 +125,19 @@ int ReadHeader(const QorLoadBuffer& buffer, int offset, QorChunkHeader& header) 
     header.start = offset;
     header.end = offset + length;
     return next;
+}
+
+bool Open(const QorLoadBuffer& buffer, int offset, uint16_t tag, QorChunkHeader& header, QorLoadBuffer& chunk,
+          int& next) {
+    next = ReadHeader(buffer, offset, header);
+    if (next < 0)
+        return false;
+    if (!header.Is(tag)) {
+        next = header.end;
+        return false;
+    }
+    chunk = buffer.Limit(header.end);
+    return true;
 }
 
 } // namespace QorChunk

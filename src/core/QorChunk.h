@@ -21,9 +21,7 @@ public:
     int32_t Size() const { return size_; }
 
     // True when n bytes can be read at offset.
-    bool Has(int offset, int64_t n) const {
-        return offset >= 0 && n >= 0 && static_cast<int64_t>(offset) + n <= size_;
-    }
+    bool Has(int offset, int64_t n) const { return offset >= 0 && n >= 0 && static_cast<int64_t>(offset) + n <= size_; }
     int64_t Remaining(int offset) const { return (offset >= 0 && offset <= size_) ? size_ - offset : 0; }
 
     // The same bytes, ending at end (never beyond this buffer's own end): the view a chunk's
@@ -81,5 +79,12 @@ int ReadCount(const QorLoadBuffer& buffer, int offset, int32_t& count, int minEl
 // Fails when fewer than 8 bytes remain, when the length is below 8, or when the chunk would end
 // past the buffer: a damaged length can neither stall a reader nor send it outside the buffer.
 int ReadHeader(const QorLoadBuffer& buffer, int offset, QorChunkHeader& header);
+
+// The start of every chunk reader: reads the header at offset and, when the chunk is tag's (version
+// 0), answers true with chunk limited to the chunk's end and next after its header. Otherwise
+// false, with next set to what the reader answers: QOR_LOAD_FAILED for a damaged header, or the
+// end of another's chunk, which is skipped.
+bool Open(const QorLoadBuffer& buffer, int offset, uint16_t tag, QorChunkHeader& header, QorLoadBuffer& chunk,
+          int& next);
 
 } // namespace QorChunk

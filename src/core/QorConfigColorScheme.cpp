@@ -139,13 +139,10 @@ int QorColorScheme::Element::Save(uint8_t* buffer, int offset) const {
 
 int QorColorScheme::Element::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_COLOR_SCHEME_ELEMENT))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_COLOR_SCHEME_ELEMENT, header, chunk, next))
+        return next;
     Element read;
     next = QorChunk::ReadColor(chunk, next, read.current);
     next = QorChunk::ReadColor(chunk, next, read.defaults[0]);
@@ -239,16 +236,13 @@ int QorColorScheme::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorColorScheme::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_COLOR_SCHEME))
-        return header.end;
-
     // Elements the chunk does not hold keep their values; the whole scheme changes only when the
     // chunk reads completely.
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_COLOR_SCHEME, header, chunk, next))
+        return next;
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, QorChunk::kHeaderSize);
     if (next < 0 || count > kElementCount)

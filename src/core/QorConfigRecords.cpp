@@ -24,13 +24,10 @@ int QorStructPreferences::Save(uint8_t* buffer, int offset) const {
 
 int QorStructPreferences::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_PREFERENCES))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_PREFERENCES, header, chunk, next))
+        return next;
     QorStructPreferences read;
     next = QorChunk::ReadInt32(chunk, next, read.undoDepth);
     next = QorChunk::ReadInt32(chunk, next, read.gliderAcceleration);
@@ -68,13 +65,10 @@ int QorStructGrid::Save(uint8_t* buffer, int offset) const {
 
 int QorStructGrid::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_GRID))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_GRID, header, chunk, next))
+        return next;
     QorStructGrid read;
     next = QorChunk::ReadDouble(chunk, next, read.primaryDensity);
     next = QorChunk::ReadDouble(chunk, next, read.secondaryDensity);
@@ -136,13 +130,10 @@ int QorImagePathList::Save(uint8_t* buffer, int offset) const {
 
 int QorImagePathList::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_IMAGE_PATHS))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_IMAGE_PATHS, header, chunk, next))
+        return next;
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, 4);
     if (next < 0)

@@ -377,15 +377,12 @@ int QorController::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorController::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_CONTROLLER))
-        return header.end;
-
     // Everything is read into locals first: a damaged chunk leaves the controller as it was.
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_CONTROLLER, header, chunk, next))
+        return next;
     QorString name;
     int32_t valueType = 0;
     QorColor color;

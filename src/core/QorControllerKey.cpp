@@ -38,13 +38,10 @@ int QorControllerKey::Save(uint8_t* buffer, int offset) const {
 
 int QorControllerKey::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_CONTROLLER_KEY))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_CONTROLLER_KEY, header, chunk, next))
+        return next;
     double value = 0.0;
     float inSlope = 0.0f;
     float outSlope = 0.0f;

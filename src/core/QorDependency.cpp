@@ -27,13 +27,10 @@ int QorDependency::Save(uint8_t* buffer, int offset) const {
 
 int QorDependency::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_DEPENDENCIES_FIRST))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_DEPENDENCIES_FIRST, header, chunk, next))
+        return next;
     int32_t linkId = -1;
     int32_t otherNodeId = -1;
     QorString name;

@@ -34,13 +34,10 @@ int QorResource::Save(uint8_t* buffer, int offset) const {
 
 int QorResource::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_RESOURCE))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_RESOURCE, header, chunk, next))
+        return next;
     next = QorBaseClass::Load(chunk, next);
     int32_t ownerNodeId = -1;
     next = QorChunk::ReadInt32(chunk, next, ownerNodeId);

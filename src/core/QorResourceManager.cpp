@@ -273,13 +273,10 @@ int QorResourceManager::ReadGroup(const QorLoadBuffer& chunk, int offset, std::v
 
 int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_RESOURCE_MANAGER))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_RESOURCE_MANAGER, header, chunk, next))
+        return next;
     std::vector<LoadedRecord> records;
     std::unordered_set<int32_t> ids;
     loading_ = true;

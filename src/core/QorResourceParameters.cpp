@@ -27,12 +27,11 @@ int QorResourceParameters::Save(uint8_t* buffer, int offset) const {
 
 int QorResourceParameters::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_RESOURCE_PARAMETERS))
-        return header.end;
-    if (parameters_.Load(buffer.Limit(header.end), next) < 0)
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_RESOURCE_PARAMETERS, header, chunk, next))
+        return next;
+    if (parameters_.Load(chunk, next) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

@@ -48,12 +48,10 @@ int QorStructAnimation::Save(uint8_t* buffer, int offset) const {
 
 int QorStructAnimation::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_ANIMATION_TIME))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_ANIMATION_TIME, header, chunk, next))
+        return next;
     double start = 0, end = 0, playbackStart = 0, playbackEnd = 0, current = 0;
     uint8_t playing = 0, autoKey = 0;
     next = ReadTime(chunk, next, start);

@@ -395,12 +395,10 @@ int QorGlobal::LoadRecords(const QorLoadBuffer& root, int offset) {
 
 int QorGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    if (QorChunk::ReadHeader(buffer, offset, header) == QOR_LOAD_FAILED)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_SCENE_ROOT))
-        return header.end;
-    const QorLoadBuffer root = buffer.Limit(header.end);
-    const int first = header.start + QorChunk::kHeaderSize;
+    QorLoadBuffer root;
+    int first = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SCENE_ROOT, header, root, first))
+        return first;
     if (!HasSoundLayout(root, first, header.end))
         return QOR_LOAD_FAILED;
 

@@ -1,6 +1,7 @@
 #include "engine/QorHistoryAgent.h"
 
 #include "core/QorAnimatable.h"
+#include "core/QorHistoryKinds.h"
 #include "engine/QorGlobal.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
@@ -20,17 +21,87 @@
 
 namespace {
 
-constexpr int32_t WT = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
-constexpr int32_t SB = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
-constexpr int32_t VU = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t AU = QOR_MESSAGE_ANIMATION_UPDATE;
-constexpr int32_t XU = QOR_MESSAGE_UI_XFORM_UPDATE;
-constexpr int32_t SL = QOR_MESSAGE_UI_SURFACES_LIST;
-constexpr int32_t SR = QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD;
-constexpr int32_t ST = QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE;
-constexpr int32_t SC = QOR_MESSAGE_SURFACE_CHANGED;
-
 constexpr int32_t kBroadcastParam = 255;
+
+using namespace QorHistoryKind;
+
+bool IsNodeKind(int32_t kind) {
+    return (kind >= kNodeCreate && kind <= kNodeChangeProperties) ||
+           (kind >= kSurfacesPropertiesChange && kind <= kDetachSurfaces);
+}
+
+bool IsToolKind(int32_t kind) {
+    return kind >= kToolAlign && kind <= kToolMerge;
+}
+
+// The interface updates a kind sends once it is performed, each list written once.
+struct Notices {
+    const int32_t* ids;
+    int count;
+};
+
+template <size_t N> constexpr Notices Of(const int32_t (&ids)[N]) {
+    return {ids, static_cast<int>(N)};
+}
+
+constexpr int32_t kTreeSideView[] = {QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QOR_MESSAGE_UI_SIDE_BAR_UPDATE,
+                                     QOR_MESSAGE_UI_VIEW_UPDATE};
+constexpr int32_t kTreeSideViewAnimation[] = {QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QOR_MESSAGE_UI_SIDE_BAR_UPDATE,
+                                              QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_ANIMATION_UPDATE};
+constexpr int32_t kSideView[] = {QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE};
+constexpr int32_t kSideViewAnimation[] = {QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
+                                          QOR_MESSAGE_ANIMATION_UPDATE};
+constexpr int32_t kView[] = {QOR_MESSAGE_UI_VIEW_UPDATE};
+constexpr int32_t kSurfaceProperties[] = {QOR_MESSAGE_UI_SURFACES_LIST, QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD,
+                                          QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_SURFACE_CHANGED};
+constexpr int32_t kSurfaceMapping[] = {QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
+                                       QOR_MESSAGE_SURFACE_CHANGED, QOR_MESSAGE_ANIMATION_UPDATE};
+constexpr int32_t kSurfaceQuality[] = {QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
+                                       QOR_MESSAGE_SURFACE_CHANGED};
+constexpr int32_t kSurfacesDeleted[] = {QOR_MESSAGE_UI_SURFACES_LIST, QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE,
+                                        QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
+                                        QOR_MESSAGE_SURFACE_CHANGED};
+constexpr int32_t kSurfacesMoved[] = {QOR_MESSAGE_UI_SURFACES_LIST,     QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE,
+                                      QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QOR_MESSAGE_UI_SIDE_BAR_UPDATE,
+                                      QOR_MESSAGE_UI_VIEW_UPDATE,       QOR_MESSAGE_SURFACE_CHANGED};
+constexpr int32_t kXFormView[] = {QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE};
+
+constexpr int32_t kConstraints[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
+                                    QOR_MESSAGE_ANIMATION_UPDATE};
+
+Notices NoticesOf(int32_t kind) {
+    if (QorConstrainHistory::Handles(kind))
+        return Of(kConstraints);
+    switch (kind) {
+    case kNodeDelete:
+        return Of(kTreeSideViewAnimation);
+    case kNodeChangeColor:
+    case kNodeChangeXForm:
+    case kNodeFreezeXForm:
+    case kNodeResetXForm:
+    case QorModifierStackHistory::kRemove:
+    case QorModifierStackHistory::kChange:
+        return Of(kSideViewAnimation);
+    case kNodeChangeProperties:
+        return Of(kView);
+    case kSurfacesPropertiesChange:
+        return Of(kSurfaceProperties);
+    case kSurfacesMappingChange:
+        return Of(kSurfaceMapping);
+    case kSurfacesQualityChange:
+        return Of(kSurfaceQuality);
+    case kAttachSurfaces:
+    case kDetachSurfaces:
+        return Of(kSurfacesMoved);
+    case kDeleteSurfaces:
+        return Of(kSurfacesDeleted);
+    case kToolAlign:
+    case kToolXForm:
+        return Of(kXFormView);
+    default:
+        return QorModifierStackHistory::Handles(kind) ? Of(kSideView) : Of(kTreeSideView);
+    }
+}
 
 // Takes the node out of its parent's child list, announced; the node keeps its parent pointer, so
 // that redoing puts it back where it was.
@@ -79,6 +150,28 @@ void AttachAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& 
     node->UpdateTransform();
 }
 
+// Out of the scene, as a delete leaves a node: detached, hidden, its links switched off until it
+// comes back.
+void Hide(QorWorldNode* node) {
+    Detach(node);
+    node->SetHidden(true);
+    node->DeactivateLinks();
+}
+
+// Back in the scene under parent, its links switched on again.
+void Show(QorWorldNode* node, QorWorldNode* parent) {
+    node->ActivateLinks();
+    node->SetHidden(false);
+    Attach(node, parent);
+}
+
+// Back in the scene at the child index the record holds (int 0), or appended without one.
+void ShowAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& record) {
+    node->ActivateLinks();
+    node->SetHidden(false);
+    AttachAt(node, parent, record);
+}
+
 bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
     if (parent == nullptr)
         return false;
@@ -118,33 +211,33 @@ int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
 }
 
 bool QorHistoryAgent::Performs(int32_t kind) {
-    return (kind >= 5 && kind <= 18) || QorModifierStackHistory::Handles(kind) || (kind >= 31 && kind <= 36) ||
-           QorConstrainHistory::Handles(kind) || (kind >= 69 && kind <= 75);
+    return IsNodeKind(kind) || IsToolKind(kind) || QorModifierStackHistory::Handles(kind) ||
+           QorConstrainHistory::Handles(kind);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
     const int32_t kind = record.GetKind();
-    if ((kind >= 5 && kind <= 18) || (kind >= 31 && kind <= 36))
-        PerformNode(record);
-    else if (kind >= 69 && kind <= 75)
-        PerformTool(record);
-    else if (QorModifierStackHistory::Handles(kind)) {
+    bool performed = false;
+    if (IsNodeKind(kind)) {
+        performed = PerformNode(record);
+    } else if (IsToolKind(kind)) {
+        performed = PerformTool(record);
+    } else if (QorModifierStackHistory::Handles(kind)) {
         // The stack builds the opposite record and restores; a record whose modifier is gone gives
         // none.
         QorHistoryRecord* opposite = QorModifierStackHistory::Perform(record);
-        if (opposite == nullptr)
-            return;
-        Push(record, opposite);
-        const bool animated = kind == QorModifierStackHistory::kRemove || kind == QorModifierStackHistory::kChange;
-        const int32_t messages[] = {SB, VU, AU};
-        SendAll(messages, animated ? 3 : 2);
+        if (opposite != nullptr)
+            Push(record, opposite);
+        performed = opposite != nullptr;
     } else if (QorConstrainHistory::Handles(kind)) {
         QorHistoryRecord* opposite = QorConstrainHistory::Perform(record);
-        if (opposite == nullptr)
-            return;
-        Push(record, opposite);
-        const int32_t messages[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, VU, AU};
-        SendAll(messages, 3);
+        if (opposite != nullptr)
+            Push(record, opposite);
+        performed = opposite != nullptr;
+    }
+    if (performed) {
+        const Notices notices = NoticesOf(kind);
+        SendAll(notices.ids, notices.count);
     }
 }
 
@@ -181,7 +274,7 @@ QorWorldNode* QorHistoryAgent::Alive(QorWorldNode* node) const {
     return node;
 }
 
-void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
+bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
     const int32_t kind = record.GetKind();
     const bool redo = record.GetRedoFlag() != 0;
     QorWorld* world = global_.GetWorld();
@@ -190,91 +283,69 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
     QorWorldNode* held = Alive(record.GetNode(0));
 
     switch (kind) {
-    case 5:
-    case 14: {
+    case kNodeCreate:
+    case kNodeCopy: {
         if (held == nullptr)
-            return;
+            return false;
         auto* opposite = new QorHistoryRecord(kind, record.GetDescription());
         opposite->SetNode(0, held);
         Push(record, opposite);
         if (!redo) {
-            Detach(held);
-            held->SetHidden(true);
-            held->DeactivateLinks();
+            Hide(held);
         } else {
-            if (kind == 5) {
-                Attach(held, world->GetRoot());
-                held->ActivateLinks();
-                held->SetHidden(false);
-            } else {
-                held->ActivateLinks();
-                held->SetHidden(false);
-                Attach(held, held->GetParent());
-            }
+            // A created node goes back under the root, a copy under the parent it was made in.
+            Show(held, kind == kNodeCreate ? world->GetRoot() : held->GetParent());
             selection.SelectOnly(held->GetId());
         }
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 6: {
+    case kNodeDelete: {
         if (held == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(7, "Undelete " + held->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeUndelete, "Undelete " + held->GetName());
         opposite->SetNode(0, held);
         Push(record, opposite);
-        held->ActivateLinks();
-        held->SetHidden(false);
-        AttachAt(held, held->GetParent(), record);
+        ShowAt(held, held->GetParent(), record);
         selection.SelectOnly(held->GetId());
-        const int32_t messages[] = {WT, SB, VU, AU};
-        SendAll(messages, 4);
-        return;
+        return true;
     }
-    case 7: {
+    case kNodeUndelete: {
         if (held == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(6, "Delete " + held->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeDelete, "Delete " + held->GetName());
         opposite->SetNode(0, held);
         if (const int index = IndexIn(held, held->GetParent()); index >= 0)
             opposite->SetInt(0, index);
         Push(record, opposite);
-        Detach(held);
-        held->SetHidden(true);
-        held->DeactivateLinks();
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        Hide(held);
+        return true;
     }
-    case 8: {
+    case kNodeChangeName: {
         if (target == nullptr)
-            return;
+            return false;
         const QorString heldName = record.GetString(0);
-        auto* opposite = new QorHistoryRecord(8, "Change Name to " + (redo ? heldName : target->GetName()));
+        auto* opposite =
+            new QorHistoryRecord(kNodeChangeName, "Change Name to " + (redo ? heldName : target->GetName()));
         opposite->SetTarget(target);
         opposite->SetString(0, target->GetName());
         Push(record, opposite);
         target->SetName(heldName);
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 9: {
+    case kNodeChangeColor: {
         if (target == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(9, "Change Color of " + target->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeChangeColor, "Change Color of " + target->GetName());
         opposite->SetTarget(target);
         opposite->SetDependencyLink(0, target->GetColor());
         Push(record, opposite);
         target->SetColor(record.GetDependencyLink(0));
-        const int32_t messages[] = {SB, VU, AU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 10: {
+    case kNodeChangeXForm: {
         if (target == nullptr || record.GetTransform(0) == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(10, "XForm " + target->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeChangeXForm, "XForm " + target->GetName());
         opposite->SetTarget(target);
         opposite->SetTransform(0, target->GetTransform().Clone());
         opposite->SetAnimatable(0, target->GetColorTracks().Clone());
@@ -286,16 +357,14 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (record.GetDependencyLinkCount() > 0)
             target->SetColor(record.GetDependencyLink(0));
         target->UpdateTransform();
-        const int32_t messages[] = {SB, VU, AU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 11: {
+    case kNodeMove: {
         QorWorldNode* to = Alive(record.GetNode(2));
         if (held == nullptr || to == nullptr)
-            return;
+            return false;
         QorWorldNode* from = held->GetParent();
-        auto* opposite = new QorHistoryRecord(11, "Move " + held->GetName() + " to " + NameOf(from));
+        auto* opposite = new QorHistoryRecord(kNodeMove, "Move " + held->GetName() + " to " + NameOf(from));
         opposite->SetNode(0, held);
         opposite->SetNode(1, to);
         opposite->SetNode(2, from);
@@ -306,15 +375,13 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (from != nullptr && from != to)
             from->RemoveChildById(held->GetId(), true);
         selection.SelectOnly(held->GetId());
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 12: {
+    case kNodeSwap: {
         QorWorldNode* a = held;
         QorWorldNode* b = Alive(record.GetNode(1));
         if (a == nullptr || b == nullptr || a->GetParent() == nullptr || a->GetParent() != b->GetParent())
-            return;
+            return false;
         QorWorldNode* parent = a->GetParent();
         int at = -1;
         int bt = -1;
@@ -325,24 +392,22 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
                 bt = i;
         }
         if (at < 0 || bt < 0)
-            return;
-        auto* opposite = new QorHistoryRecord(12, "Swap " + a->GetName() + " <-> " + b->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeSwap, "Swap " + a->GetName() + " <-> " + b->GetName());
         opposite->SetNode(0, a);
         opposite->SetNode(1, b);
         Push(record, opposite);
         parent->ReplaceChild(at, b);
         parent->ReplaceChild(bt, a);
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 13: {
+    case kNodeCollapse: {
         QorWorldNode* g = held;
         QorWorldNode* p = Alive(record.GetNode(1));
         QorWorldNode* c = Alive(record.GetNode(2));
         if (g == nullptr || p == nullptr || c == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(13, record.GetDescription());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeCollapse, record.GetDescription());
         opposite->SetNode(0, g);
         opposite->SetNode(1, p);
         opposite->SetNode(2, c);
@@ -357,22 +422,18 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         } else {
             Attach(c, p);
             g->RemoveChildById(c->GetId(), true);
-            Detach(g);
-            g->SetHidden(true);
-            g->DeactivateLinks();
+            Hide(g);
         }
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 15: {
+    case kNodeFreezeXForm: {
         QorWorldNode* clone = record.GetNode(1);
         if (held == nullptr || clone == nullptr)
-            return;
+            return false;
         QorWorldNode* fresh = held->Clone();
         fresh->SetHidden(true);
         fresh->DeactivateLinks();
-        auto* opposite = new QorHistoryRecord(15, "Freeze XForm " + held->GetName());
+        auto* opposite = new QorHistoryRecord(kNodeFreezeXForm, "Freeze XForm " + held->GetName());
         opposite->SetNode(0, held);
         opposite->SetNode(1, fresh);
         Push(record, opposite);
@@ -381,14 +442,12 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         held->CopyFrom(*clone);
         held->SetHidden(hidden);
         held->UpdateTransform();
-        const int32_t messages[] = {SB, VU, AU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 16: {
+    case kNodeResetXForm: {
         if (target == nullptr || (!redo && record.GetTransform(0) == nullptr))
-            return;
-        auto* opposite = new QorHistoryRecord(16, "Reset XForm " + target->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeResetXForm, "Reset XForm " + target->GetName());
         opposite->SetTarget(target);
         opposite->SetTransform(0, target->GetTransform().Clone());
         Push(record, opposite);
@@ -403,17 +462,15 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             transform.UpdateMatrices();
         }
         target->UpdateTransform();
-        const int32_t messages[] = {SB, VU, AU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 17: {
+    case kNodeCreateGroup: {
         QorWorldNode* g = held;
         QorWorldNode* m = Alive(record.GetNode(1));
         QorWorldNode* p = Alive(record.GetNode(2));
         if (g == nullptr || m == nullptr || p == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(17, record.GetDescription());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeCreateGroup, record.GetDescription());
         opposite->SetNode(0, g);
         opposite->SetNode(1, m);
         opposite->SetNode(2, p);
@@ -422,9 +479,7 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (!redo) {
             if (leaf)
                 Attach(m, p);
-            Detach(g);
-            g->SetHidden(true);
-            g->DeactivateLinks();
+            Hide(g);
         } else {
             Attach(g, p);
             if (leaf) {
@@ -438,15 +493,13 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             g->SetHidden(false);
             selection.SelectOnly(g->GetId());
         }
-        const int32_t messages[] = {WT, SB, VU};
-        SendAll(messages, 3);
-        return;
+        return true;
     }
-    case 18: {
+    case kNodeChangeProperties: {
         QorNodeProperties* properties = record.GetModifierCopy(0);
         if (target == nullptr || properties == nullptr)
-            return;
-        auto* opposite = new QorHistoryRecord(18, "Properties Change of " + target->GetName());
+            return false;
+        auto* opposite = new QorHistoryRecord(kNodeChangeProperties, "Properties Change of " + target->GetName());
         opposite->SetTarget(target);
         if (target->GetProperties() != nullptr)
             opposite->SetModifierCopy(0, target->GetProperties()->Clone());
@@ -454,15 +507,13 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         // The node takes the record's copy over; the record lets go of it.
         record.SetModifierCopy(0, nullptr);
         target->SetProperties(properties);
-        const int32_t messages[] = {VU};
-        SendAll(messages, 1);
-        return;
+        return true;
     }
-    case 31: {
+    case kSurfacesPropertiesChange: {
         if (target == nullptr)
-            return;
+            return false;
         QorSurfaceInfoList& infos = target->GetSurfaceInfos();
-        auto* opposite = new QorHistoryRecord(31, "Surface(s) Properties Change");
+        auto* opposite = new QorHistoryRecord(kSurfacesPropertiesChange, "Surface(s) Properties Change");
         opposite->SetTarget(target);
         for (int i = 0; i < infos.GetCount(); ++i) {
             QorSurfaceInfo* copy = infos.GetAt(i)->Clone(&infos);
@@ -480,21 +531,19 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             live->SetOwnedByRecord(false);
             live->SetId(copy->GetId());
         }
-        const int32_t messages[] = {SL, SR, VU, SC};
-        SendAll(messages, 4);
-        return;
+        return true;
     }
-    case 32:
-    case 33: {
+    case kSurfacesMappingChange:
+    case kSurfacesQualityChange: {
         if (target == nullptr || record.GetSurfaceInfo(0) == nullptr)
-            return;
+            return false;
         const int32_t id = record.GetId(0);
         QorSurfaceInfoList& infos = target->GetSurfaceInfos();
         QorSurfaceInfo* live = infos.FindById(id);
         if (live == nullptr)
-            return;
-        auto* opposite =
-            new QorHistoryRecord(kind, kind == 32 ? "Surface Mapping Change" : "Surface Render Quality Change");
+            return false;
+        auto* opposite = new QorHistoryRecord(kind, kind == kSurfacesMappingChange ? "Surface Mapping Change"
+                                                                                   : "Surface Render Quality Change");
         opposite->SetTarget(target);
         opposite->SetId(0, id);
         QorSurfaceInfo* copy = live->Clone(&infos);
@@ -505,26 +554,19 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         live->CopyFrom(*record.GetSurfaceInfo(0));
         live->SetOwnedByRecord(false);
         live->SetId(id);
-        if (kind == 32) {
-            const int32_t messages[] = {ST, VU, SC, AU};
-            SendAll(messages, 4);
-        } else {
-            const int32_t messages[] = {ST, VU, SC};
-            SendAll(messages, 3);
-        }
-        return;
+        return true;
     }
-    case 34:
-    case 35:
-    case 36: {
+    case kAttachSurfaces:
+    case kDeleteSurfaces:
+    case kDetachSurfaces: {
         QorWorldNode* clone = record.GetNode(0);
-        QorWorldNode* detached = kind == 36 ? Alive(record.GetNode(1)) : nullptr;
-        if (target == nullptr || clone == nullptr || (kind == 36 && detached == nullptr))
-            return;
+        QorWorldNode* detached = kind == kDetachSurfaces ? Alive(record.GetNode(1)) : nullptr;
+        if (target == nullptr || clone == nullptr || (kind == kDetachSurfaces && detached == nullptr))
+            return false;
         static const char* const kNames[] = {"Attach Surfaces", "Delete Surfaces", "Detach Surfaces"};
         QorWorldNode* fresh = target->Clone();
         fresh->SetHidden(true);
-        auto* opposite = new QorHistoryRecord(kind, kNames[kind - 34]);
+        auto* opposite = new QorHistoryRecord(kind, kNames[kind - kAttachSurfaces]);
         opposite->SetTarget(target);
         opposite->SetNode(0, fresh);
         if (detached != nullptr)
@@ -546,37 +588,30 @@ void QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             }
         }
         selection.SelectOnly(selected->GetId());
-        if (kind == 35) {
-            const int32_t messages[] = {SL, ST, SB, VU, SC};
-            SendAll(messages, 5);
-        } else {
-            const int32_t messages[] = {SL, ST, WT, SB, VU, SC};
-            SendAll(messages, 6);
-        }
-        return;
+        return true;
     }
     default:
-        return;
+        return false;
     }
 }
 
-void QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
+bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
     const int32_t kind = record.GetKind();
     const bool redo = record.GetRedoFlag() != 0;
     std::vector<QorWorldNode*> nodes;
     for (int i = 0; i < record.GetNodeCount(); ++i) {
         QorWorldNode* node = Alive(record.GetNode(i));
         if (node == nullptr)
-            return;
+            return false;
         nodes.push_back(node);
     }
     if (nodes.empty())
-        return;
+        return false;
     auto* opposite = new QorHistoryRecord(kind, record.GetDescription());
     for (size_t i = 0; i < nodes.size(); ++i)
         opposite->SetNode(static_cast<int>(i), nodes[i]);
 
-    if (kind == 69 || kind == 72) {
+    if (kind == kToolAlign || kind == kToolXForm) {
         for (size_t i = 0; i < nodes.size(); ++i)
             opposite->SetTransform(static_cast<int>(i), nodes[i]->GetTransform().Clone());
         Push(record, opposite);
@@ -585,22 +620,16 @@ void QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
                 nodes[i]->GetTransform().CopyFrom(*transform);
             nodes[i]->UpdateTransform();
         }
-        const int32_t messages[] = {XU, VU};
-        SendAll(messages, 2);
-        return;
+        return true;
     }
     Push(record, opposite);
     QorSelectionManager& selection = global_.GetSelection();
-    if (kind == 70 || kind == 75) {
+    if (kind == kToolBoolean || kind == kToolMerge) {
         QorWorldNode* node = nodes[0];
         if (!redo) {
-            Detach(node);
-            node->SetHidden(true);
-            node->DeactivateLinks();
+            Hide(node);
         } else {
-            Attach(node, global_.GetWorld()->GetRoot());
-            node->ActivateLinks();
-            node->SetHidden(false);
+            Show(node, global_.GetWorld()->GetRoot());
             selection.SelectOnly(node->GetId());
         }
     } else {
@@ -608,17 +637,12 @@ void QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
             selection.Clear();
         for (QorWorldNode* node : nodes) {
             if (!redo) {
-                Detach(node);
-                node->SetHidden(true);
-                node->DeactivateLinks();
+                Hide(node);
             } else {
-                Attach(node, global_.GetWorld()->GetRoot());
-                node->ActivateLinks();
-                node->SetHidden(false);
+                Show(node, global_.GetWorld()->GetRoot());
                 selection.Add(node->GetId());
             }
         }
     }
-    const int32_t messages[] = {WT, SB, VU};
-    SendAll(messages, 3);
+    return true;
 }

@@ -44,8 +44,10 @@ private:
     // The held node when it is still part of the scene (visible or hidden in this world).
     QorWorldNode* Alive(QorWorldNode* node) const;
 
-    void PerformNode(QorHistoryRecord& record);
-    void PerformTool(QorHistoryRecord& record);
+    // Each builds and pushes the opposite record, then restores; false when the record's objects
+    // are gone and nothing was done.
+    bool PerformNode(QorHistoryRecord& record);
+    bool PerformTool(QorHistoryRecord& record);
 
     QorGlobal& global_;
     QorMessageManager* bus_;

@@ -66,12 +66,10 @@ int QorModifierBend::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierBend::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kClassChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kClassChunkTag, header, chunk, next))
+        return next;
     double weight = 0.0, angle = 0.0, direction = 0.0, radius = 0.0, upper = 0.0, lower = 0.0;
     int32_t axis = 0;
     uint8_t bounding = 0;

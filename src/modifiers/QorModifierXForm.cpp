@@ -152,12 +152,10 @@ int QorModifierXForm::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierXForm::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kClassChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kClassChunkTag, header, chunk, next))
+        return next;
     QorVector translate, rotate, scale, pivot;
     uint8_t visible = 1;
     // The stored matrices are rebuilt from the parameters before every use.

@@ -211,13 +211,13 @@ int QorRenderSettings::Read(const QorLoadBuffer& buffer, int offset) {
 
 int QorRenderSettings::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    if (QorChunk::ReadHeader(buffer, offset, header) == QOR_LOAD_FAILED)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_RENDER_SETTINGS))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_RENDER_SETTINGS, header, chunk, next))
+        return next;
     // Read into a copy, so that damage found halfway leaves this object whole.
     QorRenderSettings read(*this);
-    if (read.Read(buffer.Limit(header.end), header.start + QorChunk::kHeaderSize) == QOR_LOAD_FAILED)
+    if (read.Read(chunk, next) == QOR_LOAD_FAILED)
         return QOR_LOAD_FAILED;
     const uint8_t selectionOnly = selectionOnly_;
     CopyFrom(read);

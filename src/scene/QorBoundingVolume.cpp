@@ -189,14 +189,12 @@ int QorBoundingVolume::Save(uint8_t* buffer, int offset) const {
 
 int QorBoundingVolume::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_BOUNDING_VOLUME))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_BOUNDING_VOLUME, header, chunk, next))
+        return next;
     if (header.length < kChunkSize)
         return QOR_LOAD_FAILED;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
 
     QorBoundingVolume loaded;
     next = QorChunk::ReadInt32(chunk, next, loaded.type_);

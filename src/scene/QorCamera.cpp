@@ -207,12 +207,10 @@ int QorCamera::Save(uint8_t* buffer, int offset) const {
 
 int QorCamera::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int start = QorChunk::ReadHeader(buffer, offset, header);
-    if (start < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_CAMERA_RESOURCE))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int start = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_CAMERA_RESOURCE, header, chunk, start))
+        return start;
 
     // The fields after the resource chunk are read first, and the resource chunk is tried on a
     // scratch resource, so that a damaged chunk changes nothing.

@@ -233,14 +233,12 @@ int QorConstrainManager::Save(uint8_t* buffer, int offset) const {
 
 int QorConstrainManager::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kChunkTag))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kChunkTag, header, chunk, next))
+        return next;
 
     const QorConstrainDescriptorList& descriptors = GetDescriptors();
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
     std::vector<std::pair<int32_t, QorConstrain*>> loaded;
     std::vector<int32_t> skipped;
     std::unordered_set<int32_t> ids;

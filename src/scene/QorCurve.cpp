@@ -98,12 +98,10 @@ int QorCurve::Save(uint8_t* buffer, int offset) const {
 
 int QorCurve::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kChunkTag, header, chunk, next))
+        return next;
 
     int32_t degree = 0;
     int32_t parametrization = 0;

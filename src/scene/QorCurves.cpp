@@ -61,12 +61,10 @@ int QorCurves::Save(uint8_t* buffer, int offset) const {
 
 int QorCurves::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kChunkTag, header, chunk, next))
+        return next;
 
     // The curves are read first, so that a damaged chunk leaves them as they were.
     QorChunkHeader base;

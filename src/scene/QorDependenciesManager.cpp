@@ -336,13 +336,10 @@ int QorDependenciesManager::Save(uint8_t* buffer, int offset) const {
 
 int QorDependenciesManager::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kManagerTag))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kManagerTag, header, chunk, next))
+        return next;
     std::vector<LoadedRecord> outgoing;
     std::vector<LoadedRecord> incoming;
     int32_t storedNextId = 1;

@@ -18,12 +18,10 @@ int QorDisplayFilter::Save(uint8_t* buffer, int offset) const {
 
 int QorDisplayFilter::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_VIEW_RECORD_2))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_VIEW_RECORD_2, header, chunk, next))
+        return next;
     uint8_t bytes[6];
     next = QorChunk::ReadBytes(chunk, next, bytes, 6);
     if (next < 0)

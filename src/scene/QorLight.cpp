@@ -226,12 +226,10 @@ int QorLight::Save(uint8_t* buffer, int offset) const {
 
 int QorLight::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int start = QorChunk::ReadHeader(buffer, offset, header);
-    if (start < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_LIGHT_RESOURCE))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int start = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_LIGHT_RESOURCE, header, chunk, start))
+        return start;
 
     // The fields are read first, and the resource and effects chunks are tried on scratch
     // objects, so that a damaged chunk changes nothing.

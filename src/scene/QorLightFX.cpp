@@ -31,12 +31,10 @@ int QorLightFX::Save(uint8_t* buffer, int offset) const {
 
 int QorLightFX::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int start = QorChunk::ReadHeader(buffer, offset, header);
-    if (start < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_LIGHT_EFFECTS))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int start = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_LIGHT_EFFECTS, header, chunk, start))
+        return start;
 
     // The settings are read before the table, whose own load is all or nothing, so that a
     // damaged chunk changes nothing.

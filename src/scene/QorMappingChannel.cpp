@@ -161,12 +161,10 @@ int QorMappingChannel::Save(uint8_t* buffer, int offset) const {
 
 int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_MAPPING_2))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_MAPPING_2, header, chunk, next))
+        return next;
     next = parameters_.Load(chunk, next);
     next = name_.Load(chunk, next);
     for (int32_t& mode : wrap_)

@@ -66,12 +66,10 @@ int QorModifier::Save(uint8_t* buffer, int offset) const {
 
 int QorModifier::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kChunkTag, header, chunk, next))
+        return next;
     uint8_t enabled = 1;
     if ((next = QorBaseClass::Load(chunk, next)) < 0 || (next = QorChunk::ReadUInt8(chunk, next, enabled)) < 0 ||
         (next = parameters_.Load(chunk, next)) < 0)

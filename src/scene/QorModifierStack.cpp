@@ -417,16 +417,14 @@ int QorModifierStack::Save(uint8_t* buffer, int offset) const {
 
 int QorModifierStack::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_MODIFIER_STACK))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_MODIFIER_STACK, header, chunk, next))
+        return next;
 
     // Read into a stack of its own first, so that damage leaves this one as it was.
     QorModifierStack loaded(owner_);
     const QorModifierRegistry& registry = GetRegistry();
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, kMinEntrySize);
     loaded.loading_ = 1;

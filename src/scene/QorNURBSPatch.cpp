@@ -205,12 +205,10 @@ int QorNURBSPatch::Save(uint8_t* buffer, int offset) const {
 
 int QorNURBSPatch::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kChunkTag, header, chunk, next))
+        return next;
 
     int32_t degreeU = 0, typeU = 0, nu = 0, knotCountU = 0, degreeV = 0, typeV = 0, nv = 0, knotCountV = 0;
     next = QorChunk::ReadInt32(chunk, next, degreeU);

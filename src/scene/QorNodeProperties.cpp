@@ -75,13 +75,12 @@ int QorNodeProperties::Save(uint8_t* buffer, int offset) const {
 
 int QorNodeProperties::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_NODE_PROPERTIES_FIRST))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_NODE_PROPERTIES_FIRST, header, chunk, next))
+        return next;
     int32_t kindCode = 0;
-    if (QorChunk::ReadInt32(buffer.Limit(header.end), next, kindCode) < 0)
+    if (QorChunk::ReadInt32(chunk, next, kindCode) < 0)
         return QOR_LOAD_FAILED;
     kindCode_ = kindCode;
     return header.end;

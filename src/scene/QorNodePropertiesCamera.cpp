@@ -17,12 +17,11 @@ int QorNodePropertiesCamera::Save(uint8_t* buffer, int offset) const {
 
 int QorNodePropertiesCamera::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kTagCamera))
-        return header.end;
-    if (QorNodeProperties::Load(buffer.Limit(header.end), next) < 0)
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kTagCamera, header, chunk, next))
+        return next;
+    if (QorNodeProperties::Load(chunk, next) < 0)
         return QOR_LOAD_FAILED;
     SetKindCode(kKindCamera);
     return header.end;

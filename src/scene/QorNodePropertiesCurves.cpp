@@ -28,12 +28,10 @@ int QorNodePropertiesCurves::Save(uint8_t* buffer, int offset) const {
 
 int QorNodePropertiesCurves::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kTagCurves))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kTagCurves, header, chunk, next))
+        return next;
     int32_t newQuality = 1;
     uint8_t newHidden = 0;
     uint8_t newShow = 1;

@@ -17,12 +17,11 @@ int QorNodePropertiesLight::Save(uint8_t* buffer, int offset) const {
 
 int QorNodePropertiesLight::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kTagLight))
-        return header.end;
-    if (QorNodeProperties::Load(buffer.Limit(header.end), next) < 0)
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kTagLight, header, chunk, next))
+        return next;
+    if (QorNodeProperties::Load(chunk, next) < 0)
         return QOR_LOAD_FAILED;
     SetKindCode(kKindLight);
     return header.end;

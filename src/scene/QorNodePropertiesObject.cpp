@@ -88,12 +88,10 @@ int QorNodePropertiesObject::Save(uint8_t* buffer, int offset) const {
 
 int QorNodePropertiesObject::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kTagObject))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kTagObject, header, chunk, next))
+        return next;
     // Read into a copy, so that a record cut short stays as it was.
     QorNodePropertiesObject read;
     if ((next = read.QorNodeProperties::Load(chunk, next)) < 0)

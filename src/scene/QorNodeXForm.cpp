@@ -264,12 +264,10 @@ int QorNodeXForm::Save(uint8_t* buffer, int offset) const {
 
 int QorNodeXForm::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int start = QorChunk::ReadHeader(buffer, offset, header);
-    if (start < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_NODE_TRANSFORM))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int start = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_NODE_TRANSFORM, header, chunk, start))
+        return start;
 
     // The fixed fields are read first, so that the only step that changes anything before the
     // whole chunk is known to be sound is the table's own all-or-nothing load.

@@ -367,14 +367,13 @@ int QorObject::Save(uint8_t* buffer, int offset) const {
 int QorObject::Load(const QorLoadBuffer& buffer, int offset) {
     lastLoadError = QorString();
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0) {
-        lastLoadError = "The Object's chunk is cut short.";
-        return QOR_LOAD_FAILED;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_OBJECT_RESOURCE, header, chunk, next)) {
+        if (next < 0)
+            lastLoadError = "The Object's chunk is cut short.";
+        return next;
     }
-    if (!header.Is(QOR_CHUNK_OBJECT_RESOURCE))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
     next = QorResource::Load(chunk, next);
     int32_t count = 0;
     // A kind and at least a chunk header per surface.

@@ -246,12 +246,10 @@ int QorStructEnviorment::Save(uint8_t* buffer, int offset) const {
 
 int QorStructEnviorment::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int start = QorChunk::ReadHeader(buffer, offset, header);
-    if (start < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_ENVIRONMENT))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int start = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_ENVIRONMENT, header, chunk, start))
+        return start;
 
     // The fixed fields are read before the table, whose own load is all or nothing, so that a
     // damaged chunk changes nothing.

@@ -311,12 +311,10 @@ int QorStructGlobal::Save(uint8_t* buffer, int offset) const {
 
 int QorStructGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_GLOBAL_SETTINGS))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_GLOBAL_SETTINGS, header, chunk, next))
+        return next;
 
     // Everything is read into copies first; the record changes only when the whole chunk is sound.
     int32_t tool = 0, axis = 0, level = 0, interaction = 0, snap = 0, angleSnap = 0, scaleSnap = 0;

@@ -203,12 +203,10 @@ int QorSurface::Save(uint8_t* buffer, int offset) const {
 
 int QorSurface::ReadBase(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_SURFACE))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SURFACE, header, chunk, next))
+        return next;
     next = QorBaseClass::Load(chunk, next);
     next = next < 0 ? next : volume_->Load(chunk, next);
     int32_t kind = -1;

@@ -23,12 +23,11 @@ int QorSurfaceGeneric::Save(uint8_t* buffer, int offset) const {
 
 int QorSurfaceGeneric::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_SURFACE_GENERIC))
-        return header.end;
-    if (QorSurface::Load(buffer.Limit(header.end), next) < 0)
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SURFACE_GENERIC, header, chunk, next))
+        return next;
+    if (QorSurface::Load(chunk, next) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

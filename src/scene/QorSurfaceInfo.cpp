@@ -152,12 +152,10 @@ int QorSurfaceInfo::Save(uint8_t* buffer, int offset) const {
 
 int QorSurfaceInfo::Read(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_SURFACE_INFO))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SURFACE_INFO, header, chunk, next))
+        return next;
     next = QorChunk::ReadInt32(chunk, next, kind_);
     next = next < 0 ? next : name_.Load(chunk, next);
     next = QorChunk::ReadInt32(chunk, next, materialId_);

@@ -104,15 +104,12 @@ int QorSurfaceInfoList::Save(uint8_t* buffer, int offset) const {
 }
 
 int QorSurfaceInfoList::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_SURFACE_INFO_LIST))
-        return header.end;
-
     // Every record is read before the list changes, so that damage leaves it as it was.
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SURFACE_INFO_LIST, header, chunk, next))
+        return next;
     int32_t count = 0;
     next = QorChunk::ReadCount(chunk, next, count, kMinRecordSize);
     std::vector<std::unique_ptr<QorSurfaceInfo>> records;

@@ -74,12 +74,10 @@ int QorSurfaceMapping::Save(uint8_t* buffer, int offset) const {
 
 int QorSurfaceMapping::Read(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_MAPPING))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_MAPPING, header, chunk, next))
+        return next;
     next = parameters_.Load(chunk, next);
     for (QorMappingChannel& channel : channels_) {
         if (next < 0)

@@ -131,12 +131,10 @@ int QorSurfaceNURBS::Save(uint8_t* buffer, int offset) const {
 
 int QorSurfaceNURBS::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    const int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, kChunkTag, header, chunk, next))
+        return next;
 
     // Everything is read into a staging surface first, so that damage leaves this one whole.
     QorSurface scratch(nullptr, kNURBS);

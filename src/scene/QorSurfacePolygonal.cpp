@@ -268,12 +268,10 @@ int QorSurfacePolygonal::ReadMesh(const QorLoadBuffer& chunk, int next) {
 
 int QorSurfacePolygonal::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_SURFACE_POLYGONAL))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_SURFACE_POLYGONAL, header, chunk, next))
+        return next;
     // The base chunk is tried on a scratch surface and the mesh read into its own arrays, so that
     // this surface changes only once both have passed.
     QorSurface scratch(nullptr, kPolygonal);

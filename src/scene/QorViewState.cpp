@@ -45,12 +45,10 @@ int QorViewState::Save(uint8_t* buffer, int offset) const {
 
 int QorViewState::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_VIEW_RECORD))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_VIEW_RECORD, header, chunk, next))
+        return next;
 
     QorViewState loaded;
     next = QorChunk::ReadInt32(chunk, next, loaded.viewType);

@@ -297,13 +297,10 @@ int QorWorld::Save(uint8_t* buffer, int offset) const {
 
 int QorWorld::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_WORLD))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_WORLD, header, chunk, next))
+        return next;
     int32_t rootPresent = 0;
     int32_t storedNextId = 1;
     next = QorChunk::ReadInt32(chunk, next, rootPresent);

@@ -615,11 +615,10 @@ int QorWorldNode::LoadOwn(const QorLoadBuffer& chunk, int offset, int32_t& child
 
 int QorWorldNode::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_WORLD_NODE))
-        return header.end;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_WORLD_NODE, header, chunk, next))
+        return next;
 
     const size_t firstNew = children_.size();
     auto fail = [this, firstNew]() {
@@ -630,7 +629,7 @@ int QorWorldNode::Load(const QorLoadBuffer& buffer, int offset) {
     };
 
     int32_t childCount = 0;
-    next = LoadOwn(buffer.Limit(header.end), next, childCount);
+    next = LoadOwn(chunk, next, childCount);
     if (next < 0)
         return fail();
 

@@ -116,13 +116,10 @@ int QorTexture::Save(uint8_t* buffer, int offset) const {
 
 int QorTexture::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_TEXTURE))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_TEXTURE, header, chunk, next))
+        return next;
     next = QorResource::Load(chunk, next);
     EnsureFilter();
     if (next < 0) {

@@ -141,13 +141,10 @@ int QorTextureBitmap::Save(uint8_t* buffer, int offset) const {
 
 int QorTextureBitmap::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_TEXTURE_BITMAP))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_TEXTURE_BITMAP, header, chunk, next))
+        return next;
     next = QorTextureDefinition::Load(chunk, next);
     int32_t format = 0;
     QorString fileName;
@@ -195,7 +192,8 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
     if (context.MatchOption("resample")) {
         int32_t width = 0;
         int32_t height = 0;
-        if (!context.GetInt(width, QorScriptContext::kIntExpected) || !context.GetInt(height, QorScriptContext::kIntExpected))
+        if (!context.GetInt(width, QorScriptContext::kIntExpected) ||
+            !context.GetInt(height, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             Resample(width, height);

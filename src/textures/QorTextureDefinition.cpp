@@ -135,12 +135,10 @@ int QorTextureDefinition::Save(uint8_t* buffer, int offset) const {
 
 int QorTextureDefinition::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_TEXTURE_DEFINITION))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_TEXTURE_DEFINITION, header, chunk, next))
+        return next;
     next = table_.Load(chunk, next);
     uint32_t storedTypeId = 0;
     next = QorChunk::ReadUInt32(chunk, next, storedTypeId);

@@ -78,13 +78,10 @@ int QorTextureFilter::Save(uint8_t* buffer, int offset) const {
 
 int QorTextureFilter::Load(const QorLoadBuffer& buffer, int offset) {
     QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(QOR_CHUNK_TEXTURE_FILTER_PARAMETERS))
-        return header.end;
-
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, QOR_CHUNK_TEXTURE_FILTER_PARAMETERS, header, chunk, next))
+        return next;
     next = QorResourceParameters::Load(chunk, next);
     int32_t type = 0;
     double size = 0.0;

@@ -5,6 +5,7 @@
 #include "core/QorString.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -27,18 +29,11 @@ extern char** environ;
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
+    return vantor_test::WaitFor(done, milliseconds, 50);
 }
 
 std::string Text(const std::string& path) {
-    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
+    return vantor_test::ReadText(path);
 }
 
 // The real program, started with its own data folder on the test's display (under the offscreen
@@ -46,60 +41,28 @@ std::string Text(const std::string& path) {
 // a crash is ended by the test.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::string& folder) : folder_(folder) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "VANTOR_HOME=", 12) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
-                std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-                env.emplace_back(*e);
-        env.push_back("VANTOR_HOME=" + folder);
-        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0");
-        std::vector<std::string> args = {VANTOR_PROGRAM};
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errors = folder + "/program.stderr";
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, VANTOR_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    explicit RunningProgram(const std::string& folder)
+        : folder_(folder), child_(std::in_place, std::vector<std::string>{VANTOR_PROGRAM},
+                                  std::vector<std::string>{"VANTOR_HOME", "QT_QPA_PLATFORM", "ASAN_OPTIONS"},
+                                  std::vector<std::string>{"VANTOR_HOME=" + folder,
+                                                           "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0"},
+                                  folder + "/program.stderr") {}
     ~RunningProgram() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        child_.reset();
         EndReportProcess();
     }
 
     // The configuration file is written while the main frame is created, just before the default
     // scene is built; a moment later the program is waiting in its event loop.
     bool Started() {
-        const bool ok =
-            pid_ > 0 && WaitFor([this] { return access((folder_ + "/Vantor.config").c_str(), F_OK) == 0; }, 20000);
+        const bool ok = child_->Started() &&
+                        WaitFor([this] { return access((folder_ + "/Vantor.config").c_str(), F_OK) == 0; }, 20000);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         return ok && Alive();
     }
-    bool Alive() { return !ended_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    int EndSignal(int milliseconds) {
-        int status = 0;
-        const bool ended = WaitFor(
-            [&] {
-                if (waitpid(pid_, &status, WNOHANG) != pid_)
-                    return false;
-                ended_ = true;
-                return true;
-            },
-            milliseconds);
-        return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-    pid_t Pid() const { return pid_; }
+    bool Alive() { return child_->Alive(); }
+    int EndSignal(int milliseconds) { return child_->EndSignal(milliseconds, 50); }
+    pid_t Pid() const { return child_->Pid(); }
 
 private:
     // The report process waits for the user in its dialog; the test has read what it needs.
@@ -116,8 +79,7 @@ private:
     }
 
     std::string folder_;
-    pid_t pid_ = -1;
-    bool ended_ = false;
+    std::optional<vantor_test::ChildProcess> child_; // ended before the report process
 };
 
 class VantorCrash : public ::testing::TestWithParam<int> {};

@@ -70,4 +70,43 @@ inline void Damage(std::vector<uint8_t>& bytes, std::mt19937& random) {
     }
 }
 
+// The frame of a chunk reader's fuzz test: `rounds` seeded damages of `saved`, each read by a fresh
+// reader from make() (a std::unique_ptr). A refused chunk must leave the reader as it was made (the
+// same saved bytes); a read one must end inside the bytes and then goes to check(reader, round).
+// Answers how many were read; stops at the first failure.
+template <typename Make, typename Check>
+int FuzzChunk(const std::vector<uint8_t>& saved, uint32_t seed, int rounds, Make make, Check check) {
+    std::mt19937 random(seed);
+    int loaded = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> damaged = saved;
+        Damage(damaged, random);
+        auto reader = make();
+        const std::vector<uint8_t> before = SaveBytes(*reader);
+        const int end = reader->Load(View(damaged), 0);
+        if (end == QOR_LOAD_FAILED) {
+            if (SaveBytes(*reader) != before) {
+                ADD_FAILURE() << "round " << round << ": a refused chunk changed the reader";
+                return loaded;
+            }
+            continue;
+        }
+        if (end <= 0 || end > static_cast<int>(damaged.size())) {
+            ADD_FAILURE() << "round " << round << ": read to " << end << " of " << damaged.size() << " bytes";
+            return loaded;
+        }
+        check(*reader, round);
+        if (::testing::Test::HasFatalFailure())
+            return loaded;
+        ++loaded;
+    }
+    return loaded;
+}
+
+// A reader that took a chunk saves again into exactly the size it announces.
+template <typename T> void ExpectSavesAgain(const T& reader, int round) {
+    std::vector<uint8_t> again(static_cast<size_t>(reader.GetSaveSize(0)));
+    ASSERT_EQ(reader.Save(again.data(), 0), static_cast<int>(again.size())) << "round " << round;
+}
+
 } // namespace chunk_test

@@ -7,6 +7,8 @@
 
 #include "support/TestFiles.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -496,23 +498,7 @@ TEST(QorAnimatable, FuzzLoad) {
     int loaded = 0;
     for (int n = 0; n < 1500; ++n) {
         std::vector<uint8_t> bytes = seed;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 1:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            case 2:
-                bytes.resize(at + 1);
-                break;
-            default:
-                bytes[at] = (random() & 1) ? 0xFF : 0x00;
-            }
-        }
+        chunk_test::Damage(bytes, random);
         FogOwner reader;
         const std::vector<uint8_t> before = SaveBytes(reader.table);
         const int result = reader.table.Load(View(bytes), 0);

@@ -110,6 +110,44 @@ TEST(QorChunkPrimitives, ReadHeader) {
     EXPECT_EQ(QorChunk::ReadHeader(View(exact), 0, header), 8);
 }
 
+// Open: its own chunk gives the view up to the chunk's end; another's chunk (or a newer version)
+// is skipped by its length; a damaged header fails.
+TEST(QorChunkPrimitives, OpenGivesTheChunksOwnViewOrWhatTheReaderAnswers) {
+    const std::vector<uint8_t> bytes = Hex("99 10 10 00 00 0C 00 00 00 01 02 03 04 55 66");
+    const struct {
+        int offset;
+        uint16_t tag;
+        bool opened;
+        int next;
+    } cases[] = {
+        {1, 0x1010, true, 9},                 // ours: reads start after the header
+        {1, 0x1011, false, 13},               // another's: skipped to its end
+        {2, 0x1010, false, QOR_LOAD_FAILED},  // no header there
+        {12, 0x1010, false, QOR_LOAD_FAILED}, // cut short
+    };
+    for (const auto& c : cases) {
+        QorChunkHeader header;
+        QorLoadBuffer chunk;
+        int next = 0;
+        EXPECT_EQ(QorChunk::Open(View(bytes), c.offset, c.tag, header, chunk, next), c.opened) << c.offset;
+        EXPECT_EQ(next, c.next) << c.offset;
+        if (c.opened) {
+            EXPECT_EQ(chunk.Size(), 13); // up to the chunk's end, not the buffer's
+            uint32_t inside = 0;
+            uint8_t beyond = 0;
+            EXPECT_EQ(QorChunk::ReadUInt32(chunk, next, inside), 13);
+            EXPECT_EQ(inside, 0x04030201u);
+            EXPECT_EQ(QorChunk::ReadUInt8(chunk, 13, beyond), QOR_LOAD_FAILED);
+        }
+    }
+    const std::vector<uint8_t> newer = Hex("10 10 01 00 08 00 00 00");
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    EXPECT_FALSE(QorChunk::Open(View(newer), 0, 0x1010, header, chunk, next));
+    EXPECT_EQ(next, 8);
+}
+
 TEST(QorChunkPrimitives, ReadCountIsBoundedByTheBytesLeft) {
     struct Case {
         const char* hex;

@@ -5,6 +5,8 @@
 
 #include "support/TestFiles.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -949,23 +951,7 @@ TEST(QorController, FuzzLoad) {
     int loaded = 0;
     for (int n = 0; n < 3000; ++n) {
         std::vector<uint8_t> bytes = seed;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 1:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            case 2:
-                bytes.resize(at + 1);
-                break;
-            default:
-                bytes[at] = (random() & 1) ? 0xFF : 0x00;
-            }
-        }
+        chunk_test::Damage(bytes, random);
         // Exactly sized, so a read past the end is caught by the address sanitizer.
         std::vector<uint8_t> exact(bytes);
         auto track = GoldenController();

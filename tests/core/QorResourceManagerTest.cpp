@@ -10,6 +10,8 @@
 
 #include "BusRecorder.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -943,24 +945,7 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
     int accepted = 0;
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes = valid;
-        const int mutations = 1 + static_cast<int>(random() % 4);
-        for (int m = 0; m < mutations; ++m) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            case 1:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 2:
-                bytes[at] = 0xFF;
-                break;
-            default:
-                bytes.resize(at + 1);
-                break;
-            }
-        }
+        chunk_test::Damage(bytes, random);
         const int result = manager.Load(View(bytes), 0);
         if (result < 0) {
             ASSERT_EQ(SaveManager(manager), before) << "round " << round;

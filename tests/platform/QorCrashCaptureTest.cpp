@@ -1,5 +1,6 @@
 #include "platform/QorCrashCapture.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,105 +21,63 @@
 #include <vector>
 #include <zlib.h>
 
-extern char** environ;
-
 // The crash tests run crash_probe, a small program that arms the capture as the application does,
 // signal it and read what it left in its crash folder. Every wait has a deadline.
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vantor_test::WaitFor;
 
 std::string Text(const std::string& path) {
-    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return vantor_test::ReadText(path);
 }
 
 bool FileHolds(const std::string& path, const std::string& text) {
     return Text(path).find(text) != std::string::npos;
 }
 
+// The sanitizer's own fault handlers would take the signals before the capture.
+const std::vector<std::string> kProbeEnvironment = {
+    "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0"};
+
 class CrashProbe {
 public:
     // prepare (when given) readies the crash folder before the probe starts; the probe's error
     // output goes to probe.stderr there.
     explicit CrashProbe(const std::string& mode, const std::function<void(const std::string&)>& prepare = {})
-        : folder_(vantor_test::MakeTempDir("crash")) {
-        if (prepare)
-            prepare(folder_);
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "VANTOR_HOME=", 12) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-                env.emplace_back(*e);
-        env.push_back("VANTOR_HOME=" + folder_);
-        // The sanitizer's own fault handlers would take the signals before the capture.
-        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
-                      "detect_leaks=0");
-        std::vector<std::string> args = {VANTOR_CRASH_PROBE, mode};
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errors = Path("probe.stderr");
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, VANTOR_CRASH_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CrashProbe() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+        : folder_(Prepared(vantor_test::MakeTempDir("crash"), prepare)),
+          child_({VANTOR_CRASH_PROBE, mode}, {"VANTOR_HOME", "ASAN_OPTIONS"}, Environment(folder_),
+                 Path("probe.stderr")) {}
 
     bool Ready() {
-        return pid_ > 0 && WaitFor([this] { return vantor_test::ReadBytes(Path("probe.ready")).size() == 1; }, 5000);
+        return child_.Started() &&
+               WaitFor([this] { return vantor_test::ReadBytes(Path("probe.ready")).size() == 1; }, 5000);
     }
     // The signal that ended the probe, 0 when it did not end in time or ended otherwise.
-    int EndSignal(int milliseconds) {
-        const int status = EndStatus(milliseconds);
-        return status >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
+    int EndSignal(int milliseconds) { return child_.EndSignal(milliseconds); }
     // The wait status of the ended probe, -1 when it did not end in time.
-    int EndStatus(int milliseconds) {
-        int status = 0;
-        const bool ended = WaitFor(
-            [&] {
-                if (waitpid(pid_, &status, WNOHANG) != pid_)
-                    return false;
-                exited_ = true;
-                return true;
-            },
-            milliseconds);
-        return ended ? status : -1;
-    }
-    bool Alive() { return !exited_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    int EndStatus(int milliseconds) { return child_.EndStatus(milliseconds); }
+    bool Alive() { return child_.Alive(); }
     // The archive is the report process's last file: everything is in place once it is complete.
     bool ArchiveWritten() {
         return WaitFor([this] { return FileHolds(Path("Vantor_crash.zip"), "Vantor_crash.ysh"); }, 10000);
     }
     std::string Path(const char* name) const { return folder_ + "/" + name; }
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return child_.Pid(); }
 
 private:
+    static std::string Prepared(const std::string& folder, const std::function<void(const std::string&)>& prepare) {
+        if (prepare)
+            prepare(folder);
+        return folder;
+    }
+    static std::vector<std::string> Environment(const std::string& folder) {
+        std::vector<std::string> set = kProbeEnvironment;
+        set.push_back("VANTOR_HOME=" + folder);
+        return set;
+    }
+
     std::string folder_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
+    vantor_test::ChildProcess child_;
 };
 
 // The positions of the pieces, each searched after the one before; npos when one is missing.

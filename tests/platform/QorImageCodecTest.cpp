@@ -247,6 +247,28 @@ TEST(QorImageCodec, TruncatedFilesAreRefused) {
     }
 }
 
+// A stated size is held against the data before the picture is allocated (a large TIFF decodes
+// whole first; a JPEG needs a bit a block): pictures that really are there still load, down to
+// a flat JPEG, the tightest its coding gets, and a large TIFF cut short is refused.
+TEST(QorImageCodec, LargePicturesWhoseDataIsThereStillLoad) {
+    const int w = 2400, h = 1800;
+    const std::vector<uint32_t> flat(static_cast<size_t>(w) * h, 0xFF336699u);
+    const std::vector<uint32_t> smooth = Smooth(w, h);
+    for (const auto* px : {&flat, &smooth}) {
+        const std::vector<uint8_t> tiff = EncodeOrDie("image/tiff", *px, w, h);
+        const Decoded d = DecodeBytes(tiff);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.pixels, *px);
+        std::vector<uint8_t> cut(tiff.begin(), tiff.begin() + static_cast<std::ptrdiff_t>(tiff.size() * 9 / 10));
+        EXPECT_FALSE(DecodeBytes(cut).ok);
+
+        const Decoded j = DecodeBytes(EncodeOrDie("image/jpeg", *px, w, h, 10));
+        ASSERT_TRUE(j.ok);
+        EXPECT_EQ(j.width, w);
+        EXPECT_LE(MaxRgbError(j.pixels, *px), 64);
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // BMP variants, from byte tables
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-using chunk_test::Damage;
 using chunk_test::F64At;
 using chunk_test::I32At;
 using chunk_test::PutF64;
@@ -407,26 +406,14 @@ TEST(QorBoundingVolume, ForeignChunksAreSkippedAndDamagedOnesRefused) {
 
 TEST(QorBoundingVolume, FuzzedChunksFailCleanlyOrLoad) {
     const std::vector<uint8_t> bytes = SaveBytes(Placed());
-    std::mt19937 random(3307);
-    int loaded = 0;
-    for (int n = 0; n < 2000; ++n) {
-        std::vector<uint8_t> damaged = bytes;
-        Damage(damaged, random);
-        QorBoundingVolume reader = UnitCube(QorBoundingVolume::kTypeBox);
-        const std::vector<uint8_t> before = SaveBytes(reader);
-        const int result = reader.Load(View(damaged), 0);
-        if (result == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(reader), before);
-            continue;
-        }
-        ASSERT_GT(result, 0);
-        ASSERT_LE(result, static_cast<int>(damaged.size()));
-        ASSERT_TRUE(AllFinite(reader));
-        CountingRay ray(Point(-50, 1, 2), QorVector(1, 0, 0), 1000);
-        reader.IntersectsRay(ray.ray);
-        reader.IntersectsLine(ray.ray);
-        ++loaded;
-    }
+    const int loaded = chunk_test::FuzzChunk(
+        bytes, 3307, 2000, [] { return std::make_unique<QorBoundingVolume>(UnitCube(QorBoundingVolume::kTypeBox)); },
+        [](QorBoundingVolume& reader, int) {
+            ASSERT_TRUE(AllFinite(reader));
+            CountingRay ray(Point(-50, 1, 2), QorVector(1, 0, 0), 1000);
+            reader.IntersectsRay(ray.ray);
+            reader.IntersectsLine(ray.ray);
+        });
     EXPECT_GT(loaded, 0);
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-using chunk_test::Damage;
 using chunk_test::F64At;
 using chunk_test::I32At;
 using chunk_test::PutF64;
@@ -687,30 +686,17 @@ TEST(QorCamera, FuzzedChunksLoadOrFailCleanly) {
     source.GetParameterTable().Find("FOV Horizontal")->InsertKey(QorControllerKey(2.0f, 80.0));
     source.GetParameterTable().Find("Far Plane")->InsertKey(QorControllerKey(7.0f, 900.0));
     const std::vector<uint8_t> saved = SaveBytes(source);
-    const std::vector<uint8_t> fresh = SaveBytes(QorCamera(&rig.world, -1, QorCamera::GetDefaultUpVector()));
-
-    std::mt19937 random(0x3200);
-    int loadedCount = 0;
-    for (int round = 0; round < 2000; ++round) {
-        std::vector<uint8_t> bytes = saved;
-        Damage(bytes, random);
-        QorCamera camera(&rig.world, -1, QorCamera::GetDefaultUpVector());
-        const int end = camera.Load(View(bytes), 0);
-        if (end == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(camera), fresh) << round;
-            continue;
-        }
-        ++loadedCount;
-        ASSERT_GT(end, 0) << round;
-        ASSERT_LE(end, static_cast<int>(bytes.size())) << round;
-        // Whatever was read, the camera stays usable.
-        camera.SetOwnerNodeId(rig.node->GetId());
-        camera.ApplyAtTime(3.0);
-        EXPECT_TRUE(IsFinite(camera.GetViewMatrix(rig.node))) << round;
-        EXPECT_TRUE(IsFinite(camera.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
-        std::vector<uint8_t> again(static_cast<size_t>(camera.GetSaveSize(0)));
-        ASSERT_EQ(camera.Save(again.data(), 0), static_cast<int>(again.size()));
-    }
+    const int loadedCount = chunk_test::FuzzChunk(
+        saved, 0x3200, 2000,
+        [&] { return std::make_unique<QorCamera>(&rig.world, -1, QorCamera::GetDefaultUpVector()); },
+        [&](QorCamera& camera, int round) {
+            // Whatever was read, the camera stays usable.
+            camera.SetOwnerNodeId(rig.node->GetId());
+            camera.ApplyAtTime(3.0);
+            EXPECT_TRUE(IsFinite(camera.GetViewMatrix(rig.node))) << round;
+            EXPECT_TRUE(IsFinite(camera.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
+            chunk_test::ExpectSavesAgain(camera, round);
+        });
     EXPECT_GT(loadedCount, 0);
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-using chunk_test::Damage;
 using chunk_test::I32At;
 using chunk_test::PutU32;
 using chunk_test::SaveBytes;
@@ -158,24 +157,12 @@ TEST(QorLightFX, FuzzedChunksLoadOrFailCleanly) {
     QorLightFX source;
     Fill(source, &variable);
     const std::vector<uint8_t> saved = SaveBytes(source);
-    const std::vector<uint8_t> fresh = SaveBytes(QorLightFX());
-
-    std::mt19937 random(0x5500);
-    for (int round = 0; round < 2000; ++round) {
-        std::vector<uint8_t> bytes = saved;
-        Damage(bytes, random);
-        QorLightFX effects;
-        const int end = effects.Load(View(bytes), 0);
-        if (end == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(effects), fresh) << round;
-            continue;
-        }
-        ASSERT_GT(end, 0) << round;
-        ASSERT_LE(end, static_cast<int>(bytes.size())) << round;
-        effects.ApplyAtTime(10.0);
-        std::vector<uint8_t> again(static_cast<size_t>(effects.GetSaveSize(0)));
-        ASSERT_EQ(effects.Save(again.data(), 0), static_cast<int>(again.size()));
-    }
+    chunk_test::FuzzChunk(
+        saved, 0x5500, 2000, [] { return std::make_unique<QorLightFX>(); },
+        [](QorLightFX& effects, int round) {
+            effects.ApplyAtTime(10.0);
+            chunk_test::ExpectSavesAgain(effects, round);
+        });
 }
 
 } // namespace

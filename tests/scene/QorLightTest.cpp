@@ -26,7 +26,6 @@
 
 namespace {
 
-using chunk_test::Damage;
 using chunk_test::F64At;
 using chunk_test::I32At;
 using chunk_test::PutF64;
@@ -873,29 +872,15 @@ TEST(QorLight, FuzzedChunksLoadOrFailCleanly) {
     glow->InsertKey(QorControllerKey(3.0f, 0.5));
     source.GetEffects().Add(glow);
     const std::vector<uint8_t> saved = SaveBytes(source);
-    const std::vector<uint8_t> fresh = SaveBytes(QorLight(&rig.world, -1));
-
-    std::mt19937 random(0x3100);
-    int loadedCount = 0;
-    for (int round = 0; round < 2000; ++round) {
-        std::vector<uint8_t> bytes = saved;
-        Damage(bytes, random);
-        QorLight light(&rig.world, -1);
-        const int end = light.Load(View(bytes), 0);
-        if (end == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(light), fresh) << round;
-            continue;
-        }
-        ++loadedCount;
-        ASSERT_GT(end, 0) << round;
-        ASSERT_LE(end, static_cast<int>(bytes.size())) << round;
-        light.SetOwnerNodeId(rig.node->GetId());
-        light.ApplyAtTime(3.0);
-        EXPECT_TRUE(IsFinite(light.GetViewMatrix(rig.node))) << round;
-        EXPECT_TRUE(IsFinite(light.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
-        std::vector<uint8_t> again(static_cast<size_t>(light.GetSaveSize(0)));
-        ASSERT_EQ(light.Save(again.data(), 0), static_cast<int>(again.size()));
-    }
+    const int loadedCount = chunk_test::FuzzChunk(
+        saved, 0x3100, 2000, [&] { return std::make_unique<QorLight>(&rig.world, -1); },
+        [&](QorLight& light, int round) {
+            light.SetOwnerNodeId(rig.node->GetId());
+            light.ApplyAtTime(3.0);
+            EXPECT_TRUE(IsFinite(light.GetViewMatrix(rig.node))) << round;
+            EXPECT_TRUE(IsFinite(light.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
+            chunk_test::ExpectSavesAgain(light, round);
+        });
     EXPECT_GT(loadedCount, 0);
 }
 

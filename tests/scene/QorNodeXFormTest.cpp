@@ -17,7 +17,6 @@
 
 namespace {
 
-using chunk_test::Damage;
 using chunk_test::F64At;
 using chunk_test::PutF64;
 using chunk_test::PutU32;
@@ -591,22 +590,12 @@ TEST_F(TransformChunkFixture, ReaderContinuesBehindASkippedChunk) {
 }
 
 TEST_F(TransformChunkFixture, FuzzedChunksFailCleanlyOrLoadAWorkingTransform) {
-    std::mt19937 random(12203);
-    int loaded = 0;
-    for (int n = 0; n < 1500; ++n) {
-        std::vector<uint8_t> damaged = bytes;
-        Damage(damaged, random);
-        QorNodeXForm reader;
-        reader.SetTranslate(5, 5, 5, 0);
-        const std::vector<uint8_t> original = SaveBytes(reader);
-        const int result = reader.Load(View(damaged), 0);
-        if (result == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(reader), original);
-            continue;
-        }
-        ASSERT_GT(result, 0);
-        ASSERT_LE(result, static_cast<int>(damaged.size()));
-        ++loaded;
+    const auto made = [] {
+        auto reader = std::make_unique<QorNodeXForm>();
+        reader->SetTranslate(5, 5, 5, 0);
+        return reader;
+    };
+    const int loaded = chunk_test::FuzzChunk(bytes, 12203, 1500, made, [](QorNodeXForm& reader, int) {
         reader.ApplyAtTime(3.0);
         reader.UpdateMatrices();
         // Within the tracks' ranges, whatever the file held, no matrix carries a NaN or infinity.
@@ -619,7 +608,7 @@ TEST_F(TransformChunkFixture, FuzzedChunksFailCleanlyOrLoadAWorkingTransform) {
             ASSERT_TRUE(IsFinite(reader.GetMatrix()));
             ASSERT_TRUE(IsFinite(reader.GetInverseMatrix()));
         }
-    }
+    });
     EXPECT_GT(loaded, 0);
 }
 

@@ -14,6 +14,8 @@
 #include "scene/QorWorldNode.h"
 #include "scene/SceneTestSupport.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,19 +180,7 @@ TEST_F(ObjectTest, FuzzLoad) {
     int loaded = 0;
     for (int n = 0; n < 500; ++n) {
         std::vector<uint8_t> bytes = seed;
-        for (int e = 0, edits = 1 + static_cast<int>(random() % 5); e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 3) {
-            case 0:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 1:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            default:
-                bytes.resize(at + 1);
-            }
-        }
+        chunk_test::Damage(bytes, random);
         QorObject target(&world, -1);
         const int result = LoadObject(target, bytes);
         ASSERT_TRUE(result == QOR_LOAD_FAILED || (result > 0 && result <= static_cast<int>(bytes.size())));

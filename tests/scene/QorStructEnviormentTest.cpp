@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -22,7 +24,6 @@
 
 namespace {
 
-using chunk_test::Damage;
 using chunk_test::F64At;
 using chunk_test::I32At;
 using chunk_test::PutF64;
@@ -237,23 +238,9 @@ TEST(QorStructEnviorment, FuzzedChunksFailCleanlyOrLoadAWorkingRecord) {
     QorStructEnviorment source;
     Fill(source);
     const std::vector<uint8_t> bytes = SaveBytes(source);
-    std::mt19937 random(88001);
-    int loaded = 0;
-    for (int n = 0; n < 1000; ++n) {
-        std::vector<uint8_t> damaged = bytes;
-        Damage(damaged, random);
-        QorStructEnviorment reader;
-        const std::vector<uint8_t> before = SaveBytes(reader);
-        const int result = reader.Load(View(damaged), 0);
-        if (result == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(reader), before);
-            continue;
-        }
-        ASSERT_GT(result, 0);
-        ASSERT_LE(result, static_cast<int>(damaged.size()));
-        reader.ApplyAtTime(5.0);
-        ++loaded;
-    }
+    const int loaded = chunk_test::FuzzChunk(
+        bytes, 88001, 1000, [] { return std::make_unique<QorStructEnviorment>(); },
+        [](QorStructEnviorment& reader, int) { reader.ApplyAtTime(5.0); });
     EXPECT_GT(loaded, 0);
 }
 

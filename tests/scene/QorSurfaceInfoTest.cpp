@@ -3,6 +3,8 @@
 
 #include "core/QorController.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -307,14 +309,7 @@ TEST(QorSurfaceInfoList, FuzzLoad) {
     int loaded = 0;
     for (int n = 0; n < 1500; ++n) {
         std::vector<uint8_t> bytes = seed;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            if (random() % 3 == 0)
-                bytes.resize(at + 1);
-            else
-                bytes[at] = static_cast<uint8_t>(random());
-        }
+        chunk_test::Damage(bytes, random);
         QorSurfaceInfoList list;
         const int result = LoadBytes(list, bytes);
         EXPECT_TRUE(result == QOR_LOAD_FAILED || (result > 0 && result <= static_cast<int>(bytes.size())));

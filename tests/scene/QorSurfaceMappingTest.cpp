@@ -5,6 +5,8 @@
 #include "core/QorAnimationTime.h"
 #include "core/QorController.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -306,20 +308,7 @@ TEST(QorSurfaceMapping, FuzzLoad) {
     int loaded = 0;
     for (int n = 0; n < 2000; ++n) {
         std::vector<uint8_t> bytes = seed;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 3) {
-            case 0:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 1:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            default:
-                bytes.resize(at + 1);
-            }
-        }
+        chunk_test::Damage(bytes, random);
         QorSurfaceMapping target;
         const int result = LoadBytes(target, bytes);
         EXPECT_TRUE(result == QOR_LOAD_FAILED || (result > 0 && result <= static_cast<int>(bytes.size())));

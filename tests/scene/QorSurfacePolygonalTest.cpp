@@ -5,6 +5,8 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -472,23 +474,7 @@ TEST(QorSurfacePolygonal, FuzzLoad) {
     int loaded = 0;
     for (int n = 0; n < 600; ++n) {
         std::vector<uint8_t> bytes = seed;
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0:
-                bytes[at] = static_cast<uint8_t>(random());
-                break;
-            case 1:
-                bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-                break;
-            case 2:
-                bytes[at] = (random() & 1) ? 0xFF : 0x00;
-                break;
-            default:
-                bytes.resize(at + 1);
-            }
-        }
+        chunk_test::Damage(bytes, random);
         QorSurfacePolygonal target(nullptr);
         const int result = target.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
         ASSERT_TRUE(result == QOR_LOAD_FAILED || (result > 0 && result <= static_cast<int>(bytes.size())));

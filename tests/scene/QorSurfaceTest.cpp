@@ -11,6 +11,8 @@
 #include "scene/QorWorldNode.h"
 #include "scene/SceneTestSupport.h"
 
+#include "core/ChunkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -377,13 +379,7 @@ TEST(QorSurface, FuzzBaseChunk) {
     int loaded = 0;
     for (int n = 0; n < 1500; ++n) {
         std::vector<uint8_t> bytes = seed;
-        for (int e = 0, edits = 1 + static_cast<int>(random() % 4); e < edits; ++e) {
-            const size_t at = random() % bytes.size();
-            if (random() % 4 == 0)
-                bytes.resize(at + 1);
-            else
-                bytes[at] = static_cast<uint8_t>(random());
-        }
+        chunk_test::Damage(bytes, random);
         QorSurface target(nullptr, QorSurface::kTorus);
         const int result = Load(target, bytes);
         ASSERT_TRUE(result == QOR_LOAD_FAILED || (result > 0 && result <= static_cast<int>(bytes.size())));

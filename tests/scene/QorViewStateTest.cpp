@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <functional>
 #include <random>
@@ -172,23 +174,9 @@ TEST(QorViewState, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordKept
 
 TEST(QorViewState, FuzzedChunksFailCleanlyOrLoad) {
     const std::vector<uint8_t> bytes = SaveBytes(Changed());
-    std::mt19937 random(6151);
-    int loaded = 0;
-    for (int n = 0; n < 1500; ++n) {
-        std::vector<uint8_t> damaged = bytes;
-        Damage(damaged, random);
-        QorViewState reader;
-        const std::vector<uint8_t> before = SaveBytes(reader);
-        const int result = reader.Load(View(damaged), 0);
-        if (result == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(reader), before);
-            continue;
-        }
-        ASSERT_GT(result, 0);
-        ASSERT_LE(result, static_cast<int>(damaged.size()));
-        ASSERT_TRUE(std::isfinite(reader.GetViewScale()));
-        ++loaded;
-    }
+    const int loaded = chunk_test::FuzzChunk(
+        bytes, 6151, 1500, [] { return std::make_unique<QorViewState>(); },
+        [](QorViewState& reader, int) { ASSERT_TRUE(std::isfinite(reader.GetViewScale())); });
     EXPECT_GT(loaded, 0);
 }
 

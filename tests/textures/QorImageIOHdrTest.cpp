@@ -560,3 +560,15 @@ TEST(QorImageIOCrossCheck, RadianceBothWays) {
             ASSERT_NEAR(back.pixels[i / 3 * 4 + i % 3], static_cast<uint8_t>(raw[i]) / 255.0f, 1.0f / 128.0f) << i;
     }
 }
+
+// A row's least bytes bound the stated size: 65536 pixels fit 12 bytes (a pixel, 255 repeats,
+// 255 << 8 repeats), so 12 bytes load and 8 are refused before the picture is allocated.
+TEST(QorImageIORadiance, RowsAreCheckedAgainstTheFewestBytesTheyCanTake) {
+    const std::vector<uint8_t> head = Bytes("#?RADIANCE\n\n-Y 1 +X 65536\n");
+    QorHdrPicture p;
+    ASSERT_TRUE(DecodeHdr(Concat(head, {128, 64, 32, 129, 1, 1, 1, 255, 1, 1, 1, 255}), p));
+    EXPECT_EQ(p.width, 65536);
+    EXPECT_EQ(p.At(65535, 0)[0], 1.00390625f);
+    EXPECT_FALSE(DecodeHdr(Concat(head, {128, 64, 32, 129, 1, 1, 1, 255}), p));
+    EXPECT_TRUE(p.IsEmpty());
+}

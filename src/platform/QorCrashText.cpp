@@ -1,0 +1,153 @@
+#include "platform/QorCrashText.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <ctime>
+
+namespace {
+
+constexpr size_t kFlushThreshold = 7168;
+char gOut[kFlushThreshold + 2 * QorCrashText::kPieceSize];
+
+} // namespace
+
+namespace QorCrashText {
+
+pid_t CurrentTid() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+size_t Length(const char* s) {
+    size_t n = 0;
+    while (s[n] != 0)
+        ++n;
+    return n;
+}
+
+void CopyText(char* to, size_t size, const char* from) {
+    size_t i = 0;
+    for (; from != nullptr && from[i] != 0 && i + 1 < size; ++i)
+        to[i] = from[i];
+    to[i] = 0;
+}
+
+void WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Reads memory of our own process without faulting: false when the range is not readable.
+bool ReadMemory(uintptr_t address, void* to, size_t length) {
+    iovec local{to, length};
+    iovec remote{reinterpret_cast<void*>(address), length};
+    return syscall(SYS_process_vm_readv, getpid(), &local, 1UL, &remote, 1UL, 0UL) == static_cast<long>(length);
+}
+
+size_t ReadSmallFile(const char* path, char* to, size_t size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    size_t total = 0;
+    while (total + 1 < size) {
+        const ssize_t n = read(fd, to + total, size - 1 - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += static_cast<size_t>(n);
+    }
+    close(fd);
+    to[total] = 0;
+    return total;
+}
+
+void SleepMs(long ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Out::Piece() {
+    if (length_ > kFlushThreshold)
+        Flush();
+}
+
+void Out::Flush() {
+    WriteAll(fd_, gOut, length_);
+    length_ = 0;
+}
+
+Out& Out::Bytes(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (length_ >= sizeof(gOut))
+            Flush();
+        gOut[length_++] = s[i];
+    }
+    return *this;
+}
+
+Out& Out::Dec(uint64_t v, int width, bool left) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (!left)
+        for (int i = n; i < width; ++i)
+            Char(' ');
+    for (int i = n - 1; i >= 0; --i)
+        Char(digits[i]);
+    if (left)
+        for (int i = n; i < width; ++i)
+            Char(' ');
+    return *this;
+}
+
+Out& Out::Signed(int64_t v) {
+    if (v < 0) {
+        Char('-');
+        return Dec(static_cast<uint64_t>(-v));
+    }
+    return Dec(static_cast<uint64_t>(v));
+}
+
+Out& Out::Hex(uint64_t v, int digits) {
+    char text[16];
+    int n = 0;
+    do {
+        text[n++] = "0123456789abcdef"[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    for (int i = n; i < digits; ++i)
+        Char('0');
+    for (int i = n - 1; i >= 0; --i)
+        Char(text[i]);
+    return *this;
+}
+
+Out& Out::Two(int v) {
+    Char(static_cast<char>('0' + (v / 10) % 10));
+    return Char(static_cast<char>('0' + v % 10));
+}
+
+} // namespace QorCrashText

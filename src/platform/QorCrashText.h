@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+// What the crash capture writes and reads with inside a crashed process: only async-signal-safe
+// calls, on memory reserved before the crash.
+namespace QorCrashText {
+
+inline constexpr size_t kPieceSize = 1024;
+
+pid_t CurrentTid();
+size_t Length(const char* s);
+// Copies from (may be null) into to, cut to size - 1 bytes and terminated.
+void CopyText(char* to, size_t size, const char* from);
+void WriteAll(int fd, const char* data, size_t length);
+// Reads memory of our own process without faulting: false when the range is not readable.
+bool ReadMemory(uintptr_t address, void* to, size_t length);
+// At most size - 1 bytes of a small file, terminated; the count read.
+size_t ReadSmallFile(const char* path, char* to, size_t size);
+void SleepMs(long ms);
+int64_t NowMs();
+
+// The report buffer (one, shared by every Out): pieces are added whole, and whatever is pending
+// is written first when more than 7168 bytes wait.
+class Out {
+public:
+    explicit Out(int fd) : fd_(fd) {}
+    void Piece();
+    void Flush();
+    Out& Text(const char* s) { return Bytes(s, Length(s)); }
+    Out& Bytes(const char* s, size_t n);
+    Out& Char(char c) { return Bytes(&c, 1); }
+    // Unsigned decimal, right-aligned in width (left-aligned when left).
+    Out& Dec(uint64_t v, int width = 0, bool left = false);
+    Out& Signed(int64_t v);
+    // Lower-case hex with at least digits digits (zero-filled).
+    Out& Hex(uint64_t v, int digits);
+    Out& Two(int v);
+
+private:
+    int fd_;
+    size_t length_ = 0;
+};
+
+} // namespace QorCrashText
