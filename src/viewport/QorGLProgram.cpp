@@ -15,8 +15,7 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aTexCoord;
 
 uniform mat4 uWorld;
-uniform mat4 uView;
-uniform mat4 uProjection;
+uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec3 uEye;
 uniform vec3 uViewDirection;
@@ -31,6 +30,7 @@ uniform vec4 uSpecular;
 uniform vec4 uEmissive;
 uniform float uPower;
 
+uniform int uLightCount;
 uniform int uLightType[8];
 uniform vec4 uLightDiffuse[8];
 uniform vec4 uLightSpecular[8];
@@ -49,7 +49,7 @@ out vec2 vTexCoord;
 
 void main() {
     vec4 world = uWorld * vec4(aPosition, 1.0);
-    gl_Position = uProjection * (uView * world);
+    gl_Position = uViewProjection * world;
     vTexCoord = aTexCoord;
     vec4 color = aColor;
     vec3 specular = vec3(0.0);
@@ -61,9 +61,7 @@ void main() {
         vec4 diffuseSource = uDiffuseFromVertex ? aColor : uDiffuse;
         vec3 ambient = uGlobalAmbient.rgb * uAmbient.rgb;
         vec3 diffuse = vec3(0.0);
-        for (int i = 0; i < 8; ++i) {
-            if (uLightType[i] == 0)
-                continue;
+        for (int i = 0; i < uLightCount; ++i) {
             vec3 l;
             float attenuation = 1.0;
             if (uLightType[i] == 3) {
@@ -177,8 +175,7 @@ bool QorGLProgram::Create(QOpenGLFunctions_3_3_Core& gl, std::string& log) {
         return false;
     program_ = program;
     at_ = {Location(gl, "uWorld"),
-           Location(gl, "uView"),
-           Location(gl, "uProjection"),
+           Location(gl, "uViewProjection"),
            Location(gl, "uNormalMatrix"),
            Location(gl, "uEye"),
            Location(gl, "uViewDirection"),
@@ -195,6 +192,7 @@ bool QorGLProgram::Create(QOpenGLFunctions_3_3_Core& gl, std::string& log) {
            Location(gl, "uPower"),
            Location(gl, "uUseTexture"),
            Location(gl, "uTexture"),
+           Location(gl, "uLightCount"),
            Location(gl, "uLightType"),
            Location(gl, "uLightDiffuse"),
            Location(gl, "uLightSpecular"),
@@ -220,11 +218,10 @@ GLint QorGLProgram::Location(QOpenGLFunctions_3_3_Core& gl, const char* name) co
 void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& state, bool hasVertexColor) {
     gl.glUseProgram(program_);
     const QorFloatMatrix world = ToD3DMatrix(state.world);
-    const QorFloatMatrix view = ToD3DMatrix(state.view);
-    const QorFloatMatrix projection = ToD3DMatrix(ToGLProjection(state.projection));
+    const QorFloatMatrix viewProjection =
+        ToD3DMatrix(QorMatrix::Multiply(ToGLProjection(state.projection), state.view));
     gl.glUniformMatrix4fv(at_.world, 1, GL_FALSE, world.m);
-    gl.glUniformMatrix4fv(at_.view, 1, GL_FALSE, view.m);
-    gl.glUniformMatrix4fv(at_.projection, 1, GL_FALSE, projection.m);
+    gl.glUniformMatrix4fv(at_.viewProjection, 1, GL_FALSE, viewProjection.m);
 
     // Normals by the inverse transpose of the world's 3 x 3 part, column-major.
     QorMatrix inverse = state.world;
@@ -265,9 +262,14 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
     GLfloat diffuse[kMaxLights * 4], specular[kMaxLights * 4], ambient[kMaxLights * 4];
     GLfloat position[kMaxLights * 3], direction[kMaxLights * 3], attenuation[kMaxLights * 3], spot[kMaxLights * 3];
     GLfloat range[kMaxLights];
-    for (int i = 0; i < kMaxLights; ++i) {
-        const QorGLLight& light = state.lights[i];
-        types[i] = state.lightEnabled[i] ? light.type : 0;
+    // The enabled lights packed into the first slots, so the shader loops over those only.
+    int count = 0;
+    for (int slot = 0; slot < kMaxLights; ++slot) {
+        if (!state.lightEnabled[slot] || state.lights[slot].type == QorGLLight::kNone)
+            continue;
+        const int i = count++;
+        const QorGLLight& light = state.lights[slot];
+        types[i] = light.type;
         const QorColor* colors[3] = {&light.diffuse, &light.specular, &light.ambient};
         GLfloat* targets[3] = {diffuse, specular, ambient};
         for (int k = 0; k < 3; ++k) {
@@ -291,6 +293,15 @@ void QorGLProgram::Apply(QOpenGLFunctions_3_3_Core& gl, const QorGLDeviceState& 
         spot[i * 3 + 1] = std::cos(light.phi * 0.5f);
         spot[i * 3 + 2] = light.falloff;
     }
+    for (int i = count; i < kMaxLights; ++i) {
+        types[i] = 0;
+        range[i] = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            diffuse[i * 4 + k] = specular[i * 4 + k] = ambient[i * 4 + k] = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            position[i * 3 + k] = direction[i * 3 + k] = attenuation[i * 3 + k] = spot[i * 3 + k] = 0.0f;
+    }
+    gl.glUniform1i(at_.lightCount, count);
     gl.glUniform1iv(at_.lightType, kMaxLights, types);
     gl.glUniform4fv(at_.lightDiffuse, kMaxLights, diffuse);
     gl.glUniform4fv(at_.lightSpecular, kMaxLights, specular);

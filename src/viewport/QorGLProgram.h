@@ -31,11 +31,11 @@ private:
 
     GLuint program_ = 0;
     struct Locations {
-        GLint world, view, projection, normalMatrix, eye, viewDirection, localViewer;
+        GLint world, viewProjection, normalMatrix, eye, viewDirection, localViewer;
         GLint lighting, smooth, diffuseFromVertex, specularEnable, globalAmbient;
         GLint diffuse, ambient, specular, emissive, power;
         GLint useTexture, texture;
-        GLint lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation,
-            lightRange, lightSpot;
+        GLint lightCount, lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection,
+            lightAttenuation, lightRange, lightSpot;
     } at_{};
 };
