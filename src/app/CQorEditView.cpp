@@ -5,11 +5,12 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "scene/QorViewState.h"
+#include "viewport/CQorGLView.h"
+#include "viewport/QorDrawingSystem.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -18,35 +19,9 @@
 
 namespace {
 
-QSurfaceFormat CoreFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    return format;
-}
-
 bool AtLeast33(const QSurfaceFormat& format) {
     return format.majorVersion() > 3 || (format.majorVersion() == 3 && format.minorVersion() >= 3);
 }
-
-// Clears to the view's background until the viewport draws here.
-class GLPane : public QOpenGLWidget {
-public:
-    explicit GLPane(QWidget* parent) : QOpenGLWidget(parent) {
-        setObjectName(QStringLiteral("GLPane"));
-        setFormat(CoreFormat());
-    }
-
-protected:
-    void paintGL() override {
-        const QColor background = CQorEditView::BackgroundColor();
-        QOpenGLFunctions* gl = context()->functions();
-        gl->glClearColor(background.redF(), background.greenF(), background.blueF(), 1.0f);
-        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-};
 
 // The software line-drawing pane: the background for now.
 class SoftwarePane : public QWidget {
@@ -65,11 +40,18 @@ protected:
 
 } // namespace
 
+CQorGLViewDrawing::CQorGLViewDrawing() = default;
+
+CQorGLViewDrawing::~CQorGLViewDrawing() {
+    if (QorGlobal* global = QorGlobal::Get(); global != nullptr && global->GetDrawingSystem() == system_.get())
+        global->SetDrawingSystem(nullptr);
+}
+
 bool CQorGLViewDrawing::Initialize() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return false;
     QOpenGLContext context;
-    context.setFormat(CoreFormat());
+    context.setFormat(CQorGLView::ViewFormat());
     if (!context.create() || !AtLeast33(context.format()))
         return false;
     QOffscreenSurface surface;
@@ -78,11 +60,16 @@ bool CQorGLViewDrawing::Initialize() {
     if (!surface.isValid() || !context.makeCurrent(&surface))
         return false;
     context.doneCurrent();
+    system_ = std::make_unique<QorDrawingSystem>();
+    if (QorGlobal* global = QorGlobal::Get())
+        global->SetDrawingSystem(system_.get());
     return true;
 }
 
 QWidget* CQorGLViewDrawing::CreatePane(CQorEditView& view) {
-    return new GLPane(&view);
+    if (system_ == nullptr)
+        return nullptr;
+    return new CQorGLView(*system_, view.GetViewState(), &view);
 }
 
 CQorEditView::CQorEditView(QorMessageManager* bus, QWidget* parent) : QWidget(parent), bus_(bus) {

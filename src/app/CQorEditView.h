@@ -5,9 +5,11 @@
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
 #include <utility>
 
 class CQorEditView;
+class QorDrawingSystem;
 class QorMessageManager;
 class QorViewState;
 
@@ -23,12 +25,19 @@ public:
     virtual QWidget* CreatePane(CQorEditView& view) = 0;
 };
 
-// OpenGL 3.3 core through QOpenGLWidget. Under the offscreen platform a QOpenGLWidget would crash
-// Qt in its backing store, so there it fails before making any.
+// OpenGL 3.3 core through QOpenGLWidget, drawing through the one drawing system it owns. Under the
+// offscreen platform a QOpenGLWidget would crash Qt in its backing store, so there it fails before
+// making any.
 class CQorGLViewDrawing : public CQorViewDrawing {
 public:
+    CQorGLViewDrawing();
+    ~CQorGLViewDrawing() override;
     bool Initialize() override;
     QWidget* CreatePane(CQorEditView& view) override;
+    QorDrawingSystem* GetDrawingSystem() const { return system_.get(); }
+
+private:
+    std::unique_ptr<QorDrawingSystem> system_;
 };
 
 // A drawing system that never starts, for the software path.

@@ -28,6 +28,8 @@ std::string ProgramPath(const char* argv0) {
 }
 
 int RunApplication(int argc, char** argv) {
+    // The views share their render objects' buffers and textures; Qt needs this before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor"));
 

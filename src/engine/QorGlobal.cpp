@@ -52,7 +52,7 @@ constexpr int32_t kResetViewTypes[QorGlobal::kViewCount] = {QorViewState::kTypeF
                                                             QorViewState::kTypeTop, QorViewState::kTypeFront};
 
 // The colour scheme's "Objects (Default Color)".
-constexpr int kDefaultNodeColorElement = 0;
+constexpr int kDefaultNodeColorElement = 3;
 
 template <class T> void DeleteAndClear(T*& pointer) {
     delete pointer;

@@ -125,6 +125,7 @@ public:
     CMainFrame* GetMainFrame() const { return mainFrame_; }
     void SetMainFrame(CMainFrame* frame) { mainFrame_ = frame; }
     QorDrawingSystem* GetDrawingSystem() const { return drawingSystem_; }
+    void SetDrawingSystem(QorDrawingSystem* system) { drawingSystem_ = system; }
     bool IsDirect3DAvailable() const { return direct3DAvailable_ != 0; }
     bool IsDirect3DOn() const { return direct3DOn_ != 0; }
 

@@ -1,0 +1,373 @@
+#include "viewport/QorDrawingSystem.h"
+
+#include "core/QorConfigColorScheme.h"
+#include "core/QorConfigRecords.h"
+#include "engine/QorGlobal.h"
+#include "raster/QorCaptureCopy.h"
+#include "raster/QorDrawConversions.h"
+#include "scene/QorSurface.h"
+#include "viewport/QorGLDrawCommand.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QOpenGLWidget>
+#include <QObject>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex instanceLock;
+QorDrawingSystem* instance = nullptr;
+
+// Surfaces are destroyed on any thread (undo, a new scene, the render thread): their meshes are
+// only queued here and freed at the next paint.
+void ReleaseDisplaySlot(int32_t slot) {
+    std::lock_guard<std::mutex> lock(instanceLock);
+    if (instance != nullptr)
+        instance->QueueRelease(slot);
+}
+
+GLenum AddressMode(QorAddressMode mode) {
+    switch (mode) {
+    case QorAddressMode::kBorder:
+        return GL_CLAMP_TO_BORDER;
+    case QorAddressMode::kClamp:
+        return GL_CLAMP_TO_EDGE;
+    case QorAddressMode::kMirror:
+        return GL_MIRRORED_REPEAT;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+// Scheme defaults for a drawing system without an engine (tests, tools).
+QorColor DefaultSchemeColor(int element) {
+    switch (element) {
+    case 0:
+        return {0.4f, 0.4f, 0.4f, 1.0f};
+    case 6:
+        return {1.0f, 1.0f, 0.0f, 1.0f};
+    case 10:
+        return {1.0f, 1.0f, 1.0f, 1.0f};
+    case 11:
+        return {1.0f, 0.5f, 0.0f, 1.0f};
+    default:
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+}
+
+} // namespace
+
+QorDrawingSystem::QorDrawingSystem() : contextWatch_(std::make_unique<QObject>()) {
+    std::lock_guard<std::mutex> lock(instanceLock);
+    if (instance == nullptr) {
+        instance = this;
+        QorSurface::SetDisplaySlotRelease(ReleaseDisplaySlot);
+    }
+    ResetFrameState();
+}
+
+QorDrawingSystem::~QorDrawingSystem() {
+    {
+        std::lock_guard<std::mutex> lock(instanceLock);
+        if (instance == this) {
+            instance = nullptr;
+            QorSurface::SetDisplaySlotRelease(nullptr);
+        }
+    }
+    drawList_.clear();
+    // Without a context the GPU objects go with the context's share group; the objects still run
+    // their destructors, which touch no GL then.
+    gl_ = QOpenGLContext::currentContext() != nullptr ? gl_ : nullptr;
+    cache_.ReleaseAllRenderObjects();
+    if (gl_ != nullptr)
+        program_.Destroy(*gl_);
+}
+
+QorDrawingSystem* QorDrawingSystem::GetInstance() {
+    std::lock_guard<std::mutex> lock(instanceLock);
+    return instance;
+}
+
+bool QorDrawingSystem::Create(int samples) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr) {
+        errorText_ = "no current context";
+        return false;
+    }
+    const QSurfaceFormat format = context->format();
+    if (format.majorVersion() < 3 || (format.majorVersion() == 3 && format.minorVersion() < 3)) {
+        errorText_ = "OpenGL 3.3 is not available";
+        return false;
+    }
+    if (!BeginFrame())
+        return false;
+    samples_ = samples;
+    if (program_.IsCreated())
+        return true;
+    return program_.Create(*gl_, errorText_);
+}
+
+void QorDrawingSystem::Release() {
+    drawList_.clear();
+    if (QOpenGLContext::currentContext() == nullptr)
+        gl_ = nullptr;
+    cache_.ReleaseAllRenderObjects();
+    if (gl_ != nullptr)
+        program_.Destroy(*gl_);
+}
+
+bool QorDrawingSystem::SetViewProjection(const QorMatrix& view, const QorMatrix& projection) {
+    view_ = view;
+    projection_ = projection;
+    orthographic = projection.m[3][3] == 1.0 && projection.m[3][2] == 0.0;
+    return true;
+}
+
+bool QorDrawingSystem::SetCamera(const QorVector& position, const QorVector& direction, const QorVector& up,
+                                 double width, double height) {
+    const QorCameraMatrices camera = ComputeOrthoCamera(position, direction, up, width, height);
+    view_ = camera.view;
+    projection_ = camera.projection;
+    orthographic = true;
+    return true;
+}
+
+bool QorDrawingSystem::SetAmbient(float r, float g, float b, float a) {
+    ambient_ = QorColor{r, g, b, a};
+    return true;
+}
+
+bool QorDrawingSystem::SetDirectionalLight(int index, const QorVector& direction, const QorColor& color) {
+    if (index < 0 || index >= kMaxLights)
+        return false;
+    lights_[index] = MakeDirectionalLight(direction, color);
+    lights_[index].range = 2048.0f;
+    lightEnabled_[index] = true;
+    return true;
+}
+
+bool QorDrawingSystem::DisableLights() {
+    std::fill(std::begin(lightEnabled_), std::end(lightEnabled_), false);
+    return true;
+}
+
+QorGLDrawCommand* QorDrawingSystem::AddDrawCommand(QorGLDrawCommand* command) {
+    drawList_.emplace_back(command);
+    return command;
+}
+
+QorGLDrawCommand* QorDrawingSystem::InsertDrawCommand(QorGLDrawCommand* command) {
+    drawList_.emplace(drawList_.begin(), command);
+    return command;
+}
+
+void QorDrawingSystem::ClearDrawList() {
+    std::vector<std::unique_ptr<QorGLDrawCommand>> list;
+    list.swap(drawList_);
+    list.clear();
+}
+
+QorGLDrawCommand* QorDrawingSystem::GetDrawCommand(int index) const {
+    return index >= 0 && index < GetDrawCommandCount() ? drawList_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+uint32_t QorDrawingSystem::KeyOfContext(QOpenGLContext* context) {
+    const auto it = contexts_.find(context);
+    if (it != contexts_.end())
+        return it->second;
+    const uint32_t key = nextContextKey_++;
+    contexts_[context] = key;
+    // The context's vertex arrays die with it: forget them, and the key, so that a later context
+    // at the same address starts afresh.
+    QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, contextWatch_.get(), [this, context, key] {
+        contexts_.erase(context);
+        pendingVertexArrays_.erase(key);
+        if (contextKey_ == key)
+            contextKey_ = 0;
+    });
+    return key;
+}
+
+bool QorDrawingSystem::BeginFrame() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr) {
+        gl_ = nullptr;
+        contextKey_ = 0;
+        return false;
+    }
+    gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
+    if (gl_ == nullptr) {
+        errorText_ = "OpenGL 3.3 core functions are not available";
+        return false;
+    }
+    contextKey_ = KeyOfContext(context);
+    cache_.ProcessQueuedReleases();
+    const auto pending = pendingVertexArrays_.find(contextKey_);
+    if (pending != pendingVertexArrays_.end()) {
+        std::vector<unsigned> arrays = std::move(pending->second);
+        pendingVertexArrays_.erase(pending);
+        gl_->glDeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
+    }
+    return true;
+}
+
+void QorDrawingSystem::QueueVertexArrayDeletion(uint32_t contextKey, unsigned vertexArray) {
+    if (contextKey == 0)
+        return;
+    if (contextKey == contextKey_ && gl_ != nullptr && QOpenGLContext::currentContext() != nullptr) {
+        gl_->glDeleteVertexArrays(1, &vertexArray);
+        return;
+    }
+    for (const auto& [context, key] : contexts_)
+        if (key == contextKey) {
+            pendingVertexArrays_[contextKey].push_back(vertexArray);
+            return;
+        }
+}
+
+void QorDrawingSystem::ResetFrameState() {
+    state_ = QorGLDeviceState();
+    state_.view = view_;
+    state_.projection = projection_;
+    for (int i = 0; i < kMaxLights; ++i) {
+        state_.lights[i] = lights_[i];
+        state_.lightEnabled[i] = lightEnabled_[i];
+    }
+    state_.ambient = ambient_;
+    state_.localViewer = !localViewerOff;
+    state_.specularEnable = true;
+}
+
+void QorDrawingSystem::ApplyState(bool hasVertexColor) {
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    program_.Apply(gl, state_, hasVertexColor);
+    if (state_.depthTest) {
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthFunc(state_.depthAlways ? GL_ALWAYS : GL_LEQUAL);
+    } else {
+        gl.glDisable(GL_DEPTH_TEST);
+    }
+    gl.glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
+    if (state_.cull == QorCullMode::kNone) {
+        gl.glDisable(GL_CULL_FACE);
+    } else {
+        // Nothing is mirrored on the way to the screen, so the winding that the design culls is
+        // the winding seen on screen: clockwise culled = counter-clockwise in front.
+        gl.glEnable(GL_CULL_FACE);
+        gl.glCullFace(GL_BACK);
+        gl.glFrontFace(state_.cull == QorCullMode::kClockwise ? GL_CCW : GL_CW);
+    }
+    if (state_.alphaBlend) {
+        gl.glEnable(GL_BLEND);
+        if (state_.blendSourceAlpha)
+            gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            gl.glBlendFunc(GL_ONE, GL_ZERO);
+    } else {
+        gl.glDisable(GL_BLEND);
+    }
+    gl.glPointSize(std::max(1.0f, state_.pointSize));
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, state_.texture);
+    if (state_.texture != 0) {
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(state_.addressU)));
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(state_.addressV)));
+    }
+}
+
+bool QorDrawingSystem::Execute() {
+    if (gl_ == nullptr || !program_.IsCreated())
+        return false;
+    ResetFrameState();
+    gl_->glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    for (const std::unique_ptr<QorGLDrawCommand>& command : drawList_)
+        command->Execute();
+    gl_->glBindVertexArray(0);
+    gl_->glUseProgram(0);
+    gl_->glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+bool QorDrawingSystem::PresentView(int slot, QOpenGLWidget* view, int left, int top, int width, int height) {
+    if (view == nullptr || slot < 0 || !program_.IsCreated())
+        return false;
+    if (width < 1 || height < 1 || left < 0 || top < 0)
+        return true;
+    if (!BeginFrame())
+        return false;
+    // The image covers the whole client, as a view's own back buffer did; the view's frame and
+    // title strip (GetPresentRect) are painted over it by the view.
+    const qreal ratio = view->devicePixelRatioF();
+    const int clientWidth = static_cast<int>((width + 4) * ratio + 0.5);
+    const int clientHeight = static_cast<int>((height + 4) * ratio + 0.5);
+    gl_->glViewport(0, 0, clientWidth, clientHeight);
+    const QorColor background = GetSchemeColor(0);
+    gl_->glClearColor(background.r, background.g, background.b, 1.0f);
+    gl_->glClearDepth(1.0);
+    gl_->glDepthMask(GL_TRUE);
+    gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Execute();
+    ClearDrawList();
+    return true;
+}
+
+bool QorDrawingSystem::CaptureView(uint8_t* pixels, int width, int height, bool supersample) {
+    if (pixels == nullptr || width < 1 || height < 1 || !program_.IsCreated() || !BeginFrame())
+        return false;
+    const int factor = CaptureSupersampleFactor(samples_, supersample);
+    const int w = width * factor, h = height * factor;
+    GLint previousFramebuffer = 0;
+    GLint previousViewport[4] = {0, 0, 0, 0};
+    gl_->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    gl_->glGetIntegerv(GL_VIEWPORT, previousViewport);
+    bool ok = false;
+    {
+        QOpenGLFramebufferObject target(w, h, QOpenGLFramebufferObject::Depth);
+        if (target.isValid() && target.bind()) {
+            gl_->glViewport(0, 0, w, h);
+            const QorColor background = GetSchemeColor(0);
+            gl_->glClearColor(background.r, background.g, background.b, 1.0f);
+            gl_->glClearDepth(1.0);
+            gl_->glDepthMask(GL_TRUE);
+            gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            Execute();
+            std::vector<uint8_t> read(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+            gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            gl_->glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, read.data());
+            ok = gl_->glGetError() == GL_NO_ERROR && CopyCapture(read.data(), w * 4, factor, width, height, pixels);
+        }
+    }
+    ClearDrawList();
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    gl_->glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    return ok;
+}
+
+QorColor QorDrawingSystem::GetSchemeColor(int element) {
+    const QorGlobal* global = QorGlobal::Get();
+    if (global == nullptr || global->GetColorScheme() == nullptr)
+        return DefaultSchemeColor(element);
+    return global->GetColorScheme()->GetColor(element);
+}
+
+double QorDrawingSystem::GetAdjustment() {
+    const QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetPreferences() != nullptr ? global->GetPreferences()->adjustment : 0.001;
+}
+
+double QorDrawingSystem::GetNormalVectorsLength() {
+    const QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetPreferences() != nullptr ? global->GetPreferences()->normalVectorsLength
+                                                                    : 0.1;
+}
+
+bool QorDrawingSystem::UsesHelperTransparency() {
+    const QorGlobal* global = QorGlobal::Get();
+    return global == nullptr || global->GetPreferences() == nullptr ||
+           global->GetPreferences()->helperTransparency != 0;
+}

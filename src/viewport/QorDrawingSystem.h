@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/QorColor.h"
+#include "core/QorMatrix.h"
+#include "core/QorVector.h"
+#include "raster/QorRenderObjectCache.h"
+#include "viewport/QorGLDeviceState.h"
+#include "viewport/QorGLProgram.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QObject;
+class QOpenGLContext;
+class QOpenGLWidget;
+class QorGLDrawCommand;
+
+// The one renderer of the four 3D views, on OpenGL 3.3 core. The views' contexts share their
+// objects (Qt::AA_ShareOpenGLContexts), so the render objects' buffers and textures are made once
+// for all views; vertex array objects, which are not shared, are made per context by the buffers
+// themselves. The views set camera, lights and options through it, fill its draw list, and have
+// it clear, execute and present the list (PresentView) or draw it into memory (CaptureView).
+//
+// Interface thread only, with a view's context current, except QueueRelease. Where no 3.3 context
+// can be made the views draw in software and never create one.
+class QorDrawingSystem {
+public:
+    static constexpr int kMaxLights = QorGLProgram::kMaxLights;
+
+    QorDrawingSystem();
+    QorDrawingSystem(const QorDrawingSystem&) = delete;
+    QorDrawingSystem& operator=(const QorDrawingSystem&) = delete;
+    ~QorDrawingSystem();
+
+    // The drawing system the interface made, or null; surfaces release their meshes through it.
+    static QorDrawingSystem* GetInstance();
+
+    // In the current context: checks the version (3.3 at least) and builds the program. The
+    // samples are those the views asked for, which choose the capture's supersampling.
+    bool Create(int samples);
+    bool IsCreated() const { return program_.IsCreated(); }
+    // Frees every render object and the program, with a context current.
+    void Release();
+    const std::string& GetErrorText() const { return errorText_; }
+
+    // --- What the views set before each frame ---
+
+    int32_t shadingMode = 0;
+    bool specular = true;
+    bool edgedFaces = true;
+    bool laserGrid = false;
+    bool localViewerOff = false;
+    double tangentScale = 0.1;
+    // Read by the views: whether the camera set last is orthographic, and the length of the
+    // markers they draw.
+    bool orthographic = true;
+    double markerLength = 1.0;
+
+    bool SetViewProjection(const QorMatrix& view, const QorMatrix& projection);
+    // An orthographic camera; the direction must be of unit length.
+    bool SetCamera(const QorVector& position, const QorVector& direction, const QorVector& up, double width,
+                   double height);
+    bool SetOrthoCamera(const QorVector& position, const QorVector& direction, const QorVector& up, double width,
+                        double height) {
+        return SetCamera(position, direction, up, width, height);
+    }
+    bool SetAmbient(float r, float g, float b, float a);
+    QorColor GetAmbient() const { return ambient_; }
+    bool SetDirectionalLight(int index, const QorVector& direction, const QorColor& color);
+    bool DisableLights();
+
+    // --- Render objects ---
+
+    QorRenderObjectCache& GetCache() { return cache_; }
+    int32_t AddRenderObject(std::unique_ptr<QorGLRenderObject>& object) { return cache_.AddRenderObject(object); }
+    QorGLRenderObject* FindRenderObject(int32_t id) const { return cache_.FindRenderObject(id); }
+    bool ReleaseRenderObject(int32_t id) { return cache_.ReleaseRenderObject(id); }
+    void ReleaseAllRenderObjects() { cache_.ReleaseAllRenderObjects(); }
+    // Any thread: the object goes at the start of the next paint.
+    void QueueRelease(int32_t id) { cache_.QueueRelease(id); }
+    // Display meshes built so far (a rebuild counts again).
+    int64_t GetMeshBuildCount() const { return meshBuilds_; }
+    void CountMeshBuild() { ++meshBuilds_; }
+
+    // --- The draw list ---
+
+    QorGLDrawCommand* AddDrawCommand(QorGLDrawCommand* command);
+    QorGLDrawCommand* InsertDrawCommand(QorGLDrawCommand* command);
+    // A light command of the view set-up: set before anything is drawn.
+    QorGLDrawCommand* AddLight(QorGLDrawCommand* light) { return InsertDrawCommand(light); }
+    void ClearDrawList();
+    int32_t GetDrawCommandCount() const { return static_cast<int32_t>(drawList_.size()); }
+    QorGLDrawCommand* GetDrawCommand(int index) const;
+
+    // --- Frames ---
+
+    // Before drawing in the current context: frees what was released meanwhile (render objects
+    // queued from any thread, vertex arrays of this context) and takes the context's functions.
+    // False without a current 3.3 context.
+    bool BeginFrame();
+    // Every command of the list, first to last, from the frame's base state.
+    bool Execute();
+    // Clears the view's framebuffer to the "Background" colour, executes the list over the whole
+    // client and empties the list. The view passes its client size less 4 each way. A width or
+    // height below 1 or a negative left or top draws nothing and answers true; no view or no
+    // program answers false.
+    bool PresentView(int slot, QOpenGLWidget* view, int left, int top, int width, int height);
+    // Draws the list into memory: width x height BGRA pixels, rows top to bottom. With
+    // supersampling, at 2 or 3 times the size and averaged down. Empties the list.
+    bool CaptureView(uint8_t* pixels, int width, int height, bool supersample);
+
+    // --- For the commands and render objects ---
+
+    QOpenGLFunctions_3_3_Core* GL() const { return gl_; }
+    QorGLDeviceState& State() { return state_; }
+    // Applies the state to the program and to OpenGL.
+    void ApplyState(bool hasVertexColor);
+    // A key of the current context; 0 when none is current.
+    uint32_t GetContextKey() const { return contextKey_; }
+    // A vertex array to delete in its own context at that context's next frame.
+    void QueueVertexArrayDeletion(uint32_t contextKey, unsigned vertexArray);
+    // A colour of the scheme, with its default when no engine is running.
+    static QorColor GetSchemeColor(int element);
+    // "Points/Edges Adjustment", "Normal Vectors Length", "Use Alpha Transpareny for Helper
+    // Objects", with their defaults when no engine is running.
+    static double GetAdjustment();
+    static double GetNormalVectorsLength();
+    static bool UsesHelperTransparency();
+
+private:
+    void ResetFrameState();
+    uint32_t KeyOfContext(QOpenGLContext* context);
+
+    QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+    QorGLProgram program_;
+    std::string errorText_;
+    int samples_ = 0;
+    QorGLDeviceState state_;
+    QorColor ambient_{0.0f, 0.0f, 0.0f, 1.0f};
+    QorGLLight lights_[kMaxLights];
+    bool lightEnabled_[kMaxLights] = {};
+    QorMatrix view_ = MatrixIdentity();
+    QorMatrix projection_ = MatrixIdentity();
+    QorRenderObjectCache cache_;
+    int64_t meshBuilds_ = 0;
+    std::vector<std::unique_ptr<QorGLDrawCommand>> drawList_;
+
+    // Receives the contexts' destruction signals; going with the system, it disconnects them.
+    std::unique_ptr<QObject> contextWatch_;
+    uint32_t contextKey_ = 0;
+    uint32_t nextContextKey_ = 1;
+    std::map<QOpenGLContext*, uint32_t> contexts_;
+    std::map<uint32_t, std::vector<unsigned>> pendingVertexArrays_;
+};

@@ -1,0 +1,189 @@
+#include "viewport/QorGLDrawCommands.h"
+
+#include "engine/QorGlobal.h"
+#include "raster/QorDrawConversions.h"
+#include "raster/QorMaterialPreview.h"
+#include "scene/QorLight.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLMaterialCache.h"
+#include "viewport/QorGLMaterialObject.h"
+#include "viewport/QorGLStateGuard.h"
+#include "viewport/QorGLSurfaceMesh.h"
+#include "viewport/QorGLVertexBuffer.h"
+
+namespace {
+
+std::vector<QorColorVertex> ColorVertices(const std::vector<QorVector>& points, size_t count, uint32_t color) {
+    std::vector<QorColorVertex> out;
+    count = std::min(count, points.size());
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(
+            {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z), color});
+    return out;
+}
+
+// Vertices drawn from memory: a buffer for this draw only.
+void DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const std::vector<QorColorVertex>& vertices) {
+    if (vertices.empty() || system.GL() == nullptr)
+        return;
+    QorGLVertexBuffer buffer(system, QorGLVertexBuffer::kColor);
+    if (buffer.Upload(vertices.data(), static_cast<int32_t>(vertices.size()), {}))
+        buffer.Draw(primitive, false, false);
+}
+
+QorWorldNode* FindNode(int32_t nodeId) {
+    const QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetWorld() != nullptr ? global->GetWorld()->FindNode(nodeId) : nullptr;
+}
+
+} // namespace
+
+QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode)
+    : QorGLDrawCommand(system), flags_(flags) {
+    if (surface == nullptr)
+        return;
+    const bool generic = surface->GetKind() == QorSurface::kGeneric;
+    QorSurfaceInfo* record = generic ? nullptr : surface->GetSurfaceInfo();
+    const int32_t cached = surface->GetDisplaySlot();
+    const bool rebuild = cached < 0 || system.FindRenderObject(cached) == nullptr || surface->IsGeometryChanged() ||
+                         (record != nullptr && record->IsChanged());
+    if (!rebuild) {
+        id_ = cached;
+        return;
+    }
+    system.ReleaseRenderObject(cached);
+    std::unique_ptr<QorGLRenderObject> mesh =
+        std::make_unique<QorGLSurfaceMesh>(system, surface, generic || buildMode == 1);
+    mesh->Build();
+    id_ = system.AddRenderObject(mesh);
+    if (id_ < 0)
+        uncached_ = std::move(mesh);
+    surface->SetDisplaySlot(id_);
+    surface->SetGeometryChanged(false);
+    if (record != nullptr)
+        record->SetChanged(false);
+}
+
+QorGLDrawSurface::~QorGLDrawSurface() = default;
+
+bool QorGLDrawSurface::Execute() {
+    QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
+    if (auto* mesh = dynamic_cast<QorGLSurfaceMesh*>(object))
+        mesh->Draw(flags_);
+    return true;
+}
+
+QorGLDrawLines::QorGLDrawLines(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t segments,
+                               float r, float g, float b, float a, bool onTop, bool seeThrough)
+    : QorGLDrawCommand(system), vertices_(ColorVertices(points, segments > 0 ? 2 * static_cast<size_t>(segments) : 0,
+                                                        PackD3DColor(r, g, b, 0.35f))),
+      onTop_(onTop), seeThrough_(seeThrough && QorDrawingSystem::UsesHelperTransparency()) {}
+
+QorGLDrawLines::~QorGLDrawLines() = default;
+
+bool QorGLDrawLines::Execute() {
+    QorGLStateGuard guard(system_);
+    QorGLDeviceState& state = system_.State();
+    state.lighting = false;
+    state.texture = 0;
+    state.depthAlways = onTop_;
+    DrawFromMemory(system_, GL_LINES, vertices_);
+    if (seeThrough_) {
+        state.alphaBlend = true;
+        state.blendSourceAlpha = true;
+        state.depthAlways = true;
+        DrawFromMemory(system_, GL_LINES, vertices_);
+    }
+    return true;
+}
+
+QorGLDrawPoints::QorGLDrawPoints(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t count, float r,
+                                 float g, float b, float a, double size)
+    : QorGLDrawCommand(system),
+      vertices_(ColorVertices(points, count > 0 ? static_cast<size_t>(count) : 0, PackD3DColor(r, g, b, a))),
+      size_(static_cast<float>(size)) {}
+
+QorGLDrawPoints::~QorGLDrawPoints() = default;
+
+bool QorGLDrawPoints::Execute() {
+    QorGLStateGuard guard(system_);
+    QorGLDeviceState& state = system_.State();
+    state.lighting = false;
+    state.texture = 0;
+    state.pointSize = size_;
+    DrawFromMemory(system_, GL_POINTS, vertices_);
+    return true;
+}
+
+QorGLDrawLight::QorGLDrawLight(QorDrawingSystem& system, int32_t nodeId, int32_t lightId, int32_t index)
+    : QorGLDrawCommand(system), index_(index) {
+    QorGlobal* global = QorGlobal::Get();
+    const QorResource* resource = global != nullptr ? global->GetResourceManager().Find(lightId, false) : nullptr;
+    built_ = BuildGLLight(dynamic_cast<const QorLight*>(resource), FindNode(nodeId), light_);
+}
+
+bool QorGLDrawLight::Execute() {
+    if (!built_ || index_ < 0 || index_ >= QorDrawingSystem::kMaxLights)
+        return false;
+    QorGLDeviceState& state = system_.State();
+    state.lights[index_] = light_;
+    state.lightEnabled[index_] = true;
+    return true;
+}
+
+QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, int32_t materialId)
+    : QorGLDrawCommand(system) {
+    const QorWorldNode* node = FindNode(nodeId);
+    if (node == nullptr)
+        return;
+    const auto* properties = dynamic_cast<const QorNodePropertiesObject*>(node->GetProperties());
+    QorMaterialPreview preview;
+    const bool nodeColor =
+        (properties != nullptr && properties->displayNodeColor != 0) || !QorMaterialPreviews::Find(materialId, preview);
+    if (!nodeColor)
+        id_ = QorGLMaterialCache::GetMaterialObject(system, nodeId, materialId);
+    if (nodeColor || id_ < 0) {
+        owned_ = std::make_unique<QorGLMaterialObject>(system, node->GetColor());
+        owned_->Build();
+    }
+}
+
+QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, float r, float g, float b, float a)
+    : QorGLDrawCommand(system), owned_(std::make_unique<QorGLMaterialObject>(system, QorColor{r, g, b, a})) {
+    owned_->Build();
+}
+
+QorGLDrawMaterial::~QorGLDrawMaterial() = default;
+
+bool QorGLDrawMaterial::Execute() {
+    QorGLMaterialObject* object =
+        owned_ != nullptr ? owned_.get() : dynamic_cast<QorGLMaterialObject*>(system_.FindRenderObject(id_));
+    if (object == nullptr)
+        return false;
+    object->Apply();
+    return true;
+}
+
+bool QorGLDrawTransform::Execute() {
+    QorGLDeviceState& state = system_.State();
+    switch (target_) {
+    case -3:
+        state.projection = matrix_;
+        break;
+    case -2:
+        state.view = matrix_;
+        break;
+    case -1:
+        state.world = matrix_;
+        break;
+    default:
+        break;
+    }
+    return true;
+}

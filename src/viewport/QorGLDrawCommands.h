@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/QorMatrix.h"
+#include "core/QorVector.h"
+#include "raster/QorDisplayStream.h"
+#include "raster/QorLightSetup.h"
+#include "viewport/QorGLDrawCommand.h"
+
+#include <memory>
+#include <vector>
+
+class QorGLMaterialObject;
+class QorGLRenderObject;
+class QorGLVertexBuffer;
+class QorSurface;
+
+// Kind 1: a render state; only vertex blending (code 1) exists, which the views do not use.
+class QorGLDrawRenderState : public QorGLDrawCommand {
+public:
+    QorGLDrawRenderState(QorDrawingSystem& system, int32_t code, int32_t value, double unused)
+        : QorGLDrawCommand(system), code_(code), value_(value) {}
+    int32_t GetKind() const override { return kRenderState; }
+
+private:
+    int32_t code_;
+    int32_t value_;
+};
+
+// Kind 2: a surface through its cached display mesh. Made while the view walks the scene: the mesh
+// is rebuilt when the surface has none (or the cache lost it), is dirty, or its record says it
+// changed; a generic surface is always drawn as its box outline.
+class QorGLDrawSurface : public QorGLDrawCommand {
+public:
+    // Build mode 1 draws the box outline ("as box").
+    QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode = 0);
+    ~QorGLDrawSurface() override;
+    int32_t GetKind() const override { return kSurface; }
+    bool Execute() override;
+    int32_t GetRenderObjectId() const { return id_; }
+
+private:
+    int32_t id_ = -1;
+    int32_t flags_;
+    // Set only when the cache could take no more ids: the mesh is drawn once, uncached.
+    std::unique_ptr<QorGLRenderObject> uncached_;
+};
+
+// Kind 6: line segments (point pairs) in one colour at 35 % alpha. On top: drawn over everything.
+// See-through (only with the helper-transparency preference): a second pass over everything at
+// 35 % opacity, so hidden parts show through.
+class QorGLDrawLines : public QorGLDrawCommand {
+public:
+    QorGLDrawLines(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t segments, float r, float g,
+                   float b, float a, bool onTop, bool seeThrough);
+    ~QorGLDrawLines() override;
+    int32_t GetKind() const override { return kLines; }
+    bool Execute() override;
+    bool IsSeeThrough() const { return seeThrough_; }
+    const std::vector<QorColorVertex>& GetVertices() const { return vertices_; }
+
+private:
+    std::vector<QorColorVertex> vertices_;
+    bool onTop_;
+    bool seeThrough_;
+};
+
+// Kind 7: points of a size in one colour.
+class QorGLDrawPoints : public QorGLDrawCommand {
+public:
+    QorGLDrawPoints(QorDrawingSystem& system, const std::vector<QorVector>& points, int32_t count, float r, float g,
+                    float b, float a, double size);
+    ~QorGLDrawPoints() override;
+    int32_t GetKind() const override { return kPoints; }
+    bool Execute() override;
+
+private:
+    std::vector<QorColorVertex> vertices_;
+    float size_;
+};
+
+// Kind 9: a scene light into one of the eight slots. The light is the command's own (no render
+// object), built at construction from the light resource and its node.
+class QorGLDrawLight : public QorGLDrawCommand {
+public:
+    QorGLDrawLight(QorDrawingSystem& system, int32_t nodeId, int32_t lightId, int32_t index);
+    int32_t GetKind() const override { return kLight; }
+    bool Execute() override;
+    const QorGLLight& GetLight() const { return light_; }
+
+private:
+    QorGLLight light_;
+    int32_t index_;
+    bool built_ = false;
+};
+
+// Kind 10: the material of the surfaces that follow. For a node: the material's cached object, or
+// an object of the node's colour owned by the command when the material is missing, the node
+// shows its own colour, or (missing node) nothing at all. Or a plain colour.
+class QorGLDrawMaterial : public QorGLDrawCommand {
+public:
+    QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, int32_t materialId);
+    QorGLDrawMaterial(QorDrawingSystem& system, float r, float g, float b, float a);
+    ~QorGLDrawMaterial() override;
+    int32_t GetKind() const override { return kMaterial; }
+    bool Execute() override;
+    bool OwnsObject() const { return owned_ != nullptr; }
+    int32_t GetRenderObjectId() const { return id_; }
+
+private:
+    int32_t id_ = -1;
+    std::unique_ptr<QorGLMaterialObject> owned_;
+};
+
+// Kind 11: does nothing.
+class QorGLDrawMarker : public QorGLDrawCommand {
+public:
+    QorGLDrawMarker(QorDrawingSystem& system, int32_t value) : QorGLDrawCommand(system) {}
+    int32_t GetKind() const override { return kMarker; }
+};
+
+// Kind 12: a transform: -3 projection, -2 view, -1 world; 0 and above the blend matrices of
+// vertex blending, which nothing draws with.
+class QorGLDrawTransform : public QorGLDrawCommand {
+public:
+    QorGLDrawTransform(QorDrawingSystem& system, int32_t target, const QorMatrix& matrix)
+        : QorGLDrawCommand(system), target_(target), matrix_(matrix) {}
+    int32_t GetKind() const override { return kTransform; }
+    bool Execute() override;
+
+private:
+    int32_t target_;
+    QorMatrix matrix_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "raster/QorGLRenderObject.h"
+#include "raster/QorSurfaceMeshData.h"
+#include "viewport/QorGLVertexBuffer.h"
+
+#include <memory>
+
+class QorDrawingSystem;
+class QorSurface;
+
+// The cached display mesh of one surface (render-object kind 2). Build makes the streams on the
+// CPU (BuildSurfaceMesh); they go to the GPU at the first draw, in a view's context, and the CPU
+// copy is dropped then. Draw picks what to show by the view's shading mode and the draw flags
+// (PlanSurfaceDraw).
+class QorGLSurfaceMesh : public QorGLRenderObject {
+public:
+    QorGLSurfaceMesh(QorDrawingSystem& system, const QorSurface* surface, bool box);
+    ~QorGLSurfaceMesh() override;
+
+    bool Build() override;
+    bool Draw(int32_t flags);
+
+    const QorSurfaceMeshData& GetData() const { return data_; }
+    // Bytes the mesh holds on the GPU once drawn.
+    int64_t GetGPUBytes() const;
+
+private:
+    void Upload();
+
+    QorDrawingSystem& system_;
+    const QorSurface* surface_;
+    bool box_;
+    QorSurfaceMeshData data_;
+    bool uploaded_ = false;
+    std::unique_ptr<QorGLVertexBuffer> points_, edges_, normals_, flatFaces_, smoothFaces_;
+};

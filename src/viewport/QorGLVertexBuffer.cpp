@@ -1,0 +1,140 @@
+#include "viewport/QorGLVertexBuffer.h"
+
+#include "raster/QorDrawingLog.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLMaterialObject.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <string>
+
+int32_t QorGLVertexBuffer::Stride(Layout layout) {
+    switch (layout) {
+    case kLine:
+        return static_cast<int32_t>(sizeof(QorLineVertex));
+    case kFace:
+        return static_cast<int32_t>(sizeof(QorFaceVertex));
+    default:
+        return static_cast<int32_t>(sizeof(QorColorVertex));
+    }
+}
+
+QorGLVertexBuffer::~QorGLVertexBuffer() {
+    QOpenGLFunctions_3_3_Core* gl = system_.GL();
+    const bool current = gl != nullptr && QOpenGLContext::currentContext() != nullptr;
+    for (const auto& [key, array] : vertexArrays_)
+        system_.QueueVertexArrayDeletion(key, array);
+    if (buffer_ != 0 && current)
+        gl->glDeleteBuffers(1, &buffer_);
+}
+
+int64_t QorGLVertexBuffer::GetByteSize() const {
+    return static_cast<int64_t>(count_) * Stride(layout_);
+}
+
+bool QorGLVertexBuffer::Upload(const void* vertices, int32_t count, std::vector<QorRangeEntry> ranges) {
+    QOpenGLFunctions_3_3_Core* gl = system_.GL();
+    if (gl == nullptr || count <= 0)
+        return false;
+    while (gl->glGetError() != GL_NO_ERROR) {
+    }
+    gl->glGenBuffers(1, &buffer_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * Stride(layout_), vertices, GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (gl->glGetError() != GL_NO_ERROR) {
+        QorDrawingLog::Line("a display mesh of " + std::to_string(count) +
+                            " vertices does not fit into graphics memory and is not drawn");
+        gl->glDeleteBuffers(1, &buffer_);
+        buffer_ = 0;
+        return false;
+    }
+    count_ = count;
+    ranges_ = std::move(ranges);
+    return true;
+}
+
+bool QorGLVertexBuffer::Bind() {
+    QOpenGLFunctions_3_3_Core& gl = *system_.GL();
+    const uint32_t key = system_.GetContextKey();
+    for (const auto& [owner, array] : vertexArrays_)
+        if (owner == key) {
+            gl.glBindVertexArray(array);
+            return true;
+        }
+    GLuint array = 0;
+    gl.glGenVertexArrays(1, &array);
+    gl.glBindVertexArray(array);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    const GLsizei stride = Stride(layout_);
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    gl.glEnableVertexAttribArray(QorGLProgram::kPosition);
+    gl.glVertexAttribPointer(QorGLProgram::kPosition, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    if (layout_ != kColor) {
+        gl.glEnableVertexAttribArray(QorGLProgram::kNormal);
+        gl.glVertexAttribPointer(QorGLProgram::kNormal, 3, GL_FLOAT, GL_FALSE, stride, at(12));
+    }
+    if (layout_ == kFace) {
+        gl.glEnableVertexAttribArray(QorGLProgram::kTexCoord);
+        gl.glVertexAttribPointer(QorGLProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, stride, at(24));
+    } else {
+        // Packed 0xAARRGGBB is B, G, R, A in memory.
+        gl.glEnableVertexAttribArray(QorGLProgram::kColor);
+        gl.glVertexAttribPointer(QorGLProgram::kColor, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                 at(layout_ == kLine ? 24 : 12));
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    vertexArrays_.emplace_back(key, array);
+    return true;
+}
+
+void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count) {
+    QOpenGLFunctions_3_3_Core& gl = *system_.GL();
+    // Attributes a layout lacks read these constants: no normal, white, no texture coordinates.
+    QOpenGLFunctions& constants = *QOpenGLContext::currentContext()->functions();
+    if (layout_ == kColor)
+        constants.glVertexAttrib3f(QorGLProgram::kNormal, 0.0f, 0.0f, 0.0f);
+    if (layout_ == kFace)
+        constants.glVertexAttrib4f(QorGLProgram::kColor, 1.0f, 1.0f, 1.0f, 1.0f);
+    else
+        constants.glVertexAttrib2f(QorGLProgram::kTexCoord, 0.0f, 0.0f);
+    system_.ApplyState(layout_ != kFace);
+    Bind();
+    gl.glDrawArrays(primitive, first, count);
+}
+
+void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRanges) {
+    if (buffer_ == 0 || system_.GL() == nullptr || system_.GetContextKey() == 0)
+        return;
+    if (!useRanges) {
+        DrawRun(primitive, 0, count_);
+        return;
+    }
+    QorGLDeviceState& state = system_.State();
+    const QorGLMaterial material = state.material;
+    const unsigned texture = state.texture;
+    int32_t position = 0;
+    for (const QorRangeEntry& entry : ranges_) {
+        switch (entry.kind) {
+        case QorRangeEntry::kMaterial:
+            if (auto* object = dynamic_cast<QorGLMaterialObject*>(system_.FindRenderObject(entry.value))) {
+                object->Apply();
+            } else {
+                state.material = material;
+                state.texture = texture;
+            }
+            break;
+        case QorRangeEntry::kShading:
+            state.smooth = (entry.flag != 0 && system_.shadingMode != 1) || forceSmooth;
+            break;
+        default: {
+            const int32_t run = std::min(entry.value, count_ - position);
+            if (run > 0)
+                DrawRun(primitive, position, run);
+            position += std::max(run, 0);
+            break;
+        }
+        }
+    }
+}

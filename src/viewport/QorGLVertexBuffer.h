@@ -1,0 +1,50 @@
+#pragma once
+
+#include "raster/QorDisplayStream.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QorDrawingSystem;
+
+// One vertex stream of a display mesh on the GPU: one buffer object however long the stream (no
+// split, no cap), its ranges, and a vertex array per context that has drawn it (vertex arrays are
+// not shared between contexts), made at its first draw there and deleted with the buffer.
+class QorGLVertexBuffer {
+public:
+    enum Layout : int32_t { kLine = 0, kFace = 1, kColor = 2 };
+
+    QorGLVertexBuffer(QorDrawingSystem& system, Layout layout) : system_(system), layout_(layout) {}
+    QorGLVertexBuffer(const QorGLVertexBuffer&) = delete;
+    QorGLVertexBuffer& operator=(const QorGLVertexBuffer&) = delete;
+    ~QorGLVertexBuffer();
+
+    // In the current context. False when the GPU cannot hold the stream: one line is logged and the
+    // buffer draws nothing.
+    bool Upload(const void* vertices, int32_t count, std::vector<QorRangeEntry> ranges);
+    template <typename Vertex> bool Upload(const QorVertexStream<Vertex>& stream) {
+        return Upload(stream.vertices.data(), static_cast<int32_t>(stream.vertices.size()), stream.ranges);
+    }
+
+    // Draws the whole stream, or by its ranges: material entries apply their material object (or
+    // put back the material set before the draw), shading entries set smooth or flat, runs draw
+    // the next vertices. An empty range list then draws nothing.
+    void Draw(unsigned primitive, bool forceSmooth, bool useRanges);
+
+    int32_t GetVertexCount() const { return count_; }
+    int64_t GetByteSize() const;
+    bool IsUploaded() const { return buffer_ != 0; }
+    static int32_t Stride(Layout layout);
+
+private:
+    bool Bind();
+    void DrawRun(unsigned primitive, int32_t first, int32_t count);
+
+    QorDrawingSystem& system_;
+    Layout layout_;
+    unsigned buffer_ = 0;
+    int32_t count_ = 0;
+    std::vector<QorRangeEntry> ranges_;
+    std::vector<std::pair<uint32_t, unsigned>> vertexArrays_;
+};

@@ -1,0 +1,240 @@
+#include "viewport/GLTestSupport.h"
+
+#include "scene/MeshTestSupport.h"
+#include "viewport/QorGLDrawCommands.h"
+#include "viewport/QorGLStateGuard.h"
+
+#include <QOpenGLWidget>
+
+#include <thread>
+
+namespace {
+
+using gl_test::GLFixture;
+using Pixel = std::array<int, 3>;
+
+std::unique_ptr<QorSurfacePolygonal> Triangle(bool clockwise) {
+    const QorVector a(0, 0, 0, 1), b(1, 0, 0, 1), c(0, 1, 0, 1);
+    return clockwise ? mesh_test::MakeMesh({c, b, a}, {{0, 1, 2}}, {})
+                     : mesh_test::MakeMesh({a, b, c}, {{0, 1, 2}}, {});
+}
+
+class QorDrawingSystemGL : public GLFixture {
+protected:
+    void DrawRed(QorSurface* surface, int32_t flags = 0) {
+        system_->AddDrawCommand(new QorGLDrawMaterial(*system_, 1.0f, 0.0f, 0.0f, 1.0f));
+        system_->AddDrawCommand(new QorGLDrawSurface(*system_, surface, flags));
+    }
+};
+
+} // namespace
+
+TEST_F(QorDrawingSystemGL, ContextIsAtLeast33) {
+    const QSurfaceFormat format = QOpenGLContext::currentContext()->format();
+    EXPECT_GE(format.majorVersion() * 10 + format.minorVersion(), 33);
+}
+
+// The handedness decision: +X right, +Y up; a triangle counter-clockwise on screen faces the
+// viewer (its engine normal points at the camera) and shows; the clockwise one is culled; flipped
+// normals turn both round; double-sided shows both.
+TEST_F(QorDrawingSystemGL, TriangleOfKnownWindingShowsOrIsCulled) {
+    const Pixel red{255, 0, 0};
+    // A back face shown double-sided gets no light from the front: the ambient 0.3 alone.
+    const Pixel back{76, 0, 0};
+    const struct {
+        const char* name;
+        bool clockwise, flip, doubleSided, shown;
+        Pixel color;
+    } cases[] = {
+        {"counter-clockwise", false, false, false, true, red},
+        {"clockwise", true, false, false, false, red},
+        {"counter-clockwise flipped", false, true, false, false, red},
+        {"clockwise flipped", true, true, false, true, red},
+        {"clockwise double sided", true, false, true, true, back},
+    };
+    for (const auto& c : cases) {
+        QorSurfacePolygonal* triangle = Own(Triangle(c.clockwise));
+        triangle->GetSurfaceInfo()->SetFlipNormals(c.flip);
+        triangle->GetSurfaceInfo()->SetDoubleSided(c.doubleSided);
+        DrawRed(triangle);
+        const auto pixels = Capture();
+        if (c.shown) {
+            // Lit head-on when the normal faces the light: ambient 0.3 + 0.7.
+            EXPECT_EQ(AtWorld(pixels, 0.25, 0.25), c.color) << c.name;
+        } else {
+            EXPECT_EQ(AtWorld(pixels, 0.25, 0.25), Background()) << c.name;
+        }
+        EXPECT_EQ(AtWorld(pixels, -0.25, 0.25), Background()) << c.name << ": +X is to the right";
+        EXPECT_EQ(AtWorld(pixels, 0.25, -0.25), Background()) << c.name << ": +Y is up";
+    }
+}
+
+TEST_F(QorDrawingSystemGL, RedCubeWhereTheProjectionPutsItAndMovedByItsWorldTransform) {
+    QorSurfacePolygonal* cube = Own(mesh_test::MakeCube());
+    // Flat: the front face takes its own normal, so it is lit evenly.
+    cube->GetSurfaceInfo()->SetSmooth(false);
+    DrawRed(cube);
+    auto pixels = Capture();
+    EXPECT_EQ(AtWorld(pixels, 0.5, 0.5), (Pixel{255, 0, 0}));
+    EXPECT_EQ(AtWorld(pixels, 0.03, 0.97), (Pixel{255, 0, 0}));
+    EXPECT_EQ(AtWorld(pixels, -0.03, 0.5), Background());
+    EXPECT_EQ(AtWorld(pixels, 0.5, 1.03), Background());
+    EXPECT_EQ(AtWorld(pixels, 1.5, 1.5), Background());
+
+    system_->AddDrawCommand(new QorGLDrawTransform(*system_, -1, MatrixTranslation(QorVector(-1.5, -1.5, 0, 0))));
+    DrawRed(cube);
+    pixels = Capture();
+    EXPECT_EQ(AtWorld(pixels, -1.0, -1.0), (Pixel{255, 0, 0}));
+    EXPECT_EQ(AtWorld(pixels, 0.5, 0.5), Background());
+    EXPECT_EQ(system_->GetMeshBuildCount(), 1) << "the cached mesh served both frames";
+}
+
+TEST_F(QorDrawingSystemGL, EdgesComeOutInTheirAmbientColour) {
+    QorSurfacePolygonal* cube = Own(mesh_test::MakeCube());
+    system_->shadingMode = 0;
+    const struct {
+        int32_t flags;
+        Pixel line;
+    } cases[] = {{0, {51, 153, 255}}, {1, {255, 255, 255}}, {4, {255, 128, 0}}};
+    for (const auto& c : cases) {
+        system_->AddDrawCommand(new QorGLDrawMaterial(*system_, 0.2f, 0.6f, 1.0f, 1.0f));
+        system_->AddDrawCommand(new QorGLDrawSurface(*system_, cube, c.flags));
+        const auto pixels = Capture();
+        int lineCount = 0, other = 0;
+        for (int y = 0; y < gl_test::kSize; ++y)
+            for (int x = 0; x < gl_test::kSize; ++x) {
+                const Pixel p = At(pixels, x, y);
+                if (p == c.line)
+                    ++lineCount;
+                else if (p != Background())
+                    ++other;
+            }
+        EXPECT_GE(lineCount, 4 * 14) << c.flags << ": the square outline of the cube";
+        EXPECT_EQ(other, 0) << c.flags;
+    }
+}
+
+TEST_F(QorDrawingSystemGL, LinesAndPointsAndEveryCommandLeavesTheStateAsItFoundIt) {
+    ASSERT_TRUE(system_->BeginFrame());
+    system_->Execute();
+    const QorGLDeviceState before = system_->State();
+    QorGLDrawLines lines(*system_, {QorVector(-1, 0, 0, 1), QorVector(1, 0, 0, 1)}, 1, 1, 0, 0, 1, true, true);
+    QorGLDrawPoints points(*system_, {QorVector(0, 1, 0, 1)}, 1, 0, 1, 0, 1, 5.0);
+    QorSurfacePolygonal* cube = Own(mesh_test::MakeCube());
+    QorGLDrawSurface surface(*system_, cube, 1);
+    for (QorGLDrawCommand* command : std::initializer_list<QorGLDrawCommand*>{&lines, &points, &surface}) {
+        command->Execute();
+        const QorGLDeviceState& after = system_->State();
+        EXPECT_EQ(after.lighting, before.lighting) << command->GetKind();
+        EXPECT_EQ(after.depthAlways, before.depthAlways) << command->GetKind();
+        EXPECT_EQ(after.alphaBlend, before.alphaBlend) << command->GetKind();
+        EXPECT_EQ(after.cull, before.cull) << command->GetKind();
+        EXPECT_EQ(after.pointSize, before.pointSize) << command->GetKind();
+        EXPECT_EQ(after.ambient.r, before.ambient.r) << command->GetKind();
+        EXPECT_EQ(after.material.diffuse.r, before.material.diffuse.r) << command->GetKind();
+    }
+    // Lines keep their colour at 35 % alpha whatever alpha they are given.
+    EXPECT_EQ(lines.GetVertices()[0].color, 0x59FF0000u);
+
+    system_->AddDrawCommand(
+        new QorGLDrawLines(*system_, {QorVector(-2, 0.5, 0, 1), QorVector(2, 0.5, 0, 1)}, 1, 1, 0, 0, 1, false, false));
+    system_->AddDrawCommand(new QorGLDrawPoints(*system_, {QorVector(-1, -1, 0, 1)}, 1, 0, 0, 1, 1, 4.0));
+    const auto pixels = Capture();
+    EXPECT_EQ(At(pixels, 10, 24), (Pixel{255, 0, 0}));
+    EXPECT_EQ(AtWorld(pixels, -1.0, -1.0), (Pixel{0, 0, 255}));
+}
+
+TEST_F(QorDrawingSystemGL, EditedSurfaceIsRebuiltAndAnUnchangedOneIsNot) {
+    QorSurfacePolygonal* cube = Own(mesh_test::MakeCube());
+    cube->GetSurfaceInfo()->SetSmooth(false);
+    DrawRed(cube);
+    EXPECT_EQ(system_->GetMeshBuildCount(), 1);
+    const int32_t first = cube->GetDisplaySlot();
+    EXPECT_GE(first, 0);
+    EXPECT_FALSE(cube->IsGeometryChanged());
+    Capture();
+    DrawRed(cube);
+    EXPECT_EQ(system_->GetMeshBuildCount(), 1);
+    Capture();
+
+    // An edit marks the surface dirty: a new mesh under a new id, the old one released.
+    for (QorPolyVertex& vertex : cube->GetVertices())
+        vertex.position.x -= 1.5;
+    cube->UpdateMesh(0);
+    cube->SetGeometryChanged(true);
+    DrawRed(cube);
+    EXPECT_EQ(system_->GetMeshBuildCount(), 2);
+    EXPECT_GT(cube->GetDisplaySlot(), first);
+    EXPECT_EQ(system_->FindRenderObject(first), nullptr);
+    const auto pixels = Capture();
+    EXPECT_EQ(AtWorld(pixels, -1.0, 0.5), (Pixel{255, 0, 0}));
+    EXPECT_EQ(AtWorld(pixels, 0.5, 0.5), Background());
+
+    // A changed record rebuilds too, and has its flag cleared.
+    cube->GetSurfaceInfo()->SetChanged(true);
+    DrawRed(cube);
+    EXPECT_EQ(system_->GetMeshBuildCount(), 3);
+    EXPECT_FALSE(cube->GetSurfaceInfo()->IsChanged());
+    system_->ClearDrawList();
+    // A mesh lost from the cache (all released) is built again rather than never shown.
+    system_->ReleaseAllRenderObjects();
+    DrawRed(cube);
+    EXPECT_EQ(system_->GetMeshBuildCount(), 4);
+    system_->ClearDrawList();
+}
+
+TEST_F(QorDrawingSystemGL, SurfaceDestroyedOnAnotherThreadIsFreedAtTheNextPaint) {
+    auto cube = mesh_test::MakeCube();
+    DrawRed(cube.get());
+    Capture();
+    const int32_t id = cube->GetDisplaySlot();
+    ASSERT_NE(system_->FindRenderObject(id), nullptr);
+    std::thread([&cube] { cube.reset(); }).join();
+    EXPECT_NE(system_->FindRenderObject(id), nullptr) << "nothing is freed outside a paint";
+    EXPECT_EQ(system_->GetCache().GetQueuedCount(), 1);
+    ASSERT_TRUE(system_->BeginFrame());
+    EXPECT_EQ(system_->FindRenderObject(id), nullptr);
+    EXPECT_EQ(system_->GetCache().GetCount(), 0);
+}
+
+TEST_F(QorDrawingSystemGL, MaterialOfAMissingNodeDrawsNothing) {
+    QorGLDrawMaterial material(*system_, 12345, 7);
+    EXPECT_FALSE(material.OwnsObject());
+    EXPECT_FALSE(material.Execute());
+}
+
+TEST_F(QorDrawingSystemGL, PresentViewWithoutAClientDrawsNothingAndAnswersTrue) {
+    QOpenGLWidget widget;
+    system_->AddDrawCommand(new QorGLDrawMarker(*system_, 0));
+    EXPECT_TRUE(system_->PresentView(0, &widget, 0, 0, 0, 100));
+    EXPECT_TRUE(system_->PresentView(0, &widget, 0, 0, 100, -2));
+    EXPECT_TRUE(system_->PresentView(0, &widget, -1, 0, 100, 100));
+    EXPECT_EQ(system_->GetDrawCommandCount(), 1) << "the list waits for a frame that draws";
+    EXPECT_FALSE(system_->PresentView(0, nullptr, 0, 0, 100, 100));
+    EXPECT_TRUE(system_->PresentView(0, &widget, 0, 0, 100, 100));
+    EXPECT_EQ(system_->GetDrawCommandCount(), 0);
+}
+
+class QorDrawingSystemGLSampled : public QorDrawingSystemGL {
+protected:
+    void SetUp() override { Start(4); }
+};
+
+TEST_F(QorDrawingSystemGLSampled, SupersampledCaptureAveragesAlongEdges) {
+    QorSurfacePolygonal* triangle = Own(Triangle(false));
+    auto blended = [&](bool supersample) {
+        DrawRed(triangle);
+        const auto pixels = Capture(supersample);
+        int count = 0;
+        for (int y = 0; y < gl_test::kSize; ++y)
+            for (int x = 0; x < gl_test::kSize; ++x) {
+                const Pixel p = At(pixels, x, y);
+                if (p != Background() && p != Pixel{255, 0, 0})
+                    ++count;
+            }
+        EXPECT_EQ(AtWorld(pixels, 0.25, 0.25), (Pixel{255, 0, 0}));
+        return count;
+    };
+    EXPECT_EQ(blended(false), 0);
+    EXPECT_GE(blended(true), 8) << "the diagonal edge is averaged";
+}
