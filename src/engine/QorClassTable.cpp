@@ -6,6 +6,8 @@
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
+#include "constructors/QorModifierCtrLatheNURBS.h"
+#include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrNURBSCone.h"
 #include "constructors/QorModifierCtrNURBSCube.h"
@@ -64,7 +66,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Sphere Constructor", 0x104, &QorModifierCtrSphere::Create},
     {"Torus Constructor", 0x105, &QorModifierCtrTorus::Create},
     {"Teapot Constructor", 0x106, &QorModifierCtrTeapot::Create},
-    {"Polygonal Lathe (Revolve) Constructor", 0x110, nullptr},
+    {"Polygonal Lathe (Revolve) Constructor", 0x110, &QorModifierCtrLathePoly::Create},
     {"Polygonal Planar Constructor", 0x111, nullptr},
     {"Polygonal Extrude Constructor", 0x112, nullptr},
     {"Polygonal Loft Constructor", 0x113, nullptr},
@@ -79,7 +81,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Sphere Constructor", 0x144, &QorModifierCtrNURBSSphere::Create},
     {"NURBS Torus Constructor", 0x145, &QorModifierCtrNURBSTorus::Create},
     {"NURBS Teapot Constructor", 0x146, &QorModifierCtrNURBSTeapot::Create},
-    {"NURBS Lathe (Revolve) Constructor", 0x150, nullptr},
+    {"NURBS Lathe (Revolve) Constructor", 0x150, &QorModifierCtrLatheNURBS::Create},
     {"NURBS Bevel Constructor", 0x154, nullptr},
     {"NURBS Extrude Constructor", 0x152, nullptr},
     {"NURBS Loft Constructor", 0x153, nullptr},
