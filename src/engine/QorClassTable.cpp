@@ -6,6 +6,8 @@
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
+#include "constructors/QorModifierCtrExtrudeNURBS.h"
+#include "constructors/QorModifierCtrExtrudePoly.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
@@ -68,7 +70,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Teapot Constructor", 0x106, &QorModifierCtrTeapot::Create},
     {"Polygonal Lathe (Revolve) Constructor", 0x110, &QorModifierCtrLathePoly::Create},
     {"Polygonal Planar Constructor", 0x111, nullptr},
-    {"Polygonal Extrude Constructor", 0x112, nullptr},
+    {"Polygonal Extrude Constructor", 0x112, &QorModifierCtrExtrudePoly::Create},
     {"Polygonal Loft Constructor", 0x113, nullptr},
     {"Polygonal Bevel Constructor", 0x114, nullptr},
     {"Polygonal Birail Constructor", 0x115, nullptr},
@@ -83,7 +85,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Teapot Constructor", 0x146, &QorModifierCtrNURBSTeapot::Create},
     {"NURBS Lathe (Revolve) Constructor", 0x150, &QorModifierCtrLatheNURBS::Create},
     {"NURBS Bevel Constructor", 0x154, nullptr},
-    {"NURBS Extrude Constructor", 0x152, nullptr},
+    {"NURBS Extrude Constructor", 0x152, &QorModifierCtrExtrudeNURBS::Create},
     {"NURBS Loft Constructor", 0x153, nullptr},
     {"NURBS Birail Constructor", 0x155, nullptr},
     {"Light Constructor", 0x1A0, &QorModifierCtrLight::Create},

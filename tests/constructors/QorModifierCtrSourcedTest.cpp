@@ -1,6 +1,8 @@
 // What every source-taking constructor does alike: its chunk, copies, undo, loading, picks, its
 // (absent) script words, and following its source.
 
+#include "constructors/QorModifierCtrExtrudeNURBS.h"
+#include "constructors/QorModifierCtrExtrudePoly.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 
@@ -67,6 +69,25 @@ const std::vector<ClassRow>& Classes() {
          {0x1020},
          {"Uniform Samples", "In-Between Samples", "Sweep Segments", "Cap Top", "Cap Bottom", "Flip Normals",
           "Enable Sweep", "Start Sweep Angle", "End Sweep Angle"}},
+        {0x112,
+         "Polygonal Extrude Constructor",
+         "Extrude Body",
+         1,
+         2,
+         127,
+         {0x1012, 0x1013},
+         {"Profile Uniform Samples", "Profile In-Between Samples", "Path Uniform Samples", "Path In-Between Samples",
+          "Extrude Distance", "Extrude Segments", "Twist", "Scale", "Always Use Center Pivot", "Weld Seams",
+          "Flip Normals"}},
+        {0x152,
+         "NURBS Extrude Constructor",
+         "NURBS Extrude Body",
+         2,
+         2,
+         134,
+         {0x1022, 0x1023},
+         {"Profile Uniform Samples", "Profile In-Between Samples", "Path Uniform Samples", "Path In-Between Samples",
+          "Extrude Distance", "Extrude Segments", "Twist", "Scale", "Flip Normals", "Always Use Center Pivot"}},
     };
     return rows;
 }
@@ -287,6 +308,10 @@ TEST_F(Sourced, APickInTheClassModeSetsTheSource) {
         history.ClearUndo();
         QorModifierCtrSourced* ctor = Make(row, nullptr);
         for (size_t mode = 0; mode < row.pickModes.size(); ++mode) {
+            // The pick before left the next undo step suppressed; the panel's refresh takes it.
+            if (!ctor->IsUndoArmed())
+                ctor->RecordUndo();
+            history.ClearUndo();
             editing.pickRequest = row.pickModes[mode] + 0x40; // another class's mode
             view.node = source;
             EXPECT_FALSE(ctor->PickSource(&view, 10, 30));
@@ -299,7 +324,8 @@ TEST_F(Sourced, APickInTheClassModeSetsTheSource) {
             view.node = source;
             EXPECT_TRUE(ctor->PickSource(&view, 10, 30));
             EXPECT_EQ(ctor->GetSourceNodeId(static_cast<int>(mode)), source->GetId());
-            EXPECT_EQ(history.GetUndoCount(), static_cast<int>(mode) + 1);
+            EXPECT_EQ(history.GetUndoCount(), 1);
+            EXPECT_FALSE(ctor->IsUndoArmed());
         }
     }
     QorStructGlobal::SetGlobal(nullptr);
