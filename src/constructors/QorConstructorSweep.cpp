@@ -47,7 +47,7 @@ void MeshBuilder::AddTriangle(int32_t a, int32_t b, int32_t c) {
     faces_.push_back({0, {a, b, c, -1}, {t, -1}});
 }
 
-void MeshBuilder::Finish(QorSurfacePolygonal& surface, bool weld) const {
+void MeshBuilder::Finish(QorSurfacePolygonal& surface, bool weld, bool merge) const {
     if (triangles_.empty())
         return;
     surface.AllocateMesh(GetVertexCount(), GetTriangleCount(), static_cast<int32_t>(faces_.size()), 0, 0);
@@ -68,7 +68,7 @@ void MeshBuilder::Finish(QorSurfacePolygonal& surface, bool weld) const {
             faces[f].SetTriangle(face.vertices[0], face.vertices[1], face.vertices[2], face.triangles[0]);
     }
     if (weld)
-        surface.WeldVertices(kWeldDistance, false);
+        surface.WeldVertices(kWeldDistance, merge);
     surface.UpdateMesh(kVolumeType);
     surface.ComputeVertexNormals();
 }

@@ -38,9 +38,11 @@ public:
     void AddTriangle(int32_t a, int32_t b, int32_t c);
     int32_t GetVertexCount() const { return static_cast<int32_t>(positions_.size()); }
     int32_t GetTriangleCount() const { return static_cast<int32_t>(triangles_.size() / 3); }
-    // With at least one triangle: the mesh allocated and filled, welded (linked, 1e-14) when
-    // asked, updated and its vertex normals computed. Without one the surface is left empty.
-    void Finish(QorSurfacePolygonal& surface, bool weld) const;
+    // With at least one triangle: the mesh allocated and filled, welded (1e-14; coincident
+    // vertices linked, or merged into one) when asked, updated and its vertex normals computed.
+    // Without one the surface is left empty.
+    void Finish(QorSurfacePolygonal& surface, bool weld, bool merge = false) const;
+    const std::vector<int32_t>& GetTriangles() const { return triangles_; }
     // The vertex's normalised position serves as its normal until the normals are computed.
     struct Vertex {
         QorVector position;

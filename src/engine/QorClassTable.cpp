@@ -18,6 +18,7 @@
 #include "constructors/QorModifierCtrNURBSSphere.h"
 #include "constructors/QorModifierCtrNURBSTeapot.h"
 #include "constructors/QorModifierCtrNURBSTorus.h"
+#include "constructors/QorModifierCtrPlanarPoly.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTeapot.h"
@@ -69,7 +70,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Torus Constructor", 0x105, &QorModifierCtrTorus::Create},
     {"Teapot Constructor", 0x106, &QorModifierCtrTeapot::Create},
     {"Polygonal Lathe (Revolve) Constructor", 0x110, &QorModifierCtrLathePoly::Create},
-    {"Polygonal Planar Constructor", 0x111, nullptr},
+    {"Polygonal Planar Constructor", 0x111, &QorModifierCtrPlanarPoly::Create},
     {"Polygonal Extrude Constructor", 0x112, &QorModifierCtrExtrudePoly::Create},
     {"Polygonal Loft Constructor", 0x113, nullptr},
     {"Polygonal Bevel Constructor", 0x114, nullptr},

@@ -5,6 +5,7 @@
 #include "constructors/QorModifierCtrExtrudePoly.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
+#include "constructors/QorModifierCtrPlanarPoly.h"
 
 #include "constructors/SourceTestSupport.h"
 #include "core/ChunkTestSupport.h"
@@ -88,6 +89,15 @@ const std::vector<ClassRow>& Classes() {
          {0x1022, 0x1023},
          {"Profile Uniform Samples", "Profile In-Between Samples", "Path Uniform Samples", "Path In-Between Samples",
           "Extrude Distance", "Extrude Segments", "Twist", "Scale", "Flip Normals", "Always Use Center Pivot"}},
+        {0x111,
+         "Polygonal Planar Constructor",
+         "Lathe Body",
+         1,
+         1,
+         51,
+         {0x1011},
+         {"Uniform Samples", "In-Between Samples", "Flip Normals", "Segment Tessellator", "Optimize Surface",
+          "Span Segments"}},
     };
     return rows;
 }

@@ -10,6 +10,7 @@
 #include "scene/QorCurves.h"
 #include "scene/QorNodeProperties.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,17 @@ inline QorCurve* Line(const Polyline& points, int degree = 1) {
 inline Polyline Square(double cx, double cy, double h, double half = 1.0) {
     return {P(cx - half, cy - half, h), P(cx + half, cy - half, h), P(cx + half, cy + half, h),
             P(cx - half, cy + half, h), P(cx - half, cy - half, h)};
+}
+
+// A closed polygon of n sides approximating a circle in the plane z = h, counter-clockwise seen
+// from +z unless reversed.
+inline Polyline Circle(double cx, double cy, double r, double h, int n = 64, bool reversed = false) {
+    Polyline line;
+    for (int i = 0; i <= n; ++i) {
+        const double a = 2.0 * 3.141592653589793 * (reversed ? -i : i) / n;
+        line.push_back(P(cx + r * std::cos(a), cy + r * std::sin(a), h));
+    }
+    return line;
 }
 
 class SourceFixture : public constructor_test::ConstructorFixture {
