@@ -5,6 +5,7 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
@@ -46,7 +47,7 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 23> kWiredClasses = {
+constexpr std::array<int32_t, 24> kWiredClasses = {
     QorModifierCtrPlane::kClassId,        QorModifierCtrCube::kClassId,          QorModifierCtrCone::kClassId,
     QorModifierCtrCylinder::kClassId,     QorModifierCtrSphere::kClassId,        QorModifierCtrTorus::kClassId,
     QorModifierCtrTeapot::kClassId,       QorModifierCtrNURBSPlane::kClassId,    QorModifierCtrNURBSCube::kClassId,
@@ -54,7 +55,7 @@ constexpr std::array<int32_t, 23> kWiredClasses = {
     QorModifierCtrNURBSTorus::kClassId,   QorModifierCtrNURBSTeapot::kClassId,   QorModifierCtrCollapsed::kClassId,
     QorModifierCtrCurves::kClassId,       QorModifierCtrLight::kClassId,         QorModifierCtrCamera::kClassId,
     QorModifierCtrLathePoly::kClassId,    QorModifierCtrLatheNURBS::kClassId,    QorModifierCtrExtrudePoly::kClassId,
-    QorModifierCtrExtrudeNURBS::kClassId, QorModifierCtrPlanarPoly::kClassId};
+    QorModifierCtrExtrudeNURBS::kClassId, QorModifierCtrPlanarPoly::kClassId,    QorModifierCtrCookiePoly::kClassId};
 
 struct NodeShape {
     int32_t kind;

@@ -4,6 +4,7 @@
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
@@ -75,7 +76,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Polygonal Loft Constructor", 0x113, nullptr},
     {"Polygonal Bevel Constructor", 0x114, nullptr},
     {"Polygonal Birail Constructor", 0x115, nullptr},
-    {"Polygonal Cookie-Cutter Constructor", 0x116, nullptr},
+    {"Polygonal Cookie-Cutter Constructor", 0x116, &QorModifierCtrCookiePoly::Create},
     {"Text Constructor", 0x130, nullptr},
     {"NURBS Plane Constructor", 0x140, &QorModifierCtrNURBSPlane::Create},
     {"NURBS Cube Constructor", 0x141, &QorModifierCtrNURBSCube::Create},

@@ -313,6 +313,7 @@ TEST_F(CreateCommandTest, TheCurveSweepsTakeTheOneSelectedCurvesNodeAsTheirSourc
         {"polyExtrude", {curves->GetId()}, curves->GetId()},
         {"nurbsExtrude", {curves->GetId()}, curves->GetId()},
         {"polyPlanar", {curves->GetId()}, curves->GetId()},
+        {"polyCookie", {curves->GetId()}, curves->GetId()},
         {"polyLathe", {curves->GetId(), plane->GetId()}, -1},
         {"polyLathe", {plane->GetId()}, -1},
         {"polyPlanar", {}, -1},

@@ -1,6 +1,7 @@
 // What every source-taking constructor does alike: its chunk, copies, undo, loading, picks, its
 // (absent) script words, and following its source.
 
+#include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
 #include "constructors/QorModifierCtrExtrudePoly.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
@@ -98,6 +99,17 @@ const std::vector<ClassRow>& Classes() {
          {0x1011},
          {"Uniform Samples", "In-Between Samples", "Flip Normals", "Segment Tessellator", "Optimize Surface",
           "Span Segments"}},
+        {0x116,
+         "Polygonal Cookie-Cutter Constructor",
+         "Surface Body",
+         1,
+         1,
+         91,
+         {0x101B},
+         {"Uniform Samples", "In-Between Samples", "Bevel Extrude Segments", "Bevel Cap Segments", "Bevel Width",
+          "Bevel Depth", "Bevel Extrude Depth", "Planar Flip Normals", "Planar Segment Tessellator",
+          "Planar Optimize Surface", "Planar Span Segments", "Top Surface", "Bottom Surface", "Weld Seams",
+          "Flip Normals"}},
     };
     return rows;
 }
@@ -114,6 +126,7 @@ protected:
         node->GetStack().Evaluate();
         return ctor;
     }
+    // Open enough to revolve and extrude, closed by the fills' last edge.
     QorWorldNode* Profile() { return AddCurvesNode("Profile", {{P(1, 0), P(1.5, 1), P(1, 2)}}); }
 };
 
