@@ -5,8 +5,13 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
+#include "constructors/QorModifierCtrExtrudeNURBS.h"
+#include "constructors/QorModifierCtrExtrudePoly.h"
+#include "constructors/QorModifierCtrLatheNURBS.h"
+#include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrNURBSCone.h"
 #include "constructors/QorModifierCtrNURBSCube.h"
@@ -15,7 +20,9 @@
 #include "constructors/QorModifierCtrNURBSSphere.h"
 #include "constructors/QorModifierCtrNURBSTeapot.h"
 #include "constructors/QorModifierCtrNURBSTorus.h"
+#include "constructors/QorModifierCtrPlanarPoly.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "constructors/QorModifierCtrSourced.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTeapot.h"
 #include "constructors/QorModifierCtrTorus.h"
@@ -40,13 +47,15 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 18> kWiredClasses = {
-    QorModifierCtrPlane::kClassId,      QorModifierCtrCube::kClassId,          QorModifierCtrCone::kClassId,
-    QorModifierCtrCylinder::kClassId,   QorModifierCtrSphere::kClassId,        QorModifierCtrTorus::kClassId,
-    QorModifierCtrTeapot::kClassId,     QorModifierCtrNURBSPlane::kClassId,    QorModifierCtrNURBSCube::kClassId,
-    QorModifierCtrNURBSCone::kClassId,  QorModifierCtrNURBSCylinder::kClassId, QorModifierCtrNURBSSphere::kClassId,
-    QorModifierCtrNURBSTorus::kClassId, QorModifierCtrNURBSTeapot::kClassId,   QorModifierCtrCollapsed::kClassId,
-    QorModifierCtrCurves::kClassId,     QorModifierCtrLight::kClassId,         QorModifierCtrCamera::kClassId};
+constexpr std::array<int32_t, 24> kWiredClasses = {
+    QorModifierCtrPlane::kClassId,        QorModifierCtrCube::kClassId,          QorModifierCtrCone::kClassId,
+    QorModifierCtrCylinder::kClassId,     QorModifierCtrSphere::kClassId,        QorModifierCtrTorus::kClassId,
+    QorModifierCtrTeapot::kClassId,       QorModifierCtrNURBSPlane::kClassId,    QorModifierCtrNURBSCube::kClassId,
+    QorModifierCtrNURBSCone::kClassId,    QorModifierCtrNURBSCylinder::kClassId, QorModifierCtrNURBSSphere::kClassId,
+    QorModifierCtrNURBSTorus::kClassId,   QorModifierCtrNURBSTeapot::kClassId,   QorModifierCtrCollapsed::kClassId,
+    QorModifierCtrCurves::kClassId,       QorModifierCtrLight::kClassId,         QorModifierCtrCamera::kClassId,
+    QorModifierCtrLathePoly::kClassId,    QorModifierCtrLatheNURBS::kClassId,    QorModifierCtrExtrudePoly::kClassId,
+    QorModifierCtrExtrudeNURBS::kClassId, QorModifierCtrPlanarPoly::kClassId,    QorModifierCtrCookiePoly::kClassId};
 
 struct NodeShape {
     int32_t kind;
@@ -76,7 +85,7 @@ void Place(QorWorldNode& node, const QorCreateWord& word) {
 } // namespace
 
 bool QorCreateCommand::IsWired(const QorCreateWord& word) {
-    const bool extraBuilt = word.extra != QorCreateWord::kSourceCurve && word.extra != QorCreateWord::kLoftSection;
+    const bool extraBuilt = word.extra != QorCreateWord::kLoftSection;
     return extraBuilt && std::find(kWiredClasses.begin(), kWiredClasses.end(), word.classId) != kWiredClasses.end();
 }
 
@@ -183,6 +192,15 @@ bool QorCreateCommand::AppendConstructor(const QorCreateWord& word, QorWorldNode
         break;
     case QorCreateWord::kQuickCube:
         static_cast<QorModifierCtrCollapsed*>(constructor)->BuildQuickEditCube();
+        break;
+    case QorCreateWord::kSourceCurve:
+        // Only a Curves node can be a curve source.
+        if (const int32_t id = GetSourceId(); id >= 0) {
+            const QorWorldNode* source = global_.GetWorld()->FindNode(id, false);
+            if (auto* sourced = dynamic_cast<QorModifierCtrSourced*>(constructor);
+                sourced != nullptr && source != nullptr && source->GetKind() == QorWorldNode::kKindCurves)
+                sourced->SetSourceNode(QorModifierCtrSourced::kFirst, id);
+        }
         break;
     case QorCreateWord::kNewCurves: {
         QorCurves* curves = QorModifierCtrCurves::CreateCurves(&node);

@@ -4,8 +4,13 @@
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
+#include "constructors/QorModifierCtrExtrudeNURBS.h"
+#include "constructors/QorModifierCtrExtrudePoly.h"
+#include "constructors/QorModifierCtrLatheNURBS.h"
+#include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrNURBSCone.h"
 #include "constructors/QorModifierCtrNURBSCube.h"
@@ -14,6 +19,7 @@
 #include "constructors/QorModifierCtrNURBSSphere.h"
 #include "constructors/QorModifierCtrNURBSTeapot.h"
 #include "constructors/QorModifierCtrNURBSTorus.h"
+#include "constructors/QorModifierCtrPlanarPoly.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTeapot.h"
@@ -64,13 +70,13 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Sphere Constructor", 0x104, &QorModifierCtrSphere::Create},
     {"Torus Constructor", 0x105, &QorModifierCtrTorus::Create},
     {"Teapot Constructor", 0x106, &QorModifierCtrTeapot::Create},
-    {"Polygonal Lathe (Revolve) Constructor", 0x110, nullptr},
-    {"Polygonal Planar Constructor", 0x111, nullptr},
-    {"Polygonal Extrude Constructor", 0x112, nullptr},
+    {"Polygonal Lathe (Revolve) Constructor", 0x110, &QorModifierCtrLathePoly::Create},
+    {"Polygonal Planar Constructor", 0x111, &QorModifierCtrPlanarPoly::Create},
+    {"Polygonal Extrude Constructor", 0x112, &QorModifierCtrExtrudePoly::Create},
     {"Polygonal Loft Constructor", 0x113, nullptr},
     {"Polygonal Bevel Constructor", 0x114, nullptr},
     {"Polygonal Birail Constructor", 0x115, nullptr},
-    {"Polygonal Cookie-Cutter Constructor", 0x116, nullptr},
+    {"Polygonal Cookie-Cutter Constructor", 0x116, &QorModifierCtrCookiePoly::Create},
     {"Text Constructor", 0x130, nullptr},
     {"NURBS Plane Constructor", 0x140, &QorModifierCtrNURBSPlane::Create},
     {"NURBS Cube Constructor", 0x141, &QorModifierCtrNURBSCube::Create},
@@ -79,9 +85,9 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Sphere Constructor", 0x144, &QorModifierCtrNURBSSphere::Create},
     {"NURBS Torus Constructor", 0x145, &QorModifierCtrNURBSTorus::Create},
     {"NURBS Teapot Constructor", 0x146, &QorModifierCtrNURBSTeapot::Create},
-    {"NURBS Lathe (Revolve) Constructor", 0x150, nullptr},
+    {"NURBS Lathe (Revolve) Constructor", 0x150, &QorModifierCtrLatheNURBS::Create},
     {"NURBS Bevel Constructor", 0x154, nullptr},
-    {"NURBS Extrude Constructor", 0x152, nullptr},
+    {"NURBS Extrude Constructor", 0x152, &QorModifierCtrExtrudeNURBS::Create},
     {"NURBS Loft Constructor", 0x153, nullptr},
     {"NURBS Birail Constructor", 0x155, nullptr},
     {"Light Constructor", 0x1A0, &QorModifierCtrLight::Create},

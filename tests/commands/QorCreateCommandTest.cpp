@@ -5,6 +5,7 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrSourced.h"
 #include "core/QorChunk.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorLight.h"
@@ -239,7 +240,8 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create 5", "Object type missing.", false},
         {"create box", "Unknown object type.", false},
         {"create heightField", "Unknown object type.", false},
-        {"create polyExtrude", "Unknown object type.", false},
+        {"create polyBevel", "Unknown object type.", false},
+        {"create nurbsLoft", "Unknown object type.", false},
         {"create boolean", "Unknown object type.", false},
         {"create polyplane 5", "Object name was expected", true},
         {"create rawPlane 5", "Object name was expected", true},
@@ -294,6 +296,44 @@ TEST_F(CreateCommandTest, TheSourceIsTheOneSelectedVisibleLeaf) {
     Node("NURBS Curve 1")->SetHidden(true);
     global.GetSelection().SelectOnly(curves);
     EXPECT_EQ(create.GetSourceId(), -1); // hidden
+}
+
+TEST_F(CreateCommandTest, TheCurveSweepsTakeTheOneSelectedCurvesNodeAsTheirSource) {
+    ASSERT_TRUE(Run("create curves").done);
+    QorWorldNode* curves = Node("NURBS Curve 1");
+    ASSERT_TRUE(Run("create polyPlane").done);
+    QorWorldNode* plane = Node("Poly Plane 1");
+    const struct {
+        const char* word;
+        std::vector<int32_t> selection;
+        int32_t expected;
+    } cases[] = {
+        {"polyLathe", {curves->GetId()}, curves->GetId()},
+        {"nurbsLathe", {curves->GetId()}, curves->GetId()},
+        {"polyExtrude", {curves->GetId()}, curves->GetId()},
+        {"nurbsExtrude", {curves->GetId()}, curves->GetId()},
+        {"polyPlanar", {curves->GetId()}, curves->GetId()},
+        {"polyCookie", {curves->GetId()}, curves->GetId()},
+        {"polyLathe", {curves->GetId(), plane->GetId()}, -1},
+        {"polyLathe", {plane->GetId()}, -1},
+        {"polyPlanar", {}, -1},
+    };
+    for (const auto& c : cases) {
+        global.GetSelection().Clear();
+        for (int32_t id : c.selection)
+            global.GetSelection().Add(id);
+        ASSERT_TRUE(Run(std::string("create ") + c.word).done) << c.word;
+        QorWorldNode* made = global.GetWorld()->FindNode(global.GetSelection().GetAt(0), false);
+        ASSERT_NE(made, nullptr);
+        auto* ctor = dynamic_cast<QorModifierCtrSourced*>(made->GetStack().GetEntry(0)->modifier);
+        ASSERT_NE(ctor, nullptr) << c.word;
+        EXPECT_EQ(ctor->GetSourceNodeId(QorModifierCtrSourced::kFirst), c.expected) << c.word;
+        EXPECT_EQ(ctor->GetSource(QorModifierCtrSourced::kFirst)->GetStoredNodeId(), c.expected) << c.word;
+        if (ctor->GetSourceCount() > 1) {
+            EXPECT_EQ(ctor->GetSourceNodeId(QorModifierCtrSourced::kSecond), -1) << "the path is not set";
+        }
+        EXPECT_EQ(made->GetDependencies().GetOutgoingCount(), c.expected >= 0 ? 1 : 0) << c.word;
+    }
 }
 
 } // namespace
