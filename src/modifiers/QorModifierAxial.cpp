@@ -1,6 +1,7 @@
 #include "modifiers/QorModifierAxial.h"
 
 #include "command/QorScriptContext.h"
+#include "core/QorChunk.h"
 #include "core/QorController.h"
 
 namespace {
@@ -175,4 +176,71 @@ QorVector QorModifierAxial::DeformPoint(const QorVector& point) const {
     const double keep = 1.0 - weight_;
     return QorVector(weight_ * deformed.x + keep * point.x, weight_ * deformed.y + keep * point.y,
                      weight_ * deformed.z + keep * point.z, point.w);
+}
+
+// --- Stored form ---
+
+int32_t QorModifierAxial::GetAxialChunkSize() const {
+    const StoredFields fields = const_cast<QorModifierAxial*>(this)->GetStoredFields();
+    return GetModifierChunkSize() + QorChunk::kHeaderSize + 8 + 8 * static_cast<int32_t>(fields.values.size()) + 4 +
+           static_cast<int32_t>(fields.flags.size()) + 1 + static_cast<int32_t>(fields.lateFlags.size()) + 16;
+}
+
+int QorModifierAxial::SaveAxialChunk(uint8_t* buffer, int offset, uint16_t tag) const {
+    // The fields are only read here; the list hands out writable pointers for the loader's sake.
+    const StoredFields fields = const_cast<QorModifierAxial*>(this)->GetStoredFields();
+    offset = QorChunk::WriteHeader(buffer, offset, tag, GetAxialChunkSize());
+    offset = SaveModifierChunk(buffer, offset);
+    offset = QorChunk::WriteDouble(buffer, offset, weight_);
+    for (const double* value : fields.values)
+        offset = QorChunk::WriteDouble(buffer, offset, *value);
+    offset = QorChunk::WriteInt32(buffer, offset, axis_);
+    for (const uint8_t* flag : fields.flags)
+        offset = QorChunk::WriteUInt8(buffer, offset, *flag);
+    offset = QorChunk::WriteUInt8(buffer, offset, bounding_ != 0 ? 1 : 0);
+    for (const uint8_t* flag : fields.lateFlags)
+        offset = QorChunk::WriteUInt8(buffer, offset, *flag);
+    offset = QorChunk::WriteDouble(buffer, offset, upperBound_);
+    return QorChunk::WriteDouble(buffer, offset, lowerBound_);
+}
+
+int QorModifierAxial::LoadAxialChunk(const QorLoadBuffer& buffer, int offset, uint16_t tag) {
+    QorChunkHeader header;
+    QorLoadBuffer chunk;
+    int next = 0;
+    if (!QorChunk::Open(buffer, offset, tag, header, chunk, next))
+        return next;
+    const StoredFields fields = GetStoredFields();
+    double weight = 0.0, upper = 0.0, lower = 0.0;
+    int32_t axis = 0;
+    uint8_t bounding = 0;
+    std::vector<double> values(fields.values.size(), 0.0);
+    std::vector<uint8_t> flags(fields.flags.size(), 0), lateFlags(fields.lateFlags.size(), 0);
+    next = LoadModifierChunk(chunk, next);
+    next = QorChunk::ReadDouble(chunk, next, weight);
+    for (double& value : values)
+        next = QorChunk::ReadDouble(chunk, next, value);
+    next = QorChunk::ReadInt32(chunk, next, axis);
+    for (uint8_t& flag : flags)
+        next = QorChunk::ReadUInt8(chunk, next, flag);
+    next = QorChunk::ReadUInt8(chunk, next, bounding);
+    for (uint8_t& flag : lateFlags)
+        next = QorChunk::ReadUInt8(chunk, next, flag);
+    next = QorChunk::ReadDouble(chunk, next, upper);
+    next = QorChunk::ReadDouble(chunk, next, lower);
+    if (next < 0)
+        return QOR_LOAD_FAILED;
+    SetWeight(weight);
+    for (size_t i = 0; i < values.size(); ++i)
+        *fields.values[i] = values[i];
+    SetAxis(axis);
+    for (size_t i = 0; i < flags.size(); ++i)
+        *fields.flags[i] = flags[i];
+    SetBounding(bounding != 0);
+    for (size_t i = 0; i < lateFlags.size(); ++i)
+        *fields.lateFlags[i] = lateFlags[i];
+    SetUpperBound(upper);
+    SetLowerBound(lower);
+    BindParameters();
+    return header.end;
 }

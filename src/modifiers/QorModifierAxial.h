@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 // The frame shared by the deformers that work along one coordinate axis: a weight that blends the
 // deformed point with the input, the axis, and an optional band [lower bound, upper bound] of the
@@ -97,6 +98,21 @@ protected:
 
     // Re-binds the frame's tracks; a class binds its own after calling this.
     void BindParameters() override;
+
+    // The class's stored fields around the frame's, in their order. The class chunk is: header |
+    // modifier chunk | weight f64 | values f64 | axis i32 | flags u8 | bounding u8 | late flags u8 |
+    // upper bound f64 | lower bound f64.
+    struct StoredFields {
+        std::vector<double*> values;
+        std::vector<uint8_t*> flags;
+        std::vector<uint8_t*> lateFlags;
+    };
+    virtual StoredFields GetStoredFields() { return {}; }
+    int32_t GetAxialChunkSize() const;
+    int SaveAxialChunk(uint8_t* buffer, int offset, uint16_t tag) const;
+    // Reads every field before storing any, so that a damaged chunk changes none; then re-binds
+    // the tracks.
+    int LoadAxialChunk(const QorLoadBuffer& buffer, int offset, uint16_t tag);
 
 private:
     double weight_ = 1.0;

@@ -48,52 +48,15 @@ void QorModifierBend::BindParameters() {
 }
 
 int32_t QorModifierBend::GetSaveSize(int flags) const {
-    return GetModifierChunkSize() + kFieldsSize;
+    return GetAxialChunkSize();
 }
 
 int QorModifierBend::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, kClassChunkTag, QorModifierBend::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    offset = QorChunk::WriteDouble(buffer, offset, GetWeight());
-    offset = QorChunk::WriteDouble(buffer, offset, angle_);
-    offset = QorChunk::WriteDouble(buffer, offset, direction_);
-    offset = QorChunk::WriteDouble(buffer, offset, radius_);
-    offset = QorChunk::WriteInt32(buffer, offset, GetAxis());
-    offset = QorChunk::WriteUInt8(buffer, offset, IsBounding() ? 1 : 0);
-    offset = QorChunk::WriteDouble(buffer, offset, GetUpperBound());
-    return QorChunk::WriteDouble(buffer, offset, GetLowerBound());
+    return SaveAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 int QorModifierBend::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    QorLoadBuffer chunk;
-    int next = 0;
-    if (!QorChunk::Open(buffer, offset, kClassChunkTag, header, chunk, next))
-        return next;
-    double weight = 0.0, angle = 0.0, direction = 0.0, radius = 0.0, upper = 0.0, lower = 0.0;
-    int32_t axis = 0;
-    uint8_t bounding = 0;
-    next = LoadModifierChunk(chunk, next);
-    next = QorChunk::ReadDouble(chunk, next, weight);
-    next = QorChunk::ReadDouble(chunk, next, angle);
-    next = QorChunk::ReadDouble(chunk, next, direction);
-    next = QorChunk::ReadDouble(chunk, next, radius);
-    next = QorChunk::ReadInt32(chunk, next, axis);
-    next = QorChunk::ReadUInt8(chunk, next, bounding);
-    next = QorChunk::ReadDouble(chunk, next, upper);
-    next = QorChunk::ReadDouble(chunk, next, lower);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    SetWeight(weight);
-    angle_ = angle;
-    direction_ = direction;
-    radius_ = radius;
-    SetAxis(axis);
-    SetBounding(bounding != 0);
-    SetUpperBound(upper);
-    SetLowerBound(lower);
-    BindParameters();
-    return header.end;
+    return LoadAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 void QorModifierBend::CopyFrom(const QorModifier& other) {
@@ -235,4 +198,8 @@ bool QorModifierBend::DrawGizmoTo(QorDrawSink& sink) const {
                     {3 + kArcPoints - 1, QorDeformerGizmo::kHandleColor},
                     {3 + 2 * kArcPoints - 1, QorDeformerGizmo::kHandleColor}};
     return QorDeformerGizmo::Draw(*this, cage, sink);
+}
+
+QorModifierAxial::StoredFields QorModifierBend::GetStoredFields() {
+    return {{&angle_, &direction_, &radius_}, {}, {}};
 }

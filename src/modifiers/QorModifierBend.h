@@ -18,8 +18,6 @@ class QorModifierBend : public QorModifierAxial {
 public:
     static constexpr int32_t kClassId = 0x201;
     static constexpr uint16_t kClassChunkTag = 0x6201;
-    // Fields after the modifier chunk, header included.
-    static constexpr int32_t kFieldsSize = 61;
     // The two arcs of the cage have this many points each.
     static constexpr int kArcPoints = 32;
     // Below this an angle or a radius bends nothing (a zero radius would divide by zero).
@@ -59,6 +57,7 @@ protected:
     bool LeavesPointsUnchanged() const override;
     AxisMessages GetAxisMessages() const override { return {"Symbol value expected.", "[x,y,z] value expected."}; }
     void BindParameters() override;
+    StoredFields GetStoredFields() override;
 
 private:
     // Rebuilds the direction matrices when the axis or the direction changed since they were made.

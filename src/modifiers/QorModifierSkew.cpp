@@ -31,51 +31,15 @@ void QorModifierSkew::BindParameters() {
 }
 
 int32_t QorModifierSkew::GetSaveSize(int flags) const {
-    return GetModifierChunkSize() + kFieldsSize;
+    return GetAxialChunkSize();
 }
 
 int QorModifierSkew::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, kClassChunkTag, QorModifierSkew::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    offset = QorChunk::WriteDouble(buffer, offset, GetWeight());
-    offset = QorChunk::WriteDouble(buffer, offset, ratio_);
-    offset = QorChunk::WriteDouble(buffer, offset, direction_);
-    offset = QorChunk::WriteInt32(buffer, offset, GetAxis());
-    offset = QorChunk::WriteUInt8(buffer, offset, IsBounding() ? 1 : 0);
-    offset = QorChunk::WriteDouble(buffer, offset, GetUpperBound());
-    return QorChunk::WriteDouble(buffer, offset, GetLowerBound());
+    return SaveAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 int QorModifierSkew::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kClassChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
-    double weight = 0.0, ratio = 0.0, direction = 0.0, upper = 0.0, lower = 0.0;
-    int32_t axis = 0;
-    uint8_t bounding = 0;
-    next = LoadModifierChunk(chunk, next);
-    next = QorChunk::ReadDouble(chunk, next, weight);
-    next = QorChunk::ReadDouble(chunk, next, ratio);
-    next = QorChunk::ReadDouble(chunk, next, direction);
-    next = QorChunk::ReadInt32(chunk, next, axis);
-    next = QorChunk::ReadUInt8(chunk, next, bounding);
-    next = QorChunk::ReadDouble(chunk, next, upper);
-    next = QorChunk::ReadDouble(chunk, next, lower);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    SetWeight(weight);
-    ratio_ = ratio;
-    direction_ = direction;
-    SetAxis(axis);
-    SetBounding(bounding != 0);
-    SetUpperBound(upper);
-    SetLowerBound(lower);
-    BindParameters();
-    return header.end;
+    return LoadAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 void QorModifierSkew::CopyFrom(const QorModifier& other) {
@@ -169,4 +133,8 @@ bool QorModifierSkew::DrawGizmoTo(QorDrawSink& sink) const {
         cage.markers.push_back({lower + i, Gizmo::kHandleColor});
     }
     return Gizmo::Draw(*this, cage, sink);
+}
+
+QorModifierAxial::StoredFields QorModifierSkew::GetStoredFields() {
+    return {{&ratio_, &direction_}, {}, {}};
 }

@@ -17,8 +17,6 @@ class QorModifierSkew : public QorModifierAxial {
 public:
     static constexpr int32_t kClassId = 0x204;
     static constexpr uint16_t kClassChunkTag = 0x6204;
-    // Fields after the modifier chunk, header included.
-    static constexpr int32_t kFieldsSize = 53;
     // A ratio below this shears nothing.
     static constexpr double kFlat = 1e-7;
 
@@ -54,6 +52,7 @@ protected:
     QorVector DeformAlongAxis(const QorVector& point, double axial, double overshoot) const override;
     bool LeavesPointsUnchanged() const override;
     void BindParameters() override;
+    StoredFields GetStoredFields() override;
 
 private:
     // Rebuilds the rotation about the axis by the direction, and its inverse, when either changed

@@ -48,64 +48,15 @@ void QorModifierSqueeze::BindParameters() {
 }
 
 int32_t QorModifierSqueeze::GetSaveSize(int flags) const {
-    return GetModifierChunkSize() + kFieldsSize;
+    return GetAxialChunkSize();
 }
 
 int QorModifierSqueeze::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, kClassChunkTag, QorModifierSqueeze::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    offset = QorChunk::WriteDouble(buffer, offset, GetWeight());
-    offset = QorChunk::WriteDouble(buffer, offset, bulgeRatio_);
-    offset = QorChunk::WriteDouble(buffer, offset, bulgeCurvature_);
-    offset = QorChunk::WriteDouble(buffer, offset, bulgeRadiusScale_);
-    offset = QorChunk::WriteDouble(buffer, offset, taperRatio_);
-    offset = QorChunk::WriteDouble(buffer, offset, taperCurvature_);
-    offset = QorChunk::WriteInt32(buffer, offset, GetAxis());
-    offset = QorChunk::WriteUInt8(buffer, offset, IsBounding() ? 1 : 0);
-    offset = QorChunk::WriteUInt8(buffer, offset, modifyLower_);
-    offset = QorChunk::WriteDouble(buffer, offset, GetUpperBound());
-    return QorChunk::WriteDouble(buffer, offset, GetLowerBound());
+    return SaveAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 int QorModifierSqueeze::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kClassChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
-    double weight = 0.0, bulgeRatio = 0.0, bulgeCurvature = 0.0, radiusScale = 0.0, taperRatio = 0.0,
-           taperCurvature = 0.0, upper = 0.0, lower = 0.0;
-    int32_t axis = 0;
-    uint8_t bounding = 0, modifyLower = 0;
-    next = LoadModifierChunk(chunk, next);
-    next = QorChunk::ReadDouble(chunk, next, weight);
-    next = QorChunk::ReadDouble(chunk, next, bulgeRatio);
-    next = QorChunk::ReadDouble(chunk, next, bulgeCurvature);
-    next = QorChunk::ReadDouble(chunk, next, radiusScale);
-    next = QorChunk::ReadDouble(chunk, next, taperRatio);
-    next = QorChunk::ReadDouble(chunk, next, taperCurvature);
-    next = QorChunk::ReadInt32(chunk, next, axis);
-    next = QorChunk::ReadUInt8(chunk, next, bounding);
-    next = QorChunk::ReadUInt8(chunk, next, modifyLower);
-    next = QorChunk::ReadDouble(chunk, next, upper);
-    next = QorChunk::ReadDouble(chunk, next, lower);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    SetWeight(weight);
-    bulgeRatio_ = bulgeRatio;
-    bulgeCurvature_ = bulgeCurvature;
-    bulgeRadiusScale_ = radiusScale;
-    taperRatio_ = taperRatio;
-    taperCurvature_ = taperCurvature;
-    SetAxis(axis);
-    SetBounding(bounding != 0);
-    modifyLower_ = modifyLower;
-    SetUpperBound(upper);
-    SetLowerBound(lower);
-    BindParameters();
-    return header.end;
+    return LoadAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 void QorModifierSqueeze::CopyFrom(const QorModifier& other) {
@@ -244,4 +195,8 @@ bool QorModifierSqueeze::DrawGizmoTo(QorDrawSink& sink) const {
             cage.markers.push_back({set + i, Gizmo::kHandleColor});
     }
     return Gizmo::Draw(*this, cage, sink);
+}
+
+QorModifierAxial::StoredFields QorModifierSqueeze::GetStoredFields() {
+    return {{&bulgeRatio_, &bulgeCurvature_, &bulgeRadiusScale_, &taperRatio_, &taperCurvature_}, {}, {&modifyLower_}};
 }

@@ -19,8 +19,6 @@ class QorModifierSqueeze : public QorModifierAxial {
 public:
     static constexpr int32_t kClassId = 0x207;
     static constexpr uint16_t kClassChunkTag = 0x6207;
-    // Fields after the modifier chunk, header included.
-    static constexpr int32_t kFieldsSize = 78;
 
     QorModifierSqueeze(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
@@ -63,6 +61,7 @@ protected:
     QorVector DeformAlongAxis(const QorVector& point, double axial, double overshoot) const override;
     bool LeavesPointsUnchanged() const override;
     void BindParameters() override;
+    StoredFields GetStoredFields() override;
 
 private:
     double bulgeRatio_ = 0.0;

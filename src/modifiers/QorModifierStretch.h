@@ -17,8 +17,6 @@ class QorModifierStretch : public QorModifierAxial {
 public:
     static constexpr int32_t kClassId = 0x206;
     static constexpr uint16_t kClassChunkTag = 0x6206;
-    // Fields after the modifier chunk, header included.
-    static constexpr int32_t kFieldsSize = 53;
     // A ratio below this stretches nothing.
     static constexpr double kFlat = 1e-7;
 
@@ -57,6 +55,7 @@ protected:
     QorVector DeformAlongAxis(const QorVector& point, double axial, double overshoot) const override;
     bool LeavesPointsUnchanged() const override;
     void BindParameters() override;
+    StoredFields GetStoredFields() override;
 
 private:
     // Recomputes the axial scale and the curvature when the ratio or the multiplier changed since

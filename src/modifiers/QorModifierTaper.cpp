@@ -49,61 +49,15 @@ void QorModifierTaper::SetApplied(int coordinate, bool applied) {
 }
 
 int32_t QorModifierTaper::GetSaveSize(int flags) const {
-    return GetModifierChunkSize() + kFieldsSize;
+    return GetAxialChunkSize();
 }
 
 int QorModifierTaper::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, kClassChunkTag, QorModifierTaper::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    offset = QorChunk::WriteDouble(buffer, offset, GetWeight());
-    offset = QorChunk::WriteDouble(buffer, offset, ratio_);
-    offset = QorChunk::WriteDouble(buffer, offset, curvature_);
-    offset = QorChunk::WriteInt32(buffer, offset, GetAxis());
-    for (uint8_t applied : apply_)
-        offset = QorChunk::WriteUInt8(buffer, offset, applied);
-    offset = QorChunk::WriteUInt8(buffer, offset, symmetry_);
-    offset = QorChunk::WriteUInt8(buffer, offset, IsBounding() ? 1 : 0);
-    offset = QorChunk::WriteDouble(buffer, offset, GetUpperBound());
-    return QorChunk::WriteDouble(buffer, offset, GetLowerBound());
+    return SaveAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 int QorModifierTaper::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kClassChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
-    double weight = 0.0, ratio = 0.0, curvature = 0.0, upper = 0.0, lower = 0.0;
-    int32_t axis = 0;
-    uint8_t apply[3] = {0, 0, 0};
-    uint8_t symmetry = 0, bounding = 0;
-    next = LoadModifierChunk(chunk, next);
-    next = QorChunk::ReadDouble(chunk, next, weight);
-    next = QorChunk::ReadDouble(chunk, next, ratio);
-    next = QorChunk::ReadDouble(chunk, next, curvature);
-    next = QorChunk::ReadInt32(chunk, next, axis);
-    for (uint8_t& applied : apply)
-        next = QorChunk::ReadUInt8(chunk, next, applied);
-    next = QorChunk::ReadUInt8(chunk, next, symmetry);
-    next = QorChunk::ReadUInt8(chunk, next, bounding);
-    next = QorChunk::ReadDouble(chunk, next, upper);
-    next = QorChunk::ReadDouble(chunk, next, lower);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    SetWeight(weight);
-    ratio_ = ratio;
-    curvature_ = curvature;
-    SetAxis(axis);
-    for (int i = 0; i < 3; ++i)
-        apply_[i] = apply[i];
-    symmetry_ = symmetry;
-    SetBounding(bounding != 0);
-    SetUpperBound(upper);
-    SetLowerBound(lower);
-    BindParameters();
-    return header.end;
+    return LoadAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 void QorModifierTaper::CopyFrom(const QorModifier& other) {
@@ -191,4 +145,8 @@ bool QorModifierTaper::DrawGizmoTo(QorDrawSink& sink) const {
         cage.markers.push_back({lower + i, Gizmo::kHandleColor});
     }
     return Gizmo::Draw(*this, cage, sink);
+}
+
+QorModifierAxial::StoredFields QorModifierTaper::GetStoredFields() {
+    return {{&ratio_, &curvature_}, {&apply_[0], &apply_[1], &apply_[2], &symmetry_}, {}};
 }

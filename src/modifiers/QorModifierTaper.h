@@ -16,8 +16,6 @@ class QorModifierTaper : public QorModifierAxial {
 public:
     static constexpr int32_t kClassId = 0x203;
     static constexpr uint16_t kClassChunkTag = 0x6203;
-    // Fields after the modifier chunk, header included.
-    static constexpr int32_t kFieldsSize = 57;
     // A ratio below this tapers nothing.
     static constexpr double kFlat = 1e-7;
 
@@ -58,6 +56,7 @@ protected:
     QorVector DeformAlongAxis(const QorVector& point, double axial, double overshoot) const override;
     bool LeavesPointsUnchanged() const override;
     void BindParameters() override;
+    StoredFields GetStoredFields() override;
 
 private:
     double ratio_ = 0.0;

@@ -34,51 +34,15 @@ void QorModifierTwist::BindParameters() {
 }
 
 int32_t QorModifierTwist::GetSaveSize(int flags) const {
-    return GetModifierChunkSize() + kFieldsSize;
+    return GetAxialChunkSize();
 }
 
 int QorModifierTwist::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, kClassChunkTag, QorModifierTwist::GetSaveSize(0));
-    offset = SaveModifierChunk(buffer, offset);
-    offset = QorChunk::WriteDouble(buffer, offset, GetWeight());
-    offset = QorChunk::WriteDouble(buffer, offset, startAngle_);
-    offset = QorChunk::WriteDouble(buffer, offset, endAngle_);
-    offset = QorChunk::WriteInt32(buffer, offset, GetAxis());
-    offset = QorChunk::WriteUInt8(buffer, offset, IsBounding() ? 1 : 0);
-    offset = QorChunk::WriteDouble(buffer, offset, GetUpperBound());
-    return QorChunk::WriteDouble(buffer, offset, GetLowerBound());
+    return SaveAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 int QorModifierTwist::Load(const QorLoadBuffer& buffer, int offset) {
-    QorChunkHeader header;
-    int next = QorChunk::ReadHeader(buffer, offset, header);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    if (!header.Is(kClassChunkTag))
-        return header.end;
-    const QorLoadBuffer chunk = buffer.Limit(header.end);
-    double weight = 0.0, start = 0.0, end = 0.0, upper = 0.0, lower = 0.0;
-    int32_t axis = 0;
-    uint8_t bounding = 0;
-    next = LoadModifierChunk(chunk, next);
-    next = QorChunk::ReadDouble(chunk, next, weight);
-    next = QorChunk::ReadDouble(chunk, next, start);
-    next = QorChunk::ReadDouble(chunk, next, end);
-    next = QorChunk::ReadInt32(chunk, next, axis);
-    next = QorChunk::ReadUInt8(chunk, next, bounding);
-    next = QorChunk::ReadDouble(chunk, next, upper);
-    next = QorChunk::ReadDouble(chunk, next, lower);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    SetWeight(weight);
-    startAngle_ = start;
-    endAngle_ = end;
-    SetAxis(axis);
-    SetBounding(bounding != 0);
-    SetUpperBound(upper);
-    SetLowerBound(lower);
-    BindParameters();
-    return header.end;
+    return LoadAxialChunk(buffer, offset, kClassChunkTag);
 }
 
 void QorModifierTwist::CopyFrom(const QorModifier& other) {
@@ -190,4 +154,8 @@ bool QorModifierTwist::DrawGizmoTo(QorDrawSink& sink) const {
                     {turnedEnd[0], Gizmo::kHandleColor},
                     {turnedEnd[1], Gizmo::kHandleColor}};
     return Gizmo::Draw(*this, cage, sink);
+}
+
+QorModifierAxial::StoredFields QorModifierTwist::GetStoredFields() {
+    return {{&startAngle_, &endAngle_}, {}, {}};
 }

@@ -15,8 +15,6 @@ class QorModifierTwist : public QorModifierAxial {
 public:
     static constexpr int32_t kClassId = 0x202;
     static constexpr uint16_t kClassChunkTag = 0x6202;
-    // Fields after the modifier chunk, header included.
-    static constexpr int32_t kFieldsSize = 53;
     // The two rings of the cage have this many points each, 11.25 degrees apart.
     static constexpr int kRingPoints = 32;
     // Bounds closer than this leave no span to spread the twist over: the points stay.
@@ -57,6 +55,7 @@ protected:
     QorVector DeformAlongAxis(const QorVector& point, double axial, double overshoot) const override;
     bool LeavesPointsUnchanged() const override;
     void BindParameters() override;
+    StoredFields GetStoredFields() override;
 
 private:
     double startAngle_ = 0.0;
