@@ -4,17 +4,6 @@
 #include "core/QorChunk.h"
 #include "core/QorController.h"
 
-namespace {
-
-// Modifier tracks draw their animation curves in black.
-QorController* MakeTrack(const char* name, int32_t type, int32_t editId, int32_t spinnerId,
-                         QorControllerVariable variable, double minimum, double maximum, double defaultValue) {
-    return new QorController(name, type, editId, spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f, minimum, maximum,
-                             defaultValue);
-}
-
-} // namespace
-
 QorModifierAxial::QorModifierAxial(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                    int32_t creationFlag)
     : QorModifier(owner, descriptor, creationFlag) {}

@@ -13,16 +13,6 @@
 #include <numbers>
 #include <vector>
 
-namespace {
-
-QorController* MakeTrack(const char* name, int32_t editId, int32_t spinnerId, double* field, double minimum,
-                         double maximum, double defaultValue) {
-    return new QorController(name, QorController::kTypeDouble, editId, spinnerId, field, 0.0f, 0.0f, 0.0f, 1.0f,
-                             minimum, maximum, defaultValue);
-}
-
-} // namespace
-
 QorModifierBend::QorModifierBend(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag)
     : QorModifierAxial(owner, descriptor, creationFlag) {
     SetName("Bend");

@@ -13,16 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QorController* MakeTrack(const char* name, int32_t editId, int32_t gliderId, double* field, double minimum,
-                         double maximum, double defaultValue) {
-    return new QorController(name, QorController::kTypeDouble, editId, gliderId, field, 0.0f, 0.0f, 0.0f, 1.0f, minimum,
-                             maximum, defaultValue);
-}
-
-} // namespace
-
 QorModifierDisplacement::QorModifierDisplacement(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                                  int32_t creationFlag)
     : QorModifier(owner, descriptor, creationFlag) {

@@ -15,11 +15,6 @@
 
 namespace {
 
-QorController* MakeTrack(const char* name, int32_t editId, int32_t spinnerId, double* field) {
-    return new QorController(name, QorController::kTypeDouble, editId, spinnerId, field, 0.0f, 0.0f, 0.0f, 1.0f, 0.0,
-                             10000.0, 1.0);
-}
-
 constexpr const char* kTypeExpected = "[plane, sphere, cylinder, cube, xyz] type expected.";
 constexpr const char* kEventSource = "QorModifierMaping";
 constexpr double kTwoPi = 6.283185307179586;
@@ -55,9 +50,9 @@ QorModifierMapping::QorModifierMapping(QorModifierStack* owner, const QorModifie
         helperNodeId_ = helper->GetId();
     }
     QorAnimatable& table = GetAnimatable();
-    table.Add(MakeTrack("Length", 1007, 1826, &length_));
-    table.Add(MakeTrack("Width", 1468, 1569, &width_));
-    table.Add(MakeTrack("Height", 1825, 1568, &height_));
+    table.Add(MakeTrack("Length", 1007, 1826, &length_, 0.0, 10000.0, 1.0));
+    table.Add(MakeTrack("Width", 1468, 1569, &width_, 0.0, 10000.0, 1.0));
+    table.Add(MakeTrack("Height", 1825, 1568, &height_, 0.0, 10000.0, 1.0));
     QorMessageManager* bus =
         node != nullptr && node->GetWorld() != nullptr ? node->GetWorld()->GetBus() : QorMessageManager::Global();
     if (bus != nullptr)

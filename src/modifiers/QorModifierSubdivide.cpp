@@ -13,16 +13,6 @@
 
 #include <vector>
 
-namespace {
-
-QorController* MakeTrack(const char* name, int32_t type, int32_t editId, int32_t spinnerId,
-                         QorControllerVariable variable, double minimum, double maximum, double defaultValue) {
-    return new QorController(name, type, editId, spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f, minimum, maximum,
-                             defaultValue);
-}
-
-} // namespace
-
 QorModifierSubdivide::QorModifierSubdivide(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                            int32_t creationFlag)
     : QorModifier(owner, descriptor, creationFlag) {

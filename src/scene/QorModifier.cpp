@@ -314,3 +314,10 @@ void QorModifier::SetEventLog(QorEventManager* log) {
 QorEventManager* QorModifier::GetEventLog() {
     return gEventLog.load();
 }
+
+QorController* QorModifier::MakeTrack(const char* name, int32_t type, int32_t editId, int32_t spinnerId,
+                                      QorControllerVariable variable, double minimum, double maximum,
+                                      double defaultValue) {
+    return new QorController(name, type, editId, spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f, minimum, maximum,
+                             defaultValue);
+}

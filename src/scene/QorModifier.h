@@ -158,6 +158,14 @@ public:
 protected:
     // The class re-binds each parameter of the table to its field after a load.
     virtual void BindParameters() {}
+    // A parameter track of a modifier, drawn in black in the curve views.
+    static QorController* MakeTrack(const char* name, int32_t type, int32_t editId, int32_t spinnerId,
+                                    QorControllerVariable variable, double minimum, double maximum,
+                                    double defaultValue);
+    static QorController* MakeTrack(const char* name, int32_t editId, int32_t spinnerId, double* field, double minimum,
+                                    double maximum, double defaultValue) {
+        return MakeTrack(name, QorController::kTypeDouble, editId, spinnerId, field, minimum, maximum, defaultValue);
+    }
     // Event type 3, code 0: the class name and "<operation> : <surface record name>".
     void LogSurfaceEvent(const char* className, const char* operation, const QorSurface& surface) const;
     // The chunk's length for a class: the modifier chunk plus 8 plus the fields.
