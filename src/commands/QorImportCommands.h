@@ -7,16 +7,18 @@
 class QorScriptContext;
 
 // The import words of the file handler that run a reader directly on a "-file" name: "importraw"
-// (71, the raw OBJ reader) and "importobj" (72, Wavefront OBJ with its options). The import
+// (71, the raw OBJ reader), "importobj" (72, Wavefront OBJ with its options) and "importstl" (73). The import
 // dialogs are not part of the program yet: "-dialog" is accepted, and without a "-file" name the
 // command fails as a cancelled dialog does, with "Filename missing.".
 class QorImportCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kImportRaw = 71;
     static constexpr int32_t kImportObj = 72;
+    static constexpr int32_t kImportStl = 73;
     static constexpr const char* kScaleMissing = "Scale missing.";
     static constexpr const char* kRawFailed = "Failed to parse Raw OBJ Object File.";
     static constexpr const char* kObjFailed = "Failed to parse Wavefront OBJ Object File.";
+    static constexpr const char* kStlFailed = "Failed to parse STL File.";
 
     using QorCommandHandler::QorCommandHandler;
 
@@ -27,4 +29,5 @@ public:
 private:
     int ImportRaw(QorScriptContext& context);
     int ImportObj(QorScriptContext& context);
+    int ImportStl(QorScriptContext& context);
 };
