@@ -51,6 +51,7 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return SaveAs(context);
     case kRunScript:
         return RunScript(context);
+    case QorImportCommands::kImport3ds:
     case QorImportCommands::kImportRaw:
     case QorImportCommands::kImportObj:
     case QorImportCommands::kImportStl: {
