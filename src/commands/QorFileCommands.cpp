@@ -4,6 +4,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
 #include "command/QorScriptManager.h"
+#include "commands/QorExportCommands.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorMessageIds.h"
@@ -50,10 +51,17 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return SaveAs(context);
     case kRunScript:
         return RunScript(context);
+    case QorImportCommands::kImport3ds:
     case QorImportCommands::kImportRaw:
-    case QorImportCommands::kImportObj: {
+    case QorImportCommands::kImportObj:
+    case QorImportCommands::kImportStl: {
         QorImportCommands imports(global_);
         return imports.Execute(context, id);
+    }
+    case QorExportCommands::kExportObj:
+    case QorExportCommands::kExportStl: {
+        QorExportCommands exports(global_);
+        return exports.Execute(context, id);
     }
     default:
         // The import and export words come with their readers and writers.

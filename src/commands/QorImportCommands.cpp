@@ -2,15 +2,21 @@
 
 #include "command/QorScriptContext.h"
 #include "engine/QorGlobal.h"
+#include "interchange/import/QorImport3DS.h"
 #include "interchange/import/QorImportOBJ.h"
+#include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 
 int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
     switch (id) {
+    case kImport3ds:
+        return Import3ds(context);
     case kImportRaw:
         return ImportRaw(context);
     case kImportObj:
         return ImportObj(context);
+    case kImportStl:
+        return ImportStl(context);
     default:
         return 0;
     }
@@ -64,5 +70,34 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(file))
         return context.SetError(QorString(kObjFailed));
+    return 1;
+}
+
+int QorImportCommands::ImportStl(QorScriptContext& context) {
+    QorImportSTL reader(global_.GetWorld());
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    if (!reader.Read(options.file))
+        return context.SetError(QorString(kStlFailed));
+    return 1;
+}
+
+int QorImportCommands::Import3ds(QorScriptContext& context) {
+    QorImport3DS reader(global_.GetWorld(), &global_.GetScriptManager());
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    QorString error;
+    if (!reader.Read(options.file, &error))
+        return context.SetError(error);
     return 1;
 }

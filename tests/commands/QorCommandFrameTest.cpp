@@ -4,6 +4,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
 #include "commands/CommandsTestSupport.h"
+#include "commands/QorExportCommands.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorCreateWords.h"
 
@@ -50,8 +51,10 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
         for (int32_t id = 0; id <= QorScriptKeywords::kCommandCount + 1; ++id) {
             const bool own = handler == &handlers.GetCreateCommand()
                                  ? id == QorCreateCommand::kCreate
-                                 : (id >= 64 && id <= 68) || id == QorImportCommands::kImportRaw ||
-                                       id == QorImportCommands::kImportObj;
+                                 : (id >= 64 && id <= 68) || id == QorImportCommands::kImport3ds ||
+                                       id == QorImportCommands::kImportRaw || id == QorImportCommands::kImportObj ||
+                                       id == QorImportCommands::kImportStl || id == QorExportCommands::kExportObj ||
+                                       id == QorExportCommands::kExportStl;
             if (own)
                 continue;
             script_test::TokenizedLine line("-confirm polyplane \"x\"");
@@ -69,8 +72,9 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
 
 // The import and export words stay unprocessed until their readers and writers exist.
 TEST_F(HandlerRangeTest, ImportAndExportWordsAreNotProcessedYet) {
-    EXPECT_EQ(Run("importstl -file \"a.stl\"").text, "Command has not been processed.");
-    EXPECT_EQ(Run("exportobj -file \"a.obj\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("importase -file \"a.ase\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("importx -file \"a.x\"").text, "Command has not been processed.");
+    EXPECT_EQ(Run("exportase -file \"a.ase\"").text, "Command has not been processed.");
 }
 
 } // namespace

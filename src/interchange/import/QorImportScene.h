@@ -2,11 +2,15 @@
 
 #include "core/QorColor.h"
 #include "core/QorString.h"
+#include "core/QorVector.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class QorCamera;
+class QorImportSettings;
+class QorLight;
 class QorObject;
 class QorScriptManager;
 class QorSurfacePolygonal;
@@ -55,6 +59,27 @@ public:
     // The Object's volume from its box, the Object filed and linked to the node, and the
     // editable-resource constructor appended with the source name and evaluated.
     void CompleteObjectNode(QorWorldNode* node, QorObject* object, const QorString& sourceName) const;
+
+    // A Point Light node named `name` at the position (through the settings, centred) with its
+    // child "Target" at (0, -1, 0), its light constructor appended and evaluated; not yet placed.
+    QorWorldNode* CreateLightNode(const QorString& name, const QorImportSettings& settings, double x, double y,
+                                  double z) const;
+    // A camera node at the position with its "Target" at the target point (both through the
+    // settings, centred), its camera constructor appended and evaluated; not yet placed.
+    QorWorldNode* CreateCameraNode(const QorString& name, const QorImportSettings& settings, const QorVector& position,
+                                   const QorVector& target) const;
+    // The resources the constructors at entry 0 hold (the ones a reader writes into), or null.
+    static QorLight* GetLight(QorWorldNode* node);
+    static QorCamera* GetCamera(QorWorldNode* node);
+    // The Object the editable-resource constructor at entry 0 holds, or null.
+    static QorObject* GetHeldObject(QorWorldNode* node);
+    // Every node of the list, in order, under the group (or the root), reset first when asked;
+    // the list is emptied.
+    void PlaceNodes(std::vector<QorWorldNode*>& nodes, QorWorldNode* group, bool resetTransforms) const;
+    // A mesh node's surfaces taken through its world matrix and its transform made the identity.
+    static void ResetTransform(QorWorldNode* node);
+    // Each surface's volume and the Object's from their boxes under the identity.
+    static void RefreshVolumes(QorObject* object);
 
     // One command line through the command manager; false when it failed or there is none.
     bool Execute(const QorString& line) const;

@@ -71,6 +71,13 @@ public:
         return index >= 0 ? faceList_.GetFace(static_cast<size_t>(index)) : QorObjFace();
     }
 
+    // The polygonal surfaces of the node's final result as one OBJ object with a group per
+    // surface; false (after its message box) for a node that is no object, false without a file
+    // when the node has no Object result or the file cannot be written.
+    bool ExportObject(QorString path, QorWorldNode* node) const;
+    // Every blank becomes '_'.
+    static QorString MakeObjName(const QorString& name);
+
     uint8_t createMainGroup = 1;
     uint8_t surfacePerGroup = 1;
     uint8_t createMaterials = 1;

@@ -1,0 +1,286 @@
+#include "interchange/import/QorImport3DS.h"
+
+#include "Chunk3DS.h"
+#include "InterchangeTestSupport.h"
+#include "scene/QorCamera.h"
+#include "scene/QorLight.h"
+#include "scene/QorNodeXForm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using interchange_test::Case;
+using interchange_test::Chunk3DS;
+using interchange_test::ImportFixture;
+using interchange_test::WriteText;
+using C = Chunk3DS;
+
+// The main chunk around an editor and, when given, a keyframer.
+std::string File(std::vector<C> editor, std::vector<C> keyframer = {}) {
+    std::vector<C> top = {C(0x0002, C::Dword(3)), C(0x3D3D, {}, std::move(editor))};
+    if (!keyframer.empty())
+        top.emplace_back(0xB000, std::string(), std::move(keyframer));
+    return C(0x4D4D, {}, std::move(top)).Bytes();
+}
+
+C Mesh(const std::string& name, std::vector<C> chunks) {
+    return C(0x4000, C::String(name), {C(0x4100, {}, std::move(chunks))});
+}
+
+C Triangle() {
+    return C(0x4110, C::Word(3) + C::Floats({10, 20, 30, 0, 0, 0, 10, 0, 0}));
+}
+
+C Faces(std::initializer_list<uint16_t> records, std::vector<C> inside = {}) {
+    return C(0x4120, C::Word(static_cast<uint16_t>(records.size() / 4)) + C::Words(records), std::move(inside));
+}
+
+C Material(const std::string& name, std::vector<C> chunks) {
+    chunks.insert(chunks.begin(), C(0xA000, C::String(name)));
+    return C(0xAFFF, {}, std::move(chunks));
+}
+
+class QorImport3DSTest : public ImportFixture {
+protected:
+    QorImport3DSTest() { InstallMaterials(true); }
+    bool Import(QorImport3DS& reader, const std::string& bytes, QorString* error = nullptr) {
+        path = WriteText("model.3ds", bytes);
+        return reader.Read(QorString(path.c_str()), error);
+    }
+    std::string path;
+    int32_t FindMaterial(const char* name) const { return QorImportScene(World(), nullptr).FindMaterialId(name); }
+    std::vector<std::string> Messages(const QorImport3DS& reader) const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < reader.settings.GetMessageCount(); ++i)
+            lines.push_back(reader.settings.GetMessage(i).ToStdString());
+        return lines;
+    }
+};
+
+TEST_F(QorImport3DSTest, MeshWithTheDefaults) {
+    QorImport3DS reader(World(), &global.GetScriptManager());
+    QorString error;
+    ASSERT_TRUE(Import(reader, File({Mesh("Box", {Triangle(), Faces({0, 1, 2, 7})})}), &error));
+    EXPECT_EQ(error.ToStdString(), "None");
+    QorWorldNode* group = Node(QorImport3DS::kGroupName);
+    QorWorldNode* node = Node("Box");
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParent(), group);
+    EXPECT_EQ(group->GetParent(), Root());
+    EXPECT_EQ(SurfaceName(node, 0), QorImport3DS::kSurfaceName);
+    const QorSurfacePolygonal* surface = Surface(node);
+    ASSERT_NE(surface, nullptr);
+    // (10, 20, 30) × 0.1 with y and z exchanged.
+    const QorVector& p = surface->GetVertices()[0].position;
+    EXPECT_NEAR(p.x, 1.0, 1e-6);
+    EXPECT_NEAR(p.y, 3.0, 1e-6);
+    EXPECT_NEAR(p.z, 2.0, 1e-6);
+    const QorPolyTriangle& t = surface->GetTriangles()[0];
+    EXPECT_EQ(std::vector<int32_t>(t.vertices, t.vertices + 3), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(reader.settings.meshObjects, 1);
+    EXPECT_EQ(reader.settings.vertices, 3);
+    EXPECT_EQ(reader.settings.faces, 1);
+    EXPECT_EQ(Messages(reader),
+              (std::vector<std::string>{"Parsing file \"" + path + "\":", " * Object: Box (Vertices: 3 Faces: 1)",
+                                        "Completed parsing."}));
+    // The bounds take the raw points.
+    EXPECT_DOUBLE_EQ(reader.settings.boundsMaximum.z, 30.0);
+    EXPECT_EQ(recorder.IdsFrom(QorImport3DS::kSenderName),
+              (std::vector<int32_t>{QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE}));
+}
+
+TEST_F(QorImport3DSTest, FlipOffReversesFacesAndNoGroup) {
+    QorImport3DS reader(World(), nullptr);
+    reader.settings.flipYZ = 0;
+    reader.settings.scale = 1.0;
+    reader.createMainGroup = 0;
+    ASSERT_TRUE(Import(reader, File({Mesh("Box", {Triangle(), Faces({0, 1, 2, 0})})})));
+    QorWorldNode* node = Node("Box");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParent(), Root());
+    EXPECT_EQ(Node(QorImport3DS::kGroupName), nullptr);
+    const QorPolyTriangle& t = Surface(node)->GetTriangles()[0];
+    EXPECT_EQ(std::vector<int32_t>(t.vertices, t.vertices + 3), (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_NEAR(Surface(node)->GetVertices()[0].position.z, 30.0, 1e-9);
+}
+
+TEST_F(QorImport3DSTest, MaterialsAndTheirGroups) {
+    const C byteColor(0x0011, std::string("\xff\x80\x00", 3));
+    const std::string bytes =
+        File({Material("A", {C(0xA020, {}, {byteColor}), C(0xA040, {}, {C(0x0030, C::Word(25))}),
+                             C(0xA220, {}, {C(0x0031, C::Float(0.5f))}), C(0xA050, {}, {C(0x0031, C::Float(50))})}),
+              Material("B", {}),
+              Mesh("Two", {C(0x4110, C::Word(4) + C::Floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0})),
+                           Faces({0, 1, 2, 0, 1, 3, 2, 0}, {C(0x4130, C::String("A") + C::Words({1, 0})),
+                                                            C(0x4130, C::String("B") + C::Words({1, 1}))})})});
+    QorImport3DS reader(World(), &global.GetScriptManager());
+    const int mark = global.GetScriptManager().GetHistoryCount();
+    ASSERT_TRUE(Import(reader, bytes));
+    const std::vector<std::string> lines = CommandsSince(mark);
+    // A: 17 lines, the shader loaded after the first assignment; B: 15.
+    ASSERT_EQ(lines.size(), 17u + 15u);
+    EXPECT_EQ(lines[0], "Materials.create \"A\"");
+    EXPECT_EQ(lines[3], "Materials.previewcolor (0.9998, 0.5018, 0.0000)");
+    EXPECT_EQ(lines[5], QorImport3DS::kSetShader);
+    EXPECT_EQ(lines[6], QorImport3DS::kLoadShader);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.begin() + 15),
+              (std::vector<std::string>{
+                  "Materials.setvalue \"cAmbientColor\" (0.0000, 0.0000, 0.0000)",
+                  "Materials.setvalue \"cDiffuseColor\" (0.9998, 0.5018, 0.0000)",
+                  "Materials.setvalue \"cSpecularColor\" (1.0000, 1.0000, 1.0000)",
+                  "Materials.setvalue \"fSpecularLevel\" 0.0000", "Materials.setvalue \"fSpecularPower\" 10.0000",
+                  "Materials.setvalue \"fSelfIllumination\" 0.0000", "Materials.setvalue \"fKRefract\" 0.5000"}));
+    EXPECT_EQ(lines[15], "Materials.setvalue \"fKReflect\" 0.5000");
+    EXPECT_EQ(lines[16], "Materials.previewupdate");
+    // B has no chunk but its name: power 16; the shader is loaded by now.
+    EXPECT_EQ(lines[17 + 5], QorImport3DS::kSetShader);
+    EXPECT_EQ(lines[17 + 6 + 4], "Materials.setvalue \"fSpecularPower\" 16.0000");
+    EXPECT_EQ(reader.settings.materials, 2);
+
+    QorWorldNode* node = Node("Two");
+    QorSurfacePolygonal* surface = Surface(node);
+    ASSERT_NE(surface, nullptr);
+    const QorSurfaceInfo* record = node->GetSurfaceInfos().FindById(surface->GetSurfaceInfoId());
+    EXPECT_EQ(record->GetMaterialId(), FindMaterial("A"));
+    EXPECT_EQ(surface->GetGroup(1)->materialId, FindMaterial("B"));
+    EXPECT_EQ(surface->GetFaces()[0].group, 0);
+    EXPECT_EQ(surface->GetFaces()[1].group, 1);
+}
+
+TEST_F(QorImport3DSTest, LightsAndCameras) {
+    const std::string bytes = File({
+        C(0x4000, C::String("Spot"),
+          {C(0x4600, C::Floats({10, 0, 0}),
+             {C(0x0010, C::Floats({1, 0.5f, 0.25f})), C(0x4610, C::Floats({0, 0, 10, 30, 45})), C(0x4620),
+              C(0x4656, C::Float(5)), C(0x465B, C::Float(2))})}),
+        C(0x4000, C::String("Bulb"), {C(0x4600, C::Floats({0, 0, 0}))}),
+        C(0x4000, C::String("Cam"), {C(0x4700, C::Floats({0, 10, 0, 0, 0, 0, 15, 35}))}),
+    });
+    QorImport3DS reader(World(), nullptr);
+    reader.createMainGroup = 0;
+    ASSERT_TRUE(Import(reader, bytes));
+    EXPECT_EQ(reader.settings.lights, 2);
+    EXPECT_EQ(reader.settings.cameras, 1);
+
+    QorWorldNode* spot = Node("Spot");
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->GetParent(), Root());
+    QorLight* light = QorImportScene::GetLight(spot);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetType(), 3);
+    EXPECT_DOUBLE_EQ(light->GetConeAngle(), 30.0);
+    EXPECT_DOUBLE_EQ(light->GetPenumbraAngle(), 45.0);
+    EXPECT_DOUBLE_EQ(light->GetProjectionRoll(), 5.0);
+    EXPECT_DOUBLE_EQ(light->GetIntensity(), 2.0);
+    EXPECT_FALSE(light->IsEnabled());
+    EXPECT_FLOAT_EQ(light->GetColor().g, 0.5f);
+    QorWorldNode* target = spot->GetChild(0);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetName().ToStdString(), "Target");
+    // (0, 0, 10) × 0.1, y and z exchanged.
+    EXPECT_NEAR(target->GetTransform().GetTranslate().y, 1.0, 1e-9);
+    EXPECT_NEAR(spot->GetTransform().GetTranslate().x, 1.0, 1e-9);
+
+    QorWorldNode* bulb = Node("Bulb");
+    EXPECT_EQ(QorImportScene::GetLight(bulb)->GetType(), 2);
+    EXPECT_DOUBLE_EQ(bulb->GetChild(0)->GetTransform().GetTranslate().y, -1.0);
+
+    QorWorldNode* camera = Node("Cam");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_DOUBLE_EQ(QorImportScene::GetCamera(camera)->GetRoll(), 15.0);
+    EXPECT_NEAR(camera->GetTransform().GetTranslate().z, 1.0, 1e-9);
+}
+
+// Scan counts what import with the flag off neither builds, counts nor reports.
+TEST_F(QorImport3DSTest, FlagsAgainstTheMode) {
+    const std::string bytes = File({C(0x4000, C::String("L"), {C(0x4600, C::Floats({0, 0, 0}))}),
+                                    Mesh("M", {Triangle(), Faces({0, 1, 2, 0})}), Material("X", {})});
+    const int32_t nodes = World()->GetNodeCount(true);
+    QorImport3DS scan(World(), &global.GetScriptManager());
+    scan.settings.mode = QorImportSettings::kModeScan;
+    scan.importLights = 0;
+    scan.importMeshes = 0;
+    scan.createMaterials = 0;
+    ASSERT_TRUE(Import(scan, bytes));
+    EXPECT_EQ(scan.settings.lights, 1);
+    EXPECT_EQ(scan.settings.meshObjects, 1);
+    EXPECT_EQ(scan.settings.materials, 1);
+    EXPECT_EQ(World()->GetNodeCount(true), nodes);
+
+    QorImport3DS off(World(), &global.GetScriptManager());
+    off.importLights = 0;
+    off.importMeshes = 0;
+    off.createMaterials = 0;
+    ASSERT_TRUE(Import(off, bytes));
+    EXPECT_EQ(off.settings.lights + off.settings.meshObjects + off.settings.materials, 0);
+    EXPECT_EQ(Node("L"), nullptr);
+    EXPECT_EQ(Node("M"), nullptr);
+    EXPECT_EQ(FindMaterial("X"), -1);
+}
+
+TEST_F(QorImport3DSTest, KeyframerPivotMovesTheObject) {
+    const std::string bytes = File(
+        {Mesh("Box", {Triangle(), Faces({0, 1, 2, 0})})},
+        {C(0xB002, {}, {C(0xB010, C::String("Box") + C::Words({0, 0, 0xFFFF})), C(0xB013, C::Floats({10, 0, 0}))}),
+         C(0xB002, {}, {C(0xB010, C::String("Nobody") + C::Words({0, 0, 0})), C(0xB013, C::Floats({99, 99, 99}))})});
+    QorImport3DS reader(World(), nullptr);
+    ASSERT_TRUE(Import(reader, bytes));
+    QorWorldNode* node = Node("Box");
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->GetTransform().GetPivot().x, 1.0, 1e-9);
+    // Vertex 1 (0, 0, 0) moved by -(1, 0, 0).
+    EXPECT_NEAR(Surface(node)->GetVertices()[1].position.x, -1.0, 1e-9);
+}
+
+TEST_F(QorImport3DSTest, ReadingCases) {
+    // Not a 3DS file: its text, the messages and the bus still come.
+    QorImport3DS reader(World(), nullptr);
+    QorString error;
+    EXPECT_FALSE(Import(reader, C(0x1234).Bytes(), &error));
+    EXPECT_EQ(error.ToStdString(), "File is not a 3DS file.");
+    EXPECT_EQ(Messages(reader).back(), "Completed parsing.");
+    EXPECT_EQ(recorder.IdsFrom(QorImport3DS::kSenderName).size(), 2u);
+
+    QorImport3DS missing(World(), nullptr);
+    EXPECT_FALSE(missing.Read(QorString(Case("no-such.3ds").c_str()), &error));
+    EXPECT_EQ(error.ToStdString(), "Failed to open the input file.");
+    EXPECT_EQ(missing.settings.GetMessageCount(), 0);
+
+    // The main chunk's own length is not trusted; names lose bytes outside 0x20 to 0x7F.
+    C main(0x4D4D, {}, {C(0x3D3D, {}, {Mesh("B\xe9o\rx", {Triangle(), Faces({0, 1, 2, 0})})})});
+    main.lengthOverride = 6;
+    QorImport3DS shortMain(World(), nullptr);
+    ASSERT_TRUE(Import(shortMain, main.Bytes()));
+    EXPECT_NE(Node("Box"), nullptr);
+}
+
+TEST_F(QorImport3DSTest, HostileFixtures) {
+    const struct {
+        const char* file;
+        int32_t meshes;
+        int32_t triangles;
+    } rows[] = {
+        {"3ds-face-index-past-vertices.3ds", 1, 1},  {"3ds-smoothing-before-faces.3ds", 1, 0},
+        {"3ds-nested-length-past-parent.3ds", 1, 1}, {"3ds-truncated-in-vertex-list.3ds", 1, 0},
+        {"3ds-huge-main-length.3ds", 1, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        global.Reset();
+        QorImport3DS reader(World(), nullptr);
+        reader.createMainGroup = 0;
+        QorString error;
+        ASSERT_TRUE(reader.Read(QorString(Case(row.file).c_str()), &error));
+        EXPECT_EQ(reader.settings.meshObjects, row.meshes);
+        QorWorldNode* node = Node("M");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Surface(node)->GetTriangleCount(), row.triangles);
+    }
+}
+
+} // namespace
