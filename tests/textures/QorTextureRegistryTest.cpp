@@ -74,8 +74,8 @@ TEST(QorTextureRegistryTest, BuiltTypesAreCreatedAndTheImageTypesNotYetBuiltCrea
     std::unique_ptr<QorTextureDefinition> bitmap(registry.FindByTypeId(0x100)->Create(texture.get()));
     ASSERT_NE(dynamic_cast<QorTextureBitmap*>(bitmap.get()), nullptr);
     EXPECT_EQ(bitmap->GetOwner(), texture.get());
-    // Height map, HDR, OpenEXR and movie come with the image textures.
-    const std::set<int> notBuilt = {4, 6, 7, 8};
+    // The movie comes with the movie files.
+    const std::set<int> notBuilt = {8};
     for (int i = 0; i < 17; ++i) {
         const auto* row = QorTextureRegistry::GetBuiltInType(i);
         if (notBuilt.count(i) != 0) {
