@@ -237,8 +237,14 @@ bool QorVideoFile::WriteFrame(const uint32_t* pixels, int32_t width, int32_t hei
     } else {
         if (av_frame_make_writable(writeFrame_) < 0)
             return false;
-        const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-        const int strides[1] = {width * 4};
+        // The scaler's vector code reads past the end of a row: it reads from a padded copy.
+        const int stride = FFALIGN(width * 4, 64);
+        writeInput_.resize(static_cast<size_t>(stride) * (height + 1));
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(writeInput_.data() + static_cast<size_t>(y) * stride, pixels + static_cast<size_t>(y) * width,
+                        static_cast<size_t>(width) * 4);
+        const uint8_t* planes[1] = {writeInput_.data()};
+        const int strides[1] = {stride};
         sws_scale(writeScaler_, planes, strides, 0, height, writeFrame_->data, writeFrame_->linesize);
         writeFrame_->pts = frameCounter_;
         if (!EncodeAndWrite(writeFrame_))
@@ -389,12 +395,20 @@ bool QorVideoFile::GetFrame(const QorMovieInfo& info, int32_t frameIndex, QorPic
         readScaler_ =
             sws_getCachedContext(readScaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                  info.width, info.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // The scaler's vector code writes past the end of a row: it gets a padded buffer of its own.
+        const int stride = FFALIGN(info.width * 4, 64);
+        std::vector<uint8_t> scaled;
         if (readScaler_ != nullptr && picture.Allocate(info.width, info.height)) {
-            uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(picture.pixels.data())};
-            const int strides[1] = {info.width * 4};
+            scaled.resize(static_cast<size_t>(stride) * (info.height + 1));
+            uint8_t* planes[1] = {scaled.data()};
+            const int strides[1] = {stride};
             converted = sws_scale(readScaler_, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
-            for (uint32_t& pixel : picture.pixels)
-                pixel |= 0xFF000000u;
+            for (int32_t y = 0; y < info.height; ++y) {
+                uint32_t* row = &picture.pixels[static_cast<size_t>(y) * info.width];
+                std::memcpy(row, scaled.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(info.width) * 4);
+                for (int32_t x = 0; x < info.width; ++x)
+                    row[x] |= 0xFF000000u;
+            }
         }
     }
     av_frame_unref(readFrame_);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -90,6 +91,7 @@ private:
     AVPacket* writePacket_ = nullptr;
     bool uncompressed_ = false;
     std::string fileName_;
+    std::vector<uint8_t> writeInput_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t frameCounter_ = 0;
