@@ -6,6 +6,7 @@
 #include "textures/QorTextureHDR.h"
 #include "textures/QorTextureHeightMap.h"
 #include "textures/QorTextureMarble3D.h"
+#include "textures/QorTextureMovie.h"
 #include "textures/QorTextureNoise.h"
 #include "textures/QorTextureRamp.h"
 #include "textures/QorTextureTile.h"
@@ -33,7 +34,7 @@ const QorTextureTypeDescriptor kBuiltInTypes[QorTextureRegistry::kBuiltInCount] 
      &Create<QorTextureChecker>},
     {"2D HDR Image", 0x106, 0x5087, QorTextureDescriptor::k2D, "QorTextureHDR", "2dhdr", &Create<QorTextureHDR>},
     {"2D OpenEXR Image", 0x107, 0x5088, QorTextureDescriptor::k2D, "QorTextureEXR", "2dexr", &Create<QorTextureEXR>},
-    {"2D Movie", 0x108, 0x5089, QorTextureDescriptor::k2D, "QorTextureMovie", "2dmovie", nullptr},
+    {"2D Movie", 0x108, 0x5089, QorTextureDescriptor::k2D, "QorTextureMovie", "2dmovie", &Create<QorTextureMovie>},
     {" * Color Map", 0x120, 0x5020, QorTextureDescriptor::kDerived, "QorTextureColorMap", "colormap",
      &Create<QorTextureColorMap>},
     {" * Turbulence", 0x121, 0x5030, QorTextureDescriptor::kDerived, "QorTextureTurbulence", "turbulence",
