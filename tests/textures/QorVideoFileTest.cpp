@@ -313,3 +313,23 @@ TEST_F(VideoFiles, DamagedMoviesAreRefusedOrReadWithinBounds) {
 }
 
 } // namespace
+
+namespace {
+
+// A damaged MJPEG movie whose frame, converted straight into the picture, was written past the
+// picture's end by the scaler's vector code.
+TEST(QorVideoFileCaseTest, DamagedFrameStaysInsideThePicture) {
+    QorVideoFile reader;
+    QorMovieInfo info;
+    ASSERT_TRUE(reader.OpenMovie(VANTOR_TEST_CASES "/mjpeg-frame-that-drove-the-scaler-past-its-row.avi", info));
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.height, 6);
+    for (int32_t k = 0; k < info.frameCount; ++k) {
+        QorPicture frame;
+        if (reader.GetFrame(info, k, frame)) {
+            EXPECT_EQ(frame.pixels.size(), 48u) << k;
+        }
+    }
+}
+
+} // namespace
