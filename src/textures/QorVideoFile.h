@@ -69,14 +69,12 @@ public:
     bool GetFrame(const QorMovieInfo& info, int32_t frameIndex, QorPicture& picture);
     void CloseMovie();
 
-    // "AVI Compressed Stream creation failed." and its reasons.
+    // The error texts of Create.
     static constexpr const char* kStreamFailed = "AVI Stream creation failed.";
     static constexpr const char* kCompressedFailed = "AVI Compressed Stream creation failed.";
     static constexpr const char* kNoCompressor = " A suitable compressor cannot be found.";
     static constexpr const char* kFormatFailed = "AVI Compressed Stream format setting failed.";
     static constexpr const char* kOpenFailed = "A disk error occurred while opening the file.";
-    static constexpr const char* kWriteFailed = "A disk error occurred while reading the file.";
-    static constexpr const char* kNoMemory = "The file could not be opened because of insufficient memory.";
     static constexpr const char* kNoFormat = "This AVI file format class is not register.";
 
 private:

@@ -1,6 +1,8 @@
+#include "ImageTextureTestSupport.h"
+#include "QorTextureTestSupport.h"
+
 #include "command/QorScriptContext.h"
 #include "command/ScriptTestSupport.h"
-#include "ImageTextureTestSupport.h"
 #include "core/ChunkTestSupport.h"
 #include "platform/QorPaths.h"
 #include "support/TestFiles.h"
@@ -286,6 +288,29 @@ TEST_F(HdrImage, ScriptWords) {
     QorScriptContext context(&tokens.line, false, QorString("Success"));
     EXPECT_EQ(hdr.ScriptSet(context), -1);
     EXPECT_EQ(context.GetText().ToStdString(), "Path expected.");
+}
+
+} // namespace
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+    return texture_test::HexOf(std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + to));
+}
+
+TEST(QorTextureHDRTest, ChunkBytes) {
+    QorTextureEXR exr(nullptr);
+    exr.exposure = 2.0;
+    exr.gamma = 0.5;
+    exr.spherical = 1;
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(exr);
+    ASSERT_GT(bytes.size(), 41u);
+    EXPECT_EQ(Hex(bytes, 0, 4), "88 50 00 00");
+    EXPECT_EQ(chunk_test::I32At(bytes, 4), static_cast<int32_t>(bytes.size()));
+    // Empty file name and path, width 0, height 0, exposure, gamma, spherical.
+    EXPECT_EQ(Hex(bytes, bytes.size() - 33, bytes.size()),
+              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 "
+              "00 00 00 00 00 00 E0 3F 01");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "ImageTestSupport.h"
+#include "ImageTextureTestSupport.h"
+#include "QorTextureTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/ScriptTestSupport.h"
-#include "ImageTextureTestSupport.h"
 #include "core/ChunkTestSupport.h"
 #include "platform/QorFile.h"
 #include "platform/QorPaths.h"
@@ -216,6 +217,21 @@ TEST(QorTextureHeightMapTest, ScriptWords) {
         EXPECT_EQ(map.ScriptSet(context), c.result);
         EXPECT_EQ(context.GetText().ToStdString(), c.text);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HeightFiles, ChunkBytes) {
+    WriteText(QorPaths::DataFolder() + "/rel.hdr", "3 2");
+    WriteFloats(QorPaths::DataFolder() + "/rel.bin", {0, 1, 2, 3, 4, 8});
+    ASSERT_TRUE(map.LoadHeights("rel.hdr", "p"));
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(map);
+    const std::vector<uint8_t> tail(bytes.end() - 24, bytes.end());
+    EXPECT_EQ(texture_test::HexOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), "85 50 00 00");
+    // File name, path, width, height.
+    EXPECT_EQ(texture_test::HexOf(tail), "07 00 00 00 72 65 6C 2E 68 64 72 01 00 00 00 70 03 00 00 00 02 00 00 00");
 }
 
 } // namespace

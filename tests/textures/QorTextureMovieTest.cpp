@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 #include "ImageTextureTestSupport.h"
+#include "QorTextureTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/ScriptTestSupport.h"
@@ -181,6 +182,21 @@ TEST_F(MovieTexture, DamagedChunksAreRefusedOrReadWhole) {
             t.EvaluateFiltered(0.1, 0.9, 2, 0.2, 9, false, false);
         });
     EXPECT_GT(loaded, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QorTextureMovieTest, ChunkBytes) {
+    QorTextureMovie movie(nullptr);
+    movie.playbackFrame = 7;
+    EXPECT_FALSE(movie.OpenMovie("x.avi", "p/")); // the names stay
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(movie);
+    EXPECT_EQ(texture_test::HexOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), "89 50 00 00");
+    // Playback frame, file name, path.
+    EXPECT_EQ(texture_test::HexOf(std::vector<uint8_t>(bytes.end() - 19, bytes.end())),
+              "07 00 00 00 05 00 00 00 78 2E 61 76 69 02 00 00 00 70 2F");
 }
 
 } // namespace
