@@ -3,7 +3,10 @@
 #include "textures/QorTextureBitmap.h"
 #include "textures/QorTextureChecker.h"
 #include "textures/QorTextureColorMap.h"
+#include "textures/QorTextureHDR.h"
+#include "textures/QorTextureHeightMap.h"
 #include "textures/QorTextureMarble3D.h"
+#include "textures/QorTextureMovie.h"
 #include "textures/QorTextureNoise.h"
 #include "textures/QorTextureRamp.h"
 #include "textures/QorTextureTile.h"
@@ -25,12 +28,13 @@ const QorTextureTypeDescriptor kBuiltInTypes[QorTextureRegistry::kBuiltInCount] 
     // The waves' items are stored in chunks 0x5083.
     {"2D Waves", 0x102, 0x5082, QorTextureDescriptor::k2D, "QorTextureWaves", "2dwaves", &Create<QorTextureWaves>},
     {"2D Noise", 0x103, 0x5084, QorTextureDescriptor::k2D, "QorTextureNoise", "2dnoise", &Create<QorTextureNoise>},
-    {"2D Height Map", 0x104, 0x5085, QorTextureDescriptor::k2D, "QorTextureHeightMap", "2dheightmap", nullptr},
+    {"2D Height Map", 0x104, 0x5085, QorTextureDescriptor::k2D, "QorTextureHeightMap", "2dheightmap",
+     &Create<QorTextureHeightMap>},
     {"2D Checker", 0x105, 0x5086, QorTextureDescriptor::k2D, "QorTextureChecker", "2dchecker",
      &Create<QorTextureChecker>},
-    {"2D HDR Image", 0x106, 0x5087, QorTextureDescriptor::k2D, "QorTextureHDR", "2dhdr", nullptr},
-    {"2D OpenEXR Image", 0x107, 0x5088, QorTextureDescriptor::k2D, "QorTextureEXR", "2dexr", nullptr},
-    {"2D Movie", 0x108, 0x5089, QorTextureDescriptor::k2D, "QorTextureMovie", "2dmovie", nullptr},
+    {"2D HDR Image", 0x106, 0x5087, QorTextureDescriptor::k2D, "QorTextureHDR", "2dhdr", &Create<QorTextureHDR>},
+    {"2D OpenEXR Image", 0x107, 0x5088, QorTextureDescriptor::k2D, "QorTextureEXR", "2dexr", &Create<QorTextureEXR>},
+    {"2D Movie", 0x108, 0x5089, QorTextureDescriptor::k2D, "QorTextureMovie", "2dmovie", &Create<QorTextureMovie>},
     {" * Color Map", 0x120, 0x5020, QorTextureDescriptor::kDerived, "QorTextureColorMap", "colormap",
      &Create<QorTextureColorMap>},
     {" * Turbulence", 0x121, 0x5030, QorTextureDescriptor::kDerived, "QorTextureTurbulence", "turbulence",

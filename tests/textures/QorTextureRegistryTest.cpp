@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -67,22 +66,15 @@ TEST(QorTextureRegistryTest, SeventeenTypesInTheEditorsOrder) {
     EXPECT_EQ(registry.FindByTypeId(0x109), nullptr);
 }
 
-TEST(QorTextureRegistryTest, BuiltTypesAreCreatedAndTheImageTypesNotYetBuiltCreateNothing) {
+TEST(QorTextureRegistryTest, EveryBuiltInTypeIsCreatedWithItsIdAndChunk) {
     QorTextureRegistry registry;
     registry.RegisterBuiltInTypes();
     texture_test::TextureRef texture;
     std::unique_ptr<QorTextureDefinition> bitmap(registry.FindByTypeId(0x100)->Create(texture.get()));
     ASSERT_NE(dynamic_cast<QorTextureBitmap*>(bitmap.get()), nullptr);
     EXPECT_EQ(bitmap->GetOwner(), texture.get());
-    // Height map, HDR, OpenEXR and movie come with the image textures.
-    const std::set<int> notBuilt = {4, 6, 7, 8};
     for (int i = 0; i < 17; ++i) {
         const auto* row = QorTextureRegistry::GetBuiltInType(i);
-        if (notBuilt.count(i) != 0) {
-            EXPECT_FALSE(row->IsBuilt()) << row->GetClassName();
-            EXPECT_EQ(row->Create(texture.get()), nullptr);
-            continue;
-        }
         EXPECT_TRUE(row->IsBuilt()) << row->GetClassName();
         std::unique_ptr<QorTextureDefinition> created(row->Create(texture.get()));
         ASSERT_NE(created, nullptr) << row->GetClassName();

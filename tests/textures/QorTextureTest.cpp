@@ -229,8 +229,12 @@ TEST_F(TextureTest, TypeWithoutADescriptorIsSkippedReportedAndKept) {
     QorEventManager log;
     QorMessageManager bus(&log);
     QorMessageManager::SetGlobal(&bus);
+    // A registered type whose class is not built: every built-in type has its class.
+    const QorTextureTypeDescriptor unbuiltType{"2D Unbuilt",        0x7F03,      0x7F03, QorTextureDescriptor::k2D,
+                                               "QorTextureUnbuilt", "2dunbuilt", nullptr};
     QorTextureRegistry builtInOnly;
     builtInOnly.RegisterBuiltInTypes();
+    builtInOnly.Register(&unbuiltType);
     QorTextureRegistry::Install(&builtInOnly);
 
     TextureRef loaded;
@@ -253,14 +257,14 @@ TEST_F(TextureTest, TypeWithoutADescriptorIsSkippedReportedAndKept) {
     copy->SetDefinition(new QorTextureBitmap(nullptr));
     EXPECT_EQ(copy->GetUnreadTypeId(), -1);
 
-    // A registered type whose class is not built yet ("2D Height Map") goes the same way.
+    // A registered type whose class is not built goes the same way.
     std::vector<uint8_t> noise = Slice(bytes, 0, textureSize);
     const size_t typeIdAt = static_cast<size_t>(source->QorResource::GetSaveSize(0)) + 8;
-    noise[typeIdAt] = 0x04;
-    noise[typeIdAt + 1] = 0x01;
+    noise[typeIdAt] = 0x03;
+    noise[typeIdAt + 1] = 0x7F;
     TextureRef unbuilt;
     EXPECT_EQ(unbuilt->Load(BufferOf(noise), 0), static_cast<int>(textureSize));
-    EXPECT_EQ(unbuilt->GetUnreadTypeId(), 0x104);
+    EXPECT_EQ(unbuilt->GetUnreadTypeId(), 0x7F03);
     EXPECT_EQ(SavedBytes(*unbuilt), noise);
 
     QorMessageManager::SetGlobal(nullptr);
