@@ -217,7 +217,8 @@ void CQorEditView::PaintView(QWidget& pane, QorDrawingSystem* system) {
         return;
     const QorViewState& record = Record();
     if (global != nullptr)
-        global->GetEventLog().AddEvent(QorEvent(2, 0, QorViewTitle::GetRedrawSource(record.viewIndex, record.viewType),
+        global->GetEventLog().AddEvent(QorEvent(QOR_EVENT_REDRAW, 0,
+                                                QorViewTitle::GetRedrawSource(record.viewIndex, record.viewType),
                                                 QorString(("Frame: " + std::to_string(frameCounter_)).c_str()), ""));
 
     if (interaction_ == kRenderRunning) {
