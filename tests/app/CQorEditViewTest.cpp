@@ -8,6 +8,7 @@
 #include "viewport/QorViewStrip.h"
 
 #include <QOpenGLWidget>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,7 +128,10 @@ TEST_F(CQorEditViewTest, EveryPaintLogsARedrawAndTheFirstIsFrameZero) {
 }
 
 TEST_F(CQorEditViewTest, TheActiveViewHasTheRedBorderWithOpenGL) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
     ShowAndPaint(false);
+    ASSERT_FALSE(Frame().GetViews()[0]->IsSoftware());
     ExpectBorders();
 }
 
@@ -306,4 +310,39 @@ TEST_F(CQorEditViewTest, CursorsFollowTheToolAndTheNavigation) {
     EXPECT_TRUE(view->IsOwnCursor());
     view->SetViewCursor(500);
     EXPECT_EQ(view->GetViewCursor(), 41);
+}
+
+// At a device-pixel ratio of 2 the maths stay in logical pixels while the picture has twice the
+// pixels each way; run again in a child process with Qt scaling by 2.
+TEST_F(CQorEditViewTest, AtRatioTwoTheMathsStayLogicalAndThePictureDoubles) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") != QStringLiteral("2")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CQorEditViewTest.AtRatioTwo*:CQorEditViewTest.*RedBorder*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << output.toStdString();
+        return;
+    }
+    ShowAndPaint();
+    CQorEditView* view = Frame().GetViews()[0];
+    QWidget* pane = view->GetPane();
+    ASSERT_EQ(pane->devicePixelRatioF(), 2.0);
+    const QImage image = Capture(*view);
+    EXPECT_EQ(image.width(), 2 * pane->width());
+    const QorViewMath math = view->GetViewMath();
+    EXPECT_EQ(math.GetWidth(), pane->width());
+    EXPECT_EQ(math.GetHeight(), pane->height());
+    // The record's centre lies under the logical client centre.
+    const std::array<int, 2> centre = math.WorldToScreen(view->GetViewState()->centre);
+    EXPECT_EQ(centre[0], pane->width() / 2);
+    EXPECT_EQ(centre[1], pane->height() / 2);
+    EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() / 2), QorViewStrip::kActiveBorder);
 }
