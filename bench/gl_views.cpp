@@ -1,7 +1,7 @@
 // Paints of the main window's four views under Xvfb (Mesa llvmpipe: software GL), with the
 // default scene and with about 100,000 triangles of tori. A paint is one pane's whole cycle: busy
-// word, event, camera, draw list, GL draw and the title-strip layer. The view's own work (camera,
-// eye, lights, draw list and title text, no GL) is measured apart, in steady state.
+// word, event, camera, draw list, GL draw and the title-strip layer, up to the window's flush. The view's own work
+// (camera, eye, lights, draw list and title text, no GL) is measured apart, in steady state.
 //
 // VANTOR_BENCH_SHOT=file.png saves a picture of the window with the tori.
 
@@ -26,8 +26,10 @@
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QPixmap>
+#include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -54,7 +56,13 @@ struct Program {
         frame.show();
         for (int i = 0; i < 100; ++i)
             QApplication::processEvents();
-        return frame.IsDrawingAvailable();
+        if (!frame.IsDrawingAvailable())
+            return false;
+        // Each view has made its context and drawn once.
+        for (CQorEditView* view : frame.GetViews())
+            for (int i = 0; i < 2000 && view->GetFrameCounter() == 0; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return true;
     }
     ~Program() {
         if (app != nullptr)
@@ -80,9 +88,17 @@ struct Program {
             if (!Global().GetScriptManager().ExecuteWithResult(QorString("create polytorus"), result))
                 return;
     }
+    // Asks every view for a paint and waits until each has drawn a frame, as the bus's refresh does.
     void PaintAll() {
-        for (CQorEditView* view : app->GetMainFrame()->GetViews())
-            view->GetPane()->repaint();
+        const std::array<CQorEditView*, 4> views = app->GetMainFrame()->GetViews();
+        std::array<int32_t, 4> before{};
+        for (size_t i = 0; i < views.size(); ++i) {
+            before[i] = views[i]->GetFrameCounter();
+            views[i]->Redraw(true);
+        }
+        for (size_t i = 0; i < views.size(); ++i)
+            while (views[i]->GetFrameCounter() == before[i])
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 };
 
@@ -116,7 +132,9 @@ static void BM_FourViewsPaint(benchmark::State& state) {
         program.PaintAll();
         first = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
         if (const char* shot = std::getenv("VANTOR_BENCH_SHOT"))
-            program.app->GetMainFrame()->grab().save(QString::fromUtf8(shot));
+            QGuiApplication::primaryScreen()
+                ->grabWindow(program.app->GetMainFrame()->winId())
+                .save(QString::fromUtf8(shot));
     }
     program.PaintAll();
     QElapsedTimer loop;

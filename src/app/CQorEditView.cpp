@@ -11,6 +11,7 @@
 #include "scene/QorStructGlobal.h"
 #include "viewport/CQorGLView.h"
 #include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLPainterHandOver.h"
 #include "viewport/QorGLSceneDraw.h"
 #include "viewport/QorViewCursors.h"
 #include "viewport/QorViewSceneSetup.h"
@@ -260,6 +261,7 @@ void CQorEditView::PaintView(QWidget& pane, QorDrawingSystem* system) {
         } else {
             system->PresentView(record.viewIndex, dynamic_cast<QOpenGLWidget*>(&pane), 0, 0, width - 4, height - 4);
         }
+        HandOverToPainter(*system);
         drew = true;
     } else {
         PrepareSoftware(width, height);

@@ -135,6 +135,26 @@ TEST_F(CQorEditViewTest, TheActiveViewHasTheRedBorderWithOpenGL) {
     ExpectBorders();
 }
 
+// A shaded object leaves culling and depth state behind in OpenGL; the layer over it must still
+// be whole.
+TEST_F(CQorEditViewTest, TheLayerIsWholeOverAShadedScene) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ShowAndPaint(false);
+    QorString result;
+    ASSERT_TRUE(Global().GetScriptManager().ExecuteWithResult(QorString("create polytorus"), result));
+    CQorEditView* camera = Frame().GetViews()[3];
+    ASSERT_EQ(camera->GetViewState()->shadingMode, 2);
+    const int before = camera->GetFrameCounter();
+    camera->Redraw(true);
+    QTRY_VERIFY_WITH_TIMEOUT(camera->GetFrameCounter() > before, 3000);
+    const QImage image = Capture(*camera);
+    for (int y : {image.height() / 4, image.height() / 2, 3 * image.height() / 4})
+        EXPECT_EQ(image.pixelColor(image.width() - 1, y), QorViewStrip::kInactiveBorder) << y;
+    for (int x : {image.width() / 2, image.width() - 10, image.width() - 60})
+        EXPECT_EQ(image.pixelColor(x, 0), QGuiApplication::palette().color(QPalette::Button)) << x;
+}
+
 TEST_F(CQorEditViewTest, TheActiveViewHasTheRedBorderInSoftware) {
     ShowAndPaint(true);
     ASSERT_TRUE(Frame().GetViews()[0]->IsSoftware());
