@@ -195,7 +195,10 @@ std::array<int, 2> QorViewMath::WorldToScreen(const QorVector& p) const {
     const V v = WorldToView(p);
     if (v.w < 0.5)
         return {-1, -1};
-    return {(width_ >> 1) + static_cast<int>(std::trunc(v.x)), (height_ >> 1) - static_cast<int>(std::trunc(v.y))};
+    const auto pixel = [](double value) {
+        return static_cast<int>(std::trunc(std::clamp(value, -double(kMaxScreen), double(kMaxScreen))));
+    };
+    return {(width_ >> 1) + pixel(v.x), (height_ >> 1) - pixel(v.y)};
 }
 
 QorVector QorViewMath::WorldToNormalized(const QorVector& p) const {

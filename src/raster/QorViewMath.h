@@ -19,6 +19,8 @@ class QorViewState;
 class QorViewMath {
 public:
     static constexpr double kMinZoom = 1e-12;
+    // WorldToScreen clamps view coordinates to this, so far points stay representable ints.
+    static constexpr int kMaxScreen = 1 << 28;
 
     // The record and eye must outlive the object.
     QorViewMath(const QorViewState& state, int width, int height, const QorViewEye& eye);
@@ -41,7 +43,8 @@ public:
 
     // (vx, vy, 0, visible): visible 0 for a point behind a camera, spotlight or orbit view.
     QorVector WorldToView(const QorVector& p) const;
-    // (-1, -1) for a point behind the viewer; truncation toward zero.
+    // (-1, -1) for a point behind the viewer; truncation toward zero, within ±kMaxScreen of the
+    // centre.
     std::array<int, 2> WorldToScreen(const QorVector& p) const;
     QorVector WorldToNormalized(const QorVector& p) const;
     QorVector WorldDeltaToView(const QorVector& v) const;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -76,6 +79,8 @@ TEST(QorViewMath, CentreAndZoomMoveTheMapping) {
     // Truncation toward zero on both sides of the centre.
     EXPECT_EQ(math.WorldToScreen({5.9, -2.0, 0.0, 1.0})[0], 201);
     EXPECT_EQ(math.WorldToScreen({4.1, -2.0, 0.0, 1.0})[0], 199);
+    // A point far off a close zoom stays a representable pixel position.
+    EXPECT_EQ(math.WorldToScreen({1e30, -2.0, 0.0, 1.0})[0], 200 + QorViewMath::kMaxScreen);
 }
 
 TEST(QorViewMath, DeltasPerViewType) {
@@ -320,5 +325,40 @@ TEST(QorViewMath, ZeroZoomAndZeroSizeStayFinite) {
         }
         EXPECT_EQ(state.zoom.x, 0.0);
         EXPECT_EQ(math.GetZoom(), 0.0);
+    }
+}
+
+// Records as a damaged or hand-edited scene could hold them (zooms of 0, tiny or huge, degenerate
+// axes, any size): screen mappings never give infinities or NaNs.
+TEST(QorViewMath, RandomRecordsStayFinite) {
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int> type(0, 8), size(0, 4000), pick(0, 4);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double zooms[] = {0.0, 1e-300, 0.01, 1e6, -0.5};
+    for (int round = 0; round < 2000; ++round) {
+        QorViewState state = Record(type(random));
+        state.zoom = QorVector(zooms[pick(random)], zooms[pick(random)], zooms[pick(random)], 0.0);
+        state.direction = pick(random) == 0 ? QorVector() : QorVector(unit(random), unit(random), unit(random), 0.0);
+        state.up = pick(random) == 0 ? state.direction : QorVector(unit(random), unit(random), unit(random), 0.0);
+        state.centre = QorVector(unit(random) * 100, unit(random) * 100, unit(random) * 100, 1.0);
+        QorViewEye eye;
+        eye.found = pick(random) != 0;
+        eye.hasTarget = pick(random) != 0;
+        eye.position = QorVector(unit(random), unit(random), unit(random), 1.0);
+        eye.target = pick(random) == 0 ? eye.position : QorVector(unit(random), unit(random), unit(random), 1.0);
+        eye.angle = pick(random) == 0 ? 0.0 : 1.0 + 179.0 * std::fabs(unit(random));
+        eye.viewMatrix = MatrixLookAt(eye.position, eye.target, eye.up, 0.0);
+        const int width = size(random), height = size(random);
+        QorViewMath::UpdateViewMatrices(state, eye, width, height);
+        const QorViewMath math(state, width, height, eye);
+        const QorVector p(unit(random) * 10, unit(random) * 10, unit(random) * 10, 1.0);
+        const std::array<int, 2> screen = math.WorldToScreen(p);
+        const QorVector results[] = {math.ScreenToWorld(width / 3, height / 3), math.WorldToNormalized(p),
+                                     math.ScreenDeltaToWorld(3.0, -2.0), math.WorldDeltaToNormalized(p)};
+        for (const QorVector& v : results) {
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+                << round << " type " << state.viewType;
+        }
+        EXPECT_LE(std::abs(static_cast<int64_t>(screen[0])), QorViewMath::kMaxScreen + width);
     }
 }
