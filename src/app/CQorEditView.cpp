@@ -378,10 +378,9 @@ void CQorEditView::OnTimer() {
         return;
     ++hoverTicks_;
     if (hoverTicks_ == kHoverShowTick) {
-        const QPoint at = mapFromGlobal(QCursor::pos());
-        const QPoint pointer = rect().contains(at) ? at : previousPointer_;
-        if (std::abs(pointer.x() - previousPointer_.x()) <= kHoverDistance &&
-            std::abs(pointer.y() - previousPointer_.y()) <= kHoverDistance) {
+        // The pointer as the last mouse move left it, against where the count started.
+        if (std::abs(previousPointer_.x() - hoverPoint_.x()) <= kHoverDistance &&
+            std::abs(previousPointer_.y() - hoverPoint_.y()) <= kHoverDistance) {
             hoverPoint_ = previousPointer_;
             hoverShown_ = true;
         } else {
