@@ -1,21 +1,29 @@
 #pragma once
 
 #include "core/QorMessageClient.h"
+#include "raster/QorViewEye.h"
+#include "raster/QorViewMath.h"
+#include "scene/QorViewState.h"
+#include "viewport/CQorViewPaintClient.h"
 
 #include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class CQorEditView;
 class QorDrawingSystem;
 class QorMessageManager;
-class QorViewState;
 
-// The drawing system as the views meet it for now: it makes (or fails to make) the OpenGL 3.3
-// context the views draw in and hands each view the pane that shows it. The viewport brings the
-// drawing itself; until then a pane only clears to its view's background colour.
+// The drawing system as the views meet it: it makes (or fails to make) the OpenGL 3.3 context the
+// views draw in and hands each view the pane that shows it.
 class CQorViewDrawing {
 public:
     virtual ~CQorViewDrawing() = default;
@@ -47,11 +55,28 @@ public:
     QWidget* CreatePane(CQorEditView& view) override { return nullptr; }
 };
 
-// One 3D view of the main window: bound to its view state (the state points back at the view) and
-// a client of the bus. It shows the drawing system's pane, or the software pane without one.
-class CQorEditView : public QWidget, public QorMessageClient {
+// One 3D view of the main window: bound to its view record (the record points back at the view)
+// and a client of the bus. Its pane (OpenGL, or the software pane without it) calls back into the
+// paint cycle: busy word, "Redraw" event, camera, scene or software picture, then the title strip,
+// prompts, border, drag rectangle and hover label painted over it. All sizes are logical pixels.
+class CQorEditView : public QWidget, public QorMessageClient, public CQorViewPaintClient {
     Q_OBJECT
 public:
+    // 0 idle, 1 .. 3 title-button pan, rotate, zoom, 4 rectangle selection, 5 right button held,
+    // 6 render in view running, 7 waiting for a render region, 8 dragging a render region.
+    enum InteractionState : int32_t {
+        kIdle = 0,
+        kNavigatePan = 1,
+        kNavigateRotate = 2,
+        kNavigateZoom = 3,
+        kSelectRectangle = 4,
+        kMenuPending = 5,
+        kRenderRunning = 6,
+        kRegionWaiting = 7,
+        kRegionDragging = 8
+    };
+    static constexpr int kTimerMilliseconds = 100;
+
     // Joins the bus (when given) for its whole life; the bus must outlive it.
     explicit CQorEditView(QorMessageManager* bus, QWidget* parent = nullptr);
     ~CQorEditView() override;
@@ -59,6 +84,8 @@ public:
     // Binds the view and the state to each other; null unbinds. The old state lets go of the view.
     void Bind(QorViewState* state);
     QorViewState* GetViewState() const { return state_; }
+    void SetViewType(int32_t type);
+    void SetViewIndex(int32_t index);
 
     // A pane from the drawing system (null or not initialised: the software pane).
     void SetDrawing(CQorViewDrawing* drawing);
@@ -70,12 +97,87 @@ public:
     // The colour scheme's background, or a dark grey without an engine.
     static QColor BackgroundColor();
 
+    // --- Paint cycle ---
+
+    void PaintView(QWidget& pane, QorDrawingSystem* system) override;
+    // Repaints unless the record is frozen and the redraw is not forced.
+    void Redraw(bool force);
+    int32_t GetFrameCounter() const { return frameCounter_; }
+    QString GetTitle() const;
+    bool IsActive() const;
+    // The maths of the record as the last paint saw it (eye and size).
+    QorViewMath GetViewMath() const;
+    const QorViewEye& GetEye() const { return eye_; }
+    // The software picture, 0xAARRGGBB rows top-down, logical width x height; empty until drawn.
+    const std::vector<uint32_t>& GetPixels() const { return pixels_; }
+
+    int32_t GetInteractionState() const { return interaction_; }
+    void SetInteractionState(int32_t state) { interaction_ = state; }
+    void SetSelectionRectangle(const QRect& rectangle) { selection_ = rectangle.normalized(); }
+    void SetRegionRectangle(const QRect& rectangle) { region_ = rectangle.normalized(); }
+
+    // --- Cursors ---
+
+    // Makes a table cursor current; only a change sets the pane's cursor.
+    void SetViewCursor(int index);
+    int GetViewCursor() const { return cursor_; }
+    // The idle cursor of the current editing tool, over a node or not.
+    void UpdateToolCursor(bool overNode);
+    // True for the idle cursors (0 .. 28, 40, 41).
+    bool IsOwnCursor() const;
+
+    // --- Hover label ---
+
+    // The mouse-move handler's part: a node named label came under the pointer at x, y.
+    void BeginHover(const QString& label, int x, int y);
+    // Every pointer move: more than 8 pixels from the hover point restarts the count.
+    void PointerMoved(int x, int y);
+    void OnTimer();
+    bool IsHoverShown() const { return hoverShown_; }
+    bool IsHoverPending() const { return hoverPending_; }
+    QTimer& GetTimer() { return timer_; }
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "CQorEditView"; }
 
+protected:
+    // The overlay pass: draw commands with the drawing system, or pixels into the software
+    // picture (system null).
+    virtual void RunOverlayPass(QorDrawingSystem* system);
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    const QorViewState& Record() const { return state_ != nullptr ? *state_ : unbound_; }
+    void PrepareSoftware(int width, int height);
+    void PaintLayer(QPainter& painter, int width, int height, double seconds);
+    void SendFocus(bool focused);
+
     QorMessageManager* bus_ = nullptr;
     QorViewState* state_ = nullptr;
+    QorViewState unbound_;
     QWidget* pane_ = nullptr;
     bool software_ = true;
+
+    int32_t frameCounter_ = 0;
+    double rate_ = 0.0;
+    std::vector<uint32_t> pixels_;
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    QorViewEye eye_;
+    int paintWidth_ = 0;
+    int paintHeight_ = 0;
+
+    int32_t interaction_ = kIdle;
+    QRect selection_;
+    QRect region_;
+    int cursor_ = 0;
+
+    QTimer timer_;
+    QString hoverLabel_;
+    bool hoverPending_ = false;
+    bool hoverShown_ = false;
+    int hoverTicks_ = 0;
+    QPoint hoverPoint_{0, 0};
+    QPoint previousPointer_{0, 0};
 };

@@ -3,6 +3,7 @@
 #include "core/QorConfigRecords.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorViewState.h"
+#include "viewport/CQorViewPaintClient.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLSceneDraw.h"
 
@@ -30,6 +31,10 @@ void CQorGLView::initializeGL() {
 }
 
 void CQorGLView::paintGL() {
+    if (client_ != nullptr) {
+        client_->PaintView(*this, drawing_ ? &system_ : nullptr);
+        return;
+    }
     QorGlobal* global = QorGlobal::Get();
     if (!drawing_ || global == nullptr || !system_.BeginFrame())
         return;

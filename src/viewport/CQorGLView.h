@@ -3,6 +3,7 @@
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
 
+class CQorViewPaintClient;
 class QorDrawingSystem;
 class QorViewState;
 
@@ -19,6 +20,8 @@ public:
 
     // False until the first paint made the drawing system, or when it could not.
     bool IsDrawing() const { return drawing_; }
+    // The view that paints through this pane; null draws the scene through the front camera.
+    void SetPaintClient(CQorViewPaintClient* client) { client_ = client; }
 
 protected:
     void initializeGL() override;
@@ -28,4 +31,5 @@ private:
     QorDrawingSystem& system_;
     QorViewState* state_;
     bool drawing_ = false;
+    CQorViewPaintClient* client_ = nullptr;
 };

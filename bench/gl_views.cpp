@@ -1,0 +1,191 @@
+// Paints of the main window's four views under Xvfb (Mesa llvmpipe: software GL), with the
+// default scene and with about 100,000 triangles of tori. A paint is one pane's whole cycle: busy
+// word, event, camera, draw list, GL draw and the title-strip layer, up to the window's flush. The view's own work
+// (camera, eye, lights, draw list and title text, no GL) is measured apart, in steady state.
+//
+// VANTOR_BENCH_SHOT=file.png saves a picture of the window with the tori.
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/CQorEditView.h"
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
+#include "raster/QorViewLighting.h"
+#include "raster/QorViewTitle.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLSceneDraw.h"
+#include "viewport/QorViewSceneSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLWidget>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct Program {
+    std::unique_ptr<QorEngine> engine;
+    CCorvaneApp* app = nullptr;
+
+    bool Start() {
+        engine = std::make_unique<QorEngine>([this] {
+            auto made = std::make_unique<CCorvaneApp>();
+            app = made.get();
+            return made;
+        });
+        CCorvaneApp::Options options;
+        options.showSplash = false;
+        options.showWindow = false;
+        if (!app->InitInstance(*engine, {}, options))
+            return false;
+        CMainFrame& frame = *app->GetMainFrame();
+        frame.resize(1280, 1000);
+        frame.show();
+        for (int i = 0; i < 100; ++i)
+            QApplication::processEvents();
+        if (!frame.IsDrawingAvailable())
+            return false;
+        // Each view has made its context and drawn once.
+        for (CQorEditView* view : frame.GetViews())
+            for (int i = 0; i < 2000 && view->GetFrameCounter() == 0; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return true;
+    }
+    ~Program() {
+        if (app != nullptr)
+            app->ExitInstance();
+        engine.reset();
+    }
+    QorGlobal& Global() { return engine->GetGlobal(); }
+
+    int64_t Triangles() {
+        int64_t count = 0;
+        for (QorWorldNode* node : Global().GetWorld()->GetNodes(0, false)) {
+            auto* object = dynamic_cast<QorObject*>(
+                Global().GetResourceManager().Find(node->GetStack().GetDisplayedResultId(), false));
+            for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i)
+                count += object->GetSurface(i)->GetTriangleCount();
+        }
+        return count;
+    }
+    // Tori until the scene holds 100,000 triangles.
+    void FillScene() {
+        QorString result;
+        while (Triangles() < 100000)
+            if (!Global().GetScriptManager().ExecuteWithResult(QorString("create polytorus"), result))
+                return;
+    }
+    // Asks every view for a paint and waits until each has drawn a frame, as the bus's refresh does.
+    void PaintAll() {
+        const std::array<CQorEditView*, 4> views = app->GetMainFrame()->GetViews();
+        std::array<int32_t, 4> before{};
+        for (size_t i = 0; i < views.size(); ++i) {
+            before[i] = views[i]->GetFrameCounter();
+            views[i]->Redraw(true);
+        }
+        for (size_t i = 0; i < views.size(); ++i)
+            while (views[i]->GetFrameCounter() == before[i])
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+int argc = 1;
+char name[] = "bench_gl_views";
+char* argv[] = {name, nullptr};
+
+QApplication& App() {
+    static QApplication* app = [] {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication::setQuitOnLastWindowClosed(false);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+} // namespace
+
+static void BM_FourViewsPaint(benchmark::State& state) {
+    App();
+    Program program;
+    if (!program.Start()) {
+        state.SkipWithError("no OpenGL views");
+        return;
+    }
+    double first = 0.0;
+    if (state.range(0) != 0) {
+        program.FillScene();
+        QElapsedTimer clock;
+        clock.start();
+        program.PaintAll();
+        first = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+        if (const char* shot = std::getenv("VANTOR_BENCH_SHOT"))
+            QGuiApplication::primaryScreen()
+                ->grabWindow(program.app->GetMainFrame()->winId())
+                .save(QString::fromUtf8(shot));
+    }
+    program.PaintAll();
+    QElapsedTimer loop;
+    loop.start();
+    for (auto _ : state)
+        program.PaintAll();
+    const double elapsed = static_cast<double>(loop.nsecsElapsed()) * 1e-6;
+    state.counters["per_view_ms"] = elapsed / (4.0 * static_cast<double>(std::max<int64_t>(state.iterations(), 1)));
+    state.counters["first_paint_4_views_ms"] = first;
+    state.counters["triangles"] = static_cast<double>(program.Triangles());
+}
+BENCHMARK(BM_FourViewsPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Everything a paint does but the GL draw, for the four views: eye, matrices, lights, the scene's
+// draw list with its set-up, the title texts.
+static void BM_ViewOwnWork(benchmark::State& state) {
+    App();
+    Program program;
+    if (!program.Start()) {
+        state.SkipWithError("no OpenGL views");
+        return;
+    }
+    if (state.range(0) != 0)
+        program.FillScene();
+    program.PaintAll();
+    QorGlobal& global = program.Global();
+    QorDrawingSystem* system = global.GetDrawingSystem();
+    auto* pane = dynamic_cast<QOpenGLWidget*>(program.app->GetMainFrame()->GetViews()[0]->GetPane());
+    if (system == nullptr || pane == nullptr) {
+        state.SkipWithError("no drawing system");
+        return;
+    }
+    pane->makeCurrent();
+    double rate = 0.0;
+    for (auto _ : state) {
+        for (CQorEditView* view : program.app->GetMainFrame()->GetViews()) {
+            QorViewState& record = *view->GetViewState();
+            const int w = view->GetPane()->width(), h = view->GetPane()->height();
+            const QorViewEye eye = QorViewEye::Find(global.GetWorld(), record);
+            QorViewMath::UpdateViewMatrices(record, eye, w, h);
+            const QorViewLighting lighting = QorViewLighting::Compute(
+                global.GetWorld(), &global.GetSelection(), record, QorViewMath(record, w, h, eye).GetViewDirection());
+            QorViewSceneSetup::SetupAmbient(*system, lighting);
+            QorGLSceneDraw::AppendScene(*system, global);
+            QorViewSceneSetup::SetupScene(*system, record, lighting, w, h, false);
+            benchmark::DoNotOptimize(QorViewTitle::GetTitle(record.viewType, eye));
+            benchmark::DoNotOptimize(QorViewTitle::GetFrameText(1, 0.01, rate));
+            system->ClearDrawList();
+        }
+    }
+    pane->doneCurrent();
+    state.counters["objects"] = static_cast<double>(global.GetWorld()->GetNodes(0, false).size());
+}
+BENCHMARK(BM_ViewOwnWork)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
