@@ -155,7 +155,12 @@ public:
 
     // Vertices closer than the distance: merged into one (merge) or tied into rings (otherwise).
     // The test is strictly below the squared distance, so a distance of 0 changes nothing.
+    // Link mode ties each vertex in index order to its unlinked neighbours in the order a k-d
+    // tree search meets them; merge numbers the kept vertices in index order.
     void WeldVertices(double distance, bool merge);
+    // The same weld by a k-d tree search per vertex: the reference that WeldVertices matches, and
+    // its path for positions that are not finite.
+    void WeldVerticesByTree(double distance, bool merge);
     // Moves every vertex along its normal by the material's displacement shader. The shading
     // machine is not part of this build: false, "not available", and nothing changes.
     bool Displace(QorResource* material, double amount);
@@ -179,6 +184,11 @@ private:
     // The walk bound of the ring operations: a valid ring never has more members than vertices.
     int32_t RingWalkLimit() const { return static_cast<int32_t>(vertices_.size()) + 1; }
     int32_t FindPredecessor(int32_t v) const;
+    // Merge's last step: every vertex takes its number, each number keeps its first vertex.
+    void MergeNumberedVertices(const std::vector<int32_t>& number, int32_t numbers);
+    // Link mode over a sorted grid; false, with nothing changed, when the grid cannot be formed
+    // or the rings are not cycles.
+    bool LinkByGrid(double distance);
     bool IsVertex(int32_t v) const { return v >= 0 && v < static_cast<int32_t>(vertices_.size()); }
     // The chunk's fields after the base chunk; false on damage.
     int ReadMesh(const QorLoadBuffer& buffer, int offset);
