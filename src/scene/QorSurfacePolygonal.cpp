@@ -1,6 +1,7 @@
 #include "scene/QorSurfacePolygonal.h"
 
 #include "scene/QorBoundingVolume.h"
+#include "scene/QorPolyEdgeTable.h"
 #include "scene/QorSurfaceTags.h"
 
 #include <algorithm>
@@ -16,44 +17,6 @@ constexpr int32_t kFixedSize = 8 + 20 + 8 + QorSurfacePolygonal::kGroupCount * 8
 size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
-
-// Open addressing over edge keys: each slot holds the pair of an edge already found (lo -1: empty).
-// The table has at least twice as many slots as there can be edges, so a probe always ends,
-// whatever the mesh (a damaged one with more faces than triangles included).
-class EdgeTable {
-public:
-    EdgeTable(size_t preferredSize, size_t maxEdges, std::vector<QorPolyEdge>& edges)
-        : slots_(std::max(preferredSize, 2 * maxEdges + 1), Slot{-1, -1}), edges_(edges) {}
-
-    void Add(int32_t i, int32_t j) {
-        const int32_t lo = std::min(i, j);
-        const int32_t hi = std::max(i, j);
-        const uint32_t key = static_cast<uint32_t>(lo) * 1171u + static_cast<uint32_t>(hi) * 7351u;
-        size_t slot = key % slots_.size();
-        for (;;) {
-            Slot& entry = slots_[slot];
-            if (entry.lo < 0) {
-                entry = Slot{lo, hi};
-                QorPolyEdge edge;
-                edge.Set(lo, hi);
-                edges_.push_back(edge);
-                return;
-            }
-            if (entry.lo == lo && entry.hi == hi)
-                return;
-            if (++slot == slots_.size())
-                slot = 0;
-        }
-    }
-
-private:
-    struct Slot {
-        int32_t lo;
-        int32_t hi;
-    };
-    std::vector<Slot> slots_;
-    std::vector<QorPolyEdge>& edges_;
-};
 
 QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
     QorVector turned = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0)).Normalized();
@@ -336,23 +299,35 @@ void QorSurfacePolygonal::ComputeVertexNormals() {
 }
 
 void QorSurfacePolygonal::BuildTriangleEdges() {
+    // Room for the most edges there can be, so the list never moves while it grows; the pages a
+    // mesh leaves unused are never touched.
     std::vector<QorPolyEdge> edges;
-    edges.reserve(triangles_.size() * 3 / 2 + 1);
-    EdgeTable table(9 * triangles_.size(), 3 * triangles_.size(), edges);
+    edges.reserve(triangles_.size() * 3);
+    QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
+    table.Reset(GetVertexCount(), &edges);
     for (const QorPolyTriangle& triangle : triangles_) {
-        int32_t c[3] = {triangle.vertices[0], triangle.vertices[1], triangle.vertices[2]};
-        std::sort(c, c + 3);
-        table.Add(c[0], c[1]);
-        table.Add(c[1], c[2]);
-        table.Add(c[0], c[2]);
+        // The corners in ascending order by three exchanges (a library sort of three calls out).
+        int32_t a = triangle.vertices[0];
+        int32_t b = triangle.vertices[1];
+        int32_t c = triangle.vertices[2];
+        if (b < a)
+            std::swap(a, b);
+        if (c < b)
+            std::swap(b, c);
+        if (b < a)
+            std::swap(a, b);
+        table.Add(a, b);
+        table.Add(b, c);
+        table.Add(a, c);
     }
     triangleEdges_ = std::move(edges);
 }
 
 void QorSurfacePolygonal::BuildFaceEdges() {
     std::vector<QorPolyEdge> edges;
-    edges.reserve(faces_.size() * 2 + 1);
-    EdgeTable table(12 * triangles_.size(), 4 * faces_.size(), edges);
+    edges.reserve(faces_.size() * 4);
+    QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
+    table.Reset(GetVertexCount(), &edges);
     for (const QorPolyFace& face : faces_) {
         const int32_t* v = face.vertices;
         if (face.IsQuad()) {
