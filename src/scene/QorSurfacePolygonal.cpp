@@ -18,6 +18,15 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
+QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
+    const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
+    const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
+    const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
+    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+    normal.w = 0.0;
+    return normal;
+}
+
 QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
     QorVector turned = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0)).Normalized();
     turned.w = 0.0;
@@ -51,6 +60,72 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
     spare_[0] = mesh->spare_[0];
     spare_[1] = mesh->spare_[1];
     std::copy(std::begin(mesh->groups_), std::end(mesh->groups_), std::begin(groups_));
+}
+
+void QorSurfacePolygonal::CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other) {
+    QorSurface::CopyFrom(other);
+    triangleEdges_ = other.triangleEdges_;
+    faces_ = other.faces_;
+    faceEdges_ = other.faceEdges_;
+    spare_[0] = other.spare_[0];
+    spare_[1] = other.spare_[1];
+    std::copy(std::begin(other.groups_), std::end(other.groups_), std::begin(groups_));
+}
+
+std::vector<QorVector>& QorSurfacePolygonal::DeformScratch() {
+    thread_local std::vector<QorVector> positions;
+    return positions;
+}
+
+void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
+                                             const std::vector<QorVector>& positions) {
+    // The triangles with their normals, each normal added to its corners' sums in the order
+    // ComputeVertexNormals adds them; sums and positions packed, apart from the large records.
+    thread_local std::vector<QorVector> sums;
+    sums.assign(vertices_.size(), QorVector(0.0, 0.0, 0.0, 0.0));
+    triangles_.clear();
+    triangles_.reserve(other.triangles_.size());
+    for (const QorPolyTriangle& triangle : other.triangles_) {
+        QorPolyTriangle& copy = triangles_.emplace_back(triangle);
+        const QorVector& p0 = positions[static_cast<size_t>(copy.vertices[0])];
+        const QorVector& p1 = positions[static_cast<size_t>(copy.vertices[1])];
+        const QorVector& p2 = positions[static_cast<size_t>(copy.vertices[2])];
+        QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+        normal.w = 0.0;
+        copy.normal = normal;
+        for (const int32_t corner : copy.vertices)
+            sums[static_cast<size_t>(corner)].AddTo(normal);
+    }
+    const bool anyRing =
+        std::any_of(vertices_.begin(), vertices_.end(), [](const QorPolyVertex& vertex) { return vertex.next != -1; });
+    const QorMatrix identity = MatrixIdentity();
+    QorBoundingBox box;
+    if (anyRing) {
+        for (size_t v = 0; v < vertices_.size(); ++v) {
+            vertices_[v].normal = sums[v].Normalized();
+            vertices_[v].normal.w = 0.0;
+        }
+        AverageLinkedVertices();
+        // Averaging a ring moved its members: the triangle normals again, from the final places.
+        ComputeTriangleNormals();
+        box = GetBoundingBox(identity);
+    } else {
+        for (size_t v = 0; v < vertices_.size(); ++v) {
+            QorVector normal = sums[v].Normalized();
+            normal.w = 0.0;
+            // What AverageLinkedVertices makes of a vertex alone: its normal summed from zero and
+            // normalised again.
+            QorVector sum(0.0, 0.0, 0.0, 0.0);
+            sum.AddTo(normal);
+            vertices_[v].normal = sum.Normalized();
+            vertices_[v].normal.w = 0.0;
+            box.AddPoint(QorMatrix::Transform(identity, positions[v]));
+        }
+    }
+    QorBoundingVolume* volume = GetBoundingVolume();
+    const QorBoundingVolume* otherVolume = other.GetBoundingVolume();
+    if (volume != nullptr)
+        volume->SetFromBox(otherVolume != nullptr ? otherVolume->GetType() : volume->GetType(), box);
 }
 
 void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
@@ -274,14 +349,8 @@ void QorSurfacePolygonal::CopyMappingChannel(int source, int target) {
 }
 
 void QorSurfacePolygonal::ComputeTriangleNormals() {
-    for (QorPolyTriangle& triangle : triangles_) {
-        const QorVector& p0 = vertices_[static_cast<size_t>(triangle.vertices[0])].position;
-        const QorVector& p1 = vertices_[static_cast<size_t>(triangle.vertices[1])].position;
-        const QorVector& p2 = vertices_[static_cast<size_t>(triangle.vertices[2])].position;
-        QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-        normal.w = 0.0;
-        triangle.normal = normal;
-    }
+    for (QorPolyTriangle& triangle : triangles_)
+        triangle.normal = TriangleNormal(vertices_, triangle);
 }
 
 void QorSurfacePolygonal::ComputeVertexNormals() {
