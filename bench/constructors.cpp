@@ -12,13 +12,16 @@
 #include "constructors/QorModifierCtrTorus.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorBoundingVolume.h"
 #include "scene/QorObject.h"
+#include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -45,8 +48,83 @@ template <typename T> void BuildThroughTheStack(benchmark::State& state, int32_t
     world.GetRoot()->RemoveChildById(node->GetId(), true);
 }
 
+// This thread's processor time: the ratios hold on a machine shared with other work.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The plain implementation the plane is measured against: the same records of a grid of
+// segments x segments cells written straight into a new mesh, the triangle normals from their
+// corners, the edges listed from the grid's pattern and the box taken in one pass.
+int64_t HandWrittenPlane(int32_t segments) {
+    QorSurfacePolygonal mesh(nullptr);
+    const int32_t stride = segments + 1;
+    auto& vertices = mesh.GetVertices();
+    vertices.reserve(static_cast<size_t>(stride) * stride);
+    const QorVector up(0, 1, 0, 0);
+    for (int32_t r = 0; r <= segments; ++r) {
+        for (int32_t k = 0; k <= segments; ++k) {
+            const double fr = static_cast<double>(r) / segments;
+            const double fk = static_cast<double>(k) / segments;
+            vertices.emplace_back().Set(QorVector(fk - 0.5, 0.0, fr - 0.5, 1.0), up, static_cast<float>(fk),
+                                        static_cast<float>(1.0 - fr), 0.5f);
+        }
+    }
+    auto& triangles = mesh.GetTriangles();
+    auto& faces = mesh.GetFaces();
+    triangles.reserve(2 * static_cast<size_t>(segments) * segments);
+    faces.reserve(static_cast<size_t>(segments) * segments);
+    for (int32_t k = 0; k < segments; ++k) {
+        for (int32_t r = 0; r < segments; ++r) {
+            const int32_t n = k * segments + r;
+            const int32_t a = r * stride + k;
+            triangles.emplace_back().Set(a, a + 1, a + stride + 1);
+            triangles.emplace_back().Set(a + stride + 1, a + stride, a);
+            faces.emplace_back().SetQuad(a, a + 1, a + stride + 1, a + stride, 2 * n, 2 * n + 1);
+        }
+    }
+    for (QorPolyTriangle& triangle : triangles) {
+        const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
+        const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
+        const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
+        triangle.normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+        triangle.normal.w = 0.0;
+    }
+    auto& triangleEdges = mesh.GetTriangleEdges();
+    auto& faceEdges = mesh.GetFaceEdges();
+    triangleEdges.reserve(3 * static_cast<size_t>(stride) * stride);
+    faceEdges.reserve(2 * static_cast<size_t>(stride) * stride);
+    for (int32_t r = 0; r <= segments; ++r) {
+        for (int32_t k = 0; k <= segments; ++k) {
+            const int32_t a = r * stride + k;
+            for (auto* edges : {&triangleEdges, &faceEdges}) {
+                if (k < segments)
+                    edges->emplace_back().Set(a, a + 1);
+                if (r < segments)
+                    edges->emplace_back().Set(a, a + stride);
+            }
+            if (k < segments && r < segments)
+                triangleEdges.emplace_back().Set(a, a + stride + 1);
+        }
+    }
+    QorBoundingBox box;
+    for (const QorPolyVertex& vertex : vertices)
+        box.AddPoint(vertex.position);
+    mesh.GetBoundingVolume()->SetFromBox(0, box);
+    return static_cast<int64_t>(triangleEdges.size() + faceEdges.size());
+}
+
+// The counter ratio_to_plain is the stack's time against the hand-written grid in this run.
 void Plane1000(benchmark::State& state) {
+    const double start = ThreadSeconds();
     BuildThroughTheStack<QorModifierCtrPlane>(state, 1000);
+    const double ours = ThreadSeconds() - start;
+    const double plainStart = ThreadSeconds();
+    for (benchmark::IterationCount n = 0; n < state.iterations(); ++n)
+        benchmark::DoNotOptimize(HandWrittenPlane(1000));
+    state.counters["ratio_to_plain"] = ours / (ThreadSeconds() - plainStart);
 }
 BENCHMARK(Plane1000)->Unit(benchmark::kMillisecond);
 

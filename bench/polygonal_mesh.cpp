@@ -1,5 +1,5 @@
 // The heavy paths of polygonal meshes on large grids: normals and edges of a million triangles,
-// welding a million vertices through the k-d tree, one subdivision step of 100,000 triangles, and
+// welding a million vertices (against a plain sort), one subdivision step of 100,000 triangles, and
 // saving and loading an Object of a million triangles. For scale: a topology pass over a million
 // faces takes a few hundred milliseconds in a well-made subdivision library.
 
@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -89,16 +91,67 @@ void EdgesOfAMillionTriangles(benchmark::State& state) {
 }
 BENCHMARK(EdgesOfAMillionTriangles)->Unit(benchmark::kMillisecond);
 
+// The sort-based bound the weld is measured against: the positions read out, sorted by a cell of
+// the weld distance, and each run of one cell joined to its first vertex when near enough. It
+// looks at no neighbouring cell and keeps no order, so it is a floor for any weld by sorting.
+int64_t PlainSortWeld(const QorSurfacePolygonal& mesh, double distance, std::vector<int32_t>& representative) {
+    struct Entry {
+        uint64_t key;
+        int32_t vertex;
+    };
+    const std::vector<QorPolyVertex>& vertices = mesh.GetVertices();
+    std::vector<Entry> entries(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const QorVector& p = vertices[i].position;
+        const auto cell = [distance](double c) { return static_cast<uint64_t>(std::floor(c / distance) + 1048576.0); };
+        entries[i] = Entry{cell(p.x) << 42 ^ cell(p.y) << 21 ^ cell(p.z), static_cast<int32_t>(i)};
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    representative.resize(vertices.size());
+    int64_t joined = 0;
+    const double radiusSquared = distance * distance;
+    for (size_t s = 0; s < entries.size();) {
+        size_t e = s + 1;
+        const QorVector& first = vertices[static_cast<size_t>(entries[s].vertex)].position;
+        representative[static_cast<size_t>(entries[s].vertex)] = entries[s].vertex;
+        for (; e < entries.size() && entries[e].key == entries[s].key; ++e) {
+            const QorVector& p = vertices[static_cast<size_t>(entries[e].vertex)].position;
+            const double dx = first.x - p.x, dy = first.y - p.y, dz = first.z - p.z;
+            const bool near = dx * dx + dy * dy + dz * dz < radiusSquared;
+            representative[static_cast<size_t>(entries[e].vertex)] = near ? entries[s].vertex : entries[e].vertex;
+            joined += near ? 1 : 0;
+        }
+        s = e;
+    }
+    return joined;
+}
+
+// This thread's processor time: the ratios hold on a machine shared with other work.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The counter ratio_to_plain is the weld's time against the plain sort-based weld in this run.
 void WeldAMillionVertices(benchmark::State& state) {
     const bool merge = state.range(0) != 0;
     const auto source = Soup(333334, state.range(1) != 0);
+    double ours = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<QorSurfacePolygonal> mesh(source->Clone());
         state.ResumeTiming();
+        const double start = ThreadSeconds();
         mesh->WeldVertices(1e-7, merge);
+        ours += ThreadSeconds() - start;
         benchmark::DoNotOptimize(mesh->GetVertexCount());
     }
+    std::vector<int32_t> representative;
+    const double plainStart = ThreadSeconds();
+    for (benchmark::IterationCount n = 0; n < state.iterations(); ++n)
+        benchmark::DoNotOptimize(PlainSortWeld(*source, 1e-7, representative));
+    state.counters["ratio_to_plain"] = ours / (ThreadSeconds() - plainStart);
     state.counters["vertices"] = source->GetVertexCount();
 }
 BENCHMARK(WeldAMillionVertices)

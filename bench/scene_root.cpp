@@ -1,6 +1,6 @@
 // Saving and loading the whole scene root of a scene of 2,000 nodes in a tree four deep, each with
 // a keyed colour track, and a scene file round trip with compression. A save is one buffer sized
-// by GetSaveSize and one pass of writes.
+// by GetSaveSize and one pass of writes, each chunk's length patched in after its bytes.
 
 #include "core/QorChunk.h"
 #include "core/QorController.h"
@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,16 +47,36 @@ std::vector<uint8_t> Save(const QorGlobal& global) {
     return bytes;
 }
 
+// This thread's processor time: the ratios hold on a machine shared with other work.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// bytes_per_second counts the chunk data; ratio_to_memcpy is the save's time against copying the
+// same bytes into a new buffer in this run.
 void BM_SceneRootSave(benchmark::State& state) {
     QorEngine engine;
     BuildTree(engine.GetGlobal());
     size_t size = 0;
+    const double start = ThreadSeconds();
     for (auto _ : state) {
         std::vector<uint8_t> bytes = Save(engine.GetGlobal());
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
     }
+    const double ours = ThreadSeconds() - start;
+    const std::vector<uint8_t> saved = Save(engine.GetGlobal());
+    const double plainStart = ThreadSeconds();
+    for (benchmark::IterationCount n = 0; n < state.iterations(); ++n) {
+        std::vector<uint8_t> bytes(saved.size());
+        std::memcpy(bytes.data(), saved.data(), saved.size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["ratio_to_memcpy"] = ours / (ThreadSeconds() - plainStart);
     state.counters["bytes"] = static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_SceneRootSave)->Unit(benchmark::kMillisecond);
 

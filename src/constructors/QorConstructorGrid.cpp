@@ -56,8 +56,10 @@ bool QorConstructorGrid::Build(QorSurfacePolygonal& surface, Face face, double w
 
     const int32_t stride = cols + 1;
     const int32_t cells = rows * cols;
-    surface.AllocateMesh((rows + 1) * stride, 2 * cells, cells, 0, 0);
+    // Each record written once, in order, into storage reserved for all of them.
+    surface.FreeMesh();
     auto& vertices = surface.GetVertices();
+    vertices.reserve(static_cast<size_t>((rows + 1) * stride));
     for (int32_t r = 0; r <= rows; ++r) {
         const double fr = static_cast<double>(r) / rows;
         for (int32_t k = 0; k <= cols; ++k) {
@@ -95,13 +97,15 @@ bool QorConstructorGrid::Build(QorSurfacePolygonal& surface, Face face, double w
                 u = 1.0 - fr, v = 1.0 - fk;
                 break;
             }
-            vertices[static_cast<size_t>(r * stride + k)].Set(position, normal, static_cast<float>(u),
-                                                              static_cast<float>(v), 0.5f);
+            vertices.emplace_back().Set(position, normal, static_cast<float>(u), static_cast<float>(v), 0.5f);
         }
     }
 
     auto& triangles = surface.GetTriangles();
     auto& faces = surface.GetFaces();
+    triangles.reserve(static_cast<size_t>(2 * cells));
+    faces.reserve(static_cast<size_t>(cells));
+    // Cell n = k * rows + r comes in order of n.
     for (int32_t k = 0; k < cols; ++k) {
         for (int32_t r = 0; r < rows; ++r) {
             const int32_t n = k * rows + r;
@@ -110,13 +114,13 @@ bool QorConstructorGrid::Build(QorSurfacePolygonal& surface, Face face, double w
             const int32_t c = a + stride + 1; // V(r+1, k+1)
             const int32_t d = a + stride;     // V(r+1, k)
             if (windingB) {
-                triangles[static_cast<size_t>(2 * n)].Set(c, b, a);
-                triangles[static_cast<size_t>(2 * n + 1)].Set(a, d, c);
+                triangles.emplace_back().Set(c, b, a);
+                triangles.emplace_back().Set(a, d, c);
             } else {
-                triangles[static_cast<size_t>(2 * n)].Set(a, b, c);
-                triangles[static_cast<size_t>(2 * n + 1)].Set(c, d, a);
+                triangles.emplace_back().Set(a, b, c);
+                triangles.emplace_back().Set(c, d, a);
             }
-            faces[static_cast<size_t>(n)].SetQuad(a, b, c, d, 2 * n, 2 * n + 1);
+            faces.emplace_back().SetQuad(a, b, c, d, 2 * n, 2 * n + 1);
         }
     }
     surface.UpdateMesh(0);

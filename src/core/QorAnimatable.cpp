@@ -304,12 +304,15 @@ int QorAnimatable::Save(uint8_t* buffer, int offset) const {
     int32_t count = 0;
     for (const auto& controller : controllers_)
         count += controller ? 1 : 0;
-    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_PARAMETER_TABLE, QorAnimatable::GetSaveSize(0));
+    // The length patched in afterwards: sizing every controller first doubled the save's work.
+    const int start = offset;
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_PARAMETER_TABLE, 0);
     offset = QorChunk::WriteInt32(buffer, offset, count);
     for (const auto& controller : controllers_) {
         if (controller)
             offset = controller->Save(buffer, offset);
     }
+    QorChunk::PatchLength(buffer, start, offset);
     return offset;
 }
 

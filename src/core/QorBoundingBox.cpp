@@ -9,21 +9,6 @@ void QorBoundingBox::AddPoint(double x, double y, double z) {
     AddPoint(QorVector(x, y, z, 1.0));
 }
 
-void QorBoundingBox::AddPoint(const QorVector& point) {
-    if (!valid_) {
-        minimum_ = point;
-        maximum_ = point;
-        valid_ = true;
-        return;
-    }
-    minimum_.x = std::min(minimum_.x, point.x);
-    minimum_.y = std::min(minimum_.y, point.y);
-    minimum_.z = std::min(minimum_.z, point.z);
-    maximum_.x = std::max(maximum_.x, point.x);
-    maximum_.y = std::max(maximum_.y, point.y);
-    maximum_.z = std::max(maximum_.z, point.z);
-}
-
 void QorBoundingBox::AddBox(const QorBoundingBox& other) {
     if (!other.valid_)
         return;

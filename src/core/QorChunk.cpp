@@ -6,12 +6,6 @@
 
 namespace {
 
-// The fields are read and written as the image formats' are: one owner of the byte order.
-template <typename T> int WriteRaw(uint8_t* buffer, int offset, T value) {
-    QorByteOrder::Store(buffer + offset, value);
-    return offset + static_cast<int>(sizeof(T));
-}
-
 template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& value) {
     if (!buffer.Has(offset, sizeof(T)))
         return QOR_LOAD_FAILED;
@@ -23,40 +17,10 @@ template <typename T> int ReadRaw(const QorLoadBuffer& buffer, int offset, T& va
 
 namespace QorChunk {
 
-int WriteUInt8(uint8_t* buffer, int offset, uint8_t value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteUInt16(uint8_t* buffer, int offset, uint16_t value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteInt16(uint8_t* buffer, int offset, int16_t value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteUInt32(uint8_t* buffer, int offset, uint32_t value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteInt32(uint8_t* buffer, int offset, int32_t value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteInt64(uint8_t* buffer, int offset, int64_t value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteFloat(uint8_t* buffer, int offset, float value) {
-    return WriteRaw(buffer, offset, value);
-}
-int WriteDouble(uint8_t* buffer, int offset, double value) {
-    return WriteRaw(buffer, offset, value);
-}
-
 int WriteBytes(uint8_t* buffer, int offset, const void* bytes, int count) {
     if (count > 0)
         std::memcpy(buffer + offset, bytes, static_cast<size_t>(count));
     return offset + count;
-}
-
-int WriteHeader(uint8_t* buffer, int offset, uint16_t tag, int32_t length) {
-    offset = WriteUInt32(buffer, offset, tag); // version 0 in the high half
-    return WriteInt32(buffer, offset, length);
 }
 
 int ReadUInt8(const QorLoadBuffer& buffer, int offset, uint8_t& value) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/QorByteOrder.h"
+
 #include <cstdint>
+#include <cstring>
 
 // Bounded reading and little-endian writing of the chunk files.
 //
@@ -49,17 +52,47 @@ namespace QorChunk {
 
 constexpr int kHeaderSize = 8;
 
-int WriteUInt8(uint8_t* buffer, int offset, uint8_t value);
-int WriteUInt16(uint8_t* buffer, int offset, uint16_t value);
-int WriteInt16(uint8_t* buffer, int offset, int16_t value);
-int WriteUInt32(uint8_t* buffer, int offset, uint32_t value);
-int WriteInt32(uint8_t* buffer, int offset, int32_t value);
-int WriteInt64(uint8_t* buffer, int offset, int64_t value);
-int WriteFloat(uint8_t* buffer, int offset, float value);
-int WriteDouble(uint8_t* buffer, int offset, double value);
+// The writers put a value's little-endian bytes at the offset and return the offset after them.
+// Inline: a scene save is mostly these.
+template <typename T> inline int WriteRaw(uint8_t* buffer, int offset, T value) {
+    QorByteOrder::Store(buffer + offset, value);
+    return offset + static_cast<int>(sizeof(T));
+}
+inline int WriteUInt8(uint8_t* buffer, int offset, uint8_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteUInt16(uint8_t* buffer, int offset, uint16_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteInt16(uint8_t* buffer, int offset, int16_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteUInt32(uint8_t* buffer, int offset, uint32_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteInt32(uint8_t* buffer, int offset, int32_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteInt64(uint8_t* buffer, int offset, int64_t value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteFloat(uint8_t* buffer, int offset, float value) {
+    return WriteRaw(buffer, offset, value);
+}
+inline int WriteDouble(uint8_t* buffer, int offset, double value) {
+    return WriteRaw(buffer, offset, value);
+}
 int WriteBytes(uint8_t* buffer, int offset, const void* bytes, int count);
 // Tag, version 0 and the whole chunk's length.
-int WriteHeader(uint8_t* buffer, int offset, uint16_t tag, int32_t length);
+inline int WriteHeader(uint8_t* buffer, int offset, uint16_t tag, int32_t length) {
+    offset = WriteUInt32(buffer, offset, tag); // version 0 in the high half
+    return WriteInt32(buffer, offset, length);
+}
+// The length of the chunk whose header starts at start and whose bytes end at end, written into
+// that header afterwards: a writer that back-patches need not size its chunk first.
+inline void PatchLength(uint8_t* buffer, int start, int end) {
+    WriteInt32(buffer, start + 4, end - start);
+}
 
 int ReadUInt8(const QorLoadBuffer& buffer, int offset, uint8_t& value);
 int ReadUInt16(const QorLoadBuffer& buffer, int offset, uint16_t& value);

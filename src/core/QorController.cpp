@@ -357,7 +357,8 @@ int32_t QorController::GetSaveSize(int flags) const {
 }
 
 int QorController::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_CONTROLLER, QorController::GetSaveSize(0));
+    const int start = offset;
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_CONTROLLER, 0);
     offset = name_.Save(buffer, offset);
     offset = QorChunk::WriteInt32(buffer, offset, valueType_);
     offset = QorChunk::WriteFloat(buffer, offset, color_.r);
@@ -373,6 +374,7 @@ int QorController::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteInt32(buffer, offset, capacity_);
     for (const QorControllerKey& key : keys_)
         offset = key.Save(buffer, offset);
+    QorChunk::PatchLength(buffer, start, offset);
     return offset;
 }
 

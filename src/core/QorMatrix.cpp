@@ -49,13 +49,6 @@ QorMatrix QorMatrix::Multiply(const QorMatrix& a, const QorMatrix& b) {
     return out;
 }
 
-QorVector QorMatrix::Transform(const QorMatrix& matrix, const QorVector& v) {
-    const auto& m = matrix.m;
-    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3] * v.w,
-            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3] * v.w,
-            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3] * v.w, v.w};
-}
-
 bool QorMatrix::Invert() {
     double adj[3][3];
     adj[0][0] = m[1][1] * m[2][2] - m[2][1] * m[1][2];

@@ -13,7 +13,12 @@ public:
     // out[i][j] = Σk A[i][k]·B[k][j].
     static QorMatrix Multiply(const QorMatrix& a, const QorMatrix& b);
     // Rows 0 to 2 times (x, y, z, w); w is kept, so a translation moves points (w 1) only.
-    static QorVector Transform(const QorMatrix& matrix, const QorVector& v);
+    static QorVector Transform(const QorMatrix& matrix, const QorVector& v) {
+        const auto& m = matrix.m;
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3] * v.w,
+                m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3] * v.w,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3] * v.w, v.w};
+    }
 
     // Affine inverse in place. A 3 × 3 part whose determinant is at most 1e-9 in magnitude
     // (or not a number) returns false and leaves the matrix as it was. Row 3 becomes (0, 0, 0, 1).

@@ -330,7 +330,9 @@ int32_t QorGlobal::GetSaveSize(int flags) const {
 }
 
 int QorGlobal::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_SCENE_ROOT, QorGlobal::GetSaveSize(0));
+    // The length patched in at the end: the caller has sized the whole once already.
+    const int start = offset;
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_SCENE_ROOT, 0);
     offset = resources_.Save(buffer, offset);
     offset = world_->Save(buffer, offset);
     for (const QorPhotonMap* map : photonMaps_)
@@ -341,7 +343,9 @@ int QorGlobal::Save(uint8_t* buffer, int offset) const {
     offset = renderSettings_->Save(buffer, offset);
     offset = animation_->Save(buffer, offset);
     offset = environment_->Save(buffer, offset);
-    return povSettings_->Save(buffer, offset);
+    offset = povSettings_->Save(buffer, offset);
+    QorChunk::PatchLength(buffer, start, offset);
+    return offset;
 }
 
 bool QorGlobal::HasSoundLayout(const QorLoadBuffer& root, int offset, int end) {

@@ -1,5 +1,7 @@
 #include "geometry/QorKdTree.h"
 
+#include "geometry/QorKdTreeSelect.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -30,45 +32,10 @@ double QorKdTree::Coordinate(int32_t node, int32_t axis) const {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
-// Median-of-three quickselect on the node indices: afterwards no entry before k is greater and no
-// entry after k is smaller than the entry at k on the axis.
 void QorKdTree::Select(int32_t* a, int32_t l, int32_t r, int32_t k, int32_t axis) const {
-    auto value = [&](int32_t position) { return Coordinate(a[position], axis); };
-    while (r > l) {
-        if (r == l + 1) {
-            if (value(l) > value(r))
-                std::swap(a[l], a[r]);
-            return;
-        }
-        const int32_t m = (l + r) / 2;
-        if (value(m) > value(r))
-            std::swap(a[m], a[r]);
-        if (value(l) > value(r))
-            std::swap(a[l], a[r]);
-        if (value(m) > value(l))
-            std::swap(a[m], a[l]);
-        // Now a[l + 1] <= pivot <= a[r]: both ends stop the scans below.
-        std::swap(a[m], a[l + 1]);
-        const double pivot = value(l);
-        int32_t i = l + 1;
-        int32_t j = r;
-        for (;;) {
-            do
-                ++i;
-            while (value(i) < pivot);
-            do
-                --j;
-            while (value(j) > pivot);
-            if (j < i)
-                break;
-            std::swap(a[i], a[j]);
-        }
-        std::swap(a[l], a[j]);
-        if (j <= k)
-            l = i;
-        if (j >= k)
-            r = j - 1;
-    }
+    QorKdTreeSelect(
+        l, r, k, [&](int32_t position) { return Coordinate(a[position], axis); },
+        [a](int32_t x, int32_t y) { std::swap(a[x], a[y]); });
 }
 
 int32_t QorKdTree::BuildSubtree(int32_t* entries, int32_t n, int32_t axis) {

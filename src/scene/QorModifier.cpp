@@ -133,15 +133,8 @@ void RebuildVolume(QorSurface& surface, const QorSurface& input) {
 } // namespace
 
 QorSurface* QorModifier::DeformPolygonalSurface(const QorSurfacePolygonal& surface) {
-    QorSurfacePolygonal* copy = surface.Clone();
-    if (copy == nullptr)
-        return nullptr;
-    for (QorPolyVertex& vertex : copy->GetVertices())
-        vertex.position = DeformPoint(vertex.position);
-    copy->ComputeTriangleNormals();
-    copy->ComputeVertexNormals();
-    copy->ComputeTriangleNormals();
-    RebuildVolume(*copy, surface);
+    auto* copy = new QorSurfacePolygonal(surface.GetSurfaceInfoList());
+    copy->CopyDeformed(surface, [this](const QorVector& point) { return DeformPoint(point); });
     return copy;
 }
 

@@ -249,7 +249,8 @@ int32_t QorNodeXForm::GetSaveSize(int flags) const {
 }
 
 int QorNodeXForm::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_NODE_TRANSFORM, QorNodeXForm::GetSaveSize(0));
+    const int start = offset;
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_NODE_TRANSFORM, 0);
     offset = QorAnimatable::Save(buffer, offset);
     offset = QorChunk::WriteVector(buffer, offset, translate_);
     offset = QorChunk::WriteVector(buffer, offset, rotate_);
@@ -259,7 +260,9 @@ int QorNodeXForm::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteMatrix(buffer, offset, local_);
     offset = QorChunk::WriteMatrix(buffer, offset, inverseLocal_);
     offset = QorChunk::WriteMatrix(buffer, offset, rotation_);
-    return QorChunk::WriteMatrix(buffer, offset, inverseRotation_);
+    offset = QorChunk::WriteMatrix(buffer, offset, inverseRotation_);
+    QorChunk::PatchLength(buffer, start, offset);
+    return offset;
 }
 
 int QorNodeXForm::Load(const QorLoadBuffer& buffer, int offset) {

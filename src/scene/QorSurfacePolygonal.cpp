@@ -1,6 +1,7 @@
 #include "scene/QorSurfacePolygonal.h"
 
 #include "scene/QorBoundingVolume.h"
+#include "scene/QorPolyEdgeTable.h"
 #include "scene/QorSurfaceTags.h"
 
 #include <algorithm>
@@ -17,43 +18,14 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
-// Open addressing over edge keys: each slot holds the pair of an edge already found (lo -1: empty).
-// The table has at least twice as many slots as there can be edges, so a probe always ends,
-// whatever the mesh (a damaged one with more faces than triangles included).
-class EdgeTable {
-public:
-    EdgeTable(size_t preferredSize, size_t maxEdges, std::vector<QorPolyEdge>& edges)
-        : slots_(std::max(preferredSize, 2 * maxEdges + 1), Slot{-1, -1}), edges_(edges) {}
-
-    void Add(int32_t i, int32_t j) {
-        const int32_t lo = std::min(i, j);
-        const int32_t hi = std::max(i, j);
-        const uint32_t key = static_cast<uint32_t>(lo) * 1171u + static_cast<uint32_t>(hi) * 7351u;
-        size_t slot = key % slots_.size();
-        for (;;) {
-            Slot& entry = slots_[slot];
-            if (entry.lo < 0) {
-                entry = Slot{lo, hi};
-                QorPolyEdge edge;
-                edge.Set(lo, hi);
-                edges_.push_back(edge);
-                return;
-            }
-            if (entry.lo == lo && entry.hi == hi)
-                return;
-            if (++slot == slots_.size())
-                slot = 0;
-        }
-    }
-
-private:
-    struct Slot {
-        int32_t lo;
-        int32_t hi;
-    };
-    std::vector<Slot> slots_;
-    std::vector<QorPolyEdge>& edges_;
-};
+QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
+    const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
+    const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
+    const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
+    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+    normal.w = 0.0;
+    return normal;
+}
 
 QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
     QorVector turned = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0)).Normalized();
@@ -88,6 +60,72 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
     spare_[0] = mesh->spare_[0];
     spare_[1] = mesh->spare_[1];
     std::copy(std::begin(mesh->groups_), std::end(mesh->groups_), std::begin(groups_));
+}
+
+void QorSurfacePolygonal::CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other) {
+    QorSurface::CopyFrom(other);
+    triangleEdges_ = other.triangleEdges_;
+    faces_ = other.faces_;
+    faceEdges_ = other.faceEdges_;
+    spare_[0] = other.spare_[0];
+    spare_[1] = other.spare_[1];
+    std::copy(std::begin(other.groups_), std::end(other.groups_), std::begin(groups_));
+}
+
+std::vector<QorVector>& QorSurfacePolygonal::DeformScratch() {
+    thread_local std::vector<QorVector> positions;
+    return positions;
+}
+
+void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
+                                             const std::vector<QorVector>& positions) {
+    // The triangles with their normals, each normal added to its corners' sums in the order
+    // ComputeVertexNormals adds them; sums and positions packed, apart from the large records.
+    thread_local std::vector<QorVector> sums;
+    sums.assign(vertices_.size(), QorVector(0.0, 0.0, 0.0, 0.0));
+    triangles_.clear();
+    triangles_.reserve(other.triangles_.size());
+    for (const QorPolyTriangle& triangle : other.triangles_) {
+        QorPolyTriangle& copy = triangles_.emplace_back(triangle);
+        const QorVector& p0 = positions[static_cast<size_t>(copy.vertices[0])];
+        const QorVector& p1 = positions[static_cast<size_t>(copy.vertices[1])];
+        const QorVector& p2 = positions[static_cast<size_t>(copy.vertices[2])];
+        QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+        normal.w = 0.0;
+        copy.normal = normal;
+        for (const int32_t corner : copy.vertices)
+            sums[static_cast<size_t>(corner)].AddTo(normal);
+    }
+    const bool anyRing =
+        std::any_of(vertices_.begin(), vertices_.end(), [](const QorPolyVertex& vertex) { return vertex.next != -1; });
+    const QorMatrix identity = MatrixIdentity();
+    QorBoundingBox box;
+    if (anyRing) {
+        for (size_t v = 0; v < vertices_.size(); ++v) {
+            vertices_[v].normal = sums[v].Normalized();
+            vertices_[v].normal.w = 0.0;
+        }
+        AverageLinkedVertices();
+        // Averaging a ring moved its members: the triangle normals again, from the final places.
+        ComputeTriangleNormals();
+        box = GetBoundingBox(identity);
+    } else {
+        for (size_t v = 0; v < vertices_.size(); ++v) {
+            QorVector normal = sums[v].Normalized();
+            normal.w = 0.0;
+            // What AverageLinkedVertices makes of a vertex alone: its normal summed from zero and
+            // normalised again.
+            QorVector sum(0.0, 0.0, 0.0, 0.0);
+            sum.AddTo(normal);
+            vertices_[v].normal = sum.Normalized();
+            vertices_[v].normal.w = 0.0;
+            box.AddPoint(QorMatrix::Transform(identity, positions[v]));
+        }
+    }
+    QorBoundingVolume* volume = GetBoundingVolume();
+    const QorBoundingVolume* otherVolume = other.GetBoundingVolume();
+    if (volume != nullptr)
+        volume->SetFromBox(otherVolume != nullptr ? otherVolume->GetType() : volume->GetType(), box);
 }
 
 void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
@@ -309,14 +347,8 @@ void QorSurfacePolygonal::CopyMappingChannel(int source, int target) {
 }
 
 void QorSurfacePolygonal::ComputeTriangleNormals() {
-    for (QorPolyTriangle& triangle : triangles_) {
-        const QorVector& p0 = vertices_[static_cast<size_t>(triangle.vertices[0])].position;
-        const QorVector& p1 = vertices_[static_cast<size_t>(triangle.vertices[1])].position;
-        const QorVector& p2 = vertices_[static_cast<size_t>(triangle.vertices[2])].position;
-        QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-        normal.w = 0.0;
-        triangle.normal = normal;
-    }
+    for (QorPolyTriangle& triangle : triangles_)
+        triangle.normal = TriangleNormal(vertices_, triangle);
 }
 
 void QorSurfacePolygonal::ComputeVertexNormals() {
@@ -334,23 +366,35 @@ void QorSurfacePolygonal::ComputeVertexNormals() {
 }
 
 void QorSurfacePolygonal::BuildTriangleEdges() {
+    // Room for the most edges there can be, so the list never moves while it grows; the pages a
+    // mesh leaves unused are never touched.
     std::vector<QorPolyEdge> edges;
-    edges.reserve(triangles_.size() * 3 / 2 + 1);
-    EdgeTable table(9 * triangles_.size(), 3 * triangles_.size(), edges);
+    edges.reserve(triangles_.size() * 3);
+    QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
+    table.Reset(GetVertexCount(), &edges);
     for (const QorPolyTriangle& triangle : triangles_) {
-        int32_t c[3] = {triangle.vertices[0], triangle.vertices[1], triangle.vertices[2]};
-        std::sort(c, c + 3);
-        table.Add(c[0], c[1]);
-        table.Add(c[1], c[2]);
-        table.Add(c[0], c[2]);
+        // The corners in ascending order by three exchanges (a library sort of three calls out).
+        int32_t a = triangle.vertices[0];
+        int32_t b = triangle.vertices[1];
+        int32_t c = triangle.vertices[2];
+        if (b < a)
+            std::swap(a, b);
+        if (c < b)
+            std::swap(b, c);
+        if (b < a)
+            std::swap(a, b);
+        table.Add(a, b);
+        table.Add(b, c);
+        table.Add(a, c);
     }
     triangleEdges_ = std::move(edges);
 }
 
 void QorSurfacePolygonal::BuildFaceEdges() {
     std::vector<QorPolyEdge> edges;
-    edges.reserve(faces_.size() * 2 + 1);
-    EdgeTable table(12 * triangles_.size(), 4 * faces_.size(), edges);
+    edges.reserve(faces_.size() * 4);
+    QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
+    table.Reset(GetVertexCount(), &edges);
     for (const QorPolyFace& face : faces_) {
         const int32_t* v = face.vertices;
         if (face.IsQuad()) {

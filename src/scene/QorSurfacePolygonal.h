@@ -147,6 +147,25 @@ public:
     // Every ring takes the mean position and the normalised sum of its members' normals.
     void AverageLinkedVertices();
 
+    // A deformer stage's copy of the other mesh: the same as CopyFrom, every position moved by
+    // deform, ComputeTriangleNormals, ComputeVertexNormals, ComputeTriangleNormals again and the
+    // volume (of the other's volume type) set from GetBoundingBox(MatrixIdentity()). Each record
+    // is written once and the passes are joined; the last normal pass is left out when no ring
+    // can have moved a position.
+    template <typename Deform> void CopyDeformed(const QorSurfacePolygonal& other, Deform&& deform) {
+        CopyAllButVerticesAndTriangles(other);
+        vertices_.clear();
+        vertices_.reserve(other.vertices_.size());
+        std::vector<QorVector>& positions = DeformScratch();
+        positions.resize(other.vertices_.size());
+        for (size_t i = 0; i < other.vertices_.size(); ++i) {
+            const QorPolyVertex& vertex = other.vertices_[i];
+            positions[i] = deform(vertex.position);
+            vertices_.emplace_back(vertex).position = positions[i];
+        }
+        FinishDeformedCopy(other, positions);
+    }
+
     // Appends the other's records, its indices shifted; groups and spare words stay this mesh's;
     // the volume takes the box of all vertices; both change flags are set.
     void Append(const QorSurfacePolygonal& other);
@@ -155,7 +174,12 @@ public:
 
     // Vertices closer than the distance: merged into one (merge) or tied into rings (otherwise).
     // The test is strictly below the squared distance, so a distance of 0 changes nothing.
+    // Link mode ties each vertex in index order to its unlinked neighbours in the order a k-d
+    // tree search meets them; merge numbers the kept vertices in index order.
     void WeldVertices(double distance, bool merge);
+    // The same weld by a k-d tree search per vertex: the reference that WeldVertices matches, and
+    // its path for positions that are not finite.
+    void WeldVerticesByTree(double distance, bool merge);
     // Moves every vertex along its normal by the material's displacement shader. The shading
     // machine is not part of this build: false, "not available", and nothing changes.
     bool Displace(QorResource* material, double amount);
@@ -179,6 +203,17 @@ private:
     // The walk bound of the ring operations: a valid ring never has more members than vertices.
     int32_t RingWalkLimit() const { return static_cast<int32_t>(vertices_.size()) + 1; }
     int32_t FindPredecessor(int32_t v) const;
+    void CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other);
+    // CopyDeformed after the vertices: the triangles, the normals and the volume; positions
+    // holds the moved positions packed together, for the triangle pass.
+    void FinishDeformedCopy(const QorSurfacePolygonal& other, const std::vector<QorVector>& positions);
+    // The calling thread's room for CopyDeformed's packed positions, kept between calls.
+    static std::vector<QorVector>& DeformScratch();
+    // Merge's last step: every vertex takes its number, each number keeps its first vertex.
+    void MergeNumberedVertices(const std::vector<int32_t>& number, int32_t numbers);
+    // Link mode over a sorted grid; false, with nothing changed, when the grid cannot be formed
+    // or the rings are not cycles.
+    bool LinkByGrid(double distance);
     bool IsVertex(int32_t v) const { return v >= 0 && v < static_cast<int32_t>(vertices_.size()); }
     // The chunk's fields after the base chunk; false on damage.
     int ReadMesh(const QorLoadBuffer& buffer, int offset);

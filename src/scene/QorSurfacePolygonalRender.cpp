@@ -1,11 +1,10 @@
-// The operations of the polygonal surface that lean on other subsystems: welding through the k-d
-// tree, displacement, and the render builds through the mesh subdivider into render meshes.
+// The operations of the polygonal surface that lean on other subsystems: displacement, and the
+// render builds through the mesh subdivider into render meshes.
 
 #include "scene/QorSurfacePolygonal.h"
 
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
-#include "geometry/QorKdTree.h"
 #include "scene/QorMeshSubdivider.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceMesh.h"
@@ -36,86 +35,6 @@ void QorSurfacePolygonal::SetResourceManager(QorResourceManager* manager) {
 
 QorResourceManager* QorSurfacePolygonal::GetResourceManager() {
     return resourceManager.load();
-}
-
-// --- Welding ---
-
-void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
-    const int32_t count = GetVertexCount();
-    if (count == 0 || !(distance > 0.0))
-        return;
-    QorKdTree tree(count);
-    for (int32_t i = 0; i < count; ++i)
-        tree.Add(&vertices_[static_cast<size_t>(i)].position, i);
-    tree.Build();
-    std::vector<const QorKdTreeNode*> results(static_cast<size_t>(count));
-    QorKdTreeQuery query;
-    query.results = results.data();
-    query.radiusSquared = distance * distance;
-
-    if (!merge) {
-        for (int32_t i = 0; i < count; ++i) {
-            query.centre = vertices_[static_cast<size_t>(i)].position;
-            tree.FindInRadius(query);
-            for (int32_t r = 0; r < query.resultCount; ++r) {
-                const int32_t j = results[static_cast<size_t>(r)]->value;
-                if (j != i && !AreVerticesLinked(i, j))
-                    LinkVertices(i, j);
-            }
-        }
-        return;
-    }
-
-    constexpr uint32_t kMerged = QorPolyVertex::kFlagSelected;
-    for (int32_t v = 0; v < count; ++v) {
-        ClearRing(v);
-        vertices_[static_cast<size_t>(v)].flags &= ~kMerged;
-    }
-    std::vector<int32_t> number(static_cast<size_t>(count), 0);
-    int32_t c = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        if ((vertices_[static_cast<size_t>(k)].flags & kMerged) != 0)
-            continue;
-        number[static_cast<size_t>(k)] = c;
-        query.centre = vertices_[static_cast<size_t>(k)].position;
-        tree.FindInRadius(query);
-        for (int32_t r = 0; r < query.resultCount; ++r) {
-            const int32_t j = results[static_cast<size_t>(r)]->value;
-            if (j == k)
-                continue;
-            vertices_[static_cast<size_t>(j)].flags |= kMerged;
-            number[static_cast<size_t>(j)] = c;
-        }
-        ++c;
-    }
-
-    auto renumber = [&number](int32_t& v) { v = number[static_cast<size_t>(v)]; };
-    for (QorPolyTriangle& triangle : triangles_) {
-        for (int32_t& corner : triangle.vertices)
-            renumber(corner);
-    }
-    for (QorPolyFace& face : faces_) {
-        for (int i = 0; i < (face.IsQuad() ? 4 : 3); ++i)
-            renumber(face.vertices[i]);
-    }
-    for (std::vector<QorPolyEdge>* edges : {&triangleEdges_, &faceEdges_}) {
-        for (QorPolyEdge& edge : *edges) {
-            renumber(edge.vertices[0]);
-            renumber(edge.vertices[1]);
-        }
-    }
-    // Each number's first vertex in index order stands for it; a starting vertex always keeps its
-    // own number, so every number from 0 to c - 1 is met in order.
-    std::vector<QorPolyVertex> kept;
-    kept.reserve(static_cast<size_t>(c));
-    for (int32_t i = 0; i < count; ++i) {
-        if (number[static_cast<size_t>(i)] == static_cast<int32_t>(kept.size())) {
-            kept.push_back(vertices_[static_cast<size_t>(i)]);
-            // The mark has done its work; it must not read as a selection afterwards.
-            kept.back().flags &= ~kMerged;
-        }
-    }
-    vertices_ = std::move(kept);
 }
 
 // --- Displacement ---

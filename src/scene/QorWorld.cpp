@@ -286,13 +286,17 @@ int32_t QorWorld::GetSaveSize(int flags) const {
 }
 
 int QorWorld::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_WORLD, QorWorld::GetSaveSize(0));
+    // The length patched in afterwards, so the node tree is not sized a second time.
+    const int start = offset;
+    offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_WORLD, 0);
     offset = QorChunk::WriteInt32(buffer, offset, root_ != nullptr ? 1 : 0);
     offset = QorChunk::WriteInt32(buffer, offset, nextId_);
-    if (root_ == nullptr)
-        return offset;
-    offset = QorChunk::WriteInt32(buffer, offset, root_->GetId());
-    return root_->Save(buffer, offset);
+    if (root_ != nullptr) {
+        offset = QorChunk::WriteInt32(buffer, offset, root_->GetId());
+        offset = root_->Save(buffer, offset);
+    }
+    QorChunk::PatchLength(buffer, start, offset);
+    return offset;
 }
 
 int QorWorld::Load(const QorLoadBuffer& buffer, int offset) {

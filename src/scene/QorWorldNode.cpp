@@ -524,29 +524,26 @@ int QorWorldNode::SaveOwn(uint8_t* buffer, int offset, int32_t length) const {
 
 int QorWorldNode::Save(uint8_t* buffer, int offset) const {
     // Pre-order is the byte order of the nested chunks: a node's fields, then per child its id
-    // and its whole chunk. Each chunk's length is its own size plus its children's, summed from
-    // the leaves up (children come after their parent in pre-order).
-    std::vector<const QorWorldNode*> order;
-    std::vector<int64_t> parentIndex;
-    std::vector<std::pair<const QorWorldNode*, int64_t>> pending{{this, -1}};
-    while (!pending.empty()) {
-        auto [node, parent] = pending.back();
-        pending.pop_back();
-        const int64_t index = static_cast<int64_t>(order.size());
-        order.push_back(node);
-        parentIndex.push_back(parent);
-        for (int i = node->GetChildCount() - 1; i >= 0; --i)
-            pending.emplace_back(node->GetChild(i), index);
-    }
-    std::vector<int64_t> lengths(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        lengths[i] = order[i]->GetOwnSaveSize(0);
-    for (size_t i = order.size(); i-- > 1;)
-        lengths[static_cast<size_t>(parentIndex[i])] += 4 + lengths[i];
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0)
-            offset = QorChunk::WriteInt32(buffer, offset, order[i]->GetId());
-        offset = order[i]->SaveOwn(buffer, offset, static_cast<int32_t>(lengths[i]));
+    // and its whole chunk. A node's length is patched in once its last descendant is written, so
+    // no chunk is sized twice.
+    struct Open {
+        const QorWorldNode* node;
+        int start;
+        int nextChild;
+    };
+    std::vector<Open> open{{this, offset, 0}};
+    offset = SaveOwn(buffer, offset, 0);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.nextChild < top.node->GetChildCount()) {
+            const QorWorldNode* child = top.node->GetChild(top.nextChild++);
+            offset = QorChunk::WriteInt32(buffer, offset, child->GetId());
+            open.push_back({child, offset, 0});
+            offset = child->SaveOwn(buffer, offset, 0);
+        } else {
+            QorChunk::PatchLength(buffer, top.start, offset);
+            open.pop_back();
+        }
     }
     return offset;
 }

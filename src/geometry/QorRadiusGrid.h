@@ -1,0 +1,62 @@
+#pragma once
+
+#include "geometry/QorPointSpan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Which points lie closer than a fixed distance to a given one of them, by sorting the points into
+// cubic cells no smaller than the distance and searching the 27 cells around a point. The test is
+// the k-d tree's, term for term (squared differences of centre minus point, strictly below the
+// squared distance), so both find the same sets.
+class QorRadiusGrid {
+public:
+    // False, with nothing built, when a coordinate or the distance is not finite, or the distance
+    // is not above 0: the cells cannot be formed.
+    bool Build(QorPointSpan points, double distance);
+
+    // Calls found(j, place) for every point j (i itself included) within the distance of point i,
+    // in the grid's order, except those for which skip(j, place) is true: a caller that already
+    // has no use for j saves the distance test. A point's place is its index in the grid's order,
+    // in which near points lie close together.
+    template <typename Skip, typename Found> void Search(int32_t i, Skip skip, Found found) const {
+        const Cell& cell = cells_[static_cast<size_t>(cellOf_[static_cast<size_t>(i)])];
+        const Point& centre = points_[static_cast<size_t>(placeOf_[static_cast<size_t>(i)])];
+        for (int column = 0; column < kColumns; ++column) {
+            const int32_t end = cell.columnEnd[column];
+            for (int32_t s = cell.columnBegin[column]; s < end; ++s) {
+                const Point& p = points_[static_cast<size_t>(s)];
+                if (skip(p.value, s))
+                    continue;
+                const double dx = centre.x - p.x;
+                const double dy = centre.y - p.y;
+                const double dz = centre.z - p.z;
+                if (dx * dx + dy * dy + dz * dz < radiusSquared_)
+                    found(p.value, s);
+            }
+        }
+    }
+
+    int32_t GetPlace(int32_t i) const { return placeOf_[static_cast<size_t>(i)]; }
+
+private:
+    static constexpr int kColumns = 9;
+    struct Point {
+        double x, y, z;
+        int32_t value;
+    };
+    // The points of the nine columns of cells around a cell, each three cells deep, as ranges of
+    // points_.
+    struct Cell {
+        int32_t columnBegin[kColumns];
+        int32_t columnEnd[kColumns];
+    };
+
+    // Points sorted by cell.
+    std::vector<Point> points_;
+    std::vector<Cell> cells_;
+    std::vector<int32_t> cellOf_;
+    std::vector<int32_t> placeOf_;
+    double radiusSquared_ = 0.0;
+};

@@ -1,0 +1,240 @@
+// Welding: the vertices closer than a distance merged into one or tied into rings. The sorted grid
+// finds the neighbours; a ring's order follows the k-d tree search that the weld was first written
+// with, so the rings (and the files that store them) stay what they always were.
+
+#include "scene/QorSurfacePolygonal.h"
+
+#include "geometry/QorKdTree.h"
+#include "geometry/QorKdTreeLayout.h"
+#include "geometry/QorRadiusGrid.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QorPointSpan PositionsOf(const std::vector<QorPolyVertex>& vertices) {
+    return QorPointSpan(vertices.empty() ? nullptr : &vertices[0].position, static_cast<int32_t>(vertices.size()),
+                        sizeof(QorPolyVertex));
+}
+
+// Which vertices share a ring, by union and find: a ring walk per test made welding a large
+// cluster of coincident vertices cubic in its size.
+class RingMembership {
+public:
+    explicit RingMembership(size_t count) : parent_(count), size_(count, 1) {
+        std::iota(parent_.begin(), parent_.end(), 0);
+    }
+    int32_t Find(int32_t v) {
+        while (parent_[static_cast<size_t>(v)] != v) {
+            int32_t& up = parent_[static_cast<size_t>(v)];
+            up = parent_[static_cast<size_t>(up)];
+            v = up;
+        }
+        return v;
+    }
+    void Join(int32_t a, int32_t b) {
+        a = Find(a);
+        b = Find(b);
+        if (a == b)
+            return;
+        if (size_[static_cast<size_t>(a)] < size_[static_cast<size_t>(b)])
+            std::swap(a, b);
+        parent_[static_cast<size_t>(b)] = a;
+        size_[static_cast<size_t>(a)] += size_[static_cast<size_t>(b)];
+    }
+
+private:
+    std::vector<int32_t> parent_;
+    std::vector<int32_t> size_;
+};
+
+} // namespace
+
+void QorSurfacePolygonal::WeldVertices(double distance, bool merge) {
+    const int32_t count = GetVertexCount();
+    if (count == 0 || !(distance > 0.0))
+        return;
+    if (!merge) {
+        if (!LinkByGrid(distance))
+            WeldVerticesByTree(distance, false);
+        return;
+    }
+    QorRadiusGrid grid;
+    if (!grid.Build(PositionsOf(vertices_), distance)) {
+        WeldVerticesByTree(distance, true);
+        return;
+    }
+    for (QorPolyVertex& vertex : vertices_) {
+        vertex.next = -1;
+        vertex.flags &= ~(QorPolyVertex::kFlagLinked | QorPolyVertex::kFlagSelected);
+    }
+    std::vector<uint8_t> merged(static_cast<size_t>(count), 0);
+    std::vector<int32_t> number(static_cast<size_t>(count), 0);
+    int32_t c = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (merged[static_cast<size_t>(k)] != 0)
+            continue;
+        number[static_cast<size_t>(k)] = c;
+        grid.Search(
+            k, [](int32_t, int32_t) { return false; },
+            [&](int32_t j, int32_t) {
+                if (j == k)
+                    return;
+                merged[static_cast<size_t>(j)] = 1;
+                number[static_cast<size_t>(j)] = c;
+            });
+        ++c;
+    }
+    MergeNumberedVertices(number, c);
+}
+
+bool QorSurfacePolygonal::LinkByGrid(double distance) {
+    const int32_t count = GetVertexCount();
+    // The rings as a permutation, a vertex alone pointing at itself.
+    std::vector<int32_t> next(static_cast<size_t>(count));
+    std::vector<int32_t> previous(static_cast<size_t>(count), -1);
+    for (int32_t v = 0; v < count; ++v) {
+        const int32_t n = vertices_[static_cast<size_t>(v)].next;
+        if (n != -1 && (!IsVertex(n) || vertices_[static_cast<size_t>(n)].next == -1))
+            return false;
+        next[static_cast<size_t>(v)] = n == -1 ? v : n;
+    }
+    for (int32_t v = 0; v < count; ++v) {
+        int32_t& back = previous[static_cast<size_t>(next[static_cast<size_t>(v)])];
+        if (back != -1)
+            return false;
+        back = v;
+    }
+    const QorPointSpan positions = PositionsOf(vertices_);
+    QorRadiusGrid grid;
+    if (!grid.Build(positions, distance))
+        return false;
+
+    // Membership by grid place, where the members of a cluster lie side by side.
+    RingMembership rings(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v)
+        rings.Join(grid.GetPlace(v), grid.GetPlace(next[static_cast<size_t>(v)]));
+    std::vector<uint8_t> linked(static_cast<size_t>(count), 0);
+    QorKdTreeLayout layout;
+    std::vector<int32_t> unlinked;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t place = grid.GetPlace(i);
+        const int32_t ring = rings.Find(place);
+        unlinked.clear();
+        grid.Search(
+            i, [&](int32_t, int32_t s) { return rings.Find(s) == ring; },
+            [&](int32_t j, int32_t) { unlinked.push_back(j); });
+        if (unlinked.empty())
+            continue;
+        if (unlinked.size() > 1) {
+            // Which ring is spliced in first, and at which member, is the order of the search.
+            if (!layout.IsBuilt())
+                layout.Build(positions);
+            layout.SortInVisitOrder(positions[i], unlinked);
+        }
+        for (const int32_t j : unlinked) {
+            const int32_t s = grid.GetPlace(j);
+            if (rings.Find(s) == rings.Find(place))
+                continue;
+            // LinkVertices(i, j): i's successor goes to j's predecessor, i to j.
+            const int32_t p = previous[static_cast<size_t>(j)];
+            const int32_t after = next[static_cast<size_t>(i)];
+            next[static_cast<size_t>(i)] = j;
+            previous[static_cast<size_t>(j)] = i;
+            next[static_cast<size_t>(p)] = after;
+            previous[static_cast<size_t>(after)] = p;
+            linked[static_cast<size_t>(i)] = 1;
+            linked[static_cast<size_t>(p)] = 1;
+            rings.Join(place, s);
+        }
+    }
+    for (int32_t v = 0; v < count; ++v) {
+        QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+        if (next[static_cast<size_t>(v)] != v)
+            vertex.next = next[static_cast<size_t>(v)];
+        if (linked[static_cast<size_t>(v)] != 0)
+            vertex.flags |= QorPolyVertex::kFlagLinked;
+    }
+    return true;
+}
+
+void QorSurfacePolygonal::WeldVerticesByTree(double distance, bool merge) {
+    const int32_t count = GetVertexCount();
+    if (count == 0 || !(distance > 0.0))
+        return;
+    QorKdTree tree(count);
+    for (int32_t i = 0; i < count; ++i)
+        tree.Add(&vertices_[static_cast<size_t>(i)].position, i);
+    tree.Build();
+    std::vector<const QorKdTreeNode*> results(static_cast<size_t>(count));
+    QorKdTreeQuery query;
+    query.results = results.data();
+    query.radiusSquared = distance * distance;
+
+    if (!merge) {
+        for (int32_t i = 0; i < count; ++i) {
+            query.centre = vertices_[static_cast<size_t>(i)].position;
+            tree.FindInRadius(query);
+            for (int32_t r = 0; r < query.resultCount; ++r) {
+                const int32_t j = results[static_cast<size_t>(r)]->value;
+                if (j != i && !AreVerticesLinked(i, j))
+                    LinkVertices(i, j);
+            }
+        }
+        return;
+    }
+
+    constexpr uint32_t kMerged = QorPolyVertex::kFlagSelected;
+    for (int32_t v = 0; v < count; ++v) {
+        ClearRing(v);
+        vertices_[static_cast<size_t>(v)].flags &= ~kMerged;
+    }
+    std::vector<int32_t> number(static_cast<size_t>(count), 0);
+    int32_t c = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if ((vertices_[static_cast<size_t>(k)].flags & kMerged) != 0)
+            continue;
+        number[static_cast<size_t>(k)] = c;
+        query.centre = vertices_[static_cast<size_t>(k)].position;
+        tree.FindInRadius(query);
+        for (int32_t r = 0; r < query.resultCount; ++r) {
+            const int32_t j = results[static_cast<size_t>(r)]->value;
+            if (j == k)
+                continue;
+            vertices_[static_cast<size_t>(j)].flags |= kMerged;
+            number[static_cast<size_t>(j)] = c;
+        }
+        ++c;
+    }
+    // The mark has done its work; it must not read as a selection afterwards.
+    for (QorPolyVertex& vertex : vertices_)
+        vertex.flags &= ~kMerged;
+    MergeNumberedVertices(number, c);
+}
+
+void QorSurfacePolygonal::MergeNumberedVertices(const std::vector<int32_t>& number, int32_t numbers) {
+    auto renumber = [&number](int32_t& v) { v = number[static_cast<size_t>(v)]; };
+    for (QorPolyTriangle& triangle : triangles_) {
+        for (int32_t& corner : triangle.vertices)
+            renumber(corner);
+    }
+    for (QorPolyFace& face : faces_) {
+        for (int i = 0; i < (face.IsQuad() ? 4 : 3); ++i)
+            renumber(face.vertices[i]);
+    }
+    for (std::vector<QorPolyEdge>* edges : {&triangleEdges_, &faceEdges_}) {
+        for (QorPolyEdge& edge : *edges) {
+            renumber(edge.vertices[0]);
+            renumber(edge.vertices[1]);
+        }
+    }
+    // Each number's first vertex in index order stands for it.
+    std::vector<QorPolyVertex> kept;
+    kept.reserve(static_cast<size_t>(numbers));
+    for (size_t i = 0; i < vertices_.size(); ++i) {
+        if (number[i] == static_cast<int32_t>(kept.size()))
+            kept.push_back(vertices_[i]);
+    }
+    vertices_ = std::move(kept);
+}

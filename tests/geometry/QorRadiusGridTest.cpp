@@ -1,0 +1,116 @@
+#include "geometry/QorKdTree.h"
+#include "geometry/QorKdTreeLayout.h"
+#include "geometry/QorRadiusGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Points = std::vector<QorVector>;
+
+// Points on a coarse lattice (many ties on every axis, many coincident), some moved by less than
+// the distance, some flat.
+std::vector<QorVector> LatticePoints(std::mt19937& random, int count, double spacing, double jitter, bool flat) {
+    std::uniform_int_distribution<int> cell(0, 9);
+    std::uniform_real_distribution<double> move(-jitter, jitter);
+    std::vector<QorVector> points;
+    for (int i = 0; i < count; ++i) {
+        const double z = flat ? 0.0 : cell(random) * spacing + move(random);
+        points.push_back(QorVector(cell(random) * spacing + move(random), cell(random) * spacing + move(random), z, 1));
+    }
+    return points;
+}
+
+// The values a k-d tree search reports, in its order.
+std::vector<int32_t> TreeSearch(QorKdTree& tree, const QorVector& centre, double radiusSquared, size_t count) {
+    std::vector<const QorKdTreeNode*> results(count);
+    QorKdTreeQuery query;
+    query.centre = centre;
+    query.results = results.data();
+    query.radiusSquared = radiusSquared;
+    tree.FindInRadius(query);
+    std::vector<int32_t> values;
+    for (int32_t r = 0; r < query.resultCount; ++r)
+        values.push_back(results[static_cast<size_t>(r)]->value);
+    return values;
+}
+
+struct Case {
+    const char* name;
+    double spacing;
+    double jitter;
+    bool flat;
+};
+
+constexpr Case kCases[] = {
+    {"coincident clusters", 1.0, 0.0, false},
+    {"flat coincident clusters", 1.0, 0.0, true},
+    {"clusters moved within the distance", 1.0, 0.004, false},
+    {"spacing about the distance", 0.01, 0.002, false},
+    {"flat, spacing about the distance", 0.01, 0.002, true},
+};
+
+} // namespace
+
+// The grid finds what the k-d tree finds, and the layout orders it as the tree's search does.
+TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
+    const double distance = 0.01;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            std::mt19937 random(seed * 7919);
+            const std::vector<QorVector> points = LatticePoints(random, 1500, c.spacing, c.jitter, c.flat);
+            QorKdTree tree(static_cast<int32_t>(points.size()));
+            for (size_t i = 0; i < points.size(); ++i)
+                tree.Add(&points[i], static_cast<int32_t>(i));
+            tree.Build();
+            QorRadiusGrid grid;
+            ASSERT_TRUE(grid.Build(points, distance));
+            QorKdTreeLayout layout;
+            layout.Build(points);
+            for (int32_t i = 0; i < static_cast<int32_t>(points.size()); ++i) {
+                const std::vector<int32_t> expected =
+                    TreeSearch(tree, points[static_cast<size_t>(i)], distance * distance, points.size());
+                std::vector<int32_t> found;
+                grid.Search(
+                    i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+                std::sort(found.begin(), found.end());
+                layout.SortInVisitOrder(points[static_cast<size_t>(i)], found);
+                ASSERT_EQ(found, expected) << "seed " << seed << ", point " << i;
+            }
+        }
+    }
+}
+
+TEST(QorRadiusGrid, RefusesWhatHasNoCells) {
+    QorRadiusGrid grid;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1), QorVector(nan, 0, 0, 1)}, 1.0));
+    EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, infinity, 1)}, 1.0));
+    EXPECT_FALSE(grid.Build(Points{QorVector(-1e308, 0, 0, 1), QorVector(1e308, 0, 0, 1)}, 1.0));
+    EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1)}, 0.0));
+    EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1)}, nan));
+    EXPECT_FALSE(grid.Build(Points{QorVector(0, 0, 0, 1)}, 1e300));
+    EXPECT_TRUE(grid.Build(Points{}, 1.0));
+}
+
+// Cells grow with the spread of the points rather than overflow: a far outlier leaves the near
+// pairs found.
+TEST(QorRadiusGrid, FarOutlierKeepsNearPairs) {
+    const std::vector<QorVector> points = {QorVector(0, 0, 0, 1), QorVector(0.5e-7, 0, 0, 1), QorVector(1e12, 0, 0, 1),
+                                           QorVector(-3e11, 2e11, 1e10, 1)};
+    QorRadiusGrid grid;
+    ASSERT_TRUE(grid.Build(points, 1e-7));
+    std::vector<int32_t> found;
+    grid.Search(
+        1, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<int32_t>{0, 1}));
+}
