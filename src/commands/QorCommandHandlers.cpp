@@ -4,12 +4,13 @@
 #include "engine/QorGlobal.h"
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
-    : global_(global), files_(global), create_(global), nodes_(global), stack_(global) {
+    : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
         interpreter->SetCommandHandler(NodeCommands, &nodes_);
         interpreter->SetCommandHandler(TransformCommands, &stack_);
+        interpreter->SetCommandHandler(TimeCommands, &time_);
     }
 }
 
@@ -19,6 +20,7 @@ QorCommandHandlers::~QorCommandHandlers() {
         interpreter->SetCommandHandler(CreateCommand, nullptr);
         interpreter->SetCommandHandler(NodeCommands, nullptr);
         interpreter->SetCommandHandler(TransformCommands, nullptr);
+        interpreter->SetCommandHandler(TimeCommands, nullptr);
     }
 }
 
@@ -27,4 +29,5 @@ void QorCommandHandlers::SetWindow(QorCommandWindow* window) {
     create_.SetWindow(window);
     nodes_.SetWindow(window);
     stack_.SetWindow(window);
+    time_.SetWindow(window);
 }

@@ -4,6 +4,7 @@
 #include "commands/QorFileCommands.h"
 #include "commands/QorNodeCommands.h"
 #include "commands/QorStackCommands.h"
+#include "commands/QorTimeCommands.h"
 
 class QorCommandWindow;
 class QorGlobal;
@@ -25,6 +26,7 @@ public:
     QorCreateCommand& GetCreateCommand() { return create_; }
     QorNodeCommands& GetNodeCommands() { return nodes_; }
     QorStackCommands& GetStackCommands() { return stack_; }
+    QorTimeCommands& GetTimeCommands() { return time_; }
 
 private:
     QorGlobal& global_;
@@ -32,4 +34,5 @@ private:
     QorCreateCommand create_;
     QorNodeCommands nodes_;
     QorStackCommands stack_;
+    QorTimeCommands time_;
 };
