@@ -4,13 +4,14 @@
 #include "engine/QorGlobal.h"
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
-    : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global) {
+    : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
         interpreter->SetCommandHandler(NodeCommands, &nodes_);
         interpreter->SetCommandHandler(TransformCommands, &stack_);
         interpreter->SetCommandHandler(TimeCommands, &time_);
+        interpreter->SetCommandHandler(ViewCommands, &modes_);
     }
 }
 
@@ -21,6 +22,7 @@ QorCommandHandlers::~QorCommandHandlers() {
         interpreter->SetCommandHandler(NodeCommands, nullptr);
         interpreter->SetCommandHandler(TransformCommands, nullptr);
         interpreter->SetCommandHandler(TimeCommands, nullptr);
+        interpreter->SetCommandHandler(ViewCommands, nullptr);
     }
 }
 
@@ -30,4 +32,5 @@ void QorCommandHandlers::SetWindow(QorCommandWindow* window) {
     nodes_.SetWindow(window);
     stack_.SetWindow(window);
     time_.SetWindow(window);
+    modes_.SetWindow(window);
 }

@@ -2,6 +2,7 @@
 
 #include "commands/QorCreateCommand.h"
 #include "commands/QorFileCommands.h"
+#include "commands/QorModeCommands.h"
 #include "commands/QorNodeCommands.h"
 #include "commands/QorStackCommands.h"
 #include "commands/QorTimeCommands.h"
@@ -27,6 +28,7 @@ public:
     QorNodeCommands& GetNodeCommands() { return nodes_; }
     QorStackCommands& GetStackCommands() { return stack_; }
     QorTimeCommands& GetTimeCommands() { return time_; }
+    QorModeCommands& GetModeCommands() { return modes_; }
 
 private:
     QorGlobal& global_;
@@ -35,4 +37,5 @@ private:
     QorNodeCommands nodes_;
     QorStackCommands stack_;
     QorTimeCommands time_;
+    QorModeCommands modes_;
 };
