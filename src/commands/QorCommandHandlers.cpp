@@ -4,7 +4,8 @@
 #include "engine/QorGlobal.h"
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
-    : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global) {
+    : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
+      surfaces_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
@@ -12,6 +13,7 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetCommandHandler(TransformCommands, &stack_);
         interpreter->SetCommandHandler(TimeCommands, &time_);
         interpreter->SetCommandHandler(ViewCommands, &modes_);
+        interpreter->SetCommandHandler(SurfaceCommands, &surfaces_);
     }
 }
 
@@ -23,6 +25,7 @@ QorCommandHandlers::~QorCommandHandlers() {
         interpreter->SetCommandHandler(TransformCommands, nullptr);
         interpreter->SetCommandHandler(TimeCommands, nullptr);
         interpreter->SetCommandHandler(ViewCommands, nullptr);
+        interpreter->SetCommandHandler(SurfaceCommands, nullptr);
     }
 }
 
@@ -33,4 +36,5 @@ void QorCommandHandlers::SetWindow(QorCommandWindow* window) {
     stack_.SetWindow(window);
     time_.SetWindow(window);
     modes_.SetWindow(window);
+    surfaces_.SetWindow(window);
 }

@@ -5,6 +5,7 @@
 #include "commands/QorModeCommands.h"
 #include "commands/QorNodeCommands.h"
 #include "commands/QorStackCommands.h"
+#include "commands/QorSurfaceCommands.h"
 #include "commands/QorTimeCommands.h"
 
 class QorCommandWindow;
@@ -29,6 +30,7 @@ public:
     QorStackCommands& GetStackCommands() { return stack_; }
     QorTimeCommands& GetTimeCommands() { return time_; }
     QorModeCommands& GetModeCommands() { return modes_; }
+    QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
 
 private:
     QorGlobal& global_;
@@ -38,4 +40,5 @@ private:
     QorStackCommands stack_;
     QorTimeCommands time_;
     QorModeCommands modes_;
+    QorSurfaceCommands surfaces_;
 };

@@ -40,7 +40,8 @@ protected:
                                                  QOR_MESSAGE_STATUS_TOOLBAR_SET_PIVOT_LOCK,
                                                  QOR_MESSAGE_UI_SURFACES_LIST,
                                                  QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE,
-                                                 QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD};
+                                                 QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD,
+                                                 QOR_MESSAGE_SURFACE_CHANGED};
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
     std::vector<int32_t> Watch() {
