@@ -5,7 +5,7 @@
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
-      surfaces_(global) {
+      surfaces_(global), textures_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
@@ -14,6 +14,7 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetCommandHandler(TimeCommands, &time_);
         interpreter->SetCommandHandler(ViewCommands, &modes_);
         interpreter->SetCommandHandler(SurfaceCommands, &surfaces_);
+        interpreter->SetClassObject(ClassTextures, &textures_);
     }
 }
 
@@ -26,6 +27,7 @@ QorCommandHandlers::~QorCommandHandlers() {
         interpreter->SetCommandHandler(TimeCommands, nullptr);
         interpreter->SetCommandHandler(ViewCommands, nullptr);
         interpreter->SetCommandHandler(SurfaceCommands, nullptr);
+        interpreter->SetClassObject(ClassTextures, nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "commands/QorNodeCommands.h"
 #include "commands/QorStackCommands.h"
 #include "commands/QorSurfaceCommands.h"
+#include "commands/QorTextureCommands.h"
 #include "commands/QorTimeCommands.h"
 
 class QorCommandWindow;
@@ -31,6 +32,7 @@ public:
     QorTimeCommands& GetTimeCommands() { return time_; }
     QorModeCommands& GetModeCommands() { return modes_; }
     QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
+    QorTextureCommands& GetTextureCommands() { return textures_; }
 
 private:
     QorGlobal& global_;
@@ -41,4 +43,5 @@ private:
     QorTimeCommands time_;
     QorModeCommands modes_;
     QorSurfaceCommands surfaces_;
+    QorTextureCommands textures_;
 };
