@@ -8,6 +8,7 @@
 #include "commands/QorSurfaceCommands.h"
 #include "commands/QorTextureCommands.h"
 #include "commands/QorTimeCommands.h"
+#include "commands/QorWindowCommands.h"
 
 class QorCommandWindow;
 class QorGlobal;
@@ -33,6 +34,7 @@ public:
     QorModeCommands& GetModeCommands() { return modes_; }
     QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
     QorTextureCommands& GetTextureCommands() { return textures_; }
+    QorWindowCommands& GetWindowCommands() { return windows_; }
 
 private:
     QorGlobal& global_;
@@ -44,4 +46,5 @@ private:
     QorModeCommands modes_;
     QorSurfaceCommands surfaces_;
     QorTextureCommands textures_;
+    QorWindowCommands windows_;
 };
