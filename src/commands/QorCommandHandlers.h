@@ -14,7 +14,7 @@ class QorCommandWindow;
 class QorGlobal;
 
 // The word handlers of the program, registered with the engine's interpreter for the life of the
-// object. The blocks whose handlers are not part of the program yet are left as they are.
+// object: the eight word blocks and the "textures." class word.
 class QorCommandHandlers {
 public:
     explicit QorCommandHandlers(QorGlobal& global);
