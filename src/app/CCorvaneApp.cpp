@@ -8,8 +8,6 @@
 #include "command/QorCommandTable.h"
 #include "command/QorKeyState.h"
 #include "command/QorKeyboardManager.h"
-#include "command/QorScriptDispatch.h"
-#include "command/QorScriptKeywords.h"
 #include "command/QorMenuItem.h"
 #include "command/QorScriptContext.h"
 #include "command/QorScriptProcessor.h"
@@ -59,35 +57,17 @@ public:
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }
     void MenuChanged(int32_t commandId) override { frame_.RebuildMainMenu(); }
-
-private:
-    CMainFrame& frame_;
-};
-
-// "undo" and "redo" until the system commands' own handler takes the block over.
-class UndoRedoCommands : public QorScriptCommandHandler {
-public:
-    explicit UndoRedoCommands(QorHistoryManager& history)
-        : history_(history), undo_(QorScriptKeywords::LookupCommand("undo")),
-          redo_(QorScriptKeywords::LookupCommand("redo")) {}
-
-    int HandleCommand(QorScriptContext& context, int32_t id) override {
-        if (id != undo_ && id != redo_)
-            return 0;
-        // A test run only parses: nothing is undone.
-        if (!context.ShouldExecute())
-            return 1;
-        if (id == undo_)
-            history_.Undo();
-        else
-            history_.Redo();
-        return 1;
+    bool IsBarVisible(int32_t menuId) const override {
+        const QWidget* bar = frame_.GetBar(menuId);
+        return bar != nullptr && bar->isVisible();
+    }
+    void ShowBar(int32_t menuId, bool show) override {
+        if (QWidget* bar = frame_.GetBar(menuId))
+            bar->setVisible(show);
     }
 
 private:
-    QorHistoryManager& history_;
-    int32_t undo_;
-    int32_t redo_;
+    CMainFrame& frame_;
 };
 
 QPixmap SplashPixmap() {
@@ -181,10 +161,6 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
     global.GetKeyboardManager().SetKeyState(&global.GetKeyState());
     global.GetKeyboardManager().SetBus(&global.GetBus());
     global.GetKeyboardManager().SetScriptManager(&global.GetScriptManager());
-    if (global.GetInterpreter() != nullptr) {
-        undoRedo_ = std::make_unique<UndoRedoCommands>(global.GetHistory());
-        global.GetInterpreter()->SetCommandHandler(SystemCommands, undoRedo_.get());
-    }
     qApp->installEventFilter(this);
 
     document_ = std::make_unique<CCorvaneDoc>();
@@ -247,8 +223,6 @@ int CCorvaneApp::ExitInstance() {
     document_.reset();
     if (engine_ != nullptr) {
         QorGlobal& global = engine_->GetGlobal();
-        if (undoRedo_ != nullptr && global.GetInterpreter() != nullptr)
-            global.GetInterpreter()->SetCommandHandler(SystemCommands, nullptr);
         // The shader undo agent outlives the bus it joined at the frame's creation.
         engine_->GetShaderUndoAgent().JoinBus(nullptr);
         global.GetKeyState().SetDrain(nullptr);
@@ -259,7 +233,6 @@ int CCorvaneApp::ExitInstance() {
         if (global.GetApplication() == this)
             global.SetApplication(nullptr);
     }
-    undoRedo_.reset();
     if (prompts_ != nullptr && QorPrompt::Installed() == prompts_.get())
         QorPrompt::Install(nullptr);
     prompts_.reset();

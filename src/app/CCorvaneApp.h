@@ -20,7 +20,6 @@ class QWidget;
 class QorPrompts;
 class QorCommandHandlers;
 class QorCommandWindow;
-class QorScriptCommandHandler;
 
 // The application: starts the engine's window (the main frame with its views and bars), hands
 // every key to the keyboard manager before Qt routes it, drives playback from a zero-interval timer
@@ -102,7 +101,6 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<KeyInput> keyInput_;
     std::unique_ptr<QorPrompts> prompts_;
-    std::unique_ptr<QorScriptCommandHandler> undoRedo_;
     std::unique_ptr<QorCommandWindow> commandWindow_;
     std::unique_ptr<QorCommandHandlers> commands_;
     QPointer<QSplashScreen> splash_;

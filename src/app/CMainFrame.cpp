@@ -166,6 +166,25 @@ bool CMainFrame::CreateBars() {
     return modellingBar_ != nullptr && animationBar_ != nullptr;
 }
 
+QWidget* CMainFrame::GetBar(int32_t menuId) const {
+    switch (menuId) {
+    case 0x1320:
+        return findChild<QDockWidget*>(QStringLiteral("ToolBox"));
+    case 0x1321:
+        return findChild<QDockWidget*>(QStringLiteral("Status ToolBar"));
+    case 0x1322:
+        return modellingBar_;
+    case 0x1323:
+        return animationBar_;
+    case 0x1324:
+        return statusBar_;
+    case 0x1325:
+        return findChild<QDockWidget*>(QStringLiteral("Side ToolBar"));
+    default:
+        return nullptr;
+    }
+}
+
 QWidget* CMainFrame::GetModellingBarDialog() const {
     return modellingBar_ != nullptr ? modellingBar_->widget() : nullptr;
 }

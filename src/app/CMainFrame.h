@@ -59,6 +59,8 @@ public:
     bool IsSingleView() const { return single_ != nullptr; }
     CQorEditStatusBar* GetStatusBar() const { return statusBar_; }
     QDockWidget* GetAnimationToolBar() const { return animationBar_; }
+    // The bar behind a "Show/Hide" menu item (0x1320 to 0x1325); null for any other id.
+    QWidget* GetBar(int32_t menuId) const;
     // The template of the dialog the modelling bar hosts (406 to 409).
     int32_t GetModellingBarTemplate() const { return modellingTemplate_; }
     QWidget* GetModellingBarDialog() const;

@@ -127,6 +127,8 @@ bool QorScript::RunScript(QorScriptRunner& runner, QorScriptManager& manager, co
         return false;
     }
     DepthGuard depth;
+    // Every script starts on all surfaces of the selected node.
+    manager.GetProcessor().Reset();
 
     runner.DeleteAllTokens();
     bool result = runner.Tokenize(document.GetLines());

@@ -27,4 +27,6 @@ class QorScriptClassObject {
 public:
     virtual ~QorScriptClassObject() = default;
     virtual int ScriptCommand(QorScriptContext& context) = 0;
+    // Forgets what it remembers between commands; a script run starts with this.
+    virtual void ResetState() {}
 };

@@ -39,8 +39,15 @@ public:
     }
     static int32_t LookupCreateCommand(const QorString& word) { return QorScriptKeywords::LookupCreateCommand(word); }
 
-    // No current surface; called before every script run, never before single commands.
-    void Reset() { currentSurface_ = -1; }
+    // No current surface, and the class objects forget their state; called before every script
+    // run, never before single commands.
+    void Reset() {
+        currentSurface_ = -1;
+        for (QorScriptClassObject* object : classObjects_) {
+            if (object != nullptr)
+                object->ResetState();
+        }
+    }
     int32_t GetCurrentSurface() const { return currentSurface_; }
     void SetCurrentSurface(int32_t index) { currentSurface_ = index; }
 

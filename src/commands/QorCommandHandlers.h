@@ -2,14 +2,19 @@
 
 #include "commands/QorCreateCommand.h"
 #include "commands/QorFileCommands.h"
+#include "commands/QorModeCommands.h"
 #include "commands/QorNodeCommands.h"
 #include "commands/QorStackCommands.h"
+#include "commands/QorSurfaceCommands.h"
+#include "commands/QorTextureCommands.h"
+#include "commands/QorTimeCommands.h"
+#include "commands/QorWindowCommands.h"
 
 class QorCommandWindow;
 class QorGlobal;
 
 // The word handlers of the program, registered with the engine's interpreter for the life of the
-// object. The blocks whose handlers are not part of the program yet are left as they are.
+// object: the eight word blocks and the "textures." class word.
 class QorCommandHandlers {
 public:
     explicit QorCommandHandlers(QorGlobal& global);
@@ -25,6 +30,11 @@ public:
     QorCreateCommand& GetCreateCommand() { return create_; }
     QorNodeCommands& GetNodeCommands() { return nodes_; }
     QorStackCommands& GetStackCommands() { return stack_; }
+    QorTimeCommands& GetTimeCommands() { return time_; }
+    QorModeCommands& GetModeCommands() { return modes_; }
+    QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
+    QorTextureCommands& GetTextureCommands() { return textures_; }
+    QorWindowCommands& GetWindowCommands() { return windows_; }
 
 private:
     QorGlobal& global_;
@@ -32,4 +42,9 @@ private:
     QorCreateCommand create_;
     QorNodeCommands nodes_;
     QorStackCommands stack_;
+    QorTimeCommands time_;
+    QorModeCommands modes_;
+    QorSurfaceCommands surfaces_;
+    QorTextureCommands textures_;
+    QorWindowCommands windows_;
 };

@@ -99,7 +99,9 @@ int QorNodeCommands::ExecuteNodeCommand(QorScriptContext& context, int32_t id) {
     case kCollapse:
         return Collapse(context);
     default:
-        return 0;
+        return id >= QorNodeTransformWords::kFirst && id <= QorNodeTransformWords::kLast
+                   ? transforms_.HandleCommand(context, id)
+                   : 0;
     }
 }
 

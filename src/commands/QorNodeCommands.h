@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/QorCommandHandler.h"
+#include "commands/QorNodeTransformWords.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -12,8 +13,8 @@ class QorWorldNode;
 // The node words' handler (ids 79 to 104): selecting nodes and changing the tree. Every word
 // that needs a node acts on the selected one (the first id of the selection, visible) and each
 // change opens its undo record first. Option words of "select" are compared as typed, so
-// "select -ALL" names a node. The transform, sort, key and property words (93 to 104) are not
-// part of the program yet and stay unprocessed.
+// "select -ALL" names a node. The transform, sort, key and property words (93 to 104) are
+// handed to QorNodeTransformWords.
 //
 // Beyond the plain checks: "parent" never closes a loop (the new parent may not be the node or
 // lie below it, and the root stays where it is), and no word but "delete" (which refuses too)
@@ -67,4 +68,6 @@ private:
     // Reads an optional name: false after the parser failed; empty when none was given.
     static bool ReadOptionalName(QorScriptContext& context, const char* message, QorString& name);
     void SendAll(std::initializer_list<int32_t> ids) const;
+
+    QorNodeTransformWords transforms_{global_};
 };

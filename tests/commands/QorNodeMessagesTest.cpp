@@ -130,9 +130,8 @@ TEST_F(NodeMessagesTest, NodeWords) {
         {{"select Pair"}, "collapse", false, "Selected node does not have a single child.", false},
         {{"select G"}, "collapse", false, "Selected node does not have a single child.", false},
 
-        // The transform and property words are not part of the program yet.
-        {box, "resetxform", false, kNotProcessed, false},
-        {box, "properties", false, kNotProcessed, false},
+        // Only the object kind takes property keywords.
+        {{"select \"Default Camera\""}, "properties.renderable false", false, kNotProcessed, false},
     });
 }
 

@@ -1,0 +1,329 @@
+#include "commands/QorNodeTransformWords.h"
+
+#include "command/QorScriptContext.h"
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorMessageIds.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorNodeHierarchy.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorNodeXForm.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kParam = QorGlobal::kBroadcastParam;
+constexpr int32_t TREE = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
+constexpr int32_t SIDE = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
+constexpr int32_t VIEW = QOR_MESSAGE_UI_VIEW_UPDATE;
+constexpr int32_t ANIM = QOR_MESSAGE_ANIMATION_UPDATE;
+constexpr int32_t XFORM = QOR_MESSAGE_UI_XFORM_UPDATE;
+
+constexpr const char* kSelectedNodeExpected = "Selected node expected.";
+constexpr const char* kIsRoot = "Selected node is a root.";
+
+// The four words that take a vector and a mode.
+struct TransformWord {
+    int32_t id;
+    const char* modeExpected;
+};
+
+constexpr std::array<TransformWord, 4> kTransformWords = {{
+    {QorNodeTransformWords::kMove, "Move mode expected."},
+    {QorNodeTransformWords::kScale, "Scale mode expected."},
+    {QorNodeTransformWords::kRotate, "Rotate mode expected."},
+    {QorNodeTransformWords::kPivot, "Move pivot mode expected."},
+}};
+
+constexpr std::array<const char*, 4> kSortFlagWords = {"class", "alpha", "reverse", "auto"};
+
+enum class Mode { kSet, kWorld, kLocal };
+
+bool IsFinite(const QorVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+void Apply(QorNodeXForm& xform, int32_t id, Mode mode, const QorVector& v) {
+    switch (id) {
+    case QorNodeTransformWords::kMove:
+        if (mode == Mode::kSet)
+            xform.SetTranslate(v.x, v.y, v.z, v.w);
+        else if (mode == Mode::kWorld)
+            xform.Translate(v.x, v.y, v.z);
+        else
+            xform.TranslateLocal(v);
+        break;
+    case QorNodeTransformWords::kScale:
+        if (mode == Mode::kSet)
+            xform.SetScale(v.x, v.y, v.z, v.w);
+        else
+            xform.ScaleAboutPivot(v.x, v.y, v.z);
+        break;
+    case QorNodeTransformWords::kRotate:
+        if (mode == Mode::kSet)
+            xform.SetRotate(v.x, v.y, v.z, v.w);
+        else if (mode == Mode::kWorld)
+            xform.Rotate(v);
+        else
+            xform.RotateLocal(v);
+        break;
+    default:
+        if (mode == Mode::kSet)
+            xform.SetPivot(v.x, v.y, v.z, v.w);
+        else if (mode == Mode::kWorld)
+            xform.MovePivot(v.x, v.y, v.z);
+        else
+            xform.MovePivotLocal(v);
+        break;
+    }
+}
+
+} // namespace
+
+int QorNodeTransformWords::HandleCommand(QorScriptContext& context, int32_t id) {
+    switch (id) {
+    case kResetXForm:
+        return ResetXForm(context);
+    case kFreezeXForm:
+        return FreezeXForm(context);
+    case kParameters:
+        return Parameters(context);
+    case kSort:
+        return Sort(context);
+    case kSortFlags:
+        return SortFlags(context);
+    case kKey:
+        return Key(context);
+    case kMove:
+    case kScale:
+    case kRotate:
+    case kPivot:
+        return Transform(context, id);
+    case kVisible:
+        return Visible(context);
+    case kProperties:
+        return Properties(context);
+    default:
+        return 0;
+    }
+}
+
+QorWorld& QorNodeTransformWords::World() const {
+    return *global_.GetWorld();
+}
+
+QorWorldNode* QorNodeTransformWords::SelectedNode() const {
+    return QorNodeHierarchy::GetSelectedNode(World(), global_.GetSelection());
+}
+
+void QorNodeTransformWords::SortWholeTree() const {
+    if (QorWorldNode* root = World().GetRoot())
+        root->SortTree();
+}
+
+int QorNodeTransformWords::ResetXForm(QorScriptContext& context) {
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    if (node->GetRole() == QorWorldNode::kRoleRoot)
+        return context.SetError(QorString(kIsRoot));
+    if (context.IsTestMode())
+        return 1;
+    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeResetXForm, QorString("Reset XForm ") + node->GetName());
+    record->SetTarget(node);
+    record->SetTransform(0, node->GetTransform().Clone());
+    global_.GetHistory().PushUndo(record);
+    QorNodeXForm& xform = node->GetTransform();
+    xform.SetTranslate(0.0, 0.0, 0.0, 0.0);
+    xform.SetRotate(0.0, 0.0, 0.0, 0.0);
+    xform.SetScale(1.0, 1.0, 1.0, 0.0);
+    xform.SetPivot(0.0, 0.0, 0.0, 0.0);
+    xform.UpdateMatrices();
+    node->UpdateTransform();
+    Send(SIDE, kParam, 0);
+    Send(VIEW, kParam, 0);
+    Send(ANIM, kParam, 0);
+    return 1;
+}
+
+int QorNodeTransformWords::FreezeXForm(QorScriptContext& context) {
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    if (node->GetRole() == QorWorldNode::kRoleRoot)
+        return context.SetError(QorString(kIsRoot));
+    if (context.IsTestMode())
+        return 1;
+    // The clone, taken before the change, is what undo copies back; hidden and unlinked it takes
+    // no part in the scene meanwhile.
+    QorWorldNode* clone = node->Clone();
+    clone->SetHidden(true);
+    clone->DeactivateLinks();
+    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, QorString("Freeze XForm ") + node->GetName());
+    record->SetTarget(node);
+    record->SetNode(0, node);
+    record->SetNode(1, clone);
+    global_.GetHistory().PushUndo(record);
+    QorNodeXForm& xform = node->GetTransform();
+    // Under its current parent, so a node below a moved group stays where it is shown.
+    node->SetParentMatrix(QorMatrix::Multiply(node->GetParentMatrix(), xform.GetMatrix()));
+    xform.SetTranslate(0.0, 0.0, 0.0, 0.0);
+    xform.SetRotate(0.0, 0.0, 0.0, 0.0);
+    xform.SetScale(1.0, 1.0, 1.0, 0.0);
+    xform.UpdateMatrices();
+    node->UpdateTransform();
+    Send(SIDE, kParam, 0);
+    Send(VIEW, kParam, 0);
+    Send(ANIM, kParam, 0);
+    return 1;
+}
+
+int QorNodeTransformWords::Parameters(QorScriptContext& context) {
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    if (context.IsTestMode())
+        return 1;
+    QorNodeProperties* properties = node->GetProperties();
+    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties,
+                                        QorString("Properties Change of ") + node->GetName());
+    record->SetTarget(node);
+    if (properties != nullptr)
+        record->SetModifierCopy(0, properties->Clone());
+    global_.GetHistory().PushUndo(record);
+    // The dialog itself comes from the interface's window factory; without one nothing opens.
+    if (properties != nullptr)
+        properties->OpenDialog(node);
+    return 1;
+}
+
+int QorNodeTransformWords::Sort(QorScriptContext& context) {
+    QorString word;
+    if (!context.IsAtEnd() && !context.GetString(word, QorString("'-refresh' was expected.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    SortWholeTree();
+    if (word == QorString("-refresh"))
+        Send(TREE, kParam, 0);
+    return 1;
+}
+
+int QorNodeTransformWords::SortFlags(QorScriptContext& context) {
+    constexpr const char* kFlagExpected = "[class, alpha, reverse, auto] was expected.";
+    constexpr const char* kSwitchExpected = "[-on, -off, -toggle] was expected.";
+    QorString flag;
+    if (!context.GetString(flag, QorString(kFlagExpected)))
+        return -1;
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(kSortFlagWords.size()); ++i) {
+        if (flag == QorString(kSortFlagWords[i]))
+            index = i;
+    }
+    if (index < 0)
+        return context.SetError(QorString(kFlagExpected));
+    QorString setting;
+    if (!context.GetString(setting, QorString(kSwitchExpected)))
+        return -1;
+    const bool on = setting == QorString("-on");
+    const bool off = setting == QorString("-off");
+    const bool toggle = setting == QorString("-toggle");
+    if (!on && !off && !toggle)
+        return context.SetError(QorString(kSwitchExpected));
+    QorStructGlobal* editing = global_.GetEditingState();
+    if (context.IsTestMode() || editing == nullptr)
+        return 1;
+    uint8_t& value = editing->treeSortFlags[static_cast<size_t>(index)];
+    value = on ? 1 : off ? 0 : static_cast<uint8_t>(value != 0 ? 0 : 1);
+    if (editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0) {
+        SortWholeTree();
+        Send(TREE, kParam, 0);
+    }
+    return 1;
+}
+
+int QorNodeTransformWords::Key(QorScriptContext& context) {
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    if (context.IsTestMode())
+        return 1;
+    // Undone by the XForm record's own kind: it puts back transform, colour tracks and colour.
+    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeXForm, QorString("XForm Key") + node->GetName());
+    record->SetTarget(node);
+    record->SetTransform(0, node->GetTransform().Clone());
+    record->SetAnimatable(0, node->GetColorTracks().Clone());
+    record->SetDependencyLink(0, node->GetColor());
+    global_.GetHistory().PushUndo(record);
+    node->GetColorTracks().SetKeysAtCurrentTime();
+    node->GetTransform().SetKeysAtCurrentTime();
+    Send(SIDE, kParam, 0);
+    return 1;
+}
+
+int QorNodeTransformWords::Transform(QorScriptContext& context, int32_t id) {
+    const TransformWord* word = &kTransformWords[0];
+    for (const TransformWord& row : kTransformWords) {
+        if (row.id == id)
+            word = &row;
+    }
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    QorVector vector;
+    if (!context.GetVector(vector, QorString(kVectorExpected)))
+        return -1;
+    // An over-long literal reads as infinity; it would poison every matrix below the node.
+    if (!IsFinite(vector))
+        return context.SetError(QorString(kVectorExpected));
+    Mode mode = Mode::kSet;
+    if (!context.IsAtEnd()) {
+        QorString text;
+        if (!context.GetString(text, QorString(word->modeExpected)))
+            return -1;
+        text.MakeLower();
+        if (text == QorString("world"))
+            mode = Mode::kWorld;
+        else if (text == QorString("local"))
+            mode = Mode::kLocal;
+    }
+    if (context.IsTestMode())
+        return 1;
+    QorNodeXForm& xform = node->GetTransform();
+    Apply(xform, id, mode, vector);
+    xform.UpdateMatrices();
+    node->UpdateTransform();
+    Send(XFORM, kParam, 0);
+    Send(VIEW, kParam, 0);
+    return 1;
+}
+
+int QorNodeTransformWords::Visible(QorScriptContext& context) {
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    bool visible = false;
+    if (!context.GetBool(visible, QorString(QorScriptContext::kBoolExpected)))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    node->GetTransform().SetVisible(visible);
+    Send(XFORM, kParam, 0);
+    Send(VIEW, kParam, 0);
+    return 1;
+}
+
+int QorNodeTransformWords::Properties(QorScriptContext& context) {
+    QorWorldNode* node = SelectedNode();
+    if (node == nullptr)
+        return context.SetError(QorString(kSelectedNodeExpected));
+    if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
+        return -1;
+    QorNodeProperties* properties = node->GetProperties();
+    return properties != nullptr ? properties->ScriptSet(node, context) : 0;
+}

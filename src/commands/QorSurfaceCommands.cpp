@@ -1,0 +1,203 @@
+#include "commands/QorSurfaceCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorMessageIds.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorNodeHierarchy.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceMapping.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Every record when none is current.
+void ForEach(QorSurfaceInfoList& list, QorSurfaceInfo* record, const std::function<void(QorSurfaceInfo&)>& apply) {
+    if (record != nullptr) {
+        apply(*record);
+        return;
+    }
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (QorSurfaceInfo* each = list.GetAt(i))
+            apply(*each);
+    }
+}
+
+} // namespace
+
+int QorSurfaceCommands::ExecuteSurfaceCommand(QorScriptContext& context, int32_t id) {
+    if (id < kSelectIndex || id > kUVWAdjust)
+        return 0;
+    if (id == kSelectAll) {
+        if (context.IsTestMode())
+            return 1;
+        SetCurrentIndex(-1);
+        return 1;
+    }
+    QorWorldNode* node = global_.GetWorld() != nullptr
+                             ? QorNodeHierarchy::GetSelectedNode(*global_.GetWorld(), global_.GetSelection())
+                             : nullptr;
+    if (node == nullptr)
+        return context.SetError(QorString(kNoNode));
+    QorSurfaceInfoList& list = node->GetSurfaceInfos();
+    switch (id) {
+    case kSelectIndex:
+    case kSelectId:
+    case kSelectName:
+        return Select(context, list, id);
+    case kRename:
+        return Rename(context, list);
+    case kMaterial:
+        return Material(context, list);
+    case kUVWAdjust:
+        return UVWAdjust(context, list);
+    default:
+        return Flag(context, list, id);
+    }
+}
+
+int32_t QorSurfaceCommands::CurrentIndex() const {
+    const QorScriptProcessor* interpreter = global_.GetInterpreter();
+    return interpreter != nullptr ? interpreter->GetCurrentSurface() : -1;
+}
+
+void QorSurfaceCommands::SetCurrentIndex(int32_t index) const {
+    if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+        interpreter->SetCurrentSurface(index);
+}
+
+bool QorSurfaceCommands::CurrentRecord(QorSurfaceInfoList& list, QorSurfaceInfo*& record) const {
+    const int32_t index = CurrentIndex();
+    record = nullptr;
+    if (index == -1)
+        return true;
+    record = index >= 0 && index < list.GetCount() ? list.GetAt(index) : nullptr;
+    return record != nullptr;
+}
+
+void QorSurfaceCommands::Changed(QorSurfaceInfoList& list, QorSurfaceInfo* record) const {
+    ForEach(list, record, [](QorSurfaceInfo& each) { each.SetChanged(true); });
+    Send(QOR_MESSAGE_SURFACE_CHANGED, 1, 0);
+}
+
+int QorSurfaceCommands::Select(QorScriptContext& context, QorSurfaceInfoList& list, int32_t id) {
+    int32_t found = -1;
+    if (id == kSelectIndex) {
+        int32_t index = 0;
+        if (!context.GetInt(index, QorString("Index expected.")))
+            return -1;
+        if (index < 0 || index >= list.GetCount())
+            return context.SetError(QorString("Invalid index."));
+        found = index;
+    } else if (id == kSelectId) {
+        int32_t wanted = 0;
+        if (!context.GetInt(wanted, QorString("ID expected.")))
+            return -1;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            if (list.GetAt(i) != nullptr && list.GetAt(i)->GetId() == wanted)
+                found = i;
+        }
+        if (found < 0)
+            return context.SetError(QorString("Invalid ID."));
+    } else {
+        QorString name;
+        if (!context.GetString(name, QorString("Surface name expected.")))
+            return -1;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            if (list.GetAt(i) != nullptr && list.GetAt(i)->GetName() == name)
+                found = i;
+        }
+        if (found < 0)
+            return context.SetError(QorString("Invalid Name."));
+    }
+    if (context.IsTestMode())
+        return 1;
+    SetCurrentIndex(found);
+    return 1;
+}
+
+int QorSurfaceCommands::Rename(QorScriptContext& context, QorSurfaceInfoList& list) {
+    QorString name;
+    if (!context.GetString(name, QorString("Surface name expected.")))
+        return -1;
+    QorSurfaceInfo* record = nullptr;
+    if (!CurrentRecord(list, record) || record == nullptr)
+        return context.SetError(QorString(kSurfaceNotFound));
+    if (context.IsTestMode())
+        return 1;
+    record->SetName(name);
+    return 1;
+}
+
+int QorSurfaceCommands::Material(QorScriptContext& context, QorSurfaceInfoList& list) {
+    QorString name;
+    if (!context.GetString(name, QorString("Material name expected.")))
+        return -1;
+    const QorResource* material = global_.GetResourceManager().FindByName(name, false);
+    if (material == nullptr)
+        return context.SetError(QorString("No material with that name has been found."));
+    if (material->GetKind() != QorResource::kMaterial)
+        return context.SetError(QorString("The found element does not appear to be a material."));
+    QorSurfaceInfo* record = nullptr;
+    if (!CurrentRecord(list, record))
+        return context.SetError(QorString(kSurfaceNotFound));
+    if (context.IsTestMode())
+        return 1;
+    const int32_t materialId = material->GetId();
+    ForEach(list, record, [materialId](QorSurfaceInfo& each) { each.SetMaterialId(materialId); });
+    Changed(list, record);
+    return 1;
+}
+
+int QorSurfaceCommands::Flag(QorScriptContext& context, QorSurfaceInfoList& list, int32_t id) {
+    bool on = false;
+    if (!context.GetBool(on, QorString("Boolean parameter missing")))
+        return -1;
+    QorSurfaceInfo* record = nullptr;
+    if (!CurrentRecord(list, record))
+        return context.SetError(QorString(kSurfaceNotFound));
+    if (context.IsTestMode())
+        return 1;
+    ForEach(list, record, [id, on](QorSurfaceInfo& each) {
+        if (id == kSmooth)
+            each.SetSmooth(on);
+        else if (id == kFlipNormals)
+            each.SetFlipNormals(on);
+        else if (id == kDoubleSided)
+            each.SetDoubleSided(on);
+        else
+            each.SetDisplayAsBox(on);
+    });
+    Changed(list, record);
+    return 1;
+}
+
+int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorSurfaceInfoList& list) {
+    QorSurfaceInfo* record = nullptr;
+    if (!CurrentRecord(list, record))
+        return context.SetError(QorString(kSurfaceNotFound));
+    if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
+        return -1;
+    if (record != nullptr)
+        return record->GetMapping().SetParameterFromScript(context);
+    // Each record reads the same remaining tokens from a copy of its own.
+    int result = 0;
+    QorString error;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        QorSurfaceInfo* each = list.GetAt(i);
+        if (each == nullptr)
+            continue;
+        std::unique_ptr<QorScriptContext> copy(context.Clone());
+        result = each->GetMapping().SetParameterFromScript(*copy);
+        error = copy->GetText();
+    }
+    // The last record's answer is the word's.
+    return result < 0 ? context.SetError(error) : result;
+}

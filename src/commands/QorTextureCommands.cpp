@@ -1,0 +1,233 @@
+#include "commands/QorTextureCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "command/QorScriptKeywords.h"
+#include "command/QorScriptProcessor.h"
+#include "core/QorMessageIds.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "engine/QorGlobal.h"
+#include "platform/QorFile.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureDefinition.h"
+#include "textures/QorTextureFilter.h"
+#include "textures/QorTextureRegistry.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBitmapTypeId = 0x100;
+
+constexpr std::array<const char*, 5> kFilterWords = {"off", "box", "quadratic", "quartic", "gaussian"};
+
+// The texture command's word for a type, compared exactly; 0 for none.
+int32_t TypeIdOfWord(const QorString& word) {
+    for (int i = 0; i < QorTextureRegistry::kBuiltInCount; ++i) {
+        const QorTextureTypeDescriptor* type = QorTextureRegistry::GetBuiltInType(i);
+        if (type != nullptr && type->GetScriptWord()[0] != '\0' && word == QorString(type->GetScriptWord()))
+            return type->GetTypeId();
+    }
+    return 0;
+}
+
+} // namespace
+
+QorTextureCommands::~QorTextureCommands() {
+    SetCurrent(nullptr);
+}
+
+QorTexture* QorTextureCommands::GetCurrent() const {
+    if (current_ == nullptr)
+        return nullptr;
+    // The scene must still file this very texture under its id, shown.
+    const QorResource* filed = global_.GetResourceManager().Find(current_->GetId(), false);
+    return filed == current_ && !current_->IsHidden() ? current_ : nullptr;
+}
+
+void QorTextureCommands::SetCurrent(QorTexture* texture) {
+    if (texture == current_)
+        return;
+    if (texture != nullptr)
+        texture->AddRef();
+    QorTexture* old = current_;
+    current_ = texture;
+    if (old != nullptr)
+        old->Release();
+}
+
+void QorTextureCommands::Send(int32_t id) const {
+    if (QorScriptProcessor* interpreter = global_.GetInterpreter())
+        interpreter->Send(id, QorGlobal::kBroadcastParam, 0);
+}
+
+int QorTextureCommands::ScriptCommand(QorScriptContext& context) {
+    QorString word;
+    if (!context.GetString(word, QorString("Symbol or String parameter missing")))
+        return -1;
+    const int32_t id = QorScriptKeywords::LookupTextureCommand(word);
+    switch (id) {
+    case kLoad:
+        return Load(context);
+    case kCreate:
+        return Create(context);
+    case kCopy:
+        return context.SetError(QorString("To be implemented."));
+    case kSelect:
+        return Select(context);
+    case kSave:
+    case kKey:
+    case kRename:
+    case kType:
+    case kFilter:
+    case kFilterSize:
+    case kSetValue:
+        break;
+    default:
+        return 0;
+    }
+    QorTexture* texture = GetCurrent();
+    if (texture == nullptr)
+        return context.SetError(QorString(kNoTexture));
+    switch (id) {
+    case kSave:
+        return Save(context, *texture);
+    case kKey:
+        if (context.IsTestMode())
+            return 1;
+        texture->SetKeysAtCurrentTime();
+        return 1;
+    case kRename: {
+        QorString name;
+        if (!context.GetString(name, QorString("New texture name missing.")))
+            return -1;
+        if (context.IsTestMode())
+            return 1;
+        texture->SetName(name);
+        return 1;
+    }
+    case kType:
+        return Type(context, *texture);
+    case kFilter:
+        return Filter(context, *texture);
+    case kFilterSize: {
+        double size = 0.0;
+        if (!context.GetFloat(size, QorString(QorScriptContext::kFloatExpected)))
+            return -1;
+        if (context.IsTestMode())
+            return 1;
+        texture->EditFilter([size](QorTextureFilter& filter) { filter.SetSize(size); });
+        return 1;
+    }
+    default:
+        return texture->ScriptSetDefinition(context);
+    }
+}
+
+int QorTextureCommands::Load(QorScriptContext& context) {
+    QorString path;
+    if (!context.GetString(path, QorString("Filename missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    std::vector<uint8_t> bytes;
+    if (!QorReadWholeFile(path.ToStdString(), bytes, kMaxFileSize))
+        return context.SetError(QorString("The texture file couln't not be open."));
+    if (bytes.size() < sizeof(QorTexture::kFileMagic) ||
+        std::memcmp(bytes.data(), QorTexture::kFileMagic, sizeof(QorTexture::kFileMagic)) != 0)
+        return context.SetError(QorString("Incorrect file type."));
+    auto* texture = new QorTexture();
+    texture->AddRef();
+    // A length beyond the file's bytes or a damaged chunk adds nothing to the scene.
+    if (!texture->LoadFileImage(bytes.data(), bytes.size())) {
+        texture->Release();
+        return context.SetError(QorString("Incorrect file type."));
+    }
+    global_.GetResourceManager().Add(texture);
+    SetCurrent(texture);
+    texture->Release();
+    Send(QOR_MESSAGE_ANIMATION_UPDATE);
+    return 1;
+}
+
+int QorTextureCommands::Save(QorScriptContext& context, QorTexture& texture) {
+    QorString path;
+    if (!context.GetString(path, QorString("Filename missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    const std::vector<uint8_t> bytes = texture.SaveFileImage();
+    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+        return context.SetError(QorString("The texture file couldn't not be open."));
+    return 1;
+}
+
+int QorTextureCommands::Create(QorScriptContext& context) {
+    QorString name;
+    if (!context.GetString(name, QorString("Texture name missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    auto* texture = new QorTexture();
+    texture->SetName(name);
+    global_.GetResourceManager().Add(texture);
+    SetCurrent(texture);
+    if (const QorTextureDescriptor* bitmap = global_.GetTextureRegistry().FindByTypeId(kBitmapTypeId))
+        texture->SetDefinition(bitmap->Create(texture));
+    return 1;
+}
+
+int QorTextureCommands::Select(QorScriptContext& context) {
+    QorString name;
+    if (!context.GetString(name, QorString("Texture name missing.")))
+        return -1;
+    QorResource* found = global_.GetResourceManager().FindByName(name, false);
+    if (found == nullptr)
+        return context.SetError(QorString("Texture was not found."));
+    auto* texture = dynamic_cast<QorTexture*>(found);
+    if (found->GetKind() != QorResource::kTexture || texture == nullptr)
+        return context.SetError(QorString("Texture resource is not a texture resource - possible name conflict."));
+    if (context.IsTestMode())
+        return 1;
+    SetCurrent(texture);
+    return 1;
+}
+
+int QorTextureCommands::Type(QorScriptContext& context, QorTexture& texture) {
+    QorString word;
+    if (!context.GetString(word, QorString("Texture type expected.")))
+        return -1;
+    const int32_t typeId = TypeIdOfWord(word);
+    const QorTextureDescriptor* type = typeId != 0 ? global_.GetTextureRegistry().FindByTypeId(typeId) : nullptr;
+    // A type whose class is not part of the program yet creates nothing: the old definition stays.
+    QorTextureDefinition* definition = type != nullptr ? type->Create(&texture) : nullptr;
+    if (definition == nullptr)
+        return context.SetError(QorString(kUnknownType));
+    if (context.IsTestMode()) {
+        delete definition;
+        return 1;
+    }
+    texture.SetDefinition(definition);
+    Send(QOR_MESSAGE_ANIMATION_UPDATE);
+    return 1;
+}
+
+int QorTextureCommands::Filter(QorScriptContext& context, QorTexture& texture) {
+    QorString word;
+    if (!context.GetString(word, QorString("Filter type expected.")))
+        return -1;
+    word.MakeLower();
+    int32_t type = -1;
+    for (int32_t i = 0; i < static_cast<int32_t>(kFilterWords.size()); ++i) {
+        if (word == QorString(kFilterWords[static_cast<size_t>(i)]))
+            type = i;
+    }
+    if (type < 0)
+        return context.SetError(QorString("Filter type expected."));
+    if (context.IsTestMode())
+        return 1;
+    texture.EditFilter([type](QorTextureFilter& filter) { filter.SetFilterType(type); });
+    return 1;
+}

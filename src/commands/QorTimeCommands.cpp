@@ -1,0 +1,91 @@
+#include "commands/QorTimeCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "command/QorScriptManager.h"
+#include "core/QorMatrix.h"
+#include "core/QorMessageIds.h"
+#include "core/QorStructAnimation.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorWorld.h"
+
+#include <cmath>
+
+int QorTimeCommands::ExecuteTimeCommand(QorScriptContext& context, int32_t id) {
+    switch (id) {
+    case kTime:
+    case kTimeStart:
+    case kTimeEnd:
+    case kTimePlaybackStart:
+    case kTimePlaybackEnd:
+        return SetTime(context, id);
+    case kDeleteKey:
+        return DeleteKey(context);
+    case kExit:
+        return Exit(context);
+    default:
+        return 0;
+    }
+}
+
+int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
+    double value = 0.0;
+    if (!context.GetFloat(value, QorString(kTimeExpected)))
+        return -1;
+    // An over-long literal reads as infinity, which no key or range could hold.
+    if (!std::isfinite(value))
+        return context.SetError(QorString(kTimeExpected));
+    QorStructAnimation* animation = global_.GetAnimation();
+    if (context.IsTestMode() || animation == nullptr)
+        return 1;
+    switch (id) {
+    case kTime:
+        animation->SetCurrentTime(value);
+        // The tree's animated values are written at the new time before the matrices are worked
+        // out again; textures and materials are not told (no time broadcast).
+        if (QorWorld* world = global_.GetWorld()) {
+            world->ApplyAtTime(value);
+            world->SetRootMatrix(MatrixIdentity());
+        }
+        break;
+    case kTimeStart:
+        animation->SetStart(value);
+        break;
+    case kTimeEnd:
+        animation->SetEnd(value);
+        break;
+    case kTimePlaybackStart:
+        animation->SetPlaybackStart(value);
+        break;
+    default:
+        animation->SetPlaybackEnd(value);
+        break;
+    }
+    return 1;
+}
+
+int QorTimeCommands::DeleteKey(QorScriptContext& context) {
+    if (context.IsTestMode())
+        return 1;
+    const QorStructGlobal* editing = global_.GetEditingState();
+    const int32_t level = editing != nullptr ? editing->editingLevel : 0;
+    // The nested line reports its own outcome; the key itself always succeeds.
+    if (level == 0)
+        global_.GetScriptManager().Execute(QorString("delete"));
+    if (level == 1)
+        Send(QOR_MESSAGE_UI_DELETE_ELEMENT, 1, 0);
+    return 1;
+}
+
+int QorTimeCommands::Exit(QorScriptContext& context) {
+    Options options;
+    if (!ReadOptions(context, kOptionConfirm, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.confirm && !Confirm(kExitQuestion))
+        return 1;
+    global_.ExitRequested().store(1);
+    Send(QOR_MESSAGE_QUIT, QorGlobal::kBroadcastParam, 0);
+    return 1;
+}

@@ -1,0 +1,149 @@
+// The surface words: every answer in one table, then the current record across nodes and scripts,
+// the material and flags on one record or all, and the mapping words.
+
+#include "command/QorScriptProcessor.h"
+#include "commands/WordTableTestSupport.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace commands_test;
+
+constexpr int32_t CHANGED = QOR_MESSAGE_SURFACE_CHANGED;
+constexpr int kCount = 8;
+
+class SurfaceCommandsTest : public WordTableFixture {
+protected:
+    // Box's six records get two more, both named "Side", and the first is named "Top"; a
+    // material "Gold" and a texture "Wood" join the resources.
+    SurfaceCommandsTest() {
+        QorSurfaceInfoList& list = Node("Box")->GetSurfaceInfos();
+        list.GetAt(0)->SetName("Top");
+        list.Add(new QorSurfaceInfo(&list, 1, "Side"));
+        list.Add(new QorSurfaceInfo(&list, 1, "Side"));
+        QorResourceManager& resources = global.GetResourceManager();
+        resources.Add(new QorResource(QorResource::kMaterial, "Gold", nullptr, -1, nullptr));
+        resources.Add(new QorResource(QorResource::kTexture, "Wood", nullptr, -1, nullptr));
+        Restore();
+    }
+    void Restore() override {
+        WordTableFixture::Restore();
+        global.GetInterpreter()->SetCurrentSurface(-1);
+        listener->messages.clear();
+    }
+    QorSurfaceInfo& Record(int i) const { return *Node("Box")->GetSurfaceInfos().GetAt(i); }
+    int32_t Current() const { return global.GetInterpreter()->GetCurrentSurface(); }
+};
+
+TEST_F(SurfaceCommandsTest, EveryAnswer) {
+    ASSERT_EQ(Node("Box")->GetSurfaceInfos().GetCount(), kCount);
+    const std::vector<std::string> none = {"select -none"};
+    const std::vector<std::string> box = {"select Box"};
+    const std::vector<std::string> far = {"select Box", "srselectindex 7", "select Ball"};
+    Check({
+        {none, "srselectindex 0", false, "No node is selected.", false, {}},
+        {none, "srselectid 0", false, "No node is selected.", false, {}},
+        {none, "srselectname Top", false, "No node is selected.", false, {}},
+        {none, "srrename X", false, "No node is selected.", false, {}},
+        {none, "srmaterial Gold", false, "No node is selected.", false, {}},
+        {none, "srsmooth true", false, "No node is selected.", false, {}},
+        {none, "srflipnormals true", false, "No node is selected.", false, {}},
+        {none, "srdoublesided true", false, "No node is selected.", false, {}},
+        {none, "srshowbox true", false, "No node is selected.", false, {}},
+        {none, "sruvwadjust.scaleu 0 2", false, "No node is selected.", false, {}},
+
+        {box, "srselectindex", false, "Index expected.", false, {}},
+        {box, "srselectindex 8", false, "Invalid index.", false, {}},
+        {box, "srselectindex -1", false, "Invalid index.", false, {}},
+        {box, "srselectid", false, "ID expected.", false, {}},
+        {box, "srselectid 99", false, "Invalid ID.", false, {}},
+        {box, "srselectname", false, "Surface name expected.", false, {}},
+        {box, "srselectname side", false, "Invalid Name.", false, {}},
+        {box, "srrename", false, "Surface name expected.", false, {}},
+        {box, "srrename Front", false, "Surface not found.", false, {}},
+        {box, "srmaterial", false, "Material name expected.", false, {}},
+        {box, "srmaterial Lead", false, "No material with that name has been found.", false, {}},
+        {box, "srmaterial Wood", false, "The found element does not appear to be a material.", false, {}},
+        {box, "srsmooth", false, "Boolean parameter missing", false, {}},
+        {box, "srflipnormals 2.5", false, "Boolean parameter missing", false, {}},
+        {box, "srdoublesided", false, "Boolean parameter missing", false, {}},
+        {box, "srshowbox", false, "Boolean parameter missing", false, {}},
+        {box, "sruvwadjust scaleu 0 2", false, "'.' was expected after class name.", false, {}},
+        {box, "sruvwadjust.scaleu 9 2", false, "Invalid channel.", false, {}},
+        {far, "srsmooth false", false, "Surface not found.", false, {}},
+        {far, "srmaterial Gold", false, "Surface not found.", false, {}},
+        {far, "sruvwadjust.scaleu 0 2", false, "Surface not found.", false, {}},
+        // A word the mapping does not know: not processed.
+        {box, "sruvwadjust.turn 0 2", false, kNotProcessed, false, {}},
+        {{"select Pair"}, "sruvwadjust.scaleu 0 2", false, kNotProcessed, false, {}},
+
+        {box, "srselectindex 1", true, "Success", false, {}},
+        {box, "srselectid 1", true, "Success", false, {}},
+        {box, "srselectname Side", true, "Success", false, {}},
+        {none, "srselectall", true, "Success", false, {}},
+        {{"select Box", "srselectindex 0"}, "srrename Front", true, "Success", true, {}},
+        {box, "srmaterial Gold", true, "Success", true, {CHANGED}},
+        {box, "srsmooth false", true, "Success", true, {CHANGED}},
+        {box, "srflipnormals true", true, "Success", true, {CHANGED}},
+        {box, "srdoublesided true", true, "Success", true, {CHANGED}},
+        {box, "srshowbox true", true, "Success", true, {CHANGED}},
+        {box, "sruvwadjust.scaleu 0 2", true, "Success", true, {}},
+    });
+}
+
+TEST_F(SurfaceCommandsTest, CurrentRecordOrAll) {
+    RunAll({"select Box", "srselectname Side"});
+    EXPECT_EQ(Current(), 7);
+    RunAll({"srselectid 1", "srselectindex 1", "srsmooth false", "srrename Back"});
+    EXPECT_EQ(Record(1).GetSmooth(), 0);
+    EXPECT_EQ(Record(0).GetSmooth(), 1);
+    EXPECT_EQ(Record(1).GetName().ToStdString(), "Back");
+    EXPECT_TRUE(Record(1).IsChanged());
+
+    RunAll({"srselectall", "srshowbox true", "srmaterial Gold", "sruvwadjust.offsetu 1 0.5"});
+    const int32_t gold = global.GetResourceManager().FindByName("Gold", false)->GetId();
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(Record(i).IsDisplayAsBox()) << i;
+        EXPECT_EQ(Record(i).GetMaterialId(), gold) << i;
+        double u = 0.0;
+        double v = 0.0;
+        Record(i).GetMapping().TransformUV(1, u, v);
+        EXPECT_NE(u, 0.0) << i;
+    }
+    EXPECT_EQ(Run("srrename Top").text, "Surface not found.");
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+}
+
+TEST_F(SurfaceCommandsTest, TheIndexStaysAcrossNodesAndScriptsStartWithAll) {
+    RunAll({"select Box", "srselectindex 7", "select Ball"});
+    ASSERT_LT(Node("Ball")->GetSurfaceInfos().GetCount(), 8);
+    EXPECT_EQ(Current(), 7);
+    const std::string path = Path("surfaces.txt");
+    const std::string script = "select Box;\nsrsmooth false;\n";
+    ASSERT_TRUE(vantor_test::WriteBytes(path, std::vector<uint8_t>(script.begin(), script.end())));
+    RunAll({"runscript -file \"" + path + "\""});
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(Record(i).GetSmooth(), 0) << i;
+}
+
+TEST_F(SurfaceCommandsTest, TestRunsChangeNothing) {
+    RunAll({"select Box"});
+    const std::vector<uint8_t> before = Scene();
+    listener->messages.clear();
+    for (const char* line :
+         {"srselectindex 1", "srselectid 1", "srselectname Side", "srselectall", "srmaterial Gold", "srsmooth false",
+          "srflipnormals true", "srdoublesided true", "srshowbox true", "sruvwadjust.scaleu 0 2"}) {
+        EXPECT_TRUE(Test(line).done) << line;
+    }
+    EXPECT_EQ(Current(), -1);
+    EXPECT_EQ(engine_test::FirstDifference(Scene(), before), -1);
+    EXPECT_EQ(Watch(), std::vector<int32_t>{});
+    EXPECT_EQ(Test("srselectindex 9").text, "Invalid index.");
+}
+
+} // namespace
