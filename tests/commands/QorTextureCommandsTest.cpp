@@ -115,14 +115,9 @@ TEST_F(TextureCommandsTest, TypesAndFilters) {
     EXPECT_EQ(Current()->GetDefinition()->GetTypeId(), 0x100);
     RunAll({"textures.type \"3dmarble\""});
     EXPECT_EQ(Current()->GetDefinition()->GetTypeId(), 0x113);
-    // The types whose classes are not part of the program keep the old definition.
-    for (const char* word : {"2dheightmap", "2dhdr", "2dexr", "2dmovie"}) {
-        EXPECT_EQ(Run(std::string("textures.type \"") + word + "\"").text, "Unknown texure type.") << word;
-        ASSERT_NE(Current()->GetDefinition(), nullptr);
-        EXPECT_EQ(Current()->GetDefinition()->GetTypeId(), 0x113) << word;
-    }
-    for (const char* word : {"2dbitmap", "2dramp", "2dwaves", "2dnoise", "2dchecker", "colormap", "turbulence",
-                             "3dnoise", "3dchecker", "3dwood", "3dmarble", "3dgranite"}) {
+    for (const char* word :
+         {"2dbitmap", "2dramp", "2dwaves", "2dnoise", "2dchecker", "colormap", "turbulence", "3dnoise", "3dchecker",
+          "3dwood", "3dmarble", "3dgranite", "2dheightmap", "2dhdr", "2dexr", "2dmovie"}) {
         EXPECT_TRUE(Run(std::string("textures.type \"") + word + "\"").done) << word;
     }
     int32_t type = 0;
@@ -169,7 +164,8 @@ TEST_F(TextureCommandsTest, TestRunsChangeNothing) {
     EXPECT_EQ(Current(), current);
     EXPECT_EQ(Watch(), std::vector<int32_t>{});
     EXPECT_TRUE(vantor_test::ReadBytes(Path("u.yvt")).empty());
-    EXPECT_EQ(Test("textures.type \"2dhdr\"").text, "Unknown texure type.");
+    EXPECT_TRUE(Test("textures.type \"2dhdr\"").done);
+    EXPECT_EQ(engine_test::FirstDifference(Scene(), before), -1);
 }
 
 TEST_F(TextureCommandsTest, DamagedFilesAreRefusedOrRead) {
