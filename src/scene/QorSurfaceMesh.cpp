@@ -10,6 +10,10 @@ namespace {
 
 // Hits nearer than this to the ray's origin are the surface the ray leaves.
 constexpr double kMinHitDistance = 1e-9;
+// How far outside its edges a crossing still counts for a triangle: the two triangles of a shared
+// edge round their coordinates differently, and without the margin a ray through the edge can
+// miss both.
+constexpr double kEdgeMargin = 1e-9;
 
 QorVector Corner(const QorRenderTriangle& triangle, int corner) {
     return QorVector(triangle.positions[corner][0], triangle.positions[corner][1], triangle.positions[corner][2], 1.0);
@@ -90,11 +94,11 @@ double QorSurfaceMesh::HitDistance(const QorRenderTriangle& triangle, const QorR
     const double inverse = 1.0 / determinant;
     const QorVector s = QorVector::Subtract(ray.origin, p0);
     u = QorVector::Dot(s, p) * inverse;
-    if (u < 0.0 || u > 1.0)
+    if (u < -kEdgeMargin || u > 1.0 + kEdgeMargin)
         return -1.0;
     const QorVector q = QorVector::Cross(s, e1);
     v = QorVector::Dot(ray.direction, q) * inverse;
-    if (v < 0.0 || u + v > 1.0)
+    if (v < -kEdgeMargin || u + v > 1.0 + kEdgeMargin)
         return -1.0;
     return QorVector::Dot(e2, q) * inverse;
 }
