@@ -18,7 +18,11 @@
 #include "constructors/QorModifierCtrPlane.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTeapot.h"
+#include "constructors/QorModifierCtrHeightField.h"
+#include "constructors/QorModifierCtrQuadric.h"
+#include "constructors/QorModifierCtrSphereUniform.h"
 #include "constructors/QorModifierCtrTorus.h"
+#include "constructors/QorModifierCtrTorusAlgebraic.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMatrix.h"
 #include "core/QorMessageIds.h"
@@ -40,13 +44,18 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 18> kWiredClasses = {
-    QorModifierCtrPlane::kClassId,      QorModifierCtrCube::kClassId,          QorModifierCtrCone::kClassId,
-    QorModifierCtrCylinder::kClassId,   QorModifierCtrSphere::kClassId,        QorModifierCtrTorus::kClassId,
-    QorModifierCtrTeapot::kClassId,     QorModifierCtrNURBSPlane::kClassId,    QorModifierCtrNURBSCube::kClassId,
-    QorModifierCtrNURBSCone::kClassId,  QorModifierCtrNURBSCylinder::kClassId, QorModifierCtrNURBSSphere::kClassId,
-    QorModifierCtrNURBSTorus::kClassId, QorModifierCtrNURBSTeapot::kClassId,   QorModifierCtrCollapsed::kClassId,
-    QorModifierCtrCurves::kClassId,     QorModifierCtrLight::kClassId,         QorModifierCtrCamera::kClassId};
+constexpr std::array<int32_t, 22> kWiredClasses = {
+    QorModifierCtrPlane::kClassId,          QorModifierCtrCube::kClassId,
+    QorModifierCtrCone::kClassId,           QorModifierCtrCylinder::kClassId,
+    QorModifierCtrSphere::kClassId,         QorModifierCtrTorus::kClassId,
+    QorModifierCtrTeapot::kClassId,         QorModifierCtrNURBSPlane::kClassId,
+    QorModifierCtrNURBSCube::kClassId,      QorModifierCtrNURBSCone::kClassId,
+    QorModifierCtrNURBSCylinder::kClassId,  QorModifierCtrNURBSSphere::kClassId,
+    QorModifierCtrNURBSTorus::kClassId,     QorModifierCtrNURBSTeapot::kClassId,
+    QorModifierCtrCollapsed::kClassId,      QorModifierCtrCurves::kClassId,
+    QorModifierCtrLight::kClassId,          QorModifierCtrCamera::kClassId,
+    QorModifierCtrSphereUniform::kClassId,  QorModifierCtrQuadric::kClassId,
+    QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId};
 
 struct NodeShape {
     int32_t kind;

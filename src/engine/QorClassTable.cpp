@@ -6,6 +6,7 @@
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
+#include "constructors/QorModifierCtrHeightField.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrNURBSCone.h"
 #include "constructors/QorModifierCtrNURBSCube.h"
@@ -15,9 +16,12 @@
 #include "constructors/QorModifierCtrNURBSTeapot.h"
 #include "constructors/QorModifierCtrNURBSTorus.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "constructors/QorModifierCtrQuadric.h"
 #include "constructors/QorModifierCtrSphere.h"
+#include "constructors/QorModifierCtrSphereUniform.h"
 #include "constructors/QorModifierCtrTeapot.h"
 #include "constructors/QorModifierCtrTorus.h"
+#include "constructors/QorModifierCtrTorusAlgebraic.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierDisplacement.h"
 #include "modifiers/QorModifierMapping.h"
@@ -105,10 +109,10 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Tessellate NURBS", 0x20B, &QorModifierTessellateNURBS::Create},
     {"Noise", 0x20C, &QorModifierNoise::Create},
     {"Displacement", 0x20D, &QorModifierDisplacement::Create},
-    {"Uniform Sphere Constructor", 0x180, nullptr},
-    {"Quadric Constructor", 0x181, nullptr},
-    {"Algebraic Torus Constructor", 0x182, nullptr},
-    {"Height Field Constructor", 0x131, nullptr},
+    {"Uniform Sphere Constructor", 0x180, &QorModifierCtrSphereUniform::Create},
+    {"Quadric Constructor", 0x181, &QorModifierCtrQuadric::Create},
+    {"Algebraic Torus Constructor", 0x182, &QorModifierCtrTorusAlgebraic::Create},
+    {"Height Field Constructor", 0x131, &QorModifierCtrHeightField::Create},
 };
 
 const QorCurveConstructorClassRow kCurveConstructors[QorClassTable::kCurveConstructorCount] = {

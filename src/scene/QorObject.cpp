@@ -24,7 +24,20 @@ namespace {
 thread_local QorString lastLoadError;
 
 uint16_t SurfaceChunkTag(int32_t kind) {
-    return kind == QorSurface::kNURBS ? QOR_CHUNK_SURFACE_NURBS : QOR_CHUNK_SURFACE_POLYGONAL;
+    switch (kind) {
+    case QorSurface::kNURBS:
+        return QOR_CHUNK_SURFACE_NURBS;
+    case QorSurface::kSphere:
+        return QorSurfaceSphere::kChunkTag;
+    case QorSurface::kQuadric:
+        return QorSurfaceQuadric::kChunkTag;
+    case QorSurface::kTorus:
+        return QorSurfaceTorus::kChunkTag;
+    case QorSurface::kHeightField:
+        return QorSurfaceHeightField::kChunkTag;
+    default:
+        return QOR_CHUNK_SURFACE_POLYGONAL;
+    }
 }
 
 QorString SurfaceKindError(int32_t kind) {

@@ -238,7 +238,7 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create", "Object type missing.", false},
         {"create 5", "Object type missing.", false},
         {"create box", "Unknown object type.", false},
-        {"create heightField", "Unknown object type.", false},
+        {"create polyLathe", "Unknown object type.", false},
         {"create polyExtrude", "Unknown object type.", false},
         {"create boolean", "Unknown object type.", false},
         {"create polyplane 5", "Object name was expected", true},
