@@ -25,7 +25,11 @@
 #include "constructors/QorModifierCtrSourced.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTeapot.h"
+#include "constructors/QorModifierCtrHeightField.h"
+#include "constructors/QorModifierCtrQuadric.h"
+#include "constructors/QorModifierCtrSphereUniform.h"
 #include "constructors/QorModifierCtrTorus.h"
+#include "constructors/QorModifierCtrTorusAlgebraic.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMatrix.h"
 #include "core/QorMessageIds.h"
@@ -47,15 +51,21 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 24> kWiredClasses = {
-    QorModifierCtrPlane::kClassId,        QorModifierCtrCube::kClassId,          QorModifierCtrCone::kClassId,
-    QorModifierCtrCylinder::kClassId,     QorModifierCtrSphere::kClassId,        QorModifierCtrTorus::kClassId,
-    QorModifierCtrTeapot::kClassId,       QorModifierCtrNURBSPlane::kClassId,    QorModifierCtrNURBSCube::kClassId,
-    QorModifierCtrNURBSCone::kClassId,    QorModifierCtrNURBSCylinder::kClassId, QorModifierCtrNURBSSphere::kClassId,
-    QorModifierCtrNURBSTorus::kClassId,   QorModifierCtrNURBSTeapot::kClassId,   QorModifierCtrCollapsed::kClassId,
-    QorModifierCtrCurves::kClassId,       QorModifierCtrLight::kClassId,         QorModifierCtrCamera::kClassId,
-    QorModifierCtrLathePoly::kClassId,    QorModifierCtrLatheNURBS::kClassId,    QorModifierCtrExtrudePoly::kClassId,
-    QorModifierCtrExtrudeNURBS::kClassId, QorModifierCtrPlanarPoly::kClassId,    QorModifierCtrCookiePoly::kClassId};
+constexpr std::array<int32_t, 28> kWiredClasses = {
+    QorModifierCtrPlane::kClassId,          QorModifierCtrCube::kClassId,
+    QorModifierCtrCone::kClassId,           QorModifierCtrCylinder::kClassId,
+    QorModifierCtrSphere::kClassId,         QorModifierCtrTorus::kClassId,
+    QorModifierCtrTeapot::kClassId,         QorModifierCtrNURBSPlane::kClassId,
+    QorModifierCtrNURBSCube::kClassId,      QorModifierCtrNURBSCone::kClassId,
+    QorModifierCtrNURBSCylinder::kClassId,  QorModifierCtrNURBSSphere::kClassId,
+    QorModifierCtrNURBSTorus::kClassId,     QorModifierCtrNURBSTeapot::kClassId,
+    QorModifierCtrCollapsed::kClassId,      QorModifierCtrCurves::kClassId,
+    QorModifierCtrLight::kClassId,          QorModifierCtrCamera::kClassId,
+    QorModifierCtrLathePoly::kClassId,      QorModifierCtrLatheNURBS::kClassId,
+    QorModifierCtrExtrudePoly::kClassId,    QorModifierCtrExtrudeNURBS::kClassId,
+    QorModifierCtrPlanarPoly::kClassId,     QorModifierCtrCookiePoly::kClassId,
+    QorModifierCtrSphereUniform::kClassId,  QorModifierCtrQuadric::kClassId,
+    QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId};
 
 struct NodeShape {
     int32_t kind;

@@ -9,6 +9,7 @@
 #include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
 #include "constructors/QorModifierCtrExtrudePoly.h"
+#include "constructors/QorModifierCtrHeightField.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
@@ -21,9 +22,12 @@
 #include "constructors/QorModifierCtrNURBSTorus.h"
 #include "constructors/QorModifierCtrPlanarPoly.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "constructors/QorModifierCtrQuadric.h"
 #include "constructors/QorModifierCtrSphere.h"
+#include "constructors/QorModifierCtrSphereUniform.h"
 #include "constructors/QorModifierCtrTeapot.h"
 #include "constructors/QorModifierCtrTorus.h"
+#include "constructors/QorModifierCtrTorusAlgebraic.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierDisplacement.h"
 #include "modifiers/QorModifierMapping.h"
@@ -111,10 +115,10 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Tessellate NURBS", 0x20B, &QorModifierTessellateNURBS::Create},
     {"Noise", 0x20C, &QorModifierNoise::Create},
     {"Displacement", 0x20D, &QorModifierDisplacement::Create},
-    {"Uniform Sphere Constructor", 0x180, nullptr},
-    {"Quadric Constructor", 0x181, nullptr},
-    {"Algebraic Torus Constructor", 0x182, nullptr},
-    {"Height Field Constructor", 0x131, nullptr},
+    {"Uniform Sphere Constructor", 0x180, &QorModifierCtrSphereUniform::Create},
+    {"Quadric Constructor", 0x181, &QorModifierCtrQuadric::Create},
+    {"Algebraic Torus Constructor", 0x182, &QorModifierCtrTorusAlgebraic::Create},
+    {"Height Field Constructor", 0x131, &QorModifierCtrHeightField::Create},
 };
 
 const QorCurveConstructorClassRow kCurveConstructors[QorClassTable::kCurveConstructorCount] = {

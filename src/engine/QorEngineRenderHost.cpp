@@ -1,5 +1,6 @@
 #include "engine/QorEngineRenderHost.h"
 
+#include "core/QorConfigRecords.h"
 #include "core/QorStructAnimation.h"
 #include "engine/QorGlobal.h"
 
@@ -17,4 +18,8 @@ bool QorEngineRenderHost::IsSelected(int32_t nodeId) const {
 
 double QorEngineRenderHost::GetCurrentTime() const {
     return global_.GetAnimation() != nullptr ? global_.GetAnimation()->GetCurrentTime() : 0.0;
+}
+
+double QorEngineRenderHost::GetFarDistance() const {
+    return global_.GetPreferences() != nullptr ? global_.GetPreferences()->maxSceneSize : 10000.0;
 }

@@ -12,6 +12,7 @@ public:
     void SetBusyState(int32_t state) override;
     bool IsSelected(int32_t nodeId) const override;
     double GetCurrentTime() const override;
+    double GetFarDistance() const override;
 
 private:
     QorGlobal& global_;

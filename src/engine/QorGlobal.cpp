@@ -36,6 +36,8 @@
 #include "textures/QorImageIO.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
+#include "scene/QorSurfaceHeightField.h"
+#include "textures/QorTextureHeightSampler.h"
 #include "textures/QorTextureSources.h"
 
 #include <chrono>
@@ -121,6 +123,7 @@ QorGlobal::QorGlobal()
     QorTextureDefinition::SetHistoryManager(&history_);
     QorTextureDefinition::SetImagePathList(imagePaths_);
     QorTextureSources::SetResourceManager(&resources_);
+    QorSurfaceHeightField::SetTextureSampler(&QorTextureHeightSampler::Instance());
 
     // 2. The editor bridges and tools belong to the viewport, which is not part of the engine.
 
@@ -206,6 +209,7 @@ QorGlobal::~QorGlobal() {
         DeleteAndClear(menu);
 
     QorTextureSources::SetResourceManager(nullptr);
+    QorSurfaceHeightField::SetTextureSampler(nullptr);
     resources_.Clear();
     QorTextureDefinition::SetHistoryManager(nullptr);
     QorTextureRegistry::Install(nullptr);

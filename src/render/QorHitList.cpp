@@ -45,3 +45,8 @@ const QorRayHit& QorHitList::GetHit(int32_t position) const {
         return none;
     return records_[static_cast<size_t>(order_[static_cast<size_t>(position)])];
 }
+
+void QorHitList::SetNodeFrom(int32_t first, const QorWorldNode* node) {
+    for (int32_t i = first < 0 ? 0 : first; i < count_; ++i)
+        records_[static_cast<size_t>(i)].node = node;
+}

@@ -25,6 +25,7 @@ void QorRayHit::Reset(double reach) {
     node = nullptr;
     materialId = -1;
     moving = 0;
+    time = 0.0;
 }
 
 void QorRay::SetMaterialIorReader(MaterialIorReader reader) {

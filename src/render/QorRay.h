@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/QorColor.h"
 #include "scene/QorRenderRay.h"
 
 #include <cstdint>
 
+class QorHitList;
+class QorLight;
 class QorRenderContext;
 class QorResource;
 class QorSurface;
@@ -19,15 +22,11 @@ enum QorRayKind : int32_t {
 };
 
 // The nearest hit of a ray so far, and one crossing of a hit list. The scene's part carries the
-// distance (the reach before a search), the render surface, the primitive (triangle) and the
-// barycentric weights u and v of its corners 1 and 2.
+// distance (the reach before a search), the render surface, the primitive (triangle), the
+// barycentric weights u and v of its corners 1 and 2, the motion bound, material and moving flag.
 struct QorRayHit : QorRenderHit {
-    // Where the ray enters the motion bound of a moving surface; starts at the reach.
-    double motionBound = 0.0;
+    // The node whose Object was hit; the tracer writes it, since the surfaces do not know it.
     const QorWorldNode* node = nullptr;
-    // The surface's choice for the primitive; -1 when the surface's own material applies.
-    int32_t materialId = -1;
-    uint8_t moving = 0;
 
     // An empty record that counts hits nearer than the reach.
     void Reset(double reach);
@@ -70,6 +69,42 @@ public:
     // IOR(a) / IOR(b); a missing material has the environment's "Media IOR".
     double RelativeIOR(const QorResource* a, const QorResource* b) const;
 
+    // --- Tracing through the scene ---
+
+    // The light arriving along this ray (origin, direction, medium stack and time are those of the
+    // ray to trace): a child is traced per motion-blur time sample; (x, y) is the image point of a
+    // background texture; weight is the ray's share of the pixel; rays and hits count what was
+    // sent and what hit; timeWeight scales the number of time samples; glow receives the shading's
+    // glow.
+    QorColor Trace(double x, double y, double weight, int32_t& rays, int32_t& hits, double timeWeight, QorColor& glow);
+    // Whether the ray meets the node's subtree nearer than its hit distance; the hit then holds
+    // the nearest such hit.
+    bool TraceNode(const QorWorldNode* node, bool useTime);
+    // Appends every crossing of the subtree along the ray's line to the list (CSG evaluation).
+    bool CollectHits(const QorWorldNode* node, QorHitList& hits);
+    // The fraction of light that passes the segment: 1 unoccluded, 0 blocked. The reach is the
+    // distance, at most the light's "Max Range" when a light is given.
+    double TraceShadow(const QorLight* light, const QorVector& origin, const QorVector& direction, double distance,
+                       double timeWeight);
+    // The average light of count rays drawn around the axis within the half-angle (degrees),
+    // from the point of a surface with the normal; black while secondary rays are off or the
+    // nesting is at its limit. A direction on the wrong side of the surface is drawn again, at
+    // most kMaxConeRedraws times for a sample, then the axis is taken.
+    QorColor TraceCone(const QorVector& point, const QorVector& normal, const QorVector& axis, double weight,
+                       double halfAngle, int32_t count, bool uniform, bool gather, QorColor& glow);
+    // The colour seen through the environment's fog over the ray's hit distance.
+    QorColor ApplyFog(const QorColor& colour) const;
+
+    // The colour of the hit: the node's colour × max(0, -N·D), alpha 1, until the shading
+    // machine shades it with the weight and glow.
+    QorColor ShadeHit(double weight, QorColor& glow);
+    // The participating medium along the ray: the colour unchanged until media are traced.
+    QorColor ApplyMedia(const QorColor& colour, const QorResource* medium) const;
+
+    static constexpr int32_t kMaxConeRedraws = 64;
+    // CSG crossings at or below this lie at the ray's own origin.
+    static constexpr double kCSGEpsilon = 1e-7;
+
     // How a material's IOR is read; installed by the materials. None: every material has the
     // environment's IOR.
     using MaterialIorReader = double (*)(const QorResource* material, double fallback);
@@ -77,7 +112,6 @@ public:
 
     QorRenderContext* context = nullptr;
     int32_t kind = kRayCamera;
-    double time = 0.0;
     int32_t depth = 0;
     int32_t id = 0;
     uint8_t motionBlur = 0;

@@ -149,6 +149,7 @@ void QorRenderContext::LogRenderSurface(const QorWorldNode& node, const QorStrin
 bool QorRenderContext::StartFrame(QorRenderSettings* settings, QorStructEnviorment* environment, QorWorld* world,
                                   double time) {
     time_ = time;
+    farDistance_ = host_->GetFarDistance();
     environment_ = environment;
     settings_ = settings;
     world_ = world;

@@ -115,6 +115,10 @@ public:
     const QorRenderFrameLimits& GetLimits() const { return limits_; }
     QorRenderImages& GetImages() { return images_; }
     double GetTime() const { return time_; }
+    // The length of every radiance ray, the distance that stands for no hit: the host's far
+    // distance, read when the frame starts.
+    double GetFarDistance() const { return farDistance_; }
+    void SetFarDistance(double distance) { farDistance_ = distance; }
     double GetHalfWidth() const { return halfWidth_; }
     double GetHalfHeight() const { return halfHeight_; }
     double GetPixelScaleX() const { return pixelScaleX_; }
@@ -176,6 +180,7 @@ private:
     double pixelScaleY_ = 1.0;
     double imagePlaneDistance_ = 1.0;
     double time_ = 0.0;
+    double farDistance_ = 10000.0;
     QorWorld* world_ = nullptr;
     QorRenderSettings* settings_ = nullptr;
     QorStructEnviorment* environment_ = nullptr;

@@ -17,4 +17,6 @@ public:
     virtual bool IsSelected(int32_t nodeId) const { return false; }
     // The animation record's current time, which the frame end restores.
     virtual double GetCurrentTime() const { return 0.0; }
+    // The preferences' far distance: the length of every ray and the distance that means no hit.
+    virtual double GetFarDistance() const { return 10000.0; }
 };

@@ -9,7 +9,11 @@
 #include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceHeightField.h"
 #include "scene/QorSurfacePolygonal.h"
+#include "scene/QorSurfaceQuadric.h"
+#include "scene/QorSurfaceSphere.h"
+#include "scene/QorSurfaceTorus.h"
 #include "scene/QorWorldNode.h"
 
 #include <cmath>
@@ -20,7 +24,20 @@ namespace {
 thread_local QorString lastLoadError;
 
 uint16_t SurfaceChunkTag(int32_t kind) {
-    return kind == QorSurface::kNURBS ? QOR_CHUNK_SURFACE_NURBS : QOR_CHUNK_SURFACE_POLYGONAL;
+    switch (kind) {
+    case QorSurface::kNURBS:
+        return QOR_CHUNK_SURFACE_NURBS;
+    case QorSurface::kSphere:
+        return QorSurfaceSphere::kChunkTag;
+    case QorSurface::kQuadric:
+        return QorSurfaceQuadric::kChunkTag;
+    case QorSurface::kTorus:
+        return QorSurfaceTorus::kChunkTag;
+    case QorSurface::kHeightField:
+        return QorSurfaceHeightField::kChunkTag;
+    default:
+        return QOR_CHUNK_SURFACE_POLYGONAL;
+    }
 }
 
 QorString SurfaceKindError(int32_t kind) {
@@ -82,6 +99,14 @@ QorSurface* QorObject::CreateSurface(int32_t kind, QorSurfaceInfoList* list) {
         return new QorSurfacePolygonal(list);
     if (kind == QorSurface::kNURBS)
         return new QorSurfaceNURBS(list);
+    if (kind == QorSurface::kSphere)
+        return new QorSurfaceSphere(list);
+    if (kind == QorSurface::kQuadric)
+        return new QorSurfaceQuadric(list);
+    if (kind == QorSurface::kTorus)
+        return new QorSurfaceTorus(list);
+    if (kind == QorSurface::kHeightField)
+        return new QorSurfaceHeightField(list);
     return nullptr;
 }
 
@@ -225,16 +250,39 @@ int32_t QorObject::GetExtraCount() const {
 
 bool QorObject::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
     ray.Count(QorRenderRay::kCounterObjectTests);
+    QorVolumeRay volumeRay = VolumeRay(ray);
+    bool any = false;
+    for (int i = 0; i < surfaces_.GetCount(); ++i) {
+        QorSurface* surface = surfaces_.GetAt(i);
+        const QorSurfaceInfo* record = surface->GetSurfaceInfo();
+        QorSurface* render = record != nullptr ? record->GetRenderSurface() : nullptr;
+        // A volume beyond the nearest hit so far cannot hold a nearer one.
+        volumeRay.maxDistance = std::fmin(ray.maxDistance, hit.distance);
+        if (render == nullptr || !render->GetBoundingVolume()->IntersectsRay(volumeRay))
+            continue;
+        ray.Count(QorRenderRay::kCounterVolumeHits + surface->GetKind());
+        if (render->IntersectRay(context, ray, hit, flag)) {
+            ray.Count(QorRenderRay::kCounterSurfaceHits + surface->GetKind());
+            any = true;
+        }
+    }
+    if (any)
+        ray.Count(QorRenderRay::kCounterObjectHits);
+    return any;
+}
+
+bool QorObject::CollectRayHits(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits) {
+    ray.Count(QorRenderRay::kCounterObjectTests);
     const QorVolumeRay volumeRay = VolumeRay(ray);
     bool any = false;
     for (int i = 0; i < surfaces_.GetCount(); ++i) {
         QorSurface* surface = surfaces_.GetAt(i);
         const QorSurfaceInfo* record = surface->GetSurfaceInfo();
         QorSurface* render = record != nullptr ? record->GetRenderSurface() : nullptr;
-        if (render == nullptr || !render->GetBoundingVolume()->IntersectsRay(volumeRay))
+        if (render == nullptr || !render->GetBoundingVolume()->IntersectsLine(volumeRay))
             continue;
         ray.Count(QorRenderRay::kCounterVolumeHits + surface->GetKind());
-        if (render->IntersectRay(context, ray, hit, flag)) {
+        if (render->IntersectRayAll(context, ray, hits)) {
             ray.Count(QorRenderRay::kCounterSurfaceHits + surface->GetKind());
             any = true;
         }

@@ -47,7 +47,7 @@ public:
     int Save(uint8_t* buffer, int offset) const override;
     // Appends the stored surfaces, each with this Object's id as owner and one reference; their
     // surface-info lists are set later by LinkSurfacesToNode. A chunk of another tag or version is
-    // skipped by its length. A surface this build cannot read (kinds 2 to 6 and unknown kinds),
+    // skipped by its length. A surface this build cannot read (unknown kinds),
     // a count beyond the chunk or a damaged surface fails the load with GetLastLoadError telling
     // why, and adds no surface.
     int Load(const QorLoadBuffer& buffer, int offset) override;
@@ -74,6 +74,9 @@ public:
     // keeps the nearest. A surface without its record or render surface is passed over.
     bool IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag);
     bool IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit);
+    // Every crossing of the ray's line with the render surfaces whose volume the line meets, with
+    // the same counters; true when any was appended.
+    bool CollectRayHits(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits);
 
     int32_t GetObjectSize() const { return static_cast<int32_t>(sizeof(QorObject)); }
     int32_t GetTriangleCount() const;
@@ -104,8 +107,8 @@ public:
     const std::vector<QorAreaSample>& GetAreaSamples() const { return areaSamples_; }
     int32_t GetAreaSampleCount() const { return static_cast<int32_t>(areaSamples_.size()); }
 
-    // A new surface of the kind for the list, or null for a kind this build cannot make: only
-    // polygonal surfaces (1) until the NURBS and the renderer's surfaces are built.
+    // A new surface of the kind for the list (polygonal, NURBS, sphere, quadric, torus, height
+    // field), or null for a kind this build cannot make.
     static QorSurface* CreateSurface(int32_t kind, QorSurfaceInfoList* list);
     // Why the last Load on this thread failed; empty after a load that succeeded.
     static QorString GetLastLoadError();

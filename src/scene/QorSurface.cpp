@@ -115,6 +115,10 @@ bool QorSurface::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, Q
     return false;
 }
 
+bool QorSurface::IntersectRayAll(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits) {
+    return false;
+}
+
 double QorSurface::GetDistance(const QorVector& point) const {
     return 0.0;
 }

@@ -96,6 +96,9 @@ public:
     virtual bool IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag);
     // Whether anything of the surface blocks the ray nearer than the hit holds.
     virtual bool IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit);
+    // Appends every crossing of the ray's line, behind its origin too, without distance limits;
+    // false when none (CSG groups sort them).
+    virtual bool IntersectRayAll(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits);
     virtual double GetDistance(const QorVector& point) const;
     virtual QorVector GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const;
     virtual QorVector GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const;

@@ -10,6 +10,10 @@ namespace {
 
 // Hits nearer than this to the ray's origin are the surface the ray leaves.
 constexpr double kMinHitDistance = 1e-9;
+// How far outside its edges a crossing still counts for a triangle: the two triangles of a shared
+// edge round their coordinates differently, and without the margin a ray through the edge can
+// miss both.
+constexpr double kEdgeMargin = 1e-9;
 
 QorVector Corner(const QorRenderTriangle& triangle, int corner) {
     return QorVector(triangle.positions[corner][0], triangle.positions[corner][1], triangle.positions[corner][2], 1.0);
@@ -78,25 +82,26 @@ void QorSurfaceMesh::Finish(const QorMatrix& matrix, int32_t flag) {
     searchStructure_ = record != nullptr ? record->GetRaySearchStructure() : 0;
 }
 
-double QorSurfaceMesh::HitDistance(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& u,
-                                   double& v) const {
+bool QorSurfaceMesh::Crosses(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& t, double& u,
+                             double& v) const {
     const QorVector p0 = Corner(triangle, 0);
     const QorVector e1 = QorVector::Subtract(Corner(triangle, 1), p0);
     const QorVector e2 = QorVector::Subtract(Corner(triangle, 2), p0);
     const QorVector p = QorVector::Cross(ray.direction, e2);
     const double determinant = QorVector::Dot(e1, p);
     if (std::fabs(determinant) < 1e-300)
-        return -1.0;
+        return false;
     const double inverse = 1.0 / determinant;
     const QorVector s = QorVector::Subtract(ray.origin, p0);
     u = QorVector::Dot(s, p) * inverse;
-    if (u < 0.0 || u > 1.0)
-        return -1.0;
+    if (u < -kEdgeMargin || u > 1.0 + kEdgeMargin)
+        return false;
     const QorVector q = QorVector::Cross(s, e1);
     v = QorVector::Dot(ray.direction, q) * inverse;
-    if (v < 0.0 || u + v > 1.0)
-        return -1.0;
-    return QorVector::Dot(e2, q) * inverse;
+    if (v < -kEdgeMargin || u + v > 1.0 + kEdgeMargin)
+        return false;
+    t = QorVector::Dot(e2, q) * inverse;
+    return true;
 }
 
 bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
@@ -104,15 +109,16 @@ bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, Qor
     const double limit = std::fmin(hit.distance, ray.maxDistance);
     double nearest = limit;
     for (size_t i = 0; i < triangles_.size(); ++i) {
-        double u = 0.0, v = 0.0;
-        const double t = HitDistance(triangles_[i], ray, u, v);
-        if (t > kMinHitDistance && t < nearest) {
+        double t = -1.0, u = 0.0, v = 0.0;
+        if (Crosses(triangles_[i], ray, t, u, v) && t > kMinHitDistance && t < nearest) {
             nearest = t;
             hit.distance = t;
             hit.surface = this;
             hit.triangle = static_cast<int32_t>(i);
             hit.u = u;
             hit.v = v;
+            hit.materialId = triangles_[i].materialId;
+            hit.moving = 0;
             found = true;
         }
     }
@@ -122,12 +128,30 @@ bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, Qor
 bool QorSurfaceMesh::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) {
     const double limit = std::fmin(hit.distance, ray.maxDistance);
     for (const QorRenderTriangle& triangle : triangles_) {
-        double u = 0.0, v = 0.0;
-        const double t = HitDistance(triangle, ray, u, v);
-        if (t > kMinHitDistance && t < limit)
+        double t = -1.0, u = 0.0, v = 0.0;
+        if (Crosses(triangle, ray, t, u, v) && t > kMinHitDistance && t < limit)
             return true;
     }
     return false;
+}
+
+bool QorSurfaceMesh::IntersectRayAll(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits) {
+    bool any = false;
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        double t = 0.0, u = 0.0, v = 0.0;
+        if (!Crosses(triangles_[i], ray, t, u, v))
+            continue;
+        QorRenderHit& hit = hits.Append();
+        hit.distance = t;
+        hit.surface = this;
+        hit.triangle = static_cast<int32_t>(i);
+        hit.u = u;
+        hit.v = v;
+        hit.materialId = triangles_[i].materialId;
+        hits.InsertSorted();
+        any = true;
+    }
+    return any;
 }
 
 QorVector QorSurfaceMesh::GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const {

@@ -37,6 +37,7 @@ public:
     QorBoundingBox GetBoundingBox(const QorMatrix& matrix) const override;
     bool IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) override;
     bool IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) override;
+    bool IntersectRayAll(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits) override;
     QorVector GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const override;
     // The corners' normals interpolated at the hit, normalised.
     QorVector GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const override;
@@ -62,8 +63,9 @@ public:
     void SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount);
 
 private:
-    // The distance along the ray to the triangle, or a negative value for a miss.
-    double HitDistance(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& u, double& v) const;
+    // Whether the ray's line crosses the triangle; t is the distance along it (negative behind the
+    // origin), u and v the barycentric weights of corners 1 and 2.
+    bool Crosses(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& t, double& u, double& v) const;
 
     std::vector<QorRenderTriangle> triangles_;
     int32_t searchStructure_ = 0;

@@ -239,7 +239,6 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create", "Object type missing.", false},
         {"create 5", "Object type missing.", false},
         {"create box", "Unknown object type.", false},
-        {"create heightField", "Unknown object type.", false},
         {"create polyBevel", "Unknown object type.", false},
         {"create nurbsLoft", "Unknown object type.", false},
         {"create boolean", "Unknown object type.", false},

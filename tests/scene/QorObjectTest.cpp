@@ -127,10 +127,10 @@ TEST_F(ObjectTest, SurfacesThatCannotBeReadAreRefused) {
     };
     const Case cases[] = {
         {count + 4, 2, "Surface 0 of the Object is damaged."}, // a polygonal chunk labelled NURBS
-        {count + 4, 3, "The Object holds a Sphere surface (kind 3), which this version cannot read yet."},
-        {count + 4, 4, "The Object holds a Quadric surface (kind 4), which this version cannot read yet."},
-        {count + 4, 5, "The Object holds a Torus surface (kind 5), which this version cannot read yet."},
-        {count + 4, 6, "The Object holds a Height Field surface (kind 6), which this version cannot read yet."},
+        {count + 4, 3, "Surface 0 of the Object is damaged."}, // a polygonal chunk labelled sphere
+        {count + 4, 4, "Surface 0 of the Object is damaged."}, // a polygonal chunk labelled quadric
+        {count + 4, 5, "Surface 0 of the Object is damaged."}, // a polygonal chunk labelled torus
+        {count + 4, 6, "Surface 0 of the Object is damaged."}, // a polygonal chunk labelled height field
         {count + 4, 0, "The Object holds a surface of unknown kind 0: the file is damaged."},
         {count + 4, 7, "The Object holds a surface of unknown kind 7: the file is damaged."},
         {count + 4, -9, "The Object holds a surface of unknown kind -9: the file is damaged."},
@@ -333,8 +333,10 @@ TEST_F(ObjectTest, EverySurfaceIsTestedAndTheNearestHitKept) {
     QorRenderHit hit;
     EXPECT_TRUE(object.IntersectRay(0, ray, hit, 0));
     EXPECT_NEAR(hit.distance, 2.0, 1e-12);
-    EXPECT_EQ(statistics[161], 2);
-    // The far cube is met after the near one and is not nearer: one surface hit.
+    // Both volumes are tested; the far cube's lies beyond the hit the near one gave, so only the
+    // near one passes and is hit.
+    EXPECT_EQ(statistics[QorRenderRay::kCounterVolumeTests], 2);
+    EXPECT_EQ(statistics[161], 1);
     EXPECT_EQ(statistics[181], 1);
 }
 

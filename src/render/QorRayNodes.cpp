@@ -1,0 +1,174 @@
+// The search of the world's node tree for a ray's nearest hit, and the crossings of CSG groups.
+
+#include "render/QorHitList.h"
+#include "render/QorRay.h"
+#include "render/QorRenderContext.h"
+#include "render/QorRenderStatistics.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorObject.h"
+#include "scene/QorWorldNode.h"
+
+#include <vector>
+
+namespace {
+
+// Whether a ray of the kind sees the leaf's object; CSG crossings ask only renderable.
+bool SeesLeaf(const QorWorldNode& node, int32_t kind, bool forCrossings) {
+    const auto* p = dynamic_cast<const QorNodePropertiesObject*>(node.GetProperties());
+    if (p == nullptr)
+        return false;
+    if (forCrossings)
+        return p->renderable != 0;
+    switch (kind) {
+    case kRayShadow:
+        return p->castsShadows != 0;
+    case kRaySecondary:
+        return p->renderable != 0 && p->visibleInSecondaryRays != 0;
+    default:
+        return p->renderable != 0;
+    }
+}
+
+bool InsideGroup(int32_t operation, const std::vector<uint8_t>& inside) {
+    switch (operation) {
+    case QorWorldNode::kCSGAdd:
+        for (uint8_t in : inside)
+            if (in != 0)
+                return true;
+        return false;
+    case QorWorldNode::kCSGSub:
+        if (inside.empty() || inside[0] == 0)
+            return false;
+        for (size_t i = 1; i < inside.size(); ++i)
+            if (inside[i] != 0)
+                return false;
+        return true;
+    case QorWorldNode::kCSGAnd:
+        for (uint8_t in : inside)
+            if (in == 0)
+                return false;
+        return !inside.empty();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool QorRay::TraceNode(const QorWorldNode* node, bool useTime) {
+    if (node == nullptr || node->IsHidden() || context == nullptr)
+        return false;
+    switch (node->GetRole()) {
+    case QorWorldNode::kRoleRoot:
+    case QorWorldNode::kRoleGroup: {
+        bool any = false;
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+            if (TraceNode(node->GetChild(i), useTime)) {
+                any = true;
+                // Any blocker will do for a shadow.
+                if (kind == kRayShadow)
+                    return true;
+            }
+        }
+        return any;
+    }
+    case QorWorldNode::kRoleCSG: {
+        QorHitList list;
+        CollectHits(node, list);
+        Count(QorRenderStatistics::kCSGTests);
+        for (int32_t i = 0; i < list.GetCount(); ++i) {
+            const QorRayHit& crossing = list.GetHit(i);
+            if (crossing.distance > kCSGEpsilon && crossing.distance < hit.distance) {
+                const double motionBound = hit.motionBound;
+                hit = crossing;
+                hit.motionBound = motionBound;
+                Count(QorRenderStatistics::kCSGHits);
+                return true;
+            }
+        }
+        return false;
+    }
+    case QorWorldNode::kRoleLeaf: {
+        if (!context->IsRenderNode(*node) || !SeesLeaf(*node, kind, false))
+            return false;
+        QorObject* object = context->FindNodeObject(*node);
+        if (object == nullptr || !object->IntersectRay(0, *this, hit, useTime ? 1 : 0))
+            return false;
+        hit.node = node;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool QorRay::CollectHits(const QorWorldNode* node, QorHitList& hits) {
+    if (node == nullptr || node->IsHidden() || context == nullptr)
+        return false;
+    switch (node->GetRole()) {
+    case QorWorldNode::kRoleRoot:
+    case QorWorldNode::kRoleGroup: {
+        bool any = false;
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            any = CollectHits(node->GetChild(i), hits) || any;
+        return any;
+    }
+    case QorWorldNode::kRoleLeaf: {
+        if (!context->IsRenderNode(*node) || !SeesLeaf(*node, kind, true))
+            return false;
+        QorObject* object = context->FindNodeObject(*node);
+        const int32_t first = hits.GetCount();
+        if (object == nullptr || !object->CollectRayHits(0, *this, hits))
+            return false;
+        hits.SetNodeFrom(first, node);
+        return true;
+    }
+    case QorWorldNode::kRoleCSG:
+        break;
+    default:
+        return false;
+    }
+
+    // A CSG group: every child's crossings, walked together in order of distance; a crossing
+    // that changes whether the line is inside the group is one of the group's. Any number of
+    // children is taken.
+    const int32_t children = node->GetChildCount();
+    std::vector<QorHitList> lists(static_cast<size_t>(children));
+    for (int32_t c = 0; c < children; ++c)
+        CollectHits(node->GetChild(c), lists[static_cast<size_t>(c)]);
+    std::vector<int32_t> cursors(static_cast<size_t>(children), 0);
+    std::vector<uint8_t> inside(static_cast<size_t>(children), 0);
+    const double limit = context->GetFarDistance();
+    const int32_t operation = node->GetCSGOperation();
+    bool groupInside = false;
+    bool any = false;
+    for (;;) {
+        int32_t nearest = -1;
+        double distance = 0.0;
+        for (int32_t c = 0; c < children; ++c) {
+            const QorHitList& list = lists[static_cast<size_t>(c)];
+            const int32_t at = cursors[static_cast<size_t>(c)];
+            if (at >= list.GetCount())
+                continue;
+            const double d = list.GetHit(at).distance;
+            if (d < limit && (nearest < 0 || d < distance)) {
+                nearest = c;
+                distance = d;
+            }
+        }
+        if (nearest < 0)
+            break;
+        const QorRayHit& crossing = lists[static_cast<size_t>(nearest)].GetHit(cursors[static_cast<size_t>(nearest)]);
+        ++cursors[static_cast<size_t>(nearest)];
+        inside[static_cast<size_t>(nearest)] ^= 1;
+        const bool nowInside = InsideGroup(operation, inside);
+        if (nowInside != groupInside) {
+            groupInside = nowInside;
+            QorRayHit& out = hits.Append();
+            out = crossing;
+            hits.InsertSorted();
+            any = true;
+        }
+    }
+    return any;
+}
