@@ -195,7 +195,8 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
     if (context.MatchOption("resample")) {
         int32_t width = 0;
         int32_t height = 0;
-        if (!context.GetInt(width, QorScriptContext::kIntExpected) || !context.GetInt(height, QorScriptContext::kIntExpected))
+        if (!context.GetInt(width, QorScriptContext::kIntExpected) ||
+            !context.GetInt(height, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             Resample(width, height);
@@ -397,4 +398,9 @@ void QorTextureBitmap::SetCrop(int32_t left, int32_t top, int32_t right, int32_t
 
 QorString QorTextureBitmap::GetImageMapsFolder() {
     return QorString(QorPaths::DataFolder() + "/Image Maps/");
+}
+
+void QorTextureBitmap::SetPicture(QorPicture picture) {
+    picture_ = std::make_shared<const QorPicture>(std::move(picture));
+    SetCrop(0, 0, GetWidth() - 1, GetHeight() - 1);
 }
