@@ -195,8 +195,7 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
     if (context.MatchOption("resample")) {
         int32_t width = 0;
         int32_t height = 0;
-        if (!context.GetInt(width, QorScriptContext::kIntExpected) ||
-            !context.GetInt(height, QorScriptContext::kIntExpected))
+        if (!context.GetInt(width, QorScriptContext::kIntExpected) || !context.GetInt(height, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
             Resample(width, height);
