@@ -18,6 +18,8 @@
 #include "interchange/QorPOVExportSettings.h"
 #include "platform/QorCrashCapture.h"
 #include "render/QorPhotonMaps.h"
+#include "render/QorRay.h"
+#include "render/QorRenderContext.h"
 #include "render/QorRenderSettings.h"
 #include "scene/QorCamera.h"
 #include "scene/QorConstrain.h"
@@ -34,6 +36,9 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "textures/QorImageIO.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorShader.h"
+#include "shading/QorShaderVM.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
 #include "scene/QorSurfaceHeightField.h"
@@ -41,6 +46,7 @@
 #include "textures/QorTextureSources.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -120,6 +126,10 @@ QorGlobal::QorGlobal()
     QorLight::RegisterKind();
     QorObject::RegisterResourceKind();
     QorCurves::RegisterResourceKind();
+    QorShader::RegisterResourceClasses();
+    QorMaterial::RegisterResourceClasses();
+    QorRay::SetMaterialIorReader(&QorMaterial::ReadIor);
+    QorRenderContext::SetMachineMaker([] { return std::make_unique<QorShaderVM>(); });
     QorTextureDefinition::SetHistoryManager(&history_);
     QorTextureDefinition::SetImagePathList(imagePaths_);
     QorTextureSources::SetResourceManager(&resources_);

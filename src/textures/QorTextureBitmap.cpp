@@ -396,3 +396,8 @@ void QorTextureBitmap::SetCrop(int32_t left, int32_t top, int32_t right, int32_t
 QorString QorTextureBitmap::GetImageMapsFolder() {
     return QorString(QorPaths::DataFolder() + "/Image Maps/");
 }
+
+void QorTextureBitmap::SetPicture(QorPicture picture) {
+    picture_ = std::make_shared<const QorPicture>(std::move(picture));
+    SetCrop(0, 0, GetWidth() - 1, GetHeight() - 1);
+}

@@ -66,6 +66,8 @@ public:
     // in place: the neighbours above and to the left enter softened. Bytes are truncated; alpha
     // is kept.
     void Soften();
+    // Takes the picture in memory as the bitmap's pixels, the crop the whole picture.
+    void SetPicture(QorPicture picture);
     // Unchecked: evaluation keeps every read inside the picture.
     void SetCrop(int32_t left, int32_t top, int32_t right, int32_t bottom);
 

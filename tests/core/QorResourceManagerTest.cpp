@@ -687,6 +687,8 @@ TEST(QorResourceFactories, UnregisteredKindsAndBlocksFallBackToTheBase) {
 TEST_F(ResourceManagerTest, RegisteredKindAndBlockAreReadBack) {
     Registration kind(QorResource::kTexture, &TestTexture::Create);
     BlockRegistration block(QOR_CHUNK_TEXTURE_FILTER_PARAMETERS, &TestFilter::Create);
+    // The engine registers the material class when it starts; this test reads kind 6 without one.
+    QorResourceManager::RegisterKind(QorResource::kMaterial, nullptr);
     World world;
     manager.SetWorld(&world);
 
@@ -720,6 +722,8 @@ TEST_F(ResourceManagerTest, RegisteredKindAndBlockAreReadBack) {
 }
 
 TEST_F(ResourceManagerTest, UnregisteredResourceClassIsSkippedByItsChunkLength) {
+    QorResourceManager::RegisterKind(QorResource::kTexture, nullptr);
+    QorResourceManager::RegisterKind(QorResource::kShader, nullptr);
     // A class's chunk whose payload begins with the resource chunk, then data of its own.
     Bytes own = Hex("00 50 00 00 00 00 00 00");
     const Bytes inner = PlainResourceChunk("Brick");

@@ -19,10 +19,13 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "shading/QorShaderVM.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -366,10 +369,24 @@ TEST_F(RenderFrame, ASceneFileWithWidthZeroAndARegionPastTheImageStillRenders) {
 }
 
 TEST(QorRenderContext, ThirtyTwoMachineSlotsAndNoFrameWithoutAWorld) {
+    // The maker is process-wide (the engine installs the shader machine's): without one the slots
+    // stay empty, with one each slot holds a machine of its own.
+    QorRenderContext::SetMachineMaker(nullptr);
+    {
+        QorRenderContext empty;
+        for (int i = 0; i < QorRenderContext::kMachineCount; ++i)
+            EXPECT_EQ(empty.GetMachine(i), nullptr);
+    }
+    QorRenderContext::SetMachineMaker([] { return std::make_unique<QorShaderVM>(); });
     QorRenderContext context;
     EXPECT_EQ(context.GetNextMachine(), 0);
-    for (int i = 0; i < QorRenderContext::kMachineCount; ++i)
-        EXPECT_EQ(context.GetMachine(i), nullptr);
+    std::set<QorShadingMachine*> machines;
+    for (int i = 0; i < QorRenderContext::kMachineCount; ++i) {
+        EXPECT_NE(dynamic_cast<QorShaderVM*>(context.GetMachine(i)), nullptr);
+        machines.insert(context.GetMachine(i));
+    }
+    EXPECT_EQ(machines.size(), static_cast<size_t>(QorRenderContext::kMachineCount));
+    EXPECT_EQ(context.GetMachine(QorRenderContext::kMachineCount), nullptr);
     QorRenderSettings settings;
     EXPECT_FALSE(context.StartFrame(&settings, nullptr, nullptr, 0.0));
     context.EndFrame();
