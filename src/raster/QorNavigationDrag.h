@@ -89,6 +89,7 @@ public:
     // The wrap alone: with the pointer at screen inside the area, a pointer within the trigger
     // distance of an edge goes to the margin inside the opposite edge (returned true, screen
     // changed); press and previous (client points) are corrected so the next delta is continuous.
+    // An area no wider or taller than twice the margin never wraps (the jump would land on an edge).
     static bool Wrap(const QorScreenArea& area, QorPoint windowOrigin, QorPoint& screen, QorPoint& press,
                      QorPoint& previous);
 

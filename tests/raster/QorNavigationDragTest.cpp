@@ -142,6 +142,12 @@ TEST(NavigationDrag, WrapJumpsToTheOppositeEdgeOfTheViewsScreen) {
         // The previous point is where the pointer now is, in client pixels.
         EXPECT_EQ(previous, (QorPoint{c.to.x - kWindow.x, c.to.y - kWindow.y}));
     }
+    // A work area too small to hold the margins leaves the pointer where it is.
+    QorPoint screen{0, 0};
+    QorPoint press;
+    QorPoint previous;
+    EXPECT_FALSE(Drag::Wrap(QorScreenArea{0, 0, 16, 16}, {0, 0}, screen, press, previous));
+    EXPECT_EQ(screen, (QorPoint{0, 0}));
 }
 
 TEST(NavigationDrag, DragAgainstTheLeftEdgeGoesOnWithoutAJump) {
