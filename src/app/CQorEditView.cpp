@@ -1,5 +1,7 @@
 #include "app/CQorEditView.h"
 
+#include "app/CQorViewNavigator.h"
+
 #include "core/QorConfigColorScheme.h"
 #include "core/QorEvent.h"
 #include "core/QorMessageIds.h"
@@ -21,6 +23,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -116,7 +119,8 @@ QWidget* CQorGLViewDrawing::CreatePane(CQorEditView& view) {
 
 // --- The view ---
 
-CQorEditView::CQorEditView(QorMessageManager* bus, QWidget* parent) : QWidget(parent), bus_(bus) {
+CQorEditView::CQorEditView(QorMessageManager* bus, QWidget* parent)
+    : QWidget(parent), bus_(bus), navigator_(std::make_unique<CQorViewNavigator>(*this, bus)) {
     setObjectName(QStringLiteral("CQorEditView"));
     setMinimumSize(16, 16);
     setFocusPolicy(Qt::StrongFocus);
@@ -418,8 +422,27 @@ void CQorEditView::focusInEvent(QFocusEvent* event) {
 
 void CQorEditView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    // A drag whose grab went with the focus must not leave the pointer hidden.
+    navigator_->Cancel();
     if (IsActive())
         SendFocus(false);
+}
+
+// --- Mouse ---
+
+void CQorEditView::mousePressEvent(QMouseEvent* event) {
+    if (!navigator_->Press(*event))
+        QWidget::mousePressEvent(event);
+}
+
+void CQorEditView::mouseMoveEvent(QMouseEvent* event) {
+    if (!navigator_->Move(*event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void CQorEditView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!navigator_->Release(*event))
+        QWidget::mouseReleaseEvent(event);
 }
 
 int CQorEditView::OnMessage(int32_t id, int32_t param, intptr_t data) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CQorEditView;
+class CQorViewNavigator;
 class QorDrawingSystem;
 class QorMessageManager;
 
@@ -137,6 +138,9 @@ public:
     bool IsHoverPending() const { return hoverPending_; }
     QTimer& GetTimer() { return timer_; }
 
+    // Pan, rotate and zoom by mouse drags.
+    CQorViewNavigator& GetNavigator() { return *navigator_; }
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "CQorEditView"; }
 
@@ -146,6 +150,9 @@ protected:
     virtual void RunOverlayPass(QorDrawingSystem* system);
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     const QorViewState& Record() const { return state_ != nullptr ? *state_ : unbound_; }
@@ -180,4 +187,6 @@ private:
     int hoverTicks_ = 0;
     QPoint hoverPoint_{0, 0};
     QPoint previousPointer_{0, 0};
+
+    std::unique_ptr<CQorViewNavigator> navigator_;
 };
