@@ -52,6 +52,7 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
     case kRunScript:
         return RunScript(context);
     case QorImportCommands::kImport3ds:
+    case QorImportCommands::kImportAse:
     case QorImportCommands::kImportRaw:
     case QorImportCommands::kImportObj:
     case QorImportCommands::kImportStl: {
