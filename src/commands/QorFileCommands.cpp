@@ -60,6 +60,7 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return imports.Execute(context, id);
     }
     case QorExportCommands::kExportObj:
+    case QorExportCommands::kExportAse:
     case QorExportCommands::kExportStl: {
         QorExportCommands exports(global_);
         return exports.Execute(context, id);

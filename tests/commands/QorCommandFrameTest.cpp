@@ -54,7 +54,8 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
                                  : (id >= 64 && id <= 68) || id == QorImportCommands::kImport3ds ||
                                        id == QorImportCommands::kImportAse || id == QorImportCommands::kImportRaw ||
                                        id == QorImportCommands::kImportObj || id == QorImportCommands::kImportStl ||
-                                       id == QorExportCommands::kExportObj || id == QorExportCommands::kExportStl;
+                                       id == QorExportCommands::kExportObj || id == QorExportCommands::kExportAse ||
+                                       id == QorExportCommands::kExportStl;
             if (own)
                 continue;
             script_test::TokenizedLine line("-confirm polyplane \"x\"");
@@ -73,7 +74,6 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
 // The import and export words stay unprocessed until their readers and writers exist.
 TEST_F(HandlerRangeTest, ImportAndExportWordsAreNotProcessedYet) {
     EXPECT_EQ(Run("importx -file \"a.x\"").text, "Command has not been processed.");
-    EXPECT_EQ(Run("exportase -file \"a.ase\"").text, "Command has not been processed.");
 }
 
 } // namespace

@@ -70,6 +70,9 @@ TEST_F(QorExportCommandsTest, FailureTexts) {
         {"exportstl -file \"" + out + "\"", "Either binary or ascii mode must be specified.", false},
         {"exportstl -file \"" + out + "\" -ascii", "A single object was expected.", true},
         {"exportstl -file \"" + out + "\" -wrong", "Unknown parameter.", false},
+        {"exportase", "Filename missing.", false},
+        {"exportase -file \"" + Path("no/such/dir/s.ase") + "\"", "Failed to write 3D Studio MAX ASE File.", false},
+        {"exportase -ascii", "Unknown parameter.", false},
         {"exportobj", "Filename missing.", false},
         {"exportobj -file \"" + Path("o.obj") + "\"", "A single object was expected.", true},
         {"exportobj -file \"" + Path("o.obj") + "\" -binary", "Unknown parameter.", false},
@@ -102,10 +105,23 @@ TEST_F(QorExportCommandsTest, FailureTexts) {
 }
 
 TEST_F(QorExportCommandsTest, TestRunsParseOnly) {
-    for (const char* line : {"exportstl -file \"x.stl\" -binary -ascii -dialog", "exportobj -dialog -file \"y\"",
-                             "importstl -dialog -file \"z.stl\""})
+    for (const char* line :
+         {"exportstl -file \"x.stl\" -binary -ascii -dialog", "exportobj -dialog -file \"y\"",
+          "importstl -dialog -file \"z.stl\"", "exportase -file \"w.ase\"", "importase -file \"v.ase\""})
         EXPECT_TRUE(Test(line).done) << line;
     EXPECT_FALSE(std::filesystem::exists("x.stl"));
+}
+
+// The whole scene goes out and comes back in, a tenth the size.
+TEST_F(QorExportCommandsTest, ExportAseWritesTheScene) {
+    ASSERT_TRUE(Run("importstl -file \"" + Model("sq.stl", Square()) + "\"").done);
+    ASSERT_TRUE(Run("exportase -file \"" + Path("scene.ase") + "\"").done);
+    EXPECT_TRUE(Run("exportase -dialog").done);
+    const std::string text = ReadAll(Path("scene.ase"));
+    EXPECT_EQ(text.rfind("*3DSMAX_ASCIIEXPORT 200\n", 0), 0u);
+    EXPECT_NE(text.find("*NODE_NAME \"STL Object\""), std::string::npos);
+    ASSERT_TRUE(Run("importase -file \"" + Path("scene.ase") + "\"").done);
+    EXPECT_NE(global.GetWorld()->FindNodeByName("ASE Import", false), nullptr);
 }
 
 TEST_F(QorExportCommandsTest, BothModesWriteBinary) {
