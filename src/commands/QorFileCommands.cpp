@@ -53,6 +53,7 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return RunScript(context);
     case QorImportCommands::kImport3ds:
     case QorImportCommands::kImportAse:
+    case QorImportCommands::kImportX:
     case QorImportCommands::kImportRaw:
     case QorImportCommands::kImportObj:
     case QorImportCommands::kImportStl: {

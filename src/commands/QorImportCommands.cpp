@@ -7,6 +7,7 @@
 #include "interchange/import/QorImportOBJ.h"
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
+#include "interchange/import/QorImportX.h"
 
 int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
     switch (id) {
@@ -20,6 +21,8 @@ int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
         return ImportObj(context);
     case kImportStl:
         return ImportStl(context);
+    case kImportX:
+        return ImportX(context);
     default:
         return 0;
     }
@@ -116,5 +119,19 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(options.file, true))
         return context.SetError(QorString(kAseFailed));
+    return 1;
+}
+
+int QorImportCommands::ImportX(QorScriptContext& context) {
+    QorImportX reader(global_.GetWorld(), &global_.GetScriptManager());
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    if (!reader.Import(options.file))
+        return context.SetError(QorString(kXFailed));
     return 1;
 }

@@ -18,11 +18,13 @@ public:
     static constexpr int32_t kImportRaw = 71;
     static constexpr int32_t kImportObj = 72;
     static constexpr int32_t kImportStl = 73;
+    static constexpr int32_t kImportX = 74;
     static constexpr const char* kScaleMissing = "Scale missing.";
     static constexpr const char* kRawFailed = "Failed to parse Raw OBJ Object File.";
     static constexpr const char* kObjFailed = "Failed to parse Wavefront OBJ Object File.";
     static constexpr const char* kStlFailed = "Failed to parse STL File.";
     static constexpr const char* kAseFailed = "Failed to parse 3DS Max ASE File.";
+    static constexpr const char* kXFailed = "X File Parser Failed";
 
     using QorCommandHandler::QorCommandHandler;
 
@@ -33,6 +35,7 @@ public:
 private:
     int Import3ds(QorScriptContext& context);
     int ImportAse(QorScriptContext& context);
+    int ImportX(QorScriptContext& context);
     int ImportRaw(QorScriptContext& context);
     int ImportObj(QorScriptContext& context);
     int ImportStl(QorScriptContext& context);
