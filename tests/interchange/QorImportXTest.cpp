@@ -261,6 +261,15 @@ TEST_F(QorImportXTest, HostileFiles) {
     }
     // Eighteen numbers follow the count: at most six vertices.
     EXPECT_LE(Surface(Node(QorImportX::kMeshNodeName))->GetVertexCount(), 6);
+    // Forty frames each naming the one before twice would be 2^40 reads: the reads stop at a
+    // bound of the file's own size.
+    std::string chain = "xof 0302txt 0032 Frame F0 { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }";
+    for (int i = 1; i <= 40; ++i)
+        chain +=
+            " Frame F" + std::to_string(i) + " { {F" + std::to_string(i - 1) + "} {F" + std::to_string(i - 1) + "} }";
+    QorImportX doubling(World(), &global.GetScriptManager());
+    EXPECT_TRUE(Import(doubling, chain));
+    EXPECT_LT(doubling.settings.meshObjects, 10000);
     QorSurfacePolygonal* corner = Surface(Node("Corner"));
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(corner->GetTriangleCount(), 1);

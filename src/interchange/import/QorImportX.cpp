@@ -80,6 +80,7 @@ bool QorImportX::Import(const QorString& path) {
         settings.AddMessage(QorString("Parsing failed."));
         return false;
     }
+    budget_ = kReadFactor * parsed.GetSize() + 1024;
     QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
     if (parent != nullptr && createMainGroup != 0)
         parent = scene_.CreateGroupNode(QorString(kGroupName));
@@ -94,6 +95,12 @@ bool QorImportX::Import(const QorString& path) {
 }
 
 void QorImportX::ReadDataObject(const QorXObject& object, QorWorldNode* node, MeshList& meshes) {
+    const size_t cost = 1 + object.numbers.size();
+    if (cost > budget_) {
+        budget_ = 0;
+        return;
+    }
+    budget_ -= cost;
     if (object.type == "Frame") {
         ReadFrame(object, node);
     } else if (object.type == "Mesh") {

@@ -18,8 +18,9 @@ struct QorXObject;
 // meshes' materials command lines named mesh name + "_" + number (sender "QorImportX").
 //
 // The file is parsed whole first (QorXFile, nesting bounded there); every count of a record is
-// checked against the numbers the record holds, and an index outside its mesh is ignored (a face
-// naming a missing vertex gives no triangle).
+// checked against the numbers the record holds, an index outside its mesh is ignored (a face
+// naming a missing vertex gives no triangle), and references read at most kReadFactor times the
+// file's own data.
 class QorImportX {
 public:
     static constexpr const char* kSenderName = "QorImportX";
@@ -30,6 +31,7 @@ public:
     static constexpr const char* kSetShader = "Materials.setshader \"SurfaceGI DirectXSimple\"";
     static constexpr const char* kLoadShader = "Shaders.load \"Shaders/SurfaceGI_DirectXSimple.yvs\"";
     static constexpr int32_t kGroupSlots = 64;
+    static constexpr size_t kReadFactor = 16;
 
     // The world receives the nodes and the command manager runs the material lines; both may be
     // null for analyse-only runs.
@@ -59,4 +61,7 @@ private:
     bool Importing() const { return settings.mode == QorImportSettings::kModeImport; }
 
     QorImportScene scene_;
+    // What is left to read: references may name one object many times over, and a chain of
+    // doubling references would otherwise take exponential time.
+    size_t budget_ = 0;
 };

@@ -278,12 +278,14 @@ bool QorXFile::Inflate(const std::string& compressed, size_t offset, std::string
         previous = std::move(block);
         at += packed;
     }
-    return out.size() == total;
+    // Writers differ on whether the size counts the 16 header bytes.
+    return out.size() == total || out.size() + kHeaderSize == total;
 }
 
 bool QorXFile::Parse(const std::string& bytes) {
     objects_.clear();
     named_.clear();
+    size_ = 0;
     if (bytes.size() < kHeaderSize || bytes.compare(0, 4, "xof ") != 0) {
         error_ = "Not a .x file.";
         return false;
@@ -381,6 +383,7 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
             if (token.punct == '}') {
                 if (!object->name.empty())
                     named_.push_back(object.get());
+                size_ += 1 + object->numbers.size();
                 return true;
             }
             if (token.punct == '{') {

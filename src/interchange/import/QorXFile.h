@@ -35,6 +35,8 @@ public:
     bool Parse(const std::string& bytes);
     const std::vector<std::unique_ptr<QorXObject>>& GetObjects() const { return objects_; }
     const std::string& GetError() const { return error_; }
+    // Data objects and numbers of the whole file, each counted once.
+    size_t GetSize() const { return size_; }
 
     // The body of a compressed file inflated; false when it is damaged.
     static bool Inflate(const std::string& compressed, size_t offset, std::string& out);
@@ -49,4 +51,5 @@ private:
     std::vector<std::unique_ptr<QorXObject>> objects_;
     std::vector<const QorXObject*> named_;
     std::string error_;
+    size_t size_ = 0;
 };
