@@ -122,7 +122,10 @@ public:
                     Push(Token::kName).text = std::move(word);
                 }
                 at = end;
-            } else if (std::strchr("{}()[];,.", c) != nullptr) {
+            } else if (c == ';' || c == ',') {
+                // Separators carry nothing the reader needs: the numbers are read in sequence.
+                ++at;
+            } else if (std::strchr("{}()[].", c) != nullptr) {
                 Push(Token::kPunct).punct = c;
                 ++at;
             } else {
@@ -204,9 +207,10 @@ public:
             case kOpenAngle:
             case kCloseAngle:
             case kDot:
+                Push(Token::kPunct).punct = "{}()[]<>."[id - kOpenBrace];
+                break;
             case kComma:
             case kSemicolon:
-                Push(Token::kPunct).punct = "{}()[]<>.,;"[id - kOpenBrace];
                 break;
             case kTemplate:
                 Push(Token::kTemplate);
