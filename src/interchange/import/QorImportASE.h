@@ -28,14 +28,16 @@ struct QorASEToken {
         OperatorColon = 5,
         OperatorComma = 6,
     };
-    int32_t kind = 0;
-    int32_t command = 0;
-    int32_t op = 0;
-    // Index of the symbol's text in the reader's text pool, -1 when it has none.
-    int32_t text = -1;
+    // Packed to 16 bytes: a large mesh makes tens of millions of tokens.
     int32_t integer = 0;
     float real = 0.0f;
+    // Index of the symbol's text in the reader's text pool, -1 when it has none.
+    int32_t text = -1;
+    int16_t command = 0;
+    int8_t kind = 0;
+    int8_t op = 0;
 };
+static_assert(sizeof(QorASEToken) == 16);
 
 // The material made for one entry of the file's material list and those of its sub-materials.
 struct QorASEMaterialSlot {

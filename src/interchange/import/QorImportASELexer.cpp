@@ -24,7 +24,7 @@ bool IsWordCharacter(char c) {
     return IsLetter(c) || IsDigit(c) || c == '_' || c == '#';
 }
 
-int32_t OperatorCode(char c) {
+int8_t OperatorCode(char c) {
     switch (c) {
     case '(':
         return QorASEToken::OperatorLeftBracket;
@@ -137,7 +137,7 @@ void QorImportASE::ScanLine(const char* line, int length, int number, bool& fail
                 ++i;
             }
             token.kind = QorASEToken::kCommand;
-            token.command = QorASELookupCommand(word.data(), static_cast<int>(word.size()));
+            token.command = static_cast<int16_t>(QorASELookupCommand(word.data(), static_cast<int>(word.size())));
             Append(token);
         } else if (IsLetter(c) || c == '_' || c == '#' || c == '"') {
             bool quoted = false;
@@ -213,9 +213,9 @@ void QorImportASE::ScanLine(const char* line, int length, int number, bool& fail
                 token.real = static_cast<float>(signedValue);
             }
             Append(token);
-        } else if (const int32_t code = OperatorCode(c); code != 0) {
+        } else if (const int8_t code = OperatorCode(c); code != 0) {
             token.kind = QorASEToken::kOperator;
-            token.op = code;
+            token.op = static_cast<int8_t>(code);
             Append(token);
             ++i;
         } else {

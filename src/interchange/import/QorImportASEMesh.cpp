@@ -46,7 +46,7 @@ bool Inside(int32_t index, size_t size) {
 
 void QorImportASE::ParseMesh(Mesh& mesh) {
     // The id of the next command word, or 0 past the end, without moving.
-    auto peekCommand = [&]() {
+    auto peekCommand = [&]() -> int32_t {
         for (size_t look = cursor_; look < tokens_.size(); ++look)
             if (tokens_[look].kind == QorASEToken::kCommand)
                 return tokens_[look].command;
