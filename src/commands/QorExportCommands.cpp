@@ -1,5 +1,7 @@
 #include "commands/QorExportCommands.h"
 
+#include "interchange/export/QorExportASE.h"
+
 #include "command/QorScriptContext.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImportSTL.h"
@@ -17,6 +19,8 @@ int QorExportCommands::Execute(QorScriptContext& context, int32_t id) {
         return ExportObj(context);
     case kExportStl:
         return ExportStl(context);
+    case kExportAse:
+        return ExportAse(context);
     default:
         return 0;
     }
@@ -101,5 +105,19 @@ int QorExportCommands::ExportStl(QorScriptContext& context) {
     const QorImportSTL writer(global_.GetWorld());
     if (!writer.Write(name, node, binary))
         return context.SetError(QorString(kStlFailed));
+    return 1;
+}
+
+int QorExportCommands::ExportAse(QorScriptContext& context) {
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode() || options.dialog)
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    QorExportASE writer(global_.GetWorld(), global_.GetAnimation());
+    if (!writer.Export(options.file))
+        return context.SetError(QorString(kAseFailed));
     return 1;
 }

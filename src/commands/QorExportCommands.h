@@ -7,18 +7,20 @@
 class QorScriptContext;
 class QorWorldNode;
 
-// The export words of the file handler that write one object node: "exportobj" (75) and
-// "exportstl" (78). Both take the single selected node; "-dialog" asks for the file name with a
+// The export words of the file handler: "exportobj" (75) and "exportstl" (78) write one object
+// node, "exportase" (77) the whole scene. Both take the single selected node; "-dialog" asks for the file name with a
 // save dialog that starts in the models folder.
 class QorExportCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kExportObj = 75;
+    static constexpr int32_t kExportAse = 77;
     static constexpr int32_t kExportStl = 78;
     static constexpr const char* kSingleExpected = "A single object was expected.";
     static constexpr const char* kNoneSelected = "No single object has been selected.";
     static constexpr const char* kModeMissing = "Either binary or ascii mode must be specified.";
     static constexpr const char* kObjFailed = "Failed to write Wavefront OBJ Object File.";
     static constexpr const char* kStlFailed = "Failed to write  Stereolithography STL File.";
+    static constexpr const char* kAseFailed = "Failed to write 3D Studio MAX ASE File.";
     static constexpr const char* kObjFilter = "Wavefront OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*||";
     static constexpr const char* kStlFilter = " Stereolithography Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 
@@ -31,6 +33,8 @@ public:
 private:
     int ExportObj(QorScriptContext& context);
     int ExportStl(QorScriptContext& context);
+    // The whole scene; "-dialog" (the exporter dialog, not part of the program yet) returns 1.
+    int ExportAse(QorScriptContext& context);
     // The node of the single selected id, or null after the command's error text.
     QorWorldNode* SelectedNode(QorScriptContext& context) const;
     void AskForFile(const char* extension, const char* filter, QorString& name) const;

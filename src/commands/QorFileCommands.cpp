@@ -52,6 +52,8 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
     case kRunScript:
         return RunScript(context);
     case QorImportCommands::kImport3ds:
+    case QorImportCommands::kImportAse:
+    case QorImportCommands::kImportX:
     case QorImportCommands::kImportRaw:
     case QorImportCommands::kImportObj:
     case QorImportCommands::kImportStl: {
@@ -59,6 +61,7 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return imports.Execute(context, id);
     }
     case QorExportCommands::kExportObj:
+    case QorExportCommands::kExportAse:
     case QorExportCommands::kExportStl: {
         QorExportCommands exports(global_);
         return exports.Execute(context, id);

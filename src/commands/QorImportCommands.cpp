@@ -3,20 +3,26 @@
 #include "command/QorScriptContext.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImport3DS.h"
+#include "interchange/import/QorImportASE.h"
 #include "interchange/import/QorImportOBJ.h"
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
+#include "interchange/import/QorImportX.h"
 
 int QorImportCommands::Execute(QorScriptContext& context, int32_t id) {
     switch (id) {
     case kImport3ds:
         return Import3ds(context);
+    case kImportAse:
+        return ImportAse(context);
     case kImportRaw:
         return ImportRaw(context);
     case kImportObj:
         return ImportObj(context);
     case kImportStl:
         return ImportStl(context);
+    case kImportX:
+        return ImportX(context);
     default:
         return 0;
     }
@@ -99,5 +105,33 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
     QorString error;
     if (!reader.Read(options.file, &error))
         return context.SetError(error);
+    return 1;
+}
+
+int QorImportCommands::ImportAse(QorScriptContext& context) {
+    QorImportASE reader(global_.GetWorld(), &global_.GetScriptManager());
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    if (!reader.Import(options.file, true))
+        return context.SetError(QorString(kAseFailed));
+    return 1;
+}
+
+int QorImportCommands::ImportX(QorScriptContext& context) {
+    QorImportX reader(global_.GetWorld(), &global_.GetScriptManager());
+    Options options;
+    if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    if (options.file.IsEmpty())
+        return context.SetError(QorString(kFilenameMissing));
+    if (!reader.Import(options.file))
+        return context.SetError(QorString(kXFailed));
     return 1;
 }

@@ -52,9 +52,10 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
             const bool own = handler == &handlers.GetCreateCommand()
                                  ? id == QorCreateCommand::kCreate
                                  : (id >= 64 && id <= 68) || id == QorImportCommands::kImport3ds ||
+                                       id == QorImportCommands::kImportAse || id == QorImportCommands::kImportX ||
                                        id == QorImportCommands::kImportRaw || id == QorImportCommands::kImportObj ||
                                        id == QorImportCommands::kImportStl || id == QorExportCommands::kExportObj ||
-                                       id == QorExportCommands::kExportStl;
+                                       id == QorExportCommands::kExportAse || id == QorExportCommands::kExportStl;
             if (own)
                 continue;
             script_test::TokenizedLine line("-confirm polyplane \"x\"");
@@ -68,13 +69,6 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
             EXPECT_TRUE(listener->messages.empty()) << id;
         }
     }
-}
-
-// The import and export words stay unprocessed until their readers and writers exist.
-TEST_F(HandlerRangeTest, ImportAndExportWordsAreNotProcessedYet) {
-    EXPECT_EQ(Run("importase -file \"a.ase\"").text, "Command has not been processed.");
-    EXPECT_EQ(Run("importx -file \"a.x\"").text, "Command has not been processed.");
-    EXPECT_EQ(Run("exportase -file \"a.ase\"").text, "Command has not been processed.");
 }
 
 } // namespace

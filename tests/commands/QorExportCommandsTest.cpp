@@ -60,11 +60,22 @@ TEST_F(QorExportCommandsTest, FailureTexts) {
         {"import3ds -dialog", "Filename missing.", false},
         {"import3ds -file \"" + Path("missing.3ds") + "\"", "Failed to open the input file.", false},
         {"import3ds -file \"" + Model("not.3ds", "solid") + "\"", "File is not a 3DS file.", false},
+        {"importase -dialog", "Filename missing.", false},
+        {"importase -file \"" + Path("missing.ase") + "\"", "Failed to parse 3DS Max ASE File.", false},
+        {"importase -file \"" + Model("bad.ase", "*GEOMOBJECT {\r\n  1.2.3\r\n}\r\n") + "\"",
+         "Failed to parse 3DS Max ASE File.", false},
+        {"importase -ascii", "Unknown parameter.", false},
+        {"importx", "Filename missing.", false},
+        {"importx -file \"" + Path("missing.x") + "\"", "X File Parser Failed", false},
+        {"importx -file \"" + Model("bad.x", "xof 0302txt 0032\nMesh {") + "\"", "X File Parser Failed", false},
         {"exportstl -binary", "Filename missing.", false},
         {"exportstl -dialog -binary", "Filename missing.", false},
         {"exportstl -file \"" + out + "\"", "Either binary or ascii mode must be specified.", false},
         {"exportstl -file \"" + out + "\" -ascii", "A single object was expected.", true},
         {"exportstl -file \"" + out + "\" -wrong", "Unknown parameter.", false},
+        {"exportase", "Filename missing.", false},
+        {"exportase -file \"" + Path("no/such/dir/s.ase") + "\"", "Failed to write 3D Studio MAX ASE File.", false},
+        {"exportase -ascii", "Unknown parameter.", false},
         {"exportobj", "Filename missing.", false},
         {"exportobj -file \"" + Path("o.obj") + "\"", "A single object was expected.", true},
         {"exportobj -file \"" + Path("o.obj") + "\" -binary", "Unknown parameter.", false},
@@ -97,10 +108,23 @@ TEST_F(QorExportCommandsTest, FailureTexts) {
 }
 
 TEST_F(QorExportCommandsTest, TestRunsParseOnly) {
-    for (const char* line : {"exportstl -file \"x.stl\" -binary -ascii -dialog", "exportobj -dialog -file \"y\"",
-                             "importstl -dialog -file \"z.stl\""})
+    for (const char* line :
+         {"exportstl -file \"x.stl\" -binary -ascii -dialog", "exportobj -dialog -file \"y\"",
+          "importstl -dialog -file \"z.stl\"", "exportase -file \"w.ase\"", "importase -file \"v.ase\""})
         EXPECT_TRUE(Test(line).done) << line;
     EXPECT_FALSE(std::filesystem::exists("x.stl"));
+}
+
+// The whole scene goes out and comes back in, a tenth the size.
+TEST_F(QorExportCommandsTest, ExportAseWritesTheScene) {
+    ASSERT_TRUE(Run("importstl -file \"" + Model("sq.stl", Square()) + "\"").done);
+    ASSERT_TRUE(Run("exportase -file \"" + Path("scene.ase") + "\"").done);
+    EXPECT_TRUE(Run("exportase -dialog").done);
+    const std::string text = ReadAll(Path("scene.ase"));
+    EXPECT_EQ(text.rfind("*3DSMAX_ASCIIEXPORT 200\n", 0), 0u);
+    EXPECT_NE(text.find("*NODE_NAME \"STL Object\""), std::string::npos);
+    ASSERT_TRUE(Run("importase -file \"" + Path("scene.ase") + "\"").done);
+    EXPECT_NE(global.GetWorld()->FindNodeByName("ASE Import", false), nullptr);
 }
 
 TEST_F(QorExportCommandsTest, BothModesWriteBinary) {

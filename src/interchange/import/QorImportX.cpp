@@ -1,0 +1,383 @@
+#include "interchange/import/QorImportX.h"
+
+#include "interchange/import/QorXFile.h"
+
+#include "core/QorMatrix.h"
+#include "platform/QorFile.h"
+#include "scene/QorBoundingVolume.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorNodeXForm.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr const char* kUndefined = "Undefined";
+
+void AddCount(int32_t& counter, int64_t amount) {
+    counter = static_cast<int32_t>(std::clamp<int64_t>(counter + amount, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Reads a record's numbers in the order of its template's fields; past the end it gives 0.
+class Fields {
+public:
+    explicit Fields(const std::vector<double>& numbers) : numbers_(numbers) {}
+    double Next() { return at_ < numbers_.size() ? numbers_[at_++] : 0.0; }
+    // A count, trusted only as far as the numbers left hold `width` numbers per entry.
+    size_t Count(size_t width) {
+        const double value = Next();
+        const size_t left = (numbers_.size() - std::min(at_, numbers_.size())) / std::max<size_t>(width, 1);
+        if (!(value > 0.0))
+            return 0;
+        return value < static_cast<double>(left) ? static_cast<size_t>(value) : left;
+    }
+    size_t Left() const { return numbers_.size() - std::min(at_, numbers_.size()); }
+
+private:
+    const std::vector<double>& numbers_;
+    size_t at_ = 0;
+};
+
+QorString NameOf(const QorXObject& object) {
+    return object.name.empty() ? QorString(kUndefined)
+                               : QorImportScene::CutName(object.name.data(), object.name.size());
+}
+
+} // namespace
+
+QorImportX::QorImportX(QorWorld* world, QorScriptManager* commands) : scene_(world, commands) {
+    settings.scale = 0.1;
+    settings.ResetStatistics();
+}
+
+bool QorImportX::Import(const QorString& path) {
+    QorFile file;
+    std::string bytes;
+    bool opened = file.OpenRead(path) == 0;
+    const int64_t length = opened ? file.GetLength() : -1;
+    if (opened && length > 0) {
+        bytes.resize(static_cast<size_t>(length));
+        opened = file.Read(length, bytes.data(), nullptr) == 0;
+    }
+    file.Close();
+    if (!opened || length < 0) {
+        settings.AddMessage(QorString("Failed to open input file."));
+        return false;
+    }
+    QorXFile parsed;
+    if (!parsed.Parse(bytes)) {
+        settings.AddMessage(QorString("Parsing failed."));
+        return false;
+    }
+    budget_ = kReadFactor * parsed.GetSize() + 1024;
+    QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
+    if (parent != nullptr && createMainGroup != 0)
+        parent = scene_.CreateGroupNode(QorString(kGroupName));
+    MeshList meshes;
+    for (const auto& object : parsed.GetObjects())
+        ReadDataObject(*object, parent, meshes);
+    if (!meshes.empty() && parent != nullptr)
+        BuildNode(scene_.CreateObjectNode(parent, QorString(kMeshNodeName)), meshes);
+    scene_.SendClosingMessages(kSenderName);
+    settings.AddMessage(QorString("Parsing completed."));
+    return true;
+}
+
+void QorImportX::ReadDataObject(const QorXObject& object, QorWorldNode* node, MeshList& meshes) {
+    const size_t cost = 1 + object.numbers.size();
+    if (cost > budget_) {
+        budget_ = 0;
+        return;
+    }
+    budget_ -= cost;
+    if (object.type == "Frame") {
+        ReadFrame(object, node);
+    } else if (object.type == "Mesh") {
+        if (QorSurfacePolygonal* surface = ReadMesh(object))
+            meshes.push_back(surface);
+    } else if (object.type == "FrameTransformMatrix") {
+        ReadMatrix(object, node);
+    }
+}
+
+void QorImportX::ReadMatrix(const QorXObject& object, QorWorldNode* node) {
+    QorMatrix matrix = MatrixIdentity();
+    if (object.numbers.size() >= 16)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                matrix.m[r][c] = object.numbers[static_cast<size_t>(c * 4 + r)];
+    if (!Importing() || node == nullptr)
+        return;
+    QorVector translate(matrix.m[0][3] * settings.scale, matrix.m[1][3] * settings.scale,
+                        matrix.m[2][3] * settings.scale, 0.0);
+    QorVector rotate = matrix.GetEulerAngles();
+    QorVector scale = matrix.GetScale();
+    if (settings.flipYZ != 0) {
+        std::swap(translate.y, translate.z);
+        std::swap(rotate.y, rotate.z);
+        std::swap(scale.y, scale.z);
+    }
+    QorNodeXForm& transform = node->GetTransform();
+    transform.SetTranslate(translate.x, translate.y, translate.z, 0.0);
+    transform.SetRotate(rotate.x, rotate.y, rotate.z, 0.0);
+    transform.SetScale(scale.x, scale.y, scale.z, 0.0);
+    node->SetParentMatrix(MatrixIdentity());
+}
+
+void QorImportX::ReadFrame(const QorXObject& object, QorWorldNode* parent) {
+    QorWorldNode* node = nullptr;
+    if (Importing() && parent != nullptr) {
+        node = new QorWorldNode(scene_.GetWorld(), parent, QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup,
+                                QorImportScene::kGroupTypeCode, new QorNodeProperties());
+        node->SetName(NameOf(object));
+        parent->AddChild(node);
+        node->SetParent(parent);
+        node->SetParentMatrix(MatrixIdentity());
+    }
+    MeshList meshes;
+    for (const QorXObject* child : object.children)
+        ReadDataObject(*child, node, meshes);
+    if (meshes.empty() || node == nullptr) {
+        for (QorSurfacePolygonal* surface : meshes)
+            delete surface;
+        return;
+    }
+    if (node->GetChildCount() > 0) {
+        BuildNode(scene_.CreateObjectNode(node, QorString(kMeshNodeName)), meshes);
+        return;
+    }
+    node->SetKind(QorWorldNode::kKindObject);
+    node->SetRole(QorWorldNode::kRoleLeaf);
+    node->SetTypeCode(QorImportScene::kObjectTypeCode);
+    node->SetProperties(new QorNodePropertiesObject());
+    BuildNode(node, meshes);
+}
+
+QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
+    const QorString name = NameOf(object);
+    settings.AddMessage(QorString(" * Mesh: ") + name);
+    Fields fields(object.numbers);
+    const size_t vertexCount = fields.Count(3);
+    AddCount(settings.meshObjects, 1);
+    AddCount(settings.vertices, static_cast<int64_t>(vertexCount));
+    std::vector<QorVector> positions;
+    positions.reserve(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const double x = fields.Next();
+        const double y = fields.Next();
+        const double z = fields.Next();
+        settings.ExtendBounds(x, y, z);
+        positions.push_back(settings.TransformPoint(x, y, z, 1.0, true));
+    }
+    // Each face is its index count followed by the indices; a fan of n - 2 triangles.
+    const size_t faceCount = fields.Count(1);
+    std::vector<std::array<int32_t, 3>> triangles;
+    for (size_t f = 0; f < faceCount && fields.Left() > 0; ++f) {
+        const size_t n = fields.Count(1);
+        std::vector<double> corners(n);
+        for (double& c : corners)
+            c = fields.Next();
+        if (n < 3)
+            continue;
+        AddCount(settings.faces, static_cast<int64_t>(n - 2));
+        auto inside = [&](double c) { return c >= 0.0 && c < static_cast<double>(vertexCount); };
+        for (size_t k = 0; k + 2 < n; ++k) {
+            if (!inside(corners[0]) || !inside(corners[k + 1]) || !inside(corners[k + 2]))
+                continue;
+            const auto c0 = static_cast<int32_t>(corners[0]);
+            const auto c1 = static_cast<int32_t>(corners[k + 1]);
+            const auto c2 = static_cast<int32_t>(corners[k + 2]);
+            triangles.push_back(settings.flipYZ != 0 ? std::array<int32_t, 3>{c0, c1, c2}
+                                                     : std::array<int32_t, 3>{c2, c1, c0});
+        }
+    }
+    if (!Importing()) {
+        // Only the material lists are looked at, for their messages.
+        for (const QorXObject* child : object.children)
+            if (child->type == "MeshMaterialList")
+                ReadMaterialList(*child, name, nullptr);
+        return nullptr;
+    }
+
+    auto* surface = new QorSurfacePolygonal(nullptr);
+    const auto triangleCount = static_cast<int32_t>(triangles.size());
+    surface->AllocateMesh(static_cast<int32_t>(vertexCount), triangleCount, triangleCount, 0, 0);
+    for (size_t i = 0; i < vertexCount; ++i)
+        surface->GetVertices()[i].Set(positions[i], QorVector(0.0, 0.0, 0.0, 0.0), 0.0f, 0.0f, 0.5f);
+    for (int32_t t = 0; t < triangleCount; ++t) {
+        const std::array<int32_t, 3>& v = triangles[static_cast<size_t>(t)];
+        surface->GetTriangles()[static_cast<size_t>(t)].Set(v[0], v[1], v[2]);
+        surface->GetFaces()[static_cast<size_t>(t)].SetTriangle(v[0], v[1], v[2], t);
+    }
+
+    bool hasNormals = false;
+    for (const QorXObject* child : object.children) {
+        Fields record(child->numbers);
+        if (child->type == "MeshNormals") {
+            const size_t count = record.Count(3);
+            if (count != vertexCount || vertexCount == 0)
+                continue;
+            for (size_t i = 0; i < count; ++i) {
+                const double x = record.Next();
+                const double y = record.Next();
+                const double z = record.Next();
+                surface->GetVertices()[i].normal = settings.TransformNormal(x, y, z);
+            }
+            hasNormals = true;
+        } else if (child->type == "MeshTextureCoords") {
+            const size_t count = record.Count(2);
+            if (count != vertexCount)
+                continue;
+            for (size_t i = 0; i < count; ++i) {
+                surface->GetVertices()[i].uvw[0].u = static_cast<float>(record.Next());
+                surface->GetVertices()[i].uvw[0].v = static_cast<float>(record.Next());
+            }
+        } else if (child->type == "MeshVertexColors") {
+            const size_t count = record.Count(5);
+            for (size_t i = 0; i < count; ++i) {
+                const double index = record.Next();
+                const auto r = static_cast<float>(record.Next());
+                const auto g = static_cast<float>(record.Next());
+                const auto b = static_cast<float>(record.Next());
+                const auto a = static_cast<float>(record.Next());
+                if (index >= 0.0 && index < static_cast<double>(vertexCount))
+                    surface->GetVertices()[static_cast<size_t>(index)].color = QorColor(r, g, b, a);
+            }
+        } else if (child->type == "MeshMaterialList") {
+            ReadMaterialList(*child, name, surface);
+        } else if (child->type == "VertexDuplicationIndices") {
+            const size_t count = record.Count(1);
+            record.Next();
+            if (useWelding == 0 || count != vertexCount || record.Left() < count)
+                continue;
+            // The first vertex naming each original heads its ring.
+            std::vector<int32_t> head(vertexCount, -1);
+            for (size_t i = 0; i < count; ++i) {
+                const double original = record.Next();
+                if (!(original >= 0.0 && original < static_cast<double>(vertexCount)))
+                    continue;
+                int32_t& first = head[static_cast<size_t>(original)];
+                if (first < 0)
+                    first = static_cast<int32_t>(i);
+                else
+                    surface->LinkVertices(static_cast<int32_t>(i), first);
+            }
+        }
+    }
+    surface->UpdateMesh(0);
+    if (!hasNormals || forceNormals != 0)
+        surface->ComputeVertexNormals();
+    return surface;
+}
+
+void QorImportX::ReadMaterialList(const QorXObject& object, const QorString& meshName, QorSurfacePolygonal* surface) {
+    Fields fields(object.numbers);
+    const double materialCount = fields.Next();
+    const size_t indexCount = fields.Count(1);
+    std::vector<double> indices(indexCount);
+    for (double& index : indices)
+        index = fields.Next();
+    int32_t number = 0;
+    for (const QorXObject* child : object.children) {
+        const QorString name = meshName + "_" + std::to_string(number++).c_str();
+        if (child->type == "Material")
+            CreateMaterial(*child, name);
+    }
+    if (!Importing() || surface == nullptr)
+        return;
+    for (int32_t i = 0; i < kGroupSlots && i < materialCount; ++i) {
+        const int32_t id =
+            scene_.FindMaterialId(QorImportScene::SanitiseName(meshName + "_" + std::to_string(i).c_str()));
+        if (id >= 0)
+            if (QorPolyGroup* group = surface->GetGroup(i))
+                group->materialId = id;
+    }
+    if (indices.size() != static_cast<size_t>(surface->GetFaceCount()))
+        return;
+    for (size_t f = 0; f < indices.size(); ++f)
+        surface->GetFaces()[f].group =
+            indices[f] >= 0.0 && indices[f] < kGroupSlots ? static_cast<int32_t>(indices[f]) : 0;
+}
+
+void QorImportX::CreateMaterial(const QorXObject& object, const QorString& name) {
+    if (!Importing()) {
+        settings.AddMessage(QorString(" * Material: ") + name);
+        return;
+    }
+    if (createMaterials == 0)
+        return;
+    Fields fields(object.numbers);
+    auto colour = [&](bool alpha) {
+        const auto r = static_cast<float>(fields.Next());
+        const auto g = static_cast<float>(fields.Next());
+        const auto b = static_cast<float>(fields.Next());
+        if (alpha)
+            fields.Next();
+        return QorColor(r, g, b, 1.0f);
+    };
+    const QorColor face = colour(true);
+    const double power = fields.Next();
+    const QorColor specular = colour(false);
+    const QorColor emissive = colour(false);
+    QorImportScene::MaterialLines lines;
+    lines.name = QorImportScene::SanitiseName(name);
+    lines.diffuse = face;
+    lines.setShader = kSetShader;
+    lines.loadShader = kLoadShader;
+    auto value = [](const char* input, const QorString& text) {
+        return QorString("Materials.setvalue \"") + input + "\" " + text;
+    };
+    lines.values = {value("cDiffuseColor", QorImportScene::ColorText(face)),
+                    value("cSpecularColor", QorImportScene::ColorText(specular)),
+                    value("cEmissiveColor", QorImportScene::ColorText(emissive)),
+                    value("fSpecularPower", QorImportScene::NumberText(power))};
+    scene_.CreateMaterial(lines);
+    settings.AddMessage(QorString(" * Material: ") + name);
+}
+
+void QorImportX::BuildNode(QorWorldNode* node, MeshList& meshes) {
+    if (node == nullptr) {
+        for (QorSurfacePolygonal* surface : meshes)
+            delete surface;
+        meshes.clear();
+        return;
+    }
+    QorObject* object = scene_.CreateObject(node);
+    for (QorSurfacePolygonal* surface : meshes) {
+        if (resetTransforms != 0)
+            if (QorBoundingVolume* volume = surface->GetBoundingVolume())
+                volume->SetFromBox(QorBoundingVolume::kTypeBox, surface->GetBoundingBox(MatrixIdentity()));
+        QorSurfaceInfoList& records = node->GetSurfaceInfos();
+        auto* record = new QorSurfaceInfo(&records, QorSurface::kPolygonal, QorString(kSurfaceName));
+        if (QorPolyGroup* group = surface->GetGroup(0)) {
+            record->SetMaterialId(group->materialId);
+            group->materialId = -1;
+        }
+        surface->SetSurfaceInfoList(&records);
+        surface->SetSurfaceInfoId(records.Add(record));
+        object->AddSurface(surface);
+    }
+    meshes.clear();
+    scene_.CompleteObjectNode(node, object, QorString(kCollapsedName));
+    object->Release();
+    if (resetTransforms != 0) {
+        QorNodeXForm& transform = node->GetTransform();
+        transform.SetTranslate(0.0, 0.0, 0.0, 0.0);
+        transform.SetRotate(0.0, 0.0, 0.0, 0.0);
+        transform.SetScale(1.0, 1.0, 1.0, 0.0);
+        transform.SetPivot(0.0, 0.0, 0.0, 0.0);
+        transform.UpdateMatrices();
+        node->UpdateTransform();
+    }
+}
