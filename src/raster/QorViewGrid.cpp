@@ -45,14 +45,14 @@ void DrawFamily(QorViewPrimitives& out, const QorViewMath& math, const std::vect
         pairs.push_back(math.NormalizedToWorld(x, 1.01));
     }
     if (!pairs.empty())
-        out.AppendLineList(pairs, color, false);
+        out.AppendLineList(pairs, color, false, false);
     pairs.clear();
     for (double y : ys) {
         pairs.push_back(math.NormalizedToWorld(-1.01, y));
         pairs.push_back(math.NormalizedToWorld(1.01, y));
     }
     if (!pairs.empty())
-        out.AppendLineList(pairs, color, false);
+        out.AppendLineList(pairs, color, false, false);
 }
 
 QorVector Along(const QorVector& a, const QorVector& b, double alongA, double alongB, double scale) {
@@ -146,7 +146,7 @@ void DrawPerspectiveGrid(QorViewPrimitives& out, const QorViewMath& math, const 
                         pairs.push_back(world[at(i + 1, j)]);
                     }
                 }
-            out.AppendLineList(pairs, colors[f], false);
+            out.AppendLineList(pairs, colors[f], false, false);
         }
         return;
     }
@@ -255,7 +255,7 @@ void DrawAxisTripod(QorViewPrimitives& out, const QorViewMath& math, const QorVi
                 pairs.push_back(Along(along, across, st.a0, st.b0, s));
                 pairs.push_back(Along(along, across, st.a1, st.b1, s));
             }
-            out.AppendLineList(pairs, colors[a], true);
+            out.AppendLineList(pairs, colors[a], true, false);
             continue;
         }
         // An end behind the camera drops its segment, as the grid's segments are dropped.

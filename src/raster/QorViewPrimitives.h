@@ -27,9 +27,10 @@ public:
                                const QorColor& color) = 0;
 
     // Command path only: the world transform of the commands that follow, and a list of world segments
-    // (pairs of points); onTop draws them over the scene.
+    // (pairs of points); onTop draws them over the scene, seeThrough in the see-through pass.
     virtual void AppendTransform(const QorMatrix& world) = 0;
-    virtual void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop) = 0;
+    virtual void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
+                                bool seeThrough) = 0;
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;

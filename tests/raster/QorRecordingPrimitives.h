@@ -15,6 +15,7 @@ public:
         double size = 0;
         bool dotted = false;
         bool onTop = false;
+        bool seeThrough = false;
         QorColor color;
         std::vector<QorVector> pairs;
         QorMatrix matrix;
@@ -73,12 +74,14 @@ public:
         c.matrix = world;
         calls.push_back(c);
     }
-    void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop) override {
+    void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
+                        bool seeThrough) override {
         Call c;
         c.kind = "lines";
         c.pairs = pairs;
         c.color = color;
         c.onTop = onTop;
+        c.seeThrough = seeThrough;
         calls.push_back(c);
     }
     void PostStatus(const QorString& text, int32_t kind) override {
