@@ -49,6 +49,11 @@ QorMatrix QorMatrix::Multiply(const QorMatrix& a, const QorMatrix& b) {
     return out;
 }
 
+QorMatrix& QorMatrix::MultiplyInPlace(const QorMatrix& other) {
+    *this = Multiply(QorMatrix(*this), other);
+    return *this;
+}
+
 QorVector QorMatrix::Transform(const QorMatrix& matrix, const QorVector& v) {
     const auto& m = matrix.m;
     return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3] * v.w,

@@ -14,6 +14,8 @@ public:
     static QorMatrix Multiply(const QorMatrix& a, const QorMatrix& b);
     // Rows 0 to 2 times (x, y, z, w); w is kept, so a translation moves points (w 1) only.
     static QorVector Transform(const QorMatrix& matrix, const QorVector& v);
+    // this = this · other, from a copy of this, so other may be this matrix itself.
+    QorMatrix& MultiplyInPlace(const QorMatrix& other);
 
     // Affine inverse in place. A 3 × 3 part whose determinant is at most 1e-9 in magnitude
     // (or not a number) returns false and leaves the matrix as it was. Row 3 becomes (0, 0, 0, 1).
