@@ -17,6 +17,13 @@ struct QorOverlayScene;
 // commands or as software wireframes.
 namespace QorNodeDisplay {
 
+// The highlight of a surface selected on the side bar's surfaces page.
+constexpr int32_t kSurfacePageSelected = 4;
+
+// The matrix an object's displayed results are drawn through: its world matrix when its stack keeps them
+// in the node's own frame, else the identity.
+QorMatrix ObjectMatrix(const QorWorldNode& node);
+
 // The 12 edges of the box centre ± scale × half extents, as pairs of corners transformed by the matrix.
 std::vector<QorVector> BoxEdges(const QorVector& minimum, const QorVector& maximum, double scale,
                                 const QorMatrix& matrix);

@@ -16,6 +16,20 @@ class QorViewState;
 class QorWorld;
 class QorWorldNode;
 
+// The surface and curve editors' isolation: which editor edits which node, and the side bar's switches.
+struct QorOverlayIsolation {
+    static constexpr int32_t kNoEditor = 0;
+    static constexpr int32_t kPolygonEditor = 1;
+    static constexpr int32_t kNURBSEditor = 2;
+    static constexpr int32_t kCurveEditor = 3;
+    int32_t editorKind = kNoEditor;
+    int32_t editedNodeId = -1;
+    int32_t editedSurfaceId = -1;
+    bool showOnlyCurrentObject = false;
+    bool showOnlySelectedSurfaces = false;
+    bool showOnlyNodesCurves = false;
+};
+
 // What one overlay pass reads, all owned elsewhere and held still by the paint's busy word.
 struct QorOverlayScene {
     const QorViewState* state = nullptr;
@@ -28,6 +42,7 @@ struct QorOverlayScene {
     const QorResourceManager* resources = nullptr;
     // The modifier whose panel is open; its gizmo is drawn over its node's subtree.
     QorModifier* editingModifier = nullptr;
+    QorOverlayIsolation isolation;
     // Handed to the modifier's own drawing, which finds the view's draw sink through it.
     CQorEditView* view = nullptr;
 };
