@@ -8,13 +8,18 @@
 #include "core/QorMessageManager.h"
 #include "engine/QorBusyGuard.h"
 #include "engine/QorGlobal.h"
+#include "raster/QorOverlayPass.h"
+#include "raster/QorPrimitivesChoice.h"
+#include "raster/QorSoftwarePrimitives.h"
 #include "raster/QorViewLighting.h"
+#include "raster/QorViewMath.h"
 #include "raster/QorViewTitle.h"
 #include "scene/QorStructGlobal.h"
 #include "viewport/CQorGLView.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLPainterHandOver.h"
 #include "viewport/QorGLSceneDraw.h"
+#include "viewport/QorGLViewPrimitives.h"
 #include "viewport/QorViewCursors.h"
 #include "viewport/QorViewSceneSetup.h"
 #include "viewport/QorViewStrip.h"
@@ -34,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -205,10 +211,38 @@ void CQorEditView::PrepareSoftware(int width, int height) {
 }
 
 void CQorEditView::RunOverlayPass(QorDrawingSystem* system) {
-    // Until the overlay pass exists the OpenGL path shows the scene's surfaces; the software
-    // picture stays the background.
     QorGlobal* global = QorGlobal::Get();
-    if (system != nullptr && global != nullptr)
+    if (global == nullptr)
+        return;
+    const QorViewState& record = Record();
+    const QorViewMath math(record, paintWidth_, paintHeight_, eye_);
+    const auto status = [this](const QorString& text, int32_t kind) {
+        if (bus_ != nullptr)
+            bus_->Send("CQorEditView", QOR_MESSAGE_STATUS_INFO, kind, reinterpret_cast<intptr_t>(&text));
+    };
+    QorSoftwarePrimitives software(pixels_.empty() ? nullptr : pixels_.data(), pixelWidth_, pixelHeight_, math, status);
+    std::optional<QorGLViewPrimitives> commands;
+    if (system != nullptr)
+        commands.emplace(*system, math, status);
+    QorPrimitivesChoice out(commands ? &*commands : nullptr, software, global->IsDirect3DAvailable(),
+                            global->IsDirect3DOn());
+    QorOverlayScene scene;
+    scene.state = &record;
+    scene.math = &math;
+    QorStructGlobal* editing = global->GetEditingState();
+    const QorDisplayFilter all;
+    scene.showFilter = editing != nullptr ? &editing->showFilter : &all;
+    scene.editingModifier = editing != nullptr ? editing->GetEditingModifier() : nullptr;
+    scene.grid = global->GetViewGrid();
+    scene.scheme = global->GetColorScheme();
+    scene.world = global->GetWorld();
+    scene.selection = &global->GetSelection();
+    scene.resources = &global->GetResourceManager();
+    scene.view = this;
+    QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown_);
+    // Until the object display builds its own surface commands the OpenGL path shows the scene's
+    // surfaces as before.
+    if (system != nullptr)
         QorGLSceneDraw::AppendScene(*system, *global);
 }
 

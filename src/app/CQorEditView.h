@@ -174,6 +174,8 @@ private:
     QorViewEye eye_;
     int paintWidth_ = 0;
     int paintHeight_ = 0;
+    // "The grid is too large!" is posted once per change of that condition.
+    bool gridTooLargeShown_ = false;
 
     int32_t interaction_ = kIdle;
     QRect selection_;

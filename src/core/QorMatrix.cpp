@@ -49,6 +49,11 @@ QorMatrix QorMatrix::Multiply(const QorMatrix& a, const QorMatrix& b) {
     return out;
 }
 
+QorMatrix& QorMatrix::MultiplyInPlace(const QorMatrix& other) {
+    *this = Multiply(QorMatrix(*this), other);
+    return *this;
+}
+
 bool QorMatrix::Invert() {
     double adj[3][3];
     adj[0][0] = m[1][1] * m[2][2] - m[2][1] * m[1][2];

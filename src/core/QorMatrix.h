@@ -19,6 +19,8 @@ public:
                 m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3] * v.w,
                 m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3] * v.w, v.w};
     }
+    // this = this · other, from a copy of this, so other may be this matrix itself.
+    QorMatrix& MultiplyInPlace(const QorMatrix& other);
 
     // Affine inverse in place. A 3 × 3 part whose determinant is at most 1e-9 in magnitude
     // (or not a number) returns false and leaves the matrix as it was. Row 3 becomes (0, 0, 0, 1).

@@ -87,6 +87,10 @@ public:
     void SetShowEndResult(bool show);
     bool IsCachingResults() const { return cacheResults_ != 0; }
     bool IsShowingEndResult() const { return showEndResult_ != 0; }
+    // The displayed results lie in the node's own frame (drawn through its world matrix), else in the
+    // world's. Not stored: every stack starts in its own frame.
+    void SetOwnFrame(bool own) { ownFrame_ = own ? 1 : 0; }
+    bool IsOwnFrame() const { return ownFrame_ != 0; }
     void UpdateDisplayedResult();
     int32_t GetDisplayedResultId() const { return displayedResultId_; }
     int32_t GetFinalResultId() const { return finalResultId_; }
@@ -149,6 +153,7 @@ private:
     uint8_t loading_ = 0;
     uint8_t cacheResults_ = 1;
     uint8_t showEndResult_ = 1;
+    uint8_t ownFrame_ = 1;
     int32_t displayedResultId_ = -1;
     int32_t finalResultId_ = -1;
     int64_t evaluationCount_ = 0;

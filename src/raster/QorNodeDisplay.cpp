@@ -1,0 +1,251 @@
+#include "raster/QorNodeDisplay.h"
+
+#include "core/QorBoundingBox.h"
+#include "core/QorConfigColorScheme.h"
+#include "raster/QorOverlayPass.h"
+#include "raster/QorViewMath.h"
+#include "raster/QorViewPrimitives.h"
+#include "scene/QorBoundingVolume.h"
+#include "scene/QorCurves.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorldNode.h"
+
+namespace QorNodeDisplay {
+
+namespace {
+
+constexpr double kBoxLineWidth = 1.4;
+// Selection boxes stand a little off the element they surround.
+constexpr double kSelectionScale = 1.05;
+
+constexpr double kEdgeWidth = 1.4;
+constexpr int kNormalVectors = 6;
+constexpr int kSelectedItem = 9;
+
+QorColor SchemeColor(const QorOverlayScene& scene, int element) {
+    return scene.scheme != nullptr ? scene.scheme->GetColor(element) : QorColor(1, 1, 1, 1);
+}
+
+// The edited surface or curves are the editor's to draw, through its bridge; no editor draws yet.
+void DrawInView() {}
+
+void DrawPairs(QorViewPrimitives& out, const std::vector<QorVector>& pairs, double width, const QorColor& color) {
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        out.DrawLineWorld(pairs[i], pairs[i + 1], width, false, color);
+}
+
+} // namespace
+
+std::vector<QorVector> BoxEdges(const QorVector& minimum, const QorVector& maximum, double scale,
+                                const QorMatrix& matrix) {
+    const double c[3] = {(minimum.x + maximum.x) / 2, (minimum.y + maximum.y) / 2, (minimum.z + maximum.z) / 2};
+    const double h[3] = {(maximum.x - minimum.x) / 2 * scale, (maximum.y - minimum.y) / 2 * scale,
+                         (maximum.z - minimum.z) / 2 * scale};
+    std::array<QorVector, 8> corners;
+    for (int i = 0; i < 8; ++i)
+        corners[size_t(i)] =
+            QorMatrix::Transform(matrix, QorVector(c[0] + (i & 1 ? h[0] : -h[0]), c[1] + (i & 2 ? h[1] : -h[1]),
+                                                   c[2] + (i & 4 ? h[2] : -h[2]), 1.0));
+    static constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                          {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    std::vector<QorVector> pairs;
+    pairs.reserve(24);
+    for (const auto& e : kEdges) {
+        pairs.push_back(corners[size_t(e[0])]);
+        pairs.push_back(corners[size_t(e[1])]);
+    }
+    return pairs;
+}
+
+void DrawGroupBox(QorViewPrimitives& out, const QorWorldNode& node, const QorColor& color) {
+    const QorBoundingBox box = node.GetTreeBoundingBox(node.GetInverseWorldMatrix());
+    if (!box.IsValid())
+        return;
+    const std::vector<QorVector> pairs =
+        BoxEdges(box.GetMinimum(), box.GetMaximum(), kSelectionScale, node.GetWorldMatrix());
+    if (out.IsCommandPath()) {
+        // The corners are in the world already: never inherit the previous node's transform.
+        out.AppendTransform(MatrixIdentity());
+        out.AppendLineList(pairs, color, false, true);
+        return;
+    }
+    DrawPairs(out, pairs, kBoxLineWidth, color);
+}
+
+namespace {
+
+// The selection box, 5 % larger than the box it surrounds, in the transform the caller set.
+void DrawBoundingBox(QorViewPrimitives& out, const QorBoundingBox& box, const QorMatrix& m, const QorColor& color) {
+    if (!box.IsValid())
+        return;
+    if (out.IsCommandPath()) {
+        out.AppendLineList(BoxEdges(box.GetMinimum(), box.GetMaximum(), kSelectionScale, MatrixIdentity()), color,
+                           false, false);
+        return;
+    }
+    DrawPairs(out, BoxEdges(box.GetMinimum(), box.GetMaximum(), kSelectionScale, m), kBoxLineWidth, color);
+}
+
+// A surface or object shown as its box, not enlarged; selected ones get their selection box too. Shaded
+// boxes on the command path come with the surface commands.
+void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const QorBoundingBox& box, const QorMatrix& m,
+                    const QorColor& color, int32_t s) {
+    if (s == QorOverlayPass::kSelected || s == kSurfacePageSelected)
+        DrawBoundingBox(out, box, m, SchemeColor(scene, kSelectedItem));
+    if (!out.IsCommandPath() && box.IsValid())
+        DrawPairs(out, BoxEdges(box.GetMinimum(), box.GetMaximum(), 1.0, m), kBoxLineWidth, color);
+}
+
+QorBoundingBox SurfaceBox(const QorSurface& surface) {
+    const QorBoundingVolume* volume = surface.GetBoundingVolume();
+    return volume != nullptr ? QorBoundingBox(volume->GetMinimum(), volume->GetMaximum()) : QorBoundingBox();
+}
+
+void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurfacePolygonal& surface,
+                          const QorMatrix& m, const QorColor& nodeColor, bool normals, int32_t s) {
+    // Shaded surfaces on the command path are the drawing system's.
+    if (out.IsCommandPath())
+        return;
+    const bool highlighted =
+        s == QorOverlayPass::kSelected || s == QorOverlayPass::kParentHighlighted || s == kSurfacePageSelected;
+    const QorColor color = highlighted ? SchemeColor(scene, kSelectedItem) : nodeColor;
+    const auto& vertices = surface.GetVertices();
+    const auto& edges = surface.GetFaceEdgeCount() > 0 ? surface.GetFaceEdges() : surface.GetTriangleEdges();
+    const auto position = [&](int32_t index, QorVector& p) {
+        if (index < 0 || static_cast<size_t>(index) >= vertices.size())
+            return false;
+        p = QorMatrix::Transform(m, vertices[static_cast<size_t>(index)].position);
+        return true;
+    };
+    for (const QorPolyEdge& edge : edges) {
+        QorVector a, b;
+        if (position(edge.vertices[0], a) && position(edge.vertices[1], b))
+            out.DrawLineWorld(a, b, kEdgeWidth, false, color);
+    }
+    if (!normals || scene.state == nullptr)
+        return;
+    // A constant length on the screen: it grows with the zoom.
+    const double length = 16.0 * scene.state->zoom.x;
+    const QorColor normalColor = SchemeColor(scene, kNormalVectors);
+    for (const QorPolyTriangle& triangle : surface.GetTriangles()) {
+        QorVector c(0, 0, 0, 1);
+        bool valid = true;
+        for (int32_t index : triangle.vertices) {
+            if (index < 0 || static_cast<size_t>(index) >= vertices.size()) {
+                valid = false;
+                break;
+            }
+            const QorVector& p = vertices[static_cast<size_t>(index)].position;
+            c = QorVector(c.x + p.x / 3, c.y + p.y / 3, c.z + p.z / 3, 1);
+        }
+        if (!valid)
+            continue;
+        const QorVector& n = triangle.normal;
+        const QorVector tip(c.x + n.x * length, c.y + n.y * length, c.z + n.z * length, 1);
+        const QorVector mtip = QorMatrix::Transform(m, tip);
+        out.DrawLineWorld(QorMatrix::Transform(m, c), mtip, 1, false, normalColor);
+        out.DrawPointWorld(mtip, 3, normalColor);
+    }
+}
+
+bool EditsOtherNode(const QorOverlayIsolation& isolation, int32_t nodeId) {
+    return isolation.editedNodeId != nodeId;
+}
+
+} // namespace
+
+QorMatrix ObjectMatrix(const QorWorldNode& node) {
+    return node.GetStack().IsOwnFrame() ? node.GetWorldMatrix() : MatrixIdentity();
+}
+
+void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const QorWorldNode& node,
+                    const QorResource& resource, int32_t highlight) {
+    const QorOverlayIsolation& iso = scene.isolation;
+    const int32_t id = node.GetId();
+    const bool surfaceEditor =
+        iso.editorKind == QorOverlayIsolation::kPolygonEditor || iso.editorKind == QorOverlayIsolation::kNURBSEditor;
+    if (surfaceEditor && iso.showOnlyCurrentObject && EditsOtherNode(iso, id))
+        return;
+    if (iso.editorKind == QorOverlayIsolation::kCurveEditor && iso.showOnlyNodesCurves && EditsOtherNode(iso, id))
+        return;
+    if (resource.GetKind() != QorResource::kObject)
+        return;
+    const auto& object = static_cast<const QorObject&>(resource);
+    const QorMatrix m = ObjectMatrix(node);
+    if (out.IsCommandPath())
+        out.AppendTransform(m);
+    const auto* properties = dynamic_cast<const QorNodePropertiesObject*>(node.GetProperties());
+    const int32_t displayType =
+        properties != nullptr ? properties->displayType : int32_t(QorNodePropertiesObject::kDisplayAll);
+    const QorColor nodeColor = node.GetColor();
+    const QorBoundingBox whole = object.GetBoundingBox(MatrixIdentity());
+    if (displayType == QorNodePropertiesObject::kDisplayHide)
+        return;
+    if (displayType == QorNodePropertiesObject::kDisplayObjectBox) {
+        DrawSurfaceBox(out, scene, whole, m, nodeColor, highlight);
+        return;
+    }
+    const bool edited = surfaceEditor && !EditsOtherNode(iso, id);
+    if (highlight == QorOverlayPass::kSelected && !edited)
+        DrawBoundingBox(out, whole, m, SchemeColor(scene, kSelectedItem));
+    for (int i = 0; i < object.GetSurfaceCount(); ++i) {
+        const QorSurface* surface = object.GetSurface(i);
+        if (surface == nullptr)
+            continue;
+        const QorSurfaceInfo* info = surface->GetSurfaceInfo();
+        if (edited) {
+            const int32_t surfaceId = info != nullptr ? info->GetId() : -1;
+            if (surfaceId == iso.editedSurfaceId) {
+                if (out.IsCommandPath())
+                    out.AppendTransform(MatrixIdentity());
+                DrawInView();
+                continue;
+            }
+            if (iso.showOnlySelectedSurfaces)
+                continue;
+        }
+        if (out.IsCommandPath())
+            out.AppendTransform(m);
+        if (displayType == QorNodePropertiesObject::kDisplaySurfaceBoxes ||
+            (info != nullptr && info->IsDisplayAsBox())) {
+            DrawSurfaceBox(out, scene, SurfaceBox(*surface), m, nodeColor, highlight);
+            continue;
+        }
+        if (surface->GetKind() == QorSurface::kPolygonal)
+            DrawPolygonalSurface(out, scene, static_cast<const QorSurfacePolygonal&>(*surface), m, nodeColor,
+                                 properties != nullptr && properties->displayNormals != 0, highlight);
+    }
+}
+
+void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const QorWorldNode& node,
+                    const QorResource& resource, int32_t highlight) {
+    const QorOverlayIsolation& iso = scene.isolation;
+    const int32_t id = node.GetId();
+    // The NURBS editor leaves the curves in view.
+    if (iso.editorKind == QorOverlayIsolation::kPolygonEditor && iso.showOnlyCurrentObject && EditsOtherNode(iso, id))
+        return;
+    if (iso.editorKind == QorOverlayIsolation::kCurveEditor) {
+        if (iso.showOnlyNodesCurves && EditsOtherNode(iso, id))
+            return;
+        if (!EditsOtherNode(iso, id)) {
+            if (out.IsCommandPath())
+                out.AppendTransform(MatrixIdentity());
+            DrawInView();
+            return;
+        }
+    }
+    // Curves always lie in their node's frame.
+    const QorMatrix& m = node.GetWorldMatrix();
+    if (out.IsCommandPath())
+        out.AppendTransform(m);
+    if (highlight == QorOverlayPass::kSelected)
+        DrawBoundingBox(out, resource.GetBoundingBox(MatrixIdentity()), m, SchemeColor(scene, kSelectedItem));
+}
+
+} // namespace QorNodeDisplay

@@ -1,0 +1,402 @@
+#include "raster/QorRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Far beyond any buffer, yet small enough that index arithmetic in 64 bits never overflows.
+constexpr double kFar = 1.0e9;
+
+int64_t TruncToInt(double value) {
+    if (!(value > -kFar))
+        return static_cast<int64_t>(-kFar);
+    if (!(value < kFar))
+        return static_cast<int64_t>(kFar);
+    return static_cast<int64_t>(value);
+}
+
+uint32_t ColourByte(float component) {
+    return static_cast<uint32_t>(TruncToInt(static_cast<double>(component) * 254.0)) & 0xFFu;
+}
+
+struct Target {
+    uint32_t* pixels;
+    int64_t width;
+    int64_t height;
+    uint32_t red, green, blue;
+
+    bool Usable() const { return pixels != nullptr && width > 0 && height > 0; }
+
+    void Put(int64_t index) const {
+        if (index >= 0 && index < width * height)
+            pixels[index] = 0xFF000000u | red << 16 | green << 8 | blue;
+    }
+    // Row counted upwards from the bottom edge.
+    void PutAt(int64_t column, int64_t row) const {
+        if (column >= 0 && column < width && row >= 0 && row < height)
+            Put((height - 1 - row) * width + column);
+    }
+    // Row counted downwards from the top edge, as stored.
+    void Blend(int64_t column, int64_t row, double coverage) const {
+        if (column < 0 || column >= width || row < 0 || row >= height)
+            return;
+        const int64_t index = row * width + column;
+        const uint32_t old = pixels[index];
+        const auto mix = [coverage](uint32_t oldByte, uint32_t colourByte) {
+            return static_cast<uint32_t>(TruncToInt(oldByte * (1.0 - coverage) + colourByte * coverage)) & 0xFFu;
+        };
+        pixels[index] = 0xFF000000u | mix(old >> 16 & 0xFFu, red) << 16 | mix(old >> 8 & 0xFFu, green) << 8 |
+                        mix(old & 0xFFu, blue);
+    }
+};
+
+Target MakeTarget(uint32_t* buffer, int32_t width, int32_t height, float red, float green, float blue) {
+    return {buffer, width, height, ColourByte(red), ColourByte(green), ColourByte(blue)};
+}
+
+bool Finite(double a, double b, double c, double d) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+bool WhollyOutside(double x0, double y0, double x1, double y1) {
+    return (x0 < -1 && x1 < -1) || (x0 > 1 && x1 > 1) || (y0 < -1 && y1 < -1) || (y0 > 1 && y1 > 1);
+}
+
+void FloorSplit(double value, int64_t& whole, double& fraction) {
+    const double floored = std::floor(value);
+    whole = TruncToInt(floored);
+    fraction = value - floored;
+}
+
+// One major-axis step of the coverage line: the band's upper edge enters the first pixel at f, drops by d
+// across the step, and the band is wPrime + 1 pixels thick.
+void CoverageStep(const Target& target, int64_t column, int64_t row, int64_t nextColumn, int64_t nextRow, double f,
+                  double d, double q, double wPrime, int64_t maxRun) {
+    const double t = f - d;
+    double a = 0;
+    double b = 0;
+    if (t < 0) {
+        a = f * f * q;
+        b = 1 - t * t * q;
+    } else {
+        a = (f + t) / 2;
+        b = 1;
+    }
+    double c1 = f - wPrime;
+    double c2 = t - wPrime;
+    target.Blend(column, row, a);
+    int64_t offset = 1;
+    // A band wider than the buffer gains nothing from further pixels.
+    for (int64_t run = 0; c1 < 0 && run < maxRun; ++run) {
+        target.Blend(column + offset * nextColumn, row + offset * nextRow, b);
+        b = 1;
+        c1 += 1;
+        c2 += 1;
+        ++offset;
+    }
+    if (c2 < 0) {
+        target.Blend(column + offset * nextColumn, row + offset * nextRow, 1 - c1 * c1 * q);
+        target.Blend(column + (offset + 1) * nextColumn, row + (offset + 1) * nextRow, c2 * c2 * q);
+    } else {
+        target.Blend(column + offset * nextColumn, row + offset * nextRow, 1 - (c1 + c2) / 2);
+    }
+}
+
+} // namespace
+
+void RasterPointSquare(uint32_t* buffer, int32_t width, int32_t height, double x, double y, int32_t size, float red,
+                       float green, float blue) {
+    const Target target = MakeTarget(buffer, width, height, red, green, blue);
+    if (!target.Usable() || size <= 0 || !(x >= -1 && x <= 1 && y >= -1 && y <= 1))
+        return;
+    const int32_t hwi = width >> 1;
+    const int32_t hhi = height >> 1;
+    const int64_t column = std::max<int64_t>(0, TruncToInt(static_cast<float>(hwi) * x) + hwi - size / 2);
+    const int64_t row = std::max<int64_t>(0, TruncToInt(static_cast<float>(hhi) * y) + hhi - size / 2);
+    const int64_t rows = std::min<int64_t>(size, height - row);
+    const int64_t columns = std::min<int64_t>(size, width - column);
+    for (int64_t j = 0; j < rows; ++j)
+        for (int64_t i = 0; i < columns; ++i)
+            target.PutAt(column + i, row + j);
+}
+
+void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double x, double y, double size, float red,
+                         float green, float blue) {
+    const Target target = MakeTarget(buffer, width, height, red, green, blue);
+    if (!target.Usable() || !(size > 0) || !std::isfinite(size) || !(x >= -1 && x <= 1 && y >= -1 && y <= 1))
+        return;
+    const double u = (x + 1) * (width / 2.0);
+    const double v = (y + 1) * (height / 2.0);
+    const double s = size / 2;
+    int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    double fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
+    FloorSplit(u - s + 0.5, c0, fx0);
+    FloorSplit(u + s + 0.5, c1, fx1);
+    FloorSplit(v - s + 0.5, r0, fy0);
+    FloorSplit(v + s + 0.5, r1, fy1);
+    // Column positions land one to the left of their number, so row 0 and the right column stay untouched.
+    for (int64_t i = std::max<int64_t>(r0, 1); i <= std::min<int64_t>(r1, height - 1); ++i) {
+        double cy = 1;
+        if (i == r0)
+            cy = 1 - fy0;
+        if (i == r1)
+            cy -= 1 - fy1;
+        for (int64_t j = std::max<int64_t>(c0, 1); j <= std::min<int64_t>(c1, width - 1); ++j) {
+            double cx = 1;
+            if (j == c0)
+                cx = 1 - fx0;
+            if (j == c1)
+                cx -= 1 - fx1;
+            target.Blend(j - 1, height - 1 - i, cx * cy);
+        }
+    }
+}
+
+void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
+                        double lineWidth, bool dotted, float red, float green, float blue) {
+    const Target target = MakeTarget(buffer, width, height, red, green, blue);
+    if (!target.Usable() || !(lineWidth > 0) || !std::isfinite(lineWidth) || !Finite(x0, y0, x1, y1))
+        return;
+    if ((x0 == x1 && y0 == y1) || WhollyOutside(x0, y0, x1, y1))
+        return;
+    const double wPrime = lineWidth - 1;
+    const int64_t s = dotted ? 2 : 1;
+    const double hw = width / 2.0;
+    const double hh = height / 2.0;
+    const int64_t w = width;
+    const int64_t h = height;
+    const bool xMajor = std::fabs((x1 - x0) * 2 / height) > std::fabs((y1 - y0) * 2 / width);
+
+    if (xMajor) {
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const double m = (y1 - y0) / (x1 - x0);
+        if (x0 < -1) {
+            y0 -= (x0 + 1) * m;
+            x0 = -1;
+        }
+        if (x1 > 1) {
+            y1 -= (x1 - 1) * m;
+            x1 = 1;
+        }
+        if (m != 0) {
+            if (y0 < -1) {
+                x0 -= (y0 + 1) / m;
+                y0 = -1;
+            }
+            if (y1 < -1) {
+                x1 -= (y1 + 1) / m;
+                y1 = -1;
+            }
+            if (y0 > 1) {
+                x0 -= (y0 - 1) / m;
+                y0 = 1;
+            }
+            if (y1 > 1) {
+                x1 -= (y1 - 1) / m;
+                y1 = 1;
+            }
+        }
+        if (WhollyOutside(x0, y0, x1, y1))
+            return;
+        const double k = m * height / width;
+        const double d = std::fabs(k);
+        const double q = d > 0 ? 1 / (2 * d) : 0;
+        const int64_t px0 = TruncToInt((x0 + 1) * hw);
+        const int64_t px1 = TruncToInt((x1 + 1) * hw);
+        int64_t top = 0;
+        double f = 0;
+        int64_t column = 0;
+        int64_t step = 0;
+        int64_t count = 0;
+        if (k < 0) {
+            FloorSplit((y0 + 1) * hh + wPrime / 2 + 0.5, top, f);
+            column = px0 + 1;
+            step = s;
+            count = px0 < px1 ? (px1 - px0 + s - 1) / s : 0;
+        } else {
+            FloorSplit((y1 + 1) * hh + wPrime / 2 + 0.5, top, f);
+            column = px1;
+            step = -s;
+            count = px1 >= px0 ? (px1 - px0) / s + 1 : 0;
+        }
+        int64_t row = h - 1 - top;
+        for (int64_t n = 0; n < count; ++n) {
+            CoverageStep(target, column, row, 0, 1, f, d, q, wPrime, h + 2);
+            f -= s * d;
+            column += step;
+            while (f < 0) {
+                ++row;
+                f += 1;
+            }
+        }
+        return;
+    }
+
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double m = (x1 - x0) / (y1 - y0);
+    if (y0 < -1) {
+        x0 -= (y0 + 1) * m;
+        y0 = -1;
+    }
+    if (y1 > 1) {
+        x1 -= (y1 - 1) * m;
+        y1 = 1;
+    }
+    // A vertical line beyond ±0.99 is pushed off to infinity by the x clip, and so draws nothing.
+    const double edge = 0.99;
+    if (m == 0 && std::fabs(x0) > edge)
+        return;
+    if (x0 < -edge) {
+        y0 -= (x0 + edge) / m;
+        x0 = -edge;
+    }
+    if (x1 < -edge) {
+        y1 -= (x1 + edge) / m;
+        x1 = -edge;
+    }
+    if (x0 > edge) {
+        y0 -= (x0 - edge) / m;
+        x0 = edge;
+    }
+    if (x1 > edge) {
+        y1 -= (x1 - edge) / m;
+        x1 = edge;
+    }
+    if (!Finite(x0, y0, x1, y1) || WhollyOutside(x0, y0, x1, y1))
+        return;
+    const double k = m * width / height;
+    const double d = std::fabs(k);
+    const double q = d > 0 ? 1 / (2 * d) : 0;
+    const int64_t py0 = TruncToInt((y0 + 1) * hh);
+    const int64_t py1 = TruncToInt((y1 + 1) * hh);
+    int64_t column = 0;
+    double r = 0;
+    int64_t row = 0;
+    int64_t step = 0;
+    FloorSplit(((k < 0 ? x1 : x0) + 1) * hw - wPrime / 2 - 0.5, column, r);
+    if (k < 0) {
+        row = h - 1 - py1;
+        step = s;
+    } else {
+        row = h - 1 - py0;
+        step = -s;
+    }
+    const int64_t count = py0 <= py1 ? (py1 - py0) / s + 1 : 0;
+    double f = 1 - r;
+    for (int64_t n = 0; n < count; ++n) {
+        CoverageStep(target, column, row, 1, 0, f, d, q, wPrime, w + 2);
+        f -= s * d;
+        row += step;
+        while (f < 0) {
+            ++column;
+            f += 1;
+        }
+    }
+}
+
+void RasterLineSolid(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
+                     int32_t lineWidth, int32_t gap, float red, float green, float blue) {
+    const Target target = MakeTarget(buffer, width, height, red, green, blue);
+    // A negative gap would walk the same column for ever.
+    if (!target.Usable() || lineWidth <= 0 || gap < 0 || !Finite(x0, y0, x1, y1))
+        return;
+    if ((x0 == x1 && y0 == y1) || WhollyOutside(x0, y0, x1, y1))
+        return;
+    const int32_t hwi = width >> 1;
+    const int32_t hhi = height >> 1;
+    if (std::fabs(x1 - x0) > std::fabs(y1 - y0)) {
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const double m = (y1 - y0) / (x1 - x0);
+        if (x0 < -1) {
+            y0 -= (x0 + 1) * m;
+            x0 = -1;
+        }
+        if (x1 > 1) {
+            y1 -= (x1 - 1) * m;
+            x1 = 1;
+        }
+        if ((y0 > 1 && y1 > 1) || (y0 < -1 && y1 < -1))
+            return;
+        const int64_t c0 = std::max<int64_t>(0, TruncToInt(static_cast<float>(hwi) * x0) + hwi);
+        const int64_t c1 = std::min<int64_t>(width - 1, TruncToInt(static_cast<float>(hwi) * x1) + hwi);
+        for (int64_t col = c0 + 1; col <= c1; ++col) {
+            const int64_t n = col - c0;
+            const int64_t row = TruncToInt(static_cast<float>(hhi) * (y0 + n * m * 2 / width)) + hhi - lineWidth / 2;
+            if (row < 0 || row >= height)
+                continue;
+            for (int64_t j = 0; j < std::min<int64_t>(lineWidth, height - row); ++j)
+                target.PutAt(col, row + j);
+            col += gap;
+        }
+        return;
+    }
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double m = (x1 - x0) / (y1 - y0);
+    if (y0 < -1) {
+        x0 -= (y0 + 1) * m;
+        y0 = -1;
+    }
+    if (y1 > 1) {
+        x1 -= (y1 - 1) * m;
+        y1 = 1;
+    }
+    if ((x0 > 1 && x1 > 1) || (x0 < -1 && x1 < -1))
+        return;
+    const int64_t r0 = std::max<int64_t>(0, TruncToInt(static_cast<float>(hhi) * y0) + hhi);
+    const int64_t r1 = std::min<int64_t>(height - 1, TruncToInt(static_cast<float>(hhi) * y1) + hhi);
+    for (int64_t row = r0 + 1; row <= r1; ++row) {
+        const int64_t n = row - r0;
+        const int64_t col = TruncToInt(static_cast<float>(hwi) * (x0 + n * m * 2 / height)) + hwi - lineWidth / 2;
+        if (col < 0 || col >= width)
+            continue;
+        for (int64_t i = 0; i < std::min<int64_t>(lineWidth, width - col); ++i)
+            target.PutAt(col + i, row);
+        row += gap;
+    }
+}
+
+void RasterCircle(uint32_t* buffer, int32_t width, int32_t height, double centreX, double centreY, double radius,
+                  bool doubleRing, int32_t gap, float red, float green, float blue) {
+    const Target target = MakeTarget(buffer, width, height, red, green, blue);
+    if (!target.Usable() || gap < 0 || !Finite(centreX, centreY, radius, 0))
+        return;
+    if (centreX + radius < -1 || centreX - radius > 1 || centreY + radius < -1 || centreY - radius > 1)
+        return;
+    const int32_t hwi = width >> 1;
+    const int32_t hhi = height >> 1;
+    const int64_t ccx = TruncToInt(static_cast<float>(hwi) * centreX) + hwi;
+    const int64_t ccy = TruncToInt(static_cast<float>(hhi) * centreY) + hhi;
+    constexpr float kPi = 3.14159265f;
+    const int64_t n = TruncToInt(static_cast<float>(hhi) * kPi) / (static_cast<int64_t>(gap) + 1);
+    if (n <= 0)
+        return;
+    const float delta = static_cast<float>(static_cast<int64_t>(gap) + 1) * 2.0f * kPi / static_cast<float>(n);
+    const double r1 = hhi * radius;
+    const double r2 = (hhi + 1) * radius;
+    float angle = 0;
+    for (int64_t i = 0; i < n; ++i, angle += delta) {
+        const double sine = std::sin(angle);
+        const double cosine = std::cos(angle);
+        const int64_t px = TruncToInt(sine * r1) + ccx;
+        const int64_t py = TruncToInt(cosine * r1) + ccy;
+        if (px < 0 || px >= width || py < 0 || py >= height)
+            continue;
+        target.PutAt(px, py);
+        if (doubleRing)
+            target.PutAt(TruncToInt(sine * r2) + ccx, TruncToInt(cosine * r2) + ccy);
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// Drawing into a caller's 32-bit pixel buffer (bytes blue, green, red, 0xFF; rows top first) without a
+// graphics device. Positions are normalised view coordinates, -1 … 1 with y upwards. The functions keep no
+// state, allocate nothing and never write outside the buffer: a pixel that falls outside it is dropped.
+// Colour components 0 … 1 are stored as trunc(c × 254), so 1.0 is 254.
+
+// An unblended square of size × size pixels, moved inwards at the buffer's edges rather than cut.
+void RasterPointSquare(uint32_t* buffer, int32_t width, int32_t height, double x, double y, int32_t size, float red,
+                       float green, float blue);
+// A square of a fractional size blended by the share of each pixel it covers.
+void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double x, double y, double size, float red,
+                         float green, float blue);
+// An unblended line lineWidth pixels thick, skipping gap columns (or rows) after each drawn one.
+void RasterLineSolid(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
+                     int32_t lineWidth, int32_t gap, float red, float green, float blue);
+// An anti-aliased line of a fractional width; a dotted line draws every other column (or row).
+void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
+                        double lineWidth, bool dotted, float red, float green, float blue);
+// Unblended dots on a circle whose radius is measured in half heights, so it is round in pixels; the first
+// dot is at the top and the walk goes clockwise, gap dots being left out between two drawn ones.
+void RasterCircle(uint32_t* buffer, int32_t width, int32_t height, double centreX, double centreY, double radius,
+                  bool doubleRing, int32_t gap, float red, float green, float blue);

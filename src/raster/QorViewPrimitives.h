@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/QorColor.h"
+#include "core/QorMatrix.h"
+#include "core/QorString.h"
+#include "core/QorVector.h"
+
+#include <cstdint>
+#include <vector>
+
+// What every overlay of a 3D view draws through: points and lines, in normalised view coordinates or in
+// the world, going either to the OpenGL drawing system as commands or into the view's software picture,
+// decided per call by the view. Tests record the calls.
+class QorViewPrimitives {
+public:
+    virtual ~QorViewPrimitives() = default;
+
+    // True when OpenGL is available and switched on: the drawings then also build whole line families
+    // as one command.
+    virtual bool IsCommandPath() const = 0;
+
+    virtual void DrawPoint(double x, double y, double size, const QorColor& color) = 0;
+    virtual void DrawPointWorld(const QorVector& point, double size, const QorColor& color) = 0;
+    virtual void DrawLine(double x0, double y0, double x1, double y1, double width, bool dotted,
+                          const QorColor& color) = 0;
+    virtual void DrawLineWorld(const QorVector& from, const QorVector& to, double width, bool dotted,
+                               const QorColor& color) = 0;
+
+    // Command path only: the world transform of the commands that follow, and a list of world segments
+    // (pairs of points); onTop draws them over the scene, seeThrough in the see-through pass.
+    virtual void AppendTransform(const QorMatrix& world) = 0;
+    virtual void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
+                                bool seeThrough) = 0;
+
+    // A text for the status bar, through the view's bus client.
+    virtual void PostStatus(const QorString& text, int32_t kind) = 0;
+};

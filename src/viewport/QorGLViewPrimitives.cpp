@@ -1,0 +1,42 @@
+#include "viewport/QorGLViewPrimitives.h"
+
+#include "raster/QorViewMath.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLDrawCommands.h"
+
+namespace {
+
+// The world transform target of a transform command.
+constexpr int32_t kWorldTransform = -1;
+
+} // namespace
+
+void QorGLViewPrimitives::DrawPoint(double x, double y, double size, const QorColor& color) {
+    DrawPointWorld(math_.NormalizedToWorld(x, y), size, color);
+}
+
+void QorGLViewPrimitives::DrawPointWorld(const QorVector& point, double size, const QorColor& color) {
+    system_.AddDrawCommand(new QorGLDrawPoints(system_, {point}, 1, color.r, color.g, color.b, color.a, size));
+}
+
+void QorGLViewPrimitives::DrawLine(double x0, double y0, double x1, double y1, double, bool, const QorColor& color) {
+    DrawLineWorld(math_.NormalizedToWorld(x0, y0), math_.NormalizedToWorld(x1, y1), 1, false, color);
+}
+
+void QorGLViewPrimitives::DrawLineWorld(const QorVector& from, const QorVector& to, double, bool,
+                                        const QorColor& color) {
+    system_.AddDrawCommand(
+        new QorGLDrawLines(system_, {from, to}, 1, color.r, color.g, color.b, color.a, false, false));
+}
+
+void QorGLViewPrimitives::AppendTransform(const QorMatrix& world) {
+    system_.AddDrawCommand(new QorGLDrawTransform(system_, kWorldTransform, world));
+}
+
+void QorGLViewPrimitives::AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
+                                         bool seeThrough) {
+    if (pairs.size() < 2)
+        return;
+    system_.AddDrawCommand(new QorGLDrawLines(system_, pairs, static_cast<int32_t>(pairs.size() / 2), color.r, color.g,
+                                              color.b, color.a, onTop, seeThrough));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "raster/QorViewPrimitives.h"
+
+#include <functional>
+
+class QorDrawingSystem;
+class QorViewMath;
+
+// The view's primitives as draw commands of the OpenGL drawing system. Lines are always one pixel wide
+// and solid: the core profile has no wide or stippled lines.
+class QorGLViewPrimitives : public QorViewPrimitives {
+public:
+    using StatusPoster = std::function<void(const QorString& text, int32_t kind)>;
+
+    QorGLViewPrimitives(QorDrawingSystem& system, const QorViewMath& math, StatusPoster status = {})
+        : system_(system), math_(math), status_(std::move(status)) {}
+
+    bool IsCommandPath() const override { return true; }
+    void DrawPoint(double x, double y, double size, const QorColor& color) override;
+    void DrawPointWorld(const QorVector& point, double size, const QorColor& color) override;
+    void DrawLine(double x0, double y0, double x1, double y1, double width, bool dotted,
+                  const QorColor& color) override;
+    void DrawLineWorld(const QorVector& from, const QorVector& to, double width, bool dotted,
+                       const QorColor& color) override;
+    void AppendTransform(const QorMatrix& world) override;
+    void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
+                        bool seeThrough) override;
+    void PostStatus(const QorString& text, int32_t kind) override {
+        if (status_)
+            status_(text, kind);
+    }
+
+private:
+    QorDrawingSystem& system_;
+    const QorViewMath& math_;
+    StatusPoster status_;
+};

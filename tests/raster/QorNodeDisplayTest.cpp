@@ -1,0 +1,238 @@
+#include "raster/QorNodeDisplay.h"
+
+#include "QorRecordingPrimitives.h"
+#include "core/QorConfigColorScheme.h"
+#include "raster/QorOverlayPass.h"
+#include "raster/QorSoftwarePrimitives.h"
+#include "raster/QorViewGrid.h"
+#include "raster/QorViewMath.h"
+#include "core/QorConfigRecords.h"
+#include "scene/MeshTestSupport.h"
+#include "scene/QorDisplayFilter.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+bool SameColor(const QorColor& a, const QorColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// A unit cube object [0, 1]^3 on a node of its own.
+struct CubeNode {
+    QorWorld world{nullptr};
+    QorViewState state;
+    QorViewEye eye;
+    QorColorScheme scheme;
+    QorDisplayFilter filter;
+    std::unique_ptr<QorViewMath> math;
+    QorOverlayScene scene;
+    QorWorldNode* node;
+    QorNodePropertiesObject* properties = new QorNodePropertiesObject();
+    std::unique_ptr<QorObject> object;
+
+    CubeNode() {
+        node = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                properties);
+        world.GetRoot()->AddChild(node);
+        object = std::make_unique<QorObject>(nullptr, node->GetId());
+        auto cube = mesh_test::MakeCube();
+        cube->SetSurfaceInfoList(&node->GetSurfaceInfos());
+        cube->SetSurfaceInfoId(node->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, 1, "Cube")));
+        object->AddSurface(cube.release());
+        math = std::make_unique<QorViewMath>(state, 400, 300, eye);
+        scene.state = &state;
+        scene.math = math.get();
+        scene.scheme = &scheme;
+        scene.showFilter = &filter;
+    }
+    QorRecordingPrimitives Draw(int32_t highlight, bool commands = false) {
+        QorRecordingPrimitives out;
+        out.commands = commands;
+        QorNodeDisplay::DrawObjectNode(out, scene, *node, *object, highlight);
+        return out;
+    }
+    QorColor Selected() const { return scheme.GetColor(QorOverlayPass::kSelectedItem); }
+};
+
+} // namespace
+
+TEST(QorNodeDisplay, DisplayTypesAndTheLargerSelectionBox) {
+    CubeNode c;
+    const struct {
+        int32_t type;
+        int32_t highlight;
+        size_t lines;
+    } cases[] = {
+        {QorNodePropertiesObject::kDisplayHide, 1, 0},          // not even the selection box
+        {QorNodePropertiesObject::kDisplayObjectBox, 0, 12},    // one box for the object
+        {QorNodePropertiesObject::kDisplayObjectBox, 1, 24},    // and its selection box
+        {QorNodePropertiesObject::kDisplaySurfaceBoxes, 0, 12}, // a box per surface
+        {QorNodePropertiesObject::kDisplayAll, 0, 12},          // the cube's 12 edges
+        {QorNodePropertiesObject::kDisplayAll, 1, 24},          // selection box, then the edges
+    };
+    for (const auto& k : cases) {
+        c.properties->displayType = k.type;
+        EXPECT_EQ(c.Draw(k.highlight).Of("lineWorld").size(), k.lines) << k.type << " " << k.highlight;
+    }
+    c.properties->displayType = QorNodePropertiesObject::kDisplayAll;
+    const auto lines = c.Draw(1).Of("lineWorld");
+    double lowest = 1;
+    for (size_t i = 0; i < 12; ++i)
+        lowest = std::min({lowest, lines[i].from.x, lines[i].to.x});
+    EXPECT_NEAR(lowest, 0.5 - 0.5 * 1.05, 1e-12);
+    EXPECT_DOUBLE_EQ(lines[0].size, 1.4);
+}
+
+TEST(QorNodeDisplay, SoftwareColoursPerHighlightState) {
+    CubeNode c;
+    const struct {
+        int32_t highlight;
+        bool selectedColour;
+    } cases[] = {{0, false}, {2, true}, {3, false}, {QorNodeDisplay::kSurfacePageSelected, true}};
+    for (const auto& k : cases) {
+        const auto lines = c.Draw(k.highlight).Of("lineWorld");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(SameColor(lines.back().color, k.selectedColour ? c.Selected() : c.node->GetColor())) << k.highlight;
+    }
+}
+
+TEST(QorNodeDisplay, NormalsGrowWithTheZoom) {
+    CubeNode c;
+    c.properties->displayNormals = 1;
+    c.state.zoom = QorVector(0.5, 0.5, 0.5, 0);
+    const auto out = c.Draw(0);
+    EXPECT_EQ(out.Of("pointWorld").size(), 12u);
+    const auto lines = out.Of("lineWorld");
+    ASSERT_EQ(lines.size(), 12u + 12u);
+    const auto& normal = lines[12];
+    const double dx = normal.to.x - normal.from.x, dy = normal.to.y - normal.from.y, dz = normal.to.z - normal.from.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 16 * 0.5, 1e-9);
+}
+
+TEST(QorNodeDisplay, IsolationSwitches) {
+    CubeNode c;
+    QorOverlayIsolation& iso = c.scene.isolation;
+    const struct {
+        int32_t editor;
+        int32_t editedNode; // 0 another node, 1 this one
+        bool currentObject, nodesCurves;
+        size_t lines; // with the node selected
+    } cases[] = {
+        {QorOverlayIsolation::kPolygonEditor, 0, true, false, 0},
+        {QorOverlayIsolation::kNURBSEditor, 0, true, false, 0},
+        {QorOverlayIsolation::kCurveEditor, 0, false, true, 0},
+        {QorOverlayIsolation::kPolygonEditor, 0, false, false, 24},
+        // The edited surface goes to the editor, and no selection box while it edits.
+        {QorOverlayIsolation::kPolygonEditor, 1, true, false, 0},
+    };
+    for (const auto& k : cases) {
+        iso.editorKind = k.editor;
+        iso.editedNodeId = k.editedNode == 1 ? c.node->GetId() : c.node->GetId() + 100;
+        iso.editedSurfaceId = c.object->GetSurface(0)->GetSurfaceInfo()->GetId();
+        iso.showOnlyCurrentObject = k.currentObject;
+        iso.showOnlyNodesCurves = k.nodesCurves;
+        EXPECT_EQ(c.Draw(1).Of("lineWorld").size(), k.lines) << k.editor << " " << k.editedNode;
+    }
+}
+
+TEST(QorNodeDisplay, ObjectMatrixFollowsTheOwnFrameFlag) {
+    CubeNode c;
+    c.node->GetTransform().SetTranslate(10, 0, 0, 1);
+    c.node->UpdateTransform();
+    const auto moved = c.Draw(0).Of("lineWorld");
+    EXPECT_GE(std::min(moved[0].from.x, moved[0].to.x), 10);
+    c.node->GetStack().SetOwnFrame(false);
+    const auto still = c.Draw(0).Of("lineWorld");
+    EXPECT_LE(std::max(still[0].from.x, still[0].to.x), 1);
+    // The command path sets the matrix before the surface.
+    c.node->GetStack().SetOwnFrame(true);
+    const auto commands = c.Draw(0, true);
+    ASSERT_FALSE(commands.Of("transform").empty());
+    EXPECT_EQ(commands.Of("transform")[0].matrix.m[0][3], 10);
+}
+
+TEST(QorNodeDisplay, GroupBoxIsTurnedWithItsGroupAndSetsItsOwnTransform) {
+    CubeNode c;
+    c.node->GetTransform().SetRotate(0, 45, 0, 0);
+    c.node->UpdateTransform();
+    QorRecordingPrimitives out;
+    out.commands = true;
+    QorNodeDisplay::DrawGroupBox(out, *c.node, c.Selected());
+    // Without a displayed result the subtree has no box.
+    EXPECT_TRUE(out.calls.empty());
+    const auto pairs =
+        QorNodeDisplay::BoxEdges(QorVector(0, 0, 0, 1), QorVector(1, 1, 1, 1), 1.0, c.node->GetWorldMatrix());
+    ASSERT_EQ(pairs.size(), 24u);
+    // The first edge runs along the node's own x axis, turned 45 degrees about y.
+    const double ex = pairs[1].x - pairs[0].x, ez = pairs[1].z - pairs[0].z;
+    EXPECT_NEAR(std::fabs(ex), std::fabs(ez), 1e-12);
+    EXPECT_NEAR(ex * ex + ez * ez, 1, 1e-12);
+}
+
+namespace {
+
+class CubePass : public QorOverlayPass {
+public:
+    CubePass(QorViewPrimitives& out, const QorOverlayScene& scene, const QorWorldNode& node, const QorResource& shown)
+        : QorOverlayPass(out, scene), node_(node), shown_(shown) {}
+
+protected:
+    const QorResource* FindDisplayedResource(const QorWorldNode& node) const override {
+        return &node == &node_ ? &shown_ : nullptr;
+    }
+
+private:
+    const QorWorldNode& node_;
+    const QorResource& shown_;
+};
+
+} // namespace
+
+// The front view of the cube, moved by (0.25, 0.25), on a 400 × 300 software picture: grid lines and
+// cube edges land on the pixels the view maths give (zoom 0.01: one unit is 100 pixels).
+TEST(QorNodeDisplay, FrontViewPictureOfTheCube) {
+    CubeNode c;
+    QorStructGrid grid;
+    c.scene.grid = &grid;
+    c.scene.world = &c.world;
+    c.filter.axis = 0;
+    c.scheme.SetColor(QorViewGrid::kSubdivisionLines, 0, 0, 0, 1);
+    c.scheme.SetColor(QorViewGrid::kPrimaryLines, 1, 0, 0, 1);
+    c.scheme.SetColor(QorViewGrid::kAxisLines, 0, 0, 1, 1);
+    c.node->SetColor(QorColor(0, 1, 0, 1));
+    c.node->GetTransform().SetTranslate(0.25, 0.25, 0, 1);
+    c.node->UpdateTransform();
+    std::vector<uint32_t> pixels(400 * 300, 0u);
+    QorSoftwarePrimitives out(pixels.data(), 400, 300, *c.math);
+    bool tooLarge = false;
+    CubePass(out, c.scene, *c.node, *c.object).DrawOverlays(tooLarge);
+    const auto at = [&](int column, int rowFromBottom) { return pixels[size_t((299 - rowFromBottom) * 400 + column)]; };
+
+    // The primary line at x = 0.5 (u = 300) straddles columns 299 and 300 at half coverage.
+    EXPECT_EQ(at(299, 15), 0xFF7F0000u);
+    EXPECT_EQ(at(300, 15), 0xFF7F0000u);
+    EXPECT_EQ(at(301, 15), 0u);
+    // The y axis line, 3 pixels wide around u = 200, over the primary line there.
+    EXPECT_EQ(at(199, 15), 0xFF0000FEu);
+    EXPECT_EQ(at(200, 15), 0xFF0000FEu);
+    // The cube's top edge at v = 275 and its left edge at u = 225, 1.4 pixels wide: 0.7 of each of two
+    // pixels. Front and back edges coincide, so each pixel is blended twice (177, then 230).
+    EXPECT_EQ(at(253, 275), 0xFF00E600u);
+    EXPECT_EQ(at(253, 274), 0xFF00E600u);
+    EXPECT_EQ(at(253, 276), 0u);
+    EXPECT_EQ(at(224, 205), 0xFF00E600u);
+    EXPECT_EQ(at(225, 205), 0xFF00E600u);
+    EXPECT_EQ(at(240, 205), 0u); // inside the cube: a wireframe
+}

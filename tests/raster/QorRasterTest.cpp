@@ -1,0 +1,228 @@
+#include "raster/QorRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFEFEFEu;   // colour 1.0 is stored as 254
+constexpr uint32_t kTouched = 0xFF000000u; // blended with coverage 0 on a clear buffer
+
+struct Canvas {
+    int32_t width;
+    int32_t height;
+    std::vector<uint32_t> pixels;
+    Canvas(int32_t w, int32_t h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    uint32_t* data() { return pixels.data(); }
+    // Row counted upwards from the bottom, as the drawing functions count it.
+    uint32_t At(int32_t column, int32_t row) const { return pixels[size_t((height - 1 - row) * width + column)]; }
+    std::set<int32_t> Columns() const {
+        std::set<int32_t> columns;
+        for (int32_t i = 0; i < width * height; ++i)
+            if (pixels[size_t(i)] != 0)
+                columns.insert(i % width);
+        return columns;
+    }
+    std::set<int32_t> RowsFromBottom() const {
+        std::set<int32_t> rows;
+        for (int32_t i = 0; i < width * height; ++i)
+            if (pixels[size_t(i)] != 0)
+                rows.insert(height - 1 - i / width);
+        return rows;
+    }
+    int32_t Written() const {
+        int32_t count = 0;
+        for (uint32_t p : pixels)
+            count += p != 0;
+        return count;
+    }
+};
+
+} // namespace
+
+TEST(QorRaster, WhiteIsStoredAs254AndOnlyThatPixelIsWritten) {
+    Canvas canvas(8, 8);
+    RasterPointSquare(canvas.data(), 8, 8, 0, 0, 1, 1, 1, 1);
+    EXPECT_EQ(canvas.pixels[28], kWhite); // column 4, row 4 from the bottom
+    EXPECT_EQ(canvas.Written(), 1);
+    RasterPointSquare(canvas.data(), 8, 8, 0, 0, 1, 0.5f, 0.25f, 0);
+    EXPECT_EQ(canvas.pixels[28], 0xFF7F3F00u);
+}
+
+TEST(QorRaster, CoverageBlendsOldAndNewPerChannelAndSetsTheTopByte) {
+    // u = 3.5: columns 3 and 4 at 0.5 each, stored one to the left; v = 3 whole: row 3 full, row 4 with 0.
+    Canvas canvas(8, 8, 0x00000064u);
+    RasterPointCoverage(canvas.data(), 8, 8, -0.125, -0.25, 1, 1, 0, 0);
+    EXPECT_EQ(canvas.At(2, 3), 0xFF7F0032u);
+    EXPECT_EQ(canvas.At(3, 3), 0xFF7F0032u);
+    EXPECT_EQ(canvas.At(2, 4), 0xFF000064u);
+    EXPECT_EQ(canvas.At(3, 4), 0xFF000064u);
+    EXPECT_EQ(canvas.At(4, 3), 0x00000064u);
+    EXPECT_EQ(canvas.At(1, 3), 0x00000064u);
+}
+
+TEST(QorRaster, CoveragePointAtWholeAndHalfPositions) {
+    Canvas whole(8, 8);
+    RasterPointCoverage(whole.data(), 8, 8, -0.25, -0.25, 1, 1, 1, 1); // u = v = 3
+    EXPECT_EQ(whole.At(2, 3), kWhite);
+    EXPECT_EQ(whole.At(3, 3), kTouched);
+    EXPECT_EQ(whole.Written(), 4);
+
+    Canvas beyond(8, 8);
+    RasterPointCoverage(beyond.data(), 8, 8, 1.0001, 0, 4, 1, 1, 1);
+    RasterPointCoverage(beyond.data(), 8, 8, 0, 0, 0, 1, 1, 1);
+    RasterPointCoverage(beyond.data(), 8, 8, 0, 0, -2, 1, 1, 1);
+    EXPECT_EQ(beyond.Written(), 0);
+
+    // Neither the bottom row nor the right column is ever written.
+    Canvas corner(8, 8);
+    RasterPointCoverage(corner.data(), 8, 8, 1, -1, 3, 1, 1, 1);
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(corner.At(i, 0), 0u);
+        EXPECT_EQ(corner.At(7, i), 0u);
+    }
+    EXPECT_GT(corner.Written(), 0);
+}
+
+TEST(QorRaster, HorizontalCoverageLineFillsOrSplitsRows) {
+    Canvas centred(8, 8);
+    RasterLineCoverage(centred.data(), 8, 8, -1, -0.125, 1, -0.125, 1, false, 1, 1, 1); // v = 3.5
+    Canvas split(8, 8);
+    RasterLineCoverage(split.data(), 8, 8, -1, 0, 1, 0, 1, false, 1, 1, 1); // v = 4
+    for (int32_t column = 0; column < 8; ++column) {
+        EXPECT_EQ(centred.At(column, 3), kWhite) << column;
+        EXPECT_EQ(centred.At(column, 4), kTouched) << column;
+        EXPECT_EQ(split.At(column, 3), 0xFF7F7F7Fu) << column;
+        EXPECT_EQ(split.At(column, 4), 0xFF7F7F7Fu) << column;
+    }
+    EXPECT_EQ(centred.Written(), 16);
+    EXPECT_EQ(split.Written(), 16);
+}
+
+TEST(QorRaster, DottedCoverageLinesSkipEveryOtherColumnOrRow) {
+    Canvas across(8, 8);
+    RasterLineCoverage(across.data(), 8, 8, -1, -0.125, 1, -0.125, 1, true, 1, 1, 1);
+    EXPECT_EQ(across.Columns(), (std::set<int32_t>{0, 2, 4, 6}));
+
+    // 45 degrees in pixels is y-major: the rows alternate.
+    Canvas diagonal(16, 16);
+    RasterLineCoverage(diagonal.data(), 16, 16, -0.5, -0.5, 0.5, 0.5, 1, true, 1, 1, 1);
+    EXPECT_EQ(diagonal.RowsFromBottom(), (std::set<int32_t>{4, 6, 8, 10, 12}));
+    Canvas solid(16, 16);
+    RasterLineCoverage(solid.data(), 16, 16, -0.5, -0.5, 0.5, 0.5, 1, false, 1, 1, 1);
+    EXPECT_EQ(solid.RowsFromBottom(), (std::set<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(QorRaster, CoverageLineIsClippedToTheBuffer) {
+    Canvas clipped(8, 8);
+    RasterLineCoverage(clipped.data(), 8, 8, -2, 0, 2, 0, 1, false, 1, 1, 1);
+    Canvas inside(8, 8);
+    RasterLineCoverage(inside.data(), 8, 8, -1, 0, 1, 0, 1, false, 1, 1, 1);
+    EXPECT_EQ(clipped.pixels, inside.pixels);
+
+    Canvas left(8, 8);
+    RasterLineCoverage(left.data(), 8, 8, -3, 0, -1.5, 0.5, 1, false, 1, 1, 1);
+    EXPECT_EQ(left.Written(), 0);
+}
+
+TEST(QorRaster, FallingAndRisingLinesCoverDifferentColumns) {
+    Canvas rising(16, 16);
+    RasterLineCoverage(rising.data(), 16, 16, -0.5, -0.25, 0.5, 0.25, 1, false, 1, 1, 1);
+    EXPECT_EQ(*rising.Columns().begin(), 4);
+    EXPECT_EQ(*rising.Columns().rbegin(), 12);
+    Canvas falling(16, 16);
+    RasterLineCoverage(falling.data(), 16, 16, -0.5, 0.25, 0.5, -0.25, 1, false, 1, 1, 1);
+    EXPECT_EQ(*falling.Columns().begin(), 5);
+    EXPECT_EQ(*falling.Columns().rbegin(), 12);
+}
+
+TEST(QorRaster, SquarePointAtTheEdgeIsMovedInwards) {
+    Canvas canvas(16, 16);
+    RasterPointSquare(canvas.data(), 16, 16, -1, 0, 5, 1, 1, 1);
+    EXPECT_EQ(canvas.Written(), 25);
+    EXPECT_EQ(canvas.Columns(), (std::set<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(canvas.RowsFromBottom(), (std::set<int32_t>{6, 7, 8, 9, 10}));
+}
+
+TEST(QorRaster, SolidLineWidthsAndGaps) {
+    const struct {
+        int32_t lineWidth;
+        int32_t gap;
+        std::set<int32_t> columns;
+        std::set<int32_t> rows;
+    } cases[] = {
+        {1, 0, {1, 2, 3, 4, 5, 6, 7}, {4}},
+        {1, 1, {1, 3, 5, 7}, {4}},
+        {3, 0, {1, 2, 3, 4, 5, 6, 7}, {3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(8, 8);
+        RasterLineSolid(canvas.data(), 8, 8, -1, 0, 1, 0, c.lineWidth, c.gap, 1, 1, 1);
+        EXPECT_EQ(canvas.Columns(), c.columns) << c.lineWidth << " " << c.gap;
+        EXPECT_EQ(canvas.RowsFromBottom(), c.rows) << c.lineWidth << " " << c.gap;
+        EXPECT_EQ(canvas.At(1, 4), kWhite);
+    }
+}
+
+TEST(QorRaster, CircleStartsAtTheTopAndIsRoundInPixels) {
+    Canvas canvas(32, 16);
+    RasterCircle(canvas.data(), 32, 16, 0, 0, 0.75, false, 0, 1, 1, 1);
+    EXPECT_EQ(canvas.At(16, 14), kWhite); // the first dot, radius 6 above the centre (16, 8)
+    // The extent to the right matches the extent downwards although the buffer is twice as wide.
+    const std::set<int32_t> columns = canvas.Columns();
+    const std::set<int32_t> rows = canvas.RowsFromBottom();
+    EXPECT_EQ(*columns.rbegin() - 16, 8 - *rows.begin());
+    EXPECT_EQ(16 - *columns.begin(), 8 - *rows.begin());
+    EXPECT_LE(*columns.rbegin(), 22);
+
+    Canvas ring(32, 16);
+    RasterCircle(ring.data(), 32, 16, 0, 0, 0.75, true, 0, 1, 1, 1);
+    EXPECT_EQ(ring.At(16, 14), kWhite);
+    EXPECT_EQ(ring.At(16, 8 + 6), kWhite); // the outer ring's first dot at (hhi + 1) × radius = 6.75
+    EXPECT_GT(ring.Written(), canvas.Written());
+}
+
+TEST(QorRaster, RefusedArgumentsDrawNothing) {
+    Canvas canvas(8, 8);
+    RasterLineCoverage(canvas.data(), 8, 8, 0.2, 0.2, 0.2, 0.2, 1, false, 1, 1, 1); // degenerate
+    RasterLineSolid(canvas.data(), 8, 8, 0.2, 0.2, 0.2, 0.2, 1, 0, 1, 1, 1);        // degenerate
+    RasterLineCoverage(canvas.data(), 8, 8, -1, 0, 1, 0, 0, false, 1, 1, 1);        // width 0
+    RasterLineSolid(canvas.data(), 8, 8, -1, 0, 1, 0, 0, 0, 1, 1, 1);               // width 0
+    RasterLineSolid(canvas.data(), 8, 8, -1, 0, 1, 0, 1, -1, 1, 1, 1);              // negative gap
+    RasterCircle(canvas.data(), 8, 8, 0, 0, 0.5, false, -1, 1, 1, 1);               // negative gap
+    RasterPointSquare(canvas.data(), 8, 8, 0, 0, 0, 1, 1, 1);                       // size 0
+    RasterPointSquare(nullptr, 8, 8, 0, 0, 1, 1, 1, 1);
+    RasterLineCoverage(canvas.data(), 8, 8, -1, 0, 1, 1e308 * 10, 1, false, 1, 1, 1); // infinite end
+    EXPECT_EQ(canvas.Written(), 0);
+}
+
+// Random shapes, many far off the buffer or absurdly wide, must leave the guard words around it untouched.
+TEST(QorRaster, NeverWritesOutsideTheBuffer) {
+    constexpr uint32_t kGuard = 0x5A5A5A5Au;
+    constexpr size_t kSlack = 4096;
+    std::mt19937 random(20261212);
+    std::uniform_real_distribution<double> position(-3, 3);
+    std::uniform_real_distribution<double> size(-2, 40);
+    for (int32_t round = 0; round < 400; ++round) {
+        const int32_t width = 1 + int32_t(random() % 24);
+        const int32_t height = 1 + int32_t(random() % 24);
+        std::vector<uint32_t> memory(kSlack * 2 + size_t(width * height), kGuard);
+        uint32_t* buffer = memory.data() + kSlack;
+        std::fill(buffer, buffer + width * height, 0u);
+        const double x0 = position(random), y0 = position(random), x1 = position(random), y1 = position(random);
+        const double s = size(random);
+        RasterPointSquare(buffer, width, height, x0, y0, int32_t(s), 1, 1, 1);
+        RasterPointCoverage(buffer, width, height, x0, y0, s, 1, 1, 1);
+        RasterLineSolid(buffer, width, height, x0, y0, x1, y1, int32_t(s), int32_t(random() % 4), 1, 1, 1);
+        RasterLineCoverage(buffer, width, height, x0, y0, x1, y1, s, random() % 2 == 0, 1, 1, 1);
+        RasterCircle(buffer, width, height, x0, y0, s / 10, true, int32_t(random() % 4), 1, 1, 1);
+        for (size_t i = 0; i < kSlack; ++i) {
+            ASSERT_EQ(memory[i], kGuard) << round;
+            ASSERT_EQ(memory[memory.size() - 1 - i], kGuard) << round;
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#include "raster/QorSoftwarePrimitives.h"
+
+#include "QorRecordingPrimitives.h"
+#include "raster/QorPrimitivesChoice.h"
+#include "raster/QorViewMath.h"
+#include "scene/QorViewState.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    QorViewState state;
+    QorViewEye eye;
+    std::vector<uint32_t> pixels;
+    int32_t width, height;
+    Picture(int32_t w, int32_t h) : pixels(size_t(w * h), 0u), width(w), height(h) {}
+    std::set<int32_t> RowsFromBottom() const {
+        std::set<int32_t> rows;
+        for (int32_t i = 0; i < width * height; ++i)
+            if (pixels[size_t(i)] == 0xFFFEFEFEu)
+                rows.insert(height - 1 - i / width);
+        return rows;
+    }
+    int32_t Written() const {
+        int32_t n = 0;
+        for (uint32_t p : pixels)
+            n += p != 0;
+        return n;
+    }
+};
+
+const QorColor kWhite(1, 1, 1, 1);
+
+} // namespace
+
+TEST(QorSoftwarePrimitives, WideAndDottedLinesKeepTheirWidthAndDots) {
+    Picture picture(16, 16);
+    const QorViewMath math(picture.state, 16, 16, picture.eye);
+    QorSoftwarePrimitives out(picture.pixels.data(), 16, 16, math);
+    // (y + 1) × 8 = 7.5: width 3 covers rows 6, 7 and 8 fully.
+    out.DrawLine(-1, -0.0625, 1, -0.0625, 3, false, kWhite);
+    EXPECT_EQ(picture.RowsFromBottom(), (std::set<int32_t>{6, 7, 8}));
+
+    Picture dotted(16, 16);
+    QorSoftwarePrimitives dots(dotted.pixels.data(), 16, 16, math);
+    dots.DrawLine(-1, -0.0625, 1, -0.0625, 1, true, kWhite);
+    EXPECT_EQ(dotted.Written(), 2 * 8);
+}
+
+TEST(QorSoftwarePrimitives, WorldLineWithAnEndBehindTheCameraIsDroppedWhole) {
+    Picture picture(400, 300);
+    picture.state.viewType = QorViewState::kTypeCamera;
+    picture.eye.found = true;
+    picture.eye.hasTarget = true;
+    picture.eye.position = QorVector(0, 0, -10, 1);
+    picture.eye.target = QorVector(0, 0, 0, 1);
+    picture.eye.viewMatrix = MatrixLookAt(picture.eye.position, picture.eye.target, picture.eye.up, 0.0);
+    QorViewMath::UpdateViewMatrices(picture.state, picture.eye, 400, 300);
+    const QorViewMath math(picture.state, 400, 300, picture.eye);
+    QorSoftwarePrimitives out(picture.pixels.data(), 400, 300, math);
+
+    out.DrawLineWorld(QorVector(0, 0, 0, 1), QorVector(0, 0, -20, 1), 1, false, kWhite);
+    out.DrawPointWorld(QorVector(1, 1, -20, 1), 5, kWhite);
+    EXPECT_EQ(picture.Written(), 0);
+    out.DrawLineWorld(QorVector(-1, 0, 0, 1), QorVector(1, 0, 0, 1), 1, false, kWhite);
+    EXPECT_GT(picture.Written(), 0);
+}
+
+TEST(QorPrimitivesChoice, CommandsOnlyWhenAvailableAndOn) {
+    const struct {
+        bool withCommands, available, on, expectCommands;
+    } cases[] = {
+        {true, true, true, true},
+        {true, false, true, false},
+        {true, true, false, false},
+        {false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        QorRecordingPrimitives commands;
+        commands.commands = true;
+        QorRecordingPrimitives software;
+        QorPrimitivesChoice choice(c.withCommands ? &commands : nullptr, software, c.available, c.on);
+        choice.DrawLine(0, 0, 1, 1, 3, true, kWhite);
+        choice.DrawPointWorld(QorVector(0, 0, 0, 1), 2, kWhite);
+        EXPECT_EQ(choice.IsCommandPath(), c.expectCommands);
+        EXPECT_EQ(commands.calls.size(), c.expectCommands ? 2u : 0u);
+        EXPECT_EQ(software.calls.size(), c.expectCommands ? 0u : 2u);
+    }
+}
+
+TEST(QorMatrix, MultiplyInPlaceKeepsTheOtherOperandUnderIdentity) {
+    QorMatrix a = MatrixTranslation(QorVector(1, 2, 3, 0));
+    a.m[0][1] = 5;
+    QorMatrix left = MatrixIdentity();
+    left.MultiplyInPlace(a);
+    QorMatrix right = a;
+    right.MultiplyInPlace(MatrixIdentity());
+    QorMatrix self = a;
+    self.MultiplyInPlace(self);
+    const QorMatrix squared = QorMatrix::Multiply(a, a);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(left.m[i][j], a.m[i][j]);
+            EXPECT_EQ(right.m[i][j], a.m[i][j]);
+            EXPECT_EQ(self.m[i][j], squared.m[i][j]);
+        }
+}
