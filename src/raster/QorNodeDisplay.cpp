@@ -12,9 +12,14 @@
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
+#include "shading/QorMaterial.h"
+#include "core/QorResourceManager.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorldNode.h"
+
+#include <algorithm>
 
 namespace QorNodeDisplay {
 
@@ -27,6 +32,9 @@ constexpr double kSelectionScale = 1.05;
 constexpr double kEdgeWidth = 1.4;
 constexpr int kNormalVectors = 6;
 constexpr int kSelectedItem = 9;
+constexpr int kSelectedObjectEdges = 10;
+constexpr double kWireWidth = 1.0;
+constexpr double kIsoparmWidth = 2.0;
 
 QorColor SchemeColor(const QorOverlayScene& scene, int element) {
     return scene.scheme != nullptr ? scene.scheme->GetColor(element) : QorColor(1, 1, 1, 1);
@@ -154,6 +162,57 @@ void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, 
     }
 }
 
+// The display colour of the surface's material, or the node's colour when it has none, the material
+// is gone or the node asks for its own colour.
+QorColor WireColor(const QorOverlayScene& scene, const QorSurface& surface, const QorColor& nodeColor,
+                   bool useNodeColor) {
+    const QorSurfaceInfo* info = surface.GetSurfaceInfo();
+    if (useNodeColor || info == nullptr || info->GetMaterialId() < 0 || scene.resources == nullptr)
+        return nodeColor;
+    const QorResource* found = scene.resources->Find(info->GetMaterialId(), false);
+    if (found == nullptr || found->GetKind() != QorResource::kMaterial)
+        return nodeColor;
+    return static_cast<const QorMaterial*>(found)->GetData()->displayColor;
+}
+
+// Every step-th column's lines down the rows, then every step-th row's lines along the columns, of a
+// patch's sample grid.
+void DrawSampleGrid(QorViewPrimitives& out, const QorNURBSPatch& patch, int32_t step, const QorMatrix& m, double width,
+                    const QorColor& color) {
+    const int32_t rows = patch.GetRows();
+    const int32_t columns = patch.GetColumns();
+    const auto at = [&](int32_t i, int32_t j) { return QorMatrix::Transform(m, *patch.GetSamplePoint(i, j)); };
+    for (int32_t j = 0; j < columns; j += step)
+        for (int32_t i = 0; i + 1 < rows; ++i)
+            out.DrawLineWorld(at(i, j), at(i + 1, j), width, false, color);
+    for (int32_t i = 0; i < rows; i += step)
+        for (int32_t j = 0; j + 1 < columns; ++j)
+            out.DrawLineWorld(at(i, j), at(i, j + 1), width, false, color);
+}
+
+// NURBS surfaces carry no selection colour of their own in the wireframe: their box shows the selection.
+void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurfaceNURBS& surface,
+                      const QorMatrix& m, const QorColor& nodeColor, const QorNodePropertiesObject* properties) {
+    if (out.IsCommandPath())
+        return;
+    const bool wireframe = properties != nullptr && properties->displayWireframe != 0;
+    const bool isoparms = properties == nullptr || properties->displayIsoparms != 0;
+    const QorColor wire =
+        WireColor(scene, surface, nodeColor, properties != nullptr && properties->displayNodeColor != 0);
+    const QorColor isoparm = SchemeColor(scene, kSelectedObjectEdges);
+    for (int p = 0; p < surface.GetPatchCount(); ++p) {
+        const QorNURBSPatch* patch = surface.GetPatch(p);
+        if (patch == nullptr || patch->GetRows() <= 0 || patch->GetColumns() <= 0 ||
+            patch->GetSamplePoints().size() < size_t(patch->GetRows()) * size_t(patch->GetColumns()))
+            continue;
+        if (wireframe)
+            DrawSampleGrid(out, *patch, 1, m, kWireWidth, wire);
+        // The isoparms are the sample rows and columns that fall on knots: one every level samples.
+        if (isoparms)
+            DrawSampleGrid(out, *patch, std::max<int32_t>(patch->GetLevel(), 1), m, kIsoparmWidth, isoparm);
+    }
+}
+
 bool EditsOtherNode(const QorOverlayIsolation& isolation, int32_t nodeId) {
     return isolation.editedNodeId != nodeId;
 }
@@ -220,6 +279,8 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         if (surface->GetKind() == QorSurface::kPolygonal)
             DrawPolygonalSurface(out, scene, static_cast<const QorSurfacePolygonal&>(*surface), m, nodeColor,
                                  properties != nullptr && properties->displayNormals != 0, highlight);
+        else if (surface->GetKind() == QorSurface::kNURBS)
+            DrawNURBSSurface(out, scene, static_cast<const QorSurfaceNURBS&>(*surface), m, nodeColor, properties);
     }
 }
 

@@ -7,7 +7,10 @@
 #include "raster/QorViewGrid.h"
 #include "raster/QorViewMath.h"
 #include "core/QorConfigRecords.h"
+#include "core/QorResourceManager.h"
 #include "scene/MeshTestSupport.h"
+#include "scene/NurbsTestSupport.h"
+#include "shading/QorMaterial.h"
 #include "scene/QorDisplayFilter.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -235,4 +238,83 @@ TEST(QorNodeDisplay, FrontViewPictureOfTheCube) {
     EXPECT_EQ(at(224, 205), 0xFF00E600u);
     EXPECT_EQ(at(225, 205), 0xFF00E600u);
     EXPECT_EQ(at(240, 205), 0u); // inside the cube: a wireframe
+}
+
+namespace {
+
+// A 4 x 4 flat NURBS patch sampled at level 2 (7 x 7 samples, isoparms on rows and columns 0, 2, 4, 6)
+// on the cube's node in place of the cube.
+struct NURBSNode : CubeNode {
+    QorResourceManager resources{nullptr};
+    QorSurfaceInfo* info = nullptr;
+    QorNURBSPatch* patch = nullptr;
+
+    NURBSNode() {
+        object = std::make_unique<QorObject>(nullptr, node->GetId());
+        auto surface = std::make_unique<QorSurfaceNURBS>(nullptr);
+        patch = nurbs_test::AddGridPatch(*surface, 4, 4, nurbs_test::FlatGrid, 3, 3, QorNURBSPatch::kClampedKnots,
+                                         QorNURBSPatch::kClampedKnots, 2);
+        info = new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Patch");
+        surface->SetSurfaceInfoList(&node->GetSurfaceInfos());
+        surface->SetSurfaceInfoId(node->GetSurfaceInfos().Add(info));
+        object->AddSurface(surface.release());
+        scene.resources = &resources;
+    }
+};
+
+} // namespace
+
+TEST(QorNodeDisplay, NURBSWireframeAndIsoparmsInTheMaterialColour) {
+    NURBSNode c;
+    auto* material = new QorMaterial();
+    material->GetData()->displayColor = QorColor(0.25f, 0.5f, 0.75f, 1.0f);
+    const int32_t materialId = c.resources.Add(material);
+    c.info->SetMaterialId(materialId);
+    c.node->SetColor(QorColor(1.0f, 0.0f, 0.0f, 1.0f));
+    const QorColor edges = c.scheme.GetColor(10);
+
+    // Isoparms alone by default: 4 columns × 6 lines down, 4 rows × 6 lines along, width 2, element 10.
+    auto lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
+    ASSERT_EQ(lines.size(), 48u);
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.size, 2.0);
+        EXPECT_TRUE(SameColor(l.color, edges));
+    }
+    // The first isoparm runs down column 0 from the patch's corner to the next sample; the node matrix
+    // is the identity.
+    EXPECT_EQ(lines[0].from.x, c.patch->GetSamplePoint(0, 0)->x);
+    EXPECT_EQ(lines[0].to.x, c.patch->GetSamplePoint(1, 0)->x);
+    EXPECT_EQ(lines[0].to.y, c.patch->GetSamplePoint(1, 0)->y);
+    EXPECT_GT(lines[0].to.x, 0.0);
+    // The first line along a row starts after the 4 columns' 24 lines, on row 0.
+    EXPECT_EQ(lines[24].to.y, c.patch->GetSamplePoint(0, 1)->y);
+    EXPECT_EQ(lines[24].to.x, 0.0);
+
+    // The whole sample grid at width 1 in the material's display colour, before the isoparms.
+    c.properties->displayWireframe = 1;
+    lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
+    ASSERT_EQ(lines.size(), 2u * 7u * 6u + 48u);
+    EXPECT_EQ(lines[0].size, 1.0);
+    EXPECT_TRUE(SameColor(lines[0].color, material->GetData()->displayColor));
+    EXPECT_EQ(lines.back().size, 2.0);
+
+    // The node's colour when it asks for it, when the surface has no material and when the material is gone.
+    const struct {
+        uint8_t nodeColor;
+        int32_t material;
+    } fallbacks[] = {{1, materialId}, {0, -1}, {0, materialId + 100}};
+    for (const auto& f : fallbacks) {
+        c.properties->displayNodeColor = f.nodeColor;
+        c.info->SetMaterialId(f.material);
+        lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(SameColor(lines[0].color, c.node->GetColor())) << int(f.nodeColor) << " " << f.material;
+    }
+
+    // Neither switch: nothing but the selection box; the command path leaves the surface to the drawing system.
+    c.properties->displayWireframe = 0;
+    c.properties->displayIsoparms = 0;
+    EXPECT_EQ(c.Draw(QorOverlayPass::kSelected).Of("lineWorld").size(), 12u);
+    c.properties->displayIsoparms = 1;
+    EXPECT_TRUE(c.Draw(QorOverlayPass::kPlain, true).Of("lineWorld").empty());
 }
