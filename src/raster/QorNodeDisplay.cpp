@@ -35,6 +35,8 @@ constexpr int kSelectedItem = 9;
 constexpr int kSelectedObjectEdges = 10;
 constexpr double kWireWidth = 1.0;
 constexpr double kIsoparmWidth = 2.0;
+constexpr double kAnalyticWidth = 1.5;
+constexpr int kSelectedObjectEdgesSurface = 11;
 
 QorColor SchemeColor(const QorOverlayScene& scene, int element) {
     return scene.scheme != nullptr ? scene.scheme->GetColor(element) : QorColor(1, 1, 1, 1);
@@ -213,6 +215,37 @@ void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, cons
     }
 }
 
+// The analytic kinds (and any kind without a mesh of its own) show their proxy of points and segments.
+void DrawAnalyticSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurface& surface,
+                         const QorMatrix& m, const QorColor& nodeColor, int32_t s) {
+    QorColor color = nodeColor;
+    if (s == QorOverlayPass::kSelected || s == QorOverlayPass::kParentHighlighted)
+        color = SchemeColor(scene, kSelectedObjectEdges);
+    else if (s == kSurfacePageSelected)
+        color = SchemeColor(scene, kSelectedObjectEdgesSurface);
+    const auto& points = surface.GetProxyPoints();
+    std::vector<QorVector> pairs;
+    pairs.reserve(surface.GetProxySegments().size() * 2);
+    for (const QorPolyEdge& segment : surface.GetProxySegments()) {
+        const int32_t a = segment.vertices[0];
+        const int32_t b = segment.vertices[1];
+        if (a < 0 || b < 0 || size_t(a) >= points.size() || size_t(b) >= points.size())
+            continue;
+        pairs.push_back(points[size_t(a)]);
+        pairs.push_back(points[size_t(b)]);
+    }
+    if (pairs.empty())
+        return;
+    if (out.IsCommandPath()) {
+        // In the transform the caller set.
+        out.AppendLineList(pairs, color, false, false);
+        return;
+    }
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        out.DrawLineWorld(QorMatrix::Transform(m, pairs[i]), QorMatrix::Transform(m, pairs[i + 1]), kAnalyticWidth,
+                          false, color);
+}
+
 bool EditsOtherNode(const QorOverlayIsolation& isolation, int32_t nodeId) {
     return isolation.editedNodeId != nodeId;
 }
@@ -281,6 +314,8 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
                                  properties != nullptr && properties->displayNormals != 0, highlight);
         else if (surface->GetKind() == QorSurface::kNURBS)
             DrawNURBSSurface(out, scene, static_cast<const QorSurfaceNURBS&>(*surface), m, nodeColor, properties);
+        else
+            DrawAnalyticSurface(out, scene, *surface, m, nodeColor, highlight);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceSphere.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -317,4 +318,50 @@ TEST(QorNodeDisplay, NURBSWireframeAndIsoparmsInTheMaterialColour) {
     EXPECT_EQ(c.Draw(QorOverlayPass::kSelected).Of("lineWorld").size(), 12u);
     c.properties->displayIsoparms = 1;
     EXPECT_TRUE(c.Draw(QorOverlayPass::kPlain, true).Of("lineWorld").empty());
+}
+
+TEST(QorNodeDisplay, AnalyticSurfaceShowsItsProxySegments) {
+    CubeNode c;
+    c.object = std::make_unique<QorObject>(nullptr, c.node->GetId());
+    auto sphere = std::make_unique<QorSurfaceSphere>(nullptr);
+    sphere->AllocatePointArrays(3, 3);
+    sphere->GetProxyPoints() = {QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(1, 1, 0, 1)};
+    // The last segment names a point the proxy does not hold: it is left out.
+    const int32_t ends[3][2] = {{0, 1}, {1, 2}, {2, 7}};
+    for (int i = 0; i < 3; ++i) {
+        sphere->GetProxySegments()[size_t(i)].vertices[0] = ends[i][0];
+        sphere->GetProxySegments()[size_t(i)].vertices[1] = ends[i][1];
+    }
+    c.object->AddSurface(sphere.release());
+    c.node->GetTransform().SetTranslate(10, 0, 0, 1);
+    c.node->UpdateTransform();
+
+    const struct {
+        int32_t highlight;
+        int element; // 0: the node's colour
+    } cases[] = {{0, 0}, {1, 10}, {2, 10}, {3, 0}, {QorNodeDisplay::kSurfacePageSelected, 11}};
+    for (const auto& k : cases) {
+        auto lines = c.Draw(k.highlight).Of("lineWorld");
+        if (k.highlight == QorOverlayPass::kSelected)
+            lines.erase(lines.begin(), lines.begin() + 12); // the selection box comes first
+        ASSERT_EQ(lines.size(), 2u) << k.highlight;
+        const QorColor want = k.element != 0 ? c.scheme.GetColor(k.element) : c.node->GetColor();
+        for (const auto& l : lines) {
+            EXPECT_EQ(l.size, 1.5);
+            EXPECT_TRUE(SameColor(l.color, want)) << k.highlight;
+        }
+        EXPECT_EQ(lines[1].from.x, 11.0); // moved by the node's matrix
+        EXPECT_EQ(lines[1].to.y, 1.0);
+    }
+
+    // The command path: one list of both segments in the surface's own frame, neither on top nor see-through.
+    const auto commands = c.Draw(QorOverlayPass::kPlain, true);
+    ASSERT_EQ(commands.Of("lines").size(), 1u);
+    const auto list = commands.Of("lines")[0];
+    ASSERT_EQ(list.pairs.size(), 4u);
+    EXPECT_EQ(list.pairs[2].x, 1.0);
+    EXPECT_FALSE(list.onTop);
+    EXPECT_FALSE(list.seeThrough);
+    EXPECT_EQ(commands.calls.back().kind, "lines");
+    EXPECT_EQ(commands.calls[commands.calls.size() - 2].kind, "transform");
 }
