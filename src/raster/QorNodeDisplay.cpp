@@ -6,7 +6,9 @@
 #include "raster/QorViewMath.h"
 #include "raster/QorViewPrimitives.h"
 #include "scene/QorBoundingVolume.h"
+#include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
@@ -36,6 +38,8 @@ constexpr int kSelectedObjectEdges = 10;
 constexpr double kWireWidth = 1.0;
 constexpr double kIsoparmWidth = 2.0;
 constexpr double kAnalyticWidth = 1.5;
+constexpr double kCurveWidth = 1.4;
+constexpr double kStartPointSize = 5.0;
 constexpr int kSelectedObjectEdgesSurface = 11;
 
 QorColor SchemeColor(const QorOverlayScene& scene, int element) {
@@ -340,8 +344,43 @@ void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     const QorMatrix& m = node.GetWorldMatrix();
     if (out.IsCommandPath())
         out.AppendTransform(m);
+    const auto* properties = dynamic_cast<const QorNodePropertiesCurves*>(node.GetProperties());
+    if (properties != nullptr && properties->hidden != 0)
+        return;
     if (highlight == QorOverlayPass::kSelected)
         DrawBoundingBox(out, resource.GetBoundingBox(MatrixIdentity()), m, SchemeColor(scene, kSelectedItem));
+    if (resource.GetKind() != QorResource::kCurves)
+        return;
+    const auto& curves = static_cast<const QorCurves&>(resource);
+    const QorColor color = highlight == QorOverlayPass::kSelected || highlight == QorOverlayPass::kParentHighlighted
+                               ? SchemeColor(scene, kSelectedItem)
+                               : node.GetColor();
+    for (int i = 0; i < curves.GetCurveCount(); ++i) {
+        const QorCurve* curve = curves.GetCurve(i);
+        if (curve == nullptr || curve->GetDisplayPolyline().empty())
+            continue;
+        const auto& line = curve->GetDisplayPolyline();
+        if (out.IsCommandPath()) {
+            // Until curves have a display mesh of their own, their polylines go as line commands in the
+            // node's transform set above.
+            std::vector<QorVector> pairs;
+            pairs.reserve(line.size() * 2);
+            for (size_t k = 0; k + 1 < line.size(); ++k) {
+                pairs.push_back(line[k]);
+                pairs.push_back(line[k + 1]);
+            }
+            out.DrawPointWorld(line[0], kStartPointSize, color);
+            out.AppendLineList(pairs, color, false, false);
+            continue;
+        }
+        QorVector previous = QorMatrix::Transform(m, line[0]);
+        out.DrawPointWorld(previous, kStartPointSize, color);
+        for (size_t k = 1; k < line.size(); ++k) {
+            const QorVector next = QorMatrix::Transform(m, line[k]);
+            out.DrawLineWorld(previous, next, kCurveWidth, false, color);
+            previous = next;
+        }
+    }
 }
 
 } // namespace QorNodeDisplay

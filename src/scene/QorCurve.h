@@ -158,6 +158,8 @@ public:
     // to each (0 at the first).
     int32_t GetLengthTableSize() const { return static_cast<int32_t>(tableParameters_.size()); }
     const std::vector<QorVector>& GetLengthTablePoints() const { return tablePoints_; }
+    // What the views draw and pick of the curve: the table's samples in order, in the node's frame.
+    const std::vector<QorVector>& GetDisplayPolyline() const { return tablePoints_; }
     const std::vector<double>& GetLengthTableParameters() const { return tableParameters_; }
     const std::vector<double>& GetLengthTableLengths() const { return tableLengths_; }
     // The table's total, 0 without a table.

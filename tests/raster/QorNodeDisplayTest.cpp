@@ -12,7 +12,10 @@
 #include "scene/NurbsTestSupport.h"
 #include "shading/QorMaterial.h"
 #include "scene/QorDisplayFilter.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfaceInfo.h"
@@ -342,8 +345,10 @@ TEST(QorNodeDisplay, AnalyticSurfaceShowsItsProxySegments) {
     } cases[] = {{0, 0}, {1, 10}, {2, 10}, {3, 0}, {QorNodeDisplay::kSurfacePageSelected, 11}};
     for (const auto& k : cases) {
         auto lines = c.Draw(k.highlight).Of("lineWorld");
-        if (k.highlight == QorOverlayPass::kSelected)
+        if (k.highlight == QorOverlayPass::kSelected) {
+            ASSERT_EQ(lines.size(), 14u);
             lines.erase(lines.begin(), lines.begin() + 12); // the selection box comes first
+        }
         ASSERT_EQ(lines.size(), 2u) << k.highlight;
         const QorColor want = k.element != 0 ? c.scheme.GetColor(k.element) : c.node->GetColor();
         for (const auto& l : lines) {
@@ -364,4 +369,106 @@ TEST(QorNodeDisplay, AnalyticSurfaceShowsItsProxySegments) {
     EXPECT_FALSE(list.seeThrough);
     EXPECT_EQ(commands.calls.back().kind, "lines");
     EXPECT_EQ(commands.calls[commands.calls.size() - 2].kind, "transform");
+}
+
+namespace {
+
+// A curves node moved to x = 10 holding one curve whose display polyline is (0,0,0) (1,0,0) (1,2,0), and
+// an empty curve.
+struct CurvesNode {
+    CubeNode base;
+    QorWorldNode* node;
+    QorNodePropertiesCurves* properties = new QorNodePropertiesCurves();
+    QorCurves curves{nullptr, -1};
+
+    CurvesNode() {
+        node = new QorWorldNode(&base.world, base.world.GetRoot(), QorWorldNode::kKindCurves, QorWorldNode::kRoleLeaf,
+                                4, properties);
+        base.world.GetRoot()->AddChild(node);
+        node->GetTransform().SetTranslate(10, 0, 0, 1);
+        node->UpdateTransform();
+        auto* curve = new QorCurve();
+        for (const QorVector& at : {QorVector(0, 0, 0, 1), QorVector(1, 2, 0, 1)}) {
+            QorControlPoint point;
+            point.SetPosition(at);
+            curve->AddControlPoint(point);
+        }
+        curve->SetLengthTable({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(1, 2, 0, 1)}, {0, 0.5, 1},
+                              {0, 1, 3});
+        curves.AddCurve(curve);
+        curves.AddCurve(new QorCurve());
+    }
+    QorRecordingPrimitives Draw(int32_t highlight, bool commands = false) {
+        QorRecordingPrimitives out;
+        out.commands = commands;
+        QorNodeDisplay::DrawCurvesNode(out, base.scene, *node, curves, highlight);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
+    CurvesNode c;
+    const struct {
+        int32_t highlight;
+        bool selectedColour;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}};
+    for (const auto& k : cases) {
+        const auto out = c.Draw(k.highlight);
+        auto lines = out.Of("lineWorld");
+        if (k.highlight == QorOverlayPass::kSelected) {
+            ASSERT_EQ(lines.size(), 14u);
+            lines.erase(lines.begin(), lines.begin() + 12); // the selection box comes first
+        }
+        ASSERT_EQ(lines.size(), 2u) << k.highlight;
+        const QorColor want = k.selectedColour ? c.base.Selected() : c.node->GetColor();
+        const auto points = out.Of("pointWorld");
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0].size, 5.0);
+        EXPECT_EQ(points[0].from.x, 10.0);
+        EXPECT_TRUE(SameColor(points[0].color, want));
+        EXPECT_EQ(lines[0].size, 1.4);
+        EXPECT_TRUE(SameColor(lines[0].color, want)) << k.highlight;
+        EXPECT_EQ(lines[1].from.x, 11.0);
+        EXPECT_EQ(lines[1].to.y, 2.0);
+    }
+
+    // The command path: the node's transform, then the start point and one list in the curve's own frame.
+    const auto commands = c.Draw(QorOverlayPass::kPlain, true);
+    ASSERT_EQ(commands.calls.size(), 3u);
+    EXPECT_EQ(commands.calls[0].kind, "transform");
+    EXPECT_EQ(commands.calls[0].matrix.m[0][3], 10);
+    EXPECT_EQ(commands.calls[1].kind, "pointWorld");
+    EXPECT_EQ(commands.calls[1].from.x, 0.0);
+    ASSERT_EQ(commands.calls[2].pairs.size(), 4u);
+    EXPECT_EQ(commands.calls[2].pairs[3].y, 2.0);
+
+    // "Don't Display (Hide)" keeps even the selection box away.
+    c.properties->hidden = 1;
+    EXPECT_TRUE(c.Draw(QorOverlayPass::kSelected).calls.empty());
+    EXPECT_EQ(c.Draw(QorOverlayPass::kSelected, true).calls.size(), 1u); // only the transform
+}
+
+TEST(QorNodeDisplay, CurvesIsolation) {
+    CurvesNode c;
+    QorOverlayIsolation& iso = c.base.scene.isolation;
+    const struct {
+        int32_t editor;
+        bool edited, currentObject, nodesCurves;
+        size_t lines;
+    } cases[] = {
+        {QorOverlayIsolation::kPolygonEditor, false, true, false, 0},
+        {QorOverlayIsolation::kNURBSEditor, false, true, false, 2}, // curves stay in the NURBS editor
+        {QorOverlayIsolation::kCurveEditor, false, false, true, 0},
+        {QorOverlayIsolation::kCurveEditor, false, false, false, 2},
+        {QorOverlayIsolation::kCurveEditor, true, false, false, 0}, // the editor draws its own curves
+    };
+    for (const auto& k : cases) {
+        iso.editorKind = k.editor;
+        iso.editedNodeId = k.edited ? c.node->GetId() : c.node->GetId() + 100;
+        iso.showOnlyCurrentObject = k.currentObject;
+        iso.showOnlyNodesCurves = k.nodesCurves;
+        EXPECT_EQ(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").size(), k.lines) << k.editor << " " << k.edited;
+    }
 }
