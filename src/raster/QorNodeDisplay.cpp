@@ -313,13 +313,15 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
             DrawSurfaceBox(out, scene, SurfaceBox(*surface), m, nodeColor, highlight);
             continue;
         }
+        // A surface picked on the surfaces page shows highlighted whatever its node's state.
+        const int32_t s = info != nullptr && info->IsSelected() ? kSurfacePageSelected : highlight;
         if (surface->GetKind() == QorSurface::kPolygonal)
             DrawPolygonalSurface(out, scene, static_cast<const QorSurfacePolygonal&>(*surface), m, nodeColor,
-                                 properties != nullptr && properties->displayNormals != 0, highlight);
+                                 properties != nullptr && properties->displayNormals != 0, s);
         else if (surface->GetKind() == QorSurface::kNURBS)
             DrawNURBSSurface(out, scene, static_cast<const QorSurfaceNURBS&>(*surface), m, nodeColor, properties);
         else
-            DrawAnalyticSurface(out, scene, *surface, m, nodeColor, highlight);
+            DrawAnalyticSurface(out, scene, *surface, m, nodeColor, s);
     }
 }
 

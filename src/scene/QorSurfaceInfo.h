@@ -121,6 +121,10 @@ public:
     void SetChanged(bool changed) { changed_ = changed ? 1 : 0; }
     bool IsViewOverride() const { return viewOverride_ != 0; }
     void SetViewOverride(bool on) { viewOverride_ = on ? 1 : 0; }
+    // Set by the side bar's surfaces page while the surface is selected there; the views highlight it.
+    // Neither saved nor copied.
+    bool IsSelected() const { return selected_ != 0; }
+    void SetSelected(bool on) { selected_ = on ? 1 : 0; }
 
 private:
     int Read(const QorLoadBuffer& buffer, int offset);
@@ -156,4 +160,5 @@ private:
     double nurbsEdgeLength_ = 0.1;
     uint8_t changed_ = 0;
     uint8_t viewOverride_ = 0;
+    uint8_t selected_ = 0;
 };

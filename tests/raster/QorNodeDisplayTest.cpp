@@ -472,3 +472,18 @@ TEST(QorNodeDisplay, CurvesIsolation) {
         EXPECT_EQ(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").size(), k.lines) << k.editor << " " << k.edited;
     }
 }
+
+TEST(QorNodeDisplay, SurfacePickedOnTheSurfacesPageIsHighlighted) {
+    CubeNode c;
+    c.object->GetSurface(0)->GetSurfaceInfo()->SetSelected(true);
+    // The node is not selected: no selection box, the cube's edges in "Selected Item".
+    auto lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
+    ASSERT_EQ(lines.size(), 12u);
+    for (const auto& l : lines)
+        EXPECT_TRUE(SameColor(l.color, c.Selected()));
+    // Shown as a box, the surface keeps its node's state: the plain box in the node's colour.
+    c.object->GetSurface(0)->GetSurfaceInfo()->SetDisplayAsBox(true);
+    lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_TRUE(SameColor(lines[0].color, c.node->GetColor()));
+}

@@ -171,6 +171,16 @@ TEST(QorSurfaceInfo, CopyFromAndClone) {
     EXPECT_EQ(SaveBytes(*copy), a);
 }
 
+TEST(QorSurfaceInfo, SurfacesPageSelectionIsNeitherSavedNorCopied) {
+    std::unique_ptr<QorSurfaceInfo> record(MakeRecord(nullptr, "Body"));
+    const std::vector<uint8_t> plain = SaveBytes(*record);
+    record->SetSelected(true);
+    EXPECT_TRUE(record->IsSelected());
+    EXPECT_EQ(SaveBytes(*record), plain);
+    std::unique_ptr<QorSurfaceInfo> copy(record->Clone(nullptr));
+    EXPECT_FALSE(copy->IsSelected());
+}
+
 // --- The list ---
 
 std::vector<uint8_t> ListChunk(const std::vector<std::pair<int32_t, QorSurfaceInfo*>>& records, int32_t nextId) {
