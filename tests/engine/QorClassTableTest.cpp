@@ -1,11 +1,13 @@
 #include "engine/QorClassTable.h"
 #include "scene/QorConstrain.h"
+#include "scene/QorCurvesCtr.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -168,7 +170,9 @@ TEST(QorClassTableTest, ConstraintsCurveConstructorsAndSurfaceTools) {
     ASSERT_EQ(r.curveConstructors.GetCount(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.curveConstructors.GetAt(i)->GetName().ToStdString(), curves[i]);
-        EXPECT_EQ(r.curveConstructors.GetAt(i)->Create(), nullptr);
+        // The shape constructors are built; the text constructor is not part of the program yet.
+        std::unique_ptr<QorCurvesCtr> made(r.curveConstructors.GetAt(i)->Create());
+        EXPECT_EQ(made != nullptr, i < 4) << curves[i];
     }
 
     const NumberedRow tools[] = {{"Surface(s) Properties", 2}, {"Render Quality", 4},    {"Render Quality", 3},
