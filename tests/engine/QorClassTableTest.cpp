@@ -170,9 +170,8 @@ TEST(QorClassTableTest, ConstraintsCurveConstructorsAndSurfaceTools) {
     ASSERT_EQ(r.curveConstructors.GetCount(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.curveConstructors.GetAt(i)->GetName().ToStdString(), curves[i]);
-        // The shape constructors are built; the text constructor is not part of the program yet.
         std::unique_ptr<QorCurvesCtr> made(r.curveConstructors.GetAt(i)->Create());
-        EXPECT_EQ(made != nullptr, i < 4) << curves[i];
+        EXPECT_NE(made, nullptr) << curves[i];
     }
 
     const NumberedRow tools[] = {{"Surface(s) Properties", 2}, {"Render Quality", 4},    {"Render Quality", 3},
