@@ -242,9 +242,10 @@ bool QorTrueTypeFont::Parse(const uint8_t* data, size_t size) {
     // Third pass: the outlines, each bounded by the glyf table.
     const Reader outlines = file.Sub(glyf.offset, glyf.length);
     glyphs_.resize(numGlyphs_);
+    int64_t budget = kMaxFontOutlineSize;
     for (uint16_t g = 0; g < numGlyphs_; ++g) {
         if (glyphOffsets_[g] != glyphOffsets_[g + 1u]) {
-            ReadGlyph(outlines, glyphOffsets_[g], glyphOffsets_[g + 1u], glyphs_[g]);
+            ReadGlyph(outlines, glyphOffsets_[g], glyphOffsets_[g + 1u], glyphs_[g], budget);
         }
     }
     return true;
@@ -352,7 +353,8 @@ void QorTrueTypeFont::ReadNames(const Reader& file, const Table& name) {
     }
 }
 
-void QorTrueTypeFont::ReadGlyph(const Reader& glyf, uint32_t start, uint32_t end, QorTrueTypeGlyph& glyph) const {
+void QorTrueTypeFont::ReadGlyph(const Reader& glyf, uint32_t start, uint32_t end, QorTrueTypeGlyph& glyph,
+                                int64_t& budget) const {
     // A glyph runs to the next one's offset; offsets out of order bound it by the table instead.
     const size_t limit = end > start ? end - start : glyf.Size() - std::min<size_t>(start, glyf.Size());
     Reader in = glyf.Sub(start, std::min<size_t>(limit, glyf.Size() - std::min<size_t>(start, glyf.Size())));
@@ -377,7 +379,7 @@ void QorTrueTypeFont::ReadGlyph(const Reader& glyf, uint32_t start, uint32_t end
         v = in.U16();
     const int32_t pointCount = endPoints.back() + 1;
     in.Skip(in.U16());
-    if (in.Failed() || pointCount > kMaxGlyphPoints) {
+    if (in.Failed() || pointCount > kMaxGlyphPoints || pointCount + contourCount > budget) {
         return;
     }
     std::vector<uint8_t> flags(static_cast<size_t>(pointCount));
@@ -415,6 +417,7 @@ void QorTrueTypeFont::ReadGlyph(const Reader& glyf, uint32_t start, uint32_t end
     for (int32_t i = 0; i < pointCount; ++i) {
         points[static_cast<size_t>(i)].onCurve = flags[static_cast<size_t>(i)] & kOnCurve;
     }
+    budget -= pointCount + contourCount;
     glyph.contours.resize(static_cast<size_t>(contourCount));
     int32_t first = 0;
     for (int16_t k = 0; k < contourCount; ++k) {

@@ -44,6 +44,9 @@ public:
     static constexpr int32_t kMaxTables = 512;
     static constexpr int32_t kMaxGlyphPoints = 4094;
     static constexpr int32_t kMaxGlyphContours = 4096;
+    // Points and contours decoded for the whole font. Repeated flags and unchanged coordinates let
+    // a small file describe huge outlines; glyphs past this budget stay empty.
+    static constexpr int64_t kMaxFontOutlineSize = int64_t{1} << 22;
 
     struct Head {
         uint16_t majorVersion = 0, minorVersion = 0;
@@ -98,7 +101,8 @@ private:
     bool Parse(const uint8_t* data, size_t size);
     void ReadCharacterMap(const Reader& file, const Table& cmap);
     void ReadNames(const Reader& file, const Table& name);
-    void ReadGlyph(const Reader& glyf, uint32_t start, uint32_t end, QorTrueTypeGlyph& glyph) const;
+    // Charges the glyph's points and contours to budget and leaves it empty when they do not fit.
+    void ReadGlyph(const Reader& glyf, uint32_t start, uint32_t end, QorTrueTypeGlyph& glyph, int64_t& budget) const;
 
     uint32_t sfntVersion_ = 0;
     Head head_;

@@ -196,3 +196,37 @@ TEST(QorTrueTypeFontTest, DamagedFilesAreReadSafely) {
     }
     EXPECT_GT(loaded, 0);
 }
+
+// Glyph offsets out of order: a glyph whose next offset lies before its own runs to the table's end,
+// and every glyph still decodes within the glyf table.
+TEST(QorTrueTypeFontTest, GlyphOffsetsOutOfOrder) {
+    std::vector<uint8_t> bytes = ReadBytes(DejaVuSansPath());
+    QorTrueTypeFont original;
+    ASSERT_EQ(original.LoadFromMemory(bytes.data(), bytes.size()), QorTrueTypeFont::kLoaded);
+    auto u32 = [&](size_t at) {
+        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+               bytes[at + 3];
+    };
+    const uint16_t tables = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
+    size_t loca = 0;
+    for (uint16_t t = 0; t < tables; ++t) {
+        if (std::string(reinterpret_cast<const char*>(&bytes[12 + 16u * t]), 4) == "loca")
+            loca = u32(12 + 16u * t + 8);
+    }
+    ASSERT_NE(loca, 0u);
+    // Offsets alternate between the start of 'O' and 0: even glyphs read 'O' (to the table's end),
+    // odd glyphs the glyf table's first glyph.
+    const uint32_t o = u32(loca + 4u * 50);
+    for (size_t g = 0; g <= 6253; ++g) {
+        const uint32_t value = g % 2 == 0 ? o : 0;
+        for (int b = 0; b < 4; ++b)
+            bytes[loca + 4 * g + b] = static_cast<uint8_t>(value >> (24 - 8 * b));
+    }
+    QorTrueTypeFont font;
+    ASSERT_EQ(font.LoadFromMemory(bytes.data(), bytes.size()), QorTrueTypeFont::kLoaded);
+    for (int g : {0, 2, 6252}) {
+        ASSERT_EQ(font.GetGlyph(g)->contours.size(), 2u) << g;
+        EXPECT_EQ(font.GetGlyph(g)->contours[1].points.size(), original.GetGlyph(50)->contours[1].points.size());
+    }
+    EXPECT_EQ(font.GetGlyph(1)->contours.size(), original.GetGlyph(0)->contours.size());
+}
