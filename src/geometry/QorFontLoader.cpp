@@ -5,10 +5,28 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cstdlib>
 #include <memory>
 
+namespace {
+
+// fontconfig keeps its configuration for the process; it is released at exit so that leak checks
+// see only the program's own memory.
+bool InitFontconfig() {
+    static const bool ready = [] {
+        if (FcInit() == FcFalse) {
+            return false;
+        }
+        std::atexit(FcFini);
+        return true;
+    }();
+    return ready;
+}
+
+} // namespace
+
 QorString QorFontLoader::FindFontFile(const QorString& faceName, bool bold, bool italic) {
-    if (faceName.GetLength() == 0 || FcInit() == FcFalse) {
+    if (faceName.GetLength() == 0 || !InitFontconfig()) {
         return QorString();
     }
     FcPattern* pattern = FcPatternCreate();
