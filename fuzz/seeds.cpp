@@ -6,6 +6,7 @@
 #include "core/QorEventManager.h"
 #include "core/QorSceneFile.h"
 #include "engine/QorConfigFile.h"
+#include "geometry/QorFontLoader.h"
 #include "platform/QorImageCodec.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
     texture->SetName("Wood");
     Put("texture_file", texture->SaveFileImage());
     texture->Release();
+
+    // No writer of fonts: the installed face the tests read.
+    const QorString font = QorFontLoader::FindFontFile("DejaVu Sans", false, false);
+    if (font.GetLength() > 0)
+        Put("font", FileBytes(font.ToStdString()));
 
     QorPicture picture;
     picture.Allocate(7, 5);

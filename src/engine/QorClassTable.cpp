@@ -43,6 +43,8 @@
 #include "modifiers/QorModifierTwist.h"
 #include "modifiers/QorModifierXForm.h"
 #include "scene/QorConstrainCurve.h"
+#include "scene/QorCurvesCtrShapes.h"
+#include "scene/QorCurvesCtrText.h"
 #include "scene/QorConstrainLockPosition.h"
 #include "scene/QorConstrainLockXForm.h"
 #include "scene/QorConstrainManager.h"
@@ -122,8 +124,9 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
 };
 
 const QorCurveConstructorClassRow kCurveConstructors[QorClassTable::kCurveConstructorCount] = {
-    {"N-Gon Constructor", nullptr},      {"Circle Constructor", nullptr}, {"Spiral Constructor", nullptr},
-    {"Gear Wheel Constructor", nullptr}, {"Text Constructor", nullptr},
+    {"N-Gon Constructor", &QorCurvesCtrNGon::Create},    {"Circle Constructor", &QorCurvesCtrCircle::Create},
+    {"Spiral Constructor", &QorCurvesCtrSpiral::Create}, {"Gear Wheel Constructor", &QorCurvesCtrGear::Create},
+    {"Text Constructor", &QorCurvesCtrText::Create},
 };
 
 const QorSurfaceToolClassRow kSurfaceTools[QorClassTable::kSurfaceToolCount] = {

@@ -1,11 +1,13 @@
 #include "engine/QorClassTable.h"
 #include "scene/QorConstrain.h"
+#include "scene/QorCurvesCtr.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierRegistry.h"
 #include "textures/QorTextureRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -168,7 +170,8 @@ TEST(QorClassTableTest, ConstraintsCurveConstructorsAndSurfaceTools) {
     ASSERT_EQ(r.curveConstructors.GetCount(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.curveConstructors.GetAt(i)->GetName().ToStdString(), curves[i]);
-        EXPECT_EQ(r.curveConstructors.GetAt(i)->Create(), nullptr);
+        std::unique_ptr<QorCurvesCtr> made(r.curveConstructors.GetAt(i)->Create());
+        EXPECT_NE(made, nullptr) << curves[i];
     }
 
     const NumberedRow tools[] = {{"Surface(s) Properties", 2}, {"Render Quality", 4},    {"Render Quality", 3},
