@@ -1,6 +1,8 @@
 // Primary rays against a 100,000-triangle noisy sphere: trying every triangle against the mesh
-// k-d tree (at the default limits and deeper), in rays per second; and the tree's build rate.
+// k-d tree (at the default limits and deeper) and the uniform grid (default and largest size), in
+// rays per second; and the build rates.
 
+#include "scene/QorMeshGrid.h"
 #include "scene/QorMeshKdTree.h"
 #include "scene/QorSurfaceMesh.h"
 
@@ -98,6 +100,38 @@ void BM_KdTreeRays(benchmark::State& state) {
     state.counters["bytes/triangle"] = static_cast<double>(tree.GetMemoryBytes()) / static_cast<double>(mesh.size());
 }
 BENCHMARK(BM_KdTreeRays)->Args({8, 8})->Args({20, 4})->Args({32, 2});
+
+// Arguments: the grid's maximum size per axis; the default ratio and minimum.
+void BM_GridRays(benchmark::State& state) {
+    const std::vector<QorMeshTriangle>& mesh = Mesh();
+    QorMeshGrid grid;
+    grid.SetResolution(15.0, 8, static_cast<int32_t>(state.range(0)));
+    grid.Build(mesh, false);
+    QorMeshMailbox mailbox;
+    int64_t rays = 0, hits = 0;
+    for (auto _ : state) {
+        const QorRenderRay ray = CameraRay(rays * 7919);
+        QorRenderHit hit;
+        hits += grid.IntersectRay(nullptr, ray, hit, true, &mailbox) ? 1 : 0;
+        ++rays;
+    }
+    benchmark::DoNotOptimize(hits);
+    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
+    state.counters["bytes/triangle"] = static_cast<double>(grid.GetMemoryBytes()) / static_cast<double>(mesh.size());
+}
+BENCHMARK(BM_GridRays)->Arg(64)->Arg(128);
+
+void BM_GridBuild(benchmark::State& state) {
+    const std::vector<QorMeshTriangle>& mesh = Mesh();
+    QorMeshGrid grid;
+    for (auto _ : state) {
+        grid.Build(mesh, false);
+        benchmark::DoNotOptimize(grid.GetMemoryBytes());
+    }
+    state.counters["Mtri/s"] = benchmark::Counter(
+        static_cast<double>(mesh.size()) * 1e-6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GridBuild)->Unit(benchmark::kMillisecond);
 
 void BM_KdTreeBuild(benchmark::State& state) {
     const std::vector<QorMeshTriangle>& mesh = Mesh();
