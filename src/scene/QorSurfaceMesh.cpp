@@ -38,6 +38,14 @@ void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
     if (const auto* mesh = dynamic_cast<const QorSurfaceMesh*>(&other)) {
         triangles_ = mesh->triangles_;
         searchStructure_ = mesh->searchStructure_;
+        // The tree refers to this mesh's own triangles, so it is built again rather than copied.
+        meshTriangles_.clear();
+        kdTree_.Clear();
+        grid_.Clear();
+        if (!mesh->kdTree_.IsEmpty())
+            BuildSearchStructure(2, mesh->kdTree_.GetDepthLimit(), mesh->kdTree_.GetLeafSize());
+        else if (!mesh->grid_.IsEmpty())
+            BuildSearchStructure(1);
         subsurfaceData_ = mesh->subsurfaceData_;
         subsurfaceDataCount_ = mesh->subsurfaceDataCount_;
         subsurfacePointCount_ = mesh->subsurfacePointCount_;
@@ -45,6 +53,9 @@ void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
 }
 
 void QorSurfaceMesh::AllocateTriangles(int32_t count) {
+    kdTree_.Clear();
+    grid_.Clear();
+    meshTriangles_.clear();
     triangles_.assign(static_cast<size_t>(count > 0 ? count : 0), QorRenderTriangle());
 }
 
@@ -80,6 +91,24 @@ void QorSurfaceMesh::Finish(const QorMatrix& matrix, int32_t flag) {
     GetBoundingVolume()->SetFromBox(QorBoundingVolume::kTypeSphereAndBox, GetBoundingBox(MatrixIdentity()));
     const QorSurfaceInfo* record = GetSurfaceInfo();
     searchStructure_ = record != nullptr ? record->GetRaySearchStructure() : 0;
+    BuildSearchStructure(searchStructure_);
+}
+
+void QorSurfaceMesh::BuildSearchStructure(int32_t searchStructure, int32_t depthLimit, int32_t leafSize) {
+    kdTree_.Clear();
+    grid_.Clear();
+    meshTriangles_.clear();
+    if ((searchStructure != 1 && searchStructure != 2) || triangles_.size() <= 16)
+        return;
+    meshTriangles_.resize(triangles_.size());
+    for (size_t i = 0; i < triangles_.size(); ++i)
+        meshTriangles_[i].SetFrom(triangles_[i], static_cast<int32_t>(i));
+    if (searchStructure == 1) {
+        grid_.Build(meshTriangles_, false);
+        return;
+    }
+    kdTree_.SetLimits(depthLimit, leafSize);
+    kdTree_.Build(meshTriangles_, false);
 }
 
 bool QorSurfaceMesh::Crosses(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& t, double& u,
@@ -105,6 +134,16 @@ bool QorSurfaceMesh::Crosses(const QorRenderTriangle& triangle, const QorRenderR
 }
 
 bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
+    if (!kdTree_.IsEmpty() || !grid_.IsEmpty()) {
+        QorRenderHit candidate = hit;
+        candidate.distance = std::fmin(hit.distance, ray.maxDistance);
+        const bool found = grid_.IsEmpty() ? kdTree_.IntersectRay(this, ray, candidate, true)
+                                           : grid_.IntersectRay(this, ray, candidate, true, nullptr);
+        if (!found)
+            return false;
+        hit = candidate;
+        return true;
+    }
     bool found = false;
     const double limit = std::fmin(hit.distance, ray.maxDistance);
     double nearest = limit;
@@ -127,6 +166,12 @@ bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, Qor
 
 bool QorSurfaceMesh::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) {
     const double limit = std::fmin(hit.distance, ray.maxDistance);
+    if (!kdTree_.IsEmpty() || !grid_.IsEmpty()) {
+        QorRenderHit candidate = hit;
+        candidate.distance = limit;
+        return grid_.IsEmpty() ? kdTree_.IntersectRay(this, ray, candidate, false)
+                               : grid_.IntersectRay(this, ray, candidate, false, nullptr);
+    }
     for (const QorRenderTriangle& triangle : triangles_) {
         double t = -1.0, u = 0.0, v = 0.0;
         if (Crosses(triangle, ray, t, u, v) && t > kMinHitDistance && t < limit)

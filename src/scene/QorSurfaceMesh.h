@@ -1,5 +1,8 @@
 #pragma once
 
+#include "scene/QorMeshGrid.h"
+#include "scene/QorMeshKdTree.h"
+#include "scene/QorMeshTriangle.h"
 #include "scene/QorSurface.h"
 
 #include <cstdint>
@@ -23,8 +26,8 @@ struct QorRenderTriangle {
 };
 
 // The renderer's triangle mesh (surface kind 7), built from polygonal and NURBS surfaces for
-// drawing and rendering and never saved. Until the renderer provides its search structures, every
-// ray test tries every triangle, whatever the record's ray search structure asks.
+// drawing and rendering and never saved. A mesh of more than 16 triangles whose record asks for the
+// grid (1) or the k-d tree (2) traces through it; others try every triangle.
 class QorSurfaceMesh : public QorSurface {
 public:
     explicit QorSurfaceMesh(QorSurfaceInfoList* list);
@@ -54,6 +57,12 @@ public:
     void Finish(const QorMatrix& matrix, int32_t flag);
     // The record's ray search structure as read by Finish (1 or 2 asks for one; other values none).
     int32_t GetSearchStructure() const { return searchStructure_; }
+    // Builds the intersection data and, above 16 triangles, the grid (1) or the k-d tree (2);
+    // Finish calls it with the record's choice and the default limits.
+    void BuildSearchStructure(int32_t searchStructure, int32_t depthLimit = 8, int32_t leafSize = 8);
+    const QorMeshKdTree& GetKdTree() const { return kdTree_; }
+    const QorMeshGrid& GetGrid() const { return grid_; }
+    const std::vector<QorMeshTriangle>& GetMeshTriangles() const { return meshTriangles_; }
 
     // What the subsurface sampler leaves to the mesh: its refined data, their count, and the
     // point count that the material wants for the sampled area.
@@ -68,6 +77,9 @@ private:
     bool Crosses(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& t, double& u, double& v) const;
 
     std::vector<QorRenderTriangle> triangles_;
+    std::vector<QorMeshTriangle> meshTriangles_;
+    QorMeshKdTree kdTree_;
+    QorMeshGrid grid_;
     int32_t searchStructure_ = 0;
     std::vector<float> subsurfaceData_;
     int32_t subsurfaceDataCount_ = 0;

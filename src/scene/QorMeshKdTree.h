@@ -1,0 +1,55 @@
+#pragma once
+
+#include "scene/QorMeshTriangle.h"
+
+#include <cstdint>
+#include <vector>
+
+// One node of a mesh k-d tree. A leaf (axis 0) lists its triangles; an inner node splits along
+// axis 1 x, 2 y or 3 z at split, and keeps the triangles that cross the plane in a third child, so
+// every triangle sits in exactly one node.
+struct QorMeshKdNode {
+    int32_t axis = 0;
+    double split = 0.0;
+    // Into the tree's node array; -1 for none.
+    int32_t below = -1;
+    int32_t straddle = -1;
+    int32_t above = -1;
+    // Into the tree's triangle reference array (leaves only).
+    int64_t first = 0;
+    int32_t count = 0;
+};
+
+// The ternary k-d tree of one render mesh, over triangles the mesh owns and keeps alive.
+class QorMeshKdTree {
+public:
+    // Clamped to 1..32 and 1..1024.
+    void SetLimits(int32_t depthLimit, int32_t leafSize);
+    // With motion, moving triangles take part by their swept bounds.
+    void Build(const std::vector<QorMeshTriangle>& triangles, bool motion);
+    void Clear();
+
+    // Nearest hit (nearest true) or any hit within hit.distance.
+    bool IntersectRay(const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit, bool nearest) const;
+    // Clips [t0, t1] to the tree's box; false when the ray misses it.
+    bool ClipRay(const QorRenderRay& ray, double& t0, double& t1) const;
+
+    bool IsEmpty() const { return nodes_.empty(); }
+    int32_t GetDepthLimit() const { return depthLimit_; }
+    int32_t GetLeafSize() const { return leafSize_; }
+    size_t GetNodeCount() const { return nodes_.size(); }
+    size_t GetMemoryBytes() const;
+
+private:
+    int32_t BuildNode(std::vector<int32_t>& group, int32_t depth, bool motion);
+    bool Traverse(int32_t node, const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit, bool nearest,
+                  double t0, double t1) const;
+
+    const std::vector<QorMeshTriangle>* triangles_ = nullptr;
+    std::vector<QorMeshKdNode> nodes_;
+    std::vector<int32_t> references_;
+    double min_[3] = {0.0, 0.0, 0.0};
+    double max_[3] = {0.0, 0.0, 0.0};
+    int32_t depthLimit_ = 8;
+    int32_t leafSize_ = 8;
+};
