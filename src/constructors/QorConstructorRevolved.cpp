@@ -161,15 +161,7 @@ bool BuildCap(QorSurfacePolygonal& surface, Cap cap, double radius, double heigh
             faces[static_cast<size_t>(f++)].SetQuad(a, b, c, d, t, t + 1);
             t += 2;
         }
-        const int32_t a = (s - 1) * n + j0, b = (s - 1) * n + j1;
-        if (top) {
-            triangles[static_cast<size_t>(t)].Set(a, b, centre);
-            faces[static_cast<size_t>(f++)].SetTriangle(a, b, centre, t);
-        } else {
-            triangles[static_cast<size_t>(t)].Set(centre, b, a);
-            faces[static_cast<size_t>(f++)].SetTriangle(centre, b, a, t);
-        }
-        ++t;
+        AddFanTriangle(surface, t, f, (s - 1) * n + j0, (s - 1) * n + j1, centre, !top);
     }
     surface.UpdateMesh(0);
     return true;
@@ -178,6 +170,15 @@ bool BuildCap(QorSurfacePolygonal& surface, Cap cap, double radius, double heigh
 void WeldSeams(QorSurfacePolygonal& surface) {
     surface.WeldVertices(kWeldDistance, false);
     surface.AverageLinkedVertices();
+}
+
+void AddFanTriangle(QorSurfacePolygonal& surface, int32_t& triangle, int32_t& face, int32_t a, int32_t b,
+                    int32_t centre, bool reversed) {
+    const int32_t first = reversed ? centre : a;
+    const int32_t last = reversed ? a : centre;
+    surface.GetTriangles()[static_cast<size_t>(triangle)].Set(first, b, last);
+    surface.GetFaces()[static_cast<size_t>(face++)].SetTriangle(first, b, last, triangle);
+    ++triangle;
 }
 
 } // namespace QorConstructorRevolved

@@ -31,4 +31,9 @@ bool BuildCap(QorSurfacePolygonal& surface, Cap cap, double radius, double heigh
 // collapsed rows shade smoothly while every vertex keeps its texture coordinates.
 void WeldSeams(QorSurfacePolygonal& surface);
 
+// The next fan triangle of a cap between ring vertices a and b and the centre, with its face
+// record: (a, b, centre), or (centre, b, a) when reversed. Advances the triangle and face indices.
+void AddFanTriangle(QorSurfacePolygonal& surface, int32_t& triangle, int32_t& face, int32_t a, int32_t b,
+                    int32_t centre, bool reversed);
+
 } // namespace QorConstructorRevolved

@@ -129,15 +129,8 @@ void BuildCap(QorSurfacePolygonal& surface, bool start, double radius, int32_t m
             faces[static_cast<size_t>(f++)].SetQuad(a, b, c, d, t + 1, t);
             t += 2;
         }
-        const int32_t a = (s - 1) * stride + i, b = a + 1;
-        if (start) {
-            triangles[static_cast<size_t>(t)].Set(centre, b, a);
-            faces[static_cast<size_t>(f++)].SetTriangle(centre, b, a, t);
-        } else {
-            triangles[static_cast<size_t>(t)].Set(a, b, centre);
-            faces[static_cast<size_t>(f++)].SetTriangle(a, b, centre, t);
-        }
-        ++t;
+        const int32_t a = (s - 1) * stride + i;
+        QorConstructorRevolved::AddFanTriangle(surface, t, f, a, a + 1, centre, start);
     }
     surface.UpdateMesh(0);
 }

@@ -128,15 +128,8 @@ void BuildCap(QorSurfacePolygonal& surface, bool start, double R, double r, doub
             }
             t += 2;
         }
-        const int32_t a = (K - 1) * N + i, b = (K - 1) * N + (i + 1) % N;
-        if (start) {
-            triangles[static_cast<size_t>(t)].Set(centre, b, a);
-            faces[static_cast<size_t>(f++)].SetTriangle(centre, b, a, t);
-        } else {
-            triangles[static_cast<size_t>(t)].Set(a, b, centre);
-            faces[static_cast<size_t>(f++)].SetTriangle(a, b, centre, t);
-        }
-        ++t;
+        QorConstructorRevolved::AddFanTriangle(surface, t, f, (K - 1) * N + i, (K - 1) * N + (i + 1) % N, centre,
+                                               start);
     }
     surface.UpdateMesh(0);
 }
