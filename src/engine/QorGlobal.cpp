@@ -15,7 +15,7 @@
 #include "core/QorStructAnimation.h"
 #include "scene/QorStructEnviorment.h"
 #include "scene/QorStructGlobal.h"
-#include "interchange/QorPOVExportSettings.h"
+#include "interchange/pov/QorPOVExportSettings.h"
 #include "platform/QorCrashCapture.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRay.h"
