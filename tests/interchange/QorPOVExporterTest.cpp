@@ -82,6 +82,13 @@ TEST(QorPOVExporter, CommentTextHasNoLineBreaks) {
     EXPECT_EQ(QorPOVExporter::CommentText("a\r\nb\nc").ToStdString(), "a  b c");
 }
 
+// POV-Ray takes no name that begins with a digit.
+TEST(QorPOVExporter, IdentifiersNeverBeginWithADigit) {
+    EXPECT_EQ(QorPOVExporter::Identifier("Red Paint", 12).ToStdString(), "red_paint12");
+    EXPECT_EQ(QorPOVExporter::Identifier("2nd Box", 3).ToStdString(), "_2nd_box3");
+    EXPECT_EQ(QorPOVExporter::Identifier("", 40).ToStdString(), "_40");
+}
+
 TEST(QorPOVExporter, FrameNamesArePaddedToTheDigits) {
     EXPECT_EQ(QorPOVExporter::FrameName("S", 30, 5).ToStdString(), "S00030");
     EXPECT_EQ(QorPOVExporter::FrameName("S", 123456, 5).ToStdString(), "S123456");

@@ -73,10 +73,11 @@ protected:
 };
 
 // The exported default scene with a sphere, a box mesh and a light: POV-Ray ends with status 0
-// and leaves an image of the asked size that is not all background.
+// and leaves an image of the asked size that is not all background. A name with a line break and
+// one that begins with a digit do not upset its parser.
 TEST_F(POVRayRender, DefaultSceneWithSphereBoxAndLightRenders) {
-    Sphere("Ball", -1, 0, 0, 1);
-    Create("polyCube", "Box", 1.5, 0, 0);
+    Sphere("Ball", -1, 0, 0, 1)->SetName("Ball\r\n} #error \"broken\"");
+    Create("polyCube", "2nd Box", 1.5, 0, 0);
     Create("lightPoint", "Lamp", 0, 5, -5);
     int status = -1;
     const QorPicture picture = Render("Scene", &status);

@@ -44,7 +44,7 @@ void QorPOVExporter::WriteMaterial(QorTextWriter& out, QorResource* material) {
     WriteLine(out, CommentText(material->GetName()));
     WriteIndent(out);
     out << "#declare ";
-    WriteText(out, MakeIdentifier(material->GetName()) + QorString(material->GetId()));
+    WriteText(out, Identifier(material->GetName(), material->GetId()));
     out << " = ";
     out.EndLine();
     const auto* shaded = dynamic_cast<const QorMaterial*>(material);

@@ -71,6 +71,12 @@ void QorPOVExporter::AppendFixed(std::string& text, double value, int decimals) 
     text += QorTextWriter::General(value, 17);
 }
 
+QorString QorPOVExporter::Identifier(const QorString& name, int32_t number) {
+    const QorString identifier = MakeIdentifier(name) + QorString(number);
+    const char first = identifier.GetAt(0);
+    return first >= '0' && first <= '9' ? QorString("_") + identifier : identifier;
+}
+
 QorString QorPOVExporter::FrameName(const QorString& prefix, int32_t frame, int32_t digits) {
     return prefix + ZeroPadInt(frame, digits);
 }
@@ -429,6 +435,8 @@ bool QorPOVExporter::WriteBatchFile(const QorString& folder, const QorString& pr
         return false;
     Line(out, "#!/bin/sh");
     Line(out, "# Vantor POV-Ray export: renders every exported frame with POV-Ray.");
+    // The file names are relative: POV-Ray runs in the script's own folder.
+    Line(out, "cd \"$(dirname \"$0\")\" || exit 1");
     const bool singleFrame = settings_->currentFrameOnly != 0;
     ForEachFrame(singleFrame, settings_->startFrame, [&](int32_t frame) {
         const QorString name = singleFrame ? prefix : FrameName(prefix, frame, settings_->indexDigits);

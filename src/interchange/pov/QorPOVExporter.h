@@ -101,6 +101,9 @@ public:
     static QorString CommentText(const QorString& text);
     // Fixed-point text with the number of decimals, as a C-locale stream writes it.
     static void AppendFixed(std::string& text, double value, int decimals);
+    // MakeIdentifier of the name followed by the number; "_" in front when it would begin with a
+    // digit, which POV-Ray does not take for a name (an empty or numeric name).
+    static QorString Identifier(const QorString& name, int32_t number);
     // The decimal frame number, zero-padded on the left to at least digits.
     static QorString FrameName(const QorString& prefix, int32_t frame, int32_t digits);
 

@@ -190,7 +190,7 @@ void QorPOVExporter::WriteObject(QorTextWriter& out, QorWorldNode* node, const Q
     WriteIndent(out);
     out << "// Object: ";
     WriteLine(out, CommentText(node->GetName()));
-    const QorString baseName = MakeIdentifier(node->GetName()) + QorString(index) + QorString("_");
+    const QorString baseName = Identifier(node->GetName(), index) + QorString("_");
     QorSurfaceInfoList& infos = node->GetSurfaceInfos();
 
     std::vector<QorPOVMeshEntry> entries;
@@ -308,7 +308,7 @@ void QorPOVExporter::WriteObject(QorTextWriter& out, QorWorldNode* node, const Q
         WriteIndent(out);
         if (material != nullptr && material->GetKind() == QorResource::kMaterial) {
             out << "texture { ";
-            WriteText(out, MakeIdentifier(material->GetName()) + QorString(material->GetId()));
+            WriteText(out, Identifier(material->GetName(), material->GetId()));
             out << " }";
         } else {
             out << "texture { Default_Texture }";
