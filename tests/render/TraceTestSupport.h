@@ -11,6 +11,7 @@
 #include "render/QorRay.h"
 #include "render/QorRenderContext.h"
 #include "render/QorRenderSettings.h"
+#include "scene/QorLight.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorStructEnviorment.h"
@@ -49,6 +50,11 @@ protected:
         Constructor<QorModifierCtrSphereUniform>(node)->radius = radius;
         node->GetStack().Evaluate();
         return node;
+    }
+    // A light made by its create word ("lightpoint", "lightspot" ...) at the world point.
+    QorLight* Light(const std::string& word, const std::string& name, double x = 0, double y = 0, double z = 0) {
+        QorWorldNode* node = Create(word, name, x, y, z);
+        return node != nullptr ? dynamic_cast<QorLight*>(node->GetLightResource()) : nullptr;
     }
     static QorNodePropertiesObject& Properties(QorWorldNode* node) {
         return *dynamic_cast<QorNodePropertiesObject*>(node->GetProperties());
