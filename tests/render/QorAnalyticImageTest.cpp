@@ -50,16 +50,25 @@ protected:
         field->exponent = 4;
         ground->GetStack().Evaluate();
 
-        Light("lightambient", "Fill")->SetIntensity(0.3);
-        Light("lightdirectional", "Sun", 2.0, 4.0, -3.0)->SetIntensity(0.8);
+        fill = Light("lightambient", "Fill");
+        sun = Light("lightdirectional", "Sun", 2.0, 4.0, -3.0);
+    }
+    // After the frame's evaluation, which sets the animated values.
+    void SetLights() {
+        LightOf(fill)->SetIntensity(0.3);
+        LightOf(sun)->SetIntensity(0.8);
     }
     // 8 bits per channel, RGB, rows from the top.
     std::vector<uint8_t> Render() { return image_reference::ToRGB(QorCameraRayLoop::RenderImage(context)); }
+
+    QorWorldNode* fill = nullptr;
+    QorWorldNode* sun = nullptr;
 };
 
 TEST_F(AnalyticImage, ThreeSpheresATorusAndAHeightFieldMatchTheReference) {
     BuildScene();
     Frame();
+    SetLights();
     const std::vector<uint8_t> image = Render();
     ASSERT_EQ(image.size(), 64u * 48u * 3u);
     EXPECT_EQ(context.GetCounters()[QorRenderStatistics::kPrimaryRays], 64 * 48);

@@ -39,7 +39,8 @@ protected:
 TEST_F(LightIllumination, SpotConeAndPenumbra) {
     Frame();
     light.SetType(QorLight::kTypeSpot);
-    const double expected = (std::cos(20 * kDeg) - std::cos(22.5 * kDeg)) / (std::cos(15 * kDeg) - std::cos(22.5 * kDeg));
+    const double expected =
+        (std::cos(20 * kDeg) - std::cos(22.5 * kDeg)) / (std::cos(15 * kDeg) - std::cos(22.5 * kDeg));
     EXPECT_NEAR(expected, 0.3761, 1e-4);
     struct Case {
         double cone, penumbra, offAxis, factor;
@@ -227,7 +228,8 @@ TEST_F(LightIllumination, DirectionalShinesFromItsPositionTowardItsTarget) {
     const QorVector point = QorMatrix::Transform(context.GetCameraMatrix(), QorVector(0, 0, 5, 1));
     auto from = [&](const QorVector& world) {
         const QorVector s = QorMatrix::Transform(context.GetCameraMatrix(), world);
-        const QorVector t = QorMatrix::Transform(context.GetCameraMatrix(), QorVector(world.x, world.y, world.z + 1, 1));
+        const QorVector t =
+            QorMatrix::Transform(context.GetCameraMatrix(), QorVector(world.x, world.y, world.z + 1, 1));
         return ray.LightIllumination(light, point, QorVector(0, 0, -1, 0), s, t, true, 1.0).r;
     };
     EXPECT_EQ(from(QorVector(0, 0, -100, 1)), 0.0f); // the blocker lies toward the light

@@ -51,9 +51,13 @@ protected:
         node->GetStack().Evaluate();
         return node;
     }
-    // A light made by its create word ("lightpoint", "lightspot" ...) at the world point.
-    QorLight* Light(const std::string& word, const std::string& name, double x = 0, double y = 0, double z = 0) {
-        QorWorldNode* node = Create(word, name, x, y, z);
+    // A light node made by its create word ("lightpoint", "lightspot" ...) at the world point.
+    QorWorldNode* Light(const std::string& word, const std::string& name, double x = 0, double y = 0, double z = 0) {
+        return Create(word, name, x, y, z);
+    }
+    // The node's light as the last evaluation made it: set its values after Frame(), which
+    // evaluates the scene anew.
+    static QorLight* LightOf(const QorWorldNode* node) {
         return node != nullptr ? dynamic_cast<QorLight*>(node->GetLightResource()) : nullptr;
     }
     static QorNodePropertiesObject& Properties(QorWorldNode* node) {
