@@ -1,9 +1,14 @@
 // The light one light delivers at a point: cone, decay, fade, overexposure, hard and soft
 // shadows, object and sky lights, and the ambient sum.
 
+#include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrPlane.h"
 #include "render/QorRenderStatistics.h"
 #include "render/TraceTestSupport.h"
 #include "scene/QorLight.h"
+#include "shading/QorMaterial.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,28 @@ TEST_F(LightIllumination, SpotConeAndPenumbra) {
         EXPECT_NEAR(got.r, c.factor, 1e-6) << c.cone << " " << c.penumbra << " " << c.offAxis;
         EXPECT_EQ(got.a, 1.0f);
     }
+}
+
+TEST_F(LightIllumination, SpotProjectionTakesItsColourFromATextureOfThatKindOnly) {
+    auto* texture = new QorTexture();
+    texture->SetDefinition(new QorTextureChecker(texture));
+    global.GetResourceManager().Add(texture);
+    auto* material = new QorMaterial();
+    global.GetResourceManager().Add(material);
+    Frame();
+    light.SetType(QorLight::kTypeSpot);
+    // On the axis: the middle of the texture, at full intensity.
+    light.SetProjectedTextureId(texture->GetId());
+    const QorColor centre = At(QorVector(0, 0, 5, 1));
+    const QorColor expected = texture->Evaluate(0.5, 0.5);
+    EXPECT_FLOAT_EQ(centre.r, expected.r);
+    EXPECT_FLOAT_EQ(centre.g, expected.g);
+    // Beyond the penumbra: black; behind the light: black.
+    EXPECT_EQ(At(OffAxis(30, 5.0)).r, 0.0f);
+    EXPECT_EQ(At(QorVector(0, 0, -5, 1)).r, 0.0f);
+    // An id of another kind is no texture: the plain cone.
+    light.SetProjectedTextureId(material->GetId());
+    EXPECT_EQ(At(QorVector(0, 0, 5, 1)).r, 1.0f);
 }
 
 TEST_F(LightIllumination, DecayFadeAndTheOverexposureCut) {
@@ -217,6 +244,28 @@ TEST_F(LightIllumination, SkySamplesAndTheirShadowRays) {
     context.ClearStatistics();
     At(QorVector(0, 0, 1, 1), true);
     EXPECT_EQ(context.GetCounters()[QorRenderStatistics::kShadowRays], 56);
+}
+
+TEST_F(LightIllumination, ObjectLightSamplesItsObjectAndStopsAtNminWhenNoneIsBlocked) {
+    QorWorldNode* panel = Create("polyplane", "Panel", 0, 3, 0);
+    QorWorldNode* lamp = Light("lightobject", "Lamp", 0, 3, 0);
+    Constructor<QorModifierCtrLight>(lamp)->GetLight()->SetEmittingObjectId(panel->GetId());
+    Frame();
+    QorLight* emitter = LightOf(lamp);
+    ASSERT_EQ(emitter->GetEmittingObjectId(), panel->GetId());
+    emitter->SetDecay(QorLight::kDecayNone);
+    emitter->SetIntensity(2.0);
+    emitter->SetAllowOverexposure(false);
+    const QorVector point = QorMatrix::Transform(context.GetCameraMatrix(), QorVector(0, 0, 0, 1));
+    QorRay ray = WorldRay(QorVector(0, 0, 0), QorVector(0, 1, 0));
+    context.ClearStatistics();
+    const QorColor lit = ray.LightIllumination(*emitter, point, QorVector(0, 1, 0, 0), point, point, true, 1.0);
+    EXPECT_EQ(ShadowRays(), 7);
+    EXPECT_EQ(lit.r, 1.0f); // cut to 1 without overexposure
+    EXPECT_EQ(lit.a, 1.0f);
+    // No object: black.
+    emitter->SetEmittingObjectId(-1);
+    EXPECT_EQ(ray.LightIllumination(*emitter, point, QorVector(0, 1, 0, 0), point, point, true, 1.0).r, 0.0f);
 }
 
 TEST_F(LightIllumination, DirectionalShinesFromItsPositionTowardItsTarget) {
