@@ -407,7 +407,11 @@ QorColor QorRay::SkyLight(const QorLight& light, const QorVector& point, const Q
                         : base;
                 if (shadowed)
                     intensity = TraceShadow(&light, point, w, far, 1.0);
-                intensity *= SkyModelWeight(model, Angle(sun, w), Angle(u, w), sunAngle);
+                // The cloudy sky needs only the cosine to the zenith, so no angle is taken for it.
+                if (model == QorLight::kSkyCloudy)
+                    intensity *= (1.0 + 2.0 * QorVector::Dot(u, w)) / 3.0;
+                else if (model == QorLight::kSkyClear || model == QorLight::kSkyPartlyCloudy)
+                    intensity *= SkyModelWeight(model, Angle(sun, w), Angle(u, w), sunAngle);
                 intensity = std::clamp(intensity, 1e-7, 8.0);
             }
             sum[0] += c.r * intensity;
