@@ -80,7 +80,9 @@ double QorRenderContext::ColorContrast(int32_t count, const QorColor* colours) {
 QorColor QorRenderContext::RenderPixel(double x, double y, QorColor& glow) {
     // Each sample draws from its own generator, so an image does not depend on the order or the
     // thread its samples are taken in.
-    const uint64_t where = std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y);
+    // The pass is part of the seed, so the second pass draws apart from the first.
+    const uint64_t where =
+        (std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y)) + (secondPass_ ? 1u : 0u);
     random_ = QorRandom(QorRenderSeed::Make(time_, QorRenderSeed::kPixelSample, static_cast<int64_t>(where)));
 
     const double px = (x - halfWidth_) * pixelScaleX_;

@@ -2,6 +2,7 @@
 // gamma, the thin lens and its fall-back to the pinhole, the projection back to the image, and
 // samples that are not finite.
 
+#include "render/QorRenderSink.h"
 #include "render/QorRenderStatistics.h"
 #include "render/ShadeTestSupport.h"
 #include "scene/QorCamera.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,6 +182,20 @@ TEST_F(PixelSampling, ASampleThatIsNotFiniteIsBlackAndCounted) {
     EXPECT_EQ(c.r, 0.0f);
     EXPECT_EQ(c.a, 1.0f);
     EXPECT_EQ(context.GetNonFiniteSamples(), 1);
+
+    // The frame's log counts them.
+    struct Lines : QorRenderSink {
+        void AddLine(const QorString& line) override { lines.emplace_back(line.GetBuffer()); }
+        std::vector<std::string> lines;
+    } sink;
+    QorRenderContext logged(&sink, &host);
+    ASSERT_TRUE(logged.StartFrame(&Settings(), &Environment(), global.GetWorld(), 0.0));
+    logged.PrepareFrame();
+    logged.RenderPixel(centre.x, centre.y, glow);
+    logged.RenderPixel(centre.x + 0.25, centre.y, glow);
+    logged.EndFrame();
+    ASSERT_FALSE(sink.lines.empty());
+    EXPECT_EQ(sink.lines.back(), " * Samples not finite (taken as black): 2");
 }
 
 } // namespace
