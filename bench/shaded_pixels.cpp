@@ -42,6 +42,8 @@ enum Part : int64_t {
     kGlass = 2,
     kSoftShadows = 4,
     kAntialiasing = 8,
+    // Leaves the sky light out: its strata cost a shadow ray each.
+    kNoSky = 16,
 };
 
 // "Surface Ambient" of the glass: the ray refracted by fEta, traced.
@@ -90,7 +92,8 @@ public:
             spot = Create("lightspot", "Spot", -2.0, 4.0, -2.0);
             Place(spot->GetChild(0), 0.0, 0.0, 0.0);
             bulb = Create("lightpoint", "Bulb", 2.5, 2.5, -1.5);
-            sky = Create("lightsky", "Sky", 0.0, 5.0, 0.0);
+            if ((parts & kNoSky) == 0)
+                sky = Create("lightsky", "Sky", 0.0, 5.0, 0.0);
         }
 
         context_ = std::make_unique<QorRenderContext>(nullptr, &host_);
@@ -107,8 +110,10 @@ public:
             Light(spot)->SetPenumbraAngle(60.0);
             Light(bulb)->SetIntensity(6.0);
             Light(bulb)->SetSize(0.3);
-            Light(sky)->SetIntensity(0.25);
-            Light(sky)->SetSkySamples(16);
+            if (sky != nullptr) {
+                Light(sky)->SetIntensity(0.25);
+                Light(sky)->SetSkySamples(16);
+            }
         }
         if ((parts & kGlass) != 0) {
             auto* shader = new QorShader();
@@ -218,12 +223,13 @@ void BM_ShadedPixels(benchmark::State& state) {
 }
 
 // 0: tracing with an ambient light only; 1: the three lights, hard shadows; 3: the glass too (the
-// goal's case); 7: soft shadows; 15: soft shadows and anti-aliasing.
+// goal's case); 19: the same without the sky; 7: soft shadows; 15: soft shadows and anti-aliasing.
 BENCHMARK(BM_ShadedPixels)
     ->ArgName("parts")
     ->Arg(0)
     ->Arg(kLights)
     ->Arg(kLights | kGlass)
+    ->Arg(kLights | kGlass | kNoSky)
     ->Arg(kLights | kGlass | kSoftShadows)
     ->Arg(kLights | kGlass | kSoftShadows | kAntialiasing)
     ->Unit(benchmark::kMillisecond);

@@ -384,8 +384,10 @@ QorColor QorRay::SkyLight(const QorLight& light, const QorVector& point, const Q
             double theta = (Random01(ctx) + i) * (QorMath::kPi / 2.0) / thetaStrata;
             if (sphere)
                 theta *= 2.0;
-            const QorVector around = Unit(Add(Scale(e1, std::cos(phi)), Scale(e2, std::sin(phi))));
-            const QorVector w = Unit(Add(Scale(u, std::cos(theta)), Scale(around, std::sin(theta))));
+            // u, e1 and e2 are orthonormal: both sums are unit already.
+            const QorVector around = Add(Scale(e1, std::cos(phi)), Scale(e2, std::sin(phi)));
+            QorVector w = Add(Scale(u, std::cos(theta)), Scale(around, std::sin(theta)));
+            w.w = 0.0;
             if (dome != nullptr) {
                 QorRay probe;
                 probe.InitPrimary(ctx);
