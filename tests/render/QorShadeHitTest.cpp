@@ -1,6 +1,7 @@
 // Surface shading at a hit: normals and the back-face pass-through, the medium stack, material
 // sections with their lights and glow, the default shading, and the machines running out.
 
+#include "constructors/QorModifierCtrLight.h"
 #include "render/QorRenderStatistics.h"
 #include "render/ShadeTestSupport.h"
 #include "shading/QorShaderSection.h"
@@ -160,6 +161,24 @@ TEST_F(ShadeHit, LightKindsPerSectionAndInTheDefaultShading) {
     EXPECT_EQ(plain.r, 0.0f);
     EXPECT_EQ(plain.g, 0.0f);
     EXPECT_EQ(plain.a, 1.0f);
+}
+
+TEST_F(ShadeHit, ObjectLightsReachTheDefaultShadingButNoSurfaceLightSection) {
+    QorWorldNode* ball = Sphere("Ball", 0, 0, 0, 1.0);
+    QorWorldNode* panel = Create("polyplane", "Panel", 0, 3, -3);
+    Properties(panel).castsShadows = 0;
+    QorWorldNode* lamp = Light("lightobject", "Lamp", 0, 3, -3);
+    Constructor<QorModifierCtrLight>(lamp)->GetLight()->SetEmittingObjectId(panel->GetId());
+    const SceneMaterial counting = Material();
+    counting.Install(QOR_SHADER_SECTION_SURFACE_AMBIENT, shade_test::Constant(0, 0, 0));
+    counting.Install(QOR_SHADER_SECTION_SURFACE_LIGHT, shade_test::Constant(0.1f, 0, 0));
+    Frame();
+    LightOf(lamp)->SetDecay(QorLight::kDecayNone);
+    // The panel hangs above and in front of the ball: its samples light the ball's front.
+    const QorColor lit = Shade(QorVector(0, 0, -10), QorVector(0, 0, 1));
+    EXPECT_GT(lit.r, 0.0f);
+    Assign(ball, counting.Id());
+    EXPECT_EQ(Shade(QorVector(0, 0, -10), QorVector(0, 0, 1)).r, 0.0f);
 }
 
 TEST_F(ShadeHit, DefaultShadingIsTheNodeColourInAmbientAndFacingLight) {
