@@ -2,7 +2,6 @@
 
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorParameters.h"
-#include "constructors/QorConstructorSweep.h"
 #include "constructors/QorGlyphFlattener.h"
 #include "geometry/QorFontLoader.h"
 #include "geometry/QorTrueTypeFont.h"
@@ -14,6 +13,7 @@
 #include "scene/QorSurfacePolygonal.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -184,7 +184,9 @@ void QorModifierCtrText::Modify(QorModifierContext& context) {
 
     const double scale = 1.0 / font_->GetUnitsPerEm();
     const double minimum = minLength * font_->GetUnitsPerEm();
-    QorConstructorSweep::MeshBuilder mesh;
+    QorTextSolid::Builder builder(settings, kMaxVertices);
+    // A glyph's shape does not depend on where it stands: each is made once per build.
+    std::unordered_map<int32_t, QorTextSolid::Shape> shapes;
     QorVector pen(0.0, 0.0, 0.0, 1.0);
     int32_t previous = 0;
     const std::vector<int32_t> codes = DecodeText(text);
@@ -202,10 +204,14 @@ void QorModifierCtrText::Modify(QorModifierContext& context) {
         previous = index;
         if (codes[i] == ' ')
             continue;
-        QorGlyphFlattener flattener(scale, tilt, tolerance, minimum);
-        QorTextSolid::AddCharacter(mesh, flattener.Flatten(*glyph), pen, settings, kMaxVertices);
+        auto shape = shapes.find(index);
+        if (shape == shapes.end()) {
+            QorGlyphFlattener flattener(scale, tilt, tolerance, minimum);
+            shape = shapes.emplace(index, QorTextSolid::MakeShape(flattener.Flatten(*glyph), settings.sides)).first;
+        }
+        builder.Add(shape->second, pen);
     }
-    mesh.Finish(*surface, weld != 0, false);
+    builder.Finish(*surface, weld != 0);
     QorConstructorParameters::FinishObject(context, object, 0);
 }
 

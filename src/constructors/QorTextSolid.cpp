@@ -1,6 +1,8 @@
 #include "constructors/QorTextSolid.h"
 
 #include "geometry/QorPolygonTessellator.h"
+#include "scene/QorPolyRecords.h"
+#include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +13,11 @@ namespace QorTextSolid {
 namespace {
 
 constexpr double kChainDistance = 1e-14;
+constexpr double kWeldDistance = 1e-14;
+constexpr int32_t kVolumeType = 0;
+const QorVector kNoNormal(0.0, 0.0, 0.0, 0.0);
 
-QorVector Add(const QorVector& a, const QorVector& b) {
+QorVector Sum(const QorVector& a, const QorVector& b) {
     return QorVector(a.x + b.x, a.y + b.y, a.z + b.z, 1.0);
 }
 QorVector Scaled(const QorVector& a, double s) {
@@ -29,87 +34,6 @@ float Ratio(double value, double low, double extent) {
     return extent != 0.0 ? static_cast<float>((value - low) / extent) : 0.0f;
 }
 
-struct Rectangle {
-    double minX, maxX, minY, maxY;
-};
-
-Rectangle Bounds(const std::vector<QorVector>& points) {
-    Rectangle r{points[0].x, points[0].x, points[0].y, points[0].y};
-    for (const QorVector& p : points) {
-        r.minX = std::min(r.minX, p.x);
-        r.maxX = std::max(r.maxX, p.x);
-        r.minY = std::min(r.minY, p.y);
-        r.maxY = std::max(r.maxY, p.y);
-    }
-    return r;
-}
-
-void AddFace(QorConstructorSweep::MeshBuilder& mesh, const QorTriangulation& t, const Rectangle& r,
-             const QorVector& pen, double z, bool reversed, const Settings& s) {
-    const int32_t first = mesh.GetVertexCount();
-    for (const QorVector& v : t.vertices) {
-        const double x = pen.x + v.x;
-        const double y = pen.y + v.y;
-        if (s.mapCharacters)
-            mesh.AddVertex(QorVector(x, y, pen.z + z, 1.0), Ratio(v.x, r.minX, r.maxX - r.minX),
-                           Ratio(v.y, r.minY, r.maxY - r.minY));
-        else
-            mesh.AddVertex(QorVector(x, y, pen.z + z, 1.0), static_cast<float>(x * s.mapScaleSurface),
-                           static_cast<float>(y * s.mapScaleSurface));
-    }
-    for (size_t i = 0; i + 2 < t.triangles.size(); i += 3) {
-        const int32_t a = first + t.triangles[i], b = first + t.triangles[i + 1], c = first + t.triangles[i + 2];
-        if (reversed)
-            mesh.AddTriangle(c, b, a);
-        else
-            mesh.AddTriangle(a, b, c);
-    }
-}
-
-void AddWall(QorConstructorSweep::MeshBuilder& mesh, const std::vector<QorVector>& ring, const QorVector& pen,
-             double half, const Settings& s) {
-    const size_t n = ring.size();
-    const int32_t caps = std::max(s.capSegments, 0);
-    const int32_t straight = std::max(s.extrudeSegments, 0);
-    const int32_t rows = static_cast<int32_t>(RowsPerColumn(s));
-    const double total = 2.0 * s.depth + s.extrudeDepth;
-    const QorVector z(0.0, 0.0, 1.0, 0.0);
-    const int32_t first = mesh.GetVertexCount();
-    std::vector<QorVector> column;
-    column.reserve(static_cast<size_t>(rows));
-    double walked = 0.0;
-    for (size_t m = 0; m <= n; ++m) {
-        // Column n repeats column 0 so that the texture seam has its own vertices.
-        const size_t i = m % n;
-        const QorVector p(ring[i].x, ring[i].y, -half, 1.0);
-        const QorVector& next = ring[(i + 1) % n];
-        const QorVector& previous = ring[(i + n - 1) % n];
-        const QorVector tangent = QorVector(next.x - previous.x, next.y - previous.y, 0.0, 0.0).Normalized();
-        const QorVector normal = QorVector(tangent.y, -tangent.x, 0.0, 0.0).Normalized();
-        const QorVector c = Add(Add(p, Scaled(z, s.depth)), Scaled(normal, -s.width));
-        const QorVector e = Add(c, Scaled(z, s.extrudeDepth));
-        const QorVector f = Add(Add(e, Scaled(z, s.depth)), Scaled(normal, s.width));
-        column.clear();
-        for (int32_t k = 0; k <= caps; ++k)
-            column.push_back(Profile(s.capShape, p, normal, c, z, static_cast<double>(k) / (caps + 1)));
-        for (int32_t k = 0; k <= straight + 1; ++k)
-            column.push_back(Add(c, Scaled(z, static_cast<double>(k) / (straight + 1) * s.extrudeDepth)));
-        for (int32_t k = 1; k <= caps + 1; ++k)
-            column.push_back(Profile(s.capShape, e, z, f, Scaled(normal, -1.0), static_cast<double>(k) / (caps + 1)));
-        const float u = static_cast<float>(s.mapScaleSides * walked);
-        for (const QorVector& q : column)
-            mesh.AddVertex(Add(pen, q), u, Ratio(q.z, 0.0, total));
-        walked += Distance(ring[(i + 1) % n], ring[i]);
-    }
-    for (size_t m = 0; m < n; ++m) {
-        for (int32_t j = 0; j + 1 < rows; ++j) {
-            const int32_t a = first + static_cast<int32_t>(m) * rows + j;
-            const int32_t d = a + rows;
-            mesh.AddQuad(a, a + 1, d + 1, d, true);
-        }
-    }
-}
-
 } // namespace
 
 int64_t RowsPerColumn(const Settings& settings) {
@@ -124,10 +48,10 @@ QorVector Profile(int32_t capShape, const QorVector& a, const QorVector& b, cons
     case kStraight:
         return QorVector(a.x * (1.0 - t) + c.x * t, a.y * (1.0 - t) + c.y * t, a.z * (1.0 - t) + c.z * t, 1.0);
     case kConvex:
-        return Add(Add(a, Scaled(b, Dot3(b, delta) * std::sin(theta))),
+        return Sum(Sum(a, Scaled(b, Dot3(b, delta) * std::sin(theta))),
                    Scaled(d, Dot3(d, delta) * (1.0 - std::cos(theta))));
     case kConcave:
-        return Add(Add(a, Scaled(b, Dot3(b, delta) * (1.0 - std::cos(theta)))),
+        return Sum(Sum(a, Scaled(b, Dot3(b, delta) * (1.0 - std::cos(theta)))),
                    Scaled(d, Dot3(d, delta) * std::sin(theta)));
     default:
         return QorVector(0.0, 0.0, 0.0, 1.0);
@@ -149,8 +73,8 @@ std::vector<std::vector<QorVector>> ChainLoops(const std::vector<QorOutlineSegme
     return loops;
 }
 
-bool AddCharacter(QorConstructorSweep::MeshBuilder& mesh, const std::vector<std::vector<QorVector>>& contours,
-                  const QorVector& pen, const Settings& settings, int64_t vertexLimit) {
+Shape MakeShape(const std::vector<std::vector<QorVector>>& contours, bool withLoops) {
+    Shape shape;
     std::vector<int32_t> counts;
     std::vector<QorVector> points;
     for (const std::vector<QorVector>& contour : contours) {
@@ -162,36 +86,154 @@ bool AddCharacter(QorConstructorSweep::MeshBuilder& mesh, const std::vector<std:
         points.insert(points.end(), contour.begin(), contour.end());
     }
     if (points.empty())
-        return false;
+        return shape;
     QorPolygonTessellator tessellator;
-    QorTriangulation triangulation;
     const int32_t contourCount = static_cast<int32_t>(counts.size());
-    if (tessellator.Triangulate(contourCount, counts.data(), points.data(), triangulation) <= 0 ||
-        triangulation.vertices.empty())
-        return false;
-    std::vector<std::vector<QorVector>> loops;
-    if (settings.sides) {
+    if (tessellator.Triangulate(contourCount, counts.data(), points.data(), shape.faces) <= 0 ||
+        shape.faces.vertices.empty()) {
+        shape.faces = QorTriangulation();
+        return shape;
+    }
+    if (withLoops) {
         std::vector<QorOutlineSegment> outline;
         tessellator.Outline(contourCount, counts.data(), points.data(), outline);
-        loops = ChainLoops(outline);
+        shape.loops = ChainLoops(outline);
     }
+    shape.minX = shape.maxX = shape.faces.vertices[0].x;
+    shape.minY = shape.maxY = shape.faces.vertices[0].y;
+    for (const QorVector& p : shape.faces.vertices) {
+        shape.minX = std::min(shape.minX, p.x);
+        shape.maxX = std::max(shape.maxX, p.x);
+        shape.minY = std::min(shape.minY, p.y);
+        shape.maxY = std::max(shape.maxY, p.y);
+    }
+    return shape;
+}
 
-    int64_t needed = (settings.front ? 1 : 0) + (settings.back ? 1 : 0);
-    needed *= static_cast<int64_t>(triangulation.vertices.size());
-    for (const std::vector<QorVector>& loop : loops)
-        needed += static_cast<int64_t>(loop.size() + 1) * RowsPerColumn(settings);
-    if (mesh.GetVertexCount() + needed > vertexLimit)
+bool Builder::Add(const Shape& shape, const QorVector& pen) {
+    if (shape.IsEmpty())
         return false;
-
-    const Rectangle bounds = Bounds(triangulation.vertices);
-    const double half = (2.0 * settings.depth + settings.extrudeDepth) / 2.0;
-    if (settings.front)
-        AddFace(mesh, triangulation, bounds, pen, -half, false, settings);
-    if (settings.back)
-        AddFace(mesh, triangulation, bounds, pen, half, true, settings);
-    for (const std::vector<QorVector>& loop : loops)
-        AddWall(mesh, loop, pen, half, settings);
+    const int64_t sides = (settings_.front ? 1 : 0) + (settings_.back ? 1 : 0);
+    int64_t vertices = sides * static_cast<int64_t>(shape.faces.vertices.size());
+    int64_t triangles = sides * static_cast<int64_t>(shape.faces.triangles.size() / 3);
+    int64_t faces = triangles;
+    if (settings_.sides) {
+        const int64_t rows = RowsPerColumn(settings_);
+        for (const std::vector<QorVector>& loop : shape.loops) {
+            const int64_t n = static_cast<int64_t>(loop.size());
+            vertices += (n + 1) * rows;
+            faces += n * (rows - 1);
+            triangles += 2 * n * (rows - 1);
+        }
+    }
+    if (vertices_ + vertices > vertexLimit_)
+        return false;
+    vertices_ += vertices;
+    triangles_ += triangles;
+    faces_ += faces;
+    placements_.push_back({&shape, pen});
     return true;
+}
+
+struct Builder::Cursor {
+    std::vector<QorPolyVertex>& vertices;
+    std::vector<QorPolyTriangle>& triangles;
+    std::vector<QorPolyFace>& faces;
+    int32_t vertex = 0;
+    int32_t triangle = 0;
+    int32_t face = 0;
+};
+
+void Builder::WriteFace(Cursor& at, const Shape& shape, const QorVector& pen, double z, bool reversed) const {
+    const Settings& s = settings_;
+    const int32_t first = at.vertex;
+    for (const QorVector& p : shape.faces.vertices) {
+        const double x = pen.x + p.x;
+        const double y = pen.y + p.y;
+        QorPolyVertex& v = at.vertices[static_cast<size_t>(at.vertex++)];
+        if (s.mapCharacters)
+            v.Set(QorVector(x, y, pen.z + z, 1.0), kNoNormal, Ratio(p.x, shape.minX, shape.maxX - shape.minX),
+                  Ratio(p.y, shape.minY, shape.maxY - shape.minY), 0.5f);
+        else
+            v.Set(QorVector(x, y, pen.z + z, 1.0), kNoNormal, static_cast<float>(x * s.mapScaleSurface),
+                  static_cast<float>(y * s.mapScaleSurface), 0.5f);
+    }
+    const std::vector<int32_t>& corners = shape.faces.triangles;
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        int32_t a = first + corners[i], b = first + corners[i + 1], c = first + corners[i + 2];
+        if (reversed)
+            std::swap(a, c);
+        at.triangles[static_cast<size_t>(at.triangle)].Set(a, b, c);
+        at.faces[static_cast<size_t>(at.face++)].SetTriangle(a, b, c, at.triangle++);
+    }
+}
+
+void Builder::WriteWall(Cursor& at, const std::vector<QorVector>& ring, const QorVector& pen) const {
+    const Settings& s = settings_;
+    const size_t n = ring.size();
+    const int32_t caps = std::max(s.capSegments, 0);
+    const int32_t straight = std::max(s.extrudeSegments, 0);
+    const int32_t rows = static_cast<int32_t>(RowsPerColumn(s));
+    const double total = 2.0 * s.depth + s.extrudeDepth;
+    const double half = total / 2.0;
+    const QorVector z(0.0, 0.0, 1.0, 0.0);
+    const int32_t first = at.vertex;
+    double walked = 0.0;
+    for (size_t m = 0; m <= n; ++m) {
+        // Column n repeats column 0 so that the texture seam has its own vertices.
+        const size_t i = m % n;
+        const QorVector p(ring[i].x, ring[i].y, -half, 1.0);
+        const QorVector& next = ring[(i + 1) % n];
+        const QorVector& previous = ring[(i + n - 1) % n];
+        const QorVector tangent = QorVector(next.x - previous.x, next.y - previous.y, 0.0, 0.0).Normalized();
+        const QorVector normal = QorVector(tangent.y, -tangent.x, 0.0, 0.0).Normalized();
+        const QorVector c = Sum(Sum(p, Scaled(z, s.depth)), Scaled(normal, -s.width));
+        const QorVector e = Sum(c, Scaled(z, s.extrudeDepth));
+        const QorVector f = Sum(Sum(e, Scaled(z, s.depth)), Scaled(normal, s.width));
+        const float u = static_cast<float>(s.mapScaleSides * walked);
+        auto put = [&](const QorVector& q) {
+            at.vertices[static_cast<size_t>(at.vertex++)].Set(Sum(pen, q), kNoNormal, u, Ratio(q.z, 0.0, total), 0.5f);
+        };
+        for (int32_t k = 0; k <= caps; ++k)
+            put(Profile(s.capShape, p, normal, c, z, static_cast<double>(k) / (caps + 1)));
+        for (int32_t k = 0; k <= straight + 1; ++k)
+            put(Sum(c, Scaled(z, static_cast<double>(k) / (straight + 1) * s.extrudeDepth)));
+        for (int32_t k = 1; k <= caps + 1; ++k)
+            put(Profile(s.capShape, e, z, f, Scaled(normal, -1.0), static_cast<double>(k) / (caps + 1)));
+        walked += Distance(ring[(i + 1) % n], ring[i]);
+    }
+    for (size_t m = 0; m < n; ++m) {
+        for (int32_t j = 0; j + 1 < rows; ++j) {
+            const int32_t a = first + static_cast<int32_t>(m) * rows + j;
+            const int32_t b = a + 1, d = a + rows, c = d + 1;
+            at.triangles[static_cast<size_t>(at.triangle)].Set(c, b, a);
+            at.triangles[static_cast<size_t>(at.triangle + 1)].Set(a, d, c);
+            at.faces[static_cast<size_t>(at.face++)].SetQuad(a, b, c, d, at.triangle, at.triangle + 1);
+            at.triangle += 2;
+        }
+    }
+}
+
+void Builder::Finish(QorSurfacePolygonal& surface, bool weld) const {
+    if (triangles_ == 0)
+        return;
+    surface.AllocateMesh(static_cast<int32_t>(vertices_), static_cast<int32_t>(triangles_),
+                         static_cast<int32_t>(faces_), 0, 0);
+    Cursor at{surface.GetVertices(), surface.GetTriangles(), surface.GetFaces()};
+    const double half = (2.0 * settings_.depth + settings_.extrudeDepth) / 2.0;
+    for (const Placement& placement : placements_) {
+        if (settings_.front)
+            WriteFace(at, *placement.shape, placement.pen, -half, false);
+        if (settings_.back)
+            WriteFace(at, *placement.shape, placement.pen, half, true);
+        if (settings_.sides)
+            for (const std::vector<QorVector>& loop : placement.shape->loops)
+                WriteWall(at, loop, placement.pen);
+    }
+    if (weld)
+        surface.WeldVertices(kWeldDistance, false);
+    surface.UpdateMesh(kVolumeType);
+    surface.ComputeVertexNormals();
 }
 
 } // namespace QorTextSolid
