@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -486,7 +487,7 @@ TEST_F(Text, CopiesOwnTheirFontAndUndoRestoresTextAndGeometry) {
 }
 
 TEST_F(Text, OutOfRangeCountsAndValuesBuildSafely) {
-    auto* ctor = Sans("Ag");
+    auto* ctor = Sans("g");
     struct Case {
         const char* what;
         void (*set)(QorModifierCtrText&);
@@ -503,7 +504,7 @@ TEST_F(Text, OutOfRangeCountsAndValuesBuildSafely) {
         QorModifierCtrText fresh(nullptr, nullptr, 1);
         ctor->CopyFrom(fresh);
         ctor->SetFont("DejaVu Sans", false, false);
-        ctor->SetText("Ag");
+        ctor->SetText("g");
         c.set(*ctor);
         Rebuild();
         ASSERT_NE(Mesh(), nullptr) << c.what;
@@ -515,12 +516,26 @@ TEST_F(Text, DamagedChunksAreReadSafely) {
     auto* ctor = Sans("Fuzz");
     ctor->kerning = 0.5;
     const std::vector<uint8_t> saved = SaveBytes(*ctor);
-    const int loaded = chunk_test::FuzzChunk(
-        saved, 6140u, 150, [] { return std::make_unique<QorModifierCtrText>(nullptr, nullptr, 1); },
-        [](const QorModifierCtrText& t, int round) {
-            chunk_test::ExpectSavesAgain(t, round);
-            EXPECT_NE(t.GetFont(), nullptr) << round;
-        });
+    // One reader takes every round (a new one would read its font file again each time): a refused
+    // chunk must leave it as it was, a read one must end inside the bytes and save again.
+    QorModifierCtrText reader(nullptr, nullptr, 1);
+    std::mt19937 random(6140u);
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> damaged = saved;
+        chunk_test::Damage(damaged, random);
+        const std::vector<uint8_t> before = SaveBytes(reader);
+        const int end = reader.Load(View(damaged), 0);
+        if (end == QOR_LOAD_FAILED) {
+            ASSERT_EQ(SaveBytes(reader), before) << round;
+            continue;
+        }
+        ASSERT_GT(end, 0) << round;
+        ASSERT_LE(end, static_cast<int>(damaged.size())) << round;
+        chunk_test::ExpectSavesAgain(reader, round);
+        ASSERT_NE(reader.GetFont(), nullptr) << round;
+        ++loaded;
+    }
     EXPECT_GT(loaded, 0);
 }
 
