@@ -1,8 +1,8 @@
 // Camera samples through the plain camera-ray loop: one sphere covering about half of a 320 × 240
-// image, plain shade, gamma 1, statistics on; then with 99 and 9,999 more spheres that no camera
-// ray meets, whose difference gives the cost of a leaf that is passed over. The stages of one
-// sample are timed apart: the ray records, the node walk, the bounding volume, the sphere test and
-// the shade. Then the torus and quadric intersections per second.
+// image, the default shading without lights, gamma 1, statistics on; then with 99 and 9,999 more
+// spheres that no camera ray meets, whose difference gives the cost of a leaf that is passed over.
+// The stages of one sample are timed apart: the ray records, the node walk, the bounding volume,
+// the sphere test and the shade. Then the torus and quadric intersections per second.
 
 #include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrSphereUniform.h"

@@ -25,6 +25,7 @@
 #include "constructors/QorModifierCtrSourced.h"
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrTeapot.h"
+#include "constructors/QorModifierCtrText.h"
 #include "constructors/QorModifierCtrHeightField.h"
 #include "constructors/QorModifierCtrQuadric.h"
 #include "constructors/QorModifierCtrSphereUniform.h"
@@ -51,7 +52,7 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 28> kWiredClasses = {
+constexpr std::array<int32_t, 29> kWiredClasses = {
     QorModifierCtrPlane::kClassId,          QorModifierCtrCube::kClassId,
     QorModifierCtrCone::kClassId,           QorModifierCtrCylinder::kClassId,
     QorModifierCtrSphere::kClassId,         QorModifierCtrTorus::kClassId,
@@ -65,7 +66,9 @@ constexpr std::array<int32_t, 28> kWiredClasses = {
     QorModifierCtrExtrudePoly::kClassId,    QorModifierCtrExtrudeNURBS::kClassId,
     QorModifierCtrPlanarPoly::kClassId,     QorModifierCtrCookiePoly::kClassId,
     QorModifierCtrSphereUniform::kClassId,  QorModifierCtrQuadric::kClassId,
-    QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId};
+    QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId,
+    QorModifierCtrText::kClassId,
+};
 
 struct NodeShape {
     int32_t kind;

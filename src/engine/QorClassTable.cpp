@@ -26,6 +26,7 @@
 #include "constructors/QorModifierCtrSphere.h"
 #include "constructors/QorModifierCtrSphereUniform.h"
 #include "constructors/QorModifierCtrTeapot.h"
+#include "constructors/QorModifierCtrText.h"
 #include "constructors/QorModifierCtrTorus.h"
 #include "constructors/QorModifierCtrTorusAlgebraic.h"
 #include "modifiers/QorModifierBend.h"
@@ -83,7 +84,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Polygonal Bevel Constructor", 0x114, nullptr},
     {"Polygonal Birail Constructor", 0x115, nullptr},
     {"Polygonal Cookie-Cutter Constructor", 0x116, &QorModifierCtrCookiePoly::Create},
-    {"Text Constructor", 0x130, nullptr},
+    {"Text Constructor", 0x130, &QorModifierCtrText::Create},
     {"NURBS Plane Constructor", 0x140, &QorModifierCtrNURBSPlane::Create},
     {"NURBS Cube Constructor", 0x141, &QorModifierCtrNURBSCube::Create},
     {"NURBS Cone Constructor", 0x142, &QorModifierCtrNURBSCone::Create},

@@ -1,33 +1,11 @@
 #include "render/QorCameraRayLoop.h"
 
-#include "render/QorRay.h"
 #include "render/QorRenderContext.h"
-#include "render/QorRenderStatistics.h"
-
-#include <cmath>
 
 namespace QorCameraRayLoop {
 
 QorColor TracePixel(QorRenderContext& context, double x, double y, QorColor& glow) {
-    QorRay ray;
-    ray.InitPrimary(context);
-    ray.origin = QorVector(0.0, 0.0, 0.0, 1.0);
-    ray.direction =
-        QorVector((x - context.GetHalfWidth()) * context.GetPixelScaleX(),
-                  (context.GetHalfHeight() - y) * context.GetPixelScaleY(), context.GetImagePlaneDistance(), 0.0)
-            .Normalized();
-    ray.direction.w = 0.0;
-    int32_t rays = 0, hits = 0;
-    glow = QorColor(0.0f, 0.0f, 0.0f, 0.0f);
-    QorColor colour = ray.Trace(x, y, 1.0, rays, hits, 1.0, glow);
-    context.GetStatistics()[QorRenderStatistics::kPrimaryRays] += rays;
-    const double gamma = context.GetLimits().gamma;
-    if (gamma != 1.0) {
-        const double power = 1.0 / gamma;
-        auto correct = [power](float c) { return c > 0.0f ? static_cast<float>(std::pow(c, power)) : c; };
-        colour = QorColor(correct(colour.r), correct(colour.g), correct(colour.b), colour.a);
-    }
-    return colour;
+    return context.RenderPixel(x, y, glow);
 }
 
 std::vector<float> RenderImage(QorRenderContext& context) {

@@ -7,6 +7,8 @@
 
 class QorHitList;
 class QorLight;
+class QorMaterial;
+class QorShaderVM;
 class QorRenderContext;
 class QorResource;
 class QorSurface;
@@ -95,9 +97,27 @@ public:
     // The colour seen through the environment's fog over the ray's hit distance.
     QorColor ApplyFog(const QorColor& colour) const;
 
-    // The colour of the hit: the node's colour × max(0, -N·D), alpha 1, until the shading
-    // machine shades it with the weight and glow.
+    // The colour of the hit: the medium entered or left, the far side's material run on the next
+    // free shading machine ("Surface Ambient", then "Surface Light" per light), or without one
+    // the refraction out of a volume or the diffuse shading in the node colour. The glow
+    // accumulator is set to the material's glow and receives the sections' glow.
     QorColor ShadeHit(double weight, QorColor& glow);
+    // The light one light delivers at the point: position and target in render space, shadows
+    // the receiver's flag, scale the caller's weight (sky sampling). Alpha: the light colour's,
+    // 1 for object and sky lights.
+    QorColor LightIllumination(const QorLight& light, const QorVector& point, const QorVector& normal,
+                               const QorVector& position, const QorVector& target, bool shadows, double scale);
+    // Sky and object lights through LightIllumination, then the ambient lights; alpha 1.
+    QorColor AmbientLight(const QorVector& point, const QorVector& normal, double weight, bool shadows);
+
+    // The direction out of a volume of relative IOR eta: refracted, or reflected when the
+    // refraction is total; normal is turned against the direction first.
+    static QorVector RefractOut(const QorVector& direction, QorVector& normal, double eta);
+    // Theta and phi strata of a sky light's samples (either may be 0: the light is black).
+    static void SkyStrata(int32_t samples, double scale, bool sphere, int32_t& thetaStrata, int32_t& phiStrata);
+    // The sky model's weight of a sample W: gamma = angle(sun, W), zenith = angle(up, W),
+    // sun = angle(up, sun), radians; clamped to 1e-7 .. 8.
+    static double SkyModelWeight(int32_t model, double gamma, double zenith, double sun);
     // The participating medium along the ray: the colour unchanged until media are traced.
     QorColor ApplyMedia(const QorColor& colour, const QorResource* medium) const;
 
@@ -118,8 +138,36 @@ public:
     uint8_t timeFixed = 0;
     QorRayHit hit;
 
+    // Restores the medium stack on leaving a scope of shading: the count, and the entry removed
+    // on leaving a volume at its own place.
+    class MediumScope {
+    public:
+        explicit MediumScope(QorRay& ray) : ray_(ray), count_(ray.mediumCount_) {}
+        MediumScope(const MediumScope&) = delete;
+        MediumScope& operator=(const MediumScope&) = delete;
+        ~MediumScope();
+        // RemoveMedium, keeping the removed entry for the restore.
+        void Remove(const QorSurface* surface);
+
+    private:
+        QorRay& ray_;
+        int32_t count_;
+        int32_t removedAt_ = -1;
+        const QorSurface* removedSurface_ = nullptr;
+        int32_t removedMaterialId_ = -1;
+    };
+
 private:
     const QorResource* FindMaterial(int32_t id) const;
+    QorColor ShadeMaterial(QorShaderVM& machine, const QorMaterial& material, const QorVector& point,
+                           const QorVector& normal, const QorVector& surfaceNormal, const QorResource* incoming,
+                           bool receive, double weight, QorColor& glow);
+    QorColor ShadeDefault(const QorVector& point, const QorVector& normal, bool receive, double weight);
+    double SoftShadowFactor(const QorLight& light, const QorVector& point, const QorVector& position,
+                            const QorVector& l, double distance);
+    QorColor ObjectLight(const QorLight& light, const QorVector& point, bool shadows);
+    QorColor SkyLight(const QorLight& light, const QorVector& point, const QorVector& normal, const QorVector& position,
+                      const QorVector& target, bool shadows, double scale);
     const QorResource* EnvironmentMaterial() const;
 
     const QorSurface* mediumSurfaces_[kMaxMedia] = {};

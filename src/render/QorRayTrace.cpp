@@ -51,17 +51,6 @@ void AddScaled(QorColor& sum, const QorColor& c, double scale) {
 
 } // namespace
 
-QorColor QorRay::ShadeHit(double weight, QorColor& glow) {
-    if (hit.surface == nullptr || hit.node == nullptr)
-        return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-    const QorVector normal = hit.surface->GetHitNormal(*this, hit);
-    const double facing = -QorVector::Dot(normal, direction);
-    const QorColor node = hit.node->GetColor();
-    const double k = facing > 0.0 ? facing : 0.0;
-    return QorColor(static_cast<float>(node.r * k), static_cast<float>(node.g * k), static_cast<float>(node.b * k),
-                    1.0f);
-}
-
 QorColor QorRay::ApplyMedia(const QorColor& colour, const QorResource* medium) const {
     return colour;
 }

@@ -283,6 +283,7 @@ void QorRenderContext::PrecomputeLensSamples() {
 
 void QorRenderContext::ClearStatistics() {
     statistics_.fill(0);
+    nonFiniteSamples_ = 0;
 }
 
 void QorRenderContext::ProjectToImage(const QorVector& point, double& column, double& row) const {
@@ -307,6 +308,8 @@ void QorRenderContext::ReleaseNodeSurfaces() {
 }
 
 void QorRenderContext::EndFrame() {
+    if (nonFiniteSamples_ > 0)
+        Log(QorString(" * Samples not finite (taken as black): ") + QorString(nonFiniteSamples_));
     ReleaseNodeSurfaces();
     nodes_.clear();
     ReleaseLightList();

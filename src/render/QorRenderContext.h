@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QorColor.h"
 #include "core/QorMatrix.h"
 #include "core/QorRandom.h"
 #include "core/QorString.h"
@@ -97,6 +98,35 @@ public:
     // Column and row of a camera-space point (rows grow downward); the pixel sampler inverts it.
     void ProjectToImage(const QorVector& point, double& column, double& row) const;
 
+    // --- Pixel sampling ---
+
+    // The colour at image point (x, y): the camera ray, or with focus blur a bundle through the
+    // thin lens; gamma on red, green and blue. glow receives the sample's glow (no gamma). A
+    // sample that is not finite counts as black and is counted.
+    QorColor RenderPixel(double x, double y, QorColor& glow);
+    // The second-pass pixel from the four corner samples of the work images (4 floats a point,
+    // gridWidth × gridHeight points; no glow image: none), refined by the grid or recursively.
+    // glow comes in as the accumulator, (0, 0, 0, 1), and leaves as the pixel's glow.
+    QorColor RenderPixelAdaptive(int32_t column, int32_t row, int32_t gridWidth, int32_t gridHeight,
+                                 const float* workColour, const float* workGlow, QorColor& glow);
+    // Corners: top-left, top-right, bottom-left, bottom-right. Appends to the lists (room for
+    // kSampleListSize) while count is at most kSampleListLimit.
+    void RefineSamples(double cx, double cy, double half, double threshold, int32_t depth, int32_t maxLevel,
+                       const QorColor corners[4], int32_t& count, QorColor* colours, QorColor* glows);
+    // The image point (x, y, 0, 1) of a camera-space point; (0, 0, 0, 0) behind the near plane.
+    QorVector ProjectToScreen(const QorVector& point) const;
+    // The point in focus for an image-plane point; the thin lens must be usable.
+    QorVector GetFocalPoint(double x, double y) const;
+    // Whether the lens settings give a finite focal point and projection.
+    bool HasUsableLens() const;
+    static double LensRayWeight(const QorVector& imagePoint, const QorVector& lensPoint);
+    static double ColorContrast(int32_t count, const QorColor* colours);
+
+    static constexpr int32_t kSampleListSize = 512;
+    static constexpr int32_t kSampleListLimit = 500;
+    // Grid supersampling per axis: 5 + 22 × 22 entries fit the lists.
+    static constexpr int32_t kMaxGridSamples = 22;
+
     // Whether the node is rendered: not a target, shown, selected when only the selection is,
     // an Object node.
     bool IsRenderNode(const QorWorldNode& node) const;
@@ -155,6 +185,12 @@ public:
     QorShadingMachine* GetMachine(int index) const;
     int32_t GetNextMachine() const { return nextMachine_; }
     void SetNextMachine(int32_t index) { nextMachine_ = index; }
+    // The global map's final-gather output: 0 irradiance, 1 radiance, 2 global, 3 final (the
+    // default until the maps are built).
+    int32_t GetFinalGatherOutput() const { return finalGatherOutput_; }
+    void SetFinalGatherOutput(int32_t output) { finalGatherOutput_ = output; }
+    // Samples of the frame that were not finite and were taken as black.
+    int64_t GetNonFiniteSamples() const { return nonFiniteSamples_; }
 
 private:
     // Under the busy word: the world at the time, its transforms from the identity root.
@@ -212,6 +248,8 @@ private:
     std::vector<QorVector> lensTable_;
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
+    int32_t finalGatherOutput_ = 3;
+    int64_t nonFiniteSamples_ = 0;
     QorRenderStatistics::Counters statistics_{};
     QorRandom random_{QorRandom::kStartSeed};
     QorRenderFrameLimits limits_;

@@ -9,6 +9,7 @@ namespace QorRenderSeed {
 enum Purpose : uint32_t {
     kLensTable = 1,
     kAreaSampler = 2,
+    kPixelSample = 3,
 };
 
 // A well-mixed 32-bit seed of the frame time, the purpose and an item (node id, index ...).

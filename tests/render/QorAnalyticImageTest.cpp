@@ -1,8 +1,9 @@
-// A 64 × 48 headless image of three spheres, a torus and a height field under the plain shade,
-// compared with the stored reference. The reference changes when surface shading arrives.
+// A 64 × 48 headless image of three spheres, a torus and a height field in the default shading
+// under an ambient and a directional light, compared with the stored reference.
 
 #include "constructors/QorModifierCtrHeightField.h"
 #include "render/AnalyticSceneReference.h"
+#include "render/ImageReference.h"
 #include "render/QorCameraRayLoop.h"
 #include "render/QorRenderStatistics.h"
 #include "render/TraceTestSupport.h"
@@ -48,47 +49,39 @@ protected:
         field->height = 0.15;
         field->exponent = 4;
         ground->GetStack().Evaluate();
+
+        fill = Light("lightambient", "Fill");
+        sun = Light("lightdirectional", "Sun", 2.0, 4.0, -3.0);
+    }
+    // After the frame's evaluation, which sets the animated values.
+    void SetLights() {
+        LightOf(fill)->SetIntensity(0.3);
+        LightOf(sun)->SetIntensity(0.8);
     }
     // 8 bits per channel, RGB, rows from the top.
-    std::vector<uint8_t> Render() {
-        const std::vector<float> pixels = QorCameraRayLoop::RenderImage(context);
-        std::vector<uint8_t> rgb;
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            if (i % 4 == 3)
-                continue;
-            rgb.push_back(static_cast<uint8_t>(std::lround(std::clamp(pixels[i], 0.0f, 1.0f) * 255.0f)));
-        }
-        return rgb;
-    }
+    std::vector<uint8_t> Render() { return image_reference::ToRGB(QorCameraRayLoop::RenderImage(context)); }
+
+    QorWorldNode* fill = nullptr;
+    QorWorldNode* sun = nullptr;
 };
 
 TEST_F(AnalyticImage, ThreeSpheresATorusAndAHeightFieldMatchTheReference) {
     BuildScene();
     Frame();
+    SetLights();
     const std::vector<uint8_t> image = Render();
     ASSERT_EQ(image.size(), 64u * 48u * 3u);
     EXPECT_EQ(context.GetCounters()[QorRenderStatistics::kPrimaryRays], 64 * 48);
     EXPECT_GT(context.GetCounters()[QorRenderStatistics::kKindHits + 3], 0);
     EXPECT_GT(context.GetCounters()[QorRenderStatistics::kKindHits + 5], 0);
     EXPECT_GT(context.GetCounters()[QorRenderStatistics::kKindHits + 6], 0);
-    if (const char* out = std::getenv("VANTOR_WRITE_REFERENCE")) {
-        std::ofstream(out, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        GTEST_SKIP() << "reference written to " << out;
-    }
-    ASSERT_EQ(sizeof(kAnalyticSceneReference), image.size());
-    // Silhouette pixels may flip with the last bits of the arithmetic: a few channels may differ
-    // by more than two levels, the image as a whole hardly at all.
-    int far = 0;
-    double total = 0.0;
-    for (size_t i = 0; i < image.size(); ++i) {
-        const int d = std::abs(static_cast<int>(image[i]) - static_cast<int>(kAnalyticSceneReference[i]));
-        total += d;
-        if (d > 2)
-            ++far;
-    }
-    EXPECT_LE(far, 30);
-    EXPECT_LT(total / static_cast<double>(image.size()), 0.5);
+    if (image_reference::WriteIfAsked(
+            image, "kAnalyticSceneReference",
+            "// The 64 × 48 image of the analytic test scene (three spheres, a torus, a height field)\n"
+            "// in the default shading, RGB, 8 bits per channel, rows from the top. It is made again\n"
+            "// by running the image test with VANTOR_WRITE_REFERENCE naming this file.\n"))
+        GTEST_SKIP() << "reference written";
+    image_reference::ExpectClose(image, kAnalyticSceneReference, sizeof(kAnalyticSceneReference), 30, 0.5);
 }
 
 } // namespace

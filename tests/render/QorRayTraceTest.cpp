@@ -190,6 +190,8 @@ TEST_F(Tracing, ShadowRaysStopAtTheFirstBlockerAndReachOnlyTheLightsRange) {
 TEST_F(Tracing, AMissGivesTheBackgroundAndAHitThePlainShade) {
     Environment().SetBackgroundColor(0.1f, 0.2f, 0.3f, 1.0f);
     QorWorldNode* sphere = Sphere("Ball", 0, 0, 0, 1.0);
+    // A white ambient light of intensity 1: the default shading gives the node's colour.
+    Light("lightambient", "Fill");
     sphere->SetColor(QorColor(1.0f, 0.5f, 0.25f, 1.0f));
     Frame();
     int32_t rays = 0, hits = 0;
@@ -200,7 +202,7 @@ TEST_F(Tracing, AMissGivesTheBackgroundAndAHitThePlainShade) {
     EXPECT_EQ(background.b, 0.3f);
     EXPECT_EQ(rays, 1);
     EXPECT_EQ(hits, 0);
-    // Straight at the sphere: the normal faces the ray, so the shade is the node's colour.
+    // Straight at the sphere: the shade is the node's colour in the ambient light.
     QorRay straight = WorldRay(QorVector(0, 0, -5), QorVector(0, 0, 1));
     const QorColor shade = straight.Trace(0, 0, 1.0, rays, hits, 1.0, glow);
     EXPECT_NEAR(shade.r, 1.0f, 1e-6);
@@ -238,6 +240,7 @@ TEST_F(Tracing, MotionBlurEndsAtAStillHitAndTakesEverySampleOfAMiss) {
 TEST_F(Tracing, ConesAreBlackWithoutSecondaryRaysAndStraightAtHalfAngleZero) {
     QorWorldNode* sphere = Sphere("Ball", 0, 0, 0, 1.0);
     sphere->SetColor(QorColor(0.8f, 0.6f, 0.4f, 1.0f));
+    Light("lightambient", "Fill");
     Frame();
     QorRay parent = WorldRay(QorVector(0, 0, -5), QorVector(0, 0, 1));
     parent.depth = 1;

@@ -11,6 +11,7 @@
 #include "render/QorRay.h"
 #include "render/QorRenderContext.h"
 #include "render/QorRenderSettings.h"
+#include "scene/QorLight.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorStructEnviorment.h"
@@ -49,6 +50,15 @@ protected:
         Constructor<QorModifierCtrSphereUniform>(node)->radius = radius;
         node->GetStack().Evaluate();
         return node;
+    }
+    // A light node made by its create word ("lightpoint", "lightspot" ...) at the world point.
+    QorWorldNode* Light(const std::string& word, const std::string& name, double x = 0, double y = 0, double z = 0) {
+        return Create(word, name, x, y, z);
+    }
+    // The node's light as the last evaluation made it: set its values after Frame(), which
+    // evaluates the scene anew.
+    static QorLight* LightOf(const QorWorldNode* node) {
+        return node != nullptr ? dynamic_cast<QorLight*>(node->GetLightResource()) : nullptr;
     }
     static QorNodePropertiesObject& Properties(QorWorldNode* node) {
         return *dynamic_cast<QorNodePropertiesObject*>(node->GetProperties());
