@@ -327,6 +327,20 @@ TEST_F(POVScene, AnimationExportNamesItsFramesAndStopsAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(out + "Slow00002.pov"));
 }
 
+// The settings' folder (its separator added) and prefix, and the script when asked for.
+TEST_F(POVScene, ExportFromTheSettingsWritesSceneAndScript) {
+    settings.outputFolder = QorString(out.substr(0, out.size() - 1).c_str());
+    settings.filePrefix = "FromSettings";
+    ASSERT_TRUE(exporter.ExportFromSettings(nullptr));
+    EXPECT_TRUE(std::filesystem::exists(out + "FromSettings.pov"));
+    EXPECT_TRUE(std::filesystem::exists(out + "FromSettings.sh"));
+    settings.createBatchFile = 0;
+    settings.filePrefix = "NoScript";
+    ASSERT_TRUE(exporter.ExportFromSettings(nullptr));
+    EXPECT_TRUE(std::filesystem::exists(out + "NoScript.pov"));
+    EXPECT_FALSE(std::filesystem::exists(out + "NoScript.sh"));
+}
+
 TEST_F(POVScene, UnwritableFolderFailsTheExport) {
     EXPECT_FALSE(exporter.WriteScene(nullptr, "/nonexistent-folder/", "Scene", false));
 }

@@ -370,6 +370,24 @@ bool QorPOVExporter::WriteScene(QorPOVExportProgress* progress, const QorString&
     });
 }
 
+bool QorPOVExporter::ExportFromSettings(QorPOVExportProgress* progress) {
+    QorString folder = settings_->outputFolder;
+    if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != '/')
+        folder += QorString("/");
+    if (progress != nullptr) {
+        progress->SetProgress(0);
+        progress->SetStatus(QorString("Export Started..."));
+    }
+    bool done = WriteScene(progress, folder, settings_->filePrefix, false);
+    if (done && settings_->createBatchFile != 0)
+        done = WriteBatchFile(folder, settings_->filePrefix);
+    if (progress != nullptr) {
+        progress->SetProgress(0);
+        progress->SetStatus(QorString());
+    }
+    return done;
+}
+
 // --- The render script and the arguments ---
 
 std::string QorPOVExporter::ShellQuote(const std::string& text) {

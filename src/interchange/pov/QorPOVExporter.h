@@ -58,6 +58,9 @@ public:
 
     // True when the shared include and every scene file were written; files already written stay.
     bool WriteScene(QorPOVExportProgress* progress, const QorString& folder, const QorString& prefix, bool preview);
+    // The export the dialog's Export button makes, without the dialog: the scene into the settings'
+    // output folder under their file prefix, then the render script when the settings ask for it.
+    bool ExportFromSettings(QorPOVExportProgress* progress);
     // folder + prefix + ".sh": one POV-Ray command per exported frame, made executable.
     bool WriteBatchFile(const QorString& folder, const QorString& prefix);
     // The program (the settings' executable path) and its switches; display asks for POV-Ray's
