@@ -69,6 +69,34 @@ protected:
             mask.push_back(((p >> 16) & 0xFF) > 127);
         return mask;
     }
+    // POV-Ray's silhouette of the scene against the pixels the node changes in our own render.
+    void ExpectSameSilhouette(QorWorldNode* node, const std::string& name) {
+        const std::vector<bool> theirs = Silhouette(Render(name));
+        ASSERT_EQ(theirs.size(), 64u * 48u);
+        Settings().SetWidth(64);
+        Settings().SetHeight(48);
+        Frame();
+        const std::vector<float> with = QorCameraRayLoop::RenderImage(context);
+        context.EndFrame();
+        node->SetHidden(true);
+        Frame();
+        const std::vector<float> without = QorCameraRayLoop::RenderImage(context);
+        node->SetHidden(false);
+        ASSERT_EQ(with.size(), 64u * 48u * 4u);
+        std::vector<bool> ours(64 * 48);
+        for (size_t i = 0; i < ours.size(); ++i)
+            for (size_t c = 0; c < 3; ++c)
+                ours[i] = ours[i] || std::fabs(with[i * 4 + c] - without[i * 4 + c]) > 0.01f;
+        int both = 0, either = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            both += ours[i] && theirs[i] ? 1 : 0;
+            either += ours[i] || theirs[i] ? 1 : 0;
+        }
+        ASSERT_GT(either, 100);
+        // Only edge pixels may differ: the two cameras share the angle across but round the
+        // height differently.
+        EXPECT_GT(static_cast<double>(both) / either, 0.85) << both << " of " << either;
+    }
     std::string program;
 };
 
@@ -129,33 +157,25 @@ TEST_F(POVRayRender, TransformedNodeInMovedGroupCoversOurPixels) {
     box->UpdateTransform();
     FlatWhite(box);
 
-    const std::vector<bool> theirs = Silhouette(Render("Placed"));
-    ASSERT_EQ(theirs.size(), 64u * 48u);
+    ExpectSameSilhouette(box, "Placed");
+}
 
-    Settings().SetWidth(64);
-    Settings().SetHeight(48);
-    Frame();
-    const std::vector<float> with = QorCameraRayLoop::RenderImage(context);
-    context.EndFrame();
-    box->SetHidden(true);
-    Frame();
-    const std::vector<float> without = QorCameraRayLoop::RenderImage(context);
-    box->SetHidden(false);
-    ASSERT_EQ(with.size(), 64u * 48u * 4u);
-    std::vector<bool> ours(64 * 48);
-    for (size_t i = 0; i < ours.size(); ++i)
-        for (size_t c = 0; c < 3; ++c)
-            ours[i] = ours[i] || std::fabs(with[i * 4 + c] - without[i * 4 + c]) > 0.01f;
-
-    int both = 0, either = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        both += ours[i] && theirs[i] ? 1 : 0;
-        either += ours[i] || theirs[i] ? 1 : 0;
+// Quadrics kept between their heights and closed by their caps (a cylinder, a cone): POV-Ray's
+// shapes are bounded as ours.
+TEST_F(POVRayRender, QuadricsBetweenTheirHeightsCoverOurPixels) {
+    CameraAlongZ(-8);
+    QorWorldNode* quadric = Create("quadric", "Bowl", 0.5, 0, 0);
+    quadric->GetTransform().SetRotate(40, 0, 30, 0);
+    quadric->UpdateTransform();
+    for (int32_t type : {QorModifierCtrQuadric::kCylinder, QorModifierCtrQuadric::kCone}) {
+        auto* ctor = Constructor<QorModifierCtrQuadric>(quadric);
+        ctor->type = type;
+        ctor->b = type == QorModifierCtrQuadric::kCone ? -1.0 : 0.0;
+        ctor->height = 2.5;
+        quadric->GetStack().Evaluate();
+        FlatWhite(quadric);
+        ExpectSameSilhouette(quadric, "Quadric" + std::to_string(type));
     }
-    ASSERT_GT(either, 100);
-    // Only edge pixels may differ: the two cameras share the angle across but round the height
-    // differently.
-    EXPECT_GT(static_cast<double>(both) / either, 0.85) << both << " of " << either;
 }
 
 } // namespace

@@ -64,6 +64,31 @@ void AppendMatrix(std::string& text, const QorMatrix& m, int decimals) {
     text += '>';
 }
 
+// The bounding plane at the height along the node's y axis, where the renderer keeps the quadric:
+// its inside lies toward the other height (below the top, above the bottom).
+std::string HeightPlane(double height, bool top, int decimals) {
+    std::string plane = top ? "plane { <0, 1, 0>, " : "plane { <0, -1, 0>, ";
+    // Adding 0 turns a negated 0 into a plain one.
+    QorPOVExporter::AppendFixed(plane, (top ? height : -height) + 0.0, decimals);
+    plane += " }";
+    return plane;
+}
+
+// Our quadric is kept between two heights along its axis and closed there by the caps that are
+// on; POV-Ray's reaches to infinity. A capped end becomes a face of an intersection (the
+// quadric's inside, as our caps are), an open end clips the surface.
+std::string QuadricBetweenHeights(const QorSurfaceQuadric& quadric, const std::string& shape, int decimals) {
+    const std::string top = HeightPlane(quadric.GetTopHeight(), true, decimals);
+    const std::string bottom = HeightPlane(quadric.GetBottomHeight(), false, decimals);
+    std::string capped, clipped;
+    (quadric.GetTopCap() ? capped : clipped) += " " + top;
+    (quadric.GetBottomCap() ? capped : clipped) += " " + bottom;
+    std::string line = capped.empty() ? shape.substr(0, shape.size() - 2) : "intersection { " + shape + capped;
+    if (!clipped.empty())
+        line += " clipped_by {" + clipped + " }";
+    return line + " }";
+}
+
 } // namespace
 
 void QorPOVExporter::WriteTransform(QorTextWriter& out, const QorWorldNode* node) {
@@ -272,21 +297,24 @@ void QorPOVExporter::WriteObject(QorTextWriter& out, QorWorldNode* node, const Q
             AppendFixed(line, sphere->GetRadius(), decimals);
             line += " }";
         } else if (const auto* quadric = dynamic_cast<const QorSurfaceQuadric*>(surface)) {
-            // Our polynomial halves the squares and orders the mixed terms xy, yz, xz; POV-Ray's
-            // takes the squares whole and orders them xy, xz, yz.
-            const QorQuadricCoefficients& q = quadric->GetCoefficients();
-            const double values[10] = {q.a * 0.5, q.b * 0.5, q.c * 0.5, q.d, q.f, q.e, q.g, q.h, q.i, q.j};
-            line = "quadric { ";
+            // The polynomial is pᵀ·Q·p in the node's own space, as the renderer places it; POV-Ray
+            // takes each mixed term once, in the order xy, xz, yz.
+            const QorMatrix& q = quadric->GetObjectMatrix();
+            const double values[10] = {q.m[0][0],       q.m[1][1],       q.m[2][2],       2.0 * q.m[0][1],
+                                       2.0 * q.m[0][2], 2.0 * q.m[1][2], 2.0 * q.m[0][3], 2.0 * q.m[1][3],
+                                       2.0 * q.m[2][3], q.m[3][3]};
+            std::string shape = "quadric { ";
             for (int i = 0; i < 10; ++i) {
                 if (i % 3 == 0 && i < 9)
-                    line += '<';
-                AppendFixed(line, values[i], decimals);
+                    shape += '<';
+                AppendFixed(shape, values[i], decimals);
                 if (i % 3 == 2)
-                    line += ">, ";
+                    shape += ">, ";
                 else if (i < 9)
-                    line += ", ";
+                    shape += ", ";
             }
-            line += " }";
+            shape += " }";
+            line = QuadricBetweenHeights(*quadric, shape, decimals);
         } else if (const auto* torus = dynamic_cast<const QorSurfaceTorus*>(surface)) {
             line = "torus { ";
             AppendFixed(line, torus->GetMajorRadius(), decimals);
