@@ -178,4 +178,21 @@ TEST_F(POVRayRender, QuadricsBetweenTheirHeightsCoverOurPixels) {
     }
 }
 
+// A turned, squashed ring and a scaled sphere: the analytic shapes keep our orientation and size.
+TEST_F(POVRayRender, TorusAndSphereCoverOurPixels) {
+    CameraAlongZ(-8);
+    QorWorldNode* ring = Create("torus", "Ring", -1.0, 0.5, 0);
+    ring->GetTransform().SetRotate(60, 20, 0, 0);
+    ring->GetTransform().SetScale(1.5, 1.0, 0.8, 0);
+    ring->UpdateTransform();
+    FlatWhite(ring);
+    ExpectSameSilhouette(ring, "Ring");
+    QorWorldNode* ball = Sphere("Ball", 1.5, -0.5, 1.0, 0.7);
+    ball->GetTransform().SetScale(1.3, 1.3, 1.3, 0);
+    ball->UpdateTransform();
+    FlatWhite(ball);
+    ring->SetHidden(true);
+    ExpectSameSilhouette(ball, "Ball");
+}
+
 } // namespace
