@@ -226,13 +226,14 @@ TEST_F(POVScene, MaterialBlocks) {
                   }));
 }
 
-// A sphere, a quadric, a torus and a polygonal box, each alone in its node: the shapes, their
-// textures and the transform lines.
+// A sphere, a quadric and a torus, each alone in its node, and a box of six polygonal surfaces:
+// the shapes, their textures, the includes, the union and the transform lines (inside the object
+// of a single shape, after the last object of a union).
 TEST_F(POVScene, ObjectBlocksAndMeshInclude) {
     QorWorldNode* ball = Sphere("Ball", 1, 2, 3, 0.5);
     QorWorldNode* quadric = Create("quadric", "Bowl", 0, 0, 0);
     QorWorldNode* ring = Create("torus", "Ring", 0, 0, 0);
-    QorWorldNode* box = Create("polyCube", "Box 1", 0, 0, 0);
+    QorWorldNode* box = Create("polyCube", "Box 1", 2, 0, 0);
     ring->GetTransform().SetRotate(90, 0, 0, 0);
     ring->GetTransform().SetScale(2, 2, 2, 0);
     ring->UpdateTransform();
@@ -241,10 +242,6 @@ TEST_F(POVScene, ObjectBlocksAndMeshInclude) {
     global.GetResourceManager().AddWithId(material, 40);
     ball->GetSurfaceInfos().GetAt(0)->SetMaterialId(40);
 
-    const std::vector<QorWorldNode*> nodes = global.GetWorld()->GetNodes(0, false);
-    const auto index = [&](QorWorldNode* node) {
-        return static_cast<int32_t>(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
-    };
     const QorString folder(out.c_str());
     ExpectFixture("pov-objects.txt", Written([&](QorTextWriter& w) {
                       exporter.WriteObject(w, ball, folder, 7);
@@ -252,7 +249,6 @@ TEST_F(POVScene, ObjectBlocksAndMeshInclude) {
                       exporter.WriteObject(w, ring, folder, 9);
                       exporter.WriteObject(w, box, folder, 3);
                   }));
-    (void)index;
     EXPECT_EQ(exporter.GetLevel(), 0);
     const QorSurfaceInfo* record = box->GetSurfaceInfos().GetAt(0);
     const std::string include =
