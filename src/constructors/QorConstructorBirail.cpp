@@ -58,10 +58,10 @@ QorVector Place(const Profile& p, int32_t j, double v, const QorVector& a, const
 
 } // namespace
 
-bool IsBuildable(int32_t railSamples, int32_t profileSamples, bool interpolated) {
+bool IsBuildable(int32_t railSamples, int32_t profileSamples, int32_t profileCount, bool interpolated) {
     const int64_t r = std::max(railSamples, 2);
     const int64_t p = std::max(profileSamples, 2);
-    if (r * p > QorConstructorSweep::kMaxVertices)
+    if (r * p > QorConstructorSweep::kMaxVertices || int64_t{profileCount} * p > QorConstructorSweep::kMaxVertices)
         return false;
     return !interpolated ||
            (r <= QorConstructorSweep::kMaxInterpolatedCount && p <= QorConstructorSweep::kMaxInterpolatedCount);

@@ -23,7 +23,8 @@ struct Grid {
 // are taken as 2.
 Grid BuildGrid(const QorModifierCtrSourceList& birail, int32_t railSamples, int32_t profileSamples, bool smooth,
                bool proportional);
-// Whether a grid of these sizes may be built (an upper bound against counts from files).
-bool IsBuildable(int32_t railSamples, int32_t profileSamples, bool interpolated);
+// Whether a grid of these sizes, and the samples of that many profiles, may be built (an upper
+// bound against counts from files).
+bool IsBuildable(int32_t railSamples, int32_t profileSamples, int32_t profileCount, bool interpolated);
 
 } // namespace QorConstructorBirail

@@ -81,7 +81,7 @@ void QorModifierCtrBirailNURBS::Modify(QorModifierContext& context) {
     object->AddSurface(surface);
 
     QorConstructorSkin::Patches patches;
-    if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, true)) {
+    if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, GetProfileCount(), true)) {
         QorConstructorParameters::PostError(kClassName, "The birail has too many samples to be built.");
     } else {
         QorConstructorBirail::Grid grid =

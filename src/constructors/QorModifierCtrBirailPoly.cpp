@@ -80,7 +80,7 @@ void QorModifierCtrBirailPoly::Modify(QorModifierContext& context) {
     surface->SetSurfaceInfoId(recordId);
     object->AddSurface(surface);
 
-    if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, false)) {
+    if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, GetProfileCount(), false)) {
         QorConstructorParameters::PostError(kClassName, "The birail has too many samples to be built.");
     } else {
         const QorConstructorBirail::Grid grid =
