@@ -150,6 +150,35 @@ TEST_F(Bevel, StartingPointsFollowTheSurfacePosition) {
     ExpectPoint(V(4 - 1), 0, 0, 0);
 }
 
+TEST_F(Bevel, CapSegmentsStepEachBevelAndANegativeWidthTurnsItOutward) {
+    auto* b = Make({{P(0, 0), P(1, 0), P(1, 1)}, {P(5, 0), P(6, 0)}});
+    const struct {
+        int32_t caps;
+        uint8_t top, bottom;
+        int q;
+    } cases[] = {{0, 1, 1, 4}, {3, 1, 1, 10}, {3, 0, 1, 6}, {3, 0, 0, 2}};
+    for (const auto& c : cases) {
+        b->capSegments = c.caps;
+        b->topSide = c.top;
+        b->bottomSide = c.bottom;
+        node->GetStack().Evaluate();
+        // Three samples of the first curve, two of the second: one band each.
+        EXPECT_EQ(Mesh()->GetVertexCount(), (3 + 2) * c.q) << c.caps;
+        EXPECT_EQ(Mesh()->GetFaceCount(), (2 + 1) * (c.q - 1)) << c.caps;
+    }
+    // Sample 0 has S = -y: a positive width starts the bottom bevel W toward +y (inside), a
+    // negative one toward -y.
+    b->capSegments = 0;
+    b->topSide = 1;
+    b->bottomSide = 1;
+    for (double width : {0.1, -0.1}) {
+        b->bevelWidth = width;
+        node->GetStack().Evaluate();
+        EXPECT_NEAR(V(0).y, width, 1e-12) << width;
+        EXPECT_NEAR(V(1).y, 0.0, 1e-12) << "the wall stands on the curve";
+    }
+}
+
 TEST_F(Bevel, NURBSBevelHasAPatchPerCurveAndNoFlatDepth) {
     auto* b = Make<QorModifierCtrBevelNURBS>({Square(0, 0, 0), Square(5, 0, 0), {P(0, 0), P(1, 0), P(1, 1)}});
     b->bevelDepth = 0;
