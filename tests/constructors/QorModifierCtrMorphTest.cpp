@@ -1,5 +1,6 @@
 #include "constructors/QorModifierCtrMorphCurves.h"
 #include "constructors/QorModifierCtrMorphObjects.h"
+#include "constructors/QorModifierCtrCylinder.h"
 #include "constructors/QorModifierCtrPlane.h"
 
 #include "constructors/MeshTestSupport.h"
@@ -228,6 +229,28 @@ TEST_F(MorphObjects, HalfwayBetweenTwoPlanesIsTheAveragePlane) {
     ASSERT_TRUE(morph->RemoveSource(0));
     EXPECT_TRUE(morph->GetSurfaceInfoIds().empty());
     EXPECT_EQ(node->GetSurfaceInfos().FindById(id), nullptr);
+}
+
+TEST_F(MorphObjects, ASourceThatGainsASurfaceRemakesTheRecordsOnTheNextBuild) {
+    QorWorldNode* source = AddNode("Cylinder");
+    auto* cylinder = Build<QorModifierCtrCylinder>(source);
+    cylinder->topCap = 0;
+    cylinder->bottomCap = 0;
+    source->GetStack().Evaluate();
+    auto* morph = Make({{source, 0}});
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (int32_t id : morph->GetSurfaceInfoIds())
+            found.push_back(node->GetSurfaceInfos().FindById(id)->GetName().ToStdString());
+        return found;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Cylinder Body"});
+    cylinder->topCap = 1;
+    source->GetStack().Evaluate(); // the morph follows its source
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cylinder Body", "Cylinder Top Cap"}));
+    ASSERT_EQ(Output()->GetSurfaceCount(), 2);
+    EXPECT_EQ(Output()->GetSurface(1)->GetSurfaceInfoId(), morph->GetSurfaceInfoIds()[1]);
+    EXPECT_EQ(node->GetSurfaceInfos().GetCount(), 2) << "the old records are gone";
 }
 
 TEST_F(MorphObjects, MismatchedObjectsFailAndLeaveTheObjectEmpty) {
