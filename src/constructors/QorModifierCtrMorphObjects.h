@@ -34,7 +34,7 @@ public:
     // The first source added, unless quiet, remakes the node's surface records.
     QorCurveSource* AddSource(int32_t nodeId, bool quiet);
     // The last source removed drops the records.
-    bool RemoveSource(int index);
+    bool RemoveSource(int index) override;
     // Drops the records this constructor made, then makes one per surface of source 0's object
     // (its record's name, its kind).
     void RebuildSurfaceInfos();

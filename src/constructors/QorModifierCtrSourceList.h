@@ -54,7 +54,7 @@ public:
     // A new record with its defaults, linked to the node, at the end of the list.
     QorCurveSource* AddSource(int32_t nodeId);
     // Unlinks and drops the record; false out of range. The caller resets the selected index.
-    bool RemoveSource(int index);
+    virtual bool RemoveSource(int index);
     void RemoveAllSources();
     // The record's source node through its link, -1 without one.
     int32_t GetSourceNodeId(const QorCurveSource& source) const;
