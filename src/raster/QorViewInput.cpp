@@ -507,7 +507,10 @@ void QorViewInput::OnLButtonUp(int32_t flags, int32_t x, int32_t y) {
     case kRectangle:
         host_.SetInteractionState(kIdle);
         host_.SetCapture(false);
-        SelectRectangle(rectangle_[0], rectangle_[1], rectangle_[2], rectangle_[3]);
+        // A Ctrl click that never moved was the toggle alone: its point rectangle would put
+        // back the node the click just took out.
+        if (rectangle_[0] != rectangle_[2] || rectangle_[1] != rectangle_[3])
+            SelectRectangle(rectangle_[0], rectangle_[1], rectangle_[2], rectangle_[3]);
         break;
     case kRegionDragging:
         host_.SetCapture(false);

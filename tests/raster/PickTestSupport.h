@@ -84,7 +84,7 @@ protected:
         return node;
     }
 
-    QorPickScene Scene(const QorViewMath& math) {
+    QorPickScene PickScene(const QorViewMath& math) {
         QorPickScene scene;
         scene.state = &state;
         scene.math = &math;
@@ -96,7 +96,7 @@ protected:
 
     QorWorldNode* Pick(int x, int y, bool frontmost = false) {
         const QorViewMath math = host.GetViewMath();
-        const QorPickScene scene = Scene(math);
+        const QorPickScene scene = PickScene(math);
         QorNodePicking picking(scene);
         return picking.PickNode(x, y, frontmost);
     }

@@ -142,7 +142,7 @@ TEST_F(PickFixture, ThreeThousandVerticesAreTestedAtEveryFifth) {
     auto mesh = mesh_test::MakeMesh(points, {}, {});
     ASSERT_EQ(mesh->GetVertexCount(), 3000);
     const QorViewMath math = host.GetViewMath();
-    const QorPickScene scene = Scene(math);
+    const QorPickScene scene = PickScene(math);
     QorNodePicking picking(scene);
     QorPickRequest request;
     request.InitRect(QorVector(-5, -5, 0, 1), QorVector(5, 5, 0, 1), 0, 0, 400, 300);
