@@ -95,6 +95,20 @@ void QorNodePicking::PickAll(QorPickList& list, QorPickRequest& request) {
         PickNodeTree(list, request, *scene_.world->GetRoot());
 }
 
+const QorResource* QorNodePicking::FindResource(const QorWorldNode& node) const {
+    const QorResource* resource = nullptr;
+    if (node.GetKind() == QorWorldNode::kKindCamera)
+        resource = node.GetCameraResource();
+    else if (node.GetKind() == QorWorldNode::kKindLight)
+        resource = node.GetLightResource();
+    if (resource == nullptr && scene_.resources != nullptr) {
+        // No reference taken: picking runs on the main thread between scene changes.
+        const int32_t id = node.GetStack().GetDisplayedResultId();
+        resource = id >= 0 ? scene_.resources->Find(id, false) : nullptr;
+    }
+    return resource;
+}
+
 bool QorNodePicking::Selectable(int32_t kind) const {
     const QorDisplayFilter* filter = scene_.selectable;
     if (filter == nullptr)
@@ -118,15 +132,7 @@ void QorNodePicking::PickNodeTree(QorPickList& list, QorPickRequest& request, co
     if (!node.GetTransform().IsVisible() ||
         (mode != QorWorldNode::kTargetAlone && mode != QorWorldNode::kTargetComplex))
         return;
-    const QorResource* resource = nullptr;
-    if (node.GetKind() == QorWorldNode::kKindCamera)
-        resource = node.GetCameraResource();
-    else if (node.GetKind() == QorWorldNode::kKindLight)
-        resource = node.GetLightResource();
-    if (resource == nullptr && scene_.resources != nullptr) {
-        const int32_t id = node.GetStack().GetDisplayedResultId();
-        resource = id >= 0 ? scene_.resources->Find(id, false) : nullptr;
-    }
+    const QorResource* resource = FindResource(node);
     if (resource != nullptr && Selectable(resource->GetKind())) {
         switch (resource->GetKind()) {
         case QorResource::kCamera:

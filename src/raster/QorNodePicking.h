@@ -45,6 +45,7 @@ class QorNodePicking {
 public:
     // The scene's state and math must be set and outlive the object.
     explicit QorNodePicking(const QorPickScene& scene);
+    virtual ~QorNodePicking() = default;
 
     // The nearest node within the radius, or with frontmost the one nearest the viewer; null.
     QorWorldNode* PickNode(int32_t x, int32_t y, bool frontmost);
@@ -72,6 +73,10 @@ public:
     static int32_t Stride(int64_t count);
 
     const QorPickTests& GetTests() const { return tests_; }
+
+protected:
+    // The resource the node's stack displays, or its camera or light; null when there is none.
+    virtual const QorResource* FindResource(const QorWorldNode& node) const;
 
 private:
     bool Point(QorPickList& list, QorPickRequest& request, const QorWorldNode& hit, const QorVector& p);

@@ -101,6 +101,7 @@ bool QorPickTests::InRectangle(const QorPickRequest& request, const Plane& p) co
 }
 
 bool QorPickTests::PickTestPoint(QorPickRequest& request, const QorVector& p) const {
+    ++count_;
     if (type_ < QorViewState::kTypeFront || type_ > QorViewState::kTypeOrbit)
         return false;
     const Plane q = ToPlane(p);
@@ -116,6 +117,7 @@ bool QorPickTests::PickTestPoint(QorPickRequest& request, const QorVector& p) co
 }
 
 bool QorPickTests::PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) const {
+    ++count_;
     if (type_ < QorViewState::kTypeFront || type_ > QorViewState::kTypeOrbit)
         return false;
     const Plane pa = ToPlane(a);

@@ -24,6 +24,9 @@ public:
     // A point's depth: smaller is nearer the viewer.
     double Depth(const QorVector& p) const;
 
+    // How many point and segment tests ran (for measuring).
+    int64_t GetTestCount() const { return count_; }
+
 private:
     struct Plane {
         double u = 0.0;
@@ -43,4 +46,5 @@ private:
     int32_t type_;
     double scale_;
     QorVector direction_;
+    mutable int64_t count_ = 0;
 };
