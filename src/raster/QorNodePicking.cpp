@@ -55,6 +55,18 @@ void CrossBasis(const QorVector& d, QorVector& left, QorVector& up) {
     up = QorVector::Cross(d, left).Normalized();
 }
 
+// The tests take the points of one surface or curve in its own frame while it lives.
+class ModelScope {
+public:
+    ModelScope(QorPickTests& tests, const QorMatrix& m) : tests_(tests) { tests_.SetModel(&m); }
+    ~ModelScope() { tests_.SetModel(nullptr); }
+    ModelScope(const ModelScope&) = delete;
+    ModelScope& operator=(const ModelScope&) = delete;
+
+private:
+    QorPickTests& tests_;
+};
+
 const QorWorldNode* TargetOf(const QorWorldNode& node) {
     return node.GetChildCount() > 0 ? node.GetChild(0) : nullptr;
 }
@@ -304,9 +316,9 @@ void QorNodePicking::PickBoundingBox(QorPickList& list, QorPickRequest& request,
     for (int i = 0; i < 8; ++i) {
         const auto& s = kSquare[i & 3];
         corners[size_t(i)] =
-            QorMatrix::Transform(m, QorVector(s[0] ? maximum.x : minimum.x, i < 4 ? minimum.y : maximum.y,
-                                              s[1] ? maximum.z : minimum.z, 1.0));
+            QorVector(s[0] ? maximum.x : minimum.x, i < 4 ? minimum.y : maximum.y, s[1] ? maximum.z : minimum.z, 1.0);
     }
+    ModelScope model(tests_, m);
     for (const QorVector& c : corners)
         Point(list, request, node, c);
     static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
@@ -357,17 +369,17 @@ void QorNodePicking::PickPolygonalSurface(QorPickList& list, QorPickRequest& req
         return;
     const auto& vertices = surface.GetVertices();
     const auto& edges = surface.GetFaceEdgeCount() > 0 ? surface.GetFaceEdges() : surface.GetTriangleEdges();
+    ModelScope model(tests_, m);
     const size_t vertexStride = size_t(Stride(int64_t(vertices.size())));
     for (size_t i = 0; i < vertices.size(); i += vertexStride)
-        Point(list, request, node, QorMatrix::Transform(m, vertices[i].position));
+        Point(list, request, node, vertices[i].position);
     const size_t edgeStride = size_t(Stride(int64_t(edges.size())));
     for (size_t i = 0; i < edges.size(); i += edgeStride) {
         const int32_t a = edges[i].vertices[0];
         const int32_t b = edges[i].vertices[1];
         if (a < 0 || b < 0 || size_t(a) >= vertices.size() || size_t(b) >= vertices.size())
             continue;
-        Segment(list, request, node, QorMatrix::Transform(m, vertices[size_t(a)].position),
-                QorMatrix::Transform(m, vertices[size_t(b)].position));
+        Segment(list, request, node, vertices[size_t(a)].position, vertices[size_t(b)].position);
     }
 }
 
@@ -381,7 +393,8 @@ void QorNodePicking::PickNURBSSurface(QorPickList& list, QorPickRequest& request
             continue;
         const int32_t rows = patch->GetRows();
         const int32_t columns = patch->GetColumns();
-        const auto at = [&](int32_t i, int32_t j) { return QorMatrix::Transform(m, *patch->GetSamplePoint(i, j)); };
+        ModelScope model(tests_, m);
+        const auto at = [&](int32_t i, int32_t j) { return *patch->GetSamplePoint(i, j); };
         for (int32_t i = 0; i < rows; ++i)
             for (int32_t j = 0; j < columns; ++j)
                 Point(list, request, node, at(i, j));
@@ -397,15 +410,15 @@ void QorNodePicking::PickNURBSSurface(QorPickList& list, QorPickRequest& request
 void QorNodePicking::PickSurfacePoints(QorPickList& list, QorPickRequest& request, const QorWorldNode& node,
                                        const QorSurface& surface, const QorMatrix& m) {
     const auto& points = surface.GetProxyPoints();
+    ModelScope model(tests_, m);
     for (const QorVector& p : points)
-        Point(list, request, node, QorMatrix::Transform(m, p));
+        Point(list, request, node, p);
     for (const QorPolyEdge& edge : surface.GetProxySegments()) {
         const int32_t a = edge.vertices[0];
         const int32_t b = edge.vertices[1];
         if (a < 0 || b < 0 || size_t(a) >= points.size() || size_t(b) >= points.size())
             continue;
-        Segment(list, request, node, QorMatrix::Transform(m, points[size_t(a)]),
-                QorMatrix::Transform(m, points[size_t(b)]));
+        Segment(list, request, node, points[size_t(a)], points[size_t(b)]);
     }
 }
 
@@ -414,7 +427,7 @@ void QorNodePicking::PickCurves(QorPickList& list, QorPickRequest& request, cons
     const auto* curves = dynamic_cast<const QorCurves*>(&resource);
     if (curves == nullptr)
         return;
-    const QorMatrix& m = node.GetWorldMatrix();
+    ModelScope model(tests_, node.GetWorldMatrix());
     for (int i = 0; i < curves->GetCurveCount(); ++i) {
         const QorCurve* curve = curves->GetCurve(i);
         if (curve == nullptr)
@@ -422,7 +435,7 @@ void QorNodePicking::PickCurves(QorPickList& list, QorPickRequest& request, cons
         const auto& line = curve->GetDisplayPolyline();
         QorVector previous;
         for (size_t k = 0; k < line.size(); ++k) {
-            const QorVector p = QorMatrix::Transform(m, line[k]);
+            const QorVector& p = line[k];
             Point(list, request, node, p);
             if (k > 0)
                 Segment(list, request, node, previous, p);

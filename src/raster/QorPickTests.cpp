@@ -31,6 +31,11 @@ bool CrossesSide(double ou, double ov, double du, double dv, double c, double b1
     return std::abs(b1 - b2) + kInside >= std::abs(s - b1) + std::abs(s - b2);
 }
 
+// std::hypot guards against overflow at a high price; plane coordinates stay far from it.
+double Length(double du, double dv) {
+    return std::sqrt(du * du + dv * dv);
+}
+
 } // namespace
 
 QorPickTests::QorPickTests(const QorViewState& state, const QorViewMath& math)
@@ -42,6 +47,21 @@ QorPickTests::QorPickTests(const QorViewState& state, const QorViewMath& math)
         scale_ = zx;
     else
         scale_ = 1.0;
+    SetModel(nullptr);
+}
+
+void QorPickTests::SetModel(const QorMatrix* model) {
+    model_ = model;
+    const QorMatrix m = model != nullptr ? *model : MatrixIdentity();
+    combined_ = QorMatrix::Multiply(QorMatrix::Multiply(state_.projectionMatrix, state_.viewMatrix), m);
+    const QorVector& d = direction_;
+    depthRow_ = QorVector(
+        d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
+        d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2], d.x * m.m[0][3] + d.y * m.m[1][3] + d.z * m.m[2][3]);
+}
+
+QorVector QorPickTests::World(const QorVector& p) const {
+    return model_ != nullptr ? QorMatrix::Transform(*model_, p) : p;
 }
 
 bool QorPickTests::PixelMode() const {
@@ -49,10 +69,55 @@ bool QorPickTests::PixelMode() const {
 }
 
 double QorPickTests::Depth(const QorVector& p) const {
-    return QorVector::Dot(direction_, p);
+    return depthRow_.x * p.x + depthRow_.y * p.y + depthRow_.z * p.z + depthRow_.w * p.w;
 }
 
-QorPickTests::Plane QorPickTests::ToPlane(const QorVector& p) const {
+QorPickTests::Plane QorPickTests::ToPlane(const QorVector& local) const {
+    switch (type_) {
+    case QorViewState::kTypeFront: {
+        const QorVector p = World(local);
+        return {p.x, p.y, true};
+    }
+    case QorViewState::kTypeTop: {
+        const QorVector p = World(local);
+        return {p.x, p.z, true};
+    }
+    case QorViewState::kTypeSide: {
+        const QorVector p = World(local);
+        return {p.z, p.y, true};
+    }
+    case QorViewState::kTypeBall: {
+        const QorVector n = math_.WorldToNormalized(World(local));
+        return {n.x, n.y, true};
+    }
+    case QorViewState::kTypeCamera:
+    case QorViewState::kTypeSpotlight:
+    case QorViewState::kTypeOrbit: {
+        // WorldToScreen's projection and truncation, with the matrices multiplied once: this
+        // runs for every vertex of every surface under the mouse.
+        const auto& c = combined_.m;
+        const double qx = c[0][0] * local.x + c[0][1] * local.y + c[0][2] * local.z + c[0][3] * local.w;
+        const double qy = c[1][0] * local.x + c[1][1] * local.y + c[1][2] * local.z + c[1][3] * local.w;
+        const double qz = c[2][0] * local.x + c[2][1] * local.y + c[2][2] * local.z + c[2][3] * local.w;
+        const double t = qz + state_.nearDistance;
+        // Behind the camera gives (-1, -1): a negative x is taken as not visible.
+        if (!(t >= 1e-7))
+            return {-1.0, -1.0, false};
+        const double k = 1.0 / t;
+        const auto pixel = [](double value) {
+            return static_cast<int>(
+                std::trunc(std::clamp(value, -double(QorViewMath::kMaxScreen), double(QorViewMath::kMaxScreen))));
+        };
+        const int x = (math_.GetWidth() >> 1) + pixel(math_.GetWidth() * 0.5 * qx * k);
+        const int y = (math_.GetHeight() >> 1) - pixel(math_.GetHeight() * 0.5 * qy * k);
+        return {double(x), double(y), x >= 0};
+    }
+    default:
+        return {0.0, 0.0, false};
+    }
+}
+
+QorPickTests::Plane QorPickTests::WorldPlane(const QorVector& p) const {
     switch (type_) {
     case QorViewState::kTypeFront:
         return {p.x, p.y, true};
@@ -64,13 +129,6 @@ QorPickTests::Plane QorPickTests::ToPlane(const QorVector& p) const {
         const QorVector n = math_.WorldToNormalized(p);
         return {n.x, n.y, true};
     }
-    case QorViewState::kTypeCamera:
-    case QorViewState::kTypeSpotlight:
-    case QorViewState::kTypeOrbit: {
-        const auto s = math_.WorldToScreen(p);
-        // Behind the camera gives (-1, -1); a negative x is taken as not visible.
-        return {double(s[0]), double(s[1]), s[0] >= 0};
-    }
     default:
         return {0.0, 0.0, false};
     }
@@ -79,7 +137,7 @@ QorPickTests::Plane QorPickTests::ToPlane(const QorVector& p) const {
 QorPickTests::Plane QorPickTests::RequestPoint(const QorPickRequest& request) const {
     if (PixelMode())
         return {double(request.screenX), double(request.screenY), true};
-    return ToPlane(request.worldPoint);
+    return WorldPlane(request.worldPoint);
 }
 
 void QorPickTests::RequestCorners(const QorPickRequest& request, Plane& a, Plane& b) const {
@@ -88,8 +146,8 @@ void QorPickTests::RequestCorners(const QorPickRequest& request, Plane& a, Plane
         b = {double(request.x2), double(request.y2), true};
         return;
     }
-    a = ToPlane(request.cornerA);
-    b = ToPlane(request.cornerB);
+    a = WorldPlane(request.cornerA);
+    b = WorldPlane(request.cornerB);
 }
 
 bool QorPickTests::InRectangle(const QorPickRequest& request, const Plane& p) const {
@@ -110,7 +168,7 @@ bool QorPickTests::PickTestPoint(QorPickRequest& request, const QorVector& p) co
     if (!q.visible)
         return false;
     const Plane m = RequestPoint(request);
-    const double distance = std::hypot(q.u - m.u, q.v - m.v) * scale_;
+    const double distance = Length(q.u - m.u, q.v - m.v) * scale_;
     request.depth = Depth(p);
     request.distance = distance;
     return distance < request.radius;
@@ -137,9 +195,16 @@ bool QorPickTests::PickTestSegment(QorPickRequest& request, const QorVector& a, 
     if (!pa.visible || !pb.visible)
         return false;
     const Plane m = RequestPoint(request);
-    const double e = std::hypot(pb.u - pa.u, pb.v - pa.v);
-    const double f = std::hypot(m.u - pa.u, m.v - pa.v);
-    const double g = std::hypot(m.u - pb.u, m.v - pb.v);
+    // A segment that answers has the mouse's foot between its ends (else F or G exceeds E), so
+    // its distance is at least the distance to the segment's box: a mouse farther than the
+    // radius from the box cannot be answered, and the roots are spared.
+    const double reach = scale_ > 0.0 ? request.radius / scale_ : 0.0;
+    if (m.u < std::min(pa.u, pb.u) - reach || m.u > std::max(pa.u, pb.u) + reach ||
+        m.v < std::min(pa.v, pb.v) - reach || m.v > std::max(pa.v, pb.v) + reach)
+        return false;
+    const double e = Length(pb.u - pa.u, pb.v - pa.v);
+    const double f = Length(m.u - pa.u, m.v - pa.v);
+    const double g = Length(m.u - pb.u, m.v - pb.v);
     if (e < kShortest || f > e || g > e)
         return false;
     const double s = (e + f + g) / 2.0;
