@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using pick_test::PickFixture;
@@ -166,6 +168,7 @@ TEST_F(PickFixture, DragOfThreeNodesIsOneUndoStep) {
     for (QorWorldNode* n : nodes)
         global.GetSelection().Add(n->GetId());
     global.GetEditingState()->SetTool(1);
+    global.GetEditingState()->SetAxisConstraint(2);
     const std::vector<uint8_t> before = Scene();
     const int undoCount = global.GetHistory().GetUndoCount();
     host.cursor = 5;
@@ -180,7 +183,8 @@ TEST_F(PickFixture, DragOfThreeNodesIsOneUndoStep) {
     EXPECT_NEAR(nodes[2]->GetWorldPosition().x, 6.35, 1e-9);
     const std::vector<uint8_t> dragged = Scene();
     ASSERT_NE(dragged, before);
-    global.GetHistory().Undo();
+    // Ctrl+Z with the axis already on Z undoes at once.
+    input.OnKeyDown('Z', 1, QorViewInput::kCtrl);
     EXPECT_EQ(Scene(), before);
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(nodes[i]->GetColor().r, 0.1f * i);
@@ -221,4 +225,34 @@ TEST_F(PickFixture, RenderButtonsAndRegion) {
     input.OnRButtonUp(QorViewInput::kShift, 50, 50);
     EXPECT_EQ(host.secondaryMenus, 1);
     EXPECT_EQ(host.interaction, QorViewInput::kIdle);
+}
+
+TEST_F(PickFixture, TheFirstCtrlZOnlyTurnsTheAxisToZ) {
+    QorWorldNode* node = Create("create polyCube", "Once", 0, 0, 0);
+    ASSERT_NE(node, nullptr);
+    global.GetEditingState()->SetAxisConstraint(0);
+    const int undoCount = global.GetHistory().GetUndoCount();
+    input.OnKeyDown('Z', 1, QorViewInput::kCtrl);
+    EXPECT_EQ(global.GetEditingState()->GetAxisConstraint(), 2);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), undoCount);
+    input.OnKeyDown('Z', 1, QorViewInput::kCtrl);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), undoCount - 1);
+}
+
+TEST_F(PickFixture, GridSnappedFrontViewDragKeepsDepth) {
+    QorWorldNode* node = Create("create polyCube", "Deep", 0.03, 0.04, 0.37);
+    ASSERT_NE(node, nullptr);
+    global.GetSelection().SelectOnly(node->GetId());
+    global.GetEditingState()->SetTool(1);
+    global.GetEditingState()->SetSnapMode(3);
+    host.cursor = 5;
+    input.OnLButtonDown(0, 100, 100);
+    for (int i = 1; i <= 6; ++i)
+        input.OnMouseMove(0, 100 + 4 * i, 100 + 3 * i);
+    input.OnLButtonUp(0, 124, 118);
+    const QorVector& p = node->GetWorldPosition();
+    EXPECT_EQ(p.z, 0.37);
+    // x and y land on the 0.1 grid.
+    EXPECT_NEAR(p.x * 10, std::round(p.x * 10), 1e-9);
+    EXPECT_NEAR(p.y * 10, std::round(p.y * 10), 1e-9);
 }
