@@ -56,6 +56,17 @@ int main(int argc, char** argv) {
     Put("scene_chunk", chunk);
     Put("scene_file", QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size())));
 
+    // A scene whose constructors take lists of sources: lofts, birails and morphs over a Curves
+    // node, and bevels of it.
+    // Each create word takes the Curves node just made, which it finds selected.
+    for (const char* line : {"create curves", "create polyLoft", "create curves", "create nurbsLoft", "create curves",
+                             "create polyBevel", "create curves", "create nurbsBevel", "create polyBirail",
+                             "create nurbsBirail", "create morphCurves", "create morphObjects"})
+        global.GetScriptManager().Execute(line);
+    std::vector<uint8_t> sourced(static_cast<size_t>(global.GetSaveSize(0)));
+    global.Save(sourced.data(), 0);
+    Put("scene_chunk", sourced);
+
     QorConfigRecords records{*global.GetPreferences(),   *global.GetColorScheme(), *global.GetViewGrid(),
                              *global.GetAnimationGrid(), *global.GetImagePaths(),  QorGetCommandTable()};
     Put("config_file", QorConfigFile::BuildImage(records));

@@ -1,5 +1,6 @@
 #include "app/CQorEditView.h"
 
+#include "app/CQorViewInputHost.h"
 #include "app/CQorViewNavigator.h"
 
 #include "core/QorConfigColorScheme.h"
@@ -10,11 +11,13 @@
 #include "engine/QorGlobal.h"
 #include "raster/QorOverlayPass.h"
 #include "raster/QorPrimitivesChoice.h"
+#include "raster/QorViewInput.h"
 #include "raster/QorSoftwarePrimitives.h"
 #include "raster/QorViewLighting.h"
 #include "raster/QorViewMath.h"
 #include "raster/QorViewTitle.h"
 #include "scene/QorStructGlobal.h"
+#include "ui/QorQtKeyMap.h"
 #include "viewport/CQorGLView.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLPainterHandOver.h"
@@ -28,6 +31,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -126,7 +130,9 @@ QWidget* CQorGLViewDrawing::CreatePane(CQorEditView& view) {
 // --- The view ---
 
 CQorEditView::CQorEditView(QorMessageManager* bus, QWidget* parent)
-    : QWidget(parent), bus_(bus), navigator_(std::make_unique<CQorViewNavigator>(*this, bus)) {
+    : QWidget(parent), bus_(bus), navigator_(std::make_unique<CQorViewNavigator>(*this, bus)),
+      inputHost_(std::make_unique<CQorViewInputHost>(*this)),
+      input_(std::make_unique<QorViewInput>(*inputHost_, inputHost_->Engine())) {
     setObjectName(QStringLiteral("CQorEditView"));
     setMinimumSize(16, 16);
     setFocusPolicy(Qt::StrongFocus);
@@ -399,6 +405,15 @@ void CQorEditView::BeginHover(const QString& label, int x, int y) {
     previousPointer_ = QPoint(x, y);
 }
 
+void CQorEditView::EndHover() {
+    const bool shown = hoverShown_;
+    hoverLabel_.clear();
+    hoverPending_ = false;
+    hoverShown_ = false;
+    if (shown)
+        Redraw(false);
+}
+
 void CQorEditView::PointerMoved(int x, int y) {
     if (std::abs(x - hoverPoint_.x()) > kHoverDistance || std::abs(y - hoverPoint_.y()) > kHoverDistance) {
         if (hoverPending_ && hoverTicks_ > kHoverShowTick - 1 && hoverShown_) {
@@ -464,19 +479,105 @@ void CQorEditView::focusOutEvent(QFocusEvent* event) {
 
 // --- Mouse ---
 
+// A pick request and a render region take the left press before navigation; the navigator
+// takes title-button and Alt drags; everything else is the input controller's. Positions are
+// logical pixels.
 void CQorEditView::mousePressEvent(QMouseEvent* event) {
-    if (!navigator_->Press(*event))
+    const QPoint p = event->position().toPoint();
+    const int32_t flags = CQorViewInputHost::Flags(event->modifiers());
+    input_->SetEngine(inputHost_->Engine());
+    if (event->button() == Qt::LeftButton && input_->TakesLeftPressFirst(p.y())) {
+        input_->OnLButtonDown(flags, p.x(), p.y());
+        return;
+    }
+    if (navigator_->Press(*event))
+        return;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        input_->OnLButtonDown(flags, p.x(), p.y());
+        break;
+    case Qt::MiddleButton:
+        input_->OnMButtonDown(flags, p.x(), p.y());
+        break;
+    case Qt::RightButton:
+        input_->OnRButtonDown(flags, p.x(), p.y());
+        break;
+    default:
         QWidget::mousePressEvent(event);
+        break;
+    }
 }
 
 void CQorEditView::mouseMoveEvent(QMouseEvent* event) {
-    if (!navigator_->Move(*event))
-        QWidget::mouseMoveEvent(event);
+    if (navigator_->Move(*event))
+        return;
+    const QPoint p = event->position().toPoint();
+    PointerMoved(p.x(), p.y());
+    input_->SetEngine(inputHost_->Engine());
+    input_->OnMouseMove(CQorViewInputHost::Flags(event->modifiers()), p.x(), p.y());
 }
 
 void CQorEditView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!navigator_->Release(*event))
+    if (navigator_->Release(*event))
+        return;
+    const QPoint p = event->position().toPoint();
+    const int32_t flags = CQorViewInputHost::Flags(event->modifiers());
+    input_->SetEngine(inputHost_->Engine());
+    switch (event->button()) {
+    case Qt::LeftButton:
+        input_->OnLButtonUp(flags, p.x(), p.y());
+        break;
+    case Qt::MiddleButton:
+        input_->OnMButtonUp(flags, p.x(), p.y());
+        break;
+    case Qt::RightButton:
+        input_->OnRButtonUp(flags, p.x(), p.y());
+        break;
+    default:
         QWidget::mouseReleaseEvent(event);
+        break;
+    }
+}
+
+// The second press of a double click comes as the double click alone.
+void CQorEditView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const int32_t flags = CQorViewInputHost::Flags(event->modifiers());
+    input_->SetEngine(inputHost_->Engine());
+    switch (event->button()) {
+    case Qt::LeftButton:
+        input_->OnLButtonDblClk(flags, p.x(), p.y());
+        break;
+    case Qt::MiddleButton:
+        input_->OnMButtonDblClk(flags, p.x(), p.y());
+        break;
+    case Qt::RightButton:
+        input_->OnRButtonDblClk(flags, p.x(), p.y());
+        break;
+    default:
+        QWidget::mouseDoubleClickEvent(event);
+        break;
+    }
+}
+
+void CQorEditView::keyPressEvent(QKeyEvent* event) {
+    const int32_t key = QorQtKeyMap::ToVirtualKey(event->key(), event->modifiers());
+    if (key < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    input_->SetEngine(inputHost_->Engine());
+    input_->OnKeyDown(key, event->isAutoRepeat() ? 2 : 1, CQorViewInputHost::Flags(event->modifiers()));
+}
+
+void CQorEditView::keyReleaseEvent(QKeyEvent* event) {
+    const int32_t key = QorQtKeyMap::ToVirtualKey(event->key(), event->modifiers());
+    if (key < 0) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    input_->SetEngine(inputHost_->Engine());
+    input_->OnKeyUp(key, 1, CQorViewInputHost::Flags(event->modifiers()));
 }
 
 int CQorEditView::OnMessage(int32_t id, int32_t param, intptr_t data) {

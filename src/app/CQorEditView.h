@@ -19,7 +19,9 @@
 #include <vector>
 
 class CQorEditView;
+class CQorViewInputHost;
 class CQorViewNavigator;
+class QorViewInput;
 class QorDrawingSystem;
 class QorMessageManager;
 
@@ -131,6 +133,8 @@ public:
 
     // The mouse-move handler's part: a node named label came under the pointer at x, y.
     void BeginHover(const QString& label, int x, int y);
+    // No node under the pointer any more: the label goes.
+    void EndHover();
     // Every pointer move: more than 8 pixels from the hover point restarts the count.
     void PointerMoved(int x, int y);
     void OnTimer();
@@ -140,6 +144,8 @@ public:
 
     // Pan, rotate and zoom by mouse drags.
     CQorViewNavigator& GetNavigator() { return *navigator_; }
+    // Keys, clicks, selection and the transform drags.
+    QorViewInput& GetInput() { return *input_; }
 
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "CQorEditView"; }
@@ -153,6 +159,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     const QorViewState& Record() const { return state_ != nullptr ? *state_ : unbound_; }
@@ -191,4 +200,6 @@ private:
     QPoint previousPointer_{0, 0};
 
     std::unique_ptr<CQorViewNavigator> navigator_;
+    std::unique_ptr<CQorViewInputHost> inputHost_;
+    std::unique_ptr<QorViewInput> input_;
 };

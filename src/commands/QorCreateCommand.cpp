@@ -13,6 +13,14 @@
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrBevelNURBS.h"
+#include "constructors/QorModifierCtrBevelPoly.h"
+#include "constructors/QorModifierCtrBirailNURBS.h"
+#include "constructors/QorModifierCtrBirailPoly.h"
+#include "constructors/QorModifierCtrLoftNURBS.h"
+#include "constructors/QorModifierCtrLoftPoly.h"
+#include "constructors/QorModifierCtrMorphCurves.h"
+#include "constructors/QorModifierCtrMorphObjects.h"
 #include "constructors/QorModifierCtrNURBSCone.h"
 #include "constructors/QorModifierCtrNURBSCube.h"
 #include "constructors/QorModifierCtrNURBSCylinder.h"
@@ -52,7 +60,7 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 29> kWiredClasses = {
+constexpr std::array<int32_t, 37> kWiredClasses = {
     QorModifierCtrPlane::kClassId,          QorModifierCtrCube::kClassId,
     QorModifierCtrCone::kClassId,           QorModifierCtrCylinder::kClassId,
     QorModifierCtrSphere::kClassId,         QorModifierCtrTorus::kClassId,
@@ -67,6 +75,10 @@ constexpr std::array<int32_t, 29> kWiredClasses = {
     QorModifierCtrPlanarPoly::kClassId,     QorModifierCtrCookiePoly::kClassId,
     QorModifierCtrSphereUniform::kClassId,  QorModifierCtrQuadric::kClassId,
     QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId,
+    QorModifierCtrLoftPoly::kClassId,       QorModifierCtrLoftNURBS::kClassId,
+    QorModifierCtrBevelPoly::kClassId,      QorModifierCtrBevelNURBS::kClassId,
+    QorModifierCtrBirailPoly::kClassId,     QorModifierCtrBirailNURBS::kClassId,
+    QorModifierCtrMorphCurves::kClassId,    QorModifierCtrMorphObjects::kClassId,
     QorModifierCtrText::kClassId,
 };
 
@@ -98,8 +110,7 @@ void Place(QorWorldNode& node, const QorCreateWord& word) {
 } // namespace
 
 bool QorCreateCommand::IsWired(const QorCreateWord& word) {
-    const bool extraBuilt = word.extra != QorCreateWord::kLoftSection;
-    return extraBuilt && std::find(kWiredClasses.begin(), kWiredClasses.end(), word.classId) != kWiredClasses.end();
+    return std::find(kWiredClasses.begin(), kWiredClasses.end(), word.classId) != kWiredClasses.end();
 }
 
 int32_t QorCreateCommand::GetSourceId() const {
@@ -213,6 +224,16 @@ bool QorCreateCommand::AppendConstructor(const QorCreateWord& word, QorWorldNode
             if (auto* sourced = dynamic_cast<QorModifierCtrSourced*>(constructor);
                 sourced != nullptr && source != nullptr && source->GetKind() == QorWorldNode::kKindCurves)
                 sourced->SetSourceNode(QorModifierCtrSourced::kFirst, id);
+        }
+        break;
+    case QorCreateWord::kLoftSection:
+        if (const int32_t id = GetSourceId(); id >= 0) {
+            const QorWorldNode* source = global_.GetWorld()->FindNode(id, false);
+            if (auto* loft = dynamic_cast<QorModifierCtrSourceList*>(constructor);
+                loft != nullptr && source != nullptr && source->GetKind() == QorWorldNode::kKindCurves) {
+                loft->AddSource(id);
+                loft->selectedIndex = 0;
+            }
         }
         break;
     case QorCreateWord::kNewCurves: {

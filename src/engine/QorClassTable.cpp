@@ -12,6 +12,14 @@
 #include "constructors/QorModifierCtrHeightField.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
+#include "constructors/QorModifierCtrLoftNURBS.h"
+#include "constructors/QorModifierCtrLoftPoly.h"
+#include "constructors/QorModifierCtrBevelNURBS.h"
+#include "constructors/QorModifierCtrBevelPoly.h"
+#include "constructors/QorModifierCtrBirailNURBS.h"
+#include "constructors/QorModifierCtrBirailPoly.h"
+#include "constructors/QorModifierCtrMorphCurves.h"
+#include "constructors/QorModifierCtrMorphObjects.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrNURBSCone.h"
 #include "constructors/QorModifierCtrNURBSCube.h"
@@ -80,9 +88,9 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Polygonal Lathe (Revolve) Constructor", 0x110, &QorModifierCtrLathePoly::Create},
     {"Polygonal Planar Constructor", 0x111, &QorModifierCtrPlanarPoly::Create},
     {"Polygonal Extrude Constructor", 0x112, &QorModifierCtrExtrudePoly::Create},
-    {"Polygonal Loft Constructor", 0x113, nullptr},
-    {"Polygonal Bevel Constructor", 0x114, nullptr},
-    {"Polygonal Birail Constructor", 0x115, nullptr},
+    {"Polygonal Loft Constructor", 0x113, &QorModifierCtrLoftPoly::Create},
+    {"Polygonal Bevel Constructor", 0x114, &QorModifierCtrBevelPoly::Create},
+    {"Polygonal Birail Constructor", 0x115, &QorModifierCtrBirailPoly::Create},
     {"Polygonal Cookie-Cutter Constructor", 0x116, &QorModifierCtrCookiePoly::Create},
     {"Text Constructor", 0x130, &QorModifierCtrText::Create},
     {"NURBS Plane Constructor", 0x140, &QorModifierCtrNURBSPlane::Create},
@@ -93,16 +101,16 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"NURBS Torus Constructor", 0x145, &QorModifierCtrNURBSTorus::Create},
     {"NURBS Teapot Constructor", 0x146, &QorModifierCtrNURBSTeapot::Create},
     {"NURBS Lathe (Revolve) Constructor", 0x150, &QorModifierCtrLatheNURBS::Create},
-    {"NURBS Bevel Constructor", 0x154, nullptr},
+    {"NURBS Bevel Constructor", 0x154, &QorModifierCtrBevelNURBS::Create},
     {"NURBS Extrude Constructor", 0x152, &QorModifierCtrExtrudeNURBS::Create},
-    {"NURBS Loft Constructor", 0x153, nullptr},
-    {"NURBS Birail Constructor", 0x155, nullptr},
+    {"NURBS Loft Constructor", 0x153, &QorModifierCtrLoftNURBS::Create},
+    {"NURBS Birail Constructor", 0x155, &QorModifierCtrBirailNURBS::Create},
     {"Light Constructor", 0x1A0, &QorModifierCtrLight::Create},
     {"Camera Constructor", 0x1B0, &QorModifierCtrCamera::Create},
     {"Editable Resource Constructor", 0x1C0, &QorModifierCtrCollapsed::Create},
     {"Curves Constructor", 0x1D0, &QorModifierCtrCurves::Create},
-    {"Morph Object Constructor", 0x1E0, nullptr},
-    {"Morph Curves Constructor", 0x1E1, nullptr},
+    {"Morph Object Constructor", 0x1E0, &QorModifierCtrMorphObjects::Create},
+    {"Morph Curves Constructor", 0x1E1, &QorModifierCtrMorphCurves::Create},
     {"Boolean Constructor", 0x1E2, nullptr},
     {"XForm", 0x200, &QorModifierXForm::Create},
     {"Bend", 0x201, &QorModifierBend::Create},

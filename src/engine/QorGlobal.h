@@ -162,6 +162,9 @@ public:
     // Menu"; null outside 0 .. 4.
     QorMenuItem* GetMenu(int index) const;
     QorWorld* GetWorld() const { return world_; }
+    // The bridge of the open surface or curves editor; null while none is open.
+    QorEditorBridge* GetActiveBridge() const { return activeBridge_; }
+    void SetActiveBridge(QorEditorBridge* bridge) { activeBridge_ = bridge; }
     QorScriptProcessor* GetInterpreter() const { return interpreter_; }
     // The global, caustics and media maps; null outside 0 .. 2.
     QorPhotonMap* GetPhotonMap(int index) const;
@@ -241,6 +244,7 @@ private:
     SceneServices services_{*this};
     // Made by the viewport's editors; none in an engine without a display.
     std::array<QorEditorBridge*, kEditorBridgeCount> editorBridges_{};
+    QorEditorBridge* activeBridge_ = nullptr;
     void* currentTool_ = nullptr;
     std::array<uint8_t, 3> toolFlags_{};
     std::array<QorEditorTool*, kEditorToolCount> editorTools_{};

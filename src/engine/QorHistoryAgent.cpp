@@ -343,20 +343,38 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         return true;
     }
     case kNodeChangeXForm: {
-        if (target == nullptr || record.GetTransform(0) == nullptr)
-            return false;
-        auto* opposite = new QorHistoryRecord(kNodeChangeXForm, "XForm " + target->GetName());
-        opposite->SetTarget(target);
-        opposite->SetTransform(0, target->GetTransform().Clone());
-        opposite->SetAnimatable(0, target->GetColorTracks().Clone());
-        opposite->SetDependencyLink(0, target->GetColor());
+        // A drag of several nodes holds each in node slot i with transform, tracks and colour i;
+        // a single-node record holds only the target and slot 0.
+        std::vector<QorWorldNode*> nodes;
+        if (record.GetNodeCount() == 0) {
+            nodes.push_back(target);
+        } else {
+            for (int i = 0; i < record.GetNodeCount(); ++i)
+                nodes.push_back(Alive(record.GetNode(i)));
+        }
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == nullptr || record.GetTransform(static_cast<int>(i)) == nullptr)
+                return false;
+        auto* opposite = new QorHistoryRecord(kNodeChangeXForm, "XForm " + nodes[0]->GetName());
+        opposite->SetTarget(target != nullptr ? target : nodes[0]);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const int slot = static_cast<int>(i);
+            if (record.GetNodeCount() > 0)
+                opposite->SetNode(slot, nodes[i]);
+            opposite->SetTransform(slot, nodes[i]->GetTransform().Clone());
+            opposite->SetAnimatable(slot, nodes[i]->GetColorTracks().Clone());
+            opposite->SetDependencyLink(slot, nodes[i]->GetColor());
+        }
         Push(record, opposite);
-        target->GetTransform().CopyFrom(*record.GetTransform(0));
-        if (const QorAnimatable* tracks = record.GetAnimatable(0))
-            target->GetColorTracks().CopyFrom(*tracks);
-        if (record.GetDependencyLinkCount() > 0)
-            target->SetColor(record.GetDependencyLink(0));
-        target->UpdateTransform();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const int slot = static_cast<int>(i);
+            nodes[i]->GetTransform().CopyFrom(*record.GetTransform(slot));
+            if (const QorAnimatable* tracks = record.GetAnimatable(slot))
+                nodes[i]->GetColorTracks().CopyFrom(*tracks);
+            if (record.GetDependencyLinkCount() > slot)
+                nodes[i]->SetColor(record.GetDependencyLink(slot));
+            nodes[i]->UpdateTransform();
+        }
         return true;
     }
     case kNodeMove: {

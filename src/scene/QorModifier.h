@@ -5,6 +5,7 @@
 #include "core/QorChunk.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
+#include "scene/QorViewEvent.h"
 
 #include <cstdint>
 
@@ -23,17 +24,9 @@ class QorSurfaceNURBS;
 class QorSurfacePolygonal;
 class QorWorldNode;
 
-// What a view hands a modifier being edited, free of any window system.
-struct QorViewEvent {
-    int32_t buttons = 0;
-    int32_t keyFlags = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
-// A view's pick list and pick volume stay opaque to the engine's modifiers.
+// A view's pick list and pick request stay opaque to the engine's modifiers.
 class QorPickList;
-class QorPickVolume;
+class QorPickRequest;
 
 // The base of every transformation in a node's stack: the constructors that build geometry at
 // entry 0 and the deformers that change what they are handed. Every operation has a default that
@@ -115,7 +108,7 @@ public:
     virtual bool DrawOutputPolygonal(CQorEditView* view, QorSurfacePolygonal* surface);
     virtual bool DrawInputSurface(CQorEditView* view, QorSurface* surface) { return false; }
     virtual bool DrawInputPolygonal(CQorEditView* view, QorSurfacePolygonal* surface);
-    virtual bool PickElements(CQorEditView* view, QorPickList* list, QorPickVolume* volume) { return false; }
+    virtual bool PickElements(CQorEditView* view, QorPickList* list, QorPickRequest* request) { return false; }
     virtual bool OnViewSelectRect(CQorEditView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return false; }
     virtual bool OnViewPick(CQorEditView* view, const QorViewEvent& event) { return false; }
     virtual bool OnViewKeyDown(CQorEditView* view, int32_t key, int32_t repeat, int32_t flags) { return false; }

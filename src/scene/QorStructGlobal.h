@@ -164,6 +164,10 @@ public:
     std::array<uint8_t, 4> treeSortFlags{};
     double scaleFactor = 1.0;
     double secondScaleFactor = 1.0;
+    // 1 while Shift is up: a middle-button drag of one node then follows the node's own axes.
+    uint8_t localAxes = 1;
+    // The centre the rotate and scale drags turn several nodes about.
+    QorVector transformCentre{0.0, 0.0, 0.0, 1.0};
 
 private:
     void Send(int32_t id, intptr_t data) const;

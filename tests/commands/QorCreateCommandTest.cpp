@@ -5,6 +5,7 @@
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrSourceList.h"
 #include "constructors/QorModifierCtrSourced.h"
 #include "core/QorChunk.h"
 #include "core/QorHistoryRecord.h"
@@ -239,8 +240,6 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create", "Object type missing.", false},
         {"create 5", "Object type missing.", false},
         {"create box", "Unknown object type.", false},
-        {"create polyBevel", "Unknown object type.", false},
-        {"create nurbsLoft", "Unknown object type.", false},
         {"create boolean", "Unknown object type.", false},
         {"create polyplane 5", "Object name was expected", true},
         {"create rawPlane 5", "Object name was expected", true},
@@ -313,6 +312,8 @@ TEST_F(CreateCommandTest, TheCurveSweepsTakeTheOneSelectedCurvesNodeAsTheirSourc
         {"nurbsExtrude", {curves->GetId()}, curves->GetId()},
         {"polyPlanar", {curves->GetId()}, curves->GetId()},
         {"polyCookie", {curves->GetId()}, curves->GetId()},
+        {"polyBevel", {curves->GetId()}, curves->GetId()},
+        {"nurbsBevel", {curves->GetId()}, curves->GetId()},
         {"polyLathe", {curves->GetId(), plane->GetId()}, -1},
         {"polyLathe", {plane->GetId()}, -1},
         {"polyPlanar", {}, -1},
@@ -330,6 +331,46 @@ TEST_F(CreateCommandTest, TheCurveSweepsTakeTheOneSelectedCurvesNodeAsTheirSourc
         EXPECT_EQ(ctor->GetSource(QorModifierCtrSourced::kFirst)->GetStoredNodeId(), c.expected) << c.word;
         if (ctor->GetSourceCount() > 1) {
             EXPECT_EQ(ctor->GetSourceNodeId(QorModifierCtrSourced::kSecond), -1) << "the path is not set";
+        }
+        EXPECT_EQ(made->GetDependencies().GetOutgoingCount(), c.expected >= 0 ? 1 : 0) << c.word;
+    }
+}
+
+TEST_F(CreateCommandTest, TheLoftsTakeTheSelectedCurvesAsSectionZeroTheBirailsAndMorphsNothing) {
+    ASSERT_TRUE(Run("create curves").done);
+    QorWorldNode* curves = Node("NURBS Curve 1");
+    ASSERT_TRUE(Run("create polyPlane").done);
+    QorWorldNode* plane = Node("Poly Plane 1");
+    const struct {
+        const char* word;
+        std::vector<int32_t> selection;
+        int32_t expected;
+    } cases[] = {
+        {"polyLoft", {curves->GetId()}, curves->GetId()},
+        {"nurbsLoft", {curves->GetId()}, curves->GetId()},
+        {"polyLoft", {plane->GetId()}, -1},
+        {"nurbsLoft", {}, -1},
+        {"polyBirail", {curves->GetId()}, -1},
+        {"nurbsBirail", {curves->GetId()}, -1},
+        {"morphCurves", {curves->GetId()}, -1},
+        {"morphObjects", {plane->GetId()}, -1},
+    };
+    for (const auto& c : cases) {
+        global.GetSelection().Clear();
+        for (int32_t id : c.selection)
+            global.GetSelection().Add(id);
+        ASSERT_TRUE(Run(std::string("create ") + c.word).done) << c.word;
+        QorWorldNode* made = global.GetWorld()->FindNode(global.GetSelection().GetAt(0), false);
+        ASSERT_NE(made, nullptr);
+        auto* ctor = dynamic_cast<QorModifierCtrSourceList*>(made->GetStack().GetEntry(0)->modifier);
+        ASSERT_NE(ctor, nullptr) << c.word;
+        if (c.expected >= 0) {
+            ASSERT_EQ(ctor->GetSourceCount(), 1) << c.word;
+            EXPECT_EQ(ctor->GetSourceNodeId(*ctor->GetSource(0)), c.expected) << c.word;
+            EXPECT_EQ(ctor->selectedIndex, 0) << c.word;
+        } else {
+            EXPECT_EQ(ctor->GetSourceCount(), 0) << c.word;
+            EXPECT_EQ(ctor->selectedIndex, -1) << c.word;
         }
         EXPECT_EQ(made->GetDependencies().GetOutgoingCount(), c.expected >= 0 ? 1 : 0) << c.word;
     }

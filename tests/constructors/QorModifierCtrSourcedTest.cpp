@@ -1,6 +1,8 @@
 // What every source-taking constructor does alike: its chunk, copies, undo, loading, picks, its
 // (absent) script words, and following its source.
 
+#include "constructors/QorModifierCtrBevelNURBS.h"
+#include "constructors/QorModifierCtrBevelPoly.h"
 #include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
 #include "constructors/QorModifierCtrExtrudePoly.h"
@@ -110,6 +112,24 @@ const std::vector<ClassRow>& Classes() {
           "Bevel Depth", "Bevel Extrude Depth", "Planar Flip Normals", "Planar Segment Tessellator",
           "Planar Optimize Surface", "Planar Span Segments", "Top Surface", "Bottom Surface", "Weld Seams",
           "Flip Normals"}},
+        {0x114,
+         "Polygonal Bevel Constructor",
+         "Bevel Body",
+         1,
+         1,
+         88,
+         {0x1016},
+         {"Uniform Samples", "In-Between Samples", "Extrude Segments", "Cap Segments", "Bevel Width", "Bevel Depth",
+          "Bevel Extrude Depth", "Top Side", "Bottom Side", "Weld Seams", "Flip Normals"}},
+        {0x154,
+         "NURBS Bevel Constructor",
+         "NURBS Bevel Body",
+         2,
+         1,
+         95,
+         {0x1026},
+         {"Uniform Samples", "In-Between Samples", "Extrude Segments", "Cap Segments", "Bevel Width", "Bevel Depth",
+          "Bevel Extrude Depth", "Top Side", "Bottom Side", "Flip Normals"}},
     };
     return rows;
 }

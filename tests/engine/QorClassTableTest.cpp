@@ -107,7 +107,9 @@ TEST(QorClassTableTest, ModifiersInRegistrationOrderWithTheirNumbers) {
                                          0x131, 0x150, 0x152, 0x140, 0x141, 0x142, 0x143, 0x144, 0x145, 0x146, 0x180,
                                          0x181, 0x182, 0x1A0, 0x1B0, 0x1C0, 0x1D0, 0x200, 0x201, 0x202, 0x203, 0x204,
                                          0x205, 0x206, 0x207, 0x208, 0x209, 0x20A, 0x20B, 0x20C, 0x20D, 0x130};
-        if (built.count(kModifierRows[i].number) != 0) {
+        // The lofts, bevels, birails and morphs.
+        const std::set<int32_t> sourced = {0x113, 0x114, 0x115, 0x153, 0x154, 0x155, 0x1E0, 0x1E1};
+        if (built.count(kModifierRows[i].number) != 0 || sourced.count(kModifierRows[i].number) != 0) {
             ASSERT_NE(made, nullptr);
         } else {
             EXPECT_EQ(made, nullptr);

@@ -1,0 +1,116 @@
+#include "constructors/QorModifierCtrBirailPoly.h"
+
+#include "constructors/QorConstructorBirail.h"
+#include "constructors/QorConstructorFields.h"
+#include "constructors/QorConstructorParameters.h"
+#include "constructors/QorConstructorSweep.h"
+#include "scene/QorModifierContext.h"
+#include "scene/QorModifierRegistry.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorldNode.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kParameterCount = 6;
+constexpr QorConstructorParameter kParameters[kParameterCount] = {
+    {"Rail Samples", nullptr, QorController::kTypeInt, 2106, 2108, 2.0, 512.0, 16.0},
+    {"Profile Samples", nullptr, QorController::kTypeInt, 2107, 2109, 2.0, 512.0, 16.0},
+    {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 1.0},
+    {"Proportional", nullptr, QorController::kTypeBool, 2112, 0, 0.0, 1.0, 1.0},
+    {"Weld Seams", nullptr, QorController::kTypeBool, 1721, 0, 0.0, 1.0, 1.0},
+    {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
+};
+
+std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBirailPoly& m) {
+    return {&m.railSamples, &m.profileSamples, &m.smooth, &m.proportional, &m.weldSeams, &m.flipNormals};
+}
+
+std::array<QorControllerVariable, 7> Fields(const QorModifierCtrBirailPoly& constant) {
+    auto& m = const_cast<QorModifierCtrBirailPoly&>(constant);
+    return {&m.railSamples, &m.profileSamples, &m.smooth, &m.proportional, &m.weldSeams, &m.flipNormals, &m.recordId};
+}
+
+} // namespace
+
+QorModifierCtrBirailPoly::QorModifierCtrBirailPoly(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
+                                                   int32_t creationFlag)
+    : QorModifierCtrSourceList(owner, descriptor, creationFlag, kClassName, kClassId, 2, QorWorldNode::kKindCurves,
+                               {{QorSourcePickModes::kPolyBirailFirst, kPickFixedFirst},
+                                {QorSourcePickModes::kPolyBirailSecond, kPickFixedSecond},
+                                {QorSourcePickModes::kPolyBirailReplace, kPickReplace},
+                                {QorSourcePickModes::kPolyBirailAppend, kPickAppend}}) {
+    SetName(kDisplayName);
+    if (creationFlag == 0)
+        recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
+                                                          QorSurface::kPolygonal, "Birail Body");
+    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+}
+
+QorModifier* QorModifierCtrBirailPoly::Create(QorModifierStack* owner, int32_t creationFlag) {
+    return new QorModifierCtrBirailPoly(owner, QorModifierStack::GetRegistry().FindByClassId(kClassId), creationFlag);
+}
+
+void QorModifierCtrBirailPoly::BindParameters() {
+    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+}
+
+void QorModifierCtrBirailPoly::CopyFrom(const QorModifier& other) {
+    if (&other == this)
+        return;
+    QorModifierCtrSourceList::CopyFrom(other);
+    if (const auto* source = dynamic_cast<const QorModifierCtrBirailPoly*>(&other))
+        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+}
+
+QorModifier* QorModifierCtrBirailPoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
+    auto* copy = new QorModifierCtrBirailPoly(owner, GetDescriptor(), creationFlag);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+void QorModifierCtrBirailPoly::Modify(QorModifierContext& context) {
+    QorConstructorParameters::LogModify(kClassName);
+    QorObject* object = QorConstructorParameters::CreateObject(context);
+    auto* surface = new QorSurfacePolygonal(QorConstructorParameters::GetNodeRecords(*this));
+    surface->SetSurfaceInfoId(recordId);
+    object->AddSurface(surface);
+
+    if (!QorConstructorBirail::IsBuildable(railSamples, profileSamples, GetProfileCount(), false)) {
+        QorConstructorParameters::PostError(kClassName, "The birail has too many samples to be built.");
+    } else {
+        const QorConstructorBirail::Grid grid =
+            QorConstructorBirail::BuildGrid(*this, railSamples, profileSamples, smooth != 0, proportional != 0);
+        QorConstructorSweep::MeshBuilder mesh;
+        const int32_t p = grid.columns;
+        for (int32_t r = 0; r < grid.rows; ++r)
+            for (int32_t j = 0; j < p; ++j)
+                mesh.AddVertex(grid.points[static_cast<size_t>(r) * static_cast<size_t>(p) + static_cast<size_t>(j)],
+                               static_cast<float>(static_cast<double>(j) / (p - 1)),
+                               static_cast<float>(static_cast<double>(r) / (grid.rows - 1)));
+        for (int32_t r = 0; r + 1 < grid.rows; ++r) {
+            for (int32_t j = 0; j + 1 < p; ++j) {
+                const int32_t a = r * p + j;
+                mesh.AddQuad(a, a + 1, a + p + 1, a + p, flipNormals != 0);
+            }
+        }
+        mesh.Finish(*surface, weldSeams != 0);
+    }
+    QorConstructorParameters::FinishObject(context, object, 0);
+}
+
+int32_t QorModifierCtrBirailPoly::GetSaveSize(int flags) const {
+    return GetChunkSize(Fields(*this));
+}
+
+int QorModifierCtrBirailPoly::Save(uint8_t* buffer, int offset) const {
+    return SaveChunk(buffer, offset, Fields(*this));
+}
+
+int QorModifierCtrBirailPoly::Load(const QorLoadBuffer& buffer, int offset) {
+    return LoadChunk(buffer, offset, Fields(*this));
+}
