@@ -4,6 +4,7 @@
 #include "commands/QorFileCommands.h"
 #include "commands/QorModeCommands.h"
 #include "commands/QorNodeCommands.h"
+#include "commands/QorShaderCommands.h"
 #include "commands/QorStackCommands.h"
 #include "commands/QorSurfaceCommands.h"
 #include "commands/QorTextureCommands.h"
@@ -34,6 +35,7 @@ public:
     QorModeCommands& GetModeCommands() { return modes_; }
     QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
     QorTextureCommands& GetTextureCommands() { return textures_; }
+    QorShaderCommands& GetShaderCommands() { return shaders_; }
     QorWindowCommands& GetWindowCommands() { return windows_; }
 
 private:
@@ -46,5 +48,6 @@ private:
     QorModeCommands modes_;
     QorSurfaceCommands surfaces_;
     QorTextureCommands textures_;
+    QorShaderCommands shaders_;
     QorWindowCommands windows_;
 };
