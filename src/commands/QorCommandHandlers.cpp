@@ -5,7 +5,7 @@
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
-      surfaces_(global), textures_(global), shaders_(global), windows_(global) {
+      surfaces_(global), textures_(global), shaders_(global), materials_(global), windows_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
@@ -16,6 +16,7 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetCommandHandler(SurfaceCommands, &surfaces_);
         interpreter->SetClassObject(ClassTextures, &textures_);
         interpreter->SetClassObject(ClassShaders, &shaders_);
+        interpreter->SetClassObject(ClassMaterials, &materials_);
         interpreter->SetCommandHandler(SystemCommands, &windows_);
     }
 }
@@ -31,6 +32,7 @@ QorCommandHandlers::~QorCommandHandlers() {
         interpreter->SetCommandHandler(SurfaceCommands, nullptr);
         interpreter->SetClassObject(ClassTextures, nullptr);
         interpreter->SetClassObject(ClassShaders, nullptr);
+        interpreter->SetClassObject(ClassMaterials, nullptr);
         interpreter->SetCommandHandler(SystemCommands, nullptr);
     }
 }

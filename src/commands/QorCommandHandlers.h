@@ -2,6 +2,7 @@
 
 #include "commands/QorCreateCommand.h"
 #include "commands/QorFileCommands.h"
+#include "commands/QorMaterialCommands.h"
 #include "commands/QorModeCommands.h"
 #include "commands/QorNodeCommands.h"
 #include "commands/QorShaderCommands.h"
@@ -36,6 +37,7 @@ public:
     QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
     QorTextureCommands& GetTextureCommands() { return textures_; }
     QorShaderCommands& GetShaderCommands() { return shaders_; }
+    QorMaterialCommands& GetMaterialCommands() { return materials_; }
     QorWindowCommands& GetWindowCommands() { return windows_; }
 
 private:
@@ -49,5 +51,6 @@ private:
     QorSurfaceCommands surfaces_;
     QorTextureCommands textures_;
     QorShaderCommands shaders_;
+    QorMaterialCommands materials_;
     QorWindowCommands windows_;
 };
