@@ -15,6 +15,7 @@ QorEngine::QorEngine(const ApplicationFactory& makeApplication) {
     }
     QorStartupTrace::Note("QorGlobal", true);
     global_ = std::make_unique<QorGlobal>();
+    shaderUndoAgent_->SetServices(&global_->GetHistory(), &global_->GetResourceManager());
     QorStartupTrace::Note("QorMath", true);
     QorRandom::Seed(QorRandom::kStartSeed);
     QorStartupTrace::Note("QorCommandTable", true);
@@ -29,6 +30,7 @@ QorEngine::~QorEngine() {
     commandTable_.reset();
     QorStartupTrace::Note("QorCommandTable", false);
     QorStartupTrace::Note("QorMath", false);
+    shaderUndoAgent_->SetServices(nullptr, nullptr);
     global_.reset();
     QorStartupTrace::Note("QorGlobal", false);
     if (application_) {
