@@ -18,7 +18,7 @@ namespace {
 const char* const kDirectives[] = {"#displacement", "#surfaceAmbient", "#surfaceLight", "#mediaAmbient", "#mediaLight",
                                    "#GIPhoton",     "#GIRadiance",     "#GIMedia",      "#GIEmitter"};
 
-// Nine sections of 111 lines: 20 declarations, 89 updates mixing operators, calls and ifs, and a
+// Nine sections of 112 lines: 20 declarations, 90 updates mixing operators, calls and ifs, and a
 // return.
 void FillLargeShader(QorShader& shader) {
     QorShaderData* data = shader.GetData();
@@ -28,7 +28,7 @@ void FillLargeShader(QorShader& shader) {
         data->AddSourceLine(directive);
         for (int i = 0; i < 20; ++i)
             data->AddSourceLine(QorString("fV" + std::to_string(i) + " = " + std::to_string(i) + ".5 * fScale;"));
-        for (int i = 0; i < 89; ++i) {
+        for (int i = 0; i < 90; ++i) {
             const std::string a = "fV" + std::to_string(i % 20);
             const std::string b = "fV" + std::to_string((i * 7 + 3) % 20);
             const std::string c = "fV" + std::to_string((i * 3 + 1) % 20);
@@ -96,4 +96,3 @@ void BM_CompilePreviewBackground(benchmark::State& state) {
 BENCHMARK(BM_CompilePreviewBackground)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-

@@ -6,7 +6,26 @@
 #include <algorithm>
 #include <cstring>
 
-QorShaderCompiler::QorShaderCompiler() = default;
+QorShaderCompiler::QorShaderCompiler() {
+    for (int32_t i = 0; i < functions_.GetFunctionCount(); ++i) {
+        const QorShaderFunction* function = functions_.GetFunction(i);
+        functionIndex_.emplace(function->GetName().ToStdString(), function);
+    }
+    for (int32_t i = 0; i < constants_.GetCount(); ++i) {
+        const QorShaderValue* constant = constants_.Get(i);
+        constantIndex_.emplace(constant->name.ToStdString(), constant);
+    }
+}
+
+const QorShaderFunction* QorShaderCompiler::FindFunction(const QorString& name) const {
+    const auto found = functionIndex_.find(name.ToStdString());
+    return found != functionIndex_.end() ? found->second : nullptr;
+}
+
+const QorShaderValue* QorShaderCompiler::FindConstant(const QorString& name) const {
+    const auto found = constantIndex_.find(name.ToStdString());
+    return found != constantIndex_.end() ? found->second : nullptr;
+}
 
 QorShaderCompiler::~QorShaderCompiler() = default;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The shading-language compiler: tokenizer, section cut, input registration, parser and code
@@ -59,8 +60,8 @@ public:
     const QorShaderBlock* GetTree() const { return tree_.get(); }
 
     // Name look-ups: exact, the first match.
-    const QorShaderFunction* FindFunction(const QorString& name) const { return functions_.FindFunction(name); }
-    const QorShaderValue* FindConstant(const QorString& name) const { return constants_.Find(name); }
+    const QorShaderFunction* FindFunction(const QorString& name) const;
+    const QorShaderValue* FindConstant(const QorString& name) const;
     QorShaderVariable* FindVariable(const QorString& name);
     const QorShaderConstants& GetConstants() const { return constants_; }
     const QorShaderFunctionRegistry& GetFunctions() const { return functions_; }
@@ -109,6 +110,9 @@ private:
 
     QorShaderConstants constants_;
     QorShaderFunctionRegistry functions_;
+    // Names of the two fixed tables, the first entry of a name kept.
+    std::unordered_map<std::string, const QorShaderFunction*> functionIndex_;
+    std::unordered_map<std::string, const QorShaderValue*> constantIndex_;
     std::vector<QorShaderToken> tokens_;
     std::vector<QorShaderVariable> variables_;
     std::vector<QorShaderMessage> messages_;

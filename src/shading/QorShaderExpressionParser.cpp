@@ -74,7 +74,7 @@ int32_t QorShaderCompiler::CountOperators(int32_t first, int32_t last) const {
     int32_t count = 0;
     for (int32_t i = first; i <= last; ++i) {
         const QorShaderToken& token = tokens_[static_cast<size_t>(i)];
-        if (token.kind == QOR_TOKEN_SYMBOL && FindFunction(token.text) != nullptr)
+        if (token.function != nullptr)
             i = SkipArguments(i, last);
         else if (token.kind == QOR_TOKEN_OPERATOR)
             ++count;
@@ -96,7 +96,7 @@ std::unique_ptr<QorShaderExpression> QorShaderCompiler::ParseExpression() {
                 SkipStatement();
                 return nullptr;
             }
-            if (FindFunction(token->text) != nullptr) {
+            if (token->function != nullptr) {
                 int32_t count = 0;
                 while (const QorShaderToken* inner = NextToken()) {
                     if (inner->IsOperator(OperatorLeftBracket)) {
@@ -111,7 +111,7 @@ std::unique_ptr<QorShaderExpression> QorShaderCompiler::ParseExpression() {
                         }
                     }
                 }
-            } else if (FindConstant(token->text) == nullptr && FindVariable(token->text) == nullptr) {
+            } else if (token->constant == nullptr && FindVariable(token->text) == nullptr) {
                 ErrorQuoted(token->line, "Error P0103: Undeclared variable \"", token->text);
                 SkipStatement();
                 return nullptr;
@@ -173,7 +173,7 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
     if (operators == 0) {
         switch (head.kind) {
         case QOR_TOKEN_SYMBOL:
-            if (const QorShaderFunction* function = FindFunction(head.text)) {
+            if (const QorShaderFunction* function = head.function) {
                 const int32_t saved = cursor_;
                 cursor_ = first + 1;
                 auto call = ParseCallArguments(*function);
@@ -187,7 +187,7 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
                 node.call = std::move(call);
                 return true;
             }
-            if (const QorShaderValue* constant = FindConstant(head.text)) {
+            if (const QorShaderValue* constant = head.constant) {
                 node.form = QOR_EXPRESSION_CONSTANT;
                 node.constant = constant;
                 node.resultType = constant->type;

@@ -73,9 +73,9 @@ std::unique_ptr<QorShaderBlock> QorShaderCompiler::ParseBlock() {
                 } else {
                     Error(line, "Error P0013: Failed parsing \"return\" statement");
                 }
-            } else if (FindFunction(name) != nullptr) {
+            } else if (token->function != nullptr) {
                 ErrorQuoted(line, "Error P0009: Unexpected keyword \"", name);
-            } else if (FindConstant(name) != nullptr) {
+            } else if (token->constant != nullptr) {
                 ErrorQuoted(line, "Error P0015: Unexpected constant \"", name);
             } else if (const QorShaderVariable* variable = FindVariable(name)) {
                 const QorShaderVariable target = *variable;

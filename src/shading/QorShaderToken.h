@@ -2,6 +2,9 @@
 
 #include "core/QorString.h"
 
+class QorShaderFunction;
+class QorShaderValue;
+
 #include <cstdint>
 
 // What a token of the shading language is.
@@ -57,6 +60,9 @@ struct QorShaderToken {
     int32_t op = 0;
     int32_t line = 0;
     int32_t column = 0;
+    // What a symbol names among the built-ins and the constants, resolved once when it is read.
+    const QorShaderFunction* function = nullptr;
+    const QorShaderValue* constant = nullptr;
 
     bool IsOperator(int32_t code) const { return kind == QOR_TOKEN_OPERATOR && op == code; }
     bool IsSymbol(const char* name) const;

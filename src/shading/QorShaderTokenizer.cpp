@@ -84,6 +84,8 @@ void QorShaderCompiler::TokenizeLine(const QorString& source, int32_t lineIndex,
             } else {
                 token.kind = QOR_TOKEN_SYMBOL;
                 token.text = word;
+                token.function = FindFunction(word);
+                token.constant = token.function == nullptr ? FindConstant(word) : nullptr;
             }
             tokens_.push_back(std::move(token));
             p = end;
