@@ -6,6 +6,7 @@
 #include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorFile.h"
+#include "platform/QorPaths.h"
 #include "shading/QorShader.h"
 #include "shading/QorShaderData.h"
 #include "shading/QorShaderInput.h"
@@ -136,8 +137,12 @@ int QorShaderCommands::Load(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    // A relative name is found in the data folder, the engine's working folder.
+    std::string file = path.ToStdString();
+    if (!file.empty() && file[0] != '/')
+        file = QorPaths::DataFolder() + "/" + file;
     std::vector<uint8_t> bytes;
-    if (!QorReadWholeFile(path.ToStdString(), bytes, QorShadingFiles::kMaxFileSize))
+    if (!QorReadWholeFile(file, bytes, QorShadingFiles::kMaxFileSize))
         return context.SetError(QorString("The shader file couln't not be open."));
     auto* shader = new QorShader();
     shader->AddRef();

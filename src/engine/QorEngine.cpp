@@ -2,6 +2,8 @@
 
 #include "command/QorCommandTable.h"
 #include "engine/QorGlobal.h"
+#include "engine/QorShippedShaders.h"
+#include "platform/QorPaths.h"
 #include "core/QorRandom.h"
 #include "core/QorStartupTrace.h"
 #include "shading/QorShaderUndoRedoAgent.h"
@@ -16,6 +18,7 @@ QorEngine::QorEngine(const ApplicationFactory& makeApplication) {
     QorStartupTrace::Note("QorGlobal", true);
     global_ = std::make_unique<QorGlobal>();
     shaderUndoAgent_->SetServices(&global_->GetHistory(), &global_->GetResourceManager());
+    QorShippedShaders::Install(QorPaths::DataFolder(), &global_->GetEventLog());
     QorStartupTrace::Note("QorMath", true);
     QorRandom::Seed(QorRandom::kStartSeed);
     QorStartupTrace::Note("QorCommandTable", true);
