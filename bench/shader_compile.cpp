@@ -1,8 +1,10 @@
 // The shading-language compiler: a 1,000-line shader through QorShader::Compile (the whole text
 // and the nine sections), and the whole-text compile split by pass (tokenizer; tokenizer and
 // parser; everything), so the time per pass is the difference between neighbours. The preview
-// background shader stands for the small shaders compiled at start-up.
+// background shader stands for one small shader; the shipped shaders are measured as start-up
+// compiles them.
 
+#include "engine/QorShippedShaders.h"
 #include "shading/QorShader.h"
 #include "shading/QorShaderCompiler.h"
 #include "shading/QorShaderData.h"
@@ -94,5 +96,22 @@ void BM_CompilePreviewBackground(benchmark::State& state) {
     QorShader::SetCompiler(nullptr);
 }
 BENCHMARK(BM_CompilePreviewBackground)->Unit(benchmark::kMicrosecond);
+
+// What start-up spends on the shipped shaders when every file must be made: building each from
+// its source text and compiling it (the file writes left out).
+void BM_CompileShippedShaders(benchmark::State& state) {
+    QorShaderCompiler compiler;
+    QorShader::SetCompiler(&compiler);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < QorShippedShaders::GetCount(); ++i) {
+            const QorShippedShaders::Entry* entry = QorShippedShaders::Get(i);
+            QorShader shader;
+            QorShippedShaders::Build(shader, entry->name, entry->source);
+            benchmark::DoNotOptimize(shader.Compile());
+        }
+    }
+    QorShader::SetCompiler(nullptr);
+}
+BENCHMARK(BM_CompileShippedShaders)->Unit(benchmark::kMicrosecond);
 
 } // namespace
