@@ -6,10 +6,14 @@
 #include "core/QorEventManager.h"
 #include "core/QorSceneFile.h"
 #include "engine/QorConfigFile.h"
+#include "engine/QorShippedShaders.h"
 #include "geometry/QorFontLoader.h"
 #include "platform/QorImageCodec.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorShader.h"
+#include "shading/QorShadingFiles.h"
 #include "textures/QorTexture.h"
 
 #include <cstdio>
@@ -90,6 +94,29 @@ int main(int argc, char** argv) {
     texture->SetName("Wood");
     Put("texture_file", texture->SaveFileImage());
     texture->Release();
+
+    // The shipped shader sources, compiled: seeds of the compiler and of the shader files; the
+    // material file with that shader bound.
+    for (int32_t i = 0; i < QorShippedShaders::GetCount(); ++i) {
+        const QorShippedShaders::Entry* entry = QorShippedShaders::Get(i);
+        Put("shader_compiler", Text(entry->source));
+        auto* shader = new QorShader();
+        shader->AddRef();
+        QorShippedShaders::Build(*shader, entry->name, entry->source);
+        shader->Compile();
+        std::vector<uint8_t> image = {0};
+        const std::vector<uint8_t> file = QorShadingFiles::Image(*shader, QorShadingFiles::kShaderMagic);
+        image.insert(image.end(), file.begin(), file.end());
+        Put("shading_files", image);
+        shader->Release();
+    }
+    auto* material = new QorMaterial();
+    material->AddRef();
+    std::vector<uint8_t> materialImage = {1};
+    const std::vector<uint8_t> materialFile = QorShadingFiles::Image(*material, QorShadingFiles::kMaterialMagic);
+    materialImage.insert(materialImage.end(), materialFile.begin(), materialFile.end());
+    Put("shading_files", materialImage);
+    material->Release();
 
     // No writer of fonts: the installed face the tests read.
     const QorString font = QorFontLoader::FindFontFile("DejaVu Sans", false, false);

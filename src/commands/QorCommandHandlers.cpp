@@ -5,7 +5,7 @@
 
 QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
     : global_(global), files_(global), create_(global), nodes_(global), stack_(global), time_(global), modes_(global),
-      surfaces_(global), textures_(global), windows_(global) {
+      surfaces_(global), textures_(global), shaders_(global), materials_(global), windows_(global) {
     if (QorScriptProcessor* interpreter = global_.GetInterpreter()) {
         interpreter->SetCommandHandler(FileCommands, &files_);
         interpreter->SetCommandHandler(CreateCommand, &create_);
@@ -15,6 +15,8 @@ QorCommandHandlers::QorCommandHandlers(QorGlobal& global)
         interpreter->SetCommandHandler(ViewCommands, &modes_);
         interpreter->SetCommandHandler(SurfaceCommands, &surfaces_);
         interpreter->SetClassObject(ClassTextures, &textures_);
+        interpreter->SetClassObject(ClassShaders, &shaders_);
+        interpreter->SetClassObject(ClassMaterials, &materials_);
         interpreter->SetCommandHandler(SystemCommands, &windows_);
     }
 }
@@ -29,6 +31,8 @@ QorCommandHandlers::~QorCommandHandlers() {
         interpreter->SetCommandHandler(ViewCommands, nullptr);
         interpreter->SetCommandHandler(SurfaceCommands, nullptr);
         interpreter->SetClassObject(ClassTextures, nullptr);
+        interpreter->SetClassObject(ClassShaders, nullptr);
+        interpreter->SetClassObject(ClassMaterials, nullptr);
         interpreter->SetCommandHandler(SystemCommands, nullptr);
     }
 }

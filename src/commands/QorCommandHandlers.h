@@ -2,8 +2,10 @@
 
 #include "commands/QorCreateCommand.h"
 #include "commands/QorFileCommands.h"
+#include "commands/QorMaterialCommands.h"
 #include "commands/QorModeCommands.h"
 #include "commands/QorNodeCommands.h"
+#include "commands/QorShaderCommands.h"
 #include "commands/QorStackCommands.h"
 #include "commands/QorSurfaceCommands.h"
 #include "commands/QorTextureCommands.h"
@@ -34,6 +36,8 @@ public:
     QorModeCommands& GetModeCommands() { return modes_; }
     QorSurfaceCommands& GetSurfaceCommands() { return surfaces_; }
     QorTextureCommands& GetTextureCommands() { return textures_; }
+    QorShaderCommands& GetShaderCommands() { return shaders_; }
+    QorMaterialCommands& GetMaterialCommands() { return materials_; }
     QorWindowCommands& GetWindowCommands() { return windows_; }
 
 private:
@@ -46,5 +50,7 @@ private:
     QorModeCommands modes_;
     QorSurfaceCommands surfaces_;
     QorTextureCommands textures_;
+    QorShaderCommands shaders_;
+    QorMaterialCommands materials_;
     QorWindowCommands windows_;
 };

@@ -2,6 +2,8 @@
 
 #include "command/QorCommandTable.h"
 #include "engine/QorGlobal.h"
+#include "engine/QorShippedShaders.h"
+#include "platform/QorPaths.h"
 #include "core/QorRandom.h"
 #include "core/QorStartupTrace.h"
 #include "shading/QorShaderUndoRedoAgent.h"
@@ -15,6 +17,8 @@ QorEngine::QorEngine(const ApplicationFactory& makeApplication) {
     }
     QorStartupTrace::Note("QorGlobal", true);
     global_ = std::make_unique<QorGlobal>();
+    shaderUndoAgent_->SetServices(&global_->GetHistory(), &global_->GetResourceManager());
+    QorShippedShaders::Install(QorPaths::DataFolder(), &global_->GetEventLog());
     QorStartupTrace::Note("QorMath", true);
     QorRandom::Seed(QorRandom::kStartSeed);
     QorStartupTrace::Note("QorCommandTable", true);
@@ -29,6 +33,7 @@ QorEngine::~QorEngine() {
     commandTable_.reset();
     QorStartupTrace::Note("QorCommandTable", false);
     QorStartupTrace::Note("QorMath", false);
+    shaderUndoAgent_->SetServices(nullptr, nullptr);
     global_.reset();
     QorStartupTrace::Note("QorGlobal", false);
     if (application_) {

@@ -38,6 +38,7 @@
 #include "textures/QorImageIO.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
+#include "shading/QorShaderCompiler.h"
 #include "shading/QorShaderVM.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
@@ -127,6 +128,8 @@ QorGlobal::QorGlobal()
     QorObject::RegisterResourceKind();
     QorCurves::RegisterResourceKind();
     QorShader::RegisterResourceClasses();
+    shaderCompiler_ = std::make_unique<QorShaderCompiler>();
+    QorShader::SetCompiler(shaderCompiler_.get());
     QorMaterial::RegisterResourceClasses();
     QorRay::SetMaterialIorReader(&QorMaterial::ReadIor);
     QorRenderContext::SetMachineMaker([] { return std::make_unique<QorShaderVM>(); });
@@ -199,6 +202,8 @@ QorGlobal::~QorGlobal() {
     DeleteAndClear(interpreter_);
     for (QorPhotonMap*& map : photonMaps_)
         DeleteAndClear(map);
+    QorShader::SetCompiler(nullptr);
+    shaderCompiler_.reset();
     if (QorStructGlobal::Global() == editingState_)
         QorStructGlobal::SetGlobal(nullptr);
     DeleteAndClear(editingState_);

@@ -165,6 +165,7 @@ public:
     // The bridge of the open surface or curves editor; null while none is open.
     QorEditorBridge* GetActiveBridge() const { return activeBridge_; }
     void SetActiveBridge(QorEditorBridge* bridge) { activeBridge_ = bridge; }
+    QorShaderCompiler* GetShaderCompiler() const { return shaderCompiler_.get(); }
     QorScriptProcessor* GetInterpreter() const { return interpreter_; }
     // The global, caustics and media maps; null outside 0 .. 2.
     QorPhotonMap* GetPhotonMap(int index) const;
@@ -248,8 +249,8 @@ private:
     void* currentTool_ = nullptr;
     std::array<uint8_t, 3> toolFlags_{};
     std::array<QorEditorTool*, kEditorToolCount> editorTools_{};
-    // Made by the shading language; none until it exists.
-    QorShaderCompiler* shaderCompiler_ = nullptr;
+    // The one shading-language compiler, installed as the shader resource's compiler.
+    std::unique_ptr<QorShaderCompiler> shaderCompiler_;
     std::array<QorPhotonMap*, kPhotonMapCount> photonMaps_{};
 
     QorStartupTrace::Mark historyAgentMark_{"QorHistoryAgent"};

@@ -2,11 +2,18 @@
 
 #include "core/QorMessageClient.h"
 
-class QorMessageManager;
+#include <cstdint>
 
-// Performs the undo records of shaders, textures and materials (kinds 46 to 65). It is one of the
-// engine's static objects, built first, and joins the bus later, when the main frame is created.
-// Until the shading language exists it performs nothing.
+class QorHistoryManager;
+class QorHistoryRecord;
+class QorMessageManager;
+class QorResource;
+class QorResourceManager;
+
+// Performs the undo records of shaders, textures and materials (kinds 46 to 65): files the
+// opposite record, restores what the record holds and announces the change. It is one of the
+// engine's static objects, built first; the engine hands it the history and the resources once
+// they exist, and it joins the bus when the main frame is created.
 class QorShaderUndoRedoAgent : public QorMessageClient {
 public:
     QorShaderUndoRedoAgent() = default;
@@ -15,9 +22,22 @@ public:
     ~QorShaderUndoRedoAgent() override;
 
     void JoinBus(QorMessageManager* bus);
-    int OnMessage(int32_t id, int32_t param, intptr_t data) override { return 0; }
+    // Where opposite records go and resources are put back; without them a record is answered and
+    // left alone.
+    void SetServices(QorHistoryManager* history, QorResourceManager* resources);
+    // Shutdown: leaves the bus. Undo-redo: performs records of kinds 46..65 and answers 1 for any
+    // record. Everything else: 0.
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "QorShaderUndoRedoAgent"; }
 
 private:
+    void Perform(QorHistoryRecord& record);
+    // Kinds 46..48, 51..53, 59..61: whether this step puts the resource back.
+    void PutBack(QorResource& resource);
+    void TakeOut(QorResource& resource);
+    void Announce(int32_t first, intptr_t data, int32_t second);
+
     QorMessageManager* bus_ = nullptr;
+    QorHistoryManager* history_ = nullptr;
+    QorResourceManager* resources_ = nullptr;
 };

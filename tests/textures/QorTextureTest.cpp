@@ -7,6 +7,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "support/TestFiles.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureBitmap.h"
@@ -508,14 +509,17 @@ TEST_F(TextureTest, SourceInsideADerivedTextureIsNotFiltered) {
     EXPECT_EQ(source->Evaluate(0.25, 0.5).a, 1.0f);
 }
 
-// Undo of texture changes, performed by the test-only agent in place of the shading subsystem's.
+// Undo of texture changes, performed by the shading subsystem's undo agent.
 class TextureUndoTest : public TextureTest {
 protected:
     void SetUp() override {
         TextureTest::SetUp();
         QorTextureDefinition::SetHistoryManager(&history);
+        agent.SetServices(&history, &agentResources);
+        agent.JoinBus(recorder.Bus());
     }
     void TearDown() override {
+        agent.JoinBus(nullptr);
         QorTextureDefinition::SetHistoryManager(nullptr);
         TextureTest::TearDown();
     }
@@ -534,7 +538,8 @@ protected:
 
     vantor_test::BusRecorder recorder;
     QorHistoryManager history{recorder.Bus()};
-    texture_test::TextureUndoAgent agent{*recorder.Bus(), history};
+    QorResourceManager agentResources{nullptr};
+    QorShaderUndoRedoAgent agent;
 };
 
 TEST_F(TextureUndoTest, DefinitionChangeUndoesAndRedoes) {
@@ -555,15 +560,14 @@ TEST_F(TextureUndoTest, DefinitionChangeUndoesAndRedoes) {
     ASSERT_EQ(history.GetUndoCount(), 1);
 
     history.Undo();
-    EXPECT_EQ(agent.performed, 1);
     EXPECT_EQ(Level(texture), 0.25);
     EXPECT_EQ(texture->GetDefinition()->GetOwner(), texture.get());
     ASSERT_EQ(history.GetRedoCount(), 1);
     EXPECT_EQ(history.GetRedoAt(0)->GetKind(), 58);
     EXPECT_EQ(history.GetRedoAt(0)->GetDescription().ToStdString(), "Texture Defintion Change - Sky");
     const std::vector<vantor_test::SentMessage> expected = {
-        {"QorShaderUndoAgent", QOR_MESSAGE_TEXTURE_CHANGED, 255, id},
-        {"QorShaderUndoAgent", QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_DEFINITION, 255, id},
+        {"QorShaderUndoRedoAgent", QOR_MESSAGE_TEXTURE_CHANGED, 255, id},
+        {"QorShaderUndoRedoAgent", QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_DEFINITION, 255, 0},
     };
     EXPECT_EQ(TextureMessages(), expected);
 

@@ -170,63 +170,6 @@ private:
     const char* name_;
 };
 
-// Performs the texture undo kinds as the shading subsystem's shader undo agent will: the opposite
-// record first, then the stored definition swapped in, then QOR_MESSAGE_TEXTURE_CHANGED with the
-// texture's id and the editor's update message. Test only.
-class TextureUndoAgent : public QorMessageClient {
-public:
-    TextureUndoAgent(QorMessageManager& bus, QorHistoryManager& history) : bus_(bus), history_(history) {
-        bus_.AddClient(this);
-    }
-    ~TextureUndoAgent() override { bus_.RemoveClient(this); }
-
-    int OnMessage(int32_t id, int32_t param, intptr_t data) override {
-        if (id != QOR_MESSAGE_UNDOREDO)
-            return 0;
-        auto* record = reinterpret_cast<QorHistoryRecord*>(data);
-        const int32_t kind = record->GetKind();
-        if (kind != QorTextureDefinition::kUndoTypeChange && kind != QorTextureDefinition::kUndoDefinitionChange)
-            return 0;
-        auto* texture = dynamic_cast<QorTexture*>(record->GetResource(0));
-        QorTextureDefinition* stored = record->GetDefinitionCopy(0);
-        if (texture == nullptr || stored == nullptr)
-            return 1;
-
-        // The definition in use may still be evaluated elsewhere, so the opposite step holds a
-        // copy: the object as it is for a type change, a clone for a definition change.
-        const std::shared_ptr<QorTextureDefinition> current = texture->GetDefinition();
-        auto* opposite = new QorHistoryRecord(kind, record->GetDescription());
-        opposite->SetResource(0, texture);
-        if (current != nullptr) {
-            if (kind == QorTextureDefinition::kUndoTypeChange)
-                opposite->SetDefinitionCopy(0, current->Duplicate(texture));
-            else
-                opposite->SetDefinitionCopy(0, current->Clone(texture));
-        }
-        if (record->GetRedoFlag() != 0)
-            history_.PushUndo(opposite);
-        else
-            history_.PushRedo(opposite);
-
-        record->SetDefinitionCopy(0, nullptr);
-        texture->SetDefinition(stored);
-        bus_.Send(GetClientName(), QOR_MESSAGE_TEXTURE_CHANGED, 255, texture->GetId());
-        bus_.Send(GetClientName(),
-                  kind == QorTextureDefinition::kUndoTypeChange ? QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_TYPE
-                                                                : QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_DEFINITION,
-                  255, texture->GetId());
-        ++performed;
-        return 1;
-    }
-    QorString GetClientName() const override { return "QorShaderUndoAgent"; }
-
-    int performed = 0;
-
-private:
-    QorMessageManager& bus_;
-    QorHistoryManager& history_;
-};
-
 inline std::string HexOf(const std::vector<uint8_t>& bytes) {
     static const char* const kDigits = "0123456789ABCDEF";
     std::string text;

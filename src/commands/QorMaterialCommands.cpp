@@ -1,0 +1,406 @@
+#include "commands/QorMaterialCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "command/QorScriptKeywords.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "engine/QorGlobal.h"
+#include "platform/QorFile.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorShaderInput.h"
+#include "shading/QorShaderVM.h"
+#include "shading/QorShadingFiles.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr std::array<const char*, 4> kModeWords = {"disp", "surface", "media", "gi"};
+constexpr std::array<int32_t, 5> kPreviewSizes = {16, 32, 64, 128, 256};
+constexpr const char* kTextureConflict = "Texture resource is not a texture resource - possible name conflict.";
+
+} // namespace
+
+QorMaterialCommands::~QorMaterialCommands() {
+    SetCurrent(nullptr);
+}
+
+QorMaterial* QorMaterialCommands::GetCurrent() const {
+    if (current_ == nullptr)
+        return nullptr;
+    const QorResource* filed = global_.GetResourceManager().Find(current_->GetId(), false);
+    return filed == current_ && !current_->IsHidden() ? current_ : nullptr;
+}
+
+void QorMaterialCommands::SetCurrent(QorMaterial* material) {
+    if (material == current_)
+        return;
+    if (material != nullptr)
+        material->AddRef();
+    QorMaterial* old = current_;
+    current_ = material;
+    if (old != nullptr)
+        old->Release();
+}
+
+void QorMaterialCommands::AddAndSelect(QorMaterial* material) {
+    material->AddRef();
+    global_.GetResourceManager().Add(material);
+    SetCurrent(material);
+    material->Release();
+}
+
+QorResource* QorMaterialCommands::FindNamed(QorScriptContext& context, const char* missing, const char* notFound,
+                                            int32_t kind, const char* conflict) {
+    QorString name;
+    if (!context.GetString(name, QorString(missing)))
+        return nullptr;
+    QorResource* found = global_.GetResourceManager().FindByName(name, false);
+    if (found == nullptr) {
+        context.SetError(QorString(notFound));
+        return nullptr;
+    }
+    if (found->GetKind() != kind) {
+        context.SetError(QorString(conflict));
+        return nullptr;
+    }
+    return found;
+}
+
+int QorMaterialCommands::ScriptCommand(QorScriptContext& context) {
+    QorString word;
+    if (!context.GetString(word, QorString("Symbol or String parameter missing")))
+        return -1;
+    const int32_t id = QorScriptKeywords::LookupMaterialCommand(word);
+    if (id < kLoad || id > kSubMaxError)
+        return 0;
+    switch (id) {
+    case kLoad:
+        return Load(context);
+    case kCreate: {
+        QorString name;
+        if (!context.GetString(name, QorString("Material name missing.")))
+            return -1;
+        if (context.IsTestMode())
+            return 1;
+        auto* material = new QorMaterial();
+        material->SetName(name);
+        AddAndSelect(material);
+        return 1;
+    }
+    case kSelect: {
+        QorResource* found =
+            FindNamed(context, "Material name missing.", "Material was not found.", QorResource::kMaterial,
+                      "Material resource is not a material resource - possible name conflict.");
+        auto* material = dynamic_cast<QorMaterial*>(found);
+        if (found == nullptr)
+            return -1;
+        if (material == nullptr)
+            return context.SetError(
+                QorString("Material resource is not a material resource - possible name conflict."));
+        if (!context.IsTestMode())
+            SetCurrent(material);
+        return 1;
+    }
+    case kSetMode:
+        return SetMode(context);
+    case kPreviewUpdateAll: {
+        if (context.IsTestMode())
+            return 1;
+        QorResourceManager& resources = global_.GetResourceManager();
+        for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i)
+            if (auto* material =
+                    dynamic_cast<QorMaterial*>(resources.GetByType(QorResource::kMaterial, i, false, false)))
+                material->BuildPreviewImage();
+        return 1;
+    }
+    default:
+        break;
+    }
+    QorMaterial* material = GetCurrent();
+    if (material == nullptr)
+        return context.SetError(QorString(kNoMaterial));
+    switch (id) {
+    case kSave:
+        return Save(context, *material);
+    case kKey:
+        if (!context.IsTestMode())
+            material->SetKeysAtCurrentTime();
+        return 1;
+    case kCopy: {
+        QorString name;
+        if (!context.GetString(name, QorString("New material name missing.")))
+            return -1;
+        if (context.IsTestMode())
+            return 1;
+        auto* copy = static_cast<QorMaterial*>(material->Clone(-1));
+        copy->SetName(name);
+        AddAndSelect(copy);
+        return 1;
+    }
+    case kRename: {
+        QorString name;
+        if (!context.GetString(name, QorString("New name missing.")))
+            return -1;
+        if (!context.IsTestMode())
+            material->SetName(name);
+        return 1;
+    }
+    case kSetShader: {
+        QorResource* shader = FindNamed(context, "Shader name missing.", "Shader not found.", QorResource::kShader,
+                                        "Shader resource is not a shader resource - possible name conflict.");
+        if (shader == nullptr)
+            return -1;
+        if (!context.IsTestMode()) {
+            material->GetData()->SetShaderId(mode_, shader->GetId());
+            material->UpdateInputs(mode_);
+        }
+        return 1;
+    }
+    case kSetValue:
+        return SetValue(context, *material);
+    case kPreviewType:
+    case kPreviewColor:
+    case kPreviewTexture:
+    case kPreviewRes:
+    case kPreviewUpdate:
+        return Preview(context, *material, id);
+    default:
+        return Parameter(context, *material, id);
+    }
+}
+
+int QorMaterialCommands::Load(QorScriptContext& context) {
+    QorString path;
+    if (!context.GetString(path, QorString("Filename missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    std::vector<uint8_t> bytes;
+    if (!QorReadWholeFile(path.ToStdString(), bytes, QorShadingFiles::kMaxFileSize))
+        return context.SetError(QorString("The material file couldn't not be open."));
+    auto* material = new QorMaterial();
+    material->AddRef();
+    if (!QorShadingFiles::Load(*material, bytes.data(), bytes.size(), QorShadingFiles::kMaterialMagic,
+                               QOR_CHUNK_MATERIAL_RESOURCE)) {
+        material->Release();
+        return context.SetError(QorString("Incorrect file type."));
+    }
+    // Texture ids of the scene the file was saved from mean nothing here.
+    QorMaterialData* data = material->GetData();
+    for (int32_t slot = 0; slot < QorMaterialData::kSlotCount; ++slot)
+        for (int32_t i = 0; i < data->GetInputCount(slot); ++i)
+            if (data->GetInput(slot, i)->type == QOR_SHADER_TYPE_TEXTURE)
+                data->GetInput(slot, i)->textureId = -1;
+    data->RefreshValues();
+    AddAndSelect(material);
+    material->Release();
+    return 1;
+}
+
+int QorMaterialCommands::Save(QorScriptContext& context, QorMaterial& material) {
+    QorString path;
+    if (!context.GetString(path, QorString("Filename missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    const std::vector<uint8_t> bytes = QorShadingFiles::Image(material, QorShadingFiles::kMaterialMagic);
+    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+        return context.SetError(QorString("The material file couldn't not be open."));
+    return 1;
+}
+
+int QorMaterialCommands::SetMode(QorScriptContext& context) {
+    QorString word;
+    if (!context.GetString(word, QorString("Mode name missing.")))
+        return -1;
+    word.MakeLower();
+    for (size_t i = 0; i < kModeWords.size(); ++i)
+        if (word == QorString(kModeWords[i])) {
+            if (!context.IsTestMode())
+                mode_ = static_cast<int32_t>(i);
+            return 1;
+        }
+    return context.SetError(QorString("Invalid mode name."));
+}
+
+int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& material) {
+    QorString name;
+    if (!context.GetString(name, QorString("Value name missing.")))
+        return -1;
+    QorMaterialData* data = material.GetData();
+    QorShaderInput* target = nullptr;
+    for (int32_t i = 0; i < data->GetInputCount(mode_) && target == nullptr; ++i)
+        if (data->GetInput(mode_, i)->GetVariableName() == name)
+            target = data->GetInput(mode_, i);
+    if (target == nullptr)
+        return context.SetError(QorString("No input with that name has been found."));
+    QorShaderInput value;
+    value.CopyValuesFrom(*target);
+    switch (target->type) {
+    case QOR_SHADER_TYPE_BOOL: {
+        bool flag = false;
+        if (!context.GetBool(flag, QorString(QorScriptContext::kBoolExpected)))
+            return -1;
+        value.boolValue = flag ? 1 : 0;
+        break;
+    }
+    case QOR_SHADER_TYPE_INT:
+        if (!context.GetInt(value.intValue, QorString(QorScriptContext::kIntExpected)))
+            return -1;
+        value.floatValue = value.intValue;
+        break;
+    case QOR_SHADER_TYPE_FLOAT:
+        if (!context.GetFloat(value.floatValue, QorString(QorScriptContext::kFloatExpected)))
+            return -1;
+        value.intValue = QorShaderMath::FloatToInt(value.floatValue);
+        break;
+    case QOR_SHADER_TYPE_COLOR:
+        if (!context.GetColor(value.color, QorString(QorScriptContext::kColorExpected)))
+            return -1;
+        break;
+    case QOR_SHADER_TYPE_VECTOR:
+        if (!context.GetVector(value.vector, QorString("Vector value expected.")))
+            return -1;
+        break;
+    case QOR_SHADER_TYPE_TEXTURE: {
+        QorResource* texture =
+            FindNamed(context, "Texture name expected.", "Texture not found.", QorResource::kTexture, kTextureConflict);
+        if (texture == nullptr)
+            return -1;
+        value.textureId = texture->GetId();
+        break;
+    }
+    default:
+        return context.SetError(QorString("No input with that name has been found."));
+    }
+    if (context.IsTestMode())
+        return 1;
+    target->CopyValuesFrom(value);
+    target->BindTrackValues();
+    data->RefreshValues();
+    return 1;
+}
+
+int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& material, int32_t word) {
+    QorMaterialData* data = material.GetData();
+    const bool test = context.IsTestMode();
+    switch (word) {
+    case kPreviewType: {
+        QorString type;
+        if (!context.GetString(type, QorString("Preview type missing.")))
+            return -1;
+        type.MakeLower();
+        if (type != QorString("texture") && type != QorString("color"))
+            return context.SetError(QorString("Invalid preview type."));
+        if (!test)
+            data->displayType = type == QorString("texture") ? 1 : 0;
+        return 1;
+    }
+    case kPreviewColor: {
+        QorColor color;
+        if (!context.GetColor(color, QorString(QorScriptContext::kColorExpected)))
+            return -1;
+        if (!test)
+            data->displayColor = color;
+        return 1;
+    }
+    case kPreviewTexture: {
+        QorResource* texture =
+            FindNamed(context, "Texture name missing.", "Texture not found.", QorResource::kTexture, kTextureConflict);
+        if (texture == nullptr)
+            return -1;
+        if (!test)
+            data->displayTextureId = texture->GetId();
+        return 1;
+    }
+    case kPreviewRes: {
+        int32_t size = 0;
+        if (!context.GetInt(size, QorString("Preview resolution integer value expected.")))
+            return -1;
+        for (size_t i = 0; i < kPreviewSizes.size(); ++i)
+            if (kPreviewSizes[i] == size) {
+                if (!test)
+                    data->displayResolution = static_cast<int32_t>(i);
+                return 1;
+            }
+        return context.SetError(QorString("Preview resolution is invalid."));
+    }
+    default:
+        if (!test)
+            material.BuildPreviewImage();
+        return 1;
+    }
+}
+
+int QorMaterialCommands::Parameter(QorScriptContext& context, QorMaterial& material, int32_t word) {
+    QorMaterialData* data = material.GetData();
+    const QorString floatExpected(QorScriptContext::kFloatExpected);
+    const QorString boolExpected(QorScriptContext::kBoolExpected);
+    const QorString colorExpected(QorScriptContext::kColorExpected);
+    double number = 0.0;
+    bool flag = false;
+    int32_t integer = 0;
+    QorColor color;
+    double* target = nullptr;
+    switch (word) {
+    case kIor:
+        target = &data->ior;
+        break;
+    case kGlowIntensity:
+        target = &data->glowIntensity;
+        break;
+    case kMediaDistance:
+        target = &data->mediaDistance;
+        break;
+    case kMediaRange:
+        target = &data->mediaRange;
+        break;
+    case kMediaJitter:
+        target = &data->mediaJitter;
+        break;
+    case kMediaAaThreshold:
+        target = &data->mediaAntialiasingThreshold;
+        break;
+    case kMediaDensity:
+        target = &data->mediaDensity;
+        break;
+    case kSubTranslucency:
+        target = &data->subsurfaceTranslucency;
+        break;
+    case kSubAnisotropy:
+        target = &data->subsurfaceAnisotropy;
+        break;
+    case kSubMaxError:
+        target = &data->subsurfaceMaxError;
+        break;
+    case kAmbient:
+    case kSubEnable:
+        if (!context.GetBool(flag, boolExpected))
+            return -1;
+        if (!context.IsTestMode())
+            (word == kAmbient ? data->computeAmbient : data->subsurfaceEnabled) = flag ? 1 : 0;
+        return 1;
+    case kGlowColor:
+    case kSubReflectance:
+        if (!context.GetColor(color, colorExpected))
+            return -1;
+        if (!context.IsTestMode())
+            (word == kGlowColor ? data->glowColor : data->subsurfaceReflectance) = color;
+        return 1;
+    case kMediaMaxAa:
+        if (!context.GetInt(integer, QorString(QorScriptContext::kIntExpected)))
+            return -1;
+        if (!context.IsTestMode())
+            data->mediaMaxAntialiasing = integer;
+        return 1;
+    default:
+        return 0;
+    }
+    if (!context.GetFloat(number, floatExpected))
+        return -1;
+    if (!context.IsTestMode())
+        *target = number;
+    return 1;
+}

@@ -1,0 +1,259 @@
+#include "commands/QorShaderCommands.h"
+
+#include "command/QorScriptContext.h"
+#include "command/QorScriptKeywords.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "engine/QorGlobal.h"
+#include "platform/QorFile.h"
+#include "platform/QorPaths.h"
+#include "shading/QorShader.h"
+#include "shading/QorShaderData.h"
+#include "shading/QorShaderInput.h"
+#include "shading/QorShaderVM.h"
+#include "shading/QorShadingFiles.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::array<const char*, 6> kTypeWords = {"bool", "int", "float", "color", "vector", "texture"};
+
+} // namespace
+
+QorShaderCommands::~QorShaderCommands() {
+    SetCurrent(nullptr);
+}
+
+QorShader* QorShaderCommands::GetCurrent() const {
+    if (current_ == nullptr)
+        return nullptr;
+    const QorResource* filed = global_.GetResourceManager().Find(current_->GetId(), false);
+    return filed == current_ && !current_->IsHidden() ? current_ : nullptr;
+}
+
+void QorShaderCommands::SetCurrent(QorShader* shader) {
+    if (shader == current_)
+        return;
+    if (shader != nullptr)
+        shader->AddRef();
+    QorShader* old = current_;
+    current_ = shader;
+    if (old != nullptr)
+        old->Release();
+}
+
+void QorShaderCommands::AddAndSelect(QorShader* shader) {
+    shader->AddRef();
+    global_.GetResourceManager().Add(shader);
+    SetCurrent(shader);
+    shader->Release();
+}
+
+int QorShaderCommands::ScriptCommand(QorScriptContext& context) {
+    QorString word;
+    if (!context.GetString(word, QorString("Symbol or String parameter missing")))
+        return -1;
+    const int32_t id = QorScriptKeywords::LookupShaderCommand(word);
+    switch (id) {
+    case kLoad:
+        return Load(context);
+    case kSelect:
+        return Select(context);
+    case kCreate: {
+        QorString name;
+        if (!context.GetString(name, QorString("Shader name missing.")))
+            return -1;
+        if (context.IsTestMode())
+            return 1;
+        auto* shader = new QorShader();
+        shader->SetName(name);
+        AddAndSelect(shader);
+        return 1;
+    }
+    case kSave:
+    case kCompile:
+    case kCopy:
+    case kRename:
+    case kAddCode:
+    case kLoadCode:
+    case kInput:
+        break;
+    default:
+        return 0;
+    }
+    QorShader* shader = GetCurrent();
+    if (shader == nullptr)
+        return context.SetError(QorString(kNoShader));
+    switch (id) {
+    case kSave:
+        return Save(context, *shader);
+    case kCompile:
+        if (context.IsTestMode())
+            return 1;
+        if (shader->Compile() == 0)
+            return context.SetError(QorString("Shader produced errors during compilation."));
+        return 1;
+    case kCopy: {
+        QorString name;
+        if (!context.GetString(name, QorString("New shader name missing.")))
+            return -1;
+        if (context.IsTestMode())
+            return 1;
+        auto* copy = static_cast<QorShader*>(shader->Clone(-1));
+        copy->SetName(name);
+        AddAndSelect(copy);
+        return 1;
+    }
+    case kRename: {
+        QorString name;
+        if (!context.GetString(name, QorString("New shader name missing.")))
+            return -1;
+        if (!context.IsTestMode())
+            shader->SetName(name);
+        return 1;
+    }
+    case kAddCode: {
+        QorString line;
+        if (!context.GetString(line, QorString("Code segment missing.")))
+            return -1;
+        if (!context.IsTestMode())
+            shader->GetData()->AddSourceLine(line);
+        return 1;
+    }
+    case kLoadCode:
+        return LoadCode(context, *shader);
+    default:
+        return Input(context, *shader);
+    }
+}
+
+int QorShaderCommands::Load(QorScriptContext& context) {
+    QorString path;
+    if (!context.GetString(path, QorString("Filename missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    // A relative name is found in the data folder, the engine's working folder.
+    std::string file = path.ToStdString();
+    if (!file.empty() && file[0] != '/')
+        file = QorPaths::DataFolder() + "/" + file;
+    std::vector<uint8_t> bytes;
+    if (!QorReadWholeFile(file, bytes, QorShadingFiles::kMaxFileSize))
+        return context.SetError(QorString("The shader file couln't not be open."));
+    auto* shader = new QorShader();
+    shader->AddRef();
+    if (!QorShadingFiles::Load(*shader, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER)) {
+        shader->Release();
+        return context.SetError(QorString("Incorrect file type."));
+    }
+    AddAndSelect(shader);
+    shader->Release();
+    return 1;
+}
+
+int QorShaderCommands::Save(QorScriptContext& context, QorShader& shader) {
+    QorString path;
+    if (!context.GetString(path, QorString("Filename missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    const std::vector<uint8_t> bytes = QorShadingFiles::Image(shader, QorShadingFiles::kShaderMagic);
+    if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
+        return context.SetError(QorString("The shader file couln't not be open."));
+    return 1;
+}
+
+int QorShaderCommands::Select(QorScriptContext& context) {
+    QorString name;
+    if (!context.GetString(name, QorString("Shader name missing.")))
+        return -1;
+    QorResource* found = global_.GetResourceManager().FindByName(name, false);
+    if (found == nullptr)
+        return context.SetError(QorString("Shader was not found."));
+    auto* shader = dynamic_cast<QorShader*>(found);
+    if (found->GetKind() != QorResource::kShader || shader == nullptr)
+        return context.SetError(QorString("Shader resource is not a shader resource - possible name conflict."));
+    if (!context.IsTestMode())
+        SetCurrent(shader);
+    return 1;
+}
+
+int QorShaderCommands::LoadCode(QorScriptContext& context, QorShader& shader) {
+    QorString path;
+    if (!context.GetString(path, QorString("Shader code filename missing.")))
+        return -1;
+    std::vector<uint8_t> bytes;
+    if (!QorReadWholeFile(path.ToStdString(), bytes, QorShadingFiles::kMaxFileSize))
+        return context.SetError(QorString("Shader Code file not found."));
+    if (context.IsTestMode())
+        return 1;
+    // A line is appended at each line feed; a last line without one is appended too, so no code
+    // is silently lost.
+    std::string line;
+    for (uint8_t c : bytes) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            shader.GetData()->AddSourceLine(QorString(line));
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty())
+        shader.GetData()->AddSourceLine(QorString(line));
+    return 1;
+}
+
+int QorShaderCommands::Input(QorScriptContext& context, QorShader& shader) {
+    QorString word;
+    if (!context.GetString(word, QorString("Type missing.")))
+        return -1;
+    word.MakeLower();
+    int32_t type = 0;
+    for (size_t i = 0; i < kTypeWords.size(); ++i)
+        if (word == QorString(kTypeWords[i]))
+            type = static_cast<int32_t>(i) + 1;
+    if (type == 0)
+        return context.SetError(QorString("Invalid type."));
+    QorString name;
+    if (!context.GetString(name, QorString("Input name missing.")))
+        return -1;
+    if (context.IsTestMode())
+        return 1;
+    auto input = std::make_unique<QorShaderInput>(type, name);
+    if (!context.IsAtEnd() && type != QOR_SHADER_TYPE_TEXTURE) {
+        const QorString noValue("No Value");
+        bool ok = true;
+        switch (type) {
+        case QOR_SHADER_TYPE_BOOL: {
+            bool value = false;
+            ok = context.GetBool(value, noValue);
+            input->boolValue = value ? 1 : 0;
+            break;
+        }
+        case QOR_SHADER_TYPE_INT:
+            ok = context.GetInt(input->intValue, noValue);
+            input->floatValue = input->intValue;
+            break;
+        case QOR_SHADER_TYPE_FLOAT:
+            ok = context.GetFloat(input->floatValue, noValue);
+            input->intValue = QorShaderMath::FloatToInt(input->floatValue);
+            break;
+        case QOR_SHADER_TYPE_COLOR:
+            ok = context.GetColor(input->color, noValue);
+            break;
+        default:
+            ok = context.GetVector(input->vector, noValue);
+            break;
+        }
+        if (!ok)
+            return -1;
+    }
+    shader.GetData()->AddInput(input.release());
+    return 1;
+}
