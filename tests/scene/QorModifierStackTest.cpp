@@ -41,15 +41,15 @@ TEST(QorModifierStack, AnEmptyStackSavesItsStateAndShowsNothing) {
 
 TEST(QorModifierStack, StoredEntriesArePassedOverKeepingIdAndFlags) {
     QorModifierStack stack;
-    // Two entries (ids 1 and 4, class ids 275 and 480, classes not built) with their chunks,
+    // Two entries (ids 1 and 4, class ids 499 and 500, classes no table holds) with their chunks,
     // current 4, next 5, caching off, end result shown.
     const std::vector<uint8_t> stored = Hex("10 60 00 00 3A 00 00 00 02 00 00 00"
-                                            "01 00 00 00 13 01 00 00 13 61 00 00 0C 00 00 00 01 02 03 04"
-                                            "04 00 00 00 E0 01 00 00 E0 61 00 00 08 00 00 00"
+                                            "01 00 00 00 F3 01 00 00 F3 61 00 00 0C 00 00 00 01 02 03 04"
+                                            "04 00 00 00 F4 01 00 00 F4 61 00 00 08 00 00 00"
                                             "04 00 00 00 05 00 00 00 00 01");
     EXPECT_EQ(stack.Load(View(stored), 0), static_cast<int>(stored.size()));
     EXPECT_EQ(stack.GetCount(), 0);
-    EXPECT_EQ(stack.GetSkippedClassIds(), (std::vector<int32_t>{275, 480}));
+    EXPECT_EQ(stack.GetSkippedClassIds(), (std::vector<int32_t>{499, 500}));
     EXPECT_EQ(SaveBytes(stack), Hex("10 60 00 00 16 00 00 00 00 00 00 00 FF FF FF FF 05 00 00 00 00 01"));
 
     const struct {
@@ -90,8 +90,8 @@ TEST(QorModifierStack, EvaluatingPassesOnToTheDependentNodes) {
 
 TEST(QorModifierStack, FuzzedStacksFailCleanlyOrLoad) {
     const std::vector<uint8_t> stored = Hex("10 60 00 00 3A 00 00 00 02 00 00 00"
-                                            "01 00 00 00 13 01 00 00 13 61 00 00 0C 00 00 00 01 02 03 04"
-                                            "04 00 00 00 E0 01 00 00 E0 61 00 00 08 00 00 00"
+                                            "01 00 00 00 F3 01 00 00 F3 61 00 00 0C 00 00 00 01 02 03 04"
+                                            "04 00 00 00 F4 01 00 00 F4 61 00 00 08 00 00 00"
                                             "04 00 00 00 05 00 00 00 00 01");
     std::mt19937 random(6010u);
     for (int round = 0; round < 400; ++round) {
