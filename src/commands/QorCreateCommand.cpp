@@ -1,6 +1,7 @@
 #include "commands/QorCreateCommand.h"
 
 #include "command/QorScriptContext.h"
+#include "constructors/QorModifierCtrBoolean.h"
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCone.h"
@@ -51,7 +52,7 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 28> kWiredClasses = {
+constexpr std::array<int32_t, 29> kWiredClasses = {
     QorModifierCtrPlane::kClassId,          QorModifierCtrCube::kClassId,
     QorModifierCtrCone::kClassId,           QorModifierCtrCylinder::kClassId,
     QorModifierCtrSphere::kClassId,         QorModifierCtrTorus::kClassId,
@@ -65,7 +66,8 @@ constexpr std::array<int32_t, 28> kWiredClasses = {
     QorModifierCtrExtrudePoly::kClassId,    QorModifierCtrExtrudeNURBS::kClassId,
     QorModifierCtrPlanarPoly::kClassId,     QorModifierCtrCookiePoly::kClassId,
     QorModifierCtrSphereUniform::kClassId,  QorModifierCtrQuadric::kClassId,
-    QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId};
+    QorModifierCtrTorusAlgebraic::kClassId, QorModifierCtrHeightField::kClassId,
+    QorModifierCtrBoolean::kClassId};
 
 struct NodeShape {
     int32_t kind;

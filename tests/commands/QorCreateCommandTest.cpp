@@ -241,7 +241,6 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create box", "Unknown object type.", false},
         {"create polyBevel", "Unknown object type.", false},
         {"create nurbsLoft", "Unknown object type.", false},
-        {"create boolean", "Unknown object type.", false},
         {"create polyplane 5", "Object name was expected", true},
         {"create rawPlane 5", "Object name was expected", true},
         {"create curves 2.5", "Object name was expected", true},
