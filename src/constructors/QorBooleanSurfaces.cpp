@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kSeamDistance = 1e-12;
+
 QorBooleanVertexData FromPoly(const QorPolyVertex& v) {
     QorBooleanVertexData d;
     d.position = v.position;
@@ -48,6 +50,10 @@ std::unique_ptr<QorBooleanMesh> QorBooleanSurfaces::CreateMeshFromSurface(const 
                                                                           const QorMatrix& matrix) {
     std::unique_ptr<QorSurfacePolygonal> surface(source.Clone());
     surface->Transform(matrix);
+    // Faces that meet at a seam without sharing vertices (a cube's sides) must still split each
+    // other's edges where a cut ends on the seam: the neighbour split walks rings of coincident
+    // vertices, so points at one place are linked first (never merged).
+    surface->WeldVertices(kSeamDistance, false);
     auto mesh = std::make_unique<QorBooleanMesh>();
     for (const QorPolyVertex& v : surface->GetVertices())
         mesh->AddVertex(FromPoly(v));

@@ -139,8 +139,9 @@ TEST_F(BooleanConstructor, OperationsAndJoinModesOnTwoCubes) {
             const QorSurfacePolygonal* s = SurfaceAt(0);
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->GetSurfaceInfoId(), ctor->recordId1);
-            if (expected == 2)
+            if (expected == 2) {
                 EXPECT_EQ(SurfaceAt(1)->GetSurfaceInfoId(), ctor->recordId2);
+            }
             if (join == 3 && operation <= 3) {
                 const Shape shape = Measure(*s);
                 EXPECT_EQ(shape.openEdges, 0);
