@@ -208,7 +208,7 @@ public:
 
     void Optimize(double threshold);
 
-    static constexpr int32_t kCutBudgetFactor = 16;
+    static constexpr int32_t kCutBudgetFactor = 4;
     static constexpr int32_t kCutBudgetExtra = 1 << 16;
 
 private:

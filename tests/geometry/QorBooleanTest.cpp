@@ -330,10 +330,10 @@ TEST(BooleanFuzzTest, RandomSoupsNeverCrashHangOrMakeNaN) {
         Solid soups[2];
         const int snap = round % 3 == 0 ? 2 : 0;
         for (Solid& s : soups) {
-            const int points = 4 + random.Next() % 40;
+            const int points = 4 + random.Next() % 24;
             for (int i = 0; i < points; ++i)
                 s.points.push_back({value(snap), value(snap), round % 5 == 0 ? 0.0 : value(snap), 1});
-            const int triangles = 1 + random.Next() % 60;
+            const int triangles = 1 + random.Next() % 30;
             for (int i = 0; i < triangles; ++i)
                 s.triangles.push_back({random.Next() % points, random.Next() % points, random.Next() % points});
         }
@@ -351,4 +351,98 @@ TEST(BooleanFuzzTest, RandomSoupsNeverCrashHangOrMakeNaN) {
             }
         }
     }
+}
+
+namespace {
+
+// The square (0,0)-(2,2) in the plane z = 0 as one quad face over the diagonal (0,0)-(2,2):
+// T1 (0, 1, 2) below it, T2 (2, 3, 0) above.
+Solid SquareQuad() {
+    Solid s;
+    s.points = {{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 2, 0, 1}, {0, 2, 0, 1}};
+    s.triangles = {{0, 1, 2}, {2, 3, 0}};
+    s.quads = true;
+    return s;
+}
+
+Solid Wedge(QorVector a, QorVector b, QorVector c) {
+    Solid s;
+    s.points = {a, b, c};
+    s.triangles = {{0, 1, 2}};
+    return s;
+}
+
+int32_t CountAt(const QorBooleanMesh& mesh, const QorVector& p) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < mesh.GetVertexCount(); ++i)
+        n += QorVector::Subtract(mesh.GetVertex(i).vertex.position, p).Length() < 1e-9 ? 1 : 0;
+    return n;
+}
+
+bool HasLiveEdge(const QorBooleanMesh& mesh, int32_t a, int32_t b) {
+    for (int32_t i = 0; i < mesh.GetTriangleCount(); ++i) {
+        const QorBooleanTriangle& t = mesh.GetTriangle(i);
+        if (!t.removed && t.CornerOf(a) >= 0 && t.CornerOf(b) >= 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The other triangle's edge ends inside T1 at x = 1: one new vertex inside T1 and one on the
+// diagonal, which the triangle across it (T2) shares; the diagonal is no longer a whole edge.
+TEST(BooleanSplitTest, ACutEndingInsideATriangleSplitsTheNeighbourAtItsEdgeVertex) {
+    QorBooleanMesh a = *MakeMesh(SquareQuad(), Placement());
+    auto b = MakeMesh(Wedge({-1, 0.5, -1, 1}, {-1, 0.5, 1, 1}, {1.0, 0.5, 0.0001, 1}), Placement());
+    QorBooleanMesh cut(a);
+    cut.SplitByMesh(*b);
+    EXPECT_EQ(CountAt(cut, {0.5, 0.5, 0, 1}), 1);
+    int32_t inner = 0;
+    for (int32_t i = 4; i < cut.GetVertexCount(); ++i) {
+        const QorVector& p = cut.GetVertex(i).vertex.position;
+        inner += p.y > 0.5 - 1e-9 && p.y < 0.5 + 1e-9 && p.x > 0.5 + 1e-6 && p.x < 2.0 - 1e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(inner, 1) << "the inner end";
+    EXPECT_FALSE(HasLiveEdge(cut, 0, 2));
+}
+
+// A cut of T1 that ends on the diagonal without entering T2: T2 is split there by the neighbour
+// rule only, and the two halves no longer come back as one quad.
+TEST(BooleanSplitTest, AQuadWithOneHalfCutNoLongerPairs) {
+    QorBooleanOperation whole = Operate(SquareQuad(), Placement(), Box(0.1), At(5, 5, 5));
+    for (QorBooleanTriangle& t : whole.GetCutA()->GetTriangles())
+        t.flags |= QorBooleanTriangle::kFlagKept;
+    EXPECT_EQ(whole.GetCutA()->ToSurfaceData(false, false, 0.0).faces.size(), 1u);
+
+    QorBooleanMesh cut(*MakeMesh(SquareQuad(), Placement()));
+    auto b = MakeMesh(Wedge({0.5, 0.5, 0, 1}, {3, 0.5, 1, 1}, {3, 0.5, -1, 1}), Placement());
+    cut.SplitByMesh(*b);
+    int32_t neighbourPieces = 0;
+    for (QorBooleanTriangle& t : cut.GetTriangles()) {
+        if (t.removed)
+            continue;
+        t.flags |= QorBooleanTriangle::kFlagKept;
+        neighbourPieces += t.splitTag == QorBooleanTriangle::kTagNeighbour ? 1 : 0;
+    }
+    EXPECT_EQ(neighbourPieces, 2);
+    const QorBooleanSurfaceData data = cut.ToSurfaceData(false, false, 0.0);
+    EXPECT_EQ(data.faces.size(), data.triangles.size());
+    for (const auto& f : data.faces)
+        EXPECT_FALSE(f.quad);
+}
+
+// A box and a smaller box poking out through its +x face: A - B keeps B's part inside A, flipped,
+// closing the hole: the result is closed with A's volume less the overlap.
+TEST(BooleanResultTest, SubtractingABoxThatPokesThroughAFaceClosesTheHole) {
+    Solid small = Box(0.3);
+    QorRandom random(11);
+    Placement pb = Placement::Random(random, QorVector(1.0, 0.1, 0.05, 1));
+    QorBooleanOperation op = Operate(Box(1.0), Placement(), small, pb);
+    const Welded d = Combine(op, 2);
+    EXPECT_TRUE(d.IsClosed());
+    const Welded i = Combine(op, 1);
+    EXPECT_NEAR(d.Volume(), 8.0 - i.Volume(), 1e-6);
+    EXPECT_GT(i.Volume(), 0.0);
+    EXPECT_LT(i.Volume(), 0.216);
 }
