@@ -30,10 +30,13 @@ void QorBooleanMesh::Classify(QorBooleanMesh& other, QorRandom& random) {
         const QorVector normal = t.normal;
         const QorVector first = QorMath::RandomInCone(random, normal, QorBooleanOperation::kJitterAngle);
         const QorVector second = QorMath::RandomInCone(random, normal, QorBooleanOperation::kJitterAngle);
-        const int32_t alongNormal = other.grid_.CountHits(other.triangles_, origin, normal, rayBase - 2);
         const int32_t alongFirst = other.grid_.CountHits(other.triangles_, origin, first, rayBase - 1);
         const int32_t alongSecond = other.grid_.CountHits(other.triangles_, origin, second, rayBase);
-        const int32_t count = alongFirst == alongSecond ? alongFirst : alongNormal;
+        // The count along the normal decides only when the jittered two disagree; each ray keeps
+        // its own id, so casting it only then changes no count.
+        const int32_t count = alongFirst == alongSecond
+                                  ? alongFirst
+                                  : other.grid_.CountHits(other.triangles_, origin, normal, rayBase - 2);
         t.location = count % 2 == 1 ? QorBooleanTriangle::kInside : QorBooleanTriangle::kOutside;
     }
 }

@@ -300,9 +300,8 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
 // --- Mesh ---
 
 QorBooleanMesh::QorBooleanMesh(const QorBooleanMesh& other) {
-    vertices_.reserve(other.vertices_.size());
-    for (const auto& v : other.vertices_)
-        AddVertex(v->vertex);
+    for (const QorBooleanVertex& v : other.vertices_)
+        AddVertex(v.vertex);
     triangles_.reserve(other.triangles_.size());
     for (const QorBooleanTriangle& t : other.triangles_)
         if (!t.removed)
@@ -310,11 +309,10 @@ QorBooleanMesh::QorBooleanMesh(const QorBooleanMesh& other) {
 }
 
 int32_t QorBooleanMesh::AddVertex(const QorBooleanVertexData& vertex) {
-    auto v = std::make_unique<QorBooleanVertex>();
-    v->index = static_cast<int32_t>(vertices_.size());
-    v->vertex = vertex;
-    vertices_.push_back(std::move(v));
-    return vertices_.back()->index;
+    QorBooleanVertex& v = vertices_.emplace_back();
+    v.index = static_cast<int32_t>(vertices_.size() - 1);
+    v.vertex = vertex;
+    return v.index;
 }
 
 int32_t QorBooleanMesh::AddTriangle(const QorBooleanTriangle& triangle) {
@@ -344,7 +342,7 @@ int32_t QorBooleanMesh::GetVertexCount(bool onlyLive) const {
     if (!onlyLive)
         return static_cast<int32_t>(vertices_.size());
     return static_cast<int32_t>(
-        std::count_if(vertices_.begin(), vertices_.end(), [](const auto& v) { return !v->removed; }));
+        std::count_if(vertices_.begin(), vertices_.end(), [](const QorBooleanVertex& v) { return !v.removed; }));
 }
 
 int32_t QorBooleanMesh::GetTriangleCount(bool onlyLive) const {
@@ -399,19 +397,25 @@ void QorBooleanMesh::SelectByOperation(int32_t code) {
 }
 
 QorBooleanSurfaceData QorBooleanMesh::ToSurfaceData(bool flip, bool optimise, double threshold) const {
+    if (!optimise)
+        return WriteSurfaceData(flip);
+    // The optimisation changes the mesh: it works on a copy, which keeps the kept flags (a copy
+    // takes the triangle records whole).
     QorBooleanMesh copy(*this);
-    // The copy keeps the kept flags: a copy takes the triangle records whole.
-    if (optimise)
-        copy.Optimize(threshold);
-    std::vector<QorBooleanTriangle>& triangles = copy.triangles_;
+    copy.Optimize(threshold);
+    return copy.WriteSurfaceData(flip);
+}
 
-    // Pair the halves of quads again. The pairing the nested walk would leave: each member takes
-    // the group's last member as partner, the last takes the one before it.
+QorBooleanSurfaceData QorBooleanMesh::WriteSurfaceData(bool flip) const {
+    const std::vector<QorBooleanTriangle>& triangles = triangles_;
+    // The partners of the quad halves, paired again (kept beside the records, which stay as they
+    // are). The pairing the nested walk would leave: each member takes the group's last member as
+    // partner, the last takes the one before it.
+    std::vector<int32_t> partner(triangles.size(), -1);
     std::unordered_map<int32_t, std::vector<int32_t>> groups;
     std::vector<int32_t> order;
     for (size_t i = 0; i < triangles.size(); ++i) {
-        QorBooleanTriangle& t = triangles[i];
-        t.partner = -1;
+        const QorBooleanTriangle& t = triangles[i];
         if (t.removed || t.splitTag != QorBooleanTriangle::kTagSurface || t.quadIndex == -1)
             continue;
         auto& group = groups[t.quadIndex];
@@ -425,7 +429,7 @@ QorBooleanSurfaceData QorBooleanMesh::ToSurfaceData(bool flip, bool optimise, do
             continue;
         const size_t last = g.size() - 1;
         for (size_t p = 0; p < g.size(); ++p)
-            triangles[static_cast<size_t>(g[p])].partner = p < last ? g[last] : g[last - 1];
+            partner[static_cast<size_t>(g[p])] = p < last ? g[last] : g[last - 1];
     }
 
     auto kept = [&](int32_t i) {
@@ -433,14 +437,14 @@ QorBooleanSurfaceData QorBooleanMesh::ToSurfaceData(bool flip, bool optimise, do
         return !t.removed && (t.flags & QorBooleanTriangle::kFlagKept) != 0;
     };
     auto mutual = [&](int32_t i) {
-        const int32_t p = triangles[static_cast<size_t>(i)].partner;
-        return p >= 0 && kept(p) && triangles[static_cast<size_t>(p)].partner == i;
+        const int32_t p = partner[static_cast<size_t>(i)];
+        return p >= 0 && kept(p) && partner[static_cast<size_t>(p)] == i;
     };
 
     QorBooleanSurfaceData data;
-    data.vertices.reserve(copy.vertices_.size());
-    for (const auto& v : copy.vertices_) {
-        QorBooleanVertexData d = v->vertex;
+    data.vertices.reserve(vertices_.size());
+    for (const QorBooleanVertex& v : vertices_) {
+        QorBooleanVertexData d = v.vertex;
         if (flip) {
             d.normal.x = -d.normal.x;
             d.normal.y = -d.normal.y;
@@ -460,7 +464,7 @@ QorBooleanSurfaceData QorBooleanMesh::ToSurfaceData(bool flip, bool optimise, do
         const auto t = static_cast<int32_t>(data.triangles.size());
         QorBooleanSurfaceData::Face face;
         if (mutual(i)) {
-            const int32_t j = triangles[static_cast<size_t>(i)].partner;
+            const int32_t j = partner[static_cast<size_t>(i)];
             const std::array<int32_t, 3> first = corners(i);
             const std::array<int32_t, 3> second = corners(j);
             data.triangles.push_back(first);

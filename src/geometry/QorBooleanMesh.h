@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -164,8 +165,8 @@ public:
 
     int32_t GetVertexCount(bool onlyLive = false) const;
     int32_t GetTriangleCount(bool onlyLive = false) const;
-    QorBooleanVertex& GetVertex(int32_t i) { return *vertices_[static_cast<size_t>(i)]; }
-    const QorBooleanVertex& GetVertex(int32_t i) const { return *vertices_[static_cast<size_t>(i)]; }
+    QorBooleanVertex& GetVertex(int32_t i) { return vertices_[static_cast<size_t>(i)]; }
+    const QorBooleanVertex& GetVertex(int32_t i) const { return vertices_[static_cast<size_t>(i)]; }
     QorBooleanTriangle& GetTriangle(int32_t i) { return triangles_[static_cast<size_t>(i)]; }
     const QorBooleanTriangle& GetTriangle(int32_t i) const { return triangles_[static_cast<size_t>(i)]; }
     std::vector<QorBooleanTriangle>& GetTriangles() { return triangles_; }
@@ -216,6 +217,7 @@ private:
         size_t operator()(uint64_t key) const { return static_cast<size_t>(key ^ (key >> 29)); }
     };
     static uint64_t EdgeKey(int32_t a, int32_t b);
+    QorBooleanSurfaceData WriteSurfaceData(bool flip) const;
     void IndexTriangleEdges(int32_t triangle);
     void ReplaceTriangle(int32_t triangle, int32_t c0, int32_t c1, int32_t c2, int32_t splitTag);
 
@@ -238,7 +240,8 @@ private:
     int32_t StoreEdge(const QorBooleanEdge& edge);
     void Retopologise(int32_t v, const std::vector<int32_t>& ring, const std::vector<int32_t>& changed);
 
-    std::vector<std::unique_ptr<QorBooleanVertex>> vertices_;
+    // A deque, so that references to vertices stay valid while the mesh grows.
+    std::deque<QorBooleanVertex> vertices_;
     std::vector<QorBooleanEdge> edges_;
     std::vector<QorBooleanTriangle> triangles_;
     bool gridBuilt_ = false;

@@ -87,10 +87,10 @@ int32_t QorBooleanMesh::FindEdge(int32_t a, int32_t b) const {
 }
 
 void QorBooleanMesh::BuildAdjacency() {
-    for (auto& v : vertices_) {
-        v->neighbours.clear();
-        v->edges.clear();
-        v->triangles.clear();
+    for (QorBooleanVertex& v : vertices_) {
+        v.neighbours.clear();
+        v.edges.clear();
+        v.triangles.clear();
     }
     for (size_t i = 0; i < triangles_.size(); ++i) {
         const QorBooleanTriangle& t = triangles_[i];
@@ -472,7 +472,7 @@ void QorBooleanMesh::Optimize(double threshold) {
         for (bool sweep = true; sweep;) {
             sweep = false;
             for (size_t v = 0; v < vertices_.size(); ++v) {
-                if (!vertices_[v]->removed && VertexRule(static_cast<int32_t>(v), threshold))
+                if (!vertices_[v].removed && VertexRule(static_cast<int32_t>(v), threshold))
                     sweep = changed = true;
             }
         }
@@ -486,9 +486,9 @@ void QorBooleanMesh::Optimize(double threshold) {
     }
     edges_.clear();
     edgeTable_.clear();
-    for (auto& v : vertices_) {
-        v->neighbours.clear();
-        v->edges.clear();
-        v->triangles.clear();
+    for (QorBooleanVertex& v : vertices_) {
+        v.neighbours.clear();
+        v.edges.clear();
+        v.triangles.clear();
     }
 }
