@@ -6,9 +6,11 @@
 
 #include "constructors/ConstructorTestSupport.h"
 #include "core/ChunkTestSupport.h"
+#include "core/EngineTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorModifierStackHistory.h"
+#include "scene/QorNodeProperties.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
@@ -291,6 +293,63 @@ TEST_F(BooleanConstructor, ACycleOfOperandsIsRefused) {
     other->GetStack().Evaluate();
     node->GetStack().Evaluate();
     EXPECT_EQ(Output()->GetSurfaceCount(), 0);
+}
+
+// A scene with a boolean of two cubes reads back to the same bytes, with the boolean's settings,
+// both operand links and its rebuilt result.
+TEST(BooleanSceneRoundTrip, ASavedBooleanLoadsBackWithItsOperands) {
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    global.CreateDefaultScene();
+    QorWorld& world = *global.GetWorld();
+    auto add = [&world](const char* name, double x) {
+        auto* n = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                   QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
+        n->SetName(name);
+        world.GetRoot()->AddChild(n);
+        n->GetTransform().SetTranslate(x, 0.3 * x, 0.2 * x, 0.0);
+        n->GetTransform().UpdateMatrices();
+        n->SetParentMatrix(MatrixIdentity());
+        return n;
+    };
+    auto append = [](QorWorldNode& n, int32_t classId) {
+        const QorModifierDescriptor* d = QorModifierStack::GetRegistry().FindByClassId(classId);
+        QorModifier* m = d->Create(&n.GetStack(), 0);
+        n.GetStack().Append(m, d, -1);
+        return m;
+    };
+    QorWorldNode* a = add("A", 0.0);
+    QorWorldNode* b = add("B", 1.0);
+    QorWorldNode* result = add("Result", 0.0);
+    append(*a, QorModifierCtrCube::kClassId);
+    append(*b, QorModifierCtrCube::kClassId);
+    auto* ctor = static_cast<QorModifierCtrBoolean*>(append(*result, QorModifierCtrBoolean::kClassId));
+    ctor->operation = 2;
+    ctor->joinMode = 3;
+    ctor->SetSourceNode(QorModifierCtrBoolean::kOperandA, a->GetId());
+    ctor->SetSourceNode(QorModifierCtrBoolean::kOperandB, b->GetId());
+    a->GetStack().Evaluate();
+    b->GetStack().Evaluate();
+    const std::vector<uint8_t> first = engine_test::SaveScene(global);
+    for (int round = 0; round < 2; ++round) {
+        global.Reset();
+        ASSERT_EQ(global.Load(View(first), 0), static_cast<int>(first.size()));
+        EXPECT_EQ(engine_test::FirstDifference(engine_test::SaveScene(global), first), -1) << round;
+    }
+    QorWorldNode* loaded = global.GetWorld()->FindNodeByName("Result", false);
+    ASSERT_NE(loaded, nullptr);
+    auto* back = dynamic_cast<QorModifierCtrBoolean*>(loaded->GetStack().GetEntry(0)->modifier);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->operation, 2);
+    EXPECT_EQ(back->joinMode, 3);
+    EXPECT_EQ(back->GetSourceNodeId(QorModifierCtrBoolean::kOperandA),
+              global.GetWorld()->FindNodeByName("A", false)->GetId());
+    EXPECT_EQ(back->GetSourceNodeId(QorModifierCtrBoolean::kOperandB),
+              global.GetWorld()->FindNodeByName("B", false)->GetId());
+    const auto* object = dynamic_cast<const QorObject*>(loaded->GetStack().GetConstructorResource());
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetSurfaceCount(), 1);
+    EXPECT_GT(object->GetSurface(0)->GetTriangleCount(), 0);
 }
 
 } // namespace
