@@ -3,7 +3,6 @@
 #include "constructors/QorBooleanSurfaces.h"
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorParameters.h"
-#include "core/QorAnimationTime.h"
 #include "geometry/QorBooleanOperation.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
@@ -11,6 +10,7 @@
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
 #include <array>
@@ -126,7 +126,8 @@ void QorModifierCtrBoolean::Modify(QorModifierContext& context) {
         const QorCurveSource& b = *GetSource(kOperandB);
         // The jitter of the classification's rays follows the node and the time being evaluated,
         // never what was drawn before.
-        const uint32_t seed = QorBooleanOperation::MakeSeed(node->GetId(), QorAnimationTime::Get().GetCurrentTime());
+        const double time = node->GetWorld() != nullptr ? node->GetWorld()->GetEvaluationTime() : 0.0;
+        const uint32_t seed = QorBooleanOperation::MakeSeed(node->GetId(), time);
         if (a.GetSourceNode(*node) != nullptr && b.GetSourceNode(*node) != nullptr)
             BuildResult(*object, a.GetSourceObject(*node), a.GetSourceMatrix(*node), b.GetSourceObject(*node),
                         b.GetSourceMatrix(*node), seed);

@@ -7,6 +7,7 @@
 #include "constructors/ConstructorTestSupport.h"
 #include "core/ChunkTestSupport.h"
 #include "core/EngineTestSupport.h"
+#include "core/QorRandom.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorModifierStackHistory.h"
@@ -191,6 +192,23 @@ TEST_F(BooleanConstructor, OptimisingKeepsTheSolidWithFewerTriangles) {
     const Shape optimised = Measure(*SurfaceAt(0));
     EXPECT_LE(optimised.triangles, plain.triangles);
     EXPECT_NEAR(optimised.volume, plain.volume, 1e-6);
+}
+
+// The classification's jitter comes from the node and the world's time, never from the engine's
+// shared generator: what was drawn before does not change the result, and nothing is drawn.
+TEST_F(BooleanConstructor, TheResultDependsOnNothingDrawnBefore) {
+    QorWorldNode* a = CubeNode("A", 0, 0, 0, 17, 29, 41);
+    QorWorldNode* b = CubeNode("B", 0.37, 0.21, 0.13, 53, 11, 67);
+    Boolean(a, b, 0, 3);
+    const std::vector<uint8_t> first = SaveBytes(*SurfaceAt(0));
+    const uint64_t draws = QorRandom::GetDrawCount();
+    for (int i = 0; i < 7; ++i)
+        QorRandom::Draw();
+    node->GetStack().Evaluate();
+    EXPECT_EQ(SaveBytes(*SurfaceAt(0)), first);
+    EXPECT_EQ(QorRandom::GetDrawCount(), draws + 7);
+    world.ApplyAtTime(12.0);
+    EXPECT_EQ(world.GetEvaluationTime(), 12.0);
 }
 
 TEST_F(BooleanConstructor, ASourceChangeRebuildsTheResult) {
