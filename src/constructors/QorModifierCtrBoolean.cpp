@@ -14,6 +14,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -87,7 +88,9 @@ void QorModifierCtrBoolean::BuildResult(QorObject& object, const QorObject* a, c
     cutB->SelectByOperation(operation);
     QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
     const bool optimise = optimize != 0;
-    const double threshold = optimizeThreshold * 0.001;
+    // A threshold read from a file is not trusted: one that is not a finite size welds nothing.
+    const double threshold =
+        std::isfinite(optimizeThreshold) && optimizeThreshold > 0.0 ? optimizeThreshold * 0.001 : 0.0;
     auto convert = [&](const QorBooleanMesh& mesh, bool flip, int32_t recordId) {
         QorSurfacePolygonal* surface = QorBooleanSurfaces::ToSurface(mesh, flip, optimise, threshold, records);
         surface->SetSurfaceInfoId(recordId);

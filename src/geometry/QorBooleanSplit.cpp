@@ -452,7 +452,8 @@ using CellKey = std::tuple<int64_t, int64_t, int64_t>;
 struct CellHash {
     size_t operator()(const CellKey& k) const {
         const auto [x, y, z] = k;
-        return static_cast<size_t>(x * 73856093LL ^ y * 19349663LL ^ z * 83492791LL);
+        return static_cast<size_t>(static_cast<uint64_t>(x) * 73856093ULL ^ static_cast<uint64_t>(y) * 19349663ULL ^
+                                   static_cast<uint64_t>(z) * 83492791ULL);
     }
 };
 
@@ -484,9 +485,13 @@ void QorBooleanMesh::ShareCutVertices(const QorBooleanMesh& other) {
     if (edges.empty())
         return;
     const double cell = std::max(total / static_cast<double>(edges.size()), 1e-6);
+    // Coordinates are bounded at set-up, so the cell numbers stay far inside int64.
     auto keyOf = [cell](const QorVector& p) {
-        return CellKey{static_cast<int64_t>(std::floor(p.x / cell)), static_cast<int64_t>(std::floor(p.y / cell)),
-                       static_cast<int64_t>(std::floor(p.z / cell))};
+        auto at = [cell](double v) {
+            const double n = std::floor(v / cell);
+            return std::isfinite(n) ? static_cast<int64_t>(std::clamp(n, -1e18, 1e18)) : int64_t{0};
+        };
+        return CellKey{at(p.x), at(p.y), at(p.z)};
     };
     std::unordered_map<CellKey, std::vector<std::pair<int32_t, int32_t>>, CellHash> grid;
     auto enter = [&](int32_t a, int32_t b) {
@@ -495,9 +500,10 @@ void QorBooleanMesh::ShareCutVertices(const QorBooleanMesh& other) {
         const CellKey lo = keyOf({std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)});
         const CellKey hi = keyOf({std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)});
         // A cut edge spans a few cells; a pathological one is left out rather than flooding the map.
-        const int64_t span = (std::get<0>(hi) - std::get<0>(lo) + 1) * (std::get<1>(hi) - std::get<1>(lo) + 1) *
-                             (std::get<2>(hi) - std::get<2>(lo) + 1);
-        if (span > 4096)
+        const double span = (static_cast<double>(std::get<0>(hi)) - static_cast<double>(std::get<0>(lo)) + 1.0) *
+                            (static_cast<double>(std::get<1>(hi)) - static_cast<double>(std::get<1>(lo)) + 1.0) *
+                            (static_cast<double>(std::get<2>(hi)) - static_cast<double>(std::get<2>(lo)) + 1.0);
+        if (!(span <= 4096.0))
             return;
         for (int64_t x = std::get<0>(lo); x <= std::get<0>(hi); ++x)
             for (int64_t y = std::get<1>(lo); y <= std::get<1>(hi); ++y)

@@ -2,7 +2,10 @@
 // two cube nodes, following its operands, undo of a pick, and refused cycles of operands.
 
 #include "constructors/QorModifierCtrBoolean.h"
+#include "constructors/QorBooleanSurfaces.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrNURBSCube.h"
+#include "geometry/QorBooleanMesh.h"
 
 #include "constructors/ConstructorTestSupport.h"
 #include "core/ChunkTestSupport.h"
@@ -16,6 +19,7 @@
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +111,36 @@ TEST_F(BooleanConstructor, TheClassTableMakesItWithTwoRecordsAndItsTracks) {
     EXPECT_NE(ctor->GetAnimatable().Find("Optimize"), nullptr);
     EXPECT_NE(ctor->GetAnimatable().Find("Optimize Threshold"), nullptr);
     EXPECT_EQ(constructor_test::Script(*ctor, "operation 3"), 0) << "no script words";
+}
+
+// An Object with a NURBS surface and a polygonal one gives one mesh holding both, in world space.
+TEST_F(BooleanConstructor, AnObjectOfNURBSAndPolygonalSurfacesGivesOneWorldMesh) {
+    QorWorldNode* nurbsNode = AddNode("NURBS");
+    Build<QorModifierCtrNURBSCube>(nurbsNode);
+    QorWorldNode* polyNode = CubeNode("Poly", 0, 0, 0);
+    QorObject mixed(nullptr, -1);
+    int32_t polyTriangles = 0, nurbsSurfaces = 0;
+    for (QorWorldNode* n : {nurbsNode, polyNode}) {
+        for (int i = 0; i < Output(n)->GetSurfaceCount(); ++i) {
+            QorSurface* copy = Output(n)->GetSurface(i)->Clone();
+            if (dynamic_cast<QorSurfaceNURBS*>(copy) != nullptr)
+                ++nurbsSurfaces;
+            else
+                polyTriangles += copy->GetTriangleCount();
+            mixed.AddSurface(copy);
+        }
+    }
+    ASSERT_GT(nurbsSurfaces, 0);
+    const std::unique_ptr<QorBooleanMesh> mesh =
+        QorBooleanSurfaces::CreateMesh(&mixed, MatrixTranslation(QorVector(10.0, 0.0, 0.0, 1.0)));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->GetTriangleCount(true), polyTriangles) << "the tessellated NURBS surfaces came along";
+    EXPECT_TRUE(mesh->IsGridBuilt());
+    for (int32_t i = 0; i < mesh->GetTriangleCount(); ++i)
+        EXPECT_GT(mesh->GetTriangle(i).minimum.x, 5.0) << "moved into world space";
+    EXPECT_EQ(QorBooleanSurfaces::CreateMesh(nullptr, MatrixIdentity()), nullptr);
+    QorObject empty(nullptr, -1);
+    EXPECT_EQ(QorBooleanSurfaces::CreateMesh(&empty, MatrixIdentity()), nullptr);
 }
 
 TEST_F(BooleanConstructor, WithoutBothOperandsTheResultIsEmpty) {
