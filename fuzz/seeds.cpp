@@ -118,6 +118,22 @@ int main(int argc, char** argv) {
     Put("shading_files", materialImage);
     material->Release();
 
+    // Two overlapping cubes of eighths, as the boolean target reads them.
+    std::vector<uint8_t> cubes;
+    for (int offset : {0, 3}) {
+        cubes.push_back(8);
+        cubes.push_back(12);
+        for (int i = 0; i < 8; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                cubes.push_back(static_cast<uint8_t>(((i >> axis) & 1 ? 8 : -8) + offset + axis));
+        static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : kFaces)
+            for (int k : {0, 1, 2, 2, 3, 0})
+                cubes.push_back(static_cast<uint8_t>(f[k]));
+    }
+    Put("boolean", cubes);
+
     // No writer of fonts: the installed face the tests read.
     const QorString font = QorFontLoader::FindFontFile("DejaVu Sans", false, false);
     if (font.GetLength() > 0)

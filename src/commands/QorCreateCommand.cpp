@@ -1,6 +1,7 @@
 #include "commands/QorCreateCommand.h"
 
 #include "command/QorScriptContext.h"
+#include "constructors/QorModifierCtrBoolean.h"
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCone.h"
@@ -60,7 +61,7 @@ constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
 // The constructors built so far.
-constexpr std::array<int32_t, 37> kWiredClasses = {
+constexpr std::array<int32_t, 38> kWiredClasses = {
     QorModifierCtrPlane::kClassId,          QorModifierCtrCube::kClassId,
     QorModifierCtrCone::kClassId,           QorModifierCtrCylinder::kClassId,
     QorModifierCtrSphere::kClassId,         QorModifierCtrTorus::kClassId,
@@ -79,7 +80,7 @@ constexpr std::array<int32_t, 37> kWiredClasses = {
     QorModifierCtrBevelPoly::kClassId,      QorModifierCtrBevelNURBS::kClassId,
     QorModifierCtrBirailPoly::kClassId,     QorModifierCtrBirailNURBS::kClassId,
     QorModifierCtrMorphCurves::kClassId,    QorModifierCtrMorphObjects::kClassId,
-    QorModifierCtrText::kClassId,
+    QorModifierCtrText::kClassId,           QorModifierCtrBoolean::kClassId,
 };
 
 struct NodeShape {

@@ -59,7 +59,7 @@ constexpr std::array<W, QorCreateWords::kWordCount> kWords = {{
      QorCreateWords::kCurvesPage},
     {36, /* morphcurves */ W::kCurves, 0x1E1, 91, W::kNoExtra},
     {37, /* morphobjects */ W::kObject, 0x1E0, 90, W::kNoExtra},
-    {38, /* boolean */ W::kObject, W::kUnsettledClass, 100, W::kNoExtra},
+    {38, /* boolean */ W::kObject, 0x1E2, 100, W::kNoExtra},
     Light(39, /* lightambient */ 0, 60, true, W::kPlaceNone, 0, 0, 0),
     Light(40, /* lightdirectional */ 1, 61, false, W::kPlaceTarget, 0, 0, 1),
     Light(41, /* lightpoint */ 2, 62, true, W::kPlaceNone, 0, 0, 0),

@@ -12,7 +12,8 @@ QorModifierCtrSourced::QorModifierCtrSourced(QorModifierStack* owner, const QorM
                                              int32_t creationFlag, const char* className, int32_t classId,
                                              int sourceCount, std::initializer_list<int32_t> pickModes)
     : QorModifier(owner, descriptor, creationFlag), className_(className), classId_(classId),
-      sourceCount_(std::clamp(sourceCount, 1, kMaxSources)), pickModes_(pickModes) {}
+      sourceCount_(std::clamp(sourceCount, 1, kMaxSources)), pickModes_(pickModes),
+      sourceKind_(QorWorldNode::kKindCurves) {}
 
 QorModifierCtrSourced::~QorModifierCtrSourced() {
     // Only a record that still holds a link touches the node: the copies kept by undo records
@@ -93,8 +94,10 @@ bool QorModifierCtrSourced::PickSourceNode(int32_t pickMode, int32_t nodeId) {
                          [this, index](QorWorldNode& owner, int32_t id) { sources_[index].SetSourceNode(owner, id); }});
     }
     const QorWorldNode* node = GetNode();
+    if (node != nullptr && node->GetId() == nodeId)
+        return false;
     QorMessageManager* bus = node != nullptr && node->GetWorld() != nullptr ? node->GetWorld()->GetBus() : nullptr;
-    return QorSourcePick::Pick(*this, className_, modes, QorWorldNode::kKindCurves, pickMode, nodeId, bus);
+    return QorSourcePick::Pick(*this, className_, modes, sourceKind_, pickMode, nodeId, bus);
 }
 
 int32_t QorModifierCtrSourced::GetChunkSize(std::span<const QorControllerVariable> fields) const {

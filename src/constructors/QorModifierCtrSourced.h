@@ -50,7 +50,8 @@ public:
     const std::vector<int32_t>& GetPickModes() const { return pickModes_; }
 
     // A view's pick: the node under (x, y) becomes the source that the editing state's pick mode
-    // names, when that is one of this class's modes and the node is a Curves node (one undo step,
+    // names, when that is one of this class's modes and the node is of the source kind (Curves
+    // unless the class says otherwise) and not the constructor's own node (one undo step,
     // then the modifier-changed and view-update messages). False, with nothing changed, otherwise.
     bool PickSource(QorNodePicker* view, int32_t x, int32_t y);
     // The same for a node already found under the given pick mode.
@@ -60,6 +61,9 @@ protected:
     QorModifierCtrSourced(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag,
                           const char* className, int32_t classId, int sourceCount,
                           std::initializer_list<int32_t> pickModes);
+
+    // The node kind a pick accepts.
+    void SetSourceKind(int32_t kind) { sourceKind_ = kind; }
 
     // The class chunk (tag 0x6000 + class id): the modifier chunk, the source records, then the
     // class's fields in order.
@@ -74,5 +78,6 @@ private:
     int32_t classId_;
     int sourceCount_;
     std::vector<int32_t> pickModes_;
+    int32_t sourceKind_;
     QorCurveSource sources_[kMaxSources];
 };

@@ -4,6 +4,7 @@
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrBoolean.h"
 #include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrCylinder.h"
@@ -111,7 +112,7 @@ const QorModifierClassRow kModifiers[QorClassTable::kModifierCount] = {
     {"Curves Constructor", 0x1D0, &QorModifierCtrCurves::Create},
     {"Morph Object Constructor", 0x1E0, &QorModifierCtrMorphObjects::Create},
     {"Morph Curves Constructor", 0x1E1, &QorModifierCtrMorphCurves::Create},
-    {"Boolean Constructor", 0x1E2, nullptr},
+    {"Boolean Constructor", 0x1E2, &QorModifierCtrBoolean::Create},
     {"XForm", 0x200, &QorModifierXForm::Create},
     {"Bend", 0x201, &QorModifierBend::Create},
     {"Twist", 0x202, &QorModifierTwist::Create},

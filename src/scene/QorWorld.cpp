@@ -272,6 +272,7 @@ bool QorWorld::HasKeyAt(double time) const {
 }
 
 void QorWorld::ApplyAtTime(double time) {
+    evaluationTime_ = time;
     if (root_ != nullptr)
         root_->ApplyAtTime(time);
 }

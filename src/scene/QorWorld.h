@@ -80,6 +80,9 @@ public:
 
     bool HasKeyAt(double time) const;
     void ApplyAtTime(double time);
+    // The time the tree was last brought to (0 before any): what an evaluation that depends on
+    // the time but not on a key (a boolean's ray jitter) is seeded with, on either thread.
+    double GetEvaluationTime() const { return evaluationTime_; }
     // The root's parent matrix; the whole tree's world matrices are recomputed.
     void SetRootMatrix(const QorMatrix& matrix);
 
@@ -167,6 +170,7 @@ private:
     };
     std::unordered_map<std::string, std::vector<QorWorldNode*>, NameHash, std::equal_to<>> names_;
     QorWorldNode* root_ = nullptr;
+    double evaluationTime_ = 0.0;
     int32_t nextId_ = 1;
     int32_t storedId_ = -1;
     bool loading_ = false;

@@ -240,7 +240,6 @@ TEST_F(CreateCommandTest, FailuresLeaveNothingBehind) {
         {"create", "Object type missing.", false},
         {"create 5", "Object type missing.", false},
         {"create box", "Unknown object type.", false},
-        {"create boolean", "Unknown object type.", false},
         {"create polyplane 5", "Object name was expected", true},
         {"create rawPlane 5", "Object name was expected", true},
         {"create curves 2.5", "Object name was expected", true},

@@ -1,0 +1,86 @@
+// The boolean engine on two offset spheres in general position: union and difference at 100,000
+// triangles each, and the growth from 10,000 to 100,000. Meshes are made outside the timed region;
+// the timed work is what an evaluation does: grids, cutting, classification, selection and the
+// kept parts as surface records.
+
+#include "geometry/QorBooleanMesh.h"
+#include "geometry/QorBooleanOperation.h"
+#include "support/BooleanSpheres.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QorBooleanMesh> ToMesh(const bench_support::TriangleSoup& soup) {
+    auto mesh = std::make_unique<QorBooleanMesh>();
+    for (const auto& p : soup.points) {
+        QorBooleanVertexData d;
+        d.position = QorVector(p[0], p[1], p[2], 1.0);
+        mesh->AddVertex(d);
+    }
+    for (const auto& t : soup.triangles) {
+        QorBooleanTriangle triangle;
+        for (int k = 0; k < 3; ++k) {
+            triangle.corners[k] = t[static_cast<size_t>(k)];
+            triangle.positions[k] = mesh->GetVertex(triangle.corners[k]).vertex.position;
+        }
+        triangle.SetUp();
+        mesh->AddTriangle(triangle);
+    }
+    return mesh;
+}
+
+double Volume(const QorBooleanSurfaceData& data) {
+    double v = 0.0;
+    for (const auto& t : data.triangles) {
+        const QorVector& a = data.vertices[static_cast<size_t>(t[0])].position;
+        const QorVector& b = data.vertices[static_cast<size_t>(t[1])].position;
+        const QorVector& c = data.vertices[static_cast<size_t>(t[2])].position;
+        v += QorVector::Dot(a, QorVector::Cross(b, c)) / 6.0;
+    }
+    return v;
+}
+
+void Combine(benchmark::State& state, int32_t code) {
+    const auto triangles = static_cast<int32_t>(state.range(0));
+    const std::array<bench_support::TriangleSoup, 2> soups = bench_support::MakeOperands(triangles);
+    double volume = 0.0;
+    size_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QorBooleanMesh> a = ToMesh(soups[0]);
+        std::unique_ptr<QorBooleanMesh> b = ToMesh(soups[1]);
+        state.ResumeTiming();
+        QorBooleanOperation op;
+        op.SetSeed(1);
+        op.SetOperandA(std::move(a));
+        op.SetOperandB(std::move(b));
+        op.GetCutA()->SelectByOperation(code);
+        op.GetCutB()->SelectByOperation(code);
+        const QorBooleanSurfaceData partA = op.GetCutA()->ToSurfaceData(code == 3, false, 0.0);
+        const QorBooleanSurfaceData partB = op.GetCutB()->ToSurfaceData(code == 2, false, 0.0);
+        benchmark::DoNotOptimize(partA.triangles.data());
+        kept = partA.triangles.size() + partB.triangles.size();
+        volume = Volume(partA) + Volume(partB);
+    }
+    state.counters["input_triangles"] = static_cast<double>(soups[0].triangles.size());
+    state.counters["result_triangles"] = static_cast<double>(kept);
+    state.counters["result_volume"] = volume;
+}
+
+void BM_BooleanUnion(benchmark::State& state) {
+    Combine(state, 0);
+}
+void BM_BooleanDifference(benchmark::State& state) {
+    Combine(state, 2);
+}
+
+} // namespace
+
+BENCHMARK(BM_BooleanUnion)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BooleanDifference)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Growth: the same union from 10,000 to 100,000 triangles per operand.
+BENCHMARK(BM_BooleanUnion)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(70000)->Unit(benchmark::kMillisecond);
