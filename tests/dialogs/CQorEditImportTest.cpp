@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -224,11 +226,27 @@ TEST_F(CQorEditImportTest, ImportMergesOrResets) {
 // The ASE dialog's bar follows the reader and is back at 0 when the run ends.
 TEST_F(CQorEditImportTest, AseProgress) {
     CQorEditImport dialog(global, QorImportCommands::kImportAse);
-    const std::string path =
+    const std::string cube =
         (std::filesystem::path(__FILE__).parent_path().parent_path() / "interchange/cases/ase-cube-corner-normals.ase")
             .string();
+    // Long enough for the reader to report its progress between lines.
+    std::ifstream in(cube, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int i = 0; i < 1200; ++i)
+        text += "*COMMENT \"padding\"\r\n";
+    const std::string path = Model("long.ase", text);
+    // While the reader runs, no button can start a second run.
+    std::vector<bool> enabledDuringRun;
+    QObject::connect(Control<QProgressBar>(dialog, 1187), &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0)
+            enabledDuringRun.push_back(Control<QPushButton>(dialog, 1002)->isEnabled() ||
+                                       Control<QPushButton>(dialog, 2722)->isEnabled());
+    });
     prompts.QueuePath(path);
     Click(dialog, 1002);
+    ASSERT_FALSE(enabledDuringRun.empty());
+    EXPECT_EQ(std::count(enabledDuringRun.begin(), enabledDuringRun.end(), true), 0);
+    EXPECT_TRUE(Control<QPushButton>(dialog, 2722)->isEnabled());
     EXPECT_EQ(Control<QProgressBar>(dialog, 1187)->value(), 0);
     EXPECT_NE(Text(dialog, 2719), "0");
     Click(dialog, 1881);
