@@ -14,11 +14,13 @@
 #include "commands/QorCommandHandlers.h"
 #include "commands/QorCommandWindow.h"
 #include "commands/QorFileCommands.h"
+#include "commands/QorInterchangeDialogs.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorChunk.h"
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/QorQtInterchangeDialogs.h"
 #include "platform/QorPaths.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
@@ -175,6 +177,10 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
     commandWindow_ = std::make_unique<FrameWindow>(*frame_);
     commands_ = std::make_unique<QorCommandHandlers>(global);
     commands_->SetWindow(commandWindow_.get());
+    if (QorInterchangeDialogs::Installed() == nullptr) {
+        interchangeDialogs_ = std::make_unique<QorQtInterchangeDialogs>(global, frame_.get());
+        QorInterchangeDialogs::Install(interchangeDialogs_.get());
+    }
     CreateDefaultFolders();
 
     // A file named on the command line that cannot be read is reported; the default scene stays.
@@ -217,6 +223,9 @@ int CCorvaneApp::ExitInstance() {
         SaveRecentFiles();
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
+    if (interchangeDialogs_ != nullptr && QorInterchangeDialogs::Installed() == interchangeDialogs_.get())
+        QorInterchangeDialogs::Install(nullptr);
+    interchangeDialogs_.reset();
     commands_.reset();
     commandWindow_.reset();
     frame_.reset();

@@ -20,6 +20,7 @@ class QWidget;
 class QorPrompts;
 class QorCommandHandlers;
 class QorCommandWindow;
+class QorInterchangeDialogs;
 
 // The application: starts the engine's window (the main frame with its views and bars), hands
 // every key to the keyboard manager before Qt routes it, drives playback from a zero-interval timer
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<QorPrompts> prompts_;
     std::unique_ptr<QorCommandWindow> commandWindow_;
     std::unique_ptr<QorCommandHandlers> commands_;
+    std::unique_ptr<QorInterchangeDialogs> interchangeDialogs_;
     QPointer<QSplashScreen> splash_;
     QTimer playback_;
     QStringList recentFiles_;

@@ -3,6 +3,7 @@
 #include "interchange/export/QorExportASE.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorInterchangeDialogs.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImportSTL.h"
 #include "interchange/import/QorImportWaveOBJ.h"
@@ -112,8 +113,13 @@ int QorExportCommands::ExportAse(QorScriptContext& context) {
     Options options;
     if (!ReadOptions(context, kOptionDialog | kOptionFile, options))
         return -1;
-    if (context.IsTestMode() || options.dialog)
+    if (context.IsTestMode())
         return 1;
+    if (options.dialog) {
+        if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed())
+            dialogs->RunExportASEDialog();
+        return 1;
+    }
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     QorExportASE writer(global_.GetWorld(), global_.GetAnimation());

@@ -33,7 +33,7 @@ public:
 private:
     int ExportObj(QorScriptContext& context);
     int ExportStl(QorScriptContext& context);
-    // The whole scene; "-dialog" (the exporter dialog, not part of the program yet) returns 1.
+    // The whole scene; "-dialog" runs the ASE exporter dialog and returns 1.
     int ExportAse(QorScriptContext& context);
     // The node of the single selected id, or null after the command's error text.
     QorWorldNode* SelectedNode(QorScriptContext& context) const;

@@ -1,6 +1,7 @@
 #include "commands/QorImportCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorInterchangeDialogs.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImport3DS.h"
 #include "interchange/import/QorImportASE.h"
@@ -35,6 +36,8 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    if (options.dialog)
+        return RunDialog(kImportRaw);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Read(options.file))
@@ -45,8 +48,10 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
 int QorImportCommands::ImportObj(QorScriptContext& context) {
     QorImportWaveOBJ reader(global_.GetWorld(), &global_.GetScriptManager());
     QorString file;
+    bool dialog = false;
     while (!context.IsAtEnd()) {
         if (context.MatchSymbol("-dialog")) {
+            dialog = true;
         } else if (context.MatchSymbol("-file")) {
             if (!context.GetString(file, QorString(kFilenameMissing)))
                 return -1;
@@ -72,6 +77,9 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
     }
     if (context.IsTestMode())
         return 1;
+    // The dialog has an importer of its own: the options above do not reach it.
+    if (dialog)
+        return RunDialog(kImportObj);
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(file))
@@ -86,6 +94,8 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    if (options.dialog)
+        return RunDialog(kImportStl);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Read(options.file))
@@ -100,6 +110,8 @@ int QorImportCommands::Import3ds(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    if (options.dialog)
+        return RunDialog(kImport3ds);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     QorString error;
@@ -115,6 +127,8 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    if (options.dialog)
+        return RunDialog(kImportAse);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(options.file, true))
@@ -129,9 +143,17 @@ int QorImportCommands::ImportX(QorScriptContext& context) {
         return -1;
     if (context.IsTestMode())
         return 1;
+    if (options.dialog)
+        return RunDialog(kImportX);
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(options.file))
         return context.SetError(QorString(kXFailed));
+    return 1;
+}
+
+int QorImportCommands::RunDialog(int32_t word) {
+    if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed())
+        dialogs->RunImportDialog(word);
     return 1;
 }

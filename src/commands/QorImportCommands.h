@@ -8,9 +8,8 @@ class QorScriptContext;
 
 // The import words of the file handler that run a reader directly on a "-file" name: "importraw"
 // (71, the raw OBJ reader), "import3ds" (69, failing with the reader's own error text), "importase" (70), "importobj"
-// (72, Wavefront OBJ with its options) and "importstl" (73). The import dialogs are not part of the program yet:
-// "-dialog" is accepted, and without a "-file" name the command fails as a cancelled dialog does, with "Filename
-// missing.".
+// (72, Wavefront OBJ with its options), "importstl" (73) and "importx" (74). With "-dialog" the word opens its
+// importer dialog instead and always succeeds; a "-file" name and the options are not passed to it.
 class QorImportCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kImport3ds = 69;
@@ -39,4 +38,6 @@ private:
     int ImportRaw(QorScriptContext& context);
     int ImportObj(QorScriptContext& context);
     int ImportStl(QorScriptContext& context);
+    // Runs the installed dialog factory's importer dialog; 1 whatever happens in it.
+    static int RunDialog(int32_t word);
 };

@@ -33,11 +33,9 @@ TEST_F(QorImportCommandsTest, FailureTexts) {
     const std::string bad = Model("bad.obj", "v 0 0 0\nf 1 2 3\n");
     const Row rows[] = {
         {"importraw", "Filename missing."},
-        {"importraw -dialog", "Filename missing."},
         {"importraw -file", "Filename missing."},
         {"importraw -bogus", "Unknown parameter."},
         {"importraw -file \"" + bad + "\"", "Failed to parse Raw OBJ Object File."},
-        {"importobj -dialog", "Filename missing."},
         {"importobj -scale", "Scale missing."},
         {"importobj -scale -file \"x.obj\"", "Scale missing."},
         {"importobj -nogroup -wrong", "Unknown parameter."},
@@ -82,7 +80,7 @@ TEST_F(QorImportCommandsTest, ImportObjAppliesItsOptions) {
 }
 
 TEST_F(QorImportCommandsTest, ImportRawBuildsItsNode) {
-    ASSERT_TRUE(Run("importraw -dialog -file \"" + Model("raw.obj", Triangle()) + "\"").done);
+    ASSERT_TRUE(Run("importraw -file \"" + Model("raw.obj", Triangle()) + "\"").done);
     QorWorldNode* node = Node("OBJ Import Object");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->GetStack().GetCount(), 1);

@@ -56,6 +56,8 @@ public:
     // True for every file that opens and starts with the main chunk; the error text is "None"
     // then, else why it failed.
     bool Read(QorString path, QorString* error);
+    // The world later runs build into (the engine replaces its world on "new").
+    void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
 
     // The first node of the list with exactly that name, or null.
     QorWorldNode* FindNode(const QorString& name) const;

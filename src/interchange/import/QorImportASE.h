@@ -82,6 +82,8 @@ public:
     // kept) and parses; false on an unreadable file, a lexical error or too few kept tokens. The
     // two interface messages follow every run.
     bool Import(const QorString& path, bool tokenize);
+    // The world later runs build into (the engine replaces its world on "new").
+    void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
 
     // --- Lexer and token stream ---
     // Appends the file's tokens; false when it does not open or a line holds an error.

@@ -29,6 +29,8 @@ public:
 
     // True when the file was read and, in import mode, built.
     bool Read(QorString path);
+    // The world later runs build into (the engine replaces its world on "new").
+    void SetWorld(QorWorld* world) { world_ = world; }
 
     uint8_t flipNormals = 0;
     uint8_t forceNormals = 0;

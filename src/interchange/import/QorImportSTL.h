@@ -46,6 +46,8 @@ public:
 
     // Imports (or scans) one file; false after a message line, with nothing built.
     bool Read(QorString path);
+    // The world later runs build into (the engine replaces its world on "new").
+    void SetWorld(QorWorld* world) { world_ = world; }
     // False when the file cannot be opened or its length does not match its count.
     static bool IsBinary(const QorString& path);
     bool ReadBinary(const QorString& path);

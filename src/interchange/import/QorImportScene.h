@@ -42,6 +42,8 @@ public:
     QorImportScene(QorWorld* world, QorScriptManager* commands) : world_(world), commands_(commands) {}
 
     QorWorld* GetWorld() const { return world_; }
+    // The engine replaces its world on "new"; a reader that outlives one follows it here.
+    void SetWorld(QorWorld* world) { world_ = world; }
     QorWorldNode* GetRoot() const;
 
     // Kind Group, role Group, type code 4, base properties; added to the root.

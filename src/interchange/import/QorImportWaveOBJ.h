@@ -50,6 +50,8 @@ public:
     // True when the file was read to its end; false for a refused path or a file that cannot
     // be opened, which leave the scene untouched.
     bool Import(QorString path);
+    // The world later runs build into (the engine replaces its world on "new").
+    void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
     // True when the library was read; its failure leaves the import going on.
     bool ReadMaterialLibrary(QorString path);
     // Reports a name taken by any resource; otherwise runs the material lines (import mode with

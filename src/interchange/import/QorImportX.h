@@ -39,6 +39,8 @@ public:
 
     // True when the file was read to its end.
     bool Import(const QorString& path);
+    // The world later runs build into (the engine replaces its world on "new").
+    void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
 
     // Scale 0.1, no axis exchange; the scan mode is the analyse-only run.
     QorImportSettings settings;

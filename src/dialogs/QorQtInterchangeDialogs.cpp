@@ -1,0 +1,17 @@
+#include "dialogs/QorQtInterchangeDialogs.h"
+
+#include "commands/QorImportDialogModel.h"
+#include "dialogs/CQorEditExportASE.h"
+#include "dialogs/CQorEditImport.h"
+
+void QorQtInterchangeDialogs::RunImportDialog(int32_t word) {
+    if (QorImportDialogLayout::Find(word) == nullptr)
+        return;
+    CQorEditImport dialog(global_, word, parent_);
+    dialog.exec();
+}
+
+void QorQtInterchangeDialogs::RunExportASEDialog() {
+    CQorEditExportASE dialog(global_, parent_);
+    dialog.exec();
+}
