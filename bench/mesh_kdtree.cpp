@@ -31,13 +31,13 @@ std::vector<QorMeshTriangle> NoisySphere(int rings, int segments) {
     }
     std::vector<QorMeshTriangle> triangles;
     auto add = [&](int a, int b, int c) {
-        QorRenderTriangle render;
+        QorMeshTriangle triangle;
         const int ids[3] = {a, b, c};
         for (int corner = 0; corner < 3; ++corner)
             for (int axis = 0; axis < 3; ++axis)
-                render.positions[corner][axis] = points[static_cast<size_t>(3 * ids[corner] + axis)];
-        QorMeshTriangle triangle;
-        triangle.SetFrom(render, static_cast<int32_t>(triangles.size()));
+                triangle.positions[corner][axis] = points[static_cast<size_t>(3 * ids[corner] + axis)];
+        triangle.index = static_cast<int32_t>(triangles.size());
+        triangle.Precompute();
         triangles.push_back(triangle);
     };
     for (int r = 0; r < rings; ++r) {

@@ -1,6 +1,7 @@
 #include "scene/QorMeshKdTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -13,9 +14,10 @@ double Component(const QorVector& v, int axis) {
 
 } // namespace
 
-void QorMeshKdTree::SetLimits(int32_t depthLimit, int32_t leafSize) {
+void QorMeshKdTree::SetLimits(int32_t depthLimit, int32_t leafSize, bool surfaceAreaHeuristic) {
     depthLimit_ = std::clamp(depthLimit, 1, 32);
     leafSize_ = std::clamp(leafSize, 1, 1024);
+    surfaceAreaHeuristic_ = surfaceAreaHeuristic;
 }
 
 void QorMeshKdTree::Clear() {
@@ -24,51 +26,99 @@ void QorMeshKdTree::Clear() {
     triangles_ = nullptr;
 }
 
+// The bounds of every triangle along each axis, computed once; and a class per triangle for the
+// node being split.
+struct QorMeshKdTree::BuildState {
+    std::vector<double> low[3];
+    std::vector<double> high[3];
+    std::vector<uint8_t> side;
+};
+
+namespace {
+
+constexpr uint8_t kBelow = 0;
+constexpr uint8_t kStraddle = 1;
+constexpr uint8_t kAbove = 2;
+
+double Area(double ex, double ey, double ez) {
+    return 2.0 * (ex * ey + ey * ez + ez * ex);
+}
+
+} // namespace
+
 void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool motion) {
     Clear();
+    motion_ = motion;
     triangles_ = &triangles;
-    if (triangles.empty() || triangles.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    const size_t n = triangles.size();
+    if (n == 0 || n > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
         return;
+    BuildState build;
     for (int axis = 0; axis < 3; ++axis) {
         min_[axis] = std::numeric_limits<double>::max();
         max_[axis] = -std::numeric_limits<double>::max();
+        build.low[axis].resize(n);
+        build.high[axis].resize(n);
     }
-    std::vector<int32_t> all(triangles.size());
-    for (size_t i = 0; i < triangles.size(); ++i) {
+    build.side.resize(n);
+    std::vector<int32_t> all(n);
+    for (size_t i = 0; i < n; ++i) {
         all[i] = static_cast<int32_t>(i);
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
-            min_[axis] = std::min(min_[axis], Component(low, axis));
-            max_[axis] = std::max(max_[axis], Component(high, axis));
+            build.low[axis][i] = Component(low, axis);
+            build.high[axis][i] = Component(high, axis);
+            min_[axis] = std::min(min_[axis], build.low[axis][i]);
+            max_[axis] = std::max(max_[axis], build.high[axis][i]);
         }
     }
-    references_.reserve(triangles.size());
-    BuildNode(all, 0, motion);
+    // The split search sorts each node's events by position with a merge sort that, of two events
+    // at one position, puts the later one in the node's list first. Sorting once by (position,
+    // -list index) gives that order, and filtering a sorted list into a child keeps it, since a
+    // child's list is its parent's in the same order.
+    std::vector<Event> events[3];
+    if (surfaceAreaHeuristic_) {
+        for (int axis = 0; axis < 3; ++axis) {
+            std::vector<Event>& list = events[axis];
+            list.resize(2 * n);
+            for (size_t i = 0; i < n; ++i) {
+                list[2 * i] = Event{build.low[axis][i], static_cast<int32_t>(i), 0};
+                list[2 * i + 1] = Event{build.high[axis][i], static_cast<int32_t>(i), 1};
+            }
+            std::sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
+                if (a.position != b.position)
+                    return a.position < b.position;
+                return 2 * int64_t{a.triangle} + a.end > 2 * int64_t{b.triangle} + b.end;
+            });
+        }
+    }
+    references_.reserve(n);
+    nodes_.reserve(2 * n / static_cast<size_t>(leafSize_) + 16);
+    BuildNode(build, all, events, 0);
 }
 
-int32_t QorMeshKdTree::BuildNode(std::vector<int32_t>& group, int32_t depth, bool motion) {
+int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3],
+                                 int32_t depth) {
     const int32_t index = static_cast<int32_t>(nodes_.size());
     nodes_.emplace_back();
-    const std::vector<QorMeshTriangle>& triangles = *triangles_;
     const int64_t count = static_cast<int64_t>(group.size());
     if (count == 0)
         return index;
-    if (count <= leafSize_ || depth > depthLimit_) {
+    auto makeLeaf = [&]() {
         nodes_[index].first = static_cast<int64_t>(references_.size());
         nodes_[index].count = static_cast<int32_t>(count);
         references_.insert(references_.end(), group.begin(), group.end());
         return index;
-    }
+    };
+    if (count <= leafSize_ || depth > depthLimit_)
+        return makeLeaf();
     double low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
         low[axis] = std::numeric_limits<double>::max();
         high[axis] = -std::numeric_limits<double>::max();
-    }
-    for (int32_t reference : group) {
-        const QorVector a = triangles[reference].GetMinCorner(motion), b = triangles[reference].GetMaxCorner(motion);
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], Component(a, axis));
-            high[axis] = std::max(high[axis], Component(b, axis));
+        for (int32_t reference : group) {
+            low[axis] = std::min(low[axis], build.low[axis][static_cast<size_t>(reference)]);
+            high[axis] = std::max(high[axis], build.high[axis][static_cast<size_t>(reference)]);
         }
     }
     const double ex = high[0] - low[0], ey = high[1] - low[1], ez = high[2] - low[2];
@@ -77,29 +127,81 @@ int32_t QorMeshKdTree::BuildNode(std::vector<int32_t>& group, int32_t depth, boo
         axis = 1;
     else if (ez > ex && ez > ey)
         axis = 2;
-    const double split = 0.5 * (low[axis] + high[axis]);
-    std::vector<int32_t> below, straddle, above;
+    double split = 0.5 * (low[axis] + high[axis]);
+    if (surfaceAreaHeuristic_) {
+        const double extent[3] = {ex, ey, ez};
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const double area = Area(ex, ey, ez);
+        // The ends of the node's box across the split axis do not change with the position.
+        const double across = 2.0 * extent[u] * extent[v];
+        const double around = 2.0 * (extent[u] + extent[v]);
+        double best = 1000000.0;
+        bool chosen = false;
+        int64_t left = 0, right = count;
+        for (const Event& event : events[axis]) {
+            if (event.end == 0)
+                ++left;
+            else
+                --right;
+            const double cost =
+                0.3 + (static_cast<double>(left) * (across + around * (event.position - low[axis])) +
+                       static_cast<double>(right) * (across + around * (high[axis] - event.position))) /
+                          area;
+            if (cost < best) {
+                best = cost;
+                split = event.position;
+                chosen = true;
+            }
+        }
+        // Equal to the count still splits; a flat or pointlike box (area 0) never gets a cost.
+        if (best > static_cast<double>(count))
+            return makeLeaf();
+        // Only a node of a million triangles or more can find no cost below the start value; it
+        // keeps the middle.
+        (void)chosen;
+    }
+    std::vector<int32_t> parts[3];
+    double straddleLow = std::numeric_limits<double>::max(), straddleHigh = -std::numeric_limits<double>::max();
     for (int32_t reference : group) {
-        const double a = Component(triangles[reference].GetMinCorner(motion), axis);
-        const double b = Component(triangles[reference].GetMaxCorner(motion), axis);
+        const double a = build.low[axis][static_cast<size_t>(reference)];
+        const double b = build.high[axis][static_cast<size_t>(reference)];
+        uint8_t side = kStraddle;
         if (b < split - kSplitMargin)
-            below.push_back(reference);
+            side = kBelow;
         else if (a > split + kSplitMargin)
-            above.push_back(reference);
-        else
-            straddle.push_back(reference);
+            side = kAbove;
+        else {
+            straddleLow = std::min(straddleLow, a);
+            straddleHigh = std::max(straddleHigh, b);
+        }
+        build.side[static_cast<size_t>(reference)] = side;
+        parts[side].push_back(reference);
     }
     group.clear();
     group.shrink_to_fit();
-    const int32_t belowChild = BuildNode(below, depth + 1, motion);
-    const int32_t straddleChild = BuildNode(straddle, depth + 1, motion);
-    const int32_t aboveChild = BuildNode(above, depth + 1, motion);
+    std::vector<Event> childEvents[3][3];
+    for (int a = 0; a < 3 && surfaceAreaHeuristic_; ++a) {
+        for (int side = 0; side < 3; ++side)
+            childEvents[side][a].reserve(2 * parts[side].size());
+        for (const Event& event : events[a])
+            childEvents[build.side[static_cast<size_t>(event.triangle)]][a].push_back(event);
+        events[a].clear();
+        events[a].shrink_to_fit();
+    }
+    const int32_t belowChild = BuildNode(build, parts[kBelow], childEvents[kBelow], depth + 1);
+    const int32_t straddleChild = BuildNode(build, parts[kStraddle], childEvents[kStraddle], depth + 1);
+    const int32_t aboveChild = BuildNode(build, parts[kAbove], childEvents[kAbove], depth + 1);
     QorMeshKdNode& node = nodes_[index];
     node.axis = axis + 1;
     node.split = split;
     node.below = belowChild;
     node.straddle = straddleChild;
     node.above = aboveChild;
+    // Widened a little so that rounding in the ray's slab distances never skips a triangle that
+    // touches the slab's faces.
+    const double pad = 1e-9 * (std::fabs(straddleLow) + std::fabs(straddleHigh) + (high[axis] - low[axis]));
+    node.straddleLow = straddleLow - pad;
+    node.straddleHigh = straddleHigh + pad;
     return index;
 }
 
@@ -141,6 +243,9 @@ bool QorMeshKdTree::IntersectRay(const QorSurface* surface, const QorRenderRay& 
 
 bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit,
                              bool nearest, double t0, double t1) const {
+    // Every hit of this subtree lies in [t0, t1]; none nearer than t0 can be found.
+    if (t0 > hit.distance)
+        return false;
     const QorMeshKdNode& node = nodes_[static_cast<size_t>(index)];
     if (node.axis == 0) {
         bool found = false;
@@ -155,12 +260,27 @@ bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const Qor
         }
         return found;
     }
-    const bool straddleHit = Traverse(node.straddle, surface, ray, hit, nearest, t0, t1);
-    if (straddleHit && !nearest)
-        return true;
     const int a = node.axis - 1;
     const double o = a == 0 ? ray.origin.x : (a == 1 ? ray.origin.y : ray.origin.z);
     const double d = a == 0 ? ray.direction.x : (a == 1 ? ray.direction.y : ray.direction.z);
+    bool straddleHit = false;
+    if (nodes_[static_cast<size_t>(node.straddle)].count > 0 || nodes_[static_cast<size_t>(node.straddle)].axis != 0) {
+        // The part of [t0, t1] inside the straddle slab.
+        double s0 = t0, s1 = std::min(t1, hit.distance);
+        if (d != 0.0) {
+            double enter = (node.straddleLow - o) / d, leave = (node.straddleHigh - o) / d;
+            if (enter > leave)
+                std::swap(enter, leave);
+            s0 = std::max(s0, enter);
+            s1 = std::min(s1, leave);
+        } else if (o < node.straddleLow || o > node.straddleHigh) {
+            s1 = -1.0, s0 = 0.0;
+        }
+        if (s0 <= s1)
+            straddleHit = Traverse(node.straddle, surface, ray, hit, nearest, s0, s1);
+        if (straddleHit && !nearest)
+            return true;
+    }
     const double s = node.split;
     const double e0 = o + t0 * d, e1 = o + t1 * d;
     // A hit lowers the reach, so the far child is searched only up to it.
