@@ -129,36 +129,31 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         axis = 2;
     double split = 0.5 * (low[axis] + high[axis]);
     if (surfaceAreaHeuristic_) {
-        const double extent[3] = {ex, ey, ez};
-        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
         const double area = Area(ex, ey, ez);
-        // The ends of the node's box across the split axis do not change with the position.
-        const double across = 2.0 * extent[u] * extent[v];
-        const double around = 2.0 * (extent[u] + extent[v]);
+        double cut[3] = {ex, ey, ez};
         double best = 1000000.0;
-        bool chosen = false;
         int64_t left = 0, right = count;
         for (const Event& event : events[axis]) {
             if (event.end == 0)
                 ++left;
             else
                 --right;
+            cut[axis] = event.position - low[axis];
+            const double areaBelow = Area(cut[0], cut[1], cut[2]);
+            cut[axis] = high[axis] - event.position;
+            const double areaAbove = Area(cut[0], cut[1], cut[2]);
             const double cost =
-                0.3 + (static_cast<double>(left) * (across + around * (event.position - low[axis])) +
-                       static_cast<double>(right) * (across + around * (high[axis] - event.position))) /
-                          area;
+                0.3 + (static_cast<double>(left) * areaBelow + static_cast<double>(right) * areaAbove) / area;
             if (cost < best) {
                 best = cost;
                 split = event.position;
-                chosen = true;
             }
         }
         // Equal to the count still splits; a flat or pointlike box (area 0) never gets a cost.
         if (best > static_cast<double>(count))
             return makeLeaf();
         // Only a node of a million triangles or more can find no cost below the start value; it
-        // keeps the middle.
-        (void)chosen;
+        // keeps the middle rather than an unset position.
     }
     std::vector<int32_t> parts[3];
     double straddleLow = std::numeric_limits<double>::max(), straddleHigh = -std::numeric_limits<double>::max();

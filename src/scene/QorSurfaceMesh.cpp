@@ -212,7 +212,8 @@ bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, Qor
 
 bool QorSurfaceMesh::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) {
     QorRenderHit candidate = hit;
-    candidate.distance = std::fmin(hit.distance, ray.maxDistance);
+    // Only what lies strictly nearer blocks: the surface at the held distance is what is lit.
+    candidate.distance = std::nextafter(std::fmin(hit.distance, ray.maxDistance), 0.0);
     if (!grid_.IsEmpty())
         return grid_.IntersectRay(this, ray, candidate, false, &QorMeshMailbox::ForThisThread());
     if (!kdTree_.IsEmpty())
@@ -305,8 +306,8 @@ QorVector QorSurfaceMesh::GetPointAtUV(const QorRenderRay& ray, const QorRenderH
     const QorVector a = triangle->PositionAt(0, hit.time);
     const QorVector b = triangle->PositionAt(1, hit.time);
     const QorVector c = triangle->PositionAt(2, hit.time);
-    QorVector point = QorVector::Add(
-        a, QorVector::Add(QorVector::Scale(QorVector::Subtract(b, a), s), QorVector::Scale(QorVector::Subtract(c, a), r)));
+    QorVector point = QorVector::Add(a, QorVector::Add(QorVector::Scale(QorVector::Subtract(b, a), s),
+                                                       QorVector::Scale(QorVector::Subtract(c, a), r)));
     point.w = 1.0;
     return point;
 }
