@@ -185,6 +185,7 @@ bool QorMeshTriangle::Intersect(const QorSurface* surface, const QorRenderRay& r
                                 int collect) const {
     if (moving != 0)
         return IntersectMoving(surface, ray, hit, collect);
+    ray.Count(QorRenderRay::kCounterTriangleTests);
     const int32_t axisBit = flags & kAxisMask;
     if (axisBit == 0)
         return false;
@@ -203,6 +204,7 @@ bool QorMeshTriangle::Intersect(const QorSurface* surface, const QorRenderRay& r
         return false;
     if (beta < -kEdgeMargin || gamma < -kEdgeMargin || beta + gamma > 1.0 + kEdgeMargin)
         return false;
+    ray.Count(QorRenderRay::kCounterTriangleHits);
     Record(*this, surface, t, beta, gamma, hit, false, ray.time);
     return true;
 }
@@ -237,6 +239,7 @@ bool QorMeshTriangle::IntersectMoving(const QorSurface* surface, const QorRender
     Plane plane;
     if (!MakePlane(moved[0], moved[1], moved[2], plane))
         return false;
+    ray.Count(QorRenderRay::kCounterTriangleTests);
     double t = 0.0, beta = 0.0, gamma = 0.0;
     if (!Solve(plane, moved[0], ray, t, beta, gamma))
         return false;
@@ -244,6 +247,7 @@ bool QorMeshTriangle::IntersectMoving(const QorSurface* surface, const QorRender
         return false;
     if (beta < -kEdgeMargin || gamma < -kEdgeMargin || beta + gamma > 1.0 + kEdgeMargin)
         return false;
+    ray.Count(QorRenderRay::kCounterTriangleHits);
     Record(*this, surface, t, beta, gamma, hit, true, tau);
     return true;
 }
