@@ -28,15 +28,13 @@ Scene& Get(int level) {
     s.device = rtcNewDevice("threads=1");
     s.scene = rtcNewScene(s.device);
     RTCGeometry geometry = rtcNewGeometry(s.device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
-                                                                 RTC_FORMAT_FLOAT3, 3 * sizeof(float),
-                                                                 mesh.points.size()));
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                                 3 * sizeof(float), mesh.points.size()));
     for (size_t i = 0; i < mesh.points.size(); ++i)
         for (int a = 0; a < 3; ++a)
             vertices[3 * i + static_cast<size_t>(a)] = static_cast<float>(mesh.points[i][static_cast<size_t>(a)]);
-    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
-                                                                   RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
-                                                                   mesh.triangles.size()));
+    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                   3 * sizeof(unsigned), mesh.triangles.size()));
     for (size_t i = 0; i < mesh.triangles.size(); ++i)
         for (int c = 0; c < 3; ++c)
             indices[3 * i + static_cast<size_t>(c)] = mesh.triangles[i][static_cast<size_t>(c)];
