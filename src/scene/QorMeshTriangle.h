@@ -8,7 +8,9 @@
 // intersection data, refreshed whenever the mesh is prepared for a frame (the plane divided by its
 // dominant normal component and the inverted edge matrix of the projection onto the other two
 // axes, so a test costs one division and a few products), then the corners and what shading reads.
-struct QorMeshTriangle {
+// Aligned so that everything the test of a still triangle reads (the intersection data, the moving
+// flag and the first corner) lies in the record's first two cache lines.
+struct alignas(64) QorMeshTriangle {
     static constexpr int32_t kAxisX = 1;
     static constexpr int32_t kAxisY = 2;
     static constexpr int32_t kAxisZ = 4;
@@ -20,15 +22,15 @@ struct QorMeshTriangle {
     // Low three bits: the dominant axis; 0 marks a degenerate triangle that is never hit.
     int32_t flags = 0;
     int32_t index = -1;
+    int32_t moving = 0;
+    // The face group's material, else the surface's; -1 for none.
+    int32_t materialId = -1;
     double b1 = 0.0;
     double b2 = 0.0;
     double c1 = 0.0;
     double c2 = 0.0;
     // Corners A, B, C at the frame's time.
     double positions[3][3] = {};
-    int32_t moving = 0;
-    // The face group's material, else the surface's; -1 for none.
-    int32_t materialId = -1;
     // A sphere holding the triangle at every time of the shutter.
     float boundCentre[3] = {0.0f, 0.0f, 0.0f};
     float boundRadius = 0.0f;
