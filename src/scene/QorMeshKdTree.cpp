@@ -104,14 +104,6 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
     const int64_t count = static_cast<int64_t>(group.size());
     if (count == 0)
         return index;
-    auto makeLeaf = [&]() {
-        nodes_[index].first = static_cast<int64_t>(references_.size());
-        nodes_[index].count = static_cast<int32_t>(count);
-        references_.insert(references_.end(), group.begin(), group.end());
-        return index;
-    };
-    if (count <= leafSize_ || depth > depthLimit_)
-        return makeLeaf();
     double low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
         low[axis] = std::numeric_limits<double>::max();
@@ -120,7 +112,20 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
             low[axis] = std::min(low[axis], build.low[axis][static_cast<size_t>(reference)]);
             high[axis] = std::max(high[axis], build.high[axis][static_cast<size_t>(reference)]);
         }
+        // Widened so that rounding in a ray's slab distances never skips a triangle that touches
+        // the box's faces.
+        const double pad = 1e-9 * (std::fabs(low[axis]) + std::fabs(high[axis]) + (high[axis] - low[axis]));
+        nodes_[index].low[axis] = low[axis] - pad;
+        nodes_[index].high[axis] = high[axis] + pad;
     }
+    auto makeLeaf = [&]() {
+        nodes_[index].first = static_cast<int64_t>(references_.size());
+        nodes_[index].count = static_cast<int32_t>(count);
+        references_.insert(references_.end(), group.begin(), group.end());
+        return index;
+    };
+    if (count <= leafSize_ || depth > depthLimit_)
+        return makeLeaf();
     const double ex = high[0] - low[0], ey = high[1] - low[1], ez = high[2] - low[2];
     int axis = 0;
     if (ey > ex && ey > ez)
@@ -156,7 +161,6 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         // keeps the middle rather than an unset position.
     }
     std::vector<int32_t> parts[3];
-    double straddleLow = std::numeric_limits<double>::max(), straddleHigh = -std::numeric_limits<double>::max();
     for (int32_t reference : group) {
         const double a = build.low[axis][static_cast<size_t>(reference)];
         const double b = build.high[axis][static_cast<size_t>(reference)];
@@ -165,10 +169,6 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
             side = kBelow;
         else if (a > split + kSplitMargin)
             side = kAbove;
-        else {
-            straddleLow = std::min(straddleLow, a);
-            straddleHigh = std::max(straddleHigh, b);
-        }
         build.side[static_cast<size_t>(reference)] = side;
         parts[side].push_back(reference);
     }
@@ -192,11 +192,6 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
     node.below = belowChild;
     node.straddle = straddleChild;
     node.above = aboveChild;
-    // Widened a little so that rounding in the ray's slab distances never skips a triangle that
-    // touches the slab's faces.
-    const double pad = 1e-9 * (std::fabs(straddleLow) + std::fabs(straddleHigh) + (high[axis] - low[axis]));
-    node.straddleLow = straddleLow - pad;
-    node.straddleHigh = straddleHigh + pad;
     return index;
 }
 
@@ -233,15 +228,32 @@ bool QorMeshKdTree::IntersectRay(const QorSurface* surface, const QorRenderRay& 
     double t0 = 0.0, t1 = std::min(hit.distance, ray.maxDistance);
     if (!ClipRay(ray, t0, t1))
         return false;
-    return Traverse(0, surface, ray, hit, nearest, t0, t1);
+    const double inverse[3] = {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z};
+    return Traverse(0, surface, ray, inverse, hit, nearest, t0, t1);
 }
 
-bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit,
-                             bool nearest, double t0, double t1) const {
-    // Every hit of this subtree lies in [t0, t1]; none nearer than t0 can be found.
-    if (t0 > hit.distance)
-        return false;
+bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
+                             QorRenderHit& hit, bool nearest, double t0, double t1) const {
     const QorMeshKdNode& node = nodes_[static_cast<size_t>(index)];
+    if (node.axis == 0 && node.count == 0)
+        return false;
+    // Every hit of this subtree lies inside its box and no farther than the nearest hit so far.
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    t1 = std::min(t1, hit.distance);
+    for (int a = 0; a < 3; ++a) {
+        if (std::isinf(inverse[a])) {
+            if (o[a] < node.low[a] || o[a] > node.high[a])
+                return false;
+            continue;
+        }
+        double enter = (node.low[a] - o[a]) * inverse[a], leave = (node.high[a] - o[a]) * inverse[a];
+        if (enter > leave)
+            std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
+    }
+    if (t0 > t1)
+        return false;
     if (node.axis == 0) {
         bool found = false;
         const std::vector<QorMeshTriangle>& triangles = *triangles_;
@@ -255,48 +267,31 @@ bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const Qor
         }
         return found;
     }
+    const bool straddleHit = Traverse(node.straddle, surface, ray, inverse, hit, nearest, t0, t1);
+    if (straddleHit && !nearest)
+        return true;
     const int a = node.axis - 1;
-    const double o = a == 0 ? ray.origin.x : (a == 1 ? ray.origin.y : ray.origin.z);
     const double d = a == 0 ? ray.direction.x : (a == 1 ? ray.direction.y : ray.direction.z);
-    bool straddleHit = false;
-    if (nodes_[static_cast<size_t>(node.straddle)].count > 0 || nodes_[static_cast<size_t>(node.straddle)].axis != 0) {
-        // The part of [t0, t1] inside the straddle slab.
-        double s0 = t0, s1 = std::min(t1, hit.distance);
-        if (d != 0.0) {
-            double enter = (node.straddleLow - o) / d, leave = (node.straddleHigh - o) / d;
-            if (enter > leave)
-                std::swap(enter, leave);
-            s0 = std::max(s0, enter);
-            s1 = std::min(s1, leave);
-        } else if (o < node.straddleLow || o > node.straddleHigh) {
-            s1 = -1.0, s0 = 0.0;
-        }
-        if (s0 <= s1)
-            straddleHit = Traverse(node.straddle, surface, ray, hit, nearest, s0, s1);
-        if (straddleHit && !nearest)
-            return true;
-    }
     const double s = node.split;
-    const double e0 = o + t0 * d, e1 = o + t1 * d;
-    // A hit lowers the reach, so the far child is searched only up to it.
+    const double e0 = o[a] + t0 * d, e1 = o[a] + t1 * d;
     bool last = false;
     if (e0 <= s) {
         if (e1 < s - kSplitMargin) {
-            last = Traverse(node.below, surface, ray, hit, nearest, t0, std::min(t1, hit.distance));
+            last = Traverse(node.below, surface, ray, inverse, hit, nearest, t0, t1);
         } else {
-            const double ts = (s - o) / d;
-            if (Traverse(node.below, surface, ray, hit, nearest, t0, ts))
+            const double ts = (s - o[a]) / d;
+            if (Traverse(node.below, surface, ray, inverse, hit, nearest, t0, ts))
                 return true;
-            last = Traverse(node.above, surface, ray, hit, nearest, ts, t1);
+            last = Traverse(node.above, surface, ray, inverse, hit, nearest, ts, t1);
         }
     } else {
         if (e1 > s + kSplitMargin) {
-            last = Traverse(node.above, surface, ray, hit, nearest, t0, t1);
+            last = Traverse(node.above, surface, ray, inverse, hit, nearest, t0, t1);
         } else {
-            const double ts = (s - o) / d;
-            if (Traverse(node.above, surface, ray, hit, nearest, t0, ts))
+            const double ts = (s - o[a]) / d;
+            if (Traverse(node.above, surface, ray, inverse, hit, nearest, t0, ts))
                 return true;
-            last = Traverse(node.below, surface, ray, hit, nearest, ts, t1);
+            last = Traverse(node.below, surface, ray, inverse, hit, nearest, ts, t1);
         }
     }
     return straddleHit || last;

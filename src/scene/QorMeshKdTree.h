@@ -15,11 +15,11 @@ struct QorMeshKdNode {
     int32_t straddle = -1;
     int32_t above = -1;
     double split = 0.0;
-    // The extent of the straddle child's triangles along the axis: a ray searches that child only
-    // while it is inside this slab, which gives the same hits as searching it over the whole
-    // interval.
-    double straddleLow = 0.0;
-    double straddleHigh = 0.0;
+    // The box of the node's triangles, widened a little: a ray searches the node only over the part
+    // of its interval inside it, which gives the same hits as searching it over the whole interval
+    // (the straddle child in particular covers only a thin slab around the split).
+    double low[3] = {0.0, 0.0, 0.0};
+    double high[3] = {0.0, 0.0, 0.0};
     // Into the tree's triangle reference array (leaves only).
     int64_t first = 0;
     int32_t count = 0;
@@ -59,8 +59,8 @@ public:
 private:
     struct BuildState;
     int32_t BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3], int32_t depth);
-    bool Traverse(int32_t node, const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit, bool nearest,
-                  double t0, double t1) const;
+    bool Traverse(int32_t node, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
+                  QorRenderHit& hit, bool nearest, double t0, double t1) const;
 
     const std::vector<QorMeshTriangle>* triangles_ = nullptr;
     std::vector<QorMeshKdNode> nodes_;
