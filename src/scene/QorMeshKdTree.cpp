@@ -62,15 +62,34 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     }
     build.side.resize(n);
     std::vector<int32_t> all(n);
+    bool unordered = false;
     for (size_t i = 0; i < n; ++i) {
         all[i] = static_cast<int32_t>(i);
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
             build.low[axis][i] = Component(low, axis);
             build.high[axis][i] = Component(high, axis);
+            if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
+                unordered = true;
+                continue;
+            }
             min_[axis] = std::min(min_[axis], build.low[axis][i]);
             max_[axis] = std::max(max_[axis], build.high[axis][i]);
         }
+    }
+    // A corner that is not a number makes its triangle one that is never hit; it takes a point
+    // of the box as its bounds, since no order (nor sort) can hold a position that is not a number.
+    for (size_t i = 0; unordered && i < n; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
+                const double inside = min_[axis] <= max_[axis] ? min_[axis] : 0.0;
+                build.low[axis][i] = build.high[axis][i] = inside;
+            }
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        if (min_[axis] > max_[axis])
+            min_[axis] = max_[axis] = 0.0;
     }
     // The split search sorts each node's events by position with a merge sort that, of two events
     // at one position, puts the later one in the node's list first. Sorting once by (position,
@@ -106,11 +125,17 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         return index;
     double low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
-        low[axis] = std::numeric_limits<double>::max();
-        high[axis] = -std::numeric_limits<double>::max();
-        for (int32_t reference : group) {
-            low[axis] = std::min(low[axis], build.low[axis][static_cast<size_t>(reference)]);
-            high[axis] = std::max(high[axis], build.high[axis][static_cast<size_t>(reference)]);
+        if (!events[axis].empty()) {
+            // Sorted: the first event is the lowest minimum, the last the highest maximum.
+            low[axis] = events[axis].front().position;
+            high[axis] = events[axis].back().position;
+        } else {
+            low[axis] = std::numeric_limits<double>::max();
+            high[axis] = -std::numeric_limits<double>::max();
+            for (int32_t reference : group) {
+                low[axis] = std::min(low[axis], build.low[axis][static_cast<size_t>(reference)]);
+                high[axis] = std::max(high[axis], build.high[axis][static_cast<size_t>(reference)]);
+            }
         }
         // Widened so that rounding in a ray's slab distances never skips a triangle that touches
         // the box's faces.

@@ -312,10 +312,10 @@ QorVector QorSurfaceMesh::GetPointAtUV(const QorRenderRay& ray, const QorRenderH
     return point;
 }
 
-QorColor QorSurfaceMesh::GetHitColor(const QorRenderHit& hit) const {
+bool QorSurfaceMesh::GetHitColor(const QorRenderHit& hit, QorColor& colour) const {
     const QorMeshTriangle* triangle = HitTriangle(hit);
     if (triangle == nullptr)
-        return QorColor();
+        return false;
     double weights[3];
     Weights(hit, weights);
     double channels[4] = {0.0, 0.0, 0.0, 0.0};
@@ -325,6 +325,7 @@ QorColor QorSurfaceMesh::GetHitColor(const QorRenderHit& hit) const {
         for (int k = 0; k < 4; ++k)
             channels[k] += weights[corner] * static_cast<double>((packed >> (24 - 8 * k)) & 0xFFu) / 255.0;
     }
-    return QorColor(static_cast<float>(channels[1]), static_cast<float>(channels[2]), static_cast<float>(channels[3]),
-                    static_cast<float>(channels[0]));
+    colour = QorColor(static_cast<float>(channels[1]), static_cast<float>(channels[2]), static_cast<float>(channels[3]),
+                      static_cast<float>(channels[0]));
+    return true;
 }

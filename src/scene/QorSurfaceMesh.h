@@ -47,8 +47,8 @@ public:
     QorVector GetPointAtUV(const QorRenderRay& ray, const QorRenderHit& hit, int channel, double u,
                            double v) const override;
     int32_t GetTriangleCount() const override { return static_cast<int32_t>(triangles_.size()); }
-    // The packed colour of the hit weighted over its corners.
-    QorColor GetHitColor(const QorRenderHit& hit) const;
+    // The corners' packed colours weighted like the normal.
+    bool GetHitColor(const QorRenderHit& hit, QorColor& colour) const override;
 
     // One default triangle per triangle (a negative count as 0), no search structure.
     void AllocateTriangles(int32_t count);

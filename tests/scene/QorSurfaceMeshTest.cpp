@@ -133,7 +133,9 @@ TEST(QorSurfaceMesh, TextureChannelsColourAndThePointOfGivenCoordinatesRoundTrip
                 EXPECT_NEAR(moved.y, point.y - 3.0, 1e-5);
             }
             EXPECT_EQ(mesh->GetHitUVW(ray, hit, 4).x, 0.0);
-            const QorColor colour = mesh->GetHitColor(hit);
+            QorColor colour;
+            const QorSurface& surface = *mesh;
+            ASSERT_TRUE(surface.GetHitColor(hit, colour));
             EXPECT_NEAR(colour.r, 1.0 - hit.u - hit.v, 1e-6);
             EXPECT_NEAR(colour.g, hit.u, 1e-6);
             EXPECT_NEAR(colour.b, hit.v, 1e-6);
@@ -187,6 +189,21 @@ TEST(QorSurfaceMesh, PreparationPicksTheVolumeAndTheStructureByTriangleCount) {
     EXPECT_FALSE(small->GetKdTree().IsEmpty());
     EXPECT_EQ(small->GetKdTree().GetDepthLimit(), 32);
     EXPECT_EQ(small->GetKdTree().GetLeafSize(), 1);
+}
+
+TEST(QorSurfaceMesh, ACornerThatIsNotANumberMakesItsTriangleNeverHit) {
+    for (int32_t structure : {0, 1, 2}) {
+        SCOPED_TRACE(structure);
+        auto mesh = Strip(30, 0);
+        mesh->GetTriangles()[5].positions[2][1] = std::nan("");
+        mesh->SetSearchStructure(structure);
+        mesh->Prepare(MatrixIdentity(), false);
+        EXPECT_EQ(mesh->GetTriangles()[5].flags & QorMeshTriangle::kAxisMask, 0);
+        for (int i = 0; i < 30; ++i) {
+            QorRenderHit hit;
+            EXPECT_EQ(mesh->IntersectRay(0, MakeRay(i + 0.2, 0.2, 5, 0, 0, -1), hit, 0), i != 5) << i;
+        }
+    }
 }
 
 // A strip moved along y by the shutter copies: -0.5 at the start, +0.5 at the end.
