@@ -1,149 +1,129 @@
-// Primary rays against a 100,000-triangle noisy sphere: trying every triangle against the mesh
-// k-d tree (at the default limits and deeper) and the uniform grid (default and largest size), in
-// rays per second; and the build rates.
+// Render meshes: build rates of the grid and the k-d tree in million triangles per second, and
+// primary-ray throughput (single rays, one core) trying every triangle, through the grid and
+// through the k-d tree, on noisy subdivided spheres of 81,920 and 1,310,720 triangles, with the
+// "Render Triangles" tests per ray and each structure's bytes per triangle. The same rays through
+// Embree 3 are measured by bench_mesh_embree when scripts/bench could install it.
 
+#include "support/NoisySphere.h"
+#include "core/QorMatrix.h"
 #include "scene/QorMeshGrid.h"
 #include "scene/QorMeshKdTree.h"
 #include "scene/QorSurfaceMesh.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// A latitude-longitude sphere of radius about 1 with seeded radial noise, 2 * rings * segments
-// triangles.
-std::vector<QorMeshTriangle> NoisySphere(int rings, int segments) {
-    std::mt19937 random(4201u);
-    std::uniform_real_distribution<double> noise(-0.01, 0.01);
-    std::vector<double> points;
-    for (int r = 0; r <= rings; ++r) {
-        const double theta = M_PI * r / rings;
-        for (int s = 0; s < segments; ++s) {
-            const double phi = 2.0 * M_PI * s / segments;
-            const double radius = 1.0 + noise(random);
-            points.insert(points.end(), {radius * std::sin(theta) * std::cos(phi),
-                                         radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta)});
+// Level 6 or 8; built once per level.
+QorSurfaceMesh& Mesh(int level) {
+    static std::map<int, std::unique_ptr<QorSurfaceMesh>> meshes;
+    auto& slot = meshes[level];
+    if (!slot) {
+        const bench_sphere::Mesh sphere = bench_sphere::NoisySphere(level);
+        slot = std::make_unique<QorSurfaceMesh>(nullptr);
+        slot->AllocateTriangles(static_cast<int32_t>(sphere.triangles.size()));
+        for (size_t i = 0; i < sphere.triangles.size(); ++i) {
+            QorMeshTriangle& t = slot->GetTriangles()[i];
+            for (int corner = 0; corner < 3; ++corner)
+                for (int axis = 0; axis < 3; ++axis)
+                    t.positions[corner][axis] = sphere.points[sphere.triangles[i][static_cast<size_t>(corner)]][axis];
         }
+        slot->SetSearchStructure(0);
+        slot->Prepare(MatrixIdentity(), true);
     }
-    std::vector<QorMeshTriangle> triangles;
-    auto add = [&](int a, int b, int c) {
-        QorRenderTriangle render;
-        const int ids[3] = {a, b, c};
-        for (int corner = 0; corner < 3; ++corner)
-            for (int axis = 0; axis < 3; ++axis)
-                render.positions[corner][axis] = points[static_cast<size_t>(3 * ids[corner] + axis)];
-        QorMeshTriangle triangle;
-        triangle.SetFrom(render, static_cast<int32_t>(triangles.size()));
-        triangles.push_back(triangle);
-    };
-    for (int r = 0; r < rings; ++r) {
-        for (int s = 0; s < segments; ++s) {
-            const int a = r * segments + s, b = r * segments + (s + 1) % segments;
-            add(a, b, b + segments);
-            add(a, b + segments, a + segments);
-        }
-    }
-    return triangles;
+    return *slot;
 }
 
-const std::vector<QorMeshTriangle>& Mesh() {
-    static const std::vector<QorMeshTriangle> mesh = NoisySphere(250, 200); // 100,000 triangles
-    return mesh;
-}
-
-// Camera rays of a 1024 x 768 image from z = 3 looking at the sphere, taken in a fixed order.
-QorRenderRay CameraRay(int64_t index) {
-    const int64_t pixel = index % (1024 * 768);
-    const double x = (static_cast<double>(pixel % 1024) + 0.5) / 1024.0 * 2.0 - 1.0;
-    const double y = ((static_cast<double>(pixel / 1024) + 0.5) / 768.0 * 2.0 - 1.0) * 0.75;
+QorRenderRay CameraRay(int64_t index, int64_t* statistics) {
+    double origin[3], direction[3];
+    bench_sphere::CameraRay(index, origin, direction);
     QorRenderRay ray;
-    ray.origin = QorVector(0.0, 0.0, 3.0, 1.0);
-    ray.direction = QorVector(0.6 * x, 0.6 * y, -1.0, 0.0).Normalized();
-    ray.direction.w = 0.0;
+    ray.origin = QorVector(origin[0], origin[1], origin[2], 1.0);
+    ray.direction = QorVector(direction[0], direction[1], direction[2], 0.0);
+    ray.statistics = statistics;
     return ray;
 }
 
-void BM_BruteForceRays(benchmark::State& state) {
-    const std::vector<QorMeshTriangle>& mesh = Mesh();
+// Arguments: level, structure (0 none, 1 grid, 2 k-d tree), grid maximum or k-d depth, k-d leaf.
+void BM_PrimaryRays(benchmark::State& state) {
+    QorSurfaceMesh& mesh = Mesh(static_cast<int>(state.range(0)));
+    QorMeshLimits limits;
+    const int32_t structure = static_cast<int32_t>(state.range(1));
+    if (structure == 1)
+        limits.gridMaximum = static_cast<int32_t>(state.range(2));
+    if (structure == 2) {
+        limits.kdDepthLimit = static_cast<int32_t>(state.range(2));
+        limits.kdLeafSize = static_cast<int32_t>(state.range(3));
+    }
+    mesh.SetLimits(limits);
+    mesh.SetSearchStructure(structure);
+    mesh.BuildAccelerator(false);
+    std::vector<int64_t> statistics(QorRenderRay::kStatisticsSize, 0);
     int64_t rays = 0, hits = 0;
     for (auto _ : state) {
-        const QorRenderRay ray = CameraRay(rays * 7919);
+        const QorRenderRay ray = CameraRay(rays, statistics.data());
         QorRenderHit hit;
-        for (const QorMeshTriangle& triangle : mesh)
-            hits += triangle.Intersect(nullptr, ray, hit, 0) ? 1 : 0;
+        hits += mesh.IntersectRay(0, ray, hit, 0) ? 1 : 0;
         ++rays;
     }
     benchmark::DoNotOptimize(hits);
+    const double count = static_cast<double>(mesh.GetTriangleCount());
     state.counters["rays/s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
+    state.counters["tests/ray"] =
+        static_cast<double>(statistics[QorRenderRay::kCounterTriangleTests]) / static_cast<double>(rays);
+    state.counters["hit%"] = 100.0 * static_cast<double>(hits) / static_cast<double>(rays);
+    const size_t bytes = structure == 1 ? mesh.GetGrid().GetMemoryBytes() : mesh.GetKdTree().GetMemoryBytes();
+    state.counters["bytes/tri"] = static_cast<double>(bytes) / count;
+    state.counters["record bytes/tri"] = static_cast<double>(sizeof(QorMeshTriangle));
+    mesh.SetSearchStructure(0);
+    mesh.BuildAccelerator(false);
 }
-BENCHMARK(BM_BruteForceRays);
+BENCHMARK(BM_PrimaryRays)
+    ->ArgNames({"level", "structure", "size", "leaf"})
+    ->Args({6, 0, 0, 0})
+    ->Args({6, 1, 64, 0})
+    ->Args({6, 1, 128, 0})
+    ->Args({6, 2, 8, 8})
+    ->Args({6, 2, 20, 4})
+    ->Args({8, 1, 64, 0})
+    ->Args({8, 1, 128, 0})
+    ->Args({8, 2, 8, 8})
+    ->Args({8, 2, 24, 4})
+    ->Args({8, 2, 32, 2});
 
-// Arguments: the depth limit and the leaf size.
-void BM_KdTreeRays(benchmark::State& state) {
-    const std::vector<QorMeshTriangle>& mesh = Mesh();
-    QorMeshKdTree tree;
-    tree.SetLimits(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
-    tree.Build(mesh, false);
-    int64_t rays = 0, hits = 0;
-    for (auto _ : state) {
-        const QorRenderRay ray = CameraRay(rays * 7919);
-        QorRenderHit hit;
-        hits += tree.IntersectRay(nullptr, ray, hit, true) ? 1 : 0;
-        ++rays;
-    }
-    benchmark::DoNotOptimize(hits);
-    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
-    state.counters["bytes/triangle"] = static_cast<double>(tree.GetMemoryBytes()) / static_cast<double>(mesh.size());
-}
-BENCHMARK(BM_KdTreeRays)->Args({8, 8})->Args({20, 4})->Args({32, 2});
-
-// Arguments: the grid's maximum size per axis; the default ratio and minimum.
-void BM_GridRays(benchmark::State& state) {
-    const std::vector<QorMeshTriangle>& mesh = Mesh();
+// Arguments: level, structure, grid maximum or k-d depth, k-d leaf.
+void BM_Build(benchmark::State& state) {
+    const std::vector<QorMeshTriangle>& triangles = Mesh(static_cast<int>(state.range(0))).GetTriangles();
     QorMeshGrid grid;
-    grid.SetResolution(15.0, 8, static_cast<int32_t>(state.range(0)));
-    grid.Build(mesh, false);
-    QorMeshMailbox mailbox;
-    int64_t rays = 0, hits = 0;
-    for (auto _ : state) {
-        const QorRenderRay ray = CameraRay(rays * 7919);
-        QorRenderHit hit;
-        hits += grid.IntersectRay(nullptr, ray, hit, true, &mailbox) ? 1 : 0;
-        ++rays;
-    }
-    benchmark::DoNotOptimize(hits);
-    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
-    state.counters["bytes/triangle"] = static_cast<double>(grid.GetMemoryBytes()) / static_cast<double>(mesh.size());
-}
-BENCHMARK(BM_GridRays)->Arg(64)->Arg(128);
-
-void BM_GridBuild(benchmark::State& state) {
-    const std::vector<QorMeshTriangle>& mesh = Mesh();
-    QorMeshGrid grid;
-    for (auto _ : state) {
-        grid.Build(mesh, false);
-        benchmark::DoNotOptimize(grid.GetMemoryBytes());
-    }
-    state.counters["Mtri/s"] = benchmark::Counter(
-        static_cast<double>(mesh.size()) * 1e-6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_GridBuild)->Unit(benchmark::kMillisecond);
-
-void BM_KdTreeBuild(benchmark::State& state) {
-    const std::vector<QorMeshTriangle>& mesh = Mesh();
     QorMeshKdTree tree;
-    tree.SetLimits(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
     for (auto _ : state) {
-        tree.Build(mesh, false);
-        benchmark::DoNotOptimize(tree.GetNodeCount());
+        if (state.range(1) == 1) {
+            grid.SetResolution(15.0, 8, static_cast<int32_t>(state.range(2)));
+            grid.Build(triangles, false);
+            benchmark::DoNotOptimize(grid.GetMemoryBytes());
+        } else {
+            tree.SetLimits(static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)));
+            tree.Build(triangles, false);
+            benchmark::DoNotOptimize(tree.GetMemoryBytes());
+        }
     }
-    state.counters["Mtri/s"] = benchmark::Counter(
-        static_cast<double>(mesh.size()) * 1e-6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["Mtri/s"] =
+        benchmark::Counter(static_cast<double>(triangles.size()) * 1e-6 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_KdTreeBuild)->Args({8, 8})->Args({20, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)
+    ->ArgNames({"level", "structure", "size", "leaf"})
+    ->Args({6, 1, 64, 0})
+    ->Args({6, 1, 128, 0})
+    ->Args({6, 2, 8, 8})
+    ->Args({8, 1, 64, 0})
+    ->Args({8, 1, 128, 0})
+    ->Args({8, 2, 8, 8})
+    ->Args({8, 2, 24, 4})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

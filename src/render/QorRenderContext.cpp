@@ -41,6 +41,19 @@ double ClampFieldOfView(double degrees) {
     return degrees < 179.99 ? degrees : 179.99;
 }
 
+QorMeshLimits MeshLimits(const QorRenderSettings& settings) {
+    QorMeshLimits limits;
+    limits.boundingVolumeThreshold = settings.GetBoundingThreshold();
+    limits.accelerationThreshold = settings.GetAccelerationThreshold();
+    limits.gridRatio = settings.GetGridSizeRatio();
+    limits.gridMinimum = settings.GetMinGridSize();
+    limits.gridMaximum = settings.GetMaxGridSize();
+    limits.kdLeafSize = settings.GetKdLeafSize();
+    limits.kdDepthLimit = settings.GetKdDepthLimit();
+    limits.kdSurfaceAreaHeuristic = settings.GetUseSAH();
+    return limits;
+}
+
 bool HasTriangleLogLine(const QorSurface* copy) {
     return copy != nullptr && copy->GetKind() == QorSurface::kMesh;
 }
@@ -326,6 +339,8 @@ void QorRenderContext::EndFrame() {
 
 void QorRenderContext::TessellateScene() {
     const int32_t flag = settings_ != nullptr && settings_->GetMedia() ? 1 : 0;
+    if (settings_ != nullptr)
+        QorSurfaceMesh::SetFrameLimits(MeshLimits(*settings_));
     for (QorWorldNode* node : nodes_) {
         if (!IsRenderNode(*node))
             continue;

@@ -33,6 +33,7 @@ void QorMeshGrid::Clear() {
 }
 
 void QorMeshGrid::Build(const std::vector<QorMeshTriangle>& triangles, bool motion) {
+    motion_ = motion;
     Clear();
     triangles_ = &triangles;
     const size_t m = triangles.size();
@@ -136,6 +137,11 @@ bool QorMeshGrid::ClipRay(const QorRenderRay& ray, double& t0, double& t1) const
     return true;
 }
 
+QorMeshMailbox& QorMeshMailbox::ForThisThread() {
+    thread_local QorMeshMailbox mailbox;
+    return mailbox;
+}
+
 bool QorMeshGrid::IntersectRay(const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit, bool nearest,
                                QorMeshMailbox* mailbox) const {
     if (cellStart_.empty())
@@ -171,10 +177,10 @@ bool QorMeshGrid::IntersectRay(const QorSurface* surface, const QorRenderRay& ra
     }
     uint64_t walk = 0;
     if (mailbox != nullptr) {
-        if (mailbox->stamps.size() != triangles_->size()) {
-            mailbox->stamps.assign(triangles_->size(), 0);
-            mailbox->walk = 0;
-        }
+        // The counter never repeats, so stamps left by other meshes or earlier walks never match and
+        // one array serves every mesh the worker meets; it only grows.
+        if (mailbox->stamps.size() < triangles_->size())
+            mailbox->stamps.resize(triangles_->size(), 0);
         walk = ++mailbox->walk;
     }
     const std::vector<QorMeshTriangle>& triangles = *triangles_;

@@ -6,11 +6,15 @@
 #include <vector>
 
 // One worker's record of which triangles the current walk has tested: a stamp per triangle and a
-// counter raised for every walk, so a triangle in several cells is tested once per walk, and each
-// time sample of a ray tests afresh.
+// 64-bit counter raised for every walk, so a triangle in several cells is tested once per walk, and
+// each time sample of a shadow ray tests afresh. Stamps are indexed by the mesh's triangle numbers;
+// since walks never share a counter value, one record serves every mesh of its worker.
 struct QorMeshMailbox {
     std::vector<uint64_t> stamps;
     uint64_t walk = 0;
+
+    // The calling thread's own record: each render worker is a thread.
+    static QorMeshMailbox& ForThisThread();
 };
 
 // The uniform grid of one render mesh, over triangles the mesh owns and keeps alive: the box of the
@@ -29,6 +33,8 @@ public:
     bool ClipRay(const QorRenderRay& ray, double& t0, double& t1) const;
 
     bool IsEmpty() const { return cellStart_.empty(); }
+    // Built over the swept bounds of moving triangles.
+    bool IsMotion() const { return motion_; }
     int32_t GetCount(int axis) const { return counts_[axis]; }
     size_t GetMemoryBytes() const;
 
@@ -43,6 +49,7 @@ private:
     // added; counted first, then filled.
     std::vector<int64_t> cellStart_;
     std::vector<int32_t> references_;
+    bool motion_ = false;
     double ratio_ = 15.0;
     int32_t minimumSize_ = 8;
     int32_t maximumSize_ = 64;

@@ -1,6 +1,7 @@
 #include "scene/QorMeshKdTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -13,9 +14,10 @@ double Component(const QorVector& v, int axis) {
 
 } // namespace
 
-void QorMeshKdTree::SetLimits(int32_t depthLimit, int32_t leafSize) {
+void QorMeshKdTree::SetLimits(int32_t depthLimit, int32_t leafSize, bool surfaceAreaHeuristic) {
     depthLimit_ = std::clamp(depthLimit, 1, 32);
     leafSize_ = std::clamp(leafSize, 1, 1024);
+    surfaceAreaHeuristic_ = surfaceAreaHeuristic;
 }
 
 void QorMeshKdTree::Clear() {
@@ -24,76 +26,191 @@ void QorMeshKdTree::Clear() {
     triangles_ = nullptr;
 }
 
+// The bounds of every triangle along each axis, computed once; and a class per triangle for the
+// node being split.
+struct QorMeshKdTree::BuildState {
+    std::vector<double> low[3];
+    std::vector<double> high[3];
+    std::vector<uint8_t> side;
+};
+
+namespace {
+
+constexpr uint8_t kBelow = 0;
+constexpr uint8_t kStraddle = 1;
+constexpr uint8_t kAbove = 2;
+
+double Area(double ex, double ey, double ez) {
+    return 2.0 * (ex * ey + ey * ez + ez * ex);
+}
+
+} // namespace
+
 void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool motion) {
     Clear();
+    motion_ = motion;
     triangles_ = &triangles;
-    if (triangles.empty() || triangles.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    const size_t n = triangles.size();
+    if (n == 0 || n > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
         return;
+    BuildState build;
     for (int axis = 0; axis < 3; ++axis) {
         min_[axis] = std::numeric_limits<double>::max();
         max_[axis] = -std::numeric_limits<double>::max();
+        build.low[axis].resize(n);
+        build.high[axis].resize(n);
     }
-    std::vector<int32_t> all(triangles.size());
-    for (size_t i = 0; i < triangles.size(); ++i) {
+    build.side.resize(n);
+    std::vector<int32_t> all(n);
+    bool unordered = false;
+    for (size_t i = 0; i < n; ++i) {
         all[i] = static_cast<int32_t>(i);
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
-            min_[axis] = std::min(min_[axis], Component(low, axis));
-            max_[axis] = std::max(max_[axis], Component(high, axis));
+            build.low[axis][i] = Component(low, axis);
+            build.high[axis][i] = Component(high, axis);
+            if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
+                unordered = true;
+                continue;
+            }
+            min_[axis] = std::min(min_[axis], build.low[axis][i]);
+            max_[axis] = std::max(max_[axis], build.high[axis][i]);
         }
     }
-    references_.reserve(triangles.size());
-    BuildNode(all, 0, motion);
+    // A corner that is not a number makes its triangle one that is never hit; it takes a point
+    // of the box as its bounds, since no order (nor sort) can hold a position that is not a number.
+    for (size_t i = 0; unordered && i < n; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
+                const double inside = min_[axis] <= max_[axis] ? min_[axis] : 0.0;
+                build.low[axis][i] = build.high[axis][i] = inside;
+            }
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        if (min_[axis] > max_[axis])
+            min_[axis] = max_[axis] = 0.0;
+    }
+    // The split search sorts each node's events by position with a merge sort that, of two events
+    // at one position, puts the later one in the node's list first. Sorting once by (position,
+    // -list index) gives that order, and filtering a sorted list into a child keeps it, since a
+    // child's list is its parent's in the same order.
+    std::vector<Event> events[3];
+    if (surfaceAreaHeuristic_) {
+        for (int axis = 0; axis < 3; ++axis) {
+            std::vector<Event>& list = events[axis];
+            list.resize(2 * n);
+            for (size_t i = 0; i < n; ++i) {
+                list[2 * i] = Event{build.low[axis][i], static_cast<int32_t>(i), 0};
+                list[2 * i + 1] = Event{build.high[axis][i], static_cast<int32_t>(i), 1};
+            }
+            std::sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
+                if (a.position != b.position)
+                    return a.position < b.position;
+                return 2 * int64_t{a.triangle} + a.end > 2 * int64_t{b.triangle} + b.end;
+            });
+        }
+    }
+    references_.reserve(n);
+    nodes_.reserve(2 * n / static_cast<size_t>(leafSize_) + 16);
+    BuildNode(build, all, events, 0);
 }
 
-int32_t QorMeshKdTree::BuildNode(std::vector<int32_t>& group, int32_t depth, bool motion) {
+int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3],
+                                 int32_t depth) {
     const int32_t index = static_cast<int32_t>(nodes_.size());
     nodes_.emplace_back();
-    const std::vector<QorMeshTriangle>& triangles = *triangles_;
     const int64_t count = static_cast<int64_t>(group.size());
     if (count == 0)
         return index;
-    if (count <= leafSize_ || depth > depthLimit_) {
+    double low[3], high[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!events[axis].empty()) {
+            // Sorted: the first event is the lowest minimum, the last the highest maximum.
+            low[axis] = events[axis].front().position;
+            high[axis] = events[axis].back().position;
+        } else {
+            low[axis] = std::numeric_limits<double>::max();
+            high[axis] = -std::numeric_limits<double>::max();
+            for (int32_t reference : group) {
+                low[axis] = std::min(low[axis], build.low[axis][static_cast<size_t>(reference)]);
+                high[axis] = std::max(high[axis], build.high[axis][static_cast<size_t>(reference)]);
+            }
+        }
+        // Widened so that rounding in a ray's slab distances never skips a triangle that touches
+        // the box's faces.
+        const double pad = 1e-9 * (std::fabs(low[axis]) + std::fabs(high[axis]) + (high[axis] - low[axis]));
+        nodes_[index].low[axis] = low[axis] - pad;
+        nodes_[index].high[axis] = high[axis] + pad;
+    }
+    auto makeLeaf = [&]() {
         nodes_[index].first = static_cast<int64_t>(references_.size());
         nodes_[index].count = static_cast<int32_t>(count);
         references_.insert(references_.end(), group.begin(), group.end());
         return index;
-    }
-    double low[3], high[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        low[axis] = std::numeric_limits<double>::max();
-        high[axis] = -std::numeric_limits<double>::max();
-    }
-    for (int32_t reference : group) {
-        const QorVector a = triangles[reference].GetMinCorner(motion), b = triangles[reference].GetMaxCorner(motion);
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], Component(a, axis));
-            high[axis] = std::max(high[axis], Component(b, axis));
-        }
-    }
+    };
+    if (count <= leafSize_ || depth > depthLimit_)
+        return makeLeaf();
     const double ex = high[0] - low[0], ey = high[1] - low[1], ez = high[2] - low[2];
     int axis = 0;
     if (ey > ex && ey > ez)
         axis = 1;
     else if (ez > ex && ez > ey)
         axis = 2;
-    const double split = 0.5 * (low[axis] + high[axis]);
-    std::vector<int32_t> below, straddle, above;
+    double split = 0.5 * (low[axis] + high[axis]);
+    if (surfaceAreaHeuristic_) {
+        const double area = Area(ex, ey, ez);
+        double cut[3] = {ex, ey, ez};
+        double best = 1000000.0;
+        int64_t left = 0, right = count;
+        for (const Event& event : events[axis]) {
+            if (event.end == 0)
+                ++left;
+            else
+                --right;
+            cut[axis] = event.position - low[axis];
+            const double areaBelow = Area(cut[0], cut[1], cut[2]);
+            cut[axis] = high[axis] - event.position;
+            const double areaAbove = Area(cut[0], cut[1], cut[2]);
+            const double cost =
+                0.3 + (static_cast<double>(left) * areaBelow + static_cast<double>(right) * areaAbove) / area;
+            if (cost < best) {
+                best = cost;
+                split = event.position;
+            }
+        }
+        // Equal to the count still splits; a flat or pointlike box (area 0) never gets a cost.
+        if (best > static_cast<double>(count))
+            return makeLeaf();
+        // Only a node of a million triangles or more can find no cost below the start value; it
+        // keeps the middle rather than an unset position.
+    }
+    std::vector<int32_t> parts[3];
     for (int32_t reference : group) {
-        const double a = Component(triangles[reference].GetMinCorner(motion), axis);
-        const double b = Component(triangles[reference].GetMaxCorner(motion), axis);
+        const double a = build.low[axis][static_cast<size_t>(reference)];
+        const double b = build.high[axis][static_cast<size_t>(reference)];
+        uint8_t side = kStraddle;
         if (b < split - kSplitMargin)
-            below.push_back(reference);
+            side = kBelow;
         else if (a > split + kSplitMargin)
-            above.push_back(reference);
-        else
-            straddle.push_back(reference);
+            side = kAbove;
+        build.side[static_cast<size_t>(reference)] = side;
+        parts[side].push_back(reference);
     }
     group.clear();
     group.shrink_to_fit();
-    const int32_t belowChild = BuildNode(below, depth + 1, motion);
-    const int32_t straddleChild = BuildNode(straddle, depth + 1, motion);
-    const int32_t aboveChild = BuildNode(above, depth + 1, motion);
+    std::vector<Event> childEvents[3][3];
+    for (int a = 0; a < 3 && surfaceAreaHeuristic_; ++a) {
+        for (int side = 0; side < 3; ++side)
+            childEvents[side][a].reserve(2 * parts[side].size());
+        for (const Event& event : events[a])
+            childEvents[build.side[static_cast<size_t>(event.triangle)]][a].push_back(event);
+        events[a].clear();
+        events[a].shrink_to_fit();
+    }
+    const int32_t belowChild = BuildNode(build, parts[kBelow], childEvents[kBelow], depth + 1);
+    const int32_t straddleChild = BuildNode(build, parts[kStraddle], childEvents[kStraddle], depth + 1);
+    const int32_t aboveChild = BuildNode(build, parts[kAbove], childEvents[kAbove], depth + 1);
     QorMeshKdNode& node = nodes_[index];
     node.axis = axis + 1;
     node.split = split;
@@ -136,12 +253,32 @@ bool QorMeshKdTree::IntersectRay(const QorSurface* surface, const QorRenderRay& 
     double t0 = 0.0, t1 = std::min(hit.distance, ray.maxDistance);
     if (!ClipRay(ray, t0, t1))
         return false;
-    return Traverse(0, surface, ray, hit, nearest, t0, t1);
+    const double inverse[3] = {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z};
+    return Traverse(0, surface, ray, inverse, hit, nearest, t0, t1);
 }
 
-bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const QorRenderRay& ray, QorRenderHit& hit,
-                             bool nearest, double t0, double t1) const {
+bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
+                             QorRenderHit& hit, bool nearest, double t0, double t1) const {
     const QorMeshKdNode& node = nodes_[static_cast<size_t>(index)];
+    if (node.axis == 0 && node.count == 0)
+        return false;
+    // Every hit of this subtree lies inside its box and no farther than the nearest hit so far.
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    t1 = std::min(t1, hit.distance);
+    for (int a = 0; a < 3; ++a) {
+        if (std::isinf(inverse[a])) {
+            if (o[a] < node.low[a] || o[a] > node.high[a])
+                return false;
+            continue;
+        }
+        double enter = (node.low[a] - o[a]) * inverse[a], leave = (node.high[a] - o[a]) * inverse[a];
+        if (enter > leave)
+            std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
+    }
+    if (t0 > t1)
+        return false;
     if (node.axis == 0) {
         bool found = false;
         const std::vector<QorMeshTriangle>& triangles = *triangles_;
@@ -155,33 +292,31 @@ bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const Qor
         }
         return found;
     }
-    const bool straddleHit = Traverse(node.straddle, surface, ray, hit, nearest, t0, t1);
+    const bool straddleHit = Traverse(node.straddle, surface, ray, inverse, hit, nearest, t0, t1);
     if (straddleHit && !nearest)
         return true;
     const int a = node.axis - 1;
-    const double o = a == 0 ? ray.origin.x : (a == 1 ? ray.origin.y : ray.origin.z);
     const double d = a == 0 ? ray.direction.x : (a == 1 ? ray.direction.y : ray.direction.z);
     const double s = node.split;
-    const double e0 = o + t0 * d, e1 = o + t1 * d;
-    // A hit lowers the reach, so the far child is searched only up to it.
+    const double e0 = o[a] + t0 * d, e1 = o[a] + t1 * d;
     bool last = false;
     if (e0 <= s) {
         if (e1 < s - kSplitMargin) {
-            last = Traverse(node.below, surface, ray, hit, nearest, t0, std::min(t1, hit.distance));
+            last = Traverse(node.below, surface, ray, inverse, hit, nearest, t0, t1);
         } else {
-            const double ts = (s - o) / d;
-            if (Traverse(node.below, surface, ray, hit, nearest, t0, ts))
+            const double ts = (s - o[a]) / d;
+            if (Traverse(node.below, surface, ray, inverse, hit, nearest, t0, ts))
                 return true;
-            last = Traverse(node.above, surface, ray, hit, nearest, ts, t1);
+            last = Traverse(node.above, surface, ray, inverse, hit, nearest, ts, t1);
         }
     } else {
         if (e1 > s + kSplitMargin) {
-            last = Traverse(node.above, surface, ray, hit, nearest, t0, t1);
+            last = Traverse(node.above, surface, ray, inverse, hit, nearest, t0, t1);
         } else {
-            const double ts = (s - o) / d;
-            if (Traverse(node.above, surface, ray, hit, nearest, t0, ts))
+            const double ts = (s - o[a]) / d;
+            if (Traverse(node.above, surface, ray, inverse, hit, nearest, t0, ts))
                 return true;
-            last = Traverse(node.below, surface, ray, hit, nearest, ts, t1);
+            last = Traverse(node.below, surface, ray, inverse, hit, nearest, ts, t1);
         }
     }
     return straddleHit || last;

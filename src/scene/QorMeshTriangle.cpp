@@ -1,6 +1,6 @@
 #include "scene/QorMeshTriangle.h"
 
-#include "scene/QorSurfaceMesh.h"
+#include "scene/QorSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,8 @@ constexpr double kMovingMinDistance = 1e-7;
 // How far outside its edges a crossing still counts: the two triangles of a shared edge project
 // and round it differently, and without the margin a ray through the edge can miss both.
 constexpr double kEdgeMargin = 1e-9;
+// Keys nearer than this to the frame's position leave a corner still.
+constexpr double kStillKey = 1e-7;
 
 struct Plane {
     int32_t axisBit = 0;
@@ -94,31 +96,22 @@ void Record(const QorMeshTriangle& triangle, const QorSurface* surface, double t
 
 } // namespace
 
-void QorMeshTriangle::SetFrom(const QorRenderTriangle& triangle, int32_t triangleIndex) {
-    for (int corner = 0; corner < 3; ++corner) {
-        for (int axis = 0; axis < 3; ++axis) {
-            positions[corner][axis] = triangle.positions[corner][axis];
-            linear[corner][axis] = 0.0;
-            quadratic[corner][axis] = 0.0;
-        }
-    }
-    index = triangleIndex;
-    materialId = triangle.materialId;
-    moving = 0;
-    Precompute();
-}
-
 void QorMeshTriangle::SetMotion(const double before[3][3], const double now[3][3], const double after[3][3]) {
     double centre[3] = {0.0, 0.0, 0.0};
+    bool moves = false;
     for (int corner = 0; corner < 3; ++corner) {
         for (int axis = 0; axis < 3; ++axis) {
             positions[corner][axis] = now[corner][axis];
             linear[corner][axis] = 0.5 * (after[corner][axis] - before[corner][axis]);
             quadratic[corner][axis] = 0.5 * (after[corner][axis] + before[corner][axis]) - now[corner][axis];
             centre[axis] += now[corner][axis] / 3.0;
+            if (std::fabs(before[corner][axis] - now[corner][axis]) > kStillKey ||
+                std::fabs(after[corner][axis] - now[corner][axis]) > kStillKey)
+                moves = true;
         }
     }
-    // |L t + Q t^2| <= |L| + |Q| for t in -1..1, so the sphere holds every time.
+    // |L t + Q t^2| <= |L| + |Q| for t in -1..1, so the sphere holds the whole path (a sphere
+    // through the three keys alone can miss the bulge of the parabola between them).
     double radius = 0.0;
     for (int corner = 0; corner < 3; ++corner) {
         double offset = 0.0, l = 0.0, q = 0.0;
@@ -133,8 +126,44 @@ void QorMeshTriangle::SetMotion(const double before[3][3], const double now[3][3
         boundCentre[axis] = static_cast<float>(centre[axis]);
     // Float rounding must not shrink the sphere.
     boundRadius = static_cast<float>(radius * (1.0 + 1e-6) + 1e-6);
-    moving = 1;
+    if (!moves) {
+        for (int corner = 0; corner < 3; ++corner) {
+            for (int axis = 0; axis < 3; ++axis)
+                linear[corner][axis] = quadratic[corner][axis] = 0.0;
+        }
+    }
+    moving = moves ? 1 : 0;
     Precompute();
+}
+
+void QorMeshTriangle::SetNormalMotion(const float before[3][3], const float after[3][3]) {
+    for (int corner = 0; corner < 3; ++corner) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float now = normals[corner][axis];
+            normalLinear[corner][axis] = 0.5f * (after[corner][axis] - before[corner][axis]);
+            normalQuadratic[corner][axis] = 0.5f * (after[corner][axis] + before[corner][axis]) - now;
+        }
+    }
+}
+
+QorVector QorMeshTriangle::PositionAt(int corner, double time) const {
+    const double* p = positions[corner];
+    if (moving == 0)
+        return QorVector(p[0], p[1], p[2], 1.0);
+    const double* l = linear[corner];
+    const double* q = quadratic[corner];
+    return QorVector(p[0] + (l[0] + q[0] * time) * time, p[1] + (l[1] + q[1] * time) * time,
+                     p[2] + (l[2] + q[2] * time) * time, 1.0);
+}
+
+QorVector QorMeshTriangle::NormalAt(int corner, double time) const {
+    const float* n = normals[corner];
+    if (moving == 0)
+        return QorVector(n[0], n[1], n[2], 0.0);
+    const float* l = normalLinear[corner];
+    const float* q = normalQuadratic[corner];
+    return QorVector(n[0] + (l[0] + q[0] * time) * time, n[1] + (l[1] + q[1] * time) * time,
+                     n[2] + (l[2] + q[2] * time) * time, 0.0);
 }
 
 void QorMeshTriangle::Precompute() {
@@ -156,6 +185,7 @@ bool QorMeshTriangle::Intersect(const QorSurface* surface, const QorRenderRay& r
                                 int collect) const {
     if (moving != 0)
         return IntersectMoving(surface, ray, hit, collect);
+    ray.Count(QorRenderRay::kCounterTriangleTests);
     const int32_t axisBit = flags & kAxisMask;
     if (axisBit == 0)
         return false;
@@ -174,6 +204,7 @@ bool QorMeshTriangle::Intersect(const QorSurface* surface, const QorRenderRay& r
         return false;
     if (beta < -kEdgeMargin || gamma < -kEdgeMargin || beta + gamma > 1.0 + kEdgeMargin)
         return false;
+    ray.Count(QorRenderRay::kCounterTriangleHits);
     Record(*this, surface, t, beta, gamma, hit, false, ray.time);
     return true;
 }
@@ -208,6 +239,7 @@ bool QorMeshTriangle::IntersectMoving(const QorSurface* surface, const QorRender
     Plane plane;
     if (!MakePlane(moved[0], moved[1], moved[2], plane))
         return false;
+    ray.Count(QorRenderRay::kCounterTriangleTests);
     double t = 0.0, beta = 0.0, gamma = 0.0;
     if (!Solve(plane, moved[0], ray, t, beta, gamma))
         return false;
@@ -215,6 +247,7 @@ bool QorMeshTriangle::IntersectMoving(const QorSurface* surface, const QorRender
         return false;
     if (beta < -kEdgeMargin || gamma < -kEdgeMargin || beta + gamma > 1.0 + kEdgeMargin)
         return false;
+    ray.Count(QorRenderRay::kCounterTriangleHits);
     Record(*this, surface, t, beta, gamma, hit, true, tau);
     return true;
 }

@@ -14,9 +14,11 @@ class QorSurface;
 struct QorRenderRay {
     // Indices of the Object's and the bounding volume's counters in the statistics array.
     static constexpr int kCounterVolumeTests = 156;
+    static constexpr int kCounterTriangleTests = 157;
     static constexpr int kCounterObjectTests = 159;
     static constexpr int kCounterVolumeHits = 160; // + surface kind
     static constexpr int kCounterBoundingHits = 176;
+    static constexpr int kCounterTriangleHits = 177;
     static constexpr int kCounterObjectHits = 179;
     static constexpr int kCounterSurfaceHits = 180; // + surface kind 0 .. 15
     // The array must hold at least this many counters.

@@ -2,6 +2,7 @@
 
 #include "core/QorBaseClass.h"
 #include "core/QorChunk.h"
+#include "core/QorColor.h"
 #include "core/QorMatrix.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
@@ -105,6 +106,8 @@ public:
     virtual QorVector GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const;
     virtual QorVector GetPointAtUV(const QorRenderRay& ray, const QorRenderHit& hit, int channel, double u,
                                    double v) const;
+    // The vertex colour at the hit, for surfaces that carry one (the render mesh); false without.
+    virtual bool GetHitColor(const QorRenderHit& hit, QorColor& colour) const { return false; }
 
     virtual int32_t GetTriangleCount() const;
     virtual int32_t GetVertexCount() const;

@@ -4,26 +4,34 @@
 #include "scene/QorSurfaceInfo.h"
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace {
 
-// Hits nearer than this to the ray's origin are the surface the ray leaves.
-constexpr double kMinHitDistance = 1e-9;
-// How far outside its edges a crossing still counts for a triangle: the two triangles of a shared
-// edge round their coordinates differently, and without the margin a ray through the edge can
-// miss both.
-constexpr double kEdgeMargin = 1e-9;
+std::mutex frameLimitsLock;
+QorMeshLimits frameLimits;
 
-QorVector Corner(const QorRenderTriangle& triangle, int corner) {
-    return QorVector(triangle.positions[corner][0], triangle.positions[corner][1], triangle.positions[corner][2], 1.0);
-}
+// Below this many triangles the bounding volume is not worth a test at all.
+constexpr int32_t kNoVolumeBelow = 4;
+// Texture coordinates this close to collinear have no point of given coordinates.
+constexpr double kCollinear = 1e-14;
 
 } // namespace
 
-QorSurfaceMesh::QorSurfaceMesh(QorSurfaceInfoList* list) : QorSurface(list, kMesh) {}
+QorSurfaceMesh::QorSurfaceMesh(QorSurfaceInfoList* list) : QorSurface(list, kMesh), limits_(GetFrameLimits()) {}
 
 QorSurfaceMesh::~QorSurfaceMesh() = default;
+
+void QorSurfaceMesh::SetFrameLimits(const QorMeshLimits& limits) {
+    std::lock_guard<std::mutex> hold(frameLimitsLock);
+    frameLimits = limits;
+}
+
+QorMeshLimits QorSurfaceMesh::GetFrameLimits() {
+    std::lock_guard<std::mutex> hold(frameLimitsLock);
+    return frameLimits;
+}
 
 QorSurfaceMesh* QorSurfaceMesh::Clone() const {
     auto* copy = new QorSurfaceMesh(GetSurfaceInfoList());
@@ -38,14 +46,14 @@ void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
     if (const auto* mesh = dynamic_cast<const QorSurfaceMesh*>(&other)) {
         triangles_ = mesh->triangles_;
         searchStructure_ = mesh->searchStructure_;
-        // The tree refers to this mesh's own triangles, so it is built again rather than copied.
-        meshTriangles_.clear();
+        limits_ = mesh->limits_;
+        motionBox_ = mesh->motionBox_;
+        // The structures refer to this mesh's own triangles, so they are built again rather than
+        // copied.
         kdTree_.Clear();
         grid_.Clear();
-        if (!mesh->kdTree_.IsEmpty())
-            BuildSearchStructure(2, mesh->kdTree_.GetDepthLimit(), mesh->kdTree_.GetLeafSize());
-        else if (!mesh->grid_.IsEmpty())
-            BuildSearchStructure(1);
+        if (!mesh->kdTree_.IsEmpty() || !mesh->grid_.IsEmpty())
+            BuildAccelerator(mesh->kdTree_.IsEmpty() ? mesh->grid_.IsMotion() : mesh->kdTree_.IsMotion());
         subsurfaceData_ = mesh->subsurfaceData_;
         subsurfaceDataCount_ = mesh->subsurfaceDataCount_;
         subsurfacePointCount_ = mesh->subsurfacePointCount_;
@@ -55,8 +63,7 @@ void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
 void QorSurfaceMesh::AllocateTriangles(int32_t count) {
     kdTree_.Clear();
     grid_.Clear();
-    meshTriangles_.clear();
-    triangles_.assign(static_cast<size_t>(count > 0 ? count : 0), QorRenderTriangle());
+    triangles_.assign(static_cast<size_t>(count > 0 ? count : 0), QorMeshTriangle());
 }
 
 void QorSurfaceMesh::SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount) {
@@ -67,169 +74,258 @@ void QorSurfaceMesh::SetSubsurfaceData(std::vector<float> data, int32_t count, i
 
 QorBoundingBox QorSurfaceMesh::GetBoundingBox(const QorMatrix& matrix) const {
     QorBoundingBox box;
-    for (const QorRenderTriangle& triangle : triangles_) {
-        for (int corner = 0; corner < 3; ++corner)
-            box.AddPoint(QorMatrix::Transform(matrix, Corner(triangle, corner)));
+    for (const QorMeshTriangle& triangle : triangles_) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const double* p = triangle.positions[corner];
+            box.AddPoint(QorMatrix::Transform(matrix, QorVector(p[0], p[1], p[2], 1.0)));
+        }
     }
     return box;
 }
 
-void QorSurfaceMesh::Finish(const QorMatrix& matrix, int32_t flag) {
-    for (QorRenderTriangle& triangle : triangles_) {
+void QorSurfaceMesh::Prepare(const QorMatrix& matrix, bool noAccelerator) {
+    const int64_t count = static_cast<int64_t>(triangles_.size());
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        QorMeshTriangle& triangle = triangles_[i];
         for (int corner = 0; corner < 3; ++corner) {
-            const QorVector p = QorMatrix::Transform(matrix, Corner(triangle, corner));
-            triangle.positions[corner][0] = p.x;
-            triangle.positions[corner][1] = p.y;
-            triangle.positions[corner][2] = p.z;
+            double* p = triangle.positions[corner];
+            const QorVector moved = QorMatrix::Transform(matrix, QorVector(p[0], p[1], p[2], 1.0));
+            p[0] = moved.x, p[1] = moved.y, p[2] = moved.z;
+            // Not renormalised: the hit normal is normalised after weighting.
             float* n = triangle.normals[corner];
-            const QorVector turned = QorMatrix::Transform(matrix, QorVector(n[0], n[1], n[2], 0.0)).Normalized();
+            const QorVector turned = QorMatrix::Transform(matrix, QorVector(n[0], n[1], n[2], 0.0));
             n[0] = static_cast<float>(turned.x);
             n[1] = static_cast<float>(turned.y);
             n[2] = static_cast<float>(turned.z);
         }
+        triangle.index = static_cast<int32_t>(i);
+        triangle.moving = 0;
+        triangle.Precompute();
     }
-    GetBoundingVolume()->SetFromBox(QorBoundingVolume::kTypeSphereAndBox, GetBoundingBox(MatrixIdentity()));
+    motionBox_ = GetBoundingBox(MatrixIdentity());
+    int32_t type = QorBoundingVolume::kTypeSphereAndBox;
+    if (count < kNoVolumeBelow)
+        type = QorBoundingVolume::kTypeNone;
+    else if (count < limits_.boundingVolumeThreshold)
+        type = QorBoundingVolume::kTypeSphere;
+    GetBoundingVolume()->SetFromBox(type, motionBox_);
     const QorSurfaceInfo* record = GetSurfaceInfo();
-    searchStructure_ = record != nullptr ? record->GetRaySearchStructure() : 0;
-    BuildSearchStructure(searchStructure_);
-}
-
-void QorSurfaceMesh::BuildSearchStructure(int32_t searchStructure, int32_t depthLimit, int32_t leafSize) {
+    // Without a record (tests, benchmarks) the mesh keeps the choice it was given.
+    if (record != nullptr)
+        searchStructure_ = record->GetRaySearchStructure();
     kdTree_.Clear();
     grid_.Clear();
-    meshTriangles_.clear();
-    if ((searchStructure != 1 && searchStructure != 2) || triangles_.size() <= 16)
-        return;
-    meshTriangles_.resize(triangles_.size());
-    for (size_t i = 0; i < triangles_.size(); ++i)
-        meshTriangles_[i].SetFrom(triangles_[i], static_cast<int32_t>(i));
-    if (searchStructure == 1) {
-        grid_.Build(meshTriangles_, false);
-        return;
-    }
-    kdTree_.SetLimits(depthLimit, leafSize);
-    kdTree_.Build(meshTriangles_, false);
+    if (!noAccelerator)
+        BuildAccelerator(false);
 }
 
-bool QorSurfaceMesh::Crosses(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& t, double& u,
-                             double& v) const {
-    const QorVector p0 = Corner(triangle, 0);
-    const QorVector e1 = QorVector::Subtract(Corner(triangle, 1), p0);
-    const QorVector e2 = QorVector::Subtract(Corner(triangle, 2), p0);
-    const QorVector p = QorVector::Cross(ray.direction, e2);
-    const double determinant = QorVector::Dot(e1, p);
-    if (std::fabs(determinant) < 1e-300)
-        return false;
-    const double inverse = 1.0 / determinant;
-    const QorVector s = QorVector::Subtract(ray.origin, p0);
-    u = QorVector::Dot(s, p) * inverse;
-    if (u < -kEdgeMargin || u > 1.0 + kEdgeMargin)
-        return false;
-    const QorVector q = QorVector::Cross(s, e1);
-    v = QorVector::Dot(ray.direction, q) * inverse;
-    if (v < -kEdgeMargin || u + v > 1.0 + kEdgeMargin)
-        return false;
-    t = QorVector::Dot(e2, q) * inverse;
+void QorSurfaceMesh::BuildAccelerator(bool motion) {
+    kdTree_.Clear();
+    grid_.Clear();
+    if (static_cast<int64_t>(triangles_.size()) <= limits_.accelerationThreshold)
+        return;
+    if (searchStructure_ == 1) {
+        grid_.SetResolution(limits_.gridRatio, limits_.gridMinimum, limits_.gridMaximum);
+        grid_.Build(triangles_, motion);
+    } else if (searchStructure_ == 2) {
+        kdTree_.SetLimits(limits_.kdDepthLimit, limits_.kdLeafSize, limits_.kdSurfaceAreaHeuristic);
+        kdTree_.Build(triangles_, motion);
+    }
+}
+
+// --- Motion ---
+
+void QorSurfaceMesh::TakeMotionKey(const QorSurface* other, bool start) {
+    const auto* mesh = dynamic_cast<const QorSurfaceMesh*>(other);
+    const bool same = mesh != nullptr && mesh->triangles_.size() == triangles_.size();
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        QorMeshTriangle& triangle = triangles_[i];
+        const QorMeshTriangle& key = same ? mesh->triangles_[i] : triangle;
+        double(&positions)[3][3] = start ? triangle.quadratic : triangle.linear;
+        float(&normals)[3][3] = start ? triangle.normalQuadratic : triangle.normalLinear;
+        for (int corner = 0; corner < 3; ++corner) {
+            for (int axis = 0; axis < 3; ++axis) {
+                positions[corner][axis] = key.positions[corner][axis];
+                normals[corner][axis] = key.normals[corner][axis];
+            }
+            motionBox_.AddPoint(key.positions[corner][0], key.positions[corner][1], key.positions[corner][2]);
+        }
+    }
+}
+
+bool QorSurfaceMesh::ComputeMotionFromStart(const QorMatrix& matrix, QorSurface* start) {
+    TakeMotionKey(start, true);
     return true;
 }
 
-bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
-    if (!kdTree_.IsEmpty() || !grid_.IsEmpty()) {
-        QorRenderHit candidate = hit;
-        candidate.distance = std::fmin(hit.distance, ray.maxDistance);
-        const bool found = grid_.IsEmpty() ? kdTree_.IntersectRay(this, ray, candidate, true)
-                                           : grid_.IntersectRay(this, ray, candidate, true, nullptr);
-        if (!found)
-            return false;
-        hit = candidate;
-        return true;
-    }
-    bool found = false;
-    const double limit = std::fmin(hit.distance, ray.maxDistance);
-    double nearest = limit;
-    for (size_t i = 0; i < triangles_.size(); ++i) {
-        double t = -1.0, u = 0.0, v = 0.0;
-        if (Crosses(triangles_[i], ray, t, u, v) && t > kMinHitDistance && t < nearest) {
-            nearest = t;
-            hit.distance = t;
-            hit.surface = this;
-            hit.triangle = static_cast<int32_t>(i);
-            hit.u = u;
-            hit.v = v;
-            hit.materialId = triangles_[i].materialId;
-            hit.moving = 0;
-            found = true;
+bool QorSurfaceMesh::ComputeMotionFromEnd(const QorMatrix& matrix, QorSurface* end) {
+    TakeMotionKey(end, false);
+    return true;
+}
+
+void QorSurfaceMesh::ComputeMotionFromBoth(const QorMatrix& matrix, QorSurface* start, QorSurface* end) {
+    if (start != nullptr)
+        TakeMotionKey(start, true);
+    if (end != nullptr)
+        TakeMotionKey(end, false);
+    GetBoundingVolume()->SetFromBox(GetBoundingVolume()->GetType(), motionBox_);
+    for (QorMeshTriangle& triangle : triangles_) {
+        double before[3][3], after[3][3];
+        float normalsBefore[3][3], normalsAfter[3][3];
+        for (int corner = 0; corner < 3; ++corner) {
+            for (int axis = 0; axis < 3; ++axis) {
+                before[corner][axis] = triangle.quadratic[corner][axis];
+                after[corner][axis] = triangle.linear[corner][axis];
+                normalsBefore[corner][axis] = triangle.normalQuadratic[corner][axis];
+                normalsAfter[corner][axis] = triangle.normalLinear[corner][axis];
+            }
         }
+        const double(&now)[3][3] = triangle.positions;
+        double current[3][3];
+        for (int corner = 0; corner < 3; ++corner)
+            for (int axis = 0; axis < 3; ++axis)
+                current[corner][axis] = now[corner][axis];
+        triangle.SetMotion(before, current, after);
+        triangle.SetNormalMotion(normalsBefore, normalsAfter);
     }
+    BuildAccelerator(true);
+}
+
+// --- Ray tests ---
+
+bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
+    QorRenderHit candidate = hit;
+    candidate.distance = std::fmin(hit.distance, ray.maxDistance);
+    bool found = false;
+    if (!grid_.IsEmpty()) {
+        found = grid_.IntersectRay(this, ray, candidate, true, &QorMeshMailbox::ForThisThread());
+    } else if (!kdTree_.IsEmpty()) {
+        found = kdTree_.IntersectRay(this, ray, candidate, true);
+    } else {
+        for (const QorMeshTriangle& triangle : triangles_)
+            found = triangle.Intersect(this, ray, candidate, 0) || found;
+    }
+    if (found)
+        hit = candidate;
     return found;
 }
 
 bool QorSurfaceMesh::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) {
-    const double limit = std::fmin(hit.distance, ray.maxDistance);
-    if (!kdTree_.IsEmpty() || !grid_.IsEmpty()) {
-        QorRenderHit candidate = hit;
-        candidate.distance = limit;
-        return grid_.IsEmpty() ? kdTree_.IntersectRay(this, ray, candidate, false)
-                               : grid_.IntersectRay(this, ray, candidate, false, nullptr);
-    }
-    for (const QorRenderTriangle& triangle : triangles_) {
-        double t = -1.0, u = 0.0, v = 0.0;
-        if (Crosses(triangle, ray, t, u, v) && t > kMinHitDistance && t < limit)
+    QorRenderHit candidate = hit;
+    // Only what lies strictly nearer blocks: the surface at the held distance is what is lit.
+    candidate.distance = std::nextafter(std::fmin(hit.distance, ray.maxDistance), 0.0);
+    if (!grid_.IsEmpty())
+        return grid_.IntersectRay(this, ray, candidate, false, &QorMeshMailbox::ForThisThread());
+    if (!kdTree_.IsEmpty())
+        return kdTree_.IntersectRay(this, ray, candidate, false);
+    for (const QorMeshTriangle& triangle : triangles_) {
+        if (triangle.Intersect(this, ray, candidate, 0))
             return true;
     }
     return false;
 }
 
 bool QorSurfaceMesh::IntersectRayAll(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits) {
+    // Every triangle once: a line query is rare (CSG), and walking all of them needs no mailbox.
     bool any = false;
-    for (size_t i = 0; i < triangles_.size(); ++i) {
-        double t = 0.0, u = 0.0, v = 0.0;
-        if (!Crosses(triangles_[i], ray, t, u, v))
+    for (const QorMeshTriangle& triangle : triangles_) {
+        QorRenderHit crossing;
+        if (!triangle.Intersect(this, ray, crossing, 1))
             continue;
-        QorRenderHit& hit = hits.Append();
-        hit.distance = t;
-        hit.surface = this;
-        hit.triangle = static_cast<int32_t>(i);
-        hit.u = u;
-        hit.v = v;
-        hit.materialId = triangles_[i].materialId;
+        hits.Append() = crossing;
         hits.InsertSorted();
         any = true;
     }
     return any;
 }
 
+// --- At a hit ---
+
+const QorMeshTriangle* QorSurfaceMesh::HitTriangle(const QorRenderHit& hit) const {
+    if (hit.triangle < 0 || hit.triangle >= GetTriangleCount())
+        return nullptr;
+    return &triangles_[static_cast<size_t>(hit.triangle)];
+}
+
+void QorSurfaceMesh::Weights(const QorRenderHit& hit, double weights[3]) {
+    weights[0] = 1.0 - hit.u - hit.v;
+    weights[1] = hit.u;
+    weights[2] = hit.v;
+}
+
 QorVector QorSurfaceMesh::GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const {
     QorVector point = QorVector::Add(ray.origin, QorVector::Scale(ray.direction, hit.distance));
-    point.w = 1.0;
+    point.w = ray.origin.w;
     return point;
 }
 
 QorVector QorSurfaceMesh::GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const {
-    if (hit.triangle < 0 || hit.triangle >= GetTriangleCount())
+    const QorMeshTriangle* triangle = HitTriangle(hit);
+    if (triangle == nullptr)
         return QorVector();
-    const QorRenderTriangle& triangle = triangles_[static_cast<size_t>(hit.triangle)];
-    const double weights[3] = {1.0 - hit.u - hit.v, hit.u, hit.v};
+    double weights[3];
+    Weights(hit, weights);
     QorVector normal;
-    for (int corner = 0; corner < 3; ++corner) {
-        normal.x += weights[corner] * triangle.normals[corner][0];
-        normal.y += weights[corner] * triangle.normals[corner][1];
-        normal.z += weights[corner] * triangle.normals[corner][2];
-    }
+    for (int corner = 0; corner < 3; ++corner)
+        normal = QorVector::Add(normal, QorVector::Scale(triangle->NormalAt(corner, hit.time), weights[corner]));
     normal = normal.Normalized();
     normal.w = 0.0;
     return normal;
 }
 
 QorVector QorSurfaceMesh::GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const {
-    if (hit.triangle < 0 || hit.triangle >= GetTriangleCount() || channel < 0 || channel > 3)
+    const QorMeshTriangle* triangle = HitTriangle(hit);
+    if (triangle == nullptr || channel < 0 || channel > 3)
         return QorVector();
-    const QorRenderTriangle& triangle = triangles_[static_cast<size_t>(hit.triangle)];
-    const double weights[3] = {1.0 - hit.u - hit.v, hit.u, hit.v};
+    double weights[3];
+    Weights(hit, weights);
     double uvw[3] = {0.0, 0.0, 0.0};
     for (int component = 0; component < 3; ++component) {
         for (int corner = 0; corner < 3; ++corner)
-            uvw[component] += weights[corner] * triangle.uvw[QorRenderTriangle::UVWIndex(component, corner, channel)];
+            uvw[component] += weights[corner] * triangle->uvw[QorMeshTriangle::UVWIndex(component, corner, channel)];
     }
     return QorVector(uvw[0], uvw[1], uvw[2], 0.0);
+}
+
+QorVector QorSurfaceMesh::GetPointAtUV(const QorRenderRay& ray, const QorRenderHit& hit, int channel, double u,
+                                       double v) const {
+    const QorMeshTriangle* triangle = HitTriangle(hit);
+    if (triangle == nullptr || channel < 0 || channel > 3)
+        return GetHitPoint(ray, hit);
+    auto coordinate = [&](int component, int corner) {
+        return static_cast<double>(triangle->uvw[QorMeshTriangle::UVWIndex(component, corner, channel)]);
+    };
+    const double au = coordinate(0, 0), av = coordinate(1, 0);
+    const double d1u = coordinate(0, 1) - au, d1v = coordinate(1, 1) - av;
+    const double d2u = coordinate(0, 2) - au, d2v = coordinate(1, 2) - av;
+    const double det = d2v * d1u - d1v * d2u;
+    if (!(std::fabs(det) >= kCollinear))
+        return GetHitPoint(ray, hit);
+    const double s = (d2v * (u - au) - d2u * (v - av)) / det;
+    const double r = (d1u * (v - av) - d1v * (u - au)) / det;
+    const QorVector a = triangle->PositionAt(0, hit.time);
+    const QorVector b = triangle->PositionAt(1, hit.time);
+    const QorVector c = triangle->PositionAt(2, hit.time);
+    QorVector point = QorVector::Add(a, QorVector::Add(QorVector::Scale(QorVector::Subtract(b, a), s),
+                                                       QorVector::Scale(QorVector::Subtract(c, a), r)));
+    point.w = 1.0;
+    return point;
+}
+
+bool QorSurfaceMesh::GetHitColor(const QorRenderHit& hit, QorColor& colour) const {
+    const QorMeshTriangle* triangle = HitTriangle(hit);
+    if (triangle == nullptr)
+        return false;
+    double weights[3];
+    Weights(hit, weights);
+    double channels[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int corner = 0; corner < 3; ++corner) {
+        const uint32_t packed = triangle->colors[corner];
+        // Alpha, red, green, blue from the top byte down.
+        for (int k = 0; k < 4; ++k)
+            channels[k] += weights[corner] * static_cast<double>((packed >> (24 - 8 * k)) & 0xFFu) / 255.0;
+    }
+    colour = QorColor(static_cast<float>(channels[1]), static_cast<float>(channels[2]), static_cast<float>(channels[3]),
+                      static_cast<float>(channels[0]));
+    return true;
 }

@@ -1,33 +1,19 @@
 #pragma once
 
+#include "core/QorColor.h"
 #include "scene/QorMeshGrid.h"
 #include "scene/QorMeshKdTree.h"
+#include "scene/QorMeshLimits.h"
 #include "scene/QorMeshTriangle.h"
 #include "scene/QorSurface.h"
 
 #include <cstdint>
 #include <vector>
 
-// One triangle of a render mesh, in the renderer's space once the mesh is finished.
-struct QorRenderTriangle {
-    // Corners 0 to 2, x, y, z.
-    double positions[3][3] = {};
-    float normals[3][3] = {};
-    // 0xAARRGGBB per corner.
-    uint32_t colors[3] = {0, 0, 0};
-    // Ordered by component, then corner, then channel: u of corner 0 for channels 0 to 3, u of
-    // corner 1, u of corner 2, then the v values and the w values in the same order.
-    float uvw[36] = {};
-    int32_t materialId = -1;
-
-    static constexpr int UVWIndex(int component, int corner, int channel) {
-        return component * 12 + corner * 4 + channel;
-    }
-};
-
-// The renderer's triangle mesh (surface kind 7), built from polygonal and NURBS surfaces for
-// drawing and rendering and never saved. A mesh of more than 16 triangles whose record asks for the
-// grid (1) or the k-d tree (2) traces through it; others try every triangle.
+// The renderer's triangle mesh (surface kind 7), a render copy of a polygonal surface for one
+// frame, never saved: flat triangle records in the renderer's space with their normals, colours,
+// texture channels, materials and motion paths, searched through the grid, the k-d tree or
+// triangle by triangle as the surface's record chooses.
 class QorSurfaceMesh : public QorSurface {
 public:
     explicit QorSurfaceMesh(QorSurfaceInfoList* list);
@@ -38,31 +24,57 @@ public:
     QorSurfaceMesh* Clone() const override;
     void CopyFrom(const QorSurface& other) override;
     QorBoundingBox GetBoundingBox(const QorMatrix& matrix) const override;
+    // Take the shutter copies' corners and normals as keys when they have as many triangles (else
+    // the mesh stays still); true: the caller may release the copy.
+    bool ComputeMotionFromStart(const QorMatrix& matrix, QorSurface* start) override;
+    bool ComputeMotionFromEnd(const QorMatrix& matrix, QorSurface* end) override;
+    // Fits every triangle's path through its keys and rebuilds the search structure over the
+    // swept bounds.
+    void ComputeMotionFromBoth(const QorMatrix& matrix, QorSurface* start, QorSurface* end) override;
     bool IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) override;
     bool IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) override;
     bool IntersectRayAll(intptr_t context, const QorRenderRay& ray, QorRenderHitCollector& hits) override;
+    // A mesh has no inside.
+    double GetDistance(const QorVector& point) const override { return 0.0; }
     QorVector GetHitPoint(const QorRenderRay& ray, const QorRenderHit& hit) const override;
-    // The corners' normals interpolated at the hit, normalised.
+    // The corners' normals weighted by the hit's barycentric weights, normalised (at the hit's
+    // time on a moving triangle); a zero sum gives the zero vector.
     QorVector GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const override;
+    // (u, v, w, 0) of the channel (0 to 3; any other gives zero) weighted like the normal.
     QorVector GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const override;
+    // The point of the hit's plane whose coordinates in the channel are (u, v), outside the
+    // triangle too; the hit point when the channel's coordinates are collinear.
+    QorVector GetPointAtUV(const QorRenderRay& ray, const QorRenderHit& hit, int channel, double u,
+                           double v) const override;
     int32_t GetTriangleCount() const override { return static_cast<int32_t>(triangles_.size()); }
+    // The corners' packed colours weighted like the normal.
+    bool GetHitColor(const QorRenderHit& hit, QorColor& colour) const override;
 
-    // One default render triangle per triangle (a negative count as 0).
+    // One default triangle per triangle (a negative count as 0), no search structure.
     void AllocateTriangles(int32_t count);
-    std::vector<QorRenderTriangle>& GetRenderTriangles() { return triangles_; }
-    const std::vector<QorRenderTriangle>& GetRenderTriangles() const { return triangles_; }
+    std::vector<QorMeshTriangle>& GetTriangles() { return triangles_; }
+    const std::vector<QorMeshTriangle>& GetTriangles() const { return triangles_; }
 
-    // Places the mesh in the renderer's space (positions as points, normals as directions) and
-    // fits the bounding volume around it; the flag is the subsurface request of the build.
-    void Finish(const QorMatrix& matrix, int32_t flag);
-    // The record's ray search structure as read by Finish (1 or 2 asks for one; other values none).
+    // Places the filled triangles in the renderer's space (positions as points, normals as
+    // directions), numbers them, computes their intersection data, sets the bounding volume
+    // (no test below 4 triangles, sphere only below the threshold) and, unless told not to,
+    // builds the search structure.
+    void Prepare(const QorMatrix& matrix, bool noAccelerator);
+    // Above the acceleration threshold: the grid (record choice 1) or the k-d tree (2); with motion,
+    // moving triangles by their swept bounds.
+    void BuildAccelerator(bool motion);
+    // The record's choice as read by Prepare; tests and benchmarks set it directly.
     int32_t GetSearchStructure() const { return searchStructure_; }
-    // Builds the intersection data and, above 16 triangles, the grid (1) or the k-d tree (2);
-    // Finish calls it with the record's choice and the default limits.
-    void BuildSearchStructure(int32_t searchStructure, int32_t depthLimit = 8, int32_t leafSize = 8);
+    void SetSearchStructure(int32_t choice) { searchStructure_ = choice; }
+    const QorMeshLimits& GetLimits() const { return limits_; }
+    void SetLimits(const QorMeshLimits& limits) { limits_ = limits; }
     const QorMeshKdTree& GetKdTree() const { return kdTree_; }
     const QorMeshGrid& GetGrid() const { return grid_; }
-    const std::vector<QorMeshTriangle>& GetMeshTriangles() const { return meshTriangles_; }
+
+    // The limits that Prepare gives new meshes; the renderer sets them from its settings before it
+    // builds a frame.
+    static void SetFrameLimits(const QorMeshLimits& limits);
+    static QorMeshLimits GetFrameLimits();
 
     // What the subsurface sampler leaves to the mesh: its refined data, their count, and the
     // point count that the material wants for the sampled area.
@@ -72,12 +84,16 @@ public:
     void SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount);
 
 private:
-    // Whether the ray's line crosses the triangle; t is the distance along it (negative behind the
-    // origin), u and v the barycentric weights of corners 1 and 2.
-    bool Crosses(const QorRenderTriangle& triangle, const QorRenderRay& ray, double& t, double& u, double& v) const;
+    const QorMeshTriangle* HitTriangle(const QorRenderHit& hit) const;
+    // The three weights of the hit (A, B, C).
+    static void Weights(const QorRenderHit& hit, double weights[3]);
+    // Copies the other mesh's corners and normals into the key slots (quadratic: start, linear:
+    // end), or the mesh's own when the counts differ; widens the bounding box by them.
+    void TakeMotionKey(const QorSurface* other, bool start);
 
-    std::vector<QorRenderTriangle> triangles_;
-    std::vector<QorMeshTriangle> meshTriangles_;
+    std::vector<QorMeshTriangle> triangles_;
+    QorMeshLimits limits_;
+    QorBoundingBox motionBox_;
     QorMeshKdTree kdTree_;
     QorMeshGrid grid_;
     int32_t searchStructure_ = 0;

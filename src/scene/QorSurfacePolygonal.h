@@ -186,7 +186,7 @@ public:
     // The renderer's triangle mesh of this surface in the renderer's space: per triangle its
     // corners, normals (smoothed or flat by group and record), packed colours, texture channels and
     // material. Owned by the caller.
-    QorSurfaceMesh* BuildRenderMesh(const QorMatrix& matrix, int32_t flag) const;
+    QorSurfaceMesh* BuildRenderMesh(const QorMatrix& matrix, int32_t flag, bool noAccelerator = false) const;
     // The subdivision steps the record's polygonal quality asks of this mesh, 0 to
     // kMaxRenderSubdivisions.
     int32_t GetRenderSubdivisionCount(const QorSurfaceInfo& record) const;
@@ -199,7 +199,7 @@ public:
     static QorResourceManager* GetResourceManager();
 
 private:
-    QorSurfaceMesh* BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag) const;
+    QorSurfaceMesh* BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag, bool noAccelerator) const;
     // The walk bound of the ring operations: a valid ring never has more members than vertices.
     int32_t RingWalkLimit() const { return static_cast<int32_t>(vertices_.size()) + 1; }
     int32_t FindPredecessor(int32_t v) const;

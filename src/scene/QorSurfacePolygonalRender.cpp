@@ -95,7 +95,8 @@ int32_t QorSurfacePolygonal::GetSubsurfaceRefinementPasses(int32_t samples) {
     return 1;
 }
 
-QorSurfaceMesh* QorSurfacePolygonal::BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag) const {
+QorSurfaceMesh* QorSurfacePolygonal::BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag,
+                                                          bool noAccelerator) const {
     const QorSurfaceInfo defaults(nullptr, kPolygonal, "");
     const QorSurfaceInfo* found = GetSurfaceInfo();
     const QorSurfaceInfo& record = found != nullptr ? *found : defaults;
@@ -118,22 +119,23 @@ QorSurfaceMesh* QorSurfacePolygonal::BuildRenderSurfaceAt(const QorMatrix& matri
         work->ComputeTriangleNormals();
         work->AverageLinkedVertices();
     }
-    return work->BuildRenderMesh(matrix, flag);
+    return work->BuildRenderMesh(matrix, flag, noAccelerator);
 }
 
+// The shutter copies only lend their corners to the frame's copy, which is searched.
 QorSurface* QorSurfacePolygonal::BuildRenderSurfaceAtStart(const QorMatrix& matrix, int32_t flag) {
-    return BuildRenderSurfaceAt(matrix, flag);
+    return BuildRenderSurfaceAt(matrix, flag, true);
 }
 
 QorSurface* QorSurfacePolygonal::BuildRenderSurface(const QorMatrix& matrix, int32_t flag) {
-    return BuildRenderSurfaceAt(matrix, flag);
+    return BuildRenderSurfaceAt(matrix, flag, false);
 }
 
 QorSurface* QorSurfacePolygonal::BuildRenderSurfaceAtEnd(const QorMatrix& matrix, int32_t flag) {
-    return BuildRenderSurfaceAt(matrix, flag);
+    return BuildRenderSurfaceAt(matrix, flag, true);
 }
 
-QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, int32_t flag) const {
+QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, int32_t flag, bool noAccelerator) const {
     auto* mesh = new QorSurfaceMesh(GetSurfaceInfoList());
     mesh->SetSurfaceInfoId(GetSurfaceInfoId());
     mesh->SetOwnerObjectId(GetOwnerObjectId());
@@ -156,11 +158,11 @@ QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, in
         }
     }
 
-    std::vector<QorRenderTriangle>& out = mesh->GetRenderTriangles();
+    std::vector<QorMeshTriangle>& out = mesh->GetTriangles();
     for (size_t t = 0; t < triangles_.size(); ++t) {
         const QorPolyTriangle& triangle = triangles_[t];
         const QorPolyGroup& group = groups_[groupOf[t]];
-        QorRenderTriangle& target = out[t];
+        QorMeshTriangle& target = out[t];
         target.materialId = group.materialId != -1 ? group.materialId : record.GetMaterialId();
         bool smooth = record.IsSmooth();
         if ((group.flags & QorPolyGroup::kFlagFlat) != 0)
@@ -178,12 +180,12 @@ QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, in
             target.normals[corner][2] = static_cast<float>(normal.z);
             target.colors[corner] = vertex.color.ToARGB();
             for (int channel = 0; channel < QorPolyVertex::kChannelCount; ++channel) {
-                target.uvw[QorRenderTriangle::UVWIndex(0, corner, channel)] = vertex.uvw[channel].u;
-                target.uvw[QorRenderTriangle::UVWIndex(1, corner, channel)] = vertex.uvw[channel].v;
-                target.uvw[QorRenderTriangle::UVWIndex(2, corner, channel)] = vertex.uvw[channel].w;
+                target.uvw[QorMeshTriangle::UVWIndex(0, corner, channel)] = vertex.uvw[channel].u;
+                target.uvw[QorMeshTriangle::UVWIndex(1, corner, channel)] = vertex.uvw[channel].v;
+                target.uvw[QorMeshTriangle::UVWIndex(2, corner, channel)] = vertex.uvw[channel].w;
             }
         }
     }
-    mesh->Finish(matrix, flag);
+    mesh->Prepare(matrix, noAccelerator);
     return mesh;
 }

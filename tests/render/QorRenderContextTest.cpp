@@ -3,6 +3,7 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "constructors/QorModifierCtrLight.h"
+#include "constructors/QorModifierCtrPlane.h"
 #include "core/QorControllerKey.h"
 #include "core/QorRandom.h"
 #include "core/QorStructAnimation.h"
@@ -301,6 +302,12 @@ TEST_F(RenderFrame, ARenderNeverDrawsFromTheSharedGenerator) {
 
 TEST_F(RenderFrame, CountersRaisedByTheObjectAndVolumeTestsReadBackByTheirRows) {
     QorWorldNode* plane = Create("polyPlane", "Floor");
+    // 8 triangles: a render mesh of fewer than 4 skips its volume test.
+    auto* constructor = dynamic_cast<QorModifierCtrPlane*>(plane->GetStack().GetEntry(0)->modifier);
+    ASSERT_NE(constructor, nullptr);
+    constructor->widthSegments = 2;
+    constructor->depthSegments = 2;
+    plane->GetStack().Evaluate();
     ASSERT_TRUE(Start());
     context.TessellateScene();
     QorObject* object = context.FindNodeObject(*plane);

@@ -16,14 +16,14 @@
 namespace {
 
 QorMeshTriangle MakeTriangle(const double a[3], const double b[3], const double c[3], int32_t index = 0) {
-    QorRenderTriangle render;
-    for (int axis = 0; axis < 3; ++axis) {
-        render.positions[0][axis] = a[axis];
-        render.positions[1][axis] = b[axis];
-        render.positions[2][axis] = c[axis];
-    }
     QorMeshTriangle triangle;
-    triangle.SetFrom(render, index);
+    for (int axis = 0; axis < 3; ++axis) {
+        triangle.positions[0][axis] = a[axis];
+        triangle.positions[1][axis] = b[axis];
+        triangle.positions[2][axis] = c[axis];
+    }
+    triangle.index = index;
+    triangle.Precompute();
     return triangle;
 }
 
@@ -258,7 +258,7 @@ TEST(QorMeshKdTree, SharedEdgesAndVerticesOfAGridAreNotMissed) {
         const int n = 12;
         QorSurfaceMesh mesh(nullptr);
         mesh.AllocateTriangles(2 * n * n);
-        auto set = [](QorRenderTriangle& t, int corner, double x, double y) {
+        auto set = [](QorMeshTriangle& t, int corner, double x, double y) {
             t.positions[corner][0] = x;
             t.positions[corner][1] = y;
             t.positions[corner][2] = 0.3 * x + 0.2 * y; // tilted so the rounding is not trivial
@@ -266,13 +266,17 @@ TEST(QorMeshKdTree, SharedEdgesAndVerticesOfAGridAreNotMissed) {
         };
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
-                QorRenderTriangle& a = mesh.GetRenderTriangles()[static_cast<size_t>(2 * (j * n + i))];
-                QorRenderTriangle& b = mesh.GetRenderTriangles()[static_cast<size_t>(2 * (j * n + i) + 1)];
+                QorMeshTriangle& a = mesh.GetTriangles()[static_cast<size_t>(2 * (j * n + i))];
+                QorMeshTriangle& b = mesh.GetTriangles()[static_cast<size_t>(2 * (j * n + i) + 1)];
                 set(a, 0, i, j), set(a, 1, i + 1, j), set(a, 2, i + 1, j + 1);
                 set(b, 0, i, j), set(b, 1, i + 1, j + 1), set(b, 2, i, j + 1);
             }
         }
-        mesh.BuildSearchStructure(structure, 8, 2);
+        QorMeshLimits limits;
+        limits.kdLeafSize = 2;
+        mesh.SetLimits(limits);
+        mesh.SetSearchStructure(structure);
+        mesh.Prepare(MatrixIdentity(), false);
         ASSERT_TRUE(structure == 0 || !(mesh.GetKdTree().IsEmpty() && mesh.GetGrid().IsEmpty()));
         std::mt19937 random(3002u);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -326,12 +330,15 @@ TEST(QorMeshGrid, ResolutionFollowsTheTriangleCountAndFlatMeshesGetTheMinimum) {
 TEST(QorMeshKdTree, SmallMeshesAndOtherChoicesGetNoTree) {
     QorSurfaceMesh mesh(nullptr);
     mesh.AllocateTriangles(16);
-    mesh.BuildSearchStructure(2);
+    mesh.SetSearchStructure(2);
+    mesh.BuildAccelerator(false);
     EXPECT_TRUE(mesh.GetKdTree().IsEmpty());
     mesh.AllocateTriangles(17);
-    mesh.BuildSearchStructure(1);
+    mesh.SetSearchStructure(1);
+    mesh.BuildAccelerator(false);
     EXPECT_TRUE(mesh.GetKdTree().IsEmpty());
-    mesh.BuildSearchStructure(2);
+    mesh.SetSearchStructure(2);
+    mesh.BuildAccelerator(false);
     EXPECT_FALSE(mesh.GetKdTree().IsEmpty());
     // A copy builds its own tree over its own triangles.
     QorSurfaceMesh* copy = mesh.Clone();

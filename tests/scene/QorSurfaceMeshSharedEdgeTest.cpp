@@ -11,7 +11,7 @@
 
 namespace {
 
-void SetCorner(QorRenderTriangle& triangle, int corner, double x, double y, double z) {
+void SetCorner(QorMeshTriangle& triangle, int corner, double x, double y, double z) {
     triangle.positions[corner][0] = x;
     triangle.positions[corner][1] = y;
     triangle.positions[corner][2] = z;
@@ -21,11 +21,11 @@ void SetCorner(QorRenderTriangle& triangle, int corner, double x, double y, doub
 // The unit square of z = 0 as two triangles sharing the diagonal from (0, 0) to (1, 1).
 void MakePlane(QorSurfaceMesh& mesh) {
     mesh.AllocateTriangles(2);
-    QorRenderTriangle& a = mesh.GetRenderTriangles()[0];
+    QorMeshTriangle& a = mesh.GetTriangles()[0];
     SetCorner(a, 0, 0, 0, 0);
     SetCorner(a, 1, 1, 0, 0);
     SetCorner(a, 2, 1, 1, 0);
-    QorRenderTriangle& b = mesh.GetRenderTriangles()[1];
+    QorMeshTriangle& b = mesh.GetTriangles()[1];
     SetCorner(b, 0, 0, 0, 0);
     SetCorner(b, 1, 1, 1, 0);
     SetCorner(b, 2, 0, 1, 0);
@@ -42,7 +42,7 @@ TEST(QorSurfaceMeshSharedEdge, ARayThroughTheSharedDiagonalOfATwoTrianglePlaneHi
             MatrixTranslation(QorVector(unit(random) * 10 - 5, unit(random) * 10 - 5, unit(random) * 10 + 3, 1.0)),
             MatrixRotationEuler(QorVector(unit(random) * 360, unit(random) * 360, unit(random) * 360, 0.0)));
         placement = QorMatrix::Multiply(placement, MatrixScaling(0.1 + 3 * unit(random), 0.1 + 3 * unit(random), 1.0));
-        mesh.Finish(placement, 0);
+        mesh.Prepare(placement, false);
         // A point of the diagonal, placed as the mesh is, seen from a random origin.
         const double s = 0.02 + 0.96 * unit(random);
         const QorVector target = QorMatrix::Transform(placement, QorVector(s, s, 0.0, 1.0));

@@ -119,8 +119,8 @@ TEST(QorSurfacePolygonalRender, RenderMeshTrianglesTakeGroupsMaterialsColoursAnd
     ASSERT_EQ(render->GetTriangleCount(), 2);
     EXPECT_EQ(render->GetKind(), QorSurface::kMesh);
     EXPECT_EQ(render->GetSurfaceInfoId(), mesh.GetSurfaceInfoId());
-    const QorRenderTriangle& smooth = render->GetRenderTriangles()[0];
-    const QorRenderTriangle& flat = render->GetRenderTriangles()[1];
+    const QorMeshTriangle& smooth = render->GetTriangles()[0];
+    const QorMeshTriangle& flat = render->GetTriangles()[1];
     EXPECT_EQ(smooth.materialId, 40);
     EXPECT_EQ(flat.materialId, 9);
     // Smooth: the corners' own normals; flat group: the triangle's normal at every corner.
@@ -153,7 +153,7 @@ TEST(QorSurfacePolygonalRender, SmoothingFollowsGroupThenRecord) {
         r.mesh->GetGroup(0)->flags = c.groupFlags;
         r.record->SetSmooth(c.recordSmooth);
         std::unique_ptr<QorSurfaceMesh> render(r.mesh->BuildRenderMesh(MatrixIdentity(), 0));
-        EXPECT_EQ(render->GetRenderTriangles()[0].normals[0][0] == 1.0f, c.smooth) << c.groupFlags;
+        EXPECT_EQ(render->GetTriangles()[0].normals[0][0] == 1.0f, c.smooth) << c.groupFlags;
     }
 }
 
@@ -162,7 +162,7 @@ TEST(QorSurfacePolygonalRender, TriangleWithoutAFaceTakesGroupZero) {
     r.mesh->GetFaces().clear();
     r.mesh->GetGroup(0)->materialId = 5;
     std::unique_ptr<QorSurfaceMesh> render(r.mesh->BuildRenderMesh(MatrixIdentity(), 0));
-    EXPECT_EQ(render->GetRenderTriangles()[0].materialId, 5);
+    EXPECT_EQ(render->GetTriangles()[0].materialId, 5);
 }
 
 TEST(QorSurfacePolygonalRender, RenderMeshIsPlacedByTheMatrix) {
@@ -189,7 +189,7 @@ TEST(QorSurfacePolygonalRender, BuildsLeaveTheSurfaceAndStayClosed) {
         EXPECT_EQ(mesh->GetTriangleCount(), 12 << (2 * steps));
         // Closed: every triangle side, by its corner positions, is shared by two triangles.
         std::map<mesh_test::EdgeKey, int> uses;
-        for (const QorRenderTriangle& t : mesh->GetRenderTriangles()) {
+        for (const QorMeshTriangle& t : mesh->GetTriangles()) {
             for (int i = 0; i < 3; ++i) {
                 const int j = (i + 1) % 3;
                 mesh_test::CountEdge(uses, QorVector(t.positions[i][0], t.positions[i][1], t.positions[i][2], 1),
@@ -229,7 +229,7 @@ TEST(QorSurfacePolygonalRender, MissingRecordUsesDefaults) {
     auto* mesh = dynamic_cast<QorSurfaceMesh*>(render.get());
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetTriangleCount(), 12);
-    EXPECT_EQ(mesh->GetRenderTriangles()[0].materialId, -1);
+    EXPECT_EQ(mesh->GetTriangles()[0].materialId, -1);
     EXPECT_EQ(mesh->GetSearchStructure(), 0);
 }
 
@@ -246,7 +246,7 @@ TEST(QorSurfacePolygonalRender, MaterialFoundButDisplacementNotAvailable) {
     std::unique_ptr<QorSurface> render(r.mesh->BuildRenderSurface(MatrixIdentity(), 1));
     QorSurfacePolygonal::SetResourceManager(nullptr);
     auto* mesh = dynamic_cast<QorSurfaceMesh*>(render.get());
-    EXPECT_EQ(mesh->GetRenderTriangles()[3].materialId, id);
+    EXPECT_EQ(mesh->GetTriangles()[3].materialId, id);
     EXPECT_EQ(mesh->GetBoundingBox(MatrixIdentity()).GetMaximum().x, 1.0);
     EXPECT_EQ(mesh->GetSubsurfacePointCount(), 0);
 }
