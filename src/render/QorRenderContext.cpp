@@ -67,8 +67,66 @@ QorRenderContext::QorRenderContext(QorRenderSink* sink, QorRenderHost* host)
 }
 
 QorRenderContext::~QorRenderContext() {
+    if (borrowed_)
+        return;
     ReleaseNodeSurfaces();
     ReleaseLightList();
+}
+
+void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
+    borrowed_ = true;
+    host_ = frame.host_;
+    halfWidth_ = frame.halfWidth_;
+    halfHeight_ = frame.halfHeight_;
+    pixelScaleX_ = frame.pixelScaleX_;
+    pixelScaleY_ = frame.pixelScaleY_;
+    imagePlaneDistance_ = frame.imagePlaneDistance_;
+    time_ = frame.time_;
+    farDistance_ = frame.farDistance_;
+    world_ = frame.world_;
+    settings_ = frame.settings_;
+    environment_ = frame.environment_;
+    cameraMatrix_ = frame.cameraMatrix_;
+    cameraToWorld_ = frame.cameraToWorld_;
+    cameraTarget_ = frame.cameraTarget_;
+    secondPass_ = frame.secondPass_;
+    nearPlane_ = frame.nearPlane_;
+    farPlane_ = frame.farPlane_;
+    focusDistance_ = frame.focusDistance_;
+    lensDistance_ = frame.lensDistance_;
+    aperture_ = frame.aperture_;
+    thickness_ = frame.thickness_;
+    precomputeLensSamples_ = frame.precomputeLensSamples_;
+    lensRings_ = frame.lensRings_;
+    minLensSamples_ = frame.minLensSamples_;
+    maxLensSamples_ = frame.maxLensSamples_;
+    varianceThreshold_ = frame.varianceThreshold_;
+    exposition_ = frame.exposition_;
+    jitterSamples_ = frame.jitterSamples_;
+    jitterShadowSamples_ = frame.jitterShadowSamples_;
+    motionBlurSamples_ = frame.motionBlurSamples_;
+    motionBlurShadowSamples_ = frame.motionBlurShadowSamples_;
+    nodes_ = frame.nodes_;
+    lights_ = frame.lights_;
+    lensTable_ = frame.lensTable_;
+    finalGatherOutput_ = frame.finalGatherOutput_;
+    limits_ = frame.limits_;
+    nextMachine_ = 0;
+}
+
+void QorRenderContext::ReturnFrame() {
+    nodes_.clear();
+    lights_.clear();
+    lensTable_.clear();
+    world_ = nullptr;
+    settings_ = nullptr;
+    environment_ = nullptr;
+}
+
+void QorRenderContext::AddCounts(const QorRenderContext& worker) {
+    for (size_t i = 0; i < statistics_.size(); ++i)
+        statistics_[i] += worker.statistics_[i];
+    nonFiniteSamples_ += worker.nonFiniteSamples_;
 }
 
 QorShadingMachine* QorRenderContext::GetMachine(int index) const {

@@ -64,8 +64,18 @@ public:
     explicit QorRenderContext(QorRenderSink* sink = nullptr, QorRenderHost* host = nullptr);
     QorRenderContext(const QorRenderContext&) = delete;
     QorRenderContext& operator=(const QorRenderContext&) = delete;
-    // Releases what a frame left (EndFrame's work, without evaluating the scene).
+    // Releases what a frame left (EndFrame's work, without evaluating the scene); a worker
+    // releases nothing it borrowed.
     ~QorRenderContext();
+
+    // A pass worker's context: the frame's read-only data (settings, camera and lens, nodes,
+    // lights, lens table, limits, pass flag) taken from the frame context, which keeps owning it.
+    // The worker keeps its own machines, statistics and generator. Call with every worker idle.
+    void BorrowFrame(const QorRenderContext& frame);
+    // Forgets what BorrowFrame took, releasing nothing.
+    void ReturnFrame();
+    // Adds a worker's statistics and samples that were not finite to this context's.
+    void AddCounts(const QorRenderContext& worker);
 
     // Evaluates the scene at the time, sets the camera up, lists the nodes and lights, draws the
     // lens table and clears the statistics. False, with the reason logged and given to the sink,
@@ -225,6 +235,7 @@ private:
     QorVector cameraTarget_{0.0, 0.0, 0.0, 1.0};
     int32_t rayId_ = 1;
     bool secondPass_ = false;
+    bool borrowed_ = false;
 
     double nearPlane_ = 0.1;
     double farPlane_ = 100.0;
