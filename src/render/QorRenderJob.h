@@ -64,6 +64,8 @@ public:
     std::atomic<bool> rowDone{false};
     std::atomic<bool> imageChanged{false};
     std::atomic<bool> finished{false};
+    // A frame could not start (no camera, no memory): the job ended without it.
+    std::atomic<bool> failed{false};
     // The highest image row such that it and every row of the pass before it are done (-1: none).
     // Rows at or above it in the image may be drawn; published with release.
     std::atomic<int32_t> watermark{-1};

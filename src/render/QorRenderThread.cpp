@@ -192,6 +192,7 @@ bool QorRenderThread::Step() {
         frameOpen_ = context_->StartFrame(scene_.settings, scene_.environment, scene_.world, frame);
         if (!frameOpen_) {
             // The reason (no camera, no memory) is already logged.
+            job_.failed.store(true);
             phase_ = kPhaseFinished;
             return true;
         }

@@ -3,6 +3,7 @@
 #include "platform/QorPaths.h"
 #include "render/QorRenderBlur.h"
 #include "render/QorRenderFrames.h"
+#include "render/QorRenderOutput.h"
 #include "render/QorRenderSettings.h"
 #include "render/RenderJobTestSupport.h"
 #include "textures/QorImageIO.h"
@@ -344,6 +345,36 @@ TEST_F(RenderJobFiles, AMovieThatCannotBeMadeIsLoggedAndTheRenderGoesOn) {
     EXPECT_EQ(*(failed - 1), std::string(102, '-'));
     EXPECT_EQ(*(failed + 2), std::string(102, '-'));
     EXPECT_NE(std::find(lines.begin(), lines.end(), " Finished rendering frame 0"), lines.end());
+}
+
+} // namespace
+
+namespace {
+
+TEST(RenderOutput, TheFormatComesFromTheNameWhateverItsLength) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantor-render-output";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    QorRenderImages images;
+    ASSERT_TRUE(images.Allocate(5, 4));
+    QorRenderJob::FillStartImages(images);
+    images.GetImage(0)[0] = 2.5f; // beyond 1: clamped in 8 bits, kept in floats
+    // A movie frame without a movie writes nothing.
+    EXPECT_FALSE(QorRenderOutput::SaveImage((folder / "frame.avi").string(), images, nullptr));
+    // Names shorter than an extension are no format and never read before their start.
+    for (const char* name : {"a", "ab", ".b"})
+        EXPECT_FALSE(QorRenderOutput::SaveImage((folder / name).string(), images, nullptr)) << name;
+    ASSERT_TRUE(QorRenderOutput::SaveImage((folder / "x.hdr").string(), images, nullptr));
+    QorHdrPicture hdr;
+    ASSERT_TRUE(QorImageIO::ReadRadiance((folder / "x.hdr").string(), hdr));
+    EXPECT_EQ(hdr.width, 5);
+    EXPECT_NEAR(hdr.At(0, 0)[0], 2.5f, 0.05f);
+    ASSERT_TRUE(QorRenderOutput::SaveImage((folder / "x.bmp").string(), images, nullptr));
+    QorPicture picture;
+    ASSERT_TRUE(QorImageIO::LoadImage((folder / "x.bmp").string(), picture));
+    EXPECT_EQ(picture.At(0, 0) & 0x00FF0000u, 0x00FF0000u);
+    EXPECT_EQ(picture.height, 4);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
