@@ -4,6 +4,7 @@
 #include "render/QorRenderBlur.h"
 #include "render/QorRenderFrames.h"
 #include "render/QorRenderOutput.h"
+#include "render/QorRenderProgressText.h"
 #include "render/QorRenderSettings.h"
 #include "render/RenderJobTestSupport.h"
 #include "textures/QorImageIO.h"
@@ -375,6 +376,21 @@ TEST(RenderOutput, TheFormatComesFromTheNameWhateverItsLength) {
     EXPECT_EQ(picture.At(0, 0) & 0x00FF0000u, 0x00FF0000u);
     EXPECT_EQ(picture.height, 4);
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RenderProgressText, TimesAndHitRatios) {
+    const std::pair<int64_t, const char*> times[] = {
+        {0, "0:00:00:00"}, {3725, "0:01:02:05"}, {90000, "1:01:00:00"}, {86400 * 12 + 59, "2:00:00:59"}};
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(QorRenderProgressText::FormatTime(seconds), text) << seconds;
+    EXPECT_EQ(QorRenderProgressText::FormatHitRatio(0, 0), "---");
+    EXPECT_EQ(QorRenderProgressText::FormatHitRatio(8, 3), "37.500%");
+    EXPECT_EQ(QorRenderProgressText::FormatHitRatio(3, 1), "33.333%");
+    EXPECT_EQ(QorRenderProgressText::FormatHitRatio(4, 4), "100.000%");
 }
 
 } // namespace
