@@ -109,12 +109,14 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
     nodes_ = frame.nodes_;
     lights_ = frame.lights_;
     lensTable_ = frame.lensTable_;
+    copies_ = frame.copies_;
     finalGatherOutput_ = frame.finalGatherOutput_;
     limits_ = frame.limits_;
     nextMachine_ = 0;
 }
 
 void QorRenderContext::ReturnFrame() {
+    copies_.reset();
     nodes_.clear();
     lights_.clear();
     lensTable_.clear();
@@ -368,6 +370,7 @@ void QorRenderContext::ReleaseNodeSurfaces() {
 void QorRenderContext::EndFrame() {
     if (nonFiniteSamples_ > 0)
         Log(QorString(" * Samples not finite (taken as black): ") + QorString(nonFiniteSamples_));
+    copies_.reset();
     ReleaseNodeSurfaces();
     nodes_.clear();
     ReleaseLightList();
@@ -488,4 +491,26 @@ void QorRenderContext::PrepareFrame() {
         CreateMotionBlurVectors();
     PrecomputeGlobalIllumination();
     SetupSubsurfaceScattering();
+    SnapshotRenderCopies();
+}
+
+void QorRenderContext::SnapshotRenderCopies() {
+    auto copies = std::make_shared<std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>>();
+    for (QorWorldNode* node : nodes_) {
+        if (!IsRenderNode(*node))
+            continue;
+        QorObject* object = FindNodeObject(*node);
+        if (object == nullptr)
+            continue;
+        QorRenderNodeCopies& entry = (*copies)[node];
+        entry.object = object;
+        for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+            QorSurface* surface = object->GetSurface(i);
+            const QorSurfaceInfo* record = surface->GetSurfaceInfo();
+            QorSurface* render = record != nullptr ? record->GetRenderSurface() : nullptr;
+            if (render != nullptr)
+                entry.copies.push_back({render, surface->GetKind()});
+        }
+    }
+    copies_ = std::move(copies);
 }

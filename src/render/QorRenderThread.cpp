@@ -232,6 +232,7 @@ bool QorRenderThread::Step() {
             Caption(kCaptionSubsurface);
             context_->SetupSubsurfaceScattering();
         }
+        context_->SnapshotRenderCopies();
         phase_ = kPhasePass1;
         subStep_ = kStart;
         return true;

@@ -7,6 +7,7 @@
 #include "render/QorRenderProgressText.h"
 #include "render/QorRenderSettings.h"
 #include "render/RenderJobTestSupport.h"
+#include "scene/QorWorld.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorVideoFile.h"
 
@@ -391,6 +392,35 @@ TEST(RenderProgressText, TimesAndHitRatios) {
     EXPECT_EQ(QorRenderProgressText::FormatHitRatio(8, 3), "37.500%");
     EXPECT_EQ(QorRenderProgressText::FormatHitRatio(3, 1), "33.333%");
     EXPECT_EQ(QorRenderProgressText::FormatHitRatio(4, 4), "100.000%");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderJobScene, TheSnapshotOfRenderCopiesTracesAsTheObjectsDo) {
+    BuildScene(12, 9);
+    auto render = [&] {
+        std::vector<float> values;
+        for (int32_t row = 0; row < 10; row += 2)
+            for (int32_t col = 0; col < 13; col += 2) {
+                QorColor glow;
+                const QorColor c = context.RenderPixel(col - 0.5, row - 0.5, glow);
+                values.insert(values.end(), {c.r, c.g, c.b, glow.r});
+            }
+        return std::make_pair(values, context.GetCounters());
+    };
+    Frame();
+    const QorWorldNode* ball = global.GetWorld()->FindNodeByName(QorString("Ball"), false);
+    ASSERT_NE(context.FindRenderCopies(*ball), nullptr);
+    const auto withSnapshot = render();
+    context.EndFrame();
+    ASSERT_TRUE(context.StartFrame(global.GetRenderSettings(), global.GetEnvironment(), global.GetWorld(), 0.0));
+    context.TessellateScene();
+    ASSERT_EQ(context.FindRenderCopies(*ball), nullptr);
+    const auto fromObjects = render();
+    EXPECT_EQ(withSnapshot.first, fromObjects.first);
+    EXPECT_EQ(withSnapshot.second, fromObjects.second);
 }
 
 } // namespace
