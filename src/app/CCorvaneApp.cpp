@@ -20,7 +20,9 @@
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/CQorEditRendering.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
+#include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
@@ -54,7 +56,7 @@ std::unique_ptr<QSettings> Profile() {
 // The main frame as the word handlers see it.
 class FrameWindow : public QorCommandWindow {
 public:
-    explicit FrameWindow(CMainFrame& frame) : frame_(frame) {}
+    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global) {}
     void SetTitle(const QorString& title) override {
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }
@@ -67,9 +69,20 @@ public:
         if (QWidget* bar = frame_.GetBar(menuId))
             bar->setVisible(show);
     }
+    bool RunRenderDialog(bool closeWhenDone) override {
+        // Playback would change the time under the render.
+        if (global_.GetAnimation() != nullptr)
+            global_.GetAnimation()->SetPlaying(false);
+        QorEngineRenderHost host(global_);
+        CQorEditRendering dialog({global_.GetRenderSettings(), global_.GetEnvironment(), global_.GetWorld(), &host},
+                                 closeWhenDone, &frame_);
+        dialog.exec();
+        return true;
+    }
 
 private:
     CMainFrame& frame_;
+    QorGlobal& global_;
 };
 
 QPixmap SplashPixmap() {
@@ -174,7 +187,7 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         return false;
     if (auto* qtPrompts = dynamic_cast<QorQtPrompts*>(prompts_.get()))
         qtPrompts->SetParent(frame_.get());
-    commandWindow_ = std::make_unique<FrameWindow>(*frame_);
+    commandWindow_ = std::make_unique<FrameWindow>(*frame_, global);
     commands_ = std::make_unique<QorCommandHandlers>(global);
     commands_->SetWindow(commandWindow_.get());
     if (QorInterchangeDialogs::Installed() == nullptr) {

@@ -5,7 +5,11 @@
 #include "commands/QorCommandWindow.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageIds.h"
+#include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
+#include "render/QorRenderHeadless.h"
+#include "render/QorRenderSettings.h"
+#include "scene/QorWorld.h"
 
 int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t id) {
     switch (id) {
@@ -33,6 +37,8 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
     case kToggleStatusBar:
     case kToggleSideToolBar:
         return ToggleBar(context, id);
+    case kRender:
+        return Render(context);
     default:
         return 0;
     }
@@ -55,5 +61,24 @@ int QorWindowCommands::ToggleBar(QorScriptContext& context, int32_t id) {
     if (window_ != nullptr)
         window_->MenuChanged(menuId);
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+    return 1;
+}
+
+int QorWindowCommands::Render(QorScriptContext& context) {
+    // The camera is checked in test runs too.
+    const QorRenderSettings* settings = global_.GetRenderSettings();
+    QorWorld* world = global_.GetWorld();
+    if (settings == nullptr || world == nullptr || world->FindNode(settings->GetCamera(), false) == nullptr)
+        return context.SetError(QorString(kNoRenderCamera));
+    if (context.IsTestMode())
+        return 1;
+    bool closeWhenDone = false;
+    // The flag is optional: without it the word still renders, keeping the parser's message.
+    if (context.ExpectBool(QorString(kBoolFlagExpected)))
+        closeWhenDone = context.GetBoolValue();
+    if (window_ != nullptr && window_->RunRenderDialog(closeWhenDone))
+        return 1;
+    QorEngineRenderHost host(global_);
+    QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host}, 0, nullptr);
     return 1;
 }

@@ -20,6 +20,9 @@ public:
     static constexpr int32_t kToggleAnimationToolBar = 44;
     static constexpr int32_t kToggleStatusBar = 45;
     static constexpr int32_t kToggleSideToolBar = 46;
+    static constexpr int32_t kRender = 55;
+    static constexpr const char* kNoRenderCamera = "Please select a render camera.";
+    static constexpr const char* kBoolFlagExpected = "Bool flag expected";
 
     // The menu items of the bars, in the order of the words 41 to 46.
     static constexpr int32_t kToolBoxMenuId = 0x1320;
@@ -32,4 +35,5 @@ public:
 
 private:
     int ToggleBar(QorScriptContext& context, int32_t id);
+    int Render(QorScriptContext& context);
 };

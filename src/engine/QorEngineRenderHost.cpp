@@ -23,3 +23,7 @@ double QorEngineRenderHost::GetCurrentTime() const {
 double QorEngineRenderHost::GetFarDistance() const {
     return global_.GetPreferences() != nullptr ? global_.GetPreferences()->maxSceneSize : 10000.0;
 }
+
+int32_t QorEngineRenderHost::GetBusyState() const {
+    return global_.GetBusyState();
+}

@@ -13,6 +13,7 @@ public:
     bool IsSelected(int32_t nodeId) const override;
     double GetCurrentTime() const override;
     double GetFarDistance() const override;
+    int32_t GetBusyState() const override;
 
 private:
     QorGlobal& global_;

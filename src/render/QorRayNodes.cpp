@@ -5,9 +5,12 @@
 #include "render/QorRenderContext.h"
 #include "render/QorRenderStatistics.h"
 #include "scene/QorNodePropertiesObject.h"
+#include "scene/QorBoundingVolume.h"
 #include "scene/QorObject.h"
+#include "scene/QorSurface.h"
 #include "scene/QorWorldNode.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -53,6 +56,57 @@ bool InsideGroup(int32_t operation, const std::vector<uint8_t>& inside) {
     }
 }
 
+QorVolumeRay VolumeRayOf(const QorRenderRay& ray) {
+    QorVolumeRay volumeRay;
+    volumeRay.origin = ray.origin;
+    volumeRay.direction = ray.direction;
+    volumeRay.maxDistance = ray.maxDistance;
+    if (ray.statistics != nullptr) {
+        volumeRay.testCounter = ray.statistics + QorRenderRay::kCounterVolumeTests;
+        volumeRay.hitCounter = ray.statistics + QorRenderRay::kCounterBoundingHits;
+    }
+    return volumeRay;
+}
+
+// The object's ray tests over the frame's snapshot of its render copies: the same tests and
+// counts as the object's own, without its list.
+bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
+    ray.Count(QorRenderRay::kCounterObjectTests);
+    QorVolumeRay volumeRay = VolumeRayOf(ray);
+    bool any = false;
+    for (const QorRenderCopy& copy : copies.copies) {
+        volumeRay.maxDistance = std::fmin(ray.maxDistance, hit.distance);
+        if (!copy.render->GetBoundingVolume()->IntersectsRay(volumeRay))
+            continue;
+        ray.Count(QorRenderRay::kCounterVolumeHits + copy.kind);
+        if (copy.render->IntersectRay(0, ray, hit, flag)) {
+            ray.Count(QorRenderRay::kCounterSurfaceHits + copy.kind);
+            any = true;
+        }
+    }
+    if (any)
+        ray.Count(QorRenderRay::kCounterObjectHits);
+    return any;
+}
+
+bool CollectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHitCollector& hits) {
+    ray.Count(QorRenderRay::kCounterObjectTests);
+    const QorVolumeRay volumeRay = VolumeRayOf(ray);
+    bool any = false;
+    for (const QorRenderCopy& copy : copies.copies) {
+        if (!copy.render->GetBoundingVolume()->IntersectsLine(volumeRay))
+            continue;
+        ray.Count(QorRenderRay::kCounterVolumeHits + copy.kind);
+        if (copy.render->IntersectRayAll(0, ray, hits)) {
+            ray.Count(QorRenderRay::kCounterSurfaceHits + copy.kind);
+            any = true;
+        }
+    }
+    if (any)
+        ray.Count(QorRenderRay::kCounterObjectHits);
+    return any;
+}
+
 } // namespace
 
 bool QorRay::TraceNode(const QorWorldNode* node, bool useTime) {
@@ -91,9 +145,14 @@ bool QorRay::TraceNode(const QorWorldNode* node, bool useTime) {
     case QorWorldNode::kRoleLeaf: {
         if (!context->IsRenderNode(*node) || !SeesLeaf(*node, kind, false))
             return false;
-        QorObject* object = context->FindNodeObject(*node);
-        if (object == nullptr || !object->IntersectRay(0, *this, hit, useTime ? 1 : 0))
-            return false;
+        if (const QorRenderNodeCopies* copies = context->FindRenderCopies(*node)) {
+            if (!IntersectCopies(*copies, *this, hit, useTime ? 1 : 0))
+                return false;
+        } else {
+            QorObject* object = context->FindNodeObject(*node);
+            if (object == nullptr || !object->IntersectRay(0, *this, hit, useTime ? 1 : 0))
+                return false;
+        }
         hit.node = node;
         return true;
     }
@@ -116,10 +175,15 @@ bool QorRay::CollectHits(const QorWorldNode* node, QorHitList& hits) {
     case QorWorldNode::kRoleLeaf: {
         if (!context->IsRenderNode(*node) || !SeesLeaf(*node, kind, true))
             return false;
-        QorObject* object = context->FindNodeObject(*node);
         const int32_t first = hits.GetCount();
-        if (object == nullptr || !object->CollectRayHits(0, *this, hits))
-            return false;
+        if (const QorRenderNodeCopies* copies = context->FindRenderCopies(*node)) {
+            if (!CollectCopies(*copies, *this, hits))
+                return false;
+        } else {
+            QorObject* object = context->FindNodeObject(*node);
+            if (object == nullptr || !object->CollectRayHits(0, *this, hits))
+                return false;
+        }
         hits.SetNodeFrom(first, node);
         return true;
     }

@@ -80,8 +80,68 @@ QorRenderContext::QorRenderContext(QorRenderSink* sink, QorRenderHost* host)
 }
 
 QorRenderContext::~QorRenderContext() {
+    if (borrowed_)
+        return;
     ReleaseNodeSurfaces();
     ReleaseLightList();
+}
+
+void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
+    borrowed_ = true;
+    host_ = frame.host_;
+    halfWidth_ = frame.halfWidth_;
+    halfHeight_ = frame.halfHeight_;
+    pixelScaleX_ = frame.pixelScaleX_;
+    pixelScaleY_ = frame.pixelScaleY_;
+    imagePlaneDistance_ = frame.imagePlaneDistance_;
+    time_ = frame.time_;
+    farDistance_ = frame.farDistance_;
+    world_ = frame.world_;
+    settings_ = frame.settings_;
+    environment_ = frame.environment_;
+    cameraMatrix_ = frame.cameraMatrix_;
+    cameraToWorld_ = frame.cameraToWorld_;
+    cameraTarget_ = frame.cameraTarget_;
+    secondPass_ = frame.secondPass_;
+    nearPlane_ = frame.nearPlane_;
+    farPlane_ = frame.farPlane_;
+    focusDistance_ = frame.focusDistance_;
+    lensDistance_ = frame.lensDistance_;
+    aperture_ = frame.aperture_;
+    thickness_ = frame.thickness_;
+    precomputeLensSamples_ = frame.precomputeLensSamples_;
+    lensRings_ = frame.lensRings_;
+    minLensSamples_ = frame.minLensSamples_;
+    maxLensSamples_ = frame.maxLensSamples_;
+    varianceThreshold_ = frame.varianceThreshold_;
+    exposition_ = frame.exposition_;
+    jitterSamples_ = frame.jitterSamples_;
+    jitterShadowSamples_ = frame.jitterShadowSamples_;
+    motionBlurSamples_ = frame.motionBlurSamples_;
+    motionBlurShadowSamples_ = frame.motionBlurShadowSamples_;
+    nodes_ = frame.nodes_;
+    lights_ = frame.lights_;
+    lensTable_ = frame.lensTable_;
+    copies_ = frame.copies_;
+    finalGatherOutput_ = frame.finalGatherOutput_;
+    limits_ = frame.limits_;
+    nextMachine_ = 0;
+}
+
+void QorRenderContext::ReturnFrame() {
+    copies_.reset();
+    nodes_.clear();
+    lights_.clear();
+    lensTable_.clear();
+    world_ = nullptr;
+    settings_ = nullptr;
+    environment_ = nullptr;
+}
+
+void QorRenderContext::AddCounts(const QorRenderContext& worker) {
+    for (size_t i = 0; i < statistics_.size(); ++i)
+        statistics_[i] += worker.statistics_[i];
+    nonFiniteSamples_ += worker.nonFiniteSamples_;
 }
 
 QorShadingMachine* QorRenderContext::GetMachine(int index) const {
@@ -323,6 +383,7 @@ void QorRenderContext::ReleaseNodeSurfaces() {
 void QorRenderContext::EndFrame() {
     if (nonFiniteSamples_ > 0)
         Log(QorString(" * Samples not finite (taken as black): ") + QorString(nonFiniteSamples_));
+    copies_.reset();
     ReleaseNodeSurfaces();
     nodes_.clear();
     ReleaseLightList();
@@ -445,4 +506,26 @@ void QorRenderContext::PrepareFrame() {
         CreateMotionBlurVectors();
     PrecomputeGlobalIllumination();
     SetupSubsurfaceScattering();
+    SnapshotRenderCopies();
+}
+
+void QorRenderContext::SnapshotRenderCopies() {
+    auto copies = std::make_shared<std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>>();
+    for (QorWorldNode* node : nodes_) {
+        if (!IsRenderNode(*node))
+            continue;
+        QorObject* object = FindNodeObject(*node);
+        if (object == nullptr)
+            continue;
+        QorRenderNodeCopies& entry = (*copies)[node];
+        entry.object = object;
+        for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+            QorSurface* surface = object->GetSurface(i);
+            const QorSurfaceInfo* record = surface->GetSurfaceInfo();
+            QorSurface* render = record != nullptr ? record->GetRenderSurface() : nullptr;
+            if (render != nullptr)
+                entry.copies.push_back({render, surface->GetKind()});
+        }
+    }
+    copies_ = std::move(copies);
 }

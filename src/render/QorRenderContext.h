@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QorCamera;
@@ -35,6 +36,17 @@ struct QorRenderLight {
     QorVector position{0.0, 0.0, 0.0, 1.0};
     QorVector target{0.0, 0.0, 1.0, 1.0};
     int32_t samplerObjectId = -1;
+};
+
+// A render node's render copies as the frame's tessellation left them, with their surface kinds:
+// taken once per frame so that the workers' rays never walk an object's locked surface list.
+struct QorRenderCopy {
+    QorSurface* render = nullptr;
+    int32_t kind = 0;
+};
+struct QorRenderNodeCopies {
+    QorObject* object = nullptr;
+    std::vector<QorRenderCopy> copies;
 };
 
 // The per-render state of whatever renders (the render thread, the view renderer, the material
@@ -64,8 +76,18 @@ public:
     explicit QorRenderContext(QorRenderSink* sink = nullptr, QorRenderHost* host = nullptr);
     QorRenderContext(const QorRenderContext&) = delete;
     QorRenderContext& operator=(const QorRenderContext&) = delete;
-    // Releases what a frame left (EndFrame's work, without evaluating the scene).
+    // Releases what a frame left (EndFrame's work, without evaluating the scene); a worker
+    // releases nothing it borrowed.
     ~QorRenderContext();
+
+    // A pass worker's context: the frame's read-only data (settings, camera and lens, nodes,
+    // lights, lens table, limits, pass flag) taken from the frame context, which keeps owning it.
+    // The worker keeps its own machines, statistics and generator. Call with every worker idle.
+    void BorrowFrame(const QorRenderContext& frame);
+    // Forgets what BorrowFrame took, releasing nothing.
+    void ReturnFrame();
+    // Adds a worker's statistics and samples that were not finite to this context's.
+    void AddCounts(const QorRenderContext& worker);
 
     // Evaluates the scene at the time, sets the camera up, lists the nodes and lights, draws the
     // lens table and clears the statistics. False, with the reason logged and given to the sink,
@@ -89,8 +111,19 @@ public:
     // illumination and subsurface steps exist they build nothing.
     void PrecomputeGlobalIllumination();
     void SetupSubsurfaceScattering();
-    // Tessellation, motion blur when the settings ask for it, and the two steps above.
+    // Tessellation, motion blur when the settings ask for it, the two steps above and the
+    // snapshot of the render copies.
     void PrepareFrame();
+    // After the preparation: every render node's render copies, which the rays then read instead
+    // of the objects' lists. Released by EndFrame; without it the rays ask the objects.
+    void SnapshotRenderCopies();
+    // The node's snapshot, or null (no snapshot, or not a render node).
+    const QorRenderNodeCopies* FindRenderCopies(const QorWorldNode& node) const {
+        if (!copies_)
+            return nullptr;
+        const auto found = copies_->find(&node);
+        return found != copies_->end() ? &found->second : nullptr;
+    }
 
     // A point of the lens of the given index: ring index mod rings, at a random angle and a
     // random radius within the ring (x, y, 0, 1).
@@ -225,6 +258,7 @@ private:
     QorVector cameraTarget_{0.0, 0.0, 0.0, 1.0};
     int32_t rayId_ = 1;
     bool secondPass_ = false;
+    bool borrowed_ = false;
 
     double nearPlane_ = 0.1;
     double farPlane_ = 100.0;
@@ -246,6 +280,8 @@ private:
     std::vector<QorWorldNode*> nodes_;
     std::vector<QorRenderLight> lights_;
     std::vector<QorVector> lensTable_;
+    // Shared with the workers that borrow the frame; read-only once taken.
+    std::shared_ptr<const std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>> copies_;
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
     int32_t finalGatherOutput_ = 3;

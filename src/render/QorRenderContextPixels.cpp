@@ -230,6 +230,10 @@ QorColor QorRenderContext::RenderPixelAdaptive(int32_t column, int32_t row, int3
     }
     int32_t count = 5;
 
+    // The jitter draws before the first sample reseeds: seeded by the pixel, so that it does not
+    // depend on the pixel rendered before on this context.
+    random_ = QorRandom(QorRenderSeed::Make(time_, QorRenderSeed::kPixelSample,
+                                            (static_cast<int64_t>(row) << 32) ^ column ^ (int64_t{1} << 62)));
     const QorRenderSettings* settings = settings_;
     if (settings != nullptr && settings->GetAARecursive()) {
         RefineSamples(column, row, 0.5, settings->GetAAContrast(), 0, settings->GetAAMaxLevel(), corners, count,

@@ -9,6 +9,7 @@ class QorRenderHost {
 public:
     static constexpr int32_t kBusyFree = 0;
     static constexpr int32_t kBusyRendering = 2;
+    static constexpr int32_t kBusyCrashed = 3;
 
     virtual ~QorRenderHost() = default;
     // Waits until the word is free (or crashed) and takes it.
@@ -19,4 +20,6 @@ public:
     virtual double GetCurrentTime() const { return 0.0; }
     // The preferences' far distance: the length of every ray and the distance that means no hit.
     virtual double GetFarDistance() const { return 10000.0; }
+    // The busy word as it is: 3 once the program has crashed, which ends every render wait.
+    virtual int32_t GetBusyState() const { return kBusyFree; }
 };
