@@ -56,6 +56,8 @@ public:
         "(*.jpg)|*.jpg|JPEG Files (*.jpeg)|*.jpeg|PNG Files (*.png)|*.png|TIF Files (*.tif)|*.tif|TIFF Files "
         "(*.tiff)|*.tiff|TGA Files (*.tga)|*.tga||";
     static constexpr const char* kLocateTitle = "Locate POV-Ray Executable";
+    // Programs carry no extension here.
+    static constexpr const char* kProgramFilter = "All Files (*)|*|";
     static constexpr int32_t kMinIndexDigits = 1;
     static constexpr int32_t kMaxIndexDigits = 8;
     static constexpr int32_t kMinFloatDigits = 2;

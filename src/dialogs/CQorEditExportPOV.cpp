@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -95,10 +94,11 @@ void CQorEditExportPOV::Build() {
     connect(prefix_, &QLineEdit::editingFinished, this, [this] { OnDialogChanged(); });
     connect(browse, &QPushButton::clicked, this, [this] {
         ReadControls();
-        const QString chosen =
-            QFileDialog::getExistingDirectory(this, QString(), Text(model_.GetSettings().outputFolder));
-        if (!chosen.isEmpty())
-            model_.GetSettings().outputFolder = Engine(chosen);
+        QorFolderRequest request;
+        request.folder = model_.GetSettings().outputFolder.ToStdString();
+        std::string chosen;
+        if (QorPrompt::PickFolder(request, chosen))
+            model_.GetSettings().outputFolder = QorString(chosen);
         FillControls();
     });
 
@@ -220,12 +220,15 @@ QWidget* CQorEditExportPOV::BuildMainPage() {
     row->addWidget(locate);
     form->addRow(QStringLiteral("POV-Ray Executable"), row);
     connect(locate, &QPushButton::clicked, this, [this] {
-        const QString chosen =
-            QFileDialog::getOpenFileName(this, QString::fromUtf8(Model::kLocateTitle), executable_->text());
-        if (chosen.isEmpty())
+        QorFileRequest request;
+        request.caption = Model::kLocateTitle;
+        request.fileName = executable_->text().toStdString();
+        request.filter = Model::kProgramFilter;
+        std::string chosen;
+        if (!QorPrompt::OpenFile(request, chosen))
             return;
-        model_.GetSettings().SetExecutablePath(Engine(chosen));
-        executable_->setText(chosen);
+        model_.GetSettings().SetExecutablePath(QorString(chosen));
+        executable_->setText(QString::fromStdString(chosen));
     });
     preset_ = WithId(new QComboBox, 1018);
     for (const QorPOVChoice& choice : Model::Presets())

@@ -196,6 +196,25 @@ TEST_F(CQorEditExportPOVTest, ControlsWriteTheirSettings) {
     EXPECT_EQ(Text(dialog, Model::kMain, 1010), "480");
 }
 
+// The output folder and the program are chosen with the pickers; a cancelled picker changes nothing.
+TEST_F(CQorEditExportPOVTest, PickersSetTheFolderAndTheProgram) {
+    CQorEditExportPOV dialog(global);
+    prompts.QueuePath(folder);
+    On<QPushButton>(dialog, Model::kDialog, 2238)->click();
+    EXPECT_EQ(Settings().outputFolder.ToStdString(), folder);
+    EXPECT_EQ(Text(dialog, Model::kDialog, 1006), folder);
+    prompts.QueuePath("/opt/pov/povray");
+    On<QPushButton>(dialog, Model::kMain, 1449)->click();
+    EXPECT_EQ(Settings().GetExecutablePath().ToStdString(), "/opt/pov/povray");
+    EXPECT_EQ(Text(dialog, Model::kMain, 2235), "/opt/pov/povray");
+    ASSERT_EQ(prompts.FileRequests().size(), 1u);
+    EXPECT_EQ(prompts.FileRequests()[0].caption, "Locate POV-Ray Executable");
+    On<QPushButton>(dialog, Model::kMain, 1449)->click();
+    On<QPushButton>(dialog, Model::kDialog, 2238)->click();
+    EXPECT_EQ(Settings().GetExecutablePath().ToStdString(), "/opt/pov/povray");
+    EXPECT_EQ(Settings().outputFolder.ToStdString(), folder);
+}
+
 TEST_F(CQorEditExportPOVTest, EditsAreHeldToTheirLimits) {
     CQorEditExportPOV dialog(global);
     Type(dialog, Model::kMain, 1009, "2");
