@@ -342,7 +342,10 @@ bool QorExportPOVDialogModel::ReadPreviewImage(QorPicture& picture) const {
     QorPicture read;
     if (!QorImageIO::ReadTGA(path, read) || read.IsEmpty())
         return false;
-    ShiftRows(read, rowOffset_);
+    // A POV-Ray that writes the region's rows alone has them moved to their place; one that writes
+    // the whole frame (as 3.7 does) has them in place already.
+    if (read.height < settings_->height)
+        ShiftRows(read, rowOffset_);
     picture = std::move(read);
     return true;
 }

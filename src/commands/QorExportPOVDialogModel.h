@@ -117,7 +117,8 @@ public:
     // The log lines after POV-Ray ended: its exit status, its messages, warnings and statistics
     // from their files, then what it wrote to its own output (none: no such section).
     std::string BuildFinishedLog(int exitCode, const std::string& output) const;
-    // The image POV-Ray wrote, placed at the region's rows; false when it could not be read.
+    // The image POV-Ray wrote, an image of the region's rows alone moved down by the row offset;
+    // false when it could not be read.
     bool ReadPreviewImage(QorPicture& picture) const;
     int32_t GetRowOffset() const { return rowOffset_; }
     // Moves every row offset rows down, the rows above cleared to 0.

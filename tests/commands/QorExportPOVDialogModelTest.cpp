@@ -183,15 +183,29 @@ TEST_F(QorExportPOVDialogModelTest, RowOffsetMovesTheRowsDown) {
     Model::ShiftRows(none, 0);
     EXPECT_EQ(none.pixels, picture.pixels);
 
+    // Through the preview's file: an image of the region's rows alone is moved, a whole frame is not.
+    settings().renderRegion = 1;
+    settings().regionStartY = 1;
+    std::vector<std::string> arguments;
+    std::string runIn;
+    ASSERT_TRUE(model.PreparePreview(nullptr, arguments, runIn));
     const std::string base = model.GetTemporaryFolder().ToStdString() + "POVTemp.tga";
-    ASSERT_TRUE(QorImageIO::WriteTGA(base, picture));
-    QorPicture read;
-    ASSERT_TRUE(model.ReadPreviewImage(read));
-    EXPECT_EQ(read.width, 2);
-    EXPECT_EQ(read.height, 4);
+    const struct {
+        int32_t height;
+        uint32_t firstRow;
+    } rows[] = {{4, 0xff000001u}, {5, 0u}};
+    for (const auto& row : rows) {
+        settings().height = row.height;
+        ASSERT_TRUE(QorImageIO::WriteTGA(base, picture));
+        QorPicture read;
+        ASSERT_TRUE(model.ReadPreviewImage(read));
+        EXPECT_EQ(read.height, 4);
+        EXPECT_EQ(read.At(0, 0), row.firstRow) << row.height;
+    }
     std::filesystem::remove(base);
-    EXPECT_FALSE(model.ReadPreviewImage(read));
-    EXPECT_EQ(read.height, 4);
+    QorPicture kept;
+    EXPECT_FALSE(model.ReadPreviewImage(kept));
+    EXPECT_TRUE(kept.IsEmpty());
 }
 
 } // namespace

@@ -361,6 +361,20 @@ TEST_F(CQorEditExportPOVTest, PreviewRendersWithPOVRay) {
         auto* preview = Control<QLabel>(dialog, 1013);
         EXPECT_FALSE(preview->pixmap().isNull());
 
+        // A region: POV-Ray writes the whole frame with the region's rows in place (rows 10 to 20
+        // counted from 1); the rows above stay empty.
+        const QorPicture full = dialog.GetPreviewImage();
+        On<QCheckBox>(dialog, Model::kMain, 1032)->click();
+        Type(dialog, Model::kMain, 1029, "10");
+        Type(dialog, Model::kMain, 1030, "20");
+        On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+        ASSERT_TRUE(WaitForRender(dialog, 120000));
+        const QorPicture& region = dialog.GetPreviewImage();
+        ASSERT_EQ(region.height, 48);
+        EXPECT_EQ(region.At(5, 9), full.At(5, 9));
+        EXPECT_EQ(region.At(5, 19), full.At(5, 19));
+        EXPECT_NE(region.At(5, 8), full.At(5, 8));
+
         const std::string saved = Path("saved.png");
         prompts.QueuePath(saved);
         On<QPushButton>(dialog, Model::kDialog, 1464)->click();
