@@ -22,6 +22,8 @@ int QorExportCommands::Execute(QorScriptContext& context, int32_t id) {
         return ExportStl(context);
     case kExportAse:
         return ExportAse(context);
+    case kExportPov:
+        return ExportPov();
     default:
         return 0;
     }
@@ -106,6 +108,13 @@ int QorExportCommands::ExportStl(QorScriptContext& context) {
     const QorImportSTL writer(global_.GetWorld());
     if (!writer.Write(name, node, binary))
         return context.SetError(QorString(kStlFailed));
+    return 1;
+}
+
+int QorExportCommands::ExportPov() {
+    // The rest of the line, "-dialog" of the menu's line included, is left unread.
+    if (QorInterchangeDialogs* dialogs = QorInterchangeDialogs::Installed())
+        dialogs->RunExportPOVDialog();
     return 1;
 }
 

@@ -9,10 +9,11 @@ class QorWorldNode;
 
 // The export words of the file handler: "exportobj" (75) and "exportstl" (78) write one object
 // node, "exportase" (77) the whole scene. Both take the single selected node; "-dialog" asks for the file name with a
-// save dialog that starts in the models folder.
+// save dialog that starts in the models folder. "exportpov" (76) opens the POV-Ray export dialog.
 class QorExportCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kExportObj = 75;
+    static constexpr int32_t kExportPov = 76;
     static constexpr int32_t kExportAse = 77;
     static constexpr int32_t kExportStl = 78;
     static constexpr const char* kSingleExpected = "A single object was expected.";
@@ -35,6 +36,8 @@ private:
     int ExportStl(QorScriptContext& context);
     // The whole scene; "-dialog" runs the ASE exporter dialog and returns 1.
     int ExportAse(QorScriptContext& context);
+    // Opens the POV-Ray export dialog and returns 1; it reads nothing and runs in test runs too.
+    int ExportPov();
     // The node of the single selected id, or null after the command's error text.
     QorWorldNode* SelectedNode(QorScriptContext& context) const;
     void AskForFile(const char* extension, const char* filter, QorString& name) const;

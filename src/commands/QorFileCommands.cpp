@@ -61,6 +61,7 @@ int QorFileCommands::ExecuteFileCommand(QorScriptContext& context, int32_t id) {
         return imports.Execute(context, id);
     }
     case QorExportCommands::kExportObj:
+    case QorExportCommands::kExportPov:
     case QorExportCommands::kExportAse:
     case QorExportCommands::kExportStl: {
         QorExportCommands exports(global_);

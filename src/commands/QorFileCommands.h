@@ -7,9 +7,8 @@
 class QorScriptContext;
 
 // The file words' handler (ids 64 to 78): "new", "open", "save", "saveas" and "runscript" reset,
-// open and save the scene and run script files; the import words with a reader go to
-// QorImportCommands, "exportobj" and "exportstl" to QorExportCommands. The other import and export
-// words are not part of the program yet and stay unprocessed.
+// open and save the scene and run script files; the import words go to QorImportCommands, the
+// export words to QorExportCommands.
 class QorFileCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kNew = 64;

@@ -2,6 +2,7 @@
 
 #include "commands/QorImportDialogModel.h"
 #include "dialogs/CQorEditExportASE.h"
+#include "dialogs/CQorEditExportPOV.h"
 #include "dialogs/CQorEditImport.h"
 
 void QorQtInterchangeDialogs::RunImportDialog(int32_t word) {
@@ -13,5 +14,10 @@ void QorQtInterchangeDialogs::RunImportDialog(int32_t word) {
 
 void QorQtInterchangeDialogs::RunExportASEDialog() {
     CQorEditExportASE dialog(global_, parent_);
+    dialog.exec();
+}
+
+void QorQtInterchangeDialogs::RunExportPOVDialog() {
+    CQorEditExportPOV dialog(global_, parent_);
     dialog.exec();
 }

@@ -12,6 +12,7 @@ public:
 
     void RunImportDialog(int32_t word) override;
     void RunExportASEDialog() override;
+    void RunExportPOVDialog() override;
 
 private:
     QorGlobal& global_;

@@ -18,6 +18,7 @@ class RecordingDialogs : public QorInterchangeDialogs {
 public:
     void RunImportDialog(int32_t word) override { opened.push_back(word); }
     void RunExportASEDialog() override { opened.push_back(77); }
+    void RunExportPOVDialog() override { opened.push_back(76); }
     std::vector<int32_t> opened;
 };
 
@@ -30,9 +31,9 @@ TEST_F(QorInterchangeMenuTest, MenuEntriesOpenTheDialogs) {
     ASSERT_TRUE(Start());
     // An installed factory is kept.
     EXPECT_EQ(QorInterchangeDialogs::Installed(), &dialogs);
-    for (int32_t id : {0x1010, 0x1011, 0x1012, 0x1013, 0x1014, 0x1015, 0x1022})
+    for (int32_t id : {0x1010, 0x1011, 0x1012, 0x1013, 0x1014, 0x1015, 0x1022, 0x1021})
         EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
-    EXPECT_EQ(dialogs.opened, (std::vector<int32_t>{69, 70, 71, 72, 73, 74, 77}));
+    EXPECT_EQ(dialogs.opened, (std::vector<int32_t>{69, 70, 71, 72, 73, 74, 77, 76}));
     app_->ExitInstance();
     app_ = nullptr;
     EXPECT_EQ(QorInterchangeDialogs::Installed(), &dialogs);
@@ -45,7 +46,7 @@ TEST_F(QorInterchangeMenuTest, TheApplicationShowsTheQtDialogs) {
     ASSERT_TRUE(Start());
     ASSERT_NE(dynamic_cast<QorQtInterchangeDialogs*>(QorInterchangeDialogs::Installed()), nullptr);
     std::vector<std::string> titles;
-    for (int32_t id : {0x1010, 0x1022}) {
+    for (int32_t id : {0x1010, 0x1022, 0x1021}) {
         QTimer::singleShot(0, [&titles] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 titles.push_back(modal->windowTitle().toStdString());
@@ -55,7 +56,7 @@ TEST_F(QorInterchangeMenuTest, TheApplicationShowsTheQtDialogs) {
         });
         EXPECT_TRUE(Frame().RunMenuCommand(id));
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"3DS Importer", "ASE Exporter"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"3DS Importer", "ASE Exporter", "Export as POV-Ray Scene"}));
     app_->ExitInstance();
     app_ = nullptr;
     EXPECT_EQ(QorInterchangeDialogs::Installed(), nullptr);

@@ -55,7 +55,8 @@ TEST_F(HandlerRangeTest, WordsOfOtherHandlersLeaveTheContextAlone) {
                                        id == QorImportCommands::kImportAse || id == QorImportCommands::kImportX ||
                                        id == QorImportCommands::kImportRaw || id == QorImportCommands::kImportObj ||
                                        id == QorImportCommands::kImportStl || id == QorExportCommands::kExportObj ||
-                                       id == QorExportCommands::kExportAse || id == QorExportCommands::kExportStl;
+                                       id == QorExportCommands::kExportPov || id == QorExportCommands::kExportAse ||
+                                       id == QorExportCommands::kExportStl;
             if (own)
                 continue;
             script_test::TokenizedLine line("-confirm polyplane \"x\"");

@@ -18,6 +18,7 @@ class RecordingDialogs : public QorInterchangeDialogs {
 public:
     void RunImportDialog(int32_t word) override { opened.push_back(word); }
     void RunExportASEDialog() override { opened.push_back(77); }
+    void RunExportPOVDialog() override { opened.push_back(76); }
     std::vector<int32_t> opened;
 };
 
@@ -67,10 +68,26 @@ TEST_F(QorInterchangeDialogsTest, DialogFormOpensTheDialog) {
     EXPECT_TRUE(dialogs.opened.empty());
 }
 
+// "exportpov" reads nothing after the word, so no option can fail it, and it opens its dialog in
+// a test run too.
+TEST_F(QorInterchangeDialogsTest, ExportPovOpensItsDialogWhateverFollows) {
+    for (const char* line : {"exportpov", "exportpov -dialog", "exportpov -bogus 12 \"x\"", "exportpov -file"}) {
+        SCOPED_TRACE(line);
+        dialogs.opened.clear();
+        const commands_test::Outcome outcome = Run(line);
+        EXPECT_TRUE(outcome.done) << outcome.text;
+        EXPECT_EQ(dialogs.opened, std::vector<int32_t>{76});
+        dialogs.opened.clear();
+        EXPECT_TRUE(Test(line).done);
+        EXPECT_EQ(dialogs.opened, std::vector<int32_t>{76});
+    }
+}
+
 TEST_F(QorInterchangeDialogsTest, WithoutAFactoryTheDialogFormStillSucceeds) {
     QorInterchangeDialogs::Install(nullptr);
     EXPECT_TRUE(Run("importraw -dialog").done);
     EXPECT_TRUE(Run("exportase -dialog").done);
+    EXPECT_TRUE(Run("exportpov -dialog").done);
 }
 
 } // namespace
