@@ -7,6 +7,7 @@
 #include "raster/QorHelperDisplay.h"
 #include "raster/QorManipulatorDisplay.h"
 #include "raster/QorNodeDisplay.h"
+#include "raster/QorOverlayDrawSink.h"
 #include "raster/QorViewGrid.h"
 #include "raster/QorViewPrimitives.h"
 #include "scene/QorCamera.h"
@@ -122,6 +123,8 @@ void QorOverlayPass::DrawManipulators() {
 void QorOverlayPass::DrawGizmos(const QorWorldNode& node, QorModifier& modifier) {
     if (out_.IsCommandPath())
         out_.AppendTransform(MatrixIdentity());
+    QorOverlayDrawSink sink(out_, scene_);
+    const QorOverlayDrawSink::Scope scope(sink);
     // The stack is the node's; drawing does not change it, but its interface is not const.
     const_cast<QorModifierStack&>(node.GetStack()).DrawModifier(scene_.view, &modifier);
 }
