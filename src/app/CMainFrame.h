@@ -46,6 +46,7 @@ public:
     // A picked menu entry: its command-table line runs through the command manager after a
     // "Menu" event is recorded. False (nothing done) for an id not in the table.
     bool RunMenuCommand(int32_t commandId);
+    const QorCommandTable& GetCommandTable() const { return commands_; }
     // Sends QOR_MESSAGE_SHUTDOWN and answers true, unless the exit question gets No.
     bool OnCloseRequest();
 

@@ -239,6 +239,7 @@ void CQorEditView::RunOverlayPass(QorDrawingSystem* system) {
     const QorDisplayFilter all;
     scene.showFilter = editing != nullptr ? &editing->showFilter : &all;
     scene.editingModifier = editing != nullptr ? editing->GetEditingModifier() : nullptr;
+    scene.editing = editing;
     scene.grid = global->GetViewGrid();
     scene.scheme = global->GetColorScheme();
     scene.world = global->GetWorld();

@@ -1,6 +1,7 @@
 #include "app/CQorViewInputHost.h"
 
 #include "app/CQorEditView.h"
+#include "app/CQorViewMenus.h"
 #include "engine/QorGlobal.h"
 #include "raster/QorViewMath.h"
 #include "scene/QorWorldNode.h"
@@ -96,4 +97,12 @@ int32_t CQorViewInputHost::Flags(Qt::KeyboardModifiers modifiers) {
     if (modifiers.testFlag(Qt::AltModifier))
         flags |= QorViewInput::kAlt;
     return flags;
+}
+
+void CQorViewInputHost::ShowContextMenu(int32_t flags, int32_t x, int32_t y) {
+    CQorViewMenus::Show(view_, false, x, y);
+}
+
+void CQorViewInputHost::ShowSecondaryMenu(int32_t flags, int32_t x, int32_t y) {
+    CQorViewMenus::Show(view_, true, x, y);
 }

@@ -2,6 +2,7 @@
 
 #include "core/QorBoundingBox.h"
 #include "core/QorResourceManager.h"
+#include "raster/QorHelperFigures.h"
 #include "raster/QorNodeDisplay.h"
 #include "raster/QorViewMath.h"
 #include "scene/QorBoundingVolume.h"
@@ -30,29 +31,11 @@
 
 namespace {
 
-constexpr double kDegrees = std::numbers::pi / 180.0;
-// A light whose direction is this close to vertical takes a tilted up vector, as its helper does.
-constexpr double kVertical = 0.9999999;
-constexpr int kCirclePoints = 32;
-constexpr double kMarkLength = 1.5;
 // Half the light icon's bars, in pixels.
 constexpr double kBarPixels = 8.0;
 
 QorVector Along(const QorVector& p, const QorVector& d, double s) {
     return QorVector(p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, 1.0);
-}
-
-QorVector Between(const QorVector& to, const QorVector& from) {
-    return QorVector(to.x - from.x, to.y - from.y, to.z - from.z, 0.0);
-}
-
-// Two unit vectors across a direction: left (up × d) and the upward one (d × left).
-void CrossBasis(const QorVector& d, QorVector& left, QorVector& up) {
-    QorVector reference(0.0, 1.0, 0.0, 0.0);
-    if (std::abs(QorVector::Dot(d, reference)) > kVertical)
-        reference = QorVector(0.0, 1.0, 0.01, 0.0).Normalized();
-    left = QorVector::Cross(reference, d).Normalized();
-    up = QorVector::Cross(d, left).Normalized();
 }
 
 // The tests take the points of one surface or curve in its own frame while it lives.
@@ -66,10 +49,6 @@ public:
 private:
     QorPickTests& tests_;
 };
-
-const QorWorldNode* TargetOf(const QorWorldNode& node) {
-    return node.GetChildCount() > 0 ? node.GetChild(0) : nullptr;
-}
 
 } // namespace
 
@@ -188,88 +167,63 @@ bool QorNodePicking::Segment(QorPickList& list, QorPickRequest& request, const Q
 
 void QorNodePicking::PickCamera(QorPickList& list, QorPickRequest& request, const QorWorldNode& node,
                                 const QorResource& resource) {
-    const QorWorldNode* target = TargetOf(node);
     const auto* camera = dynamic_cast<const QorCamera*>(&resource);
-    // Without its target a camera has no figure to test.
-    if (target == nullptr || camera == nullptr)
+    if (camera == nullptr)
         return;
     if (scene_.state->viewType == QorViewState::kTypeCamera && scene_.state->cameraNodeId == node.GetId())
         return;
-    const QorVector p = node.GetWorldPosition();
-    const QorVector t = target->GetWorldPosition();
-    const QorVector d = Between(t, p).Normalized();
-    const double distance = Between(t, p).Length();
-    const QorVector f = Along(t, d, camera->GetFocusDistance());
-    Point(list, request, node, p);
-    if (!Point(list, request, *target, t))
-        Point(list, request, *target, f);
-    if (!Segment(list, request, *target, p, t))
-        Segment(list, request, *target, p, f);
-
-    QorVector right, up;
-    CrossBasis(d, right, up);
-    const QorMatrix roll = MatrixRotationAxis(d, camera->GetRoll());
-    right = QorMatrix::Transform(roll, right);
-    up = QorMatrix::Transform(roll, up);
-    const double hw = std::tan(camera->GetFovHorizontal() / 2.0 * kDegrees) * distance;
-    const double hh = std::tan(camera->GetFovVertical() / 2.0 * kDegrees) * distance;
-    std::array<QorVector, 4> corners;
-    for (int i = 0; i < 4; ++i)
-        corners[size_t(i)] = Along(Along(t, right, (i & 1) ? hw : -hw), up, (i & 2) ? hh : -hh);
+    // Without its target the camera looks along +Z and its own node answers for the target's figures.
+    const QorWorldNode* target = QorHelperFigures::Target(node);
+    const QorWorldNode& aim = target != nullptr ? *target : node;
+    const QorHelperFigures::CameraFigure f = QorHelperFigures::Camera(node, *camera);
+    Point(list, request, node, f.position);
+    if (!Point(list, request, aim, f.target))
+        Point(list, request, aim, f.focus);
+    if (!Segment(list, request, aim, f.position, f.target))
+        Segment(list, request, aim, f.position, f.focus);
     bool hit = false;
-    for (const QorVector& c : corners)
-        hit = hit || Segment(list, request, node, p, c);
-    hit = hit || Segment(list, request, node, Along(t, up, hh), Along(t, up, kMarkLength * hh));
+    for (const QorVector& c : f.corners)
+        hit = hit || Segment(list, request, node, f.position, c);
+    hit = hit || Segment(list, request, node, f.upFrom, f.upTo);
     // The rectangle's sides are a figure of their own.
-    static constexpr int kSides[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
     bool side = false;
-    for (const auto& s : kSides)
-        side = side || Segment(list, request, node, corners[size_t(s[0])], corners[size_t(s[1])]);
+    for (const auto& s : QorHelperFigures::kFrustumSides)
+        side = side || Segment(list, request, node, f.corners[size_t(s[0])], f.corners[size_t(s[1])]);
 }
 
 void QorNodePicking::PickLight(QorPickList& list, QorPickRequest& request, const QorWorldNode& node,
                                const QorResource& resource) {
-    const QorWorldNode* target = TargetOf(node);
     const auto* light = dynamic_cast<const QorLight*>(&resource);
-    // Every light keeps a target child; one without it is not tested.
-    if (target == nullptr || light == nullptr)
+    if (light == nullptr)
         return;
     if (scene_.state->viewType == QorViewState::kTypeSpotlight && scene_.state->lightNodeId == node.GetId())
         return;
+    // Without its target the light shines along +Z and its own node answers for the target's figures.
+    const QorWorldNode* target = QorHelperFigures::Target(node);
+    const QorWorldNode& aim = target != nullptr ? *target : node;
     const int32_t type = light->GetType();
     const bool aimed = type == QorLight::kTypeDirectional || type == QorLight::kTypeSpot || type == QorLight::kTypeSky;
-    const QorVector p = node.GetWorldPosition();
-    const QorVector t = target->GetWorldPosition();
+    const QorHelperFigures::LightFigure f = QorHelperFigures::Light(node, *light);
+    const QorVector& p = f.position;
     Point(list, request, node, p);
     if (aimed)
-        Point(list, request, *target, t);
+        Point(list, request, aim, f.target);
     const QorVector h = scene_.math->ScreenDeltaToWorld(kBarPixels, 0.0);
     const QorVector v = scene_.math->ScreenDeltaToWorld(0.0, kBarPixels);
     if (!Segment(list, request, node, Along(p, h, -1.0), Along(p, h, 1.0)))
         Segment(list, request, node, Along(p, v, -1.0), Along(p, v, 1.0));
     if (aimed)
-        Segment(list, request, *target, p, t);
+        Segment(list, request, aim, p, f.target);
     if (type != QorLight::kTypeSpot)
         return;
-    const QorVector d = Between(t, p).Normalized();
-    const double distance = Between(t, p).Length();
-    QorVector left, up;
-    CrossBasis(d, left, up);
-    const double roll = -light->GetProjectionRoll() * kDegrees;
-    for (const double angle : {light->GetConeAngle(), light->GetPenumbraAngle()}) {
-        const double r = std::tan(angle / 2.0 * kDegrees) * distance;
-        std::array<QorVector, kCirclePoints> c;
-        for (int i = 0; i < kCirclePoints; ++i) {
-            const double theta = i * std::numbers::pi / 16.0 + roll;
-            c[size_t(i)] = Along(Along(t, left, r * std::sin(theta)), up, r * std::cos(theta));
-        }
-        const QorVector mark = Along(t, Between(c[0], t), kMarkLength);
+    for (const QorHelperFigures::Cone& cone : f.cones) {
+        const auto& c = cone.circle;
         bool hit = false;
         for (int i : {0, 8, 16, 24})
             hit = hit || Segment(list, request, node, p, c[size_t(i)]);
-        hit = hit || Segment(list, request, node, c[0], mark);
-        for (int i = 0; i < kCirclePoints && !hit; ++i)
-            hit = Segment(list, request, node, c[size_t(i)], c[size_t((i + 1) % kCirclePoints)]);
+        hit = hit || Segment(list, request, node, c[0], cone.mark);
+        for (int i = 0; i < QorHelperFigures::kCirclePoints && !hit; ++i)
+            hit = Segment(list, request, node, c[size_t(i)], c[size_t((i + 1) % QorHelperFigures::kCirclePoints)]);
     }
 }
 

@@ -4,10 +4,15 @@
 #include "core/QorConfigRecords.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
+#include "raster/QorHelperDisplay.h"
+#include "raster/QorManipulatorDisplay.h"
 #include "raster/QorNodeDisplay.h"
+#include "raster/QorOverlayDrawSink.h"
 #include "raster/QorViewGrid.h"
 #include "raster/QorViewPrimitives.h"
+#include "scene/QorCamera.h"
 #include "scene/QorDisplayFilter.h"
+#include "scene/QorLight.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorSelectionManager.h"
@@ -100,9 +105,26 @@ void QorOverlayPass::DrawCurvesNode(const QorWorldNode& node, const QorResource&
     QorNodeDisplay::DrawCurvesNode(out_, scene_, node, curves, highlight);
 }
 
+void QorOverlayPass::DrawCameraHelper(const QorWorldNode& node, const QorResource* camera, int32_t highlight) {
+    if (const auto* c = dynamic_cast<const QorCamera*>(camera))
+        QorHelperDisplay::DrawCameraHelper(out_, scene_, node, *c, highlight);
+}
+
+void QorOverlayPass::DrawLightHelper(const QorWorldNode& node, const QorResource* light, int32_t highlight) {
+    if (const auto* l = dynamic_cast<const QorLight*>(light))
+        QorHelperDisplay::DrawLightHelper(out_, scene_, node, *l, highlight);
+}
+
+void QorOverlayPass::DrawManipulators() {
+    if (scene_.editing != nullptr)
+        QorManipulatorDisplay::DrawManipulators(out_, scene_, *scene_.editing);
+}
+
 void QorOverlayPass::DrawGizmos(const QorWorldNode& node, QorModifier& modifier) {
     if (out_.IsCommandPath())
         out_.AppendTransform(MatrixIdentity());
+    QorOverlayDrawSink sink(out_, scene_);
+    const QorOverlayDrawSink::Scope scope(sink);
     // The stack is the node's; drawing does not change it, but its interface is not const.
     const_cast<QorModifierStack&>(node.GetStack()).DrawModifier(scene_.view, &modifier);
 }

@@ -9,6 +9,7 @@ class QorModifier;
 class QorResource;
 class QorResourceManager;
 class QorSelectionManager;
+class QorStructGlobal;
 class QorStructGrid;
 class QorViewMath;
 class QorViewPrimitives;
@@ -42,6 +43,8 @@ struct QorOverlayScene {
     const QorResourceManager* resources = nullptr;
     // The modifier whose panel is open; its gizmo is drawn over its node's subtree.
     QorModifier* editingModifier = nullptr;
+    // The tool, axis constraint and pivot point of the manipulators; none drawn without it.
+    QorStructGlobal* editing = nullptr;
     QorOverlayIsolation isolation;
     // Handed to the modifier's own drawing, which finds the view's draw sink through it.
     CQorEditView* view = nullptr;
@@ -75,10 +78,10 @@ protected:
     virtual void DrawGroupBox(const QorWorldNode& node);
     virtual void DrawObjectNode(const QorWorldNode& node, const QorResource& object, int32_t highlight);
     virtual void DrawCurvesNode(const QorWorldNode& node, const QorResource& curves, int32_t highlight);
-    // Not drawn yet: the camera and light helpers and the transform manipulators are still to come.
-    virtual void DrawCameraHelper(const QorWorldNode& node, const QorResource* camera, int32_t highlight) {}
-    virtual void DrawLightHelper(const QorWorldNode& node, const QorResource* light, int32_t highlight) {}
-    virtual void DrawManipulators() {}
+    virtual void DrawCameraHelper(const QorWorldNode& node, const QorResource* camera, int32_t highlight);
+    virtual void DrawLightHelper(const QorWorldNode& node, const QorResource* light, int32_t highlight);
+    // The manipulator, brackets and pivot cross; moves the pivot point to the selection.
+    virtual void DrawManipulators();
     virtual void DrawGizmos(const QorWorldNode& node, QorModifier& modifier);
 
     QorViewPrimitives& out_;

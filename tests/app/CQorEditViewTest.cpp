@@ -42,9 +42,11 @@ protected:
         return image.pixelColor(image.width() - 1, image.height() / 2);
     }
     void ExpectBorders() {
-        // The centre probe wants the bare background: no grid lines or axes over it.
+        // The centre probe wants the bare background: no grid lines, axes or helpers over it.
         Global().GetEditingState()->showFilter.grid = 0;
         Global().GetEditingState()->showFilter.axis = 0;
+        Global().GetEditingState()->showFilter.lights = 0;
+        Global().GetEditingState()->showFilter.cameras = 0;
         CQorEditView* active = Frame().GetViews()[0];
         CQorEditView* other = Frame().GetViews()[1];
         ASSERT_EQ(Global().GetEditingState()->activeView, active->GetViewState()->viewIndex);

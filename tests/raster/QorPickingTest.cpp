@@ -213,12 +213,16 @@ TEST_F(PickFixture, FiltersTargetsAndOwnViews) {
             ASSERT_NE(Pick(x, y), spot) << x << "," << y;
 }
 
-TEST_F(PickFixture, ANodeWithoutItsTargetIsNotTested) {
+TEST_F(PickFixture, ANodeWithoutItsTargetIsStillPickedLookingAlongZ) {
     QorWorldNode* camera = Create("create camera", "Lonely", 0, 0, 0);
     ASSERT_NE(camera, nullptr);
     ASSERT_GT(camera->GetChildCount(), 0);
     const auto c = Screen(camera->GetWorldPosition());
     EXPECT_EQ(Pick(c[0], c[1]), camera);
     camera->RemoveChildById(camera->GetChild(0)->GetId(), true);
-    EXPECT_EQ(Pick(c[0], c[1]), nullptr);
+    EXPECT_EQ(Pick(c[0], c[1]), camera);
+    // Its frustum lies one unit along +Z: a click on a corner ray answers the camera too.
+    state.viewType = QorViewState::kTypeTop;
+    const auto top = Screen(QorVector(0.0, 0.0, 0.5, 1.0));
+    EXPECT_EQ(Pick(top[0], top[1]), camera);
 }

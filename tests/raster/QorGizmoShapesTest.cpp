@@ -1,0 +1,69 @@
+#include "raster/QorGizmoShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace G = QorGizmoShapes;
+
+TEST(QorGizmoShapes, TheEightShapesHaveTheirVertexCountsAndSizes) {
+    const struct {
+        int32_t shape;
+        size_t vertices;
+        // Extent of the shape along x and y with the identity placement.
+        float minX, maxX, minY, maxY;
+    } cases[] = {
+        {G::kBox, 36, -1, 1, -1, 1},   {G::kBall, 336, -1, 1, -1, 1}, {G::kConeX, 96, 0, 2, -1, 1},
+        {G::kConeY, 96, -1, 1, 0, 2},  {G::kConeZ, 96, -1, 1, -1, 1}, {G::kCamera, 456, -4, 6, -6, 2},
+        {G::kBulb, 672, -2, 2, -2, 2}, {G::kLamp, 672, -4, 4, -4, 4},
+    };
+    const G::Placement placement;
+    for (const auto& c : cases) {
+        const std::vector<G::Vertex> v = G::Build(c.shape, placement);
+        ASSERT_EQ(v.size(), c.vertices) << c.shape;
+        const auto [minX, maxX] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [minY, maxY] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.y < b.y; });
+        EXPECT_NEAR(minX->x, c.minX, 1e-5) << c.shape;
+        EXPECT_NEAR(maxX->x, c.maxX, 1e-5) << c.shape;
+        EXPECT_NEAR(minY->y, c.minY, 1e-5) << c.shape;
+        EXPECT_NEAR(maxY->y, c.maxY, 1e-5) << c.shape;
+        // Every vertex carries the gizmo's 35% alpha.
+        for (const G::Vertex& vertex : v)
+            ASSERT_EQ(vertex.color >> 24, uint32_t(0.35f * 255.0f)) << c.shape;
+    }
+    EXPECT_TRUE(G::Build(8, placement).empty());
+    EXPECT_TRUE(G::Build(-1, placement).empty());
+}
+
+TEST(QorGizmoShapes, ShadingKeepsAQuarterAwayFromTheViewerAndPlacementIgnoresTheTranslationRow) {
+    const QorColor base(1.0f, 0.5f, 0.0f, 1.0f);
+    const QorVector d(0, 0, 1, 0);
+    const QorColor facing = G::Shade(QorVector(0, 0, -1, 0), d, base);
+    const QorColor away = G::Shade(QorVector(0, 0, 1, 0), d, base);
+    const QorColor edge = G::Shade(QorVector(1, 0, 0, 0), d, base);
+    EXPECT_FLOAT_EQ(facing.r, 1.0f);
+    EXPECT_FLOAT_EQ(facing.g, 0.5f);
+    EXPECT_FLOAT_EQ(away.r, 0.25f);
+    EXPECT_FLOAT_EQ(edge.g, 0.125f);
+    EXPECT_FLOAT_EQ(away.a, G::kAlpha);
+
+    G::Placement placement;
+    placement.position = QorVector(10, 0, 0, 1);
+    placement.transform = MatrixScaling(2, 2, 2);
+    placement.transform.m[0][3] = 100.0; // no effect
+    const std::vector<G::Vertex> v = G::Build(G::kBox, placement);
+    const auto [minX, maxX] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    EXPECT_FLOAT_EQ(minX->x, 8.0f);
+    EXPECT_FLOAT_EQ(maxX->x, 12.0f);
+}
+
+TEST(QorGizmoShapes, ALatheOfTooFewPointsIsEmpty) {
+    const G::Placement placement;
+    EXPECT_TRUE(G::BuildLathe({QorVector(0, 1, 0, 1), QorVector(0, -1, 0, 1)}, 16, 1, placement).empty());
+    EXPECT_TRUE(
+        G::BuildLathe({QorVector(0, 1, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, -1, 0, 1)}, 2, 1, placement).empty());
+    EXPECT_EQ(
+        G::BuildLathe({QorVector(0, 1, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, -1, 0, 1)}, 8, 0, placement).size(),
+        size_t(3 * 2 * 8));
+}

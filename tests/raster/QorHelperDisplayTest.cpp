@@ -1,0 +1,243 @@
+#include "PickTestSupport.h"
+#include "QorRecordingPrimitives.h"
+#include "core/QorConfigColorScheme.h"
+#include "raster/QorHelperDisplay.h"
+#include "raster/QorHelperFigures.h"
+#include "raster/QorOverlayPass.h"
+#include "scene/QorCamera.h"
+#include "scene/QorDisplayFilter.h"
+#include "scene/QorLight.h"
+#include "scene/QorStructGlobal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+bool Same(const QorColor& a, const QorColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool Near(const QorVector& a, const QorVector& b) {
+    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.z - b.z) < 1e-9;
+}
+
+class HelperFixture : public pick_test::PickFixture {
+protected:
+    QorOverlayScene Scene(const QorViewMath& math) {
+        QorOverlayScene scene;
+        scene.state = &state;
+        scene.math = &math;
+        scene.showFilter = &global.GetEditingState()->showFilter;
+        scene.scheme = global.GetColorScheme();
+        scene.world = global.GetWorld();
+        scene.selection = &global.GetSelection();
+        scene.resources = &global.GetResourceManager();
+        return scene;
+    }
+
+    QorLight& LightOf(QorWorldNode& node) { return *dynamic_cast<QorLight*>(node.GetLightResource()); }
+    QorCamera& CameraOf(QorWorldNode& node) { return *dynamic_cast<QorCamera*>(node.GetCameraResource()); }
+
+    void Aim(QorWorldNode& node, double x, double y, double z) {
+        node.GetChild(0)->GetTransform().SetTranslate(x, y, z, 0.0);
+        node.GetChild(0)->UpdateTransform();
+    }
+
+    // Every world line and point the helper draws, each picked at its middle: it must find the helper's
+    // node or its target.
+    void ExpectEveryFigurePicks(const QorRecordingPrimitives& out, const QorWorldNode& node, int& tested) {
+        const QorViewMath math = host.GetViewMath();
+        for (const auto& call : out.calls) {
+            QorVector at = call.from;
+            if (call.kind == "lineWorld")
+                at = QorVector((call.from.x + call.to.x) / 2, (call.from.y + call.to.y) / 2,
+                               (call.from.z + call.to.z) / 2, 1.0);
+            else if (call.kind != "pointWorld")
+                continue;
+            const auto s = math.WorldToScreen(at);
+            if (s[0] < 0 || s[1] < 0 || s[0] >= host.width || s[1] >= host.height)
+                continue;
+            const QorWorldNode* hit = Pick(s[0], s[1]);
+            const bool ours = hit == &node || (node.GetChildCount() > 0 && hit == node.GetChild(0));
+            EXPECT_TRUE(ours) << call.kind << " at " << s[0] << "," << s[1];
+            ++tested;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(HelperFixture, EveryDrawnFigureOfEachLightTypeAndTheCameraPicksItsNode) {
+    state.zoom = QorVector(0.02, 0.02, 0.02, 0.0);
+    const struct {
+        int32_t type;
+        int lines; // world lines drawn in software
+        int points;
+    } lights[] = {
+        {QorLight::kTypeAmbient, 3, 1},       {QorLight::kTypeDirectional, 4, 2}, {QorLight::kTypePoint, 3, 1},
+        {QorLight::kTypeSpot, 4 + 2 * 37, 2}, {QorLight::kTypeSky, 4, 2},
+    };
+    for (const auto& c : lights) {
+        QorWorldNode* light = Create("create lightSpot", "L" + std::to_string(c.type), 0.5, 0.5, 0);
+        ASSERT_NE(light, nullptr);
+        ASSERT_GT(light->GetChildCount(), 0);
+        Aim(*light, 0.5, -1.5, 0.5);
+        LightOf(*light).SetType(c.type);
+        LightOf(*light).SetConeAngle(40.0);
+        LightOf(*light).SetPenumbraAngle(60.0);
+        const QorViewMath math = host.GetViewMath();
+        const QorOverlayScene scene = Scene(math);
+        QorRecordingPrimitives out;
+        QorHelperDisplay::DrawLightHelper(out, scene, *light, LightOf(*light), QorOverlayPass::kPlain);
+        int lines = 0, points = 0;
+        for (const auto& call : out.calls) {
+            lines += call.kind == "lineWorld";
+            points += call.kind == "pointWorld";
+        }
+        EXPECT_EQ(lines, c.lines) << c.type;
+        EXPECT_EQ(points, c.points) << c.type;
+        int tested = 0;
+        ExpectEveryFigurePicks(out, *light, tested);
+        EXPECT_GT(tested, c.lines / 2) << c.type;
+        light->GetTransform().SetVisible(false);
+    }
+
+    QorWorldNode* camera = Create("create camera", "Cam", -0.5, 0.5, 0);
+    ASSERT_NE(camera, nullptr);
+    Aim(*camera, 0.5, -0.3, 0.0);
+    const QorViewMath math = host.GetViewMath();
+    const QorOverlayScene scene = Scene(math);
+    QorRecordingPrimitives out;
+    QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    // Icon, target line and point, focus line and point, four rays, four sides, the up mark.
+    ASSERT_EQ(out.calls.size(), 14u);
+    EXPECT_EQ(out.calls[0].size, 8.0);
+    EXPECT_TRUE(out.calls[3].dotted);
+    int tested = 0;
+    ExpectEveryFigurePicks(out, *camera, tested);
+    EXPECT_GE(tested, 10);
+}
+
+TEST_F(HelperFixture, SpotFiguresHaveTheWorkedRadiiRollMarkAndAVerticalBasis) {
+    QorWorldNode* spot = Create("create lightSpot", "Spot", 0, 0, 0);
+    ASSERT_NE(spot, nullptr);
+    Aim(*spot, 0, 0, 2);
+    QorLight& light = LightOf(*spot);
+    light.SetConeAngle(90.0);
+    light.SetPenumbraAngle(45.0);
+    light.SetProjectionRoll(0.0);
+    QorHelperFigures::LightFigure f = QorHelperFigures::Light(*spot, light);
+    // Looking along +Z the basis is left (1, 0, 0), up (0, 1, 0): c[0] straight above the target.
+    EXPECT_TRUE(Near(f.cones[0].circle[0], QorVector(0, 2, 2, 1)));
+    EXPECT_TRUE(Near(f.cones[0].mark, QorVector(0, 3, 2, 1)));
+    const double r2 = std::tan(22.5 * std::numbers::pi / 180.0) * 2.0;
+    EXPECT_TRUE(Near(f.cones[1].circle[0], QorVector(0, r2, 2, 1)));
+    // The penumbra narrower than the cone lies inside it.
+    EXPECT_LT(r2, 2.0);
+    light.SetProjectionRoll(90.0);
+    f = QorHelperFigures::Light(*spot, light);
+    // A quarter turn: c[0] moves to the side and c[8] takes its place above.
+    EXPECT_TRUE(Near(f.cones[0].circle[0], QorVector(-2, 0, 2, 1)));
+    EXPECT_TRUE(Near(f.cones[0].circle[8], QorVector(0, 2, 2, 1)));
+    EXPECT_TRUE(Near(f.cones[0].mark, QorVector(-3, 0, 2, 1)));
+
+    // Straight down: the tilted up vector keeps both cross vectors finite and unit.
+    Aim(*spot, 0, -3, 0);
+    QorVector left, up;
+    QorHelperFigures::CrossBasis(QorVector(0, -1, 0, 0), left, up);
+    EXPECT_NEAR(left.Length(), 1.0, 1e-9);
+    EXPECT_NEAR(up.Length(), 1.0, 1e-9);
+    f = QorHelperFigures::Light(*spot, light);
+    for (const QorVector& c : f.cones[0].circle)
+        ASSERT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+}
+
+TEST_F(HelperFixture, WithoutATargetTheFigureLooksAlongZAndStillPicks) {
+    QorWorldNode* camera = Create("create camera", "Lonely", 0, 0, 0);
+    QorWorldNode* spot = Create("create lightSpot", "Alone", 1, 1, 0);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(spot, nullptr);
+    camera->RemoveChildById(camera->GetChild(0)->GetId(), true);
+    spot->RemoveChildById(spot->GetChild(0)->GetId(), true);
+    const QorHelperFigures::CameraFigure f = QorHelperFigures::Camera(*camera, CameraOf(*camera));
+    EXPECT_TRUE(Near(f.target, QorVector(0, 0, 1, 1)));
+    EXPECT_TRUE(Near(f.focus, QorVector(0, 0, 1 + CameraOf(*camera).GetFocusDistance(), 1)));
+    EXPECT_TRUE(Near(QorHelperFigures::Light(*spot, LightOf(*spot)).target, QorVector(1, 1, 1, 1)));
+
+    const QorViewMath math = host.GetViewMath();
+    const QorOverlayScene scene = Scene(math);
+    QorRecordingPrimitives out;
+    QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    QorHelperDisplay::DrawLightHelper(out, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
+    EXPECT_FALSE(out.calls.empty());
+    const auto c = Screen(camera->GetWorldPosition());
+    const auto l = Screen(spot->GetWorldPosition());
+    EXPECT_EQ(Pick(c[0], c[1]), camera);
+    EXPECT_EQ(Pick(l[0], l[1]), spot);
+}
+
+TEST_F(HelperFixture, ColoursFollowTheHighlightAndOwnViewsHideTheIcon) {
+    QorWorldNode* camera = Create("create camera", "Cam", 0, 0, 0);
+    QorWorldNode* spot = Create("create lightSpot", "Spot", 1, 0, 0);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(spot, nullptr);
+    const QorColorScheme& scheme = *global.GetColorScheme();
+    const QorViewMath math = host.GetViewMath();
+    const QorOverlayScene scene = Scene(math);
+    const struct {
+        int32_t s;
+        bool iconLit, targetLit;
+    } cases[] = {{QorOverlayPass::kPlain, false, false},
+                 {QorOverlayPass::kSelected, true, false},
+                 {QorOverlayPass::kParentHighlighted, true, true},
+                 {QorOverlayPass::kTargetSelected, false, true}};
+    for (const auto& c : cases) {
+        QorRecordingPrimitives out;
+        QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), c.s);
+        ASSERT_EQ(out.calls.size(), 14u);
+        EXPECT_TRUE(Same(out.calls[0].color, scheme.GetColor(c.iconLit ? 9 : 5))) << c.s;
+        EXPECT_TRUE(Same(out.calls[1].color, scheme.GetColor(c.targetLit ? 9 : 5))) << c.s;
+        EXPECT_TRUE(Same(out.calls.back().color, scheme.GetColor(c.iconLit ? 9 : 5))) << c.s;
+        EXPECT_TRUE(Same(QorHelperDisplay::IconColor(scene, 4, c.s), scheme.GetColor(c.iconLit ? 9 : 4)));
+        EXPECT_TRUE(Same(QorHelperDisplay::TargetColor(scene, 4, c.s), scheme.GetColor(c.targetLit ? 9 : 4)));
+    }
+    // The penumbra is the cone's colour at three quarters.
+    QorRecordingPrimitives spotOut;
+    QorHelperDisplay::DrawLightHelper(spotOut, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
+    const QorColor lights = scheme.GetColor(4);
+    const auto& penumbra = spotOut.calls[spotOut.calls.size() - 2];
+    EXPECT_FLOAT_EQ(penumbra.color.r, lights.r * 0.75f);
+    EXPECT_FLOAT_EQ(penumbra.color.a, lights.a);
+
+    // Looked through: the spot keeps its cones and target but loses cross and colour point; the camera
+    // draws nothing.
+    state.viewType = QorViewState::kTypeSpotlight;
+    state.lightNodeId = spot->GetId();
+    state.cameraNodeId = camera->GetId();
+    QorRecordingPrimitives own;
+    QorHelperDisplay::DrawLightHelper(own, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
+    EXPECT_EQ(own.calls.size(), spotOut.calls.size() - 4);
+    state.viewType = QorViewState::kTypeCamera;
+    QorRecordingPrimitives none;
+    QorHelperDisplay::DrawCameraHelper(none, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    EXPECT_TRUE(none.calls.empty());
+}
+
+TEST_F(HelperFixture, AnEditorShowingOnlyItsObjectHidesOtherHelpers) {
+    QorWorldNode* camera = Create("create camera", "Cam", 0, 0, 0);
+    ASSERT_NE(camera, nullptr);
+    const QorViewMath math = host.GetViewMath();
+    QorOverlayScene scene = Scene(math);
+    scene.isolation.editorKind = QorOverlayIsolation::kPolygonEditor;
+    scene.isolation.showOnlyCurrentObject = true;
+    scene.isolation.editedNodeId = camera->GetId() + 1000;
+    QorRecordingPrimitives out;
+    QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    EXPECT_TRUE(out.calls.empty());
+    scene.isolation.editedNodeId = camera->GetId();
+    QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    EXPECT_FALSE(out.calls.empty());
+}
