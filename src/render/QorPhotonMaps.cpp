@@ -143,7 +143,7 @@ int QorPhotonMap::Load(const QorLoadBuffer& buffer, int offset) {
 QorGlobalMap::QorGlobalMap() : QorPhotonMap(kGlobal) {}
 
 int32_t QorGlobalMap::GetSaveSize(int) const {
-    return GetSettingsSize() + gatherFile.GetSaveSize(0) + 62;
+    return GetSettingsSize() + gatherFile.GetSaveSize(0) + 66;
 }
 
 int QorGlobalMap::Save(uint8_t* buffer, int offset) const {
