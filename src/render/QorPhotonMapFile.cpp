@@ -30,7 +30,13 @@ bool QorPhotonMap::LoadFile(const QorString& name) {
     // A file larger than any photon store is refused before it is read.
     if (name.IsEmpty() || !QorReadWholeFile(name.ToStdString(), bytes, kMaxFileSize))
         return Fail("The file couln't not be open.");
-    const QorLoadBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return LoadFileBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+bool QorPhotonMap::LoadFileBytes(const uint8_t* data, int64_t size) {
+    if (size < 0 || size > kMaxFileSize)
+        return Fail("Incorrect file type.");
+    const QorLoadBuffer buffer(data, static_cast<int32_t>(size));
     uint32_t magic = 0, length = 0;
     if (QorChunk::ReadUInt32(buffer, 0, magic) == QOR_LOAD_FAILED || magic != kFileMagic)
         return Fail("Incorrect file type.");
@@ -41,9 +47,9 @@ bool QorPhotonMap::LoadFile(const QorString& name) {
     // The stated length must be what follows and hold one photon chunk exactly; only then is
     // the store replaced.
     QorChunkHeader header;
-    if (static_cast<int64_t>(length) != static_cast<int64_t>(bytes.size()) - 8 ||
-        QorChunk::ReadHeader(buffer, 8, header) == QOR_LOAD_FAILED || !header.Is(QorPhotonArray::kChunkTag) ||
-        header.length != static_cast<int32_t>(length) || photons_.Load(buffer, 8) == QOR_LOAD_FAILED)
+    if (static_cast<int64_t>(length) != size - 8 || QorChunk::ReadHeader(buffer, 8, header) == QOR_LOAD_FAILED ||
+        !header.Is(QorPhotonArray::kChunkTag) || header.length != static_cast<int32_t>(length) ||
+        photons_.Load(buffer, 8) == QOR_LOAD_FAILED)
         return Fail("Incorrect file type.");
     return true;
 }

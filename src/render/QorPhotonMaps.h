@@ -38,6 +38,8 @@ public:
     void SetFileName(const QorString& name) { file_ = name; }
     bool SaveFile(const QorString& name) const;
     bool LoadFile(const QorString& name);
+    // The checks and load of LoadFile over a file image already in memory.
+    bool LoadFileBytes(const uint8_t* data, int64_t size);
 
     // Density estimates over the nearest photons; the search runs in the caller's query record.
     QorColor RadianceEstimate(const double* point, const double* normal, QorPhotonQuery& query, bool& valid) const;
