@@ -8,10 +8,6 @@ namespace {
 
 constexpr int kAxisBits[3] = {QorPhoton::kAxisX, QorPhoton::kAxisY, QorPhoton::kAxisZ};
 
-int AxisOf(uint32_t flags) {
-    return (flags & QorPhoton::kAxisZ) != 0 ? 2 : ((flags & QorPhoton::kAxisY) != 0 ? 1 : 0);
-}
-
 float MedianOfThree(float a, float b, float c) {
     if (a > b)
         std::swap(a, b);
@@ -39,6 +35,7 @@ void QorPhotonArray::Init(int32_t capacity) {
     photons_.reserve(static_cast<size_t>(std::clamp(capacity, 0, kMaxPhotons)) + 128);
     count_ = 0;
     root_ = 0;
+    nodes_.clear();
     precomputed_ = 0;
     secondFlag_ = 0;
 }
@@ -46,6 +43,8 @@ void QorPhotonArray::Init(int32_t capacity) {
 void QorPhotonArray::Free() {
     photons_.clear();
     photons_.shrink_to_fit();
+    nodes_.clear();
+    nodes_.shrink_to_fit();
     count_ = 0;
     root_ = 0;
 }
@@ -102,14 +101,26 @@ uint32_t QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis) {
     }
     QorPhoton& node = photons_[entries[m].index];
     node.flags = (node.flags & ~QorPhoton::kAxisMask) | static_cast<uint32_t>(kAxisBits[axis]);
+    // The search copy is laid out in pre-order as the tree is built.
+    const size_t searchIndex = nodes_.size();
+    nodes_.push_back({{entries[m].position[0], entries[m].position[1], entries[m].position[2]},
+                      static_cast<uint32_t>(axis),
+                      0,
+                      0,
+                      entries[m].index});
     const int next = (axis + 1) % 3;
+    const uint32_t leftSearch = m > 0 ? static_cast<uint32_t>(nodes_.size()) + 1 : 0;
     node.left = Build(entries, m, next);
+    const uint32_t rightSearch = n - m - 1 > 0 ? static_cast<uint32_t>(nodes_.size()) + 1 : 0;
     node.right = Build(entries + m + 1, n - m - 1, next);
+    nodes_[searchIndex].left = leftSearch;
+    nodes_[searchIndex].right = rightSearch;
     return entries[m].index + 1;
 }
 
 bool QorPhotonArray::Balance() {
     root_ = 0;
+    nodes_.clear();
     if (count_ <= 0)
         return true;
     // Partitioning copies of the positions keeps the median search in cache.
@@ -119,6 +130,7 @@ bool QorPhotonArray::Balance() {
         entries[static_cast<size_t>(i)] = {{photon.position[0], photon.position[1], photon.position[2]},
                                            static_cast<uint32_t>(i)};
     }
+    nodes_.reserve(static_cast<size_t>(count_));
     root_ = Build(entries.data(), count_, 0);
     return true;
 }
@@ -133,34 +145,36 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
         query.distances.resize(size);
         query.accepted.resize(size);
     }
-    if (root_ != 0)
-        Search(root_, query);
+    if (root_ != 0 && !nodes_.empty())
+        Search(1, query);
 }
 
-void QorPhotonArray::Search(uint32_t node, QorPhotonQuery& query) const {
-    const QorPhoton& photon = photons_[node - 1];
-    const int axis = AxisOf(photon.flags);
-    const double d = query.position[axis] - photon.position[axis];
+void QorPhotonArray::Search(uint32_t index, QorPhotonQuery& query) const {
+    const SearchNode& node = nodes_[index - 1];
+    const int axis = static_cast<int>(node.axis);
+    const double d = query.position[axis] - node.position[axis];
     if (d > 0.0) {
-        if (photon.right != 0)
-            Search(photon.right, query);
-        if (photon.left != 0 && d * d < query.radiusSquared)
-            Search(photon.left, query);
+        if (node.right != 0)
+            Search(node.right, query);
+        if (node.left != 0 && d * d < query.radiusSquared)
+            Search(node.left, query);
     } else {
-        if (photon.left != 0)
-            Search(photon.left, query);
-        if (photon.right != 0 && d * d < query.radiusSquared)
-            Search(photon.right, query);
+        if (node.left != 0)
+            Search(node.left, query);
+        if (node.right != 0 && d * d < query.radiusSquared)
+            Search(node.right, query);
     }
+    const double dx = query.position[0] - node.position[0];
+    const double dy = query.position[1] - node.position[1];
+    const double dz = query.position[2] - node.position[2];
+    const double s = dx * dx + dy * dy + dz * dz;
+    if (!(s < query.radiusSquared))
+        return;
+    // The flags are read from the record: merging and the precompute change them after balancing.
+    const QorPhoton& photon = photons_[node.photon];
     if ((photon.flags & QorPhoton::kMerged) != 0)
         return;
     if (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0)
-        return;
-    const double dx = query.position[0] - photon.position[0];
-    const double dy = query.position[1] - photon.position[1];
-    const double dz = query.position[2] - photon.position[2];
-    const double s = dx * dx + dy * dy + dz * dz;
-    if (!(s < query.radiusSquared))
         return;
     if (query.found < query.maximum) {
         query.results[static_cast<size_t>(query.found)] = &photon;
@@ -219,6 +233,7 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
     photons_.swap(compact);
     count_ = static_cast<int32_t>(photons_.size());
     root_ = 0;
+    nodes_.clear();
 }
 
 int QorPhotonArray::Save(uint8_t* buffer, int offset) const {
@@ -290,6 +305,7 @@ int QorPhotonArray::Load(const QorLoadBuffer& buffer, int offset) {
     precomputed_ = precomputed;
     secondFlag_ = secondFlag;
     root_ = 0;
+    nodes_.clear();
     for (int32_t i = 0; i < count_; ++i) {
         const QorPhoton& photon = photons_[static_cast<size_t>(i)];
         if (i == 0) {

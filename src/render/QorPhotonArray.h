@@ -61,11 +61,20 @@ private:
         float position[3];
         uint32_t index;
     };
+    // A copy of the tree in depth-first order for the searches: neighbours in the tree are
+    // neighbours in memory, where the records themselves stay in store order.
+    struct SearchNode {
+        float position[3];
+        uint32_t axis;
+        uint32_t left, right; // node index + 1; 0 is none
+        uint32_t photon;
+    };
     uint32_t Build(BuildEntry* entries, int32_t n, int axis);
     void Search(uint32_t node, QorPhotonQuery& query) const;
     void Grow(const QorPhoton& photon);
 
     std::vector<QorPhoton> photons_;
+    std::vector<SearchNode> nodes_;
     uint32_t root_ = 0; // index + 1; 0 without a tree
     int32_t count_ = 0;
     int32_t capacity_ = 0;
