@@ -14,6 +14,7 @@
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "shading/QorShadingFiles.h"
+#include "render/QorPhotonMaps.h"
 #include "textures/QorTexture.h"
 
 #include <cstdio>
@@ -117,6 +118,28 @@ int main(int argc, char** argv) {
     materialImage.insert(materialImage.end(), materialFile.begin(), materialFile.end());
     Put("shading_files", materialImage);
     material->Release();
+
+    // The three photon maps' settings chunks, and a photon file of a few photons.
+    QorGlobalMap globalMap;
+    QorCausticsMap causticsMap;
+    QorMediaMap mediaMap;
+    const QorPhotonMap* maps[3] = {&globalMap, &causticsMap, &mediaMap};
+    for (uint8_t kind = 0; kind < 3; ++kind) {
+        std::vector<uint8_t> chunk(1 + static_cast<size_t>(maps[kind]->GetSaveSize(0)), kind);
+        maps[kind]->Save(chunk.data() + 1, 0);
+        Put("photon_maps", chunk);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const double position[3] = {0.1 * i, 0.2, -0.3 * i}, normal[3] = {0, 1, 0}, incidence[3] = {0, -1, 0};
+        const float power[3] = {1.0f, 0.5f, 0.25f};
+        mediaMap.StorePhoton(position, normal, incidence, power);
+    }
+    const int32_t photonBytes = mediaMap.GetPhotons().GetSaveSize();
+    std::vector<uint8_t> photonFile(9 + static_cast<size_t>(photonBytes), 3);
+    int at = QorChunk::WriteUInt32(photonFile.data(), 1, QorPhotonMap::kFileMagic);
+    at = QorChunk::WriteUInt32(photonFile.data(), at, static_cast<uint32_t>(photonBytes));
+    mediaMap.GetPhotons().Save(photonFile.data(), at);
+    Put("photon_maps", photonFile);
 
     // Two overlapping cubes of eighths, as the boolean target reads them.
     std::vector<uint8_t> cubes;

@@ -1,47 +1,132 @@
 #pragma once
 
 #include "core/QorChunk.h"
+#include "core/QorColor.h"
+#include "core/QorString.h"
+#include "render/QorPhotonArray.h"
 
 #include <cstdint>
 
+class QorRenderSink;
 class QorScriptContext;
 
-// The three photon maps the scene root carries. They hold no photons until the renderer exists:
-// each writes its chunk empty (the header alone) and reads a stored one past by its length, as
-// maps are rebuilt by every render anyway.
+// A photon map: the photons of one kind of light transport with the settings that build and
+// look them up. The engine keeps three for the whole run (global, caustics, media).
 class QorPhotonMap {
 public:
-    explicit QorPhotonMap(uint16_t tag) : tag_(tag) {}
-    virtual ~QorPhotonMap() = default;
+    enum Kind : int32_t { kGlobal = 0, kCaustics = 1, kMedia = 2 };
+    static constexpr uint16_t kSettingsTag = 0x7000;
+    // The photons are read whole: a file larger than the most photons a store holds is refused
+    // before anything is allocated for it.
+    static constexpr int64_t kMaxFileSize = 8 + QorPhotonArray::kHeaderBytes + 64LL * QorPhotonArray::kMaxPhotons;
+    static constexpr uint32_t kFileMagic = 0x314D5059; // "YPM1"
 
-    uint16_t GetTag() const { return tag_; }
-    virtual int32_t GetSaveSize(int flags) const { return QorChunk::kHeaderSize; }
+    explicit QorPhotonMap(int32_t kind);
+    virtual ~QorPhotonMap();
+    QorPhotonMap(const QorPhotonMap&) = delete;
+    QorPhotonMap& operator=(const QorPhotonMap&) = delete;
+
+    // The chunk of the class (0x7100, 0x7200 or 0x7300) with the settings chunk inside.
+    virtual int32_t GetSaveSize(int flags) const;
     virtual int Save(uint8_t* buffer, int offset) const;
     virtual int Load(const QorLoadBuffer& buffer, int offset);
-    // The keyword setter the render settings' gi_ keys forward to: reads the key (-1 when there
-    // is none) and, knowing no key until the maps have settings, answers 0.
-    virtual int ScriptSet(QorScriptContext& context);
+    uint16_t GetTag() const { return static_cast<uint16_t>(0x7100 + 0x100 * (classKind_ & 3)); }
+
+    void ResetPhotons();
+    void StorePhoton(const double* position, const double* normal, const double* incidence, const float* power);
+    int ScriptSet(QorScriptContext& context);
+    void SetFileName(const QorString& name) { file_ = name; }
+    bool SaveFile(const QorString& name) const;
+    bool LoadFile(const QorString& name);
+    // The checks and load of LoadFile over a file image already in memory.
+    bool LoadFileBytes(const uint8_t* data, int64_t size);
+
+    // Density estimates over the nearest photons; the search runs in the caller's query record.
+    QorColor RadianceEstimate(const double* point, const double* normal, QorPhotonQuery& query, bool& valid) const;
+    QorColor VolumeRadianceEstimate(const double* point, QorPhotonQuery& query, bool& valid) const;
+    // Area of the approximate convex hull of the accepted photons of the query, in the tangent plane.
+    static double ConvexHullArea(const QorPhotonQuery& query, int32_t count, const double* normal);
+    void PrecomputeIrradiance(QorRenderSink* progress);
+    void PrecomputeVolumeIrradiance(QorRenderSink* progress);
+
+    // The settings chunk 0x7000 alone.
+    int32_t GetSettingsSize() const { return 52 + file_.GetSaveSize(0); }
+    int SaveSettings(uint8_t* buffer, int offset) const;
+    int LoadSettings(const QorLoadBuffer& buffer, int offset);
+
+    QorPhotonArray& GetPhotons() { return photons_; }
+    const QorPhotonArray& GetPhotons() const { return photons_; }
+
+    int32_t kind = 0;
+    uint8_t enable = 1;
+    uint8_t lock = 0;
+    uint8_t convex = 0;
+    uint8_t fixed = 0;
+    uint8_t storedirect = 0;
+    uint8_t filter = 1;
+    uint8_t projectionmaps = 1;
+    int32_t searchcount = 64;
+    double searchradius = 0.1;
+    double searchdensity = 0.005;
+    int32_t lightiterations = 8;
+    int32_t mediasteps = 1;
+    double cooef = 1.0;
+    uint8_t autoload = 0;
+    uint8_t autosave = 0;
+    // Global and media maps only: values precomputed at photons, and kept.
+    uint8_t irradianceenable = 0;
+    uint8_t irradiancelock = 0;
+
+    const QorString& GetFileName() const { return file_; }
+
+protected:
+    int SaveOuter(uint8_t* buffer, int offset) const;
 
 private:
-    uint16_t tag_;
+    void Precompute(QorRenderSink* progress, bool volume);
+    int32_t ClampedSearchCount() const;
+
+    int32_t classKind_ = 0;
+    QorPhotonArray photons_;
+    QorString file_;
 };
 
-// The global map with final gather, chunk 0x7100.
+// The global map: chunk 0x7100, which also carries the final-gather settings.
 class QorGlobalMap : public QorPhotonMap {
 public:
-    QorGlobalMap() : QorPhotonMap(0x7100) {}
-    // The final gather's keyword setter; as ScriptSet.
+    QorGlobalMap();
+    int32_t GetSaveSize(int flags) const override;
+    int Save(uint8_t* buffer, int offset) const override;
+    int Load(const QorLoadBuffer& buffer, int offset) override;
+    // The final gather's keyword setter: reads the key and, knowing none yet, answers 0.
     int ScriptSetFinalGather(QorScriptContext& context);
+
+    uint8_t gatherEnable = 0;
+    uint8_t gatherLock = 0;
+    uint8_t viewcache = 1;
+    uint8_t gradients = 0;
+    uint8_t direct = 0;
+    uint8_t photonmap = 1;
+    int32_t samples = 8;
+    double allowedweight = 4.0;
+    double requiredweight = 12.0;
+    double mindistance = 0.001;
+    double maxangle = 30.0;
+    double maxradius = 0.4;
+    uint8_t gatherAutoload = 0;
+    uint8_t gatherAutosave = 0;
+    QorString gatherFile{"FinalGather.yfg"};
+    int32_t output = 3;
 };
 
 // Chunk 0x7200.
 class QorCausticsMap : public QorPhotonMap {
 public:
-    QorCausticsMap() : QorPhotonMap(0x7200) {}
+    QorCausticsMap() : QorPhotonMap(kCaustics) {}
 };
 
 // Chunk 0x7300.
 class QorMediaMap : public QorPhotonMap {
 public:
-    QorMediaMap() : QorPhotonMap(0x7300) {}
+    QorMediaMap() : QorPhotonMap(kMedia) {}
 };

@@ -140,12 +140,13 @@ TEST_F(RenderSetup, TestModeParsesEveryKeyAndChangesNothing) {
     EXPECT_EQ(SaveBytes(Settings()), before);
 }
 
-TEST_F(RenderSetup, PhotonMapKeysCheckThePointThenAnswerAsAnUnknownKey) {
+TEST_F(RenderSetup, PhotonMapKeysCheckThePointThenReachTheirMap) {
     const std::vector<uint8_t> before = SaveBytes(Settings());
     for (const char* key : {"gi_global", "gi_caustics", "gi_media", "gi_finalgather"}) {
         script_test::TokenizedLine tokens(std::string(key) + ".enable true");
         QorScriptContext context(&tokens.line, false, QorString());
-        EXPECT_EQ(Settings().ScriptSet(context), 0) << key;
+        // The maps take their keys; the final gather knows none yet.
+        EXPECT_EQ(Settings().ScriptSet(context), std::string(key) == "gi_finalgather" ? 0 : 1) << key;
         script_test::TokenizedLine noPoint(std::string(key) + " enable true");
         QorScriptContext failing(&noPoint.line, false, QorString());
         EXPECT_EQ(Settings().ScriptSet(failing), -1) << key;
