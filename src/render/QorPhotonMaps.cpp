@@ -137,6 +137,9 @@ int QorPhotonMap::Load(const QorLoadBuffer& buffer, int offset) {
     int at = QOR_LOAD_FAILED;
     if (!QorChunk::Open(buffer, offset, GetTag(), header, chunk, at))
         return at;
+    // Scenes saved before the maps had settings carry the chunk empty: they keep the defaults.
+    if (at == header.end)
+        return header.end;
     return LoadSettings(chunk, at) == QOR_LOAD_FAILED ? QOR_LOAD_FAILED : header.end;
 }
 
@@ -167,6 +170,8 @@ int QorGlobalMap::Load(const QorLoadBuffer& buffer, int offset) {
     int at = QOR_LOAD_FAILED;
     if (!QorChunk::Open(buffer, offset, kFinalGatherTagBase, header, chunk, at))
         return at;
+    if (at == header.end)
+        return header.end;
     // The block behind the settings is read before either part is taken.
     QorChunkHeader inner;
     if (QorChunk::ReadHeader(chunk, at, inner) == QOR_LOAD_FAILED)

@@ -211,6 +211,18 @@ TEST(QorPhotonMapChunk, RoundTripsKeepTheChunkFieldsAndLeaveTheOthers) {
     }
 }
 
+// Scenes saved before the maps had settings carry each map's chunk as a bare header.
+TEST(QorPhotonMapChunk, EmptyChunksOfOlderScenesKeepTheDefaults) {
+    for (int kind = 0; kind < 3; ++kind) {
+        const auto target = MakeMap(kind);
+        const std::vector<uint8_t> defaults = SaveBytes(*target);
+        const uint8_t tag = static_cast<uint8_t>(0x71 + kind);
+        const std::vector<uint8_t> bytes = {0x00, tag, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00};
+        EXPECT_EQ(target->Load(chunk_test::View(bytes), 0), 8) << kind;
+        EXPECT_EQ(SaveBytes(*target), defaults) << kind;
+    }
+}
+
 TEST(QorPhotonMapChunk, ForeignChunksAreSkippedAndDamagedOnesChangeNothing) {
     for (int kind = 0; kind < 3; ++kind) {
         const auto source = MakeMap(kind);
