@@ -7,7 +7,7 @@
 
 class QorViewMath;
 class QorViewState;
-struct QorPickRequest;
+class QorPickRequest;
 
 // The two geometric questions of picking, in the plane and units that suit the view's projection:
 // the axis views in world units on their plane, the ortho ball in normalised coordinates, the
