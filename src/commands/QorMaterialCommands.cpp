@@ -22,26 +22,14 @@ constexpr const char* kTextureConflict = "Texture resource is not a texture reso
 
 } // namespace
 
-QorMaterialCommands::~QorMaterialCommands() {
-    SetCurrent(nullptr);
-}
+QorMaterialCommands::~QorMaterialCommands() = default;
 
 QorMaterial* QorMaterialCommands::GetCurrent() const {
-    if (current_ == nullptr)
-        return nullptr;
-    const QorResource* filed = global_.GetResourceManager().Find(current_->GetId(), false);
-    return filed == current_ && !current_->IsHidden() ? current_ : nullptr;
+    return current_.Get(global_.GetResourceManager());
 }
 
 void QorMaterialCommands::SetCurrent(QorMaterial* material) {
-    if (material == current_)
-        return;
-    if (material != nullptr)
-        material->AddRef();
-    QorMaterial* old = current_;
-    current_ = material;
-    if (old != nullptr)
-        old->Release();
+    current_.Set(material);
 }
 
 void QorMaterialCommands::AddAndSelect(QorMaterial* material) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/QorScriptDispatch.h"
+#include "commands/QorCurrentResource.h"
 #include "core/QorString.h"
 
 #include <cstdint>
@@ -83,6 +84,6 @@ private:
     int Parameter(QorScriptContext& context, QorMaterial& material, int32_t word);
 
     QorGlobal& global_;
-    QorMaterial* current_ = nullptr;
+    QorCurrentResource<QorMaterial> current_;
     int32_t mode_ = 1;
 };

@@ -24,26 +24,14 @@ constexpr std::array<const char*, 6> kTypeWords = {"bool", "int", "float", "colo
 
 } // namespace
 
-QorShaderCommands::~QorShaderCommands() {
-    SetCurrent(nullptr);
-}
+QorShaderCommands::~QorShaderCommands() = default;
 
 QorShader* QorShaderCommands::GetCurrent() const {
-    if (current_ == nullptr)
-        return nullptr;
-    const QorResource* filed = global_.GetResourceManager().Find(current_->GetId(), false);
-    return filed == current_ && !current_->IsHidden() ? current_ : nullptr;
+    return current_.Get(global_.GetResourceManager());
 }
 
 void QorShaderCommands::SetCurrent(QorShader* shader) {
-    if (shader == current_)
-        return;
-    if (shader != nullptr)
-        shader->AddRef();
-    QorShader* old = current_;
-    current_ = shader;
-    if (old != nullptr)
-        old->Release();
+    current_.Set(shader);
 }
 
 void QorShaderCommands::AddAndSelect(QorShader* shader) {

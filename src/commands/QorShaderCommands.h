@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/QorScriptDispatch.h"
+#include "commands/QorCurrentResource.h"
 #include "core/QorString.h"
 
 #include <cstdint>
@@ -52,5 +53,5 @@ private:
     int Input(QorScriptContext& context, QorShader& shader);
 
     QorGlobal& global_;
-    QorShader* current_ = nullptr;
+    QorCurrentResource<QorShader> current_;
 };

@@ -35,27 +35,14 @@ int32_t TypeIdOfWord(const QorString& word) {
 
 } // namespace
 
-QorTextureCommands::~QorTextureCommands() {
-    SetCurrent(nullptr);
-}
+QorTextureCommands::~QorTextureCommands() = default;
 
 QorTexture* QorTextureCommands::GetCurrent() const {
-    if (current_ == nullptr)
-        return nullptr;
-    // The scene must still file this very texture under its id, shown.
-    const QorResource* filed = global_.GetResourceManager().Find(current_->GetId(), false);
-    return filed == current_ && !current_->IsHidden() ? current_ : nullptr;
+    return current_.Get(global_.GetResourceManager());
 }
 
 void QorTextureCommands::SetCurrent(QorTexture* texture) {
-    if (texture == current_)
-        return;
-    if (texture != nullptr)
-        texture->AddRef();
-    QorTexture* old = current_;
-    current_ = texture;
-    if (old != nullptr)
-        old->Release();
+    current_.Set(texture);
 }
 
 void QorTextureCommands::Send(int32_t id) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/QorScriptDispatch.h"
+#include "commands/QorCurrentResource.h"
 #include "core/QorString.h"
 
 #include <cstdint>
@@ -59,5 +60,5 @@ private:
     int Filter(QorScriptContext& context, QorTexture& texture);
 
     QorGlobal& global_;
-    QorTexture* current_ = nullptr;
+    QorCurrentResource<QorTexture> current_;
 };
