@@ -2,6 +2,7 @@
 
 #include "core/QorBoundingBox.h"
 #include "core/QorConfigColorScheme.h"
+#include "raster/QorCurveDisplayMesh.h"
 #include "raster/QorOverlayPass.h"
 #include "raster/QorViewMath.h"
 #include "raster/QorViewPrimitives.h"
@@ -39,7 +40,6 @@ constexpr double kWireWidth = 1.0;
 constexpr double kIsoparmWidth = 2.0;
 constexpr double kAnalyticWidth = 1.5;
 constexpr double kCurveWidth = 1.4;
-constexpr double kStartPointSize = 5.0;
 constexpr int kSelectedObjectEdgesSurface = 11;
 
 QorColor SchemeColor(const QorOverlayScene& scene, int element) {
@@ -354,35 +354,33 @@ void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     if (resource.GetKind() != QorResource::kCurves)
         return;
     const auto& curves = static_cast<const QorCurves&>(resource);
+    // The mesh carries the node's colour; a selected node is drawn in "Selected Item" over it.
+    const bool showStart = properties == nullptr || properties->showStartingPoint != 0;
+    const QorCurveDisplay::QorCurvesMeshData mesh =
+        QorCurveDisplay::BuildCurvesMesh(curves, node.GetColor(), showStart);
     const QorColor color = highlight == QorOverlayPass::kSelected || highlight == QorOverlayPass::kParentHighlighted
                                ? SchemeColor(scene, kSelectedItem)
                                : node.GetColor();
-    for (int i = 0; i < curves.GetCurveCount(); ++i) {
-        const QorCurve* curve = curves.GetCurve(i);
-        if (curve == nullptr || curve->GetDisplayPolyline().empty())
-            continue;
-        const auto& line = curve->GetDisplayPolyline();
-        if (out.IsCommandPath()) {
-            // Until curves have a display mesh of their own, their polylines go as line commands in the
-            // node's transform set above.
-            std::vector<QorVector> pairs;
-            pairs.reserve(line.size() * 2);
-            for (size_t k = 0; k + 1 < line.size(); ++k) {
-                pairs.push_back(line[k]);
-                pairs.push_back(line[k + 1]);
-            }
-            out.DrawPointWorld(line[0], kStartPointSize, color);
-            out.AppendLineList(pairs, color, false, false);
-            continue;
-        }
-        QorVector previous = QorMatrix::Transform(m, line[0]);
-        out.DrawPointWorld(previous, kStartPointSize, color);
-        for (size_t k = 1; k < line.size(); ++k) {
-            const QorVector next = QorMatrix::Transform(m, line[k]);
-            out.DrawLineWorld(previous, next, kCurveWidth, false, color);
-            previous = next;
-        }
+    const auto at = [](const QorLineVertex& v) { return QorVector(v.x, v.y, v.z, 1.0); };
+    if (out.IsCommandPath()) {
+        // In the node's transform set above.
+        for (const QorLineVertex& v : mesh.startPoints.vertices)
+            out.DrawPointWorld(at(v), QorCurveDisplay::kStartPointSize, color);
+        if (mesh.curveLines.IsEmpty())
+            return;
+        std::vector<QorVector> pairs;
+        pairs.reserve(mesh.curveLines.vertices.size());
+        for (const QorLineVertex& v : mesh.curveLines.vertices)
+            pairs.push_back(at(v));
+        out.AppendLineList(pairs, color, false, false);
+        return;
     }
+    for (const QorLineVertex& v : mesh.startPoints.vertices)
+        out.DrawPointWorld(QorMatrix::Transform(m, at(v)), QorCurveDisplay::kStartPointSize, color);
+    const auto& lines = mesh.curveLines.vertices;
+    for (size_t k = 0; k + 1 < lines.size(); k += 2)
+        out.DrawLineWorld(QorMatrix::Transform(m, at(lines[k])), QorMatrix::Transform(m, at(lines[k + 1])), kCurveWidth,
+                          false, color);
 }
 
 } // namespace QorNodeDisplay

@@ -425,7 +425,7 @@ TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
         const QorColor want = k.selectedColour ? c.base.Selected() : c.node->GetColor();
         const auto points = out.Of("pointWorld");
         ASSERT_EQ(points.size(), 1u);
-        EXPECT_EQ(points[0].size, 5.0);
+        EXPECT_EQ(points[0].size, 6.0);
         EXPECT_EQ(points[0].from.x, 10.0);
         EXPECT_TRUE(SameColor(points[0].color, want));
         EXPECT_EQ(lines[0].size, 1.4);
@@ -443,6 +443,12 @@ TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
     EXPECT_EQ(commands.calls[1].from.x, 0.0);
     ASSERT_EQ(commands.calls[2].pairs.size(), 4u);
     EXPECT_EQ(commands.calls[2].pairs[3].y, 2.0);
+
+    // The start points follow the node's option; the curve stays.
+    c.properties->showStartingPoint = 0;
+    EXPECT_TRUE(c.Draw(QorOverlayPass::kPlain).Of("pointWorld").empty());
+    EXPECT_EQ(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").size(), 2u);
+    c.properties->showStartingPoint = 1;
 
     // "Don't Display (Hide)" keeps even the selection box away.
     c.properties->hidden = 1;
