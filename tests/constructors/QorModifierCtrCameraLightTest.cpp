@@ -212,8 +212,17 @@ TEST_F(CameraAndLight, LightWordsReachTheLightResource) {
     std::vector<uint8_t> after(before.size());
     light->Save(after.data(), 0);
     EXPECT_EQ(after, before);
-    // The effects answer for themselves; until the renderer's are built no word is theirs.
+    // The effects answer for themselves: their words reach them, others are no one's.
     EXPECT_EQ(Script(*ctor, "lightfx . flicker 1"), 0);
+    EXPECT_EQ(Script(*ctor, "lightfx . glowtype ball", true), 1);
+    EXPECT_EQ(light->GetEffects().GetFields().glowType, QorLightFX::kEffectNone);
+    EXPECT_EQ(Script(*ctor, "lightfx . glowtype ball"), 1);
+    EXPECT_EQ(light->GetEffects().GetFields().glowType, QorLightFX::kEffectBall);
+    EXPECT_EQ(Script(*ctor, "lightfx . flareintensity 7"), 1);
+    EXPECT_EQ(light->GetEffects().GetFields().flareIntensity, 7.0);
+    std::string error;
+    EXPECT_EQ(Script(*ctor, "lightfx . glowsize x", false, &error), -1);
+    EXPECT_EQ(error, "Float value expected.");
     EXPECT_EQ(Script(*ctor, "fovx 3"), 0);
 }
 

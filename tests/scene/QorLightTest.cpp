@@ -143,10 +143,10 @@ void SetEveryField(QorLight& light) {
     light.SetSkyCaustics(true);
     light.SetSparePoint(0, QorVector(1.0, 2.0, 3.0, 4.0));
     light.SetSparePoint(1, QorVector(5.0, 6.0, 7.0, 8.0));
-    QorLightFX::Settings settings{};
-    settings[0] = 1;
-    settings[258] = 0xAB;
-    light.GetEffects().SetSettings(settings);
+    QorLightFX::Fields effects;
+    effects.computeVisibility = 0;
+    effects.length = 3.25;
+    light.GetEffects().SetFields(effects);
 }
 
 void ExpectEveryFieldSet(const QorLight& light) {
@@ -187,8 +187,8 @@ void ExpectEveryFieldSet(const QorLight& light) {
     EXPECT_EQ(light.GetSparePoint(0).w, 4.0);
     ExpectVector(light.GetSparePoint(1), 5.0, 6.0, 7.0);
     EXPECT_EQ(light.GetSparePoint(1).w, 8.0);
-    EXPECT_EQ(light.GetEffects().GetSettings()[0], 1);
-    EXPECT_EQ(light.GetEffects().GetSettings()[258], 0xAB);
+    EXPECT_EQ(light.GetEffects().GetFields().computeVisibility, 0);
+    EXPECT_EQ(light.GetEffects().GetFields().length, 3.25);
 }
 
 // --- Construction and tracks ----------------------------------------------------------------------
@@ -241,7 +241,7 @@ TEST(QorLight, NewLightIsAWhitePointLight) {
         ExpectVector(light.GetSparePoint(i), 0.0, 0.0, 0.0);
         EXPECT_EQ(light.GetSparePoint(i).w, 1.0);
     }
-    EXPECT_EQ(light.GetEffects().GetCount(), 0);
+    EXPECT_EQ(light.GetEffects().GetCount(), QorLightFX::kTrackCount);
 
     const QorVector up = QorLight::GetDefaultUpVector();
     EXPECT_EQ(up.x, 0.0);
@@ -372,16 +372,13 @@ TEST(QorLight, EachTrackDrivesItsField) {
 
 // The effects keep their own tracks; the light answers for them too.
 TEST(QorLight, KeysOfTheLightEffectsCountAsTheLightsOwn) {
-    double glow = 0.0;
     QorLight light(nullptr, -1);
-    auto* track = new QorController("Glow Intensity", kDouble, 0, 0, &glow, 0, 0, 0, 1, 0, 100, 1);
-    track->InsertKey(QorControllerKey(20.0f, 6.0));
-    light.GetEffects().Add(track);
+    light.GetEffects().Find("Glow Intensity")->InsertKey(QorControllerKey(20.0f, 6.0));
 
     EXPECT_TRUE(light.HasKeyAt(20.0));
     EXPECT_FALSE(light.HasKeyAt(0.0));
     light.ApplyAtTime(20.0);
-    EXPECT_EQ(glow, 6.0);
+    EXPECT_EQ(light.GetEffects().GetFields().glowIntensity, 6.0);
 
     light.GetParameterTable().Find("Intensity")->InsertKey(QorControllerKey(0.0f, 5.0));
     EXPECT_TRUE(light.HasKeyAt(0.0));
@@ -634,7 +631,8 @@ TEST(QorLight, DefaultChunkIsGoldenAroundTheLightEffects) {
     const QorLight light(nullptr, 5);
     const std::vector<uint8_t> bytes = SaveBytes(light);
     const auto [n, l] = Layout(light);
-    ASSERT_EQ(l, 279u);
+    const std::vector<uint8_t> effects = SaveBytes(QorLightFX());
+    ASSERT_EQ(l, effects.size());
     ASSERT_EQ(bytes.size(), n + l + 213);
     EXPECT_EQ(U32At(bytes, 0), 0x00003100u);
     EXPECT_EQ(static_cast<size_t>(I32At(bytes, 4)), n + l + 213);
@@ -654,10 +652,6 @@ TEST(QorLight, DefaultChunkIsGoldenAroundTheLightEffects) {
     ASSERT_EQ(before.size(), 52u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8 + n, bytes.begin() + 60 + n), before);
 
-    std::vector<uint8_t> effects = Hex("00 55 00 00 17 01 00 00" // tag 0x5500, length 279
-                                       "00 90 00 00 0C 00 00 00" // the empty track table
-                                       "00 00 00 00");
-    effects.resize(l, 0); // the settings block, zero
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 60 + n, bytes.begin() + 60 + n + l), effects);
 
     const std::vector<uint8_t> after = Hex("00 00 00 00 00 00 3E 40"                         // cone 30
@@ -699,7 +693,7 @@ TEST(QorLight, FieldsLieAtTheirOffsets) {
     EXPECT_EQ(F64At(bytes, a + 43), 7.0);
     EXPECT_EQ(bytes[a + 51], 1);
     EXPECT_EQ(U32At(bytes, a + 52), 0x00005500u);
-    EXPECT_EQ(bytes[a + 52 + l - 1], 0xAB); // the last byte of the effects' settings
+    EXPECT_EQ(F64At(bytes, a + 52 + l - 8), 3.25); // the last field of the effects' settings
 
     const size_t b = 60 + n + l;
     EXPECT_EQ(F64At(bytes, b), 20.0);
@@ -767,17 +761,17 @@ TEST(QorLight, LoadRestoresEveryFieldButTheProjectionUpVector) {
 }
 
 TEST(QorLight, LightEffectsTracksComeBackWithTheLight) {
-    double glow = 0.0;
     QorLight source(nullptr, -1);
-    auto* track = new QorController("Glow Intensity", kDouble, 0, 0, &glow, 0, 0, 0, 1, 0, 100, 1);
-    track->InsertKey(QorControllerKey(20.0f, 6.0));
-    source.GetEffects().Add(track);
+    source.GetEffects().Find("Glow Intensity")->InsertKey(QorControllerKey(20.0f, 6.0));
     const std::vector<uint8_t> bytes = SaveBytes(source);
 
     QorLight loaded(nullptr, -1);
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
-    ASSERT_EQ(loaded.GetEffects().GetCount(), 1);
+    ASSERT_EQ(loaded.GetEffects().GetCount(), QorLightFX::kTrackCount);
     EXPECT_TRUE(loaded.HasKeyAt(20.0));
+    loaded.ApplyAtTime(20.0);
+    EXPECT_EQ(loaded.GetEffects().GetFields().glowIntensity, 6.0);
+    EXPECT_EQ(source.GetEffects().GetFields().glowIntensity, 1.0);
 }
 
 TEST(QorLight, ChunkOfAnotherVersionOrTagIsSkippedAndTheLightKept) {
@@ -868,9 +862,7 @@ TEST(QorLight, FuzzedChunksLoadOrFailCleanly) {
     SetEveryField(source);
     source.GetParameterTable().Find("Penumbra Angle")->InsertKey(QorControllerKey(2.0f, 80.0));
     source.GetParameterTable().Find("Projection Roll")->InsertKey(QorControllerKey(7.0f, 30.0));
-    auto* glow = new QorController("Glow Size", kDouble, 0, 0, nullptr, 0, 0, 0, 1, 0, 1, 0.1);
-    glow->InsertKey(QorControllerKey(3.0f, 0.5));
-    source.GetEffects().Add(glow);
+    source.GetEffects().Find("Glow Size")->InsertKey(QorControllerKey(3.0f, 0.5));
     const std::vector<uint8_t> saved = SaveBytes(source);
     const int loadedCount = chunk_test::FuzzChunk(
         saved, 0x3100, 2000, [&] { return std::make_unique<QorLight>(&rig.world, -1); },
