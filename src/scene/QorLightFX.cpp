@@ -153,11 +153,15 @@ int ReadType(const QorLoadBuffer& buffer, int offset, int32_t& value) {
 } // namespace
 
 QorLightFX::QorLightFX() {
+    AddDefaultTracks();
+    BindTracks();
+}
+
+void QorLightFX::AddDefaultTracks() {
     for (const TrackRow& row : kTracks) {
         Add(new QorController(row.name, row.type, row.editId, row.spinnerId, nullptr, row.red, row.green, row.blue,
                               1.0f, row.minimum, row.maximum, row.defaultValue));
     }
-    BindTracks();
 }
 
 QorLightFX::~QorLightFX() = default;
@@ -355,6 +359,12 @@ int QorLightFX::Load(const QorLoadBuffer& buffer, int offset) {
     if (QorAnimatable::Load(chunk, start) < 0)
         return QOR_LOAD_FAILED;
     fields_ = f;
+    // Scenes saved before the effects had tracks stored an empty table and a zero block: they get
+    // the default effects, which they never differed from.
+    if (GetCount() == 0) {
+        fields_ = Fields();
+        AddDefaultTracks();
+    }
     BindTracks();
     return header.end;
 }

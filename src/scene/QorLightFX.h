@@ -142,6 +142,7 @@ public:
     int Load(const QorLoadBuffer& buffer, int offset) override;
 
 private:
+    void AddDefaultTracks();
     void BindTracks();
 
     Fields fields_;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -390,6 +391,23 @@ TEST(QorLightFX, StoredTracksAreBoundByName) {
     ASSERT_EQ(loaded.GetCount(), 2);
     loaded.ApplyAtTime(2.0);
     EXPECT_EQ(loaded.GetFields().length, 6.5);
+}
+
+// Scenes saved before the effects had tracks carry an empty table and a block of zeros.
+TEST(QorLightFX, ChunkOfOlderScenesGetsTheDefaultEffects) {
+    QorLightFX older;
+    older.RemoveAll();
+    std::vector<uint8_t> bytes = SaveBytes(older);
+    ASSERT_GT(bytes.size(), 259u);
+    std::fill(bytes.end() - 259, bytes.end(), uint8_t{0});
+
+    QorLightFX loaded;
+    loaded.SetFields(EveryFieldSet());
+    ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    EXPECT_EQ(loaded.GetCount(), QorLightFX::kTrackCount);
+    EXPECT_EQ(SaveBytes(loaded), SaveBytes(QorLightFX()));
+    loaded.ApplyAtTime(0.0);
+    EXPECT_EQ(loaded.GetFields().glowIntensity, Fields().glowIntensity);
 }
 
 TEST(QorLightFX, CopyAndCloneTakeTracksAndFieldsAndDriveTheirOwn) {
