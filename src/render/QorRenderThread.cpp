@@ -4,8 +4,10 @@
 #include "render/QorRenderBlur.h"
 #include "render/QorRenderContext.h"
 #include "render/QorRenderFrameLimits.h"
+#include "render/QorRenderGlow.h"
 #include "render/QorRenderHost.h"
 #include "render/QorRenderJob.h"
+#include "render/QorRenderLightEffects.h"
 #include "render/QorRenderOutput.h"
 #include "render/QorRenderSettings.h"
 #include "render/QorRenderWorkerPool.h"
@@ -323,19 +325,39 @@ bool QorRenderThread::Step() {
         }
         return true;
     case kPhasePostProcessing:
-        if (!settings.GetPostProcessing()) {
+        if (subStep_ == kStart) {
+            if (!settings.GetPostProcessing()) {
+                phase_ = kPhaseFinish;
+                return true;
+            }
+            Line(kLine103);
+            Line(kPostProcessing);
+            CopyImage(0, 2);
+            BeginPass();
+            Caption(kCaptionPostProcessing);
+            float* colour = images.GetImage(0).data();
+            const float* work = images.GetImage(2).data();
+            const float* glow = images.GetImage(1).data();
+            const QorRenderGlow::Settings glowSettings = QorRenderGlow::Settings::From(settings);
+            pool_->BeginPass(firstRow_, lastRow_, left_, right_, [=](QorRenderContext&, int32_t column, int32_t row) {
+                QorRenderGlow::GlowPixel(work, glow, colour, gw, gh, column, row, glowSettings);
+            });
+            subStep_ = kWalk;
+        } else if (subStep_ == kWalk) {
+            if (pool_->Run())
+                subStep_ = kEnd;
+        } else {
+            job_.imageChanged.store(true, std::memory_order_release);
+            Line(kLightFX);
+            Caption(kCaptionLightFX);
+            // The lights are traced and painted on this thread, with the workers idle.
+            QorRenderLightEffects::RenderAll(*context_, images.GetImage(0).data(), gw, gh, [this](double fraction) {
+                job_.SetProgress(fraction);
+                job_.imageChanged.store(true, std::memory_order_release);
+            });
+            subStep_ = kStart;
             phase_ = kPhaseFinish;
-            return true;
         }
-        // The glow walk and the light effects are not built yet: the phase keeps its lines.
-        Line(kLine103);
-        Line(kPostProcessing);
-        CopyImage(0, 2);
-        Caption(kCaptionPostProcessing);
-        job_.imageChanged.store(true, std::memory_order_release);
-        Line(kLightFX);
-        Caption(kCaptionLightFX);
-        phase_ = kPhaseFinish;
         return true;
     case kPhaseFinish:
         FinishFrame();

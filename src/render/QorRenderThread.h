@@ -17,8 +17,9 @@ class QorWorld;
 
 // The render thread: takes the job's commands and walks the frames through their phases (set-up,
 // tessellation, motion-blur vectors, global illumination, subsurface irradiance, pass 1, pass 2
-// and the blur pass with anti-aliasing, post processing, finish), handing the passes to a pool
-// of workers, and writes each frame as an image file or the next frame of a movie.
+// and the blur pass with anti-aliasing, the glow and the light effects with post processing,
+// finish), handing the passes to a pool of workers, and writes each frame as an image file or the
+// next frame of a movie.
 class QorRenderThread {
 public:
     // The log lines and captions, as the progress dialog shows them.
