@@ -356,25 +356,16 @@ void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     const auto& curves = static_cast<const QorCurves&>(resource);
     // The mesh carries the node's colour; a selected node is drawn in "Selected Item" over it.
     const bool showStart = properties == nullptr || properties->showStartingPoint != 0;
-    const QorCurveDisplay::QorCurvesMeshData mesh =
-        QorCurveDisplay::BuildCurvesMesh(curves, node.GetColor(), showStart);
-    const QorColor color = highlight == QorOverlayPass::kSelected || highlight == QorOverlayPass::kParentHighlighted
-                               ? SchemeColor(scene, kSelectedItem)
-                               : node.GetColor();
-    const auto at = [](const QorLineVertex& v) { return QorVector(v.x, v.y, v.z, 1.0); };
+    const bool selected = highlight == QorOverlayPass::kSelected || highlight == QorOverlayPass::kParentHighlighted;
     if (out.IsCommandPath()) {
-        // In the node's transform set above.
-        for (const QorLineVertex& v : mesh.startPoints.vertices)
-            out.DrawPointWorld(at(v), QorCurveDisplay::kStartPointSize, color);
-        if (mesh.curveLines.IsEmpty())
-            return;
-        std::vector<QorVector> pairs;
-        pairs.reserve(mesh.curveLines.vertices.size());
-        for (const QorLineVertex& v : mesh.curveLines.vertices)
-            pairs.push_back(at(v));
-        out.AppendLineList(pairs, color, false, false);
+        // The cached display mesh, in the node's transform set above.
+        out.AppendCurves(curves, node.GetColor(), showStart, selected);
         return;
     }
+    const QorCurveDisplay::QorCurvesMeshData mesh =
+        QorCurveDisplay::BuildCurvesMesh(curves, node.GetColor(), showStart);
+    const QorColor color = selected ? SchemeColor(scene, kSelectedItem) : node.GetColor();
+    const auto at = [](const QorLineVertex& v) { return QorVector(v.x, v.y, v.z, 1.0); };
     for (const QorLineVertex& v : mesh.startPoints.vertices)
         out.DrawPointWorld(QorMatrix::Transform(m, at(v)), QorCurveDisplay::kStartPointSize, color);
     const auto& lines = mesh.curveLines.vertices;

@@ -434,15 +434,20 @@ TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
         EXPECT_EQ(lines[1].to.y, 2.0);
     }
 
-    // The command path: the node's transform, then the start point and one list in the curve's own frame.
-    const auto commands = c.Draw(QorOverlayPass::kPlain, true);
-    ASSERT_EQ(commands.calls.size(), 3u);
-    EXPECT_EQ(commands.calls[0].kind, "transform");
-    EXPECT_EQ(commands.calls[0].matrix.m[0][3], 10);
-    EXPECT_EQ(commands.calls[1].kind, "pointWorld");
-    EXPECT_EQ(commands.calls[1].from.x, 0.0);
-    ASSERT_EQ(commands.calls[2].pairs.size(), 4u);
-    EXPECT_EQ(commands.calls[2].pairs[3].y, 2.0);
+    // The command path: the node's transform, then the curves' cached mesh in their own frame, in the
+    // node's colour or selected as the software path colours them.
+    for (const auto& k : cases) {
+        const auto commands = c.Draw(k.highlight, true);
+        const auto meshes = commands.Of("curves");
+        ASSERT_EQ(meshes.size(), 1u) << k.highlight;
+        EXPECT_EQ(meshes[0].curves, &c.curves);
+        EXPECT_TRUE(meshes[0].startPoints);
+        EXPECT_EQ(meshes[0].selected, k.selectedColour) << k.highlight;
+        EXPECT_TRUE(SameColor(meshes[0].color, c.node->GetColor()));
+        EXPECT_EQ(commands.calls[0].kind, "transform");
+        EXPECT_EQ(commands.calls[0].matrix.m[0][3], 10);
+        EXPECT_EQ(commands.calls.back().kind, "curves");
+    }
 
     // The start points follow the node's option; the curve stays.
     c.properties->showStartingPoint = 0;
