@@ -9,6 +9,7 @@
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -46,8 +47,11 @@ QorColor SchemeColor(const QorOverlayScene& scene, int element) {
     return scene.scheme != nullptr ? scene.scheme->GetColor(element) : QorColor(1, 1, 1, 1);
 }
 
-// The edited surface or curves are the editor's to draw, through its bridge; no editor draws yet.
-void DrawInView() {}
+// The edited surface or curves are the editor's to draw, through its bridge.
+void DrawInView(const QorOverlayScene& scene) {
+    if (scene.bridge != nullptr)
+        scene.bridge->DrawInView(scene.view);
+}
 
 void DrawPairs(QorViewPrimitives& out, const std::vector<QorVector>& pairs, double width, const QorColor& color) {
     for (size_t i = 0; i + 1 < pairs.size(); i += 2)
@@ -300,7 +304,7 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
             if (surfaceId == iso.editedSurfaceId) {
                 if (out.IsCommandPath())
                     out.AppendTransform(MatrixIdentity());
-                DrawInView();
+                DrawInView(scene);
                 continue;
             }
             if (iso.showOnlySelectedSurfaces)
@@ -338,7 +342,7 @@ void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         if (!EditsOtherNode(iso, id)) {
             if (out.IsCommandPath())
                 out.AppendTransform(MatrixIdentity());
-            DrawInView();
+            DrawInView(scene);
             return;
         }
     }

@@ -48,7 +48,7 @@ struct QorOverlayScene {
     QorStructGlobal* editing = nullptr;
     QorOverlayIsolation isolation;
     // The open editor's bridge, whose node the manipulator follows; null while none is open.
-    const QorEditorBridge* bridge = nullptr;
+    QorEditorBridge* bridge = nullptr;
     // "Show Objects for Lights and Cameras": shaded icons for lights and cameras with commands.
     bool showHelperMeshes = true;
     // Handed to the modifier's own drawing, which finds the view's draw sink through it.

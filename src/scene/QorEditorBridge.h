@@ -44,6 +44,8 @@ public:
     virtual bool OnViewRButtonDblClk(CQorEditView* view, const QorViewEvent& event) { return false; }
     virtual bool OnViewRButtonDown(CQorEditView* view, const QorViewEvent& event) { return false; }
     virtual bool OnViewRButtonUp(CQorEditView* view, const QorViewEvent& event) { return false; }
+    // Draws the edited surface or curves into the view in place of the node's own display.
+    virtual void DrawInView(CQorEditView* view) {}
     // A pick the editor answers with its own elements; true means nothing else is tested.
     virtual bool PickElements(CQorEditView* view, QorPickList* list, QorPickRequest* request) { return false; }
 

@@ -14,6 +14,7 @@
 #include "scene/QorDisplayFilter.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -482,6 +483,46 @@ TEST(QorNodeDisplay, CurvesIsolation) {
         iso.showOnlyNodesCurves = k.nodesCurves;
         EXPECT_EQ(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").size(), k.lines) << k.editor << " " << k.edited;
     }
+}
+
+namespace {
+
+// The open editor's bridge: counts the views it was asked to draw the edited elements into.
+class DrawingBridge : public QorEditorBridge {
+public:
+    int draws = 0;
+    void DrawInView(CQorEditView*) override { ++draws; }
+};
+
+} // namespace
+
+TEST(QorNodeDisplay, TheEditedCurvesAndSurfaceAreTheEditorsToDraw) {
+    CurvesNode c;
+    DrawingBridge bridge;
+    c.base.scene.bridge = &bridge;
+    QorOverlayIsolation& iso = c.base.scene.isolation;
+    iso.editorKind = QorOverlayIsolation::kCurveEditor;
+    iso.editedNodeId = c.node->GetId();
+    const auto commands = c.Draw(QorOverlayPass::kSelected, true);
+    EXPECT_EQ(bridge.draws, 1);
+    // With commands, the world transform the editor draws in; nothing of the node's own.
+    ASSERT_EQ(commands.calls.size(), 1u);
+    EXPECT_EQ(commands.calls[0].kind, "transform");
+    EXPECT_EQ(commands.calls[0].matrix.m[0][3], 0.0);
+    EXPECT_TRUE(c.Draw(QorOverlayPass::kPlain).calls.empty());
+    EXPECT_EQ(bridge.draws, 2);
+    // Another node's curves are the node's own again.
+    iso.editedNodeId = c.node->GetId() + 1;
+    EXPECT_FALSE(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").empty());
+    EXPECT_EQ(bridge.draws, 2);
+
+    CubeNode cube;
+    cube.scene.bridge = &bridge;
+    cube.scene.isolation.editorKind = QorOverlayIsolation::kPolygonEditor;
+    cube.scene.isolation.editedNodeId = cube.node->GetId();
+    cube.scene.isolation.editedSurfaceId = cube.object->GetSurface(0)->GetSurfaceInfo()->GetId();
+    cube.Draw(QorOverlayPass::kPlain);
+    EXPECT_EQ(bridge.draws, 3);
 }
 
 TEST(QorNodeDisplay, SurfacePickedOnTheSurfacesPageIsHighlighted) {

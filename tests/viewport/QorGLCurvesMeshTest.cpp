@@ -1,5 +1,6 @@
 #include "viewport/GLTestSupport.h"
 
+#include "core/QorConfigColorScheme.h"
 #include "raster/QorCurveDisplayMesh.h"
 #include "scene/QorControlPoint.h"
 #include "scene/QorCurve.h"

@@ -73,8 +73,10 @@ TEST_F(QorGLGizmoMeshCapture, SeeThroughShowsTheHiddenPartAtAThirdOfItsColour) {
     EXPECT_TRUE(static_cast<QorGLGizmoMesh*>(system_->GetDrawCommand(1))->IsSeeThrough());
     EXPECT_FALSE(stray->Execute());
     const auto pixels = Capture();
-    // 89 / 255 of red over green.
-    EXPECT_TRUE(Close(AtWorld(pixels, -0.75, 0.0), Pixel{89, 166, 0})) << AtWorld(pixels, -0.75, 0.0)[0];
+    // The whole box at 89 / 255 over the green: its front face (255, 0, 0), then its back face at a
+    // quarter (63, 0, 0).
+    const Pixel through = AtWorld(pixels, -0.75, 0.0);
+    EXPECT_TRUE(Close(through, Pixel{80, 108, 0})) << through[0] << " " << through[1] << " " << through[2];
     EXPECT_EQ(AtWorld(pixels, 0.75, 0.0), (Pixel{0, 255, 0}));
     EXPECT_EQ(AtWorld(pixels, 0.0, 1.0), (Pixel{0, 255, 0}));
 }

@@ -109,7 +109,7 @@ protected:
     QorViewEye eye_;
 };
 
-QorVector At(const QorVector& p, double dx, double dy) {
+QorVector Beside(const QorVector& p, double dx, double dy) {
     return QorVector(p.x + dx, p.y + dy, p.z, 1.0);
 }
 
@@ -155,15 +155,15 @@ TEST_F(QorGLHelperCapture, SpotCameraAndMoveManipulatorShowTheirFiguresAtTheComp
     ASSERT_GT(cameras.b, 2 * cameras.r);
 
     // The spot body hangs at the light, turned down the line to its target, in "Lights" shaded.
-    const Pixel lamp = AtPixel(gl, math.WorldToScreen(At(spot->GetWorldPosition(), 0.25, -0.3)));
+    const Pixel lamp = AtPixel(gl, math.WorldToScreen(Beside(spot->GetWorldPosition(), 0.25, -0.3)));
     EXPECT_GT(lamp[0], 60);
     EXPECT_NEAR(lamp[0], lamp[1], 8);
     EXPECT_LT(lamp[2], lamp[0] / 2) << lamp[0] << " " << lamp[1] << " " << lamp[2];
     // It reaches no further than its shape: a quarter unit beside the light is past its rim up top.
-    EXPECT_EQ(AtPixel(gl, math.WorldToScreen(At(spot->GetWorldPosition(), 0.3, 0.45))), Backdrop());
+    EXPECT_EQ(AtPixel(gl, math.WorldToScreen(Beside(spot->GetWorldPosition(), 0.3, 0.45))), Backdrop());
 
     // The camera body along its line of sight, in "Cameras" shaded.
-    const Pixel body = AtPixel(gl, math.WorldToScreen(At(camera->GetWorldPosition(), 0.1, -0.2)));
+    const Pixel body = AtPixel(gl, math.WorldToScreen(Beside(camera->GetWorldPosition(), 0.1, -0.2)));
     EXPECT_GT(body[2], body[0]) << body[0] << " " << body[1] << " " << body[2];
     EXPECT_GT(body[1], body[0]);
     EXPECT_GT(body[2], 60);
@@ -171,23 +171,24 @@ TEST_F(QorGLHelperCapture, SpotCameraAndMoveManipulatorShowTheirFiguresAtTheComp
     // The move manipulator on the cube: cone heads at the ends of the X and Y axes, S away, red and green.
     const QorVector centre = editing.transformCentre;
     EXPECT_NEAR(centre.x, -2.0, 1e-9);
-    const Pixel xHead = AtPixel(gl, math.WorldToScreen(At(centre, s + 0.1, 0)));
-    const Pixel yHead = AtPixel(gl, math.WorldToScreen(At(centre, 0, s + 0.1)));
+    const Pixel xHead = AtPixel(gl, math.WorldToScreen(Beside(centre, s + 0.1, 0)));
+    const Pixel yHead = AtPixel(gl, math.WorldToScreen(Beside(centre, 0, s + 0.1)));
     EXPECT_GT(xHead[0], 150);
     EXPECT_LT(xHead[1], 60);
     EXPECT_LT(xHead[2], 60);
     EXPECT_GT(yHead[1], 150);
     EXPECT_LT(yHead[0], 60);
     // The cone is 0.07 S wide across its base, 2 x 0.07 S long.
-    EXPECT_EQ(AtPixel(gl, math.WorldToScreen(At(centre, s + 0.1, 0.3))), Backdrop());
-    EXPECT_EQ(AtPixel(gl, math.WorldToScreen(At(centre, s + 0.5, 0))), Backdrop());
+    EXPECT_EQ(AtPixel(gl, math.WorldToScreen(Beside(centre, s + 0.1, 0.3))), Backdrop());
+    EXPECT_EQ(AtPixel(gl, math.WorldToScreen(Beside(centre, s + 0.5, 0))), Backdrop());
 
     // The software picture draws the same places with its points and crosses: both pictures are drawn
-    // two pixels right of each icon and head.
+    // at the pixel right of and above each icon's and head's point.
+    const double onePixel = 1.0 / 32.0;
     const double twoPixels = 2.0 / 32.0;
     for (const QorVector& p :
-         {spot->GetWorldPosition(), camera->GetWorldPosition(), At(centre, s, 0), At(centre, 0, s)}) {
-        const auto pixel = math.WorldToScreen(At(p, twoPixels, 0));
+         {spot->GetWorldPosition(), camera->GetWorldPosition(), Beside(centre, s, 0), Beside(centre, 0, s)}) {
+        const auto pixel = math.WorldToScreen(Beside(p, onePixel, onePixel));
         EXPECT_NE(AtPixel(gl, pixel), Backdrop()) << pixel[0] << "," << pixel[1];
         EXPECT_NE(AtPixel(software, pixel), (Pixel{0, 0, 0})) << pixel[0] << "," << pixel[1];
     }
@@ -200,7 +201,7 @@ TEST_F(QorGLHelperCapture, SpotCameraAndMoveManipulatorShowTheirFiguresAtTheComp
     pick.resources = &global.GetResourceManager();
     pick.selectable = &editing.selectableFilter;
     for (QorWorldNode* node : {spot, camera}) {
-        const auto pixel = math.WorldToScreen(At(node->GetWorldPosition(), twoPixels, 0));
+        const auto pixel = math.WorldToScreen(Beside(node->GetWorldPosition(), twoPixels, 0));
         EXPECT_EQ(QorNodePicking(pick).PickNode(pixel[0], pixel[1], false), node) << node->GetName().ToStdString();
     }
 }
