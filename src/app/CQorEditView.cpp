@@ -4,6 +4,7 @@
 #include "app/CQorViewNavigator.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "core/QorConfigRecords.h"
 #include "core/QorEvent.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
@@ -246,6 +247,9 @@ void CQorEditView::RunOverlayPass(QorDrawingSystem* system) {
     scene.selection = &global->GetSelection();
     scene.resources = &global->GetResourceManager();
     scene.view = this;
+    scene.bridge = global->GetActiveBridge();
+    scene.showHelperMeshes =
+        global->GetPreferences() == nullptr || global->GetPreferences()->showLightCameraObjects != 0;
     QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown_);
     // Until the object display builds its own surface commands the OpenGL path shows the scene's
     // surfaces as before.

@@ -193,6 +193,17 @@ QorColor Shade(const QorVector& normal, const QorVector& d, const QorColor& base
     return QorColor(f * base.r, f * base.g, f * base.b, kAlpha);
 }
 
+QorMatrix TurnOnto(const QorVector& from, const QorVector& to, const QorVector& halfTurnAxis) {
+    constexpr double kNearly = 0.999;
+    const double cosine = from.x * to.x + from.y * to.y + from.z * to.z;
+    if (cosine > kNearly)
+        return MatrixIdentity();
+    if (cosine < -kNearly)
+        return MatrixRotationAxis(halfTurnAxis, 180.0);
+    const QorVector axis = QorVector::Cross(from, to).Normalized();
+    return MatrixRotationAxis(axis, std::acos(cosine) * 180.0 / kPi);
+}
+
 std::vector<Vertex> BuildLathe(const std::vector<QorVector>& profile, int segments, int axis,
                                const Placement& placement) {
     Builder b(placement);

@@ -38,6 +38,10 @@ struct Placement {
 // viewer; alpha kAlpha.
 QorColor Shade(const QorVector& normal, const QorVector& viewDirection, const QorColor& base);
 
+// The rotation that turns the unit vector from onto the unit vector to: none when they nearly agree, a
+// half turn about halfTurnAxis when they are nearly opposite, otherwise about from × to.
+QorMatrix TurnOnto(const QorVector& from, const QorVector& to, const QorVector& halfTurnAxis);
+
 // Three vertices per triangle; empty for a shape outside 0 to 7.
 std::vector<Vertex> Build(int32_t shape, const Placement& placement);
 

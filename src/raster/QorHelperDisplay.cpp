@@ -2,6 +2,7 @@
 
 #include "core/QorConfigColorScheme.h"
 #include "core/QorMatrix.h"
+#include "raster/QorGizmoShapes.h"
 #include "raster/QorHelperFigures.h"
 #include "raster/QorOverlayPass.h"
 #include "raster/QorViewMath.h"
@@ -26,6 +27,11 @@ bool HiddenByEditor(const QorOverlayScene& scene, const QorWorldNode& node) {
     const QorOverlayIsolation& isolation = scene.isolation;
     return isolation.editorKind != QorOverlayIsolation::kNoEditor && isolation.showOnlyCurrentObject &&
            isolation.editedNodeId != node.GetId();
+}
+
+// The shaded icons need commands and the preference.
+bool UsesMeshes(const QorViewPrimitives& out, const QorOverlayScene& scene) {
+    return out.IsCommandPath() && scene.showHelperMeshes;
 }
 
 void DrawCone(QorViewPrimitives& out, const QorVector& p, const QorHelperFigures::Cone& cone, const QorColor& color) {
@@ -60,16 +66,28 @@ void DrawLightHelper(QorViewPrimitives& out, const QorOverlayScene& scene, const
     const QorColor a = IconColor(scene, kLights, highlight);
     const QorColor b = TargetColor(scene, kLights, highlight);
     const QorVector& p = f.position;
+    const int32_t type = light.GetType();
+    const bool meshes = UsesMeshes(out, scene);
     if (out.IsCommandPath())
         out.AppendTransform(MatrixIdentity());
     if (!own) {
-        const QorVector d1 = scene.math->ScreenDeltaToWorld(kCrossPixels, 0.0);
-        const QorVector d2 = scene.math->ScreenDeltaToWorld(0.0, kCrossPixels);
-        const QorVector d3(0.0, 0.0, d1.x, 0.0);
-        for (const QorVector* d : {&d1, &d2, &d3})
-            out.DrawLineWorld(Offset(p, *d, 1.0), Offset(p, *d, -1.0), 2.0, false, a);
+        const double size = kIconScale * scene.math->GetGizmoScale();
+        const QorMatrix scaling = MatrixScaling(size, size, size);
+        const QorVector view = scene.math->GetViewDirection();
+        if (meshes && type == QorLight::kTypeSpot) {
+            const QorVector down(0.0, -1.0, 0.0, 0.0);
+            const QorMatrix turn = QorGizmoShapes::TurnOnto(down, f.direction, QorVector(1.0, 0.0, 0.0, 0.0));
+            out.AppendGizmoMesh(QorGizmoShapes::kLamp, p, QorMatrix::Multiply(turn, scaling), view, a, false);
+        } else {
+            if (meshes)
+                out.AppendGizmoMesh(QorGizmoShapes::kBulb, p, scaling, view, a, false);
+            const QorVector d1 = scene.math->ScreenDeltaToWorld(kCrossPixels, 0.0);
+            const QorVector d2 = scene.math->ScreenDeltaToWorld(0.0, kCrossPixels);
+            const QorVector d3(0.0, 0.0, d1.x, 0.0);
+            for (const QorVector* d : {&d1, &d2, &d3})
+                out.DrawLineWorld(Offset(p, *d, 1.0), Offset(p, *d, -1.0), 2.0, false, a);
+        }
     }
-    const int32_t type = light.GetType();
     if (type == QorLight::kTypeDirectional || type == QorLight::kTypeSpot || type == QorLight::kTypeSky) {
         out.DrawLineWorld(p, f.target, 2.0, false, b);
         out.DrawPointWorld(f.target, 5.0, b);
@@ -82,8 +100,9 @@ void DrawLightHelper(QorViewPrimitives& out, const QorOverlayScene& scene, const
         penumbra.b *= kPenumbraShade;
         DrawCone(out, p, f.cones[1], penumbra);
     }
-    // The colour point goes with the software icon; with commands it belongs to the shaded icon.
-    if (!own && !out.IsCommandPath()) {
+    // The colour point goes with the software cross and with the shaded icon, not with the cross alone
+    // drawn as commands.
+    if (!own && (!out.IsCommandPath() || meshes)) {
         QorColor color = light.GetColor();
         color.a = 1.0f;
         out.DrawPointWorld(p, 6.0, color);
@@ -101,7 +120,23 @@ void DrawCameraHelper(QorViewPrimitives& out, const QorOverlayScene& scene, cons
     const QorColor b = TargetColor(scene, kCameras, highlight);
     if (out.IsCommandPath())
         out.AppendTransform(MatrixIdentity());
-    out.DrawPointWorld(f.position, 8.0, a);
+    if (UsesMeshes(out, scene)) {
+        // The body's +X along the line of sight, its +Y along the rolled up direction.
+        const double size = kIconScale * scene.math->GetGizmoScale();
+        const QorVector side = QorVector::Cross(f.direction, f.up);
+        QorMatrix turn = MatrixIdentity();
+        for (int c = 0; c < 3; ++c) {
+            const QorVector& axis = c == 0 ? f.direction : (c == 1 ? f.up : side);
+            turn.m[0][c] = axis.x;
+            turn.m[1][c] = axis.y;
+            turn.m[2][c] = axis.z;
+        }
+        out.AppendGizmoMesh(QorGizmoShapes::kCamera, f.position,
+                            QorMatrix::Multiply(turn, MatrixScaling(size, size, size)), scene.math->GetViewDirection(),
+                            a, false);
+    } else {
+        out.DrawPointWorld(f.position, 8.0, a);
+    }
     out.DrawLineWorld(f.position, f.target, 2.0, false, b);
     out.DrawPointWorld(f.target, 5.0, b);
     out.DrawLineWorld(f.position, f.focus, 0.8, true, b);

@@ -12,7 +12,9 @@ struct QorOverlayScene;
 
 // How the overlay pass shows lights and cameras: an icon at the node, the line to its target, the cones
 // of a spot light, the frustum and focus of a camera. The figures are QorHelperFigures', which picking
-// tests too. The shaded icon meshes are not drawn yet, so the icons are the cross and the points.
+// tests too. With commands and the preference "Show Objects for Lights and Cameras" the icons are shaded
+// gizmo meshes (bulb, spot body, camera body) of a constant size on the screen; otherwise a light shows
+// a cross and a camera a point.
 namespace QorHelperDisplay {
 
 // Colour scheme elements.
@@ -21,6 +23,8 @@ constexpr int kCameras = 5;
 constexpr int kSelectedItem = 9;
 // Half the light cross's bars, in pixels.
 constexpr double kCrossPixels = 16.0;
+// The icon meshes are this fraction of the view's gizmo scale, in shape units.
+constexpr double kIconScale = 0.04;
 // The penumbra is drawn darker than the cone.
 constexpr float kPenumbraShade = 0.75f;
 

@@ -53,9 +53,10 @@ LightFigure Light(const QorWorldNode& node, const QorLight& light) {
     LightFigure f;
     f.position = node.GetWorldPosition();
     f.target = TargetPosition(node);
+    f.direction = Direction(f.position, f.target);
     if (light.GetType() != QorLight::kTypeSpot)
         return f;
-    const QorVector d = Direction(f.position, f.target);
+    const QorVector& d = f.direction;
     const double distance = Between(f.target, f.position).Length();
     QorVector left, up;
     CrossBasis(d, left, up);
@@ -85,6 +86,8 @@ CameraFigure Camera(const QorWorldNode& node, const QorCamera& camera) {
     const QorMatrix roll = MatrixRotationAxis(d, camera.GetRoll());
     right = QorMatrix::Transform(roll, right);
     up = QorMatrix::Transform(roll, up);
+    f.direction = d;
+    f.up = up;
     const double hw = std::tan(camera.GetFovHorizontal() / 2.0 * kDegrees) * distance;
     const double hh = std::tan(camera.GetFovVertical() / 2.0 * kDegrees) * distance;
     for (int i = 0; i < 4; ++i)

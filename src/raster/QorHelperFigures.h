@@ -26,6 +26,8 @@ struct Cone {
 struct LightFigure {
     QorVector position;
     QorVector target;
+    // Unit, from the position towards the target.
+    QorVector direction;
     // Cone then penumbra; filled for spot lights only.
     std::array<Cone, 2> cones;
 };
@@ -34,6 +36,9 @@ struct CameraFigure {
     QorVector position;
     QorVector target;
     QorVector focus;
+    // Unit: the line of sight and the rolled up direction across it.
+    QorVector direction;
+    QorVector up;
     // Bit 0 of the index picks the side along the right vector, bit 1 along the up vector.
     std::array<QorVector, 4> corners;
     // From the middle of the upper side to the up mark.

@@ -1,10 +1,12 @@
 #include "raster/QorManipulatorDisplay.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "raster/QorGizmoShapes.h"
 #include "raster/QorOverlayPass.h"
 #include "raster/QorViewMath.h"
 #include "raster/QorViewPrimitives.h"
 #include "scene/QorDisplayFilter.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorViewState.h"
@@ -58,11 +60,26 @@ public:
         const QorVector n = math_.WorldToNormalized(p);
         out_.DrawPoint(n.x, n.y, size, color);
     }
+    // With commands a shaded see-through gizmo mesh lit from the viewer, otherwise a point of size.
+    void Head(int32_t shape, const QorVector& p, const QorMatrix& orientation, double size, const QorColor& color) {
+        if (out_.IsCommandPath())
+            out_.AppendGizmoMesh(shape, p, orientation, math_.GetViewDirection(), color, true);
+        else
+            Head(p, size, color);
+    }
+    bool Commands() const { return out_.IsCommandPath(); }
 
 private:
     QorViewPrimitives& out_;
     const QorViewMath& math_;
 };
+
+constexpr int32_t kConeShapes[3] = {QorGizmoShapes::kConeX, QorGizmoShapes::kConeY, QorGizmoShapes::kConeZ};
+
+QorMatrix HeadScaling(double gizmoScale) {
+    const double size = kHeadSize * gizmoScale;
+    return MatrixScaling(size, size, size);
+}
 
 QorColor Scheme(const QorOverlayScene& scene, int element) {
     return scene.scheme != nullptr ? scene.scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -175,6 +192,38 @@ Handles PlaceHandles(const QorMatrix& m, const QorVector& p, const QorVector& an
     return h;
 }
 
+QorMatrix DirectionTurn(const QorVector& a) {
+    if (a.x * a.x + a.y * a.y + a.z * a.z == 0.0)
+        return MatrixIdentity();
+    return QorGizmoShapes::TurnOnto(Unit(0), a, Unit(1));
+}
+
+EditorManipulator ForEditorTool(int32_t tool, const QorEditorBridge& bridge, const QorVector& nodeAngles) {
+    switch (tool) {
+    case kToolMove:
+    case kToolMoveMagnet:
+        return {kMoveLocal, nodeAngles};
+    case kToolRotate:
+        return {kRotateLocal, nodeAngles};
+    case kToolScale:
+        return {kScaleLocal, nodeAngles};
+    case kToolPivot:
+        return {kPivotWorld, QorVector(0.0, 0.0, 0.0, 0.0)};
+    case kToolMoveNormal:
+    case kToolMoveNormalMagnet:
+    case kToolExtrude:
+    case kToolBevel:
+        return {kArrowLocal, bridge.elementNormal};
+    case kToolMoveTangent:
+        return {kArrowLocal, bridge.tangent};
+    case kToolScaleNormal:
+    case kToolInset:
+        return {kScaleDirectionLocal, bridge.elementNormal};
+    default:
+        return {kNoKind, QorVector(0.0, 0.0, 0.0, 0.0)};
+    }
+}
+
 void DrawManipulator(QorViewPrimitives& out, const QorOverlayScene& scene, const QorMatrix& m, const QorVector& p,
                      const QorVector& angles, int32_t kind, int32_t axis, double scaleFactor) {
     if (kind < kPivotWorld || kind > kRotateLocal)
@@ -188,15 +237,23 @@ void DrawManipulator(QorViewPrimitives& out, const QorOverlayScene& scene, const
         out.AppendTransform(MatrixIdentity());
     Painter paint(out, math);
     const QorVector centre(p.x, p.y, p.z, 1.0);
+    // The heads of the three-axis kinds turn with the gizmo; the single-direction kinds turn +X onto A.
+    const QorMatrix rm = QorMatrix::Multiply(r, HeadScaling(s));
+    const QorMatrix q = QorMatrix::Multiply(DirectionTurn(a), HeadScaling(s));
     switch (kind) {
     case kPivotWorld:
     case kPivotLocal:
     case kMoveWorld:
     case kMoveLocal: {
+        const bool move = kind == kMoveWorld || kind == kMoveLocal;
         const Handles h = PlaceHandles(m, centre, a, kind, axis, s, 1.0);
-        for (int i = 0; i < 3; ++i)
+        // Commands take each axis with its head; the picture draws the lines under the heads.
+        for (int i = 0; i < 3; ++i) {
             paint.Line(centre, h.ends[size_t(i)], colors.axes[size_t(i)]);
-        if (kind == kMoveWorld || kind == kMoveLocal)
+            if (move && paint.Commands())
+                paint.Head(kConeShapes[i], h.ends[size_t(i)], rm, kArrowHead, colors.axes[size_t(i)]);
+        }
+        if (move && !paint.Commands())
             for (int i = 0; i < 3; ++i)
                 paint.Head(h.ends[size_t(i)], kArrowHead, colors.axes[size_t(i)]);
         break;
@@ -205,20 +262,34 @@ void DrawManipulator(QorViewPrimitives& out, const QorOverlayScene& scene, const
     case kArrowLocal: {
         const QorVector t = Offset(centre, a, s);
         paint.Line(centre, t, HighlightColor());
-        paint.Head(t, kArrowHead, HighlightColor());
+        paint.Head(QorGizmoShapes::kConeX, t, q, kArrowHead, HighlightColor());
         break;
     }
     case kScaleDirectionWorld:
     case kScaleDirectionLocal: {
         const QorVector t = Offset(centre, a, s * scaleFactor);
+        if (paint.Commands()) {
+            paint.Head(QorGizmoShapes::kBox, centre, q, kCubeHead, colors.centre);
+            paint.Line(centre, t, HighlightColor());
+            paint.Head(QorGizmoShapes::kBox, t, q, kCubeHead, HighlightColor());
+            break;
+        }
         paint.Line(centre, t, HighlightColor());
         paint.Head(centre, kCubeHead, colors.centre);
-        paint.Head(t, kCubeHead, out.IsCommandPath() ? HighlightColor() : colors.axes[0]);
+        paint.Head(t, kCubeHead, colors.axes[0]);
         break;
     }
     case kScaleWorld:
     case kScaleLocal: {
         const Handles h = PlaceHandles(m, centre, a, kind, axis, s, scaleFactor);
+        if (paint.Commands()) {
+            paint.Head(QorGizmoShapes::kBox, centre, rm, kCubeHead, colors.centre);
+            for (int i = 0; i < 3; ++i) {
+                paint.Line(centre, h.ends[size_t(i)], colors.axes[size_t(i)]);
+                paint.Head(QorGizmoShapes::kBox, h.ends[size_t(i)], rm, kCubeHead, colors.axes[size_t(i)]);
+            }
+            break;
+        }
         for (int i = 0; i < 3; ++i)
             paint.Line(centre, h.ends[size_t(i)], colors.axes[size_t(i)]);
         paint.Head(centre, kCubeHead, colors.centre);
@@ -269,6 +340,22 @@ void DrawManipulators(QorViewPrimitives& out, const QorOverlayScene& scene, QorS
     const int32_t axis = AxisCode(editing.GetAxisConstraint());
     const QorSelectionManager* selection = scene.selection;
     const QorWorld* world = scene.world;
+    const QorEditorBridge* bridge = scene.bridge;
+    if (bridge != nullptr && bridge->manipulator == 1) {
+        // The editor's manipulator sits on the stored pivot point: no brackets, no centre update.
+        const QorWorldNode* node = world != nullptr ? world->FindNode(bridge->nodeId) : nullptr;
+        if (node != nullptr) {
+            const QorVector angles =
+                bridge->worldAligned != 0 ? QorVector(0.0, 0.0, 0.0, 0.0) : MatrixToEulerAngles(node->GetWorldMatrix());
+            const EditorManipulator chosen = ForEditorTool(editing.GetTool(), *bridge, angles);
+            if (chosen.kind != kNoKind)
+                DrawManipulator(out, scene, MatrixIdentity(), editing.transformCentre, chosen.angles, chosen.kind, axis,
+                                editing.scaleFactor);
+        }
+        if (scene.showFilter != nullptr && scene.showFilter->pivots != 0)
+            DrawPivotMarker(out, scene, editing.transformCentre);
+        return;
+    }
     if (selection == nullptr || world == nullptr || selection->GetCount() == 0)
         return;
     QorVector sum(0.0, 0.0, 0.0, 0.0);

@@ -7,14 +7,15 @@
 #include <array>
 #include <cstdint>
 
+class QorEditorBridge;
 class QorStructGlobal;
 class QorViewPrimitives;
 struct QorOverlayScene;
 
 // The last overlay of a view: the transform manipulator of the current tool on the pivot point, corner
 // brackets around every selected node and the pivot cross. The manipulator keeps its size on the
-// screen through the view's gizmo scale. Its cone and cube heads are drawn as points until the shaded
-// gizmo meshes exist.
+// screen through the view's gizmo scale. Its cone and cube heads are shaded see-through gizmo meshes
+// with commands and points in the software picture.
 namespace QorManipulatorDisplay {
 
 enum Kind : int32_t {
@@ -40,11 +41,19 @@ constexpr int32_t kAxisY = 2;
 constexpr int32_t kAxisZ = 3;
 constexpr int32_t kAxisAll = 4;
 
-// Tools of the editing state that show a manipulator.
+// Tools of the editing state that show a manipulator; those from 5 on only in the surface editors.
 constexpr int32_t kToolMove = 1;
 constexpr int32_t kToolRotate = 2;
 constexpr int32_t kToolScale = 3;
 constexpr int32_t kToolPivot = 4;
+constexpr int32_t kToolMoveNormal = 5;
+constexpr int32_t kToolMoveTangent = 6;
+constexpr int32_t kToolMoveMagnet = 7;
+constexpr int32_t kToolMoveNormalMagnet = 8;
+constexpr int32_t kToolScaleNormal = 9;
+constexpr int32_t kToolExtrude = 10;
+constexpr int32_t kToolInset = 11;
+constexpr int32_t kToolBevel = 12;
 
 // Colour scheme elements.
 constexpr int kPivotPoint = 8;
@@ -62,6 +71,14 @@ constexpr double kPivotPixels = 10.0;
 int32_t AxisCode(int32_t constraint);
 // The kind a tool shows on the selection, kNoKind for none.
 int32_t KindForTool(int32_t tool, bool localAxes);
+
+// While an editor is open: the kind its tool shows and the vector argument (the node's angles, or the
+// bridge's element normal or tangent); kNoKind for tools without one.
+struct EditorManipulator {
+    int32_t kind;
+    QorVector angles;
+};
+EditorManipulator ForEditorTool(int32_t tool, const QorEditorBridge& bridge, const QorVector& nodeAngles);
 
 // The colours of one manipulator: X, Y, Z, centre, with the highlight of the axis code applied.
 struct Colors {
@@ -84,6 +101,10 @@ struct Handles {
 QorMatrix Orientation(const QorMatrix& m, const QorVector& angles, int32_t kind);
 Handles PlaceHandles(const QorMatrix& m, const QorVector& p, const QorVector& angles, int32_t kind, int32_t axis,
                      double gizmoScale, double scaleFactor);
+
+// The turn of the single-direction kinds' heads: +X onto the unit direction a (half a turn about Y when
+// a points along -X; none for a zero direction).
+QorMatrix DirectionTurn(const QorVector& a);
 
 // Everything for the frame; writes the pivot point (transformCentre) while the pivot lock is clear.
 void DrawManipulators(QorViewPrimitives& out, const QorOverlayScene& scene, QorStructGlobal& editing);

@@ -9,6 +9,7 @@
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -46,8 +47,11 @@ QorColor SchemeColor(const QorOverlayScene& scene, int element) {
     return scene.scheme != nullptr ? scene.scheme->GetColor(element) : QorColor(1, 1, 1, 1);
 }
 
-// The edited surface or curves are the editor's to draw, through its bridge; no editor draws yet.
-void DrawInView() {}
+// The edited surface or curves are the editor's to draw, through its bridge.
+void DrawInView(const QorOverlayScene& scene) {
+    if (scene.bridge != nullptr)
+        scene.bridge->DrawInView(scene.view);
+}
 
 void DrawPairs(QorViewPrimitives& out, const std::vector<QorVector>& pairs, double width, const QorColor& color) {
     for (size_t i = 0; i + 1 < pairs.size(); i += 2)
@@ -300,7 +304,7 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
             if (surfaceId == iso.editedSurfaceId) {
                 if (out.IsCommandPath())
                     out.AppendTransform(MatrixIdentity());
-                DrawInView();
+                DrawInView(scene);
                 continue;
             }
             if (iso.showOnlySelectedSurfaces)
@@ -338,7 +342,7 @@ void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
         if (!EditsOtherNode(iso, id)) {
             if (out.IsCommandPath())
                 out.AppendTransform(MatrixIdentity());
-            DrawInView();
+            DrawInView(scene);
             return;
         }
     }
@@ -356,25 +360,16 @@ void DrawCurvesNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     const auto& curves = static_cast<const QorCurves&>(resource);
     // The mesh carries the node's colour; a selected node is drawn in "Selected Item" over it.
     const bool showStart = properties == nullptr || properties->showStartingPoint != 0;
-    const QorCurveDisplay::QorCurvesMeshData mesh =
-        QorCurveDisplay::BuildCurvesMesh(curves, node.GetColor(), showStart);
-    const QorColor color = highlight == QorOverlayPass::kSelected || highlight == QorOverlayPass::kParentHighlighted
-                               ? SchemeColor(scene, kSelectedItem)
-                               : node.GetColor();
-    const auto at = [](const QorLineVertex& v) { return QorVector(v.x, v.y, v.z, 1.0); };
+    const bool selected = highlight == QorOverlayPass::kSelected || highlight == QorOverlayPass::kParentHighlighted;
     if (out.IsCommandPath()) {
-        // In the node's transform set above.
-        for (const QorLineVertex& v : mesh.startPoints.vertices)
-            out.DrawPointWorld(at(v), QorCurveDisplay::kStartPointSize, color);
-        if (mesh.curveLines.IsEmpty())
-            return;
-        std::vector<QorVector> pairs;
-        pairs.reserve(mesh.curveLines.vertices.size());
-        for (const QorLineVertex& v : mesh.curveLines.vertices)
-            pairs.push_back(at(v));
-        out.AppendLineList(pairs, color, false, false);
+        // The cached display mesh, in the node's transform set above.
+        out.AppendCurves(curves, node.GetColor(), showStart, selected);
         return;
     }
+    const QorCurveDisplay::QorCurvesMeshData mesh =
+        QorCurveDisplay::BuildCurvesMesh(curves, node.GetColor(), showStart);
+    const QorColor color = selected ? SchemeColor(scene, kSelectedItem) : node.GetColor();
+    const auto at = [](const QorLineVertex& v) { return QorVector(v.x, v.y, v.z, 1.0); };
     for (const QorLineVertex& v : mesh.startPoints.vertices)
         out.DrawPointWorld(QorMatrix::Transform(m, at(v)), QorCurveDisplay::kStartPointSize, color);
     const auto& lines = mesh.curveLines.vertices;

@@ -52,7 +52,11 @@ void QorOverlayDrawSink::AddDrawLines(const std::vector<QorVector>& pairs, QorDr
 
 void QorOverlayDrawSink::AddGizmoMesh(int32_t shape, const QorVector& position, const QorMatrix& transform,
                                       const QorVector& viewDirection, QorDrawColor color) {
-    out_.DrawPointWorld(position, kMarkerSize, Color(color, color.a));
+    // The modifiers' markers show through what covers them; without commands they are points.
+    if (out_.IsCommandPath())
+        out_.AppendGizmoMesh(shape, position, transform, viewDirection, Color(color, color.a), true);
+    else
+        out_.DrawPointWorld(position, kMarkerSize, Color(color, color.a));
 }
 
 void QorOverlayDrawSink::DrawLine(const QorVector& from, const QorVector& to, int32_t width, QorDrawColor color) {

@@ -7,7 +7,7 @@ struct QorOverlayScene;
 
 // The engine's drawing (the gizmos of the modifier being edited) into a view during its overlay pass:
 // lines and points go to the view's primitives, the transform gizmo is the view's manipulator. The
-// marker meshes show as points until the shaded gizmo meshes are drawn.
+// marker meshes are shaded see-through gizmo meshes with commands and points in the software picture.
 class QorOverlayDrawSink : public QorDrawSink {
 public:
     // Makes the sink the one every view resolves to while the scope lives (the overlay pass runs on

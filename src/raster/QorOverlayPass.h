@@ -5,6 +5,7 @@
 class CQorEditView;
 class QorColorScheme;
 class QorDisplayFilter;
+class QorEditorBridge;
 class QorModifier;
 class QorResource;
 class QorResourceManager;
@@ -46,6 +47,10 @@ struct QorOverlayScene {
     // The tool, axis constraint and pivot point of the manipulators; none drawn without it.
     QorStructGlobal* editing = nullptr;
     QorOverlayIsolation isolation;
+    // The open editor's bridge, whose node the manipulator follows; null while none is open.
+    QorEditorBridge* bridge = nullptr;
+    // "Show Objects for Lights and Cameras": shaded icons for lights and cameras with commands.
+    bool showHelperMeshes = true;
     // Handed to the modifier's own drawing, which finds the view's draw sink through it.
     CQorEditView* view = nullptr;
 };

@@ -30,6 +30,14 @@ public:
                         bool seeThrough) override {
         target_.AppendLineList(pairs, color, onTop, seeThrough);
     }
+    void AppendGizmoMesh(int32_t shape, const QorVector& position, const QorMatrix& transform,
+                         const QorVector& viewDirection, const QorColor& color, bool seeThrough) override {
+        target_.AppendGizmoMesh(shape, position, transform, viewDirection, color, seeThrough);
+    }
+    void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints,
+                      bool selected) override {
+        target_.AppendCurves(curves, nodeColor, showStartPoints, selected);
+    }
     void PostStatus(const QorString& text, int32_t kind) override { target_.PostStatus(text, kind); }
 
 private:

@@ -383,6 +383,8 @@ void QorViewInput::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
     if (QorModifier* modifier = EditingModifier();
         modifier != nullptr && modifier->OnViewMouseMove(host_.GetView(), event, dx, dy, totalDx, totalDy))
         return;
+    if (bridgeDrag_)
+        return;
     switch (host_.GetViewCursor()) {
     case kCursorMove:
         DragMove(dx, dy, totalDx, totalDy);
@@ -632,8 +634,10 @@ void QorViewInput::BeginToolDrag(QorWorldNode* node, int32_t button) {
     if (node == nullptr && engine_.bridge == nullptr)
         return;
     QorStructGlobal* editing = engine_.editing;
+    bridgeDrag_ = false;
     if (tool <= 4) {
-        if (engine_.bridge == nullptr || !engine_.bridge->OnViewToolDragStart(host_.GetView(), tool))
+        bridgeDrag_ = engine_.bridge != nullptr && engine_.bridge->OnViewToolDragStart(host_.GetView(), tool);
+        if (!bridgeDrag_)
             PushTransformUndo(node);
     } else if (engine_.bridge != nullptr) {
         engine_.bridge->OnViewToolDragStart(host_.GetView(), tool);

@@ -172,6 +172,9 @@ private:
     QorViewInputEngine engine_;
     QorViewSnapping snapping_;
     int32_t dragButton_ = kLeftDrag;
+    // The open editor took the drag: it moves its own elements and records its own undo, so the
+    // view moves no node (it recorded none).
+    bool bridgeDrag_ = false;
     double rotationTotal_ = 0.0;
     double deformerTotal_ = 0.0;
     std::array<int32_t, 2> press_{0, 0};

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class QorCurves;
+
 // What every overlay of a 3D view draws through: points and lines, in normalised view coordinates or in
 // the world, going either to the OpenGL drawing system as commands or into the view's software picture,
 // decided per call by the view. Tests record the calls.
@@ -31,6 +33,14 @@ public:
     virtual void AppendTransform(const QorMatrix& world) = 0;
     virtual void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
                                 bool seeThrough) = 0;
+    // Command path only: a shaded gizmo shape (QorGizmoShapes) placed at position and turned and sized by
+    // transform, lit from the view direction; seeThrough adds the pass over everything.
+    virtual void AppendGizmoMesh(int32_t shape, const QorVector& position, const QorMatrix& transform,
+                                 const QorVector& viewDirection, const QorColor& color, bool seeThrough) {}
+    // Command path only: a Curves node through its cached display mesh, in the current transform, in
+    // the node's colour or, selected, in "Selected Item".
+    virtual void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints, bool selected) {
+    }
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;

@@ -44,6 +44,17 @@ public:
     virtual bool OnViewRButtonDblClk(CQorEditView* view, const QorViewEvent& event) { return false; }
     virtual bool OnViewRButtonDown(CQorEditView* view, const QorViewEvent& event) { return false; }
     virtual bool OnViewRButtonUp(CQorEditView* view, const QorViewEvent& event) { return false; }
+    // Draws the edited surface or curves into the view in place of the node's own display.
+    virtual void DrawInView(CQorEditView* view) {}
     // A pick the editor answers with its own elements; true means nothing else is tested.
     virtual bool PickElements(CQorEditView* view, QorPickList* list, QorPickRequest* request) { return false; }
+
+    // What the views' manipulator follows while the editor is open: the edited node, whether the
+    // manipulator follows the editor at all (1), whether it ignores the node's orientation, and the
+    // directions of the single-direction tools.
+    int32_t nodeId = -1;
+    uint8_t manipulator = 1;
+    uint8_t worldAligned = 0;
+    QorVector elementNormal{0.0, 0.0, 1.0, 0.0};
+    QorVector tangent{1.0, 0.0, 0.0, 0.0};
 };

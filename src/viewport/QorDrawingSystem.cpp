@@ -5,6 +5,7 @@
 #include "engine/QorGlobal.h"
 #include "raster/QorCaptureCopy.h"
 #include "raster/QorDrawConversions.h"
+#include "scene/QorCurves.h"
 #include "scene/QorSurface.h"
 #include "viewport/QorGLDrawCommand.h"
 
@@ -22,8 +23,8 @@ namespace {
 std::mutex instanceLock;
 QorDrawingSystem* instance = nullptr;
 
-// Surfaces are destroyed on any thread (undo, a new scene, the render thread): their meshes are
-// only queued here and freed at the next paint.
+// Surfaces and Curves resources are destroyed on any thread (undo, a new scene, the render
+// thread): their meshes are only queued here and freed at the next paint.
 void ReleaseDisplaySlot(int32_t slot) {
     std::lock_guard<std::mutex> lock(instanceLock);
     if (instance != nullptr)
@@ -50,6 +51,8 @@ QorColor DefaultSchemeColor(int element) {
         return {0.4f, 0.4f, 0.4f, 1.0f};
     case 6:
         return {1.0f, 1.0f, 0.0f, 1.0f};
+    case QorDrawingSystem::kSelectedItem:
+        return {0.95f, 0.95f, 0.95f, 1.0f};
     case 10:
         return {1.0f, 1.0f, 1.0f, 1.0f};
     case 11:
@@ -66,6 +69,7 @@ QorDrawingSystem::QorDrawingSystem() : contextWatch_(std::make_unique<QObject>()
     if (instance == nullptr) {
         instance = this;
         QorSurface::SetDisplaySlotRelease(ReleaseDisplaySlot);
+        QorCurves::SetDisplayRelease(ReleaseDisplaySlot);
     }
     ResetFrameState();
 }
@@ -76,6 +80,7 @@ QorDrawingSystem::~QorDrawingSystem() {
         if (instance == this) {
             instance = nullptr;
             QorSurface::SetDisplaySlotRelease(nullptr);
+            QorCurves::SetDisplayRelease(nullptr);
         }
     }
     drawList_.clear();
@@ -353,6 +358,12 @@ QorColor QorDrawingSystem::GetSchemeColor(int element) {
     if (global == nullptr || global->GetColorScheme() == nullptr)
         return DefaultSchemeColor(element);
     return global->GetColorScheme()->GetColor(element);
+}
+
+const QorColorScheme& QorDrawingSystem::GetScheme() {
+    static const QorColorScheme defaults;
+    const QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetColorScheme() != nullptr ? *global->GetColorScheme() : defaults;
 }
 
 double QorDrawingSystem::GetAdjustment() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QObject;
+class QorColorScheme;
 class QOpenGLContext;
 class QOpenGLWidget;
 class QorGLDrawCommand;
@@ -32,6 +33,8 @@ class QorGLDrawCommand;
 class QorDrawingSystem {
 public:
     static constexpr int kMaxLights = QorGLProgram::kMaxLights;
+    // The colour-scheme element of selected items.
+    static constexpr int kSelectedItem = 9;
 
     QorDrawingSystem();
     QorDrawingSystem(const QorDrawingSystem&) = delete;
@@ -127,6 +130,8 @@ public:
     void QueueVertexArrayDeletion(uint32_t contextKey, unsigned vertexArray);
     // A colour of the scheme, with its default when no engine is running.
     static QorColor GetSchemeColor(int element);
+    // The running engine's scheme, or the default scheme when none runs.
+    static const QorColorScheme& GetScheme();
     // "Points/Edges Adjustment", "Normal Vectors Length", "Use Alpha Transpareny for Helper
     // Objects", with their defaults when no engine is running.
     static double GetAdjustment();

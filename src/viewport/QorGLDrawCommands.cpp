@@ -3,6 +3,7 @@
 #include "engine/QorGlobal.h"
 #include "raster/QorDrawConversions.h"
 #include "raster/QorMaterialPreview.h"
+#include "scene/QorCurves.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorSurface.h"
@@ -10,6 +11,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLCurvesMesh.h"
 #include "viewport/QorGLMaterialCache.h"
 #include "viewport/QorGLMaterialObject.h"
 #include "viewport/QorGLStateGuard.h"
@@ -28,13 +30,8 @@ std::vector<QorColorVertex> ColorVertices(const std::vector<QorVector>& points, 
     return out;
 }
 
-// Vertices drawn from memory: a buffer for this draw only.
 void DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const std::vector<QorColorVertex>& vertices) {
-    if (vertices.empty() || system.GL() == nullptr)
-        return;
-    QorGLVertexBuffer buffer(system, QorGLVertexBuffer::kColor);
-    if (buffer.Upload(vertices.data(), static_cast<int32_t>(vertices.size()), {}))
-        buffer.Draw(primitive, false, false);
+    QorGLVertexBuffer::DrawFromMemory(system, primitive, vertices.data(), static_cast<int32_t>(vertices.size()));
 }
 
 QorWorldNode* FindNode(int32_t nodeId) {
@@ -42,7 +39,64 @@ QorWorldNode* FindNode(int32_t nodeId) {
     return global != nullptr && global->GetWorld() != nullptr ? global->GetWorld()->FindNode(nodeId) : nullptr;
 }
 
+// The cached display object of a Curves resource, rebuilt when missing, of another kind, changed or
+// (fresh) not as wanted: its id (-1 with uncached holding the mesh when the cache is full).
+template <typename Mesh, typename Make, typename Fresh>
+int32_t CurvesObject(QorDrawingSystem& system, QorCurves& curves, std::unique_ptr<QorGLRenderObject>& uncached,
+                     Make make, Fresh fresh) {
+    const int32_t cached = curves.GetDisplayObjectId();
+    const auto* mesh = dynamic_cast<const Mesh*>(system.FindRenderObject(cached));
+    if (mesh != nullptr && !curves.IsChanged() && fresh(*mesh))
+        return cached;
+    system.ReleaseRenderObject(cached);
+    std::unique_ptr<QorGLRenderObject> made = make();
+    made->Build();
+    const int32_t id = system.AddRenderObject(made);
+    if (id < 0)
+        uncached = std::move(made);
+    curves.SetDisplayObjectId(id);
+    curves.SetChanged(false);
+    return id;
+}
+
 } // namespace
+
+QorGLDrawCurves::QorGLDrawCurves(QorDrawingSystem& system, QorCurves* curves, const QorColor& nodeColor,
+                                 bool showStartPoints, bool selected)
+    : QorGLDrawCommand(system), selected_(selected) {
+    if (curves == nullptr)
+        return;
+    id_ = CurvesObject<QorGLCurvesMesh>(
+        system, *curves, uncached_,
+        [&] { return std::make_unique<QorGLCurvesMesh>(system, curves, nodeColor, showStartPoints); },
+        [&](const QorGLCurvesMesh& mesh) { return mesh.ShowsStartPoints() == showStartPoints; });
+}
+
+QorGLDrawCurves::~QorGLDrawCurves() = default;
+
+bool QorGLDrawCurves::Execute() {
+    QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
+    if (auto* mesh = dynamic_cast<QorGLCurvesMesh*>(object))
+        mesh->Draw(selected_);
+    return true;
+}
+
+QorGLDrawEditedCurves::QorGLDrawEditedCurves(QorDrawingSystem& system, QorCurves* curves) : QorGLDrawCommand(system) {
+    if (curves == nullptr)
+        return;
+    id_ = CurvesObject<QorGLEditedCurvesMesh>(
+        system, *curves, uncached_, [&] { return std::make_unique<QorGLEditedCurvesMesh>(system, curves); },
+        [](const QorGLEditedCurvesMesh&) { return true; });
+}
+
+QorGLDrawEditedCurves::~QorGLDrawEditedCurves() = default;
+
+bool QorGLDrawEditedCurves::Execute() {
+    QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
+    if (auto* mesh = dynamic_cast<QorGLEditedCurvesMesh*>(object))
+        mesh->Draw();
+    return true;
+}
 
 QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode)
     : QorGLDrawCommand(system), flags_(flags) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QorColor.h"
 #include "core/QorMatrix.h"
 #include "core/QorVector.h"
 #include "raster/QorDisplayStream.h"
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QorCurves;
 class QorGLMaterialObject;
 class QorGLRenderObject;
 class QorGLVertexBuffer;
@@ -42,6 +44,39 @@ private:
     int32_t id_ = -1;
     int32_t flags_;
     // Set only when the cache could take no more ids: the mesh is drawn once, uncached.
+    std::unique_ptr<QorGLRenderObject> uncached_;
+};
+
+// Kind 4: a Curves node through its cached display mesh (QorGLCurvesMesh), in the current
+// transform. Made while the view walks the scene: the mesh is rebuilt when the resource has none (or
+// the cache lost it), its changed flag is set, or the start-point option differs from the one built.
+class QorGLDrawCurves : public QorGLDrawCommand {
+public:
+    QorGLDrawCurves(QorDrawingSystem& system, QorCurves* curves, const QorColor& nodeColor, bool showStartPoints,
+                    bool selected);
+    ~QorGLDrawCurves() override;
+    int32_t GetKind() const override { return kCurves; }
+    bool Execute() override;
+    int32_t GetRenderObjectId() const { return id_; }
+
+private:
+    int32_t id_ = -1;
+    bool selected_;
+    std::unique_ptr<QorGLRenderObject> uncached_;
+};
+
+// Kind 5: the curves being edited through their cached display mesh (QorGLEditedCurvesMesh), rebuilt
+// as kind 4 is (without the option).
+class QorGLDrawEditedCurves : public QorGLDrawCommand {
+public:
+    QorGLDrawEditedCurves(QorDrawingSystem& system, QorCurves* curves);
+    ~QorGLDrawEditedCurves() override;
+    int32_t GetKind() const override { return kEditedCurves; }
+    bool Execute() override;
+    int32_t GetRenderObjectId() const { return id_; }
+
+private:
+    int32_t id_ = -1;
     std::unique_ptr<QorGLRenderObject> uncached_;
 };
 

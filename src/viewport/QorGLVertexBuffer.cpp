@@ -104,6 +104,15 @@ void QorGLVertexBuffer::DrawRun(unsigned primitive, int32_t first, int32_t count
     gl.glDrawArrays(primitive, first, count);
 }
 
+void QorGLVertexBuffer::DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const QorColorVertex* vertices,
+                                       int32_t count) {
+    if (count <= 0 || system.GL() == nullptr)
+        return;
+    QorGLVertexBuffer buffer(system, kColor);
+    if (buffer.Upload(vertices, count, {}))
+        buffer.Draw(primitive, false, false);
+}
+
 void QorGLVertexBuffer::Draw(unsigned primitive, bool forceSmooth, bool useRanges) {
     if (buffer_ == 0 || system_.GL() == nullptr || system_.GetContextKey() == 0)
         return;

@@ -32,6 +32,10 @@ public:
     // the next vertices. An empty range list then draws nothing.
     void Draw(unsigned primitive, bool forceSmooth, bool useRanges);
 
+    // Position and colour vertices drawn once from memory: a buffer made for this draw only.
+    static void DrawFromMemory(QorDrawingSystem& system, unsigned primitive, const QorColorVertex* vertices,
+                               int32_t count);
+
     int32_t GetVertexCount() const { return count_; }
     int64_t GetByteSize() const;
     bool IsUploaded() const { return buffer_ != 0; }

@@ -2,7 +2,9 @@
 
 #include "raster/QorViewMath.h"
 #include "viewport/QorDrawingSystem.h"
+#include "scene/QorCurves.h"
 #include "viewport/QorGLDrawCommands.h"
+#include "viewport/QorGLGizmoMesh.h"
 
 namespace {
 
@@ -39,4 +41,17 @@ void QorGLViewPrimitives::AppendLineList(const std::vector<QorVector>& pairs, co
         return;
     system_.AddDrawCommand(new QorGLDrawLines(system_, pairs, static_cast<int32_t>(pairs.size() / 2), color.r, color.g,
                                               color.b, color.a, onTop, seeThrough));
+}
+
+void QorGLViewPrimitives::AppendGizmoMesh(int32_t shape, const QorVector& position, const QorMatrix& transform,
+                                          const QorVector& viewDirection, const QorColor& color, bool seeThrough) {
+    system_.AddDrawCommand(new QorGLGizmoMesh(system_, shape, position, transform, viewDirection, color, seeThrough));
+}
+
+void QorGLViewPrimitives::AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints,
+                                       bool selected) {
+    system_.AddDrawCommand(new QorGLDrawMaterial(system_, nodeColor.r, nodeColor.g, nodeColor.b, 1.0f));
+    // The display object's id and the changed flag are the drawing's cache of the resource, not its data.
+    system_.AddDrawCommand(
+        new QorGLDrawCurves(system_, const_cast<QorCurves*>(&curves), nodeColor, showStartPoints, selected));
 }

@@ -26,6 +26,10 @@ public:
     void AppendTransform(const QorMatrix& world) override;
     void AppendLineList(const std::vector<QorVector>& pairs, const QorColor& color, bool onTop,
                         bool seeThrough) override;
+    void AppendGizmoMesh(int32_t shape, const QorVector& position, const QorMatrix& transform,
+                         const QorVector& viewDirection, const QorColor& color, bool seeThrough) override;
+    // The node's colour as the material, then the curves' display mesh.
+    void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints, bool selected) override;
     void PostStatus(const QorString& text, int32_t kind) override {
         if (status_)
             status_(text, kind);

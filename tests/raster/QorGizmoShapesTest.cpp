@@ -67,3 +67,20 @@ TEST(QorGizmoShapes, ALatheOfTooFewPointsIsEmpty) {
         G::BuildLathe({QorVector(0, 1, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, -1, 0, 1)}, 8, 0, placement).size(),
         size_t(3 * 2 * 8));
 }
+
+TEST(QorGizmoShapes, TurnOntoCarriesOneDirectionOntoAnother) {
+    const QorVector down(0, -1, 0, 0);
+    const QorVector halfTurnAxis(1, 0, 0, 0);
+    const QorVector targets[] = {QorVector(0, -1, 0, 0), QorVector(0, 1, 0, 0), QorVector(1, 0, 0, 0),
+                                 QorVector(0, -0.6, 0.8, 0), QorVector(0.48, 0.6, -0.64, 0)};
+    for (const QorVector& to : targets) {
+        const QorVector turned = QorMatrix::Transform(G::TurnOnto(down, to, halfTurnAxis), down);
+        EXPECT_NEAR(turned.x, to.x, 1e-12);
+        EXPECT_NEAR(turned.y, to.y, 1e-12);
+        EXPECT_NEAR(turned.z, to.z, 1e-12);
+    }
+    // Opposite directions turn half way about the axis given: x stays, z flips.
+    const QorMatrix half = G::TurnOnto(down, QorVector(0, 1, 0, 0), halfTurnAxis);
+    EXPECT_NEAR(QorMatrix::Transform(half, QorVector(1, 0, 0, 0)).x, 1.0, 1e-12);
+    EXPECT_NEAR(QorMatrix::Transform(half, QorVector(0, 0, 1, 0)).z, -1.0, 1e-12);
+}

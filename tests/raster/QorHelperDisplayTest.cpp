@@ -1,6 +1,7 @@
 #include "PickTestSupport.h"
 #include "QorRecordingPrimitives.h"
 #include "core/QorConfigColorScheme.h"
+#include "raster/QorGizmoShapes.h"
 #include "raster/QorHelperDisplay.h"
 #include "raster/QorHelperFigures.h"
 #include "raster/QorOverlayPass.h"
@@ -240,4 +241,107 @@ TEST_F(HelperFixture, AnEditorShowingOnlyItsObjectHidesOtherHelpers) {
     scene.isolation.editedNodeId = camera->GetId();
     QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
     EXPECT_FALSE(out.calls.empty());
+}
+
+// With commands the icons are shaded meshes of a constant size on the screen (0.04 of the gizmo scale)
+// that do not show through; without the preference they are the cross and the point again.
+TEST_F(HelperFixture, CommandIconsAreMeshesTurnedAlongTheLineOfSight) {
+    QorWorldNode* camera = Create("create camera", "Cam", -1, 0, 0);
+    QorWorldNode* spot = Create("create lightSpot", "Spot", 1, 0, 0);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(spot, nullptr);
+    Aim(*camera, -1, 0, 3);
+    Aim(*spot, 1, -2, 0);
+    const QorViewMath math = host.GetViewMath();
+    QorOverlayScene scene = Scene(math);
+    const double size = 0.04 * math.GetGizmoScale();
+    const QorVector view = math.GetViewDirection();
+    const QorColorScheme& scheme = *global.GetColorScheme();
+
+    const struct {
+        int32_t type;
+        int32_t shape;
+        int crossLines;
+    } lights[] = {{QorLight::kTypeSpot, QorGizmoShapes::kLamp, 0},
+                  {QorLight::kTypePoint, QorGizmoShapes::kBulb, 3},
+                  {QorLight::kTypeDirectional, QorGizmoShapes::kBulb, 3}};
+    for (const auto& c : lights) {
+        LightOf(*spot).SetType(c.type);
+        QorRecordingPrimitives out;
+        out.commands = true;
+        QorHelperDisplay::DrawLightHelper(out, scene, *spot, LightOf(*spot), QorOverlayPass::kSelected);
+        const auto icons = out.Of("gizmo");
+        ASSERT_EQ(icons.size(), 1u) << c.type;
+        EXPECT_EQ(icons[0].shape, c.shape);
+        EXPECT_TRUE(Near(icons[0].from, spot->GetWorldPosition()));
+        EXPECT_FALSE(icons[0].seeThrough);
+        EXPECT_TRUE(Near(icons[0].viewDirection, view));
+        EXPECT_TRUE(Same(icons[0].color, scheme.GetColor(9))) << "selected: Selected Item";
+        // The cross goes with the bulb only; the colour point with every icon.
+        int crossLines = 0;
+        for (const auto& call : out.Of("lineWorld")) {
+            const QorVector middle((call.from.x + call.to.x) / 2, (call.from.y + call.to.y) / 2,
+                                   (call.from.z + call.to.z) / 2, 1);
+            crossLines += call.size == 2.0 && Near(middle, spot->GetWorldPosition());
+        }
+        EXPECT_EQ(crossLines, c.crossLines) << c.type;
+        const auto points = out.Of("pointWorld");
+        ASSERT_FALSE(points.empty());
+        EXPECT_EQ(points.back().size, 6.0);
+        if (c.shape == QorGizmoShapes::kLamp) {
+            // The spot body's -Y turned onto the light's direction (straight down: no turn).
+            EXPECT_TRUE(Near(QorMatrix::Transform(icons[0].matrix, QorVector(0, -1, 0, 0)), QorVector(0, -size, 0, 0)));
+        } else {
+            EXPECT_NEAR(icons[0].matrix.m[0][0], size, 1e-12);
+            EXPECT_NEAR(icons[0].matrix.m[1][1], size, 1e-12);
+        }
+    }
+    // A spot aimed sideways: its body follows.
+    LightOf(*spot).SetType(QorLight::kTypeSpot);
+    Aim(*spot, 4, 0, 0);
+    QorRecordingPrimitives sideways;
+    sideways.commands = true;
+    QorHelperDisplay::DrawLightHelper(sideways, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
+    ASSERT_EQ(sideways.Of("gizmo").size(), 1u);
+    EXPECT_TRUE(
+        Near(QorMatrix::Transform(sideways.Of("gizmo")[0].matrix, QorVector(0, -1, 0, 0)), QorVector(size, 0, 0, 0)));
+
+    // The camera body: +X along the line of sight, +Y along the up direction of the frustum.
+    QorRecordingPrimitives cameraOut;
+    cameraOut.commands = true;
+    QorHelperDisplay::DrawCameraHelper(cameraOut, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    ASSERT_EQ(cameraOut.Of("gizmo").size(), 1u);
+    const auto body = cameraOut.Of("gizmo")[0];
+    EXPECT_EQ(body.shape, QorGizmoShapes::kCamera);
+    EXPECT_TRUE(Same(body.color, scheme.GetColor(5)));
+    EXPECT_FALSE(body.seeThrough);
+    const QorHelperFigures::CameraFigure f = QorHelperFigures::Camera(*camera, CameraOf(*camera));
+    EXPECT_TRUE(Near(QorMatrix::Transform(body.matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0, size, 0)));
+    const QorVector up = QorMatrix::Transform(body.matrix, QorVector(0, 1, 0, 0));
+    EXPECT_TRUE(Near(up, QorVector(f.up.x * size, f.up.y * size, f.up.z * size, 0)));
+    // That up direction is the one the frustum's up mark points along.
+    const QorVector mark(f.upTo.x - f.upFrom.x, f.upTo.y - f.upFrom.y, f.upTo.z - f.upFrom.z, 0);
+    EXPECT_TRUE(Near(mark.Normalized(), f.up));
+    // No 8-pixel point with the mesh: the icon, the target line and point, the focus line and point,
+    // four rays, four sides and the up mark.
+    EXPECT_EQ(cameraOut.calls.size(), 1u + 14u);
+    for (const auto& call : cameraOut.Of("pointWorld"))
+        EXPECT_NE(call.size, 8.0);
+
+    // The preference off: the commands draw the cross and the camera point, and no colour point.
+    scene.showHelperMeshes = false;
+    QorRecordingPrimitives plain;
+    plain.commands = true;
+    QorHelperDisplay::DrawCameraHelper(plain, scene, *camera, CameraOf(*camera), QorOverlayPass::kPlain);
+    QorHelperDisplay::DrawLightHelper(plain, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
+    EXPECT_TRUE(plain.Of("gizmo").empty());
+    EXPECT_EQ(plain.Of("pointWorld")[0].size, 8.0);
+    for (const auto& call : plain.Of("pointWorld"))
+        EXPECT_NE(call.size, 6.0);
+    // The software picture never draws meshes, whatever the preference.
+    scene.showHelperMeshes = true;
+    QorRecordingPrimitives picture;
+    QorHelperDisplay::DrawLightHelper(picture, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
+    EXPECT_TRUE(picture.Of("gizmo").empty());
+    EXPECT_EQ(picture.Of("pointWorld").back().size, 6.0);
 }

@@ -1,9 +1,11 @@
 #include "PickTestSupport.h"
 #include "QorRecordingPrimitives.h"
 #include "core/QorConfigColorScheme.h"
+#include "raster/QorGizmoShapes.h"
 #include "raster/QorManipulatorDisplay.h"
 #include "raster/QorOverlayPass.h"
 #include "scene/QorDisplayFilter.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
 
@@ -196,7 +198,25 @@ TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCent
     EXPECT_TRUE(Near(lines[0].pairs[1], QorVector(s, 0.5, 0, 1)));
     EXPECT_TRUE(lines[0].seeThrough);
     EXPECT_FALSE(lines[0].onTop);
-    EXPECT_EQ(Count(out, "point"), 3);
+    // Each axis with its cone head: a see-through gizmo mesh at the axis end, 0.07 S large, lit from
+    // the viewer, in the axis colour; no points.
+    EXPECT_EQ(Count(out, "point"), 0);
+    const auto heads = out.Of("gizmo");
+    ASSERT_EQ(heads.size(), 3u);
+    const QorVector view = host.GetViewMath().GetViewDirection();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(heads[size_t(i)].shape, QorGizmoShapes::kConeX + i);
+        EXPECT_TRUE(Near(heads[size_t(i)].from, lines[size_t(i)].pairs[1]));
+        EXPECT_NEAR(heads[size_t(i)].matrix.m[i][i], 0.07 * s, 1e-12);
+        EXPECT_TRUE(heads[size_t(i)].seeThrough);
+        EXPECT_TRUE(Near(heads[size_t(i)].viewDirection, view));
+        EXPECT_TRUE(Same(heads[size_t(i)].color, lines[size_t(i)].color));
+    }
+    // Line then head, axis by axis.
+    for (size_t k = 0; k + 1 < out.calls.size(); ++k)
+        if (out.calls[k].kind == "gizmo") {
+            EXPECT_EQ(out.calls[k - 1].kind, "lines");
+        }
 
     // One node: the gizmo follows its rotation (X along world Y).
     global.GetSelection().Clear();
@@ -208,6 +228,10 @@ TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCent
             lines.push_back(call);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(Near(lines[0].pairs[1], QorVector(-1, s, 0, 1), 1e-9));
+    // Its heads turn with it: the X cone points along world Y.
+    const auto turned = out.Of("gizmo");
+    ASSERT_EQ(turned.size(), 3u);
+    EXPECT_TRUE(Near(QorMatrix::Transform(turned[0].matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0.07 * s, 0, 0)));
 
     // Locked: the node moves, the gizmo stays.
     editing.pivotLock = 1;
@@ -303,4 +327,159 @@ TEST(QorManipulatorDisplay, KindsOutsideTheRangeDrawNothing) {
     // The far cube at twice the gizmo length along the direction.
     const QorVector far = math.WorldToNormalized(QorVector(0, 2 * math.GetGizmoScale(), 0, 1));
     EXPECT_NEAR(out.calls[4].y0, far.y, 1e-12);
+}
+
+// The heads of the single-direction and scale kinds as commands: cubes and the cone turned onto the
+// direction, in the Part's order.
+TEST(QorManipulatorDisplay, CommandHeadsOfTheDirectionAndScaleKinds) {
+    QorViewState state;
+    QorViewEye eye;
+    const QorViewMath math(state, 400, 300, eye);
+    QorOverlayScene scene;
+    scene.state = &state;
+    scene.math = &math;
+    const double s = math.GetGizmoScale();
+    const QorVector p(1, 2, 0, 1);
+    const QorVector up(0, 1, 0, 0);
+    QorRecordingPrimitives out;
+    out.commands = true;
+    M::DrawManipulator(out, scene, MatrixIdentity(), p, up, M::kArrowLocal, 0, 1.0);
+    ASSERT_EQ(out.Of("gizmo").size(), 1u);
+    const auto cone = out.Of("gizmo")[0];
+    EXPECT_EQ(cone.shape, QorGizmoShapes::kConeX);
+    EXPECT_TRUE(Near(cone.from, QorVector(1, 2 + s, 0, 1)));
+    // +X turned onto the direction, 0.07 S long.
+    EXPECT_TRUE(Near(QorMatrix::Transform(cone.matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0.07 * s, 0, 0)));
+    EXPECT_TRUE(Same(cone.color, kYellow));
+
+    out.calls.clear();
+    M::DrawManipulator(out, scene, MatrixIdentity(), p, up, M::kScaleDirectionLocal, 0, 2.0);
+    std::vector<std::string> order;
+    for (const auto& call : out.calls)
+        order.push_back(call.kind);
+    EXPECT_EQ(order, (std::vector<std::string>{"transform", "gizmo", "lines", "gizmo"}));
+    const auto cubes = out.Of("gizmo");
+    EXPECT_EQ(cubes[0].shape, QorGizmoShapes::kBox);
+    EXPECT_TRUE(Near(cubes[0].from, p));
+    EXPECT_TRUE(Same(cubes[0].color, QorColor(1, 0, 1, 1)));
+    EXPECT_TRUE(Near(cubes[1].from, QorVector(1, 2 + 2 * s, 0, 1)));
+    EXPECT_TRUE(Same(cubes[1].color, kYellow));
+
+    out.calls.clear();
+    M::DrawManipulator(out, scene, MatrixIdentity(), p, QorVector(), M::kScaleLocal, M::kAxisNone, 1.0);
+    order.clear();
+    for (const auto& call : out.calls)
+        order.push_back(call.kind);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"transform", "gizmo", "lines", "gizmo", "lines", "gizmo", "lines", "gizmo"}));
+    for (const auto& cube : out.Of("gizmo")) {
+        EXPECT_EQ(cube.shape, QorGizmoShapes::kBox);
+        EXPECT_NEAR(cube.matrix.m[1][1], 0.07 * s, 1e-12);
+    }
+    // The software picture keeps its points.
+    QorRecordingPrimitives picture;
+    M::DrawManipulator(picture, scene, MatrixIdentity(), p, QorVector(), M::kScaleLocal, M::kAxisNone, 1.0);
+    EXPECT_EQ(Count(picture, "point"), 4);
+    EXPECT_EQ(Count(picture, "gizmo"), 0);
+}
+
+TEST(QorManipulatorDisplay, DirectionTurnPutsXOntoTheDirection) {
+    const QorVector cases[] = {QorVector(1, 0, 0, 0), QorVector(-1, 0, 0, 0), QorVector(0, 0, 1, 0),
+                               QorVector(0.6, 0.8, 0, 0), QorVector(0, -0.6, -0.8, 0)};
+    for (const QorVector& a : cases)
+        EXPECT_TRUE(Near(QorMatrix::Transform(M::DirectionTurn(a), QorVector(1, 0, 0, 0)), a, 1e-12))
+            << a.x << " " << a.y << " " << a.z;
+    // Straight back along -X: half a turn about Y, so +Y stays.
+    EXPECT_TRUE(Near(QorMatrix::Transform(M::DirectionTurn(QorVector(-1, 0, 0, 0)), QorVector(0, 1, 0, 0)),
+                     QorVector(0, 1, 0, 0), 1e-12));
+    EXPECT_TRUE(
+        Near(QorMatrix::Transform(M::DirectionTurn(QorVector()), QorVector(1, 0, 0, 0)), QorVector(1, 0, 0, 0)));
+}
+
+namespace {
+
+// An open editor on a node: its manipulator follows the editor's node and tool.
+class ManipulatorBridge : public QorEditorBridge {};
+
+} // namespace
+
+TEST_F(ManipulatorFixture, WithAnEditorOpenTheManipulatorFollowsItsNodeAndTool) {
+    QorWorldNode* edited = Place("Edited", 2, 0, 0);
+    QorWorldNode* other = Place("Other", -2, 0, 0);
+    ASSERT_NE(edited, nullptr);
+    ASSERT_NE(other, nullptr);
+    edited->GetTransform().SetRotate(0, 0, 90, 0);
+    edited->UpdateTransform();
+    global.GetSelection().Add(other->GetId());
+    ManipulatorBridge bridge;
+    bridge.nodeId = edited->GetId();
+    bridge.elementNormal = QorVector(0, 0, -1, 0);
+    bridge.tangent = QorVector(0, 1, 0, 0);
+    editing.transformCentre = QorVector(5, 5, 0, 1);
+    editing.pivotLock = 0;
+    editing.showFilter.pivots = 1;
+    editing.SetAxisConstraint(3);
+    const QorViewMath math = host.GetViewMath();
+    QorOverlayScene scene = Scene(math);
+    scene.bridge = &bridge;
+    const double s = math.GetGizmoScale();
+    const struct {
+        int32_t tool;
+        int32_t kind;
+    } tools[] = {{M::kToolMove, M::kMoveLocal},
+                 {M::kToolMoveMagnet, M::kMoveLocal},
+                 {M::kToolRotate, M::kRotateLocal},
+                 {M::kToolScale, M::kScaleLocal},
+                 {M::kToolPivot, M::kPivotWorld},
+                 {M::kToolMoveNormal, M::kArrowLocal},
+                 {M::kToolMoveTangent, M::kArrowLocal},
+                 {M::kToolScaleNormal, M::kScaleDirectionLocal},
+                 {M::kToolInset, M::kScaleDirectionLocal},
+                 {M::kToolBevel, M::kArrowLocal},
+                 {0, M::kNoKind},
+                 {13, M::kNoKind}};
+    const QorVector angles = MatrixToEulerAngles(edited->GetWorldMatrix());
+    for (const auto& t : tools) {
+        const M::EditorManipulator chosen = M::ForEditorTool(t.tool, bridge, angles);
+        EXPECT_EQ(chosen.kind, t.kind) << t.tool;
+    }
+    EXPECT_TRUE(Near(M::ForEditorTool(M::kToolMoveTangent, bridge, angles).angles, bridge.tangent));
+    EXPECT_TRUE(Near(M::ForEditorTool(M::kToolInset, bridge, angles).angles, bridge.elementNormal));
+    EXPECT_TRUE(Near(M::ForEditorTool(M::kToolPivot, bridge, angles).angles, QorVector()));
+
+    // The move gizmo sits on the stored pivot, turned with the edited node; no brackets, and the
+    // selection does not move the pivot.
+    editing.SetTool(M::kToolMove);
+    QorRecordingPrimitives out;
+    M::DrawManipulators(out, scene, editing);
+    EXPECT_TRUE(Near(editing.transformCentre, QorVector(5, 5, 0, 1)));
+    const auto rays = out.Of("lineWorld");
+    ASSERT_EQ(rays.size(), 3u); // the pivot cross only: the gizmo is drawn as 2D lines
+    const auto axes = out.Of("line");
+    ASSERT_EQ(axes.size(), 3u);
+    const QorVector x = math.WorldToNormalized(QorVector(5, 5 + s, 0, 1));
+    EXPECT_NEAR(axes[0].x1, x.x, 1e-9);
+    EXPECT_NEAR(axes[0].y1, x.y, 1e-9);
+    // World-aligned: X along world X.
+    bridge.worldAligned = 1;
+    out.calls.clear();
+    M::DrawManipulators(out, scene, editing);
+    const QorVector wx = math.WorldToNormalized(QorVector(5 + s, 5, 0, 1));
+    ASSERT_EQ(out.Of("line").size(), 3u);
+    EXPECT_NEAR(out.Of("line")[0].x1, wx.x, 1e-9);
+
+    // The editor's manipulator switched off: the selection's own gizmo and brackets again.
+    bridge.manipulator = 0;
+    out.calls.clear();
+    M::DrawManipulators(out, scene, editing);
+    EXPECT_TRUE(Near(editing.transformCentre, other->GetWorldPivot()));
+    EXPECT_EQ(out.Of("line").size(), 8u + 3u); // brackets, then the gizmo's axes
+
+    // The edited node gone: only the pivot cross.
+    bridge.manipulator = 1;
+    bridge.nodeId = 99999;
+    out.calls.clear();
+    M::DrawManipulators(out, scene, editing);
+    EXPECT_EQ(out.calls.size(), out.Of("lineWorld").size() + out.Of("transform").size());
+    EXPECT_EQ(out.Of("lineWorld").size(), 3u);
 }

@@ -14,6 +14,7 @@
 #include "scene/QorDisplayFilter.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -434,15 +435,20 @@ TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
         EXPECT_EQ(lines[1].to.y, 2.0);
     }
 
-    // The command path: the node's transform, then the start point and one list in the curve's own frame.
-    const auto commands = c.Draw(QorOverlayPass::kPlain, true);
-    ASSERT_EQ(commands.calls.size(), 3u);
-    EXPECT_EQ(commands.calls[0].kind, "transform");
-    EXPECT_EQ(commands.calls[0].matrix.m[0][3], 10);
-    EXPECT_EQ(commands.calls[1].kind, "pointWorld");
-    EXPECT_EQ(commands.calls[1].from.x, 0.0);
-    ASSERT_EQ(commands.calls[2].pairs.size(), 4u);
-    EXPECT_EQ(commands.calls[2].pairs[3].y, 2.0);
+    // The command path: the node's transform, then the curves' cached mesh in their own frame, in the
+    // node's colour or selected as the software path colours them.
+    for (const auto& k : cases) {
+        const auto commands = c.Draw(k.highlight, true);
+        const auto meshes = commands.Of("curves");
+        ASSERT_EQ(meshes.size(), 1u) << k.highlight;
+        EXPECT_EQ(meshes[0].curves, &c.curves);
+        EXPECT_TRUE(meshes[0].startPoints);
+        EXPECT_EQ(meshes[0].selected, k.selectedColour) << k.highlight;
+        EXPECT_TRUE(SameColor(meshes[0].color, c.node->GetColor()));
+        EXPECT_EQ(commands.calls[0].kind, "transform");
+        EXPECT_EQ(commands.calls[0].matrix.m[0][3], 10);
+        EXPECT_EQ(commands.calls.back().kind, "curves");
+    }
 
     // The start points follow the node's option; the curve stays.
     c.properties->showStartingPoint = 0;
@@ -477,6 +483,46 @@ TEST(QorNodeDisplay, CurvesIsolation) {
         iso.showOnlyNodesCurves = k.nodesCurves;
         EXPECT_EQ(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").size(), k.lines) << k.editor << " " << k.edited;
     }
+}
+
+namespace {
+
+// The open editor's bridge: counts the views it was asked to draw the edited elements into.
+class DrawingBridge : public QorEditorBridge {
+public:
+    int draws = 0;
+    void DrawInView(CQorEditView*) override { ++draws; }
+};
+
+} // namespace
+
+TEST(QorNodeDisplay, TheEditedCurvesAndSurfaceAreTheEditorsToDraw) {
+    CurvesNode c;
+    DrawingBridge bridge;
+    c.base.scene.bridge = &bridge;
+    QorOverlayIsolation& iso = c.base.scene.isolation;
+    iso.editorKind = QorOverlayIsolation::kCurveEditor;
+    iso.editedNodeId = c.node->GetId();
+    const auto commands = c.Draw(QorOverlayPass::kSelected, true);
+    EXPECT_EQ(bridge.draws, 1);
+    // With commands, the world transform the editor draws in; nothing of the node's own.
+    ASSERT_EQ(commands.calls.size(), 1u);
+    EXPECT_EQ(commands.calls[0].kind, "transform");
+    EXPECT_EQ(commands.calls[0].matrix.m[0][3], 0.0);
+    EXPECT_TRUE(c.Draw(QorOverlayPass::kPlain).calls.empty());
+    EXPECT_EQ(bridge.draws, 2);
+    // Another node's curves are the node's own again.
+    iso.editedNodeId = c.node->GetId() + 1;
+    EXPECT_FALSE(c.Draw(QorOverlayPass::kPlain).Of("lineWorld").empty());
+    EXPECT_EQ(bridge.draws, 2);
+
+    CubeNode cube;
+    cube.scene.bridge = &bridge;
+    cube.scene.isolation.editorKind = QorOverlayIsolation::kPolygonEditor;
+    cube.scene.isolation.editedNodeId = cube.node->GetId();
+    cube.scene.isolation.editedSurfaceId = cube.object->GetSurface(0)->GetSurfaceInfo()->GetId();
+    cube.Draw(QorOverlayPass::kPlain);
+    EXPECT_EQ(bridge.draws, 3);
 }
 
 TEST(QorNodeDisplay, SurfacePickedOnTheSurfacesPageIsHighlighted) {

@@ -37,3 +37,38 @@ TEST(QorOverlayDrawSink, TheXFormGizmoIsTheObjectPivotTripodAtItsCentreOnlyWhile
     EXPECT_NEAR(out.calls[0].y1, x.y, 1e-9);
     EXPECT_EQ(out.calls[0].size, 2.0);
 }
+
+// The modifiers' markers: shaded see-through meshes with commands, 7-pixel points in the picture.
+TEST(QorOverlayDrawSink, MarkersAreSeeThroughMeshesWithCommandsAndPointsInThePicture) {
+    QorViewState state;
+    QorViewEye eye;
+    const QorViewMath math(state, 400, 300, eye);
+    QorOverlayScene scene;
+    scene.state = &state;
+    scene.math = &math;
+    const QorVector at(1, 2, 3, 1);
+    const QorMatrix size = MatrixScaling(0.5, 0.5, 0.5);
+    const QorDrawColor yellow{1.0f, 1.0f, 0.0f, 1.0f};
+    for (const bool commands : {true, false}) {
+        QorRecordingPrimitives out;
+        out.commands = commands;
+        QorOverlayDrawSink sink(out, scene);
+        EXPECT_EQ(sink.UsesCommandBatches(), commands);
+        sink.AddGizmoMesh(1, at, size, QorVector(0, 0, 1, 0), yellow);
+        ASSERT_EQ(out.calls.size(), 1u);
+        const auto& call = out.calls[0];
+        EXPECT_EQ(call.from.x, 1.0);
+        EXPECT_EQ(call.from.z, 3.0);
+        EXPECT_EQ(call.color.g, 1.0f);
+        if (commands) {
+            EXPECT_EQ(call.kind, "gizmo");
+            EXPECT_EQ(call.shape, 1);
+            EXPECT_EQ(call.matrix.m[1][1], 0.5);
+            EXPECT_EQ(call.viewDirection.z, 1.0);
+            EXPECT_TRUE(call.seeThrough);
+        } else {
+            EXPECT_EQ(call.kind, "pointWorld");
+            EXPECT_EQ(call.size, QorOverlayDrawSink::kMarkerSize);
+        }
+    }
+}

@@ -9,7 +9,8 @@
 class QorRecordingPrimitives : public QorViewPrimitives {
 public:
     struct Call {
-        std::string kind; // "point", "pointWorld", "line", "lineWorld", "transform", "lines", "status"
+        // "point", "pointWorld", "line", "lineWorld", "transform", "lines", "gizmo", "curves", "status"
+        std::string kind;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         QorVector from, to;
         double size = 0;
@@ -21,6 +22,13 @@ public:
         QorMatrix matrix;
         std::string text;
         int32_t statusKind = 0;
+        // Gizmo meshes: the shape, placed at from, turned by matrix, lit along viewDirection.
+        int32_t shape = -1;
+        QorVector viewDirection;
+        // Curves: the resource, whether its start points show and whether it is drawn selected.
+        const QorCurves* curves = nullptr;
+        bool startPoints = false;
+        bool selected = false;
     };
 
     bool commands = false;
@@ -82,6 +90,28 @@ public:
         c.color = color;
         c.onTop = onTop;
         c.seeThrough = seeThrough;
+        calls.push_back(c);
+    }
+    void AppendGizmoMesh(int32_t shape, const QorVector& position, const QorMatrix& transform,
+                         const QorVector& viewDirection, const QorColor& color, bool seeThrough) override {
+        Call c;
+        c.kind = "gizmo";
+        c.shape = shape;
+        c.from = position;
+        c.matrix = transform;
+        c.viewDirection = viewDirection;
+        c.color = color;
+        c.seeThrough = seeThrough;
+        calls.push_back(c);
+    }
+    void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints,
+                      bool selected) override {
+        Call c;
+        c.kind = "curves";
+        c.curves = &curves;
+        c.color = nodeColor;
+        c.startPoints = showStartPoints;
+        c.selected = selected;
         calls.push_back(c);
     }
     void PostStatus(const QorString& text, int32_t kind) override {

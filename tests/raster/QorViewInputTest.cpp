@@ -3,6 +3,7 @@
 #include "core/QorConfigRecords.h"
 #include "core/QorHistoryManager.h"
 #include "raster/QorViewSnapping.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
 
@@ -255,4 +256,77 @@ TEST_F(PickFixture, GridSnappedFrontViewDragKeepsDepth) {
     // x and y land on the 0.1 grid.
     EXPECT_NEAR(p.x * 10, std::round(p.x * 10), 1e-9);
     EXPECT_NEAR(p.y * 10, std::round(p.y * 10), 1e-9);
+}
+
+namespace {
+
+// An open editor that either takes the move drags itself or leaves them to the view; it never
+// consumes the pointer moves.
+class DragBridge : public QorEditorBridge {
+public:
+    bool takesDrag = false;
+    int dragStarts = 0;
+    int moves = 0;
+    bool OnViewToolDragStart(CQorEditView*, int32_t) override {
+        ++dragStarts;
+        return takesDrag;
+    }
+    bool OnViewMouseMove(CQorEditView*, const QorViewEvent&, int32_t, int32_t, int32_t, int32_t) override {
+        ++moves;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(PickFixture, ManipulatorDragsWithAnEditorOpenAreOneUndoStepOrTheEditorsOwn) {
+    QorWorldNode* a = Create("create polyCube", "A", 0, 0, 0);
+    QorWorldNode* b = Create("create polyCube", "B", 2, 1, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    global.GetSelection().Add(a->GetId());
+    global.GetSelection().Add(b->GetId());
+    global.GetEditingState()->SetTool(1);
+    global.GetEditingState()->SetAxisConstraint(3);
+    DragBridge bridge;
+    QorViewInputEngine engine = Engine();
+    engine.bridge = &bridge;
+    input.SetEngine(engine);
+    const auto drag = [&] {
+        host.cursor = 5;
+        input.OnLButtonDown(0, 100, 100);
+        for (int i = 1; i <= 4; ++i)
+            input.OnMouseMove(0, 100 + 10 * i, 100 + 5 * i);
+        input.OnLButtonUp(0, 140, 120);
+    };
+
+    // The view drags the selection: one undo step puts both nodes back.
+    const std::vector<uint8_t> before = Scene();
+    const int undoCount = global.GetHistory().GetUndoCount();
+    drag();
+    EXPECT_EQ(bridge.dragStarts, 1);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), undoCount + 1);
+    EXPECT_NE(a->GetWorldPosition().x, 0.0);
+    EXPECT_NE(b->GetWorldPosition().x, 2.0);
+    global.GetHistory().Undo();
+    EXPECT_EQ(Scene(), before);
+    EXPECT_EQ(a->GetWorldPosition().x, 0.0);
+    EXPECT_EQ(b->GetWorldPosition().y, 1.0);
+
+    // The editor takes the drag: it records its own undo, so the view moves nothing and records none,
+    // even though the editor leaves the pointer moves alone.
+    bridge.takesDrag = true;
+    bridge.moves = 0;
+    const int afterUndo = global.GetHistory().GetUndoCount();
+    drag();
+    EXPECT_EQ(bridge.dragStarts, 2);
+    EXPECT_EQ(bridge.moves, 4);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), afterUndo);
+    EXPECT_EQ(Scene(), before);
+
+    // An editor that leaves the next drag: the view's again, with its undo step.
+    bridge.takesDrag = false;
+    drag();
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), afterUndo + 1);
+    EXPECT_NE(a->GetWorldPosition().x, 0.0);
 }
