@@ -70,7 +70,8 @@ const QorSetupBinding kOptionsBindings[] = {
      [](S& s, double v) { s.SetFocusBlur(v != 0.0); }},
     {1219, "Motion Blur", K::kCheck, [](const S& s) -> double { return s.GetMotionBlur(); },
      [](S& s, double v) { s.SetMotionBlur(v != 0.0); }},
-    {2475, "Fog", K::kCheck, [](const S& s) -> double { return s.GetFog(); }, [](S& s, double v) { s.SetFog(v != 0.0); }},
+    {2475, "Fog", K::kCheck, [](const S& s) -> double { return s.GetFog(); },
+     [](S& s, double v) { s.SetFog(v != 0.0); }},
     {1714, "Post-Processing Effects", K::kCheck, [](const S& s) -> double { return s.GetPostProcessing(); },
      [](S& s, double v) { s.SetPostProcessing(v != 0.0); }},
     {2649, "Glow Size", K::kNumber, [](const S& s) -> double { return s.GetGlowSize(); },
@@ -158,20 +159,20 @@ constexpr Preset kPresets[3] = {
 } // namespace
 
 const char* const QorRenderSetupDialogModel::kPageCaptions[kPageCount] = {
-    "File Output", "Resolution and Anti-Alliasing", "Render Options", "Final Gather",
-    "GI Global",   "GI Caustics",                   "GI Media"};
+    "File Output", "Resolution and Anti-Alliasing", "Render Options", "Final Gather", "GI Global", "GI Caustics",
+    "GI Media"};
 const int32_t QorRenderSetupDialogModel::kPageResources[kPageCount] = {343, 344, 342, 356, 345, 198, 362};
 const char* const QorRenderSetupDialogModel::kPresetNames[kPresetCount] = {
     "Custom Quality", "Preview Quality", "Intermediate Quality", "Final Render Quality"};
 const char* const QorRenderSetupDialogModel::kFormatNames[kFormatCount] = {
-    "AVI (avi)", "Warcraft 3 (blp)", "Windows Bitmap (bmp)", "OpenEXR (exr)", "GIF (gif)",
-    "HDR (hdr)", "JPEG (jpeg)",      "PNG (png)",            "TIFF (tiff",    "Targa (tga)"};
+    "AVI (avi)",   "Warcraft 3 (blp)", "Windows Bitmap (bmp)", "OpenEXR (exr)", "GIF (gif)", "HDR (hdr)",
+    "JPEG (jpeg)", "PNG (png)",        "TIFF (tiff",           "Targa (tga)"};
 const char* const QorRenderSetupDialogModel::kSizePresetNames[kSizePresetCount] = {
     "160 * 120", "320 * 240", "480 * 360", "640 * 480", "720 * 480", "800 * 600", "1024 * 768"};
 const char* const QorRenderSetupDialogModel::kGlowDecayNames[6] = {"None",      "Root",        "Linear",
-                                                                    "Quadratic", "Exponential", "Sphere"};
+                                                                   "Quadratic", "Exponential", "Sphere"};
 const char* const QorRenderSetupDialogModel::kMapGroupTitles[3] = {"Global Photon Map", "Caustics Photon Map",
-                                                                    "Media Photon Map"};
+                                                                   "Media Photon Map"};
 
 std::span<const QorSetupBinding> QorRenderSetupDialogModel::Bindings(Page page) {
     switch (page) {
@@ -332,13 +333,11 @@ QorString QorRenderSetupDialogModel::GetPhotonsFolder() const {
 }
 
 bool QorRenderSetupDialogModel::SaveConfiguration(const QorString& path) const {
-    return QorRenderConfigFile::Save(
-        path, {settings_, global_, &GetMap(kCausticsMap), &GetMap(kMediaMap)});
+    return QorRenderConfigFile::Save(path, {settings_, global_, &GetMap(kCausticsMap), &GetMap(kMediaMap)});
 }
 
 bool QorRenderSetupDialogModel::LoadConfiguration(const QorString& path) const {
-    return QorRenderConfigFile::Load(
-        path, {settings_, global_, &GetMap(kCausticsMap), &GetMap(kMediaMap)});
+    return QorRenderConfigFile::Load(path, {settings_, global_, &GetMap(kCausticsMap), &GetMap(kMediaMap)});
 }
 
 bool QorRenderSetupDialogModel::LoadPhotonFile(Page page, const QorString& path) const {

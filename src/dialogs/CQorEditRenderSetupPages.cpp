@@ -234,8 +234,8 @@ CQorEditRenderSetupResolution::CQorEditRenderSetupResolution(QorRenderSetupDialo
     form->addRow(QStringLiteral("Preset"), sizePreset_);
     connect(sizePreset_, &QComboBox::activated, this, [this](int index) { OnSizePreset(index); });
 
-    const auto sizeRow = [this, form](int32_t editId, int32_t spinnerId, const char* label, int reset,
-                                      QLineEdit*& edit, QSpinBox*& spinner) {
+    const auto sizeRow = [this, form](int32_t editId, int32_t spinnerId, const char* label, int reset, QLineEdit*& edit,
+                                      QSpinBox*& spinner) {
         auto* row = new QHBoxLayout;
         edit = WithId(new QLineEdit, editId);
         connect(edit, &QLineEdit::editingFinished, this, [this] { OnChanged(); });
@@ -393,8 +393,9 @@ CQorEditRenderSetupOptions::CQorEditRenderSetupOptions(QorRenderSetupDialogModel
         default:
             break;
         }
-        QWidget* widget = binding.kind == QorSetupControl::kCheck ? static_cast<QWidget*>(AddCheck(checks, binding.id, binding.label))
-                                                                  : AddEdit(form, binding.id, binding.label);
+        QWidget* widget = binding.kind == QorSetupControl::kCheck
+                              ? static_cast<QWidget*>(AddCheck(checks, binding.id, binding.label))
+                              : AddEdit(form, binding.id, binding.label);
         Bind(widget, &binding);
     }
     postForm->addRow(QStringLiteral("Glow Decay Type"), decay_);

@@ -112,8 +112,9 @@ TEST_F(CQorEditRenderSetupTest, PagesPresetsAndButtons) {
     QTabWidget* tabs = Control<QTabWidget>(dialog, 1409);
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 7);
-    const char* captions[7] = {"File Output", "Resolution and Anti-Alliasing", "Render Options", "Final Gather",
-                               "GI Global",   "GI Caustics",                   "GI Media"};
+    const char* captions[7] = {
+        "File Output", "Resolution and Anti-Alliasing", "Render Options", "Final Gather", "GI Global", "GI Caustics",
+        "GI Media"};
     const int32_t resources[7] = {343, 344, 342, 356, 345, 198, 362};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(tabs->tabText(i).toStdString(), captions[i]);
@@ -171,7 +172,8 @@ TEST_F(CQorEditRenderSetupTest, EachPageShowsTheValuesOfItsObject) {
     for (const QorGatherBinding& binding : Model::GatherBindings()) {
         SCOPED_TRACE(binding.label);
         if (binding.flag != nullptr)
-            EXPECT_EQ(On<QCheckBox>(dialog, Model::kFinalGather, binding.id)->isChecked(), globalMap.*(binding.flag) != 0);
+            EXPECT_EQ(On<QCheckBox>(dialog, Model::kFinalGather, binding.id)->isChecked(),
+                      globalMap.*(binding.flag) != 0);
         else if (binding.integer != nullptr)
             EXPECT_EQ(Text(dialog, Model::kFinalGather, binding.id), std::to_string(globalMap.*(binding.integer)));
         else
@@ -273,18 +275,18 @@ TEST_F(CQorEditRenderSetupTest, TypedValuesAreHeldToTheirRanges) {
         const char* shown;
     };
     const Case cases[] = {
-        {Model::kOptions, 1040, "40", "32"},        {Model::kOptions, 1040, "-1", "0"},
-        {Model::kOptions, 1040, "32", "32"},        {Model::kOptions, 1040, "abc", "32"},
-        {Model::kOptions, 1040, "1e30", "32"},      {Model::kOptions, 2452, "0", "1"},
-        {Model::kOptions, 2453, "-7", "1"},         {Model::kOptions, 2451, "0.2", "1"},
-        {Model::kOptions, 2451, "150", "100"},      {Model::kOptions, 2454, "60", "60"},
-        {Model::kOptions, 2455, "200", "128"},      {Model::kOptions, 2399, "2", "4"},
-        {Model::kOptions, 2400, "33", "32"},        {Model::kOptions, 2400, "0", "1"},
-        {Model::kOptions, 2649, "200", "128"},      {Model::kOptions, 1007, "150", "100"},
-        {Model::kResolution, 1009, "2", "4"},       {Model::kResolution, 1009, "5000", "4096"},
-        {Model::kResolution, 1009, "320", "320"},   {Model::kResolution, 1033, "400", "319"},
-        {Model::kResolution, 1037, "20", "16"},     {Model::kResolution, 1036, "0", "0.01"},
-        {Model::kResolution, 2547, "0", "0.1"},     {Model::kGlobalMap, 1006, "3", "16"},
+        {Model::kOptions, 1040, "40", "32"},         {Model::kOptions, 1040, "-1", "0"},
+        {Model::kOptions, 1040, "32", "32"},         {Model::kOptions, 1040, "abc", "32"},
+        {Model::kOptions, 1040, "1e30", "32"},       {Model::kOptions, 2452, "0", "1"},
+        {Model::kOptions, 2453, "-7", "1"},          {Model::kOptions, 2451, "0.2", "1"},
+        {Model::kOptions, 2451, "150", "100"},       {Model::kOptions, 2454, "60", "60"},
+        {Model::kOptions, 2455, "200", "128"},       {Model::kOptions, 2399, "2", "4"},
+        {Model::kOptions, 2400, "33", "32"},         {Model::kOptions, 2400, "0", "1"},
+        {Model::kOptions, 2649, "200", "128"},       {Model::kOptions, 1007, "150", "100"},
+        {Model::kResolution, 1009, "2", "4"},        {Model::kResolution, 1009, "5000", "4096"},
+        {Model::kResolution, 1009, "320", "320"},    {Model::kResolution, 1033, "400", "319"},
+        {Model::kResolution, 1037, "20", "16"},      {Model::kResolution, 1036, "0", "0.01"},
+        {Model::kResolution, 2547, "0", "0.1"},      {Model::kGlobalMap, 1006, "3", "16"},
         {Model::kCausticsMap, 1335, "9000", "4000"}, {Model::kCausticsMap, 1392, "50", "32"},
         {Model::kMediaMap, 2620, "-2", "0"},
     };

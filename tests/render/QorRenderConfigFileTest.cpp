@@ -156,8 +156,8 @@ TEST_F(RenderConfigFile, DamagedFilesAreRefusedAndChangeNothing) {
         target.caustics.cooef = 9.0;
         const std::vector<uint8_t> before = target.State();
         const size_t messages = prompts.Messages().size();
-        EXPECT_FALSE(QorRenderConfigFile::LoadBytes(c.bytes.data(), static_cast<int64_t>(c.bytes.size()),
-                                                    target.Targets()));
+        EXPECT_FALSE(
+            QorRenderConfigFile::LoadBytes(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), target.Targets()));
         EXPECT_EQ(target.State(), before);
         ASSERT_EQ(prompts.Messages().size(), messages + 1);
         EXPECT_EQ(prompts.Messages().back().text, QorRenderConfigFile::kWrongType);
@@ -188,8 +188,7 @@ TEST_F(RenderConfigFile, FilesThatCannotBeOpenedShowTheirMessage) {
     const std::string large = folder + "/large.rcf";
     ASSERT_TRUE(vantor_test::WriteBytes(large, std::vector<uint8_t>(QorRenderConfigFile::kMaxFileSize + 1, 0)));
     EXPECT_FALSE(QorRenderConfigFile::Load(QorString(large), engine.Targets()));
-    EXPECT_EQ(prompts.MessageTexts(),
-              std::vector<std::string>(3, QorRenderConfigFile::kCannotOpen));
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<std::string>(3, QorRenderConfigFile::kCannotOpen));
     EXPECT_EQ(engine.State(), Engine().State());
 }
 
