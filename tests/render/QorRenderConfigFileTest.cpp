@@ -169,7 +169,12 @@ TEST_F(RenderConfigFile, AChunkOfAnotherTagIsSkippedAndLeavesItsObject) {
     Engine source;
     Edit(source);
     std::vector<uint8_t> bytes = source.State();
-    const size_t caustics = 8 + 188 + 154;
+    // Past the file header and the chunks of the settings and the global map, by their lengths.
+    const auto lengthAt = [&bytes](size_t at) {
+        return static_cast<size_t>(bytes[at + 4]) | static_cast<size_t>(bytes[at + 5]) << 8;
+    };
+    const size_t global = 8 + lengthAt(8);
+    const size_t caustics = global + lengthAt(global);
     ASSERT_EQ(bytes[caustics + 1], 0x72);
     bytes[caustics + 1] = 0x75;
     Engine target;
@@ -236,8 +241,9 @@ TEST_F(RenderConfigFile, RandomMutationsAreReadSafely) {
         }
         Engine target;
         const std::vector<uint8_t> before = target.State();
-        if (!QorRenderConfigFile::LoadBytes(bytes.data(), static_cast<int64_t>(bytes.size()), target.Targets()))
+        if (!QorRenderConfigFile::LoadBytes(bytes.data(), static_cast<int64_t>(bytes.size()), target.Targets())) {
             ASSERT_EQ(target.State(), before) << "round " << round;
+        }
     }
 }
 
