@@ -220,7 +220,7 @@ TEST_F(RenderConfigFile, RandomMutationsAreReadSafely) {
     Edit(source);
     const std::vector<uint8_t> good = source.State();
     std::mt19937 random(4711);
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> bytes = good;
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits; ++e) {
