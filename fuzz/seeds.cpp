@@ -15,6 +15,8 @@
 #include "shading/QorShader.h"
 #include "shading/QorShadingFiles.h"
 #include "render/QorPhotonMaps.h"
+#include "render/QorRenderConfigFile.h"
+#include "render/QorRenderSettings.h"
 #include "textures/QorTexture.h"
 
 #include <cstdio>
@@ -140,6 +142,13 @@ int main(int argc, char** argv) {
     at = QorChunk::WriteUInt32(photonFile.data(), at, static_cast<uint32_t>(photonBytes));
     mediaMap.GetPhotons().Save(photonFile.data(), at);
     Put("photon_maps", photonFile);
+
+    // A render configuration of the defaults, and one with every map's auto load on.
+    QorRenderSettings renderSettings;
+    Put("render_config", QorRenderConfigFile::Image({&renderSettings, &globalMap, &causticsMap, &mediaMap}));
+    globalMap.autoload = causticsMap.autoload = mediaMap.autoload = 1;
+    globalMap.gatherAutoload = 1;
+    Put("render_config", QorRenderConfigFile::Image({&renderSettings, &globalMap, &causticsMap, &mediaMap}));
 
     // Two overlapping cubes of eighths, as the boolean target reads them.
     std::vector<uint8_t> cubes;

@@ -22,6 +22,7 @@
 #include "core/QorStructAnimation.h"
 #include "dialogs/CQorEditRendering.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
+#include "dialogs/QorQtRenderSetupDialog.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "scene/QorStructGlobal.h"
@@ -194,6 +195,10 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         interchangeDialogs_ = std::make_unique<QorQtInterchangeDialogs>(global, frame_.get());
         QorInterchangeDialogs::Install(interchangeDialogs_.get());
     }
+    if (QorRenderSetupDialog::Installed() == nullptr) {
+        renderSetupDialog_ = std::make_unique<QorQtRenderSetupDialog>(global, frame_.get());
+        QorRenderSetupDialog::Install(renderSetupDialog_.get());
+    }
     CreateDefaultFolders();
 
     // A file named on the command line that cannot be read is reported; the default scene stays.
@@ -239,6 +244,9 @@ int CCorvaneApp::ExitInstance() {
     if (interchangeDialogs_ != nullptr && QorInterchangeDialogs::Installed() == interchangeDialogs_.get())
         QorInterchangeDialogs::Install(nullptr);
     interchangeDialogs_.reset();
+    if (renderSetupDialog_ != nullptr && QorRenderSetupDialog::Installed() == renderSetupDialog_.get())
+        QorRenderSetupDialog::Install(nullptr);
+    renderSetupDialog_.reset();
     commands_.reset();
     commandWindow_.reset();
     frame_.reset();

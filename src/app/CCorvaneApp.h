@@ -21,6 +21,7 @@ class QorPrompts;
 class QorCommandHandlers;
 class QorCommandWindow;
 class QorInterchangeDialogs;
+class QorRenderSetupDialog;
 
 // The application: starts the engine's window (the main frame with its views and bars), hands
 // every key to the keyboard manager before Qt routes it, drives playback from a zero-interval timer
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<QorCommandWindow> commandWindow_;
     std::unique_ptr<QorCommandHandlers> commands_;
     std::unique_ptr<QorInterchangeDialogs> interchangeDialogs_;
+    std::unique_ptr<QorRenderSetupDialog> renderSetupDialog_;
     QPointer<QSplashScreen> splash_;
     QTimer playback_;
     QStringList recentFiles_;

@@ -3,6 +3,7 @@
 #include "command/QorMenuItem.h"
 #include "command/QorScriptContext.h"
 #include "commands/QorCommandWindow.h"
+#include "commands/QorRenderSetupDialog.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorEngineRenderHost.h"
@@ -39,6 +40,8 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
         return ToggleBar(context, id);
     case kRender:
         return Render(context);
+    case kSetupRender:
+        return SetupRender(context);
     default:
         return 0;
     }
@@ -80,5 +83,13 @@ int QorWindowCommands::Render(QorScriptContext& context) {
         return 1;
     QorEngineRenderHost host(global_);
     QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host}, 0, nullptr);
+    return 1;
+}
+
+int QorWindowCommands::SetupRender(QorScriptContext& context) {
+    if (context.IsTestMode())
+        return 1;
+    if (QorRenderSetupDialog* dialog = QorRenderSetupDialog::Installed())
+        dialog->Run();
     return 1;
 }

@@ -20,6 +20,7 @@ public:
     static constexpr int32_t kToggleAnimationToolBar = 44;
     static constexpr int32_t kToggleStatusBar = 45;
     static constexpr int32_t kToggleSideToolBar = 46;
+    static constexpr int32_t kSetupRender = 52;
     static constexpr int32_t kRender = 55;
     static constexpr const char* kNoRenderCamera = "Please select a render camera.";
     static constexpr const char* kBoolFlagExpected = "Bool flag expected";
@@ -36,4 +37,5 @@ public:
 private:
     int ToggleBar(QorScriptContext& context, int32_t id);
     int Render(QorScriptContext& context);
+    int SetupRender(QorScriptContext& context);
 };

@@ -113,7 +113,7 @@ int QorPhotonMap::LoadSettings(const QorLoadBuffer& buffer, int offset) {
     autoload = load;
     autosave = save;
     file_ = name;
-    if (autoload != 0 && !file_.IsEmpty())
+    if (followFiles && autoload != 0 && !file_.IsEmpty())
         LoadFile(file_);
     return header.end;
 }

@@ -76,6 +76,8 @@ public:
     // Global and media maps only: values precomputed at photons, and kept.
     uint8_t irradianceenable = 0;
     uint8_t irradiancelock = 0;
+    // Off on a copy that only checks a chunk: loading it then reads no photon or cache file.
+    bool followFiles = true;
 
     const QorString& GetFileName() const { return file_; }
 

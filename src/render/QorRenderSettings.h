@@ -169,6 +169,14 @@ public:
     int32_t GetKdLeafSize() const { return kdLeafSize_; }
     int32_t GetKdDepthLimit() const { return kdDepthLimit_; }
     bool GetUseSAH() const { return useSAH_ != 0; }
+    void SetBoundingThreshold(int32_t count) { boundingThreshold_ = count; }
+    void SetAccelerationThreshold(int32_t count) { accelerationThreshold_ = count; }
+    void SetGridSizeRatio(double percent) { gridSizeRatio_ = percent; }
+    void SetMinGridSize(int32_t size) { minGridSize_ = size; }
+    void SetMaxGridSize(int32_t size) { maxGridSize_ = size; }
+    void SetKdLeafSize(int32_t count) { kdLeafSize_ = count; }
+    void SetKdDepthLimit(int32_t depth) { kdDepthLimit_ = depth; }
+    void SetUseSAH(bool on) { useSAH_ = on ? 1 : 0; }
 
 private:
     // What CopyFrom uses; the engine's links are put back afterwards.
