@@ -8,7 +8,10 @@
 class QorHitList;
 class QorLight;
 class QorMaterial;
+class QorPhotonMap;
 class QorShaderVM;
+struct QorMediaMarch;
+struct QorMediaSum;
 class QorRenderContext;
 class QorResource;
 class QorSurface;
@@ -118,8 +121,25 @@ public:
     // The sky model's weight of a sample W: gamma = angle(sun, W), zenith = angle(up, W),
     // sun = angle(up, sun), radians; clamped to 1e-7 .. 8.
     static double SkyModelWeight(int32_t model, double gamma, double zenith, double sun);
-    // The participating medium along the ray: the colour unchanged until media are traced.
-    QorColor ApplyMedia(const QorColor& colour, const QorResource* medium) const;
+
+    // --- Participating media ---
+
+    // The colour seen through the medium (a material, or none) over the ray's hit distance, at
+    // most the material's range: the media sections sampled along the stretch, refined where
+    // samples differ, blended in front of the colour behind. Unchanged when media are off or the
+    // material has no media section.
+    QorColor ApplyMedia(const QorColor& colour, const QorResource* medium);
+    // The medium's sample at distance t along the ray ("Media Ambient", then "Media Light" per
+    // light); alpha is its opacity per unit length.
+    QorColor SampleMedia(QorMediaMarch& march, double t);
+    // Adds the march's current segment to the sum, split where its end samples differ by more
+    // than the threshold, at most the march's refinement levels deep.
+    void RefineMediaSegment(QorMediaMarch& march, QorMediaSum& sum, int32_t level);
+    // The light a medium receives at a point besides the direct lights: with gi on the media
+    // photon map's estimate (when that map is enabled), otherwise the ambient lights. Alpha 1.
+    QorColor MediaAmbientLight(const QorVector& point);
+    // The media map's volume estimate at the point; black without photons.
+    QorColor MediaPhotonRadiance(const QorPhotonMap& map, const QorVector& point) const;
 
     static constexpr int32_t kMaxConeRedraws = 64;
     // CSG crossings at or below this lie at the ray's own origin.

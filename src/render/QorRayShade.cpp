@@ -3,6 +3,7 @@
 // shading.
 
 #include "core/QorResourceManager.h"
+#include "render/QorMachineSlot.h"
 #include "render/QorRay.h"
 #include "render/QorRayShaderLink.h"
 #include "render/QorRenderContext.h"
@@ -25,29 +26,6 @@ using namespace QorRenderVectorOps;
 namespace {
 
 const QorColor kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
-
-// Takes the context's next shading machine for a material run and gives it back on every path.
-// No machine (all in use, or none made): vm stays null and the index is untouched.
-class MachineSlot {
-public:
-    explicit MachineSlot(QorRenderContext& context) : context_(context), index_(context.GetNextMachine()) {
-        vm = dynamic_cast<QorShaderVM*>(context.GetMachine(index_));
-        if (vm != nullptr)
-            context_.SetNextMachine(index_ + 1);
-    }
-    MachineSlot(const MachineSlot&) = delete;
-    MachineSlot& operator=(const MachineSlot&) = delete;
-    ~MachineSlot() {
-        if (vm != nullptr)
-            context_.SetNextMachine(index_);
-    }
-
-    QorShaderVM* vm = nullptr;
-
-private:
-    QorRenderContext& context_;
-    int32_t index_;
-};
 
 void AddRGB(QorColor& sum, const QorColor& c) {
     sum.r += c.r;
@@ -163,7 +141,7 @@ QorColor QorRay::ShadeHit(double weight, QorColor& glow) {
     }
 
     if (const auto* material = dynamic_cast<const QorMaterial*>(far)) {
-        MachineSlot slot(ctx);
+        QorMachineSlot slot(ctx);
         if (slot.vm != nullptr) {
             const QorMaterialData& data = *material->GetData();
             const QorColor g = data.glowColor;

@@ -51,10 +51,6 @@ void AddScaled(QorColor& sum, const QorColor& c, double scale) {
 
 } // namespace
 
-QorColor QorRay::ApplyMedia(const QorColor& colour, const QorResource* medium) const {
-    return colour;
-}
-
 QorColor QorRay::Trace(double x, double y, double weight, int32_t& rays, int32_t& hits, double timeWeight,
                        QorColor& glow) {
     QorRenderContext& ctx = *context;

@@ -78,6 +78,10 @@ public:
     void SetPhotonMaps(QorPhotonMap* global, QorPhotonMap* caustics, QorPhotonMap* media) {
         photonMaps_ = {global, caustics, media};
     }
+    // The map of a kind (global 0, caustics 1, media 2), or null.
+    QorPhotonMap* GetPhotonMap(int32_t kind) const {
+        return kind >= 0 && kind < 3 ? photonMaps_[static_cast<size_t>(kind)] : nullptr;
+    }
 
     QorString GetFileName() const { return fileName_; }
     void SetFileName(const QorString& name) { fileName_ = name; }
