@@ -142,10 +142,9 @@ QorVector CellDirection(int32_t row, int32_t column) {
 }
 
 int32_t CellOf(const QorVector& d) {
-    const auto row = std::clamp(static_cast<int32_t>(std::acos(std::clamp(d.y, -1.0, 1.0)) * kCells / kPi), 0,
-                                kCells - 1);
-    auto column = std::clamp(static_cast<int32_t>((std::atan2(d.x, d.z) + kPi) * kCells / (2.0 * kPi)), 0,
-                             kCells - 1);
+    const auto row =
+        std::clamp(static_cast<int32_t>(std::acos(std::clamp(d.y, -1.0, 1.0)) * kCells / kPi), 0, kCells - 1);
+    auto column = std::clamp(static_cast<int32_t>((std::atan2(d.x, d.z) + kPi) * kCells / (2.0 * kPi)), 0, kCells - 1);
     if (row == 0 || row == kCells - 1)
         column = 0;
     return row * kCells + column;
@@ -287,7 +286,9 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
         QorVector t1World, t2World;
         QorMath::MakeBasis(upWorld, t1World, t2World);
         const QorMatrix m = QorMatrix::Multiply(context.GetCameraMatrix(), node->GetWorldMatrix());
-        auto toRender = [&m](const QorVector& v) { return Unit(QorMatrix::Transform(m, QorVector(v.x, v.y, v.z, 0.0))); };
+        auto toRender = [&m](const QorVector& v) {
+            return Unit(QorMatrix::Transform(m, QorVector(v.x, v.y, v.z, 0.0)));
+        };
         const QorVector up = toRender(upWorld);
         const QorVector t1 = toRender(t1World);
         const QorVector t2 = toRender(t2World);
@@ -666,7 +667,8 @@ void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
         }
     };
     if (pool != nullptr) {
-        pool->BeginPass(0, kCells - 1, 0, 0, [&](QorRenderContext& worker, int32_t, int32_t row) { fillRow(worker, row); });
+        pool->BeginPass(0, kCells - 1, 0, 0,
+                        [&](QorRenderContext& worker, int32_t, int32_t row) { fillRow(worker, row); });
         pool->Run();
     } else {
         for (int32_t row = 0; row < kCells; ++row) {
@@ -723,7 +725,8 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
     const auto lightCount = static_cast<int32_t>(lights.size());
     for (int32_t i = 0; i < lightCount; ++i) {
         if (progress != nullptr)
-            progress->AddLine(QorString((" - Light " + std::to_string(i + 1) + "/" + std::to_string(lightCount)).c_str()));
+            progress->AddLine(
+                QorString((" - Light " + std::to_string(i + 1) + "/" + std::to_string(lightCount)).c_str()));
         const QorLight& light = *lights[static_cast<size_t>(i)].light;
         if (!light.IsEnabled() || light.GetType() == QorLight::kTypeAmbient)
             continue;

@@ -31,8 +31,8 @@ inline shade_test::Assembler GlassPhoton() {
     return shade_test::Assembler()
         .LoadB(0, 1)
         .LoadB(1, 0)
-        .Op(QorShaderOpcode("vRefract"), {QorShadeInputs::kOutPhotonDir, QorShadeInputs::kNormal,
-                                          QorShadeInputs::kDir, QorShadeInputs::kEta})
+        .Op(QorShaderOpcode("vRefract"),
+            {QorShadeInputs::kOutPhotonDir, QorShadeInputs::kNormal, QorShadeInputs::kDir, QorShadeInputs::kEta})
         .Move(C, QorShadeInputs::kOutPhotonContinue, QorShadeInputs::kLightColor)
         .LoadC(64, 0, 0, 0, 1)
         .Ret(C, 64)

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,63 @@ TEST_F(PhotonEmission, ALightOfThreePhotonsEmitsOneOfTheWholeSpheresPower) {
     Global().ResetPhotons();
     Global().ComputeMap(context, nullptr, 8, 0);
     EXPECT_EQ(0, Global().GetPhotons().GetCount());
+}
+
+// Records what the frame's steps report.
+class RecordingSink : public QorRenderSink {
+public:
+    void AddLine(const QorString& line) override { lines.push_back(line.ToStdString()); }
+    void SetCaption(const QorString& caption) override { captions.push_back(caption.ToStdString()); }
+    std::vector<std::string> lines;
+    std::vector<std::string> captions;
+};
+
+TEST_F(PhotonEmission, TheGlobalIlluminationStepReportsAndRebuildsOnlyWhatIsEnabledAndUnlocked) {
+    BuildScene();
+    Settings().SetGI(true);
+    KeptLight(spot)->SetEnabled(false);
+    Frame();
+    RecordingSink sink;
+    QorRenderContext reporting(&sink, &host);
+    ASSERT_TRUE(reporting.StartFrame(global.GetRenderSettings(), global.GetEnvironment(), global.GetWorld(), 0.0));
+    reporting.TessellateScene();
+    sink.lines.clear();
+    Global().irradianceenable = 1;
+    reporting.PrecomputeGlobalIllumination();
+    const std::vector<std::string> lines = {" * Computing GI Global Photon Map...",
+                                            " - Light 1/2",
+                                            " - Light 2/2",
+                                            " * Precomputing GI Global Photon Map Irradiance...",
+                                            " * Computing GI Caustics Photon Map...",
+                                            " - Light 1/2",
+                                            " - Light 2/2"};
+    EXPECT_EQ(lines, sink.lines);
+    const std::vector<std::string> captions = {"GI Global - Computing Map...",
+                                               "Creating KD Tree...",
+                                               "Precomputing Irradiance...",
+                                               "GI Caustics - Computing Map...",
+                                               "GI Caustics - Creating Projection Map...",
+                                               "GI Caustics - Computing Map...",
+                                               "Creating KD Tree..."};
+    EXPECT_EQ(captions, sink.captions);
+    EXPECT_TRUE(Global().GetPhotons().HasTree());
+    EXPECT_EQ(1, Global().GetPhotons().GetPrecomputedFlag());
+
+    // Locked or disabled maps keep what they hold; with gi off nothing is logged at all.
+    const int32_t photons = Global().GetPhotons().GetCount();
+    Global().lock = 1;
+    Caustics().enable = 0;
+    sink.lines.clear();
+    Global().irradianceenable = 0;
+    reporting.PrecomputeGlobalIllumination();
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_EQ(photons, Global().GetPhotons().GetCount());
+    Global().lock = 0;
+    Settings().SetGI(false);
+    reporting.PrecomputeGlobalIllumination();
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_EQ(photons, Global().GetPhotons().GetCount());
+    reporting.EndFrame();
 }
 
 // The media photons come from the global build alone: with the global map locked, the caustics
