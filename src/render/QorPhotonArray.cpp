@@ -16,6 +16,39 @@ float MedianOfThree(float a, float b, float c) {
     return a > b ? a : b;
 }
 
+// Heap order of two slots: the farther first, and on equal distances the lower slot, which is
+// the slot a scan for the farthest would pick.
+bool Above(const QorPhotonQuery& query, int32_t a, int32_t b) {
+    const float da = query.distances[static_cast<size_t>(a)];
+    const float db = query.distances[static_cast<size_t>(b)];
+    return da > db || (da == db && a < b);
+}
+
+void SiftDown(QorPhotonQuery& query, int32_t at) {
+    int32_t* heap = query.heap.data();
+    const int32_t n = query.found;
+    const int32_t slot = heap[at];
+    for (;;) {
+        int32_t child = 2 * at + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && Above(query, heap[child + 1], heap[child]))
+            ++child;
+        if (!Above(query, heap[child], slot))
+            break;
+        heap[at] = heap[child];
+        at = child;
+    }
+    heap[at] = slot;
+}
+
+void MakeHeap(QorPhotonQuery& query) {
+    for (int32_t i = 0; i < query.found; ++i)
+        query.heap[static_cast<size_t>(i)] = i;
+    for (int32_t i = query.found / 2 - 1; i >= 0; --i)
+        SiftDown(query, i);
+}
+
 } // namespace
 
 void QorPhotonQuery::Prepare(double x, double y, double z, int32_t maxResults, double radius) {
@@ -144,6 +177,7 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
         query.results.resize(size);
         query.distances.resize(size);
         query.accepted.resize(size);
+        query.heap.resize(size);
     }
     if (root_ != 0 && !nodes_.empty())
         Search(1, query);
@@ -180,18 +214,17 @@ void QorPhotonArray::Search(uint32_t index, QorPhotonQuery& query) const {
         query.results[static_cast<size_t>(query.found)] = &photon;
         query.distances[static_cast<size_t>(query.found)] = static_cast<float>(s);
         ++query.found;
+        if (query.found == query.maximum)
+            MakeHeap(query);
         return;
     }
-    // Lists are short (4096 at most): a scan for the farthest beats keeping a heap.
-    int32_t farthest = 0;
-    for (int32_t i = 1; i < query.found; ++i) {
-        if (query.distances[static_cast<size_t>(i)] > query.distances[static_cast<size_t>(farthest)])
-            farthest = i;
-    }
+    // The farthest listed photon bounds the search from here; a nearer one takes its slot.
+    const int32_t farthest = query.heap[0];
     query.radiusSquared = query.distances[static_cast<size_t>(farthest)];
     if (s < query.radiusSquared) {
         query.results[static_cast<size_t>(farthest)] = &photon;
         query.distances[static_cast<size_t>(farthest)] = static_cast<float>(s);
+        SiftDown(query, 0);
     }
 }
 

@@ -15,6 +15,9 @@ struct QorPhotonQuery {
     std::vector<float> distances;
     // Marks of the last surface estimate, read by the convex-hull area.
     std::vector<uint8_t> accepted;
+    // Once the list is full: its slots as a heap, farthest (first slot on ties) on top, so that
+    // the slot to replace is found without scanning the list.
+    std::vector<int32_t> heap;
     int32_t found = 0;
     int32_t maximum = 1;
     double radiusSquared = 0.0;
