@@ -16,6 +16,39 @@ float MedianOfThree(float a, float b, float c) {
     return a > b ? a : b;
 }
 
+// Heap order of two slots: the farther first, and on equal distances the lower slot, which is
+// the slot a scan for the farthest would pick.
+bool Above(const QorPhotonQuery& query, int32_t a, int32_t b) {
+    const float da = query.distances[static_cast<size_t>(a)];
+    const float db = query.distances[static_cast<size_t>(b)];
+    return da > db || (da == db && a < b);
+}
+
+void SiftDown(QorPhotonQuery& query, int32_t at) {
+    int32_t* heap = query.heap.data();
+    const int32_t n = query.found;
+    const int32_t slot = heap[at];
+    for (;;) {
+        int32_t child = 2 * at + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && Above(query, heap[child + 1], heap[child]))
+            ++child;
+        if (!Above(query, heap[child], slot))
+            break;
+        heap[at] = heap[child];
+        at = child;
+    }
+    heap[at] = slot;
+}
+
+void MakeHeap(QorPhotonQuery& query) {
+    for (int32_t i = 0; i < query.found; ++i)
+        query.heap[static_cast<size_t>(i)] = i;
+    for (int32_t i = query.found / 2 - 1; i >= 0; --i)
+        SiftDown(query, i);
+}
+
 } // namespace
 
 void QorPhotonQuery::Prepare(double x, double y, double z, int32_t maxResults, double radius) {
@@ -103,18 +136,18 @@ uint32_t QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis) {
     node.flags = (node.flags & ~QorPhoton::kAxisMask) | static_cast<uint32_t>(kAxisBits[axis]);
     // The search copy is laid out in pre-order as the tree is built.
     const size_t searchIndex = nodes_.size();
-    nodes_.push_back({{entries[m].position[0], entries[m].position[1], entries[m].position[2]},
-                      static_cast<uint32_t>(axis),
-                      0,
-                      0,
-                      entries[m].index});
+    uint32_t links = static_cast<uint32_t>(axis) << kAxisShift;
+    if ((node.flags & QorPhoton::kMerged) != 0)
+        links |= kMergedNode;
+    if (m > 0)
+        links |= kHasLeft;
+    nodes_.push_back(
+        {{entries[m].position[0], entries[m].position[1], entries[m].position[2]}, entries[m].index, links});
     const int next = (axis + 1) % 3;
-    const uint32_t leftSearch = m > 0 ? static_cast<uint32_t>(nodes_.size()) + 1 : 0;
     node.left = Build(entries, m, next);
     const uint32_t rightSearch = n - m - 1 > 0 ? static_cast<uint32_t>(nodes_.size()) + 1 : 0;
     node.right = Build(entries + m + 1, n - m - 1, next);
-    nodes_[searchIndex].left = leftSearch;
-    nodes_[searchIndex].right = rightSearch;
+    nodes_[searchIndex].links |= rightSearch;
     return entries[m].index + 1;
 }
 
@@ -144,59 +177,64 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
         query.results.resize(size);
         query.distances.resize(size);
         query.accepted.resize(size);
+        query.heap.resize(size);
     }
     if (root_ != 0 && !nodes_.empty())
-        Search(1, query);
+        Search(0, query);
 }
 
 void QorPhotonArray::Search(uint32_t index, QorPhotonQuery& query) const {
-    const SearchNode& node = nodes_[index - 1];
-    const int axis = static_cast<int>(node.axis);
+    const SearchNode& node = nodes_[index];
+    const uint32_t links = node.links;
+    const int axis = static_cast<int>((links >> kAxisShift) & 3);
+    const uint32_t right = links & kIndexMask;
+    const bool left = (links & kHasLeft) != 0;
     const double d = query.position[axis] - node.position[axis];
     if (d > 0.0) {
-        if (node.right != 0)
-            Search(node.right, query);
-        if (node.left != 0 && d * d < query.radiusSquared)
-            Search(node.left, query);
+        if (right != 0)
+            Search(right - 1, query);
+        if (left && d * d < query.radiusSquared)
+            Search(index + 1, query);
     } else {
-        if (node.left != 0)
-            Search(node.left, query);
-        if (node.right != 0 && d * d < query.radiusSquared)
-            Search(node.right, query);
+        if (left)
+            Search(index + 1, query);
+        if (right != 0 && d * d < query.radiusSquared)
+            Search(right - 1, query);
     }
     const double dx = query.position[0] - node.position[0];
     const double dy = query.position[1] - node.position[1];
     const double dz = query.position[2] - node.position[2];
     const double s = dx * dx + dy * dy + dz * dz;
-    if (!(s < query.radiusSquared))
+    if (!(s < query.radiusSquared) || (links & kMergedNode) != 0)
         return;
-    // The flags are read from the record: merging and the precompute change them after balancing.
+    // The precomputed mark is read from the record: the precompute sets it after balancing.
     const QorPhoton& photon = photons_[node.photon];
-    if ((photon.flags & QorPhoton::kMerged) != 0)
-        return;
     if (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0)
         return;
     if (query.found < query.maximum) {
         query.results[static_cast<size_t>(query.found)] = &photon;
         query.distances[static_cast<size_t>(query.found)] = static_cast<float>(s);
         ++query.found;
+        if (query.found == query.maximum)
+            MakeHeap(query);
         return;
     }
-    // Lists are short (4096 at most): a scan for the farthest beats keeping a heap.
-    int32_t farthest = 0;
-    for (int32_t i = 1; i < query.found; ++i) {
-        if (query.distances[static_cast<size_t>(i)] > query.distances[static_cast<size_t>(farthest)])
-            farthest = i;
-    }
+    // The farthest listed photon bounds the search from here; a nearer one takes its slot.
+    const int32_t farthest = query.heap[0];
     query.radiusSquared = query.distances[static_cast<size_t>(farthest)];
     if (s < query.radiusSquared) {
         query.results[static_cast<size_t>(farthest)] = &photon;
         query.distances[static_cast<size_t>(farthest)] = static_cast<float>(s);
+        SiftDown(query, 0);
     }
 }
 
 void QorPhotonArray::MergeAndCompact(double mergeRadius) {
     Balance();
+    // Merged photons leave the searches at once: their nodes take the mark too.
+    std::vector<uint32_t> nodeOf(static_cast<size_t>(count_));
+    for (size_t k = 0; k < nodes_.size(); ++k)
+        nodeOf[nodes_[k].photon] = static_cast<uint32_t>(k);
     QorPhotonQuery query;
     int32_t kept = 0;
     for (int32_t i = 0; i < count_; ++i) {
@@ -220,6 +258,7 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
                 for (int c = 0; c < 3; ++c)
                     keep.power[c] += other.power[c];
                 other.flags |= QorPhoton::kMerged;
+                nodes_[nodeOf[static_cast<size_t>(&other - photons_.data())]].links |= kMergedNode;
             }
         }
     }

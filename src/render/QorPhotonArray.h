@@ -15,6 +15,9 @@ struct QorPhotonQuery {
     std::vector<float> distances;
     // Marks of the last surface estimate, read by the convex-hull area.
     std::vector<uint8_t> accepted;
+    // Once the list is full: its slots as a heap, farthest (first slot on ties) on top, so that
+    // the slot to replace is found without scanning the list.
+    std::vector<int32_t> heap;
     int32_t found = 0;
     int32_t maximum = 1;
     double radiusSquared = 0.0;
@@ -62,13 +65,19 @@ private:
         uint32_t index;
     };
     // A copy of the tree in depth-first order for the searches: neighbours in the tree are
-    // neighbours in memory, where the records themselves stay in store order.
+    // neighbours in memory, where the records themselves stay in store order. A node's left
+    // child, when it has one, is the next node; links holds the right child (node index + 1, 0
+    // for none) with the axis, a has-left bit and the merged mark, so a search reads a record
+    // only for a photon it keeps.
     struct SearchNode {
         float position[3];
-        uint32_t axis;
-        uint32_t left, right; // node index + 1; 0 is none
         uint32_t photon;
+        uint32_t links;
     };
+    static constexpr uint32_t kIndexMask = 0x0FFFFFFF;
+    static constexpr int kAxisShift = 28;
+    static constexpr uint32_t kHasLeft = 0x40000000;
+    static constexpr uint32_t kMergedNode = 0x80000000;
     uint32_t Build(BuildEntry* entries, int32_t n, int axis);
     void Search(uint32_t node, QorPhotonQuery& query) const;
     void Grow(const QorPhoton& photon);

@@ -43,8 +43,8 @@ void QorPhotonMap::ResetPhotons() {
     photons_.Init(256);
 }
 
-void QorPhotonMap::StorePhoton(const double* position, const double* normal, const double* incidence,
-                               const float* power) {
+QorPhoton QorPhotonMap::MakePhoton(const double* position, const double* normal, const double* incidence,
+                                   const float* power) {
     QorPhoton photon;
     for (int i = 0; i < 3; ++i) {
         photon.position[i] = static_cast<float>(position[i]);
@@ -52,7 +52,12 @@ void QorPhotonMap::StorePhoton(const double* position, const double* normal, con
     }
     QorPhotonDirection::Encode(normal[0], normal[1], normal[2], photon.normal[0], photon.normal[1]);
     QorPhotonDirection::Encode(incidence[0], incidence[1], incidence[2], photon.incidence[0], photon.incidence[1]);
-    photons_.Store(photon, searchdensity);
+    return photon;
+}
+
+void QorPhotonMap::StorePhoton(const double* position, const double* normal, const double* incidence,
+                               const float* power) {
+    photons_.Store(MakePhoton(position, normal, incidence, power), searchdensity);
 }
 
 int QorPhotonMap::SaveSettings(uint8_t* buffer, int offset) const {

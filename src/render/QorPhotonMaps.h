@@ -6,9 +6,23 @@
 #include "render/QorPhotonArray.h"
 
 #include <cstdint>
+#include <vector>
 
+class QorRenderContext;
 class QorRenderSink;
+class QorRenderWorkerPool;
 class QorScriptContext;
+struct QorRenderLight;
+
+// The photons one row of a light's strata stores, by map (global, caustics, media): a worker
+// fills it, the building thread appends it to the stores in row order.
+struct QorPhotonRow {
+    std::vector<QorPhoton> photons[3];
+    void Clear() {
+        for (std::vector<QorPhoton>& list : photons)
+            list.clear();
+    }
+};
 
 // A photon map: the photons of one kind of light transport with the settings that build and
 // look them up. The engine keeps three for the whole run (global, caustics, media).
@@ -34,6 +48,31 @@ public:
 
     void ResetPhotons();
     void StorePhoton(const double* position, const double* normal, const double* incidence, const float* power);
+    // The record StorePhoton files: position as floats, direction codes, power, flags 0.
+    static QorPhoton MakePhoton(const double* position, const double* normal, const double* incidence,
+                                const float* power);
+
+    // Caps on what the settings and lights may ask of a build: photons emitted per light, bounces
+    // of a path and steps of the march through a medium.
+    static constexpr int32_t kMaxLightPhotons = 16777216;
+    static constexpr int32_t kMaxBounces = 64;
+    static constexpr int32_t kMaxMediaSteps = 1 << 20;
+    static constexpr int32_t kProjectionSize = 128;
+
+    // Builds the map from the frame's lights: per light an optional projection map, then the
+    // n × n strata of its photons traced row by row (rows on the pool's workers when there is
+    // one), appended in row order so the photons do not depend on the thread count, and finally
+    // merged. The global build also stores the media map's photons. Ends early on a stop.
+    void ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces, int32_t firstStoringBounce,
+                    QorRenderWorkerPool* pool = nullptr);
+    // The 128 × 128 cells of the directions in which the light sees a target: 1 seen, 2 next to
+    // one seen, 0 nothing.
+    void BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
+                            std::vector<int32_t>& grid, QorRenderWorkerPool* pool = nullptr) const;
+    // Emits and traces photon (row, column) of the light's n × n strata into the row's lists.
+    void TracePhoton(QorRenderContext& context, int32_t maxBounces, int32_t firstStoringBounce, int32_t row,
+                     int32_t column, int32_t n, int32_t lightIndex, const int32_t* grid, double powerScale,
+                     QorPhotonRow& out) const;
     int ScriptSet(QorScriptContext& context);
     void SetFileName(const QorString& name) { file_ = name; }
     bool SaveFile(const QorString& name) const;
@@ -102,6 +141,9 @@ public:
     int Load(const QorLoadBuffer& buffer, int offset) override;
     // The final gather's keyword setter: reads the key and, knowing none yet, answers 0.
     int ScriptSetFinalGather(QorScriptContext& context);
+    // Frees the irradiance cache and starts an empty one over the photons' bounds; a stand-in
+    // that does nothing until the cache exists.
+    void ResetCache() {}
 
     uint8_t gatherEnable = 0;
     uint8_t gatherLock = 0;

@@ -110,8 +110,14 @@ public:
     // 1 for object and sky lights.
     QorColor LightIllumination(const QorLight& light, const QorVector& point, const QorVector& normal,
                                const QorVector& position, const QorVector& target, bool shadows, double scale);
-    // Sky and object lights through LightIllumination, then the ambient lights; alpha 1.
+    // Sky and object lights through LightIllumination; with gi on the photon maps' light, else
+    // the ambient lights; alpha 1.
     QorColor AmbientLight(const QorVector& point, const QorVector& normal, double weight, bool shadows);
+    // The global map's irradiance at the point: the mean of nearby precomputed values that face
+    // as the normal does, or else the map's radiance estimate.
+    QorColor GlobalPhotonIrradiance(const QorPhotonMap& map, const QorVector& point, const QorVector& normal);
+    // The caustics map's radiance estimate at the point; black without photons.
+    QorColor CausticsRadiance(const QorPhotonMap& map, const QorVector& point, const QorVector& normal);
 
     // The direction out of a volume of relative IOR eta: refracted, or reflected when the
     // refraction is total; normal is turned against the direction first.

@@ -4,6 +4,7 @@
 
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
+#include "render/QorPhotonMaps.h"
 #include "render/QorRay.h"
 #include "render/QorRenderContext.h"
 #include "render/QorRenderSettings.h"
@@ -443,7 +444,30 @@ QorColor QorRay::AmbientLight(const QorVector& point, const QorVector& normal, d
             sum.b += c.b;
         }
     }
-    // With gi on, the photon maps and the irradiance cache add their light here.
+    if (gi) {
+        auto* global = dynamic_cast<const QorGlobalMap*>(settings->GetPhotonMap(QorPhotonMap::kGlobal));
+        const QorPhotonMap* caustics = settings->GetPhotonMap(QorPhotonMap::kCaustics);
+        const int32_t output = context->GetFinalGatherOutput();
+        if (global != nullptr && global->enable != 0) {
+            if (output == 0)
+                return GlobalPhotonIrradiance(*global, point, normal);
+            // The radiance view (output 1) shows the gather radiance of this irradiance once the
+            // final gather provides it; until then it adds nothing.
+            if (output != 1 && global->gatherEnable == 0) {
+                const QorColor c = GlobalPhotonIrradiance(*global, point, normal);
+                sum.r += c.r;
+                sum.g += c.g;
+                sum.b += c.b;
+            }
+        }
+        // The irradiance cache's light joins here when the final gather is on.
+        if (caustics != nullptr && caustics->enable != 0) {
+            const QorColor c = CausticsRadiance(*caustics, point, normal);
+            sum.r += c.r;
+            sum.g += c.g;
+            sum.b += c.b;
+        }
+    }
     if (!gi) {
         for (const QorRenderLight& entry : context->GetLights()) {
             const QorLight& light = *entry.light;

@@ -488,12 +488,6 @@ void QorRenderContext::CreateMotionBlurVectors() {
     ReleaseBusyWord();
 }
 
-void QorRenderContext::PrecomputeGlobalIllumination() {
-    if (settings_ == nullptr || !settings_->GetGI())
-        return;
-    // The photon maps build here once they hold settings and photons.
-}
-
 void QorRenderContext::SetupSubsurfaceScattering() {
     if (settings_ == nullptr || !settings_->GetMedia())
         return;

@@ -5,6 +5,7 @@
 #include "core/QorRandom.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
+#include "render/QorPhotonArray.h"
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
 #include "render/QorRenderStatistics.h"
@@ -22,6 +23,7 @@ class QorObject;
 class QorRenderHost;
 class QorRenderSettings;
 class QorRenderSink;
+class QorRenderWorkerPool;
 class QorShadingMachine;
 class QorStructEnviorment;
 class QorSurface;
@@ -107,9 +109,12 @@ public:
     // paths of the moving nodes.
     void TessellateScene();
     void CreateMotionBlurVectors();
-    // Photon maps and subsurface irradiance: skipped while gi and media are off; until the global
-    // illumination and subsurface steps exist they build nothing.
-    void PrecomputeGlobalIllumination();
+    // With gi on: the photon maps that are enabled and not locked are rebuilt (on the pool's
+    // workers when one is given, else on this thread), balanced and given their precomputed
+    // values, and the irradiance cache is reset.
+    void PrecomputeGlobalIllumination(QorRenderWorkerPool* pool = nullptr);
+    // Subsurface irradiance: skipped while media are off; until the subsurface step exists it
+    // builds nothing.
     void SetupSubsurfaceScattering();
     // Tessellation, motion blur when the settings ask for it, the two steps above and the
     // snapshot of the render copies.
@@ -222,6 +227,9 @@ public:
     // default until the maps are built).
     int32_t GetFinalGatherOutput() const { return finalGatherOutput_; }
     void SetFinalGatherOutput(int32_t output) { finalGatherOutput_ = output; }
+    // This context's record for photon searches: estimates write their results there, never
+    // into the shared maps.
+    QorPhotonQuery& GetPhotonQuery() { return photonQuery_; }
     // Samples of the frame that were not finite and were taken as black.
     int64_t GetNonFiniteSamples() const { return nonFiniteSamples_; }
 
@@ -290,4 +298,5 @@ private:
     QorRandom random_{QorRandom::kStartSeed};
     QorRenderFrameLimits limits_;
     QorRenderImages images_;
+    QorPhotonQuery photonQuery_;
 };

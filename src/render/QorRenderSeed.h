@@ -10,6 +10,8 @@ enum Purpose : uint32_t {
     kLensTable = 1,
     kAreaSampler = 2,
     kPixelSample = 3,
+    // One photon of a map build: (map, light, stratum).
+    kPhoton = 4,
 };
 
 // A well-mixed 32-bit seed of the frame time, the purpose and an item (node id, index ...).

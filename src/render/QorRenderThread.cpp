@@ -223,7 +223,7 @@ bool QorRenderThread::Step() {
             Line(kLine103);
             Line(kGlobalIllumination);
             Caption(kCaptionGlobalIllumination);
-            context_->PrecomputeGlobalIllumination();
+            context_->PrecomputeGlobalIllumination(pool_.get());
         }
         phase_ = kPhaseSubsurface;
         return true;
