@@ -4,6 +4,7 @@
 
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
+#include "render/QorPhotonMaps.h"
 #include "render/QorRay.h"
 #include "render/QorRenderContext.h"
 #include "render/QorRenderSettings.h"
@@ -444,6 +445,10 @@ QorColor QorRay::AmbientLight(const QorVector& point, const QorVector& normal, d
         }
     }
     // With gi on, the photon maps and the irradiance cache add their light here.
+    if (QorGlobalMap* global = gi ? context->GetGlobalMap() : nullptr; global != nullptr && global->gatherEnable != 0) {
+        const QorColor c = IrradianceCacheLookup(*global, point, normal, *context, weight);
+        sum = QorColor(sum.r + c.r, sum.g + c.g, sum.b + c.b, 1.0f);
+    }
     if (!gi) {
         for (const QorRenderLight& entry : context->GetLights()) {
             const QorLight& light = *entry.light;

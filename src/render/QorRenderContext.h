@@ -5,6 +5,7 @@
 #include "core/QorRandom.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
+#include "render/QorGatherState.h"
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
 #include "render/QorRenderStatistics.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QorCamera;
+class QorGlobalMap;
 class QorLight;
 class QorObject;
 class QorRenderHost;
@@ -222,6 +224,10 @@ public:
     // default until the maps are built).
     int32_t GetFinalGatherOutput() const { return finalGatherOutput_; }
     void SetFinalGatherOutput(int32_t output) { finalGatherOutput_ = output; }
+    // The irradiance cache's use by this context's lookups; a worker borrowing a frame reads it only.
+    QorGatherState& GetGatherState() { return gather_; }
+    // The global photon map of the settings (with the final gather and the cache), or null.
+    QorGlobalMap* GetGlobalMap() const;
     // Samples of the frame that were not finite and were taken as black.
     int64_t GetNonFiniteSamples() const { return nonFiniteSamples_; }
 
@@ -285,6 +291,7 @@ private:
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
     int32_t finalGatherOutput_ = 3;
+    QorGatherState gather_;
     int64_t nonFiniteSamples_ = 0;
     QorRenderStatistics::Counters statistics_{};
     QorRandom random_{QorRandom::kStartSeed};

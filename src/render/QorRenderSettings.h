@@ -78,6 +78,10 @@ public:
     void SetPhotonMaps(QorPhotonMap* global, QorPhotonMap* caustics, QorPhotonMap* media) {
         photonMaps_ = {global, caustics, media};
     }
+    // 0 global, 1 caustics, 2 media; null when not set.
+    QorPhotonMap* GetPhotonMap(int index) const {
+        return index >= 0 && index < 3 ? photonMaps_[static_cast<size_t>(index)] : nullptr;
+    }
 
     QorString GetFileName() const { return fileName_; }
     void SetFileName(const QorString& name) { fileName_ = name; }
