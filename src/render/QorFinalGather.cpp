@@ -44,7 +44,8 @@ public:
         QorGatherState& state = context.GetGatherState();
         const uint64_t key = state.pathKey ^ (static_cast<uint64_t>(state.pathIndex) * 0xD1B54A32D192ED03ULL);
         ++state.pathIndex;
-        context.GetRandom() = QorRandom(QorRenderSeed::Make(context.GetTime(), kGatherPurpose, static_cast<int64_t>(key)));
+        context.GetRandom() =
+            QorRandom(QorRenderSeed::Make(context.GetTime(), kGatherPurpose, static_cast<int64_t>(key)));
     }
     GatherRandom(const GatherRandom&) = delete;
     GatherRandom& operator=(const GatherRandom&) = delete;
@@ -110,9 +111,8 @@ void QorGlobalMap::GatherStrata(int32_t samplesSetting, int32_t& rows, int32_t& 
     columns = static_cast<int32_t>(rows * kPi);
 }
 
-QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRenderContext& context,
-                                   const QorRay& ray, bool withGradients, QorIrradianceSample& sample,
-                                   bool& tooClose) const {
+QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRenderContext& context, const QorRay& ray,
+                                   bool withGradients, QorIrradianceSample& sample, bool& tooClose) const {
     for (int axis = 0; axis < 3; ++axis) {
         for (int c = 0; c < 4; ++c)
             sample.translational[axis][c] = sample.rotational[axis][c] = c == 3 ? 1.0f : 0.0f;
@@ -271,8 +271,7 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
             for (int32_t j = 0; j < m; ++j) {
                 const QorColor& l0 = radiances[at(j, previous)];
                 const QorColor& l1 = radiances[at(j, k)];
-                const double w =
-                    (sine(j + 1) - sine(j)) / std::min(distances[at(j, k)], distances[at(j, previous)]);
+                const double w = (sine(j + 1) - sine(j)) / std::min(distances[at(j, k)], distances[at(j, previous)]);
                 alongV[0] += w * (l1.r - l0.r);
                 alongV[1] += w * (l1.g - l0.g);
                 alongV[2] += w * (l1.b - l0.b);
@@ -307,8 +306,7 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
 QorColor QorGlobalMap::GatherRadiance(QorRay& ray, const QorVector& point, const QorVector& normal,
                                       const QorVector& direction, const QorColor& estimate) {
     const auto* material = dynamic_cast<const QorMaterial*>(ray.GetCurrentMaterial());
-    const QorColor node =
-        ray.hit.node != nullptr ? ray.hit.node->GetColor() : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
+    const QorColor node = ray.hit.node != nullptr ? ray.hit.node->GetColor() : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (material != nullptr && ray.context != nullptr && HasRadianceSection(*material)) {
         MachineSlot slot(*ray.context);
         if (slot.vm != nullptr) {

@@ -26,9 +26,9 @@ enum Key {
 };
 
 constexpr const char* kKeyNames[kKeyCount] = {
-    "enable",      "lock",     "gradients", "viewcache", "direct", "photonmap", "allowedweight", "requiredweight",
-    "samples",     "mindistance", "maxangle", "maxradius", "file", "load",      "save",          "autoload",
-    "autosave",    "output"};
+    "enable",        "lock",           "gradients", "viewcache",   "direct",   "photonmap",
+    "allowedweight", "requiredweight", "samples",   "mindistance", "maxangle", "maxradius",
+    "file",          "load",           "save",      "autoload",    "autosave", "output"};
 
 constexpr const char* kOutputExpected = "[irradiance, radiance, global, final] value expected.";
 constexpr const char* kFilenameExpected = "Filename expected.";

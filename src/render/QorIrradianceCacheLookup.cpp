@@ -48,8 +48,8 @@ bool QorGlobalMap::InterpolateCache(const QorVector& p, const QorVector& n, bool
         const double offset[3] = {p.x - s.position[0], p.y - s.position[1], p.z - s.position[2]};
         if (facing < cosMax || std::fabs(n.x * offset[0] + n.y * offset[1] + n.z * offset[2]) > planeLimit)
             continue;
-        const double d = std::max(std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]),
-                                  1e-14);
+        const double d =
+            std::max(std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]), 1e-14);
         const double w = 1.0 / (d / s.harmonicDistance + std::sqrt(1.0001 - facing));
         if (!(w >= allowedweight))
             continue;
@@ -98,7 +98,8 @@ QorColor QorRay::IrradianceCacheLookup(QorGlobalMap& map, const QorVector& point
 
     auto sample = std::make_unique<QorIrradianceSample>();
     bool tooClose = false;
-    const QorColor computed = map.FinalGather(point, normal, renderContext, *this, map.gradients != 0, *sample, tooClose);
+    const QorColor computed =
+        map.FinalGather(point, normal, renderContext, *this, map.gradients != 0, *sample, tooClose);
     if (tooClose) {
         QorColor nearest;
         return map.NearestCachedValue(point, state.samples, nearest) ? nearest : computed;

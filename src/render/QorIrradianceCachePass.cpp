@@ -10,8 +10,8 @@
 QorGlobalMap* QorIrradianceCachePass::MapToFill(const QorRenderContext& frame) {
     const QorRenderSettings* settings = frame.GetSettings();
     QorGlobalMap* map = frame.GetGlobalMap();
-    if (settings == nullptr || !settings->GetGI() || map == nullptr || map->gatherEnable == 0 ||
-        map->gatherLock != 0 || map->GetCache() == nullptr)
+    if (settings == nullptr || !settings->GetGI() || map == nullptr || map->gatherEnable == 0 || map->gatherLock != 0 ||
+        map->GetCache() == nullptr)
         return nullptr;
     // The photon map's irradiance and radiance views return before the cache is looked up.
     if (map->enable != 0 && (map->output == 0 || map->output == 1))
@@ -45,21 +45,21 @@ void QorIrradianceCachePass::BeginRound(QorRenderWorkerPool& pool) {
     lists_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), {});
     const bool first = round_ == 0;
     // The pool walks the round's own grid; each point writes only its own list.
-    pool.BeginPass(0, rows_ - 1, 0, columns_ - 1,
-                   [this, stride, first](QorRenderContext& context, int32_t column, int32_t row) {
-                       // Points on the grid of the round before were shaded then.
-                       if (!first && column % 2 == 0 && row % 2 == 0)
-                           return;
-                       QorGatherState& state = context.GetGatherState();
-                       state.mode = QorGatherState::kCollect;
-                       state.pending.clear();
-                       QorColor glow;
-                       context.RenderPixel(left_ + column * stride - 0.5, firstRow_ + row * stride - 0.5, glow);
-                       lists_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)]
-                           .swap(state.pending);
-                       state.pending.clear();
-                       state.mode = QorGatherState::kReadOnly;
-                   });
+    pool.BeginPass(
+        0, rows_ - 1, 0, columns_ - 1, [this, stride, first](QorRenderContext& context, int32_t column, int32_t row) {
+            // Points on the grid of the round before were shaded then.
+            if (!first && column % 2 == 0 && row % 2 == 0)
+                return;
+            QorGatherState& state = context.GetGatherState();
+            state.mode = QorGatherState::kCollect;
+            state.pending.clear();
+            QorColor glow;
+            context.RenderPixel(left_ + column * stride - 0.5, firstRow_ + row * stride - 0.5, glow);
+            lists_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)].swap(
+                state.pending);
+            state.pending.clear();
+            state.mode = QorGatherState::kReadOnly;
+        });
 }
 
 void QorIrradianceCachePass::InsertRound() {

@@ -140,8 +140,8 @@ public:
     // of gather rays, children of the shading ray. The sample receives the value, the gradients
     // (with the flag) and R, the harmonic mean distance of the hits; tooClose is set when a
     // gather ray hit nearer than mindistance, which makes the sample not storable.
-    QorColor FinalGather(const QorVector& point, const QorVector& normal, QorRenderContext& context,
-                         const QorRay& ray, bool withGradients, QorIrradianceSample& sample, bool& tooClose) const;
+    QorColor FinalGather(const QorVector& point, const QorVector& normal, QorRenderContext& context, const QorRay& ray,
+                         bool withGradients, QorIrradianceSample& sample, bool& tooClose) const;
     // The radiance leaving a surface hit by a gather ray toward the direction (the reversed ray
     // direction), from the photon estimate there: the GI radiance section of the ray's current
     // material, else the material's (or the node's) colour times the estimate.

@@ -242,7 +242,7 @@ TEST_F(FinalGatherFiles, SavedCachesLoadBackTheSameSamples) {
     QorGlobalMap source;
     FillCache(source, 20, 9);
     const QorString automatic = Path("auto.yfg");
-    for (const std::string line :
+    for (const std::string& line :
          {"file \"" + automatic.ToStdString() + "\"", std::string("autosave true"), std::string("autoload true")})
         ASSERT_EQ(SetKey(source, line).result, 1);
     const std::vector<uint8_t> chunk = SaveBytes(source);
