@@ -311,9 +311,10 @@ TEST_F(GatherOverPhotons, GradientsFollowAFieldThatBrightensAlongX) {
         return sample.translational[0][0] * axis.x + sample.translational[1][0] * axis.y +
                sample.translational[2][0] * axis.z;
     };
-    // The value grows by 10 % per unit of x: about 0.1 c.
-    EXPECT_GT(along(x), 0.03 * c.r);
-    EXPECT_LT(along(x), 0.3 * c.r);
+    // The value grows by 10 % per unit of x; the gradients are the irradiance's, pi times the
+    // value's, which the lookup divides by pi.
+    EXPECT_GT(along(x) / kPi, 0.07 * c.r);
+    EXPECT_LT(along(x) / kPi, 0.13 * c.r);
     EXPECT_LT(std::fabs(along(z)), 0.5 * along(x));
 }
 
