@@ -149,6 +149,20 @@ int main(int argc, char** argv) {
     globalMap.autoload = causticsMap.autoload = mediaMap.autoload = 1;
     globalMap.gatherAutoload = 1;
     Put("render_config", QorRenderConfigFile::Image({&renderSettings, &globalMap, &causticsMap, &mediaMap}));
+    // A final-gather file of a few cache samples.
+    globalMap.ResetCache(1.0);
+    for (int i = 0; i < 12; ++i) {
+        auto* sample = new QorIrradianceSample();
+        sample->position[0] = 0.15 * i - 0.9;
+        sample->position[1] = 0.05 * i;
+        sample->normal[1] = 1.0;
+        sample->value[0] = 0.1f * static_cast<float>(i);
+        sample->harmonicDistance = 0.5;
+        globalMap.InsertSample(sample);
+    }
+    std::vector<uint8_t> cacheFile;
+    if (globalMap.CacheImage(cacheFile))
+        Put("final_gather", cacheFile);
 
     // Two overlapping cubes of eighths, as the boolean target reads them.
     std::vector<uint8_t> cubes;

@@ -150,6 +150,10 @@ int QorPhotonMap::Load(const QorLoadBuffer& buffer, int offset) {
 
 QorGlobalMap::QorGlobalMap() : QorPhotonMap(kGlobal) {}
 
+QorGlobalMap::~QorGlobalMap() {
+    delete cache_;
+}
+
 int32_t QorGlobalMap::GetSaveSize(int) const {
     return GetSettingsSize() + gatherFile.GetSaveSize(0) + 66;
 }
@@ -166,7 +170,11 @@ int QorGlobalMap::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteUInt8(buffer, offset, gatherAutoload);
     offset = QorChunk::WriteUInt8(buffer, offset, gatherAutosave);
     offset = gatherFile.Save(buffer, offset);
-    return QorChunk::WriteInt32(buffer, offset, output);
+    offset = QorChunk::WriteInt32(buffer, offset, output);
+    // A failed cache file shows its message and leaves the chunk as written.
+    if (gatherAutosave != 0 && !gatherFile.IsEmpty())
+        SaveCache(gatherFile);
+    return offset;
 }
 
 int QorGlobalMap::Load(const QorLoadBuffer& buffer, int offset) {
@@ -216,9 +224,7 @@ int QorGlobalMap::Load(const QorLoadBuffer& buffer, int offset) {
     gatherAutosave = save;
     gatherFile = name;
     output = newOutput;
+    if (gatherAutoload != 0 && !gatherFile.IsEmpty())
+        LoadCache(gatherFile);
     return header.end;
-}
-
-int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
-    return context.ParseSymbolOrString() ? 0 : -1;
 }

@@ -4,10 +4,12 @@
 #include "core/QorColor.h"
 #include "core/QorString.h"
 #include "render/QorPhotonArray.h"
+#include "render/QorSampleOctree.h"
 
 #include <cstdint>
 #include <vector>
 
+class QorRay;
 class QorRenderContext;
 class QorRenderSink;
 class QorRenderWorkerPool;
@@ -23,6 +25,7 @@ struct QorPhotonRow {
             list.clear();
     }
 };
+class QorVector;
 
 // A photon map: the photons of one kind of light transport with the settings that build and
 // look them up. The engine keeps three for the whole run (global, caustics, media).
@@ -132,18 +135,68 @@ private:
     QorString file_;
 };
 
-// The global map: chunk 0x7100, which also carries the final-gather settings.
+// The global map: chunk 0x7100, which also carries the final-gather settings, and the final
+// gather with its irradiance cache.
 class QorGlobalMap : public QorPhotonMap {
 public:
+    static constexpr uint32_t kCacheFileMagic = 0x31474659; // "YFG1"
+    static constexpr int32_t kCacheHeaderBytes = 40;
+    static constexpr int32_t kCacheSampleBytes = 184;
+    // The cache stops growing at this many samples, and a cache file holding more is refused
+    // before anything is allocated for it (about 370 MB of samples).
+    static constexpr int32_t kMaxCacheSamples = 2000000;
+    static constexpr int64_t kMaxCacheFileSize = kCacheHeaderBytes + int64_t{kCacheSampleBytes} * kMaxCacheSamples;
+    // A gather shoots samples x (samples x pi) rays; samples is taken within 0..this where used.
+    static constexpr int32_t kMaxGatherSamples = 64;
+
     QorGlobalMap();
+    ~QorGlobalMap() override;
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;
     int Load(const QorLoadBuffer& buffer, int offset) override;
-    // The final gather's keyword setter: reads the key and, knowing none yet, answers 0.
+    // The final gather's keyword setter ("gi_finalgather" keys).
     int ScriptSetFinalGather(QorScriptContext& context);
-    // Frees the irradiance cache and starts an empty one over the photons' bounds; a stand-in
-    // that does nothing until the cache exists.
-    void ResetCache() {}
+
+    // A new empty cache over the photons' bounds (or +-reach on every axis with fewer than 9
+    // photons); the old one is freed.
+    void ResetCache(double reach);
+    bool SaveCache(const QorString& name) const;
+    bool LoadCache(const QorString& name);
+    // The checks and load of LoadCache over a file image already in memory; a file that fails
+    // any check leaves the cache as it was.
+    bool LoadCacheBytes(const uint8_t* data, int64_t size);
+    // The bytes SaveCache writes; false without a cache or when the count and the collected
+    // samples differ.
+    bool CacheImage(std::vector<uint8_t>& bytes) const;
+    void SetCacheFileName(const QorString& name) { gatherFile = name; }
+    QorSampleOctree* GetCache() const { return cache_; }
+    // Samples held by the cache (kept as they are inserted, so the cap costs no walk).
+    int32_t GetCacheCount() const { return cacheCount_; }
+    // Files a sample the lookup or the pre-pass made; false (and the sample is released) when the
+    // cache is missing, full or the sample's path is too deep.
+    bool InsertSample(QorIrradianceSample* sample);
+
+    // The indirect light at a point of a surface with the normal, from a stratified hemisphere
+    // of gather rays, children of the shading ray. The sample receives the value, the gradients
+    // (with the flag) and R, the harmonic mean distance of the hits; tooClose is set when a
+    // gather ray hit nearer than mindistance, which makes the sample not storable.
+    QorColor FinalGather(const QorVector& point, const QorVector& normal, QorRenderContext& context, const QorRay& ray,
+                         bool withGradients, QorIrradianceSample& sample, bool& tooClose) const;
+    // The radiance leaving a surface hit by a gather ray toward the direction (the reversed ray
+    // direction), from the photon estimate there: the GI radiance section of the ray's current
+    // material, else the material's (or the node's) colour times the estimate.
+    static QorColor GatherRadiance(QorRay& ray, const QorVector& point, const QorVector& normal,
+                                   const QorVector& direction, const QorColor& estimate);
+    // The lookup's weighing of the cached samples around a point of a surface with the normal
+    // (Ward's weights, with the gradients when the flag is set): true when the cached value
+    // serves there (enough weight from at least 3 samples, or a locked cache, or render pass 2),
+    // with that value in result. The search runs in the caller's query.
+    bool InterpolateCache(const QorVector& point, const QorVector& normal, bool secondPass, QorSampleQuery& query,
+                          QorColor& result) const;
+    // The value of the nearest cached sample within maxradius; false when there is none.
+    bool NearestCachedValue(const QorVector& point, QorSampleQuery& query, QorColor& result) const;
+    // Rays of one gather for the samples setting: M x N after the cap, M x N with N = M pi.
+    static void GatherStrata(int32_t samples, int32_t& rows, int32_t& columns);
 
     uint8_t gatherEnable = 0;
     uint8_t gatherLock = 0;
@@ -161,6 +214,12 @@ public:
     uint8_t gatherAutosave = 0;
     QorString gatherFile{"FinalGather.yfg"};
     int32_t output = 3;
+
+private:
+    void ReplaceCache(QorSampleOctree* cache, int32_t count);
+
+    QorSampleOctree* cache_ = nullptr;
+    int32_t cacheCount_ = 0;
 };
 
 // Chunk 0x7200.

@@ -4,6 +4,7 @@
 
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
+#include "render/QorMachineSlot.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRay.h"
 #include "render/QorRayShaderLink.h"
@@ -92,27 +93,6 @@ bool HasSection(const QorMaterial& material, int32_t section) {
         found != nullptr && found->GetKind() == QorResource::kShader ? dynamic_cast<const QorShader*>(found) : nullptr;
     return shader != nullptr && shader->GetCode(section) != nullptr;
 }
-
-// The context's next shading machine for a section run, given back on every path.
-class Machine {
-public:
-    explicit Machine(QorRenderContext& context) : context_(context), index_(context.GetNextMachine()) {
-        vm = dynamic_cast<QorShaderVM*>(context.GetMachine(index_));
-        if (vm != nullptr)
-            context_.SetNextMachine(index_ + 1);
-    }
-    Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
-    ~Machine() {
-        if (vm != nullptr)
-            context_.SetNextMachine(index_);
-    }
-    QorShaderVM* vm = nullptr;
-
-private:
-    QorRenderContext& context_;
-    int32_t index_;
-};
 
 QorVector SkyUp(int32_t code) {
     switch (code) {
@@ -351,7 +331,7 @@ March MarchMedium(QorRenderContext& context, QorRay& ray, QorColor& power, doubl
     const auto* material = dynamic_cast<const QorMaterial*>(ray.GetCurrentMaterial());
     if (material == nullptr || !HasSection(*material, QOR_SHADER_SECTION_GI_MEDIA))
         return March::kNoMedium;
-    Machine machine(context);
+    QorMachineSlot machine(context);
     if (machine.vm == nullptr)
         return March::kNoMedium;
     const double c = 1.0 / std::clamp(mediaSteps, 1, QorPhotonMap::kMaxMediaSteps);
@@ -521,7 +501,7 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
         const auto* material = dynamic_cast<const QorMaterial*>(farSide);
         bool ran = false;
         if (material != nullptr && HasSection(*material, QOR_SHADER_SECTION_GI_PHOTON)) {
-            Machine machine(context);
+            QorMachineSlot machine(context);
             if (machine.vm != nullptr) {
                 ran = true;
                 QorShadeInputs inputs = PhotonInputs(context, *material, power);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class QorGlobalMap;
 class QorHitList;
 class QorLight;
 class QorMaterial;
@@ -110,6 +111,11 @@ public:
     // 1 for object and sky lights.
     QorColor LightIllumination(const QorLight& light, const QorVector& point, const QorVector& normal,
                                const QorVector& position, const QorVector& target, bool shadows, double scale);
+    // The irradiance cache's value at the point: interpolated from the cached samples where they
+    // weigh enough, else a new final gather, which the context's gather mode keeps in the cache,
+    // collects for the pre-pass or only uses. Black without a cache.
+    QorColor IrradianceCacheLookup(QorGlobalMap& map, const QorVector& point, const QorVector& normal,
+                                   QorRenderContext& context, double weight);
     // Sky and object lights through LightIllumination; with gi on the photon maps' light, else
     // the ambient lights; alpha 1.
     QorColor AmbientLight(const QorVector& point, const QorVector& normal, double weight, bool shadows);

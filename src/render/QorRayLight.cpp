@@ -445,22 +445,30 @@ QorColor QorRay::AmbientLight(const QorVector& point, const QorVector& normal, d
         }
     }
     if (gi) {
-        auto* global = dynamic_cast<const QorGlobalMap*>(settings->GetPhotonMap(QorPhotonMap::kGlobal));
+        auto* global = dynamic_cast<QorGlobalMap*>(settings->GetPhotonMap(QorPhotonMap::kGlobal));
         const QorPhotonMap* caustics = settings->GetPhotonMap(QorPhotonMap::kCaustics);
         const int32_t output = context->GetFinalGatherOutput();
         if (global != nullptr && global->enable != 0) {
             if (output == 0)
                 return GlobalPhotonIrradiance(*global, point, normal);
-            // The radiance view (output 1) shows the gather radiance of this irradiance once the
-            // final gather provides it; until then it adds nothing.
-            if (output != 1 && global->gatherEnable == 0) {
+            if (output == 1) {
+                const QorColor estimate = GlobalPhotonIrradiance(*global, point, normal);
+                const QorVector back(-normal.x, -normal.y, -normal.z, 0.0);
+                return QorGlobalMap::GatherRadiance(*this, point, normal, back, estimate);
+            }
+            if (global->gatherEnable == 0) {
                 const QorColor c = GlobalPhotonIrradiance(*global, point, normal);
                 sum.r += c.r;
                 sum.g += c.g;
                 sum.b += c.b;
             }
         }
-        // The irradiance cache's light joins here when the final gather is on.
+        if (global != nullptr && global->gatherEnable != 0) {
+            const QorColor c = IrradianceCacheLookup(*global, point, normal, *context, weight);
+            sum.r += c.r;
+            sum.g += c.g;
+            sum.b += c.b;
+        }
         if (caustics != nullptr && caustics->enable != 0) {
             const QorColor c = CausticsRadiance(*caustics, point, normal);
             sum.r += c.r;

@@ -2,6 +2,7 @@
 
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
+#include "render/QorPhotonMaps.h"
 #include "render/QorRenderHost.h"
 #include "render/QorRenderSeed.h"
 #include "render/QorRenderSettings.h"
@@ -103,6 +104,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
     cameraToWorld_ = frame.cameraToWorld_;
     cameraTarget_ = frame.cameraTarget_;
     secondPass_ = frame.secondPass_;
+    gather_.mode = QorGatherState::kReadOnly;
     nearPlane_ = frame.nearPlane_;
     farPlane_ = frame.farPlane_;
     focusDistance_ = frame.focusDistance_;
@@ -486,6 +488,10 @@ void QorRenderContext::CreateMotionBlurVectors() {
         }
     }
     ReleaseBusyWord();
+}
+
+QorGlobalMap* QorRenderContext::GetGlobalMap() const {
+    return settings_ != nullptr ? dynamic_cast<QorGlobalMap*>(settings_->GetPhotonMap(0)) : nullptr;
 }
 
 void QorRenderContext::SetupSubsurfaceScattering() {

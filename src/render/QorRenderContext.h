@@ -6,6 +6,7 @@
 #include "core/QorString.h"
 #include "core/QorVector.h"
 #include "render/QorPhotonArray.h"
+#include "render/QorGatherState.h"
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
 #include "render/QorRenderStatistics.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QorCamera;
+class QorGlobalMap;
 class QorLight;
 class QorObject;
 class QorRenderHost;
@@ -230,6 +232,10 @@ public:
     // This context's record for photon searches: estimates write their results there, never
     // into the shared maps.
     QorPhotonQuery& GetPhotonQuery() { return photonQuery_; }
+    // The irradiance cache's use by this context's lookups; a worker borrowing a frame reads it only.
+    QorGatherState& GetGatherState() { return gather_; }
+    // The global photon map of the settings (with the final gather and the cache), or null.
+    QorGlobalMap* GetGlobalMap() const;
     // Samples of the frame that were not finite and were taken as black.
     int64_t GetNonFiniteSamples() const { return nonFiniteSamples_; }
 
@@ -293,6 +299,7 @@ private:
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
     int32_t finalGatherOutput_ = 3;
+    QorGatherState gather_;
     int64_t nonFiniteSamples_ = 0;
     QorRenderStatistics::Counters statistics_{};
     QorRandom random_{QorRandom::kStartSeed};

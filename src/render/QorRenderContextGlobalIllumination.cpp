@@ -77,5 +77,5 @@ void QorRenderContext::PrecomputeGlobalIllumination(QorRenderWorkerPool* pool) {
 
     // The irradiance cache of the final gather.
     if (global != nullptr && global->gatherEnable != 0 && global->gatherLock == 0)
-        global->ResetCache();
+        global->ResetCache(farDistance_);
 }

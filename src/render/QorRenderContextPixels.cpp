@@ -84,6 +84,8 @@ QorColor QorRenderContext::RenderPixel(double x, double y, QorColor& glow) {
     const uint64_t where =
         (std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y)) + (secondPass_ ? 1u : 0u);
     random_ = QorRandom(QorRenderSeed::Make(time_, QorRenderSeed::kPixelSample, static_cast<int64_t>(where)));
+    gather_.pathKey = where;
+    gather_.pathIndex = 0;
 
     const double px = (x - halfWidth_) * pixelScaleX_;
     const double py = (halfHeight_ - y) * pixelScaleY_;

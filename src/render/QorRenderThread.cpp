@@ -1,6 +1,7 @@
 #include "render/QorRenderThread.h"
 
 #include "platform/QorWorkerThreads.h"
+#include "render/QorIrradianceCachePass.h"
 #include "render/QorRenderBlur.h"
 #include "render/QorRenderContext.h"
 #include "render/QorRenderFrameLimits.h"
@@ -32,6 +33,7 @@ enum Phase : int32_t {
     kPhasePostProcessing = 8,
     kPhaseFinish = 9,
     kPhaseFinished = 10,
+    kPhaseCachePrePass = 11,
 };
 
 enum SubStep : int32_t { kStart = 0, kWalk = 1, kEnd = 2 };
@@ -235,8 +237,32 @@ bool QorRenderThread::Step() {
             context_->SetupSubsurfaceScattering();
         }
         context_->SnapshotRenderCopies();
-        phase_ = kPhasePass1;
+        phase_ = kPhaseCachePrePass;
         subStep_ = kStart;
+        return true;
+    case kPhaseCachePrePass:
+        if (subStep_ == kStart) {
+            QorGlobalMap* map = QorIrradianceCachePass::MapToFill(*context_);
+            if (map == nullptr) {
+                phase_ = kPhasePass1;
+                return true;
+            }
+            Line(kLine103);
+            Line(kCachePrePass);
+            BeginPass();
+            Caption(kCaptionCachePrePass);
+            context_->SetSecondPass(false);
+            pool_->BorrowFrame(*context_);
+            cachePass_ = std::make_unique<QorIrradianceCachePass>(*map, firstRow_, lastRow_, left_, right_);
+            subStep_ = kWalk;
+        } else if (subStep_ == kWalk) {
+            if (cachePass_->Run(*pool_))
+                subStep_ = kEnd;
+        } else {
+            cachePass_.reset();
+            subStep_ = kStart;
+            phase_ = kPhasePass1;
+        }
         return true;
     case kPhasePass1:
         if (subStep_ == kStart) {

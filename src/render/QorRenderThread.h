@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+class QorIrradianceCachePass;
 class QorRenderContext;
 class QorRenderHost;
 class QorRenderJob;
@@ -33,6 +34,7 @@ public:
     static constexpr const char* kMotionBlur = " Creating Motion Blur Vectors:";
     static constexpr const char* kGlobalIllumination = " Setting up Global Illumination:";
     static constexpr const char* kSubsurface = " Computing Subsurface Scattering Irradiance:";
+    static constexpr const char* kCachePrePass = " Computing Irradiance Cache...";
     static constexpr const char* kPass1 = " Rendering Pass 1...";
     static constexpr const char* kPass2 = " Rendering Pass 2...";
     static constexpr const char* kPassBlur = " Rendering Pass Blur...";
@@ -45,6 +47,7 @@ public:
     static constexpr const char* kCaptionMotionBlur = "Creating Motion Blur Vectors...";
     static constexpr const char* kCaptionGlobalIllumination = "Global Illumination...";
     static constexpr const char* kCaptionSubsurface = "Subsurface Scattering - Computing Irradiance";
+    static constexpr const char* kCaptionCachePrePass = "Irradiance Cache";
     static constexpr const char* kCaptionPass1 = "Render Pass 1";
     static constexpr const char* kCaptionPass2 = "Render Pass 2";
     static constexpr const char* kCaptionBlur = "Blur Pass";
@@ -92,6 +95,7 @@ private:
     // Thread-local state of the phase machine.
     std::unique_ptr<QorRenderContext> context_;
     std::unique_ptr<QorRenderWorkerPool> pool_;
+    std::unique_ptr<QorIrradianceCachePass> cachePass_;
     std::unique_ptr<QorVideoFile> video_;
     QorRenderFrames::Range frames_;
     int32_t phase_ = 0;

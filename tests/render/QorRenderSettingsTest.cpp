@@ -3,6 +3,7 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "core/ChunkTestSupport.h"
+#include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
 
 #include <gtest/gtest.h>
@@ -145,8 +146,8 @@ TEST_F(RenderSetup, PhotonMapKeysCheckThePointThenReachTheirMap) {
     for (const char* key : {"gi_global", "gi_caustics", "gi_media", "gi_finalgather"}) {
         script_test::TokenizedLine tokens(std::string(key) + ".enable true");
         QorScriptContext context(&tokens.line, false, QorString());
-        // The maps take their keys; the final gather knows none yet.
-        EXPECT_EQ(Settings().ScriptSet(context), std::string(key) == "gi_finalgather" ? 0 : 1) << key;
+        // The maps and the global map's final gather take their keys.
+        EXPECT_EQ(Settings().ScriptSet(context), 1) << key;
         script_test::TokenizedLine noPoint(std::string(key) + " enable true");
         QorScriptContext failing(&noPoint.line, false, QorString());
         EXPECT_EQ(Settings().ScriptSet(failing), -1) << key;
@@ -156,6 +157,9 @@ TEST_F(RenderSetup, PhotonMapKeysCheckThePointThenReachTheirMap) {
     QorScriptContext context(&unknown.line, false, QorString());
     EXPECT_EQ(Settings().ScriptSet(context), 0);
     EXPECT_EQ(SaveBytes(Settings()), before);
+    const auto* global = dynamic_cast<const QorGlobalMap*>(Settings().GetPhotonMap(0));
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->gatherEnable, 1);
 }
 
 // --- Chunk ---
