@@ -12,6 +12,9 @@ class QorShaderVM;
 class QorRenderContext;
 class QorResource;
 class QorSurface;
+struct QorSubsurfaceCoefficients;
+struct QorSubsurfaceOctree;
+struct QorSubsurfaceSample;
 class QorWorldNode;
 
 // The kinds of ray the kernel tells apart; any other value behaves as a camera ray.
@@ -118,6 +121,18 @@ public:
     // The sky model's weight of a sample W: gamma = angle(sun, W), zenith = angle(up, W),
     // sun = angle(up, sun), radians; clamped to 1e-7 .. 8.
     static double SkyModelWeight(int32_t model, double gamma, double zenith, double sun);
+    // The light scattered under the surface to the point of this ray's hit: the sum over the hit
+    // mesh's subsurface samples through their octree, with the frame's coefficients of the
+    // material. Black (alpha 1) off a render mesh, on a mesh without a complete octree, or for a
+    // material the frame has no coefficients for.
+    QorColor SubsurfaceRadiance(const QorMaterial& material, const QorVector& point) const;
+    // The contribution of one octree node to the point: its aggregate when it is small as seen
+    // from the point (solid-angle measure at most maxError) and the point is not inside its box,
+    // else the sum over its children or its samples. Black for no node.
+    static QorColor EvaluateSubsurfaceNode(const QorSubsurfaceCoefficients& coefficients, double maxError,
+                                           const QorSubsurfaceOctree& octree, const QorSubsurfaceSample* samples,
+                                           int32_t node, const QorVector& minimum, const QorVector& maximum,
+                                           const QorVector& point);
     // The participating medium along the ray: the colour unchanged until media are traced.
     QorColor ApplyMedia(const QorColor& colour, const QorResource* medium) const;
 

@@ -123,6 +123,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
     lights_ = frame.lights_;
     lensTable_ = frame.lensTable_;
     copies_ = frame.copies_;
+    subsurfaceTable_ = frame.subsurfaceTable_;
     finalGatherOutput_ = frame.finalGatherOutput_;
     limits_ = frame.limits_;
     nextMachine_ = 0;
@@ -130,6 +131,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
 
 void QorRenderContext::ReturnFrame() {
     copies_.reset();
+    subsurfaceTable_.reset();
     nodes_.clear();
     lights_.clear();
     lensTable_.clear();
@@ -212,9 +214,9 @@ void QorRenderContext::LogRenderSurface(const QorWorldNode& node, const QorStrin
     const QorString prefix = QorString("  -") + node.GetName() + "." + surfaceName + " ";
     Log(prefix + QorString(surface->GetTriangleCount()) + " triangles");
     const auto* mesh = static_cast<const QorSurfaceMesh*>(surface);
-    if (mesh->GetSubsurfaceDataCount() > 0)
-        Log(QorString("  * Subsurface Scattering points used: ") + QorString(mesh->GetSubsurfaceDataCount()) +
-            ", minimum recomended: " + QorString(mesh->GetSubsurfacePointCount()));
+    if (mesh->GetSubsurfaceSampleCount() > 0)
+        Log(QorString("  * Subsurface Scattering points used: ") + QorString(mesh->GetSubsurfaceSampleCount()) +
+            ", minimum recomended: " + QorString(mesh->GetSubsurfaceMinimumCount()));
 }
 
 // --- Frame start and end ---
@@ -384,6 +386,7 @@ void QorRenderContext::EndFrame() {
     if (nonFiniteSamples_ > 0)
         Log(QorString(" * Samples not finite (taken as black): ") + QorString(nonFiniteSamples_));
     copies_.reset();
+    subsurfaceTable_.reset();
     ReleaseNodeSurfaces();
     nodes_.clear();
     ReleaseLightList();
@@ -415,6 +418,8 @@ void QorRenderContext::TessellateScene() {
             if (record == nullptr)
                 continue;
             QorSurface* copy = surface->BuildRenderSurface(matrix, flag);
+            if (flag != 0)
+                BuildSubsurfacePoints(*node, i, copy);
             record->SetRenderSurface(copy);
             LogRenderSurface(*node, record->GetName(), copy);
         }
@@ -492,12 +497,6 @@ void QorRenderContext::PrecomputeGlobalIllumination() {
     if (settings_ == nullptr || !settings_->GetGI())
         return;
     // The photon maps build here once they hold settings and photons.
-}
-
-void QorRenderContext::SetupSubsurfaceScattering() {
-    if (settings_ == nullptr || !settings_->GetMedia())
-        return;
-    // The subsurface irradiance is computed here once the meshes carry sample points.
 }
 
 void QorRenderContext::PrepareFrame() {

@@ -8,6 +8,7 @@
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
 #include "render/QorRenderStatistics.h"
+#include "shading/QorSubsurfaceCoefficients.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,8 @@ class QorRenderSink;
 class QorShadingMachine;
 class QorStructEnviorment;
 class QorSurface;
+class QorSurfaceMesh;
+struct QorSubsurfaceSample;
 class QorWorld;
 class QorWorldNode;
 
@@ -111,6 +114,15 @@ public:
     // illumination and subsurface steps exist they build nothing.
     void PrecomputeGlobalIllumination();
     void SetupSubsurfaceScattering();
+    // The irradiance at every sample point of the node's mesh, on this context alone, each point
+    // with a generator seeded from the frame and its index.
+    void ComputeSubsurfaceIrradiance(const QorWorldNode& node, QorSubsurfaceSample* points, int32_t count);
+    // For a render mesh whose surface's material has subsurface scattering on: its sample points,
+    // placed with a generator seeded from the frame, the node and the surface, then relaxed.
+    void BuildSubsurfacePoints(const QorWorldNode& node, int32_t surface, QorSurface* copy);
+    // The frame's subsurface coefficients of the material, or null before the subsurface set-up
+    // (or for an id that is no material). Shared read-only with the workers.
+    const QorSubsurfaceCoefficients* FindSubsurfaceCoefficients(int32_t materialId) const;
     // Tessellation, motion blur when the settings ask for it, the two steps above and the
     // snapshot of the render copies.
     void PrepareFrame();
@@ -282,6 +294,7 @@ private:
     std::vector<QorVector> lensTable_;
     // Shared with the workers that borrow the frame; read-only once taken.
     std::shared_ptr<const std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>> copies_;
+    std::shared_ptr<const std::unordered_map<int32_t, QorSubsurfaceCoefficients>> subsurfaceTable_;
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
     int32_t finalGatherOutput_ = 3;

@@ -10,6 +10,8 @@ enum Purpose : uint32_t {
     kLensTable = 1,
     kAreaSampler = 2,
     kPixelSample = 3,
+    kSubsurfacePoints = 40,
+    kSubsurfaceIrradiance = 41,
 };
 
 // A well-mixed 32-bit seed of the frame time, the purpose and an item (node id, index ...).

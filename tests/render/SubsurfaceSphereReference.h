@@ -1,0 +1,5 @@
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint8_t kSubsurfaceSphereReference[] = {0};
