@@ -405,6 +405,7 @@ void QorRenderContext::TessellateScene() {
     const int32_t flag = settings_ != nullptr && settings_->GetMedia() ? 1 : 0;
     if (settings_ != nullptr)
         QorSurfaceMesh::SetFrameLimits(MeshLimits(*settings_));
+    BuildSubsurfaceTable();
     for (QorWorldNode* node : nodes_) {
         if (!IsRenderNode(*node))
             continue;

@@ -120,8 +120,12 @@ public:
     // For a render mesh whose surface's material has subsurface scattering on: its sample points,
     // placed with a generator seeded from the frame, the node and the surface, then relaxed.
     void BuildSubsurfacePoints(const QorWorldNode& node, int32_t surface, QorSurface* copy);
-    // The frame's subsurface coefficients of the material, or null before the subsurface set-up
-    // (or for an id that is no material). Shared read-only with the workers.
+    // Every material's subsurface coefficients for the frame, into the table the render readers
+    // take them from (the materials' own fields are the interface thread's). Run by the
+    // tessellation and again by the subsurface set-up.
+    void BuildSubsurfaceTable();
+    // The frame's subsurface coefficients of the material, or null before the table is built (or
+    // for an id that is no material). Shared read-only with the workers.
     const QorSubsurfaceCoefficients* FindSubsurfaceCoefficients(int32_t materialId) const;
     // Tessellation, motion blur when the settings ask for it, the two steps above and the
     // snapshot of the render copies.

@@ -54,8 +54,9 @@ void QorRenderContext::BuildSubsurfacePoints(const QorWorldNode& node, int32_t s
     if (material == nullptr || material->GetData()->subsurfaceEnabled == 0)
         return;
     auto* mesh = static_cast<QorSurfaceMesh*>(copy);
-    // Read only: the material's own coefficient fields belong to the interface thread.
-    const QorSubsurfaceCoefficients coefficients = material->GetData()->MakeSubsurfaceCoefficients();
+    const QorSubsurfaceCoefficients* found = FindSubsurfaceCoefficients(material->GetId());
+    const QorSubsurfaceCoefficients coefficients =
+        found != nullptr ? *found : material->GetData()->MakeSubsurfaceCoefficients();
 
     QorSubsurfacePointSet set;
     set.SetStop([this] { return IsStopRequested(); });
@@ -70,12 +71,10 @@ void QorRenderContext::BuildSubsurfacePoints(const QorWorldNode& node, int32_t s
     mesh->SetSubsurfaceSamples(set.TakeSamples(), minimum);
 }
 
-void QorRenderContext::SetupSubsurfaceScattering() {
-    if (world_ == nullptr)
-        return;
-    // Every material's coefficients for this frame, computed here once and read by every worker.
+void QorRenderContext::BuildSubsurfaceTable() {
     auto table = std::make_shared<std::unordered_map<int32_t, QorSubsurfaceCoefficients>>();
-    if (QorResourceManager* resources = world_->GetResourceManager()) {
+    QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+    if (resources != nullptr) {
         const int32_t count = resources->GetCount(QorResource::kMaterial, false);
         for (int32_t i = 0; i < count; ++i) {
             const auto* material =
@@ -85,7 +84,12 @@ void QorRenderContext::SetupSubsurfaceScattering() {
         }
     }
     subsurfaceTable_ = std::move(table);
+}
 
+void QorRenderContext::SetupSubsurfaceScattering() {
+    if (world_ == nullptr)
+        return;
+    BuildSubsurfaceTable();
     for (QorWorldNode* node : nodes_) {
         if (node->GetTargetMode() == QorWorldNode::kTargetTarget || node->GetKind() != QorWorldNode::kKindObject)
             continue;

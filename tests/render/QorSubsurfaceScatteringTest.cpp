@@ -337,6 +337,9 @@ TEST_F(SubsurfaceSphere, PointsFollowTheSurfaceSettingAndTheFrameSeed) {
     frame.TessellateScene();
     ASSERT_NE(BallMesh(), nullptr);
     EXPECT_EQ(BallMesh()->GetSubsurfaceSampleCount(), 0);
+    // The coefficients are there for every reader all the same (media and photons read them).
+    ASSERT_NE(frame.FindSubsurfaceCoefficients(material.Id()), nullptr);
+    EXPECT_GT(frame.FindSubsurfaceCoefficients(material.Id())->sigmaS.r, 0.0f);
     frame.EndFrame();
 }
 
