@@ -16,6 +16,9 @@ struct QorMediaSum;
 class QorRenderContext;
 class QorResource;
 class QorSurface;
+struct QorSubsurfaceCoefficients;
+struct QorSubsurfaceOctree;
+struct QorSubsurfaceSample;
 class QorWorldNode;
 
 // The kinds of ray the kernel tells apart; any other value behaves as a camera ray.
@@ -152,6 +155,20 @@ public:
     QorColor MediaAmbientLight(const QorVector& point);
     // The media map's volume estimate at the point; black without photons.
     QorColor MediaPhotonRadiance(const QorPhotonMap& map, const QorVector& point) const;
+    // The light scattered under the surface to the point of this ray's hit: the sum over the hit
+    // mesh's subsurface samples through their octree, with the frame's coefficients of the
+    // material. Black (alpha 1) off a render mesh, on a mesh without a complete octree, or for a
+    // material the frame has no coefficients for.
+    QorColor SubsurfaceRadiance(const QorMaterial& material, const QorVector& point) const;
+    // The contribution of one octree node to the point: its aggregate when it is small as seen
+    // from the point (solid-angle measure at most maxError) and the point is not inside its box,
+    // else the sum over its children or its samples. Black for no node.
+    static QorColor EvaluateSubsurfaceNode(const QorSubsurfaceCoefficients& coefficients, double maxError,
+                                           const QorSubsurfaceOctree& octree, const QorSubsurfaceSample* samples,
+                                           int32_t node, const QorVector& minimum, const QorVector& maximum,
+                                           const QorVector& point);
+    // The participating medium along the ray: the colour unchanged until media are traced.
+    QorColor ApplyMedia(const QorColor& colour, const QorResource* medium) const;
 
     static constexpr int32_t kMaxConeRedraws = 64;
     // CSG crossings at or below this lie at the ray's own origin.

@@ -191,8 +191,11 @@ QorColor QorRay::ShadeMaterial(QorShaderVM& machine, const QorMaterial& material
     inputs.colors[QorShadeInputs::kLightColor] = none;
     inputs.colors[QorShadeInputs::kLightAmbient] =
         data.computeAmbient != 0 && kind != kRayCausticPath ? AmbientLight(point, normal, weight, receive) : none;
-    // Subsurface radiance and its coefficients answer nothing until subsurface scattering exists.
-    inputs.colors[QorShadeInputs::kSubsurfaceRadiance] = none;
+    inputs.colors[QorShadeInputs::kSubsurfaceRadiance] =
+        data.subsurfaceEnabled != 0 ? SubsurfaceRadiance(material, point) : none;
+    const QorSubsurfaceCoefficients* subsurface = ctx.FindSubsurfaceCoefficients(material.GetId());
+    inputs.colors[QorShadeInputs::kSubsurfaceScattering] = subsurface != nullptr ? subsurface->sigmaS : none;
+    inputs.colors[QorShadeInputs::kSubsurfaceAbsorption] = subsurface != nullptr ? subsurface->sigmaA : none;
 
     QorRayShaderLink link(*this);
     QorColor sectionGlow;

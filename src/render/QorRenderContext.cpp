@@ -125,6 +125,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
     lights_ = frame.lights_;
     lensTable_ = frame.lensTable_;
     copies_ = frame.copies_;
+    subsurfaceTable_ = frame.subsurfaceTable_;
     finalGatherOutput_ = frame.finalGatherOutput_;
     limits_ = frame.limits_;
     nextMachine_ = 0;
@@ -132,6 +133,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
 
 void QorRenderContext::ReturnFrame() {
     copies_.reset();
+    subsurfaceTable_.reset();
     nodes_.clear();
     lights_.clear();
     lensTable_.clear();
@@ -214,9 +216,9 @@ void QorRenderContext::LogRenderSurface(const QorWorldNode& node, const QorStrin
     const QorString prefix = QorString("  -") + node.GetName() + "." + surfaceName + " ";
     Log(prefix + QorString(surface->GetTriangleCount()) + " triangles");
     const auto* mesh = static_cast<const QorSurfaceMesh*>(surface);
-    if (mesh->GetSubsurfaceDataCount() > 0)
-        Log(QorString("  * Subsurface Scattering points used: ") + QorString(mesh->GetSubsurfaceDataCount()) +
-            ", minimum recomended: " + QorString(mesh->GetSubsurfacePointCount()));
+    if (mesh->GetSubsurfaceSampleCount() > 0)
+        Log(QorString("  * Subsurface Scattering points used: ") + QorString(mesh->GetSubsurfaceSampleCount()) +
+            ", minimum recomended: " + QorString(mesh->GetSubsurfaceMinimumCount()));
 }
 
 // --- Frame start and end ---
@@ -386,6 +388,7 @@ void QorRenderContext::EndFrame() {
     if (nonFiniteSamples_ > 0)
         Log(QorString(" * Samples not finite (taken as black): ") + QorString(nonFiniteSamples_));
     copies_.reset();
+    subsurfaceTable_.reset();
     ReleaseNodeSurfaces();
     nodes_.clear();
     ReleaseLightList();
@@ -404,6 +407,7 @@ void QorRenderContext::TessellateScene() {
     const int32_t flag = settings_ != nullptr && settings_->GetMedia() ? 1 : 0;
     if (settings_ != nullptr)
         QorSurfaceMesh::SetFrameLimits(MeshLimits(*settings_));
+    BuildSubsurfaceTable();
     for (QorWorldNode* node : nodes_) {
         if (!IsRenderNode(*node))
             continue;
@@ -417,6 +421,8 @@ void QorRenderContext::TessellateScene() {
             if (record == nullptr)
                 continue;
             QorSurface* copy = surface->BuildRenderSurface(matrix, flag);
+            if (flag != 0)
+                BuildSubsurfacePoints(*node, i, copy);
             record->SetRenderSurface(copy);
             LogRenderSurface(*node, record->GetName(), copy);
         }
@@ -492,12 +498,6 @@ void QorRenderContext::CreateMotionBlurVectors() {
 
 QorGlobalMap* QorRenderContext::GetGlobalMap() const {
     return settings_ != nullptr ? dynamic_cast<QorGlobalMap*>(settings_->GetPhotonMap(0)) : nullptr;
-}
-
-void QorRenderContext::SetupSubsurfaceScattering() {
-    if (settings_ == nullptr || !settings_->GetMedia())
-        return;
-    // The subsurface irradiance is computed here once the meshes carry sample points.
 }
 
 void QorRenderContext::PrepareFrame() {

@@ -10,6 +10,7 @@
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
 #include "render/QorRenderStatistics.h"
+#include "shading/QorSubsurfaceCoefficients.h"
 
 #include <array>
 #include <cstdint>
@@ -29,6 +30,8 @@ class QorRenderWorkerPool;
 class QorShadingMachine;
 class QorStructEnviorment;
 class QorSurface;
+class QorSurfaceMesh;
+struct QorSubsurfaceSample;
 class QorWorld;
 class QorWorldNode;
 
@@ -118,6 +121,19 @@ public:
     // Subsurface irradiance: skipped while media are off; until the subsurface step exists it
     // builds nothing.
     void SetupSubsurfaceScattering();
+    // The irradiance at every sample point of the node's mesh, on this context alone, each point
+    // with a generator seeded from the frame and its index.
+    void ComputeSubsurfaceIrradiance(const QorWorldNode& node, QorSubsurfaceSample* points, int32_t count);
+    // For a render mesh whose surface's material has subsurface scattering on: its sample points,
+    // placed with a generator seeded from the frame, the node and the surface, then relaxed.
+    void BuildSubsurfacePoints(const QorWorldNode& node, int32_t surface, QorSurface* copy);
+    // Every material's subsurface coefficients for the frame, into the table the render readers
+    // take them from (the materials' own fields are the interface thread's). Run by the
+    // tessellation and again by the subsurface set-up.
+    void BuildSubsurfaceTable();
+    // The frame's subsurface coefficients of the material, or null before the table is built (or
+    // for an id that is no material). Shared read-only with the workers.
+    const QorSubsurfaceCoefficients* FindSubsurfaceCoefficients(int32_t materialId) const;
     // Tessellation, motion blur when the settings ask for it, the two steps above and the
     // snapshot of the render copies.
     void PrepareFrame();
@@ -296,6 +312,7 @@ private:
     std::vector<QorVector> lensTable_;
     // Shared with the workers that borrow the frame; read-only once taken.
     std::shared_ptr<const std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>> copies_;
+    std::shared_ptr<const std::unordered_map<int32_t, QorSubsurfaceCoefficients>> subsurfaceTable_;
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
     int32_t finalGatherOutput_ = 3;

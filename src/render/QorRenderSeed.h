@@ -12,6 +12,8 @@ enum Purpose : uint32_t {
     kPixelSample = 3,
     // One photon of a map build: (map, light, stratum).
     kPhoton = 4,
+    kSubsurfacePoints = 40,
+    kSubsurfaceIrradiance = 41,
 };
 
 // A well-mixed 32-bit seed of the frame time, the purpose and an item (node id, index ...).

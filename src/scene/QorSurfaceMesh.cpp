@@ -54,9 +54,10 @@ void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
         grid_.Clear();
         if (!mesh->kdTree_.IsEmpty() || !mesh->grid_.IsEmpty())
             BuildAccelerator(mesh->kdTree_.IsEmpty() ? mesh->grid_.IsMotion() : mesh->kdTree_.IsMotion());
-        subsurfaceData_ = mesh->subsurfaceData_;
-        subsurfaceDataCount_ = mesh->subsurfaceDataCount_;
-        subsurfacePointCount_ = mesh->subsurfacePointCount_;
+        subsurfaceSamples_ = mesh->subsurfaceSamples_;
+        subsurfaceMinimum_ = mesh->subsurfaceMinimum_;
+        // Read-only once set; the octree refers to the samples by index, so the copy can share it.
+        subsurfaceOctree_ = mesh->subsurfaceOctree_;
     }
 }
 
@@ -66,10 +67,10 @@ void QorSurfaceMesh::AllocateTriangles(int32_t count) {
     triangles_.assign(static_cast<size_t>(count > 0 ? count : 0), QorMeshTriangle());
 }
 
-void QorSurfaceMesh::SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount) {
-    subsurfaceData_ = std::move(data);
-    subsurfaceDataCount_ = count;
-    subsurfacePointCount_ = pointCount;
+void QorSurfaceMesh::SetSubsurfaceSamples(std::vector<QorSubsurfaceSample> samples, int32_t minimum) {
+    subsurfaceOctree_.reset();
+    subsurfaceSamples_ = std::move(samples);
+    subsurfaceMinimum_ = minimum;
 }
 
 QorBoundingBox QorSurfaceMesh::GetBoundingBox(const QorMatrix& matrix) const {

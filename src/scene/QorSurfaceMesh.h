@@ -5,9 +5,11 @@
 #include "scene/QorMeshKdTree.h"
 #include "scene/QorMeshLimits.h"
 #include "scene/QorMeshTriangle.h"
+#include "scene/QorSubsurfaceSample.h"
 #include "scene/QorSurface.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The renderer's triangle mesh (surface kind 7), a render copy of a polygonal surface for one
@@ -76,12 +78,19 @@ public:
     static void SetFrameLimits(const QorMeshLimits& limits);
     static QorMeshLimits GetFrameLimits();
 
-    // What the subsurface sampler leaves to the mesh: its refined data, their count, and the
-    // point count that the material wants for the sampled area.
-    const std::vector<float>& GetSubsurfaceData() const { return subsurfaceData_; }
-    int32_t GetSubsurfaceDataCount() const { return subsurfaceDataCount_; }
-    int32_t GetSubsurfacePointCount() const { return subsurfacePointCount_; }
-    void SetSubsurfaceData(std::vector<float> data, int32_t count, int32_t pointCount);
+    // The subsurface sample points the sampler left to the mesh, and the point count that the
+    // material recommends for the sampled area. A new set of samples drops the octree.
+    std::vector<QorSubsurfaceSample>& GetSubsurfaceSamples() { return subsurfaceSamples_; }
+    const std::vector<QorSubsurfaceSample>& GetSubsurfaceSamples() const { return subsurfaceSamples_; }
+    int32_t GetSubsurfaceSampleCount() const { return static_cast<int32_t>(subsurfaceSamples_.size()); }
+    int32_t GetSubsurfaceMinimumCount() const { return subsurfaceMinimum_; }
+    void SetSubsurfaceSamples(std::vector<QorSubsurfaceSample> samples, int32_t minimum);
+    // The octree over the samples with its aggregates, set only once it is complete; null until
+    // then, and shading then sees no subsurface light.
+    const QorSubsurfaceOctree* GetSubsurfaceOctree() const { return subsurfaceOctree_.get(); }
+    void SetSubsurfaceOctree(std::shared_ptr<const QorSubsurfaceOctree> octree) {
+        subsurfaceOctree_ = std::move(octree);
+    }
 
 private:
     const QorMeshTriangle* HitTriangle(const QorRenderHit& hit) const;
@@ -97,7 +106,7 @@ private:
     QorMeshKdTree kdTree_;
     QorMeshGrid grid_;
     int32_t searchStructure_ = 0;
-    std::vector<float> subsurfaceData_;
-    int32_t subsurfaceDataCount_ = 0;
-    int32_t subsurfacePointCount_ = 0;
+    std::vector<QorSubsurfaceSample> subsurfaceSamples_;
+    int32_t subsurfaceMinimum_ = 0;
+    std::shared_ptr<const QorSubsurfaceOctree> subsurfaceOctree_;
 };

@@ -144,8 +144,8 @@ QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, in
     const QorSurfaceInfo defaults(nullptr, kPolygonal, "");
     const QorSurfaceInfo* found = GetSurfaceInfo();
     const QorSurfaceInfo& record = found != nullptr ? *found : defaults;
-    // Subsurface data needs the material's scattering settings, which the shading subsystem
-    // provides; until then no render mesh carries any.
+    // Subsurface sample points are added by the renderer once the mesh is built: it knows the
+    // material's coefficients and the node and frame their seeds come from.
 
     // A triangle that no face covers takes group 0 rather than an unset one.
     std::vector<int32_t> groupOf(triangles_.size(), 0);

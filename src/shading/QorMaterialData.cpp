@@ -494,3 +494,22 @@ int QorMaterialData::Load(const QorLoadBuffer& buffer, int offset) {
     RefreshValues();
     return header.end;
 }
+
+// --- Subsurface coefficients ---
+
+QorSubsurfaceCoefficients QorMaterialData::MakeSubsurfaceCoefficients() const {
+    return QorSubsurfaceCoefficients::Compute(ior, subsurfaceTranslucency, subsurfaceReflectance,
+                                              subsurfaceAnisotropy);
+}
+
+void QorMaterialData::ComputeSubsurfaceCoefficients() {
+    subsurfaceCoefficients = MakeSubsurfaceCoefficients();
+}
+
+QorColor QorMaterialData::EvaluateSubsurfaceProfile(const QorColor& colour, double k, double r) const {
+    return subsurfaceCoefficients.EvaluateProfile(colour, k, r);
+}
+
+int32_t QorMaterialData::GetSubsurfacePointCount(double area) const {
+    return subsurfaceCoefficients.GetPointCount(area);
+}

@@ -5,6 +5,7 @@
 #include "core/QorString.h"
 #include "core/QorVector.h"
 #include "shading/QorShaderInput.h"
+#include "shading/QorSubsurfaceCoefficients.h"
 
 #include <array>
 #include <cstdint>
@@ -99,6 +100,15 @@ public:
 
     static void SetDisplayObjectRelease(QorDisplayObjectRelease release);
 
+    // The subsurface coefficients of the current parameters into subsurfaceCoefficients; for the
+    // main thread (the editor). A render computes its own table and leaves the material alone.
+    void ComputeSubsurfaceCoefficients();
+    // Both read subsurfaceCoefficients as the last computation left them.
+    QorColor EvaluateSubsurfaceProfile(const QorColor& colour, double k, double r) const;
+    int32_t GetSubsurfacePointCount(double area) const;
+    // The coefficients of the current parameters, computed without storing them.
+    QorSubsurfaceCoefficients MakeSubsurfaceCoefficients() const;
+
     double ior = 1.0;
     uint8_t computeAmbient = 1;
     QorColor glowColor{1.0f, 1.0f, 1.0f, 1.0f};
@@ -114,6 +124,8 @@ public:
     double subsurfaceAnisotropy = 0.8;
     double subsurfaceMaxError = 0.5;
     QorColor subsurfaceReflectance{0.7f, 0.7f, 0.7f, 1.0f};
+    // Derived; never saved or copied.
+    QorSubsurfaceCoefficients subsurfaceCoefficients;
     int32_t displayObjectId = -1;
     uint8_t displayImageChanged = 1;
     int32_t displayType = 0;

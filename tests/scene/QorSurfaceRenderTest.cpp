@@ -137,7 +137,7 @@ TEST(QorSurfacePolygonalRender, RenderMeshTrianglesTakeGroupsMaterialsColoursAnd
     // Channel 0 of corner 2 carries the vertex's (0, 1, 0).
     EXPECT_EQ(smooth.uvw[1 * 12 + 2 * 4 + 0], 1.0f);
     EXPECT_EQ(render->GetSearchStructure(), 1);
-    EXPECT_TRUE(render->GetSubsurfaceData().empty());
+    EXPECT_TRUE(render->GetSubsurfaceSamples().empty());
 }
 
 TEST(QorSurfacePolygonalRender, SmoothingFollowsGroupThenRecord) {
@@ -248,7 +248,7 @@ TEST(QorSurfacePolygonalRender, MaterialFoundButDisplacementNotAvailable) {
     auto* mesh = dynamic_cast<QorSurfaceMesh*>(render.get());
     EXPECT_EQ(mesh->GetTriangles()[3].materialId, id);
     EXPECT_EQ(mesh->GetBoundingBox(MatrixIdentity()).GetMaximum().x, 1.0);
-    EXPECT_EQ(mesh->GetSubsurfacePointCount(), 0);
+    EXPECT_EQ(mesh->GetSubsurfaceMinimumCount(), 0);
 }
 
 // --- Ray tests of the render mesh ---
