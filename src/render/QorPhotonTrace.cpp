@@ -308,9 +308,11 @@ QorShadeInputs PhotonInputs(const QorRenderContext& context, const QorMaterial& 
     inputs.floats[QorShadeInputs::kTime] = context.GetTime();
     inputs.floats[QorShadeInputs::kDeltaTime] = 0.0;
     inputs.floats[QorShadeInputs::kSubsurfaceG] = material.GetData()->subsurfaceAnisotropy;
-    // The scattering and absorption coefficients are black until materials derive them.
-    inputs.colors[QorShadeInputs::kSubsurfaceScattering] = QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-    inputs.colors[QorShadeInputs::kSubsurfaceAbsorption] = QorColor(0.0f, 0.0f, 0.0f, 1.0f);
+    // The frame's coefficients of the material; black for a material the frame has none for.
+    const QorSubsurfaceCoefficients* subsurface = context.FindSubsurfaceCoefficients(material.GetId());
+    const QorColor none(0.0f, 0.0f, 0.0f, 1.0f);
+    inputs.colors[QorShadeInputs::kSubsurfaceScattering] = subsurface != nullptr ? subsurface->sigmaS : none;
+    inputs.colors[QorShadeInputs::kSubsurfaceAbsorption] = subsurface != nullptr ? subsurface->sigmaA : none;
     inputs.colors[QorShadeInputs::kLightColor] = power;
     inputs.colors[QorShadeInputs::kOutPhotonStore] = white;
     inputs.colors[QorShadeInputs::kOutPhotonContinue] = white;

@@ -97,8 +97,11 @@ QorColor QorRay::ApplyMedia(const QorColor& colour, const QorResource* medium) {
     inputs.floats[QorShadeInputs::kSubsurfaceG] = data.subsurfaceAnisotropy;
     inputs.vectors[QorShadeInputs::kOrigin] = origin;
     inputs.vectors[QorShadeInputs::kDir] = direction;
-    // The scattering and absorption coefficients answer nothing until subsurface scattering
-    // computes them.
+    // The frame's coefficients of the material; black for a material the frame has none for.
+    const QorSubsurfaceCoefficients* subsurface = ctx.FindSubsurfaceCoefficients(material->GetId());
+    const QorColor none(0.0f, 0.0f, 0.0f, 1.0f);
+    inputs.colors[QorShadeInputs::kSubsurfaceScattering] = subsurface != nullptr ? subsurface->sigmaS : none;
+    inputs.colors[QorShadeInputs::kSubsurfaceAbsorption] = subsurface != nullptr ? subsurface->sigmaA : none;
 
     QorMediaSum sum;
     if (end > 0.0) {
