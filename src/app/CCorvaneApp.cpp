@@ -20,10 +20,12 @@
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/CQorEditPhotonMapsView.h"
 #include "dialogs/CQorEditRendering.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
+#include "raster/QorPhotonMapDrawing.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/QorQtKeyMap.h"
@@ -78,6 +80,13 @@ public:
                                  closeWhenDone, &frame_);
         dialog.exec();
         return true;
+    }
+    void RunPhotonMapsView() override {
+        const CQorEditPhotonMapsView::Maps maps{global_.GetPhotonMap(0), global_.GetPhotonMap(1),
+                                                global_.GetPhotonMap(2)};
+        CQorEditPhotonMapsView dialog(
+            maps, QorPhotonMapDrawing::CameraDistance(global_.GetWorld(), global_.GetRenderSettings()), &frame_);
+        dialog.exec();
     }
 
 private:
