@@ -49,12 +49,12 @@ std::vector<uint32_t> Draw(const QorPhotonMap* map, double distance) {
 
 TEST(QorPhotonMapDrawing, PhotonsLandAtTheirProjectedPixels) {
     QorCausticsMap map;
-    // With the camera 10 units away: (0.25, 0, 0) at sx = 0.5; (0, -0.2, 0) at sy = -0.4;
+    // With the camera 10 units away: (0.25, 0, 0) at sx = 0.5; (0, -0.25, 0) at sy = -0.5;
     // (0.5, 0.5, 10) twice as far, at (0.5, 0.5); (5, 0, 0) at sx = 10, outside the picture.
-    Fill(map, {MakePhoton(0.25f, 0.0f, 0.0f, 0.01f), MakePhoton(0.0f, -0.2f, 0.0f, 0.01f),
+    Fill(map, {MakePhoton(0.25f, 0.0f, 0.0f, 0.01f), MakePhoton(0.0f, -0.25f, 0.0f, 0.01f),
                MakePhoton(0.5f, 0.5f, 10.0f, 0.01f), MakePhoton(5.0f, 0.0f, 0.0f, 0.01f)});
     const std::vector<uint32_t> pixels = Draw(&map, 10.0);
-    const size_t lit[] = {PixelAt(0.5, 0.0), PixelAt(0.0, -0.4), PixelAt(0.5, 0.5)};
+    const size_t lit[] = {PixelAt(0.5, 0.0), PixelAt(0.0, -0.5), PixelAt(0.5, 0.5)};
     for (size_t at : lit)
         EXPECT_EQ(pixels[at], 0xfffefefeu) << at;
     size_t others = 0;
@@ -72,15 +72,16 @@ TEST(QorPhotonMapDrawing, TheAveragePhotonIsAboutOne) {
     EXPECT_EQ(Draw(&white, 5.0)[PixelAt(0.0, 0.0)], 0xfffefefeu);
     // One bright red photon among grey ones: its red saturates, the grey ones stay below white.
     QorMediaMap mixed;
-    std::vector<QorPhoton> some(4, MakePhoton(0.1f, 0.1f, 0.0f, 0.01f));
-    QorPhoton red = MakePhoton(-0.1f, -0.1f, 0.0f, 0.0f);
+    // At 5 units, (0.25, 0.25, 0) lands at (0.5, 0.5).
+    std::vector<QorPhoton> some(4, MakePhoton(0.25f, 0.25f, 0.0f, 0.01f));
+    QorPhoton red = MakePhoton(-0.25f, -0.25f, 0.0f, 0.0f);
     red.power[0] = 0.06f;
     some.push_back(red);
     Fill(mixed, some);
     // P = 0.18, k = 5 / (0.18 × 0.33): grey 0.01 k ≈ 0.84, red 0.06 k clamped to 1.
     const std::vector<uint32_t> pixels = Draw(&mixed, 5.0);
-    const uint32_t grey = pixels[PixelAt(0.4, 0.4)];
-    const uint32_t redPixel = pixels[PixelAt(-0.4, -0.4)];
+    const uint32_t grey = pixels[PixelAt(0.5, 0.5)];
+    const uint32_t redPixel = pixels[PixelAt(-0.5, -0.5)];
     EXPECT_EQ(redPixel, 0xfffe0000u);
     EXPECT_EQ(grey & 0xffu, static_cast<uint32_t>(0.01 * 5 / (0.18 * 0.33) * 254));
 }
