@@ -20,11 +20,13 @@
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/CQorEditPhotonMapsView.h"
 #include "dialogs/CQorEditRendering.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "dialogs/QorQtRenderSetupDialog.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
+#include "raster/QorPhotonMapDrawing.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/QorQtKeyMap.h"
@@ -79,6 +81,13 @@ public:
                                  closeWhenDone, &frame_);
         dialog.exec();
         return true;
+    }
+    void RunPhotonMapsView() override {
+        const CQorEditPhotonMapsView::Maps maps{global_.GetPhotonMap(0), global_.GetPhotonMap(1),
+                                                global_.GetPhotonMap(2)};
+        CQorEditPhotonMapsView dialog(
+            maps, QorPhotonMapDrawing::CameraDistance(global_.GetWorld(), global_.GetRenderSettings()), &frame_);
+        dialog.exec();
     }
 
 private:

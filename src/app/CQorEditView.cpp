@@ -271,13 +271,17 @@ void CQorEditView::PaintView(QWidget& pane, QorDrawingSystem* system) {
                                                 QorViewTitle::GetRedrawSource(record.viewIndex, record.viewType),
                                                 QorString(("Frame: " + std::to_string(frameCounter_)).c_str()), ""));
 
-    if (interaction_ == kRenderRunning) {
-        // The render in progress owns the picture: show the software buffer as it stands.
+    // A render (running, or finished and not redrawn over since) owns the picture: show the
+    // software buffer as it stands, under the layer. A new size drops a finished one.
+    if (renderShown_ && (width != pixelWidth_ || height != pixelHeight_))
+        renderShown_ = false;
+    if (IsShowingRender()) {
         QPainter painter(&pane);
         if (!pixels_.empty())
             painter.drawImage(0, 0,
                               QImage(reinterpret_cast<const uchar*>(pixels_.data()), pixelWidth_, pixelHeight_,
                                      QImage::Format_ARGB32));
+        PaintLayer(painter, width, height, 0.0);
         return;
     }
 
@@ -353,6 +357,7 @@ void CQorEditView::PaintLayer(QPainter& painter, int width, int height, double s
 void CQorEditView::Redraw(bool force) {
     if (Record().freeze != 0 && !force)
         return;
+    renderShown_ = false;
     if (QThread::currentThread() == thread())
         pane_->update();
     else

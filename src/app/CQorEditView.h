@@ -118,6 +118,17 @@ public:
     void SetInteractionState(int32_t state) { interaction_ = state; }
     void SetSelectionRectangle(const QRect& rectangle) { selection_ = rectangle.normalized(); }
     void SetRegionRectangle(const QRect& rectangle) { region_ = rectangle.normalized(); }
+    const QRect& GetRegionRectangle() const { return region_; }
+
+    // --- Rendering into the view ---
+
+    // Ray-traces what the view sees into its software picture, row band by row band, with the
+    // render settings' quick variant: everything, or the selected objects only, over the whole
+    // view or the region rectangle. Escape stops it after the rows in hand; the picture stays
+    // until the view is next redrawn. Runs inside the call, on the interface thread.
+    void RenderView(bool selectedOnly, bool useRectangle);
+    // Whether the picture shows a render (running or finished and not yet redrawn over).
+    bool IsShowingRender() const { return interaction_ == kRenderRunning || renderShown_; }
 
     // --- Cursors ---
 
@@ -187,6 +198,8 @@ private:
     bool gridTooLargeShown_ = false;
 
     int32_t interaction_ = kIdle;
+    // A finished render stays in the picture until the next redraw request.
+    bool renderShown_ = false;
     QRect selection_;
     QRect region_;
     int cursor_ = 0;

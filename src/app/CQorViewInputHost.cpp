@@ -49,6 +49,10 @@ void CQorViewInputHost::SetRegionRectangle(int32_t left, int32_t top, int32_t ri
     view_.SetRegionRectangle(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
+void CQorViewInputHost::RenderView(bool selectedOnly, bool region) {
+    view_.RenderView(selectedOnly, region);
+}
+
 void CQorViewInputHost::HoverNode(const QorWorldNode* node, int32_t x, int32_t y) {
     if (node == hovered_)
         return;

@@ -24,8 +24,7 @@ public:
     void SetSelectionRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void SetRegionRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void HoverNode(const QorWorldNode* node, int32_t x, int32_t y) override;
-    // Rendering into a view is not built yet: this does nothing.
-    void RenderView(bool selectedOnly, bool region) override {}
+    void RenderView(bool selectedOnly, bool region) override;
     void ShowContextMenu(int32_t flags, int32_t x, int32_t y) override;
     void ShowSecondaryMenu(int32_t flags, int32_t x, int32_t y) override;
     QorViewMath GetViewMath() const override;

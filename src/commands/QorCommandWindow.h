@@ -19,4 +19,6 @@ public:
     // Runs the render progress dialog modally (closing itself after the last frame when asked);
     // false when there is no dialog to run, and the render goes on without a window.
     virtual bool RunRenderDialog(bool closeWhenDone) { return false; }
+    // Runs the photon map view modally; nothing without a window.
+    virtual void RunPhotonMapsView() {}
 };

@@ -38,6 +38,10 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
     case kToggleStatusBar:
     case kToggleSideToolBar:
         return ToggleBar(context, id);
+    case kViewPhotons:
+        if (!context.IsTestMode() && window_ != nullptr)
+            window_->RunPhotonMapsView();
+        return 1;
     case kRender:
         return Render(context);
     case kSetupRender:

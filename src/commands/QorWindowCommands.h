@@ -21,6 +21,7 @@ public:
     static constexpr int32_t kToggleStatusBar = 45;
     static constexpr int32_t kToggleSideToolBar = 46;
     static constexpr int32_t kSetupRender = 52;
+    static constexpr int32_t kViewPhotons = 54;
     static constexpr int32_t kRender = 55;
     static constexpr const char* kNoRenderCamera = "Please select a render camera.";
     static constexpr const char* kBoolFlagExpected = "Bool flag expected";

@@ -516,9 +516,10 @@ void QorViewInput::OnLButtonUp(int32_t flags, int32_t x, int32_t y) {
         break;
     case kRegionDragging:
         host_.SetCapture(false);
-        host_.RenderView(false, true);
+        // The drag rectangle goes first: a redraw after the render would paint over its picture.
         host_.SetInteractionState(kIdle);
         host_.Invalidate();
+        host_.RenderView(false, true);
         break;
     default:
         break;

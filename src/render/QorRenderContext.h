@@ -32,6 +32,7 @@ class QorStructEnviorment;
 class QorSurface;
 class QorSurfaceMesh;
 struct QorSubsurfaceSample;
+class QorViewState;
 class QorWorld;
 class QorWorldNode;
 
@@ -106,6 +107,12 @@ public:
     void ReleaseLightList();
     void PrecomputeLensSamples();
     void ClearStatistics();
+    // The frame start of a render into a view: the camera from the view record, the nodes and
+    // lights; the scene is not evaluated, no lens table is drawn and the statistics are kept.
+    // False when the view's camera cannot be set up (no view type, or its node is gone).
+    bool StartFrameForView(QorRenderSettings* settings, QorStructEnviorment* environment, QorWorld* world,
+                           const QorViewState& view, double time);
+    bool SetupCameraFromView(const QorViewState& view);
     // Releases the frame's render surfaces, nodes, lights and lens table, then restores the scene
     // at the host's current time.
     void EndFrame();

@@ -18,6 +18,8 @@ public:
     int GetBufferWidth() const { return buffer_.width(); }
     int GetBufferHeight() const { return buffer_.height(); }
     const QImage& GetBuffer() const { return buffer_; }
+    // The buffer's pixels to draw into, rows top first (bytes blue, green, red, alpha); update() shows them.
+    uint32_t* GetBufferPixels() { return reinterpret_cast<uint32_t*>(buffer_.bits()); }
 
     void Clear();
     // Clamped colour at (x, y); outside the buffer nothing.
