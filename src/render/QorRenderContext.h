@@ -104,8 +104,9 @@ public:
     void EndFrame();
 
     // Frame preparation: render surfaces at the frame time; start and end surfaces with motion
-    // paths of the moving nodes.
-    void TessellateScene();
+    // paths of the moving nodes. A command word cuts the tessellation short between surfaces; the
+    // next call goes on from the surface it stopped at. True once every surface is built.
+    bool TessellateScene();
     void CreateMotionBlurVectors();
     // Photon maps and subsurface irradiance: skipped while gi and media are off; until the global
     // illumination and subsurface steps exist they build nothing.
@@ -278,6 +279,9 @@ private:
     int32_t motionBlurShadowSamples_ = 4;
 
     std::vector<QorWorldNode*> nodes_;
+    // Where a stopped tessellation goes on: the node and its surface.
+    size_t tessellateNode_ = 0;
+    int32_t tessellateSurface_ = 0;
     std::vector<QorRenderLight> lights_;
     std::vector<QorVector> lensTable_;
     // Shared with the workers that borrow the frame; read-only once taken.
