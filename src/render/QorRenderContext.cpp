@@ -251,6 +251,8 @@ bool QorRenderContext::StartFrame(QorRenderSettings* settings, QorStructEnviorme
         return false;
     }
     nodes_ = world_->GetNodes(0, false);
+    tessellateNode_ = 0;
+    tessellateSurface_ = 0;
     BuildLightList();
     PrecomputeLensSamples();
     ClearStatistics();
@@ -403,30 +405,34 @@ void QorRenderContext::EndFrame() {
 
 // --- Frame preparation ---
 
-void QorRenderContext::TessellateScene() {
+bool QorRenderContext::TessellateScene() {
     const int32_t flag = settings_ != nullptr && settings_->GetMedia() ? 1 : 0;
     if (settings_ != nullptr)
         QorSurfaceMesh::SetFrameLimits(MeshLimits(*settings_));
     BuildSubsurfaceTable();
-    for (QorWorldNode* node : nodes_) {
+    // A stop leaves the surfaces not yet built without a render copy: the cursor survives it, so
+    // that the frame, once resumed, is the frame an uninterrupted render would give.
+    for (; tessellateNode_ < nodes_.size(); ++tessellateNode_, tessellateSurface_ = 0) {
+        QorWorldNode* node = nodes_[tessellateNode_];
         if (!IsRenderNode(*node))
             continue;
         QorObject* object = FindNodeObject(*node);
         const QorMatrix matrix = RenderMatrix(*node);
-        for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i) {
+        for (; object != nullptr && tessellateSurface_ < object->GetSurfaceCount(); ++tessellateSurface_) {
             if (IsStopRequested())
-                return;
-            QorSurface* surface = object->GetSurface(i);
+                return false;
+            QorSurface* surface = object->GetSurface(tessellateSurface_);
             QorSurfaceInfo* record = surface->GetSurfaceInfo();
             if (record == nullptr)
                 continue;
             QorSurface* copy = surface->BuildRenderSurface(matrix, flag);
             if (flag != 0)
-                BuildSubsurfacePoints(*node, i, copy);
+                BuildSubsurfacePoints(*node, tessellateSurface_, copy);
             record->SetRenderSurface(copy);
             LogRenderSurface(*node, record->GetName(), copy);
         }
     }
+    return true;
 }
 
 void QorRenderContext::BuildShutterSurfaces(bool end) {

@@ -118,8 +118,9 @@ public:
     void EndFrame();
 
     // Frame preparation: render surfaces at the frame time; start and end surfaces with motion
-    // paths of the moving nodes.
-    void TessellateScene();
+    // paths of the moving nodes. A command word cuts the tessellation short between surfaces; the
+    // next call goes on from the surface it stopped at. True once every surface is built.
+    bool TessellateScene();
     void CreateMotionBlurVectors();
     // With gi on: the photon maps that are enabled and not locked are rebuilt (on the pool's
     // workers when one is given, else on this thread), balanced and given their precomputed
@@ -315,6 +316,9 @@ private:
     int32_t motionBlurShadowSamples_ = 4;
 
     std::vector<QorWorldNode*> nodes_;
+    // Where a stopped tessellation goes on: the node and its surface.
+    size_t tessellateNode_ = 0;
+    int32_t tessellateSurface_ = 0;
     std::vector<QorRenderLight> lights_;
     std::vector<QorVector> lensTable_;
     // Shared with the workers that borrow the frame; read-only once taken.

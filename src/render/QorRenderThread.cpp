@@ -203,13 +203,20 @@ bool QorRenderThread::Step() {
         pool_->ClearStatistics();
         job_.PublishFrame(context_->GetCounters());
         phase_ = kPhaseTessellation;
+        subStep_ = kStart;
         return true;
     }
     case kPhaseTessellation:
-        Line(kTessellating);
-        Caption(kCaptionTessellating);
-        context_->TessellateScene();
-        phase_ = kPhaseMotionBlur;
+        if (subStep_ == kStart) {
+            Line(kTessellating);
+            Caption(kCaptionTessellating);
+            subStep_ = kWalk;
+        }
+        // A stop cuts it short; the phase stays until every surface is built.
+        if (context_->TessellateScene()) {
+            subStep_ = kStart;
+            phase_ = kPhaseMotionBlur;
+        }
         return true;
     case kPhaseMotionBlur:
         if (settings.GetMotionBlur()) {

@@ -211,14 +211,28 @@ TEST_F(RenderFrame, TessellationMakesRenderSurfacesThatTheFrameEndReleases) {
                              std::to_string(copy->GetTriangleCount()) + " triangles";
     EXPECT_EQ(sink.lines, std::vector<std::string>{line});
 
-    // A stop request ends the step before the next surface.
-    sink.commandWord = 2;
-    records[0]->ReleaseRenderSurface();
-    context.TessellateScene();
-    EXPECT_EQ(records[0]->GetRenderSurface(), nullptr);
-
     context.EndFrame();
     EXPECT_EQ(global.GetBusyState(), QorRenderHost::kBusyFree);
+}
+
+TEST_F(RenderFrame, AStoppedTessellationGoesOnFromTheSurfaceItStoppedAt) {
+    QorWorldNode* plane = Create("polyPlane", "Floor");
+    ASSERT_TRUE(Start());
+    // A stop request ends the step before the next surface.
+    sink.commandWord = 2;
+    EXPECT_FALSE(context.TessellateScene());
+    const std::vector<QorSurfaceInfo*> records = Records(plane);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0]->GetRenderSurface(), nullptr);
+    EXPECT_TRUE(sink.lines.empty());
+    // Resumed, the surface left out is built, once.
+    sink.commandWord = 0;
+    EXPECT_TRUE(context.TessellateScene());
+    ASSERT_NE(records[0]->GetRenderSurface(), nullptr);
+    EXPECT_EQ(sink.lines.size(), 1u);
+    EXPECT_TRUE(context.TessellateScene());
+    EXPECT_EQ(sink.lines.size(), 1u);
+    context.EndFrame();
 }
 
 TEST_F(RenderFrame, SelectionOnlyRendersTheSelectedNodes) {
