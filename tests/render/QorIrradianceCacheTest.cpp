@@ -402,9 +402,8 @@ TEST_F(CacheRender, AReusedOrLockedCacheGivesTheSameImageAndIsKeptAcrossFrames) 
     EXPECT_EQ(RenderWith(1).colour, locked.colour);
 }
 
-// Open fault: under AddressSanitizer about one run in three loses a few samples of a round that
-// was stopped and resumed (seen at stride 2); the render job's stop test of pass 1 fails the same way, far
-// more rarely, on the plain pool. Enable once the pool's resume is found out.
+// Open fault: a round of the pre-pass that is stopped and resumed can lose a few of its new samples
+// (seen at stride 2, about one run in three under AddressSanitizer). Enable once that is found out.
 TEST_F(CacheRender, DISABLED_StopsDuringThePrePassGiveTheUninterruptedCache) {
     const Result whole = RenderWith(4);
     const std::vector<uint8_t> cache = CacheBytes();
