@@ -13,6 +13,7 @@
 #include "render/QorRenderSettings.h"
 #include "render/QorRenderSink.h"
 #include "render/QorRenderVectorOps.h"
+#include "render/QorSpotProjection.h"
 #include "render/QorRenderWorkerPool.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -219,33 +220,13 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
                 if (apex > cone && pen - cone > 1e-7 && Xi(random) < (apex - cone) / (pen - cone))
                     return false;
             } else {
-                if (QorVector::Dot(out.direction, axis) < 0.0)
+                QorSpotProjection place;
+                if (!QorPlaceOnSpotProjection(light, context.GetCameraToWorld(), axis, Negate(out.direction), place))
                     return false;
-                const QorMatrix& toWorld = context.GetCameraToWorld();
-                const QorVector aw = Unit(QorMatrix::Transform(toWorld, QorVector(axis.x, axis.y, axis.z, 0.0)));
-                const QorVector d = out.direction;
-                const QorVector w = Unit(QorMatrix::Transform(toWorld, QorVector(-d.x, -d.y, -d.z, 0.0)));
-                const QorVector up =
-                    std::fabs(aw.y) > 0.999 ? QorVector(0.0, 0.0, 1.0, 0.0) : QorVector(0.0, 1.0, 0.0, 0.0);
-                const QorVector r = Unit(QorVector::Cross(aw, up));
-                const QorVector s = QorVector::Cross(aw, r);
-                const double roll = QorMath::DegToRad(light.GetProjectionRoll());
-                const QorVector r2 = Sub(Scale(r, std::cos(roll)), Scale(s, std::sin(roll)));
-                const QorVector s2 = Add(Scale(r, std::sin(roll)), Scale(s, std::cos(roll)));
-                auto across = [](const QorVector& axisOut, const QorVector& other, const QorVector& dir) {
-                    const QorVector flat = Unit(Sub(dir, Scale(other, QorVector::Dot(other, dir))));
-                    return 2.0 * QorMath::RadToDeg(std::asin(std::clamp(QorVector::Dot(axisOut, flat), -1.0, 1.0)));
-                };
-                const double u = across(r2, s2, w) / light.GetProjectionAspectRatio();
-                const double v = across(s2, r2, w);
-                if (!std::isfinite(u) || std::fabs(u) > pen || std::fabs(v) > pen)
+                const double u = place.x;
+                const double v = place.y;
+                if (place.inPenumbra && !(Xi(random) < place.falloff))
                     return false;
-                if ((std::fabs(u) > cone || std::fabs(v) > cone) && pen - cone > 1e-7) {
-                    const double fu = std::fabs(u) > cone ? 1.0 - (std::fabs(u) - cone) / (pen - cone) : 1.0;
-                    const double fv = std::fabs(v) > cone ? 1.0 - (std::fabs(v) - cone) / (pen - cone) : 1.0;
-                    if (!(Xi(random) < fu * fv))
-                        return false;
-                }
                 const double span = pen > 1e-7 ? pen : 1.0;
                 out.power = Times(projection->Evaluate((u / span + 1.0) / 2.0, 0.5 - v / (2.0 * span)), intensity);
             }

@@ -9,6 +9,7 @@
 #include "render/QorRenderContext.h"
 #include "render/QorRenderSettings.h"
 #include "render/QorRenderVectorOps.h"
+#include "render/QorSpotProjection.h"
 #include "scene/QorLight.h"
 #include "scene/QorObject.h"
 #include "scene/QorWorld.h"
@@ -195,31 +196,13 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
                     intensity *= (std::cos(half) - std::cos(hp)) / (std::cos(hc) - std::cos(hp));
                 }
             } else {
-                if (QorVector::Dot(axis, l) > 0.0)
+                QorSpotProjection place;
+                if (!QorPlaceOnSpotProjection(light, ctx.GetCameraToWorld(), axis, l, place))
                     return kBlack;
-                const QorMatrix& toWorld = ctx.GetCameraToWorld();
-                const QorVector lw = Unit(QorMatrix::Transform(toWorld, QorVector(l.x, l.y, l.z, 0.0)));
-                const QorVector aw = Unit(QorMatrix::Transform(toWorld, QorVector(axis.x, axis.y, axis.z, 0.0)));
-                const QorVector up =
-                    std::fabs(aw.y) > 0.999 ? QorVector(0.0, 0.0, 1.0, 0.0) : QorVector(0.0, 1.0, 0.0, 0.0);
-                const QorVector right = Unit(QorVector::Cross(aw, up));
-                const QorVector vu = QorVector::Cross(aw, right);
-                const double roll = QorMath::DegToRad(light.GetProjectionRoll());
-                const QorVector r2 = Sub(Scale(right, std::cos(roll)), Scale(vu, std::sin(roll)));
-                const QorVector v2 = Add(Scale(right, std::sin(roll)), Scale(vu, std::cos(roll)));
-                auto across = [](const QorVector& axisOut, const QorVector& other, const QorVector& dir) {
-                    const QorVector flat = Unit(Sub(dir, Scale(other, QorVector::Dot(other, dir))));
-                    return 2.0 * QorMath::RadToDeg(std::asin(std::clamp(QorVector::Dot(axisOut, flat), -1.0, 1.0)));
-                };
-                const double x = across(r2, v2, lw) / light.GetProjectionAspectRatio();
-                const double y = across(v2, r2, lw);
-                if (!std::isfinite(x) || std::fabs(x) > pen || std::fabs(y) > pen)
-                    return kBlack;
-                if ((std::fabs(x) > cone || std::fabs(y) > cone) && pen - cone > 1e-7) {
-                    const double fx = std::fabs(x) > cone ? 1.0 - (std::fabs(x) - cone) / (pen - cone) : 1.0;
-                    const double fy = std::fabs(y) > cone ? 1.0 - (std::fabs(y) - cone) / (pen - cone) : 1.0;
-                    intensity *= fx * fy;
-                }
+                const double x = place.x;
+                const double y = place.y;
+                if (place.inPenumbra)
+                    intensity *= place.falloff;
                 const double span = pen > 1e-7 ? pen : 1.0;
                 c = projection->Evaluate((x / span + 1.0) / 2.0, 0.5 - (y / span) / 2.0);
             }
