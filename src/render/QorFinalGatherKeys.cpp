@@ -1,4 +1,5 @@
 #include "command/QorScriptContext.h"
+#include "core/QorWordTable.h"
 #include "render/QorPhotonMaps.h"
 
 namespace {
@@ -38,14 +39,8 @@ constexpr const char* kFilenameExpected = "Filename expected.";
 int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
     if (!context.ParseSymbolOrString())
         return -1;
-    QorString word = context.GetLastText();
-    word.MakeLower();
-    int key = kKeyCount;
-    for (int i = 0; i < kKeyCount && key == kKeyCount; ++i) {
-        if (word == QorString(kKeyNames[i]))
-            key = i;
-    }
-    if (key == kKeyCount)
+    const int key = QorFindWord(context.GetLastText(), kKeyNames, kKeyCount);
+    if (key < 0)
         return 0;
 
     switch (key) {
@@ -53,13 +48,8 @@ int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
         QorString value;
         if (!context.GetString(value, kOutputExpected))
             return -1;
-        value.MakeLower();
-        int mode = -1;
-        const char* names[4] = {"irradiance", "radiance", "global", "final"};
-        for (int i = 0; i < 4; ++i) {
-            if (value == QorString(names[i]))
-                mode = i;
-        }
+        static constexpr const char* kNames[4] = {"irradiance", "radiance", "global", "final"};
+        const int mode = QorFindWord(value, kNames, 4);
         if (mode < 0)
             return context.SetError(kOutputExpected);
         if (context.ShouldExecute())

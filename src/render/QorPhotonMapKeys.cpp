@@ -1,4 +1,5 @@
 #include "command/QorScriptContext.h"
+#include "core/QorWordTable.h"
 #include "render/QorPhotonMaps.h"
 
 namespace {
@@ -40,14 +41,8 @@ constexpr const char* kFilenameExpected = "Filename expected.";
 int QorPhotonMap::ScriptSet(QorScriptContext& context) {
     if (!context.ParseSymbolOrString())
         return -1;
-    QorString word = context.GetLastText();
-    word.MakeLower();
-    int key = kKeyCount;
-    for (int i = 0; i < kKeyCount && key == kKeyCount; ++i) {
-        if (word == QorString(kKeyNames[i]))
-            key = i;
-    }
-    if (key == kKeyCount)
+    const int key = QorFindWord(context.GetLastText(), kKeyNames, kKeyCount);
+    if (key < 0)
         return 0;
 
     switch (key) {
@@ -55,13 +50,8 @@ int QorPhotonMap::ScriptSet(QorScriptContext& context) {
         QorString value;
         if (!context.GetString(value, kDensityExpected))
             return -1;
-        value.MakeLower();
-        int method = -1;
-        const char* names[3] = {"radial", "convex", "fixed"};
-        for (int i = 0; i < 3; ++i) {
-            if (value == QorString(names[i]))
-                method = i;
-        }
+        static constexpr const char* kNames[3] = {"radial", "convex", "fixed"};
+        const int method = QorFindWord(value, kNames, 3);
         if (method < 0)
             return context.SetError(kDensityExpected);
         if (context.ShouldExecute()) {

@@ -122,6 +122,9 @@ public:
     // Sky and object lights through LightIllumination; with gi on the photon maps' light, else
     // the ambient lights; alpha 1.
     QorColor AmbientLight(const QorVector& point, const QorVector& normal, double weight, bool shadows);
+    // The sum of the enabled ambient lights: colour times intensity, each clamped to 0..1 unless
+    // it may overexpose; alpha 1.
+    QorColor AmbientLightsSum() const;
     // The global map's irradiance at the point: the mean of nearby precomputed values that face
     // as the normal does, or else the map's radiance estimate.
     QorColor GlobalPhotonIrradiance(const QorPhotonMap& map, const QorVector& point, const QorVector& normal);

@@ -460,17 +460,28 @@ QorColor QorRay::AmbientLight(const QorVector& point, const QorVector& normal, d
         }
     }
     if (!gi) {
-        for (const QorRenderLight& entry : context->GetLights()) {
-            const QorLight& light = *entry.light;
-            if (!light.IsEnabled() || light.GetType() != QorLight::kTypeAmbient)
-                continue;
-            QorColor c = Scaled(light.GetColor(), light.GetIntensity(), 1.0f);
-            if (!light.GetAllowOverexposure())
-                c = Clamped01(c);
-            sum.r += c.r;
-            sum.g += c.g;
-            sum.b += c.b;
-        }
+        const QorColor c = AmbientLightsSum();
+        sum.r += c.r;
+        sum.g += c.g;
+        sum.b += c.b;
+    }
+    return sum;
+}
+
+QorColor QorRay::AmbientLightsSum() const {
+    QorColor sum(0.0f, 0.0f, 0.0f, 1.0f);
+    if (context == nullptr)
+        return sum;
+    for (const QorRenderLight& entry : context->GetLights()) {
+        const QorLight& light = *entry.light;
+        if (!light.IsEnabled() || light.GetType() != QorLight::kTypeAmbient)
+            continue;
+        QorColor c = Scaled(light.GetColor(), light.GetIntensity(), 1.0f);
+        if (!light.GetAllowOverexposure())
+            c = Clamped01(c);
+        sum.r += c.r;
+        sum.g += c.g;
+        sum.b += c.b;
     }
     return sum;
 }

@@ -125,8 +125,7 @@ QorColor QorRay::ApplyMedia(const QorColor& colour, const QorResource* medium) {
     auto blend = [alpha](double scattered, float behind) {
         return static_cast<float>(std::clamp(scattered + behind * (1.0 - alpha), 0.0, 1.0));
     };
-    return QorColor(blend(sum.r, colour.r), blend(sum.g, colour.g), blend(sum.b, colour.b),
-                    static_cast<float>(alpha));
+    return QorColor(blend(sum.r, colour.r), blend(sum.g, colour.g), blend(sum.b, colour.b), static_cast<float>(alpha));
 }
 
 QorColor QorRay::SampleMedia(QorMediaMarch& march, double t) {
@@ -205,20 +204,7 @@ QorColor QorRay::MediaAmbientLight(const QorVector& point) {
             return sum;
         return MediaPhotonRadiance(*map, point);
     }
-    for (const QorRenderLight& entry : context->GetLights()) {
-        const QorLight& light = *entry.light;
-        if (!light.IsEnabled() || light.GetType() != QorLight::kTypeAmbient)
-            continue;
-        const QorColor colour = light.GetColor();
-        const auto intensity = static_cast<float>(light.GetIntensity());
-        QorColor c(colour.r * intensity, colour.g * intensity, colour.b * intensity, 1.0f);
-        if (!light.GetAllowOverexposure())
-            c = QorColor(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f), 1.0f);
-        sum.r += c.r;
-        sum.g += c.g;
-        sum.b += c.b;
-    }
-    return sum;
+    return AmbientLightsSum();
 }
 
 QorColor QorRay::MediaPhotonRadiance(const QorPhotonMap& map, const QorVector& point) const {

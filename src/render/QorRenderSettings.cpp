@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
+#include "core/QorWordTable.h"
 #include "render/QorPhotonMaps.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -228,13 +229,8 @@ int QorRenderSettings::Load(const QorLoadBuffer& buffer, int offset) {
 // --- Keys ---
 
 int32_t QorRenderSettings::FindKey(const QorString& word) {
-    QorString lowered(word);
-    lowered.MakeLower();
-    for (int32_t i = 0; i < kKeyCount; ++i) {
-        if (lowered == kKeyNames[i])
-            return i + 1;
-    }
-    return kKeyNone;
+    const int index = QorFindWord(word, kKeyNames, kKeyCount);
+    return index < 0 ? kKeyNone : index + 1;
 }
 
 const char* QorRenderSettings::GetKeyName(int32_t key) {
@@ -329,12 +325,7 @@ int QorRenderSettings::ScriptSet(QorScriptContext& context) {
         QorString word;
         if (!context.GetString(word, kGlowDecayExpected))
             return -1;
-        word.MakeLower();
-        int32_t type = -1;
-        for (int32_t i = 0; i < 6 && type < 0; ++i) {
-            if (word == kGlowDecayNames[i])
-                type = i;
-        }
+        const int32_t type = QorFindWord(word, kGlowDecayNames, 6);
         if (type < 0)
             return context.SetError(kGlowDecayExpected);
         if (context.ShouldExecute())

@@ -3,6 +3,7 @@
 #include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
+#include "core/QorTrackRow.h"
 #include "core/QorMath.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorCamera.h"
@@ -12,26 +13,11 @@
 
 namespace {
 
-struct TrackRow {
-    const char* name;
-    int32_t type;
-    int32_t editId;
-    int32_t spinnerId;
-    double minimum;
-    double maximum;
-    double defaultValue;
-    float red, green, blue;
-};
-
-constexpr int32_t kInt = QorController::kTypeInt;
-constexpr int32_t kBool = QorController::kTypeBool;
-constexpr int32_t kFloat = QorController::kTypeFloat;
-constexpr int32_t kDouble = QorController::kTypeDouble;
-constexpr float kC = 0.95f; // the curve colour of a red, green or blue component
+using namespace QorTrackColumns;
 
 // The order, names, types, control ids and ranges are those that saved scenes and the light
 // pages know; 0 is no control.
-const TrackRow kTracks[QorLight::kTrackCount] = {
+const QorTrackRow kTracks[QorLight::kTrackCount] = {
     {"Color.Red", kFloat, 0, 0, 0, 1, 1, kC, 0, 0},
     {"Color.Green", kFloat, 0, 0, 0, 1, 1, 0, kC, 0},
     {"Color.Blue", kFloat, 0, 0, 0, 1, 1, 0, 0, kC},
@@ -59,10 +45,8 @@ const TrackRow kTracks[QorLight::kTrackCount] = {
 
 QorLight::QorLight(QorWorldLookup* world, int32_t ownerNodeId)
     : QorResource(kLight, kResourceName, world, ownerNodeId, nullptr) {
-    for (const TrackRow& row : kTracks) {
-        GetParameterTable().Add(new QorController(row.name, row.type, row.editId, row.spinnerId, nullptr, row.red,
-                                                  row.green, row.blue, 1.0f, row.minimum, row.maximum,
-                                                  row.defaultValue));
+    for (const QorTrackRow& row : kTracks) {
+        GetParameterTable().Add(QorMakeTrack(row));
     }
     BindTracks();
 }

@@ -4,29 +4,15 @@
 #include "core/QorChunkTags.h"
 #include "core/QorChunkValues.h"
 #include "core/QorController.h"
+#include "core/QorTrackRow.h"
 
 namespace {
 
-struct TrackRow {
-    const char* name;
-    int32_t type;
-    int32_t editId;
-    int32_t spinnerId;
-    double minimum;
-    double maximum;
-    double defaultValue;
-    float red, green, blue;
-};
-
-constexpr int32_t kInt = QorController::kTypeInt;
-constexpr int32_t kBool = QorController::kTypeBool;
-constexpr int32_t kFloat = QorController::kTypeFloat;
-constexpr int32_t kDouble = QorController::kTypeDouble;
-constexpr float kC = 0.95f; // the curve colour of a red, green or blue component
+using namespace QorTrackColumns;
 
 // The order, names, types, control ids and ranges are those that saved scenes, light-effect files
 // and the effects window know; 0 is no control.
-const TrackRow kTracks[QorLightFX::kTrackCount] = {
+const QorTrackRow kTracks[QorLightFX::kTrackCount] = {
     {"Compute Visibility", kBool, 1722, 0, 0, 1, 1, 0, 0, 0},
     {"LightFX Size", kDouble, 2698, 2699, 0, 1000, 1, 0, 0, 0},
     {"Visibility Multiplier", kDouble, 2701, 2702, 0, 1, 1, 0, 0, 0},
@@ -158,9 +144,8 @@ QorLightFX::QorLightFX() {
 }
 
 void QorLightFX::AddDefaultTracks() {
-    for (const TrackRow& row : kTracks) {
-        Add(new QorController(row.name, row.type, row.editId, row.spinnerId, nullptr, row.red, row.green, row.blue,
-                              1.0f, row.minimum, row.maximum, row.defaultValue));
+    for (const QorTrackRow& row : kTracks) {
+        Add(QorMakeTrack(row));
     }
 }
 

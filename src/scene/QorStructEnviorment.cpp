@@ -4,6 +4,7 @@
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
+#include "core/QorTrackRow.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResource.h"
@@ -13,22 +14,11 @@
 
 namespace {
 
-struct TrackRow {
-    const char* name;
-    int32_t type;
-    int32_t editId;
-    int32_t sliderId;
-    double minimum;
-    double maximum;
-    double defaultValue;
-    float red, green, blue;
-};
-
-constexpr float kC = 0.95f; // the curve colour of a red, green or blue component
+using QorTrackColumns::kC;
 
 // The order, names, control ids and ranges are those that saved scenes and the environment
 // panel know.
-constexpr TrackRow kTracks[] = {
+constexpr QorTrackRow kTracks[] = {
     {"Fog Half Distance", QorController::kTypeDouble, 2472, 2465, 0, 10000, 10, 0, 0, 0},
     {"Fog Translucency", QorController::kTypeDouble, 2473, 1786, 0, 1, 0, 0, 0, 0},
     {"Fog Filter", QorController::kTypeDouble, 1169, 1741, 0, 1, 0, 0, 0, 0},
@@ -65,11 +55,9 @@ QorStructEnviorment::QorStructEnviorment() {
         nullptr, nullptr, nullptr, &fogColor_.r,        &fogColor_.g,        &fogColor_.b,
         nullptr, nullptr, nullptr, &backgroundColor_.r, &backgroundColor_.g, &backgroundColor_.b};
     for (int i = 0; i < kTrackCount; ++i) {
-        const TrackRow& row = kTracks[i];
         const QorControllerVariable variable =
             doubles[i] != nullptr ? QorControllerVariable(doubles[i]) : QorControllerVariable(floats[i]);
-        Add(new QorController(row.name, row.type, row.editId, row.sliderId, variable, row.red, row.green, row.blue,
-                              1.0f, row.minimum, row.maximum, row.defaultValue));
+        Add(QorMakeTrack(kTracks[i], variable));
     }
 }
 
