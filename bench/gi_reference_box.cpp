@@ -20,6 +20,8 @@
 #include "render/QorRenderJob.h"
 #include "render/QorRenderSettings.h"
 #include "render/QorRenderThread.h"
+#include "scene/QorLight.h"
+#include "scene/QorWorldNode.h"
 #include "support/POVRayRun.h"
 #include "support/ReferenceBox.h"
 
@@ -167,8 +169,26 @@ std::string Number(double value) {
 }
 
 // The box's colours as diffuse pigments without ambient (the radiosity brings the indirect
-// light), the glass clear with the sphere's index of refraction.
+// light), the glass clear with the sphere's index of refraction. Our light fades as 1 / d^2; the
+// export writes its decay with a fade distance of 100, which POV-Ray reads as a nearly constant
+// 2: half the colour with a fade distance of 1 gives 1 / (1 + d^2) instead, close to ours at the
+// box's distances of 2 to 6.
 bool GiveBoxMaterials(std::string& scene, ReferenceBox& box) {
+    const size_t light = scene.find("light_source {");
+    const size_t fade = light != std::string::npos ? scene.find("fade_distance\t100", light) : std::string::npos;
+    const size_t colour = light != std::string::npos ? scene.find("color rgb\t", light) : std::string::npos;
+    const size_t colourEnd = colour != std::string::npos ? scene.find('\n', colour) : std::string::npos;
+    if (fade == std::string::npos || colourEnd == std::string::npos || colourEnd > fade)
+        return false;
+    scene.replace(fade, std::string("fade_distance\t100").size(), "fade_distance\t1");
+    const QorWorldNode* bulb = box.Node("Bulb");
+    const auto* source = bulb != nullptr ? dynamic_cast<const QorLight*>(bulb->GetLightResource()) : nullptr;
+    if (source == nullptr)
+        return false;
+    const QorColor c = source->GetColor();
+    const double half = 0.5 * source->GetIntensity();
+    scene.replace(colour, colourEnd - colour,
+                  "color rgb\t<" + Number(half * c.r) + ", " + Number(half * c.g) + ", " + Number(half * c.b) + ">");
     for (const char* wall : {"Floor", "Ceiling", "Red", "Green", "Back", "Front"}) {
         const QorColor c = box.Node(wall)->GetColor();
         const std::string texture = "texture { pigment { color rgb <" + Number(c.r) + ", " + Number(c.g) + ", " +
@@ -223,18 +243,20 @@ void BM_ReferenceBoxPOVRayRadiosity(benchmark::State& state) {
         args.push_back(arg.ToStdString());
     args.push_back("+WT" + std::to_string(std::max(1u, std::thread::hardware_concurrency())));
 
-    double radiosity = 0.0, trace = 0.0;
+    double radiosity = 0.0, trace = 0.0, samples = 0.0;
     for (auto _ : state) {
         if (bench_support::RunInFolder(folder, args) != 0) {
             state.SkipWithError("povray failed");
             break;
         }
         radiosity += bench_support::StatisticSeconds(folder, "Radiosity Time:");
+        samples = bench_support::StatisticCount(folder, "Radiosity samples calculated:");
         trace += bench_support::StatisticSeconds(folder, "Trace Time:");
     }
     const auto n = static_cast<double>(std::max<int64_t>(1, static_cast<int64_t>(state.iterations())));
     state.counters["radiosity_s"] = radiosity / n;
     state.counters["trace_s"] = trace / n;
+    state.counters["radiosity_samples"] = samples;
     if (std::getenv("VANTOR_BENCH_KEEP_POV") == nullptr)
         std::filesystem::remove_all(folder);
 }

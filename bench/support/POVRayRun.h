@@ -69,4 +69,17 @@ inline double StatisticSeconds(const std::string& folder, const std::string& lab
     return 0.0;
 }
 
+// The number after the label of a POV-Ray statistics line ("Radiosity samples calculated:"...) in
+// the output RunInFolder collected, 0 when there is none.
+inline double StatisticCount(const std::string& folder, const std::string& label) {
+    std::ifstream in(folder + "output.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find(label);
+        if (at != std::string::npos)
+            return std::strtod(line.c_str() + at + label.size(), nullptr);
+    }
+    return 0.0;
+}
+
 } // namespace bench_support
