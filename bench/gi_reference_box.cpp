@@ -6,13 +6,14 @@
 // rmse: the root mean square difference of that frame's 320 × 240 pixels (the saved image's
 // pixels: linear colour, each channel clamped to 0..1; red, green and blue pooled, and rmse_r,
 // rmse_g, rmse_b each alone) from our own reference, the same box rendered once with 16 times the
-// gather rays (samples 32: 32 × 100 = 3,200 rays a gather) and kept for the program's run.
+// gather rays (samples 32: 32 × 100 = 3,200 rays a gather) and kept for the program's run;
+// reference_rms, the reference's own root mean square value, is the scale to read it against.
 //
 // Beside it, as information: POV-Ray rendering our export of the box at 320 × 240 on every core
 // with radiosity (recursion_limit 1, count 100, its other radiosity settings at POV-Ray's
-// defaults), the box's colours as diffuse pigments and the sphere as clear glass of index 1.5;
-// povray_s is the wall time of the whole run (start-up and parsing included), radiosity_s and
-// trace_s the pretrace and trace times POV-Ray reports for itself.
+// defaults), the box's colours as diffuse pigments and the sphere as clear glass of index 1.5.
+// Its time is the wall time of the whole run (start-up and parsing included); radiosity_s and
+// trace_s are the pretrace and trace times POV-Ray reports for itself.
 
 #include "interchange/pov/QorPOVExportSettings.h"
 #include "interchange/pov/QorPOVExporter.h"
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,10 +139,13 @@ void BM_ReferenceBoxFinalGather(benchmark::State& state) {
     if (colour.size() != points)
         return;
     const std::vector<double> rmse = PixelRMSE(colour, reference);
+    const std::vector<double> black = PixelRMSE(reference, std::vector<float>(points, 0.0f));
     state.counters["rmse"] = rmse[3];
     state.counters["rmse_r"] = rmse[0];
     state.counters["rmse_g"] = rmse[1];
     state.counters["rmse_b"] = rmse[2];
+    // The reference's root mean square value, for reading the rmse against.
+    state.counters["reference_rms"] = black[3];
     state.counters["gather_rays"] = GatherRays(kSamples);
     state.counters["reference_rays"] = GatherRays(kReferenceSamples);
     state.counters["cache_samples"] = GlobalMap(box).GetCacheCount();
@@ -257,8 +260,7 @@ void BM_ReferenceBoxPOVRayRadiosity(benchmark::State& state) {
     state.counters["radiosity_s"] = radiosity / n;
     state.counters["trace_s"] = trace / n;
     state.counters["radiosity_samples"] = samples;
-    if (std::getenv("VANTOR_BENCH_KEEP_POV") == nullptr)
-        std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ReferenceBoxPOVRayRadiosity)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
