@@ -18,29 +18,19 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/GridMesh.h"
+#include "support/POVRayRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-std::string TempFolder() {
-    char name[] = "/tmp/vantor-bench-pov-XXXXXX";
-    const char* made = mkdtemp(name);
-    return made != nullptr ? std::string(made) + "/" : std::string("/tmp/");
-}
+using bench_support::RunInFolder;
+using bench_support::TempFolder;
 
 void BM_MeshIncludeWrite(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
@@ -62,48 +52,6 @@ void BM_MeshIncludeWrite(benchmark::State& state) {
 }
 // 708 × 708 quads: 1,002,528 triangles.
 BENCHMARK(BM_MeshIncludeWrite)->Arg(708)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Runs the arguments in the folder with HOME there; the exit status, -1 when it failed to run.
-int Run(const std::string& folder, std::vector<std::string> args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "HOME=", 5) != 0)
-            env.emplace_back(*e);
-    env.push_back("HOME=" + folder);
-    std::vector<char*> argp, envp;
-    for (std::string& a : args)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const std::string output = folder + "output.txt";
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The seconds of POV-Ray's "Trace Time" statistics line in its output, 0 when there is none.
-double TraceSeconds(const std::string& folder) {
-    std::ifstream in(folder + "output.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("Trace Time:");
-        const size_t open = line.find('(', at);
-        if (at != std::string::npos && open != std::string::npos)
-            return std::strtod(line.c_str() + open + 1, nullptr);
-    }
-    return 0.0;
-}
 
 void BM_ReferenceSceneOursAgainstPOVRay(benchmark::State& state) {
     const QorString home = QorPOVExporter::GetPOVRayHome();
@@ -152,12 +100,12 @@ void BM_ReferenceSceneOursAgainstPOVRay(benchmark::State& state) {
         benchmark::DoNotOptimize(QorCameraRayLoop::RenderImage(context));
         context.EndFrame();
         const auto middle = std::chrono::steady_clock::now();
-        if (Run(folder, args) != 0)
+        if (RunInFolder(folder, args) != 0)
             state.SkipWithError("povray failed");
         const auto end = std::chrono::steady_clock::now();
         ours += std::chrono::duration<double>(middle - start).count();
         theirs += std::chrono::duration<double>(end - middle).count();
-        trace += TraceSeconds(folder);
+        trace += bench_support::StatisticSeconds(folder, "Trace Time:");
     }
     state.counters["ours_ms"] = 1000.0 * ours / static_cast<double>(state.iterations());
     state.counters["povray_ms"] = 1000.0 * theirs / static_cast<double>(state.iterations());
