@@ -155,7 +155,10 @@ bool QorRay::TraceNode(const QorWorldNode* node, bool useTime) {
         return false;
     }
     case QorWorldNode::kRoleLeaf: {
-        if (!context->IsRenderNode(*node) || !SeesLeaf(*node, kind, false))
+        // Cameras and lights are leaves too; only an Object node can be a render node, and the
+        // kind is read here without the full test's call.
+        if (node->GetKind() != QorWorldNode::kKindObject || !context->IsRenderNode(*node) ||
+            !SeesLeaf(*node, kind, false))
             return false;
         if (const QorRenderNodeCopies* copies = context->FindRenderCopies(*node)) {
             if (!IntersectCopies(*copies, *this, hit, useTime ? 1 : 0, kind == kRayShadow && !useTime))
