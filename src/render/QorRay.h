@@ -222,7 +222,9 @@ private:
                       const QorVector& target, bool shadows, double scale);
     const QorResource* EnvironmentMaterial() const;
 
-    const QorSurface* mediumSurfaces_[kMaxMedia] = {};
-    int32_t mediumMaterialIds_[kMaxMedia] = {};
+    // Only the first mediumCount_ entries are ever read, so the entries are left unset: zeroing them
+    // cost every ray (a shadow ray most of all) a kilobyte of stores.
+    const QorSurface* mediumSurfaces_[kMaxMedia];
+    int32_t mediumMaterialIds_[kMaxMedia];
     int32_t mediumCount_ = 0;
 };

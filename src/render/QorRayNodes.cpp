@@ -11,13 +11,21 @@
 #include "scene/QorWorldNode.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
 // Whether a ray of the kind sees the leaf's object; CSG crossings ask only renderable.
 bool SeesLeaf(const QorWorldNode& node, int32_t kind, bool forCrossings) {
-    const auto* p = dynamic_cast<const QorNodePropertiesObject*>(node.GetProperties());
+    const QorNodeProperties* properties = node.GetProperties();
+    if (properties == nullptr)
+        return false;
+    // Every ray asks this of every leaf it passes: the exact type, the usual case, is checked
+    // first, which costs far less than a cast through the hierarchy.
+    const auto* p = typeid(*properties) == typeid(QorNodePropertiesObject)
+                        ? static_cast<const QorNodePropertiesObject*>(properties)
+                        : dynamic_cast<const QorNodePropertiesObject*>(properties);
     if (p == nullptr)
         return false;
     if (forCrossings)
@@ -69,8 +77,10 @@ QorVolumeRay VolumeRayOf(const QorRenderRay& ray) {
 }
 
 // The object's ray tests over the frame's snapshot of its render copies: the same tests and
-// counts as the object's own, without its list.
-bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
+// counts as the object's own, without its list. With anyHit the first copy hit ends the tests
+// (a shadow ray without time samples asks only whether something blocks it).
+bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag,
+                     bool anyHit) {
     ray.Count(QorRenderRay::kCounterObjectTests);
     QorVolumeRay volumeRay = VolumeRayOf(ray);
     bool any = false;
@@ -82,6 +92,8 @@ bool IntersectCopies(const QorRenderNodeCopies& copies, const QorRenderRay& ray,
         if (copy.render->IntersectRay(0, ray, hit, flag)) {
             ray.Count(QorRenderRay::kCounterSurfaceHits + copy.kind);
             any = true;
+            if (anyHit)
+                break;
         }
     }
     if (any)
@@ -143,10 +155,13 @@ bool QorRay::TraceNode(const QorWorldNode* node, bool useTime) {
         return false;
     }
     case QorWorldNode::kRoleLeaf: {
-        if (!context->IsRenderNode(*node) || !SeesLeaf(*node, kind, false))
+        // Cameras and lights are leaves too; only an Object node can be a render node, and the
+        // kind is read here without the full test's call.
+        if (node->GetKind() != QorWorldNode::kKindObject || !context->IsRenderNode(*node) ||
+            !SeesLeaf(*node, kind, false))
             return false;
         if (const QorRenderNodeCopies* copies = context->FindRenderCopies(*node)) {
-            if (!IntersectCopies(*copies, *this, hit, useTime ? 1 : 0))
+            if (!IntersectCopies(*copies, *this, hit, useTime ? 1 : 0, kind == kRayShadow && !useTime))
                 return false;
         } else {
             QorObject* object = context->FindNodeObject(*node);
