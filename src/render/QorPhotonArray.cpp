@@ -129,8 +129,7 @@ void QorPhotonArray::Init(int32_t capacity) {
     photons_.reserve(static_cast<size_t>(std::clamp(capacity, 0, kMaxPhotons)) + 128);
     count_ = 0;
     root_ = 0;
-    points_.clear();
-    records_.clear();
+    nodes_.clear();
     precomputed_ = 0;
     secondFlag_ = 0;
 }
@@ -138,10 +137,8 @@ void QorPhotonArray::Init(int32_t capacity) {
 void QorPhotonArray::Free() {
     photons_.clear();
     photons_.shrink_to_fit();
-    points_.clear();
-    points_.shrink_to_fit();
-    records_.clear();
-    records_.shrink_to_fit();
+    nodes_.clear();
+    nodes_.shrink_to_fit();
     count_ = 0;
     root_ = 0;
 }
@@ -187,8 +184,7 @@ void QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis, uint32_t at
     // Only the search copy is written here, in depth-first order; the records' links follow in
     // one pass afterwards.
     const BuildEntry& median = entries[m];
-    points_[at] = {{median.position[0], median.position[1], median.position[2]}};
-    records_[at] = median.index;
+    nodes_[at] = {{median.position[0], median.position[1], median.position[2]}, median.index};
     shapes[at] = static_cast<uint32_t>(n) | static_cast<uint32_t>(axis) << kShapeAxisShift;
     const int next = axis == 2 ? 0 : axis + 1;
     if (m > 0)
@@ -199,8 +195,7 @@ void QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis, uint32_t at
 
 bool QorPhotonArray::Balance() {
     root_ = 0;
-    points_.clear();
-    records_.clear();
+    nodes_.clear();
     if (count_ <= 0)
         return true;
     // Partitioning copies of the positions keeps the median search in cache.
@@ -211,8 +206,7 @@ bool QorPhotonArray::Balance() {
         entries[static_cast<size_t>(i)] = {{photon.position[0], photon.position[1], photon.position[2]},
                                            static_cast<uint32_t>(i) | merged};
     }
-    points_.resize(static_cast<size_t>(count_));
-    records_.resize(static_cast<size_t>(count_));
+    nodes_.resize(static_cast<size_t>(count_));
     std::vector<uint32_t> shapes(static_cast<size_t>(count_));
     Build(entries.data(), count_, 0, 0, shapes.data());
     // The records' axis flags and links, node by node in depth-first order. The records lie in
@@ -221,16 +215,16 @@ bool QorPhotonArray::Balance() {
     const auto nodes = static_cast<uint32_t>(count_);
     for (uint32_t at = 0; at < nodes; ++at) {
         if (at + kAhead < nodes)
-            __builtin_prefetch(&photons_[records_[at + kAhead] & ~kMergedNode], 1);
+            __builtin_prefetch(&photons_[nodes_[at + kAhead].record & ~kMergedNode], 1);
         const uint32_t shape = shapes[at];
         const auto n = static_cast<int32_t>(shape & kShapeSizeMask);
         const int32_t m = (n - 1) / 2;
-        QorPhoton& node = photons_[records_[at] & ~kMergedNode];
+        QorPhoton& node = photons_[nodes_[at].record & ~kMergedNode];
         node.flags = (node.flags & ~QorPhoton::kAxisMask) | static_cast<uint32_t>(kAxisBits[shape >> kShapeAxisShift]);
-        node.left = m > 0 ? (records_[at + 1] & ~kMergedNode) + 1 : 0u;
-        node.right = n - m - 1 > 0 ? (records_[at + 1 + static_cast<uint32_t>(m)] & ~kMergedNode) + 1 : 0u;
+        node.left = m > 0 ? (nodes_[at + 1].record & ~kMergedNode) + 1 : 0u;
+        node.right = n - m - 1 > 0 ? (nodes_[at + 1 + static_cast<uint32_t>(m)].record & ~kMergedNode) + 1 : 0u;
     }
-    root_ = (records_[0] & ~kMergedNode) + 1;
+    root_ = (nodes_[0].record & ~kMergedNode) + 1;
     return true;
 }
 
@@ -245,12 +239,9 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
         query.accepted.resize(size);
         query.heap.resize(size);
     }
-    if (root_ == 0 || points_.empty())
+    if (root_ == 0 || nodes_.empty())
         return;
-    // Distances from the query to the cell being searched, per axis: the whole tree's cell is
-    // unbounded, so they start at 0.
-    double offset[3] = {0.0, 0.0, 0.0};
-    Search(0, count_, 0, offset, 0.0, query);
+    Search(query);
 }
 
 // The search visits the photons in the tree's own order (the nearer subtree first, then the
@@ -259,41 +250,97 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
 // lies outside the radius, not just the half-space beyond the plane: none of its photons could
 // have entered the list or narrowed the radius. The cell distance is summed the way a photon's
 // distance is, and rounding is monotonic, so it never exceeds the distance of a photon in the cell.
-void QorPhotonArray::Search(uint32_t at, int32_t n, int axis, double* offset, double cell,
-                            QorPhotonQuery& query) const {
-    const float* position = points_[at].position;
-    const int32_t m = (n - 1) / 2;
-    const int32_t right = n - m - 1;
-    const int next = axis == 2 ? 0 : axis + 1;
-    const double d = query.position[axis] - position[axis];
-    uint32_t nearAt = at + 1, farAt = at + 1 + static_cast<uint32_t>(m);
-    int32_t nearSize = m, farSize = right;
-    if (d > 0.0) {
-        std::swap(nearAt, farAt);
-        std::swap(nearSize, farSize);
+void QorPhotonArray::Search(QorPhotonQuery& query) const {
+    // A node whose nearer subtree is being searched, then its farther one.
+    struct Pending {
+        uint32_t at;
+        int32_t n;
+        int32_t axis;
+        bool farSearched;
+        double d;       // query minus the split on the node's axis
+        double cell;    // squared distance from the query to the node's cell
+        double outside; // the cell's distance on the axis, put back after the farther subtree
+    };
+    // The tree is balanced, so its depth is about log2 of kMaxPhotons.
+    Pending stack[64];
+    int top = 0;
+    const double* q = query.position;
+    // Distances from the query to the current cell per axis; the whole tree's cell is unbounded.
+    double offset[3] = {0.0, 0.0, 0.0};
+    uint32_t at = 0;
+    int32_t n = count_;
+    int axis = 0;
+    double cell = 0.0;
+    for (;;) {
+        // Down the nearer children, leaving each node for later.
+        while (n > 1) {
+            const double d = q[axis] - nodes_[at].position[axis];
+            const int32_t m = (n - 1) / 2;
+            const uint32_t rightAt = at + 1 + static_cast<uint32_t>(m);
+            stack[top++] = {at, n, axis, false, d, cell, 0.0};
+            if (d > 0.0) {
+                // The left subtree is the farther one.
+                if (m > 0)
+                    __builtin_prefetch(&nodes_[at + 1]);
+                at = rightAt;
+                n = n - m - 1;
+            } else {
+                __builtin_prefetch(&nodes_[rightAt]);
+                if (m == 0)
+                    break; // no left subtree
+                at = at + 1;
+                n = m;
+            }
+            axis = axis == 2 ? 0 : axis + 1;
+        }
+        if (n == 1 && cell < query.radiusSquared)
+            Consider(at, query);
+        // Back up to the next farther subtree worth searching.
+        bool descend = false;
+        while (top > 0 && !descend) {
+            Pending& node = stack[top - 1];
+            if (!node.farSearched) {
+                node.farSearched = true;
+                const int32_t m = (node.n - 1) / 2;
+                const int32_t farSize = node.d > 0.0 ? m : node.n - m - 1;
+                if (farSize > 0) {
+                    node.outside = offset[node.axis];
+                    offset[node.axis] = node.d;
+                    const double farCell = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+                    if (farCell < query.radiusSquared) {
+                        at = node.d > 0.0 ? node.at + 1 : node.at + 1 + static_cast<uint32_t>(m);
+                        n = farSize;
+                        axis = node.axis == 2 ? 0 : node.axis + 1;
+                        cell = farCell;
+                        descend = true;
+                        continue;
+                    }
+                    offset[node.axis] = node.outside;
+                    node.farSearched = false; // nothing to put back
+                }
+            } else {
+                offset[node.axis] = node.outside;
+            }
+            if (node.cell < query.radiusSquared)
+                Consider(node.at, query);
+            --top;
+        }
+        if (!descend)
+            return;
     }
-    // The farther subtree is often visited after the nearer one: its first node is fetched now.
-    if (farSize > 0)
-        __builtin_prefetch(&points_[farAt]);
-    if (nearSize > 0)
-        Search(nearAt, nearSize, next, offset, cell, query);
-    if (farSize > 0) {
-        const double saved = offset[axis];
-        offset[axis] = d;
-        const double farCell = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
-        if (farCell < query.radiusSquared)
-            Search(farAt, farSize, next, offset, farCell, query);
-        offset[axis] = saved;
-    }
-    if (!(cell < query.radiusSquared))
-        return;
-    const double dx = query.position[0] - position[0];
-    const double dy = query.position[1] - position[1];
-    const double dz = query.position[2] - position[2];
+}
+
+// The photon of one search node: listed when nearer than the radius, and once the list is full
+// the farthest listed photon narrows the radius and gives up its slot to a nearer one.
+void QorPhotonArray::Consider(uint32_t at, QorPhotonQuery& query) const {
+    const SearchNode& node = nodes_[at];
+    const double dx = query.position[0] - node.position[0];
+    const double dy = query.position[1] - node.position[1];
+    const double dz = query.position[2] - node.position[2];
     const double s = dx * dx + dy * dy + dz * dz;
-    const uint32_t record = records_[at];
-    if (!(s < query.radiusSquared) || (record & kMergedNode) != 0)
+    if (!(s < query.radiusSquared) || (node.record & kMergedNode) != 0)
         return;
+    const uint32_t record = node.record;
     // The precomputed mark is read from the record: the precompute sets it after balancing.
     const QorPhoton& photon = photons_[record];
     if (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0)
@@ -306,7 +353,6 @@ void QorPhotonArray::Search(uint32_t at, int32_t n, int axis, double* offset, do
             MakeHeap(query);
         return;
     }
-    // The farthest listed photon bounds the search from here; a nearer one takes its slot.
     const int32_t farthest = HeapSlot(query.heap[0]);
     query.radiusSquared = query.distances[static_cast<size_t>(farthest)];
     if (s < query.radiusSquared) {
@@ -321,8 +367,8 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
     Balance();
     // Merged photons leave the searches at once: their search nodes take the mark too.
     std::vector<uint32_t> nodeOf(static_cast<size_t>(count_));
-    for (size_t k = 0; k < records_.size(); ++k)
-        nodeOf[records_[k] & ~kMergedNode] = static_cast<uint32_t>(k);
+    for (size_t k = 0; k < nodes_.size(); ++k)
+        nodeOf[nodes_[k].record & ~kMergedNode] = static_cast<uint32_t>(k);
     QorPhotonQuery query;
     int32_t kept = 0;
     for (int32_t i = 0; i < count_; ++i) {
@@ -346,7 +392,7 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
                 for (int c = 0; c < 3; ++c)
                     keep.power[c] += other.power[c];
                 other.flags |= QorPhoton::kMerged;
-                records_[nodeOf[static_cast<size_t>(&other - photons_.data())]] |= kMergedNode;
+                nodes_[nodeOf[static_cast<size_t>(&other - photons_.data())]].record |= kMergedNode;
             }
         }
     }
@@ -360,8 +406,7 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
     photons_.swap(compact);
     count_ = static_cast<int32_t>(photons_.size());
     root_ = 0;
-    points_.clear();
-    records_.clear();
+    nodes_.clear();
 }
 
 int QorPhotonArray::Save(uint8_t* buffer, int offset) const {
@@ -433,8 +478,7 @@ int QorPhotonArray::Load(const QorLoadBuffer& buffer, int offset) {
     precomputed_ = precomputed;
     secondFlag_ = secondFlag;
     root_ = 0;
-    points_.clear();
-    records_.clear();
+    nodes_.clear();
     for (int32_t i = 0; i < count_; ++i) {
         const QorPhoton& photon = photons_[static_cast<size_t>(i)];
         if (i == 0) {

@@ -68,22 +68,23 @@ private:
     // The search copy of the tree: positions in depth-first order, so that neighbours in the tree
     // are neighbours in memory where the records stay in store order. The tree splits every list at
     // (n - 1) / 2, so a node's subtree sizes follow from its own, and its left child is the next
-    // node and its right child the one after the left subtree: no links need to be kept.
-    struct SearchPoint {
+    // node and its right child the one after the left subtree: no links need to be kept. Each node
+    // names its record, with the merged mark, in the same 16 bytes.
+    struct SearchNode {
         float position[3];
+        uint32_t record;
     };
-    // Per search node: its record, with the merged mark, read only for a photon the search keeps.
     static constexpr uint32_t kMergedNode = 0x80000000;
     // A node's subtree size and axis while the tree is built.
     static constexpr uint32_t kShapeSizeMask = 0x3FFFFFFF;
     static constexpr int kShapeAxisShift = 30;
     void Build(BuildEntry* entries, int32_t n, int axis, uint32_t at, uint32_t* shapes);
-    void Search(uint32_t at, int32_t n, int axis, double* offset, double cell, QorPhotonQuery& query) const;
+    void Search(QorPhotonQuery& query) const;
+    void Consider(uint32_t at, QorPhotonQuery& query) const;
     void Grow(const QorPhoton& photon);
 
     std::vector<QorPhoton> photons_;
-    std::vector<SearchPoint> points_;
-    std::vector<uint32_t> records_;
+    std::vector<SearchNode> nodes_;
     uint32_t root_ = 0; // index + 1; 0 without a tree
     int32_t count_ = 0;
     int32_t capacity_ = 0;
