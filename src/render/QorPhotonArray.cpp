@@ -273,7 +273,7 @@ void QorPhotonArray::Search(QorPhotonQuery& query) const {
     double cell = 0.0;
     for (;;) {
         // Down the nearer children, leaving each node for later.
-        while (n > 1) {
+        while (n > 3) {
             const double d = q[axis] - nodes_[at].position[axis];
             const int32_t m = (n - 1) / 2;
             const uint32_t rightAt = at + 1 + static_cast<uint32_t>(m);
@@ -293,8 +293,34 @@ void QorPhotonArray::Search(QorPhotonQuery& query) const {
             }
             axis = axis == 2 ? 0 : axis + 1;
         }
-        if (n == 1 && cell < query.radiusSquared)
-            Consider(at, query);
+        if (n == 1) {
+            if (cell < query.radiusSquared)
+                Consider(at, query);
+        } else if (n <= 3) {
+            // A node over one or two leaves, in the same order without the stack: the nearer
+            // leaf, the farther one, the node.
+            const double d = q[axis] - nodes_[at].position[axis];
+            uint32_t nearAt = at + 1, farAt = n == 3 ? at + 2 : 0;
+            if (d > 0.0) {
+                nearAt = n == 3 ? at + 2 : at + 1;
+                farAt = n == 3 ? at + 1 : 0;
+            } else if (n == 2) {
+                nearAt = 0;
+                farAt = at + 1;
+            }
+            if (nearAt != 0 && cell < query.radiusSquared)
+                Consider(nearAt, query);
+            if (farAt != 0) {
+                const double outside = offset[axis];
+                offset[axis] = d;
+                const double farCell = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+                offset[axis] = outside;
+                if (farCell < query.radiusSquared)
+                    Consider(farAt, query);
+            }
+            if (cell < query.radiusSquared)
+                Consider(at, query);
+        }
         // Back up to the next farther subtree worth searching.
         bool descend = false;
         while (top > 0 && !descend) {
