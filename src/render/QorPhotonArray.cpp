@@ -268,7 +268,8 @@ void QorPhotonArray::Search(QorPhotonQuery& query) const {
     // Distances from the query to the current cell per axis; the whole tree's cell is unbounded.
     double offset[3] = {0.0, 0.0, 0.0};
     uint32_t at = 0;
-    int32_t n = count_;
+    // The tree as balanced: photons stored since then are not in it.
+    auto n = static_cast<int32_t>(nodes_.size());
     int axis = 0;
     double cell = 0.0;
     for (;;) {

@@ -489,3 +489,20 @@ TEST(QorPhotonArray, SearchFillsTheSlotsInTheTreeWalksOrder) {
         }
     }
 }
+
+TEST(QorPhotonArray, PhotonsStoredAfterBalancingStayOutOfTheTreeUntilTheNextBalance) {
+    QorPhotonArray store;
+    const std::vector<QorPhoton> photons = Layout(0, 400, 77);
+    photon_test::Fill(store, std::vector<QorPhoton>(photons.begin(), photons.begin() + 200));
+    for (size_t i = 200; i < photons.size(); ++i)
+        store.Store(photons[i], 0.0);
+    ASSERT_EQ(store.GetCount(), 400);
+    const double at[3] = {0.1, -0.2, 0.3};
+    ExpectReferenceSearch(store, at, 50, 2.0, 0, "before the second balance");
+    store.Balance();
+    ExpectReferenceSearch(store, at, 50, 2.0, 0, "after it");
+    QorPhotonQuery query;
+    query.Prepare(at[0], at[1], at[2], 50, 2.0);
+    store.Locate(query);
+    EXPECT_EQ(photon_test::Found(query), photon_test::BruteNearest(store, at, 50, 2.0));
+}
