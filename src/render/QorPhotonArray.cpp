@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -16,37 +17,97 @@ float MedianOfThree(float a, float b, float c) {
     return a > b ? a : b;
 }
 
-// Heap order of two slots: the farther first, and on equal distances the lower slot, which is
-// the slot a scan for the farthest would pick.
-bool Above(const QorPhotonQuery& query, int32_t a, int32_t b) {
-    const float da = query.distances[static_cast<size_t>(a)];
-    const float db = query.distances[static_cast<size_t>(b)];
-    return da > db || (da == db && a < b);
+// One round of the median search: scans from both ends with strict comparisons against the
+// pivot, swapping each element not below it on the left with the next one not above it on the
+// right, until the scans cross; i and j come in as the ends and leave where the scans stopped.
+// While the unscanned middle holds whole blocks, the stops of a block are collected first without
+// branching on the keys (random keys make those branches unpredictable), then paired in the order
+// the scans would meet them: the swaps, and so the tree, are the plain scans' own.
+template <typename Entry> void Partition(Entry* entries, int axis, float pivot, int32_t& i, int32_t& j) {
+    constexpr int32_t kBlock = 64;
+    int32_t leftStops[kBlock], rightStops[kBlock];
+    int32_t leftCount = 0, leftNext = 0, rightCount = 0, rightNext = 0;
+    int32_t leftBase = 0, rightBase = 0;
+    int32_t left = i, right = j; // next unscanned positions from each end
+    for (;;) {
+        if (leftNext == leftCount) {
+            if (right - left + 1 < kBlock)
+                break;
+            leftCount = leftNext = 0;
+            leftBase = left;
+            for (int32_t k = 0; k < kBlock; ++k) {
+                leftStops[leftCount] = k;
+                leftCount += entries[left + k].position[axis] < pivot ? 0 : 1;
+            }
+            left += kBlock;
+        }
+        if (rightNext == rightCount) {
+            if (right - left + 1 < kBlock)
+                break;
+            rightCount = rightNext = 0;
+            rightBase = right;
+            for (int32_t k = 0; k < kBlock; ++k) {
+                rightStops[rightCount] = k;
+                rightCount += entries[right - k].position[axis] > pivot ? 0 : 1;
+            }
+            right -= kBlock;
+        }
+        const int32_t pairs = std::min(leftCount - leftNext, rightCount - rightNext);
+        for (int32_t k = 0; k < pairs; ++k)
+            std::swap(entries[leftBase + leftStops[leftNext + k]], entries[rightBase - rightStops[rightNext + k]]);
+        leftNext += pairs;
+        rightNext += pairs;
+    }
+    i = leftNext < leftCount ? leftBase + leftStops[leftNext] : left;
+    j = rightNext < rightCount ? rightBase - rightStops[rightNext] : right;
+    while (i <= j) {
+        while (entries[i].position[axis] < pivot)
+            ++i;
+        while (entries[j].position[axis] > pivot)
+            --j;
+        if (i <= j) {
+            std::swap(entries[i], entries[j]);
+            ++i;
+            --j;
+        }
+    }
 }
 
-void SiftDown(QorPhotonQuery& query, int32_t at) {
-    int32_t* heap = query.heap.data();
-    const int32_t n = query.found;
-    const int32_t slot = heap[at];
+// Heap keys: the distance's bits above (non-negative floats order as their bits do), the slot
+// inverted below, so the farther slot is on top and on equal distances the lower one, which is the
+// slot a scan for the farthest would pick.
+uint64_t HeapKey(float distance, int32_t slot) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &distance, sizeof bits);
+    return static_cast<uint64_t>(bits) << 32 | (0xFFFFFFFFu - static_cast<uint32_t>(slot));
+}
+
+int32_t HeapSlot(uint64_t key) {
+    return static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(key));
+}
+
+void SiftDown(uint64_t* heap, int32_t n, int32_t at) {
+    const uint64_t key = heap[at];
     for (;;) {
         int32_t child = 2 * at + 1;
         if (child >= n)
             break;
-        if (child + 1 < n && Above(query, heap[child + 1], heap[child]))
-            ++child;
-        if (!Above(query, heap[child], slot))
+        if (child + 1 < n)
+            child += heap[child + 1] > heap[child] ? 1 : 0;
+        if (heap[child] < key)
             break;
         heap[at] = heap[child];
         at = child;
     }
-    heap[at] = slot;
+    heap[at] = key;
 }
 
 void MakeHeap(QorPhotonQuery& query) {
+    uint64_t* heap = query.heap.data();
     for (int32_t i = 0; i < query.found; ++i)
-        query.heap[static_cast<size_t>(i)] = i;
+        heap[i] = HeapKey(query.distances[static_cast<size_t>(i)], i);
     for (int32_t i = query.found / 2 - 1; i >= 0; --i)
-        SiftDown(query, i);
+        SiftDown(heap, query.found, i);
 }
 
 } // namespace
@@ -105,26 +166,14 @@ bool QorPhotonArray::Store(const QorPhoton& photon, double mergeRadius) {
     return true;
 }
 
-uint32_t QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis) {
-    if (n <= 0)
-        return 0;
+void QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis, uint32_t at, uint32_t* shapes) {
     const int32_t m = (n - 1) / 2;
     int32_t lo = 0, hi = n - 1;
     while (hi > lo) {
         const float pivot = MedianOfThree(entries[lo].position[axis], entries[lo + (hi - lo) / 2].position[axis],
                                           entries[hi].position[axis]);
         int32_t i = lo, j = hi;
-        while (i <= j) {
-            while (entries[i].position[axis] < pivot)
-                ++i;
-            while (entries[j].position[axis] > pivot)
-                --j;
-            if (i <= j) {
-                std::swap(entries[i], entries[j]);
-                ++i;
-                --j;
-            }
-        }
+        Partition(entries, axis, pivot, i, j);
         if (m <= j)
             hi = j;
         else if (m >= i)
@@ -132,23 +181,16 @@ uint32_t QorPhotonArray::Build(BuildEntry* entries, int32_t n, int axis) {
         else
             break;
     }
-    QorPhoton& node = photons_[entries[m].index];
-    node.flags = (node.flags & ~QorPhoton::kAxisMask) | static_cast<uint32_t>(kAxisBits[axis]);
-    // The search copy is laid out in pre-order as the tree is built.
-    const size_t searchIndex = nodes_.size();
-    uint32_t links = static_cast<uint32_t>(axis) << kAxisShift;
-    if ((node.flags & QorPhoton::kMerged) != 0)
-        links |= kMergedNode;
+    // Only the search copy is written here, in depth-first order; the records' links follow in
+    // one pass afterwards.
+    const BuildEntry& median = entries[m];
+    nodes_[at] = {{median.position[0], median.position[1], median.position[2]}, median.index};
+    shapes[at] = static_cast<uint32_t>(n) | static_cast<uint32_t>(axis) << kShapeAxisShift;
+    const int next = axis == 2 ? 0 : axis + 1;
     if (m > 0)
-        links |= kHasLeft;
-    nodes_.push_back(
-        {{entries[m].position[0], entries[m].position[1], entries[m].position[2]}, entries[m].index, links});
-    const int next = (axis + 1) % 3;
-    node.left = Build(entries, m, next);
-    const uint32_t rightSearch = n - m - 1 > 0 ? static_cast<uint32_t>(nodes_.size()) + 1 : 0;
-    node.right = Build(entries + m + 1, n - m - 1, next);
-    nodes_[searchIndex].links |= rightSearch;
-    return entries[m].index + 1;
+        Build(entries, m, next, at + 1, shapes);
+    if (n - m - 1 > 0)
+        Build(entries + m + 1, n - m - 1, next, at + 1 + static_cast<uint32_t>(m), shapes);
 }
 
 bool QorPhotonArray::Balance() {
@@ -160,11 +202,29 @@ bool QorPhotonArray::Balance() {
     std::vector<BuildEntry> entries(static_cast<size_t>(count_));
     for (int32_t i = 0; i < count_; ++i) {
         const QorPhoton& photon = photons_[static_cast<size_t>(i)];
+        const uint32_t merged = (photon.flags & QorPhoton::kMerged) != 0 ? kMergedNode : 0u;
         entries[static_cast<size_t>(i)] = {{photon.position[0], photon.position[1], photon.position[2]},
-                                           static_cast<uint32_t>(i)};
+                                           static_cast<uint32_t>(i) | merged};
     }
-    nodes_.reserve(static_cast<size_t>(count_));
-    root_ = Build(entries.data(), count_, 0);
+    nodes_.resize(static_cast<size_t>(count_));
+    std::vector<uint32_t> shapes(static_cast<size_t>(count_));
+    Build(entries.data(), count_, 0, 0, shapes.data());
+    // The records' axis flags and links, node by node in depth-first order. The records lie in
+    // store order, so these writes scatter: fetching a few nodes ahead keeps several in flight.
+    constexpr uint32_t kAhead = 16;
+    const auto nodes = static_cast<uint32_t>(count_);
+    for (uint32_t at = 0; at < nodes; ++at) {
+        if (at + kAhead < nodes)
+            __builtin_prefetch(&photons_[nodes_[at + kAhead].record & ~kMergedNode], 1);
+        const uint32_t shape = shapes[at];
+        const auto n = static_cast<int32_t>(shape & kShapeSizeMask);
+        const int32_t m = (n - 1) / 2;
+        QorPhoton& node = photons_[nodes_[at].record & ~kMergedNode];
+        node.flags = (node.flags & ~QorPhoton::kAxisMask) | static_cast<uint32_t>(kAxisBits[shape >> kShapeAxisShift]);
+        node.left = m > 0 ? (nodes_[at + 1].record & ~kMergedNode) + 1 : 0u;
+        node.right = n - m - 1 > 0 ? (nodes_[at + 1 + static_cast<uint32_t>(m)].record & ~kMergedNode) + 1 : 0u;
+    }
+    root_ = (nodes_[0].record & ~kMergedNode) + 1;
     return true;
 }
 
@@ -179,36 +239,137 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
         query.accepted.resize(size);
         query.heap.resize(size);
     }
-    if (root_ != 0 && !nodes_.empty())
-        Search(0, query);
+    if (root_ == 0 || nodes_.empty())
+        return;
+    Search(query);
 }
 
-void QorPhotonArray::Search(uint32_t index, QorPhotonQuery& query) const {
-    const SearchNode& node = nodes_[index];
-    const uint32_t links = node.links;
-    const int axis = static_cast<int>((links >> kAxisShift) & 3);
-    const uint32_t right = links & kIndexMask;
-    const bool left = (links & kHasLeft) != 0;
-    const double d = query.position[axis] - node.position[axis];
-    if (d > 0.0) {
-        if (right != 0)
-            Search(right - 1, query);
-        if (left && d * d < query.radiusSquared)
-            Search(index + 1, query);
-    } else {
-        if (left)
-            Search(index + 1, query);
-        if (right != 0 && d * d < query.radiusSquared)
-            Search(right - 1, query);
+// The search visits the photons in the tree's own order (the nearer subtree first, then the
+// farther one, then the node's photon), so the slots of the result list and the narrowed radius
+// are those of a walk that tests only the splitting planes. It skips a subtree when the whole cell
+// lies outside the radius, not just the half-space beyond the plane: none of its photons could
+// have entered the list or narrowed the radius. The cell distance is summed the way a photon's
+// distance is, and rounding is monotonic, so it never exceeds the distance of a photon in the cell.
+void QorPhotonArray::Search(QorPhotonQuery& query) const {
+    // A node whose nearer subtree is being searched, then its farther one.
+    struct Pending {
+        uint32_t at;
+        int32_t n;
+        int32_t axis;
+        bool farSearched;
+        double d;       // query minus the split on the node's axis
+        double cell;    // squared distance from the query to the node's cell
+        double outside; // the cell's distance on the axis, put back after the farther subtree
+    };
+    // The tree is balanced, so its depth is about log2 of kMaxPhotons.
+    Pending stack[64];
+    int top = 0;
+    const double* q = query.position;
+    // Distances from the query to the current cell per axis; the whole tree's cell is unbounded.
+    double offset[3] = {0.0, 0.0, 0.0};
+    uint32_t at = 0;
+    // The tree as balanced: photons stored since then are not in it.
+    auto n = static_cast<int32_t>(nodes_.size());
+    int axis = 0;
+    double cell = 0.0;
+    for (;;) {
+        // Down the nearer children, leaving each node for later.
+        while (n > 3) {
+            const double d = q[axis] - nodes_[at].position[axis];
+            const int32_t m = (n - 1) / 2;
+            const uint32_t rightAt = at + 1 + static_cast<uint32_t>(m);
+            stack[top++] = {at, n, axis, false, d, cell, 0.0};
+            if (d > 0.0) {
+                // The left subtree is the farther one.
+                if (m > 0)
+                    __builtin_prefetch(&nodes_[at + 1]);
+                at = rightAt;
+                n = n - m - 1;
+            } else {
+                __builtin_prefetch(&nodes_[rightAt]);
+                if (m == 0)
+                    break; // no left subtree
+                at = at + 1;
+                n = m;
+            }
+            axis = axis == 2 ? 0 : axis + 1;
+        }
+        if (n == 1) {
+            if (cell < query.radiusSquared)
+                Consider(at, query);
+        } else if (n <= 3) {
+            // A node over one or two leaves, in the same order without the stack: the nearer
+            // leaf, the farther one, the node.
+            const double d = q[axis] - nodes_[at].position[axis];
+            uint32_t nearAt = at + 1, farAt = n == 3 ? at + 2 : 0;
+            if (d > 0.0) {
+                nearAt = n == 3 ? at + 2 : at + 1;
+                farAt = n == 3 ? at + 1 : 0;
+            } else if (n == 2) {
+                nearAt = 0;
+                farAt = at + 1;
+            }
+            if (nearAt != 0 && cell < query.radiusSquared)
+                Consider(nearAt, query);
+            if (farAt != 0) {
+                const double outside = offset[axis];
+                offset[axis] = d;
+                const double farCell = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+                offset[axis] = outside;
+                if (farCell < query.radiusSquared)
+                    Consider(farAt, query);
+            }
+            if (cell < query.radiusSquared)
+                Consider(at, query);
+        }
+        // Back up to the next farther subtree worth searching.
+        bool descend = false;
+        while (top > 0 && !descend) {
+            Pending& node = stack[top - 1];
+            if (!node.farSearched) {
+                node.farSearched = true;
+                const int32_t m = (node.n - 1) / 2;
+                const int32_t farSize = node.d > 0.0 ? m : node.n - m - 1;
+                if (farSize > 0) {
+                    node.outside = offset[node.axis];
+                    offset[node.axis] = node.d;
+                    const double farCell = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+                    if (farCell < query.radiusSquared) {
+                        at = node.d > 0.0 ? node.at + 1 : node.at + 1 + static_cast<uint32_t>(m);
+                        n = farSize;
+                        axis = node.axis == 2 ? 0 : node.axis + 1;
+                        cell = farCell;
+                        descend = true;
+                        continue;
+                    }
+                    offset[node.axis] = node.outside;
+                    node.farSearched = false; // nothing to put back
+                }
+            } else {
+                offset[node.axis] = node.outside;
+            }
+            if (node.cell < query.radiusSquared)
+                Consider(node.at, query);
+            --top;
+        }
+        if (!descend)
+            return;
     }
+}
+
+// The photon of one search node: listed when nearer than the radius, and once the list is full
+// the farthest listed photon narrows the radius and gives up its slot to a nearer one.
+void QorPhotonArray::Consider(uint32_t at, QorPhotonQuery& query) const {
+    const SearchNode& node = nodes_[at];
     const double dx = query.position[0] - node.position[0];
     const double dy = query.position[1] - node.position[1];
     const double dz = query.position[2] - node.position[2];
     const double s = dx * dx + dy * dy + dz * dz;
-    if (!(s < query.radiusSquared) || (links & kMergedNode) != 0)
+    if (!(s < query.radiusSquared) || (node.record & kMergedNode) != 0)
         return;
+    const uint32_t record = node.record;
     // The precomputed mark is read from the record: the precompute sets it after balancing.
-    const QorPhoton& photon = photons_[node.photon];
+    const QorPhoton& photon = photons_[record];
     if (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0)
         return;
     if (query.found < query.maximum) {
@@ -219,22 +380,22 @@ void QorPhotonArray::Search(uint32_t index, QorPhotonQuery& query) const {
             MakeHeap(query);
         return;
     }
-    // The farthest listed photon bounds the search from here; a nearer one takes its slot.
-    const int32_t farthest = query.heap[0];
+    const int32_t farthest = HeapSlot(query.heap[0]);
     query.radiusSquared = query.distances[static_cast<size_t>(farthest)];
     if (s < query.radiusSquared) {
         query.results[static_cast<size_t>(farthest)] = &photon;
         query.distances[static_cast<size_t>(farthest)] = static_cast<float>(s);
-        SiftDown(query, 0);
+        query.heap[0] = HeapKey(static_cast<float>(s), farthest);
+        SiftDown(query.heap.data(), query.found, 0);
     }
 }
 
 void QorPhotonArray::MergeAndCompact(double mergeRadius) {
     Balance();
-    // Merged photons leave the searches at once: their nodes take the mark too.
+    // Merged photons leave the searches at once: their search nodes take the mark too.
     std::vector<uint32_t> nodeOf(static_cast<size_t>(count_));
     for (size_t k = 0; k < nodes_.size(); ++k)
-        nodeOf[nodes_[k].photon] = static_cast<uint32_t>(k);
+        nodeOf[nodes_[k].record & ~kMergedNode] = static_cast<uint32_t>(k);
     QorPhotonQuery query;
     int32_t kept = 0;
     for (int32_t i = 0; i < count_; ++i) {
@@ -258,7 +419,7 @@ void QorPhotonArray::MergeAndCompact(double mergeRadius) {
                 for (int c = 0; c < 3; ++c)
                     keep.power[c] += other.power[c];
                 other.flags |= QorPhoton::kMerged;
-                nodes_[nodeOf[static_cast<size_t>(&other - photons_.data())]].links |= kMergedNode;
+                nodes_[nodeOf[static_cast<size_t>(&other - photons_.data())]].record |= kMergedNode;
             }
         }
     }

@@ -16,8 +16,9 @@ struct QorPhotonQuery {
     // Marks of the last surface estimate, read by the convex-hull area.
     std::vector<uint8_t> accepted;
     // Once the list is full: its slots as a heap, farthest (first slot on ties) on top, so that
-    // the slot to replace is found without scanning the list.
-    std::vector<int32_t> heap;
+    // the slot to replace is found without scanning the list; each entry is the slot's distance
+    // and slot in one key.
+    std::vector<uint64_t> heap;
     int32_t found = 0;
     int32_t maximum = 1;
     double radiusSquared = 0.0;
@@ -62,24 +63,24 @@ public:
 private:
     struct BuildEntry {
         float position[3];
-        uint32_t index;
+        uint32_t index; // with the merged mark
     };
-    // A copy of the tree in depth-first order for the searches: neighbours in the tree are
-    // neighbours in memory, where the records themselves stay in store order. A node's left
-    // child, when it has one, is the next node; links holds the right child (node index + 1, 0
-    // for none) with the axis, a has-left bit and the merged mark, so a search reads a record
-    // only for a photon it keeps.
+    // The search copy of the tree: positions in depth-first order, so that neighbours in the tree
+    // are neighbours in memory where the records stay in store order. The tree splits every list at
+    // (n - 1) / 2, so a node's subtree sizes follow from its own, and its left child is the next
+    // node and its right child the one after the left subtree: no links need to be kept. Each node
+    // names its record, with the merged mark, in the same 16 bytes.
     struct SearchNode {
         float position[3];
-        uint32_t photon;
-        uint32_t links;
+        uint32_t record;
     };
-    static constexpr uint32_t kIndexMask = 0x0FFFFFFF;
-    static constexpr int kAxisShift = 28;
-    static constexpr uint32_t kHasLeft = 0x40000000;
     static constexpr uint32_t kMergedNode = 0x80000000;
-    uint32_t Build(BuildEntry* entries, int32_t n, int axis);
-    void Search(uint32_t node, QorPhotonQuery& query) const;
+    // A node's subtree size and axis while the tree is built.
+    static constexpr uint32_t kShapeSizeMask = 0x3FFFFFFF;
+    static constexpr int kShapeAxisShift = 30;
+    void Build(BuildEntry* entries, int32_t n, int axis, uint32_t at, uint32_t* shapes);
+    void Search(QorPhotonQuery& query) const;
+    void Consider(uint32_t at, QorPhotonQuery& query) const;
     void Grow(const QorPhoton& photon);
 
     std::vector<QorPhoton> photons_;

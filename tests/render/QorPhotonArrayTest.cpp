@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
+#include <string>
 
 using photon_test::MakePhoton;
 
@@ -56,6 +58,150 @@ void ExpectDistances(const QorPhotonQuery& query, const std::vector<double>& exp
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i)
         EXPECT_NEAR(found[i], expected[i], 1e-6);
+}
+
+// The tree as a plain median quickselect over a list of record indices builds it: the element at
+// (n - 1) / 2 on the level's axis, pivot the median of first, middle and last, strict scans.
+uint32_t ReferenceBuild(const QorPhotonArray& store, std::vector<int32_t>& list, int32_t lo0, int32_t n, int axis,
+                        std::vector<std::array<uint32_t, 3>>& tree) {
+    if (n <= 0)
+        return 0;
+    auto key = [&](int32_t at) { return store.GetPhoton(list[static_cast<size_t>(at)]).position[axis]; };
+    const int32_t m = lo0 + (n - 1) / 2;
+    int32_t lo = lo0, hi = lo0 + n - 1;
+    while (hi > lo) {
+        float a = key(lo), b = key(lo + (hi - lo) / 2), c = key(hi);
+        if (a > b)
+            std::swap(a, b);
+        if (b > c)
+            b = c;
+        const float pivot = a > b ? a : b;
+        int32_t i = lo, j = hi;
+        while (i <= j) {
+            while (key(i) < pivot)
+                ++i;
+            while (key(j) > pivot)
+                --j;
+            if (i <= j)
+                std::swap(list[static_cast<size_t>(i++)], list[static_cast<size_t>(j--)]);
+        }
+        if (m <= j)
+            hi = j;
+        else if (m >= i)
+            lo = i;
+        else
+            break;
+    }
+    const int32_t photon = list[static_cast<size_t>(m)];
+    const int next = (axis + 1) % 3;
+    const uint32_t left = ReferenceBuild(store, list, lo0, m - lo0, next, tree);
+    const uint32_t right = ReferenceBuild(store, list, m + 1, lo0 + n - m - 1, next, tree);
+    tree[static_cast<size_t>(photon)] = {left, right, 1u << axis};
+    return static_cast<uint32_t>(photon) + 1;
+}
+
+void ExpectReferenceTree(const QorPhotonArray& store) {
+    std::vector<int32_t> list(static_cast<size_t>(store.GetCount()));
+    for (int32_t i = 0; i < store.GetCount(); ++i)
+        list[static_cast<size_t>(i)] = i;
+    std::vector<std::array<uint32_t, 3>> tree(list.size());
+    EXPECT_EQ(store.GetRoot(), ReferenceBuild(store, list, 0, store.GetCount(), 0, tree));
+    int wrong = 0;
+    for (int32_t i = 0; i < store.GetCount() && wrong < 5; ++i) {
+        const QorPhoton& photon = store.GetPhoton(i);
+        const std::array<uint32_t, 3> links = {photon.left, photon.right, photon.flags & QorPhoton::kAxisMask};
+        EXPECT_EQ(links, tree[static_cast<size_t>(i)]) << "record " << i;
+        wrong += links != tree[static_cast<size_t>(i)] ? 1 : 0;
+    }
+}
+
+// The search walked over the records' own links, the farthest found by a scan (first on ties):
+// the store's search must give the same slots in the same order and the same narrowed radius.
+void ReferenceSearch(const QorPhotonArray& store, uint32_t node, int depth, QorPhotonQuery& query) {
+    if (node == 0)
+        return;
+    const QorPhoton& photon = store.GetPhoton(static_cast<int32_t>(node - 1));
+    const int axis = depth % 3;
+    const double d = query.position[axis] - photon.position[axis];
+    if (d > 0.0) {
+        ReferenceSearch(store, photon.right, depth + 1, query);
+        if (d * d < query.radiusSquared)
+            ReferenceSearch(store, photon.left, depth + 1, query);
+    } else {
+        ReferenceSearch(store, photon.left, depth + 1, query);
+        if (d * d < query.radiusSquared)
+            ReferenceSearch(store, photon.right, depth + 1, query);
+    }
+    if ((photon.flags & QorPhoton::kMerged) != 0 ||
+        (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0))
+        return;
+    const double dx = query.position[0] - photon.position[0];
+    const double dy = query.position[1] - photon.position[1];
+    const double dz = query.position[2] - photon.position[2];
+    const double s = dx * dx + dy * dy + dz * dz;
+    if (!(s < query.radiusSquared))
+        return;
+    if (query.found < query.maximum) {
+        query.results[static_cast<size_t>(query.found)] = &photon;
+        query.distances[static_cast<size_t>(query.found)] = static_cast<float>(s);
+        ++query.found;
+        return;
+    }
+    size_t farthest = 0;
+    for (size_t i = 1; i < static_cast<size_t>(query.found); ++i) {
+        if (query.distances[i] > query.distances[farthest])
+            farthest = i;
+    }
+    query.radiusSquared = query.distances[farthest];
+    if (s < query.radiusSquared) {
+        query.results[farthest] = &photon;
+        query.distances[farthest] = static_cast<float>(s);
+    }
+}
+
+void ExpectReferenceSearch(const QorPhotonArray& store, const double* at, int32_t k, double radius,
+                           uint8_t precomputedOnly, const std::string& what) {
+    QorPhotonQuery query, reference;
+    query.Prepare(at[0], at[1], at[2], k, radius);
+    query.precomputedOnly = precomputedOnly;
+    store.Locate(query);
+    reference.Prepare(at[0], at[1], at[2], k, radius);
+    reference.precomputedOnly = precomputedOnly;
+    reference.results.resize(static_cast<size_t>(k));
+    reference.distances.resize(static_cast<size_t>(k));
+    ReferenceSearch(store, store.GetRoot(), 0, reference);
+    ASSERT_EQ(query.found, reference.found) << what;
+    for (int32_t i = 0; i < query.found; ++i) {
+        ASSERT_EQ(query.results[static_cast<size_t>(i)], reference.results[static_cast<size_t>(i)])
+            << what << ", slot " << i;
+        ASSERT_EQ(query.distances[static_cast<size_t>(i)], reference.distances[static_cast<size_t>(i)]) << what;
+    }
+    EXPECT_EQ(query.radiusSquared, reference.radiusSquared) << what;
+}
+
+// Photon sets that stress the tree: a cloud, a plane on which one axis cannot split, coordinates
+// on a coarse grid (many equal keys and equal distances), and stacked duplicates.
+std::vector<QorPhoton> Layout(int layout, int count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<QorPhoton> photons;
+    for (int i = 0; i < count; ++i) {
+        float u = unit(random), v = unit(random), w = unit(random);
+        if (layout == 1)
+            v = 0.0f;
+        else if (layout == 2) {
+            u = std::round(u * 4.0f) / 4.0f;
+            v = std::round(v * 4.0f) / 4.0f;
+            w = std::round(w * 4.0f) / 4.0f;
+        } else if (layout == 3 && i % 3 != 0) {
+            const QorPhoton& before = photons[static_cast<size_t>(i - 1)];
+            u = before.position[0];
+            v = before.position[1];
+            w = before.position[2];
+        }
+        photons.push_back(MakePhoton(u, v, w));
+    }
+    return photons;
 }
 
 } // namespace
@@ -300,4 +446,63 @@ TEST(QorPhotonArray, ForeignChunksAreSkippedAndDamagedOnesChangeNothing) {
             fuzzed.Locate(query);
         }
     }
+}
+
+TEST(QorPhotonArray, BalanceBuildsTheMedianQuickselectTreeOnEveryLayout) {
+    for (int layout = 0; layout < 4; ++layout) {
+        for (int count : {1, 2, 5, 64, 1000, 20000}) {
+            QorPhotonArray store;
+            photon_test::Fill(store, Layout(layout, count, static_cast<uint32_t>(count * 4 + layout)));
+            ExpectReferenceTree(store);
+        }
+    }
+}
+
+TEST(QorPhotonArray, SearchFillsTheSlotsInTheTreeWalksOrder) {
+    std::mt19937 random(9130);
+    std::uniform_real_distribution<double> coordinate(-1.1, 1.1);
+    struct Case {
+        int k;
+        double radius;
+    };
+    const Case cases[] = {{1, 0.3}, {8, 0.2}, {100, 0.25}, {100, 3.0}, {512, 0.4}, {16, 0.05}};
+    for (int layout = 0; layout < 4; ++layout) {
+        std::vector<QorPhoton> photons = Layout(layout, 30000, 35u + static_cast<uint32_t>(layout));
+        for (size_t i = 0; i < photons.size(); i += 7)
+            photons[i].flags |= QorPhoton::kMerged;
+        QorPhotonArray store;
+        photon_test::Fill(store, photons);
+        // The precompute marks photons after balancing; the search reads the mark from the records.
+        for (int32_t i = 0; i < store.GetCount(); i += 2)
+            store.GetPhoton(i).flags |= QorPhoton::kPrecomputed;
+        for (const Case& c : cases) {
+            for (int q = 0; q < 60; ++q) {
+                double at[3] = {coordinate(random), coordinate(random), coordinate(random)};
+                if (layout == 1 && q % 2 == 0)
+                    at[1] = 0.0; // on the plane itself
+                if (layout == 2 && q % 3 == 0)
+                    for (double& value : at)
+                        value = std::round(value * 8.0) / 8.0; // on the grid and half way between
+                const std::string what = "layout " + std::to_string(layout) + ", k " + std::to_string(c.k);
+                ExpectReferenceSearch(store, at, c.k, c.radius, static_cast<uint8_t>(q % 4 == 3), what);
+            }
+        }
+    }
+}
+
+TEST(QorPhotonArray, PhotonsStoredAfterBalancingStayOutOfTheTreeUntilTheNextBalance) {
+    QorPhotonArray store;
+    const std::vector<QorPhoton> photons = Layout(0, 400, 77);
+    photon_test::Fill(store, std::vector<QorPhoton>(photons.begin(), photons.begin() + 200));
+    for (size_t i = 200; i < photons.size(); ++i)
+        store.Store(photons[i], 0.0);
+    ASSERT_EQ(store.GetCount(), 400);
+    const double at[3] = {0.1, -0.2, 0.3};
+    ExpectReferenceSearch(store, at, 50, 2.0, 0, "before the second balance");
+    store.Balance();
+    ExpectReferenceSearch(store, at, 50, 2.0, 0, "after it");
+    QorPhotonQuery query;
+    query.Prepare(at[0], at[1], at[2], 50, 2.0);
+    store.Locate(query);
+    EXPECT_EQ(photon_test::Found(query), photon_test::BruteNearest(store, at, 50, 2.0));
 }
