@@ -662,8 +662,10 @@ void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
     grid.swap(marked);
 }
 
-void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces,
-                              int32_t firstStoringBounce, QorRenderWorkerPool* pool) {
+bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces,
+                              int32_t firstStoringBounce, QorRenderWorkerPool* pool, QorPhotonBuildCursor* cursor) {
+    QorPhotonBuildCursor fromStart;
+    QorPhotonBuildCursor& at = cursor != nullptr ? *cursor : fromStart;
     maxBounces = std::clamp(maxBounces, int32_t{0}, kMaxBounces);
     const bool global = classKind_ == kGlobal;
     const QorRenderSettings* settings = context.GetSettings();
@@ -686,8 +688,10 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
 
     const std::vector<QorRenderLight>& lights = context.GetLights();
     const auto lightCount = static_cast<int32_t>(lights.size());
-    for (int32_t i = 0; i < lightCount; ++i) {
-        if (progress != nullptr)
+    // A resumed light's line is already written.
+    bool lineWritten = at.resumed;
+    for (int32_t i = at.light; i < lightCount; ++i, at.row = 0, lineWritten = false) {
+        if (progress != nullptr && !lineWritten)
             progress->AddLine(
                 QorString((" - Light " + std::to_string(i + 1) + "/" + std::to_string(lightCount)).c_str()));
         const QorLight& light = *lights[static_cast<size_t>(i)].light;
@@ -715,12 +719,16 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                 TracePhoton(worker, maxBounces, firstStoringBounce, row, column, n, i, cells, scale, out);
         };
 
-        bool stop = false;
+        // A stop during the projection map leaves it partial: no row is traced with it.
+        bool stop = stopped();
+        // The first row not yet stored.
+        int32_t next = std::clamp(at.row, 0, n);
         if (pool == nullptr) {
             QorPhotonRow row;
-            for (int32_t a = 0; a < n && !stop; ++a) {
+            for (int32_t a = next; a < n && !stop; ++a) {
                 traceRow(context, a, row);
                 append(row);
+                next = a + 1;
                 if (stopped())
                     stop = true;
                 else if (progress != nullptr)
@@ -731,7 +739,7 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                 std::clamp(kRowsPerWorker * pool->GetThreadCount(), 1, std::max(1, kPathsPerBatch / n));
             std::vector<QorPhotonRow> rows(static_cast<size_t>(batch));
             std::vector<uint8_t> done(static_cast<size_t>(batch));
-            for (int32_t start = 0; start < n && !stop; start += batch) {
+            for (int32_t start = next; start < n && !stop; start += batch) {
                 const int32_t last = std::min(n, start + batch) - 1;
                 std::fill(done.begin(), done.end(), 0);
                 pool->BeginPass(start, last, 0, 0, [&](QorRenderContext& worker, int32_t, int32_t a) {
@@ -746,6 +754,7 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                         break;
                     }
                     append(rows[static_cast<size_t>(a - start)]);
+                    next = a + 1;
                     if (stopped())
                         stop = true;
                     else if (progress != nullptr)
@@ -755,9 +764,15 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                     stop = true;
             }
         }
-        if (stop)
-            return;
+        if (stop) {
+            at.light = i;
+            at.row = next;
+            at.resumed = true;
+            return false;
+        }
     }
     status("Creating KD Tree...");
     photons_.MergeAndCompact(searchdensity);
+    at = QorPhotonBuildCursor();
+    return true;
 }
