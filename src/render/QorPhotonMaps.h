@@ -26,12 +26,13 @@ struct QorPhotonRow {
     }
 };
 
-// Where a stopped build goes on: the light and the first row of its strata not yet stored, and
-// whether that light's line was already written.
+// Where a stopped build goes on: the light and the first row of its strata not yet stored,
+// whether that light's line was already written, and its projection map when it was complete.
 struct QorPhotonBuildCursor {
     int32_t light = 0;
     int32_t row = 0;
     bool resumed = false;
+    std::vector<int32_t> grid;
 };
 class QorVector;
 
@@ -79,8 +80,8 @@ public:
     bool ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces, int32_t firstStoringBounce,
                     QorRenderWorkerPool* pool = nullptr, QorPhotonBuildCursor* cursor = nullptr);
     // The 128 × 128 cells of the directions in which the light sees a target: 1 seen, 2 next to
-    // one seen, 0 nothing.
-    void BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
+    // one seen, 0 nothing. False when a stop left it partial (only on the pool).
+    bool BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
                             std::vector<int32_t>& grid, QorRenderWorkerPool* pool = nullptr) const;
     // Emits and traces photon (row, column) of the light's n × n strata into the row's lists.
     void TracePhoton(QorRenderContext& context, int32_t maxBounces, int32_t firstStoringBounce, int32_t row,

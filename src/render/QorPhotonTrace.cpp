@@ -556,7 +556,7 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
     }
 }
 
-void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
+bool QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
                                       std::vector<int32_t>& grid, QorRenderWorkerPool* pool) const {
     grid.assign(static_cast<size_t>(kCells) * kCells, 0);
     // The targets' render surfaces with the cells their bounding boxes' corners fall into.
@@ -629,10 +629,11 @@ void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
             }
         }
     };
+    bool complete = true;
     if (pool != nullptr) {
         pool->BeginPass(0, kCells - 1, 0, 0,
                         [&](QorRenderContext& worker, int32_t, int32_t row) { fillRow(worker, row); });
-        pool->Run();
+        complete = pool->Run();
     } else {
         for (int32_t row = 0; row < kCells; ++row) {
             fillRow(context, row);
@@ -660,6 +661,7 @@ void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
         }
     }
     grid.swap(marked);
+    return complete;
 }
 
 bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces,
@@ -688,10 +690,10 @@ bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
 
     const std::vector<QorRenderLight>& lights = context.GetLights();
     const auto lightCount = static_cast<int32_t>(lights.size());
-    // A resumed light's line is already written.
-    bool lineWritten = at.resumed;
-    for (int32_t i = at.light; i < lightCount; ++i, at.row = 0, lineWritten = false) {
-        if (progress != nullptr && !lineWritten)
+    // A resumed light's line is already written, and its projection map kept when complete.
+    bool resumedLight = at.resumed;
+    for (int32_t i = at.light; i < lightCount; ++i, at.row = 0, resumedLight = false) {
+        if (progress != nullptr && !resumedLight)
             progress->AddLine(
                 QorString((" - Light " + std::to_string(i + 1) + "/" + std::to_string(lightCount)).c_str()));
         const QorLight& light = *lights[static_cast<size_t>(i)].light;
@@ -706,11 +708,20 @@ bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
             continue;
 
         std::vector<int32_t> grid;
-        if (projectionmaps != 0) {
+        bool stop = false;
+        if (projectionmaps != 0 && resumedLight && !at.grid.empty()) {
+            grid.swap(at.grid);
+        } else if (projectionmaps != 0) {
             status(global ? "GI Global - Creating Projection Map..." : "GI Caustics - Creating Projection Map...");
-            BuildProjectionMap(context, progress, lights[static_cast<size_t>(i)], grid, pool);
-            status(global ? "GI Global - Computing Map..." : "GI Caustics - Computing Map...");
+            // A stop on the pool can leave it partial: no row is traced with it, and it is built again.
+            if (!BuildProjectionMap(context, progress, lights[static_cast<size_t>(i)], grid, pool)) {
+                stop = true;
+                grid.clear();
+            } else {
+                status(global ? "GI Global - Computing Map..." : "GI Caustics - Computing Map...");
+            }
         }
+        at.grid.clear();
         const int32_t* cells = grid.empty() ? nullptr : grid.data();
         const double scale = 4.0 * kPi / (static_cast<double>(n) * n);
         auto traceRow = [&, i, n, cells, scale](QorRenderContext& worker, int32_t row, QorPhotonRow& out) {
@@ -719,8 +730,7 @@ bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                 TracePhoton(worker, maxBounces, firstStoringBounce, row, column, n, i, cells, scale, out);
         };
 
-        // A stop during the projection map leaves it partial: no row is traced with it.
-        bool stop = stopped();
+        stop = stop || stopped();
         // The first row not yet stored.
         int32_t next = std::clamp(at.row, 0, n);
         if (pool == nullptr) {
@@ -768,6 +778,7 @@ bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
             at.light = i;
             at.row = next;
             at.resumed = true;
+            at.grid = std::move(grid);
             return false;
         }
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -166,6 +167,9 @@ TEST_F(CornellBox, StopsThroughTheMapsThePrecomputeAndTheCacheGiveTheUninterrupt
     BuildBox();
     Settings().SetWidth(24);
     Settings().SetHeight(18);
+    QorLight* light = KeptLight(global.GetWorld()->FindNodeByName(QorString("Bulb"), false));
+    light->SetGIGlobalSamples(10000);
+    light->SetGICausticsSamples(10000);
     Map(QorPhotonMap::kGlobal).irradianceenable = 1;
     auto& gather = dynamic_cast<QorGlobalMap&>(Map(QorPhotonMap::kGlobal));
     gather.gatherEnable = 1;
@@ -203,26 +207,28 @@ TEST_F(CornellBox, StopsThroughTheMapsThePrecomputeAndTheCacheGiveTheUninterrupt
     ASSERT_GT(gather.GetCache()->CountSamples(), 10);
     const std::vector<std::string> lines = preparation(whole.lines);
 
+    // The pauses grow with the stops, so that the first ones fall in the photon builds and the
+    // later ones reach the precompute, the cache pre-pass and the passes.
     std::mt19937 random(3507);
-    std::uniform_int_distribution<int> pause(0, 2500);
+    std::uniform_int_distribution<int> pause(0, 300);
     for (int32_t threads : {1, 3}) {
         QorRenderJob job(Settings().GetWidth(), Settings().GetHeight(), &host);
         QorRenderThread thread(job, JobScene(), threads);
         ASSERT_TRUE(thread.Start());
         int stops = 0;
-        int inPreparation = 0;
-        while (!job.finished.load() && stops < 40) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        std::map<std::string, int> captions;
+        while (!job.finished.load() && stops < 80) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random) * (1 + stops / 4)));
             job.PostCommand(QorRenderJob::kCommandStop);
-            const std::string caption = job.GetCaption().ToStdString();
-            inPreparation += caption.rfind("GI ", 0) == 0 || caption == "Precomputing Irradiance..." ? 1 : 0;
+            ++captions[job.GetCaption().ToStdString()];
             ++stops;
             job.PostCommand(QorRenderJob::kCommandRender);
         }
         ASSERT_TRUE(WaitFinished(job));
         thread.Quit();
-        const std::string where = std::to_string(threads) + " workers, " + std::to_string(stops) + " stops, " +
-                                  std::to_string(inPreparation) + " in the maps";
+        std::string where = std::to_string(threads) + " workers, " + std::to_string(stops) + " stops:";
+        for (const auto& [caption, count] : captions)
+            where += " " + std::to_string(count) + " in \"" + caption + "\"";
         EXPECT_EQ(store(QorPhotonMap::kGlobal), global) << where;
         EXPECT_EQ(store(QorPhotonMap::kCaustics), caustics) << where;
         EXPECT_EQ(cache(), samples) << where;

@@ -185,9 +185,9 @@ TEST_F(PhotonEmission, ABuildGoneOnFromItsCursorAfterStopsStoresTheWholeMap) {
     std::vector<std::string> wholeLines;
     const std::vector<uint8_t> full = whole(wholeLines);
 
-    // On the calling thread a light's projection map reports 130 times before its first row:
-    // stopped after 130 to 132 reports, a call stores none to two rows, and a third of the
-    // stops fall just before a light's first row.
+    // On the calling thread, stopped after one to three reports: a light's projection map
+    // reports 130 times, so the stop falls before its first row, and the map is kept for the
+    // calls that go on with two to four rows each.
     Global().ResetPhotons();
     Media().ResetPhotons();
     QorPhotonBuildCursor cursor;
@@ -195,7 +195,7 @@ TEST_F(PhotonEmission, ABuildGoneOnFromItsCursorAfterStopsStoresTheWholeMap) {
     int calls = 0;
     for (bool done = false; !done; ++calls) {
         ASSERT_LT(calls, 500);
-        StopAfterReports sink(130 + calls % 3);
+        StopAfterReports sink(1 + calls % 3);
         done = Global().ComputeMap(context, &sink, Global().lightiterations, 0, nullptr, &cursor);
         lines.insert(lines.end(), sink.lines.begin(), sink.lines.end());
     }
@@ -204,6 +204,7 @@ TEST_F(PhotonEmission, ABuildGoneOnFromItsCursorAfterStopsStoresTheWholeMap) {
     EXPECT_EQ(lines, wholeLines) << "a light's line is written once";
     EXPECT_EQ(cursor.light, 0) << "a finished build leaves its cursor at the start";
     EXPECT_FALSE(cursor.resumed);
+    EXPECT_TRUE(cursor.grid.empty());
 
     // On eight workers, stopped by the job after its first row each time (without projection
     // maps, whose first report would stop every call before any row).
