@@ -244,8 +244,9 @@ double QorPhotonMap::ConvexHullArea(const QorPhotonQuery& query, int32_t count, 
     return area;
 }
 
-void QorPhotonMap::Precompute(QorRenderSink* progress, bool volume) {
+bool QorPhotonMap::Precompute(QorRenderSink* progress, bool volume) {
     QorPhotonQuery query;
+    photons_.SetPrecomputedFlag(0);
     const int32_t count = photons_.GetCount();
     int32_t visited = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -257,16 +258,19 @@ void QorPhotonMap::Precompute(QorRenderSink* progress, bool volume) {
             photon.flags &= ~QorPhoton::kPrecomputed;
             continue;
         }
-        photon.flags |= QorPhoton::kPrecomputed;
         if (visited > 499) {
             if (progress != nullptr && progress->GetCommandWord() != 0) {
-                photons_.SetPrecomputedFlag(1);
-                return;
+                // Not complete: the photons not reached lose any mark an earlier run left, so
+                // that no value is taken from them.
+                for (int32_t k = i; k < count; ++k)
+                    photons_.GetPhoton(k).flags &= ~QorPhoton::kPrecomputed;
+                return false;
             }
             if (progress != nullptr)
                 progress->SetProgress(static_cast<double>(i) / count);
             visited = 0;
         }
+        photon.flags |= QorPhoton::kPrecomputed;
         const double position[3] = {photon.position[0], photon.position[1], photon.position[2]};
         bool valid = false;
         QorColor value;
@@ -285,12 +289,13 @@ void QorPhotonMap::Precompute(QorRenderSink* progress, bool volume) {
         }
     }
     photons_.SetPrecomputedFlag(1);
+    return true;
 }
 
-void QorPhotonMap::PrecomputeIrradiance(QorRenderSink* progress) {
-    Precompute(progress, false);
+bool QorPhotonMap::PrecomputeIrradiance(QorRenderSink* progress) {
+    return Precompute(progress, false);
 }
 
-void QorPhotonMap::PrecomputeVolumeIrradiance(QorRenderSink* progress) {
-    Precompute(progress, true);
+bool QorPhotonMap::PrecomputeVolumeIrradiance(QorRenderSink* progress) {
+    return Precompute(progress, true);
 }

@@ -25,6 +25,15 @@ struct QorPhotonRow {
             list.clear();
     }
 };
+
+// Where a stopped build goes on: the light and the first row of its strata not yet stored,
+// whether that light's line was already written, and its projection map when it was complete.
+struct QorPhotonBuildCursor {
+    int32_t light = 0;
+    int32_t row = 0;
+    bool resumed = false;
+    std::vector<int32_t> grid;
+};
 class QorVector;
 
 // A photon map: the photons of one kind of light transport with the settings that build and
@@ -65,12 +74,14 @@ public:
     // Builds the map from the frame's lights: per light an optional projection map, then the
     // n × n strata of its photons traced row by row (rows on the pool's workers when there is
     // one), appended in row order so the photons do not depend on the thread count, and finally
-    // merged. The global build also stores the media map's photons. Ends early on a stop.
-    void ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces, int32_t firstStoringBounce,
-                    QorRenderWorkerPool* pool = nullptr);
+    // merged. The global build also stores the media map's photons. Ends early on a stop (false);
+    // given a cursor, it records where it stopped, and a call with that cursor goes on from there,
+    // so the stored photons are those of a build never stopped.
+    bool ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces, int32_t firstStoringBounce,
+                    QorRenderWorkerPool* pool = nullptr, QorPhotonBuildCursor* cursor = nullptr);
     // The 128 × 128 cells of the directions in which the light sees a target: 1 seen, 2 next to
-    // one seen, 0 nothing.
-    void BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
+    // one seen, 0 nothing. False when a stop left it partial (only on the pool).
+    bool BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
                             std::vector<int32_t>& grid, QorRenderWorkerPool* pool = nullptr) const;
     // Emits and traces photon (row, column) of the light's n × n strata into the row's lists.
     void TracePhoton(QorRenderContext& context, int32_t maxBounces, int32_t firstStoringBounce, int32_t row,
@@ -88,8 +99,10 @@ public:
     QorColor VolumeRadianceEstimate(const double* point, QorPhotonQuery& query, bool& valid) const;
     // Area of the approximate convex hull of the accepted photons of the query, in the tangent plane.
     static double ConvexHullArea(const QorPhotonQuery& query, int32_t count, const double* normal);
-    void PrecomputeIrradiance(QorRenderSink* progress);
-    void PrecomputeVolumeIrradiance(QorRenderSink* progress);
+    // False when a stop ended them early: the store's precomputed flag then stays off, and only
+    // the photons reached hold the precomputed mark.
+    bool PrecomputeIrradiance(QorRenderSink* progress);
+    bool PrecomputeVolumeIrradiance(QorRenderSink* progress);
 
     // The settings chunk 0x7000 alone.
     int32_t GetSettingsSize() const { return 52 + file_.GetSaveSize(0); }
@@ -127,7 +140,7 @@ protected:
     int SaveOuter(uint8_t* buffer, int offset) const;
 
 private:
-    void Precompute(QorRenderSink* progress, bool volume);
+    bool Precompute(QorRenderSink* progress, bool volume);
     int32_t ClampedSearchCount() const;
 
     int32_t classKind_ = 0;

@@ -556,7 +556,7 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
     }
 }
 
-void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
+bool QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* progress, const QorRenderLight& light,
                                       std::vector<int32_t>& grid, QorRenderWorkerPool* pool) const {
     grid.assign(static_cast<size_t>(kCells) * kCells, 0);
     // The targets' render surfaces with the cells their bounding boxes' corners fall into.
@@ -629,10 +629,11 @@ void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
             }
         }
     };
+    bool complete = true;
     if (pool != nullptr) {
         pool->BeginPass(0, kCells - 1, 0, 0,
                         [&](QorRenderContext& worker, int32_t, int32_t row) { fillRow(worker, row); });
-        pool->Run();
+        complete = pool->Run();
     } else {
         for (int32_t row = 0; row < kCells; ++row) {
             fillRow(context, row);
@@ -660,10 +661,13 @@ void QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
         }
     }
     grid.swap(marked);
+    return complete;
 }
 
-void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces,
-                              int32_t firstStoringBounce, QorRenderWorkerPool* pool) {
+bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress, int32_t maxBounces,
+                              int32_t firstStoringBounce, QorRenderWorkerPool* pool, QorPhotonBuildCursor* cursor) {
+    QorPhotonBuildCursor fromStart;
+    QorPhotonBuildCursor& at = cursor != nullptr ? *cursor : fromStart;
     maxBounces = std::clamp(maxBounces, int32_t{0}, kMaxBounces);
     const bool global = classKind_ == kGlobal;
     const QorRenderSettings* settings = context.GetSettings();
@@ -686,8 +690,10 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
 
     const std::vector<QorRenderLight>& lights = context.GetLights();
     const auto lightCount = static_cast<int32_t>(lights.size());
-    for (int32_t i = 0; i < lightCount; ++i) {
-        if (progress != nullptr)
+    // A resumed light's line is already written, and its projection map kept when complete.
+    bool resumedLight = at.resumed;
+    for (int32_t i = at.light; i < lightCount; ++i, at.row = 0, resumedLight = false) {
+        if (progress != nullptr && !resumedLight)
             progress->AddLine(
                 QorString((" - Light " + std::to_string(i + 1) + "/" + std::to_string(lightCount)).c_str()));
         const QorLight& light = *lights[static_cast<size_t>(i)].light;
@@ -702,11 +708,20 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
             continue;
 
         std::vector<int32_t> grid;
-        if (projectionmaps != 0) {
+        bool stop = false;
+        if (projectionmaps != 0 && resumedLight && !at.grid.empty()) {
+            grid.swap(at.grid);
+        } else if (projectionmaps != 0) {
             status(global ? "GI Global - Creating Projection Map..." : "GI Caustics - Creating Projection Map...");
-            BuildProjectionMap(context, progress, lights[static_cast<size_t>(i)], grid, pool);
-            status(global ? "GI Global - Computing Map..." : "GI Caustics - Computing Map...");
+            // A stop on the pool can leave it partial: no row is traced with it, and it is built again.
+            if (!BuildProjectionMap(context, progress, lights[static_cast<size_t>(i)], grid, pool)) {
+                stop = true;
+                grid.clear();
+            } else {
+                status(global ? "GI Global - Computing Map..." : "GI Caustics - Computing Map...");
+            }
         }
+        at.grid.clear();
         const int32_t* cells = grid.empty() ? nullptr : grid.data();
         const double scale = 4.0 * kPi / (static_cast<double>(n) * n);
         auto traceRow = [&, i, n, cells, scale](QorRenderContext& worker, int32_t row, QorPhotonRow& out) {
@@ -715,12 +730,15 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                 TracePhoton(worker, maxBounces, firstStoringBounce, row, column, n, i, cells, scale, out);
         };
 
-        bool stop = false;
+        stop = stop || stopped();
+        // The first row not yet stored.
+        int32_t next = std::clamp(at.row, 0, n);
         if (pool == nullptr) {
             QorPhotonRow row;
-            for (int32_t a = 0; a < n && !stop; ++a) {
+            for (int32_t a = next; a < n && !stop; ++a) {
                 traceRow(context, a, row);
                 append(row);
+                next = a + 1;
                 if (stopped())
                     stop = true;
                 else if (progress != nullptr)
@@ -731,7 +749,7 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                 std::clamp(kRowsPerWorker * pool->GetThreadCount(), 1, std::max(1, kPathsPerBatch / n));
             std::vector<QorPhotonRow> rows(static_cast<size_t>(batch));
             std::vector<uint8_t> done(static_cast<size_t>(batch));
-            for (int32_t start = 0; start < n && !stop; start += batch) {
+            for (int32_t start = next; start < n && !stop; start += batch) {
                 const int32_t last = std::min(n, start + batch) - 1;
                 std::fill(done.begin(), done.end(), 0);
                 pool->BeginPass(start, last, 0, 0, [&](QorRenderContext& worker, int32_t, int32_t a) {
@@ -746,6 +764,7 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                         break;
                     }
                     append(rows[static_cast<size_t>(a - start)]);
+                    next = a + 1;
                     if (stopped())
                         stop = true;
                     else if (progress != nullptr)
@@ -755,9 +774,16 @@ void QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
                     stop = true;
             }
         }
-        if (stop)
-            return;
+        if (stop) {
+            at.light = i;
+            at.row = next;
+            at.resumed = true;
+            at.grid = std::move(grid);
+            return false;
+        }
     }
     status("Creating KD Tree...");
     photons_.MergeAndCompact(searchdensity);
+    at = QorPhotonBuildCursor();
+    return true;
 }

@@ -253,6 +253,9 @@ bool QorRenderContext::StartFrame(QorRenderSettings* settings, QorStructEnviorme
     nodes_ = world_->GetNodes(0, false);
     tessellateNode_ = 0;
     tessellateSurface_ = 0;
+    giStep_ = 0;
+    giStepBegun_ = false;
+    giBuild_ = QorPhotonBuildCursor();
     BuildLightList();
     PrecomputeLensSamples();
     ClearStatistics();

@@ -6,6 +6,7 @@
 #include "core/QorString.h"
 #include "core/QorVector.h"
 #include "render/QorPhotonArray.h"
+#include "render/QorPhotonMaps.h"
 #include "render/QorGatherState.h"
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
@@ -124,8 +125,9 @@ public:
     void CreateMotionBlurVectors();
     // With gi on: the photon maps that are enabled and not locked are rebuilt (on the pool's
     // workers when one is given, else on this thread), balanced and given their precomputed
-    // values, and the irradiance cache is reset.
-    void PrecomputeGlobalIllumination(QorRenderWorkerPool* pool = nullptr);
+    // values, and the irradiance cache is reset. A command word cuts it short; the next call
+    // goes on where it stopped (a precompute starts over). True once every step is done.
+    bool PrecomputeGlobalIllumination(QorRenderWorkerPool* pool = nullptr);
     // Subsurface irradiance: skipped while media are off; until the subsurface step exists it
     // builds nothing.
     void SetupSubsurfaceScattering();
@@ -319,6 +321,11 @@ private:
     // Where a stopped tessellation goes on: the node and its surface.
     size_t tessellateNode_ = 0;
     int32_t tessellateSurface_ = 0;
+    // Where a stopped global-illumination step goes on: its step, whether the step's line is
+    // written, and the photon build's light and row.
+    int32_t giStep_ = 0;
+    bool giStepBegun_ = false;
+    QorPhotonBuildCursor giBuild_;
     std::vector<QorRenderLight> lights_;
     std::vector<QorVector> lensTable_;
     // Shared with the workers that borrow the frame; read-only once taken.

@@ -18,16 +18,16 @@ int32_t Bounces(const QorPhotonMap& map) {
 
 } // namespace
 
-void QorRenderContext::PrecomputeGlobalIllumination(QorRenderWorkerPool* pool) {
+bool QorRenderContext::PrecomputeGlobalIllumination(QorRenderWorkerPool* pool) {
     if (settings_ == nullptr)
-        return;
+        return true;
     auto* global = dynamic_cast<QorGlobalMap*>(settings_->GetPhotonMap(QorPhotonMap::kGlobal));
     QorPhotonMap* caustics = settings_->GetPhotonMap(QorPhotonMap::kCaustics);
     QorPhotonMap* media = settings_->GetPhotonMap(QorPhotonMap::kMedia);
     if (global != nullptr)
         finalGatherOutput_ = std::clamp(global->output, int32_t{0}, int32_t{3});
     if (!settings_->GetGI())
-        return;
+        return true;
     auto caption = [this](const char* text) {
         if (sink_ != nullptr) {
             sink_->SetCaption(text);
@@ -43,39 +43,67 @@ void QorRenderContext::PrecomputeGlobalIllumination(QorRenderWorkerPool* pool) {
             pool->BorrowFrame(*this);
     }
 
-    if (global != nullptr && global->enable != 0) {
-        if (global->lock == 0) {
-            Log(" * Computing GI Global Photon Map...");
-            caption("GI Global - Computing Map...");
-            global->ResetPhotons();
-            if (media != nullptr)
-                media->ResetPhotons();
-            global->ComputeMap(*this, sink_, Bounces(*global), global->storedirect != 0 ? 0 : 1, pool);
+    // A step stopped part-way is taken up again on the next call: its line is written once, and
+    // a build goes on from its cursor, so the maps are those of a preparation never stopped.
+    auto begin = [&](const char* line, const char* text) {
+        if (giStepBegun_)
+            return false;
+        giStepBegun_ = true;
+        Log(line);
+        caption(text);
+        return true;
+    };
+    auto next = [this] {
+        ++giStep_;
+        giStepBegun_ = false;
+    };
+    const bool globalOn = global != nullptr && global->enable != 0;
+    if (giStep_ == 0) {
+        if (globalOn && global->lock == 0) {
+            if (begin(" * Computing GI Global Photon Map...", "GI Global - Computing Map...")) {
+                global->ResetPhotons();
+                if (media != nullptr)
+                    media->ResetPhotons();
+            }
+            if (!global->ComputeMap(*this, sink_, Bounces(*global), global->storedirect != 0 ? 0 : 1, pool, &giBuild_))
+                return false;
             global->GetPhotons().Balance();
             if (media != nullptr)
                 media->GetPhotons().Balance();
         }
-        if (global->irradianceenable != 0 && global->irradiancelock == 0) {
-            Log(" * Precomputing GI Global Photon Map Irradiance...");
-            caption("Precomputing Irradiance...");
-            global->PrecomputeIrradiance(sink_);
-        }
-        if (media != nullptr && media->irradianceenable != 0 && media->irradiancelock == 0) {
-            Log(" * Precomputing GI Media Photon Map Irradiance...");
-            caption("Precomputing Irradiance...");
-            media->PrecomputeVolumeIrradiance(sink_);
-        }
+        next();
     }
-
-    if (caustics != nullptr && caustics->enable != 0 && caustics->lock == 0) {
-        Log(" * Computing GI Caustics Photon Map...");
-        caption("GI Caustics - Computing Map...");
-        caustics->ResetPhotons();
-        caustics->ComputeMap(*this, sink_, Bounces(*caustics), 1, pool);
-        caustics->GetPhotons().Balance();
+    if (giStep_ == 1) {
+        if (globalOn && global->irradianceenable != 0 && global->irradiancelock == 0) {
+            begin(" * Precomputing GI Global Photon Map Irradiance...", "Precomputing Irradiance...");
+            if (!global->PrecomputeIrradiance(sink_))
+                return false;
+        }
+        next();
+    }
+    if (giStep_ == 2) {
+        if (globalOn && media != nullptr && media->irradianceenable != 0 && media->irradiancelock == 0) {
+            begin(" * Precomputing GI Media Photon Map Irradiance...", "Precomputing Irradiance...");
+            if (!media->PrecomputeVolumeIrradiance(sink_))
+                return false;
+        }
+        next();
+    }
+    if (giStep_ == 3) {
+        if (caustics != nullptr && caustics->enable != 0 && caustics->lock == 0) {
+            if (begin(" * Computing GI Caustics Photon Map...", "GI Caustics - Computing Map..."))
+                caustics->ResetPhotons();
+            if (!caustics->ComputeMap(*this, sink_, Bounces(*caustics), 1, pool, &giBuild_))
+                return false;
+            caustics->GetPhotons().Balance();
+        }
+        next();
     }
 
     // The irradiance cache of the final gather.
     if (global != nullptr && global->gatherEnable != 0 && global->gatherLock == 0)
         global->ResetCache(farDistance_);
+    giStep_ = 0;
+    giStepBegun_ = false;
+    return true;
 }

@@ -229,10 +229,16 @@ bool QorRenderThread::Step() {
         return true;
     case kPhaseGlobalIllumination:
         if (settings.GetGI()) {
-            Line(kLine103);
-            Line(kGlobalIllumination);
-            Caption(kCaptionGlobalIllumination);
-            context_->PrecomputeGlobalIllumination(pool_.get());
+            if (subStep_ == kStart) {
+                Line(kLine103);
+                Line(kGlobalIllumination);
+                Caption(kCaptionGlobalIllumination);
+                subStep_ = kWalk;
+            }
+            // A stop cuts it short; the phase stays until the maps are those of a whole build.
+            if (!context_->PrecomputeGlobalIllumination(pool_.get()))
+                return true;
+            subStep_ = kStart;
         }
         phase_ = kPhaseSubsurface;
         return true;

@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,6 +157,84 @@ TEST_F(CornellBox, RedWallReddensTheFloorAndGlassFocusesCaustics) {
             "// naming this file.\n"))
         GTEST_SKIP() << "reference written";
     image_reference::ExpectClose(image, kCornellBoxReference, sizeof(kCornellBoxReference), 30, 0.5);
+}
+
+// Stops at seeded random moments through the whole frame (the photon builds, the precompute,
+// the cache pre-pass and the passes), each followed by a resume, leave the photon maps, the
+// irradiance cache, the image and the log lines of a render never stopped, on one worker and on
+// several.
+TEST_F(CornellBox, StopsThroughTheMapsThePrecomputeAndTheCacheGiveTheUninterruptedFrame) {
+    BuildBox();
+    Settings().SetWidth(24);
+    Settings().SetHeight(18);
+    QorLight* light = KeptLight(global.GetWorld()->FindNodeByName(QorString("Bulb"), false));
+    light->SetGIGlobalSamples(10000);
+    light->SetGICausticsSamples(10000);
+    Map(QorPhotonMap::kGlobal).irradianceenable = 1;
+    auto& gather = dynamic_cast<QorGlobalMap&>(Map(QorPhotonMap::kGlobal));
+    gather.gatherEnable = 1;
+    gather.samples = 2;
+    gather.maxradius = 1.0;
+    auto store = [&](int32_t kind) {
+        const QorPhotonArray& photons = Map(kind).GetPhotons();
+        std::vector<uint8_t> bytes(static_cast<size_t>(photons.GetSaveSize()));
+        photons.Save(bytes.data(), 0);
+        return bytes;
+    };
+    auto cache = [&] {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(gather.CacheImage(bytes));
+        return bytes;
+    };
+    // The log lines of the preparation: the steps and the lights, without the timed ones.
+    auto preparation = [](const std::vector<QorString>& lines) {
+        std::vector<std::string> kept;
+        for (const QorString& line : lines) {
+            const std::string s = line.ToStdString();
+            if (s.rfind(" * ", 0) == 0 || s.rfind(" - Light", 0) == 0 || s == QorRenderThread::kGlobalIllumination ||
+                s == QorRenderThread::kCachePrePass)
+                kept.push_back(s);
+        }
+        return kept;
+    };
+
+    const Result whole = RenderWith(4);
+    const std::vector<uint8_t> global = store(QorPhotonMap::kGlobal);
+    const std::vector<uint8_t> caustics = store(QorPhotonMap::kCaustics);
+    const std::vector<uint8_t> samples = cache();
+    ASSERT_GT(Map(QorPhotonMap::kGlobal).GetPhotons().GetCount(), 1000);
+    ASSERT_EQ(Map(QorPhotonMap::kGlobal).GetPhotons().GetPrecomputedFlag(), 1);
+    ASSERT_GT(gather.GetCache()->CountSamples(), 10);
+    const std::vector<std::string> lines = preparation(whole.lines);
+
+    // The pauses grow with the stops, so that the first ones fall in the photon builds and the
+    // later ones reach the precompute, the cache pre-pass and the passes.
+    std::mt19937 random(3507);
+    std::uniform_int_distribution<int> pause(0, 300);
+    for (int32_t threads : {1, 3}) {
+        QorRenderJob job(Settings().GetWidth(), Settings().GetHeight(), &host);
+        QorRenderThread thread(job, JobScene(), threads);
+        ASSERT_TRUE(thread.Start());
+        int stops = 0;
+        std::map<std::string, int> captions;
+        while (!job.finished.load() && stops < 80) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random) * (1 + stops / 4)));
+            job.PostCommand(QorRenderJob::kCommandStop);
+            ++captions[job.GetCaption().ToStdString()];
+            ++stops;
+            job.PostCommand(QorRenderJob::kCommandRender);
+        }
+        ASSERT_TRUE(WaitFinished(job));
+        thread.Quit();
+        std::string where = std::to_string(threads) + " workers, " + std::to_string(stops) + " stops:";
+        for (const auto& [caption, count] : captions)
+            where += " " + std::to_string(count) + " in \"" + caption + "\"";
+        EXPECT_EQ(store(QorPhotonMap::kGlobal), global) << where;
+        EXPECT_EQ(store(QorPhotonMap::kCaustics), caustics) << where;
+        EXPECT_EQ(cache(), samples) << where;
+        EXPECT_EQ(job.GetImages().GetImage(0), whole.colour) << where;
+        EXPECT_EQ(preparation(job.TakeLines()), lines) << where;
+    }
 }
 
 } // namespace

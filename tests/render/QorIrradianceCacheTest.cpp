@@ -402,9 +402,7 @@ TEST_F(CacheRender, AReusedOrLockedCacheGivesTheSameImageAndIsKeptAcrossFrames) 
     EXPECT_EQ(RenderWith(1).colour, locked.colour);
 }
 
-// Open fault: a round of the pre-pass that is stopped and resumed can lose a few of its new samples
-// (seen at stride 2, about one run in three under AddressSanitizer). Enable once that is found out.
-TEST_F(CacheRender, DISABLED_StopsDuringThePrePassGiveTheUninterruptedCache) {
+TEST_F(CacheRender, StopsDuringThePrePassGiveTheUninterruptedCache) {
     const Result whole = RenderWith(4);
     const std::vector<uint8_t> cache = CacheBytes();
     std::mt19937 random(35);

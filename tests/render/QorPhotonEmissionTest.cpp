@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,87 @@ TEST_F(PhotonEmission, AStopKeepsTheRowsBeforeItInTheirOrder) {
     EXPECT_LT(kept, full.GetCount());
     EXPECT_FALSE(Global().GetPhotons().HasTree());
     photon_scene::ExpectSamePhotons(full, Global().GetPhotons(), kept);
+}
+
+namespace {
+
+// Records the lines; asks to stop once it has seen the given number of progress reports.
+class StopAfterReports : public QorRenderSink {
+public:
+    explicit StopAfterReports(int reports) : left_(reports) {}
+    void AddLine(const QorString& line) override { lines.push_back(line.ToStdString()); }
+    void SetProgress(double) override { --left_; }
+    int32_t GetCommandWord() const override { return left_ <= 0 ? QorRenderJob::kCommandStop : 0; }
+    std::vector<std::string> lines;
+
+private:
+    int left_;
+};
+
+std::vector<uint8_t> StoreBytes(const QorPhotonArray& store) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(store.GetSaveSize()));
+    store.Save(bytes.data(), 0);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(PhotonEmission, ABuildGoneOnFromItsCursorAfterStopsStoresTheWholeMap) {
+    BuildScene();
+    Global().projectionmaps = 1;
+    Frame();
+    auto whole = [&](std::vector<std::string>& lines) {
+        StopAfterReports never(1 << 30);
+        Global().ResetPhotons();
+        Media().ResetPhotons();
+        EXPECT_TRUE(Global().ComputeMap(context, &never, Global().lightiterations, 0));
+        EXPECT_GT(Global().GetPhotons().GetCount(), 100);
+        lines = never.lines;
+        return StoreBytes(Global().GetPhotons());
+    };
+    std::vector<std::string> wholeLines;
+    const std::vector<uint8_t> full = whole(wholeLines);
+
+    // On the calling thread, stopped after one to three reports: a light's projection map
+    // reports 130 times, so the stop falls before its first row, and the map is kept for the
+    // calls that go on with two to four rows each.
+    Global().ResetPhotons();
+    Media().ResetPhotons();
+    QorPhotonBuildCursor cursor;
+    std::vector<std::string> lines;
+    int calls = 0;
+    for (bool done = false; !done; ++calls) {
+        ASSERT_LT(calls, 500);
+        StopAfterReports sink(1 + calls % 3);
+        done = Global().ComputeMap(context, &sink, Global().lightiterations, 0, nullptr, &cursor);
+        lines.insert(lines.end(), sink.lines.begin(), sink.lines.end());
+    }
+    EXPECT_GT(calls, 10);
+    EXPECT_EQ(StoreBytes(Global().GetPhotons()), full);
+    EXPECT_EQ(lines, wholeLines) << "a light's line is written once";
+    EXPECT_EQ(cursor.light, 0) << "a finished build leaves its cursor at the start";
+    EXPECT_FALSE(cursor.resumed);
+    EXPECT_TRUE(cursor.grid.empty());
+
+    // On eight workers, stopped by the job after its first row each time (without projection
+    // maps, whose first report would stop every call before any row).
+    Global().projectionmaps = 0;
+    const std::vector<uint8_t> unprojected = whole(wholeLines);
+    Global().ResetPhotons();
+    Media().ResetPhotons();
+    calls = 0;
+    for (bool done = false; !done; ++calls) {
+        ASSERT_LT(calls, 500);
+        StoppingJob job;
+        {
+            QorRenderWorkerPool pool(job, 8);
+            pool.BorrowFrame(context);
+            done = Global().ComputeMap(context, &job, Global().lightiterations, 0, &pool, &cursor);
+        }
+        job.Release();
+    }
+    EXPECT_GT(calls, 10);
+    EXPECT_EQ(StoreBytes(Global().GetPhotons()), unprojected);
 }
 
 TEST_F(PhotonEmission, StoringStartsAtTheBounceTheMapAllows) {

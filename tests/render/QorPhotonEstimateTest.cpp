@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using photon_test::MakePhoton;
 
@@ -207,13 +209,35 @@ TEST(QorPhotonEstimate, PrecomputeStoresValuesAtAboutAnEighthOfThePhotons) {
 
     QorGlobalMap stopped;
     UniformPlane(stopped, 40, 0.01f, 1.0f);
+    stopped.convex = 0;
+    stopped.searchcount = 100;
+    stopped.searchradius = 0.2;
     sink.stop = 1;
-    stopped.PrecomputeIrradiance(&sink);
-    EXPECT_EQ(stopped.GetPhotons().GetPrecomputedFlag(), 1) << "also when cancelled";
+    EXPECT_FALSE(stopped.PrecomputeIrradiance(&sink));
+    EXPECT_EQ(stopped.GetPhotons().GetPrecomputedFlag(), 0) << "a stopped precompute is not complete";
     int after = 0;
     for (int32_t i = 0; i < stopped.GetPhotons().GetCount(); ++i)
         after += (stopped.GetPhotons().GetPhoton(i).flags & QorPhoton::kPrecomputed) != 0 ? 1 : 0;
+    EXPECT_GT(after, 0);
     EXPECT_LT(after, flagged);
+    // Run again unstopped, it gives the values and marks of a precompute never stopped.
+    sink.stop = 0;
+    EXPECT_TRUE(stopped.PrecomputeIrradiance(&sink));
+    EXPECT_EQ(stopped.GetPhotons().GetPrecomputedFlag(), 1);
+    const auto bytes = [](const QorPhotonArray& store) {
+        std::vector<uint8_t> out(static_cast<size_t>(store.GetSaveSize()));
+        store.Save(out.data(), 0);
+        return out;
+    };
+    EXPECT_EQ(bytes(stopped.GetPhotons()), bytes(photons));
+
+    // A stop also takes the marks an earlier precompute left on the photons not reached.
+    sink.stop = 1;
+    EXPECT_FALSE(stopped.PrecomputeIrradiance(&sink));
+    int kept = 0;
+    for (int32_t i = 0; i < stopped.GetPhotons().GetCount(); ++i)
+        kept += (stopped.GetPhotons().GetPhoton(i).flags & QorPhoton::kPrecomputed) != 0 ? 1 : 0;
+    EXPECT_EQ(kept, after);
 
     QorMediaMap media;
     media.GetPhotons().Init(4);
