@@ -1,5 +1,6 @@
 #include "scene/QorSurfacePolygonal.h"
 
+#include "platform/QorLargePages.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorPolyEdgeTable.h"
 #include "scene/QorSurfaceTags.h"
@@ -370,6 +371,7 @@ void QorSurfacePolygonal::BuildTriangleEdges() {
     // mesh leaves unused are never touched.
     std::vector<QorPolyEdge> edges;
     edges.reserve(triangles_.size() * 3);
+    QorLargePages::Prefer(edges.data(), edges.capacity() * sizeof(QorPolyEdge));
     QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
     table.Reset(GetVertexCount(), &edges);
     for (const QorPolyTriangle& triangle : triangles_) {
@@ -393,6 +395,7 @@ void QorSurfacePolygonal::BuildTriangleEdges() {
 void QorSurfacePolygonal::BuildFaceEdges() {
     std::vector<QorPolyEdge> edges;
     edges.reserve(faces_.size() * 4);
+    QorLargePages::Prefer(edges.data(), edges.capacity() * sizeof(QorPolyEdge));
     QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
     table.Reset(GetVertexCount(), &edges);
     for (const QorPolyFace& face : faces_) {
