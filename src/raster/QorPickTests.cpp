@@ -72,6 +72,32 @@ double QorPickTests::Depth(const QorVector& p) const {
     return depthRow_.x * p.x + depthRow_.y * p.y + depthRow_.z * p.z + depthRow_.w * p.w;
 }
 
+inline QorPickTests::Plane QorPickTests::Pixel(const QorVector& local) const {
+    // WorldToScreen's projection and truncation, with the matrices multiplied once: this runs for
+    // every vertex of every surface under the mouse.
+    const auto& c = combined_.m;
+    const double qx = c[0][0] * local.x + c[0][1] * local.y + c[0][2] * local.z + c[0][3] * local.w;
+    const double qy = c[1][0] * local.x + c[1][1] * local.y + c[1][2] * local.z + c[1][3] * local.w;
+    const double qz = c[2][0] * local.x + c[2][1] * local.y + c[2][2] * local.z + c[2][3] * local.w;
+    const double t = qz + state_.nearDistance;
+    // Behind the camera gives (-1, -1): a negative x is taken as not visible.
+    if (!(t >= 1e-7))
+        return {-1.0, -1.0, false};
+    const double k = 1.0 / t;
+    const auto pixel = [](double value) {
+        return static_cast<int>(
+            std::trunc(std::clamp(value, -double(QorViewMath::kMaxScreen), double(QorViewMath::kMaxScreen))));
+    };
+    const int x = (math_.GetWidth() >> 1) + pixel(math_.GetWidth() * 0.5 * qx * k);
+    const int y = (math_.GetHeight() >> 1) - pixel(math_.GetHeight() * 0.5 * qy * k);
+    return {double(x), double(y), x >= 0};
+}
+
+inline QorPickTests::Plane QorPickTests::Project(const QorVector& local) const {
+    // The perspective views' pixels spared the dispatch: nearly every test of a click lands here.
+    return PixelMode() ? Pixel(local) : ToPlane(local);
+}
+
 QorPickTests::Plane QorPickTests::ToPlane(const QorVector& local) const {
     switch (type_) {
     case QorViewState::kTypeFront: {
@@ -92,26 +118,8 @@ QorPickTests::Plane QorPickTests::ToPlane(const QorVector& local) const {
     }
     case QorViewState::kTypeCamera:
     case QorViewState::kTypeSpotlight:
-    case QorViewState::kTypeOrbit: {
-        // WorldToScreen's projection and truncation, with the matrices multiplied once: this
-        // runs for every vertex of every surface under the mouse.
-        const auto& c = combined_.m;
-        const double qx = c[0][0] * local.x + c[0][1] * local.y + c[0][2] * local.z + c[0][3] * local.w;
-        const double qy = c[1][0] * local.x + c[1][1] * local.y + c[1][2] * local.z + c[1][3] * local.w;
-        const double qz = c[2][0] * local.x + c[2][1] * local.y + c[2][2] * local.z + c[2][3] * local.w;
-        const double t = qz + state_.nearDistance;
-        // Behind the camera gives (-1, -1): a negative x is taken as not visible.
-        if (!(t >= 1e-7))
-            return {-1.0, -1.0, false};
-        const double k = 1.0 / t;
-        const auto pixel = [](double value) {
-            return static_cast<int>(
-                std::trunc(std::clamp(value, -double(QorViewMath::kMaxScreen), double(QorViewMath::kMaxScreen))));
-        };
-        const int x = (math_.GetWidth() >> 1) + pixel(math_.GetWidth() * 0.5 * qx * k);
-        const int y = (math_.GetHeight() >> 1) - pixel(math_.GetHeight() * 0.5 * qy * k);
-        return {double(x), double(y), x >= 0};
-    }
+    case QorViewState::kTypeOrbit:
+        return Pixel(local);
     default:
         return {0.0, 0.0, false};
     }
@@ -162,7 +170,7 @@ bool QorPickTests::PickTestPoint(QorPickRequest& request, const QorVector& p) co
     ++count_;
     if (type_ < QorViewState::kTypeFront || type_ > QorViewState::kTypeOrbit)
         return false;
-    const Plane q = ToPlane(p);
+    const Plane q = Project(p);
     if (request.mode == QorPickRequest::kRectangle)
         return InRectangle(request, q);
     if (!q.visible)
@@ -178,8 +186,8 @@ bool QorPickTests::PickTestSegment(QorPickRequest& request, const QorVector& a, 
     ++count_;
     if (type_ < QorViewState::kTypeFront || type_ > QorViewState::kTypeOrbit)
         return false;
-    const Plane pa = ToPlane(a);
-    const Plane pb = ToPlane(b);
+    const Plane pa = Project(a);
+    const Plane pb = Project(b);
     if (request.mode == QorPickRequest::kRectangle) {
         if (PickTestPoint(request, a) || PickTestPoint(request, b))
             return true;
