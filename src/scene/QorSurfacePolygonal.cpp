@@ -368,7 +368,7 @@ void QorSurfacePolygonal::ComputeVertexNormals() {
 
 void QorSurfacePolygonal::BuildTriangleEdges() {
     // Room for the most edges there can be, so the list never moves while it grows; the pages a
-    // mesh leaves unused are never touched.
+    // mesh leaves unused are never touched (past the last large page it writes into).
     std::vector<QorPolyEdge> edges;
     edges.reserve(triangles_.size() * 3);
     QorLargePages::Prefer(edges.data(), edges.capacity() * sizeof(QorPolyEdge));
