@@ -3,6 +3,7 @@
 
 #include "raster/QorNodePicking.h"
 #include "raster/QorPickList.h"
+#include "raster/QorPickTests.h"
 #include "raster/QorViewMath.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -125,6 +127,63 @@ TEST(QorPickList, KeepingTheBestAnswersAsKeepingAllForEveryPrefix) {
         EXPECT_EQ(all.GetCount(), 700);
         EXPECT_LT(best.GetCount(), 70);
     }
+}
+
+// The segment rule as first written, all roots taken: the mouse's foot between the ends, then the
+// height of the triangle by Heron. Front view: plane and world coincide, scale 1.
+bool ReferenceSegment(const QorVector& a, const QorVector& b, const QorVector& m, double radius, double& distance) {
+    const auto length = [](double du, double dv) { return std::sqrt(du * du + dv * dv); };
+    const double e = length(b.x - a.x, b.y - a.y);
+    const double f = length(m.x - a.x, m.y - a.y);
+    const double g = length(m.x - b.x, m.y - b.y);
+    if (e < 1e-7 || f > e || g > e)
+        return false;
+    const double s = (e + f + g) / 2.0;
+    distance = 2.0 * std::sqrt(std::max(0.0, s * (s - e) * (s - f) * (s - g))) / e;
+    return distance < radius;
+}
+
+TEST(QorPickTests, SegmentsAnswerAsWithEveryRootTakenAlsoAtTheEndsEdge) {
+    QorViewState state; // front view, zoom 0.01
+    QorViewEye eye;
+    const QorViewMath math(state, 400, 300, eye);
+    const QorPickTests tests(state, math);
+    std::mt19937 random(7031);
+    std::uniform_real_distribution<double> coordinate(-0.3, 0.3);
+    std::uniform_real_distribution<double> nudge(-1e-13, 1e-13);
+    std::uniform_real_distribution<double> turn(-0.05, 0.05);
+    int hits = 0, edges = 0, edgeHits = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const QorVector a(coordinate(random), coordinate(random), 0.0, 1.0);
+        const QorVector b(coordinate(random), coordinate(random), 0.0, 1.0);
+        QorVector m(coordinate(random), coordinate(random), 0.0, 1.0);
+        if (i % 2 == 0) {
+            // Near the far end on the circle around the other: F or G within a rounding of E, and
+            // the line close enough to answer when the foot counts as between the ends.
+            const QorVector& from = i % 4 == 0 ? a : b;
+            const QorVector& to = i % 4 == 0 ? b : a;
+            const double e = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+            const double angle = std::atan2(to.y - from.y, to.x - from.x) + turn(random);
+            m = QorVector(from.x + e * std::cos(angle) + nudge(random), from.y + e * std::sin(angle), 0.0, 1.0);
+            ++edges;
+        }
+        QorPickRequest request;
+        request.InitPoint(m, 0, 0, 12.0, state.zoom.x);
+        request.distance = -1.0;
+        double expected = -1.0;
+        const bool hit = ReferenceSegment(a, b, m, request.radius, expected);
+        ASSERT_EQ(tests.PickTestSegment(request, a, b), hit) << i;
+        // A miss may be refused before its distance is measured.
+        if (hit) {
+            ASSERT_EQ(request.distance, expected) << i;
+        }
+        hits += hit ? 1 : 0;
+        edgeHits += hit && i % 2 == 0 ? 1 : 0;
+    }
+    EXPECT_GT(hits, 1000);
+    // Both ways at the ends' edge: some answer and some do not.
+    EXPECT_GT(edgeHits, 1000);
+    EXPECT_LT(edgeHits, edges - 1000);
 }
 
 TEST(QorNodePicking, AClickOverAStackedLatticeAnswersAsTheWholeCandidateList) {
