@@ -1,6 +1,7 @@
 #include "constructors/QorTextSolid.h"
 
 #include "geometry/QorPolygonTessellator.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorPolyRecords.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -29,6 +30,14 @@ double Dot3(const QorVector& a, const QorVector& b) {
 double Distance(const QorVector& a, const QorVector& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
+// Room for count records, each written once by the builder. A text of a thousand characters makes
+// arrays of tens of megabytes whose small-page faults cost more than writing them.
+template <typename Record> void Reserve(std::vector<Record>& records, int64_t count) {
+    records.clear();
+    records.reserve(static_cast<size_t>(count));
+    QorLargePages::Prefer(records.data(), records.capacity() * sizeof(Record));
+}
+
 // A zero extent (or a zero depth) gives 0 rather than a division by zero.
 float Ratio(double value, double low, double extent) {
     return extent != 0.0 ? static_cast<float>((value - low) / extent) : 0.0f;
@@ -135,6 +144,7 @@ bool Builder::Add(const Shape& shape, const QorVector& pen) {
     return true;
 }
 
+// The arrays are filled in order, each record written once (no default first).
 struct Builder::Cursor {
     std::vector<QorPolyVertex>& vertices;
     std::vector<QorPolyTriangle>& triangles;
@@ -142,6 +152,27 @@ struct Builder::Cursor {
     int32_t vertex = 0;
     int32_t triangle = 0;
     int32_t face = 0;
+
+    void PutVertex(const QorVector& position, float u, float v) {
+        QorPolyVertex& record = vertices.emplace_back();
+        record.Set(position, kNoNormal, u, v, 0.5f);
+        ++vertex;
+    }
+    void PutTriangle(int32_t a, int32_t b, int32_t c) {
+        triangles.emplace_back().Set(a, b, c);
+        ++triangle;
+    }
+    void PutTriangleFace(int32_t a, int32_t b, int32_t c) {
+        faces.emplace_back().SetTriangle(a, b, c, triangle);
+        PutTriangle(a, b, c);
+        ++face;
+    }
+    void PutQuadFace(int32_t a, int32_t b, int32_t c, int32_t d) {
+        faces.emplace_back().SetQuad(a, b, c, d, triangle, triangle + 1);
+        PutTriangle(c, b, a);
+        PutTriangle(a, d, c);
+        ++face;
+    }
 };
 
 void Builder::WriteFace(Cursor& at, const Shape& shape, const QorVector& pen, double z, bool reversed) const {
@@ -150,21 +181,19 @@ void Builder::WriteFace(Cursor& at, const Shape& shape, const QorVector& pen, do
     for (const QorVector& p : shape.faces.vertices) {
         const double x = pen.x + p.x;
         const double y = pen.y + p.y;
-        QorPolyVertex& v = at.vertices[static_cast<size_t>(at.vertex++)];
         if (s.mapCharacters)
-            v.Set(QorVector(x, y, pen.z + z, 1.0), kNoNormal, Ratio(p.x, shape.minX, shape.maxX - shape.minX),
-                  Ratio(p.y, shape.minY, shape.maxY - shape.minY), 0.5f);
+            at.PutVertex(QorVector(x, y, pen.z + z, 1.0), Ratio(p.x, shape.minX, shape.maxX - shape.minX),
+                         Ratio(p.y, shape.minY, shape.maxY - shape.minY));
         else
-            v.Set(QorVector(x, y, pen.z + z, 1.0), kNoNormal, static_cast<float>(x * s.mapScaleSurface),
-                  static_cast<float>(y * s.mapScaleSurface), 0.5f);
+            at.PutVertex(QorVector(x, y, pen.z + z, 1.0), static_cast<float>(x * s.mapScaleSurface),
+                         static_cast<float>(y * s.mapScaleSurface));
     }
     const std::vector<int32_t>& corners = shape.faces.triangles;
     for (size_t i = 0; i + 2 < corners.size(); i += 3) {
         int32_t a = first + corners[i], b = first + corners[i + 1], c = first + corners[i + 2];
         if (reversed)
             std::swap(a, c);
-        at.triangles[static_cast<size_t>(at.triangle)].Set(a, b, c);
-        at.faces[static_cast<size_t>(at.face++)].SetTriangle(a, b, c, at.triangle++);
+        at.PutTriangleFace(a, b, c);
     }
 }
 
@@ -191,9 +220,7 @@ void Builder::WriteWall(Cursor& at, const std::vector<QorVector>& ring, const Qo
         const QorVector e = Sum(c, Scaled(z, s.extrudeDepth));
         const QorVector f = Sum(Sum(e, Scaled(z, s.depth)), Scaled(normal, s.width));
         const float u = static_cast<float>(s.mapScaleSides * walked);
-        auto put = [&](const QorVector& q) {
-            at.vertices[static_cast<size_t>(at.vertex++)].Set(Sum(pen, q), kNoNormal, u, Ratio(q.z, 0.0, total), 0.5f);
-        };
+        auto put = [&](const QorVector& q) { at.PutVertex(Sum(pen, q), u, Ratio(q.z, 0.0, total)); };
         for (int32_t k = 0; k <= caps; ++k)
             put(Profile(s.capShape, p, normal, c, z, static_cast<double>(k) / (caps + 1)));
         for (int32_t k = 0; k <= straight + 1; ++k)
@@ -206,10 +233,7 @@ void Builder::WriteWall(Cursor& at, const std::vector<QorVector>& ring, const Qo
         for (int32_t j = 0; j + 1 < rows; ++j) {
             const int32_t a = first + static_cast<int32_t>(m) * rows + j;
             const int32_t b = a + 1, d = a + rows, c = d + 1;
-            at.triangles[static_cast<size_t>(at.triangle)].Set(c, b, a);
-            at.triangles[static_cast<size_t>(at.triangle + 1)].Set(a, d, c);
-            at.faces[static_cast<size_t>(at.face++)].SetQuad(a, b, c, d, at.triangle, at.triangle + 1);
-            at.triangle += 2;
+            at.PutQuadFace(a, b, c, d);
         }
     }
 }
@@ -217,9 +241,11 @@ void Builder::WriteWall(Cursor& at, const std::vector<QorVector>& ring, const Qo
 void Builder::Finish(QorSurfacePolygonal& surface, bool weld) const {
     if (triangles_ == 0)
         return;
-    surface.AllocateMesh(static_cast<int32_t>(vertices_), static_cast<int32_t>(triangles_),
-                         static_cast<int32_t>(faces_), 0, 0);
+    surface.AllocateMesh(0, 0, 0, 0, 0);
     Cursor at{surface.GetVertices(), surface.GetTriangles(), surface.GetFaces()};
+    Reserve(at.vertices, vertices_);
+    Reserve(at.triangles, triangles_);
+    Reserve(at.faces, faces_);
     const double half = (2.0 * settings_.depth + settings_.extrudeDepth) / 2.0;
     for (const Placement& placement : placements_) {
         if (settings_.front)

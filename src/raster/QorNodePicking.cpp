@@ -72,7 +72,7 @@ QorPickRequest QorNodePicking::PointRequest(int32_t x, int32_t y) const {
 }
 
 QorWorldNode* QorNodePicking::PickNode(int32_t x, int32_t y, bool frontmost) {
-    QorPickList list;
+    QorPickList list(QorPickList::kKeepBest);
     QorPickRequest request = PointRequest(x, y);
     PickAll(list, request);
     void* object = frontmost ? list.GetFrontmostObject() : list.GetNearestObject();

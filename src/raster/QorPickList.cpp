@@ -19,13 +19,42 @@ void QorPickRequest::InitRect(const QorVector& a, const QorVector& b, int32_t le
     mode = kRectangle;
 }
 
+namespace {
+
+// A best-only list is thinned when it reaches this many: seldom enough to cost next to nothing,
+// small enough to stay in the cache.
+constexpr size_t kBestRoom = 64;
+
+} // namespace
+
 void QorPickList::AddObject(void* object, double depth, double distance) {
-    candidates_.push_back({object, -1, -1, depth, distance});
+    Add({object, -1, -1, depth, distance});
 }
 
 QorPickCandidate& QorPickList::AddCandidate(int32_t element, int32_t subIndex, double depth, double distance) {
-    candidates_.push_back({nullptr, element, subIndex, depth, distance});
+    return Add({nullptr, element, subIndex, depth, distance});
+}
+
+QorPickCandidate& QorPickList::Add(const QorPickCandidate& candidate) {
+    // Thinned before adding, so the new candidate stays where its adder can change it.
+    if (keep_ == kKeepBest && candidates_.size() >= kBestRoom)
+        DropBeaten();
+    candidates_.push_back(candidate);
     return candidates_.back();
+}
+
+void QorPickList::DropBeaten() {
+    const QorPickCandidate* nearest = FindNearest();
+    const QorPickCandidate* frontmost = FindFrontmost();
+    const QorPickCandidate keepNearest = *nearest;
+    const QorPickCandidate keepFrontmost = *frontmost;
+    candidates_.clear();
+    candidates_.push_back(keepNearest);
+    if (frontmost != nearest)
+        candidates_.push_back(keepFrontmost);
+    thinned_ = candidates_.size();
+    nearestSeed_ = 0;
+    frontmostSeed_ = thinned_ - 1;
 }
 
 const QorPickCandidate* QorPickList::GetAt(int32_t index) const {
@@ -46,18 +75,18 @@ void QorPickList::GetIndicesAt(int32_t index, int32_t& element, int32_t& subInde
 }
 
 const QorPickCandidate* QorPickList::FindNearest() const {
-    const QorPickCandidate* best = nullptr;
-    for (const QorPickCandidate& candidate : candidates_)
-        if (best == nullptr || candidate.distance < best->distance)
-            best = &candidate;
+    const QorPickCandidate* best = thinned_ > 0 ? &candidates_[nearestSeed_] : nullptr;
+    for (size_t i = thinned_; i < candidates_.size(); ++i)
+        if (best == nullptr || candidates_[i].distance < best->distance)
+            best = &candidates_[i];
     return best;
 }
 
 const QorPickCandidate* QorPickList::FindFrontmost() const {
-    const QorPickCandidate* best = nullptr;
-    for (const QorPickCandidate& candidate : candidates_)
-        if (best == nullptr || candidate.depth < best->depth)
-            best = &candidate;
+    const QorPickCandidate* best = thinned_ > 0 ? &candidates_[frontmostSeed_] : nullptr;
+    for (size_t i = thinned_; i < candidates_.size(); ++i)
+        if (best == nullptr || candidates_[i].depth < best->depth)
+            best = &candidates_[i];
     return best;
 }
 

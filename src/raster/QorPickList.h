@@ -49,6 +49,14 @@ struct QorPickCandidate {
 // the main thread, so it takes no lock.
 class QorPickList {
 public:
+    // Every hit; or only what the nearest and the front-most can still be (a click that wants one
+    // node need not hold a candidate for every vertex under the mouse). Both answer the same.
+    enum Keep : uint8_t { kKeepAll = 0, kKeepBest = 1 };
+
+    QorPickList() = default;
+    explicit QorPickList(Keep keep) : keep_(keep) {}
+
+    // Either adder's candidate may be changed until the next one is added.
     void AddObject(void* object, double depth, double distance);
     QorPickCandidate& AddCandidate(int32_t element, int32_t subIndex, double depth, double distance);
 
@@ -68,5 +76,15 @@ public:
     void GetFrontmost(int32_t& element, int32_t& subIndex) const;
 
 private:
+    QorPickCandidate& Add(const QorPickCandidate& candidate);
+    // Keeps only the nearest and the front-most found so far; the searches go on from them.
+    void DropBeaten();
+
     std::vector<QorPickCandidate> candidates_;
+    Keep keep_ = kKeepAll;
+    // After thinning: the first `thinned_` candidates are the survivors, the searches start from
+    // these two and read only the candidates after them.
+    size_t thinned_ = 0;
+    size_t nearestSeed_ = 0;
+    size_t frontmostSeed_ = 0;
 };

@@ -32,9 +32,15 @@ bool CrossesSide(double ou, double ov, double du, double dv, double c, double b1
 }
 
 // std::hypot guards against overflow at a high price; plane coordinates stay far from it.
-double Length(double du, double dv) {
-    return std::sqrt(du * du + dv * dv);
+double Squared(double du, double dv) {
+    return du * du + dv * dv;
 }
+double Length(double du, double dv) {
+    return std::sqrt(Squared(du, dv));
+}
+
+// A square this much larger than another (relatively) has the larger rounded root for certain.
+constexpr double kSurelyLonger = 1.0 + 1e-12;
 
 } // namespace
 
@@ -72,6 +78,32 @@ double QorPickTests::Depth(const QorVector& p) const {
     return depthRow_.x * p.x + depthRow_.y * p.y + depthRow_.z * p.z + depthRow_.w * p.w;
 }
 
+[[gnu::always_inline]] inline QorPickTests::Plane QorPickTests::Pixel(const QorVector& local) const {
+    // WorldToScreen's projection and truncation, with the matrices multiplied once: this runs for
+    // every vertex of every surface under the mouse.
+    const auto& c = combined_.m;
+    const double qx = c[0][0] * local.x + c[0][1] * local.y + c[0][2] * local.z + c[0][3] * local.w;
+    const double qy = c[1][0] * local.x + c[1][1] * local.y + c[1][2] * local.z + c[1][3] * local.w;
+    const double qz = c[2][0] * local.x + c[2][1] * local.y + c[2][2] * local.z + c[2][3] * local.w;
+    const double t = qz + state_.nearDistance;
+    // Behind the camera gives (-1, -1): a negative x is taken as not visible.
+    if (!(t >= 1e-7))
+        return {-1.0, -1.0, false};
+    const double k = 1.0 / t;
+    // The conversion truncates toward zero by itself.
+    const auto pixel = [](double value) {
+        return static_cast<int>(std::clamp(value, -double(QorViewMath::kMaxScreen), double(QorViewMath::kMaxScreen)));
+    };
+    const int x = (math_.GetWidth() >> 1) + pixel(math_.GetWidth() * 0.5 * qx * k);
+    const int y = (math_.GetHeight() >> 1) - pixel(math_.GetHeight() * 0.5 * qy * k);
+    return {double(x), double(y), x >= 0};
+}
+
+inline QorPickTests::Plane QorPickTests::Project(const QorVector& local) const {
+    // The perspective views' pixels spared the dispatch: nearly every test of a click lands here.
+    return PixelMode() ? Pixel(local) : ToPlane(local);
+}
+
 QorPickTests::Plane QorPickTests::ToPlane(const QorVector& local) const {
     switch (type_) {
     case QorViewState::kTypeFront: {
@@ -92,26 +124,8 @@ QorPickTests::Plane QorPickTests::ToPlane(const QorVector& local) const {
     }
     case QorViewState::kTypeCamera:
     case QorViewState::kTypeSpotlight:
-    case QorViewState::kTypeOrbit: {
-        // WorldToScreen's projection and truncation, with the matrices multiplied once: this
-        // runs for every vertex of every surface under the mouse.
-        const auto& c = combined_.m;
-        const double qx = c[0][0] * local.x + c[0][1] * local.y + c[0][2] * local.z + c[0][3] * local.w;
-        const double qy = c[1][0] * local.x + c[1][1] * local.y + c[1][2] * local.z + c[1][3] * local.w;
-        const double qz = c[2][0] * local.x + c[2][1] * local.y + c[2][2] * local.z + c[2][3] * local.w;
-        const double t = qz + state_.nearDistance;
-        // Behind the camera gives (-1, -1): a negative x is taken as not visible.
-        if (!(t >= 1e-7))
-            return {-1.0, -1.0, false};
-        const double k = 1.0 / t;
-        const auto pixel = [](double value) {
-            return static_cast<int>(
-                std::trunc(std::clamp(value, -double(QorViewMath::kMaxScreen), double(QorViewMath::kMaxScreen))));
-        };
-        const int x = (math_.GetWidth() >> 1) + pixel(math_.GetWidth() * 0.5 * qx * k);
-        const int y = (math_.GetHeight() >> 1) - pixel(math_.GetHeight() * 0.5 * qy * k);
-        return {double(x), double(y), x >= 0};
-    }
+    case QorViewState::kTypeOrbit:
+        return Pixel(local);
     default:
         return {0.0, 0.0, false};
     }
@@ -162,7 +176,7 @@ bool QorPickTests::PickTestPoint(QorPickRequest& request, const QorVector& p) co
     ++count_;
     if (type_ < QorViewState::kTypeFront || type_ > QorViewState::kTypeOrbit)
         return false;
-    const Plane q = ToPlane(p);
+    const Plane q = Project(p);
     if (request.mode == QorPickRequest::kRectangle)
         return InRectangle(request, q);
     if (!q.visible)
@@ -178,8 +192,8 @@ bool QorPickTests::PickTestSegment(QorPickRequest& request, const QorVector& a, 
     ++count_;
     if (type_ < QorViewState::kTypeFront || type_ > QorViewState::kTypeOrbit)
         return false;
-    const Plane pa = ToPlane(a);
-    const Plane pb = ToPlane(b);
+    const Plane pa = Project(a);
+    const Plane pb = Project(b);
     if (request.mode == QorPickRequest::kRectangle) {
         if (PickTestPoint(request, a) || PickTestPoint(request, b))
             return true;
@@ -202,9 +216,16 @@ bool QorPickTests::PickTestSegment(QorPickRequest& request, const QorVector& a, 
     if (m.u < std::min(pa.u, pb.u) - reach || m.u > std::max(pa.u, pb.u) + reach ||
         m.v < std::min(pa.v, pb.v) - reach || m.v > std::max(pa.v, pb.v) + reach)
         return false;
-    const double e = Length(pb.u - pa.u, pb.v - pa.v);
-    const double f = Length(m.u - pa.u, m.v - pa.v);
-    const double g = Length(m.u - pb.u, m.v - pb.v);
+    const double e2 = Squared(pb.u - pa.u, pb.v - pa.v);
+    const double f2 = Squared(m.u - pa.u, m.v - pa.v);
+    const double g2 = Squared(m.u - pb.u, m.v - pb.v);
+    // Most segments near a small object's image fail F > E or G > E by far: their squares tell so
+    // without the roots. The margin keeps this to the cases the rounded roots decide the same way.
+    if (f2 > e2 * kSurelyLonger || g2 > e2 * kSurelyLonger)
+        return false;
+    const double e = std::sqrt(e2);
+    const double f = std::sqrt(f2);
+    const double g = std::sqrt(g2);
     if (e < kShortest || f > e || g > e)
         return false;
     const double s = (e + f + g) / 2.0;

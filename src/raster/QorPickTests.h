@@ -40,6 +40,9 @@ private:
     };
     // A point handed to the tests (in the model's frame).
     Plane ToPlane(const QorVector& local) const;
+    // ToPlane of the camera, spotlight and orbit views, and ToPlane by way of it.
+    Plane Pixel(const QorVector& local) const;
+    Plane Project(const QorVector& local) const;
     // A world point of the request (never pixel mode).
     Plane WorldPlane(const QorVector& p) const;
     // Where the mouse lies in the plane.

@@ -1,5 +1,6 @@
 #include "scene/QorSurfacePolygonal.h"
 
+#include "platform/QorLargePages.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorPolyEdgeTable.h"
 #include "scene/QorSurfaceTags.h"
@@ -367,9 +368,10 @@ void QorSurfacePolygonal::ComputeVertexNormals() {
 
 void QorSurfacePolygonal::BuildTriangleEdges() {
     // Room for the most edges there can be, so the list never moves while it grows; the pages a
-    // mesh leaves unused are never touched.
+    // mesh leaves unused are never touched (past the last large page it writes into).
     std::vector<QorPolyEdge> edges;
     edges.reserve(triangles_.size() * 3);
+    QorLargePages::Prefer(edges.data(), edges.capacity() * sizeof(QorPolyEdge));
     QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
     table.Reset(GetVertexCount(), &edges);
     for (const QorPolyTriangle& triangle : triangles_) {
@@ -393,6 +395,7 @@ void QorSurfacePolygonal::BuildTriangleEdges() {
 void QorSurfacePolygonal::BuildFaceEdges() {
     std::vector<QorPolyEdge> edges;
     edges.reserve(faces_.size() * 4);
+    QorLargePages::Prefer(edges.data(), edges.capacity() * sizeof(QorPolyEdge));
     QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
     table.Reset(GetVertexCount(), &edges);
     for (const QorPolyFace& face : faces_) {

@@ -539,6 +539,45 @@ TEST_F(Text, DamagedChunksAreReadSafely) {
     EXPECT_GT(loaded, 0);
 }
 
+// Every record of a short line with holes, walls and a kerned pair, summed: the build may change
+// how it fills the arrays, never what it writes. The figures come from a build that filled
+// default records first and wrote over them.
+TEST_F(Text, ALineBuildsTheSameRecordsEveryWayItIsFilled) {
+    Sans("Vantor 8&g @AV");
+    const QorSurfacePolygonal* s = Mesh();
+    ASSERT_NE(s, nullptr);
+    int64_t indices = 0;
+    double positions = 0.0, normals = 0.0, mapping = 0.0;
+    int64_t k = 1;
+    for (const QorPolyVertex& v : s->GetVertices()) {
+        positions += (v.position.x + 2.0 * v.position.y + 3.0 * v.position.z) * double(k % 7 + 1);
+        normals += (v.normal.x + 2.0 * v.normal.y + 3.0 * v.normal.z) * double(k % 5 + 1);
+        mapping += (v.uvw[0].u + 2.0 * v.uvw[3].v + 3.0 * v.uvw[1].w) * double(k % 3 + 1);
+        indices += k++ * (v.next + 2 + int64_t(v.flags) + v.spare);
+        EXPECT_EQ(v.position.w, 1.0);
+        EXPECT_EQ(v.color.r, 0.5f);
+    }
+    for (const QorPolyTriangle& t : s->GetTriangles()) {
+        indices += k++ * (t.vertices[0] + 3 * t.vertices[1] + 7 * t.vertices[2] + int64_t(t.flags) + t.spare);
+        normals += t.normal.x + 2.0 * t.normal.y + 3.0 * t.normal.z;
+    }
+    for (const QorPolyFace& f : s->GetFaces())
+        indices += k++ * (f.type + 3 * f.vertices[0] + 5 * f.vertices[1] + 7 * f.vertices[2] + 11 * f.vertices[3] +
+                          13 * f.triangles[0] + 17 * f.triangles[1] + int64_t(f.flags) + f.spare + f.group);
+    for (const auto* edges : {&s->GetTriangleEdges(), &s->GetFaceEdges()})
+        for (const QorPolyEdge& e : *edges)
+            indices += k++ * (e.vertices[0] + 3 * e.vertices[1] + int64_t(e.flags) + e.spare);
+    EXPECT_EQ(s->GetVertexCount(), 5020);
+    EXPECT_EQ(s->GetTriangleCount(), 7632);
+    EXPECT_EQ(s->GetFaceCount(), 4286);
+    EXPECT_EQ(s->GetTriangleEdgeCount(), 12544);
+    EXPECT_EQ(s->GetFaceEdgeCount(), 9198);
+    EXPECT_EQ(indices, 19295009171691);
+    EXPECT_NEAR(positions, 92608.413265224575, 1e-7);
+    EXPECT_NEAR(normals, 134.28028369049221, 1e-9);
+    EXPECT_NEAR(mapping, 94688.227060429752, 1e-6);
+}
+
 TEST(GlyphFlattener, ARunOfControlPointsIsOneCurve) {
     QorGlyphFlattener flattener(1.0, 0.0, 2.0, 0.0);
     // A straight run needs no halving: start, middle, end.
