@@ -65,11 +65,20 @@ void RunChildWork() {
     void (*work)() = gChildWork.load();
     if (work == nullptr)
         return;
+    const pid_t parent = getpid();
     const pid_t pid = _Fork();
     if (pid < 0)
         return;
     if (pid == 0) {
         DefaultFatalSignals();
+        // The work runs on a copy of a process that may have held a lock (the heap's among them)
+        // when it was stopped, and can wait for it forever: the child ends itself at its time
+        // limit and with its parent, so it never outlives a process that ended or was killed.
+        signal(SIGALRM, SIG_DFL);
+        alarm(static_cast<unsigned>(QorCrashCapture::kChildTimeLimitMs / 1000 + 1));
+        prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (getppid() != parent)
+            _exit(1);
         sigset_t all;
         sigemptyset(&all);
         sigprocmask(SIG_SETMASK, &all, nullptr);

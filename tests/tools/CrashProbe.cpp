@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -31,6 +32,9 @@ namespace {
 
 std::atomic<int32_t> gBusy{0};
 std::atomic<bool> gReady{false};
+// Threads that have taken their names: the probe is ready only then, so a signal sent at once
+// never finds a thread still under the name it was created with.
+std::atomic<int32_t> gNamed{0};
 
 std::string ProgramPath() {
     char path[4096];
@@ -65,6 +69,21 @@ void WriteToAddressZero() {
 #endif
 }
 
+// Only system calls, no heap: the file appears whole under its name, by rename.
+void WriteBeatFile(const char* partial, const char* path, const char* text, int length) {
+    const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    const ssize_t written = write(fd, text, static_cast<size_t>(length));
+    close(fd);
+    if (written == length)
+        rename(partial, path);
+}
+
+void WriteReadyFile(const char* partial, const char* ready) {
+    WriteBeatFile(partial, ready, "1", 1);
+}
+
 int Report(const std::string& folder) {
     QorScriptedPrompts prompts;
     QorPromptsScope scope(&prompts);
@@ -95,6 +114,7 @@ int main(int argc, char** argv) {
 
     std::thread worker([&mode] {
         QorCrashCapture::RunGuarded("Vantor Render Thread", [&mode] {
+            ++gNamed;
             while (!gReady.load())
                 QorThread::Sleep(5);
             if (mode == "fault" || mode == "twofaults") {
@@ -109,6 +129,7 @@ int main(int argc, char** argv) {
     if (mode == "twofaults") {
         std::thread second([] {
             QorCrashCapture::RunGuarded("Vantor Preview Thread", [] {
+                ++gNamed;
                 while (!gReady.load())
                     QorThread::Sleep(5);
                 QorThread::Sleep(50);
@@ -121,6 +142,7 @@ int main(int argc, char** argv) {
     if (mode == "terminate") {
         std::thread unguarded([] {
             QorThread::SetCurrentName("probe worker");
+            ++gNamed;
             while (!gReady.load())
                 QorThread::Sleep(5);
             throw std::runtime_error("probe failure");
@@ -131,15 +153,26 @@ int main(int argc, char** argv) {
     // The program entry ends (answering 0) once the guard has reported.
     QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&mode] {
         const std::string folder = QorCrashCapture::Folder();
-        QorWriteWholeFile(folder + "/probe.ready", "1", 1);
+        const std::string beatPath = folder + "/probe.beat";
+        const std::string beatPartial = beatPath + ".part";
+        // The test signals the probe as soon as this file appears: it and the beats are written with
+        // plain system calls and nothing is freed after it, so a signal never lands while this thread
+        // holds the heap's lock (the crash files' child work would then wait out its time limit).
+        const std::string ready = folder + "/probe.ready";
+        const std::string partial = ready + ".part";
+        const int32_t threads = 1 + (mode == "twofaults" || mode == "terminate" ? 1 : 0);
+        while (gNamed.load() < threads)
+            QorThread::Sleep(1);
+        WriteReadyFile(partial.c_str(), ready.c_str());
         gReady = true;
         if (mode == "throw")
             throw std::runtime_error("probe failure");
         long beat = 0;
         for (;;) {
             if (mode == "hang") {
-                const std::string text = std::to_string(++beat);
-                QorWriteWholeFile(folder + "/probe.beat", text.data(), static_cast<int64_t>(text.size()));
+                char text[24];
+                const int length = std::snprintf(text, sizeof(text), "%ld", ++beat);
+                WriteBeatFile(beatPartial.c_str(), beatPath.c_str(), text, length);
             }
             QorThread::Sleep(20);
         }
