@@ -95,27 +95,6 @@ bool HasSection(const QorMaterial& material, int32_t section) {
     return shader != nullptr && shader->GetCode(section) != nullptr;
 }
 
-QorVector SkyUp(int32_t code) {
-    switch (code) {
-    case 0:
-        return QorVector(1.0, 0.0, 0.0, 0.0);
-    case 2:
-        return QorVector(0.0, 0.0, 1.0, 0.0);
-    case 3:
-        return QorVector(-1.0, 0.0, 0.0, 0.0);
-    case 4:
-        return QorVector(0.0, -1.0, 0.0, 0.0);
-    case 5:
-        return QorVector(0.0, 0.0, -1.0, 0.0);
-    default:
-        return QorVector(0.0, 1.0, 0.0, 0.0);
-    }
-}
-
-double Angle(const QorVector& a, const QorVector& b) {
-    return std::acos(std::clamp(QorVector::Dot(a, b), -1.0, 1.0));
-}
-
 QorVector CellDirection(int32_t row, int32_t column) {
     const double theta = (row + 0.5) * kPi / kCells;
     const double phi = (column + 0.5) * kPi / (kCells / 2);
@@ -243,7 +222,7 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
         const QorWorldNode* node = nullptr;
         if (EmitterObject(context, light, &node) == nullptr)
             return false;
-        const QorVector upWorld = SkyUp(light.GetSkyUp());
+        const QorVector upWorld = QorRay::SkyUp(light.GetSkyUp());
         QorVector t1World, t2World;
         QorMath::MakeBasis(upWorld, t1World, t2World);
         const QorMatrix m = QorMatrix::Multiply(context.GetCameraMatrix(), node->GetWorldMatrix());

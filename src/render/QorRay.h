@@ -139,6 +139,8 @@ public:
     // The sky model's weight of a sample W: gamma = angle(sun, W), zenith = angle(up, W),
     // sun = angle(up, sun), radians; clamped to 1e-7 .. 8.
     static double SkyModelWeight(int32_t model, double gamma, double zenith, double sun);
+    // A sky light's up direction from its axis code: 0 +X, 1 +Y, 2 +Z, 3 -X, 4 -Y, 5 -Z; +Y otherwise.
+    static QorVector SkyUp(int32_t axis);
 
     // --- Participating media ---
 

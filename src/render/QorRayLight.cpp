@@ -40,10 +40,6 @@ QorColor Clamped01(const QorColor& c) {
     return QorColor(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f), c.a);
 }
 
-double Angle(const QorVector& a, const QorVector& b) {
-    return std::acos(std::clamp(QorVector::Dot(a, b), -1.0, 1.0));
-}
-
 // Intensity after the distance decay, or the fade model's falloff.
 double Decayed(const QorLight& light, double intensity, double d) {
     const int32_t decay = light.GetDecay();
@@ -84,7 +80,9 @@ bool ShadowsApply(const QorRenderContext& context, const QorLight& light, bool r
     return receiver && light.GetShadows() && settings != nullptr && settings->GetShadows();
 }
 
-QorVector SkyUp(int32_t axis) {
+} // namespace
+
+QorVector QorRay::SkyUp(int32_t axis) {
     switch (axis) {
     case 0:
         return QorVector(1.0, 0.0, 0.0, 0.0);
@@ -100,8 +98,6 @@ QorVector SkyUp(int32_t axis) {
         return QorVector(0.0, 1.0, 0.0, 0.0);
     }
 }
-
-} // namespace
 
 void QorRay::SkyStrata(int32_t samples, double scale, bool sphere, int32_t& thetaStrata, int32_t& phiStrata) {
     thetaStrata = 0;

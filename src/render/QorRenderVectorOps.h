@@ -2,6 +2,9 @@
 
 #include "core/QorVector.h"
 
+#include <algorithm>
+#include <cmath>
+
 // The few vector sums the shading kernel writes out, on (x, y, z) with the w of a direction.
 namespace QorRenderVectorOps {
 
@@ -23,6 +26,10 @@ inline QorVector Unit(const QorVector& a) {
     if (!(length > 0.0))
         return QorVector(0.0, 0.0, 0.0, 0.0);
     return QorVector(a.x / length, a.y / length, a.z / length, 0.0);
+}
+// The angle in radians between two unit directions.
+inline double Angle(const QorVector& a, const QorVector& b) {
+    return std::acos(std::clamp(QorVector::Dot(a, b), -1.0, 1.0));
 }
 
 } // namespace QorRenderVectorOps
