@@ -25,7 +25,17 @@ void Gave(size_t bytes) {
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer own malloc: a second malloc in the program would hide every block
+// from them (ThreadSanitizer then dies at start-up). Under them the meter listens to their hooks instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VANTOR_METER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VANTOR_METER_HOOKS 1
+#endif
+#endif
+
+#if defined(VANTOR_METER_HOOKS)
 
 // The sanitizer runtime's own interface (its header is not installed with every compiler).
 extern "C" {
