@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     Put("event_history", FileBytes(events));
 
     Put("script", Text("// a script\r\nselect -all\r\nrename \"Box\"\r\ncolor 0.5 0.25 1.0\r\nvar x = 3 + 4.5\r\n"
-                       "if (x > 2) { trAdd Bend; }\r\n"));
+                       "if (x > 2) { trAdd Bend; }\r\n"
+                       "textures.type 2dbitmap; shaders.addcode \"#surfaceAmbient\"; move <1e3, -2.5E-1, 5.>\r\n"
+                       "rename \"q\" b\"c\"; select -none\r\n"));
 
     auto* texture = new QorTexture();
     texture->AddRef();

@@ -28,6 +28,8 @@ struct Statement {
     int32_t end = 0;
     int32_t lineIndex = -1;
     bool hasDirective = false;
+    // A failed line was cut inside it: it is not the statement the user wrote, and is not run.
+    bool cut = false;
 };
 
 void HandOut(const QorScriptRunner& runner, std::vector<QorString>* transcript) {
@@ -138,12 +140,23 @@ bool QorScript::RunScript(QorScriptRunner& runner, QorScriptManager& manager, co
     // them with the rest) but never reach a statement, as though they had been removed first.
     std::vector<Statement> statements;
     const int32_t count = runner.GetTokenCount();
+    const std::vector<QorScriptRunner::ScriptCut>& cuts = runner.GetCuts();
+    size_t nextCut = 0;
     Statement current;
     for (int32_t i = 0; i <= count; ++i) {
+        // A cut before token i falls into the statement that token i continues or ends, unless
+        // the failed line itself ended that statement.
+        for (; nextCut < cuts.size() && cuts[nextCut].token <= i; ++nextCut) {
+            current.cut = true;
+            if (cuts[nextCut].closed) {
+                current = Statement();
+                current.first = i;
+            }
+        }
         const QorScriptToken* token = i < count ? runner.GetToken(i) : nullptr;
         if (token == nullptr || token->IsOperator(OperatorEnd)) {
             current.end = i;
-            if (current.lineIndex >= 0)
+            if (current.lineIndex >= 0 && !current.cut)
                 statements.push_back(current);
             current = Statement();
             current.first = i + 1;

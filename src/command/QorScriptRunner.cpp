@@ -3,6 +3,8 @@
 #include "command/QorScriptManager.h"
 #include "core/QorLogFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -20,11 +22,53 @@ bool IsDigit(char c) {
 }
 
 bool IsWordStart(char c) {
-    return IsLetter(c) || c == '_' || c == '#' || c == '"';
+    return IsLetter(c) || c == '_' || c == '#';
 }
 
+// What continues a word, and the quote that may not touch one.
 bool IsWordChar(char c) {
-    return IsWordStart(c) || IsDigit(c);
+    return IsWordStart(c) || IsDigit(c) || c == '"';
+}
+
+// The end of an exponent ("e3", "E-12") at i, or i when there is none.
+int32_t ExponentEnd(const char* s, int32_t i, int32_t n) {
+    if (i >= n || (s[i] != 'e' && s[i] != 'E'))
+        return i;
+    int32_t k = i + 1;
+    if (k < n && (s[k] == '+' || s[k] == '-'))
+        ++k;
+    if (k >= n || !IsDigit(s[k]))
+        return i;
+    while (k < n && IsDigit(s[k]))
+        ++k;
+    return k;
+}
+
+// The digits at i go straight on with a letter or '_', and not as a whole number with an exponent.
+bool StartsDigitWord(const char* s, int32_t i, int32_t n) {
+    int32_t j = i;
+    while (j < n && IsDigit(s[j]))
+        ++j;
+    if (j >= n || !(IsLetter(s[j]) || s[j] == '_'))
+        return false;
+    const int32_t end = ExponentEnd(s, j, n);
+    return end == j || (end < n && IsWordChar(s[end]));
+}
+
+// value x 10^exponent for the exponent text (sign and digits) between begin and end.
+double ApplyExponent(double value, const char* begin, const char* end) {
+    const bool negative = begin < end && *begin == '-';
+    if (begin < end && (*begin == '-' || *begin == '+'))
+        ++begin;
+    // Past 400 every double has gone to infinity or zero; more digits change nothing.
+    int exponent = 0;
+    for (; begin < end; ++begin)
+        exponent = std::min(exponent * 10 + (*begin - '0'), 400);
+    if (value == 0.0 || exponent == 0)
+        return value;
+    // Dividing by the exact power keeps 1e-3 at the double nearest 0.001.
+    const double power = std::pow(10.0, exponent);
+    return negative ? value / power : value * power;
 }
 
 // The low 32 bits of the value truncated toward zero to 64 bits. Out of the 64-bit range the
@@ -44,12 +88,17 @@ QorScriptRunner::~QorScriptRunner() {
 
 void QorScriptRunner::DeleteToken(int index) {
     QorScriptToken* token = tokens_.GetAt(index);
-    if (token != nullptr)
-        tokens_.Remove(token, true);
+    if (token == nullptr)
+        return;
+    tokens_.Remove(token, true);
+    for (ScriptCut& cut : cuts_)
+        if (cut.token > index)
+            --cut.token;
 }
 
 void QorScriptRunner::DeleteAllTokens() {
     tokens_.RemoveAll(true);
+    cuts_.clear();
 }
 
 void QorScriptRunner::AddMessage(const QorString& text) {
@@ -64,6 +113,24 @@ void QorScriptRunner::AddLineMessage(const char* text, int32_t lineIndex) {
     QorString message(text);
     message.Append(QorString(lineIndex));
     messages_.Append(new QorString(message));
+}
+
+void QorScriptRunner::Cut(const char* text, int32_t lineIndex, const QorString& line, int32_t at) {
+    AddLineMessage(text, lineIndex);
+    // A ';' later in the line, outside quotes, shows that the statement with the error ends here.
+    const char* s = line.GetBuffer();
+    const int32_t n = line.GetLength();
+    bool quoted = false;
+    bool closed = false;
+    for (int32_t k = at; k < n && !closed; ++k) {
+        if (s[k] == '"')
+            quoted = !quoted;
+        else if (!quoted && s[k] == '/' && k + 1 < n && s[k + 1] == '/')
+            break;
+        else if (!quoted && s[k] == ';')
+            closed = true;
+    }
+    cuts_.push_back({GetTokenCount(), closed});
 }
 
 QorScriptToken* QorScriptRunner::NewToken(int32_t kind, int32_t lineIndex, int32_t column) {
@@ -102,27 +169,41 @@ bool QorScriptRunner::TokenizeLine(const QorString& line, int32_t lineIndex) {
             continue;
         }
 
-        if (IsWordStart(c)) {
-            word.clear();
-            bool quoted = false;
-            for (; i < n; ++i) {
-                const char d = s[i];
-                if (d == '"')
-                    quoted = !quoted;
-                else if (quoted || IsWordChar(d))
-                    word.push_back(d);
-                else
-                    break;
+        if (c == '"') {
+            // A quoted string is one symbol of its own: everything up to the closing quote is text,
+            // a '#' or "//" included.
+            int32_t close = i + 1;
+            while (close < n && s[close] != '"')
+                ++close;
+            // Left open, the text was most likely cut short, and running a command on a truncated
+            // name or path could do harm. A word character touching either quote would glue on
+            // text that the user did not quote.
+            if (close >= n || (close + 1 < n && IsWordChar(s[close + 1])) || (i > 0 && IsWordChar(s[i - 1]))) {
+                Cut(kSyntaxError, lineIndex, line, i);
+                return false;
             }
-            // A quote still open at the end of the line: the text was most likely cut short, and
-            // running a command on a truncated name or path could do harm.
-            if (quoted) {
-                AddLineMessage(kSyntaxError, lineIndex);
+            word.assign(s + i + 1, s + close);
+            i = close + 1;
+            if (word == "true" || word == "false")
+                NewToken(TokenBool, lineIndex, column)->boolValue = word == "true" ? 1 : 0;
+            else
+                NewToken(TokenSymbol, lineIndex, column)->text = QorString(word);
+            continue;
+        }
+
+        // Digits that go straight on with a letter or '_' begin a word ("2dbitmap"), unless they
+        // read as a number with an exponent ("1e3").
+        if (IsWordStart(c) || (IsDigit(c) && StartsDigitWord(s, i, n))) {
+            word.clear();
+            for (; i < n && IsWordChar(s[i]) && s[i] != '"'; ++i)
+                word.push_back(s[i]);
+            if (i < n && s[i] == '"') {
+                Cut(kSyntaxError, lineIndex, line, i);
                 return false;
             }
             if (word.size() > 1 && word[0] == '#') {
                 if (word != "#version") {
-                    AddLineMessage(kUnknownDirective, lineIndex);
+                    Cut(kUnknownDirective, lineIndex, line, column);
                     return false;
                 }
                 NewToken(TokenDirective, lineIndex, column)->directive = DirectiveVersion;
@@ -143,7 +224,7 @@ bool QorScriptRunner::TokenizeLine(const QorString& line, int32_t lineIndex) {
             for (; i < n && (IsDigit(s[i]) || s[i] == '.'); ++i) {
                 if (s[i] == '.') {
                     if (point) {
-                        AddLineMessage(kMultipleDots, lineIndex);
+                        Cut(kMultipleDots, lineIndex, line, column);
                         return false;
                     }
                     point = true;
@@ -158,8 +239,14 @@ bool QorScriptRunner::TokenizeLine(const QorString& line, int32_t lineIndex) {
                     factor *= 0.1;
                 }
             }
+            const int32_t exponentEnd = ExponentEnd(s, i, n);
+            const bool exponent = exponentEnd > i;
+            if (exponent) {
+                value = ApplyExponent(value, s + i + 1, s + exponentEnd);
+                i = exponentEnd;
+            }
             QorScriptToken* token = NewToken(TokenNumber, lineIndex, column);
-            if (point) {
+            if (point || exponent) {
                 token->floatValue = value;
                 token->intValue = TruncateLow32(value);
             } else {
@@ -230,7 +317,7 @@ bool QorScriptRunner::TokenizeLine(const QorString& line, int32_t lineIndex) {
             break;
         }
         if (op == OperatorNone) {
-            AddLineMessage(kSyntaxError, lineIndex);
+            Cut(kSyntaxError, lineIndex, line, i);
             return false;
         }
         if (op == OperatorEqual || op == OperatorNotEqual || op == OperatorLessEqual || op == OperatorGreaterEqual ||

@@ -6,6 +6,7 @@
 #include "core/QorString.h"
 
 #include <cstdint>
+#include <vector>
 
 class QorScriptManager;
 
@@ -24,6 +25,14 @@ public:
     // line failed. A failing line is cut at the error and the lines after it are still read.
     // Earlier tokens are kept: callers delete them first.
     bool Tokenize(const QorList<QorString>& lines);
+
+    // Where failed lines were cut, in order. A script run does not carry out the statement a cut
+    // falls into.
+    struct ScriptCut {
+        int32_t token; // the number of tokens made before the error
+        bool closed;   // a ';' follows later in the failed line: the statement ends at the cut
+    };
+    const std::vector<ScriptCut>& GetCuts() const { return cuts_; }
 
     int32_t GetTokenCount() const { return tokens_.GetCount(); }
     // The token at index, or null past the end.
@@ -52,8 +61,11 @@ private:
     bool TokenizeLine(const QorString& text, int32_t lineIndex);
     QorScriptToken* NewToken(int32_t kind, int32_t lineIndex, int32_t column);
     void AddLineMessage(const char* text, int32_t lineIndex);
+    // The error message for the line, and the place of the cut among the tokens.
+    void Cut(const char* text, int32_t lineIndex, const QorString& line, int32_t at);
 
     QorScriptManager* manager_ = nullptr;
     QorList<QorScriptToken> tokens_;
     QorList<QorString> messages_;
+    std::vector<ScriptCut> cuts_;
 };

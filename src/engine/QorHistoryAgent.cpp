@@ -355,7 +355,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         for (size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i] == nullptr || record.GetTransform(static_cast<int>(i)) == nullptr)
                 return false;
-        auto* opposite = new QorHistoryRecord(kNodeChangeXForm, "XForm " + nodes[0]->GetName());
+        // The same text as the record performed, so that Undo and Redo name the user's step.
+        auto* opposite = new QorHistoryRecord(kNodeChangeXForm, record.GetDescription());
         opposite->SetTarget(target != nullptr ? target : nodes[0]);
         for (size_t i = 0; i < nodes.size(); ++i) {
             const int slot = static_cast<int>(i);

@@ -610,7 +610,11 @@ void QorViewInput::OnRButtonDblClk(int32_t flags, int32_t x, int32_t y) {
 void QorViewInput::PushTransformUndo(QorWorldNode* node) {
     if (node == nullptr || engine_.history == nullptr)
         return;
-    auto* record = new QorHistoryRecord(kTransformUndoKind, QorString("XForm Rotate ") + node->GetName());
+    // The Edit menu shows this text: it names the tool of the drag.
+    const char* const kToolWords[] = {"XForm ", "XForm Move ", "XForm Rotate ", "XForm Scale ", "XForm Pivot "};
+    const int32_t tool = Tool();
+    const char* word = tool >= 1 && tool <= 4 ? kToolWords[tool] : kToolWords[0];
+    auto* record = new QorHistoryRecord(kTransformUndoKind, QorString(word) + node->GetName());
     record->SetTarget(node);
     // The node handed in first, then the rest of the selection, so the whole drag is undone.
     std::vector<QorWorldNode*> nodes{node};

@@ -27,19 +27,36 @@ struct LineCase {
 };
 
 const LineCase kLineCases[] = {
-    // Words: letters, digits, '_', '#' and quoted parts; the quotes are dropped.
+    // Words: letters, digits, '_' and '#'.
     {"abc123_# x", "S[abc123_#] S[x]", nullptr},
-    {"12abc", "N12|12 S[abc]", nullptr},
-    {"say\"hello world\"", "S[sayhello world]", nullptr},
+    // Digits going straight on with a letter or '_' make one word, as the texture type words do.
+    {"12abc", "S[12abc]", nullptr},
+    {"2dbitmap 3dnoise", "S[2dbitmap] S[3dnoise]", nullptr},
+    {"2_a 0x1F 12abc#", "S[2_a] S[0x1F] S[12abc#]", nullptr},
+    {"3d", "S[3d]", nullptr},
+    {"1e 1e3x", "S[1e] S[1e3x]", nullptr},
+    {"true5 5true", "S[true5] S[5true]", nullptr},
+    // A quoted string is a symbol of its own; the quotes are dropped, and inside them '#', "//",
+    // blanks and operator characters are text.
     {"\"a.b (c) / d;\"", "S[a.b (c) / d;]", nullptr},
     {"\"\"", "S[]", nullptr},
-    {"a\"\"b", "S[ab]", nullptr},
+    {"\"a\" \"b\"", "S[a] S[b]", nullptr},
     {"\"caf\xC3\xA9\"", "S[caf\xC3\xA9]", nullptr},
     {"\"true\" false", "B1 B0", nullptr},
     {"TRUE True", "S[TRUE] S[True]", nullptr},
     {"#", "S[#]", nullptr},
     {"#version", "D1", nullptr},
-    {"\"#version\"", "D1", nullptr},
+    {"\"#version\" \"#surfaceAmbient\" \"#\"", "S[#version] S[#surfaceAmbient] S[#]", nullptr},
+    {"(\"a\")", "O1 S[a] O2", nullptr},
+    // A quote touching a word fails the line: the text glued on was not what the user quoted.
+    {"rename \"q\" b\"c\"", "S[rename] S[q]", "Error T0001: Syntax error in line0"},
+    {"say\"hello world\"", "", "Error T0001: Syntax error in line0"},
+    {"a\"\"b", "", "Error T0001: Syntax error in line0"},
+    {"\"a\"b", "", "Error T0001: Syntax error in line0"},
+    {"\"a\"\"b\"", "", "Error T0001: Syntax error in line0"},
+    {"x \"a\"5", "S[x]", "Error T0001: Syntax error in line0"},
+    {"5\"a\"", "N5|5", "Error T0001: Syntax error in line0"},
+    {"2d\"x\"", "", "Error T0001: Syntax error in line0"},
     {"a#version", "S[a#version]", nullptr},
     {"#Version", "", "Error T0003: Unknown directive in line 0"},
     {"x #vers y", "S[x]", "Error T0003: Unknown directive in line 0"},
@@ -58,6 +75,14 @@ const LineCase kLineCases[] = {
     {"2147483648", "N-2147483648|-2147483648", nullptr},
     {"4294967296", "N0|0", nullptr},
     {"99999999999.5", "N1215752191|99999999999.5", nullptr},
+    {"2.5abc", "N2|2.5 S[abc]", nullptr},
+    {"7 e3", "N7|7 S[e3]", nullptr},
+    // An exponent: the value is floating, as with a point.
+    {"1e3 1E3", "N1000|1000 N1000|1000", nullptr},
+    {"2.5e-3 1e+2 5.e1", "N0|0.0025 N100|100 N50|50", nullptr},
+    {"1e-3", "N0|0.001", nullptr},
+    {"0e999 1e99999999999", "N0|0 N0|inf", nullptr},
+    {"1e3.5", "N1000|1000 O21 N5|5", nullptr},
     {"1.2.3", "", "Error T0002: Multiple dots ('.') in a number in line0"},
     {"7 1..2", "N7|7", "Error T0002: Multiple dots ('.') in a number in line0"},
     // Operators: two-character ones only with the right second character.
@@ -76,6 +101,7 @@ const LineCase kLineCases[] = {
     {"caf\xC3\xA9", "S[caf]", "Error T0001: Syntax error in line0"},
     // A quote left open at the end of the line fails the line rather than run a cut-off text.
     {"save \"name", "S[save]", "Error T0001: Syntax error in line0"},
+    {"rename \"q\" b\"c", "S[rename] S[q]", "Error T0001: Syntax error in line0"},
     {"\"", "", "Error T0001: Syntax error in line0"},
 };
 
@@ -181,6 +207,8 @@ TEST(QorScriptTokenizer, MinusSignsFoldIntoTheTokenAfterThem) {
         {"-\"a b\"", "S[-a b]"},
         {"5 - 3", "N5|5 N-3|-3"},
         {"-2.5", "N-2|-2.5"},
+        {"-1e3 -2.5E-1", "N-1000|-1000 N0|-0.25"},
+        {"-2dbitmap", "S[-2dbitmap]"},
         {"a -", "S[a]"},
         {"---", ""},
         {"- true 5", "B1 N-5|-5"},
@@ -242,8 +270,9 @@ TEST(QorScriptTokenizer, FuzzedLinesStayInsideTheirLines) {
                                             "#version",
                                             "a//b \"c//d\"",
                                             "x >= 1.25 && y != 2 || !z",
-                                            "say\"hello world\""};
-    const std::string alphabet = "abcXYZ_#\"019.,;()<>{}=!&|+-*/ \t\r$\xC3\xA9";
+                                            "say\"hello world\"",
+                                            "textures.type 2dbitmap 1e-3 2.5E+2"};
+    const std::string alphabet = "abcXYZ_#\"019eE.,;()<>{}=!&|+-*/ \t\r$\xC3\xA9";
     std::mt19937 random(20240611u);
     for (int round = 0; round < 400; ++round) {
         std::vector<std::string> lines;

@@ -158,8 +158,37 @@ TEST_F(ScriptRunTest, ATokenizingErrorFailsTheRunButTheOtherStatementsStillRun) 
                                                     " * Tokenizer: FAILED", " --- Finished Running Script --- ", "",
                                                     " Result: FAILED"}));
     EXPECT_FALSE(ok);
-    // The failed line is cut at the error: what came before it joins the next statement.
-    EXPECT_EQ(seen, (std::vector<std::string>{"undo", "select S[redo]"}));
+    // The statement as written runs from "select" to the ';' after redo: it holds the error, so no
+    // part of it runs (its head would otherwise have joined the next line as "select redo").
+    EXPECT_EQ(seen, (std::vector<std::string>{"undo"}));
+}
+
+TEST_F(ScriptRunTest, OnlyTheStatementHoldingATokenizingErrorIsLeftOut) {
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {{"undo; redo \"q\" b\"c\"; undo"}, {"undo"}},
+        {{"undo; redo \"q", "undo;", "redo"}, {"undo", "redo"}},
+        {{"$ x", "undo;", "redo;"}, {"redo"}},
+        {{"undo 1.2.3", "; redo"}, {"redo"}},
+        {{"undo;", "#Version", ";redo"}, {"undo", "redo"}},
+        {{"undo; redo; undo $"}, {"undo", "redo"}},
+        // A ';' after the error in the failed line ends the broken statement there; one inside
+        // an open quote does not.
+        {{"undo $;", "redo $;", "undo;"}, {"undo"}},
+        {{"redo $ x; undo", "undo;"}, {"undo"}},
+        {{"redo \"a;b", "undo;", "redo"}, {"redo"}},
+        {{"redo $ \"a;b\" // ;", "undo;", "redo"}, {"redo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        seen.clear();
+        bool ok = true;
+        Run(c.lines, false, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(seen, c.seen);
+    }
 }
 
 TEST_F(ScriptRunTest, TheTranscriptIsReplacedAndOptional) {

@@ -277,9 +277,9 @@ TEST_F(QorImportDialogModelTest, MergeTwiceImportsTwice) {
 TEST_F(QorImportDialogModelTest, AseImportAfterScan) {
     std::vector<double> progress;
     QorImportDialogModel model(global, QorImportCommands::kImportAse, [&](double f) { progress.push_back(f); });
-    const std::string path =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "interchange/cases/ase-cube-corner-normals.ase")
-            .string();
+    const std::string path = (std::filesystem::path(VANTOR_TEST_CASES).parent_path().parent_path() /
+                              "interchange/cases/ase-cube-corner-normals.ase")
+                                 .string();
     model.Load(QorString(path.c_str()));
     EXPECT_GT(model.GetCounter(Layout::kVertices), 0);
     EXPECT_GT(model.GetSize(), 0.0);

@@ -1,6 +1,7 @@
 // What the node words do: the selection options, renaming, colours, moving, grouping, copying,
 // deleting, swapping and dissolving nodes, with their records and interface messages.
 
+#include "command/QorScript.h"
 #include "commands/NodeCommandsTestSupport.h"
 #include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
@@ -104,6 +105,33 @@ TEST_F(NodeCommandsTest, RenameRecordsTheOldNameAndARefusalStillUpdatesTheSideBa
     EXPECT_EQ(NewestRecord()->GetKind(), QorHistoryKind::kNodeChangeName);
     EXPECT_EQ(NewestRecord()->GetDescription().ToStdString(), "Change Name to Crate");
     EXPECT_EQ(NewestRecord()->GetString(0).ToStdString(), "Box");
+}
+
+// A quote glued to a word or left open makes the line malformed: the statement changes nothing,
+// typed alone or in a script, where the statements around it still run.
+TEST_F(NodeCommandsTest, AMalformedQuoteFailsTheRenameAndKeepsTheName) {
+    RunAll({"select Box"});
+    const std::vector<uint8_t> before = Scene();
+    for (const char* line :
+         {"rename \"q\" b\"c\"", "rename \"q\" b\"c", "rename \"q", "rename q\"\"", "rename \"q\"c"}) {
+        SCOPED_TRACE(line);
+        const commands_test::Outcome outcome = Run(line);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.text, "Command syntax error");
+        ASSERT_NE(Node("Box"), nullptr);
+        EXPECT_EQ(Node("q"), nullptr);
+        EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+        EXPECT_EQ(engine_test::FirstDifference(Scene(), before), -1);
+    }
+
+    QorScript script;
+    for (const char* line : {"select Ball; rename \"q\" b\"c\";", "select Box;", "rename Crate;"})
+        script.AddLine(QorString(line));
+    EXPECT_FALSE(script.Run(global.GetScriptManager()));
+    EXPECT_EQ(Node("q"), nullptr);
+    EXPECT_NE(Node("Ball"), nullptr);
+    EXPECT_NE(Node("Crate"), nullptr);
+    EXPECT_EQ(Node("Box"), nullptr);
 }
 
 TEST_F(NodeCommandsTest, RenameSortsTheTreeWhenAutomaticSortingIsOn) {

@@ -100,9 +100,25 @@ TEST_F(ShaderCommandsTest, EveryAnswer) {
     });
 }
 
+// Inside quotes '#' and "//" are the shader's text, as a section directive needs.
+TEST_F(ShaderCommandsTest, AddCodeTakesQuotedDirectivesAndCommentsAsText) {
+    RunAll({"shaders.create Glass", "shaders.addcode \"#surfaceAmbient\"", "shaders.addcode \"return cRED; // #x\"",
+            "shaders.addcode \"#version\""});
+    const QorShaderData* data = Current()->GetData();
+    ASSERT_EQ(data->GetSourceLineCount(), 3);
+    EXPECT_EQ(data->GetSourceLine(0).ToStdString(), "#surfaceAmbient");
+    EXPECT_EQ(data->GetSourceLine(1).ToStdString(), "return cRED; // #x");
+    EXPECT_EQ(data->GetSourceLine(2).ToStdString(), "#version");
+
+    // Outside quotes '#' still begins a directive, and a stray one fails the whole line.
+    const Outcome unquoted = Run("shaders.addcode #surfaceAmbient");
+    EXPECT_FALSE(unquoted.done);
+    EXPECT_EQ(unquoted.text, "Command syntax error");
+    EXPECT_EQ(data->GetSourceLineCount(), 3);
+}
+
 TEST_F(ShaderCommandsTest, CompileReportsErrorsAndRoundTripsByteForByte) {
-    // The command language reads a quoted word that starts with "#" as a directive of its own, so
-    // section directives come from code files.
+    // The section directive comes from a code file here.
     ASSERT_TRUE(vantor_test::WriteBytes(
         Path("tint.txt"), {'#', 's', 'u', 'r', 'f', 'a', 'c', 'e', 'A', 'm', 'b', 'i', 'e', 'n', 't', '\n'}));
     RunAll({"shaders.create Glass", "shaders.input color Tint (1, 0.5, 0.25)",

@@ -9,6 +9,7 @@
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
 #include "textures/QorTextureFilter.h"
+#include "textures/QorTextureRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,9 @@ TEST_F(TextureCommandsTest, EveryAnswer) {
          {}},
         {wood, "textures.rename", false, "New texture name missing.", false, {}},
         {wood, "textures.type", false, "Texture type expected.", false, {}},
-        // A word that begins with a digit is read as a number: the type words are written quoted.
-        {wood, "textures.type 2dramp", false, "Texture type expected.", false, {}},
+        {wood, "textures.type 2dramp", true, "Success", true, {ANIM}},
+        {wood, "textures.type 2", false, "Texture type expected.", false, {}},
+        {wood, "textures.type 2DBitmap", false, "Unknown texure type.", false, {}},
         {wood, "textures.type \"2DBitmap\"", false, "Unknown texure type.", false, {}},
         {wood, "textures.type tile", false, "Unknown texure type.", false, {}},
         {wood, "textures.filter", false, "Filter type expected.", false, {}},
@@ -92,6 +94,26 @@ TEST_F(TextureCommandsTest, EveryAnswer) {
         {none, "textures.LOAD \"" + file + "\"", true, "Success", true, {ANIM}},
         {wood, "textures.select Wood", true, "Success", false, {}},
     });
+}
+
+// The type words begin with digits and are typed as the command reference shows them, unquoted.
+TEST_F(TextureCommandsTest, EveryTypeWordWorksUnquoted) {
+    RunAll({"textures.create Wood"});
+    int words = 0;
+    for (int i = 0; const QorTextureTypeDescriptor* type = QorTextureRegistry::GetBuiltInType(i); ++i) {
+        const std::string word = type->GetScriptWord();
+        if (word.empty())
+            continue;
+        SCOPED_TRACE(word);
+        // From another type each time, so that every word visibly changes the definition.
+        RunAll({Current()->GetDefinition()->GetTypeId() == 0x113 ? "textures.type 3dwood" : "textures.type 3dmarble"});
+        const Outcome outcome = Run("textures.type " + word);
+        EXPECT_TRUE(outcome.done) << outcome.text;
+        ASSERT_NE(Current()->GetDefinition(), nullptr);
+        EXPECT_EQ(Current()->GetDefinition()->GetTypeId(), type->GetTypeId());
+        ++words;
+    }
+    EXPECT_EQ(words, 16);
 }
 
 TEST_F(TextureCommandsTest, SaveAndLoadGiveASecondTexture) {
