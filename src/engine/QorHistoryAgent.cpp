@@ -17,6 +17,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -151,25 +152,38 @@ void AttachAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& 
 }
 
 // Out of the scene, as a delete leaves a node: detached, hidden, its links switched off until it
-// comes back.
+// comes back. One dependency pass, so that each node that depends on the subtree is evaluated once,
+// without it.
 void Hide(QorWorldNode* node) {
+    std::optional<QorWorld::DependencyPass> pass;
+    if (QorWorld* world = node->GetWorld())
+        pass.emplace(*world);
     Detach(node);
     node->SetHidden(true);
     node->DeactivateLinks();
 }
 
-// Back in the scene under parent, its links switched on again.
-void Show(QorWorldNode* node, QorWorldNode* parent) {
-    node->ActivateLinks();
+// Back in the scene under parent (at the child index the record holds, int 0, when one is given),
+// its links switched on again. Visible first, so that the nodes that depend on the subtree find it
+// when they are evaluated, each once.
+void ShowIn(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord* record) {
+    std::optional<QorWorld::DependencyPass> pass;
+    if (QorWorld* world = node->GetWorld())
+        pass.emplace(*world);
     node->SetHidden(false);
-    Attach(node, parent);
+    if (record != nullptr)
+        AttachAt(node, parent, *record);
+    else
+        Attach(node, parent);
+    node->ActivateLinks();
 }
 
-// Back in the scene at the child index the record holds (int 0), or appended without one.
+void Show(QorWorldNode* node, QorWorldNode* parent) {
+    ShowIn(node, parent, nullptr);
+}
+
 void ShowAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& record) {
-    node->ActivateLinks();
-    node->SetHidden(false);
-    AttachAt(node, parent, record);
+    ShowIn(node, parent, &record);
 }
 
 bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
