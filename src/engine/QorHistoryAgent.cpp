@@ -205,9 +205,12 @@ QorString NameOf(const QorWorldNode* node) {
 QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : global_(global), bus_(bus) {
     if (bus_ != nullptr)
         bus_->AddClient(this);
+    global_.GetHistory().SetNewRecordHook(
+        [](QorHistoryRecord& record) { QorModifierStackHistory::NoteCurrentEntry(record); });
 }
 
 QorHistoryAgent::~QorHistoryAgent() {
+    global_.GetHistory().SetNewRecordHook(nullptr);
     if (bus_ != nullptr)
         bus_->RemoveClient(this);
 }
