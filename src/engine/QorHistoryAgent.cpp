@@ -205,8 +205,21 @@ QorString NameOf(const QorWorldNode* node) {
 QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : global_(global), bus_(bus) {
     if (bus_ != nullptr)
         bus_->AddClient(this);
-    global_.GetHistory().SetNewRecordHook(
-        [](QorHistoryRecord& record) { QorModifierStackHistory::NoteCurrentEntry(record); });
+    global_.GetHistory().SetNewRecordHook([](QorHistoryRecord& record) {
+        QorModifierStackHistory::NoteCurrentEntry(record);
+        // The collapse word records the group before it goes: its place among its siblings is
+        // where the undo puts it back.
+        if (record.GetKind() == kNodeCollapse && record.GetIntCount() == 0) {
+            if (const int index = IndexIn(record.GetNode(0), record.GetNode(1)); index >= 0)
+                record.SetInt(0, index);
+        }
+        // A new group records the node it takes in before it moves: the undo puts that node back
+        // at its place.
+        if (record.GetKind() == kNodeCreateGroup && record.GetIntCount() == 0) {
+            if (const int index = IndexIn(record.GetNode(1), record.GetNode(2)); index >= 0)
+                record.SetInt(0, index);
+        }
+    });
 }
 
 QorHistoryAgent::~QorHistoryAgent() {
@@ -446,10 +459,12 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetNode(0, g);
         opposite->SetNode(1, p);
         opposite->SetNode(2, c);
+        if (const int index = IndexIn(g, p); index >= 0)
+            opposite->SetInt(0, index);
         Push(record, opposite);
         if (!redo) {
             p->RemoveChildById(c->GetId(), true);
-            Attach(g, p);
+            AttachAt(g, p, record);
             Attach(c, g);
             g->ActivateLinks();
             g->SetHidden(false);
@@ -509,11 +524,13 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetNode(0, g);
         opposite->SetNode(1, m);
         opposite->SetNode(2, p);
+        if (const int index = IndexIn(m, p); index >= 0)
+            opposite->SetInt(0, index);
         Push(record, opposite);
         const bool leaf = m->GetRole() == QorWorldNode::kRoleLeaf;
         if (!redo) {
             if (leaf)
-                Attach(m, p);
+                AttachAt(m, p, record);
             Hide(g);
         } else {
             Attach(g, p);

@@ -171,8 +171,10 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         constructor->SetHidden(true);
         stack.Remove(constructor);
         for (int32_t i = count - 1; i >= 0; --i) {
-            if (QorModifier* held = record.GetModifier(i))
+            if (QorModifier* held = record.GetModifier(i)) {
                 Restore(stack, held, 0);
+                held->MarkRestored();
+            }
         }
         break;
     }
