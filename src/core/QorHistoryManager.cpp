@@ -41,6 +41,8 @@ QorHistoryManager::~QorHistoryManager() {
 void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     if (record == nullptr)
         return;
+    if (state_ == kIdle && newRecordHook_)
+        newRecordHook_(*record);
     Push(undo_, record, 0);
     if (state_ == kIdle)
         ClearRedo();

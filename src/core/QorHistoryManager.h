@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 class QorEditMenu;
 class QorHistoryRecord;
@@ -36,6 +37,9 @@ public:
     // Takes ownership; numbers the record and puts it first. The list keeps its depth by deleting
     // its oldest record. A push while idle deletes every redo record.
     void PushUndo(QorHistoryRecord* record);
+    // Called with every record pushed while idle (a new edit, not the opposite of an undo or redo)
+    // before it joins the list, so that the agents can note what the record alone does not keep.
+    void SetNewRecordHook(std::function<void(QorHistoryRecord&)> hook) { newRecordHook_ = std::move(hook); }
     // The same for the redo list; it never touches the undo list.
     void PushRedo(QorHistoryRecord* record);
     // Nothing is sent from an empty list.
@@ -95,4 +99,5 @@ private:
     // Records out of both lists and waiting for deletion, and the one being deleted now.
     std::deque<QorHistoryRecord*> pending_;
     QorHistoryRecord* deleting_ = nullptr;
+    std::function<void(QorHistoryRecord&)> newRecordHook_;
 };

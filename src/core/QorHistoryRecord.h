@@ -51,6 +51,11 @@ public:
     // 0 on the undo list, 1 on the redo list.
     int32_t GetRedoFlag() const { return redoFlag_; }
     void SetRedoFlag(int32_t redo) { redoFlag_ = redo; }
+    // The entry id of the current transformation that performing the record gives back to the
+    // target node's stack (-1: none), or kNoCurrentEntry when the record keeps none.
+    static constexpr int32_t kNoCurrentEntry = INT32_MIN;
+    int32_t GetCurrentEntry() const { return currentEntry_; }
+    void SetCurrentEntry(int32_t entryId) { currentEntry_ = entryId; }
     const QorString& GetDescription() const { return description_; }
 
     QorBaseClass* GetTarget() const { return target_; }
@@ -198,6 +203,7 @@ private:
     int32_t sequence_ = 0;
     int32_t kind_;
     int32_t redoFlag_ = 0;
+    int32_t currentEntry_ = kNoCurrentEntry;
     QorString description_;
     QorBaseClass* target_ = nullptr;
 

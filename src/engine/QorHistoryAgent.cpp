@@ -17,6 +17,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -151,25 +152,38 @@ void AttachAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& 
 }
 
 // Out of the scene, as a delete leaves a node: detached, hidden, its links switched off until it
-// comes back.
+// comes back. One dependency pass, so that each node that depends on the subtree is evaluated once,
+// without it.
 void Hide(QorWorldNode* node) {
+    std::optional<QorWorld::DependencyPass> pass;
+    if (QorWorld* world = node->GetWorld())
+        pass.emplace(*world);
     Detach(node);
     node->SetHidden(true);
     node->DeactivateLinks();
 }
 
-// Back in the scene under parent, its links switched on again.
-void Show(QorWorldNode* node, QorWorldNode* parent) {
-    node->ActivateLinks();
+// Back in the scene under parent (at the child index the record holds, int 0, when one is given),
+// its links switched on again. Visible first, so that the nodes that depend on the subtree find it
+// when they are evaluated, each once.
+void ShowIn(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord* record) {
+    std::optional<QorWorld::DependencyPass> pass;
+    if (QorWorld* world = node->GetWorld())
+        pass.emplace(*world);
     node->SetHidden(false);
-    Attach(node, parent);
+    if (record != nullptr)
+        AttachAt(node, parent, *record);
+    else
+        Attach(node, parent);
+    node->ActivateLinks();
 }
 
-// Back in the scene at the child index the record holds (int 0), or appended without one.
+void Show(QorWorldNode* node, QorWorldNode* parent) {
+    ShowIn(node, parent, nullptr);
+}
+
 void ShowAt(QorWorldNode* node, QorWorldNode* parent, const QorHistoryRecord& record) {
-    node->ActivateLinks();
-    node->SetHidden(false);
-    AttachAt(node, parent, record);
+    ShowIn(node, parent, &record);
 }
 
 bool IsChildOf(const QorWorldNode* node, const QorWorldNode* parent) {
@@ -191,9 +205,25 @@ QorString NameOf(const QorWorldNode* node) {
 QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : global_(global), bus_(bus) {
     if (bus_ != nullptr)
         bus_->AddClient(this);
+    global_.GetHistory().SetNewRecordHook([](QorHistoryRecord& record) {
+        QorModifierStackHistory::NoteCurrentEntry(record);
+        // The collapse word records the group before it goes: its place among its siblings is
+        // where the undo puts it back.
+        if (record.GetKind() == kNodeCollapse && record.GetIntCount() == 0) {
+            if (const int index = IndexIn(record.GetNode(0), record.GetNode(1)); index >= 0)
+                record.SetInt(0, index);
+        }
+        // A new group records the node it takes in before it moves: the undo puts that node back
+        // at its place.
+        if (record.GetKind() == kNodeCreateGroup && record.GetIntCount() == 0) {
+            if (const int index = IndexIn(record.GetNode(1), record.GetNode(2)); index >= 0)
+                record.SetInt(0, index);
+        }
+    });
 }
 
 QorHistoryAgent::~QorHistoryAgent() {
+    global_.GetHistory().SetNewRecordHook(nullptr);
     if (bus_ != nullptr)
         bus_->RemoveClient(this);
 }
@@ -430,10 +460,12 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetNode(0, g);
         opposite->SetNode(1, p);
         opposite->SetNode(2, c);
+        if (const int index = IndexIn(g, p); index >= 0)
+            opposite->SetInt(0, index);
         Push(record, opposite);
         if (!redo) {
             p->RemoveChildById(c->GetId(), true);
-            Attach(g, p);
+            AttachAt(g, p, record);
             Attach(c, g);
             g->ActivateLinks();
             g->SetHidden(false);
@@ -493,11 +525,13 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetNode(0, g);
         opposite->SetNode(1, m);
         opposite->SetNode(2, p);
+        if (const int index = IndexIn(m, p); index >= 0)
+            opposite->SetInt(0, index);
         Push(record, opposite);
         const bool leaf = m->GetRole() == QorWorldNode::kRoleLeaf;
         if (!redo) {
             if (leaf)
-                Attach(m, p);
+                AttachAt(m, p, record);
             Hide(g);
         } else {
             Attach(g, p);

@@ -218,6 +218,12 @@ void QorDependenciesManager::UnlinkAll() {
     }
 }
 
+void QorDependenciesManager::Follow(QorWorldNode& node, bool withConstraints) {
+    if (withConstraints)
+        node.FollowConstraints();
+    node.GetStack().Evaluate(nullptr);
+}
+
 void QorDependenciesManager::EvaluateDependents(bool withConstraints) {
     if (incoming_.empty())
         return;
@@ -236,9 +242,7 @@ void QorDependenciesManager::EvaluateDependents(bool withConstraints) {
         if (node == nullptr || node->GetDependencyPass() == pass.GetId())
             continue;
         node->SetDependencyPass(pass.GetId());
-        if (withConstraints)
-            node->GetConstraints().EvaluateAll();
-        node->GetStack().Evaluate(nullptr);
+        Follow(*node, withConstraints);
     }
 }
 
@@ -259,10 +263,20 @@ void QorDependenciesManager::SetStateForNode(int32_t nodeId, int32_t state) {
         if (record->GetOtherNodeId() == nodeId)
             record->SetState(state);
     }
-    if (owner_ != nullptr) {
-        owner_->GetConstraints().EvaluateAll();
-        owner_->GetStack().Evaluate(nullptr);
+    if (owner_ == nullptr)
+        return;
+    // Once per pass: a node linked to several nodes of a deleted subtree, or to one node more than
+    // once, is evaluated once for the whole delete or undelete.
+    QorWorld* world = GetWorld();
+    if (world == nullptr) {
+        Follow(*owner_, true);
+        return;
     }
+    QorWorld::DependencyPass pass(*world);
+    if (owner_->GetDependencyPass() == pass.GetId())
+        return;
+    owner_->SetDependencyPass(pass.GetId());
+    Follow(*owner_, true);
 }
 
 void QorDependenciesManager::SetAllStates(int32_t state) {
@@ -270,7 +284,8 @@ void QorDependenciesManager::SetAllStates(int32_t state) {
     for (const RecordList* list : {&outgoing_, &incoming_}) {
         for (const auto& record : *list) {
             record->SetState(state);
-            others.push_back(record->GetOtherNodeId());
+            if (std::find(others.begin(), others.end(), record->GetOtherNodeId()) == others.end())
+                others.push_back(record->GetOtherNodeId());
         }
     }
     if (owner_ == nullptr)

@@ -77,13 +77,14 @@ public:
     // no longer exists stay until RemoveAll.
     void UnlinkAll();
 
-    // After the owner moved: every node that depends on it evaluates its constraints, then its
-    // transformation stack.
+    // After the owner moved: every node that depends on it evaluates its constraints (its world
+    // matrix follows at once, QorWorldNode::FollowConstraints), then its transformation stack.
     void UpdateDependents();
     // After the owner's stack was evaluated: every node that depends on it evaluates its stack.
     void EvaluateDependentStacks();
     // Every record of either list whose other node is the id takes the state; then the owner
-    // evaluates its constraints and its stack.
+    // evaluates its constraints and its stack, unless it was evaluated already in the current
+    // dependency pass.
     void SetStateForNode(int32_t nodeId, int32_t state);
     // Every record takes state 1 (0), and its other node sets the same state on its records
     // naming the owner.
@@ -119,6 +120,7 @@ private:
     QorWorldNode* FindOtherNode(int32_t id) const;
     // Evaluates each node that depends on the owner once in the current pass.
     void EvaluateDependents(bool withConstraints);
+    static void Follow(QorWorldNode& node, bool withConstraints);
     void SetAllStates(int32_t state);
 
     QorWorldNode* owner_ = nullptr;

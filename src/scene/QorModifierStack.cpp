@@ -101,8 +101,10 @@ QorModifierStackEntry* QorModifierStack::Insert(QorModifier* modifier, const Qor
         else
             entries_.insert(entries_.begin() + index, entry);
     }
-    if (loading_ == 0)
+    if (loading_ == 0) {
+        displacedCurrentId_ = current_ != modifier ? GetCurrentEntryId() : displacedCurrentId_;
         current_ = modifier;
+    }
     return entry;
 }
 
@@ -170,6 +172,15 @@ void QorModifierStack::SetCurrent(QorModifier* modifier) {
     AssertMainThread();
     if (modifier == nullptr || IndexOf(modifier) >= 0)
         current_ = modifier;
+}
+
+int32_t QorModifierStack::GetCurrentEntryId() const {
+    return IndexOf(current_) >= 0 ? current_->GetId() : -1;
+}
+
+void QorModifierStack::SetCurrentEntryId(int32_t entryId) {
+    const QorModifierStackEntry* entry = entryId >= 0 ? FindEntryById(entryId) : nullptr;
+    SetCurrent(entry != nullptr ? entry->modifier : nullptr);
 }
 
 void QorModifierStack::MoveUp(QorModifier* modifier) {
@@ -323,6 +334,7 @@ bool QorModifierStack::Collapse(QorModifier* upTo) {
     int last = IndexOf(upTo);
     if (last < 0)
         last = count - 1;
+    const int32_t currentBefore = GetCurrentEntryId();
 
     // Every stage runs before anything is taken out, so a failing stage loses nothing.
     QorResourceManager* manager = GetResourceManager();
@@ -372,6 +384,7 @@ bool QorModifierStack::Collapse(QorModifier* upTo) {
     }
     collapsed->SetResource(result);
     Insert(made, made->GetDescriptor(), 0, -1);
+    displacedCurrentId_ = currentBefore;
     return true;
 }
 

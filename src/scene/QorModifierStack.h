@@ -74,6 +74,13 @@ public:
     QorModifier* GetCurrent() const { return current_; }
     // A member of the stack or null; anything else leaves the current entry as it was. Not undoable.
     void SetCurrent(QorModifier* modifier);
+    // The current modifier's entry id, -1 when there is none.
+    int32_t GetCurrentEntryId() const;
+    // The entry of the id becomes current; an id no entry has leaves the stack without one.
+    void SetCurrentEntryId(int32_t entryId);
+    // The entry id that was current before the last Insert made its modifier current, or before
+    // the last Collapse (-1 none): what an undo of that edit gives back.
+    int32_t GetDisplacedCurrentId() const { return displacedCurrentId_; }
     void MoveUp(QorModifier* modifier);
     void MoveDown(QorModifier* modifier);
 
@@ -148,6 +155,7 @@ private:
     // Guards access by index against a render thread reading while the list changes.
     mutable std::recursive_mutex lock_;
     QorModifier* current_ = nullptr;
+    int32_t displacedCurrentId_ = -1;
     int32_t nextEntryId_ = 1;
     int32_t storedId_ = 0;
     uint8_t loading_ = 0;

@@ -48,6 +48,18 @@ bool QorModifierStackHistory::Handles(int32_t kind) {
     return kind >= kAdd && kind <= kDisable;
 }
 
+void QorModifierStackHistory::NoteCurrentEntry(QorHistoryRecord& record) {
+    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
+    if (node == nullptr || !Handles(record.GetKind()))
+        return;
+    const QorModifierStack& stack = node->GetStack();
+    int32_t current = stack.GetCurrentEntryId();
+    if (record.GetKind() == kCollapse ||
+        (record.GetKind() == kAdd && record.GetIdCount() > 0 && current == record.GetId(0)))
+        current = stack.GetDisplacedCurrentId();
+    record.SetCurrentEntry(current);
+}
+
 QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
     auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
     if (node == nullptr || !Handles(record.GetKind()))
@@ -58,6 +70,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
     QorModifierStackEntry* entry = record.GetIdCount() > 0 ? stack.FindEntryById(record.GetId(0)) : nullptr;
     QorModifier* m = entry != nullptr ? entry->modifier : nullptr;
     QorHistoryRecord* opposite = nullptr;
+    const int32_t currentBefore = stack.GetCurrentEntryId();
 
     switch (kind) {
     case kAdd:
@@ -153,11 +166,15 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         opposite->SetFlag(0, all);
         QorModifier* constructor = first->modifier;
         opposite->SetModifier(0, constructor);
+        // Its resource leaves the scene with it, and comes back when a redo puts it back.
+        constructor->MarkDeleted();
         constructor->SetHidden(true);
         stack.Remove(constructor);
         for (int32_t i = count - 1; i >= 0; --i) {
-            if (QorModifier* held = record.GetModifier(i))
+            if (QorModifier* held = record.GetModifier(i)) {
                 Restore(stack, held, 0);
+                held->MarkRestored();
+            }
         }
         break;
     }
@@ -187,11 +204,15 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             stack.Remove(modifier);
         }
         Restore(stack, constructor, 0);
+        constructor->MarkRestored();
         break;
     }
     default:
         return nullptr;
     }
+    opposite->SetCurrentEntry(currentBefore);
+    if (record.GetCurrentEntry() != QorHistoryRecord::kNoCurrentEntry)
+        stack.SetCurrentEntryId(record.GetCurrentEntry());
     stack.Evaluate();
     return opposite;
 }

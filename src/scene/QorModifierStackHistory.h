@@ -23,7 +23,13 @@ constexpr int32_t kDisable = 29;
 
 bool Handles(int32_t kind);
 // The opposite record (owned by the caller), or null when the record's node or modifier is gone
-// or the kind is not one of these; then nothing was changed.
+// or the kind is not one of these; then nothing was changed. The stack's current transformation
+// becomes the one the record keeps (QorHistoryRecord::GetCurrentEntry), and the opposite record
+// keeps the one that was current before.
 QorHistoryRecord* Perform(QorHistoryRecord& record);
+// Notes on a new record of these kinds the current transformation as it was before its edit: the
+// one an add or a collapse made way for (they push their records after the edit), else the
+// current one (the others push theirs before).
+void NoteCurrentEntry(QorHistoryRecord& record);
 
 } // namespace QorModifierStackHistory

@@ -5,6 +5,8 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
+#include <optional>
+
 namespace {
 
 // Keeps a node alive while it is between lists.
@@ -83,6 +85,10 @@ QorWorldNode* QorNodeHierarchy::Copy(const QorWorldNode& node, const QorString& 
 void QorNodeHierarchy::Delete(QorWorldNode& node) {
     QorWorldNode* parent = node.GetParent();
     Hold hold(node);
+    // One pass: each node that depends on the subtree is evaluated once, without it.
+    std::optional<QorWorld::DependencyPass> pass;
+    if (QorWorld* world = node.GetWorld())
+        pass.emplace(*world);
     parent->RemoveChildById(node.GetId(), false);
     node.SetParent(parent);
     node.SetHidden(true);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -34,7 +35,42 @@ template <typename Visit> void WalkTree(QorWorldNode* top, Visit visit) {
     }
 }
 
+// Whether each node met is out of the scene, each parent chain walked once for a whole table.
+class OutOfSceneMemo {
+public:
+    bool Test(const QorWorldNode* node) {
+        std::vector<const QorWorldNode*> chain;
+        bool out = false;
+        for (const QorWorldNode* at = node; at != nullptr; at = at->GetParent()) {
+            if (auto known = known_.find(at); known != known_.end()) {
+                out = known->second;
+                break;
+            }
+            if (at->IsHidden()) {
+                out = true;
+                break;
+            }
+            chain.push_back(at);
+        }
+        for (const QorWorldNode* at : chain)
+            known_.emplace(at, out);
+        return out;
+    }
+
+private:
+    std::unordered_map<const QorWorldNode*, bool> known_;
+};
+
 } // namespace
+
+bool QorWorld::IsOutOfScene(const QorWorldNode* node) {
+    // Bounded by the tree's depth; a parent chain never loops.
+    for (const QorWorldNode* at = node; at != nullptr; at = at->GetParent()) {
+        if (at->IsHidden())
+            return true;
+    }
+    return false;
+}
 
 QorWorld::QorWorld() : QorWorld(NoRoot{}, nullptr) {
     followGlobalBus_ = true;
@@ -124,7 +160,7 @@ QorWorldNode* QorWorld::FindNode(int32_t id, bool addReference) const {
     if (id < 0)
         return nullptr;
     for (const Entry& entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
-        if (entry.id == id && !entry.node->IsHidden()) {
+        if (entry.id == id && !IsOutOfScene(entry.node)) {
             if (addReference)
                 entry.node->AddRef();
             return entry.node;
@@ -180,7 +216,7 @@ QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference)
         int32_t foundBucket = -1;
         size_t foundPosition = 0;
         for (QorWorldNode* node : named->second) {
-            if (node->IsHidden())
+            if (IsOutOfScene(node))
                 continue;
             const int32_t bucket = GetBucket(node->registeredId_);
             if (found != nullptr && bucket < foundBucket)
@@ -203,9 +239,10 @@ QorWorldNode* QorWorld::FindNodeByName(const QorString& name, bool addReference)
 
 int32_t QorWorld::GetNodeCount(bool includeHidden) const {
     int32_t count = 0;
+    OutOfSceneMemo memo;
     for (const std::vector<Entry>& bucket : buckets_) {
         for (const Entry& entry : bucket) {
-            if (includeHidden || !entry.node->IsHidden())
+            if (includeHidden || !memo.Test(entry.node))
                 ++count;
         }
     }
@@ -214,9 +251,10 @@ int32_t QorWorld::GetNodeCount(bool includeHidden) const {
 
 std::vector<QorWorldNode*> QorWorld::GetNodes(int sort, bool includeHidden) const {
     std::vector<QorWorldNode*> nodes;
+    OutOfSceneMemo memo;
     for (const std::vector<Entry>& bucket : buckets_) {
         for (const Entry& entry : bucket) {
-            if (includeHidden || !entry.node->IsHidden())
+            if (includeHidden || !memo.Test(entry.node))
                 nodes.push_back(entry.node);
         }
     }
@@ -252,9 +290,10 @@ bool QorWorld::IsNameFree(const QorString& name) const {
 QorString QorWorld::MakeUniqueName(const QorString& name) const {
     // One walk of the table for all candidates, rather than one per candidate.
     std::unordered_set<std::string> taken;
+    OutOfSceneMemo memo;
     for (const std::vector<Entry>& bucket : buckets_) {
         for (const Entry& entry : bucket) {
-            if (!entry.node->IsHidden())
+            if (!memo.Test(entry.node))
                 taken.insert(entry.node->GetName().ToStdString());
         }
     }

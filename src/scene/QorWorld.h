@@ -63,13 +63,18 @@ public:
     // Called by the node's Destroy: role Deleted, out of the table, deleted. Sends nothing.
     void UnregisterNode(QorWorldNode* node);
 
-    // The node with the id whose hidden byte is 0, or null (also for a negative id). With
+    // A node is out of the scene when its hidden byte or that of a node on its parent chain is set:
+    // a deleted node hides its whole subtree from the look-ups until the delete is undone.
+    static bool IsOutOfScene(const QorWorldNode* node);
+
+    // The node with the id that is not out of the scene, or null (also for a negative id). With
     // addReference the caller receives a reference it releases.
     QorWorldNode* FindNode(int32_t id, bool addReference) const;
     QorWorldNode* FindNode(int32_t id) const override { return FindNode(id, false); }
-    // Case-sensitive; hidden nodes are passed over; of several, the last in bucket order wins.
+    // Case-sensitive; nodes out of the scene are passed over; of several, the last in bucket order
+    // wins.
     QorWorldNode* FindNodeByName(const QorString& name, bool addReference) const;
-    // The root counts.
+    // The root counts. Without includeHidden, nodes out of the scene are left out.
     int32_t GetNodeCount(bool includeHidden) const;
     // In bucket order, then: sort 1 by name (bytes, case-sensitive), 2 by id; both stable.
     std::vector<QorWorldNode*> GetNodes(int sort, bool includeHidden) const;

@@ -224,6 +224,41 @@ void QorWorldNode::UpdateOwnTransform() {
     }
 }
 
+void QorWorldNode::FollowConstraints() {
+    if (constraints_.GetCount() == 0) {
+        constraints_.EvaluateAll();
+        return;
+    }
+    // From the node's own place, so that a constraint whose target is gone leaves it there.
+    transform_.UpdateMatrices();
+    worldMatrix_ = QorMatrix::Multiply(parentMatrix_, transform_.GetMatrix());
+    const QorVector own(worldMatrix_.m[0][3], worldMatrix_.m[1][3], worldMatrix_.m[2][3], worldPosition_.w);
+    worldPosition_ = own;
+    constraints_.EvaluateAll();
+    // A transform lock may have written the transform parameters.
+    transform_.UpdateMatrices();
+    worldMatrix_ = QorMatrix::Multiply(parentMatrix_, transform_.GetMatrix());
+    if (worldPosition_.x != own.x || worldPosition_.y != own.y || worldPosition_.z != own.z) {
+        worldMatrix_.m[0][3] = worldPosition_.x;
+        worldMatrix_.m[1][3] = worldPosition_.y;
+        worldMatrix_.m[2][3] = worldPosition_.z;
+    } else {
+        worldPosition_ = QorMatrix::Transform(worldMatrix_, QorVector(0.0, 0.0, 0.0, 1.0));
+    }
+    ComputeInverseWorld();
+    worldPivot_ = QorMatrix::Transform(parentMatrix_, transform_.GetPivot());
+    dependencies_.UpdateDependents();
+    if (world_ != nullptr) {
+        if (QorEditorBridge* editor = world_->GetServices().GetActiveEditor(GetId()))
+            editor->RebuildWorkingCopies();
+    }
+    const QorMatrix& handed = targetMode_ == kTargetAlone ? worldMatrix_ : parentMatrix_;
+    for (QorWorldNode* child : children_) {
+        child->parentMatrix_ = handed;
+        child->UpdateTransform();
+    }
+}
+
 void QorWorldNode::UpdateTransform() {
     WalkSubtree(this, [](QorWorldNode* node) {
         node->UpdateOwnTransform();

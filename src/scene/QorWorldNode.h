@@ -103,6 +103,10 @@ public:
     // world matrix (Alone) or under this node's parent matrix (Complex, Target), so that a target
     // does not follow its camera. The walk is iterative, so any depth is safe.
     void UpdateTransform();
+    // After a node it depends on moved: its constraints are evaluated once, and when it has any,
+    // its world matrix, inverse, position and pivot follow at once, then its dependents and its
+    // subtree, so that views, picking and the renderer never meet a stale follower.
+    void FollowConstraints();
 
     const QorMatrix& GetParentMatrix() const { return parentMatrix_; }
     const QorMatrix& GetWorldMatrix() const { return worldMatrix_; }

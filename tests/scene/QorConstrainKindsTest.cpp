@@ -177,6 +177,24 @@ TEST_F(ConstrainKinds, NodeOffsetAddsItsOffsetGlobalOrInTheTargetsAxes) {
     ExpectAt(node, 5, 2, 40);
 }
 
+// Views, picking and the renderer read the world matrix: it follows the target in the target's own
+// update, with the follower's children under it.
+TEST_F(ConstrainKinds, TheFollowersWorldMatrixFollowsInTheTargetsUpdate) {
+    QorWorldNode* target = Add("Target", 5, 0, 0);
+    QorWorldNode* node = Add("Node");
+    QorWorldNode* child = Add("Child", 0, 0, 1, QorWorldNode::kKindObject, node);
+    auto* offset = Constrain<QorConstrainNodeOffset>(node);
+    offset->SetTarget(target->GetId());
+    offset->SetOffset(1, 2, 0);
+    node->UpdateTransform();
+    ExpectAt(node, 6, 2, 0);
+
+    Place(target, 9, 0, 0);
+    ExpectAt(node, 10, 2, 0);
+    EXPECT_NEAR(node->GetInverseWorldMatrix().m[0][3], -10.0, 1e-9);
+    ExpectAt(child, 10, 2, 1);
+}
+
 TEST_F(ConstrainKinds, CurveFollowWorkedValues) {
     EXPECT_NEAR(QorConstrainCurve::PositionToU(0), 1e-7, 1e-15);
     EXPECT_NEAR(QorConstrainCurve::PositionToU(100), 0.9999901, 1e-12);

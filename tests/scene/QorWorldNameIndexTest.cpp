@@ -15,7 +15,7 @@ namespace {
 QorWorldNode* FindByWalk(const QorWorld& world, const QorString& name) {
     QorWorldNode* found = nullptr;
     for (QorWorldNode* node : world.GetNodes(0, true)) {
-        if (!node->IsHidden() && node->GetName() == name)
+        if (!QorWorld::IsOutOfScene(node) && node->GetName() == name)
             found = node;
     }
     return found;
@@ -49,6 +49,31 @@ TEST(QorWorldNameIndex, LookupsAgreeWithAWalkOfTheTableThroughRandomEdits) {
         }
         ASSERT_EQ(world.FindNodeByName("Nothing", false), nullptr);
     }
+}
+
+// A node's hidden byte hides the subtree below it from every look-up, and only while it is set.
+TEST(QorWorldNameIndex, AHiddenNodeHidesItsSubtree) {
+    QorWorld world(nullptr);
+    QorWorldNode* parent = scene_test::AddNode(world, world.GetRoot(), "Parent");
+    QorWorldNode* child = scene_test::AddNode(world, parent, "Child");
+    QorWorldNode* grandchild = scene_test::AddNode(world, child, "Grandchild");
+    const int32_t all = world.GetNodeCount(false);
+
+    parent->SetHidden(true);
+    for (const QorWorldNode* node : {parent, child, grandchild}) {
+        EXPECT_TRUE(QorWorld::IsOutOfScene(node));
+        EXPECT_EQ(world.FindNodeByName(node->GetName(), false), nullptr);
+        EXPECT_EQ(world.FindNode(node->GetId(), false), nullptr);
+        EXPECT_TRUE(world.IsNameFree(node->GetName()));
+    }
+    EXPECT_EQ(world.MakeUniqueName("Grandchild"), QorString("Grandchild"));
+    EXPECT_EQ(world.GetNodeCount(false), all - 3);
+    EXPECT_EQ(world.GetNodeCount(true), all);
+    EXPECT_EQ(world.GetNodes(0, false).size(), static_cast<size_t>(all - 3));
+
+    parent->SetHidden(false);
+    EXPECT_EQ(world.FindNodeByName("Grandchild", false), grandchild);
+    EXPECT_EQ(world.GetNodeCount(false), all);
 }
 
 } // namespace

@@ -1,21 +1,37 @@
 #include "UndoDriver.h"
 
+#include "command/QorScriptManager.h"
+#include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "constructors/QorModifierCtrPlane.h"
+#include "core/QorBoundingBox.h"
 #include "core/QorController.h"
 #include "core/QorControllerKey.h"
+#include "core/QorHistoryKinds.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "modifiers/QorModifierBend.h"
 #include "modifiers/QorModifierXForm.h"
+#include "scene/QorConstrainManager.h"
+#include "scene/QorConstrainNodeOffset.h"
+#include "scene/QorControlPoint.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodeXForm.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -66,7 +82,7 @@ void Zero(Bytes& b, size_t at, size_t count) {
         std::memset(b.data() + at, 0, count);
 }
 
-// The saved scene without the counters that only grow and the stacks' current entries.
+// The saved scene without the counters that only grow.
 Bytes Normalised(Bytes bytes) {
     if (bytes.size() < 24)
         return bytes;
@@ -74,22 +90,49 @@ Bytes Normalised(Bytes bytes) {
     const size_t world = resources + U32At(bytes, resources + 4);
     Zero(bytes, world - 4, 4);
     Zero(bytes, world + 12, 4);
-    // Stack chunks: tag 0x6010, version 0; the current and next entry ids end them before two flags.
+    // Stack chunks: tag 0x6010, version 0; the next entry id ends them before two flags.
     for (size_t at = world; at + 8 <= bytes.size(); ++at) {
         if (U32At(bytes, at) != 0x6010u)
             continue;
         const uint32_t length = U32At(bytes, at + 4);
         if (length >= 22 && at + length <= bytes.size())
-            Zero(bytes, at + length - 10, 8);
+            Zero(bytes, at + length - 6, 4);
     }
     return bytes;
 }
 
-Bytes Save(const QorGlobal& global) {
+void AppendDouble(Bytes& bytes, double value) {
+    uint8_t raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.insert(bytes.end(), raw, raw + sizeof value);
+}
+
+// The box of every displayed result in tree order: the results are not saved, and a dependent
+// that missed a change of its source shows it here.
+void AppendResults(const QorGlobal& global, const QorWorldNode* node, Bytes& bytes) {
+    const QorResourceManager& resources = const_cast<QorGlobal&>(global).GetResourceManager();
+    const QorResource* result = resources.Find(node->GetStack().GetDisplayedResultId(), false);
+    const QorBoundingBox box = result != nullptr ? result->GetBoundingBox(MatrixIdentity()) : QorBoundingBox();
+    bytes.push_back(result == nullptr ? 0 : box.IsValid() ? 2 : 1);
+    if (box.IsValid()) {
+        for (const QorVector& corner : {box.GetMinimum(), box.GetMaximum()}) {
+            AppendDouble(bytes, corner.x);
+            AppendDouble(bytes, corner.y);
+            AppendDouble(bytes, corner.z);
+        }
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        AppendResults(global, node->GetChild(i), bytes);
+}
+
+Bytes Save(const QorGlobal& global, bool withResults) {
     Bytes bytes(static_cast<size_t>(global.GetSaveSize(0)));
     if (global.Save(bytes.data(), 0) != static_cast<int>(bytes.size()))
         bytes.clear();
-    return Normalised(std::move(bytes));
+    bytes = Normalised(std::move(bytes));
+    if (withResults)
+        AppendResults(global, global.GetWorld()->GetRoot(), bytes);
+    return bytes;
 }
 
 long FirstDifference(const Bytes& a, const Bytes& b) {
@@ -107,6 +150,10 @@ public:
 
     Driver(const Options& options) : options_(options), random_(options.seed) {
         global_.CreateDefaultScene();
+        // A word's sorting of the tree is no part of its record.
+        global_.GetEditingState()->treeSortFlags[QorStructGlobal::kSortAutomatic] = 0;
+        if (options_.words)
+            AddSources();
         global_.GetWorld()->GetRoot()->UpdateTransform();
         global_.GetHistory().SetDepth(options.depth);
         depth_ = options.depth;
@@ -115,7 +162,7 @@ public:
     Result Run() {
         Result result;
         const auto start = std::chrono::steady_clock::now();
-        const Bytes first = Save(global_);
+        const Bytes first = Save();
         for (int64_t step = 0; step < options_.steps && failure_.empty(); ++step) {
             step_ = step;
             const int roll = random_.Below(100);
@@ -140,14 +187,14 @@ public:
             step_ = options_.steps;
             while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
                 Redo();
-            const Bytes last = Save(global_);
+            const Bytes last = Save();
             while (failure_.empty() && global_.GetHistory().GetUndoCount() > 0)
                 Undo();
             if (failure_.empty())
-                result.reachedStart = FirstDifference(Save(global_), first) == -1;
+                result.reachedStart = FirstDifference(Save(), first) == -1;
             while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
                 Redo();
-            if (failure_.empty() && FirstDifference(Save(global_), last) != -1)
+            if (failure_.empty() && FirstDifference(Save(), last) != -1)
                 Fail("full redo", "the scene differs from the final one");
             if (failure_.empty() && !options_.changeDepth && !result.reachedStart)
                 Fail("full undo", "the depth kept every record but the starting scene was not reached");
@@ -160,6 +207,8 @@ public:
 
 private:
     // --- The model of the two lists: the scene saved at each point ---
+
+    Bytes Save() const { return undo_driver::Save(global_, options_.words); }
 
     void Fail(const std::string& action, const std::string& what) {
         if (failure_.empty())
@@ -176,7 +225,7 @@ private:
     }
 
     void Expect(const Bytes& scene, const char* which) {
-        const long at = FirstDifference(Save(global_), scene);
+        const long at = FirstDifference(Save(), scene);
         if (at >= 0)
             Fail(last_, std::string("the scene differs from the one ") + which + " at byte " + std::to_string(at));
     }
@@ -186,7 +235,7 @@ private:
             return false;
         last_ = "undo " + global_.GetHistory().GetUndoAt(0)->GetDescription().ToStdString();
         Log();
-        redoScenes_.push_back(Save(global_));
+        redoScenes_.push_back(Save());
         global_.GetHistory().Undo();
         Expect(undoScenes_.back(), "before the edit");
         undoScenes_.pop_back();
@@ -198,7 +247,7 @@ private:
             return false;
         last_ = "redo " + global_.GetHistory().GetRedoAt(0)->GetDescription().ToStdString();
         Log();
-        undoScenes_.push_back(Save(global_));
+        undoScenes_.push_back(Save());
         global_.GetHistory().Redo();
         Expect(redoScenes_.back(), "the undo left");
         redoScenes_.pop_back();
@@ -225,7 +274,8 @@ private:
 
     // Runs one edit, which must push exactly one record; the model takes the scene before it.
     bool Edit() {
-        static const std::vector<std::pair<const char*, bool (Driver::*)()>> kEdits = {
+        using Edits = std::vector<std::pair<const char*, bool (Driver::*)()>>;
+        static const Edits kEdits = {
             {"create", &Driver::Create},
             {"delete", &Driver::Delete},
             {"rename", &Driver::Rename},
@@ -240,11 +290,33 @@ private:
             {"parameter", &Driver::Parameter},
             {"parameter", &Driver::Parameter},
         };
-        const auto& edit = kEdits[static_cast<size_t>(random_.Below(static_cast<int>(kEdits.size())))];
-        const Bytes before = Save(global_);
+        // The words, as a menu or a script runs them, after the edits made as the commands make them.
+        static const Edits kWithWords = [] {
+            Edits edits = kEdits;
+            edits.insert(edits.end(), {
+                                          {"copy", &Driver::CopyWord},
+                                          {"group", &Driver::GroupWord},
+                                          {"swap", &Driver::SwapWord},
+                                          {"collapse", &Driver::CollapseWordWhenAsked},
+                                          {"delete", &Driver::DeleteWord},
+                                          {"delete", &Driver::DeleteWord},
+                                          {"transform", &Driver::TransformWord},
+                                          {"transform", &Driver::TransformWord},
+                                          {"tr", &Driver::StackWord},
+                                          {"tr", &Driver::StackWord},
+                                          {"tr", &Driver::StackWord},
+                                      });
+            return edits;
+        }();
+        const Edits& table = options_.words ? kWithWords : kEdits;
+        const auto& edit = table[static_cast<size_t>(random_.Below(static_cast<int>(table.size())))];
+        Bytes before = Save();
         const int count = global_.GetHistory().GetUndoCount();
+        editBefore_ = &before;
         last_ = edit.first;
-        if (!(this->*edit.second)())
+        const bool edited = (this->*edit.second)();
+        editBefore_ = nullptr;
+        if (!edited)
             return false;
         Log();
         global_.GetWorld()->GetRoot()->UpdateTransform();
@@ -290,6 +362,15 @@ private:
 
     static bool Movable(QorWorldNode* node) {
         return node->GetTargetMode() != QorWorldNode::kTargetTarget && node->GetParent() != nullptr;
+    }
+
+    static bool Keyed(QorWorldNode* node) {
+        const QorAnimatable& tracks = node->GetTransform();
+        for (int i = 0; i < tracks.GetCount(); ++i) {
+            if (tracks.GetAt(i) != nullptr && tracks.GetAt(i)->GetKeyCount() > 0)
+                return true;
+        }
+        return false;
     }
 
     static bool HasConstructedStack(QorWorldNode* node) {
@@ -363,9 +444,7 @@ private:
         record->SetNode(0, node);
         record->SetInt(0, IndexIn(node, node->GetParent()));
         global_.GetHistory().PushUndo(record);
-        node->GetParent()->RemoveChildById(node->GetId(), false);
-        node->SetHidden(true);
-        node->DeactivateLinks();
+        QorNodeHierarchy::Delete(*node);
         return true;
     }
 
@@ -583,10 +662,240 @@ private:
         return true;
     }
 
+    // --- Words, carried out through the command manager as a menu or a script runs them ---
+
+    void SelectOnly(const QorWorldNode* node) { global_.GetSelection().SelectOnly(node->GetId()); }
+
+    // True when the word was done and pushed its record. A word refused, or done with nothing to
+    // record, must leave the scene as it was.
+    bool RunWord(const std::string& line) {
+        last_ = line;
+        // A full list keeps its length: the newest record tells.
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorString answer;
+        const bool done = global_.GetScriptManager().ExecuteWithResult(QorString(line.c_str()), answer);
+        if (done && global_.GetHistory().GetUndoAt(0) != newest)
+            return true;
+        if (editBefore_ != nullptr && FirstDifference(Save(), *editBefore_) != -1)
+            Fail(line, "the word changed the scene without a record (" + answer.ToStdString() + ")");
+        return false;
+    }
+
+    size_t NodeCount() {
+        std::vector<QorWorldNode*> nodes;
+        Collect(global_.GetWorld()->GetRoot(), nodes);
+        return nodes.size();
+    }
+
+    // Whether the node or a direct child depends on another node. A copy links its clones to the
+    // same sources, and a collapse unlinks the constructor's sources: undone, both leave the
+    // sources' link records with other ids, which the comparison of the saved bytes cannot allow.
+    static bool Links(QorWorldNode* node) {
+        if (node->GetDependencies().GetOutgoingCount() > 0)
+            return true;
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+            if (node->GetChild(i)->GetDependencies().GetOutgoingCount() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool CopyWord() {
+        QorWorldNode* node = Pick([](QorWorldNode* n) { return Movable(n) && !Links(n); });
+        if (node == nullptr || NodeCount() + 1 + static_cast<size_t>(node->GetChildCount()) > kMaxNodes)
+            return false;
+        SelectOnly(node);
+        return RunWord("copy");
+    }
+
+    bool GroupWord() {
+        QorWorldNode* node = Pick([](QorWorldNode* n) {
+            return Movable(n) &&
+                   (n->GetKind() == QorWorldNode::kKindObject || n->GetKind() == QorWorldNode::kKindGroup);
+        });
+        if (node == nullptr || NodeCount() >= kMaxNodes)
+            return false;
+        SelectOnly(node);
+        return RunWord("group \"" + NewName("Group").ToStdString() + "\"");
+    }
+
+    bool SwapWord() {
+        QorWorldNode* node = Pick([](QorWorldNode* n) { return Movable(n) && n->GetNextSibling() != nullptr; });
+        if (node == nullptr)
+            return false;
+        SelectOnly(node);
+        return RunWord("swap");
+    }
+
+    // Only with --drags for now: its undo does not always give back the scene's bytes.
+    bool CollapseWordWhenAsked() { return options_.dragWords && CollapseWord(); }
+
+    bool CollapseWord() {
+        QorWorldNode* node = Pick([](QorWorldNode* n) {
+            return Movable(n) && n->GetRole() == QorWorldNode::kRoleGroup && n->GetChildCount() == 1;
+        });
+        if (node == nullptr)
+            return false;
+        SelectOnly(node);
+        return RunWord("collapse");
+    }
+
+    // Any node but the root, sources and dependents among them.
+    bool DeleteWord() {
+        QorWorldNode* node = Pick(Movable);
+        if (node == nullptr)
+            return false;
+        SelectOnly(node);
+        return RunWord("delete");
+    }
+
+    // A drag in a view: its record first, as the view pushes it, then the node moved, turned or
+    // scaled by the word (which records nothing of its own); or the transform words that record.
+    bool TransformWord() {
+        // Not yet lights and cameras, whose targets do not follow the drag's undo, nor keyed nodes
+        // or groups (whose subtree may hold keyed nodes), which the next time applied moves back.
+        QorWorldNode* node = Pick([](QorWorldNode* n) {
+            return Movable(n) && n->GetKind() != QorWorldNode::kKindLight &&
+                   n->GetKind() != QorWorldNode::kKindCamera && n->GetKind() != QorWorldNode::kKindGroup && !Keyed(n);
+        });
+        if (node == nullptr)
+            return false;
+        SelectOnly(node);
+        const int choice = random_.Below(5);
+        if (choice < 3 && options_.dragWords == false)
+            return false;
+        if (choice == 3)
+            return RunWord("resetxform");
+        // Not yet "freezexform": its undo does not give back the scene's bytes.
+        if (choice == 4)
+            return false;
+        static const char* const kWords[] = {"move", "rotate", "scale"};
+        static const char* const kModes[] = {"", " world", " local"};
+        const double low = choice == 2 ? 0.5 : -2.0;
+        const double step = choice == 1 ? 15.0 : 0.5;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s <%g, %g, %g>%s", kWords[choice], random_.Value(low, step, 8),
+                      random_.Value(low, step, 8), random_.Value(low, step, 8), kModes[random_.Below(3)]);
+        auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeXForm, "XForm Rotate " + node->GetName());
+        record->SetTarget(node);
+        record->SetNode(0, node);
+        record->SetTransform(0, node->GetTransform().Clone());
+        record->SetAnimatable(0, node->GetColorTracks().Clone());
+        record->SetDependencyLink(0, node->GetColor());
+        global_.GetHistory().PushUndo(record);
+        last_ = line;
+        QorString answer;
+        if (!global_.GetScriptManager().ExecuteWithResult(QorString(line), answer))
+            Fail(line, "the word was refused: " + answer.ToStdString());
+        return true;
+    }
+
+    // The "tr" words that push a record, on the current transformation of the node's stack.
+    bool StackWord() {
+        QorWorldNode* node = Pick(HasConstructedStack);
+        if (node == nullptr)
+            return false;
+        static const char* const kLines[] = {"trAdd Bend", "trAdd Twist", "trRemove",   "trEnable -toggle",
+                                             "trMoveUp",   "trMoveDown",  "trCollapse", "trCollapseAll"};
+        SelectOnly(node);
+        if (random_.Below(2) == 0)
+            ChooseTransformation(node);
+        const int choice = random_.Below(9);
+        // Not yet the collapses: their undo does not always give back the scene's bytes.
+        if (choice >= 6 && choice < 8)
+            return false;
+        if (choice == 8)
+            return RunWord("trRename \"" + NewName("Stage").ToStdString() + "\"");
+        return RunWord(kLines[choice]);
+    }
+
+    // The selection words change the current transformation and record nothing: the undo of the
+    // edit that follows gives back the one chosen. The scene before the edit is taken after them.
+    void ChooseTransformation(QorWorldNode* node) {
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        const int choice = random_.Below(3);
+        std::string line = choice == 0 ? "trSelectNext"
+                           : choice == 1
+                               ? "trSelectPrev"
+                               : "trSelectIndex " + std::to_string(random_.Below(node->GetStack().GetCount()));
+        QorString answer;
+        global_.GetScriptManager().ExecuteWithResult(QorString(line.c_str()), answer);
+        if (global_.GetHistory().GetUndoAt(0) != newest)
+            Fail(line, "a selection word pushed a record");
+        if (editBefore_ != nullptr)
+            *editBefore_ = Save();
+    }
+
+    // A lathe on a Curves node and a node that follows the Curves node by a constraint: deleting
+    // the source must carry its dependents along, and undoing the delete bring them back.
+    void AddSources() {
+        QorWorld* world = global_.GetWorld();
+        QorWorldNode* root = world->GetRoot();
+        auto* profile = new QorWorldNode(world, root, QorWorldNode::kKindCurves, QorWorldNode::kRoleLeaf, 18,
+                                         QorNodeProperties::CreateForTag(QorNodeProperties::kTagCurves));
+        profile->SetName("Profile");
+        root->AddChild(profile);
+        auto* curvesCtr = static_cast<QorModifierCtrCurves*>(QorModifierCtrCurves::Create(&profile->GetStack(), 0));
+        profile->GetStack().Append(curvesCtr, curvesCtr->GetDescriptor(), -1);
+        QorCurves* curves = QorModifierCtrCurves::CreateCurves(profile);
+        global_.GetResourceManager().Add(curves);
+        curvesCtr->SetResource(curves);
+        auto* curve = new QorCurve();
+        curve->SetDegree(1);
+        curve->SetKnotType(QorCurve::kClampedKnots);
+        for (const QorVector& p :
+             {QorVector(1.0, 0.0, 0.0, 1.0), QorVector(2.0, 1.0, 0.0, 1.0), QorVector(1.0, 2.0, 0.0, 1.0)}) {
+            QorControlPoint point;
+            point.SetPosition(p);
+            curve->AddControlPoint(point);
+        }
+        curve->RebuildKnots();
+        curves->AddCurve(curve);
+        profile->GetStack().Evaluate();
+
+        auto* lathe = new QorWorldNode(world, root, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                       QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
+        lathe->SetName("Lathe");
+        root->AddChild(lathe);
+        auto* latheCtr = static_cast<QorModifierCtrLathePoly*>(QorModifierCtrLathePoly::Create(&lathe->GetStack(), 0));
+        lathe->GetStack().Append(latheCtr, latheCtr->GetDescriptor(), -1);
+        latheCtr->SetSourceNode(QorModifierCtrLathePoly::kFirst, profile->GetId());
+        lathe->GetStack().Evaluate();
+
+        auto* follower = new QorWorldNode(world, root, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                          QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
+        follower->SetName("Follower");
+        root->AddChild(follower);
+        QorModifier* cube = QorModifierCtrCube::Create(&follower->GetStack(), 0);
+        follower->GetStack().Append(cube, cube->GetDescriptor(), -1);
+        follower->GetStack().Evaluate();
+        auto* offset =
+            static_cast<QorConstrainNodeOffset*>(QorConstrainNodeOffset::Create(&follower->GetConstraints()));
+        follower->GetConstraints().Append(offset);
+        offset->SetTarget(profile->GetId());
+        offset->SetOffset(0.0, 3.0, 0.0);
+        // A record dropped by the depth would otherwise destroy a deleted source, and with it the
+        // links of its dependents: a change of the scene that no edit or undo makes.
+        for (QorWorldNode* node : {profile, lathe, follower}) {
+            node->AddRef();
+            held_.nodes.push_back(node);
+        }
+    }
+
     Options options_;
     Random random_;
     QorEngine engine_;
     QorGlobal& global_ = engine_.GetGlobal();
+    QorCommandHandlers handlers_{global_};
+    // Released before the engine goes.
+    struct Held {
+        std::vector<QorWorldNode*> nodes;
+        ~Held() {
+            for (QorWorldNode* node : nodes)
+                node->Release();
+        }
+    } held_;
+    Bytes* editBefore_ = nullptr;
     std::vector<Bytes> undoScenes_;
     std::vector<Bytes> redoScenes_;
     int32_t depth_ = 0;

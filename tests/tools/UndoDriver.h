@@ -10,9 +10,15 @@
 // was at that point. At the end everything is undone (the oldest reachable scene: the starting one
 // unless a depth change dropped records) and redone (the final scene).
 //
+// With words, edits are also made through the words themselves (copy, group, swap, delete,
+// resetxform and the "tr" words, a selection word now and then before them); the scene then holds
+// a lathe and a node that follows by a constraint, both on one Curves node, so that deletes of
+// sources come up, and the comparison takes in the box of every node's displayed result, which is
+// not saved but must follow the edits. With drags too, view drags (a transform record, then "move",
+// "rotate" or "scale") and the collapse word join them.
+//
 // The comparison leaves out the counters that only grow (the world's next node id, the resource
-// manager's next id, each stack's next entry id) and a stack's current entry, which undo does
-// not restore.
+// manager's next id, each stack's next entry id); it takes in each stack's current entry.
 namespace undo_driver {
 
 struct Options {
@@ -23,6 +29,12 @@ struct Options {
     bool changeDepth = true;
     int32_t depth = 64;
     bool verbose = false;
+    // The words too (and the lathe and follower on one Curves node, and the results' boxes in the
+    // comparison); without, the edits made as the commands make them.
+    bool words = false;
+    // View drags and the collapse word: off in CI until their undo gives back the scene's bytes in
+    // every walk.
+    bool dragWords = false;
 };
 
 struct Result {
