@@ -85,35 +85,28 @@ bool QorImportASE::Tokenize(const QorString& path) {
 bool QorImportASE::TokenizeText(const std::string& text) {
     lastCommand_ = 0;
     bool failed = false;
-    std::string line;
-    line.reserve(kMaxLine + 1);
     int number = 0;
-    int lineIndex = 0;
     const size_t size = text.size();
     size_t at = 0;
     while (at < size) {
-        if (lineIndex % kLinesPerReport == 0)
+        if (number % kLinesPerReport == 0)
             Report(static_cast<double>(at) / static_cast<double>(size));
-        line.clear();
-        bool ended = false;
-        while (at < size) {
-            const char c = text[at++];
-            if (c == '\r') {
-                ended = true;
-                break;
-            }
-            if (c == '\n')
-                continue;
-            line.push_back(c);
-            if (line.size() > static_cast<size_t>(kMaxLine))
-                break;
+        // A line ends at LF, CR LF or a lone CR, whichever program wrote it.
+        const size_t start = at;
+        while (at < size && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        const size_t length = at - start;
+        if (at < size && text[at] == '\r')
+            ++at;
+        if (at < size && text[at] == '\n')
+            ++at;
+        ++number;
+        // A cut line would be parsed on from the middle of a word: refused whole instead.
+        if (length > static_cast<size_t>(kMaxLine)) {
+            settings.AddMessage(LineError(kLineTooLong, number));
+            return false;
         }
-        // Only a carriage return or the end of the file counts a line, not a cut.
-        if (ended || at >= size) {
-            ++number;
-            ++lineIndex;
-        }
-        ScanLine(line.data(), static_cast<int>(line.size()), number, failed);
+        ScanLine(text.data() + start, static_cast<int>(length), number, failed);
     }
     return !failed;
 }
