@@ -5,12 +5,15 @@
 
 #include "platform/QorFile.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
 
 constexpr int kLinesPerReport = 500;
 constexpr int32_t kReadsPerReport = 10000;
+constexpr size_t kBytesPerToken = 6;
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -84,6 +87,14 @@ bool QorImportASE::Tokenize(const QorString& path) {
 
 bool QorImportASE::TokenizeText(const std::string& text) {
     lastCommand_ = 0;
+    // The array grows by a third when full, but starts with room for what a file of this size
+    // holds (a token takes six bytes or more), so a large file's tokens are not copied over and
+    // over while it is read.
+    const int64_t expected = static_cast<int64_t>(tokens_.size()) + static_cast<int64_t>(text.size() / kBytesPerToken);
+    if (expected > capacity_) {
+        capacity_ = static_cast<int32_t>(std::min<int64_t>(expected, std::numeric_limits<int32_t>::max()));
+        tokens_.reserve(static_cast<size_t>(capacity_));
+    }
     bool failed = false;
     int number = 0;
     const size_t size = text.size();
