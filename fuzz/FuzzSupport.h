@@ -9,6 +9,7 @@
 #include "platform/QorFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,10 +47,16 @@ inline QorGlobal& Global() {
     return engine->GetGlobal();
 }
 
-// The input as a file of the run's own folder, for readers that take a path.
+// The input as a file of the run's own folder, for readers that take a path. Written plainly:
+// the engine's own writer waits for the disk (fsync), which for inputs of a few bytes is nearly
+// all of their time.
 inline std::string AsFile(const uint8_t* data, size_t size, const char* name) {
     const std::string path = Home() + "/" + name;
-    QorWriteWholeFile(path, data, static_cast<int64_t>(size));
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (size > 0)
+            std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
     return path;
 }
 

@@ -41,7 +41,7 @@ int QorImportCommands::ImportRaw(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Read(options.file))
-        return context.SetError(QorString(kRawFailed));
+        return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kRawFailed));
     return 1;
 }
 
@@ -83,7 +83,7 @@ int QorImportCommands::ImportObj(QorScriptContext& context) {
     if (file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(file))
-        return context.SetError(QorString(kObjFailed));
+        return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kObjFailed));
     return 1;
 }
 
@@ -99,7 +99,7 @@ int QorImportCommands::ImportStl(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Read(options.file))
-        return context.SetError(QorString(kStlFailed));
+        return context.SetError(QorString(reader.noGeometry ? QorImportSettings::kNoGeometry : kStlFailed));
     return 1;
 }
 
@@ -132,7 +132,7 @@ int QorImportCommands::ImportAse(QorScriptContext& context) {
     if (options.file.IsEmpty())
         return context.SetError(QorString(kFilenameMissing));
     if (!reader.Import(options.file, true))
-        return context.SetError(QorString(kAseFailed));
+        return context.SetError(QorString(reader.settings.noGeometry ? QorImportSettings::kNoGeometry : kAseFailed));
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "scene/QorWorld.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace {
@@ -114,6 +115,11 @@ const CounterRow kCounters[] = {
 };
 
 } // namespace
+
+std::string QorImportDialogModel::SkippedLine(const QorImportSettings& settings) {
+    return "Skipped as invalid: " + std::to_string(settings.skippedLines) + " lines, " +
+           std::to_string(settings.skippedFaces) + " faces, " + std::to_string(settings.skippedIndices) + " indices.";
+}
 
 const QorImportDialogLayout* QorImportDialogLayout::Find(int32_t word) {
     for (const Layout& layout : kLayouts) {
@@ -381,7 +387,11 @@ void QorImportDialogModel::Run(bool scan, const char* failed) {
     // "new" of an earlier "Import!" replaced the world the reader was made with.
     reader_->SetWorld(global_.GetWorld());
     QorString failure;
-    if (!reader_->Run(fileName_, scan, failure))
+    const bool read = reader_->Run(fileName_, scan, failure);
+    if (settings.skippedLines > 0 || settings.skippedFaces > 0 || settings.skippedIndices > 0)
+        settings.AddMessage(QorString(SkippedLine(settings).c_str()));
+    // A file with nothing to import has said so in its own words.
+    if (!read && !settings.noGeometry)
         settings.AddMessage(failure.IsEmpty() ? QorString(failed) : failure);
     settings.size = 0.0;
     if (settings.vertices >= 3) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QorGlobal;
@@ -87,6 +88,9 @@ public:
     // The import run of "Import!" on the last loaded name: "new" first with "Reset Scene", the
     // centre from the last run's bounds when auto-centre is on.
     void Import();
+
+    // The "Parsing Information" line of what the last run passed over as invalid.
+    static std::string SkippedLine(const QorImportSettings& settings);
 
     // The reader's message lines, in order, and the list emptied.
     std::vector<QorString> TakeMessages();

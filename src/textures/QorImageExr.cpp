@@ -18,6 +18,10 @@
 
 namespace {
 
+// Run-length and deflate coding pack at most about a thousand 16-bit samples into a byte; this
+// leaves room for pictures of one flat colour and few channels.
+constexpr int64_t kMostPixelsPerByte = 4096;
+
 class MemoryIStream : public Imf::IStream {
 public:
     MemoryIStream(const uint8_t* data, size_t size) : Imf::IStream("memory"), data_(data), size_(size) {}
@@ -109,7 +113,13 @@ bool ExrHeadersWithinLimits(const uint8_t* data, size_t size, int64_t maxPixels)
                 const auto at = [&](int i) {
                     return static_cast<int64_t>(static_cast<int32_t>(QorByteOrder::U32(data + pos + 4 * i)));
                 };
-                if (!QorPictureSizeAllowed(at(2) - at(0) + 1, at(3) - at(1) + 1, maxPixels))
+                const int64_t width = at(2) - at(0) + 1;
+                const int64_t height = at(3) - at(1) + 1;
+                if (!QorPictureSizeAllowed(width, height, maxPixels))
+                    return false;
+                // No compression the format has packs more pixels than this into one byte of the
+                // file: a larger window is a damaged header, refused before any buffer is sized.
+                if (width * height / kMostPixelsPerByte > static_cast<int64_t>(size))
                     return false;
                 window = true;
             }

@@ -216,7 +216,10 @@ TEST_F(QorImport3DSTest, FlagsAgainstTheMode) {
     off.importLights = 0;
     off.importMeshes = 0;
     off.createMaterials = 0;
-    ASSERT_TRUE(Import(off, bytes));
+    // With nothing left to import the run fails as for a file without geometry.
+    QorString error;
+    EXPECT_FALSE(Import(off, bytes, &error));
+    EXPECT_EQ(error.ToStdString(), QorImportSettings::kNoGeometry);
     EXPECT_EQ(off.settings.lights + off.settings.meshObjects + off.settings.materials, 0);
     EXPECT_EQ(Node("L"), nullptr);
     EXPECT_EQ(Node("M"), nullptr);
@@ -265,22 +268,54 @@ TEST_F(QorImport3DSTest, HostileFixtures) {
         int32_t meshes;
         int32_t triangles;
     } rows[] = {
-        {"3ds-face-index-past-vertices.3ds", 1, 1},  {"3ds-smoothing-before-faces.3ds", 1, 0},
-        {"3ds-nested-length-past-parent.3ds", 1, 1}, {"3ds-truncated-in-vertex-list.3ds", 1, 0},
+        {"3ds-face-index-past-vertices.3ds", 1, 1},
+        {"3ds-nested-length-past-parent.3ds", 1, 1},
         {"3ds-huge-main-length.3ds", 1, 1},
+        // The vertex flags' count word says four, its chunk holds five: the reading goes on at
+        // the chunk's end and finds the faces.
+        {"3ds-flags-count-short-of-length.3ds", 1, 2},
+        // 60000 vertices announced, four held: the count is held to the chunk.
+        {"3ds-vertex-count-beyond-chunk.3ds", 1, 2},
+        // No face at all: nothing to import.
+        {"3ds-smoothing-before-faces.3ds", 1, 0},
+        {"3ds-truncated-in-vertex-list.3ds", 1, 0},
+        {"3ds-mesh-without-faces.3ds", 1, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         global.Reset();
+        const int32_t nodes = World()->GetNodeCount(true);
         QorImport3DS reader(World(), nullptr);
         reader.createMainGroup = 0;
         QorString error;
-        ASSERT_TRUE(reader.Read(QorString(Case(row.file).c_str()), &error));
+        EXPECT_EQ(reader.Read(QorString(Case(row.file).c_str()), &error), row.triangles > 0);
         EXPECT_EQ(reader.settings.meshObjects, row.meshes);
         QorWorldNode* node = Node("M");
+        if (row.triangles == 0) {
+            EXPECT_EQ(error.ToStdString(), QorImportSettings::kNoGeometry);
+            EXPECT_EQ(node, nullptr);
+            EXPECT_EQ(World()->GetNodeCount(true), nodes);
+            continue;
+        }
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(Surface(node)->GetTriangleCount(), row.triangles);
+        if (row.triangles == 2) {
+            EXPECT_EQ(Surface(node)->GetVertexCount(), 4);
+        }
     }
+}
+
+// Every chunk, known or not, ends where its header says: a known chunk with fewer or more bytes
+// than its fields take never makes the reader take data for chunks.
+TEST_F(QorImport3DSTest, ReadingGoesOnAtEveryChunksDeclaredEnd) {
+    C longer = C(0x4110, C::Word(3) + C::Floats({10, 20, 30, 0, 0, 0, 10, 0, 0}) + std::string(7, '\x41'));
+    C shorter = C(0x4165, std::string());
+    QorImport3DS reader(World(), nullptr);
+    reader.createMainGroup = 0;
+    ASSERT_TRUE(Import(reader, File({Mesh("Box", {longer, shorter, Faces({0, 1, 2, 0})})})));
+    ASSERT_NE(Node("Box"), nullptr);
+    EXPECT_EQ(Surface(Node("Box"))->GetTriangleCount(), 1);
+    EXPECT_EQ(Surface(Node("Box"))->GetVertexCount(), 3);
 }
 
 } // namespace

@@ -118,16 +118,27 @@ TEST(QorImportASELexerTest, ErrorsNameTheirLineAndDropOnlyTheRest) {
     EXPECT_EQ(Describe(reader), (std::vector<std::string>{"C2", "S:a", "I1", "I3", "I4"}));
 }
 
-TEST(QorImportASELexerTest, LongLinesAreCutAfter2001Characters) {
-    // Line feeds alone end no line: the file is one line, cut into pieces that count as line 0
-    // until the last, line 1.
-    std::string text(2000, ' ');
-    text += "12";
-    text += "\n?";
+// LF, CR LF and a lone CR each end a line: the tokens and the line numbers of errors are the same.
+TEST(QorImportASELexerTest, EveryLineEndEndsALine) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF");
+        QorImportASE reader(nullptr, nullptr);
+        EXPECT_FALSE(reader.TokenizeText("*COMMENT \"a\"" + end + "12" + end + end + "34" + end + "?"));
+        EXPECT_EQ(Describe(reader), (std::vector<std::string>{"C2", "S:a", "I12", "I34"}));
+        EXPECT_EQ(Messages(reader), std::vector<std::string>{"Error T0001: Syntax error in line5"});
+    }
+}
+
+// A line beyond the limit is refused whole, never cut and parsed on from the middle of a word.
+TEST(QorImportASELexerTest, LongLinesAreRefused) {
+    QorImportASE fits(nullptr, nullptr);
+    EXPECT_TRUE(fits.TokenizeText(std::string(1998, ' ') + "12\n"));
+    EXPECT_EQ(Describe(fits), std::vector<std::string>{"I12"});
+
     QorImportASE reader(nullptr, nullptr);
-    EXPECT_FALSE(reader.TokenizeText(text));
-    EXPECT_EQ(Describe(reader), (std::vector<std::string>{"I1", "I2"}));
-    EXPECT_EQ(Messages(reader), std::vector<std::string>{"Error T0001: Syntax error in line1"});
+    EXPECT_FALSE(reader.TokenizeText("1\n" + std::string(2000, ' ') + "12\n3"));
+    EXPECT_EQ(Describe(reader), std::vector<std::string>{"I1"});
+    EXPECT_EQ(Messages(reader), std::vector<std::string>{std::string(QorImportASE::kLineTooLong) + "2"});
     // An overlong word keeps its first 1023 characters.
     QorImportASE words(nullptr, nullptr);
     EXPECT_TRUE(words.TokenizeText(std::string(1500, 'a')));
@@ -140,7 +151,7 @@ TEST(QorImportASELexerTest, ArrayGrowsByAThird) {
     EXPECT_EQ(reader.GetCapacity(), 1024);
     std::string text;
     for (int i = 0; i < 1025; ++i)
-        text += "1 ";
+        text += "1\n";
     reader.TokenizeText(text);
     EXPECT_EQ(reader.GetCapacity(), 1365);
 }

@@ -306,6 +306,35 @@ TEST_F(QorImportASETest, EmptyBlocksEndAtTheirOwnBrace) {
     EXPECT_EQ(reader.settings.materials, 1);
 }
 
+// The same scene written with LF, CR LF and CR line ends reads the same: the quad's two
+// triangles, the light and the camera.
+TEST_F(QorImportASETest, EveryLineEndReadsTheSameScene) {
+    for (const char* file : {"ase-lf-line-endings.ase", "ase-crlf-line-endings.ase", "ase-cr-line-endings.ase"}) {
+        SCOPED_TRACE(file);
+        global.Reset();
+        QorImportASE reader(World(), &global.GetScriptManager());
+        ASSERT_TRUE(reader.Import(QorString(Case(file).c_str()), true));
+        EXPECT_EQ(reader.settings.meshObjects, 1);
+        EXPECT_EQ(reader.settings.lights, 1);
+        EXPECT_EQ(reader.settings.cameras, 1);
+        EXPECT_EQ(reader.settings.faces, 2);
+        ASSERT_NE(Surface(Node("Quad")), nullptr);
+        EXPECT_EQ(Surface(Node("Quad"))->GetTriangleCount(), 2);
+        EXPECT_EQ(Surface(Node("Quad"))->GetVertexCount(), 4);
+        EXPECT_NE(Node("Lamp"), nullptr);
+        EXPECT_NE(Node("Eye"), nullptr);
+    }
+}
+
+TEST_F(QorImportASETest, LineLongerThanTheLimitRefusesTheFile) {
+    const int32_t nodes = World()->GetNodeCount(true);
+    QorImportASE reader(World(), &global.GetScriptManager());
+    EXPECT_FALSE(reader.Import(QorString(Case("ase-line-longer-than-limit.ase").c_str()), true));
+    EXPECT_EQ(Messages(reader), std::vector<std::string>{std::string(QorImportASE::kLineTooLong) + "9"});
+    EXPECT_EQ(Node("Quad"), nullptr);
+    EXPECT_EQ(World()->GetNodeCount(true), nodes);
+}
+
 // Damaged files of hand-written fixtures: each imports without a fault, as the comment says.
 TEST_F(QorImportASETest, HostileFixtures) {
     struct Row {
@@ -317,7 +346,8 @@ TEST_F(QorImportASETest, HostileFixtures) {
         {"ase-face-corner-past-vertices.ase", 1},
         // Two billion announced vertices and faces: only what the file holds is read.
         {"ase-huge-counts.ase", 1},
-        // Groups nested deeper than the bound are skipped, not recursed into.
+        // Groups nested deeper than the bound are skipped, not recursed into; they hold nothing to
+        // import, so the file fails as one without geometry.
         {"ase-groups-nested-too-deep.ase", -1},
         // Texture and colour indices outside their lists give zero coordinates and grey.
         {"ase-texture-index-past-list.ase", 1},
@@ -326,7 +356,7 @@ TEST_F(QorImportASETest, HostileFixtures) {
         SCOPED_TRACE(row.file);
         QorImportASE reader(World(), &global.GetScriptManager());
         reader.createMainGroup = 0;
-        EXPECT_TRUE(reader.Import(QorString(Case(row.file).c_str()), true));
+        EXPECT_EQ(reader.Import(QorString(Case(row.file).c_str()), true), row.triangles >= 0);
         if (row.triangles < 0)
             continue;
         ASSERT_NE(Node("Bad"), nullptr);

@@ -64,7 +64,9 @@ TEST_F(ImportFixture, SeededFuzzOfTheReaders) {
         QorImportWaveOBJ wave(World(), &global.GetScriptManager());
         wave.flipYZ = static_cast<uint8_t>(random() & 1);
         wave.createMainGroup = static_cast<uint8_t>(random() & 1);
-        ASSERT_TRUE(wave.Import(QorString((folder + "/fuzz.obj").c_str())));
+        // A copy damaged until no face is left fails as a file without geometry.
+        const bool imported = wave.Import(QorString((folder + "/fuzz.obj").c_str()));
+        ASSERT_TRUE(imported || wave.noGeometry);
         QorImportOBJ reader(World());
         reader.Read(QorString((folder + "/raw.obj").c_str()));
 

@@ -99,6 +99,8 @@ TEST_F(QorImportOBJTest, ReadingEndsAtWhatDoesNotParse) {
         {"raw-quad-keeps-first-three.obj", 4, 1},
         // The face cut short by the end is dropped, never stored half read.
         {"raw-partial-face-at-end.obj", 3, 1},
+        // Runs of blanks and tabs separate the numbers like one blank.
+        {"raw-blanks-and-tabs.obj", 3, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);

@@ -119,18 +119,23 @@ TEST_F(QorImportSTLTest, FlipsChooseTheWinding) {
 }
 
 TEST_F(QorImportSTLTest, AsciiReadingCases) {
+    const std::string failed = "Failed parsing ASCII STL File.";
     const struct {
         const char* file;
         bool read;
         int32_t faces;
+        std::string message;
     } rows[] = {
-        {"stl-ascii-two-facets-square.stl", true, 2},
-        {"stl-ascii-facet-without-normal.stl", true, 1},
-        {"stl-ascii-endsolid-without-final-newline.stl", false, 1},
-        {"stl-ascii-solid-name-swallows-facet.stl", false, 0},
-        {"stl-ascii-fourth-vertex-in-facet.stl", false, 0},
-        {"stl-ascii-facet-with-two-vertices.stl", true, 1},
-        {"stl-binary-count-beyond-file.stl", false, 0},
+        {"stl-ascii-two-facets-square.stl", true, 2, ""},
+        {"stl-ascii-facet-without-normal.stl", true, 1, ""},
+        {"stl-ascii-endsolid-without-final-newline.stl", true, 1, ""},
+        // Every solid block of the file is read into the one object.
+        {"stl-ascii-two-solids.stl", true, 3, ""},
+        {"stl-ascii-solid-name-swallows-facet.stl", false, 0, QorImportSettings::kNoGeometry},
+        {"stl-ascii-empty-solid.stl", false, 0, QorImportSettings::kNoGeometry},
+        {"stl-ascii-fourth-vertex-in-facet.stl", false, 0, failed},
+        {"stl-ascii-facet-with-two-vertices.stl", true, 1, ""},
+        {"stl-binary-count-beyond-file.stl", false, 0, failed},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -139,7 +144,7 @@ TEST_F(QorImportSTLTest, AsciiReadingCases) {
         EXPECT_EQ(reader.Read(S(Case(row.file))), row.read);
         EXPECT_EQ(reader.faces, row.faces);
         if (!row.read) {
-            EXPECT_EQ(reader.GetMessage(reader.GetMessageCount() - 1).ToStdString(), "Failed parsing ASCII STL File.");
+            EXPECT_EQ(reader.GetMessage(reader.GetMessageCount() - 1).ToStdString(), row.message);
         }
     }
     EXPECT_EQ(StlNode(), nullptr);
@@ -199,15 +204,16 @@ TEST_F(QorImportSTLTest, BinaryCountIsBoundedByTheFile) {
     EXPECT_FALSE(reader.ReadBinary(S(Case("stl-binary-no-facet.stl"))));
 }
 
-TEST(QorImportSTLWord, WordsEndAtSeparatorsAndFailAtTheEnd) {
+TEST(QorImportSTLWord, WordsEndAtSeparatorsAndTheLastAtTheEndOfTheFile) {
     QorTextReader in;
     in.OpenText(std::string("  solid\x80name\tfacet averyveryverylongwordindeed end"));
     std::string word;
     std::vector<std::string> words;
     while (QorImportSTL::ReadWord(in, word))
         words.push_back(word);
-    EXPECT_EQ(words, (std::vector<std::string>{"solid", "name", "facet", "averyveryverylon"}));
-    EXPECT_EQ(word, "end");
+    // The last word needs no separator after it.
+    EXPECT_EQ(words, (std::vector<std::string>{"solid", "name", "facet", "averyveryverylon", "end"}));
+    EXPECT_EQ(word, "");
 }
 
 class QorExportSTLTest : public QorImportSTLTest {

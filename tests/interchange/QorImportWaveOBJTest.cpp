@@ -273,6 +273,41 @@ TEST_F(QorImportWaveOBJTest, AnEmptyObjectKeepsAnEmptyStack) {
     EXPECT_EQ(Surface(Node("Full"))->GetTriangleCount(), 1);
 }
 
+// Runs of blanks and tabs separate the items of every statement, in the file and its library:
+// no face, name or material is lost to them.
+TEST_F(QorImportWaveOBJTest, BlanksAndTabsSeparateItemsEverywhere) {
+    InstallMaterials(true);
+    ASSERT_TRUE(Import(Case("obj-blanks-and-tabs-between-items.obj")));
+    QorWorldNode* node = Node("Spaced");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(Surface(node), nullptr);
+    EXPECT_EQ(SurfaceName(node, 0), "front");
+    EXPECT_EQ(Surface(node)->GetTriangleCount(), 4);
+    EXPECT_EQ(reader.faces, 3);
+    EXPECT_EQ(reader.vertices, 4);
+    EXPECT_EQ(reader.GetNormalCount(), 1);
+    EXPECT_EQ(reader.GetTexCoordCount(), 1);
+    EXPECT_EQ(reader.skippedLines + reader.skippedFaces + reader.skippedIndices, 0);
+    EXPECT_DOUBLE_EQ(reader.boundsMaximum.x, 1.0);
+    EXPECT_DOUBLE_EQ(reader.boundsMaximum.y, 1.0);
+    const QorResource* material = global.GetResourceManager().FindByName("Tabbed", false);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(node->GetSurfaceInfos().FindById(Surface(node)->GetSurfaceInfoId())->GetMaterialId(), material->GetId());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{" * Material: Tabbed", " * Object: Spaced", "  - Group: front"}));
+}
+
+// A corner that does not read loses its line, not the rest of the file; what was passed over is
+// counted.
+TEST_F(QorImportWaveOBJTest, BrokenCornerSkipsItsLineOnly) {
+    const std::string path =
+        interchange_test::WriteText("broken.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/x 2 3\nf 1 2\nf 1 2 3\nf 1 2 9\n");
+    ASSERT_TRUE(Import(path));
+    EXPECT_EQ(Surface(Node("Object"))->GetTriangleCount(), 2);
+    EXPECT_EQ(reader.skippedLines, 1);
+    EXPECT_EQ(reader.skippedFaces, 2);
+    EXPECT_EQ(reader.skippedIndices, 1);
+}
+
 TEST_F(QorImportWaveOBJTest, FarModelsMeasureFromTheirFirstPoint) {
     reader.mode = QorImportSettings::kModeScan;
     reader.autoCentre = 1;

@@ -366,6 +366,8 @@ TEST(QorImageIOExr, DamagedFilesAnswerFalse) {
         {"magic only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
         {"data window upside down", Patch(good, kDataWindow, 4 + 12, -5)},
         {"data window of absurd size", Patch(good, kDataWindow, 4 + 8, 1 << 30)},
+        // Within the picture limit, but far more pixels than a file of a few hundred bytes holds.
+        {"data window larger than the file", Patch(Patch(good, kDataWindow, 4 + 8, 15999), kDataWindow, 4 + 12, 11999)},
         // The library would allocate this attribute at its stated size before finding the file short.
         {"attribute longer than the file", Patch(good, kChannels, 0, 0x60000000)},
     };

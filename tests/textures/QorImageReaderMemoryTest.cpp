@@ -32,6 +32,11 @@ bool LoadRadiance(const std::string& path) {
     return QorImageIO::ReadRadiance(path, picture);
 }
 
+bool LoadExr(const std::string& path) {
+    QorHdrPicture picture;
+    return QorImageIO::ReadEXR(path, picture);
+}
+
 class TinyFileStatingAHugePicture : public testing::TestWithParam<TinyFileCase> {};
 
 // A few bytes that state a picture of a gigabyte are refused before the picture is allocated.
@@ -49,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TinyFileStatingAHugePicture,
                          testing::Values(TinyFileCase{"radiance-row-wider-than-its-data.hdr", LoadRadiance},
                                          TinyFileCase{"tiff-rgb-gigapixel-strip-of-few-bytes.tif", LoadStandard},
                                          TinyFileCase{"tiff-grey-gigapixel-strip-of-few-bytes.tif", LoadStandard},
-                                         TinyFileCase{"jpeg-gigapixel-from-few-bytes.jpg", LoadStandard}));
+                                         TinyFileCase{"jpeg-gigapixel-from-few-bytes.jpg", LoadStandard},
+                                         TinyFileCase{"exr-data-window-larger-than-its-file.exr", LoadExr}));
 
 // The meter itself sees a block held and not one given back.
 TEST(AllocationMeter, CountsTheBytesHeldAtOnce) {

@@ -93,6 +93,17 @@ public:
     }
     // Whatever of the chunk's length its header and fields left (count includes the header).
     void SkipRest(int64_t& count, int64_t length) { Skip(count, length - count); }
+    // Ends a chunk of which `count` bytes were read since its header began: the reading goes on
+    // at its declared end whatever its fields took, so a chunk whose contents are shorter or
+    // longer than its header says never makes data read as chunks. The length it takes of its
+    // parent is returned.
+    int64_t Finish(int64_t count, int64_t length) {
+        if (AtEnd())
+            return count;
+        const int64_t start = static_cast<int64_t>(pos_) - count;
+        pos_ = static_cast<size_t>(std::clamp<int64_t>(start + length, 0, GetSize()));
+        return length;
+    }
 
 private:
     uint8_t Exhaust() {
@@ -155,9 +166,20 @@ bool QorImport3DS::Read(QorString path, QorString* error) {
     in.Header(count, id, chunkLength, std::numeric_limits<int64_t>::max());
     text = "None";
     bool result = true;
-    if (id == 0x4D4D) {
+    settings.noGeometry = false;
+    if (in.GetSize() == 0) {
+        text = QorImportSettings::kNoGeometry;
+        settings.noGeometry = true;
+        settings.AddMessage(text);
+        result = false;
+    } else if (id == 0x4D4D) {
         // The main chunk's own length is not trusted: the file's is.
-        ReadMain(in, in.GetSize());
+        result = ReadMain(in, in.GetSize());
+        if (!result) {
+            text = QorImportSettings::kNoGeometry;
+            settings.noGeometry = true;
+            settings.AddMessage(text);
+        }
     } else {
         text = "File is not a 3DS file.";
         result = false;
@@ -167,7 +189,10 @@ bool QorImport3DS::Read(QorString path, QorString* error) {
     return result;
 }
 
-void QorImport3DS::ReadMain(Stream& in, int64_t end) {
+bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
+    importable_ = 0;
+    const int32_t lights = settings.lights;
+    const int32_t cameras = settings.cameras;
     int64_t count = kHeader;
     while (count < end && !in.AtEnd()) {
         uint16_t id = 0;
@@ -187,12 +212,22 @@ void QorImport3DS::ReadMain(Stream& in, int64_t end) {
         default:
             in.Skip(used, length - kHeader);
         }
-        count += used;
+        count += in.Finish(used, length);
+    }
+    const bool any = importable_ > 0 || settings.lights != lights || settings.cameras != cameras;
+    if (!any) {
+        // Meshes without a face are all there is: made, but never placed in the scene.
+        std::vector<QorWorldNode*> made = nodes_;
+        scene_.PlaceNodes(nodes_, nullptr, false);
+        for (QorWorldNode* node : made)
+            QorImportScene::DiscardNode(node);
+        return false;
     }
     if (settings.mode == QorImportSettings::kModeImport) {
         QorWorldNode* group = createMainGroup != 0 ? scene_.CreateGroupNode(kGroupName) : nullptr;
         scene_.PlaceNodes(nodes_, group, resetTransforms != 0);
     }
+    return true;
 }
 
 int64_t QorImport3DS::ReadEditor(Stream& in, int64_t length) {
@@ -226,7 +261,7 @@ int64_t QorImport3DS::ReadEditor(Stream& in, int64_t length) {
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -252,7 +287,7 @@ int64_t QorImport3DS::ReadObject(Stream& in, int64_t length) {
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -270,51 +305,18 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
     }
     int32_t vertexCount = 0;
     int32_t faceCount = 0;
-    int64_t count = 0;
-    while (count < length - kHeader && !in.AtEnd()) {
-        uint16_t id = 0;
-        int64_t child = 0;
-        int64_t used = 0;
-        in.Header(used, id, child, length - kHeader - count);
+    // A list's count is held to the records its chunk holds.
+    auto held = [](uint16_t announced, int64_t room, int64_t record) {
+        return static_cast<int32_t>(std::min<int64_t>(announced, std::max<int64_t>(room, 0) / record));
+    };
+    // The face list's own chunks: its material groups and smoothing groups.
+    auto faceData = [&](uint16_t id, int64_t child, int64_t& used) {
         switch (id) {
-        case 0x4110: {
-            vertexCount = in.Word(used);
-            mesh.positions.clear();
-            mesh.mapping.assign(static_cast<size_t>(vertexCount), {0.0f, 0.0f});
-            for (int32_t i = 0; i < vertexCount; ++i) {
-                const double x = in.Float(used);
-                const double y = in.Float(used);
-                const double z = in.Float(used);
-                settings.ExtendBounds(x, y, z);
-                mesh.positions.push_back(settings.TransformPoint(x, y, z, 1.0, true));
-            }
-            break;
-        }
-        case 0x4111: {
-            const int32_t n = in.Word(used);
-            for (int32_t i = 0; i < n; ++i)
-                in.Word(used);
-            break;
-        }
-        case 0x4120: {
-            // Only the count and records: the chunks inside follow in this loop.
-            faceCount = in.Word(used);
-            mesh.faces.clear();
-            mesh.groups.assign(static_cast<size_t>(faceCount), 0);
-            for (int32_t i = 0; i < faceCount; ++i) {
-                const int32_t a = in.Word(used);
-                const int32_t b = in.Word(used);
-                const int32_t c = in.Word(used);
-                in.Word(used);
-                mesh.faces.push_back(settings.flipYZ != 0 ? std::array<int32_t, 3>{a, b, c}
-                                                          : std::array<int32_t, 3>{c, b, a});
-            }
-            break;
-        }
         case 0x4130: {
             const QorString material = in.String(used);
             const int32_t k = mesh.groupCount++;
-            const int32_t n = in.Word(used);
+            const uint16_t announced = in.Word(used);
+            const int32_t n = held(announced, child - used, 2);
             for (int32_t i = 0; i < n; ++i) {
                 const uint16_t face = in.Word(used);
                 if (face < mesh.groups.size())
@@ -333,8 +335,69 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
             }
             break;
         }
+        case 0x4150:
+            // Smoothing groups are not used; the chunk's end is where the reading goes on.
+            break;
+        default:
+            in.Skip(used, child - kHeader);
+        }
+    };
+    int64_t count = 0;
+    while (count < length - kHeader && !in.AtEnd()) {
+        uint16_t id = 0;
+        int64_t child = 0;
+        int64_t used = 0;
+        in.Header(used, id, child, length - kHeader - count);
+        switch (id) {
+        case 0x4110: {
+            const uint16_t announced = in.Word(used);
+            vertexCount = held(announced, child - used, 12);
+            mesh.positions.clear();
+            mesh.mapping.assign(static_cast<size_t>(vertexCount), {0.0f, 0.0f});
+            for (int32_t i = 0; i < vertexCount; ++i) {
+                const double x = in.Float(used);
+                const double y = in.Float(used);
+                const double z = in.Float(used);
+                settings.ExtendBounds(x, y, z);
+                mesh.positions.push_back(settings.TransformPoint(x, y, z, 1.0, true));
+            }
+            break;
+        }
+        case 0x4111:
+            // Vertex flags are not used.
+            break;
+        case 0x4120: {
+            const uint16_t announced = in.Word(used);
+            faceCount = held(announced, child - used, 8);
+            mesh.faces.clear();
+            mesh.groups.assign(static_cast<size_t>(faceCount), 0);
+            for (int32_t i = 0; i < faceCount; ++i) {
+                const int32_t a = in.Word(used);
+                const int32_t b = in.Word(used);
+                const int32_t c = in.Word(used);
+                in.Word(used);
+                mesh.faces.push_back(settings.flipYZ != 0 ? std::array<int32_t, 3>{a, b, c}
+                                                          : std::array<int32_t, 3>{c, b, a});
+            }
+            // The chunks inside the face list, up to its end.
+            while (used < child && !in.AtEnd()) {
+                uint16_t inner = 0;
+                int64_t innerLength = 0;
+                int64_t innerUsed = 0;
+                in.Header(innerUsed, inner, innerLength, child - used);
+                faceData(inner, innerLength, innerUsed);
+                used += in.Finish(innerUsed, innerLength);
+            }
+            break;
+        }
+        case 0x4130:
+        case 0x4150:
+            // Some writers put the face list's chunks beside it.
+            faceData(id, child, used);
+            break;
         case 0x4140: {
-            const int32_t n = in.Word(used);
+            const uint16_t announced = in.Word(used);
+            const int32_t n = held(announced, child - used, 8);
             for (int32_t i = 0; i < n; ++i) {
                 const float u = in.Float(used);
                 const float v = in.Float(used);
@@ -343,10 +406,6 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
             }
             break;
         }
-        case 0x4150:
-            for (int32_t i = 0; i < faceCount; ++i)
-                in.Dword(used);
-            break;
         case 0x4160: {
             QorMatrix axes = MatrixIdentity();
             for (int column = 0; column < 4; ++column)
@@ -387,11 +446,13 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
 
     if (mesh.node != nullptr)
         FinishMesh(mesh);
+    else if (Counting(importMeshes))
+        importable_ += static_cast<int64_t>(mesh.faces.size());
     if (Counting(importMeshes)) {
         AddCount(settings.meshObjects, 1);
         AddCount(settings.vertices, vertexCount);
@@ -410,6 +471,8 @@ void QorImport3DS::FinishMesh(Mesh& mesh) {
         if (std::all_of(mesh.faces[f].begin(), mesh.faces[f].end(), [&](int32_t v) { return v < vertexCount; }))
             kept.push_back(f);
     const auto triangleCount = static_cast<int32_t>(kept.size());
+    importable_ += triangleCount;
+    QorImportSettings::Add(settings.skippedFaces, static_cast<int64_t>(mesh.faces.size()) - triangleCount);
     QorSurfacePolygonal* surface = mesh.surface;
     surface->AllocateMesh(vertexCount, triangleCount, triangleCount, 0, 0);
     for (int32_t i = 0; i < vertexCount; ++i) {
@@ -518,7 +581,7 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     if (node != nullptr)
         node->GetStack().Evaluate();
@@ -560,7 +623,7 @@ int64_t QorImport3DS::ReadCamera(Stream& in, int64_t length, const QorString& na
         } else if (id != 0x4710) {
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     if (node != nullptr)
         node->GetStack().Evaluate();
@@ -587,7 +650,7 @@ int64_t QorImport3DS::ReadColor(Stream& in, int64_t length, QorColor& color) {
             in.Skip(used, child - kHeader);
         }
         color.a = 1.0f;
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -606,7 +669,7 @@ int64_t QorImport3DS::ReadPercentage(Stream& in, int64_t length, double& value) 
             value = in.Float(used) / 100.0;
         else
             in.Skip(used, child - kHeader);
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -661,7 +724,7 @@ int64_t QorImport3DS::ReadMap(Stream& in, int64_t length, Qor3DSMapInfo& map) {
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -754,7 +817,7 @@ int64_t QorImport3DS::ReadMaterial(Stream& in, int64_t length) {
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
 
     if (Building(createMaterials)) {
@@ -812,7 +875,7 @@ int64_t QorImport3DS::ReadKeyframer(Stream& in, int64_t length) {
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -856,7 +919,7 @@ int64_t QorImport3DS::ReadObjectNode(Stream& in, int64_t length) {
         default:
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }
@@ -894,7 +957,7 @@ int64_t QorImport3DS::ReadViewportLayout(Stream& in, int64_t length) {
         } else {
             in.Skip(used, child - kHeader);
         }
-        count += used;
+        count += in.Finish(used, child);
     }
     return count;
 }

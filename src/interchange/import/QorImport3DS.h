@@ -53,8 +53,9 @@ public:
     QorImport3DS& operator=(const QorImport3DS&) = delete;
     ~QorImport3DS();
 
-    // True for every file that opens and starts with the main chunk; the error text is "None"
-    // then, else why it failed.
+    // True for every file that opens, starts with the main chunk and holds a triangle, a light or
+    // a camera; the error text is "None" then, else why it failed (kNoGeometry, the scene left
+    // as it was, when nothing can be imported).
     bool Read(QorString path, QorString* error);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -74,7 +75,8 @@ private:
     class Stream;
     struct Mesh;
 
-    void ReadMain(Stream& in, int64_t end);
+    // False when nothing importable was read: no triangle, light or camera.
+    bool ReadMain(Stream& in, int64_t end);
     int64_t ReadEditor(Stream& in, int64_t length);
     int64_t ReadObject(Stream& in, int64_t length);
     int64_t ReadTriangleMesh(Stream& in, int64_t length, const QorString& name);
@@ -96,4 +98,6 @@ private:
 
     QorImportScene scene_;
     std::vector<QorWorldNode*> nodes_;
+    // Triangles the run built (or, scanning, read).
+    int64_t importable_ = 0;
 };

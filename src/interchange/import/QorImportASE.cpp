@@ -91,9 +91,14 @@ void QorImportASE::Place(QorWorldNode* parent, QorWorldNode* node) const {
 bool QorImportASE::Parse() {
     cursor_ = 0;
     commandReads_ = 0;
+    importable_ = 0;
+    settings.noGeometry = false;
+    const int32_t lights = settings.lights;
+    const int32_t cameras = settings.cameras;
     QorWorldNode* parent = nullptr;
+    QorWorldNode* root = scene_.GetRoot();
     if (Importing()) {
-        parent = scene_.GetRoot();
+        parent = root;
         if (createMainGroup != 0 && parent != nullptr) {
             parent = scene_.CreateGroupNode(QorString(kGroupName));
             made_.push_back(parent);
@@ -119,7 +124,19 @@ bool QorImportASE::Parse() {
                 SkipBlock();
         }
     }
-    return true;
+    if (importable_ > 0 || settings.lights != lights || settings.cameras != cameras)
+        return true;
+    // Nothing to import: whatever the run placed goes again, the scene stays as it was.
+    std::vector<QorWorldNode*> placed;
+    for (QorWorldNode* node : made_)
+        if (root != nullptr && node->GetParent() == root)
+            placed.push_back(node);
+    made_.clear();
+    for (QorWorldNode* node : placed)
+        QorImportScene::DiscardNode(node);
+    settings.noGeometry = true;
+    settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
+    return false;
 }
 
 bool QorImportASE::ParseNodeRecord(int32_t id, QorWorldNode* parent, int depth) {
@@ -426,6 +443,8 @@ void QorImportASE::ParseGeomObject(QorWorldNode* parent) {
     if (Counting(importMeshes)) {
         AddCount(settings.meshObjects, 1);
         settings.AddMessage(QorString(" * Mesh: ") + name);
+        if (!Building(importMeshes))
+            importable_ += static_cast<int64_t>(mesh.faces.size());
     }
     // An object without a mesh block has nothing to hold: no node is made for it.
     if (!Building(importMeshes) || !hasMesh || parent == nullptr)
@@ -448,8 +467,11 @@ void QorImportASE::ParseGeomObject(QorWorldNode* parent) {
     QorObject* object = scene_.CreateObject(node);
     QorSurfacePolygonal* surface =
         QorImportScene::AddSurface(node, object, QorString(kSurfaceName), slot != nullptr ? slot->materialId : -1);
+    const size_t read = mesh.faces.size();
     BuildSurface(mesh, surface);
     AddCount(settings.vertices, surface->GetVertexCount());
+    importable_ += surface->GetTriangleCount();
+    AddCount(settings.skippedFaces, static_cast<int64_t>(read) - surface->GetTriangleCount());
 
     if (slot != nullptr && slot->subMaterialCount > 0) {
         const int32_t slots = std::min(slot->subMaterialCount, kGroupSlots);

@@ -50,10 +50,10 @@ struct QorASEMaterialSlot {
 // object nodes with polygonal meshes, lights and cameras with targets, helper and group nodes and
 // materials by command lines (sender "QorImportASE").
 //
-// The file is hostile: lines and words are cut at their limits, every count is bounded by the
-// tokens still unread before anything is allocated, an index outside its list is ignored (a face
-// with a corner past the vertices is dropped), and blocks nest at most kMaxDepth deep through the
-// parsers (deeper blocks are skipped without recursion).
+// The file is hostile: a line longer than kMaxLine refuses the file, words are cut at their limit, every count is
+// bounded by the tokens still unread before anything is allocated, an index outside its list is ignored (a face with a
+// corner past the vertices is dropped), and blocks nest at most kMaxDepth deep through the parsers (deeper blocks are
+// skipped without recursion).
 class QorImportASE {
 public:
     static constexpr const char* kSenderName = "QorImportASE";
@@ -62,6 +62,8 @@ public:
     static constexpr const char* kSetShader = "Materials.setshader \"SurfaceGI 3DSSimple\"";
     static constexpr const char* kLoadShader = "Shaders.load \"Shaders/SurfaceGI_3DSSimple.yvs\"";
     static constexpr const char* kOpenFailed = "Failed to open input file.";
+    // Followed by the line's number.
+    static constexpr const char* kLineTooLong = "Error T0003: Line longer than 2000 characters in line";
     static constexpr int kMaxLine = 2000;
     static constexpr int kMaxWord = 1023;
     static constexpr int32_t kInitialCapacity = 1024;
@@ -79,8 +81,9 @@ public:
     QorImportASE& operator=(const QorImportASE&) = delete;
 
     // Tokenises the file (or, without the flag, reuses the last tokens when at least 16 are
-    // kept) and parses; false on an unreadable file, a lexical error or too few kept tokens. The
-    // two interface messages follow every run.
+    // kept) and parses; false on an unreadable file, a lexical error, too few kept tokens or a
+    // file with no triangle, light or camera (kNoGeometry, the scene left as it was). The two
+    // interface messages follow every run.
     bool Import(const QorString& path, bool tokenize);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -162,4 +165,6 @@ private:
     int32_t lastCommand_ = 0;
     std::vector<QorASEMaterialSlot> materials_;
     std::vector<QorWorldNode*> made_;
+    // Triangles the run built (or, scanning, read).
+    int64_t importable_ = 0;
 };

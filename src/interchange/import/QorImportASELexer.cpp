@@ -5,12 +5,15 @@
 
 #include "platform/QorFile.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
 
 constexpr int kLinesPerReport = 500;
 constexpr int32_t kReadsPerReport = 10000;
+constexpr size_t kBytesPerToken = 6;
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -84,36 +87,37 @@ bool QorImportASE::Tokenize(const QorString& path) {
 
 bool QorImportASE::TokenizeText(const std::string& text) {
     lastCommand_ = 0;
+    // The array grows by a third when full, but starts with room for what a file of this size
+    // holds (a token takes six bytes or more), so a large file's tokens are not copied over and
+    // over while it is read.
+    const int64_t expected = static_cast<int64_t>(tokens_.size()) + static_cast<int64_t>(text.size() / kBytesPerToken);
+    if (expected > capacity_) {
+        capacity_ = static_cast<int32_t>(std::min<int64_t>(expected, std::numeric_limits<int32_t>::max()));
+        tokens_.reserve(static_cast<size_t>(capacity_));
+    }
     bool failed = false;
-    std::string line;
-    line.reserve(kMaxLine + 1);
     int number = 0;
-    int lineIndex = 0;
     const size_t size = text.size();
     size_t at = 0;
     while (at < size) {
-        if (lineIndex % kLinesPerReport == 0)
+        if (number % kLinesPerReport == 0)
             Report(static_cast<double>(at) / static_cast<double>(size));
-        line.clear();
-        bool ended = false;
-        while (at < size) {
-            const char c = text[at++];
-            if (c == '\r') {
-                ended = true;
-                break;
-            }
-            if (c == '\n')
-                continue;
-            line.push_back(c);
-            if (line.size() > static_cast<size_t>(kMaxLine))
-                break;
+        // A line ends at LF, CR LF or a lone CR, whichever program wrote it.
+        const size_t start = at;
+        while (at < size && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        const size_t length = at - start;
+        if (at < size && text[at] == '\r')
+            ++at;
+        if (at < size && text[at] == '\n')
+            ++at;
+        ++number;
+        // A cut line would be parsed on from the middle of a word: refused whole instead.
+        if (length > static_cast<size_t>(kMaxLine)) {
+            settings.AddMessage(LineError(kLineTooLong, number));
+            return false;
         }
-        // Only a carriage return or the end of the file counts a line, not a cut.
-        if (ended || at >= size) {
-            ++number;
-            ++lineIndex;
-        }
-        ScanLine(line.data(), static_cast<int>(line.size()), number, failed);
+        ScanLine(text.data() + start, static_cast<int>(length), number, failed);
     }
     return !failed;
 }

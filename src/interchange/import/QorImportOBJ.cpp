@@ -47,8 +47,12 @@ bool QorImportOBJ::Read(QorString path) {
             double x = 0.0;
             double y = 0.0;
             double z = 0.0;
-            if (!in.ReadDouble(x) || !in.ReadDouble(y) || !in.ReadDouble(z))
+            if (!in.ReadDouble(x) || !in.ReadDouble(y) || !in.ReadDouble(z)) {
+                // What does not read ends the reading: the rest of the file is passed over.
+                if (!in.Eof())
+                    Count(skippedLines);
                 break;
+            }
             if (c == 'v') {
                 ExtendBounds(x, y, z);
                 Count(vertices);
@@ -73,8 +77,11 @@ bool QorImportOBJ::Read(QorString path) {
                 }
                 corner = ZeroBased(index, read);
             }
-            if (!complete)
+            if (!complete) {
+                if (!in.Eof())
+                    Count(skippedLines);
                 break;
+            }
             Count(faces);
             triangles.push_back(corners);
         }
@@ -82,11 +89,19 @@ bool QorImportOBJ::Read(QorString path) {
     in.Close();
 
     const auto vertexCount = static_cast<int64_t>(positions.size());
-    bool valid = vertexCount >= 3 && !triangles.empty() && vertexCount <= INT32_MAX;
-    for (size_t t = 0; valid && t < triangles.size(); ++t)
+    noGeometry = false;
+    if (triangles.empty()) {
+        noGeometry = true;
+        AddMessage(kNoGeometry);
+        return false;
+    }
+    bool valid = vertexCount >= 3 && vertexCount <= INT32_MAX;
+    for (size_t t = 0; t < triangles.size(); ++t)
         for (const int32_t index : triangles[t])
-            if (index < 0 || index >= vertexCount)
+            if (index < 0 || index >= vertexCount) {
                 valid = false;
+                Count(skippedIndices);
+            }
     if (!valid) {
         AddMessage("Invalid data.");
         return false;

@@ -56,6 +56,7 @@ QorVector FacetNormal(const QorVector& p0, const QorVector& p1, const QorVector&
 bool QorImportSTL::Read(QorString path) {
     facets_.clear();
     objectName_ = kObjectName;
+    noGeometry = false;
     const bool read = IsBinary(path) ? ReadBinary(path) : ReadAscii(path);
     if (!read)
         return false;
@@ -127,9 +128,14 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
         done += take;
     }
     file.Close();
-    if (!valid || facets_.empty()) {
+    if (!valid) {
         facets_.clear();
         AddMessage("Failed parsing Binary STL File.");
+        return false;
+    }
+    if (facets_.empty()) {
+        noGeometry = true;
+        AddMessage(kNoGeometry);
         return false;
     }
     return true;
@@ -145,7 +151,8 @@ bool QorImportSTL::ReadWord(QorTextReader& in, std::string& word) {
             word.push_back(static_cast<char>(c));
         c = in.Get();
     }
-    return c != QorTextReader::kEnd;
+    // The last word of a file without a final line end is a word all the same.
+    return c != QorTextReader::kEnd || !word.empty();
 }
 
 bool QorImportSTL::ReadAsciiFacet(QorTextReader& in, std::string& word) {
@@ -196,22 +203,37 @@ bool QorImportSTL::ReadAscii(const QorString& path) {
     }
     std::string word;
     bool ended = false;
+    bool open = false;
     bool valid = ReadWord(in, word);
+    const bool anyWord = valid;
+    // Every solid block of the file goes into the one object.
     while (valid) {
         if (word == "endsolid") {
             ended = true;
-            break;
-        }
-        if (word == "solid")
+            open = false;
+        } else if (word == "solid") {
+            open = true;
             valid = ReadWord(in, word);
-        else if (word == "facet")
+        } else if (word == "facet") {
             valid = ReadAsciiFacet(in, word);
+        }
         valid = valid && ReadWord(in, word);
     }
     in.Close();
-    if (!ended || facets_.empty()) {
+    if (!anyWord) {
+        // Not a word in the file.
+        noGeometry = true;
+        AddMessage(kNoGeometry);
+        return false;
+    }
+    if (!ended || open) {
         facets_.clear();
         AddMessage("Failed parsing ASCII STL File.");
+        return false;
+    }
+    if (facets_.empty()) {
+        noGeometry = true;
+        AddMessage(kNoGeometry);
         return false;
     }
     return true;

@@ -126,6 +126,12 @@ bool QorImportScene::IsResourceNameTaken(const QorString& name) const {
     return resources != nullptr && resources->FindByName(name, false) != nullptr;
 }
 
+void QorImportScene::DiscardNode(QorWorldNode* node) {
+    QorWorldNode* parent = node != nullptr ? node->GetParent() : nullptr;
+    if (parent != nullptr)
+        parent->RemoveChildById(node->GetId(), true);
+}
+
 void QorImportScene::SendClosingMessages(const char* sender) const {
     QorMessageManager* bus = world_ != nullptr ? world_->GetBus() : QorMessageManager::Global();
     if (bus == nullptr)

@@ -92,6 +92,10 @@ public:
     int32_t FindMaterialId(const QorString& name) const;
     // Whether any resource, of any kind, has the name.
     bool IsResourceNameTaken(const QorString& name) const;
+    // A node the run placed (under the root or a group) taken out again with everything below it,
+    // without a message: a run that imports nothing leaves the scene as it found it.
+    static void DiscardNode(QorWorldNode* node);
+
     // QOR_MESSAGE_UI_WORLD_TREE_UPDATE, then QOR_MESSAGE_UI_VIEW_UPDATE, param 255, data 0.
     void SendClosingMessages(const char* sender) const;
 

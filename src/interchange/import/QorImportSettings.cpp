@@ -18,6 +18,8 @@ void QorImportSettings::ResetStatistics() {
     boundsMaximum = QorVector(kEmptyMaximum, kEmptyMaximum, kEmptyMaximum, 0.0);
     hasBounds_ = false;
     meshObjects = lights = cameras = materials = faces = vertices = 0;
+    skippedLines = skippedFaces = skippedIndices = 0;
+    noGeometry = false;
     size = 0.0;
     ClearMessages();
 }
@@ -82,4 +84,9 @@ void QorImportSettings::ClearMessages() {
 void QorImportSettings::Count(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max())
         ++counter;
+}
+
+void QorImportSettings::Add(int32_t& counter, int64_t amount) {
+    counter =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{counter} + amount, 0, std::numeric_limits<int32_t>::max()));
 }

@@ -16,6 +16,7 @@
 class QorImportSettings {
 public:
     enum Mode : uint8_t { kModeImport = 0, kModeScan = 1 };
+    static constexpr const char* kNoGeometry = "The file contains no geometry that can be imported.";
     static constexpr double kEmptyMinimum = 100000.0;
     static constexpr double kEmptyMaximum = -100000.0;
 
@@ -46,6 +47,7 @@ public:
 
     // Counters saturate instead of wrapping on absurdly large files.
     static void Count(int32_t& counter);
+    static void Add(int32_t& counter, int64_t amount);
 
     uint8_t mode = kModeImport;
     uint8_t flipYZ = 0;
@@ -60,6 +62,13 @@ public:
     int32_t materials = 0;
     int32_t faces = 0;
     int32_t vertices = 0;
+    // What the reader passed over as invalid: statements that could not be read, faces with too
+    // few corners, and corners whose index names no vertex.
+    int32_t skippedLines = 0;
+    int32_t skippedFaces = 0;
+    int32_t skippedIndices = 0;
+    // The last run read nothing that could be imported (it then failed with kNoGeometry).
+    bool noGeometry = false;
     double size = 0.0;
 
 private:

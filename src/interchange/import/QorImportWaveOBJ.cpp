@@ -26,6 +26,20 @@ bool IsLineEnd(int c) {
     return c == '\r' || c == '\n';
 }
 
+bool IsBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+
+// Passes over a run of blanks and tabs, the separator of every statement; the number passed.
+int SkipBlanks(QorTextReader& in) {
+    int count = 0;
+    while (IsBlank(in.Peek())) {
+        in.Get();
+        ++count;
+    }
+    return count;
+}
+
 // A run of 0x21 to 0x7E after any other bytes; the byte that ends it is taken. False when the
 // file ends first, the word cut off by the end included.
 bool ReadWord(QorTextReader& in, std::string& word, bool& endedByLineEnd) {
@@ -45,21 +59,13 @@ bool ReadWord(QorTextReader& in, std::string& word, bool& endedByLineEnd) {
     return true;
 }
 
-// The name after "g" or "o": one blank after the keyword is dropped, then everything up to a
+// The name after "g" or "o": the blanks after the keyword are dropped, then everything up to a
 // blank, a line end or the end of the file, which stay in the stream. A line end right after the
 // keyword ends an empty name, so that a bare "g" does not swallow the next line.
 QorString ReadName(QorTextReader& in) {
     std::string name;
-    int c = in.Get();
-    if (c == kEnd)
-        return QorString();
-    if (IsLineEnd(c)) {
-        in.Unget();
-        return QorString();
-    }
-    if (c != ' ')
-        name.push_back(static_cast<char>(c));
-    for (c = in.Peek(); c != kEnd && c != ' ' && !IsLineEnd(c); c = in.Peek()) {
+    SkipBlanks(in);
+    for (int c = in.Peek(); c != kEnd && !IsBlank(c) && !IsLineEnd(c); c = in.Peek()) {
         in.Get();
         if (name.size() < QorImportScene::kMaxNameLength)
             name.push_back(static_cast<char>(c));
@@ -138,8 +144,12 @@ bool QorImportWaveOBJ::Import(QorString path) {
 
     const bool building = mode == kModeImport;
     parent_ = scene_.GetRoot();
+    QorWorldNode* group = nullptr;
     if (building && createMainGroup != 0)
-        parent_ = scene_.CreateGroupNode(kGroupName);
+        parent_ = group = scene_.CreateGroupNode(kGroupName);
+    made_.clear();
+    triangles_ = 0;
+    noGeometry = false;
     ReleaseObject();
     currentNode_ = nullptr;
     surfaceName_ = kDefaultSurfaceName;
@@ -179,14 +189,46 @@ bool QorImportWaveOBJ::Import(QorString path) {
 
     if (building)
         CloseObject();
+    else
+        Tally();
     ReleaseObject();
     currentNode_ = nullptr;
+    if (triangles_ == 0) {
+        // Points, lines or nothing at all: the scene stays as it was.
+        if (group != nullptr)
+            QorImportScene::DiscardNode(group);
+        else
+            for (QorWorldNode* node : made_)
+                QorImportScene::DiscardNode(node);
+        made_.clear();
+        noGeometry = true;
+        AddMessage(kNoGeometry);
+        return false;
+    }
+    made_.clear();
     scene_.SendClosingMessages(kSenderName);
     return true;
 }
 
+void QorImportWaveOBJ::Tally() {
+    for (size_t f = 0; f < faceList_.GetFaceCount(); ++f) {
+        const QorObjFace face = faceList_.GetFace(f);
+        const int32_t n = face.GetCornerCount();
+        if (n < 3) {
+            Count(skippedFaces);
+            continue;
+        }
+        triangles_ += n - 2;
+        for (int32_t k = 0; k < n; ++k)
+            if (At(positions_, face.GetCorners()[k].position) == nullptr)
+                Count(skippedIndices);
+    }
+}
+
 void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
-    const int kind = in.Get();
+    int kind = in.Get();
+    if (IsBlank(kind))
+        kind = ' ';
     if (kind != ' ' && kind != 'n' && kind != 't') {
         SkipRestOfLine(in, kind == kEnd || IsLineEnd(kind));
         return;
@@ -212,7 +254,16 @@ void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
 void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
     faceList_.BeginFace();
     Count(faces);
-    if (in.Get() != ' ')
+    // A corner that does not read ends the face with what it has and skips the rest of the
+    // line; the reading goes on with the next statement.
+    auto broken = [&](const QorObjCorner* partial) {
+        if (partial != nullptr)
+            faceList_.AddCorner(*partial);
+        in.Clear();
+        SkipRestOfLine(in, false);
+        Count(skippedLines);
+    };
+    if (SkipBlanks(in) == 0)
         return;
     for (;;) {
         int c = in.Get();
@@ -222,8 +273,10 @@ void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
         QorObjCorner corner;
         int32_t n = 0;
         QorTextReader::IntRead read = in.ReadInt(n);
-        if (read == QorTextReader::IntRead::kFail)
+        if (read == QorTextReader::IntRead::kFail) {
+            broken(nullptr);
             return;
+        }
         corner.position = Resolve(n, read, positions_.size());
         c = in.Get();
         if (c != '/') {
@@ -232,7 +285,7 @@ void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
             if (in.Peek() != '/') {
                 read = in.ReadInt(n);
                 if (read == QorTextReader::IntRead::kFail) {
-                    faceList_.AddCorner(corner);
+                    broken(&corner);
                     return;
                 }
                 corner.texCoord = Resolve(n, read, texCoords_.size());
@@ -241,7 +294,7 @@ void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
             if (c == '/') {
                 read = in.ReadInt(n);
                 if (read == QorTextReader::IntRead::kFail) {
-                    faceList_.AddCorner(corner);
+                    broken(&corner);
                     return;
                 }
                 corner.normal = Resolve(n, read, normals_.size());
@@ -250,7 +303,7 @@ void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
             }
         }
         faceList_.AddCorner(corner);
-        if (in.Get() != ' ')
+        if (SkipBlanks(in) == 0)
             return;
     }
 }
@@ -408,6 +461,8 @@ void QorImportWaveOBJ::CreateMaterial(const QorString& name, const QorColor& amb
 void QorImportWaveOBJ::CreateNode(const QorString& name) {
     ReleaseObject();
     currentNode_ = scene_.CreateObjectNode(parent_, name);
+    if (currentNode_ != nullptr)
+        made_.push_back(currentNode_);
     currentObject_ = currentNode_ != nullptr ? scene_.CreateObject(currentNode_) : nullptr;
 }
 
@@ -441,6 +496,7 @@ void QorImportWaveOBJ::CloseObject() {
 }
 
 void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
+    Tally();
     std::vector<int32_t> vertexOf;
     std::vector<QorObjCorner> corners;
     QorObjCornerIndex::Number(faceList_.GetCorners(), vertexOf, corners);

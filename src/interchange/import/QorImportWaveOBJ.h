@@ -47,8 +47,9 @@ public:
     QorImportWaveOBJ& operator=(const QorImportWaveOBJ&) = delete;
     ~QorImportWaveOBJ();
 
-    // True when the file was read to its end; false for a refused path or a file that cannot
-    // be opened, which leave the scene untouched.
+    // True when the file was read to its end; false for a refused path, a file that cannot be
+    // opened or one without a face of three corners (kNoGeometry), which leave the scene
+    // untouched.
     bool Import(QorString path);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -104,6 +105,8 @@ private:
     void CloseSurface();
     void CloseObject();
     void ReleaseObject();
+    // Adds the gathered faces to the triangle count and the skipped faces and indices.
+    void Tally();
     // Fills the surface from the face list and empties it.
     void BuildSurface(QorSurfacePolygonal& surface);
 
@@ -120,4 +123,6 @@ private:
     QorString surfaceName_;
     int32_t currentMaterial_ = -1;
     bool unfinished_ = false;
+    std::vector<QorWorldNode*> made_;
+    int64_t triangles_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "interchange/import/QorTextNumber.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -20,7 +21,16 @@ bool QorTextReader::Open(const QorString& path) {
     file_ = std::fopen(path.GetBuffer(), "rb");
     if (file_ == nullptr)
         return false;
-    window_.assign(kWindowSize, 0);
+    // A small file gets a window of its own size: most files a reader meets are small, and a
+    // full window made and cleared for each of them is most of their reading time.
+    size_t window = kWindowSize;
+    if (std::fseek(file_, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file_);
+        if (length >= 0 && static_cast<unsigned long>(length) < kWindowSize)
+            window = std::max(kSmallestWindow, static_cast<size_t>(length) + 1);
+    }
+    std::rewind(file_);
+    window_.assign(window, 0);
     pos_ = end_ = window_.data();
     final_ = false;
     return true;

@@ -10,12 +10,14 @@
 
 // A model text file read the way the readers were written against a C++ text stream in the C
 // locale: one character at a time with one put back, numbers by stream extraction, a fail state
-// that stops every further read until it is cleared. The file is read through a window of fixed
-// size, so a file of any length costs the same memory; no locale is consulted.
+// that stops every further read until it is cleared. The file is read through a window of at most
+// kWindowSize bytes, so a file of any length costs the same memory; no locale is consulted.
 class QorTextReader {
 public:
     static constexpr int kEnd = -1;
     static constexpr size_t kWindowSize = size_t{1} << 20;
+    // The window of a file smaller than kWindowSize holds the whole file, and at least this much.
+    static constexpr size_t kSmallestWindow = 64;
     // A number is scanned in place when this much of the file lies ahead of it in the window.
     static constexpr size_t kLookahead = size_t{1} << 16;
 
