@@ -5,6 +5,7 @@
 #include "platform/QorPrompts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,8 +99,12 @@ CQorCrashDialog::CQorCrashDialog(const QString& folder, const QString& supportAd
     layout->addWidget(group, 1);
     layout->addWidget(Text("The report will contain no personal information. It only consist of the information that "
                            "is needed to find the source of the problem."));
-    layout->addWidget(Text("Even thought the \"Vantor\" has crashed an attempt to save the current scene has been made "
-                           "to \"Vantor_crash.yvf\""));
+    // The crashed process writes the scene copy whole or not at all: an empty or missing file is none.
+    if (SceneCopyWritten(folder_))
+        layout->addWidget(Text("Even thought the \"Vantor\" has crashed an attempt to save the current scene has been "
+                               "made to \"Vantor_crash.yvf\""));
+    else
+        layout->addWidget(Text(kSceneNotSaved));
     layout->addLayout(buttons);
 
     connect(done_, &QPushButton::clicked, this, &QDialog::reject);
@@ -124,6 +129,12 @@ void CQorCrashDialog::OnPrepare() {
     prepared_ = true;
     // The dialog closes after every outcome.
     done(QDialog::Rejected);
+}
+
+bool CQorCrashDialog::SceneCopyWritten(const QString& folder) {
+    const QFileInfo copy(
+        QString::fromStdString(QorCrashFiles::PathOf(QorCrashFiles::kSceneName, folder.toStdString())));
+    return copy.isFile() && copy.size() > 0;
 }
 
 QString CQorCrashDialog::SupportAddress() {

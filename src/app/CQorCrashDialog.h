@@ -24,6 +24,9 @@ public:
     // The setting (in "Vantor Settings") that holds the support mail address; empty by default.
     static constexpr const char* kSupportAddressKey = "CrashReport/SupportAddress";
 
+    // Said instead of the promise of a scene copy when the crash left none.
+    static constexpr const char* kSceneNotSaved = "The current scene could not be saved to \"Vantor_crash.yvf\".";
+
     // folder: where the crash files are (empty: the crash folder).
     explicit CQorCrashDialog(const QString& folder = QString(), const QString& supportAddress = SupportAddress(),
                              QWidget* parent = nullptr);
@@ -38,6 +41,8 @@ public:
     // The mail program (xdg-email; tests put their own).
     void SetMailProgram(const std::string& program) { mailProgram_ = program; }
 
+    // The crash in folder (empty: the crash folder) left a scene copy.
+    static bool SceneCopyWritten(const QString& folder);
     // The support address setting.
     static QString SupportAddress();
     // The command the crash capture starts: program, the report argument and the crash folder.

@@ -1,7 +1,6 @@
-#include "app/CCorvaneApp.h"
 #include "app/CQorCrashDialog.h"
 #include "app/QorDisplayCheck.h"
-#include "app/QorX11HangKeys.h"
+#include "app/QorProgramRun.h"
 #include "core/QorCrashFiles.h"
 #include "platform/QorCrashCapture.h"
 #include "platform/QorHangWatchdog.h"
@@ -12,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -25,41 +23,6 @@ std::string ProgramPath(const char* argv0) {
         return argv0;
     path[n] = '\0';
     return path;
-}
-
-int RunApplication(int argc, char** argv) {
-    // The views share their render objects' buffers and textures; Qt needs this before the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantor"));
-
-    CCorvaneApp* app = nullptr;
-    QorEngine engine([&app] {
-        auto made = std::make_unique<CCorvaneApp>();
-        app = made.get();
-        return made;
-    });
-
-    // The watchdog reads F11 and F12 through its own X connection when there is one, so it still
-    // sees them while the main thread hangs; SIGQUIT forces the report everywhere.
-    QorHangWatchdog watchdog;
-    QorX11HangKeys hangKeys;
-    app->SetHangWatchdog(
-        [&] {
-            if (hangKeys.Open())
-                watchdog.Start(hangKeys.Poller());
-            else
-                watchdog.Start();
-        },
-        [&](int waitMs) { watchdog.Stop(waitMs); });
-
-    if (!app->InitInstance(engine, QApplication::arguments().mid(1))) {
-        app->ExitInstance();
-        return 1;
-    }
-    const int code = QApplication::exec();
-    app->ExitInstance();
-    return code;
 }
 
 } // namespace
@@ -87,7 +50,8 @@ int main(int argc, char** argv) {
     });
 
     int code = 0;
-    if (QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&] { code = RunApplication(argc, argv); }) != 0)
+    if (QorCrashCapture::RunGuarded(QorCrashCapture::kMainThreadName, [&] { code = QorProgramRun::Run(argc, argv); }) !=
+        0)
         return 0;
     return code;
 }

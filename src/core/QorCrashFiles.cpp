@@ -7,6 +7,8 @@
 #include "platform/QorPrompts.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 #include <chrono>
 #include <mutex>
 #include <spawn.h>
@@ -77,6 +79,35 @@ void WriteChildFiles(const std::string& folder) {
 
 void Arm() {
     QorCrashCapture::SetChildWork([] { WriteChildFiles(QorCrashCapture::Folder()); });
+}
+
+bool TakeSnapshot(const std::string& folder) {
+    SceneSaver saver;
+    HistoryWriter events;
+    HistoryWriter commands;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        saver = gSceneSaver;
+        events = gEventWriter;
+        commands = gCommandWriter;
+    }
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> scene;
+    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
+        scene = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    bool made = QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size()) && !scene.empty();
+    const std::string scratch = PathOf("Vantor_snapshot.tmp", folder);
+    const std::pair<const HistoryWriter*, const char*> histories[] = {{&events, kEventHistoryName},
+                                                                      {&commands, kCommandHistoryName}};
+    int slot = 1;
+    for (const auto& [writer, name] : histories) {
+        std::vector<uint8_t> bytes;
+        if (*writer && (*writer)(scratch))
+            QorReadWholeFile(scratch, bytes, int64_t{256} << 20);
+        std::remove(scratch.c_str());
+        made = QorCrashCapture::SetSnapshot(slot++, name, bytes.data(), bytes.size()) && !bytes.empty() && made;
+    }
+    return made;
 }
 
 bool WriteDescription(const std::string& path, const std::string& text) {

@@ -46,6 +46,12 @@ void WriteChildFiles(const std::string& folder = std::string());
 // Makes WriteChildFiles the crash capture's child work.
 void Arm();
 
+// Hands the crash capture ready copies of the emergency scene and both histories, which it
+// writes itself when the child work cannot (a crash of the allocator leaves a heap the child
+// cannot use either). The histories pass through a scratch file in folder (empty: the crash
+// folder). False when a copy could not be made.
+bool TakeSnapshot(const std::string& folder = std::string());
+
 // The description file: every line of text followed by a single line feed ("\r\n" and "\r" count
 // as line ends). False when the file cannot be created.
 bool WriteDescription(const std::string& path, const std::string& text);

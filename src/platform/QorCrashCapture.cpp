@@ -9,11 +9,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <typeinfo>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -50,6 +59,31 @@ std::vector<char*> gCommandArgv;
 thread_local char tThreadName[kNameSize];
 thread_local void* tAltStack = nullptr;
 
+// A file's ready copy: two mapped buffers, one published for the handler while the other is
+// refilled, so a crash during an update still finds a whole copy.
+struct Snapshot {
+    struct Buffer {
+        void* data = nullptr;
+        size_t capacity = 0;
+        size_t size = 0;
+    };
+    char name[kNameSize] = {};
+    Buffer buffers[2];
+    std::atomic<int> published{-1};
+};
+Snapshot gSnapshots[QorCrashCapture::kSnapshotSlots];
+std::mutex gSnapshotMutex;
+
+// folder/name into to.
+void CrashPath(char* to, size_t size, const char* name) {
+    CopyText(to, size, gFolder);
+    const size_t at = Length(to);
+    if (at + 1 < size) {
+        to[at] = '/';
+        CopyText(to + at + 1, size - at - 1, name);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The child that writes what needs the heap, and the report process.
 
@@ -72,10 +106,12 @@ void RunChildWork() {
     if (pid == 0) {
         DefaultFatalSignals();
         // The work runs on a copy of a process that may have held a lock (the heap's among them)
-        // when it was stopped, and can wait for it forever: the child ends itself at its time
-        // limit and with its parent, so it never outlives a process that ended or was killed.
-        signal(SIGALRM, SIG_DFL);
-        alarm(static_cast<unsigned>(QorCrashCapture::kChildTimeLimitMs / 1000 + 1));
+        // when it was stopped, and can wait for it forever: the parent ends a child that stopped
+        // getting on, a runaway child meets its processor limit, and the child ends with its
+        // parent, so it never outlives a process that ended or was killed.
+        const rlimit cpu{static_cast<rlim_t>(QorCrashCapture::kChildCpuLimitSeconds),
+                         static_cast<rlim_t>(QorCrashCapture::kChildCpuLimitSeconds + 1)};
+        setrlimit(RLIMIT_CPU, &cpu);
         prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
         if (getppid() != parent)
             _exit(1);
@@ -85,15 +121,56 @@ void RunChildWork() {
         work();
         _exit(0);
     }
-    const int64_t deadline = NowMs() + QorCrashCapture::kChildTimeLimitMs;
+    // A loaded machine only slows the child down: it is waited for while it runs or uses processor
+    // time, and given up only when it has stopped getting on.
+    char stat[64];
+    TaskStatPath(stat, sizeof(stat), pid);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (NowMs() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
+    const bool ended = WaitWhileGettingOn(
+        stat, [&] { return waitpid(pid, &status, WNOHANG) != 0; }, QorCrashCapture::kChildStallLimitMs,
+        QorCrashCapture::kChildTimeLimitMs);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        SleepMs(5);
+    }
+}
+
+// Each file of the child work that it left missing or empty, from its ready copy.
+void WriteSnapshots() {
+    for (Snapshot& snapshot : gSnapshots) {
+        const int index = snapshot.published.load();
+        if (index < 0 || snapshot.name[0] == 0)
+            continue;
+        const Snapshot::Buffer& buffer = snapshot.buffers[index];
+        char path[kPathSize];
+        CrashPath(path, sizeof(path), snapshot.name);
+        struct stat st;
+        if (stat(path, &st) == 0 && st.st_size > 0)
+            continue;
+        char partial[kPathSize];
+        CopyText(partial, sizeof(partial), path);
+        const size_t at = Length(partial);
+        CopyText(partial + at, sizeof(partial) - at, ".partial");
+        const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
+        const bool whole = fsync(fd) == 0;
+        close(fd);
+        if (whole)
+            rename(partial, path);
+        else
+            unlink(partial);
+    }
+}
+
+// The files of an earlier crash go before this crash writes any.
+void RemoveEarlierCrashFiles() {
+    for (const char* name : QorCrashCapture::kCrashFileNames) {
+        char path[kPathSize];
+        CrashPath(path, sizeof(path), name);
+        unlink(path);
     }
 }
 
@@ -140,6 +217,7 @@ bool Report(const Crash& crash) {
     if (std::atomic<int32_t>* busy = gBusyWord.load())
         busy->store(3);
     QorCrashMaps::Read();
+    RemoveEarlierCrashFiles();
     if (!QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
         WriteAll(2, text, sizeof(text) - 1);
@@ -147,6 +225,7 @@ bool Report(const Crash& crash) {
     }
     QorCrashDump::Write(gDumpPath, crash);
     RunChildWork();
+    WriteSnapshots();
     StartReportProcess();
     return true;
 }
@@ -307,7 +386,7 @@ int RunGuarded(const char* threadName, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        if (ReportException(threadName, e.what()) == 0)
+        if (ReportException(threadName, ExceptionText(e).c_str()) == 0)
             throw;
         result = 1;
     } catch (...) {
@@ -333,11 +412,57 @@ int ReportException(const char* threadName, const char* what) {
     asm volatile("mov %%cs, %0" : "=r"(cs));
     context.uc_mcontext.gregs[REG_CSGSFS] = cs;
 #endif
+    char comm[17] = {};
+    if (threadName == nullptr && tThreadName[0] != 0)
+        threadName = tThreadName;
+    if (threadName == nullptr && prctl(PR_GET_NAME, comm, 0, 0, 0) == 0 && comm[0] != 0)
+        threadName = comm;
     crash.threadName = threadName != nullptr ? threadName : "Unknown";
     crash.what = what;
     const bool written = Report(crash);
     gReportDone.store(true);
     return written ? 1 : 0;
+}
+
+std::string ExceptionText(const std::exception& e) {
+    const char* mangled = typeid(e).name();
+    int status = -1;
+    std::unique_ptr<char, void (*)(void*)> type(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return std::string(status == 0 && type != nullptr ? type.get() : mangled) + ": " + e.what();
+}
+
+bool SetSnapshot(int slot, const char* name, const void* data, size_t size) {
+    if (slot < 0 || slot >= kSnapshotSlots)
+        return false;
+    std::lock_guard<std::mutex> lock(gSnapshotMutex);
+    if (HasFired())
+        return false;
+    Snapshot& snapshot = gSnapshots[slot];
+    if (size == 0) {
+        snapshot.published.store(-1);
+        return true;
+    }
+    // The buffer the handler does not read.
+    const int index = snapshot.published.load() == 0 ? 1 : 0;
+    Snapshot::Buffer& buffer = snapshot.buffers[index];
+    if (buffer.capacity < size) {
+        const long page = sysconf(_SC_PAGESIZE);
+        const size_t capacity = (size + size / 4 + static_cast<size_t>(page) - 1) & ~(static_cast<size_t>(page) - 1);
+        void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        if (buffer.data != nullptr)
+            munmap(buffer.data, buffer.capacity);
+        buffer.data = memory;
+        buffer.capacity = capacity;
+    }
+    std::memcpy(buffer.data, data, size);
+    buffer.size = size;
+    // The name is set once per slot before the first copy is published.
+    if (snapshot.published.load() < 0)
+        CopyText(snapshot.name, sizeof(snapshot.name), name);
+    snapshot.published.store(index);
+    return true;
 }
 
 void SetBusyWord(std::atomic<int32_t>* word) {

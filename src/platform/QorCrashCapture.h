@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +14,8 @@
 //   "Vantor_crash.txt"  the text report (system, registers, code bytes, stack words, modules),
 //   "Vantor_crash.dmp"  a stack trace of every thread and the process maps,
 // then a forked child runs the child work (the emergency scene and the histories, which need the
-// heap), and finally the report process (the crash dialog) is started.
+// heap), a file the child could not write comes from its ready copy (SetSnapshot), and finally
+// the report process (the crash dialog) is started. The files of an earlier crash are removed first.
 //
 // Inside the crashed process only async-signal-safe calls run, on memory reserved by Install.
 // After a fatal signal the process ends with that signal once its files are written; after a C++
@@ -51,17 +54,39 @@ void SetThreadName(const char* name);
 // already written goes on to std::terminate.
 int RunGuarded(const char* threadName, const std::function<void()>& body);
 
-// Writes the report of a C++ exception on the calling thread, as the guard does. Answers 1 when it
-// ran, 0 when the once flag was already used or the report file could not be created.
+// Writes the report of a C++ exception on the calling thread, as the guard does; threadName null:
+// the name the thread was given. Answers 1 when it ran, 0 when the once flag was already used or
+// the report file could not be created.
 int ReportException(const char* threadName, const char* what);
+
+// An exception as a report names it: its type, then its text ("std::runtime_error: text").
+std::string ExceptionText(const std::exception& e);
 
 // Hooks for the parts that own the state. Set them before a crash can happen.
 // The engine's busy word: stored 3 when the handler runs, which releases every waiting thread.
 void SetBusyWord(std::atomic<int32_t>* word);
 // Work done in a forked child of the crashed process (it may use the heap: a fault there loses
-// only its own files). The parent waits for it at most ChildTimeLimitMs.
+// only its own files). The parent waits for it as long as it gets on: it is ended once it has
+// been waiting on something (a lock of the crashed process) for kChildStallLimitMs, or after
+// kChildTimeLimitMs in all; its own processor time is held to kChildCpuLimitSeconds.
 void SetChildWork(void (*work)());
-inline constexpr int kChildTimeLimitMs = 10000;
+inline constexpr int kChildStallLimitMs = 5000;
+inline constexpr int kChildTimeLimitMs = 120000;
+inline constexpr int kChildCpuLimitSeconds = 60;
+
+// The files of one crash, in the crash folder. A new crash removes those of the one before, so
+// a folder never mixes two crashes.
+inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_crash.dmp", "Vantor_crash.yvf",
+                                                  "Vantor_crash.yeh", "Vantor_crash.ysh", "Vantor_crash.dsc",
+                                                  "Vantor_crash.zip"};
+
+// Copies of the files the child work writes, kept ready outside the heap: after the child work,
+// each file that is missing or empty is written from its copy by the handler itself. A process
+// whose heap is damaged (an abort of the allocator) has a child that cannot use the heap either.
+// slot 0 to kSnapshotSlots - 1, name a file name in the crash folder; an empty copy clears the
+// slot. False when no memory could be had for it or a crash is being reported.
+inline constexpr int kSnapshotSlots = 3;
+bool SetSnapshot(int slot, const char* name, const void* data, size_t size);
 // The program started (without a shell) once the files are written: the crash dialog. Empty: none.
 void SetReportCommand(const std::vector<std::string>& argv);
 

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kMaxThreads = QorCrashThreadNames::kMaxThreads;
 constexpr int kMaxFrames = 64;
+constexpr int64_t kTraceStallMs = 2000;
+constexpr int64_t kTraceLimitMs = 30000;
 
 struct ThreadTrace {
     std::atomic<pid_t> tid{0};
@@ -89,11 +91,14 @@ void CollectTraces() {
         }
     }
     close(dir);
-    // A thread that cannot run its handler in time is listed without a trace.
-    const int64_t deadline = NowMs() + 2000;
-    for (int i = 1; i < used; ++i)
-        while (gTraces[i].state.load() == 1 && NowMs() < deadline)
-            SleepMs(2);
+    // A thread that does not answer while it is not getting on (its handler blocked, or the thread
+    // stopped) is listed without a trace; a slow one on a loaded machine is waited for.
+    for (int i = 1; i < used; ++i) {
+        char stat[64];
+        TaskStatPath(stat, sizeof(stat), 0, gTraces[i].tid.load());
+        WaitWhileGettingOn(
+            stat, [&] { return gTraces[i].state.load() != 1; }, kTraceStallMs, kTraceLimitMs);
+    }
 }
 
 } // namespace

@@ -409,6 +409,10 @@ bool Write(const char* path, const Crash& crash) {
     out.Text(" at ").Hex(CodeSegment(crash.context), 4).Char(':').Hex(ip, 8).Text(".\r\n\r\n");
     out.Piece();
     out.Text("Exception handler called in ").Text(crash.threadName).Text(".\r\n");
+    if (crash.what != nullptr) {
+        out.Piece();
+        out.Text("Exception: ").Text(crash.what).Text("\r\n");
+    }
     PutSystem(out);
     if (crash.accessViolation) {
         out.Piece();

@@ -86,6 +86,65 @@ int64_t NowMs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+TaskProgress ReadTaskProgress(const char* statPath) {
+    char text[1024];
+    TaskProgress progress;
+    if (ReadSmallFile(statPath, text, sizeof(text)) == 0)
+        return progress;
+    // The name in parentheses may hold blanks and parentheses itself: the fields follow the last ')'.
+    const char* p = nullptr;
+    for (const char* c = text; *c != 0; ++c)
+        if (*c == ')')
+            p = c;
+    if (p == nullptr || p[1] != ' ')
+        return progress;
+    p += 2;
+    progress.state = *p;
+    // utime and stime are the 14th and 15th fields; the state is the 3rd.
+    int field = 3;
+    uint64_t value = 0;
+    for (; *p != 0 && field <= 15; ++p) {
+        if (*p == ' ') {
+            ++field;
+            value = 0;
+            continue;
+        }
+        if (field >= 14 && *p >= '0' && *p <= '9') {
+            value = value * 10 + static_cast<uint64_t>(*p - '0');
+            if (p[1] == ' ' || p[1] == 0)
+                progress.ticks += value;
+        }
+    }
+    return progress;
+}
+
+void TaskStatPath(char* to, size_t size, pid_t pid, pid_t tid) {
+    char digits[16];
+    size_t at = 0;
+    auto put = [&](const char* s) {
+        for (; *s != 0 && at + 1 < size; ++s)
+            to[at++] = *s;
+    };
+    auto number = [&](pid_t v) {
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0 && n < 15);
+        while (n > 0 && at + 1 < size)
+            to[at++] = digits[--n];
+    };
+    if (tid != 0) {
+        put("/proc/self/task/");
+        number(tid);
+    } else {
+        put("/proc/");
+        number(pid);
+    }
+    put("/stat");
+    to[at] = 0;
+}
+
 void Out::Piece() {
     if (length_ > kFlushThreshold)
         Flush();

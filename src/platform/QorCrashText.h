@@ -22,6 +22,23 @@ size_t ReadSmallFile(const char* path, char* to, size_t size);
 void SleepMs(long ms);
 int64_t NowMs();
 
+// Whether a process or thread is getting on, from its /proc stat file ("/proc/<pid>/stat",
+// "/proc/self/task/<tid>/stat"): its state letter and the CPU time it has used, in clock ticks.
+struct TaskProgress {
+    char state = 0; // 0: the file could not be read (the task is gone)
+    uint64_t ticks = 0;
+    // Running or waiting for a processor ('R'), or in a disk wait ('D'): not stuck, only slow.
+    bool Busy() const { return state == 'R' || state == 'D'; }
+};
+TaskProgress ReadTaskProgress(const char* statPath);
+// "/proc/<pid>/stat" (tid 0: "/proc/self/task/<tid>/stat" is not wanted) into to.
+void TaskStatPath(char* to, size_t size, pid_t pid, pid_t tid = 0);
+
+// Waits for a task whose end or answer done() tells, as long as it gets on: it is given up once
+// it has been neither busy nor using processor time for stallMs, or after limitMs in all. A
+// loaded machine slows the task down without making it look stuck. True when done() answered.
+template <typename Done> bool WaitWhileGettingOn(const char* statPath, Done done, int64_t stallMs, int64_t limitMs);
+
 // The report buffer (one, shared by every Out): pieces are added whole, and whatever is pending
 // is written first when more than 7168 bytes wait.
 class Out {
@@ -43,5 +60,24 @@ private:
     int fd_;
     size_t length_ = 0;
 };
+
+template <typename Done> bool WaitWhileGettingOn(const char* statPath, Done done, int64_t stallMs, int64_t limitMs) {
+    const int64_t start = NowMs();
+    int64_t lastProgress = start;
+    uint64_t lastTicks = 0;
+    for (;;) {
+        if (done())
+            return true;
+        const TaskProgress now = ReadTaskProgress(statPath);
+        const int64_t at = NowMs();
+        if (now.Busy() || now.ticks != lastTicks) {
+            lastTicks = now.ticks;
+            lastProgress = at;
+        }
+        if (at - lastProgress >= stallMs || at - start >= limitMs)
+            return done();
+        SleepMs(5);
+    }
+}
 
 } // namespace QorCrashText

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -70,6 +71,29 @@ TEST_F(CQorCrashDialogTest, ShowsTheCrashTexts) {
     EXPECT_EQ(dialog.PrepareButton()->text(), QStringLiteral("Prepare Report File..."));
     EXPECT_EQ(dialog.DoneButton()->text(), QStringLiteral("Done"));
     EXPECT_TRUE(dialog.DoneButton()->isDefault());
+}
+
+// A crash that could not write its scene copy (an empty or no file) does not promise one.
+TEST_F(CQorCrashDialogTest, WithoutASceneCopySaysItWasNotSaved) {
+    const QString promise = QStringLiteral("Even thought the \"Vantor\" has crashed an attempt to save the current "
+                                           "scene has been made to \"Vantor_crash.yvf\"");
+    const struct {
+        const char* name;
+        bool empty; // else removed
+    } cases[] = {{"empty file", true}, {"no file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.empty)
+            Put(Path(QorCrashFiles::kSceneName), "");
+        else
+            ASSERT_EQ(std::remove(Path(QorCrashFiles::kSceneName).c_str()), 0);
+        CQorCrashDialog dialog(QString::fromStdString(folder_), QString());
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8("The current scene could not be saved to \"Vantor_crash.yvf\".")));
+        EXPECT_FALSE(texts.contains(promise));
+    }
 }
 
 TEST_F(CQorCrashDialogTest, PrepareWritesTheDescriptionAndArchiveThenCloses) {

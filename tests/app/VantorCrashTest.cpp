@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
@@ -20,7 +22,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,8 +29,52 @@ extern char** environ;
 
 namespace {
 
+// Generous bounds for what a busy machine may slow down; each wait ends as soon as its event comes.
+constexpr int kEventMs = 180000;
+
 bool WaitFor(const std::function<bool()>& done, int milliseconds) {
     return vantor_test::WaitFor(done, milliseconds, 50);
+}
+
+// A window of the process on the display, mapped, titled as the main window ("Vantor - ...").
+bool MainWindowShown(pid_t pid) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    bool shown = false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (pidAtom != None && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data != nullptr && format == 32 && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+                char* name = nullptr;
+                if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+                    shown = std::string(name).rfind("Vantor - ", 0) == 0;
+                    XFree(name);
+                }
+            }
+            if (data != nullptr)
+                XFree(data);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    XCloseDisplay(display);
+    return shown;
 }
 
 std::string Text(const std::string& path) {
@@ -52,13 +97,10 @@ public:
         EndReportProcess();
     }
 
-    // The configuration file is written while the main frame is created, just before the default
-    // scene is built; a moment later the program is waiting in its event loop.
+    // The main window is shown once the default scene is built: the program is ready when its
+    // window is on the display, however long a busy machine takes to get there.
     bool Started() {
-        const bool ok = child_->Started() &&
-                        WaitFor([this] { return access((folder_ + "/Vantor.config").c_str(), F_OK) == 0; }, 20000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return ok && Alive();
+        return child_->Started() && WaitFor([this] { return !Alive() || MainWindowShown(Pid()); }, kEventMs) && Alive();
     }
     bool Alive() { return child_->Alive(); }
     int EndSignal(int milliseconds) { return child_->EndSignal(milliseconds, 50); }
@@ -93,7 +135,7 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
     RunningProgram program(folder);
     ASSERT_TRUE(program.Started()) << Text(folder + "/program.stderr");
     ASSERT_EQ(kill(program.Pid(), GetParam()), 0);
-    EXPECT_EQ(program.EndSignal(20000), GetParam());
+    EXPECT_EQ(program.EndSignal(kEventMs), GetParam());
 
     const std::string report = Text(folder + "/Vantor_crash.txt");
     const std::vector<std::string> pieces = {"vantor caused a", "Exception handler called in Vantor Main Thread.",

@@ -27,6 +27,9 @@ namespace {
 
 using vantor_test::WaitFor;
 
+// Generous bounds for what a busy machine may slow down; each wait ends as soon as its event comes.
+constexpr int kEndMs = 60000;
+
 std::string Text(const std::string& path) {
     return vantor_test::ReadText(path);
 }
@@ -50,7 +53,7 @@ public:
 
     bool Ready() {
         return child_.Started() &&
-               WaitFor([this] { return vantor_test::ReadBytes(Path("probe.ready")).size() == 1; }, 5000);
+               WaitFor([this] { return vantor_test::ReadBytes(Path("probe.ready")).size() == 1; }, kEndMs);
     }
     // The signal that ended the probe, 0 when it did not end in time or ended otherwise.
     int EndSignal(int milliseconds) { return child_.EndSignal(milliseconds); }
@@ -59,7 +62,7 @@ public:
     bool Alive() { return child_.Alive(); }
     // The archive is the report process's last file: everything is in place once it is complete.
     bool ArchiveWritten() {
-        return WaitFor([this] { return FileHolds(Path("Vantor_crash.zip"), "Vantor_crash.ysh"); }, 10000);
+        return WaitFor([this] { return FileHolds(Path("Vantor_crash.zip"), "Vantor_crash.ysh"); }, kEndMs);
     }
     std::string Path(const char* name) const { return folder_ + "/" + name; }
     pid_t Pid() const { return child_.Pid(); }
@@ -161,7 +164,7 @@ TEST_P(SignalledProbe, WritesEveryCrashFileAndEndsWithTheSignal) {
     CrashProbe probe("wait");
     ASSERT_TRUE(probe.Ready());
     ASSERT_EQ(kill(probe.Pid(), c.signal), 0);
-    EXPECT_EQ(probe.EndSignal(10000), c.signal);
+    EXPECT_EQ(probe.EndSignal(kEndMs), c.signal);
     ASSERT_TRUE(probe.ArchiveWritten());
 
     const std::string report = Text(probe.Path("Vantor_crash.txt"));
@@ -202,10 +205,28 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{SIGABRT, "crash_probe caused an Abort (SIGABRT) (0x00000006) \r\nin module "}),
     [](const testing::TestParamInfo<SignalCase>& info) { return info.param.signal == SIGSEGV ? "Segv" : "Abort"; });
 
+// When the child cannot write the scene and the histories (its heap is the crashed one), the
+// handler writes them from the ready copies; what an earlier crash left is gone before that.
+TEST(CrashCapture, ChildThatCannotUseTheHeapLeavesTheReadyCopies) {
+    CrashProbe probe("childfails", [](const std::string& folder) {
+        for (const char* name : {"Vantor_crash.yvf", "Vantor_crash.yeh", "Vantor_crash.ysh", "Vantor_crash.dmp"})
+            ASSERT_TRUE(vantor_test::WriteBytes(folder + "/" + name, {'o', 'l', 'd'}));
+    });
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), SIGABRT), 0);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGABRT);
+    ASSERT_TRUE(probe.ArchiveWritten());
+    // The copies were taken before the crash, when the busy word was still clear.
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), "probe scene, busy=0");
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.yeh")), "probe events");
+    EXPECT_EQ(Text(probe.Path("Vantor_crash.ysh")), "probe commands");
+    EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), "\nMaps:\n"));
+}
+
 TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
     CrashProbe probe("fault");
     ASSERT_TRUE(probe.Ready());
-    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGSEGV);
     ASSERT_TRUE(probe.ArchiveWritten());
     const std::string report = Text(probe.Path("Vantor_crash.txt"));
     ExpectInOrder(report,
@@ -246,7 +267,7 @@ TEST(CrashCapture, EscapingExceptionsAreReportedWithTheirThread) {
         SCOPED_TRACE(c.mode);
         CrashProbe probe(c.mode);
         ASSERT_TRUE(probe.Ready());
-        const int status = probe.EndStatus(10000);
+        const int status = probe.EndStatus(kEndMs);
         ASSERT_GE(status, 0);
         if (c.signal == 0) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -265,7 +286,7 @@ TEST(CrashCapture, EscapingExceptionsAreReportedWithTheirThread) {
 TEST(CrashCapture, TwoThreadsFaultingTogetherGiveOneWholeReport) {
     CrashProbe probe("twofaults");
     ASSERT_TRUE(probe.Ready());
-    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGSEGV);
     ASSERT_TRUE(probe.ArchiveWritten());
     const std::string report = Text(probe.Path("Vantor_crash.txt"));
     const auto count = [&report](const std::string& text) {
@@ -286,7 +307,7 @@ TEST(CrashCapture, ReportNotCreatableWritesNothingAndLeavesTheSignalToTheSystem)
     CrashProbe probe("wait", [](const std::string& folder) { mkdir((folder + "/Vantor_crash.txt").c_str(), 0755); });
     ASSERT_TRUE(probe.Ready());
     ASSERT_EQ(kill(probe.Pid(), SIGSEGV), 0);
-    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGSEGV);
     EXPECT_EQ(Text(probe.Path("probe.stderr")), "Error creating exception report\r\n");
     for (const char* name : {"Vantor_crash.dmp", "Vantor_crash.yvf", "Vantor_crash.yeh", "Vantor_crash.zip"}) {
         struct stat st;
@@ -298,7 +319,7 @@ TEST(CrashCapture, HangSignalReportsFromTheWatchdogWhileTheMainThreadGoesOn) {
     CrashProbe probe("hang");
     ASSERT_TRUE(probe.Ready());
     ASSERT_EQ(kill(probe.Pid(), SIGQUIT), 0);
-    ASSERT_TRUE(WaitFor([&] { return FileHolds(probe.Path("Vantor_crash.txt"), "===== [end] ====="); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return FileHolds(probe.Path("Vantor_crash.txt"), "===== [end] ====="); }, kEndMs));
     ExpectInOrder(Text(probe.Path("Vantor_crash.txt")),
                   {"crash_probe caused a C++ Exception (0xe06d7363) \r\nin module ",
                    "Exception handler called in Vantor Hang Interrupt Thread.\r\n", "\r\nContext:\r\n",
@@ -321,7 +342,7 @@ TEST(CrashCapture, HangSignalReportsFromTheWatchdogWhileTheMainThreadGoesOn) {
     // The report was this process's one: a later fault goes straight to the system.
     const std::string report = Text(probe.Path("Vantor_crash.txt"));
     ASSERT_EQ(kill(probe.Pid(), SIGSEGV), 0);
-    EXPECT_EQ(probe.EndSignal(10000), SIGSEGV);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGSEGV);
     EXPECT_EQ(Text(probe.Path("Vantor_crash.txt")), report);
 }
 

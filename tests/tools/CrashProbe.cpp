@@ -6,6 +6,8 @@
 //   throw      the guarded main thread throws once the program is ready
 //   terminate  an unguarded thread named "probe worker" throws once the program is ready
 //   hang    as wait, with the hang watchdog running and the main thread busy, counting in probe.beat
+//   childfails  as wait, with ready copies of the crash files taken at start, and writers that
+//               abort in the crash files' child, as on a damaged heap
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
 // The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -43,18 +46,33 @@ std::string ProgramPath() {
     return path;
 }
 
+// The probe's own process id: the writers know when they run in the crash files' child.
+pid_t gProbePid = 0;
+bool gChildFails = false;
+
+void FailInChild() {
+    if (gChildFails && getpid() != gProbePid)
+        std::abort();
+}
+
 void Arm() {
+    gProbePid = getpid();
     QorCrashCapture::Install();
     QorCrashCapture::SetBusyWord(&gBusy);
     QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>& chunk) {
+        FailInChild();
         const std::string text = "probe scene, busy=" + std::to_string(gBusy.load());
         chunk.assign(text.begin(), text.end());
         return true;
     });
-    QorCrashFiles::SetEventHistoryWriter(
-        [](const std::string& path) { return QorWriteWholeFile(path, "probe events", 12); });
-    QorCrashFiles::SetCommandHistoryWriter(
-        [](const std::string& path) { return QorWriteWholeFile(path, "probe commands", 14); });
+    QorCrashFiles::SetEventHistoryWriter([](const std::string& path) {
+        FailInChild();
+        return QorWriteWholeFile(path, "probe events", 12);
+    });
+    QorCrashFiles::SetCommandHistoryWriter([](const std::string& path) {
+        FailInChild();
+        return QorWriteWholeFile(path, "probe commands", 14);
+    });
     QorCrashFiles::Arm();
     QorCrashCapture::SetReportCommand({ProgramPath(), "report", QorCrashCapture::Folder()});
 }
@@ -98,8 +116,9 @@ int main(int argc, char** argv) {
     if (mode == "report" && argc > 2)
         return Report(argv[2]);
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
-        mode != "hang") {
-        std::fprintf(stderr, "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|report <folder>\n");
+        mode != "hang" && mode != "childfails") {
+        std::fprintf(stderr,
+                     "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|childfails|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -108,6 +127,11 @@ int main(int argc, char** argv) {
 
     QorHangWatchdog::BlockHangSignal();
     Arm();
+    if (mode == "childfails") {
+        gChildFails = true;
+        if (!QorCrashFiles::TakeSnapshot())
+            return 3;
+    }
     QorHangWatchdog watchdog;
     if (mode == "hang")
         watchdog.Start();
