@@ -325,7 +325,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // stops first, and the window is closed again once the render has returned.
     if (QorViewRenderGuard::StopAll()) {
         event->ignore();
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
     // Qt may ask a closed window again as the application quits; the question is asked once.
