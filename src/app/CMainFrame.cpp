@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CQorEditView.h"
+#include "app/QorViewRenderGuard.h"
 #include "command/QorCommand.h"
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
@@ -320,6 +321,14 @@ bool CMainFrame::OnCloseRequest() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A render into a view is below this call on the stack and reads the views and the scene: it
+    // stops first, and the window is closed again once the render has returned.
+    if (QorViewRenderGuard::StopAll()) {
+        event->ignore();
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+        return;
+    }
     // Qt may ask a closed window again as the application quits; the question is asked once.
     if (closed_ || OnCloseRequest()) {
         closed_ = true;

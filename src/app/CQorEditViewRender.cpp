@@ -1,5 +1,6 @@
 #include "app/CQorEditView.h"
 
+#include "app/QorViewRenderGuard.h"
 #include "command/QorKeyState.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
@@ -54,11 +55,22 @@ void CQorEditView::RenderView(bool selectedOnly, bool useRectangle) {
     const QorViewRenderer::Scene scene{settings.get(), global->GetEnvironment(), global->GetWorld(), &host,
                                        host.GetCurrentTime()};
     QorKeyState& keys = global->GetKeyState();
-    QorViewRenderer().Render(scene, *state_, pixels_.data(), width, height, bounds, [&](int32_t, int32_t lastRow) {
-        pane_->repaint();
-        progress(QorViewRenderer::ProgressPercent(lastRow, height));
-        return !keys.IsCancelRequested();
-    });
+    QorViewRenderGuard guard;
+    // The poll lets the window system's queue through for Escape; the guard keeps everything else
+    // from reaching the scene or the windows meanwhile.
+    const auto keepGoing = [&] {
+        // Read after the queue ran: a close it let through asks the guard to stop.
+        const bool escape = keys.IsCancelRequested();
+        return !escape && !guard.IsStopRequested();
+    };
+    QorViewRenderer().Render(
+        scene, *state_, pixels_.data(), width, height, bounds,
+        [&](int32_t, int32_t lastRow) {
+            pane_->repaint();
+            progress(QorViewRenderer::ProgressPercent(lastRow, height));
+            return true;
+        },
+        keepGoing);
 
     PostStatusText(QorString(kCompletedText), kStatusReady);
     progress(0);

@@ -86,7 +86,10 @@ int QorWindowCommands::Render(QorScriptContext& context) {
     if (window_ != nullptr && window_->RunRenderDialog(closeWhenDone))
         return 1;
     QorEngineRenderHost host(global_);
-    QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host}, 0, nullptr);
+    QorString reason;
+    if (!QorRenderHeadless::Render({global_.GetRenderSettings(), global_.GetEnvironment(), world, &host}, 0, nullptr,
+                                   nullptr, &reason))
+        return context.SetError(reason);
     return 1;
 }
 

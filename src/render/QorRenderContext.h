@@ -128,9 +128,9 @@ public:
     // values, and the irradiance cache is reset. A command word cuts it short; the next call
     // goes on where it stopped (a precompute starts over). True once every step is done.
     bool PrecomputeGlobalIllumination(QorRenderWorkerPool* pool = nullptr);
-    // Subsurface irradiance: skipped while media are off; until the subsurface step exists it
-    // builds nothing.
-    void SetupSubsurfaceScattering();
+    // Subsurface irradiance and the sample octree of every mesh that has samples. A command word
+    // cuts it short and gives false; the next call starts the step over.
+    bool SetupSubsurfaceScattering();
     // The irradiance at every sample point of the node's mesh, on this context alone, each point
     // with a generator seeded from the frame and its index.
     void ComputeSubsurfaceIrradiance(const QorWorldNode& node, QorSubsurfaceSample* points, int32_t count);

@@ -7,9 +7,14 @@
 #include <memory>
 
 bool QorRenderHeadless::Render(const QorRenderThread::Scene& scene, int32_t threads, const LineHandler& lines,
-                               QorRenderJob* job) {
-    if (scene.settings == nullptr)
+                               QorRenderJob* job, QorString* reason) {
+    auto fail = [reason](const QorString& why) {
+        if (reason != nullptr)
+            *reason = why;
         return false;
+    };
+    if (scene.settings == nullptr)
+        return fail(QorString(kNoSettings));
     std::unique_ptr<QorRenderJob> own;
     if (job == nullptr) {
         const QorRenderFrameLimits limits = QorRenderFrameLimits::From(*scene.settings);
@@ -17,7 +22,7 @@ bool QorRenderHeadless::Render(const QorRenderThread::Scene& scene, int32_t thre
         job = own.get();
     }
     if (!job->IsValid())
-        return false;
+        return fail(QorString(kNoImageMemory));
     auto flush = [&] {
         for (const QorString& line : job->TakeLines()) {
             if (lines)
@@ -26,7 +31,7 @@ bool QorRenderHeadless::Render(const QorRenderThread::Scene& scene, int32_t thre
     };
     QorRenderThread thread(*job, scene, threads);
     if (!thread.Start())
-        return false;
+        return fail(QorString(kThreadFailed));
     // The thread goes idle once the last frame is done, or ends; either way the wait ends.
     while (!job->finished.load() && job->GetState() != QorRenderJob::kStateEnded && !job->IsCrashed()) {
         job->WaitForCommand(50);
@@ -34,5 +39,9 @@ bool QorRenderHeadless::Render(const QorRenderThread::Scene& scene, int32_t thre
     }
     thread.Quit();
     flush();
-    return job->finished.load() && !job->failed.load();
+    if (job->failed.load())
+        return fail(job->GetFailure());
+    if (!job->finished.load())
+        return fail(QorString(kNotFinished));
+    return true;
 }

@@ -120,6 +120,20 @@ QorString QorRenderJob::GetCaption() const {
     return caption_;
 }
 
+void QorRenderJob::Fail(const QorString& reason) {
+    {
+        std::lock_guard<std::mutex> lock(textLock_);
+        if (!failed.load())
+            failure_ = reason;
+    }
+    failed.store(true);
+}
+
+QorString QorRenderJob::GetFailure() const {
+    std::lock_guard<std::mutex> lock(textLock_);
+    return failure_;
+}
+
 double QorRenderJob::GetProgress() const {
     std::lock_guard<std::mutex> lock(textLock_);
     return progress_;

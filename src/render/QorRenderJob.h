@@ -56,6 +56,9 @@ public:
     std::vector<QorString> TakeLines();
     QorString GetCaption() const;
     double GetProgress() const;
+    // Marks the job failed; the first reason given is the one kept.
+    void Fail(const QorString& reason);
+    QorString GetFailure() const;
 
     std::atomic<int32_t> currentFrame{0};
     std::atomic<int32_t> lastFrame{0};
@@ -64,7 +67,7 @@ public:
     std::atomic<bool> rowDone{false};
     std::atomic<bool> imageChanged{false};
     std::atomic<bool> finished{false};
-    // A frame could not start (no camera, no memory): the job ended without it.
+    // A frame could not start (no camera, no memory) or its image could not be saved.
     std::atomic<bool> failed{false};
     // The highest image row such that it and every row of the pass before it are done (-1: none).
     // Rows at or above it in the image may be drawn; published with release.
@@ -110,6 +113,7 @@ private:
     QorString caption_;
     double progress_ = 0.0;
     std::vector<QorString> lines_;
+    QorString failure_;
 
     std::atomic<int64_t> frameStart_{0};
     std::atomic<int64_t> totalStart_{0};

@@ -86,9 +86,9 @@ void QorRenderContext::BuildSubsurfaceTable() {
     subsurfaceTable_ = std::move(table);
 }
 
-void QorRenderContext::SetupSubsurfaceScattering() {
+bool QorRenderContext::SetupSubsurfaceScattering() {
     if (world_ == nullptr)
-        return;
+        return true;
     BuildSubsurfaceTable();
     for (QorWorldNode* node : nodes_) {
         if (node->GetTargetMode() == QorWorldNode::kTargetTarget || node->GetKind() != QorWorldNode::kKindObject)
@@ -110,7 +110,7 @@ void QorRenderContext::SetupSubsurfaceScattering() {
             ComputeSubsurfaceIrradiance(*node, samples.data(), count);
             // Stopped: this mesh gets no octree, and shading sees no subsurface light on it.
             if (IsStopRequested())
-                return;
+                return false;
             auto octree = std::make_shared<QorSubsurfaceOctree>();
             QorSubsurfacePointSet::BuildOctree(samples.data(), count, *octree);
             if (octree->Empty())
@@ -119,6 +119,7 @@ void QorRenderContext::SetupSubsurfaceScattering() {
             mesh->SetSubsurfaceOctree(std::move(octree));
         }
     }
+    return true;
 }
 
 void QorRenderContext::ComputeSubsurfaceIrradiance(const QorWorldNode& node, QorSubsurfaceSample* points,

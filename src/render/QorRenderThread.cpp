@@ -195,8 +195,8 @@ bool QorRenderThread::Step() {
             context_->EndFrame();
         frameOpen_ = context_->StartFrame(scene_.settings, scene_.environment, scene_.world, frame);
         if (!frameOpen_) {
-            // The reason (no camera, no memory) is already logged.
-            job_.failed.store(true);
+            // The details (no camera, no memory) are already logged.
+            job_.Fail(QorString((kFrameFailed + std::to_string(frame) + ".").c_str()));
             phase_ = kPhaseFinished;
             return true;
         }
@@ -244,10 +244,15 @@ bool QorRenderThread::Step() {
         return true;
     case kPhaseSubsurface:
         if (settings.GetMedia()) {
-            Line(kLine102);
-            Line(kSubsurface);
-            Caption(kCaptionSubsurface);
-            context_->SetupSubsurfaceScattering();
+            if (subStep_ == kStart) {
+                Line(kLine102);
+                Line(kSubsurface);
+                Caption(kCaptionSubsurface);
+                subStep_ = kWalk;
+            }
+            // A stop cuts it short; the step starts again on resume, so every mesh gets its octree.
+            if (!context_->SetupSubsurfaceScattering())
+                return true;
         }
         context_->SnapshotRenderCopies();
         phase_ = kPhaseCachePrePass;
@@ -418,9 +423,14 @@ void QorRenderThread::FinishFrame() {
     pool_->AddCountsTo(*context_);
     pool_->ClearStatistics();
     job_.PublishFrame(context_->GetCounters());
-    if (!settings.GetNoSave())
-        QorRenderOutput::SaveImage(QorRenderFrames::BuildOutputFileName(settings, frame), job_.GetImages(),
-                                   video_.get());
+    if (!settings.GetNoSave()) {
+        const std::string name = QorRenderFrames::BuildOutputFileName(settings, frame);
+        if (!QorRenderOutput::SaveImage(name, job_.GetImages(), video_.get())) {
+            const QorString reason((kSaveFailed + name).c_str());
+            job_.AddLine(reason);
+            job_.Fail(reason);
+        }
+    }
     // Compared in 64 bits: a last frame near the int32 limit must not wrap.
     if (static_cast<int64_t>(frame) + frames_.by <= frames_.last) {
         job_.currentFrame.store(frame + frames_.by);

@@ -42,6 +42,9 @@ public:
     static constexpr const char* kLightFX = " Rendering LightFX...";
     static constexpr const char* kFinished = " Finished rendering frame ";
     static constexpr const char* kMovieFailed = " Failed creating AVI file: ";
+    // Reasons a job fails with (QorRenderJob::GetFailure).
+    static constexpr const char* kFrameFailed = "The render could not start frame ";
+    static constexpr const char* kSaveFailed = "The rendered image could not be saved to ";
     static constexpr const char* kCaptionSetup = "Setup...";
     static constexpr const char* kCaptionTessellating = "Tessellating...";
     static constexpr const char* kCaptionMotionBlur = "Creating Motion Blur Vectors...";

@@ -78,12 +78,13 @@ bool QorRenderWorkerPool::IsPassDone() const {
     return doneCount_ == lastRow_ - firstRow_ + 1;
 }
 
-bool QorRenderWorkerPool::Run() {
+bool QorRenderWorkerPool::Run(const KeepGoing& keepGoing) {
     std::unique_lock<std::mutex> lock(lock_);
     if (IsPassDone())
         return true;
     // Rows a stop left behind go first, top row first.
     std::sort(resumed_.begin(), resumed_.end(), [](const RowStart& a, const RowStart& b) { return a.row < b.row; });
+    halted_.store(false);
     ++generation_;
     active_ = static_cast<int32_t>(workers_.size());
     wake_.notify_all();
@@ -91,8 +92,17 @@ bool QorRenderWorkerPool::Run() {
         // A crashed worker never reports; the busy word ends the wait instead.
         if (job_.IsCrashed())
             return false;
-        idle_.wait_for(lock, std::chrono::milliseconds(20));
+        idle_.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds));
+        if (keepGoing && active_ > 0 && !halted_.load()) {
+            // The poll may take its time (a window system's queue): the workers go on meanwhile.
+            lock.unlock();
+            const bool go = keepGoing();
+            lock.lock();
+            if (!go)
+                halted_.store(true);
+        }
     }
+    halted_.store(false);
     return IsPassDone();
 }
 
@@ -116,7 +126,8 @@ void QorRenderWorkerPool::WorkerLoop(int32_t index) {
 }
 
 bool QorRenderWorkerPool::ShouldStop() const {
-    return job_.GetCommandWord() != QorRenderJob::kCommandNone || job_.IsCrashed();
+    return halted_.load(std::memory_order_relaxed) || job_.GetCommandWord() != QorRenderJob::kCommandNone ||
+           job_.IsCrashed();
 }
 
 void QorRenderWorkerPool::Walk(int32_t index) {

@@ -3,6 +3,7 @@
 #include "platform/QorThread.h"
 #include "render/QorRenderContext.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -45,9 +46,14 @@ public:
 
     // Sets up a walk over rows first..last and columns left..right, both bounds included.
     void BeginPass(int32_t firstRow, int32_t lastRow, int32_t left, int32_t right, PointFunction point);
-    // Walks what is left of the pass. True when every point is done; false when a command or a
-    // crash stopped it (every worker parked, the rows in flight recorded).
-    bool Run();
+    // Asked on the calling thread while the workers walk; false stops them as a command does.
+    using KeepGoing = std::function<bool()>;
+    // How often Run asks, at the least, while the workers are busy.
+    static constexpr int kPollMilliseconds = 20;
+
+    // Walks what is left of the pass. True when every point is done; false when a command, a crash
+    // or the caller's poll stopped it (every worker parked, the rows in flight recorded).
+    bool Run(const KeepGoing& keepGoing = nullptr);
     bool IsPassDone() const;
 
 private:
@@ -75,6 +81,8 @@ private:
     uint64_t generation_ = 0;
     int32_t active_ = 0;
     bool quit_ = false;
+    // Set when the caller's poll said stop; read by the workers between points.
+    std::atomic<bool> halted_{false};
 
     // The pass, dealt under the lock.
     PointFunction point_;

@@ -8,6 +8,7 @@
 #include "render/QorRenderWorkerPool.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -52,7 +53,8 @@ int32_t QorViewRenderer::ProgressPercent(int32_t row, int32_t height) {
 }
 
 bool QorViewRenderer::Render(const Scene& scene, const QorViewState& view, uint32_t* pixels, int32_t width,
-                             int32_t height, const Bounds& bounds, const RowsDone& rowsDone) const {
+                             int32_t height, const Bounds& bounds, const RowsDone& rowsDone,
+                             const KeepGoing& keepGoing) const {
     if (pixels == nullptr || width < 1 || height < 1 || scene.settings == nullptr || scene.world == nullptr)
         return false;
     const int32_t left = std::clamp(bounds.firstColumn, 0, width - 1);
@@ -73,19 +75,37 @@ bool QorViewRenderer::Render(const Scene& scene, const QorViewState& view, uint3
         QorRenderWorkerPool pool(job, threads_);
         pool.BorrowFrame(context);
         const int32_t band = std::max(pool.GetThreadCount(), 1);
+        // The workers write a band of their own; the caller's buffer changes only with the pool
+        // idle, so the caller may paint it from inside its poll.
+        const size_t span = static_cast<size_t>(width);
+        std::vector<uint32_t> scratch(static_cast<size_t>(band) * span);
+        const auto deliver = [&](int32_t first, int32_t last) {
+            for (int32_t y = first; y <= last; ++y) {
+                const uint32_t* from = scratch.data() + static_cast<size_t>(y - first) * span;
+                std::copy(from + left, from + right + 1, pixels + static_cast<size_t>(y) * span + left);
+            }
+        };
         for (int32_t first = top; first <= bottom; first += band) {
             const int32_t last = std::min(first + band - 1, bottom);
-            // Each pixel is written by the one worker that owns its row; the caller reads the
-            // buffer only between bands, once the pool is idle.
-            pool.BeginPass(first, last, left, right, [pixels, width](QorRenderContext& worker, int32_t x, int32_t y) {
-                QorColor glow(0.0f, 0.0f, 0.0f, 1.0f);
-                QorColor colour = worker.RenderPixel(x - 0.5, y - 0.5, glow);
-                colour.Clamp();
-                pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = colour.ToARGB();
-            });
-            if (!pool.Run())
+            uint32_t* out = scratch.data();
+            pool.BeginPass(first, last, left, right,
+                           [out, first, span](QorRenderContext& worker, int32_t x, int32_t y) {
+                               QorColor glow(0.0f, 0.0f, 0.0f, 1.0f);
+                               QorColor colour = worker.RenderPixel(x - 0.5, y - 0.5, glow);
+                               colour.Clamp();
+                               out[static_cast<size_t>(y - first) * span + static_cast<size_t>(x)] = colour.ToARGB();
+                           });
+            if (!pool.Run(keepGoing)) {
+                // The rows finished before the stop are kept.
+                const int32_t done = job.watermark.load(std::memory_order_acquire);
+                if (done >= first)
+                    deliver(first, std::min(done, last));
                 break;
+            }
+            deliver(first, last);
             if (rowsDone && !rowsDone(first, last))
+                break;
+            if (keepGoing && !keepGoing())
                 break;
         }
         pool.AddCountsTo(context);

@@ -13,7 +13,8 @@ class QorWorld;
 // The engine half of a quick ray-traced picture of what a view sees: one sample per pixel through
 // the view record's own camera, with the expensive effects off, into the view's 32-bit pixel
 // buffer. The rows are dealt to the render worker pool a band at a time (one row per worker); after
-// each band the caller shows the rows and may stop the render. Only tessellation prepares the frame.
+// each band the caller shows the rows and may stop the render, and while a band runs the caller's
+// poll can stop it after the pixels in hand. Only tessellation prepares the frame.
 class QorViewRenderer {
 public:
     // First and last column and row, both included.
@@ -32,6 +33,9 @@ public:
     };
     // After each band of rows (first..last, done and written); false ends the render.
     using RowsDone = std::function<bool(int32_t firstRow, int32_t lastRow)>;
+    // Asked between bands and, while a band runs, at least every
+    // QorRenderWorkerPool::kPollMilliseconds; false ends the render after the pixels in hand.
+    using KeepGoing = std::function<bool()>;
 
     // The user's settings for a view of width × height: shadows on, soft shadows off, secondary
     // rays on at most 4 deep; gi, media, focus blur, motion blur, fog and post processing off; the
@@ -52,7 +56,7 @@ public:
     // nothing could be rendered: no settings or world, a view type without a camera, or a camera or
     // spotlight node that is gone.
     bool Render(const Scene& scene, const QorViewState& view, uint32_t* pixels, int32_t width, int32_t height,
-                const Bounds& bounds, const RowsDone& rowsDone) const;
+                const Bounds& bounds, const RowsDone& rowsDone, const KeepGoing& keepGoing = nullptr) const;
 
 private:
     int32_t threads_;

@@ -44,7 +44,11 @@ void QorMeshGrid::Build(const std::vector<QorMeshTriangle>& triangles, bool moti
         min_[axis] = std::numeric_limits<double>::max();
         max_[axis] = -std::numeric_limits<double>::max();
     }
+    size_t hittable = 0;
     for (size_t i = 0; i < m; ++i) {
+        if (!triangles[i].IsSearched())
+            continue;
+        ++hittable;
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
             bounds[i * 6 + axis] = Component(low, axis);
@@ -53,8 +57,10 @@ void QorMeshGrid::Build(const std::vector<QorMeshTriangle>& triangles, bool moti
             max_[axis] = std::max(max_[axis], Component(high, axis));
         }
     }
+    if (hittable == 0)
+        return;
     const double extent[3] = {max_[0] - min_[0], max_[1] - min_[1], max_[2] - min_[2]};
-    const double target = std::trunc(static_cast<double>(m) / (ratio_ * 0.01));
+    const double target = std::trunc(static_cast<double>(hittable) / (ratio_ * 0.01));
     double edge = std::min({extent[0], extent[1], extent[2]}) * 0.01;
     int64_t n[3] = {minimumSize_, minimumSize_, minimumSize_};
     for (int pass = 0; pass <= 128; ++pass) {
@@ -98,13 +104,17 @@ void QorMeshGrid::Build(const std::vector<QorMeshTriangle>& triangles, bool moti
         }
     };
     cellStart_.assign(static_cast<size_t>(cellCount + 1), 0);
-    for (size_t i = 0; i < m; ++i)
-        forCells(i, [&](int64_t cell) { ++cellStart_[static_cast<size_t>(cell + 1)]; });
+    for (size_t i = 0; i < m; ++i) {
+        if (triangles[i].IsSearched())
+            forCells(i, [&](int64_t cell) { ++cellStart_[static_cast<size_t>(cell + 1)]; });
+    }
     for (int64_t cell = 0; cell < cellCount; ++cell)
         cellStart_[static_cast<size_t>(cell + 1)] += cellStart_[static_cast<size_t>(cell)];
     references_.resize(static_cast<size_t>(cellStart_.back()));
     std::vector<int64_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < m; ++i) {
+        if (!triangles[i].IsSearched())
+            continue;
         forCells(i, [&](int64_t cell) {
             references_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = static_cast<int32_t>(i);
         });

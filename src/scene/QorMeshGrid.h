@@ -36,6 +36,8 @@ public:
     // Built over the swept bounds of moving triangles.
     bool IsMotion() const { return motion_; }
     int32_t GetCount(int axis) const { return counts_[axis]; }
+    // Triangle entries over all cells.
+    size_t GetReferenceCount() const { return references_.size(); }
     size_t GetMemoryBytes() const;
 
 private:

@@ -61,10 +61,13 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
         build.high[axis].resize(n);
     }
     build.side.resize(n);
-    std::vector<int32_t> all(n);
+    std::vector<int32_t> all;
+    all.reserve(n);
     bool unordered = false;
     for (size_t i = 0; i < n; ++i) {
-        all[i] = static_cast<int32_t>(i);
+        if (!triangles[i].IsSearched())
+            continue;
+        all.push_back(static_cast<int32_t>(i));
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
             build.low[axis][i] = Component(low, axis);
@@ -77,9 +80,12 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
             max_[axis] = std::max(max_[axis], build.high[axis][i]);
         }
     }
+    if (all.empty())
+        return;
     // A corner that is not a number makes its triangle one that is never hit; it takes a point
     // of the box as its bounds, since no order (nor sort) can hold a position that is not a number.
-    for (size_t i = 0; unordered && i < n; ++i) {
+    for (size_t k = 0; unordered && k < all.size(); ++k) {
+        const size_t i = static_cast<size_t>(all[k]);
         for (int axis = 0; axis < 3; ++axis) {
             if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
                 const double inside = min_[axis] <= max_[axis] ? min_[axis] : 0.0;
@@ -99,10 +105,10 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     if (surfaceAreaHeuristic_) {
         for (int axis = 0; axis < 3; ++axis) {
             std::vector<Event>& list = events[axis];
-            list.resize(2 * n);
-            for (size_t i = 0; i < n; ++i) {
-                list[2 * i] = Event{build.low[axis][i], static_cast<int32_t>(i), 0};
-                list[2 * i + 1] = Event{build.high[axis][i], static_cast<int32_t>(i), 1};
+            list.reserve(2 * all.size());
+            for (const int32_t i : all) {
+                list.push_back(Event{build.low[axis][static_cast<size_t>(i)], i, 0});
+                list.push_back(Event{build.high[axis][static_cast<size_t>(i)], i, 1});
             }
             std::sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
                 if (a.position != b.position)

@@ -15,6 +15,8 @@ struct alignas(64) QorMeshTriangle {
     static constexpr int32_t kAxisY = 2;
     static constexpr int32_t kAxisZ = 4;
     static constexpr int32_t kAxisMask = 7;
+    // A still triangle with the corners of an earlier one of its mesh: rays find the earlier one.
+    static constexpr int32_t kCopyOfEarlier = 8;
 
     double nu = 0.0;
     double nv = 0.0;
@@ -59,6 +61,9 @@ struct alignas(64) QorMeshTriangle {
     // The same for the corner normals.
     void SetNormalMotion(const float before[3][3], const float after[3][3]);
     void Precompute();
+    // Search structures leave out still triangles without area, which can never be hit, and still
+    // copies of an earlier triangle.
+    bool IsSearched() const { return moving != 0 || ((flags & kAxisMask) != 0 && (flags & kCopyOfEarlier) == 0); }
     // The corner's position or normal at the motion-blur time (the stored one for a still triangle).
     QorVector PositionAt(int corner, double time) const;
     QorVector NormalAt(int corner, double time) const;

@@ -3,7 +3,10 @@
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorSurfaceInfo.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -48,6 +51,7 @@ void QorSurfaceMesh::CopyFrom(const QorSurface& other) {
         searchStructure_ = mesh->searchStructure_;
         limits_ = mesh->limits_;
         motionBox_ = mesh->motionBox_;
+        anyHittable_ = mesh->anyHittable_;
         // The structures refer to this mesh's own triangles, so they are built again rather than
         // copied.
         kdTree_.Clear();
@@ -65,6 +69,7 @@ void QorSurfaceMesh::AllocateTriangles(int32_t count) {
     kdTree_.Clear();
     grid_.Clear();
     triangles_.assign(static_cast<size_t>(count > 0 ? count : 0), QorMeshTriangle());
+    anyHittable_ = true;
 }
 
 void QorSurfaceMesh::SetSubsurfaceSamples(std::vector<QorSubsurfaceSample> samples, int32_t minimum) {
@@ -103,6 +108,7 @@ void QorSurfaceMesh::Prepare(const QorMatrix& matrix, bool noAccelerator) {
         triangle.moving = 0;
         triangle.Precompute();
     }
+    MarkCopies();
     motionBox_ = GetBoundingBox(MatrixIdentity());
     int32_t type = QorBoundingVolume::kTypeSphereAndBox;
     if (count < kNoVolumeBelow)
@@ -116,13 +122,66 @@ void QorSurfaceMesh::Prepare(const QorMatrix& matrix, bool noAccelerator) {
         searchStructure_ = record->GetRaySearchStructure();
     kdTree_.Clear();
     grid_.Clear();
+    anyHittable_ = std::any_of(triangles_.begin(), triangles_.end(),
+                               [](const QorMeshTriangle& triangle) { return triangle.IsSearched(); });
     if (!noAccelerator)
         BuildAccelerator(false);
+}
+
+void QorSurfaceMesh::MarkCopies() {
+    // Corners in a fixed order, so a copy turned or flipped is found too.
+    auto corners = [this](size_t i) {
+        std::array<std::array<double, 3>, 3> c{};
+        for (int corner = 0; corner < 3; ++corner)
+            for (int axis = 0; axis < 3; ++axis)
+                c[static_cast<size_t>(corner)][static_cast<size_t>(axis)] = triangles_[i].positions[corner][axis];
+        std::sort(c.begin(), c.end());
+        return c;
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
+    keys.reserve(triangles_.size());
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        QorMeshTriangle& triangle = triangles_[i];
+        triangle.flags &= ~QorMeshTriangle::kCopyOfEarlier;
+        if ((triangle.flags & QorMeshTriangle::kAxisMask) == 0)
+            continue;
+        uint64_t hash = 1469598103934665603ull;
+        for (const auto& corner : corners(i)) {
+            for (double value : corner) {
+                uint64_t bits = 0;
+                // +0 and -0 are one position.
+                value = value == 0.0 ? 0.0 : value;
+                std::memcpy(&bits, &value, sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
+        }
+        keys.emplace_back(hash, static_cast<uint32_t>(i));
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t first = 0; first < keys.size();) {
+        size_t end = first + 1;
+        while (end < keys.size() && keys[end].first == keys[first].first)
+            ++end;
+        // Within one hash, each triangle is a copy when an earlier one has its corners.
+        for (size_t k = first + 1; k < end; ++k) {
+            const auto mine = corners(keys[k].second);
+            for (size_t j = first; j < k; ++j) {
+                if ((triangles_[keys[j].second].flags & QorMeshTriangle::kCopyOfEarlier) == 0 &&
+                    corners(keys[j].second) == mine) {
+                    triangles_[keys[k].second].flags |= QorMeshTriangle::kCopyOfEarlier;
+                    break;
+                }
+            }
+        }
+        first = end;
+    }
 }
 
 void QorSurfaceMesh::BuildAccelerator(bool motion) {
     kdTree_.Clear();
     grid_.Clear();
+    anyHittable_ = std::any_of(triangles_.begin(), triangles_.end(),
+                               [](const QorMeshTriangle& triangle) { return triangle.IsSearched(); });
     if (static_cast<int64_t>(triangles_.size()) <= limits_.accelerationThreshold)
         return;
     if (searchStructure_ == 1) {
@@ -195,6 +254,8 @@ void QorSurfaceMesh::ComputeMotionFromBoth(const QorMatrix& matrix, QorSurface* 
 // --- Ray tests ---
 
 bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit, int32_t flag) {
+    if (!anyHittable_)
+        return false;
     QorRenderHit candidate = hit;
     candidate.distance = std::fmin(hit.distance, ray.maxDistance);
     bool found = false;
@@ -212,6 +273,8 @@ bool QorSurfaceMesh::IntersectRay(intptr_t context, const QorRenderRay& ray, Qor
 }
 
 bool QorSurfaceMesh::IntersectShadowRay(intptr_t context, const QorRenderRay& ray, QorRenderHit& hit) {
+    if (!anyHittable_)
+        return false;
     QorRenderHit candidate = hit;
     // Only what lies strictly nearer blocks: the surface at the held distance is what is lit.
     candidate.distance = std::nextafter(std::fmin(hit.distance, ray.maxDistance), 0.0);

@@ -63,7 +63,7 @@ public:
     // builds the search structure.
     void Prepare(const QorMatrix& matrix, bool noAccelerator);
     // Above the acceleration threshold: the grid (record choice 1) or the k-d tree (2); with motion,
-    // moving triangles by their swept bounds.
+    // moving triangles by their swept bounds. Triangles that can never be hit stay out of both.
     void BuildAccelerator(bool motion);
     // The record's choice as read by Prepare; tests and benchmarks set it directly.
     int32_t GetSearchStructure() const { return searchStructure_; }
@@ -99,6 +99,8 @@ private:
     // Copies the other mesh's corners and normals into the key slots (quadratic: start, linear:
     // end), or the mesh's own when the counts differ; widens the bounding box by them.
     void TakeMotionKey(const QorSurface* other, bool start);
+    // Marks every still triangle whose corners an earlier triangle already has.
+    void MarkCopies();
 
     std::vector<QorMeshTriangle> triangles_;
     QorMeshLimits limits_;
@@ -106,6 +108,8 @@ private:
     QorMeshKdTree kdTree_;
     QorMeshGrid grid_;
     int32_t searchStructure_ = 0;
+    // False once Prepare or BuildAccelerator found no triangle with area: rays skip the mesh.
+    bool anyHittable_ = true;
     std::vector<QorSubsurfaceSample> subsurfaceSamples_;
     int32_t subsurfaceMinimum_ = 0;
     std::shared_ptr<const QorSubsurfaceOctree> subsurfaceOctree_;

@@ -1,5 +1,6 @@
 // Rendering into a view: the picture changes only inside the region, Escape stops the render
-// after the rows in hand, and the title strip's button starts one.
+// after the rows in hand, closing the window stops the render before anything is torn down,
+// pointer input waits out the render, and the title strip's button starts one.
 
 #include "app/AppTestSupport.h"
 
@@ -8,7 +9,10 @@
 #include "scene/QorWorldNode.h"
 #include "viewport/QorViewStrip.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QTest>
 
@@ -117,12 +121,68 @@ TEST_F(CQorEditViewRenderTest, EscapeStopsTheRenderAfterTheRowsInHand) {
                 return true;
         return false;
     };
-    EXPECT_TRUE(rowChanged(0));
-    // At most one row per worker was in hand when the key came.
+    // The key is seen at the first poll, inside the first band or right after it: at most one row
+    // per worker was in hand when it came.
     const int band = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     ASSERT_LT(band, h);
     for (int y = band; y < h; ++y)
         ASSERT_FALSE(rowChanged(y)) << y;
+}
+
+// Rows of the view that differ from the picture before the render.
+int ChangedRows(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int w, int h, int from) {
+    int changed = 0;
+    for (int y = from; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (before[static_cast<size_t>(y) * w + x] != after[static_cast<size_t>(y) * w + x]) {
+                ++changed;
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
+TEST_F(CQorEditViewRenderTest, ClosingTheWindowDuringARenderStopsTheRenderFirstAndClosesAfterIt) {
+    CQorEditView* view = ShowScene();
+    ASSERT_NE(view, nullptr);
+    Frame().SetExitConfirmed(true);
+    const std::vector<uint32_t> before = view->GetPixels();
+    const int w = view->GetPane()->width();
+    const int h = view->GetPane()->height();
+    // Waiting in the queue, the close is run by the render's first poll.
+    QMetaObject::invokeMethod(
+        &Frame(), [this] { Frame().close(); }, Qt::QueuedConnection);
+    view->RenderView(false, false);
+    // The render stopped after the rows in hand, and the window and its views are still there.
+    EXPECT_EQ(view->GetInteractionState(), CQorEditView::kIdle);
+    EXPECT_TRUE(Frame().isVisible());
+    const int band = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    ASSERT_LT(band, h);
+    EXPECT_EQ(ChangedRows(before, view->GetPixels(), w, h, band), 0);
+    // Once the render has returned the close comes again, and goes through.
+    QTRY_VERIFY_WITH_TIMEOUT(!Frame().isVisible(), 5000);
+}
+
+TEST_F(CQorEditViewRenderTest, PointerInputDuringARenderIsSwallowed) {
+    CQorEditView* view = ShowScene();
+    ASSERT_NE(view, nullptr);
+    QMenuBar* bar = Frame().menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    const QPoint file = bar->actionGeometry(bar->actions().first()).center();
+    // A click on the File menu, waiting in the queue: the render's poll lets it through only to the
+    // guard, so no menu opens (and nothing in it can run) while the render reads the scene.
+    QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, QPointF(file),
+                                                     QPointF(bar->mapToGlobal(file)), Qt::LeftButton, Qt::LeftButton,
+                                                     Qt::NoModifier));
+    view->RenderView(false, false);
+    EXPECT_TRUE(view->IsShowingRender());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // Afterwards the same click opens the menu.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, file);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 5000);
+    QApplication::activePopupWidget()->close();
 }
 
 TEST_F(CQorEditViewRenderTest, TheTitleStripButtonRendersTheView) {

@@ -4,11 +4,14 @@
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorWindowCommands.h"
 #include "render/QorRenderSettings.h"
+#include "render/QorRenderThread.h"
 #include "textures/QorImageIO.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,6 +73,42 @@ TEST_F(RenderWordTest, WithoutADialogTheFrameIsWrittenToItsFile) {
     settings.SetNoSave(false);
     settings.SetFormat(QorImageIO::FORMAT_TGA);
     EXPECT_TRUE(Run("render").done);
+    QorPicture picture;
+    ASSERT_TRUE(QorImageIO::LoadImage(Path("OutputFile_00000.tga"), picture));
+    EXPECT_EQ(picture.width, 8);
+    EXPECT_EQ(picture.height, 6);
+}
+
+TEST_F(RenderWordTest, AFrameThatCannotBeSavedFailsWithTheReason) {
+    dialogs.hasDialog = false;
+    // A file where the output folder should be: nothing can be written below it.
+    std::ofstream(Path("blocker")) << "x";
+    QorRenderSettings& settings = *global.GetRenderSettings();
+    settings.SetOutputFolder(QorString(Path("blocker").c_str()));
+    settings.SetNoSave(false);
+    settings.SetFormat(QorImageIO::FORMAT_TGA);
+    const Outcome outcome = Run("render");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text.rfind(QorRenderThread::kSaveFailed, 0), 0u) << outcome.text;
+    EXPECT_NE(outcome.text.find("OutputFile_00000.tga"), std::string::npos) << outcome.text;
+}
+
+// A face of 20,000 corners that cycle over three points, as a bad file has: thousands of
+// triangles without area, which no ray can hit. The frame renders and is written.
+TEST_F(RenderWordTest, AFaceOfManyCornersOverThreePointsRendersAndIsWritten) {
+    dialogs.hasDialog = false;
+    std::string face = "f";
+    for (int corner = 0; corner < 20000; ++corner)
+        face += " " + std::to_string(corner % 3 + 1);
+    std::ofstream(Path("obj_face_many_corners_over_three_points.obj")) << "v -0.5 0 0\nv 0.5 0 0\nv 0 0.8 0\n"
+                                                                       << face << "\n";
+    ASSERT_TRUE(Run("importobj -file \"" + Path("obj_face_many_corners_over_three_points.obj") + "\"").done);
+    QorRenderSettings& settings = *global.GetRenderSettings();
+    settings.SetOutputFolder(QorString(folder.c_str()));
+    settings.SetNoSave(false);
+    settings.SetFormat(QorImageIO::FORMAT_TGA);
+    const Outcome outcome = Run("render");
+    EXPECT_TRUE(outcome.done) << outcome.text;
     QorPicture picture;
     ASSERT_TRUE(QorImageIO::LoadImage(Path("OutputFile_00000.tga"), picture));
     EXPECT_EQ(picture.width, 8);

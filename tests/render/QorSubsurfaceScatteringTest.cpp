@@ -1,5 +1,6 @@
 // Subsurface scattering in a render: the octree sum against the exact sum over the samples, the
-// frame's coefficient table, a stop that leaves a mesh without its octree, the log lines, and a
+// frame's coefficient table, a stop that leaves a mesh without its octree and a render stopped in
+// the step that does the step again on resume, the log lines, and a
 // translucent sphere lit from behind whose rim glows where the opaque one stays dark, the same for
 // one and eight threads and matching the stored reference.
 
@@ -16,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -281,14 +286,14 @@ TEST_F(SubsurfaceSphere, StopDuringTheSubsurfaceStepLeavesTheMeshWithoutOctree) 
     EXPECT_EQ(mesh->GetSubsurfaceOctree(), nullptr);
 
     sink.word = 1;
-    frame.SetupSubsurfaceScattering();
+    EXPECT_FALSE(frame.SetupSubsurfaceScattering());
     EXPECT_EQ(mesh->GetSubsurfaceOctree(), nullptr);
     // The table is there all the same; the shading of this mesh then finds no octree.
     ASSERT_NE(frame.FindSubsurfaceCoefficients(material.Id()), nullptr);
 
     sink.word = 0;
     sink.lines.clear();
-    frame.SetupSubsurfaceScattering();
+    EXPECT_TRUE(frame.SetupSubsurfaceScattering());
     ASSERT_NE(mesh->GetSubsurfaceOctree(), nullptr);
     EXPECT_EQ(sink.lines,
               std::vector<std::string>({"  -Ball." + std::string(mesh->GetSurfaceInfo()->GetName().ToStdString())}));
@@ -299,6 +304,62 @@ TEST_F(SubsurfaceSphere, StopDuringTheSubsurfaceStepLeavesTheMeshWithoutOctree) 
     EXPECT_EQ(material.Data().subsurfaceCoefficients.zr[1], 0.0f);
     EXPECT_EQ(frame.FindSubsurfaceCoefficients(-5), nullptr);
     frame.EndFrame();
+}
+
+// A job that says stop once, from inside the subsurface step, and keeps saying it until the test
+// has seen the thread go idle.
+class StopInSubsurfaceJob : public QorRenderJob {
+public:
+    using QorRenderJob::QorRenderJob;
+    void SetProgress(double fraction) override {
+        QorRenderJob::SetProgress(fraction);
+        if (GetCaption().ToStdString() == QorRenderThread::kCaptionSubsurface && !fired.exchange(true))
+            stopping.store(true);
+    }
+    int32_t GetCommandWord() const override {
+        return stopping.load() ? int32_t{kCommandStop} : QorRenderJob::GetCommandWord();
+    }
+    std::atomic<bool> fired{false};
+    std::atomic<bool> stopping{false};
+};
+
+TEST_F(SubsurfaceSphere, AStopInTheSubsurfaceStepEndsTheRenderAndAResumeDoesTheStepAgain) {
+    BuildSphere();
+    const std::vector<uint8_t> whole = Image(2);
+
+    StopInSubsurfaceJob job(kWidth, kHeight, &host);
+    QorRenderThread thread(job, JobScene(), 2);
+    ASSERT_TRUE(thread.Start());
+    for (int i = 0; i < 60000 && !(job.fired.load() && job.GetState() == QorRenderJob::kStateIdle); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(job.fired.load());
+    ASSERT_EQ(job.GetState(), QorRenderJob::kStateIdle);
+    // Stopped in the step: no pass has begun.
+    EXPECT_EQ(job.GetCaption().ToStdString(), QorRenderThread::kCaptionSubsurface);
+    EXPECT_FALSE(job.finished.load());
+    job.stopping.store(false);
+    job.PostCommand(QorRenderJob::kCommandRender);
+    ASSERT_TRUE(WaitFinished(job));
+    thread.Quit();
+    EXPECT_FALSE(job.failed.load());
+
+    std::vector<float> cropped;
+    const std::vector<float>& colour = job.GetImages().GetImage(0);
+    for (int32_t row = 0; row < kHeight; ++row)
+        for (int32_t column = 0; column < kWidth; ++column)
+            for (int c = 0; c < 4; ++c)
+                cropped.push_back(colour[(static_cast<size_t>(row) * (kWidth + 1) + column) * 4 + c]);
+    EXPECT_EQ(image_reference::ToRGB(cropped), whole);
+    // The step's heading once; its mesh line once for the stopped try and once for the whole one.
+    const std::vector<QorString> lines = job.TakeLines();
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QorString& line) { return line.ToStdString() == text; });
+    };
+    EXPECT_EQ(count(QorRenderThread::kSubsurface), 1);
+    const std::string meshLine =
+        "  -Ball." + std::string(FindObject(ball)->GetSurface(0)->GetSurfaceInfo()->GetName().ToStdString());
+    EXPECT_EQ(count(meshLine), 2);
 }
 
 TEST_F(SubsurfaceSphere, PointsFollowTheSurfaceSettingAndTheFrameSeed) {

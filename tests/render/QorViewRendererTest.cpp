@@ -1,16 +1,25 @@
 // Rendering into a view: the quick settings, the rectangle, the camera of each view type, and the
 // pixels a render writes, stops at and leaves alone.
 
+#include "constructors/QorModifierCtrSphere.h"
 #include "core/QorCancel.h"
 #include "render/QorViewRenderer.h"
 #include "render/TraceTestSupport.h"
 #include "scene/QorCamera.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfo.h"
 #include "scene/QorViewState.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,6 +291,75 @@ TEST_F(ViewRenderTest, AnEscapeFromBeforeTheRenderIsForgotten) {
     });
     EXPECT_EQ(calls, 10);
     QorCancel::Clear();
+}
+
+// About a million triangles searched without a structure: every ray tests each of them, so a band
+// of rows takes far longer than the poll interval, and only the polls inside a band can stop the
+// render soon. Escape comes from another thread while the first band runs.
+TEST_F(ViewRenderTest, EscapeStopsAHeavySceneInsideABand) {
+    BuildScene();
+    QorWorldNode* heavy = Create("polysphere", "Heavy", 0.0, 0.0, 0.0);
+    auto* sphere = Constructor<QorModifierCtrSphere>(heavy);
+    sphere->radius = 3.0;
+    sphere->verticalSegments = 700;
+    sphere->horizontalSegments = 700;
+    heavy->GetStack().Evaluate();
+    auto* object =
+        dynamic_cast<QorObject*>(global.GetResourceManager().Find(heavy->GetStack().GetFinalResultId(), false));
+    ASSERT_NE(object, nullptr);
+    for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+        QorSurfaceInfo* record = object->GetSurface(i)->GetSurfaceInfo();
+        ASSERT_NE(record, nullptr);
+        record->SetPolyQualityMode(QorSurfaceInfo::kQualityFixed);
+        record->SetPolySubdivisions(0);
+        record->SetRaySearchStructure(0);
+    }
+
+    QorCancel::Clear();
+    std::thread escape;
+    std::atomic<int64_t> escapeAt{0};
+    int32_t bands = 0;
+    int32_t polls = 0;
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    std::vector<uint32_t> pixels(40 * 30, kUntouched);
+    settings = QorViewRenderer::MakeSettings(Settings(), 40, 30, false);
+    const QorViewRenderer::Scene scene{settings.get(), &Environment(), global.GetWorld(), &host, 0.0};
+    const bool done = QorViewRenderer(3).Render(
+        scene, view, pixels.data(), 40, 30, QorViewRenderer::WholeView(40, 30),
+        [&](int32_t, int32_t) {
+            ++bands;
+            return true;
+        },
+        [&] {
+            // The first poll comes while the first band runs: the key is pressed a little later.
+            if (polls++ == 0) {
+                escape = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    escapeAt.store(now());
+                    QorCancel::Set();
+                });
+            }
+            return !QorCancel::IsCancelRequested();
+        });
+    const int64_t stoppedAt = now();
+    if (escape.joinable())
+        escape.join();
+    QorCancel::Clear();
+    EXPECT_TRUE(done);
+    // The first band never ended: the first poll after the key saw it, and stopped the workers
+    // after the pixels in hand.
+    EXPECT_EQ(bands, 0);
+    EXPECT_GE(polls, 1);
+    for (uint32_t p : pixels)
+        ASSERT_EQ(p, kUntouched);
+    ASSERT_GT(escapeAt.load(), 0);
+    const double latency = static_cast<double>(stoppedAt - escapeAt.load()) / 1000.0;
+    RecordProperty("EscapeToStopMilliseconds", std::to_string(latency));
+    std::cout << "[ heavy view render ] Escape to stop: " << latency << " ms after " << polls << " polls\n";
 }
 
 TEST_F(ViewRenderTest, SelectedOnlyWithNothingSelectedShowsOnlyTheBackground) {

@@ -314,9 +314,11 @@ TEST(QorMeshAcceleration, OneSortGivesTheSameTreeAsAMergeSortPerNode) {
             tree.SetLimits(depth, leaf, true);
             tree.Build(triangles, false);
             ReferenceTree reference{triangles, leaf, depth, {}};
-            std::vector<int32_t> all(triangles.size());
-            for (size_t i = 0; i < all.size(); ++i)
-                all[i] = static_cast<int32_t>(i);
+            // Triangles without area can never be hit and stay out of the tree.
+            std::vector<int32_t> all;
+            for (size_t i = 0; i < triangles.size(); ++i)
+                if (triangles[i].IsSearched())
+                    all.push_back(static_cast<int32_t>(i));
             reference.Build(all, 0);
             ASSERT_EQ(tree.GetNodes().size(), reference.nodes.size()) << seed;
             EXPECT_GT(tree.GetNodes().size(), 10u);

@@ -334,6 +334,11 @@ TEST(QorMeshKdTree, SmallMeshesAndOtherChoicesGetNoTree) {
     mesh.BuildAccelerator(false);
     EXPECT_TRUE(mesh.GetKdTree().IsEmpty());
     mesh.AllocateTriangles(17);
+    // Triangles with area: those without it never get a structure.
+    for (int32_t i = 0; i < 17; ++i) {
+        const double a[3] = {double(i), 0, 0}, b[3] = {i + 1.0, 0, 0}, c[3] = {double(i), 1, 0};
+        mesh.GetTriangles()[static_cast<size_t>(i)] = MakeTriangle(a, b, c, i);
+    }
     mesh.SetSearchStructure(1);
     mesh.BuildAccelerator(false);
     EXPECT_TRUE(mesh.GetKdTree().IsEmpty());

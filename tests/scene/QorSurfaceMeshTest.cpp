@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -202,6 +203,56 @@ TEST(QorSurfaceMesh, ACornerThatIsNotANumberMakesItsTriangleNeverHit) {
         for (int i = 0; i < 30; ++i) {
             QorRenderHit hit;
             EXPECT_EQ(mesh->IntersectRay(0, MakeRay(i + 0.2, 0.2, 5, 0, 0, -1), hit, 0), i != 5) << i;
+        }
+    }
+}
+
+// A face of many corners over three points (a bad file) gives thousands of triangles without area
+// and thousands of copies of one triangle: they stay in the mesh but out of its search structures,
+// and a ray through them tests none of them.
+TEST(QorSurfaceMesh, TrianglesWithoutAreaAndCopiesCostTheRaysNothing) {
+    constexpr int kDegenerate = 20000;
+    for (int32_t structure : {0, 1, 2}) {
+        for (bool withStrip : {false, true}) {
+            SCOPED_TRACE(std::to_string(structure) + (withStrip ? " with a strip" : " alone"));
+            const int strip = withStrip ? 30 : 0;
+            auto mesh = Strip(strip + kDegenerate, 0);
+            for (int i = strip; i < strip + kDegenerate; ++i) {
+                QorMeshTriangle& t = mesh->GetTriangles()[static_cast<size_t>(i)];
+                if (withStrip && i % 3 == 2) {
+                    // The strip's first triangle again, its corners turned.
+                    SetCorner(t, 0, 1.0, 0.0, 0.0);
+                    SetCorner(t, 1, 0.0, 1.0, 0.0);
+                    SetCorner(t, 2, 0.0, 0.0, 0.0);
+                    continue;
+                }
+                // Corners taken from the cycle of three points, two of them the same.
+                SetCorner(t, 0, 0.5, 0.5, 0.0);
+                SetCorner(t, 1, i % 2 == 0 ? 0.5 : 1.5, 0.5, 0.0);
+                SetCorner(t, 2, 1.5, 0.5, 0.0);
+            }
+            mesh->SetSearchStructure(structure);
+            mesh->Prepare(MatrixIdentity(), false);
+            EXPECT_EQ(mesh->GetTriangleCount(), strip + kDegenerate);
+            size_t references = 0;
+            if (structure == 1)
+                references = mesh->GetGrid().GetReferenceCount();
+            if (structure == 2)
+                references = mesh->GetKdTree().GetReferences().size();
+            if (structure != 0) {
+                EXPECT_LE(references, static_cast<size_t>(strip) * 64);
+            }
+            std::vector<int64_t> counters(QorRenderRay::kStatisticsSize, 0);
+            QorRenderRay ray = MakeRay(0.3, 0.5, 5, 0, 0, -1);
+            ray.statistics = counters.data();
+            QorRenderHit hit;
+            EXPECT_EQ(mesh->IntersectRay(0, ray, hit, 0), withStrip);
+            QorRenderHit shadow;
+            EXPECT_EQ(mesh->IntersectShadowRay(0, ray, shadow), withStrip);
+            // Without a structure the strip is tried whole; the degenerate triangles never are.
+            if (structure != 0 || !withStrip) {
+                EXPECT_LT(counters[QorRenderRay::kCounterTriangleTests], 2 * 64);
+            }
         }
     }
 }
