@@ -21,11 +21,14 @@ public:
     virtual void SetText(const QorString& text);
     // Check controls: 1 checked, 0 not.
     virtual void SetCheck(uint8_t checked);
-    // Sliders: the step sizes, the value of their reset action, and the controller whose
-    // variable they change.
+    // Sliders: the step sizes and the value of their reset action.
     virtual void SetSteps(double step, double largeStep);
     virtual void SetResetValue(double value);
+    // The controller that keeps this control: the one whose value an edit shows or whose
+    // variable a slider changes.
     virtual void SetController(QorController* controller);
+    // The controller is being destroyed: a control that still keeps it must forget it.
+    virtual void ControllerDestroyed(const QorController* controller);
     // Repaints at once, background included.
     virtual void Redraw();
 };
