@@ -12,10 +12,14 @@ class QorController;
 // control.
 class QorParameterControl {
 public:
-    QorParameterControl() = default;
+    QorParameterControl();
     QorParameterControl(const QorParameterControl&) = delete;
     QorParameterControl& operator=(const QorParameterControl&) = delete;
     virtual ~QorParameterControl();
+
+    // Whether the control still exists: a controller may outlive a control that never unbound
+    // itself, and must not call it then.
+    static bool IsAlive(const QorParameterControl* control);
 
     // Edit controls.
     virtual void SetText(const QorString& text);
