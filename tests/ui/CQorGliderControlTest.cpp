@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -57,8 +61,10 @@ public:
     }
 
 private:
+    // The pointer's screen position stays mid-screen: a display that can move the pointer would
+    // otherwise wrap it at the edges the client positions of a long drag stand for.
     void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at) {
-        QMouseEvent event(type, at, control_.mapToGlobal(at), button, buttons_, Qt::NoModifier);
+        QMouseEvent event(type, at, QPoint(400, 300), button, buttons_, Qt::NoModifier);
         QApplication::sendEvent(&control_, &event);
     }
 
@@ -415,6 +421,39 @@ TEST(CQorGliderControl, DestroyedMidGestureStillEndsIt) {
     Driver(*glider).Press(Qt::LeftButton, kUpper);
     glider.reset();
     EXPECT_EQ(parent.Codes(), (std::vector<int>{0x100, 0x400, 0x200}));
+}
+
+TEST(CQorGliderControl, DraggingToTheTopOfTheScreenWrapsThePointerAndGoesOn) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform.startsWith("wayland"))
+        GTEST_SKIP() << "the pointer cannot be moved on " << platform.toStdString();
+    double value = 0.0;
+    CQorSpinnerControl spinner;
+    spinner.SetValue(2, &value, -1e9, 1e9, 1.0, 1.0, 0.0);
+    spinner.resize(13, 20);
+    // Away from the top, so that reaching the edge is a drag out of the pressed half.
+    spinner.move(200, 300);
+    spinner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&spinner));
+    const QRect area = spinner.screen()->availableGeometry();
+    const QPoint origin = spinner.mapToGlobal(QPoint(0, 0));
+    const auto send = [&](QEvent::Type type, QPoint screen, Qt::MouseButtons held) {
+        const QPoint local = screen - origin;
+        QMouseEvent event(type, local, screen, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&spinner, &event);
+    };
+    send(QEvent::MouseButtonPress, origin + kUpper, Qt::LeftButton);
+    const QPoint top(origin.x() + 6, area.top() + 1);
+    send(QEvent::MouseMove, top, Qt::LeftButton);
+    const double beforeWrap = value;
+    EXPECT_EQ(beforeWrap, 1.0 + (origin.y() + kUpper.y() - top.y()));
+    const int wrapped = area.top() + area.height() - 8;
+    EXPECT_EQ(QCursor::pos().y(), wrapped);
+    // The next move is counted from where the pointer now is.
+    send(QEvent::MouseMove, QPoint(top.x(), wrapped - 3), Qt::LeftButton);
+    EXPECT_EQ(value, beforeWrap + 3.0);
+    send(QEvent::MouseButtonRelease, QPoint(top.x(), wrapped - 3), Qt::NoButton);
 }
 
 // ---- The spinner: the same gestures on a plain variable ----------------------------------------
