@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,6 +57,8 @@ CMainFrame::CMainFrame(QorGlobal& global, const QorCommandTable& commands, std::
 }
 
 CMainFrame::~CMainFrame() {
+    if (viewFocusInstalled_ && global_.GetEditingState() != nullptr)
+        global_.GetEditingState()->SetViewFocus(nullptr);
     if (editMenuInstalled_)
         global_.GetHistory().SetEditMenu(nullptr);
     if (joined_)
@@ -80,6 +83,10 @@ int CMainFrame::Create() {
 
     global_.GetBus().AddClient(this);
     joined_ = true;
+    if (global_.GetEditingState() != nullptr) {
+        global_.GetEditingState()->SetViewFocus(this);
+        viewFocusInstalled_ = true;
+    }
     if (shaderUndoAgent_ != nullptr)
         shaderUndoAgent_->JoinBus(&global_.GetBus());
 
@@ -134,6 +141,18 @@ void CMainFrame::CreateSingleView() {
     single_ = new CQorEditView(&global_.GetBus());
     views_ = {single_, nullptr, nullptr, nullptr};
     setCentralWidget(single_);
+}
+
+bool CMainFrame::IsExiting() const {
+    return closed_ || QCoreApplication::closingDown();
+}
+
+void CMainFrame::FocusView(int32_t activeView) {
+    CQorEditView* view = single_;
+    if (view == nullptr && activeView >= 0 && activeView < static_cast<int32_t>(views_.size()))
+        view = views_[static_cast<size_t>(activeView)];
+    if (view != nullptr)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 std::array<CQorEditView*, 4> CMainFrame::GetViews() const {

@@ -2,6 +2,7 @@
 
 #include "core/QorEditMenu.h"
 #include "core/QorMessageClient.h"
+#include "scene/QorStructGlobal.h"
 
 #include <QMainWindow>
 
@@ -22,7 +23,7 @@ class QorShaderUndoRedoAgent;
 // the modelling bar and switches the view layout. Create finishes the engine's start-up: drawing
 // system, configuration file, undo depth, default scene, menu. Menu entries run their
 // command-table lines through the command manager; none is routed to a handler of its own.
-class CMainFrame : public QMainWindow, public QorMessageClient, public QorEditMenu {
+class CMainFrame : public QMainWindow, public QorMessageClient, public QorEditMenu, public QorViewFocus {
     Q_OBJECT
 public:
     static constexpr int32_t kPolygonalBar = 406;
@@ -72,6 +73,11 @@ public:
     void SetItemText(int32_t commandId, const QorString& text) override;
     void SetItemEnabled(int32_t commandId, bool enabled) override;
 
+    // Where panels and value controls give the keyboard focus back: the single view, or the pane
+    // of the active view; no view while the program closes.
+    bool IsExiting() const override;
+    void FocusView(int32_t activeView) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -92,6 +98,7 @@ private:
     bool joined_ = false;
     bool closed_ = false;
     bool editMenuInstalled_ = false;
+    bool viewFocusInstalled_ = false;
 
     QSplitter* splitter_ = nullptr;
     CQorEditView* single_ = nullptr;

@@ -97,7 +97,9 @@ bool QorKeyboardManager::KeyDown(const QorKeyDialog* dialog, int32_t code) {
     if (code == kEscape) {
         if (keyState_ != nullptr)
             keyState_->SetCancelFlag();
-        return true;
+        // A dialog or a top-level panel closes on the press itself; views and the frame have no
+        // other use for it.
+        return dialog == nullptr;
     }
 
     if (keyState_ != nullptr && keyState_->IsFocusInTextField())

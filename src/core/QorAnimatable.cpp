@@ -204,6 +204,8 @@ void QorAnimatable::BindControl(int32_t editControlId, QorParameterControl* cont
     for (const auto& controller : controllers_) {
         if (controller && controller->GetEditControlId() == editControlId) {
             controller->SetEditControl(control);
+            if (control != nullptr)
+                control->SetController(controller.get());
             return;
         }
     }

@@ -12,20 +12,27 @@ class QorController;
 // control.
 class QorParameterControl {
 public:
-    QorParameterControl() = default;
+    QorParameterControl();
     QorParameterControl(const QorParameterControl&) = delete;
     QorParameterControl& operator=(const QorParameterControl&) = delete;
     virtual ~QorParameterControl();
+
+    // Whether the control still exists: a controller may outlive a control that never unbound
+    // itself, and must not call it then.
+    static bool IsAlive(const QorParameterControl* control);
 
     // Edit controls.
     virtual void SetText(const QorString& text);
     // Check controls: 1 checked, 0 not.
     virtual void SetCheck(uint8_t checked);
-    // Sliders: the step sizes, the value of their reset action, and the controller whose
-    // variable they change.
+    // Sliders: the step sizes and the value of their reset action.
     virtual void SetSteps(double step, double largeStep);
     virtual void SetResetValue(double value);
+    // The controller that keeps this control: the one whose value an edit shows or whose
+    // variable a slider changes.
     virtual void SetController(QorController* controller);
+    // The controller is being destroyed: a control that still keeps it must forget it.
+    virtual void ControllerDestroyed(const QorController* controller);
     // Repaints at once, background included.
     virtual void Redraw();
 };

@@ -78,6 +78,11 @@ QorController::QorController(const QorString& name, int32_t valueType, int32_t e
 }
 
 QorController::~QorController() {
+    // Controls outlive the engine object whose panel shows them; they must not reach back here.
+    if (editControl_ != nullptr && QorParameterControl::IsAlive(editControl_))
+        editControl_->ControllerDestroyed(this);
+    if (sliderControl_ != nullptr && QorParameterControl::IsAlive(sliderControl_))
+        sliderControl_->ControllerDestroyed(this);
     if (ownedByRecord_ != 0)
         return;
     if (QorControllerUndoSink* sink = undoSink.load())

@@ -1,7 +1,7 @@
 #include "dialogs/CQorEditPhotonMapsView.h"
 
 #include "raster/QorPhotonMapDrawing.h"
-#include "ui/CQorImagePreview.h"
+#include "ui/controls/CQorImagePreview.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -25,7 +25,6 @@ CQorEditPhotonMapsView::CQorEditPhotonMapsView(const Maps& maps, double distance
         previews_[i] = new CQorImagePreview;
         previews_[i]->setProperty("controlId", ids[i]);
         previews_[i]->setFixedSize(kPreviewWidth, kPreviewHeight);
-        previews_[i]->CreateBuffer();
         boxLayout->addWidget(previews_[i]);
         row->addWidget(box);
     }
@@ -40,11 +39,10 @@ CQorEditPhotonMapsView::CQorEditPhotonMapsView(const Maps& maps, double distance
 void CQorEditPhotonMapsView::DrawMaps() {
     for (size_t i = 0; i < previews_.size(); ++i) {
         CQorImagePreview& preview = *previews_[i];
-        preview.CreateBuffer();
+        if (preview.AllocateBuffer() == nullptr)
+            continue;
         // Opaque black, so an empty map shows black rather than the dialog behind it.
-        uint32_t* pixels = preview.GetBufferPixels();
-        std::fill(pixels, pixels + static_cast<size_t>(preview.GetBufferWidth()) * preview.GetBufferHeight(),
-                  0xff000000u);
+        preview.Fill(QorColor(0.0f, 0.0f, 0.0f, 1.0f));
         QorPhotonMapDrawing::DrawPhotonMap(maps_[i], preview.GetBufferPixels(), preview.GetBufferWidth(),
                                            preview.GetBufferHeight(), distance_, kScale, kScale);
         preview.update();
@@ -54,7 +52,6 @@ void CQorEditPhotonMapsView::DrawMaps() {
 
 void CQorEditPhotonMapsView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The previews make (and clear) their buffers when they are first laid out, before this.
     if (!drawn_)
         DrawMaps();
 }

@@ -6,7 +6,7 @@
 #include "render/QorRenderProgressText.h"
 #include "render/QorRenderSettings.h"
 #include "render/QorRenderStatistics.h"
-#include "ui/CQorImagePreview.h"
+#include "ui/controls/CQorImagePreview.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,7 +50,7 @@ CQorEditRendering::CQorEditRendering(const QorRenderThread::Scene& scene, bool c
     auto* previewBox = new QGroupBox(QString("Image preview at %1*%2").arg(kPreviewWidth).arg(kPreviewHeight));
     preview_ = new CQorImagePreview;
     preview_->setFixedSize(kPreviewWidth + 4, kPreviewHeight + 4);
-    preview_->CreateBuffer();
+    preview_->AllocateBuffer();
     auto* previewLayout = new QVBoxLayout(previewBox);
     previewLayout->addWidget(preview_);
 
@@ -230,10 +230,11 @@ void CQorEditRendering::DrawPreview() {
             }
         }
         const QorColor white(1.0f, 1.0f, 1.0f, 1.0f);
-        preview_->DrawLine(ox, oy, ox, oy + h, white);
-        preview_->DrawLine(ox + w, oy, ox + w, oy + h, white);
-        preview_->DrawLine(ox, oy, ox + w, oy, white);
-        preview_->DrawLine(ox, oy + h, ox + w, oy + h, white);
+        // Lines end before their last point: each runs one past the corner it must reach.
+        preview_->DrawLine(ox, oy, ox, oy + h + 1, white);
+        preview_->DrawLine(ox + w, oy, ox + w, oy + h + 1, white);
+        preview_->DrawLine(ox, oy, ox + w + 1, oy, white);
+        preview_->DrawLine(ox, oy + h, ox + w + 1, oy + h, white);
     } else {
         preview_->CopyScaledFloat(colour, w + 1, h, w + 1);
     }
@@ -261,7 +262,7 @@ void CQorEditRendering::DrawPreviewRows(int32_t row) {
                 if (i >= 1 && j >= 1 && j <= w - 1)
                     preview_->SetPixel(ox + j, oy + i, QorColor(p[0], p[1], p[2], p[3]));
             } else {
-                preview_->CopyScaledFloatPixel(colour, w + 1, h, w + 1, j, i);
+                preview_->CopyScaledPixel(colour, w + 1, h, j, i, w + 1);
             }
         }
     }

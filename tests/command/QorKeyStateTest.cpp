@@ -47,6 +47,7 @@ TEST_P(Modifiers, EachSideAndEither) {
     ScriptedKeys keys;
     keys.down = GetParam().down;
     QorKeyState state;
+    state.ClearCancelFlag();
     state.SetInput(&keys);
     const int sides[3] = {QorKeyState::kLeft, QorKeyState::kRight, QorKeyState::kEither};
     for (int s = 0; s < 3; ++s) {
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Modifiers, ::testing::ValuesIn(kModifierCases),
 TEST(QorKeyState, EveryQueryReadsTheKeysAgain) {
     ScriptedKeys keys;
     QorKeyState state;
+    state.ClearCancelFlag();
     EXPECT_FALSE(state.IsShiftDown());
     state.SetInput(&keys);
     keys.down = {161};
@@ -80,6 +82,7 @@ TEST(QorKeyState, EveryQueryReadsTheKeysAgain) {
 
 TEST(QorKeyState, TheCancelFlagStaysUntilCleared) {
     QorKeyState state;
+    state.ClearCancelFlag();
     EXPECT_FALSE(state.IsCancelRequested());
     state.SetCancelFlag();
     EXPECT_TRUE(state.IsCancelRequested());
@@ -105,6 +108,7 @@ struct KeyQueue {
 
 TEST(QorKeyState, PollingDrainsTheQueuedKeysFirst) {
     QorKeyState state;
+    state.ClearCancelFlag();
     KeyQueue queue;
     state.SetDrain([&queue](QorKeyState& s) { queue.Drain(s); });
 
@@ -129,6 +133,7 @@ TEST(QorKeyState, PollingDrainsTheQueuedKeysFirst) {
 // The drain the application installs routes the queued keys through the keyboard manager.
 TEST(QorKeyState, ADrainThroughTheKeyboardManagerCancelsOnEscape) {
     QorKeyState state;
+    state.ClearCancelFlag();
     QorKeyboardManager keyboard(nullptr, &state);
     std::vector<int32_t> queued = {'X', QorKeyboardManager::kEscape};
     state.SetDrain([&](QorKeyState&) {
@@ -143,6 +148,7 @@ TEST(QorKeyState, ADrainThroughTheKeyboardManagerCancelsOnEscape) {
 // Pumping the window system's queue may run code that polls again; that must not pump again.
 TEST(QorKeyState, ADrainThatPollsDoesNotDrainAgain) {
     QorKeyState state;
+    state.ClearCancelFlag();
     int drains = 0;
     state.SetDrain([&](QorKeyState& s) {
         ++drains;
@@ -157,6 +163,7 @@ TEST(QorKeyState, ADrainThatPollsDoesNotDrainAgain) {
 // The queue belongs to the thread that installed the drain; workers only read the flag.
 TEST(QorKeyState, OtherThreadsReadTheFlagWithoutDraining) {
     QorKeyState state;
+    state.ClearCancelFlag();
     std::atomic<int> drains{0};
     state.SetDrain([&](QorKeyState&) { ++drains; });
     bool before = true;

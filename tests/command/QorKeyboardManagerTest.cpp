@@ -91,6 +91,8 @@ int32_t KeyIndex(int32_t code) {
 class KeyboardTest : public ::testing::Test {
 protected:
     KeyboardTest() : table(false), processor(&bus), scripts(processor, &bus), keyboard(&bus, &state, &table, &scripts) {
+        // The cancel flag is the engine's one flag: an Escape of an earlier test must not show here.
+        state.ClearCancelFlag();
         bus.AddClient(&status);
         state.SetInput(&keys);
         handler.handle = [this](QorScriptContext& context, int32_t id) {
@@ -153,12 +155,13 @@ const KeyCase kKeyCases[] = {
     {"LetterLeftByClient", Place::ClientDialog, kKeyA, false, false, false, true},
     {"ShiftTakenByClient", Place::ClientDialog, kShift, true, false, false, true},
     {"CtrlTakenByClient", Place::ClientDialog, kCtrl, true, false, false, true},
-    {"EscapeInClient", Place::ClientDialog, kEscape, false, true, false, false},
+    // Escape raises the cancel flag everywhere but is left to a dialog, which closes on it.
+    {"EscapeInClient", Place::ClientDialog, kEscape, false, false, false, false},
     {"TextFieldInClientKeepsItsKey", Place::TextFieldInClientDialog, kKeyA, true, false, true, false},
-    // A dialog that is no client consumes nothing but Escape's key-down.
+    // A dialog that is no client consumes nothing.
     {"LetterInOtherDialog", Place::OtherDialog, kKeyA, true, false, false, false},
     {"AltInOtherDialog", Place::OtherDialog, kAlt, true, false, false, false},
-    {"EscapeInOtherDialog", Place::OtherDialog, kEscape, true, true, false, false},
+    {"EscapeInOtherDialog", Place::OtherDialog, kEscape, true, false, false, false},
 };
 
 class KeyConsumption : public KeyboardTest, public ::testing::WithParamInterface<KeyCase> {};

@@ -3,7 +3,7 @@
 #include "dialogs/CQorEditPhotonMapsView.h"
 #include "dialogs/DialogTestSupport.h"
 #include "render/QorPhotonMaps.h"
-#include "ui/CQorImagePreview.h"
+#include "ui/controls/CQorImagePreview.h"
 #include "ui/QtTestApp.h"
 
 #include <QGroupBox>

@@ -9,7 +9,7 @@
 #include "render/QorRenderSettings.h"
 #include "support/TestFiles.h"
 #include "textures/QorImageIO.h"
-#include "ui/CQorImagePreview.h"
+#include "ui/controls/CQorImagePreview.h"
 #include "ui/QtTestApp.h"
 
 #include <QLabel>

@@ -1,0 +1,60 @@
+#include "ui/controls/CQorEditDialog.h"
+
+#include "ui/controls/QorActiveViewFocus.h"
+#include "ui/controls/QorQtControlExchange.h"
+
+#include <QKeyEvent>
+
+CQorEditDialog::CQorEditDialog(QWidget* parent, Placement placement)
+    : QDialog(parent), placement_(placement) {
+    // QDialog turns a plain widget's flags into a dialog's; a hosted panel lives inside its host.
+    if (placement == Placement::kHosted)
+        setWindowFlags(Qt::Widget);
+    setModal(false);
+}
+
+void CQorEditDialog::Refresh(bool redraw) {
+    if (!redraw)
+        return;
+    UpdateData(false);
+    repaint();
+}
+
+bool CQorEditDialog::UpdateData(bool save) {
+    QorQtControlExchange exchange(*this, save);
+    DoDataExchange(exchange);
+    failedControl_ = exchange.GetFailedControl();
+    return !exchange.HasFailed();
+}
+
+void CQorEditDialog::DoDataExchange(QorControlExchange&) {}
+
+void CQorEditDialog::OnOK() {
+    QorFocusActiveView();
+}
+
+void CQorEditDialog::accept() {
+    OnOK();
+}
+
+void CQorEditDialog::reject() {
+    if (IsHosted())
+        return;
+    QDialog::reject();
+}
+
+void CQorEditDialog::keyPressEvent(QKeyEvent* event) {
+    // Default buttons of a panel never stand in for Enter.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        OnOK();
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape && IsHosted()) {
+        // The host decides; the key goes on to it.
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

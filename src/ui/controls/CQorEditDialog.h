@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QorControlExchange;
+
+// The base of every panel. A panel is a dialog, so the keyboard manager leaves the keys typed in
+// it to it; a hosted panel (side-bar page, rollup page, tool bar, parameter panel) is a plain
+// child widget of its host and ignores Escape, a top-level panel is a modeless window that
+// closes on Escape. Enter never closes a panel: it runs OnOK, which gives the keyboard focus
+// back to the active 3D view.
+//
+// A host tells its pages which one is on show (Activate, Deactivate; inactive at construction)
+// and asks any of them to show its data again (Refresh).
+class CQorEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Placement { kHosted, kTopLevel };
+
+    explicit CQorEditDialog(QWidget* parent = nullptr, Placement placement = Placement::kHosted);
+
+    // With true, writes the data into the controls and repaints at once; with false nothing.
+    virtual void Refresh(bool redraw);
+    void Activate() { active_ = true; }
+    void Deactivate() { active_ = false; }
+    bool IsActive() const { return active_; }
+    bool IsHosted() const { return placement_ == Placement::kHosted; }
+
+    // Runs the panel's exchange in one direction (save: from the controls into the data). False
+    // when a control's text was not a number that could be read; GetFailedControl names it.
+    bool UpdateData(bool save);
+    int32_t GetFailedControl() const { return failedControl_; }
+
+    // Enter and Escape go through these: accept never closes the panel, reject closes a top-level
+    // one only.
+    void accept() override;
+    void reject() override;
+
+protected:
+    // The panel's own exchange between its controls and its data; the base has none.
+    virtual void DoDataExchange(QorControlExchange& exchange);
+    // Enter: the focus goes back to the active view; a panel whose edit must commit first takes
+    // the focus itself instead.
+    virtual void OnOK();
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Placement placement_;
+    bool active_ = false;
+    int32_t failedControl_ = 0;
+};
