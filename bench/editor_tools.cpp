@@ -1,8 +1,8 @@
 // The surface editors' tools on a 1000 × 1000 quad grid (a million vertices): one Bend drag step
 // over 100,000 selected vertices, the Magnet's distances from 10,000 seed vertices along edges and
-// straight, and the Smooth's neighbour table. The Literal cases run the distance passes as first
-// written (full passes over the edges until nothing changes; every vertex against every seed) on
-// a 100 × 100 grid for comparison.
+// straight, and the Smooth's neighbour table (without the copy every begin takes). The Literal cases run the distance
+// passes as first written (full passes over the edges until nothing changes; every vertex against every seed) on a 100
+// × 100 grid for comparison.
 
 #include "raster/tools/QorEditorToolBend.h"
 #include "raster/tools/QorEditorToolSmooth.h"
@@ -92,7 +92,7 @@ void SmoothAdjacency(benchmark::State& state) {
     QorSurfacePolygonal& grid = BigGrid();
     QorEditorToolSmooth smooth;
     for (auto _ : state) {
-        smooth.BeginPolygonal(MatrixIdentity(), grid);
+        smooth.BuildAdjacency(grid);
         benchmark::DoNotOptimize(smooth.GetNeighbourList().data());
     }
 }

@@ -46,18 +46,27 @@ void MarkRing(QorSurfacePolygonal& surface, int32_t v, uint32_t mark) {
     }
 }
 
-// The nearest stored point's squared distance, walking the tree's nodes.
-void Nearest(const QorKdTree& tree, int32_t index, const QorVector& q, double& best) {
+double Squared(const QorVector& a, const QorVector& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The nearest stored point and its squared distance, walking the tree's nodes; best may start as
+// a bound already known.
+void Nearest(const QorKdTree& tree, int32_t index, const QorVector& q, double& best, const QorVector*& nearest) {
     if (index == QorKdTreeNode::kNone)
         return;
     const QorKdTreeNode& node = *tree.GetNode(index);
     const QorVector& p = *node.point;
     const double d = node.axis == 0 ? q.x - p.x : node.axis == 1 ? q.y - p.y : q.z - p.z;
-    Nearest(tree, d > 0 ? node.above : node.below, q, best);
+    Nearest(tree, d > 0 ? node.above : node.below, q, best, nearest);
     if (d * d < best)
-        Nearest(tree, d > 0 ? node.below : node.above, q, best);
-    const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-    best = std::min(best, dx * dx + dy * dy + dz * dz);
+        Nearest(tree, d > 0 ? node.below : node.above, q, best, nearest);
+    const double squared = Squared(q, p);
+    if (squared < best) {
+        best = squared;
+        nearest = &p;
+    }
 }
 
 } // namespace
@@ -148,13 +157,18 @@ QorVector QorEditorTool::Blend(const QorVector& p, const QorVector& local, bool 
 }
 
 QorVector QorEditorTool::GetAxis(QorEditorView* view, int32_t axisCode) {
-    if (axisCode == QorGizmoDrawing::kAxisView && view == nullptr)
+    switch (axisCode) {
+    case QorGizmoDrawing::kAxisX:
+        return QorVector(1.0, 0.0, 0.0, 0.0);
+    case QorGizmoDrawing::kAxisY:
+        return QorVector(0.0, 1.0, 0.0, 0.0);
+    case QorGizmoDrawing::kAxisZ:
+        return QorVector(0.0, 0.0, 1.0, 0.0);
+    case QorGizmoDrawing::kAxisView:
+        return view != nullptr ? QorGizmoDrawing::GetGizmoAxis(view->GetViewRecord(), axisCode) : QorVector();
+    default:
         return QorVector();
-    if (view == nullptr) {
-        QorViewState none;
-        return QorGizmoDrawing::GetGizmoAxis(none, axisCode);
     }
-    return QorGizmoDrawing::GetGizmoAxis(view->GetViewRecord(), axisCode);
 }
 
 void QorEditorTool::SetRotation(QorEditorView* view, int32_t axisCode, double degrees) {
@@ -312,7 +326,10 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
                 neighbours[static_cast<size_t>(fill[static_cast<size_t>(e.vertices[1])]++)] = e.vertices[0];
             }
         using Entry = std::pair<double, int32_t>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+        std::vector<Entry> heap;
+        heap.reserve(static_cast<size_t>(count));
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
+                                                                                  std::move(heap));
         std::vector<double> best(static_cast<size_t>(count), std::numeric_limits<double>::infinity());
         for (const int32_t s : seeds) {
             best[static_cast<size_t>(s)] = 0.0;
@@ -352,12 +369,17 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
             tree.Add(&vertices[static_cast<size_t>(s)].position, s);
         tree.Build();
         const int32_t root = tree.GetRoot() != nullptr ? static_cast<int32_t>(tree.GetRoot() - tree.GetNode(0)) : -1;
+        // Neighbouring vertices mostly share their nearest seed: its distance bounds the search.
+        const QorVector* last = &vertices[static_cast<size_t>(seeds[0])].position;
         for (int32_t v = 0; v < count; ++v) {
             if (distances_[static_cast<size_t>(v)] == 0.0)
                 continue;
-            double squared = std::numeric_limits<double>::infinity();
-            Nearest(tree, root, vertices[static_cast<size_t>(v)].position, squared);
-            distances_[static_cast<size_t>(v)] = std::sqrt(squared);
+            const QorVector& q = vertices[static_cast<size_t>(v)].position;
+            double squared = std::nextafter(Squared(q, *last), std::numeric_limits<double>::infinity());
+            const QorVector* nearest = last;
+            Nearest(tree, root, q, squared, nearest);
+            last = nearest;
+            distances_[static_cast<size_t>(v)] = std::sqrt(std::min(squared, Squared(q, *nearest)));
         }
     }
     for (QorPolyVertex& v : vertices)

@@ -23,7 +23,7 @@ double QorEditorToolSmooth::StepWeight(int32_t n, double amount) const {
     return Beta(n) * std::clamp(amount * rate * 0.5, 0.0, 1.0);
 }
 
-void QorEditorToolSmooth::BuildAdjacency(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& edges) {
+void QorEditorToolSmooth::Fill(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& edges) {
     counts_.assign(static_cast<size_t>(std::max(count, 0)), 0);
     offsets_.assign(counts_.size(), 0);
     for (const auto& [a, b] : edges) {
@@ -45,6 +45,10 @@ void QorEditorToolSmooth::BuildAdjacency(int32_t count, const std::vector<std::p
 
 void QorEditorToolSmooth::BeginPolygonal(const QorMatrix& frame, const QorSurfacePolygonal& surface) {
     QorEditorTool::BeginPolygonal(frame, surface);
+    BuildAdjacency(surface);
+}
+
+void QorEditorToolSmooth::BuildAdjacency(const QorSurfacePolygonal& surface) {
     const int32_t count = surface.GetVertexCount();
     const std::vector<QorPolyEdge>& source = useFaceEdges ? surface.GetFaceEdges() : surface.GetTriangleEdges();
     std::vector<std::pair<int32_t, int32_t>> edges;
@@ -52,11 +56,15 @@ void QorEditorToolSmooth::BeginPolygonal(const QorMatrix& frame, const QorSurfac
     for (const QorPolyEdge& e : source)
         if (e.vertices[0] >= 0 && e.vertices[0] < count && e.vertices[1] >= 0 && e.vertices[1] < count)
             edges.emplace_back(e.vertices[0], e.vertices[1]);
-    BuildAdjacency(count, edges);
+    Fill(count, edges);
 }
 
 void QorEditorToolSmooth::BeginNURBS(const QorMatrix& frame, const QorSurfaceNURBS& surface) {
     QorEditorTool::BeginNURBS(frame, surface);
+    BuildAdjacency(surface);
+}
+
+void QorEditorToolSmooth::BuildAdjacency(const QorSurfaceNURBS& surface) {
     const int32_t count = surface.GetControlPointCount();
     std::vector<std::pair<int32_t, int32_t>> edges;
     const auto add = [&](int32_t a, int32_t b) {
@@ -78,7 +86,7 @@ void QorEditorToolSmooth::BeginNURBS(const QorMatrix& frame, const QorSurfaceNUR
                     add(patch->GetControlIndex(i, j), patch->GetControlIndex(i + 1, j));
             }
     }
-    BuildAdjacency(count, edges);
+    Fill(count, edges);
 }
 
 void QorEditorToolSmooth::ApplyToVertex(QorEditorView*, QorSurfacePolygonal* output, int32_t index, double amount,

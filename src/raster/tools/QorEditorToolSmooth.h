@@ -20,6 +20,10 @@ public:
     void ApplyToControlPoint(QorEditorView* view, QorSurfaceNURBS* output, int32_t index, double amount,
                              int32_t flag) override;
 
+    // The neighbour table alone (the begins build it after taking their copies).
+    void BuildAdjacency(const QorSurfacePolygonal& surface);
+    void BuildAdjacency(const QorSurfaceNURBS& surface);
+
     // 0, 0.25, 0.125 for n = 0, 1, 2; Loop's weight from 3 on.
     static double Beta(int32_t n);
 
@@ -31,7 +35,7 @@ public:
 
 private:
     // Both passes over the edges (pairs of indices below count).
-    void BuildAdjacency(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& edges);
+    void Fill(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& edges);
     // w of the step: β times the drag's share, limited to 0 .. 1.
     double StepWeight(int32_t n, double amount) const;
 
