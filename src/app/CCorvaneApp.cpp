@@ -27,6 +27,7 @@
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
+#include "raster/tools/QorEditorTools.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/QorQtKeyMap.h"
@@ -174,6 +175,7 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
     global.SetApplication(this);
     global.GetBus().AddClient(this);
     joined_ = true;
+    QorEditorTools::Install(global);
 
     LoadRecentFiles();
 

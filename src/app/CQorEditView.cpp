@@ -247,10 +247,15 @@ void CQorEditView::RunOverlayPass(QorDrawingSystem* system) {
     scene.selection = &global->GetSelection();
     scene.resources = &global->GetResourceManager();
     scene.view = this;
+    scene.editorView = this;
     scene.bridge = global->GetActiveBridge();
     scene.showHelperMeshes =
         global->GetPreferences() == nullptr || global->GetPreferences()->showLightCameraObjects != 0;
+    overlayOut_ = &out;
+    overlayScene_ = &scene;
     QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown_);
+    overlayOut_ = nullptr;
+    overlayScene_ = nullptr;
     // Until the object display builds its own surface commands the OpenGL path shows the scene's
     // surfaces as before.
     if (system != nullptr)

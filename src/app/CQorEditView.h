@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorMessageClient.h"
+#include "raster/QorEditorView.h"
 #include "raster/QorViewEye.h"
 #include "raster/QorViewMath.h"
 #include "scene/QorViewState.h"
@@ -62,7 +63,7 @@ public:
 // and a client of the bus. Its pane (OpenGL, or the software pane without it) calls back into the
 // paint cycle: busy word, "Redraw" event, camera, scene or software picture, then the title strip,
 // prompts, border, drag rectangle and hover label painted over it. All sizes are logical pixels.
-class CQorEditView : public QWidget, public QorMessageClient, public CQorViewPaintClient {
+class CQorEditView : public QWidget, public QorMessageClient, public CQorViewPaintClient, public QorEditorView {
     Q_OBJECT
 public:
     // 0 idle, 1 .. 3 title-button pan, rotate, zoom, 4 rectangle selection, 5 right button held,
@@ -104,7 +105,7 @@ public:
 
     void PaintView(QWidget& pane, QorDrawingSystem* system) override;
     // Repaints unless the record is frozen and the redraw is not forced.
-    void Redraw(bool force);
+    void Redraw(bool force) override;
     int32_t GetFrameCounter() const { return frameCounter_; }
     QString GetTitle() const;
     bool IsActive() const;
@@ -161,6 +162,32 @@ public:
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "CQorEditView"; }
 
+    // --- What the surface editors and their tools ask of the view ---
+
+    double GetZoom() const override;
+    double GetGizmoScale() const override;
+    const QorViewState& GetViewRecord() const override { return Record(); }
+    QorVector ScreenToWorld(int32_t x, int32_t y) const override;
+    std::array<int32_t, 2> WorldToScreen(const QorVector& p) const override;
+    QorVector WorldToNormalized(const QorVector& p) const override;
+    QorVector ScreenDeltaToWorld(double dx, double dy) const override;
+    std::array<bool, 3> GetFreeAxes() const override;
+    bool PickTestPoint(QorPickRequest& request, const QorVector& p) override;
+    bool PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) override;
+    QorVector SnapTranslation(const QorVector& origin, const QorVector& delta) override;
+    double SnapAngle(double degrees) override;
+    double SnapScale(double factor) override;
+    // Outside the overlay pass there is nothing to draw into: ignored.
+    void DrawPoint(double x, double y, double size, const QorColor& color) override;
+    void DrawLine(const QorVector& from, const QorVector& to, double width, const QorColor& color) override;
+    QorViewPrimitives* GetOverlayPrimitives() override { return overlayOut_; }
+    const QorOverlayScene* GetOverlayScene() const override { return overlayScene_; }
+    bool IsAxisHandleDrag() const override { return false; }
+    int32_t GetDragState() const override;
+    double GetDragAngle() const override;
+    QorVector GetSnapRemainder() const override;
+    int32_t GetDraggedNode() const override { return -1; }
+
 protected:
     // The overlay pass: draw commands with the drawing system, or pixels into the software
     // picture (system null).
@@ -215,4 +242,7 @@ private:
     std::unique_ptr<CQorViewNavigator> navigator_;
     std::unique_ptr<CQorViewInputHost> inputHost_;
     std::unique_ptr<QorViewInput> input_;
+    // Set while the overlay pass runs.
+    QorViewPrimitives* overlayOut_ = nullptr;
+    const QorOverlayScene* overlayScene_ = nullptr;
 };

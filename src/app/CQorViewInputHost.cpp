@@ -73,6 +73,10 @@ QorViewMath CQorViewInputHost::GetViewMath() const {
     return QorViewMath(state != nullptr ? *state : unbound, view_.width(), view_.height(), eye_);
 }
 
+QorEditorView* CQorViewInputHost::GetEditorView() {
+    return &view_;
+}
+
 QorViewInputEngine CQorViewInputHost::Engine() const {
     QorViewInputEngine engine;
     engine.state = view_.GetViewState();

@@ -29,6 +29,7 @@ public:
     void ShowSecondaryMenu(int32_t flags, int32_t x, int32_t y) override;
     QorViewMath GetViewMath() const override;
     CQorEditView* GetView() override { return &view_; }
+    QorEditorView* GetEditorView() override;
 
     // The engine of the running program; an empty one without it.
     QorViewInputEngine Engine() const;

@@ -138,7 +138,8 @@ QorGlobal::QorGlobal()
     QorTextureSources::SetResourceManager(&resources_);
     QorSurfaceHeightField::SetTextureSampler(&QorTextureHeightSampler::Instance());
 
-    // 2. The editor bridges and tools belong to the viewport, which is not part of the engine.
+    // 2. The editor bridges; the tools are installed by the application's start-up.
+    CreateEditorBridges();
 
     // 3. The class descriptors.
     QorClassTable::RegisterAll(constraints_, modifiers_, textures_, curveConstructors_, surfaceTools_);

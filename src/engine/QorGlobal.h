@@ -15,6 +15,7 @@
 #include "core/QorStartupTrace.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorClassDescriptors.h"
+#include "scene/QorEditorBridge.h"
 #include "scene/QorSceneServices.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -30,6 +31,7 @@ class QorColorScheme;
 class QorDrawingSystem;
 class QorEditorBridge;
 class QorEditorTool;
+class QorEditorWindow;
 class QorImagePathList;
 class QorKeyNames;
 class QorMenuItem;
@@ -165,6 +167,19 @@ public:
     // The bridge of the open surface or curves editor; null while none is open.
     QorEditorBridge* GetActiveBridge() const { return activeBridge_; }
     void SetActiveBridge(QorEditorBridge* bridge) { activeBridge_ = bridge; }
+    // The bridge of kind 1 polygonal, 2 NURBS or 3 curves; null for any other kind.
+    QorEditorBridge* GetEditorBridge(int32_t kind) const;
+    // An editor window of the kind opens on a node (and surface, -1 for curves): the bridge takes
+    // the ids and the editor, then becomes current; the editing level goes to 1 and the tool bars
+    // are told the kind. False for an unknown kind or no editor.
+    bool OpenEditor(int32_t kind, QorEditorWindow* editor, int32_t nodeId, int32_t surfaceId);
+    // The open editor closes: no editor, no current bridge, editing level 0, tool bars told 0.
+    // The bridge keeps its settings for the next opening.
+    void CloseEditor();
+    // The editing tools in their fixed order (Multipurpose, Magnet, Bend, Skew, Squeeze, Stretch,
+    // Taper, Twist, Noise, Smooth, Pole, Vortex); null outside 0 .. 11 or before they are set.
+    QorEditorTool* GetEditorTool(int index) const;
+    void SetEditorTool(int index, std::shared_ptr<QorEditorTool> tool);
     QorShaderCompiler* GetShaderCompiler() const { return shaderCompiler_.get(); }
     QorScriptProcessor* GetInterpreter() const { return interpreter_; }
     // The global, caustics and media maps; null outside 0 .. 2.
@@ -178,6 +193,7 @@ private:
         void Deselect(int32_t nodeId) override;
         bool GetDefaultNodeColor(QorColor& color) override;
         int GetTreeSortFlags() override;
+        QorEditorBridge* GetActiveEditor(int32_t nodeId) override;
 
     private:
         QorGlobal& global_;
@@ -187,6 +203,7 @@ private:
     // the bus only in the construction's first step, so it is the bus's third client.
     QorScriptProcessor& MakeInterpreter();
     void CreateWorld();
+    void CreateEditorBridges();
     void DestroyWorld();
     int LoadRecords(const QorLoadBuffer& root, int offset);
     QorConfigRecords ConfigRecords();
@@ -243,12 +260,12 @@ private:
     std::array<QorMenuItem*, kMenuCount> menus_{};
     QorWorld* world_ = nullptr;
     SceneServices services_{*this};
-    // Made by the viewport's editors; none in an engine without a display.
-    std::array<QorEditorBridge*, kEditorBridgeCount> editorBridges_{};
+    // Polygonal, NURBS, curves: made with the engine, kept for the run.
+    std::array<std::unique_ptr<QorEditorBridge>, kEditorBridgeCount> editorBridges_;
     QorEditorBridge* activeBridge_ = nullptr;
-    void* currentTool_ = nullptr;
-    std::array<uint8_t, 3> toolFlags_{};
-    std::array<QorEditorTool*, kEditorToolCount> editorTools_{};
+    // Installed by the application's start-up (the tools live above the engine); each pointer
+    // carries its own deleter.
+    std::array<std::shared_ptr<QorEditorTool>, kEditorToolCount> editorTools_;
     // The one shading-language compiler, installed as the shader resource's compiler.
     std::unique_ptr<QorShaderCompiler> shaderCompiler_;
     std::array<QorPhotonMap*, kPhotonMapCount> photonMaps_{};

@@ -50,7 +50,7 @@ QorColor SchemeColor(const QorOverlayScene& scene, int element) {
 // The edited surface or curves are the editor's to draw, through its bridge.
 void DrawInView(const QorOverlayScene& scene) {
     if (scene.bridge != nullptr)
-        scene.bridge->DrawInView(scene.view);
+        scene.bridge->DrawInView(scene.editorView);
 }
 
 void DrawPairs(QorViewPrimitives& out, const std::vector<QorVector>& pairs, double width, const QorColor& color) {

@@ -80,7 +80,7 @@ QorWorldNode* QorNodePicking::PickNode(int32_t x, int32_t y, bool frontmost) {
 }
 
 void QorNodePicking::PickAll(QorPickList& list, QorPickRequest& request) {
-    if (scene_.bridge != nullptr && scene_.bridge->PickElements(scene_.view, &list, &request))
+    if (scene_.bridge != nullptr && scene_.bridge->PickElements(scene_.editorView, &list, &request))
         return;
     if (scene_.world != nullptr && scene_.world->GetRoot() != nullptr)
         PickNodeTree(list, request, *scene_.world->GetRoot());

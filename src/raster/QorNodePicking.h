@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CQorEditView;
+class QorEditorView;
 class QorDisplayFilter;
 class QorEditorBridge;
 class QorModifier;
@@ -33,8 +34,10 @@ struct QorPickScene {
     QorModifier* editingModifier = nullptr;
     // The open surface editor, asked first.
     QorEditorBridge* bridge = nullptr;
-    // Handed on to the modifier and the bridge.
+    // Handed on to the modifier.
     CQorEditView* view = nullptr;
+    // Handed on to the bridge.
+    QorEditorView* editorView = nullptr;
 };
 
 // Which scene node lies under a pixel, or which lie in a rectangle, tested on the CPU against the

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CQorEditView;
+class QorEditorView;
 class QorColorScheme;
 class QorDisplayFilter;
 class QorEditorBridge;
@@ -53,6 +54,8 @@ struct QorOverlayScene {
     bool showHelperMeshes = true;
     // Handed to the modifier's own drawing, which finds the view's draw sink through it.
     CQorEditView* view = nullptr;
+    // Handed to the open editor's drawing.
+    QorEditorView* editorView = nullptr;
 };
 
 // Everything a 3D view shows over its background, in a fixed order: grid, corner tripod, the node tree,

@@ -107,7 +107,7 @@ void QorViewInput::SendStatusZero() const {
 
 bool QorViewInput::Offer(BridgeCall bridge, ModifierCall modifier, int32_t flags, int32_t x, int32_t y) {
     const QorViewEvent event{0, flags, x, y};
-    if (engine_.bridge != nullptr && (engine_.bridge->*bridge)(host_.GetView(), event))
+    if (engine_.bridge != nullptr && (engine_.bridge->*bridge)(host_.GetEditorView(), event))
         return true;
     QorModifier* editing = EditingModifier();
     return editing != nullptr && (editing->*modifier)(host_.GetView(), event);
@@ -155,7 +155,7 @@ QorSnapSettings QorViewInput::GetSnapSettings() const {
         settings.gridSubdivisions = engine_.grid->primarySubdivisions;
     }
     settings.bridge = engine_.bridge;
-    settings.view = host_.GetView();
+    settings.view = host_.GetEditorView();
     return settings;
 }
 
@@ -180,6 +180,7 @@ QorWorldNode* QorViewInput::PickNode(int32_t x, int32_t y, bool frontmost) {
     scene.editingModifier = EditingModifier();
     scene.bridge = engine_.bridge;
     scene.view = host_.GetView();
+    scene.editorView = host_.GetEditorView();
     QorNodePicking picking(scene);
     return picking.PickNode(x, y, frontmost);
 }
@@ -212,7 +213,7 @@ void QorViewInput::SelectNodeOnly(const QorWorldNode* node) {
 }
 
 void QorViewInput::SelectRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (engine_.bridge != nullptr && engine_.bridge->OnViewSelectRect(host_.GetView(), left, top, right, bottom))
+    if (engine_.bridge != nullptr && engine_.bridge->OnViewSelectRect(host_.GetEditorView(), left, top, right, bottom))
         return;
     if (QorModifier* modifier = EditingModifier();
         modifier != nullptr && modifier->OnViewSelectRect(host_.GetView(), left, top, right, bottom))
@@ -229,6 +230,7 @@ void QorViewInput::SelectRectangle(int32_t left, int32_t top, int32_t right, int
     scene.editingModifier = EditingModifier();
     scene.bridge = engine_.bridge;
     scene.view = host_.GetView();
+    scene.editorView = host_.GetEditorView();
     QorNodePicking picking(scene);
     QorPickRequest request;
     request.InitRect(math.ScreenToWorld(left, top), math.ScreenToWorld(right, bottom), left, top, right, bottom);
@@ -247,7 +249,7 @@ void QorViewInput::SelectRectangle(int32_t left, int32_t top, int32_t right, int
 // --- Keys ---
 
 void QorViewInput::OnKeyDown(int32_t key, int32_t repeat, int32_t flags) {
-    if (engine_.bridge != nullptr && engine_.bridge->OnViewKeyDown(host_.GetView(), key, repeat, flags))
+    if (engine_.bridge != nullptr && engine_.bridge->OnViewKeyDown(host_.GetEditorView(), key, repeat, flags))
         return;
     if (QorModifier* modifier = EditingModifier();
         modifier != nullptr && modifier->OnViewKeyDown(host_.GetView(), key, repeat, flags))
@@ -318,7 +320,7 @@ void QorViewInput::OnKeyDown(int32_t key, int32_t repeat, int32_t flags) {
 }
 
 void QorViewInput::OnKeyUp(int32_t key, int32_t repeat, int32_t flags) {
-    if (engine_.bridge != nullptr && engine_.bridge->OnViewKeyUp(host_.GetView(), key, repeat, flags))
+    if (engine_.bridge != nullptr && engine_.bridge->OnViewKeyUp(host_.GetEditorView(), key, repeat, flags))
         return;
     if (QorModifier* modifier = EditingModifier();
         modifier != nullptr && modifier->OnViewKeyUp(host_.GetView(), key, repeat, flags))
@@ -378,7 +380,8 @@ void QorViewInput::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
     const int32_t totalDx = x - press_[0];
     const int32_t totalDy = y - press_[1];
     const QorViewEvent event{0, flags, x, y};
-    if (engine_.bridge != nullptr && engine_.bridge->OnViewMouseMove(host_.GetView(), event, dx, dy, totalDx, totalDy))
+    if (engine_.bridge != nullptr &&
+        engine_.bridge->OnViewMouseMove(host_.GetEditorView(), event, dx, dy, totalDx, totalDy))
         return;
     if (QorModifier* modifier = EditingModifier();
         modifier != nullptr && modifier->OnViewMouseMove(host_.GetView(), event, dx, dy, totalDx, totalDy))
@@ -463,7 +466,7 @@ void QorViewInput::OnLButtonDown(int32_t flags, int32_t x, int32_t y) {
             StartRectangle(x, y);
             return;
         }
-        if (engine_.bridge->OnViewLButtonDown(host_.GetView(), QorViewEvent{0, flags, x, y}))
+        if (engine_.bridge->OnViewLButtonDown(host_.GetEditorView(), QorViewEvent{0, flags, x, y}))
             return;
     } else {
         const QorWorldNode* node = PickNode(x, y, (flags & kShift) != 0);
@@ -641,11 +644,11 @@ void QorViewInput::BeginToolDrag(QorWorldNode* node, int32_t button) {
     QorStructGlobal* editing = engine_.editing;
     bridgeDrag_ = false;
     if (tool <= 4) {
-        bridgeDrag_ = engine_.bridge != nullptr && engine_.bridge->OnViewToolDragStart(host_.GetView(), tool);
+        bridgeDrag_ = engine_.bridge != nullptr && engine_.bridge->OnViewToolDragStart(host_.GetEditorView(), tool);
         if (!bridgeDrag_)
             PushTransformUndo(node);
     } else if (engine_.bridge != nullptr) {
-        engine_.bridge->OnViewToolDragStart(host_.GetView(), tool);
+        engine_.bridge->OnViewToolDragStart(host_.GetEditorView(), tool);
     }
     host_.SetViewCursor(cursor);
     host_.SetCapture(true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CQorEditView;
+class QorEditorView;
 class QorEditorBridge;
 class QorHistoryManager;
 class QorMessageManager;
@@ -47,8 +48,10 @@ public:
     virtual void ShowSecondaryMenu(int32_t flags, int32_t x, int32_t y) = 0;
     // The maths of the record at the view's present logical size.
     virtual QorViewMath GetViewMath() const = 0;
-    // Handed to the editor bridge and the editing modifier; may be null.
+    // Handed to the editing modifier; may be null.
     virtual CQorEditView* GetView() { return nullptr; }
+    // Handed to the editor bridge; may be null.
+    virtual QorEditorView* GetEditorView() { return nullptr; }
 };
 
 // The engine a view's input acts on; everything but the record may be missing.
@@ -147,7 +150,7 @@ public:
     int32_t GetDragButton() const { return dragButton_; }
 
 private:
-    using BridgeCall = bool (QorEditorBridge::*)(CQorEditView*, const QorViewEvent&);
+    using BridgeCall = bool (QorEditorBridge::*)(QorEditorView*, const QorViewEvent&);
     using ModifierCall = bool (QorModifier::*)(CQorEditView*, const QorViewEvent&);
     // Bridge first, then the editing modifier; true when one consumed the event.
     bool Offer(BridgeCall bridge, ModifierCall modifier, int32_t flags, int32_t x, int32_t y);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-class CQorEditView;
+class QorEditorView;
 class QorEditorBridge;
 
 // What snapping reads of the editing state and the view grid.
@@ -22,7 +22,7 @@ struct QorSnapSettings {
     double scaleTotal = 1.0;
     // Asked for a point in mode 1.
     QorEditorBridge* bridge = nullptr;
-    CQorEditView* view = nullptr;
+    QorEditorView* view = nullptr;
 };
 
 // The snapping of one view's drags. A drag moves by raw steps; each snap gives the step that lands

@@ -491,7 +491,7 @@ namespace {
 class DrawingBridge : public QorEditorBridge {
 public:
     int draws = 0;
-    void DrawInView(CQorEditView*) override { ++draws; }
+    void DrawInView(QorEditorView*) override { ++draws; }
 };
 
 } // namespace

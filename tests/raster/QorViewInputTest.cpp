@@ -267,11 +267,11 @@ public:
     bool takesDrag = false;
     int dragStarts = 0;
     int moves = 0;
-    bool OnViewToolDragStart(CQorEditView*, int32_t) override {
+    bool OnViewToolDragStart(QorEditorView*, int32_t) override {
         ++dragStarts;
         return takesDrag;
     }
-    bool OnViewMouseMove(CQorEditView*, const QorViewEvent&, int32_t, int32_t, int32_t, int32_t) override {
+    bool OnViewMouseMove(QorEditorView*, const QorViewEvent&, int32_t, int32_t, int32_t, int32_t) override {
         ++moves;
         return false;
     }
