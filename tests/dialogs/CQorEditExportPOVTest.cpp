@@ -77,7 +77,10 @@ protected:
         return !dialog.IsRendering();
     }
     static std::string StandIn() {
-        return (std::filesystem::path(__FILE__).parent_path() / "cases" / "povray_stand_in.sh").string();
+        // Made absolute here: the dialog starts the program from another folder, and __FILE__ may be
+        // relative to the build folder the tests run in.
+        return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "cases" / "povray_stand_in.sh")
+            .string();
     }
     QorPOVExportSettings& Settings() { return *global.GetPOVExportSettings(); }
 };

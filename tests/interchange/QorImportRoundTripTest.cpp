@@ -17,7 +17,13 @@ namespace {
 
 using interchange_test::ImportFixture;
 
+// The sanitizer build runs the same round trip on a smaller grid: at half a million triangles its
+// instrumented readers would take most of the run's budget, and the faults it looks for show at any size.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCells = 100;
+#else
 constexpr int kCells = 500;
+#endif
 constexpr int32_t kTriangles = 2 * kCells * kCells;
 
 // A binary STL of a kCells × kCells grid, two facets a cell, on a gentle slope so that no two
