@@ -235,6 +235,13 @@ void CMainFrame::SetModellingBar(int32_t mode) {
 }
 
 void CMainFrame::RebuildMainMenu() {
+    // Replacing the bar under a running entry frees its menus while a dialog's loop runs, and the
+    // menu code writes into them once the command returns.
+    if (menuCommandDepth_ > 0) {
+        menuRebuildPending_ = true;
+        return;
+    }
+    menuRebuildPending_ = false;
     QorMenuItem* root = global_.GetMenu(0);
     QMenuBar* bar = root != nullptr ? QorMenuBuilder::BuildMenuBar(*root, commands_) : new QMenuBar;
     if (bar == nullptr)
@@ -259,7 +266,17 @@ bool CMainFrame::RunMenuCommand(int32_t commandId) {
     description.Append(QorString(":"));
     description.Append(command->GetCaption());
     global_.GetEventLog().AddEvent(QorEvent(QOR_EVENT_MENU, 0, GetClientName(), description, QorString("")));
-    global_.GetScriptManager().Execute(command->GetScript());
+    {
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } running(menuCommandDepth_);
+        global_.GetScriptManager().Execute(command->GetScript());
+    }
+    // The old bar goes by deleteLater from here, after the menu code has returned to the loop.
+    if (menuCommandDepth_ == 0 && menuRebuildPending_)
+        RebuildMainMenu();
     return true;
 }
 

@@ -41,7 +41,9 @@ public:
     // success, -1 when a bar cannot be made.
     int Create();
 
-    // The menu bar from the "Main Menu" tree, with the Undo and Redo items written.
+    // The menu bar from the "Main Menu" tree, with the Undo and Redo items written. Asked for while
+    // a menu entry's command runs, it is made once that command returns: the bar holding the entry
+    // stays alive under the menu code that called it, through any dialog the command runs.
     void RebuildMainMenu();
     void ToggleViewLayout();
     // A picked menu entry: its command-table line runs through the command manager after a
@@ -99,6 +101,8 @@ private:
     bool closed_ = false;
     bool editMenuInstalled_ = false;
     bool viewFocusInstalled_ = false;
+    int menuCommandDepth_ = 0;
+    bool menuRebuildPending_ = false;
 
     QSplitter* splitter_ = nullptr;
     CQorEditView* single_ = nullptr;

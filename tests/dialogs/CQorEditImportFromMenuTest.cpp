@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -191,6 +192,46 @@ TEST_F(CQorEditImportFromMenuTest, ImportThenFileMenuKeepsTheHeapAndTheObjects) 
             EXPECT_NE(Global().GetWorld()->FindNodeByName(QorString(row.object), false), nullptr);
         }
     }
+}
+
+// The reset of "Import!" changes the menu while the entry that opened the dialog still runs. The
+// bar and menu holding that entry must outlive the dialog's loop, which deletes what is deferred,
+// as the menu code returns into them; the changed menu is installed once the entry has returned.
+TEST_F(CQorEditImportFromMenuTest, ImportKeepsTheMenuOfItsEntryUntilTheEntryReturns) {
+    const std::string path = vantor_test::MakeTempDir("import-menu-bar") + "/tri.stl";
+    std::ofstream(path, std::ios::binary) << "solid tri\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+                                             "vertex 3 0 0\nvertex 3 4 0\nendloop\nendfacet\nendsolid tri\n";
+    ASSERT_TRUE(Start());
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    QMenuBar* const before = Frame().menuBar();
+    const QPointer<QMenuBar> bar = before;
+    const QPointer<QMenu> menu = MenuHolding(*before, ActionOf(*before, 0x1014));
+    ASSERT_NE(menu, nullptr);
+    bool barInDialog = false;
+    bool menuInDialog = false;
+    prompts_.QueuePath(path);
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        driver.stop();
+        Click(*dialog, 1002);
+        Click(*dialog, 2722);
+        QTest::qWait(50);
+        barInDialog = !bar.isNull();
+        menuInDialog = !menu.isNull();
+        Click(*dialog, 1);
+    });
+    driver.start();
+    PickInMenus(0x1014);
+    EXPECT_TRUE(barInDialog);
+    EXPECT_TRUE(menuInDialog);
+    QTest::qWait(50);
+    EXPECT_NE(Frame().menuBar(), before);
+    OpenAndCloseFileMenu(2);
 }
 
 } // namespace
