@@ -443,7 +443,10 @@ TEST(QorShaderCompiler, PreviewBackgroundShaderSamplesItsTexture) {
 
 TEST(QorShaderCompiler, NestingLimitsFailWithAMessage) {
     QorShaderCompiler compiler;
-    const std::string parens = std::string(100000, '(') + "1.0" + std::string(100000, ')');
+    // Built in place: g++ 12 takes the temporaries of a chained + for an overflow (-Warray-bounds).
+    std::string parens(100000, '(');
+    parens += "1.0";
+    parens.append(100000, ')');
     std::vector<std::string> errors = CompileErrors(compiler, {"fA = " + parens + ";"});
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), "0: Error P0120: Expression syntax error");
