@@ -27,7 +27,7 @@ constexpr int kProbeEndMs = 180000;
 class AppCrashProbe {
 public:
     AppCrashProbe(const std::string& folder, const char* mode)
-        : child_({VANTOR_APP_CRASH_PROBE, mode}, {"VANTOR_HOME", "ASAN_OPTIONS", "QT_QPA_PLATFORM"},
+        : child_({vantor_test::BuildPath("app_crash_probe"), mode}, {"VANTOR_HOME", "ASAN_OPTIONS", "QT_QPA_PLATFORM"},
                  {"VANTOR_HOME=" + folder, "QT_QPA_PLATFORM=offscreen",
                   "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
                   "detect_leaks=0"},

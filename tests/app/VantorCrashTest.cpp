@@ -87,7 +87,7 @@ std::string Text(const std::string& path) {
 class RunningProgram {
 public:
     explicit RunningProgram(const std::string& folder)
-        : folder_(folder), child_(std::in_place, std::vector<std::string>{VANTOR_PROGRAM},
+        : folder_(folder), child_(std::in_place, std::vector<std::string>{vantor_test::BuildPath("program")},
                                   std::vector<std::string>{"VANTOR_HOME", "QT_QPA_PLATFORM", "ASAN_OPTIONS"},
                                   std::vector<std::string>{"VANTOR_HOME=" + folder,
                                                            "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0"},
@@ -109,7 +109,7 @@ public:
 private:
     // The report process waits for the user in its dialog; the test has read what it needs.
     void EndReportProcess() {
-        const std::string pattern = std::string(VANTOR_PROGRAM) + " --crash-report " + folder_;
+        const std::string pattern = vantor_test::BuildPath("program") + " --crash-report " + folder_;
         pid_t killer = -1;
         std::vector<std::string> args = {"pkill", "-f", pattern};
         std::vector<char*> argv;

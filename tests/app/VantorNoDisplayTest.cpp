@@ -27,7 +27,7 @@ TEST(VantorNoDisplay, SaysSoAndEndsWithAnErrorStatus) {
             env.emplace_back(*e);
     }
     env.push_back("VANTOR_HOME=" + folder);
-    std::vector<std::string> args = {VANTOR_PROGRAM};
+    std::vector<std::string> args = {vantor_test::BuildPath("program")};
     std::vector<char*> argv, envp;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -40,7 +40,7 @@ TEST(VantorNoDisplay, SaysSoAndEndsWithAnErrorStatus) {
     const std::string errors = folder + "/program.stderr";
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, VANTOR_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -6,6 +6,7 @@
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,7 @@ TEST_F(QorImportDialogModelTest, MergeTwiceImportsTwice) {
 TEST_F(QorImportDialogModelTest, AseImportAfterScan) {
     std::vector<double> progress;
     QorImportDialogModel model(global, QorImportCommands::kImportAse, [&](double f) { progress.push_back(f); });
-    const std::string path = (std::filesystem::path(VANTOR_TEST_CASES).parent_path().parent_path() /
+    const std::string path = (std::filesystem::path(vantor_test::BuildPath("cases")).parent_path().parent_path() /
                               "interchange/cases/ase-cube-corner-normals.ase")
                                  .string();
     model.Load(QorString(path.c_str()));

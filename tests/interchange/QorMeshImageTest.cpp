@@ -13,6 +13,7 @@
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceMesh.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ namespace {
 
 using trace_test::TraceScene;
 
-const std::string kReference = std::string(VANTOR_TEST_CASES) + "/mesh-scene-64x48.rgb";
+const std::string kReference = vantor_test::CasePath("mesh-scene-64x48.rgb");
 
 class MeshImage : public TraceScene {
 protected:
@@ -66,7 +67,7 @@ protected:
         }
 
         QorImportWaveOBJ reader(global.GetWorld(), &global.GetScriptManager());
-        ASSERT_TRUE(reader.Import(QorString((std::string(VANTOR_TEST_CASES) + "/obj-render-house.obj").c_str())));
+        ASSERT_TRUE(reader.Import(QorString(vantor_test::CasePath("obj-render-house.obj").c_str())));
         QorWorldNode* house = global.GetWorld()->FindNodeByName("House", false);
         ASSERT_NE(house, nullptr);
         Place(house, 0.8, 0.0, 0.2, 1.0, 1.0, 1.0);

@@ -48,7 +48,7 @@ public:
     // output goes to probe.stderr there.
     explicit CrashProbe(const std::string& mode, const std::function<void(const std::string&)>& prepare = {})
         : folder_(Prepared(vantor_test::MakeTempDir("crash"), prepare)),
-          child_({VANTOR_CRASH_PROBE, mode}, {"VANTOR_HOME", "ASAN_OPTIONS"}, Environment(folder_),
+          child_({vantor_test::BuildPath("crash_probe"), mode}, {"VANTOR_HOME", "ASAN_OPTIONS"}, Environment(folder_),
                  Path("probe.stderr")) {}
 
     bool Ready() {

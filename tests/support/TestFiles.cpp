@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 namespace vantor_test {
 
@@ -31,6 +33,24 @@ std::string MakeTempDir(const std::string& hint) {
     std::string dir = TestRoot() + "/" + hint + "-" + std::to_string(counter++);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+const std::string& BuildPath(const std::string& key) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> paths;
+    const std::lock_guard guard(lock);
+    auto found = paths.find(key);
+    if (found != paths.end())
+        return found->second;
+    std::error_code ec;
+    const std::string file = std::filesystem::read_symlink("/proc/self/exe", ec).string() + "." + key;
+    std::ifstream in(file);
+    std::string path;
+    if (ec || !std::getline(in, path) || path.empty()) {
+        std::fprintf(stderr, "The build left no path '%s' beside this test program (%s).\n", key.c_str(), file.c_str());
+        std::abort();
+    }
+    return paths.emplace(key, path).first->second;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -321,7 +321,7 @@ namespace {
 TEST(QorVideoFileCaseTest, DamagedFrameStaysInsideThePicture) {
     QorVideoFile reader;
     QorMovieInfo info;
-    ASSERT_TRUE(reader.OpenMovie(VANTOR_TEST_CASES "/mjpeg-frame-that-drove-the-scaler-past-its-row.avi", info));
+    ASSERT_TRUE(reader.OpenMovie(vantor_test::CasePath("mjpeg-frame-that-drove-the-scaler-past-its-row.avi").c_str(), info));
     EXPECT_EQ(info.width, 8);
     EXPECT_EQ(info.height, 6);
     for (int32_t k = 0; k < info.frameCount; ++k) {
