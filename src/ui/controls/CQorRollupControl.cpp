@@ -358,11 +358,15 @@ void CQorRollupControl::OnHeaderClicked(QToolButton* button) {
     setFocus(Qt::MouseFocusReason);
 }
 
-void CQorRollupControl::contextMenuEvent(QContextMenuEvent* event) {
+void CQorRollupControl::ShowContextMenu(const QPoint& globalPosition) {
     std::unique_ptr<QMenu> menu(BuildContextMenu());
-    const QAction* chosen = menu->exec(event->globalPos());
+    const QAction* chosen = menu->exec(globalPosition);
     if (chosen != nullptr)
         ActOnCommand(chosen->data().toInt());
+}
+
+void CQorRollupControl::contextMenuEvent(QContextMenuEvent* event) {
+    ShowContextMenu(event->globalPos());
     event->accept();
 }
 
@@ -371,6 +375,11 @@ bool CQorRollupControl::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     // The dialog still sees every event: a drag of its background scrolls the stack as well.
     switch (event->type()) {
+    case QEvent::ContextMenu:
+        // A dialog answers a right click itself (with its "What's This?" menu), so the control's menu
+        // is offered here for the whole page.
+        ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (HasScrollStrip() && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton)) {

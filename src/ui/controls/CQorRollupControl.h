@@ -97,6 +97,7 @@ private:
     // Sets the state without a layout; nothing for a disabled page or an unchanged state.
     void SetExpanded(QorRollupPage& page, bool expand);
     void TogglePage(int32_t index);
+    void ShowContextMenu(const QPoint& globalPosition);
     void OnHeaderClicked(QToolButton* button);
     // Unhooks the dialog and gives it back (unowned) or deletes it (owned).
     void ReleaseDialog(QorRollupPage& page);
