@@ -3,9 +3,9 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "textures/QorImageIO.h"
+#include "ui/controls/CQorEditColorPicker.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -295,14 +295,8 @@ QWidget* CQorEditExportPOV::BuildGlobalPage() {
         const auto field = colour.field;
         connect(pick, &QPushButton::clicked, this, [this, swatch, field] {
             QorColor& value = model_.GetSettings().*field;
-            const QColor start = QColor::fromRgbF(std::clamp(value.r, 0.0f, 1.0f), std::clamp(value.g, 0.0f, 1.0f),
-                                                  std::clamp(value.b, 0.0f, 1.0f), std::clamp(value.a, 0.0f, 1.0f));
-            const QColor picked = QColorDialog::getColor(start, this, QString(), QColorDialog::ShowAlphaChannel);
-            if (!picked.isValid())
-                return;
-            value = QorColor(static_cast<float>(picked.redF()), static_cast<float>(picked.greenF()),
-                             static_cast<float>(picked.blueF()), static_cast<float>(picked.alphaF()));
-            PaintSwatch(swatch, value);
+            if (CQorEditColorPicker::Choose(this, value))
+                PaintSwatch(swatch, value);
         });
     }
     return page;

@@ -2,7 +2,10 @@
 #include "dialogs/CQorEditExportPOV.h"
 #include "dialogs/DialogTestSupport.h"
 #include "interchange/pov/QorPOVExporter.h"
+#include "ui/QorModalRunner.h"
 #include "ui/QtTestApp.h"
+#include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorNumericEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 
 #include <cstdlib>
@@ -216,6 +220,36 @@ TEST_F(CQorEditExportPOVTest, PickersSetTheFolderAndTheProgram) {
     On<QPushButton>(dialog, Model::kDialog, 2238)->click();
     EXPECT_EQ(Settings().GetExecutablePath().ToStdString(), "/opt/pov/povray");
     EXPECT_EQ(Settings().outputFolder.ToStdString(), folder);
+}
+
+// A colour's "..." opens the program's colour picker with the setting; OK stores the choice, Cancel nothing.
+TEST_F(CQorEditExportPOVTest, ColourButtonsChooseThroughThePicker) {
+    CQorEditExportPOV dialog(global);
+    std::vector<std::string> titles;
+    std::vector<float> shownBlue;
+    bool accept = true;
+    QorModalRunner::ScopedHandler answer([&](QDialog& shown) {
+        auto& picker = dynamic_cast<CQorEditColorPicker&>(shown);
+        titles.push_back(picker.windowTitle().toStdString());
+        shownBlue.push_back(picker.GetColor().b);
+        picker.show();
+        CQorNumericEdit* red = picker.GetFractionEdit(CQorEditColorPicker::kRed);
+        red->selectAll();
+        QTest::keyClicks(red, "0.5");
+        if (accept)
+            QTest::keyClick(red, Qt::Key_Return);
+        else
+            QTest::mouseClick(picker.GetCancelButton(), Qt::LeftButton);
+        return picker.result();
+    });
+    On<QPushButton>(dialog, Model::kGlobal, 2260)->click();
+    EXPECT_FLOAT_EQ(Settings().backgroundColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(Settings().backgroundColor.b, 1.0f);
+    accept = false;
+    On<QPushButton>(dialog, Model::kGlobal, 1082)->click();
+    EXPECT_FLOAT_EQ(Settings().ambientLight.r, 1.0f);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Choose Color...", "Choose Color..."}));
+    EXPECT_EQ(shownBlue, (std::vector<float>{1.0f, 1.0f}));
 }
 
 TEST_F(CQorEditExportPOVTest, EditsAreHeldToTheirLimits) {
