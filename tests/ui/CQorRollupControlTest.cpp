@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -315,6 +316,37 @@ TEST_F(Rollup, WheelStripAndDragScrollOnlyATallStack) {
                       Qt::NoModifier);
     QApplication::sendEvent(page, &after);
     EXPECT_EQ(rollup.GetScroll(), -140);
+}
+
+TEST_F(Rollup, TheThumbFollowsAStripDrag) {
+    Fill(206, 200, {{100, true}, {100, true}, {100, true}});
+    // Grabbed 50 pixels into the thumb, which starts at the top.
+    Mouse(&rollup, QEvent::MouseButtonPress, {203, 50}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(rollup.GetScroll(), -2);
+    Mouse(&rollup, QEvent::MouseMove, {203, 100}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rollup.GetScroll(), -102);
+    Mouse(&rollup, QEvent::MouseMove, {203, 400}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rollup.GetScroll(), 200 - 393);
+    Mouse(&rollup, QEvent::MouseButtonRelease, {203, 400}, Qt::LeftButton, Qt::NoButton);
+    Mouse(&rollup, QEvent::MouseMove, {203, 0}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(rollup.GetScroll(), 200 - 393);
+}
+
+// A page that removes itself from a button of its own: the dialog must outlive the click.
+TEST_F(Rollup, AnOwnedPageRemovedFromItsOwnHandler) {
+    rollup.resize(206, 300);
+    QDialog* dialog = MakeDialog(60);
+    auto* close = new QPushButton("Close", dialog);
+    close->setGeometry(10, 10, 60, 20);
+    QObject::connect(close, &QPushButton::clicked, &rollup, [this] { rollup.RemovePage(0); });
+    QPointer<QDialog> watched = dialog;
+    rollup.InsertPage("Self", dialog, true);
+    rollup.ExpandPage(0, true);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(rollup.GetPageCount(), 0);
+    EXPECT_TRUE(dialog->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
 }
 
 TEST_F(Rollup, TheMenuListsTheCommandsAndOnePerPage) {
