@@ -24,7 +24,7 @@
 
 namespace {
 
-struct PageSpec {
+struct PageShape {
     int dialogHeight;
     bool expanded;
 };
@@ -39,7 +39,7 @@ QDialog* MakeDialog(int height) {
 class Rollup : public testing::Test {
 protected:
     // Pages the control owns, added at the end and expanded as asked.
-    void Fill(int width, int height, const std::vector<PageSpec>& pages, bool multiColumn = false) {
+    void Fill(int width, int height, const std::vector<PageShape>& pages, bool multiColumn = false) {
         rollup.resize(width, height);
         rollup.SetMultiColumn(multiColumn);
         for (size_t i = 0; i < pages.size(); ++i) {
@@ -82,7 +82,7 @@ struct LayoutCase {
     int width;
     int height;
     bool multiColumn;
-    std::vector<PageSpec> pages;
+    std::vector<PageShape> pages;
     std::vector<PagePlace> places;
     int total;
     bool strip;
