@@ -12,15 +12,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <linux/magic.h>
 #include <string>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace fuzz_support {
 
+// A folder in memory where the system has one. Every input is written to a file there: on a disk
+// file system, truncating and rewriting a file makes it write back and discard the old blocks at
+// once (ext4), and that wait was most of each input's time.
+inline std::string ScratchRoot() {
+    struct statfs fs {};
+    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
 inline const std::string& Home() {
     static const std::string home = [] {
-        char pattern[] = "/tmp/vantor-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = ScratchRoot() + "/vantor-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         const std::string folder = made != nullptr ? made : "/tmp";
         setenv("VANTOR_HOME", folder.c_str(), 1);
         setenv("HOME", folder.c_str(), 1);
@@ -48,8 +60,8 @@ inline QorGlobal& Global() {
 }
 
 // The input as a file of the run's own folder, for readers that take a path. Written plainly:
-// the engine's own writer waits for the disk (fsync), which for inputs of a few bytes is nearly
-// all of their time.
+// the engine's own writer waits for the disk (fsync), which for inputs of a few bytes would be
+// nearly all of their time.
 inline std::string AsFile(const uint8_t* data, size_t size, const char* name) {
     const std::string path = Home() + "/" + name;
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {

@@ -9,6 +9,7 @@
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "interchange/import/QorImportX.h"
 
+#include "command/QorScriptManager.h"
 #include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorResourceManager.h"
@@ -18,20 +19,22 @@
 
 namespace {
 
-// Whether the input left a node beside the root, a resource or an undo record behind.
-bool Changed(QorGlobal& global) {
-    if (global.GetWorld()->GetNodeCount(true) > 1 || global.GetHistory().GetUndoCount() > 0)
-        return true;
-    for (int32_t kind = 0; kind < QorResourceManager::kKindListCount; ++kind)
-        if (global.GetResourceManager().GetCount(kind, true) > 0)
-            return true;
-    return false;
-}
+// What tells whether an input touched the scene, read before it runs.
+struct Marks {
+    explicit Marks(QorGlobal& global)
+        : nodeId(global.GetWorld()->GetNextId()), resourceId(global.GetResourceManager().GetNextId()),
+          undo(global.GetHistory().GetUndoCount()) {}
+    bool operator==(const Marks&) const = default;
+    int32_t nodeId;
+    int32_t resourceId;
+    int32_t undo;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QorGlobal& global = fuzz_support::Global();
+    const Marks before(global);
     constexpr std::string_view format = VANTOR_FUZZ_FORMAT;
     const QorString path(fuzz_support::AsFile(data, size, "model.in").c_str());
     if (format == "obj") {
@@ -54,12 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QorImportX reader(global.GetWorld(), &global.GetScriptManager());
         reader.Import(path);
     }
-    // Most inputs build nothing: the scene is made anew only when one did, since making it is
-    // most of an input's time.
-    if (Changed(global))
+    // An input that made a node or a resource, kept or not, gets a new scene: one it made and
+    // took out again still leaves its traces (a bucket of the id table grown, the next id moved
+    // on), and memory an input keeps makes libFuzzer search the whole heap for a leak after it,
+    // which costs more than the input itself. Most inputs make nothing and cost no new scene.
+    if (!(Marks(global) == before))
         global.Reset();
-    // The input's events go with it: memory an input keeps makes libFuzzer run a whole-heap leak
-    // search after it, which would cost more than the input itself.
+    // The input's events and the command lines its materials ran go with it: memory an input keeps
+    // makes libFuzzer search the whole heap for a leak after it, which costs more than the input.
     global.GetEventLog().RemoveOldest(global.GetEventLog().GetCount());
+    if (global.GetScriptManager().GetHistoryCount() > 0)
+        global.GetScriptManager().ClearHistory();
     return 0;
 }

@@ -34,6 +34,10 @@ TEST_F(QorImportNoGeometryTest, FailsWithTheMessageAndChangesNothing) {
         {"importstl", Case("stl-binary-no-facet.stl")},    {"importstl", Case("stl-empty-file.stl")},
         {"import3ds", Case("3ds-mesh-without-faces.3ds")}, {"import3ds", WriteText("empty.3ds", "")},
         {"importase", Case("ase-empty-scene.ase")},        {"importase", WriteText("empty.ase", "")},
+        // Files whose materials are read before it shows that nothing else comes.
+        {"importobj", Case("obj-no-geometry-keeps-no-materials.obj")},
+        {"import3ds", Case("3ds-no-geometry-keeps-no-materials.3ds")},
+        {"importase", Case("ase-no-geometry-keeps-no-materials.ase")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.word) + " " + row.file);
@@ -49,7 +53,28 @@ TEST_F(QorImportNoGeometryTest, FailsWithTheMessageAndChangesNothing) {
         EXPECT_EQ(Root()->GetChildCount(), children);
         EXPECT_EQ(ResourceCount(), resources);
         EXPECT_EQ(global.GetHistory().GetUndoCount(), undo);
+        for (const char* material : {"Brass", "Slate", "Slate Edge"})
+            EXPECT_EQ(global.GetResourceManager().FindByName(QorString(material), false), nullptr) << material;
     }
+}
+
+// The materials of a failed run go, the ones that were there before it stay; a later run that
+// imports keeps its own.
+TEST_F(QorImportNoGeometryTest, FailedRunTakesOutOnlyTheMaterialsItMade) {
+    QorResourceManager& resources = global.GetResourceManager();
+    resources.Add(new QorResource(QorResource::kMaterial, QorString("Slate"), nullptr, -1, nullptr));
+    QorString result("Success");
+    EXPECT_FALSE(global.GetScriptManager().ExecuteWithResult(
+        QorString(("importobj -file \"" + Case("obj-no-geometry-keeps-no-materials.obj") + "\"").c_str()), result));
+    EXPECT_EQ(result.ToStdString(), QorImportSettings::kNoGeometry);
+    EXPECT_EQ(resources.FindByName(QorString("Brass"), false), nullptr);
+    EXPECT_NE(resources.FindByName(QorString("Slate"), false), nullptr);
+
+    EXPECT_TRUE(global.GetScriptManager().ExecuteWithResult(
+        QorString(("importobj -file \"" + Case("obj-materials.obj") + "\"").c_str()), result))
+        << result.ToStdString();
+    EXPECT_NE(resources.FindByName(QorString("Plain"), false), nullptr);
+    EXPECT_NE(resources.FindByName(QorString("Shiny"), false), nullptr);
 }
 
 } // namespace

@@ -191,6 +191,7 @@ bool QorImport3DS::Read(QorString path, QorString* error) {
 
 bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
     importable_ = 0;
+    scene_.ForgetMaterials();
     const int32_t lights = settings.lights;
     const int32_t cameras = settings.cameras;
     int64_t count = kHeader;
@@ -221,6 +222,7 @@ bool QorImport3DS::ReadMain(Stream& in, int64_t end) {
         scene_.PlaceNodes(nodes_, nullptr, false);
         for (QorWorldNode* node : made)
             QorImportScene::DiscardNode(node);
+        scene_.DiscardMaterials();
         return false;
     }
     if (settings.mode == QorImportSettings::kModeImport) {

@@ -93,6 +93,7 @@ bool QorImportASE::Parse() {
     commandReads_ = 0;
     importable_ = 0;
     settings.noGeometry = false;
+    scene_.ForgetMaterials();
     const int32_t lights = settings.lights;
     const int32_t cameras = settings.cameras;
     QorWorldNode* parent = nullptr;
@@ -134,6 +135,7 @@ bool QorImportASE::Parse() {
     made_.clear();
     for (QorWorldNode* node : placed)
         QorImportScene::DiscardNode(node);
+    scene_.DiscardMaterials();
     settings.noGeometry = true;
     settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
     return false;

@@ -100,7 +100,9 @@ bool QorImportScene::Execute(const QorString& line) const {
     return commands_ != nullptr && commands_->Execute(line);
 }
 
-void QorImportScene::CreateMaterial(const MaterialLines& lines) const {
+void QorImportScene::CreateMaterial(const MaterialLines& lines) {
+    QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+    const int32_t firstId = resources != nullptr ? resources->GetNextId() : 0;
     Execute(QorString("Materials.create \"") + SanitiseName(lines.name) + "\"");
     Execute("Materials.setmode surface");
     Execute("Materials.previewtype color");
@@ -113,6 +115,19 @@ void QorImportScene::CreateMaterial(const MaterialLines& lines) const {
     for (const QorString& line : lines.values)
         Execute(line);
     Execute("Materials.previewupdate");
+    // Ids are handed out in order and never twice: what the lines filed lies between the marks.
+    if (resources != nullptr)
+        for (int32_t id = firstId; id < resources->GetNextId(); ++id)
+            if (resources->Find(id, false) != nullptr)
+                madeResources_.push_back(id);
+}
+
+void QorImportScene::DiscardMaterials() {
+    QorResourceManager* resources = world_ != nullptr ? world_->GetResourceManager() : nullptr;
+    if (resources != nullptr)
+        for (auto id = madeResources_.rbegin(); id != madeResources_.rend(); ++id)
+            resources->Remove(*id);
+    madeResources_.clear();
 }
 
 int32_t QorImportScene::FindMaterialId(const QorString& name) const {

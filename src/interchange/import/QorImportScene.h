@@ -86,8 +86,14 @@ public:
     // One command line through the command manager; false when it failed or there is none.
     bool Execute(const QorString& line) const;
     // The lines "Materials.create" to "Materials.previewupdate" in order; only the shader
-    // assignment's result is looked at (a failure loads the shader file and assigns again).
-    void CreateMaterial(const MaterialLines& lines) const;
+    // assignment's result is looked at (a failure loads the shader file and assigns again). The
+    // resources the lines file are remembered until ForgetMaterials or DiscardMaterials.
+    void CreateMaterial(const MaterialLines& lines);
+    // A new run starts: the resources earlier runs' material lines filed are theirs to keep.
+    void ForgetMaterials() { madeResources_.clear(); }
+    // The resources filed by the material lines since ForgetMaterials taken out again, newest
+    // first: a run that imports nothing leaves no material behind.
+    void DiscardMaterials();
     // The id of the resource of that name when it is a material (the last match), else -1.
     int32_t FindMaterialId(const QorString& name) const;
     // Whether any resource, of any kind, has the name.
@@ -111,4 +117,5 @@ public:
 private:
     QorWorld* world_;
     QorScriptManager* commands_;
+    std::vector<int32_t> madeResources_;
 };

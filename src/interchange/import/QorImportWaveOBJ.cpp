@@ -141,6 +141,7 @@ bool QorImportWaveOBJ::Import(QorString path) {
         return false;
     }
     ResetArrays();
+    scene_.ForgetMaterials();
 
     const bool building = mode == kModeImport;
     parent_ = scene_.GetRoot();
@@ -201,6 +202,7 @@ bool QorImportWaveOBJ::Import(QorString path) {
             for (QorWorldNode* node : made_)
                 QorImportScene::DiscardNode(node);
         made_.clear();
+        scene_.DiscardMaterials();
         noGeometry = true;
         AddMessage(kNoGeometry);
         return false;
