@@ -57,6 +57,28 @@ QorCurves* EditableCurves(const QorWorldNode& node) {
     return nullptr;
 }
 
+// The surface and curves editors' records (kinds 66 to 68): restores and returns the opposite
+// record, or null when it was dropped (logged). node is the record's target while it is alive.
+// It sends nothing: the editing pages refresh an open editor or the views.
+QorHistoryRecord* PerformEditor(QorGlobal& global, QorHistoryRecord& record, QorWorldNode* node) {
+    QorHistoryRecord* opposite = nullptr;
+    const char* reason = "its surface or saved copy is missing or of another kind";
+    if (record.GetKind() != QorEditorHistory::kCurves) {
+        opposite = QorEditorHistory::PerformSurface(record);
+    } else if (QorCurves* present = node != nullptr ? EditableCurves(*node) : nullptr) {
+        opposite = QorEditorHistory::PerformCurves(record, *present);
+        reason = "it holds no saved Curves";
+    } else {
+        reason = "the node has no editable Curves";
+    }
+    // Restoring into nothing would lose the step silently: the record goes, and says so.
+    if (opposite == nullptr)
+        global.GetEventLog().AddEvent(QorEvent(QOR_EVENT_ERROR, 0, QorString("QorHistoryAgent"),
+                                               "Record dropped: " + record.GetDescription() + " (" + reason + ")",
+                                               QorString()));
+    return opposite;
+}
+
 // The interface updates a kind sends once it is performed, each list written once.
 struct Notices {
     const int32_t* ids;
@@ -290,7 +312,8 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
             Push(record, opposite);
         performed = opposite != nullptr;
     } else if (QorEditorHistory::Handles(kind)) {
-        QorHistoryRecord* opposite = PerformEditor(record);
+        QorHistoryRecord* opposite =
+            PerformEditor(global_, record, Alive(dynamic_cast<QorWorldNode*>(record.GetTarget())));
         if (opposite != nullptr)
             Push(record, opposite);
         performed = opposite != nullptr;
@@ -299,26 +322,6 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         const Notices notices = NoticesOf(kind);
         SendAll(notices.ids, notices.count);
     }
-}
-
-QorHistoryRecord* QorHistoryAgent::PerformEditor(QorHistoryRecord& record) {
-    QorHistoryRecord* opposite = nullptr;
-    const char* reason = "its surface or saved copy is missing or of another kind";
-    if (record.GetKind() != QorEditorHistory::kCurves) {
-        opposite = QorEditorHistory::PerformSurface(record);
-    } else if (QorWorldNode* node = Alive(dynamic_cast<QorWorldNode*>(record.GetTarget()));
-               QorCurves* present = node != nullptr ? EditableCurves(*node) : nullptr) {
-        opposite = QorEditorHistory::PerformCurves(record, *present);
-        reason = "it holds no saved Curves";
-    } else {
-        reason = "the node has no editable Curves";
-    }
-    // Restoring into nothing would lose the step silently: the record goes, and says so.
-    if (opposite == nullptr)
-        global_.GetEventLog().AddEvent(QorEvent(QOR_EVENT_ERROR, 0, QorString("QorHistoryAgent"),
-                                                "Record dropped: " + record.GetDescription() + " (" + reason + ")",
-                                                QorString()));
-    return opposite;
 }
 
 void QorHistoryAgent::Push(QorHistoryRecord& performed, QorHistoryRecord* opposite) {

@@ -10,15 +10,15 @@ class QorHistoryRecord;
 class QorMessageManager;
 class QorWorldNode;
 
-// Performs the undo records of nodes, transformations, surfaces, constraints, scene tools and the
-// surface and curves editors on QOR_MESSAGE_UNDOREDO: it builds the opposite record from the
-// present state, pushes it onto the other list, restores, and sends the interface updates. A record
-// whose held objects no longer exist is skipped: nothing is pushed, restored or sent. Kinds whose
-// objects are not part of the program are answered and ignored. A node hidden by an undo or redo
-// has its links switched off (DeactivateLinks: its constructor hides the resource it holds) and a
-// node shown again has them switched on, as the delete command leaves a deleted node. A delete or
-// move record may keep the index the node had among its parent's children (int 0); the undo puts it
-// back there, and the opposite records keep it too. After a controller change was undone or redone
+// Performs the undo records of nodes, transformations, surfaces, constraints and scene tools on
+// QOR_MESSAGE_UNDOREDO: it builds the opposite record from the present state, pushes it onto the
+// other list, restores, and sends the interface updates. A record whose held objects no longer
+// exist is skipped: nothing is pushed, restored or sent. Kinds whose objects are not part of the
+// program are answered and ignored. A node hidden by an undo or redo has its links switched off
+// (DeactivateLinks: its constructor hides the resource it holds) and a node shown again has them
+// switched on, as the delete command leaves a deleted node. A delete or move record may keep the
+// index the node had among its parent's children (int 0); the undo puts it back there, and the
+// opposite records keep it too. After a controller change was undone or redone
 // (QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE) it applies the animation at the current time again, so
 // that what the scene shows follows the restored keys. Main thread only.
 class QorHistoryAgent : public QorMessageClient {
@@ -48,10 +48,6 @@ private:
     // are gone and nothing was done.
     bool PerformNode(QorHistoryRecord& record);
     bool PerformTool(QorHistoryRecord& record);
-    // The surface and curves editors' records (kinds 66 to 68): restores and returns the opposite
-    // record, or null when it was dropped (logged). It sends nothing: the editing pages refresh an
-    // open editor or the views.
-    QorHistoryRecord* PerformEditor(QorHistoryRecord& record);
 
     QorGlobal& global_;
     QorMessageManager* bus_;

@@ -9,6 +9,8 @@
 // points, each subtree a contiguous range with its node at the lower median. Each range is split
 // on the axis along which it spreads most, so a flat set (a grid in a plane) is never split across
 // a direction in which all its points agree, which would make every search visit both halves.
+// Larger sets are also sorted into a grid of cells holding about two points each: a search whose
+// first bound already reaches only a few cells scans those, without walking the tree.
 class QorNearestPoints {
 public:
     // Copies the points; the value of point i is i.
@@ -31,8 +33,17 @@ private:
     };
     void Arrange(int32_t begin, int32_t n);
     void Search(int32_t begin, int32_t n, const double (&q)[3], double& best, int32_t& nearest) const;
+    void BuildCells();
+    // False when the bound reaches too many cells (or there are none): the tree answers then.
+    bool SearchCells(const double (&q)[3], double& best, int32_t& nearest) const;
 
     std::vector<Node> nodes_;
+    // The cells: their points in cell order, each cell a range of cellPoints_.
+    double low_[3] = {};
+    double cellSize_ = 0.0;
+    int32_t cellCounts_[3] = {};
+    std::vector<int32_t> cellBegin_;
+    std::vector<Node> cellPoints_;
     // Where each value sits in nodes_.
     std::vector<int32_t> place_;
 };
