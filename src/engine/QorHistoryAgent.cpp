@@ -1,15 +1,21 @@
 #include "engine/QorHistoryAgent.h"
 
+#include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrCurves.h"
 #include "core/QorAnimatable.h"
 #include "core/QorHistoryKinds.h"
 #include "engine/QorGlobal.h"
+#include "core/QorEvent.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
 #include "core/QorStructAnimation.h"
 #include "scene/QorConstrainHistory.h"
+#include "scene/QorCurves.h"
+#include "scene/QorEditorHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorModifierStack.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -33,6 +39,44 @@ bool IsNodeKind(int32_t kind) {
 
 bool IsToolKind(int32_t kind) {
     return kind >= kToolAlign && kind <= kToolMerge;
+}
+
+static_assert(QorEditorHistory::kCurves == kCurveEditorChange && QorEditorHistory::kPolygonal == kPolyEditorChange &&
+              QorEditorHistory::kNURBS == kNURBSEditorChange);
+
+// The Curves resource a node's curves are edited in: the one its curves constructor holds, or the
+// one it was collapsed into; null for any other bottom entry.
+QorCurves* EditableCurves(const QorWorldNode& node) {
+    const QorModifierStackEntry* entry = node.GetStack().GetEntry(0);
+    if (entry == nullptr)
+        return nullptr;
+    if (const auto* constructor = dynamic_cast<const QorModifierCtrCurves*>(entry->modifier))
+        return constructor->GetResource();
+    if (const auto* collapsed = dynamic_cast<const QorModifierCtrCollapsed*>(entry->modifier))
+        return dynamic_cast<QorCurves*>(collapsed->GetResource());
+    return nullptr;
+}
+
+// The surface and curves editors' records (kinds 66 to 68): restores and returns the opposite
+// record, or null when it was dropped (logged). node is the record's target while it is alive.
+// It sends nothing: the editing pages refresh an open editor or the views.
+QorHistoryRecord* PerformEditor(QorGlobal& global, QorHistoryRecord& record, QorWorldNode* node) {
+    QorHistoryRecord* opposite = nullptr;
+    const char* reason = "its surface or saved copy is missing or of another kind";
+    if (record.GetKind() != QorEditorHistory::kCurves) {
+        opposite = QorEditorHistory::PerformSurface(record);
+    } else if (QorCurves* present = node != nullptr ? EditableCurves(*node) : nullptr) {
+        opposite = QorEditorHistory::PerformCurves(record, *present);
+        reason = "it holds no saved Curves";
+    } else {
+        reason = "the node has no editable Curves";
+    }
+    // Restoring into nothing would lose the step silently: the record goes, and says so.
+    if (opposite == nullptr)
+        global.GetEventLog().AddEvent(QorEvent(QOR_EVENT_ERROR, 0, QorString("QorHistoryAgent"),
+                                               "Record dropped: " + record.GetDescription() + " (" + reason + ")",
+                                               QorString()));
+    return opposite;
 }
 
 // The interface updates a kind sends once it is performed, each list written once.
@@ -73,6 +117,9 @@ constexpr int32_t kConstraints[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, QO
 Notices NoticesOf(int32_t kind) {
     if (QorConstrainHistory::Handles(kind))
         return Of(kConstraints);
+    // The editing pages bring an open editor up to date, or redraw the views, themselves.
+    if (QorEditorHistory::Handles(kind))
+        return {nullptr, 0};
     switch (kind) {
     case kNodeDelete:
         return Of(kTreeSideViewAnimation);
@@ -241,8 +288,8 @@ int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
 }
 
 bool QorHistoryAgent::Performs(int32_t kind) {
-    return IsNodeKind(kind) || IsToolKind(kind) || QorModifierStackHistory::Handles(kind) ||
-           QorConstrainHistory::Handles(kind);
+    return IsNodeKind(kind) || IsToolKind(kind) || QorEditorHistory::Handles(kind) ||
+           QorModifierStackHistory::Handles(kind) || QorConstrainHistory::Handles(kind);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
@@ -261,6 +308,12 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         performed = opposite != nullptr;
     } else if (QorConstrainHistory::Handles(kind)) {
         QorHistoryRecord* opposite = QorConstrainHistory::Perform(record);
+        if (opposite != nullptr)
+            Push(record, opposite);
+        performed = opposite != nullptr;
+    } else if (QorEditorHistory::Handles(kind)) {
+        QorHistoryRecord* opposite =
+            PerformEditor(global_, record, Alive(dynamic_cast<QorWorldNode*>(record.GetTarget())));
         if (opposite != nullptr)
             Push(record, opposite);
         performed = opposite != nullptr;

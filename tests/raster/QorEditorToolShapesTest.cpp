@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -189,6 +190,37 @@ TEST(QorEditorToolDistances, MatchTheLiteralPassesForEverySeedMode) {
             else
                 EXPECT_GT(got[20], 0.0);
         }
+}
+
+TEST(QorEditorToolDistances, EqualTheLiteralPassesToTheLastBitOnAnUnevenGrid) {
+    // 24 × 24 quads with jittered heights and many seeds: paths of equal length in exact
+    // arithmetic round differently, so only the same minimum over the same sums agrees bit for bit.
+    std::mt19937 random(2718);
+    std::uniform_real_distribution<double> height(-0.3, 0.3);
+    const int side = 25;
+    std::vector<QorVector> points;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            points.push_back(QorVector(x * 0.1, y * 0.1, height(random), 1));
+    std::vector<mesh_test::Quad> quads;
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int a = x + side * y;
+            quads.push_back({a, a + 1, a + side + 1, a + side});
+        }
+    std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
+    std::uniform_int_distribution<int> pick(0, side * side - 1);
+    for (int k = 0; k < 12; ++k)
+        grid->GetVertices()[static_cast<size_t>(pick(random))].flags |= kSelected;
+    for (const bool alongEdges : {true, false}) {
+        SCOPED_TRACE(alongEdges);
+        QorEditorTool tool;
+        tool.ComputeSelectionDistances(*grid, alongEdges, 1);
+        const std::vector<double> expected = LiteralDistances(*grid, alongEdges, 1);
+        ASSERT_EQ(tool.GetDistances().size(), expected.size());
+        for (size_t v = 0; v < expected.size(); ++v)
+            EXPECT_EQ(tool.GetDistances()[v], expected[v]) << "vertex " << v;
+    }
 }
 
 TEST(QorEditorToolDistances, CrossTheSeamThroughTheRings) {

@@ -385,6 +385,30 @@ TEST(QorEditorAxisTools, TableOfCases) {
     }
 }
 
+TEST(QorEditorAxisTools, BendGivesEachPointWhatAFreshToolGives) {
+    // The bend keeps the last angle's cosine and sine: whatever came before, every point must get
+    // the bits a tool that saw nothing else gives it, -0 and changed amounts included.
+    QorFakeEditorView view;
+    const QorVector points[] = {QorVector(0.2, 0.5, 0.1, 1), QorVector(-0.3, 0.5, 0.4, 1), QorVector(0.1, 0.0, 0, 1),
+                                QorVector(0.1, -0.0, 0, 1),  QorVector(0.7, 2.0, -0.2, 1), QorVector(0.4, -3.0, 0, 1),
+                                QorVector(0.2, 0.5, 0.1, 1)};
+    QorEditorToolBend kept;
+    kept.bounding = true;
+    Begin(kept);
+    for (const double m : {0.3, -0.3, 0.3, 1.1})
+        for (const QorVector& p : points) {
+            QorEditorToolBend fresh;
+            fresh.bounding = true;
+            Begin(fresh);
+            const QorVector a = Apply(kept, view, p, m);
+            const QorVector b = Apply(fresh, view, p, m);
+            EXPECT_EQ(std::signbit(a.x), std::signbit(b.x));
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.z, b.z);
+        }
+}
+
 TEST(QorEditorAxisTools, NoTravelZeroWeightAndHalfWeight) {
     QorFakeEditorView view;
     for (const auto& [name, make] : AxisTools()) {

@@ -1,6 +1,7 @@
 #include "raster/tools/QorEditorTool.h"
 
-#include "geometry/QorKdTree.h"
+#include "geometry/QorNearestPoints.h"
+#include "geometry/QorRadixHeap.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorGizmoDrawing.h"
 #include "scene/QorEditPanelFactory.h"
@@ -10,9 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <queue>
 #include <utility>
 
 namespace {
@@ -49,24 +48,6 @@ void MarkRing(QorSurfacePolygonal& surface, int32_t v, uint32_t mark) {
 double Squared(const QorVector& a, const QorVector& b) {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
-}
-
-// The nearest stored point and its squared distance, walking the tree's nodes; best may start as
-// a bound already known.
-void Nearest(const QorKdTree& tree, int32_t index, const QorVector& q, double& best, const QorVector*& nearest) {
-    if (index == QorKdTreeNode::kNone)
-        return;
-    const QorKdTreeNode& node = *tree.GetNode(index);
-    const QorVector& p = *node.point;
-    const double d = node.axis == 0 ? q.x - p.x : node.axis == 1 ? q.y - p.y : q.z - p.z;
-    Nearest(tree, d > 0 ? node.above : node.below, q, best, nearest);
-    if (d * d < best)
-        Nearest(tree, d > 0 ? node.below : node.above, q, best, nearest);
-    const double squared = Squared(q, p);
-    if (squared < best) {
-        best = squared;
-        nearest = &p;
-    }
 }
 
 } // namespace
@@ -299,13 +280,21 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
     default:
         break;
     }
+    // One pass over the vertices: the seeds (a mark left from before counts as well), their
+    // positions packed for the searches below, the marks cleared.
+    const uint32_t seedFlags = kFlagSeed | (mode == 1 ? kFlagEditSelected : 0u);
     distances_.assign(static_cast<size_t>(count), -1.0);
     std::vector<int32_t> seeds;
-    for (int32_t v = 0; v < count; ++v)
-        if ((vertices[static_cast<size_t>(v)].flags & kFlagSeed) != 0) {
+    std::vector<QorVector> positions(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v) {
+        QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
+        if ((vertex.flags & seedFlags) != 0) {
             distances_[static_cast<size_t>(v)] = 0.0;
             seeds.push_back(v);
         }
+        vertex.flags &= ~kFlagSeed;
+        positions[static_cast<size_t>(v)] = vertex.position;
+    }
 
     if (alongEdges) {
         // Shortest paths over the triangle edges; the members of a ring are one place.
@@ -325,26 +314,23 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
                 neighbours[static_cast<size_t>(fill[static_cast<size_t>(e.vertices[0])]++)] = e.vertices[1];
                 neighbours[static_cast<size_t>(fill[static_cast<size_t>(e.vertices[1])]++)] = e.vertices[0];
             }
-        using Entry = std::pair<double, int32_t>;
-        std::vector<Entry> heap;
-        heap.reserve(static_cast<size_t>(count));
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
-                                                                                  std::move(heap));
+        // Dijkstra's search. Edge lengths are not negative and a rounded sum never falls below its
+        // first term, so any order of settling gives the same distances, to the last bit.
+        QorRadixHeap queue;
         std::vector<double> best(static_cast<size_t>(count), std::numeric_limits<double>::infinity());
         for (const int32_t s : seeds) {
             best[static_cast<size_t>(s)] = 0.0;
-            queue.push({0.0, s});
+            queue.Push(0.0, s);
         }
         std::vector<uint8_t> done(static_cast<size_t>(count), 0);
         const auto reach = [&](int32_t v, double d) {
             if (d < best[static_cast<size_t>(v)]) {
                 best[static_cast<size_t>(v)] = d;
-                queue.push({d, v});
+                queue.Push(d, v);
             }
         };
-        while (!queue.empty()) {
-            const auto [d, v] = queue.top();
-            queue.pop();
+        while (!queue.IsEmpty()) {
+            const auto [d, v] = queue.Pop();
             if (done[static_cast<size_t>(v)] != 0 || d > best[static_cast<size_t>(v)])
                 continue;
             done[static_cast<size_t>(v)] = 1;
@@ -357,33 +343,31 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
                         reach(member, d);
                 }
             }
-            const QorVector& p = vertices[static_cast<size_t>(v)].position;
+            const QorVector& p = positions[static_cast<size_t>(v)];
             for (int32_t k = offsets[static_cast<size_t>(v)]; k < offsets[static_cast<size_t>(v) + 1]; ++k) {
                 const int32_t u = neighbours[static_cast<size_t>(k)];
-                reach(u, d + Distance3(p, vertices[static_cast<size_t>(u)].position));
+                if (done[static_cast<size_t>(u)] == 0)
+                    reach(u, d + Distance3(p, positions[static_cast<size_t>(u)]));
             }
         }
     } else if (!seeds.empty()) {
-        QorKdTree tree(static_cast<int32_t>(seeds.size()));
+        std::vector<QorVector> seedPoints;
+        seedPoints.reserve(seeds.size());
         for (const int32_t s : seeds)
-            tree.Add(&vertices[static_cast<size_t>(s)].position, s);
-        tree.Build();
-        const int32_t root = tree.GetRoot() != nullptr ? static_cast<int32_t>(tree.GetRoot() - tree.GetNode(0)) : -1;
+            seedPoints.push_back(positions[static_cast<size_t>(s)]);
+        QorNearestPoints tree;
+        tree.Build(seedPoints);
         // Neighbouring vertices mostly share their nearest seed: its distance bounds the search.
-        const QorVector* last = &vertices[static_cast<size_t>(seeds[0])].position;
+        int32_t last = 0;
         for (int32_t v = 0; v < count; ++v) {
             if (distances_[static_cast<size_t>(v)] == 0.0)
                 continue;
-            const QorVector& q = vertices[static_cast<size_t>(v)].position;
-            double squared = std::nextafter(Squared(q, *last), std::numeric_limits<double>::infinity());
-            const QorVector* nearest = last;
-            Nearest(tree, root, q, squared, nearest);
-            last = nearest;
-            distances_[static_cast<size_t>(v)] = std::sqrt(std::min(squared, Squared(q, *nearest)));
+            const QorVector& q = positions[static_cast<size_t>(v)];
+            double squared = Squared(q, seedPoints[static_cast<size_t>(last)]);
+            tree.Nearest(q, squared, last);
+            distances_[static_cast<size_t>(v)] = std::sqrt(squared);
         }
     }
-    for (QorPolyVertex& v : vertices)
-        v.flags &= ~kFlagSeed;
 }
 
 void QorEditorTool::DrawCentre(QorEditorView* view, const QorMatrix& frame) const {

@@ -32,8 +32,18 @@ QorVector QorEditorToolBend::TransformPoint(QorEditorView* view, const QorVector
         if (std::abs(k) < 1e-12)
             return r;
         const double theta = c * k * std::numbers::pi / 180.0;
-        const double r0 = 180.0 / (k * std::numbers::pi);
-        const double cs = std::cos(theta), sn = std::sin(theta);
+        if (!(k == lastK_)) {
+            lastK_ = k;
+            lastRadius_ = 180.0 / (k * std::numbers::pi);
+        }
+        // Compared with its sign, so that -0 keeps the sine it has.
+        if (!(theta == lastTheta_ && std::signbit(theta) == std::signbit(lastTheta_))) {
+            lastTheta_ = theta;
+            lastCos_ = std::cos(theta);
+            lastSin_ = std::sin(theta);
+        }
+        const double r0 = lastRadius_;
+        const double cs = lastCos_, sn = lastSin_;
         if (axisCode == 0) {
             const double u = r.y - r0;
             r.y = cs * u + sn * e + r0;

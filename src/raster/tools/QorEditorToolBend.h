@@ -2,6 +2,8 @@
 
 #include "raster/tools/QorEditorTool.h"
 
+#include <limits>
+
 // Bends the selection about a centre line along the reference direction: the section at axial
 // position c turns by 20·m·c degrees; with bounding the parts beyond the bounds go on straight.
 class QorEditorToolBend : public QorEditorTool {
@@ -18,4 +20,14 @@ public:
     bool bounding = false;
     double upperBound = 1.0;
     double lowerBound = -1.0;
+
+private:
+    // Neighbouring points mostly turn by the same angle (a point and its normal's offset point do
+    // whenever the normal lies across the axis, and every point beyond a bound does): the last
+    // angle's cosine and sine, and the last radius, are kept.
+    double lastK_ = std::numeric_limits<double>::quiet_NaN();
+    double lastRadius_ = 0.0;
+    double lastTheta_ = std::numeric_limits<double>::quiet_NaN();
+    double lastCos_ = 1.0;
+    double lastSin_ = 0.0;
 };
