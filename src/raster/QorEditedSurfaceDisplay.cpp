@@ -74,8 +74,7 @@ struct Count {
 };
 
 // Writes a vertex's colour when it differs.
-void Recolor(QorEditedSurfaceMeshData& mesh, int stream, QorVertexStream<QorLineVertex>& s, size_t at,
-             uint32_t color) {
+void Recolor(QorEditedSurfaceMeshData& mesh, int stream, QorVertexStream<QorLineVertex>& s, size_t at, uint32_t color) {
     if (s.vertices[at].color != color) {
         s.vertices[at].color = color;
         mesh.touched[stream].Mark(at);
@@ -238,8 +237,8 @@ public:
         for (const int32_t v : triangle.vertices) {
             const QorVector& p = vertices_[static_cast<size_t>(v)].position;
             sink.Put([&] {
-                return QorLineVertex{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
-                                     nx, ny, nz, color};
+                return QorLineVertex{
+                    static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), nx, ny, nz, color};
             });
         }
     }
@@ -458,8 +457,13 @@ public:
         return surface_.GetControlPoint(patch.GetControlIndex(u, v));
     }
     static QorLineVertex At(const QorControlPoint& point, uint32_t color) {
-        return {static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), 0.0f, 0.0f,
-                0.0f, color};
+        return {static_cast<float>(point.x),
+                static_cast<float>(point.y),
+                static_cast<float>(point.z),
+                0.0f,
+                0.0f,
+                0.0f,
+                color};
     }
     uint32_t PointColor(const QorControlPoint& point) const {
         return palette_[IsDrawnSelected(point) ? kSelectedControlPoints : kControlPoints];
@@ -539,8 +543,13 @@ public:
         auto vertex = [&](int32_t i, int32_t j) {
             const QorVector& p = *patch.GetSamplePoint(i, j);
             const QorVector& n = *patch.GetSampleNormal(i, j);
-            return QorLineVertex{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
-                                 static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z), color};
+            return QorLineVertex{static_cast<float>(p.x),
+                                 static_cast<float>(p.y),
+                                 static_cast<float>(p.z),
+                                 static_cast<float>(n.x),
+                                 static_cast<float>(n.y),
+                                 static_cast<float>(n.z),
+                                 color};
         };
         for (int32_t i = 0; i + 1 < patch.GetRows(); ++i)
             for (int32_t j = 0; j + 1 < patch.GetColumns(); ++j) {

@@ -45,10 +45,10 @@ std::map<int, int> Census(const QorVertexStream<QorLineVertex>& stream) {
 // Two unit quads side by side in z = 0 whose shared edge is a seam: vertex 6 of the second lies on
 // vertex 2 of the first, and the two are a ring.
 std::unique_ptr<QorSurfacePolygonal> TwoQuadsWithASeam() {
-    auto mesh = mesh_test::MakeMesh({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(1, 1, 0, 1),
-                                     QorVector(0, 1, 0, 1), QorVector(2, 0, 0, 1), QorVector(2, 1, 0, 1),
-                                     QorVector(1, 1, 0, 1)},
-                                    {}, {{0, 1, 2, 3}, {1, 4, 5, 6}});
+    auto mesh =
+        mesh_test::MakeMesh({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(1, 1, 0, 1), QorVector(0, 1, 0, 1),
+                             QorVector(2, 0, 0, 1), QorVector(2, 1, 0, 1), QorVector(1, 1, 0, 1)},
+                            {}, {{0, 1, 2, 3}, {1, 4, 5, 6}});
     mesh->LinkVertices(2, 6);
     mesh->ComputeVertexNormals();
     return mesh;
@@ -121,7 +121,13 @@ TEST_F(QorEditedSurfaceDisplayTest, PolygonalColoursByBitsSelectionWeldingAndMod
         {"triangle centres", 0x08 | 0x40, true, true, 0, {{23, 5}, {24, 2}, {32, 4}}, {{25, 20}}, {{26, 12}}},
         {"face normals", 0x04, true, true, 0, {{23, 5}, {24, 2}}, {{25, 16}, {31, 4}}, {{26, 12}}},
         {"triangle normals", 0x04 | 0x40, true, true, 0, {{23, 5}, {24, 2}}, {{25, 20}, {31, 8}}, {{26, 12}}},
-        {"unselected extras", 0x10 | 0x20, true, false, 0, {{19, 5}, {20, 2}, {32, 2}}, {{21, 16}, {31, 4}},
+        {"unselected extras",
+         0x10 | 0x20,
+         true,
+         false,
+         0,
+         {{19, 5}, {20, 2}, {32, 2}},
+         {{21, 16}, {31, 4}},
          {{22, 12}}},
         {"selected extras of unselected", 0x04 | 0x08, true, false, 0, {{19, 5}, {20, 2}}, {{21, 16}}, {{22, 12}}},
         {"transparent and double sided", 0x600, true, false, 0, {{19, 5}, {20, 2}}, {{21, 16}}, {{22, 12}}},
@@ -205,11 +211,21 @@ TEST_F(QorEditedSurfaceDisplayTest, NURBSNetsIsoparmsWireframesAndPatches) {
     };
     constexpr int kSegments = 8; // per sample line
     const Case cases[] = {
-        {"isoparms and wireframe", 0x40 | 0x80, false, QorNURBSPatch::kClampedKnots, 0,
-         {{37, 2 * kSegments}, {38, 2 * kSegments}, {36, 4 * 2 * kSegments}, {39, 12 * 2 * kSegments}}, 40},
+        {"isoparms and wireframe",
+         0x40 | 0x80,
+         false,
+         QorNURBSPatch::kClampedKnots,
+         0,
+         {{37, 2 * kSegments}, {38, 2 * kSegments}, {36, 4 * 2 * kSegments}, {39, 12 * 2 * kSegments}},
+         40},
         {"wireframe alone", 0x80, false, QorNURBSPatch::kClampedKnots, 0, {{39, 18 * 2 * kSegments}}, 40},
-        {"selected bits of a highlighted patch", 0x04 | 0x08 | 0x80, true, QorNURBSPatch::kClampedKnots, 1,
-         {{35, 2 * 12}, {37, 2 * kSegments}, {38, 2 * kSegments}, {36, 4 * 2 * kSegments}}, 41},
+        {"selected bits of a highlighted patch",
+         0x04 | 0x08 | 0x80,
+         true,
+         QorNURBSPatch::kClampedKnots,
+         1,
+         {{35, 2 * 12}, {37, 2 * kSegments}, {38, 2 * kSegments}, {36, 4 * 2 * kSegments}},
+         41},
         {"unselected bits of a highlighted patch", 0x20 | 0x40, true, QorNURBSPatch::kClampedKnots, 0, {}, 41},
         {"closed net", 0x20, false, QorNURBSPatch::kClosedKnots, 0, {{35, 2 * (12 + 3)}}, 40},
     };
