@@ -25,11 +25,10 @@ QorSurface::QorSurface(QorSurfaceInfoList* list, int32_t kind)
 
 QorSurface::~QorSurface() {
     delete volume_;
-    if (displaySlot_ >= 0) {
-        const QorDisplaySlotRelease release = displaySlotRelease.load();
-        if (release != nullptr)
-            release(displaySlot_);
-    }
+    const QorDisplaySlotRelease release = displaySlotRelease.load();
+    for (const int32_t slot : {displaySlot_, editedDisplaySlot_})
+        if (slot >= 0 && release != nullptr)
+            release(slot);
 }
 
 void QorSurface::SetHistoryManager(QorHistoryManager* manager) {
@@ -80,7 +79,7 @@ void QorSurface::Transform(const QorMatrix& matrix) {
     volume_->Transform(matrix);
     for (QorVector& point : proxyPoints_)
         point = QorMatrix::Transform(matrix, point);
-    geometryChanged_ = 1;
+    SetGeometryChanged(true);
 }
 
 void QorSurface::CopyMappingChannel(int source, int target) {}

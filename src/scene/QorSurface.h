@@ -48,7 +48,7 @@ public:
 
     // Owner object id, surface-info id and display slot -1, the three flags 1, a new volume.
     QorSurface(QorSurfaceInfoList* list, int32_t kind);
-    // Deletes the volume and the proxy, and releases the display slot.
+    // Deletes the volume and the proxy, and releases both display slots.
     ~QorSurface() override;
 
     using QorBaseClass::CopyFrom;
@@ -135,7 +135,22 @@ public:
     int32_t GetDisplaySlot() const { return displaySlot_; }
     void SetDisplaySlot(int32_t slot) { displaySlot_ = slot; }
     bool IsGeometryChanged() const { return geometryChanged_ != 0; }
-    void SetGeometryChanged(bool changed) { geometryChanged_ = changed ? 1 : 0; }
+    // A change of geometry also marks the editor's mesh for a rebuild.
+    void SetGeometryChanged(bool changed) {
+        geometryChanged_ = changed ? 1 : 0;
+        if (changed)
+            editedDisplayChanges_ |= kEditedRebuild;
+    }
+    // The second display slot: the mesh a surface editor draws of this surface. It has flags of its
+    // own, so that a surface drawn both by its node and by an editor keeps both meshes.
+    static constexpr uint8_t kEditedRebuild = 0x1;
+    // Selection or display bits only: the mesh rewrites its colours in place.
+    static constexpr uint8_t kEditedColors = 0x2;
+    int32_t GetEditedDisplaySlot() const { return editedDisplaySlot_; }
+    void SetEditedDisplaySlot(int32_t slot) { editedDisplaySlot_ = slot; }
+    uint8_t GetEditedDisplayChanges() const { return editedDisplayChanges_; }
+    void MarkEditedDisplay(uint8_t changes) { editedDisplayChanges_ |= changes; }
+    void ClearEditedDisplayChanges(uint8_t changes = 0xFF) { editedDisplayChanges_ &= static_cast<uint8_t>(~changes); }
     bool IsSecondChanged() const { return secondChanged_ != 0; }
     void SetSecondChanged(bool changed) { secondChanged_ = changed ? 1 : 0; }
     bool IsUndoEnabled() const { return undoEnabled_ != 0; }
@@ -165,7 +180,9 @@ private:
     int32_t surfaceInfoId_ = -1;
     QorSurfaceInfoList* list_;
     int32_t displaySlot_ = -1;
+    int32_t editedDisplaySlot_ = -1;
     uint8_t geometryChanged_ = 1;
+    uint8_t editedDisplayChanges_ = kEditedRebuild;
     uint8_t secondChanged_ = 1;
     uint8_t undoEnabled_ = 1;
     std::vector<QorVector> proxyPoints_;

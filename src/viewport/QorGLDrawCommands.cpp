@@ -12,6 +12,7 @@
 #include "scene/QorWorldNode.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLCurvesMesh.h"
+#include "viewport/QorGLEditedSurfaceMesh.h"
 #include "viewport/QorGLMaterialCache.h"
 #include "viewport/QorGLMaterialObject.h"
 #include "viewport/QorGLStateGuard.h"
@@ -130,6 +131,39 @@ bool QorGLDrawSurface::Execute() {
     QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
     if (auto* mesh = dynamic_cast<QorGLSurfaceMesh*>(object))
         mesh->Draw(flags_);
+    return true;
+}
+
+QorGLDrawEditedSurface::QorGLDrawEditedSurface(QorDrawingSystem& system, QorSurface* surface, int32_t mode)
+    : QorGLDrawCommand(system) {
+    if (surface == nullptr)
+        return;
+    const int32_t cached = surface->GetEditedDisplaySlot();
+    const uint8_t changes = surface->GetEditedDisplayChanges();
+    auto* mesh = dynamic_cast<QorGLEditedSurfaceMesh*>(system.FindRenderObject(cached));
+    const bool fits = mesh != nullptr && mesh->GetSurface() == surface && mesh->GetMode() == mode;
+    if (fits && (changes & QorSurface::kEditedRebuild) == 0 &&
+        ((changes & QorSurface::kEditedColors) == 0 || mesh->UpdateColors())) {
+        id_ = cached;
+        surface->ClearEditedDisplayChanges();
+        return;
+    }
+    system.ReleaseRenderObject(cached);
+    std::unique_ptr<QorGLRenderObject> made = std::make_unique<QorGLEditedSurfaceMesh>(system, surface, mode);
+    made->Build();
+    id_ = system.AddRenderObject(made);
+    if (id_ < 0)
+        uncached_ = std::move(made);
+    surface->SetEditedDisplaySlot(id_);
+    surface->ClearEditedDisplayChanges();
+}
+
+QorGLDrawEditedSurface::~QorGLDrawEditedSurface() = default;
+
+bool QorGLDrawEditedSurface::Execute() {
+    QorGLRenderObject* object = uncached_ != nullptr ? uncached_.get() : system_.FindRenderObject(id_);
+    if (auto* mesh = dynamic_cast<QorGLEditedSurfaceMesh*>(object))
+        mesh->Draw();
     return true;
 }
 

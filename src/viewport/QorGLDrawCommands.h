@@ -47,6 +47,25 @@ private:
     std::unique_ptr<QorGLRenderObject> uncached_;
 };
 
+// Kind 3: the surface open in a surface editor through its cached edited-surface mesh
+// (QorGLEditedSurfaceMesh) in the surface's second display slot, in the current transform. Made
+// while the editor draws: the mesh is rebuilt when the slot holds none (or a mesh of another kind,
+// surface or mode), or the surface is marked for a rebuild; a mark of colours only rewrites them in
+// place, and rebuilds when what is drawn changed. Polygonal and NURBS surfaces draw; others nothing.
+class QorGLDrawEditedSurface : public QorGLDrawCommand {
+public:
+    // Mode 0 the edited surface, 1 a mirror preview, 2 a subdivision preview.
+    QorGLDrawEditedSurface(QorDrawingSystem& system, QorSurface* surface, int32_t mode);
+    ~QorGLDrawEditedSurface() override;
+    int32_t GetKind() const override { return kEditedSurface; }
+    bool Execute() override;
+    int32_t GetRenderObjectId() const { return id_; }
+
+private:
+    int32_t id_ = -1;
+    std::unique_ptr<QorGLRenderObject> uncached_;
+};
+
 // Kind 4: a Curves node through its cached display mesh (QorGLCurvesMesh), in the current
 // transform. Made while the view walks the scene: the mesh is rebuilt when the resource has none (or
 // the cache lost it), its changed flag is set, or the start-point option differs from the one built.

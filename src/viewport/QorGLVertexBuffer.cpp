@@ -55,6 +55,17 @@ bool QorGLVertexBuffer::Upload(const void* vertices, int32_t count, std::vector<
     return true;
 }
 
+bool QorGLVertexBuffer::UpdateRange(const void* vertices, int32_t first, int32_t count) {
+    QOpenGLFunctions_3_3_Core* gl = system_.GL();
+    if (gl == nullptr || buffer_ == 0 || first < 0 || count <= 0 || first > count_ - count)
+        return false;
+    const GLsizeiptr stride = Stride(layout_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl->glBufferSubData(GL_ARRAY_BUFFER, first * stride, count * stride, vertices);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
 bool QorGLVertexBuffer::Bind() {
     QOpenGLFunctions_3_3_Core& gl = *system_.GL();
     const uint32_t key = system_.GetContextKey();

@@ -27,6 +27,10 @@ public:
         return Upload(stream.vertices.data(), static_cast<int32_t>(stream.vertices.size()), stream.ranges);
     }
 
+    // Rewrites count vertices from first on (the vertices are the stream's from first), in the
+    // current context; false outside the buffer.
+    bool UpdateRange(const void* vertices, int32_t first, int32_t count);
+
     // Draws the whole stream, or by its ranges: material entries apply their material object (or
     // put back the material set before the draw), shading entries set smooth or flat, runs draw
     // the next vertices. An empty range list then draws nothing.

@@ -201,6 +201,34 @@ TEST(QorSurface, DisplaySlotIsReleasedAtDestruction) {
     EXPECT_EQ(released, std::vector<int32_t>{42});
 }
 
+// The editor's mesh has a slot and flags of its own: the node's mesh clearing its flag leaves the
+// editor's set, and a geometry change marks both.
+TEST(QorSurface, EditedDisplaySlotHasItsOwnFlagsAndIsReleased) {
+    static std::vector<int32_t> released;
+    QorSurface::SetDisplaySlotRelease([](int32_t slot) { released.push_back(slot); });
+    {
+        QorSurface surface(nullptr, 1);
+        EXPECT_EQ(surface.GetEditedDisplaySlot(), -1);
+        EXPECT_EQ(surface.GetEditedDisplayChanges(), QorSurface::kEditedRebuild);
+        surface.SetGeometryChanged(false);
+        EXPECT_EQ(surface.GetEditedDisplayChanges(), QorSurface::kEditedRebuild);
+        surface.ClearEditedDisplayChanges();
+        surface.MarkEditedDisplay(QorSurface::kEditedColors);
+        EXPECT_EQ(surface.GetEditedDisplayChanges(), QorSurface::kEditedColors);
+        EXPECT_FALSE(surface.IsGeometryChanged());
+        surface.ClearEditedDisplayChanges();
+        surface.SetGeometryChanged(true);
+        EXPECT_EQ(surface.GetEditedDisplayChanges(), QorSurface::kEditedRebuild);
+        surface.ClearEditedDisplayChanges();
+        surface.Transform(MatrixScaling(2, 2, 2));
+        EXPECT_EQ(surface.GetEditedDisplayChanges(), QorSurface::kEditedRebuild);
+        surface.SetDisplaySlot(7);
+        surface.SetEditedDisplaySlot(8);
+    }
+    QorSurface::SetDisplaySlotRelease(nullptr);
+    EXPECT_EQ(released, (std::vector<int32_t>{7, 8}));
+}
+
 // --- The generic surface ---
 
 TEST(QorSurfaceGeneric, ChunkWrapsACompleteBaseChunk) {

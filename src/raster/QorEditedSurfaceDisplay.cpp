@@ -1,0 +1,889 @@
+#include "raster/QorEditedSurfaceDisplay.h"
+
+#include "core/QorConfigColorScheme.h"
+#include "raster/QorDrawConversions.h"
+#include "scene/QorEditorDisplayBits.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfacePolygonal.h"
+
+#include <algorithm>
+
+namespace QorEditedSurfaceDisplay {
+
+namespace {
+
+using namespace QorEditorDisplay;
+
+// The bits that decide which edges, centres and normals are drawn: a change of them is a new build.
+constexpr uint32_t kPolygonalLayoutBits =
+    kNormalsOfSelected | kCentresOfSelected | kNormalsOfUnselected | kCentresOfUnselected | kTriangleMode;
+
+QorLineVertex Offset(const QorVector& position, const QorVector& normal, double offset, uint32_t color) {
+    return {static_cast<float>(position.x + normal.x * offset),
+            static_cast<float>(position.y + normal.y * offset),
+            static_cast<float>(position.z + normal.z * offset),
+            static_cast<float>(normal.x),
+            static_cast<float>(normal.y),
+            static_cast<float>(normal.z),
+            color};
+}
+
+bool Has(uint32_t bits, uint32_t bit) {
+    return (bits & bit) != 0;
+}
+
+// The packed colours of the elements, alpha 1 except the triangles' and patches' when transparent.
+struct Palette {
+    uint32_t colors[kSelectedSurface + 1] = {};
+
+    Palette(const QorEditedSurfaceInputs& inputs, bool transparent) {
+        static const QorColorScheme kDefault;
+        const QorColorScheme& scheme = inputs.scheme != nullptr ? *inputs.scheme : kDefault;
+        for (int e = kVertices; e <= kSelectedSurface; ++e) {
+            const QorColor c = scheme.GetColor(e);
+            const bool faces = e == kTriangles || e == kSelectedTriangles || e == kMirrorPreviewTriangles ||
+                               e == kSubdivisionPreviewTriangles || e == kSurface || e == kSelectedSurface;
+            colors[e] = PackD3DColor(c.r, c.g, c.b, faces && transparent ? 0.5f : 1.0f);
+        }
+    }
+    uint32_t operator[](int element) const { return colors[element]; }
+};
+
+// Where a pass puts vertices: appended by a build, written over by an update (marking them), or
+// only counted. The vertex is asked for only when it is put.
+struct Append {
+    std::vector<QorLineVertex>& out;
+    int32_t Position() const { return static_cast<int32_t>(out.size()); }
+    template <typename Make> void Put(Make&& make) { out.push_back(make()); }
+};
+struct Overwrite {
+    std::vector<QorLineVertex>& out;
+    QorTouchedVertices& touched;
+    size_t at;
+    int32_t Position() const { return static_cast<int32_t>(at); }
+    template <typename Make> void Put(Make&& make) {
+        out[at] = make();
+        touched.Mark(at);
+        ++at;
+    }
+};
+struct Count {
+    int32_t n = 0;
+    int32_t Position() const { return n; }
+    template <typename Make> void Put(Make&&) { ++n; }
+};
+
+// Writes a vertex's colour when it differs.
+void Recolor(QorEditedSurfaceMeshData& mesh, int stream, QorVertexStream<QorLineVertex>& s, size_t at, uint32_t color) {
+    if (s.vertices[at].color != color) {
+        s.vertices[at].color = color;
+        mesh.touched[stream].Mark(at);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygonal
+
+class Polygonal {
+public:
+    Polygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorEditedSurfaceInputs& inputs)
+        : vertices_(surface.GetVertices()), triangles_(surface.GetTriangles()), faces_(surface.GetFaces()),
+          bits_(GetSurfaceBits(surface)), mode_(mode), inputs_(inputs),
+          palette_(inputs, Has(bits_, kPolygonalTransparent)) {
+        const bool triangleMode = mode == kEditedSurface && Has(bits_, kTriangleMode);
+        edges_ = triangleMode ? &surface.GetTriangleEdges() : &surface.GetFaceEdges();
+        perTriangle_ = triangleMode;
+    }
+
+    int32_t VertexCount() const { return static_cast<int32_t>(vertices_.size()); }
+    int32_t EdgeCount() const { return static_cast<int32_t>(edges_->size()); }
+    int32_t TriangleCount() const { return static_cast<int32_t>(triangles_.size()); }
+    int32_t ElementCount() const { return perTriangle_ ? TriangleCount() : static_cast<int32_t>(faces_.size()); }
+    bool PerTriangle() const { return perTriangle_; }
+
+    bool IsVertex(int32_t v) const { return v >= 0 && v < VertexCount(); }
+    bool IsTriangle(int32_t t) const {
+        if (t < 0 || t >= TriangleCount())
+            return false;
+        const auto& c = triangles_[static_cast<size_t>(t)].vertices;
+        return IsVertex(c[0]) && IsVertex(c[1]) && IsVertex(c[2]);
+    }
+    bool IsEdge(int32_t e) const {
+        const QorPolyEdge& edge = (*edges_)[static_cast<size_t>(e)];
+        return IsVertex(edge.vertices[0]) && IsVertex(edge.vertices[1]);
+    }
+    // A face is sound when its triangles and corners are.
+    bool IsElement(int32_t k) const {
+        if (perTriangle_)
+            return IsTriangle(k);
+        const QorPolyFace& face = faces_[static_cast<size_t>(k)];
+        if (!IsTriangle(face.triangles[0]) || (face.IsQuad() && !IsTriangle(face.triangles[1])))
+            return false;
+        for (int c = 0; c < Corners(face); ++c)
+            if (!IsVertex(face.vertices[c]))
+                return false;
+        return true;
+    }
+    static int Corners(const QorPolyFace& face) { return face.IsQuad() ? 4 : 3; }
+
+    // --- What is drawn ---
+
+    bool ShowsVertex(int32_t v) const { return mode_ == kEditedSurface && IsDrawn(vertices_[static_cast<size_t>(v)]); }
+    bool ShowsEdge(int32_t e) const {
+        return IsEdge(e) && (mode_ != kEditedSurface || IsDrawn((*edges_)[static_cast<size_t>(e)]));
+    }
+    bool ShowsTriangle(int32_t t) const {
+        return IsTriangle(t) && (mode_ != kEditedSurface || IsDrawn(triangles_[static_cast<size_t>(t)]));
+    }
+    // The element's drawn word: bit 0 drawn, bit 1 selected.
+    int32_t ElementWord(int32_t k) const {
+        return perTriangle_ ? triangles_[static_cast<size_t>(k)].spare : faces_[static_cast<size_t>(k)].spare;
+    }
+    bool ShowsElementBit(int32_t k, uint32_t selectedBit, uint32_t unselectedBit) const {
+        if (mode_ != kEditedSurface)
+            return false;
+        const uint32_t word = static_cast<uint32_t>(ElementWord(k));
+        if (!Has(word, kDrawn))
+            return false;
+        return Has(bits_, Has(word, kDrawnSelected) ? selectedBit : unselectedBit) && IsElement(k);
+    }
+    bool ShowsCentre(int32_t k) const { return ShowsElementBit(k, kCentresOfSelected, kCentresOfUnselected); }
+    bool ShowsNormal(int32_t k) const { return ShowsElementBit(k, kNormalsOfSelected, kNormalsOfUnselected); }
+
+    // --- Colours ---
+
+    uint32_t VertexColor(int32_t v) const {
+        const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+        if (Has(bits_, kUseVertexColors))
+            return PackD3DColor(vertex.color.r, vertex.color.g, vertex.color.b, 1.0f);
+        const bool selected = IsDrawnSelected(vertex);
+        if (IsWelded(vertex))
+            return palette_[selected ? kSelectedWeldedVertices : kWeldedVertices];
+        return palette_[selected ? kSelectedVertices : kVertices];
+    }
+    uint32_t EdgeColor(int32_t e) const {
+        if (mode_ == kMirrorPreview)
+            return palette_[kMirrorPreviewEdges];
+        if (mode_ == kSubdivisionPreview)
+            return palette_[kSubdivisionPreviewEdges];
+        return palette_[IsDrawnSelected((*edges_)[static_cast<size_t>(e)]) ? kSelectedEdges : kEdges];
+    }
+    uint32_t TriangleColor(int32_t t) const {
+        if (mode_ == kMirrorPreview)
+            return palette_[kMirrorPreviewTriangles];
+        if (mode_ == kSubdivisionPreview)
+            return palette_[kSubdivisionPreviewTriangles];
+        return palette_[IsDrawnSelected(triangles_[static_cast<size_t>(t)]) ? kSelectedTriangles : kTriangles];
+    }
+
+    // --- Vertices ---
+
+    QorLineVertex VertexPoint(int32_t v) const {
+        const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+        return Offset(vertex.position, vertex.normal, inputs_.adjustment, VertexColor(v));
+    }
+    QorLineVertex EdgeEnd(int32_t e, int end, uint32_t color) const {
+        const QorPolyVertex& vertex = vertices_[static_cast<size_t>((*edges_)[static_cast<size_t>(e)].vertices[end])];
+        return Offset(vertex.position, vertex.normal, inputs_.adjustment, color);
+    }
+    // The mean of the element's corners and its normal (a quad's: the normalised sum of its two).
+    void Centre(int32_t k, QorVector& centre, QorVector& normal) const {
+        centre = QorVector(0.0, 0.0, 0.0, 1.0);
+        if (perTriangle_) {
+            const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(k)];
+            for (const int32_t v : triangle.vertices)
+                centre.AddTo(vertices_[static_cast<size_t>(v)].position);
+            centre = QorVector::Scale(centre, 1.0 / 3.0);
+            normal = triangle.normal;
+            return;
+        }
+        const QorPolyFace& face = faces_[static_cast<size_t>(k)];
+        const int corners = Corners(face);
+        for (int c = 0; c < corners; ++c)
+            centre.AddTo(vertices_[static_cast<size_t>(face.vertices[c])].position);
+        centre = QorVector::Scale(centre, 1.0 / corners);
+        centre.w = 1.0;
+        normal = triangles_[static_cast<size_t>(face.triangles[0])].normal;
+        if (face.IsQuad())
+            normal = QorVector::Add(normal, triangles_[static_cast<size_t>(face.triangles[1])].normal).Normalized();
+    }
+    template <typename Sink> void PutCentre(int32_t k, Sink& sink) const {
+        sink.Put([&] {
+            QorVector centre, normal;
+            Centre(k, centre, normal);
+            return Offset(centre, normal, inputs_.adjustment, palette_[kCenters]);
+        });
+    }
+    template <typename Sink> void PutNormal(int32_t k, Sink& sink) const {
+        QorVector centre, normal;
+        Centre(k, centre, normal);
+        const uint32_t color = palette_[kNormalVectors];
+        sink.Put([&] { return Offset(centre, normal, inputs_.adjustment, color); });
+        sink.Put([&] {
+            return Offset(QorVector::Add(centre, QorVector::Scale(normal, inputs_.normalLength)), normal,
+                          inputs_.adjustment, color);
+        });
+    }
+    template <typename Sink> void PutEdge(int32_t e, Sink& sink) const {
+        const uint32_t color = EdgeColor(e);
+        sink.Put([&] { return EdgeEnd(e, 0, color); });
+        sink.Put([&] { return EdgeEnd(e, 1, color); });
+    }
+    template <typename Sink> void PutTriangle(int32_t t, Sink& sink) const {
+        const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(t)];
+        const uint32_t color = TriangleColor(t);
+        const float nx = static_cast<float>(triangle.normal.x), ny = static_cast<float>(triangle.normal.y),
+                    nz = static_cast<float>(triangle.normal.z);
+        for (const int32_t v : triangle.vertices) {
+            const QorVector& p = vertices_[static_cast<size_t>(v)].position;
+            sink.Put([&] {
+                return QorLineVertex{
+                    static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), nx, ny, nz, color};
+            });
+        }
+    }
+
+    // The vertices of element k (triangle or face corners) for the adjacency.
+    template <typename Visit> void ElementVertices(int32_t k, Visit&& visit) const {
+        if (perTriangle_) {
+            for (const int32_t v : triangles_[static_cast<size_t>(k)].vertices)
+                visit(v);
+            return;
+        }
+        const QorPolyFace& face = faces_[static_cast<size_t>(k)];
+        for (int c = 0; c < Corners(face); ++c)
+            visit(face.vertices[c]);
+    }
+
+    const std::vector<QorPolyVertex>& vertices_;
+    const std::vector<QorPolyTriangle>& triangles_;
+    const std::vector<QorPolyFace>& faces_;
+    const std::vector<QorPolyEdge>* edges_ = nullptr;
+    uint32_t bits_;
+    int32_t mode_;
+    const QorEditedSurfaceInputs& inputs_;
+    Palette palette_;
+    bool perTriangle_ = false;
+};
+
+void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorEditedSurfaceInputs& inputs,
+                    QorEditedSurfaceMeshData& mesh) {
+    const Polygonal p(surface, mode, inputs);
+    const uint32_t bits = p.bits_;
+    mesh.transparent = Has(bits, kPolygonalTransparent);
+    mesh.doubleSided = Has(bits, kPolygonalDoubleSided);
+    mesh.smooth = false;
+    QorEditedSurfaceMap& map = mesh.map;
+    const int32_t vertexCount = p.VertexCount(), edgeCount = p.EdgeCount(), triangleCount = p.TriangleCount(),
+                  elementCount = p.ElementCount();
+
+    // Counting pass: every stream gets its exact size.
+    size_t points = 0, lines = 0, triangles = 0;
+    for (int32_t v = 0; v < vertexCount; ++v)
+        points += p.ShowsVertex(v) ? 1 : 0;
+    for (int32_t k = 0; k < elementCount; ++k) {
+        points += p.ShowsCentre(k) ? 1 : 0;
+        lines += p.ShowsNormal(k) ? 2 : 0;
+    }
+    for (int32_t e = 0; e < edgeCount; ++e)
+        lines += p.ShowsEdge(e) ? 2 : 0;
+    for (int32_t t = 0; t < triangleCount; ++t)
+        triangles += p.ShowsTriangle(t) ? 3 : 0;
+    mesh.points.vertices.reserve(points);
+    mesh.lines.vertices.reserve(lines);
+    mesh.triangles.vertices.reserve(triangles);
+
+    Append pointSink{mesh.points.vertices}, lineSink{mesh.lines.vertices}, triangleSink{mesh.triangles.vertices};
+    map.vertexPoint.assign(static_cast<size_t>(vertexCount), -1);
+    for (int32_t v = 0; v < vertexCount; ++v)
+        if (p.ShowsVertex(v)) {
+            map.vertexPoint[static_cast<size_t>(v)] = pointSink.Position();
+            pointSink.Put([&] { return p.VertexPoint(v); });
+        }
+    map.elementCentre.assign(static_cast<size_t>(elementCount), -1);
+    map.elementNormal.assign(static_cast<size_t>(elementCount), -1);
+    for (int32_t k = 0; k < elementCount; ++k)
+        if (p.ShowsCentre(k)) {
+            map.elementCentre[static_cast<size_t>(k)] = pointSink.Position();
+            p.PutCentre(k, pointSink);
+        }
+    map.edgeLine.assign(static_cast<size_t>(edgeCount), -1);
+    for (int32_t e = 0; e < edgeCount; ++e)
+        if (p.ShowsEdge(e)) {
+            map.edgeLine[static_cast<size_t>(e)] = lineSink.Position();
+            p.PutEdge(e, lineSink);
+        }
+    for (int32_t k = 0; k < elementCount; ++k)
+        if (p.ShowsNormal(k)) {
+            map.elementNormal[static_cast<size_t>(k)] = lineSink.Position();
+            p.PutNormal(k, lineSink);
+        }
+    map.triangleStart.assign(static_cast<size_t>(triangleCount), -1);
+    for (int32_t t = 0; t < triangleCount; ++t)
+        if (p.ShowsTriangle(t)) {
+            map.triangleStart[static_cast<size_t>(t)] = triangleSink.Position();
+            p.PutTriangle(t, triangleSink);
+        }
+}
+
+// Offsets and lists of the elements of each vertex, in element order.
+template <typename Visit>
+void MakeAdjacency(int32_t vertexCount, int32_t elementCount, Visit&& visit, std::vector<int32_t>& offsets,
+                   std::vector<int32_t>& list) {
+    offsets.assign(static_cast<size_t>(vertexCount) + 1, 0);
+    for (int32_t k = 0; k < elementCount; ++k)
+        visit(k, [&](int32_t v) { ++offsets[static_cast<size_t>(v) + 1]; });
+    for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v)
+        offsets[v + 1] += offsets[v];
+    list.resize(static_cast<size_t>(offsets.back()));
+    std::vector<int32_t> fill(offsets.begin(), offsets.end() - 1);
+    for (int32_t k = 0; k < elementCount; ++k)
+        visit(k, [&](int32_t v) { list[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = k; });
+}
+
+void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
+    const int32_t vertexCount = p.VertexCount();
+    // Only what was drawn needs finding again.
+    MakeAdjacency(
+        vertexCount, p.EdgeCount(),
+        [&](int32_t e, auto&& add) {
+            if (map.edgeLine[static_cast<size_t>(e)] < 0)
+                return;
+            const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
+            add(edge.vertices[0]);
+            if (edge.vertices[1] != edge.vertices[0])
+                add(edge.vertices[1]);
+        },
+        map.edgeOffsets, map.edgeList);
+    MakeAdjacency(
+        vertexCount, p.ElementCount(),
+        [&](int32_t k, auto&& add) {
+            if (map.elementCentre[static_cast<size_t>(k)] < 0 && map.elementNormal[static_cast<size_t>(k)] < 0)
+                return;
+            p.ElementVertices(k, add);
+        },
+        map.elementOffsets, map.elementList);
+    MakeAdjacency(
+        vertexCount, p.TriangleCount(),
+        [&](int32_t t, auto&& add) {
+            if (map.triangleStart[static_cast<size_t>(t)] < 0)
+                return;
+            for (const int32_t v : p.triangles_[static_cast<size_t>(t)].vertices)
+                add(v);
+        },
+        map.triangleOffsets, map.triangleList);
+    map.edgeStamp.assign(static_cast<size_t>(p.EdgeCount()), 0);
+    map.elementStamp.assign(static_cast<size_t>(p.ElementCount()), 0);
+    map.triangleStamp.assign(static_cast<size_t>(p.TriangleCount()), 0);
+    map.stamp = 0;
+    map.adjacency = true;
+}
+
+// Whether the mesh is the build of this polygonal surface as it is now (same element counts).
+bool MatchesPolygonal(const Polygonal& p, const QorEditedSurfaceMeshData& mesh) {
+    const QorEditedSurfaceMap& map = mesh.map;
+    return mesh.built && mesh.kind == QorSurface::kPolygonal &&
+           map.vertexPoint.size() == static_cast<size_t>(p.VertexCount()) &&
+           map.edgeLine.size() == static_cast<size_t>(p.EdgeCount()) &&
+           map.elementCentre.size() == static_cast<size_t>(p.ElementCount()) &&
+           map.triangleStart.size() == static_cast<size_t>(p.TriangleCount()) &&
+           ((mesh.bits ^ p.bits_) & kPolygonalLayoutBits) == 0;
+}
+
+bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
+    const QorEditedSurfaceMap& map = mesh.map;
+    // First whether the same elements are drawn, so that a refusal writes nothing.
+    for (int32_t v = 0; v < p.VertexCount(); ++v)
+        if (p.ShowsVertex(v) != (map.vertexPoint[static_cast<size_t>(v)] >= 0))
+            return false;
+    for (int32_t e = 0; e < p.EdgeCount(); ++e)
+        if (p.ShowsEdge(e) != (map.edgeLine[static_cast<size_t>(e)] >= 0))
+            return false;
+    for (int32_t k = 0; k < p.ElementCount(); ++k)
+        if (p.ShowsCentre(k) != (map.elementCentre[static_cast<size_t>(k)] >= 0) ||
+            p.ShowsNormal(k) != (map.elementNormal[static_cast<size_t>(k)] >= 0))
+            return false;
+    for (int32_t t = 0; t < p.TriangleCount(); ++t)
+        if (p.ShowsTriangle(t) != (map.triangleStart[static_cast<size_t>(t)] >= 0))
+            return false;
+
+    for (int32_t v = 0; v < p.VertexCount(); ++v)
+        if (const int32_t at = map.vertexPoint[static_cast<size_t>(v)]; at >= 0)
+            Recolor(mesh, 0, mesh.points, static_cast<size_t>(at), p.VertexColor(v));
+    for (int32_t e = 0; e < p.EdgeCount(); ++e)
+        if (const int32_t at = map.edgeLine[static_cast<size_t>(e)]; at >= 0) {
+            const uint32_t color = p.EdgeColor(e);
+            Recolor(mesh, 1, mesh.lines, static_cast<size_t>(at), color);
+            Recolor(mesh, 1, mesh.lines, static_cast<size_t>(at) + 1, color);
+        }
+    for (int32_t t = 0; t < p.TriangleCount(); ++t)
+        if (const int32_t at = map.triangleStart[static_cast<size_t>(t)]; at >= 0) {
+            const uint32_t color = p.TriangleColor(t);
+            for (size_t c = 0; c < 3; ++c)
+                Recolor(mesh, 2, mesh.triangles, static_cast<size_t>(at) + c, color);
+        }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// NURBS
+
+class NURBS {
+public:
+    NURBS(const QorSurfaceNURBS& surface, const QorEditedSurfaceInputs& inputs)
+        : surface_(surface), bits_(GetSurfaceBits(surface)), inputs_(inputs),
+          palette_(inputs, Has(bits_, kNURBSTransparent)) {}
+
+    // Net, isoparm and wireframe bits of the patch (1, 2, 4) with 8 for drawn; -1 when it draws
+    // nothing.
+    int32_t Shown(const QorNURBSPatch& patch) const {
+        if (!IsDrawn(patch) || !Sampled(patch))
+            return -1;
+        const bool selected = IsHighlighted(patch);
+        int32_t shown = 8;
+        shown |= Has(bits_, selected ? kNetOfSelected : kNetOfUnselected) ? 1 : 0;
+        shown |= Has(bits_, selected ? kIsoparmsOfSelected : kIsoparmsOfUnselected) ? 2 : 0;
+        shown |= Has(bits_, selected ? kWireframeOfSelected : kWireframeOfUnselected) ? 4 : 0;
+        return shown;
+    }
+    static bool Sampled(const QorNURBSPatch& patch) {
+        const int32_t rows = patch.GetRows(), columns = patch.GetColumns();
+        return rows > 0 && columns > 0 &&
+               patch.GetSamplePoints().size() >= static_cast<size_t>(rows) * static_cast<size_t>(columns) &&
+               patch.GetSampleNormals().size() >= patch.GetSamplePoints().size();
+    }
+
+    const QorControlPoint* Point(const QorNURBSPatch& patch, int32_t u, int32_t v) const {
+        return surface_.GetControlPoint(patch.GetControlIndex(u, v));
+    }
+    static QorLineVertex At(const QorControlPoint& point, uint32_t color) {
+        return {static_cast<float>(point.x),
+                static_cast<float>(point.y),
+                static_cast<float>(point.z),
+                0.0f,
+                0.0f,
+                0.0f,
+                color};
+    }
+    uint32_t PointColor(const QorControlPoint& point) const {
+        return palette_[IsDrawnSelected(point) ? kSelectedControlPoints : kControlPoints];
+    }
+    uint32_t PatchColor(const QorNURBSPatch& patch) const {
+        return palette_[IsHighlighted(patch) ? kSelectedSurface : kSurface];
+    }
+
+    // The patch's lines: control net, isoparms, wireframe.
+    template <typename Sink> void PutLines(const QorNURBSPatch& patch, int32_t shown, Sink& sink) const {
+        if ((shown & 1) != 0)
+            PutNet(patch, sink);
+        const int32_t level = std::max(patch.GetLevel(), 1);
+        const int32_t rows = patch.GetRows(), columns = patch.GetColumns();
+        const bool isoparms = (shown & 2) != 0, wireframe = (shown & 4) != 0;
+        auto sample = [&](int32_t i, int32_t j, uint32_t color) {
+            return Offset(*patch.GetSamplePoint(i, j), *patch.GetSampleNormal(i, j), inputs_.adjustment, color);
+        };
+        // Along the rows at a column, then along the columns at a row.
+        auto along = [&](bool wanted, bool isoparmLines) {
+            if (!wanted)
+                return;
+            for (int32_t j = 0; j < columns; ++j) {
+                const bool iso = isoparms && j % level == 0;
+                if (iso != isoparmLines)
+                    continue;
+                const uint32_t color = !iso ? palette_[kWireframe] : palette_[j == 0 ? kStartIsoparmU : kIsoparms];
+                for (int32_t i = 0; i + 1 < rows; ++i) {
+                    sink.Put([&] { return sample(i, j, color); });
+                    sink.Put([&] { return sample(i + 1, j, color); });
+                }
+            }
+            for (int32_t i = 0; i < rows; ++i) {
+                const bool iso = isoparms && i % level == 0;
+                if (iso != isoparmLines)
+                    continue;
+                const uint32_t color = !iso ? palette_[kWireframe] : palette_[i == 0 ? kStartIsoparmV : kIsoparms];
+                for (int32_t j = 0; j + 1 < columns; ++j) {
+                    sink.Put([&] { return sample(i, j, color); });
+                    sink.Put([&] { return sample(i, j + 1, color); });
+                }
+            }
+        };
+        along(isoparms, true);
+        along(wireframe, false);
+    }
+    template <typename Sink> void PutNet(const QorNURBSPatch& patch, Sink& sink) const {
+        const uint32_t color = palette_[kControlNet];
+        const int32_t nu = patch.GetNU(), nv = patch.GetNV();
+        auto segment = [&](int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
+            const QorControlPoint* a = Point(patch, u0, v0);
+            const QorControlPoint* b = Point(patch, u1, v1);
+            if (a == nullptr || b == nullptr)
+                return;
+            sink.Put([&] { return At(*a, color); });
+            sink.Put([&] { return At(*b, color); });
+        };
+        const bool closedU = patch.GetKnotTypeU() == QorNURBSPatch::kClosedKnots && nu > 1;
+        const bool closedV = patch.GetKnotTypeV() == QorNURBSPatch::kClosedKnots && nv > 1;
+        for (int32_t v = 0; v < nv; ++v) {
+            for (int32_t u = 0; u + 1 < nu; ++u)
+                segment(u, v, u + 1, v);
+            if (closedU)
+                segment(nu - 1, v, 0, v);
+        }
+        for (int32_t u = 0; u < nu; ++u) {
+            for (int32_t v = 0; v + 1 < nv; ++v)
+                segment(u, v, u, v + 1);
+            if (closedV)
+                segment(u, nv - 1, u, 0);
+        }
+    }
+    // Two triangles per cell with the sample normals, wound the other way when flipped.
+    template <typename Sink> void PutTriangles(const QorNURBSPatch& patch, Sink& sink) const {
+        const uint32_t color = PatchColor(patch);
+        const bool flip = patch.GetFlip() != 0;
+        auto vertex = [&](int32_t i, int32_t j) {
+            const QorVector& p = *patch.GetSamplePoint(i, j);
+            const QorVector& n = *patch.GetSampleNormal(i, j);
+            return QorLineVertex{static_cast<float>(p.x),
+                                 static_cast<float>(p.y),
+                                 static_cast<float>(p.z),
+                                 static_cast<float>(n.x),
+                                 static_cast<float>(n.y),
+                                 static_cast<float>(n.z),
+                                 color};
+        };
+        for (int32_t i = 0; i + 1 < patch.GetRows(); ++i)
+            for (int32_t j = 0; j + 1 < patch.GetColumns(); ++j) {
+                const int32_t b[2] = {i, j + 1}, d[2] = {i + 1, j};
+                const int32_t* first = flip ? d : b;
+                const int32_t* third = flip ? b : d;
+                sink.Put([&] { return vertex(first[0], first[1]); });
+                sink.Put([&] { return vertex(i, j); });
+                sink.Put([&] { return vertex(third[0], third[1]); });
+                sink.Put([&] { return vertex(third[0], third[1]); });
+                sink.Put([&] { return vertex(i + 1, j + 1); });
+                sink.Put([&] { return vertex(first[0], first[1]); });
+            }
+    }
+
+    const QorSurfaceNURBS& surface_;
+    uint32_t bits_;
+    const QorEditedSurfaceInputs& inputs_;
+    Palette palette_;
+};
+
+void BuildNURBS(const QorSurfaceNURBS& surface, const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh) {
+    const NURBS n(surface, inputs);
+    mesh.transparent = Has(n.bits_, kNURBSTransparent);
+    mesh.doubleSided = Has(n.bits_, kNURBSDoubleSided);
+    mesh.smooth = true;
+    QorEditedSurfaceMap& map = mesh.map;
+    const auto& points = surface.GetControlPoints();
+    const int32_t patchCount = surface.GetPatchCount();
+
+    size_t pointCount = 0;
+    for (const QorControlPoint& point : points)
+        pointCount += IsDrawn(point) ? 1 : 0;
+    map.patches.assign(static_cast<size_t>(std::max(patchCount, 0)), {});
+    size_t lineCount = 0, triangleCount = 0;
+    for (int32_t k = 0; k < patchCount; ++k) {
+        const QorNURBSPatch* patch = surface.GetPatch(k);
+        QorEditedSurfaceMap::Patch& entry = map.patches[static_cast<size_t>(k)];
+        entry.shown = patch != nullptr ? n.Shown(*patch) : -1;
+        if (entry.shown < 0)
+            continue;
+        Count lines, triangles;
+        n.PutLines(*patch, entry.shown, lines);
+        n.PutTriangles(*patch, triangles);
+        entry.lineCount = lines.n;
+        entry.triangleCount = triangles.n;
+        lineCount += static_cast<size_t>(lines.n);
+        triangleCount += static_cast<size_t>(triangles.n);
+    }
+    mesh.points.vertices.reserve(pointCount);
+    mesh.lines.vertices.reserve(lineCount);
+    mesh.triangles.vertices.reserve(triangleCount);
+
+    map.controlPointIndex.assign(points.size(), -1);
+    for (size_t i = 0; i < points.size(); ++i)
+        if (IsDrawn(points[i])) {
+            map.controlPointIndex[i] = static_cast<int32_t>(mesh.points.vertices.size());
+            mesh.points.vertices.push_back(NURBS::At(points[i], n.PointColor(points[i])));
+        }
+    Append lineSink{mesh.lines.vertices}, triangleSink{mesh.triangles.vertices};
+    for (int32_t k = 0; k < patchCount; ++k) {
+        QorEditedSurfaceMap::Patch& entry = map.patches[static_cast<size_t>(k)];
+        entry.lineStart = lineSink.Position();
+        entry.triangleStart = triangleSink.Position();
+        if (entry.shown < 0)
+            continue;
+        const QorNURBSPatch& patch = *surface.GetPatch(k);
+        n.PutLines(patch, entry.shown, lineSink);
+        n.PutTriangles(patch, triangleSink);
+    }
+}
+
+bool MatchesNURBS(const QorSurfaceNURBS& surface, const QorEditedSurfaceMeshData& mesh) {
+    return mesh.built && mesh.kind == QorSurface::kNURBS &&
+           mesh.map.controlPointIndex.size() == surface.GetControlPoints().size() &&
+           mesh.map.patches.size() == static_cast<size_t>(std::max(surface.GetPatchCount(), 0));
+}
+
+// Whether the patch would draw exactly as many vertices where it drew them.
+bool PatchMatches(const NURBS& n, const QorNURBSPatch* patch, const QorEditedSurfaceMap::Patch& entry) {
+    const int32_t shown = patch != nullptr ? n.Shown(*patch) : -1;
+    if (shown != entry.shown)
+        return false;
+    if (shown < 0)
+        return true;
+    Count lines, triangles;
+    n.PutLines(*patch, shown, lines);
+    n.PutTriangles(*patch, triangles);
+    return lines.n == entry.lineCount && triangles.n == entry.triangleCount;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void QorTouchedVertices::Reset(size_t vertexCount) {
+    vertexCount_ = vertexCount;
+    blocks_.assign((vertexCount >> kBlockShift) + 1, 0);
+    count_ = 0;
+}
+
+void QorTouchedVertices::MarkAll() {
+    std::fill(blocks_.begin(), blocks_.end(), uint8_t{1});
+    count_ = blocks_.size();
+}
+
+void QorTouchedVertices::Clear() {
+    if (count_ != 0)
+        std::fill(blocks_.begin(), blocks_.end(), uint8_t{0});
+    count_ = 0;
+}
+
+std::vector<std::pair<int32_t, int32_t>> QorTouchedVertices::GetRanges() const {
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    if (count_ == 0)
+        return ranges;
+    size_t b = 0;
+    while (b < blocks_.size()) {
+        if (blocks_[b] == 0) {
+            ++b;
+            continue;
+        }
+        const size_t first = b;
+        while (b < blocks_.size() && blocks_[b] != 0)
+            ++b;
+        const size_t from = first << kBlockShift;
+        const size_t to = std::min(b << kBlockShift, vertexCount_);
+        if (to > from)
+            ranges.emplace_back(static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+    }
+    return ranges;
+}
+
+int64_t QorTouchedVertices::GetTouchedCount() const {
+    int64_t n = 0;
+    for (const auto& range : GetRanges())
+        n += range.second;
+    return n;
+}
+
+void QorEditedSurfaceMap::Clear() {
+    *this = QorEditedSurfaceMap();
+}
+
+void QorEditedSurfaceMeshData::Clear() {
+    points.Clear();
+    lines.Clear();
+    triangles.Clear();
+    built = false;
+    smooth = false;
+    doubleSided = false;
+    transparent = false;
+    kind = 0;
+    bits = 0;
+    map.Clear();
+    for (QorTouchedVertices& t : touched)
+        t.Reset(0);
+}
+
+int64_t QorEditedSurfaceMeshData::GetVertexBytes() const {
+    return static_cast<int64_t>(points.vertices.size() + lines.vertices.size() + triangles.vertices.size()) *
+           static_cast<int64_t>(sizeof(QorLineVertex));
+}
+
+void Build(const QorSurface& surface, int32_t mode, const QorEditedSurfaceInputs& inputs,
+           QorEditedSurfaceMeshData& mesh) {
+    mesh.Clear();
+    mesh.mode = mode;
+    if (surface.GetKind() == QorSurface::kPolygonal) {
+        if (const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(&surface)) {
+            BuildPolygonal(*polygonal, mode, inputs, mesh);
+            mesh.kind = QorSurface::kPolygonal;
+            mesh.bits = GetSurfaceBits(*polygonal);
+        }
+    } else if (surface.GetKind() == QorSurface::kNURBS) {
+        if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(&surface)) {
+            BuildNURBS(*nurbs, inputs, mesh);
+            mesh.kind = QorSurface::kNURBS;
+            mesh.bits = GetSurfaceBits(*nurbs);
+        }
+    }
+    mesh.touched[0].Reset(mesh.points.vertices.size());
+    mesh.touched[1].Reset(mesh.lines.vertices.size());
+    mesh.touched[2].Reset(mesh.triangles.vertices.size());
+    mesh.built = true;
+}
+
+bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
+                    const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh) {
+    const Polygonal p(surface, mesh.mode, inputs);
+    if (!MatchesPolygonal(p, mesh))
+        return false;
+    QorEditedSurfaceMap& map = mesh.map;
+    if (!map.adjacency)
+        MakePolygonalAdjacency(p, map);
+    if (++map.stamp == 0) {
+        std::fill(map.edgeStamp.begin(), map.edgeStamp.end(), 0u);
+        std::fill(map.elementStamp.begin(), map.elementStamp.end(), 0u);
+        std::fill(map.triangleStamp.begin(), map.triangleStamp.end(), 0u);
+        map.stamp = 1;
+    }
+    const uint32_t stamp = map.stamp;
+    auto overwrite = [&](int stream, QorVertexStream<QorLineVertex>& s, int32_t at) {
+        return Overwrite{s.vertices, mesh.touched[stream], static_cast<size_t>(at)};
+    };
+    for (const int32_t v : indices) {
+        if (!p.IsVertex(v))
+            continue;
+        const size_t vi = static_cast<size_t>(v);
+        if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
+            Overwrite sink = overwrite(0, mesh.points, at);
+            sink.Put([&] { return p.VertexPoint(v); });
+        }
+        for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+            const int32_t e = map.edgeList[static_cast<size_t>(a)];
+            if (std::exchange(map.edgeStamp[static_cast<size_t>(e)], stamp) == stamp)
+                continue;
+            Overwrite sink = overwrite(1, mesh.lines, map.edgeLine[static_cast<size_t>(e)]);
+            p.PutEdge(e, sink);
+        }
+        for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
+            const int32_t k = map.elementList[static_cast<size_t>(a)];
+            if (std::exchange(map.elementStamp[static_cast<size_t>(k)], stamp) == stamp)
+                continue;
+            if (const int32_t at = map.elementCentre[static_cast<size_t>(k)]; at >= 0) {
+                Overwrite sink = overwrite(0, mesh.points, at);
+                p.PutCentre(k, sink);
+            }
+            if (const int32_t at = map.elementNormal[static_cast<size_t>(k)]; at >= 0) {
+                Overwrite sink = overwrite(1, mesh.lines, at);
+                p.PutNormal(k, sink);
+            }
+        }
+        for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
+            const int32_t t = map.triangleList[static_cast<size_t>(a)];
+            if (std::exchange(map.triangleStamp[static_cast<size_t>(t)], stamp) == stamp)
+                continue;
+            Overwrite sink = overwrite(2, mesh.triangles, map.triangleStart[static_cast<size_t>(t)]);
+            p.PutTriangle(t, sink);
+        }
+    }
+    return true;
+}
+
+bool UpdatePatches(const QorSurfaceNURBS& surface, const std::vector<int32_t>& indices,
+                   const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh) {
+    const NURBS n(surface, inputs);
+    if (!MatchesNURBS(surface, mesh))
+        return false;
+    QorEditedSurfaceMap& map = mesh.map;
+    for (const int32_t k : indices) {
+        if (k < 0 || static_cast<size_t>(k) >= map.patches.size())
+            continue;
+        if (!PatchMatches(n, surface.GetPatch(k), map.patches[static_cast<size_t>(k)]))
+            return false;
+    }
+    const auto& points = surface.GetControlPoints();
+    for (const int32_t k : indices) {
+        if (k < 0 || static_cast<size_t>(k) >= map.patches.size())
+            continue;
+        const QorNURBSPatch* patch = surface.GetPatch(k);
+        const QorEditedSurfaceMap::Patch& entry = map.patches[static_cast<size_t>(k)];
+        if (patch == nullptr)
+            continue;
+        for (int32_t u = 0; u < patch->GetNU(); ++u)
+            for (int32_t v = 0; v < patch->GetNV(); ++v) {
+                const int32_t index = patch->GetControlIndex(u, v);
+                if (index < 0 || static_cast<size_t>(index) >= points.size())
+                    continue;
+                const int32_t at = map.controlPointIndex[static_cast<size_t>(index)];
+                if (at < 0)
+                    continue;
+                const QorControlPoint& point = points[static_cast<size_t>(index)];
+                Overwrite sink{mesh.points.vertices, mesh.touched[0], static_cast<size_t>(at)};
+                sink.Put([&] { return NURBS::At(point, n.PointColor(point)); });
+            }
+        if (entry.shown < 0)
+            continue;
+        Overwrite lines{mesh.lines.vertices, mesh.touched[1], static_cast<size_t>(entry.lineStart)};
+        n.PutLines(*patch, entry.shown, lines);
+        Overwrite triangles{mesh.triangles.vertices, mesh.touched[2], static_cast<size_t>(entry.triangleStart)};
+        n.PutTriangles(*patch, triangles);
+    }
+    return true;
+}
+
+bool UpdateColors(const QorSurface& surface, const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh) {
+    if (!mesh.built)
+        return false;
+    if (mesh.kind == QorSurface::kPolygonal && surface.GetKind() == QorSurface::kPolygonal) {
+        const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(&surface);
+        if (polygonal == nullptr)
+            return false;
+        const Polygonal p(*polygonal, mesh.mode, inputs);
+        if (!MatchesPolygonal(p, mesh) || !RecolorPolygonal(p, mesh))
+            return false;
+        mesh.bits = p.bits_;
+        mesh.transparent = Has(p.bits_, kPolygonalTransparent);
+        mesh.doubleSided = Has(p.bits_, kPolygonalDoubleSided);
+        return true;
+    }
+    if (mesh.kind == QorSurface::kNURBS && surface.GetKind() == QorSurface::kNURBS) {
+        const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(&surface);
+        if (nurbs == nullptr)
+            return false;
+        const NURBS n(*nurbs, inputs);
+        if (!MatchesNURBS(*nurbs, mesh))
+            return false;
+        QorEditedSurfaceMap& map = mesh.map;
+        const auto& points = nurbs->GetControlPoints();
+        for (size_t i = 0; i < points.size(); ++i)
+            if (IsDrawn(points[i]) != (map.controlPointIndex[i] >= 0))
+                return false;
+        for (size_t k = 0; k < map.patches.size(); ++k)
+            if (!PatchMatches(n, nurbs->GetPatch(static_cast<int>(k)), map.patches[k]))
+                return false;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (const int32_t at = map.controlPointIndex[i]; at >= 0)
+                Recolor(mesh, 0, mesh.points, static_cast<size_t>(at), n.PointColor(points[i]));
+        // Only the patches' colour follows their selection; their lines keep theirs.
+        for (size_t k = 0; k < map.patches.size(); ++k) {
+            const QorEditedSurfaceMap::Patch& entry = map.patches[k];
+            if (entry.shown < 0)
+                continue;
+            const uint32_t color = n.PatchColor(*nurbs->GetPatch(static_cast<int>(k)));
+            for (int32_t c = 0; c < entry.triangleCount; ++c)
+                Recolor(mesh, 2, mesh.triangles, static_cast<size_t>(entry.triangleStart + c), color);
+        }
+        mesh.bits = n.bits_;
+        mesh.transparent = Has(n.bits_, kNURBSTransparent);
+        mesh.doubleSided = Has(n.bits_, kNURBSDoubleSided);
+        return true;
+    }
+    return mesh.kind == 0 && surface.GetKind() != QorSurface::kPolygonal && surface.GetKind() != QorSurface::kNURBS;
+}
+
+} // namespace QorEditedSurfaceDisplay

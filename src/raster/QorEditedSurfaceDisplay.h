@@ -1,0 +1,168 @@
+#pragma once
+
+#include "raster/QorDisplayStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QorColorScheme;
+class QorSurface;
+class QorSurfaceNURBS;
+class QorSurfacePolygonal;
+
+// The display mesh of the surface open in a surface editor, element by element: the polygonal
+// surface's vertices, edges, centres, normals and triangles in the colours of their selection (or
+// a mirror or subdivision preview in one colour), or a NURBS surface's control points, control
+// nets, isoparms, wireframes and patches. Built in the surface's own coordinates into point, line
+// and triangle streams; what each element drew is remembered, so that moved elements and changed
+// colours are rewritten in place instead of building again.
+namespace QorEditedSurfaceDisplay {
+
+// Mode 0 the edited surface; 1 and 2 the editor's mirror and subdivision previews. NURBS surfaces
+// ignore it.
+enum Mode : int32_t { kEditedSurface = 0, kMirrorPreview = 1, kSubdivisionPreview = 2 };
+
+// The colour-scheme elements of the categories "Editors (Polygonal)" and "Editors (NURBS)".
+enum Element : int {
+    kVertices = 19,
+    kWeldedVertices = 20,
+    kEdges = 21,
+    kTriangles = 22,
+    kSelectedVertices = 23,
+    kSelectedWeldedVertices = 24,
+    kSelectedEdges = 25,
+    kSelectedTriangles = 26,
+    kMirrorPreviewEdges = 27,
+    kMirrorPreviewTriangles = 28,
+    kSubdivisionPreviewEdges = 29,
+    kSubdivisionPreviewTriangles = 30,
+    kNormalVectors = 31,
+    kCenters = 32,
+    kControlPoints = 33,
+    kSelectedControlPoints = 34,
+    kControlNet = 35,
+    kIsoparms = 36,
+    kStartIsoparmU = 37,
+    kStartIsoparmV = 38,
+    kWireframe = 39,
+    kSurface = 40,
+    kSelectedSurface = 41,
+};
+
+// What a build reads besides the surface and the mode.
+struct QorEditedSurfaceInputs {
+    // "Points/Edges Adjustment" and "Normal Vectors Length".
+    double adjustment = 0.001;
+    double normalLength = 0.1;
+    // Null: the default scheme.
+    const QorColorScheme* scheme = nullptr;
+};
+
+// The vertices of a stream rewritten since the GPU last took it, kept in blocks so that marking is
+// cheap and the uploads few.
+class QorTouchedVertices {
+public:
+    static constexpr int kBlockShift = 10;
+
+    void Reset(size_t vertexCount);
+    void Mark(size_t vertex) {
+        uint8_t& block = blocks_[vertex >> kBlockShift];
+        count_ += block == 0 ? 1 : 0;
+        block = 1;
+    }
+    void MarkAll();
+    void Clear();
+    bool IsEmpty() const { return count_ == 0; }
+    // The runs of touched blocks as (first vertex, vertex count), clipped to the stream.
+    std::vector<std::pair<int32_t, int32_t>> GetRanges() const;
+    // Vertices the runs cover.
+    int64_t GetTouchedCount() const;
+
+private:
+    std::vector<uint8_t> blocks_;
+    size_t vertexCount_ = 0;
+    size_t count_ = 0;
+};
+
+// Where each element's vertices sit in the streams (-1: not drawn), and what the moved-element
+// updates derive from the topology once and keep until the next build.
+struct QorEditedSurfaceMap {
+    // Polygonal.
+    std::vector<int32_t> vertexPoint;
+    std::vector<int32_t> edgeLine;
+    // Per triangle in triangle mode, per face otherwise.
+    std::vector<int32_t> elementCentre;
+    std::vector<int32_t> elementNormal;
+    std::vector<int32_t> triangleStart;
+    // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
+    // update; and a stamp per edge, element and triangle so that one update writes each once.
+    std::vector<int32_t> edgeOffsets, edgeList, elementOffsets, elementList, triangleOffsets, triangleList;
+    std::vector<uint32_t> edgeStamp, elementStamp, triangleStamp;
+    uint32_t stamp = 0;
+    bool adjacency = false;
+
+    // NURBS.
+    std::vector<int32_t> controlPointIndex;
+    struct Patch {
+        int32_t lineStart = 0;
+        int32_t lineCount = 0;
+        int32_t triangleStart = 0;
+        int32_t triangleCount = 0;
+        // The net, isoparm and wireframe bits that applied, with the drawn bit; -1 for a patch
+        // that drew nothing (not drawn or not sampled).
+        int32_t shown = -1;
+    };
+    std::vector<Patch> patches;
+
+    void Clear();
+};
+
+// The three streams and the switches the drawing reads.
+struct QorEditedSurfaceMeshData {
+    QorVertexStream<QorLineVertex> points;
+    QorVertexStream<QorLineVertex> lines;
+    QorVertexStream<QorLineVertex> triangles;
+    bool built = false;
+    // NURBS: Gouraud triangles and 6-pixel points.
+    bool smooth = false;
+    bool doubleSided = false;
+    bool transparent = false;
+    int32_t mode = kEditedSurface;
+    // The surface kind built (0 for none) and the surface's display bits then.
+    int32_t kind = 0;
+    uint32_t bits = 0;
+    QorEditedSurfaceMap map;
+    // Points, lines, triangles.
+    QorTouchedVertices touched[3];
+
+    void Clear();
+    int64_t GetVertexBytes() const;
+};
+
+// Builds the mesh of the surface: polygonal by mode, NURBS whatever the mode; any other kind
+// builds nothing. Every stream is sized by a counting pass. Leaves nothing touched.
+void Build(const QorSurface& surface, int32_t mode, const QorEditedSurfaceInputs& inputs,
+           QorEditedSurfaceMeshData& mesh);
+
+// Rewrites in place what the vertices drew: their points, the edges with an end among them, the
+// centres and normal lines of the triangles or faces they touch, and those triangles. The indices
+// are every vertex whose position or normal changed (after a move and new normals, the moved
+// vertices and their neighbours). False, writing nothing, when the mesh is not this surface's
+// build or the topology changed: the caller builds again.
+bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
+                    const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh);
+
+// Rewrites in place everything the patches drew, and the points of their control points. A patch
+// that shares moved control points with another needs that one listed too. False as above, also
+// when a patch's sample grid changed size.
+bool UpdatePatches(const QorSurfaceNURBS& surface, const std::vector<int32_t>& indices,
+                   const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh);
+
+// After a change of selection or display bits: rewrites the colours that differ and takes the
+// transparent and double-sided switches. False, writing nothing, when what is drawn changed (an
+// element shown or hidden, another edge or centre set): the caller builds again.
+bool UpdateColors(const QorSurface& surface, const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh);
+
+} // namespace QorEditedSurfaceDisplay

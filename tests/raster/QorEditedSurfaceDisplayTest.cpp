@@ -1,0 +1,456 @@
+#include "raster/QorEditedSurfaceDisplay.h"
+
+#include "core/QorConfigColorScheme.h"
+#include "scene/MeshTestSupport.h"
+#include "scene/NurbsTestSupport.h"
+#include "scene/QorEditorDisplayBits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace QorEditedSurfaceDisplay;
+namespace bits = QorEditorDisplay;
+
+namespace {
+
+// A scheme whose every editor element packs to red = its own number, so a vertex tells which
+// element coloured it.
+QorColorScheme NumberedScheme() {
+    QorColorScheme scheme;
+    for (int e = kVertices; e <= kSelectedSurface; ++e)
+        scheme.SetColor(e, (static_cast<float>(e) + 0.5f) / 255.0f, 0.0f, 0.0f, 1.0f);
+    return scheme;
+}
+
+int ElementOf(const QorLineVertex& v) {
+    return static_cast<int>((v.color >> 16) & 0xFF);
+}
+uint32_t AlphaOf(const QorLineVertex& v) {
+    return v.color >> 24;
+}
+
+// Vertices per colour element.
+std::map<int, int> Census(const QorVertexStream<QorLineVertex>& stream) {
+    std::map<int, int> count;
+    for (const QorLineVertex& v : stream.vertices)
+        ++count[ElementOf(v)];
+    return count;
+}
+
+// Two unit quads side by side in z = 0 whose shared edge is a seam: vertex 6 of the second lies on
+// vertex 2 of the first, and the two are a ring.
+std::unique_ptr<QorSurfacePolygonal> TwoQuadsWithASeam() {
+    auto mesh =
+        mesh_test::MakeMesh({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(1, 1, 0, 1), QorVector(0, 1, 0, 1),
+                             QorVector(2, 0, 0, 1), QorVector(2, 1, 0, 1), QorVector(1, 1, 0, 1)},
+                            {}, {{0, 1, 2, 3}, {1, 4, 5, 6}});
+    mesh->LinkVertices(2, 6);
+    mesh->ComputeVertexNormals();
+    return mesh;
+}
+
+// Every element drawn, selected or not.
+void DrawAll(QorSurfacePolygonal& mesh, bool drawn, bool selected) {
+    for (auto& v : mesh.GetVertices())
+        bits::SetDrawn(v, drawn, selected);
+    for (auto& t : mesh.GetTriangles())
+        bits::SetDrawn(t, drawn, selected);
+    for (auto& f : mesh.GetFaces())
+        bits::SetDrawn(f, drawn, selected);
+    for (auto& e : mesh.GetTriangleEdges())
+        bits::SetDrawn(e, drawn, selected);
+    for (auto& e : mesh.GetFaceEdges())
+        bits::SetDrawn(e, drawn, selected);
+}
+
+std::unique_ptr<QorSurfacePolygonal> Grid(int n) {
+    std::vector<QorVector> points;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            points.emplace_back(i, j, 0.1 * std::sin(i) * std::cos(j), 1.0);
+    std::vector<mesh_test::Quad> quads;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int32_t a = j * (n + 1) + i;
+            quads.push_back({a, a + 1, a + n + 2, a + n + 1});
+        }
+    return mesh_test::MakeMesh(points, {}, quads);
+}
+
+bool SameBytes(const QorVertexStream<QorLineVertex>& a, const QorVertexStream<QorLineVertex>& b) {
+    return a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0;
+}
+
+void ExpectSameStreams(const QorEditedSurfaceMeshData& a, const QorEditedSurfaceMeshData& b) {
+    EXPECT_TRUE(SameBytes(a.points, b.points));
+    EXPECT_TRUE(SameBytes(a.lines, b.lines));
+    EXPECT_TRUE(SameBytes(a.triangles, b.triangles));
+}
+
+class QorEditedSurfaceDisplayTest : public ::testing::Test {
+protected:
+    QorColorScheme scheme_ = NumberedScheme();
+    QorEditedSurfaceInputs inputs_{0.25, 2.0, &scheme_};
+};
+
+} // namespace
+
+// One table over the surface bits, the elements' drawn and selected bits and the mode: how many
+// vertices each stream holds in each colour. The fixture has 7 vertices (2 and 6 welded), 2 quad
+// faces of 4 triangles, 8 face edges and 10 triangle edges.
+TEST_F(QorEditedSurfaceDisplayTest, PolygonalColoursByBitsSelectionWeldingAndMode) {
+    struct Case {
+        const char* name;
+        uint32_t bits;
+        bool drawn, selected;
+        int32_t mode;
+        std::map<int, int> points, lines, triangles;
+    };
+    const Case cases[] = {
+        {"unselected", 0, true, false, 0, {{19, 5}, {20, 2}}, {{21, 16}}, {{22, 12}}},
+        {"selected", 0, true, true, 0, {{23, 5}, {24, 2}}, {{25, 16}}, {{26, 12}}},
+        {"hidden", 0x3C, false, true, 0, {}, {}, {}},
+        {"vertex colours win", bits::kUseVertexColors, true, true, 0, {{100, 7}}, {{25, 16}}, {{26, 12}}},
+        {"face centres", 0x08, true, true, 0, {{23, 5}, {24, 2}, {32, 2}}, {{25, 16}}, {{26, 12}}},
+        {"triangle centres", 0x08 | 0x40, true, true, 0, {{23, 5}, {24, 2}, {32, 4}}, {{25, 20}}, {{26, 12}}},
+        {"face normals", 0x04, true, true, 0, {{23, 5}, {24, 2}}, {{25, 16}, {31, 4}}, {{26, 12}}},
+        {"triangle normals", 0x04 | 0x40, true, true, 0, {{23, 5}, {24, 2}}, {{25, 20}, {31, 8}}, {{26, 12}}},
+        {"unselected extras",
+         0x10 | 0x20,
+         true,
+         false,
+         0,
+         {{19, 5}, {20, 2}, {32, 2}},
+         {{21, 16}, {31, 4}},
+         {{22, 12}}},
+        {"selected extras of unselected", 0x04 | 0x08, true, false, 0, {{19, 5}, {20, 2}}, {{21, 16}}, {{22, 12}}},
+        {"transparent and double sided", 0x600, true, false, 0, {{19, 5}, {20, 2}}, {{21, 16}}, {{22, 12}}},
+        {"mirror preview", 0x7C, false, false, 1, {}, {{27, 16}}, {{28, 12}}},
+        {"subdivision preview", 0x40, true, true, 2, {}, {{29, 16}}, {{30, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = TwoQuadsWithASeam();
+        for (auto& v : mesh->GetVertices())
+            v.color = QorColor(100.5f / 255.0f, 0.0f, 0.0f, 0.25f);
+        DrawAll(*mesh, c.drawn, c.selected);
+        bits::SetSurfaceBits(*mesh, c.bits);
+        QorEditedSurfaceMeshData data;
+        Build(*mesh, c.mode, inputs_, data);
+        EXPECT_TRUE(data.built);
+        EXPECT_FALSE(data.smooth);
+        EXPECT_EQ(Census(data.points), c.points);
+        EXPECT_EQ(Census(data.lines), c.lines);
+        EXPECT_EQ(Census(data.triangles), c.triangles);
+        const bool transparent = (c.bits & 0x200) != 0;
+        EXPECT_EQ(data.transparent, transparent);
+        EXPECT_EQ(data.doubleSided, (c.bits & 0x400) != 0);
+        for (const auto* stream : {&data.points, &data.lines})
+            for (const QorLineVertex& v : stream->vertices)
+                EXPECT_EQ(AlphaOf(v), 0xFFu);
+        for (const QorLineVertex& v : data.triangles.vertices)
+            EXPECT_EQ(AlphaOf(v), transparent ? 0x7Fu : 0xFFu);
+        // Exact sizes from the counting pass.
+        EXPECT_EQ(data.points.vertices.capacity(), data.points.vertices.size());
+        EXPECT_EQ(data.lines.vertices.capacity(), data.lines.vertices.size());
+        EXPECT_EQ(data.triangles.vertices.capacity(), data.triangles.vertices.size());
+    }
+}
+
+// Points and edge ends stand off the surface by A along the vertex normal, centres by A along the
+// face normal, normal lines are N long from the centre, triangles lie on the surface.
+TEST_F(QorEditedSurfaceDisplayTest, PolygonalOffsetsAndNormalLength) {
+    auto mesh = TwoQuadsWithASeam();
+    DrawAll(*mesh, true, false);
+    bits::SetSurfaceBits(*mesh, 0x10 | 0x20);
+    QorEditedSurfaceMeshData data;
+    Build(*mesh, 0, inputs_, data);
+    // The quads' normals point down -z (corners wound clockwise seen from +z).
+    const float z = static_cast<float>(mesh->GetVertices()[0].normal.z * 0.25);
+    ASSERT_NE(z, 0.0f);
+    for (const QorLineVertex& v : data.points.vertices)
+        EXPECT_FLOAT_EQ(v.z, z);
+    const QorLineVertex& centre = data.points.vertices.back();
+    EXPECT_FLOAT_EQ(centre.x, 1.5f);
+    EXPECT_FLOAT_EQ(centre.y, 0.5f);
+    ASSERT_EQ(Census(data.lines)[31], 4);
+    const size_t normals = data.lines.vertices.size() - 4;
+    for (size_t i = 0; i < normals; ++i)
+        EXPECT_FLOAT_EQ(data.lines.vertices[i].z, z);
+    for (size_t i = normals; i < data.lines.vertices.size(); i += 2) {
+        const QorLineVertex& from = data.lines.vertices[i];
+        const QorLineVertex& to = data.lines.vertices[i + 1];
+        EXPECT_FLOAT_EQ(from.z, z);
+        EXPECT_FLOAT_EQ(std::fabs(to.z - from.z), 2.0f);
+        EXPECT_FLOAT_EQ(to.x, from.x);
+    }
+    for (const QorLineVertex& v : data.triangles.vertices) {
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_FLOAT_EQ(v.nz, -1.0f);
+    }
+}
+
+// A 3 × 3 biquadratic patch at level 4 (9 × 9 samples): 3 + 3 isoparms, the first line of each
+// direction in its start colour, the 12 lines between them as wireframe, or all 18 when isoparms
+// are hidden; a closed direction closes each row of the net; the flip flag reverses the winding.
+TEST_F(QorEditedSurfaceDisplayTest, NURBSNetsIsoparmsWireframesAndPatches) {
+    struct Case {
+        const char* name;
+        uint32_t bits;
+        bool highlighted;
+        int32_t typeU;
+        uint8_t flip;
+        std::map<int, int> lines;
+        int patchElement;
+    };
+    constexpr int kSegments = 8; // per sample line
+    const Case cases[] = {
+        {"isoparms and wireframe",
+         0x40 | 0x80,
+         false,
+         QorNURBSPatch::kClampedKnots,
+         0,
+         {{37, 2 * kSegments}, {38, 2 * kSegments}, {36, 4 * 2 * kSegments}, {39, 12 * 2 * kSegments}},
+         40},
+        {"wireframe alone", 0x80, false, QorNURBSPatch::kClampedKnots, 0, {{39, 18 * 2 * kSegments}}, 40},
+        {"selected bits of a highlighted patch",
+         0x04 | 0x08 | 0x80,
+         true,
+         QorNURBSPatch::kClampedKnots,
+         1,
+         {{35, 2 * 12}, {37, 2 * kSegments}, {38, 2 * kSegments}, {36, 4 * 2 * kSegments}},
+         41},
+        {"unselected bits of a highlighted patch", 0x20 | 0x40, true, QorNURBSPatch::kClampedKnots, 0, {}, 41},
+        {"closed net", 0x20, false, QorNURBSPatch::kClosedKnots, 0, {{35, 2 * (12 + 3)}}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QorSurfaceNURBS surface(nullptr);
+        QorNURBSPatch* patch = nurbs_test::AddGridPatch(surface, 3, 3, nurbs_test::FlatGrid, 2, 2, c.typeU,
+                                                        QorNURBSPatch::kClampedKnots, 4);
+        patch->SetFlip(c.flip);
+        bits::SetDrawn(*patch, true, c.highlighted);
+        for (int i = 0; i < surface.GetControlPointCount(); ++i)
+            bits::SetDrawn(surface.GetControlPoints()[static_cast<size_t>(i)], i != 4, i % 2 == 0);
+        bits::SetSurfaceBits(surface, c.bits);
+        QorEditedSurfaceMeshData data;
+        Build(surface, 2, inputs_, data);
+        EXPECT_TRUE(data.smooth);
+        EXPECT_EQ(Census(data.points), (std::map<int, int>{{33, 4}, {34, 4}}));
+        if (c.typeU == QorNURBSPatch::kClampedKnots)
+            EXPECT_EQ(Census(data.lines), c.lines);
+        else
+            EXPECT_EQ(Census(data.lines)[35], c.lines.at(35));
+        const int cells = (patch->GetRows() - 1) * (patch->GetColumns() - 1);
+        EXPECT_EQ(Census(data.triangles), (std::map<int, int>{{c.patchElement, 6 * cells}}));
+        // The flip flag reverses every triangle: first and third corners change places.
+        patch->SetFlip(c.flip == 0 ? 1 : 0);
+        QorEditedSurfaceMeshData other;
+        Build(surface, 2, inputs_, other);
+        ASSERT_EQ(other.triangles.vertices.size(), data.triangles.vertices.size());
+        for (size_t t = 0; t < data.triangles.vertices.size(); t += 3) {
+            EXPECT_EQ(other.triangles.vertices[t].x, data.triangles.vertices[t + 2].x);
+            EXPECT_EQ(other.triangles.vertices[t].y, data.triangles.vertices[t + 2].y);
+            EXPECT_EQ(other.triangles.vertices[t + 1].x, data.triangles.vertices[t + 1].x);
+            EXPECT_EQ(other.triangles.vertices[t + 2].y, data.triangles.vertices[t].y);
+        }
+    }
+}
+
+TEST_F(QorEditedSurfaceDisplayTest, NURBSTransparencyAndOtherKinds) {
+    QorSurfaceNURBS surface(nullptr);
+    QorNURBSPatch* patch = nurbs_test::AddGridPatch(surface, 3, 3, nurbs_test::FlatGrid, 2, 2);
+    bits::SetDrawn(*patch, true, false);
+    bits::SetSurfaceBits(surface, bits::kNURBSTransparent | bits::kNURBSDoubleSided);
+    QorEditedSurfaceMeshData data;
+    Build(surface, 0, inputs_, data);
+    EXPECT_TRUE(data.transparent);
+    EXPECT_TRUE(data.doubleSided);
+    ASSERT_FALSE(data.triangles.IsEmpty());
+    for (const QorLineVertex& v : data.triangles.vertices)
+        EXPECT_EQ(AlphaOf(v), 0x7Fu);
+    // Level 0 counts as 1.
+    patch->Tessellate(0);
+    Build(surface, 0, inputs_, data);
+    EXPECT_EQ(data.triangles.vertices.size(), 6u * 4u);
+
+    QorSurface other(nullptr, QorSurface::kSphere);
+    Build(other, 0, inputs_, data);
+    EXPECT_TRUE(data.built);
+    EXPECT_EQ(data.GetVertexBytes(), 0);
+    EXPECT_TRUE(UpdateColors(other, inputs_, data));
+}
+
+// Moving vertices and rewriting what they drew gives the bytes a new build gives.
+TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesEqualAFullBuild) {
+    for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u}) {
+        SCOPED_TRACE(layout);
+        auto mesh = Grid(20);
+        std::mt19937 random(76);
+        for (auto& v : mesh->GetVertices())
+            bits::SetDrawn(v, random() % 4 != 0, random() % 2 == 0);
+        for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
+            for (auto& e : *edges)
+                bits::SetDrawn(e, random() % 4 != 0, random() % 2 == 0);
+        for (auto& t : mesh->GetTriangles())
+            bits::SetDrawn(t, random() % 4 != 0, random() % 2 == 0);
+        for (auto& f : mesh->GetFaces())
+            bits::SetDrawn(f, random() % 4 != 0, random() % 2 == 0);
+        bits::SetSurfaceBits(*mesh, layout);
+        QorEditedSurfaceMeshData updated;
+        Build(*mesh, 0, inputs_, updated);
+
+        const std::vector<QorPolyVertex> before = mesh->GetVertices();
+        for (int k = 0; k < 10; ++k) {
+            QorPolyVertex& v = mesh->GetVertices()[static_cast<size_t>(random() % before.size())];
+            v.position = QorVector(v.position.x + 0.3, v.position.y - 0.2, v.position.z + 0.5, 1.0);
+        }
+        mesh->ComputeTriangleNormals();
+        mesh->ComputeVertexNormals();
+        std::vector<int32_t> changed;
+        for (size_t i = 0; i < before.size(); ++i)
+            if (std::memcmp(&before[i].position, &mesh->GetVertices()[i].position, sizeof(QorVector)) != 0 ||
+                std::memcmp(&before[i].normal, &mesh->GetVertices()[i].normal, sizeof(QorVector)) != 0)
+                changed.push_back(static_cast<int32_t>(i));
+        ASSERT_GE(changed.size(), 10u);
+        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, updated));
+        EXPECT_FALSE(updated.touched[0].IsEmpty());
+        EXPECT_FALSE(updated.touched[2].IsEmpty());
+        QorEditedSurfaceMeshData rebuilt;
+        Build(*mesh, 0, inputs_, rebuilt);
+        ExpectSameStreams(updated, rebuilt);
+        // A second move reuses what the first derived.
+        mesh->GetVertices()[changed[0]].position.z += 1.0;
+        ASSERT_TRUE(UpdateVertices(*mesh, {changed[0]}, inputs_, updated));
+        Build(*mesh, 0, inputs_, rebuilt);
+        ExpectSameStreams(updated, rebuilt);
+    }
+}
+
+TEST_F(QorEditedSurfaceDisplayTest, MovedPatchEqualsAFullBuild) {
+    QorSurfaceNURBS surface(nullptr);
+    for (int pu = 0; pu < 4; ++pu)
+        for (int pv = 0; pv < 4; ++pv) {
+            QorNURBSPatch* patch = nurbs_test::AddGridPatch(
+                surface, 4, 4, [&](int u, int v) { return QorVector(pu * 4 + u, pv * 4 + v, 0.1 * u * v, 1.0); });
+            bits::SetDrawn(*patch, true, (pu + pv) % 2 == 0);
+        }
+    for (auto& point : surface.GetControlPoints())
+        bits::SetDrawn(point, true, false);
+    bits::SetSurfaceBits(surface, 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80);
+    QorEditedSurfaceMeshData updated;
+    Build(surface, 0, inputs_, updated);
+
+    QorNURBSPatch* moved = surface.GetPatch(5);
+    surface.GetControlPoints()[static_cast<size_t>(moved->GetControlIndex(1, 2))].z += 2.0;
+    moved->Tessellate(moved->GetLevel());
+    ASSERT_TRUE(UpdatePatches(surface, {5}, inputs_, updated));
+    EXPECT_FALSE(updated.touched[1].IsEmpty());
+    QorEditedSurfaceMeshData rebuilt;
+    Build(surface, 0, inputs_, rebuilt);
+    ExpectSameStreams(updated, rebuilt);
+
+    // A new level changes the grid: no update, a build.
+    moved->Tessellate(2);
+    EXPECT_FALSE(UpdatePatches(surface, {5}, inputs_, updated));
+    QorSurfacePolygonal polygonal(nullptr);
+    EXPECT_FALSE(UpdateVertices(polygonal, {0}, inputs_, updated));
+}
+
+// A click changes colours only: rewritten in place, the rest untouched; a change of what is drawn
+// is refused so that the mesh is built again.
+TEST_F(QorEditedSurfaceDisplayTest, SelectionRewritesColoursInPlace) {
+    auto mesh = Grid(6);
+    DrawAll(*mesh, true, false);
+    bits::SetSurfaceBits(*mesh, 0);
+    QorEditedSurfaceMeshData updated;
+    Build(*mesh, 0, inputs_, updated);
+    bits::SetDrawn(mesh->GetVertices()[10], true, true);
+    bits::SetDrawn(mesh->GetFaceEdges()[3], true, true);
+    bits::SetDrawn(mesh->GetTriangles()[7], true, true);
+    bits::SetSurfaceBits(*mesh, bits::kPolygonalTransparent);
+    ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
+    EXPECT_TRUE(updated.transparent);
+    QorEditedSurfaceMeshData rebuilt;
+    Build(*mesh, 0, inputs_, rebuilt);
+    ExpectSameStreams(updated, rebuilt);
+    EXPECT_EQ(updated.touched[0].GetRanges().size(), 1u);
+
+    bits::SetDrawn(mesh->GetVertices()[11], false, false);
+    EXPECT_FALSE(UpdateColors(*mesh, inputs_, updated));
+    bits::SetDrawn(mesh->GetVertices()[11], true, false);
+    bits::SetSurfaceBits(*mesh, bits::kPolygonalTransparent | bits::kTriangleMode);
+    EXPECT_FALSE(UpdateColors(*mesh, inputs_, updated));
+
+    // NURBS: control points and patches follow their selection.
+    QorSurfaceNURBS surface(nullptr);
+    QorNURBSPatch* patch = nurbs_test::AddGridPatch(surface, 3, 3, nurbs_test::FlatGrid, 2, 2);
+    bits::SetDrawn(*patch, true, false);
+    for (auto& point : surface.GetControlPoints())
+        bits::SetDrawn(point, true, false);
+    QorEditedSurfaceMeshData nurbs;
+    Build(surface, 0, inputs_, nurbs);
+    bits::SetDrawn(*patch, true, true);
+    bits::SetDrawn(surface.GetControlPoints()[0], true, true);
+    ASSERT_TRUE(UpdateColors(surface, inputs_, nurbs));
+    Build(surface, 0, inputs_, rebuilt);
+    ExpectSameStreams(nurbs, rebuilt);
+    bits::SetSurfaceBits(surface, bits::kIsoparmsOfSelected);
+    EXPECT_FALSE(UpdateColors(surface, inputs_, nurbs));
+}
+
+TEST(QorTouchedVertices, BlocksBecomeClippedRanges) {
+    QorTouchedVertices touched;
+    touched.Reset(3000);
+    EXPECT_TRUE(touched.IsEmpty());
+    touched.Mark(5);
+    touched.Mark(1030);
+    touched.Mark(2999);
+    EXPECT_EQ(touched.GetRanges(), (std::vector<std::pair<int32_t, int32_t>>{{0, 3000}}));
+    touched.Clear();
+    touched.Mark(2100);
+    EXPECT_EQ(touched.GetRanges(), (std::vector<std::pair<int32_t, int32_t>>{{2048, 952}}));
+    touched.Mark(10);
+    EXPECT_EQ(touched.GetRanges(), (std::vector<std::pair<int32_t, int32_t>>{{0, 1024}, {2048, 952}}));
+    EXPECT_EQ(touched.GetTouchedCount(), 1024 + 952);
+}
+
+// Random element bits, surface bits and moves: an update never reads or writes outside the
+// streams, and always equals a build.
+TEST_F(QorEditedSurfaceDisplayTest, FuzzBitsAndMoves) {
+    std::mt19937 random(1076);
+    for (int round = 0; round < 40; ++round) {
+        auto mesh = Grid(3 + static_cast<int>(random() % 4));
+        for (auto& v : mesh->GetVertices())
+            v.spare = static_cast<int32_t>(random());
+        for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
+            for (auto& e : *edges)
+                e.spare = static_cast<int32_t>(random());
+        for (auto& t : mesh->GetTriangles())
+            t.spare = static_cast<int32_t>(random());
+        for (auto& f : mesh->GetFaces())
+            f.spare = static_cast<int32_t>(random());
+        bits::SetSurfaceBits(*mesh, static_cast<uint32_t>(random()));
+        const int32_t mode = static_cast<int32_t>(random() % 3);
+        QorEditedSurfaceMeshData updated;
+        Build(*mesh, mode, inputs_, updated);
+        std::vector<int32_t> moved;
+        for (int k = 0; k < 5; ++k) {
+            const int32_t v = static_cast<int32_t>(random() % mesh->GetVertices().size());
+            mesh->GetVertices()[static_cast<size_t>(v)].position.x += 0.1;
+            moved.push_back(v);
+        }
+        moved.push_back(-1);
+        moved.push_back(1 << 20);
+        ASSERT_TRUE(UpdateVertices(*mesh, moved, inputs_, updated));
+        QorEditedSurfaceMeshData rebuilt;
+        Build(*mesh, mode, inputs_, rebuilt);
+        ExpectSameStreams(updated, rebuilt);
+    }
+}
