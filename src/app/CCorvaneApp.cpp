@@ -24,6 +24,7 @@
 #include "dialogs/CQorEditRendering.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "dialogs/QorQtRenderSetupDialog.h"
+#include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -210,6 +211,10 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         renderSetupDialog_ = std::make_unique<QorQtRenderSetupDialog>(global, frame_.get());
         QorRenderSetupDialog::Install(renderSetupDialog_.get());
     }
+    if (QorEditPanelFactory::Get() == nullptr) {
+        editPanels_ = std::make_unique<QorQtEditPanelFactory>();
+        QorEditPanelFactory::Install(editPanels_.get());
+    }
     CreateDefaultFolders();
 
     // A file named on the command line that cannot be read is reported; the default scene stays.
@@ -258,6 +263,9 @@ int CCorvaneApp::ExitInstance() {
     if (renderSetupDialog_ != nullptr && QorRenderSetupDialog::Installed() == renderSetupDialog_.get())
         QorRenderSetupDialog::Install(nullptr);
     renderSetupDialog_.reset();
+    if (editPanels_ != nullptr && QorEditPanelFactory::Get() == editPanels_.get())
+        QorEditPanelFactory::Install(nullptr);
+    editPanels_.reset();
     commands_.reset();
     commandWindow_.reset();
     frame_.reset();

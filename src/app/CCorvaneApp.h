@@ -20,6 +20,7 @@ class QWidget;
 class QorPrompts;
 class QorCommandHandlers;
 class QorCommandWindow;
+class QorEditPanelFactory;
 class QorInterchangeDialogs;
 class QorRenderSetupDialog;
 
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<QorCommandHandlers> commands_;
     std::unique_ptr<QorInterchangeDialogs> interchangeDialogs_;
     std::unique_ptr<QorRenderSetupDialog> renderSetupDialog_;
+    std::unique_ptr<QorEditPanelFactory> editPanels_;
     QPointer<QSplashScreen> splash_;
     QTimer playback_;
     QStringList recentFiles_;

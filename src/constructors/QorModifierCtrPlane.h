@@ -28,6 +28,7 @@ public:
     // is posted, the Object then having no surface.
     void Modify(QorModifierContext& context) override;
 
+    QorString GetBaseName() const override { return kClassName; }
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;
     int Load(const QorLoadBuffer& buffer, int offset) override;

@@ -24,6 +24,7 @@ public:
     int SetParameterFromScript(QorScriptContext& context) override { return 0; }
     void Modify(QorModifierContext& context) override;
 
+    QorString GetBaseName() const override { return kClassName; }
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;
     int Load(const QorLoadBuffer& buffer, int offset) override;

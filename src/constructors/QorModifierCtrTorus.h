@@ -29,6 +29,7 @@ public:
     // A part beyond QorConstructorGrid::kMaxVertices is left out and an error is posted.
     void Modify(QorModifierContext& context) override;
 
+    QorString GetBaseName() const override { return kClassName; }
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;
     int Load(const QorLoadBuffer& buffer, int offset) override;

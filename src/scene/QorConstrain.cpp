@@ -7,6 +7,7 @@
 #include "scene/QorClassDescriptors.h"
 #include "scene/QorConstrainHistory.h"
 #include "scene/QorConstrainManager.h"
+#include "scene/QorEditPanelFactory.h"
 #include "scene/QorNodePicker.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
@@ -175,4 +176,9 @@ QorWorldNode* QorConstrain::PickTarget(QorNodePicker* view, int32_t mode, int32_
     if (picked == nullptr || owner == nullptr || picked == owner || picked->IsDescendantOf(owner))
         return nullptr;
     return picked;
+}
+
+void* QorConstrain::CreateEditor(void* parent) {
+    QorEditPanelFactory* factory = QorEditPanelFactory::Get();
+    return factory != nullptr ? factory->CreateConstrainPanel(GetBaseName(), this, parent) : nullptr;
 }

@@ -95,8 +95,8 @@ public:
     virtual bool HasKeyAt(double time) const;
     virtual void ApplyAtTime(double time);
     virtual bool IsAnimated() const;
-    // The parameter page belongs to the interface; the engine makes none.
-    virtual void* CreateEditor(void* parent) { return nullptr; }
+    // The parameter page, from the installed edit-panel factory; null headless.
+    virtual void* CreateEditor(void* parent);
     virtual void SetKeysAtCurrentTime();
     // A button press at (x, y) of a view while this is the current constraint; true when used.
     virtual bool OnViewPick(QorNodePicker* view, int32_t value, int32_t x, int32_t y) { return false; }

@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+class QorConstrain;
+class QorModifier;
+class QorString;
+
 // Makes the interface's settings panels for engine objects that cannot name the interface: the
-// application installs one at start-up. With none installed nothing is made.
+// application installs one at start-up. With none installed (headless) nothing is made. A panel
+// comes back as an opaque pointer to a widget that is a child of parent; the caller owns it.
 class QorEditPanelFactory {
 public:
     virtual ~QorEditPanelFactory() = default;
@@ -11,6 +16,16 @@ public:
     // The settings panel of an editing tool (dialogClass names it, e.g. "CQorEditEditorToolBend"),
     // a child of parent; null when none is made.
     virtual void* CreateToolPanel(const char* dialogClass, void* tool, void* parent) = 0;
+    // The parameter dialog of a modifier or constructor, found by its engine class name
+    // (GetBaseName); null for a class without one.
+    virtual void* CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) {
+        return nullptr;
+    }
+    virtual void* CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint, void* parent) {
+        return nullptr;
+    }
+    // definition is a QorTextureDefinition, which lies above this folder.
+    virtual void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) { return nullptr; }
 
     // Null uninstalls.
     static void Install(QorEditPanelFactory* factory);

@@ -6,6 +6,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorResource.h"
+#include "scene/QorEditPanelFactory.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierDescriptor.h"
@@ -115,6 +116,13 @@ void QorModifier::RecordUndo() {
     copy->SetHidden(true);
     record->SetModifier(0, copy);
     history->PushUndo(record);
+}
+
+// --- Views ---
+
+void* QorModifier::CreateEditPanel(void* parent) {
+    QorEditPanelFactory* factory = QorEditPanelFactory::Get();
+    return factory != nullptr ? factory->CreateModifierPanel(GetBaseName(), this, parent) : nullptr;
 }
 
 // --- Geometry ---

@@ -102,7 +102,9 @@ public:
     virtual void SetKey();
 
     // --- Views (the interface fills these in; the engine answers false) ---
-    virtual void* CreateEditPanel(void* parent) { return nullptr; }
+    // The parameter dialog, a child of parent, from the installed edit-panel factory; null when
+    // none is installed or the class has none.
+    virtual void* CreateEditPanel(void* parent);
     virtual bool DrawGizmo(CQorEditView* view) { return false; }
     virtual bool DrawOutputSurface(CQorEditView* view, QorSurface* surface) { return false; }
     virtual bool DrawOutputPolygonal(CQorEditView* view, QorSurfacePolygonal* surface);

@@ -3,6 +3,8 @@
 #include "core/QorChunkTags.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
+#include "scene/QorEditPanelFactory.h"
+#include "textures/QorTextureRegistry.h"
 #include "textures/QorTexture.h"
 
 #include <algorithm>
@@ -262,7 +264,11 @@ bool QorTextureDefinition::HasAnyKeys() const {
 }
 
 CQorEditDialog* QorTextureDefinition::CreateEditPanel(CQorEditDialog* parent) {
-    return nullptr;
+    QorEditPanelFactory* factory = QorEditPanelFactory::Get();
+    const auto* type = dynamic_cast<const QorTextureTypeDescriptor*>(QorTextureRegistry::Get().FindByTypeId(typeId_));
+    if (factory == nullptr || type == nullptr)
+        return nullptr;
+    return static_cast<CQorEditDialog*>(factory->CreateTexturePanel(QorString(type->GetClassName()), this, parent));
 }
 
 void QorTextureDefinition::SetKeysAtCurrentTime() {

@@ -75,7 +75,7 @@ public:
     // Whether any track of the type has a key at all: a type without keys has nothing for
     // ApplyAtTime to write. Types that keep tracks outside their own table answer for those too.
     virtual bool HasAnyKeys() const;
-    // The type's parameter panel; the interface provides the panels, so the engine answers null.
+    // The type's parameter panel, from the installed edit-panel factory; null headless.
     virtual CQorEditDialog* CreateEditPanel(CQorEditDialog* parent);
     virtual void SetKeysAtCurrentTime();
     virtual QorAnimatable& GetAnimatable();

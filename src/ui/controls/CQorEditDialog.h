@@ -27,6 +27,10 @@ public:
     void Deactivate() { active_ = false; }
     bool IsActive() const { return active_; }
     bool IsHosted() const { return placement_ == Placement::kHosted; }
+    // A host calls this before it hides or deletes the panel: the focus changes that causes must
+    // commit nothing into the panel's object.
+    void Detach() { detached_ = true; }
+    bool IsDetached() const { return detached_; }
 
     // Runs the panel's exchange in one direction (save: from the controls into the data). False
     // when a control's text was not a number that could be read; GetFailedControl names it.
@@ -50,5 +54,6 @@ protected:
 private:
     Placement placement_;
     bool active_ = false;
+    bool detached_ = false;
     int32_t failedControl_ = 0;
 };

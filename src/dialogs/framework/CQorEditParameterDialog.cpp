@@ -1,0 +1,310 @@
+#include "dialogs/framework/CQorEditParameterDialog.h"
+
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "dialogs/framework/QorEditLock.h"
+#include "platform/QorPrompts.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
+#include "ui/controls/CQorCheckButton.h"
+#include "ui/controls/CQorGliderControl.h"
+#include "ui/controls/CQorParameterEdit.h"
+#include "ui/controls/QorControlNotification.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <type_traits>
+
+namespace {
+
+constexpr int kEditWidth = 80;
+constexpr int kRadioColumns = 3;
+
+// Restores a flag however the scope ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = previous_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
+};
+
+QWidget* FindControl(QWidget& dialog, int32_t id) {
+    for (QWidget* widget : dialog.findChildren<QWidget*>())
+        if (widget->property("controlId").toInt() == id)
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+CQorEditParameterDialog::CQorEditParameterDialog(const QorParameterDialogTemplate& layout, QorModifier* object,
+                                                 QWidget* parent)
+    : CQorEditDialogScrollable(parent), layout_(layout), object_(object) {
+    setObjectName(QString::fromLatin1(layout.className));
+    Build();
+    Bind();
+    {
+        QorEditLock lock;
+        Exchange(false);
+    }
+    if (QorMessageManager* bus = QorMessageManager::Global())
+        bus->AddClient(this);
+}
+
+CQorEditParameterDialog::~CQorEditParameterDialog() {
+    if (QorMessageManager* bus = QorMessageManager::Global())
+        bus->RemoveClient(this);
+    Detach();
+    // The controls outlive this part of the dialog; what they send on their way out goes nowhere.
+    for (const QPointer<QObject>& control : controls_)
+        if (control != nullptr)
+            disconnect(control, nullptr, this, nullptr);
+}
+
+QorString CQorEditParameterDialog::GetClientName() const {
+    return QorString(layout_.className);
+}
+
+void CQorEditParameterDialog::Build() {
+    using Row = QorParameterDialogRow;
+    QWidget* content = GetContent();
+    auto* top = new QVBoxLayout(content);
+    top->setContentsMargins(2, 2, 2, 2);
+    auto* frame = new QGroupBox(QString::fromUtf8(layout_.title), content);
+    top->addWidget(frame);
+    top->addStretch(1);
+    auto* outer = new QGridLayout(frame);
+    outer->setColumnStretch(0, 1);
+    QGridLayout* grid = outer;
+    QGridLayout* radios = nullptr;
+    auto listen = [this](auto* control) {
+        using Control = std::remove_pointer_t<decltype(control)>;
+        connect(control, &Control::Notify, this, &CQorEditParameterDialog::OnNotify);
+        controls_.emplace_back(control);
+    };
+    for (const Row& row : layout_.rows) {
+        if (row.kind != Row::kRadio)
+            radios = nullptr;
+        const int at = grid->rowCount();
+        switch (row.kind) {
+        case Row::kGroup: {
+            auto* box = new QGroupBox(QString::fromUtf8(row.label), content);
+            outer->addWidget(box, outer->rowCount(), 0, 1, 3);
+            grid = new QGridLayout(box);
+            grid->setColumnStretch(0, 1);
+            break;
+        }
+        case Row::kEndGroup:
+            grid = outer;
+            break;
+        case Row::kText:
+            grid->addWidget(new QLabel(QString::fromUtf8(row.label), content), at, 0, 1, 3);
+            break;
+        case Row::kCheck: {
+            auto* check = new CQorCheckButton(QString::fromUtf8(row.label), content, row.id);
+            listen(check);
+            grid->addWidget(check, at, 0, 1, 3);
+            break;
+        }
+        case Row::kEdit: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* edit = new CQorParameterEdit(content, row.id);
+            edit->setFixedWidth(kEditWidth);
+            edit->installEventFilter(this);
+            label->setBuddy(edit);
+            listen(edit);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(edit, at, 1);
+            if (row.glider > 0) {
+                auto* glider = new CQorGliderControl(content, row.glider);
+                listen(glider);
+                grid->addWidget(glider, at, 2);
+            }
+            break;
+        }
+        case Row::kRadio: {
+            if (choice_ == nullptr) {
+                choice_ = new QButtonGroup(this);
+                // Clicks, not toggles: filling the group must not commit.
+                connect(choice_, &QButtonGroup::idClicked, this, [this] {
+                    if (!exchanging_ && !prompting_)
+                        OnChange();
+                });
+                controls_.emplace_back(choice_);
+            }
+            if (radios == nullptr) {
+                radios = new QGridLayout();
+                grid->addLayout(radios, at, 0, 1, 3);
+            }
+            auto* button = new QRadioButton(QString::fromUtf8(row.label), content);
+            button->setProperty("controlId", row.id);
+            choice_->addButton(button, row.value);
+            const int index = static_cast<int>(choice_->buttons().size()) - 1;
+            radios->addWidget(button, index / kRadioColumns, index % kRadioColumns);
+            break;
+        }
+        }
+    }
+}
+
+void CQorEditParameterDialog::Bind() {
+    if (object_ == nullptr)
+        return;
+    QorAnimatable& table = object_->GetAnimatable();
+    for (const QorParameterDialogRow& row : layout_.rows) {
+        if (row.kind != QorParameterDialogRow::kEdit && row.kind != QorParameterDialogRow::kCheck)
+            continue;
+        if (auto* control = dynamic_cast<QorParameterControl*>(FindControl(*this, row.id)))
+            table.BindControl(row.id, control);
+    }
+    for (const QorParameterDialogRow& row : layout_.rows) {
+        if (row.kind != QorParameterDialogRow::kEdit || row.glider <= 0)
+            continue;
+        if (auto* glider = dynamic_cast<QorParameterControl*>(FindControl(*this, row.glider)))
+            table.BindSpinner(row.glider, glider, row.dragStep, row.clickStep);
+    }
+}
+
+bool CQorEditParameterDialog::Exchange(bool save) {
+    FlagScope exchanging(exchanging_);
+    return UpdateData(save);
+}
+
+void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
+    CQorEditDialogScrollable::DoDataExchange(exchange);
+    if (object_ == nullptr)
+        return;
+    object_->GetAnimatable().DoDataExchange(exchange);
+    if (choice_ != nullptr && layout_.choice.get != nullptr) {
+        // The object is read every time: a copy kept by the dialog would go stale after an undo or
+        // a script and be written back by the next commit of any field.
+        if (exchange.IsReading()) {
+            if (choice_->checkedId() != -1 && layout_.choice.set != nullptr)
+                layout_.choice.set(*object_, choice_->checkedId());
+        } else if (QAbstractButton* button = choice_->button(layout_.choice.get(*object_))) {
+            button->setChecked(true);
+        } else if (QAbstractButton* checked = choice_->checkedButton()) {
+            choice_->setExclusive(false);
+            checked->setChecked(false);
+            choice_->setExclusive(true);
+        }
+    }
+    if (!exchange.IsReading() && layout_.switchParameter != nullptr) {
+        double on = 0.0;
+        const QorController* controller = object_->GetAnimatable().Find(QorString(layout_.switchParameter));
+        if (controller != nullptr)
+            controller->ReadVariable(on);
+        for (int32_t id : layout_.switched)
+            if (QWidget* widget = FindControl(*this, id))
+                widget->setEnabled(on > 0.5);
+    }
+}
+
+bool CQorEditParameterDialog::CanCommit() const {
+    return object_ != nullptr && !IsDetached() && !exchanging_ && !prompting_ && !QorEditLock::IsHeld();
+}
+
+bool CQorEditParameterDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut)
+        popupFocusOut_ = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    return CQorEditDialogScrollable::eventFilter(watched, event);
+}
+
+void CQorEditParameterDialog::OnNotify(int id, int code) {
+    if (IsDetached() || exchanging_ || prompting_)
+        return;
+    QWidget* sender = FindControl(*this, id);
+    if (qobject_cast<CQorGliderControl*>(sender) != nullptr) {
+        if (code == QorControlNotification::kGestureStart) {
+            gliderHeld_ = true;
+            OnGliderPress();
+        } else if (code == QorControlNotification::kValueWritten) {
+            OnGliderChange();
+        } else if (code == QorControlNotification::kGestureEnd) {
+            gliderHeld_ = false;
+        }
+        return;
+    }
+    if (qobject_cast<CQorParameterEdit*>(sender) != nullptr) {
+        if (code != QorControlNotification::kGestureEnd || popupFocusOut_)
+            return;
+        // A glider's press takes the focus from the field it follows: the field's commit belongs
+        // to the glider's gesture, whose press has recorded already.
+        if (gliderHeld_ && CanCommit())
+            object_->SuppressNextUndo();
+        OnChange();
+        return;
+    }
+    if (code == QorControlNotification::kClicked)
+        OnChange();
+}
+
+void CQorEditParameterDialog::OnChange() {
+    if (!CanCommit())
+        return;
+    FlagScope committing(committing_);
+    object_->RecordUndo();
+    const bool read = Exchange(true);
+    const int32_t failed = GetFailedControl();
+    Exchange(false);
+    if (QorModifierStack* stack = object_->GetStack())
+        stack->Update();
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
+    if (!read)
+        PromptInvalid(failed);
+}
+
+void CQorEditParameterDialog::PromptInvalid(int32_t id) {
+    // After the focus-out handler returned: the prompt moves the focus itself.
+    QTimer::singleShot(0, this, [this, id] {
+        {
+            FlagScope prompting(prompting_);
+            QorPrompt::MessageBox(kInvalidNumber, "", QorPromptButtons::kOk, QorPromptIcon::kExclamation);
+        }
+        if (QWidget* field = FindControl(*this, id))
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void CQorEditParameterDialog::OnGliderPress() {
+    if (CanCommit())
+        object_->RecordUndo();
+}
+
+void CQorEditParameterDialog::OnGliderChange() {
+    // The undo flag is disarmed only when the commit that re-arms it will run.
+    if (!CanCommit())
+        return;
+    Exchange(false);
+    object_->SuppressNextUndo();
+    OnChange();
+}
+
+void CQorEditParameterDialog::Refresh(bool redraw) {
+    if (!redraw || IsDetached() || exchanging_)
+        return;
+    Exchange(false);
+    repaint();
+}
+
+int CQorEditParameterDialog::OnMessage(int32_t id, int32_t, intptr_t) {
+    if (id != QOR_MESSAGE_ANIMATION_SETTIME && id != QOR_MESSAGE_ANIMATION_UPDATE &&
+        id != QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE)
+        return 0;
+    if (committing_ || IsDetached() || !isVisible())
+        return 0;
+    Refresh(true);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/QorMessageClient.h"
+#include "dialogs/framework/QorParameterDialogTemplate.h"
+#include "ui/controls/CQorEditDialogScrollable.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <vector>
+
+class QButtonGroup;
+class QorModifier;
+
+// The parameter dialog of a modifier or constructor of a node's stack, built from its template:
+// every edit field, check box and glider is bound to the object's parameter table, and every
+// gesture commits one undo step: the object's undo record, the exchange into the object and back,
+// the stack evaluated again and one view update from the dialog's class name.
+//
+// Commits: an edit field on losing the focus (a popup taking it is no loss), a check box or radio
+// button on its click, a glider on each value it writes (its press records, its changes do not).
+// Notifications are ignored while the dialog exchanges, while the global edit lock is held and
+// once the host has detached the dialog, so that hiding or deleting it commits nothing.
+//
+// The dialog follows the animation time by itself: it refreshes on a time change, a key change
+// and an undone key change, except while it commits.
+class CQorEditParameterDialog : public CQorEditDialogScrollable, public QorMessageClient {
+    Q_OBJECT
+public:
+    // Built under the edit lock; afterwards the keyboard focus is in the active view.
+    CQorEditParameterDialog(const QorParameterDialogTemplate& layout, QorModifier* object, QWidget* parent);
+    ~CQorEditParameterDialog() override;
+
+    const QorParameterDialogTemplate& GetTemplate() const { return layout_; }
+    QorModifier* GetObject() const { return object_; }
+
+    void Refresh(bool redraw) override;
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override;
+
+    // The invalid-number prompt's text.
+    static constexpr const char* kInvalidNumber = "Please enter a number.";
+
+protected:
+    void DoDataExchange(QorControlExchange& exchange) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Build();
+    void Bind();
+    void OnNotify(int id, int code);
+    void OnChange();
+    void OnGliderPress();
+    void OnGliderChange();
+    // One exchange with the notifications it causes ignored; false when a field held no number.
+    bool Exchange(bool save);
+    bool CanCommit() const;
+    void PromptInvalid(int32_t id);
+
+    const QorParameterDialogTemplate& layout_;
+    QorModifier* object_;
+    QButtonGroup* choice_ = nullptr;
+    std::vector<QPointer<QObject>> controls_;
+    bool exchanging_ = false;
+    bool committing_ = false;
+    bool prompting_ = false;
+    bool gliderHeld_ = false;
+    // A popup's taking the focus from an edit field does not end the edit.
+    bool popupFocusOut_ = false;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class QorModifier;
+
+// One row of a parameter dialog, top to bottom. Edit fields and check boxes bind to the object's
+// controller whose edit-control id is the row's id; a glider binds to the controller whose glider
+// id it carries, with its drag and click steps. Radio rows in a run form one group whose button
+// ids are the stored values. A group row opens a titled box that holds the rows up to the next
+// group or end row.
+struct QorParameterDialogRow {
+    enum Kind : int32_t { kEdit, kCheck, kRadio, kGroup, kEndGroup, kText };
+
+    Kind kind;
+    int32_t id;
+    const char* label;
+    // The controller's display name (edits and checks) for the table's check against the object.
+    const char* parameter = nullptr;
+    int32_t glider = 0;
+    double dragStep = 0.0;
+    double clickStep = 0.0;
+    // Radio rows: the value the button stands for.
+    int32_t value = 0;
+};
+
+// The object's own choice field that a radio group edits: not animatable, read from the object
+// on every exchange into the controls and written back on every commit.
+struct QorParameterDialogChoice {
+    int32_t (*get)(const QorModifier&) = nullptr;
+    void (*set)(QorModifier&, int32_t) = nullptr;
+};
+
+// Everything that tells one parameter dialog class from another.
+struct QorParameterDialogTemplate {
+    // The dialog's class name: its bus name and the sender of its messages.
+    const char* className;
+    // The engine class (GetBaseName) whose dialog this is.
+    const char* engineClass;
+    int32_t templateId;
+    // The title of the box that frames the dialog.
+    const char* title;
+    std::vector<QorParameterDialogRow> rows;
+    QorParameterDialogChoice choice{};
+    // A bool parameter whose value enables the controls listed (their labels stay enabled).
+    const char* switchParameter = nullptr;
+    std::vector<int32_t> switched{};
+};
+
+namespace QorParameterDialogRows {
+
+inline QorParameterDialogRow Edit(int32_t id, const char* label, const char* parameter, int32_t glider, double drag,
+                                  double click) {
+    return {QorParameterDialogRow::kEdit, id, label, parameter, glider, drag, click, 0};
+}
+// The usual glider: one step for drag and click.
+inline QorParameterDialogRow Edit(int32_t id, const char* label, const char* parameter, int32_t glider, double step) {
+    return Edit(id, label, parameter, glider, step, step);
+}
+inline QorParameterDialogRow Check(int32_t id, const char* label, const char* parameter) {
+    return {QorParameterDialogRow::kCheck, id, label, parameter, 0, 0.0, 0.0, 0};
+}
+inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value) {
+    return {QorParameterDialogRow::kRadio, id, label, nullptr, 0, 0.0, 0.0, value};
+}
+inline QorParameterDialogRow Group(const char* title) {
+    return {QorParameterDialogRow::kGroup, 0, title, nullptr, 0, 0.0, 0.0, 0};
+}
+inline QorParameterDialogRow EndGroup() {
+    return {QorParameterDialogRow::kEndGroup, 0, "", nullptr, 0, 0.0, 0.0, 0};
+}
+inline QorParameterDialogRow Text(const char* label) {
+    return {QorParameterDialogRow::kText, 0, label, nullptr, 0, 0.0, 0.0, 0};
+}
+
+} // namespace QorParameterDialogRows

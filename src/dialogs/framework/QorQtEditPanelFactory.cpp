@@ -1,0 +1,65 @@
+#include "dialogs/framework/QorQtEditPanelFactory.h"
+
+#include "core/QorString.h"
+#include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
+#include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
+#include "dialogs/modifiers/CQorEditModifierDeformers.h"
+#include "dialogs/modifiers/QorDeformerDialogTemplates.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+template <typename Dialog> CQorEditParameterDialog* Make(QorModifier* modifier, QWidget* parent) {
+    return new Dialog(modifier, parent);
+}
+
+using D = QorQtEditPanelFactory::Entry;
+namespace M = QorDeformerDialogTemplates;
+namespace C = QorPrimitiveDialogTemplates;
+
+const D kEntries[] = {
+    {&M::kBend, &Make<CQorEditModifierBend>},
+    {&M::kSkew, &Make<CQorEditModifierSkew>},
+    {&M::kStretch, &Make<CQorEditModifierStretch>},
+    {&M::kTaper, &Make<CQorEditModifierTaper>},
+    {&M::kTwist, &Make<CQorEditModifierTwist>},
+    {&M::kSqueeze, &Make<CQorEditModifierSqueeze>},
+    {&M::kXForm, &Make<CQorEditModifierXForm>},
+    {&M::kMirror, &Make<CQorEditModifierMirror>},
+    {&M::kNoise, &Make<CQorEditModifierNoise>},
+    {&C::kPlane, &Make<CQorEditModifierCtrPlane>},
+    {&C::kCube, &Make<CQorEditModifierCtrCube>},
+    {&C::kCone, &Make<CQorEditModifierCtrCone>},
+    {&C::kCylinder, &Make<CQorEditModifierCtrCylinder>},
+    {&C::kSphere, &Make<CQorEditModifierCtrSphere>},
+    {&C::kTorus, &Make<CQorEditModifierCtrTorus>},
+    {&C::kTeapot, &Make<CQorEditModifierCtrTeapot>},
+};
+
+} // namespace
+
+const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::GetEntries(size_t& count) {
+    count = std::size(kEntries);
+    return kEntries;
+}
+
+const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::Find(const QorString& engineClass) {
+    for (const Entry& entry : kEntries)
+        if (engineClass.ToStdString() == entry.layout->engineClass)
+            return &entry;
+    return nullptr;
+}
+
+void* QorQtEditPanelFactory::CreateToolPanel(const char*, void*, void*) {
+    return nullptr;
+}
+
+void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) {
+    const Entry* entry = Find(engineClass);
+    if (entry == nullptr || modifier == nullptr)
+        return nullptr;
+    // The dialog is handed back as the base the hosts know.
+    return static_cast<CQorEditDialog*>(entry->make(modifier, static_cast<QWidget*>(parent)));
+}

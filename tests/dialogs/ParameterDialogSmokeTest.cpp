@@ -1,0 +1,86 @@
+// Every parameter dialog opens from the scene fixture through its engine object, shows its
+// object's values, commits its first field with one undo record and closes with no control left
+// bound to its object.
+
+#include "dialogs/ParameterDialogTestSupport.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogs_test::Control;
+using dialogs_test::ParameterDialogFixture;
+using Row = QorParameterDialogRow;
+
+class ParameterDialogSmokeTest : public ParameterDialogFixture {};
+
+bool AnyControlBound(const QorModifier& modifier) {
+    const QorAnimatable& table = modifier.GetAnimatable();
+    for (int i = 0; i < table.GetCount(); ++i)
+        if (table.GetAt(i)->GetEditControl() != nullptr || table.GetAt(i)->GetSliderControl() != nullptr)
+            return true;
+    return false;
+}
+
+TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
+    size_t count = 0;
+    const QorQtEditPanelFactory::Entry* entries = QorQtEditPanelFactory::GetEntries(count);
+    for (size_t e = 0; e < count; ++e) {
+        const QorParameterDialogTemplate& layout = *entries[e].layout;
+        SCOPED_TRACE(layout.className);
+        QorModifier* modifier = Modifier(layout.engineClass);
+        ASSERT_NE(modifier, nullptr);
+        auto* dialog = Open(layout.engineClass);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetObject(), modifier);
+        EXPECT_EQ(global.GetEditingState()->GetEditingModifier(), modifier);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowFlags() & Qt::WindowType_Mask, Qt::Widget);
+
+        const Row* first = nullptr;
+        for (const Row& row : layout.rows) {
+            if (row.kind == Row::kEdit) {
+                // Shows the object's value, coloured "no keys".
+                CQorParameterEdit* edit = Edit(row.id);
+                ASSERT_NE(edit, nullptr) << row.label;
+                double value = 0.0;
+                modifier->GetAnimatable().Find(QorString(row.parameter))->ReadVariable(value);
+                EXPECT_DOUBLE_EQ(edit->text().toDouble(), value) << row.label;
+                EXPECT_EQ(edit->GetBackColor(), QColor(255, 232, 172)) << row.label;
+            }
+            if (first == nullptr && (row.kind == Row::kEdit || row.kind == Row::kCheck || row.kind == Row::kRadio))
+                first = &row;
+        }
+        if (first == nullptr) {
+            // The teapot: its one label, nothing to edit.
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels[0]->text(), QString("\"Enjoy some tea!\""));
+        } else if (first->kind == Row::kEdit) {
+            TypeAndTab(first->id, "0.5");
+            EXPECT_EQ(Records(), 1);
+            EXPECT_EQ(Value(first->parameter), 0.5);
+        } else {
+            QWidget* button = Control<QWidget>(*dialog, first->id);
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+            EXPECT_EQ(Records(), 1);
+        }
+        EXPECT_EQ(Messages(QOR_MESSAGE_UI_VIEW_UPDATE), first == nullptr ? 0 : 1);
+        host_.Drop();
+        EXPECT_EQ(host_.Dialog(), nullptr);
+        EXPECT_FALSE(AnyControlBound(*modifier));
+    }
+}
+
+TEST_F(ParameterDialogSmokeTest, WithoutAFactoryNoObjectMakesADialog) {
+    QorEditPanelFactory::Install(nullptr);
+    for (const char* name : {"QorModifierBend", "QorModifierCtrSphere"}) {
+        QWidget parent;
+        EXPECT_EQ(Modifier(name)->CreateEditPanel(&parent), nullptr);
+    }
+}
+
+} // namespace
