@@ -47,14 +47,15 @@ void QorToolAlign::Compute() {
     // Every node first goes back, so that the target point does not depend on which selected nodes
     // were moved before it.
     records_.RestoreAll();
-    const QorVector a = PointOf(*target, targetPoint, local ? target->GetInverseWorldMatrix() : MatrixIdentity(), local);
+    const QorVector a =
+        PointOf(*target, targetPoint, local ? target->GetInverseWorldMatrix() : MatrixIdentity(), local);
     const QorVector& targetAngles = target->GetTransform().GetRotate();
     for (int i = 0; i < records_.GetCount(); ++i) {
         QorToolNodeRecords::Record& record = records_.GetAt(i);
         QorWorldNode& node = *record.node;
         const QorVector b = PointOf(node, sourcePoint, local ? record.savedInverseWorld : MatrixIdentity(), local);
-        const QorVector d{alignX != 0 ? a.x - b.x : 0.0, alignY != 0 ? a.y - b.y : 0.0,
-                          alignZ != 0 ? a.z - b.z : 0.0, a.w};
+        const QorVector d{alignX != 0 ? a.x - b.x : 0.0, alignY != 0 ? a.y - b.y : 0.0, alignZ != 0 ? a.z - b.z : 0.0,
+                          a.w};
         QorVector r = node.GetTransform().GetRotate();
         if (orientX != 0)
             r.x = targetAngles.x;

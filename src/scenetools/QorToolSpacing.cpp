@@ -152,7 +152,8 @@ void QorToolSpacing::Compute() {
             }
             const QorVector tilt = QorVector::Cross(b, unitK);
             if (limitToPrimaryAxis == 0 && tilt.Length() >= kTiny)
-                m = QorMatrix::Multiply(MatrixRotationAxis(tilt.Normalized(), ClampedDegrees(std::asin, QorVector::Dot(b, unitK))), m);
+                m = QorMatrix::Multiply(
+                    MatrixRotationAxis(tilt.Normalized(), ClampedDegrees(std::asin, QorVector::Dot(b, unitK))), m);
             angles = MatrixToEulerAngles(m);
         }
         transform.Rotate(angles);

@@ -163,8 +163,8 @@ TEST_F(ArrayToolsTest, CubicZeroCountMakesNoCopies) {
 }
 
 TEST_F(ArrayToolsTest, OnlyASingleLeafIsASource) {
-    for (auto nodes : {std::vector<QorWorldNode*>{}, std::vector<QorWorldNode*>{box, far},
-                       std::vector<QorWorldNode*>{group}}) {
+    for (auto nodes :
+         {std::vector<QorWorldNode*>{}, std::vector<QorWorldNode*>{box, far}, std::vector<QorWorldNode*>{group}}) {
         global.GetSelection().Clear();
         for (QorWorldNode* node : nodes)
             global.GetSelection().Add(node->GetId());
@@ -275,9 +275,7 @@ TEST_F(ArrayToolsTest, ClosingAnnouncesUnderTheToolsName) {
     } recorder;
     global.GetBus().AddClient(&recorder);
     Select({box});
-    {
-        QorToolArrayCubic tool(Context());
-    }
+    { QorToolArrayCubic tool(Context()); }
     global.GetBus().RemoveClient(&recorder);
     EXPECT_EQ(recorder.ids, (std::vector<int32_t>{QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_UI_WORLD_TREE_UPDATE}));
 }

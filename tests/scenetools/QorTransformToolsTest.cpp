@@ -47,10 +47,14 @@ TEST_F(TransformToolsTest, AlignLinesUpTheChosenPointsOnTheChosenAxes) {
     start.CopyFrom(far->GetTransform());
     const QorMatrix startInverse = far->GetInverseWorldMatrix();
     const AlignCase cases[] = {
-        {"center to center, x", 2, 2, 0, true, false, false},   {"min to max, x y z", 1, 0, 0, true, true, true},
-        {"max to min, y", 0, 1, 0, false, true, false},         {"pivot to pivot, z", 3, 3, 0, false, false, true},
-        {"center to center, local, x", 2, 2, 1, true, false, false}, {"min to max, local, y z", 1, 0, 1, false, true, true},
-        {"pivot to pivot, local, x y", 3, 3, 1, true, true, false}, {"no axis", 2, 2, 0, false, false, false},
+        {"center to center, x", 2, 2, 0, true, false, false},
+        {"min to max, x y z", 1, 0, 0, true, true, true},
+        {"max to min, y", 0, 1, 0, false, true, false},
+        {"pivot to pivot, z", 3, 3, 0, false, false, true},
+        {"center to center, local, x", 2, 2, 1, true, false, false},
+        {"min to max, local, y z", 1, 0, 1, false, true, true},
+        {"pivot to pivot, local, x y", 3, 3, 1, true, true, false},
+        {"no axis", 2, 2, 0, false, false, false},
     };
     for (const AlignCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +218,8 @@ TEST_F(TransformToolsTest, XFormRecordCountsOfCancelOkAndApply) {
         bool apply;
         int records;
     };
-    for (const Case& c : {Case{"cancel", true, false, 0}, Case{"ok", false, false, 1}, Case{"apply then ok", false, true, 1}}) {
+    for (const Case& c :
+         {Case{"cancel", true, false, 0}, Case{"ok", false, false, 1}, Case{"apply then ok", false, true, 1}}) {
         SCOPED_TRACE(c.name);
         History().Clear();
         Select({far, box});

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,12 @@ protected:
     QorSceneToolContext Context() {
         return {global.GetWorld(), &global.GetSelection(), &global.GetHistory(), &global.GetBus()};
     }
+    // Index 0 of the selection is the node added last: added in reverse, the first node given is
+    // the first the tools see.
     void Select(std::initializer_list<QorWorldNode*> nodes) {
         global.GetSelection().Clear();
-        for (QorWorldNode* node : nodes)
-            global.GetSelection().Add(node->GetId());
+        for (auto it = std::rbegin(nodes); it != std::rend(nodes); ++it)
+            global.GetSelection().Add((*it)->GetId());
     }
     QorHistoryManager& History() { return global.GetHistory(); }
     std::vector<std::string> UndoDescriptions() {
