@@ -5,6 +5,7 @@
 #include "app/CQorEditView.h"
 #include "app/QorAppSettings.h"
 #include "app/QorQtPrompts.h"
+#include "app/QorWindowRegistry.h"
 #include "command/QorCommandTable.h"
 #include "command/QorKeyState.h"
 #include "command/QorKeyboardManager.h"
@@ -16,6 +17,7 @@
 #include "commands/QorFileCommands.h"
 #include "commands/QorInterchangeDialogs.h"
 #include "commands/QorSceneFileIO.h"
+#include "commands/QorWindowCommands.h"
 #include "core/QorChunk.h"
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
@@ -61,7 +63,7 @@ std::unique_ptr<QSettings> Profile() {
 // The main frame as the word handlers see it.
 class FrameWindow : public QorCommandWindow {
 public:
-    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global) {}
+    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {}
     void SetTitle(const QorString& title) override {
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }
@@ -91,10 +93,17 @@ public:
             maps, QorPhotonMapDrawing::CameraDistance(global_.GetWorld(), global_.GetRenderSettings()), &frame_);
         dialog.exec();
     }
+    QorWindowAnswer OpenWindow(int32_t wordId) override { return windows_.Open(wordId); }
+    QorWindowAnswer RunToolDialog(int32_t wordId, QorSceneTool& tool) override {
+        return windows_.RunTool(wordId, tool);
+    }
+    void ToggleViewLayout() override { frame_.ToggleViewLayout(); }
 
 private:
     CMainFrame& frame_;
     QorGlobal& global_;
+    // The windows register their openers here as they are built.
+    QorWindowRegistry windows_;
 };
 
 QPixmap SplashPixmap() {
@@ -203,6 +212,12 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
     commandWindow_ = std::make_unique<FrameWindow>(*frame_, global);
     commands_ = std::make_unique<QorCommandHandlers>(global);
     commands_->SetWindow(commandWindow_.get());
+    // The default menu leaves the drawing switch's item clear; it shows the switch as it is.
+    if (QorMenuItem* menu = global.GetMenu(0)) {
+        if (QorMenuItem* item = menu->FindById(QorWindowCommands::kD3DMenuId))
+            item->SetFlag(QorMenuItem::kChecked, global.IsDirect3DOn());
+        frame_->RebuildMainMenu();
+    }
     if (QorInterchangeDialogs::Installed() == nullptr) {
         interchangeDialogs_ = std::make_unique<QorQtInterchangeDialogs>(global, frame_.get());
         QorInterchangeDialogs::Install(interchangeDialogs_.get());

@@ -101,7 +101,7 @@ bool QorScriptManager::SaveHistory(const QorString& path) const {
     return QorWriteWholeFile(path.ToStdString(), bytes.data(), size);
 }
 
-bool QorScriptManager::LoadHistory(const QorString& path) {
+bool QorScriptManager::LoadHistory(const QorString& path, bool replace) {
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path.ToStdString(), bytes, kMaxHistoryFileSize))
         return false;
@@ -123,6 +123,8 @@ bool QorScriptManager::LoadHistory(const QorString& path) {
         loaded.RemoveAll(true);
         return false;
     }
+    if (replace)
+        ClearHistory();
     for (int32_t i = 0; i < count; ++i) {
         const QorScriptHistoryEntry* entry = loaded.GetAt(i);
         AddHistory(entry->command, entry->result, entry->code);

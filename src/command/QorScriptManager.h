@@ -52,8 +52,9 @@ public:
     // Writes the history file (.ysh) in one atomic replace; false when it could not be written.
     bool SaveHistory(const QorString& path) const;
     // Appends the entries of a history file. The whole file is checked first: a file that cannot
-    // be read, is truncated or damaged adds nothing and returns false.
-    bool LoadHistory(const QorString& path);
+    // be read, is truncated or damaged adds nothing and returns false. With replace, a good file's
+    // entries take the place of the whole history.
+    bool LoadHistory(const QorString& path, bool replace = false);
 
 private:
     void PostStatus(const QorString& text, int32_t kind);

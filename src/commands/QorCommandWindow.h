@@ -4,6 +4,15 @@
 
 #include <cstdint>
 
+class QorSceneTool;
+
+// What became of a request to show a window.
+enum class QorWindowAnswer : int32_t {
+    kOpened,      // a modal one ran, or a single-instance one was created
+    kFocused,     // the single-instance window was open already and was brought forward
+    kNotAvailable // this build has no such window
+};
+
 // What the word handlers change of the main window: its title, and its menu once the "Main Menu"
 // tree changed. The application implements it; without one (headless runs) nothing is shown.
 class QorCommandWindow {
@@ -21,4 +30,11 @@ public:
     virtual bool RunRenderDialog(bool closeWhenDone) { return false; }
     // Runs the photon map view modally; nothing without a window.
     virtual void RunPhotonMapsView() {}
+    // The window of a word of QorWindowWords, parented to the main window: a modal one runs to its
+    // end, a single-instance one opens or comes forward.
+    virtual QorWindowAnswer OpenWindow(int32_t wordId) { return QorWindowAnswer::kNotAvailable; }
+    // Runs the word's tool dialog modally on the tool, which the caller deletes afterwards.
+    virtual QorWindowAnswer RunToolDialog(int32_t wordId, QorSceneTool& tool) { return QorWindowAnswer::kNotAvailable; }
+    // One view or the four.
+    virtual void ToggleViewLayout() {}
 };

@@ -4,13 +4,24 @@
 #include "command/QorScriptContext.h"
 #include "commands/QorCommandWindow.h"
 #include "commands/QorRenderSetupDialog.h"
+#include "commands/QorWindowWords.h"
+#include "command/QorScriptManager.h"
+#include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
 #include "render/QorRenderHeadless.h"
 #include "render/QorRenderSettings.h"
+#include "platform/QorPrompts.h"
 #include "scene/QorWorld.h"
+#include "scenetools/QorToolAlign.h"
+#include "scenetools/QorToolArrayCircular.h"
+#include "scenetools/QorToolArrayCubic.h"
+#include "scenetools/QorToolBoolean.h"
+#include "scenetools/QorToolMerge.h"
+#include "scenetools/QorToolSpacing.h"
+#include "scenetools/QorToolXForm.h"
 
 int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t id) {
     switch (id) {
@@ -46,9 +57,110 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
         return Render(context);
     case kSetupRender:
         return SetupRender(context);
+    case kSwitchViews:
+        if (context.ShouldExecute() && window_ != nullptr)
+            window_->ToggleViewLayout();
+        return 1;
+    case kDebugD3DToggle:
+        return ToggleDirect3D(context);
+    case kCrashLoadEvents:
+    case kCrashLoadScripts:
+        return LoadCrashHistory(context, id == kCrashLoadEvents);
     default:
+        if (const QorWindowWords::Entry* entry = QorWindowWords::Find(id))
+            return entry->kind == QorWindowWords::Kind::kTool ? RunTool(context, id) : OpenWindow(context, id);
         return 0;
     }
+}
+
+std::unique_ptr<QorSceneTool> QorWindowCommands::MakeTool(int32_t id) const {
+    const QorSceneToolContext context{global_.GetWorld(), &global_.GetSelection(), &global_.GetHistory(),
+                                      &global_.GetBus()};
+    switch (id) {
+    case 33:
+        return std::make_unique<QorToolXForm>(context);
+    case 34:
+        return std::make_unique<QorToolArrayCubic>(context);
+    case 35:
+        return std::make_unique<QorToolArrayCircular>(context);
+    case 36:
+        return std::make_unique<QorToolAlign>(context);
+    case 37:
+        return std::make_unique<QorToolSpacing>(context);
+    case 38:
+        return std::make_unique<QorToolMerge>(context);
+    case 39:
+        return std::make_unique<QorToolBoolean>(context);
+    default:
+        return nullptr;
+    }
+}
+
+int QorWindowCommands::OpenWindow(QorScriptContext& context, int32_t id) {
+    const QorWindowWords::Entry& entry = *QorWindowWords::Find(id);
+    if (entry.executeTest ? !context.ShouldExecute() : context.IsTestMode())
+        return 1;
+    // Without a main window (a headless run) there is nothing to open.
+    if (window_ == nullptr)
+        return 1;
+    if (window_->OpenWindow(id) == QorWindowAnswer::kNotAvailable)
+        return context.SetError(QorString(kNotAvailable) + entry.caption);
+    if (id == kWindowScript) {
+        // A script may have changed anything.
+        Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QorGlobal::kBroadcastParam, 0);
+        Send(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorGlobal::kBroadcastParam, 0);
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+    }
+    return 1;
+}
+
+int QorWindowCommands::RunTool(QorScriptContext& context, int32_t id) {
+    if (!context.ShouldExecute())
+        return 1;
+    std::unique_ptr<QorSceneTool> tool = MakeTool(id);
+    // A refusal has told the user why; the word itself succeeds.
+    if (!tool->CanRun() || window_ == nullptr)
+        return 1;
+    if (window_->RunToolDialog(id, *tool) == QorWindowAnswer::kNotAvailable)
+        return context.SetError(QorString(kNotAvailable) + QorWindowWords::Find(id)->caption);
+    // Deleting the tool keeps what its dialog left as one undo step.
+    tool.reset();
+    return 1;
+}
+
+int QorWindowCommands::ToggleDirect3D(QorScriptContext& context) {
+    if (context.IsTestMode())
+        return 1;
+    QorMenuItem* menu = global_.GetMenu(0);
+    QorMenuItem* item = menu != nullptr ? menu->FindById(kD3DMenuId) : nullptr;
+    const bool on = !(item != nullptr && item->HasFlag(QorMenuItem::kChecked));
+    global_.SetDirect3DOn(on);
+    if (item != nullptr)
+        item->SetFlag(QorMenuItem::kChecked, on);
+    if (window_ != nullptr)
+        window_->MenuChanged(kD3DMenuId);
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+    return 1;
+}
+
+int QorWindowCommands::LoadCrashHistory(QorScriptContext& context, bool events) {
+    if (context.IsTestMode())
+        return 1;
+    QorFileRequest request;
+    request.defaultExtension = events ? "yeh" : "ysh";
+    request.filter =
+        events ? "YEH Files (*.yeh)|*.yeh|All Files (*.*)|*.*||" : "YSH Files (*.ysh)|*.ysh|All Files (*.*)|*.*||";
+    std::string path;
+    if (!QorPrompt::OpenFile(request, path))
+        return 1;
+    // The loaders read the whole file before they change anything, and replace only a good one.
+    if (events) {
+        if (!global_.GetEventLog().Load(path, true))
+            return context.SetError(QorString(kEventsNotLoaded));
+    } else if (!global_.GetScriptManager().LoadHistory(QorString(path), true)) {
+        return context.SetError(QorString(kScriptsNotLoaded));
+    }
+    return 1;
 }
 
 int QorWindowCommands::ToggleBar(QorScriptContext& context, int32_t id) {

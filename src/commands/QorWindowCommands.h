@@ -3,12 +3,15 @@
 #include "commands/QorCommandHandler.h"
 
 #include <cstdint>
+#include <memory>
 
+class QorSceneTool;
 class QorScriptContext;
 
-// The window words that need no window of their own (ids 28 to 63): undo, redo and clearing the
-// history, and showing and hiding the tool bars and the status bar through the main window. The
-// words that open windows and dialogs come with those windows and stay unprocessed until then.
+// The window words (ids 28 to 63): undo, redo and clearing the history; the windows, dialogs and
+// scene tools, opened through the main window (which names the ones this build lacks); showing and
+// hiding the tool bars and the status bar; the view layout, the drawing switch, rendering, and the
+// crash tools' history loaders.
 class QorWindowCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kUndo = 28;
@@ -20,9 +23,18 @@ public:
     static constexpr int32_t kToggleAnimationToolBar = 44;
     static constexpr int32_t kToggleStatusBar = 45;
     static constexpr int32_t kToggleSideToolBar = 46;
+    static constexpr int32_t kSwitchViews = 47;
+    static constexpr int32_t kWindowScript = 51;
     static constexpr int32_t kSetupRender = 52;
     static constexpr int32_t kViewPhotons = 54;
     static constexpr int32_t kRender = 55;
+    static constexpr int32_t kDebugD3DToggle = 57;
+    static constexpr int32_t kCrashLoadEvents = 62;
+    static constexpr int32_t kCrashLoadScripts = 63;
+    static constexpr const char* kNotAvailable = "Window not available: ";
+    static constexpr const char* kEventsNotLoaded = "The event history file could not be loaded.";
+    static constexpr const char* kScriptsNotLoaded = "The command history file could not be loaded.";
+    static constexpr int32_t kD3DMenuId = 0x1710;
     static constexpr const char* kNoRenderCamera = "Please select a render camera.";
     static constexpr const char* kBoolFlagExpected = "Bool flag expected";
 
@@ -34,9 +46,15 @@ public:
 
     int HandleCommand(QorScriptContext& context, int32_t id) override { return ExecuteWindowCommand(context, id); }
     int ExecuteWindowCommand(QorScriptContext& context, int32_t id);
+    // The scene tool a tool word (33 to 39) works with, on the engine's scene; null for other ids.
+    std::unique_ptr<QorSceneTool> MakeTool(int32_t id) const;
 
 private:
     int ToggleBar(QorScriptContext& context, int32_t id);
     int Render(QorScriptContext& context);
     int SetupRender(QorScriptContext& context);
+    int OpenWindow(QorScriptContext& context, int32_t id);
+    int RunTool(QorScriptContext& context, int32_t id);
+    int ToggleDirect3D(QorScriptContext& context);
+    int LoadCrashHistory(QorScriptContext& context, bool events);
 };

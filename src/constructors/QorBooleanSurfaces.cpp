@@ -140,3 +140,38 @@ QorSurfacePolygonal* QorBooleanSurfaces::ToSurface(const QorBooleanMesh& mesh, b
     surface->UpdateMesh(0);
     return surface;
 }
+
+void QorBooleanSurfaces::AddResult(QorObject& object, QorBooleanMesh& cutA, QorBooleanMesh& cutB,
+                                   const ResultOptions& options, QorSurfaceInfoList* list, int32_t recordA,
+                                   int32_t recordB) {
+    const int32_t operation = options.operation;
+    cutA.SelectByOperation(operation);
+    cutB.SelectByOperation(operation);
+    auto convert = [&](const QorBooleanMesh& mesh, bool flip, int32_t recordId) {
+        QorSurfacePolygonal* surface = ToSurface(mesh, flip, options.optimise, options.threshold, list);
+        surface->SetSurfaceInfoId(recordId);
+        return surface;
+    };
+    if (operation >= 0 && operation <= 3) {
+        QorSurfacePolygonal* surfaceA = convert(cutA, operation == 3, recordA);
+        std::unique_ptr<QorSurfacePolygonal> surfaceB(convert(cutB, operation == 2, recordB));
+        if (options.joinMode == 0) {
+            object.AddSurface(surfaceA);
+            object.AddSurface(surfaceB.release());
+            return;
+        }
+        surfaceA->Append(*surfaceB);
+        if (options.joinMode == 2) {
+            surfaceA->WeldVertices(kJoinDistance, false);
+            surfaceA->AverageLinkedVertices();
+        } else if (options.joinMode == 3) {
+            surfaceA->WeldVertices(kJoinDistance, true);
+        }
+        surfaceA->UpdateMesh(0);
+        object.AddSurface(surfaceA);
+    } else if (operation == 4 || operation == 6) {
+        object.AddSurface(convert(cutA, false, recordA));
+    } else if (operation == 5 || operation == 7) {
+        object.AddSurface(convert(cutB, false, recordA));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "core/QorMatrix.h"
 
+#include <cstdint>
 #include <memory>
 
 class QorBooleanMesh;
@@ -24,5 +25,25 @@ std::unique_ptr<QorBooleanMesh> CreateMeshFromSurface(const QorSurfacePolygonal&
 // and coincident vertices (closer than the threshold) linked.
 QorSurfacePolygonal* ToSurface(const QorBooleanMesh& mesh, bool flip, bool optimise, double threshold,
                                QorSurfaceInfoList* list);
+
+// How the kept parts become surfaces.
+struct ResultOptions {
+    // QorBooleanOperation's operation code.
+    int32_t operation = 1;
+    // 0 a surface per operand; 1 joined, 2 joined with close vertices welded and averaged, 3 joined
+    // with close vertices combined.
+    int32_t joinMode = 0;
+    bool optimise = true;
+    // A distance (the dialogs' thousandths already scaled).
+    double threshold = 0.0;
+};
+// Inside vertices of two joined parts closer than this become one.
+inline constexpr double kJoinDistance = 1e-7;
+
+// Selects the triangles the operation keeps in both cut meshes and adds them to the object: codes
+// 0 to 3 a surface per operand (record a, record b), joined into one by the join modes; codes 4 to 7
+// the one surface they name (record a).
+void AddResult(QorObject& object, QorBooleanMesh& cutA, QorBooleanMesh& cutB, const ResultOptions& options,
+               QorSurfaceInfoList* list, int32_t recordA, int32_t recordB);
 
 } // namespace QorBooleanSurfaces

@@ -84,40 +84,12 @@ void QorModifierCtrBoolean::BuildResult(QorObject& object, const QorObject* a, c
     QorBooleanMesh* cutB = boolean.GetCutB();
     if (cutA == nullptr || cutB == nullptr)
         return;
-    cutA->SelectByOperation(operation);
-    cutB->SelectByOperation(operation);
     QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
-    const bool optimise = optimize != 0;
     // A threshold read from a file is not trusted: one that is not a finite size welds nothing.
     const double threshold =
         std::isfinite(optimizeThreshold) && optimizeThreshold > 0.0 ? optimizeThreshold * 0.001 : 0.0;
-    auto convert = [&](const QorBooleanMesh& mesh, bool flip, int32_t recordId) {
-        QorSurfacePolygonal* surface = QorBooleanSurfaces::ToSurface(mesh, flip, optimise, threshold, records);
-        surface->SetSurfaceInfoId(recordId);
-        return surface;
-    };
-    if (operation >= 0 && operation <= 3) {
-        QorSurfacePolygonal* surfaceA = convert(*cutA, operation == 3, recordId1);
-        std::unique_ptr<QorSurfacePolygonal> surfaceB(convert(*cutB, operation == 2, recordId2));
-        if (joinMode == 0) {
-            object.AddSurface(surfaceA);
-            object.AddSurface(surfaceB.release());
-            return;
-        }
-        surfaceA->Append(*surfaceB);
-        if (joinMode == 2) {
-            surfaceA->WeldVertices(kJoinDistance, false);
-            surfaceA->AverageLinkedVertices();
-        } else if (joinMode == 3) {
-            surfaceA->WeldVertices(kJoinDistance, true);
-        }
-        surfaceA->UpdateMesh(0);
-        object.AddSurface(surfaceA);
-    } else if (operation == 4 || operation == 6) {
-        object.AddSurface(convert(*cutA, false, recordId1));
-    } else if (operation == 5 || operation == 7) {
-        object.AddSurface(convert(*cutB, false, recordId1));
-    }
+    QorBooleanSurfaces::AddResult(object, *cutA, *cutB, {operation, joinMode, optimize != 0, threshold}, records,
+                                  recordId1, recordId2);
 }
 
 void QorModifierCtrBoolean::Modify(QorModifierContext& context) {

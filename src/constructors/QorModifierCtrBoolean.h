@@ -22,7 +22,6 @@ public:
     static constexpr int kOperandA = kFirst;
     static constexpr int kOperandB = kSecond;
     // Seams closer than this are welded by the join modes 2 and 3.
-    static constexpr double kJoinDistance = 1e-7;
 
     QorModifierCtrBoolean(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);

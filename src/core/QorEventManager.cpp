@@ -118,7 +118,7 @@ bool QorEventManager::Save(const std::string& path) const {
     return QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-bool QorEventManager::Load(const std::string& path) {
+bool QorEventManager::Load(const std::string& path, bool replace) {
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path, bytes, kMaxFileSize))
         return false;
@@ -136,6 +136,8 @@ bool QorEventManager::Load(const std::string& path) {
     if (offset != buffer.Size())
         return false;
 
+    if (replace)
+        RemoveOldest(GetCount());
     offset = first;
     for (int32_t i = 0; i < count; ++i) {
         offset = entry.Load(buffer, offset);

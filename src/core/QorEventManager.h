@@ -53,10 +53,13 @@ public:
     bool Save(const char* path) const { return Save(std::string(path != nullptr ? path : "")); }
     // Appends the entries of an event-history file under new ids, keeping their stored times,
     // then an "EVENT LIST LOADED" entry. The whole file is checked first: a file that cannot be
-    // read, is damaged or is truncated adds nothing and returns false.
-    bool Load(const std::string& path);
-    bool Load(const QorString& path) { return Load(path.ToStdString()); }
-    bool Load(const char* path) { return Load(std::string(path != nullptr ? path : "")); }
+    // read, is damaged or is truncated adds nothing and returns false. With replace, a good file's
+    // entries take the place of every entry the log held.
+    bool Load(const std::string& path, bool replace = false);
+    bool Load(const QorString& path, bool replace = false) { return Load(path.ToStdString(), replace); }
+    bool Load(const char* path, bool replace = false) {
+        return Load(std::string(path != nullptr ? path : ""), replace);
+    }
 
 private:
     void DropOldestLocked(int n);

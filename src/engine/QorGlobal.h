@@ -130,6 +130,8 @@ public:
     void SetDrawingSystem(QorDrawingSystem* system) { drawingSystem_ = system; }
     bool IsDirect3DAvailable() const { return direct3DAvailable_ != 0; }
     bool IsDirect3DOn() const { return direct3DOn_ != 0; }
+    // The views draw through the hardware path only while it is on and available.
+    void SetDirect3DOn(bool on) { direct3DOn_ = on ? 1 : 0; }
 
     QorKeyboardManager& GetKeyboardManager() { return keyboard_; }
     QorMessageManager& GetBus() { return bus_; }

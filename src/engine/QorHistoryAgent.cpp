@@ -730,12 +730,18 @@ bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
     }
     Push(record, opposite);
     QorSelectionManager& selection = global_.GetSelection();
+    // A node made by a tool goes back under the parent it was taken from (a merged node inside a
+    // group stays in the group) while that parent is still in the scene, else under the root.
+    auto parentOf = [&](const QorWorldNode* node) {
+        QorWorldNode* parent = Alive(node->GetParent());
+        return parent != nullptr && !parent->IsHidden() ? parent : global_.GetWorld()->GetRoot();
+    };
     if (kind == kToolBoolean || kind == kToolMerge) {
         QorWorldNode* node = nodes[0];
         if (!redo) {
             Hide(node);
         } else {
-            Show(node, global_.GetWorld()->GetRoot());
+            Show(node, parentOf(node));
             selection.SelectOnly(node->GetId());
         }
     } else {
@@ -745,7 +751,7 @@ bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
             if (!redo) {
                 Hide(node);
             } else {
-                Show(node, global_.GetWorld()->GetRoot());
+                Show(node, parentOf(node));
                 selection.Add(node->GetId());
             }
         }

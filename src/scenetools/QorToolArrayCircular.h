@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/QorString.h"
+#include "scenetools/QorSceneTool.h"
+#include "scenetools/QorToolCopySet.h"
+
+#include <cstdint>
+
+// Copies of one node around a circle about a world axis through the source, each turned with its
+// place on the circle, optionally lifted along the axis by a sine wave. The source is the first
+// element and is never moved.
+class QorToolArrayCircular : public QorSceneTool {
+public:
+    static constexpr const char* kSingleLeaf = "Only a single leaf node can be selected.";
+
+    explicit QorToolArrayCircular(const QorSceneToolContext& context);
+    // Keeps the copies as one undo step, grouped when asked.
+    ~QorToolArrayCircular() override;
+
+    bool CanRun() override;
+    void Compute() override;
+    void Revert() override;
+    void Reset() override;
+    const char* GetSenderName() const override { return "QorToolArrayCircular"; }
+
+    QorWorldNode* GetSource() const { return source_; }
+    QorToolCopySet& GetCopies() { return copies_; }
+
+    int32_t count = 8;
+    double radius = 1.0;
+    double amplitude = 0.0;
+    double frequency = 0.0;
+    int32_t axis = 1;
+    uint8_t createGroup = 1;
+    QorString groupName{"Array Group"};
+
+private:
+    QorWorldNode* source_;
+    QorToolCopySet copies_;
+};

@@ -1,0 +1,92 @@
+#include "scenetools/QorToolCopySet.h"
+
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "platform/QorPrompts.h"
+#include "scene/QorNodeHierarchy.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSceneTool.h"
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kGroupTypeCode = 4;
+
+} // namespace
+
+QorToolCopySet::QorToolCopySet(QorWorld* world, QorWorldNode* source) : world_(world), source_(source) {}
+
+QorToolCopySet::~QorToolCopySet() {
+    Release();
+}
+
+bool QorToolCopySet::Resize(int64_t count) {
+    if (count < 0)
+        count = 0;
+    if (count == static_cast<int64_t>(copies_.size()))
+        return true;
+    if (count > kAskAbove && !confirmed_) {
+        const std::string text = "This makes " + std::to_string(count) + " copies of the node. Continue?";
+        if (QorPrompt::MessageBox(text, "", QorPromptButtons::kYesNo, QorPromptIcon::kQuestion) !=
+            QorPromptAnswer::kYes)
+            return false;
+        confirmed_ = true;
+    }
+    Clear();
+    if (source_ == nullptr || world_ == nullptr)
+        return count == 0;
+    QorWorldNode* root = world_->GetRoot();
+    copies_.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        QorWorldNode* copy = source_->Clone();
+        // The clone keeps the source's parent; the copy lives under the root, and undo detaches it
+        // from there.
+        copy->SetParent(root);
+        root->AddChild(copy);
+        copy->AddRef();
+        copies_.push_back(copy);
+    }
+    return true;
+}
+
+void QorToolCopySet::Clear() {
+    for (QorWorldNode* copy : copies_) {
+        QorWorldNode* parent = copy->GetParent();
+        if (parent != nullptr && parent->FindChildById(copy->GetId()) == copy)
+            parent->RemoveChildById(copy->GetId(), false);
+    }
+    Release();
+}
+
+void QorToolCopySet::Release() {
+    for (QorWorldNode* copy : copies_)
+        copy->Release();
+    copies_.clear();
+}
+
+void QorToolCopySet::Commit(const QorSceneTool& tool, int32_t kind, const char* description, bool createGroup,
+                            const QorString& groupName) {
+    if (copies_.empty() || world_ == nullptr)
+        return;
+    auto* record = new QorHistoryRecord(kind, description);
+    if (createGroup) {
+        QorWorldNode* root = world_->GetRoot();
+        QorWorldNode* group =
+            QorNodeHierarchy::AddGroup(*world_, *root, QorWorldNode::kRoleGroup, kGroupTypeCode, 0, groupName);
+        group->SetParentMatrix(MatrixIdentity());
+        for (QorWorldNode* copy : copies_)
+            QorNodeHierarchy::MoveTo(*copy, *group);
+        record->SetNode(0, group);
+    } else {
+        for (size_t i = 0; i < copies_.size(); ++i)
+            record->SetNode(static_cast<int>(i), copies_[i]);
+    }
+    Release();
+    const QorSceneToolContext& context = tool.GetContext();
+    if (context.history != nullptr)
+        context.history->PushUndo(record);
+    else
+        delete record;
+}

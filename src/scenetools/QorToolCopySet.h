@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/QorString.h"
+
+#include <cstdint>
+#include <vector>
+
+class QorWorld;
+class QorWorldNode;
+class QorSceneTool;
+
+// The copies of one source node that the array and spacing tools lay out: clones under the world
+// root, made anew whenever their number changes and reused otherwise. The set holds a reference to
+// each copy, so a copy it removed is never reached again.
+class QorToolCopySet {
+public:
+    // Above this many copies the user is asked first.
+    static constexpr int64_t kAskAbove = 10000;
+
+    QorToolCopySet(QorWorld* world, QorWorldNode* source);
+    QorToolCopySet(const QorToolCopySet&) = delete;
+    QorToolCopySet& operator=(const QorToolCopySet&) = delete;
+    // Lets go of the copies it still holds; they stay in the scene.
+    ~QorToolCopySet();
+
+    // Makes the set hold count copies (below 0 counts as 0). A new count above kAskAbove asks
+    // "This makes N copies of the node. Continue?" until the user once said Yes; No keeps the copies
+    // as they were and returns false.
+    bool Resize(int64_t count);
+    // Removes every copy from the scene (announced, leaving the selection).
+    void Clear();
+    int32_t GetCount() const { return static_cast<int32_t>(copies_.size()); }
+    QorWorldNode* GetAt(int index) const { return copies_[static_cast<size_t>(index)]; }
+
+    // Keeps the copies as one undo step of the kind: moved into a new group named as given (the
+    // record holds the group) or left under the root (the record holds every copy). Then the set is
+    // empty. Nothing is recorded without copies.
+    void Commit(const QorSceneTool& tool, int32_t kind, const char* description, bool createGroup,
+                const QorString& groupName);
+
+private:
+    void Release();
+
+    QorWorld* world_;
+    QorWorldNode* source_;
+    std::vector<QorWorldNode*> copies_;
+    bool confirmed_ = false;
+};
