@@ -1,10 +1,32 @@
 #include <gtest/gtest.h>
 
 #include "engine/QorClassTable.h"
+#include "support/PinLoadedLibraries.h"
 #include "support/TestFiles.h"
 
 #include <cstdlib>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_TEST_LEAK_CHECK 1
+#endif
+#endif
+
+namespace {
+
+#ifdef VANTOR_TEST_LEAK_CHECK
+// After each test, the libraries it loaded (the GL driver with the first context) are kept to the end,
+// so the leak check at exit still finds them loaded: its blocks are named and suppressed by library.
+class PinLibrariesAfterEachTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& /*info*/) override { vantor_test::PinLoadedLibraries(); }
+};
+#endif
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Every test run gets its own data, configuration and state folders.
@@ -18,6 +40,9 @@ int main(int argc, char** argv) {
     // Stacks built without the global engine object make their modifiers from the built-in table.
     QorClassTable::InstallBuiltInRegistry();
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef VANTOR_TEST_LEAK_CHECK
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PinLibrariesAfterEachTest);
+#endif
     const int result = RUN_ALL_TESTS();
     vantor_test::RemoveTestRoot();
     return result;
