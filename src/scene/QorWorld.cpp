@@ -64,10 +64,13 @@ private:
 } // namespace
 
 bool QorWorld::IsOutOfScene(const QorWorldNode* node) {
-    // Bounded by the tree's depth; a parent chain never loops.
+    // Bounded by the tree's depth; a parent chain never loops. A chain that ends below a root
+    // belongs to a node whose deleted ancestor was destroyed while a reference kept the node.
     for (const QorWorldNode* at = node; at != nullptr; at = at->GetParent()) {
         if (at->IsHidden())
             return true;
+        if (at->GetParent() == nullptr)
+            return at->GetRole() != QorWorldNode::kRoleRoot;
     }
     return false;
 }

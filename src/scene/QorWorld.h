@@ -64,7 +64,8 @@ public:
     void UnregisterNode(QorWorldNode* node);
 
     // A node is out of the scene when its hidden byte or that of a node on its parent chain is set:
-    // a deleted node hides its whole subtree from the look-ups until the delete is undone.
+    // a deleted node hides its whole subtree from the look-ups until the delete is undone. A node
+    // whose parent chain does not reach a root is out of the scene too.
     static bool IsOutOfScene(const QorWorldNode* node);
 
     // The node with the id that is not out of the scene, or null (also for a negative id). With

@@ -76,4 +76,28 @@ TEST(QorWorldNameIndex, AHiddenNodeHidesItsSubtree) {
     EXPECT_EQ(world.GetNodeCount(false), all);
 }
 
+// A node that a reference keeps while its deleted group is destroyed has no way back to the root:
+// a constraint that named it used to find it and follow it again.
+TEST(QorWorldNameIndex, AKeptChildOfADestroyedGroupIsOutOfTheScene) {
+    QorWorld world(nullptr);
+    QorWorldNode* group =
+        scene_test::AddNode(world, world.GetRoot(), "Group", QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup, 4);
+    QorWorldNode* child = scene_test::AddNode(world, group, "Profile");
+    QorWorldNode* grandchild = scene_test::AddNode(world, child, "Below");
+    const int32_t childId = child->GetId();
+    const int32_t grandchildId = grandchild->GetId();
+    child->AddRef();
+
+    world.GetRoot()->RemoveChildById(group->GetId(), true);
+    ASSERT_EQ(child->GetParent(), nullptr);
+    for (const QorWorldNode* node : {child, grandchild})
+        EXPECT_TRUE(QorWorld::IsOutOfScene(node));
+    EXPECT_FALSE(QorWorld::IsOutOfScene(world.GetRoot()));
+    EXPECT_EQ(world.FindNode(childId, false), nullptr);
+    EXPECT_EQ(world.FindNode(grandchildId, false), nullptr);
+    EXPECT_EQ(world.FindNodeByName("Profile", false), nullptr);
+    EXPECT_TRUE(world.IsNameFree("Below"));
+    child->Release();
+}
+
 } // namespace

@@ -267,10 +267,13 @@ TEST_F(WorldTest, SubtreeDeletedWhileSelectedAndLinkedLeavesNoTrace) {
 
     world.GetRoot()->RemoveChildById(group->GetId(), false);
 
-    // A and the group are gone; B lives on outside the tree, held by the record, with its child.
+    // A and the group are gone; B lives on outside the tree, held by the record, with its child:
+    // registered still, but out of the scene's look-ups.
     EXPECT_EQ(world.FindNode(aId, false), nullptr);
     EXPECT_EQ(b->GetParent(), nullptr);
-    EXPECT_EQ(world.FindNode(bId, false), b);
+    const std::vector<QorWorldNode*> registered = world.GetNodes(0, true);
+    EXPECT_NE(std::find(registered.begin(), registered.end(), b), registered.end());
+    EXPECT_EQ(world.FindNode(bId, false), nullptr);
     const QorDependenciesManager& links = outside->GetDependencies();
     EXPECT_EQ(links.GetIncomingCount(), 0);
     ASSERT_EQ(links.GetOutgoingCount(), 1);

@@ -101,6 +101,21 @@ Bytes Normalised(Bytes bytes) {
     return bytes;
 }
 
+// The saved scene without any stack's current entry (it sits before the next entry id).
+Bytes WithoutCurrentEntries(Bytes bytes) {
+    if (bytes.size() < 24)
+        return bytes;
+    const size_t world = 8 + U32At(bytes, 12);
+    for (size_t at = world; at + 8 <= bytes.size(); ++at) {
+        if (U32At(bytes, at) != 0x6010u)
+            continue;
+        const uint32_t length = U32At(bytes, at + 4);
+        if (length >= 22 && at + length <= bytes.size())
+            Zero(bytes, at + length - 10, 4);
+    }
+    return bytes;
+}
+
 void AppendDouble(Bytes& bytes, double value) {
     uint8_t raw[sizeof value];
     std::memcpy(raw, &value, sizeof value);
@@ -162,7 +177,7 @@ public:
     Result Run() {
         Result result;
         const auto start = std::chrono::steady_clock::now();
-        const Bytes first = Save();
+        const Scene first{Save()};
         for (int64_t step = 0; step < options_.steps && failure_.empty(); ++step) {
             step_ = step;
             const int roll = random_.Below(100);
@@ -191,7 +206,7 @@ public:
             while (failure_.empty() && global_.GetHistory().GetUndoCount() > 0)
                 Undo();
             if (failure_.empty())
-                result.reachedStart = FirstDifference(Save(), first) == -1;
+                result.reachedStart = Differs(first) == -1;
             while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
                 Redo();
             if (failure_.empty() && FirstDifference(Save(), last) != -1)
@@ -210,6 +225,22 @@ private:
 
     Bytes Save() const { return undo_driver::Save(global_, options_.words); }
 
+    // A scene of the model. A selection word changes the current transformation and records
+    // nothing, so no undo gives back the current entries of the scenes saved before it: those are
+    // compared without them.
+    struct Scene {
+        Bytes bytes;
+        int64_t choices = 0;
+    };
+
+    Scene SaveScene() const { return Scene{Save(), choices_}; }
+
+    long Differs(const Scene& scene) const {
+        if (scene.choices == choices_)
+            return FirstDifference(Save(), scene.bytes);
+        return FirstDifference(WithoutCurrentEntries(Save()), WithoutCurrentEntries(scene.bytes));
+    }
+
     void Fail(const std::string& action, const std::string& what) {
         if (failure_.empty())
             failure_ = "step " + std::to_string(step_) + " (" + action + "): " + what;
@@ -224,8 +255,8 @@ private:
                             std::to_string(undoScenes_.size()) + " and " + std::to_string(redoScenes_.size()));
     }
 
-    void Expect(const Bytes& scene, const char* which) {
-        const long at = FirstDifference(Save(), scene);
+    void Expect(const Scene& scene, const char* which) {
+        const long at = Differs(scene);
         if (at >= 0)
             Fail(last_, std::string("the scene differs from the one ") + which + " at byte " + std::to_string(at));
     }
@@ -235,7 +266,7 @@ private:
             return false;
         last_ = "undo " + global_.GetHistory().GetUndoAt(0)->GetDescription().ToStdString();
         Log();
-        redoScenes_.push_back(Save());
+        redoScenes_.push_back(SaveScene());
         global_.GetHistory().Undo();
         Expect(undoScenes_.back(), "before the edit");
         undoScenes_.pop_back();
@@ -247,7 +278,7 @@ private:
             return false;
         last_ = "redo " + global_.GetHistory().GetRedoAt(0)->GetDescription().ToStdString();
         Log();
-        undoScenes_.push_back(Save());
+        undoScenes_.push_back(SaveScene());
         global_.GetHistory().Redo();
         Expect(redoScenes_.back(), "the undo left");
         redoScenes_.pop_back();
@@ -310,7 +341,7 @@ private:
         }();
         const Edits& table = options_.words ? kWithWords : kEdits;
         const auto& edit = table[static_cast<size_t>(random_.Below(static_cast<int>(table.size())))];
-        Bytes before = Save();
+        Scene before = SaveScene();
         const int count = global_.GetHistory().GetUndoCount();
         editBefore_ = &before;
         last_ = edit.first;
@@ -676,7 +707,7 @@ private:
         const bool done = global_.GetScriptManager().ExecuteWithResult(QorString(line.c_str()), answer);
         if (done && global_.GetHistory().GetUndoAt(0) != newest)
             return true;
-        if (editBefore_ != nullptr && FirstDifference(Save(), *editBefore_) != -1)
+        if (editBefore_ != nullptr && FirstDifference(Save(), editBefore_->bytes) != -1)
             Fail(line, "the word changed the scene without a record (" + answer.ToStdString() + ")");
         return false;
     }
@@ -798,15 +829,27 @@ private:
         static const char* const kLines[] = {"trAdd Bend", "trAdd Twist", "trRemove",   "trEnable -toggle",
                                              "trMoveUp",   "trMoveDown",  "trCollapse", "trCollapseAll"};
         SelectOnly(node);
+        // A selection word followed by no record must not stay: no undo would give back the
+        // current transformation it chose.
+        const int32_t current = node->GetStack().GetCurrentEntryId();
         if (random_.Below(2) == 0)
             ChooseTransformation(node);
+        const int32_t chosen = node->GetStack().GetCurrentEntryId();
         const int choice = random_.Below(9);
+        bool done = false;
         // Not yet the collapses: their undo does not always give back the scene's bytes.
-        if (choice >= 6 && choice < 8)
-            return false;
         if (choice == 8)
-            return RunWord("trRename \"" + NewName("Stage").ToStdString() + "\"");
-        return RunWord(kLines[choice]);
+            done = RunWord("trRename \"" + NewName("Stage").ToStdString() + "\"");
+        else if (choice < 6)
+            done = RunWord(kLines[choice]);
+        if (!done) {
+            node->GetStack().SetCurrentEntryId(current);
+        } else if (chosen != current) {
+            ++choices_;
+            if (editBefore_ != nullptr)
+                editBefore_->choices = choices_;
+        }
+        return done;
     }
 
     // The selection words change the current transformation and record nothing: the undo of the
@@ -823,7 +866,7 @@ private:
         if (global_.GetHistory().GetUndoAt(0) != newest)
             Fail(line, "a selection word pushed a record");
         if (editBefore_ != nullptr)
-            *editBefore_ = Save();
+            *editBefore_ = SaveScene();
     }
 
     // A lathe on a Curves node and a node that follows the Curves node by a constraint: deleting
@@ -895,9 +938,11 @@ private:
                 node->Release();
         }
     } held_;
-    Bytes* editBefore_ = nullptr;
-    std::vector<Bytes> undoScenes_;
-    std::vector<Bytes> redoScenes_;
+    Scene* editBefore_ = nullptr;
+    std::vector<Scene> undoScenes_;
+    std::vector<Scene> redoScenes_;
+    // How many selection words changed a current transformation so far.
+    int64_t choices_ = 0;
     int32_t depth_ = 0;
     int64_t step_ = 0;
     int names_ = 0;

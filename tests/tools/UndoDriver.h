@@ -18,7 +18,8 @@
 // "rotate" or "scale") and the collapse word join them.
 //
 // The comparison leaves out the counters that only grow (the world's next node id, the resource
-// manager's next id, each stack's next entry id); it takes in each stack's current entry.
+// manager's next id, each stack's next entry id); it takes in each stack's current entry, but for
+// the scenes saved before a selection word chose another (no record gives that choice back).
 namespace undo_driver {
 
 struct Options {
