@@ -3,7 +3,10 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
+#include "core/QorResourceManager.h"
 #include "platform/QorPrompts.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorObject.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -25,6 +28,13 @@ bool QorSceneTool::IsLeafSource(const QorWorldNode& node) {
 
 bool QorSceneTool::IsObjectSource(const QorWorldNode& node) {
     return IsLeafSource(node) && node.GetKind() == QorWorldNode::kKindObject;
+}
+
+const QorObject* QorSceneTool::ResultObject(const QorWorldNode& node) {
+    const QorResourceManager* resources = node.GetStack().GetResourceManager();
+    return resources != nullptr
+               ? dynamic_cast<const QorObject*>(resources->Find(node.GetStack().GetFinalResultId(), false))
+               : nullptr;
 }
 
 QorWorldNode* QorSceneTool::SelectedLeafSource() const {

@@ -8,6 +8,7 @@
 class QorHistoryManager;
 class QorHistoryRecord;
 class QorMessageManager;
+class QorObject;
 class QorSelectionManager;
 class QorWorld;
 class QorWorldNode;
@@ -52,6 +53,8 @@ protected:
     // A leaf that is not a camera's or light's target.
     static bool IsLeafSource(const QorWorldNode& node);
     static bool IsObjectSource(const QorWorldNode& node);
+    // The Object a node's stack ends in, or null.
+    static const QorObject* ResultObject(const QorWorldNode& node);
     // The only selected node when it is a leaf source, else null: what the copying tools copy.
     QorWorldNode* SelectedLeafSource() const;
     // An information box with the text; false, for CanRun to return.

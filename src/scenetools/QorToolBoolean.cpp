@@ -23,14 +23,6 @@
 namespace {
 
 constexpr int32_t kObjectTypeCode = 3;
-
-const QorObject* ResultObject(const QorWorldNode& node) {
-    const QorResourceManager* resources = node.GetStack().GetResourceManager();
-    return resources != nullptr
-               ? dynamic_cast<const QorObject*>(resources->Find(node.GetStack().GetFinalResultId(), false))
-               : nullptr;
-}
-
 } // namespace
 
 QorToolBoolean::QorToolBoolean(const QorSceneToolContext& context) : QorSceneTool(context) {

@@ -26,15 +26,6 @@ QorObject* CollapsedObject(QorWorldNode& node) {
     auto* constructor = dynamic_cast<QorModifierCtrCollapsed*>(stack.GetEntry(0)->modifier);
     return constructor != nullptr ? dynamic_cast<QorObject*>(constructor->GetResource()) : nullptr;
 }
-
-// The Object a node's stack ends in, or null.
-const QorObject* ResultObject(const QorWorldNode& node) {
-    const QorResourceManager* resources = node.GetStack().GetResourceManager();
-    return resources != nullptr
-               ? dynamic_cast<const QorObject*>(resources->Find(node.GetStack().GetFinalResultId(), false))
-               : nullptr;
-}
-
 } // namespace
 
 QorToolMerge::QorToolMerge(const QorSceneToolContext& context) : QorSceneTool(context) {

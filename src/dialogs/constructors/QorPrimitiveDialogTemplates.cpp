@@ -25,13 +25,6 @@ Rows Sweep() {
 }
 const std::vector<int32_t> kSweepControls{1246, 1005, 1006, 1239, 1558, 1559, 1590};
 
-Rows Join(std::initializer_list<Rows> parts) {
-    Rows rows;
-    for (const Rows& part : parts)
-        rows.insert(rows.end(), part.begin(), part.end());
-    return rows;
-}
-
 } // namespace
 
 const QorParameterDialogTemplate kPlane{"CQorEditModifierCtrPlane",

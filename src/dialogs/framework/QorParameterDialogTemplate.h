@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QorModifier;
@@ -72,6 +73,13 @@ inline QorParameterDialogRow EndGroup() {
 }
 inline QorParameterDialogRow Text(const char* label) {
     return {QorParameterDialogRow::kText, 0, label, nullptr, 0, 0.0, 0.0, 0};
+}
+// Shared runs of rows and a dialog's own, one after the other.
+inline std::vector<QorParameterDialogRow> Join(std::initializer_list<std::vector<QorParameterDialogRow>> parts) {
+    std::vector<QorParameterDialogRow> rows;
+    for (const auto& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
 }
 
 } // namespace QorParameterDialogRows

@@ -33,13 +33,6 @@ Rows Boundaries(const Rows& extra = {}) {
     return rows;
 }
 
-Rows Join(std::initializer_list<Rows> parts) {
-    Rows rows;
-    for (const Rows& part : parts)
-        rows.insert(rows.end(), part.begin(), part.end());
-    return rows;
-}
-
 } // namespace
 
 const QorParameterDialogTemplate kBend{
