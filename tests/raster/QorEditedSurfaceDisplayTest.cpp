@@ -83,8 +83,10 @@ std::unique_ptr<QorSurfacePolygonal> Grid(int n) {
 }
 
 bool SameBytes(const QorVertexStream<QorLineVertex>& a, const QorVertexStream<QorLineVertex>& b) {
+    // Empty streams may hold no buffer at all, and memcmp must not see a null pointer.
     return a.vertices.size() == b.vertices.size() &&
-           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0;
+           (a.vertices.empty() ||
+            std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
 }
 
 void ExpectSameStreams(const QorEditedSurfaceMeshData& a, const QorEditedSurfaceMeshData& b) {
