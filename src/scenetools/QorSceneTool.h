@@ -59,6 +59,8 @@ protected:
     QorWorldNode* SelectedLeafSource() const;
     // An information box with the text; false, for CanRun to return.
     static bool Refuse(const char* text);
+    // What the copying tools answer when the selection is not one leaf node.
+    static constexpr const char* kSingleLeaf = "Only a single leaf node can be selected.";
     void Push(QorHistoryRecord* record) const;
     void Send(int32_t id) const;
 

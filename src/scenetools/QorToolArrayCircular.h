@@ -11,7 +11,6 @@
 // element and is never moved.
 class QorToolArrayCircular : public QorSceneTool {
 public:
-    static constexpr const char* kSingleLeaf = "Only a single leaf node can be selected.";
 
     explicit QorToolArrayCircular(const QorSceneToolContext& context);
     // Keeps the copies as one undo step, grouped when asked.

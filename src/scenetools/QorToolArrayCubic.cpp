@@ -22,7 +22,7 @@ QorToolArrayCubic::~QorToolArrayCubic() {
 }
 
 bool QorToolArrayCubic::CanRun() {
-    return source_ != nullptr || Refuse("Only a single leaf node can be selected.");
+    return source_ != nullptr || Refuse(kSingleLeaf);
 }
 
 int64_t QorToolArrayCubic::GetCopyCount() const {

@@ -54,7 +54,7 @@ QorToolSpacing::~QorToolSpacing() {
 }
 
 bool QorToolSpacing::CanRun() {
-    return source_ != nullptr || Refuse("Only a single leaf node can be selected.");
+    return source_ != nullptr || Refuse(kSingleLeaf);
 }
 
 const QorCurve* QorToolSpacing::FindCurve(const QorWorldNode* node) {

@@ -3,6 +3,7 @@
 
 #include "ui/controls/CQorColorField.h"
 
+#include "ColorTestSupport.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,6 @@
 #include <QTest>
 
 namespace {
-
-QorColor Hsv(float hue, float saturation, float value, float alpha = 1.0f) {
-    QorColor color(0.0f, 0.0f, 0.0f, alpha);
-    color.SetFromHSV(hue, saturation, value);
-    return color;
-}
-
-void ExpectColor(const QorColor& actual, const QorColor& expected) {
-    EXPECT_FLOAT_EQ(actual.r, expected.r);
-    EXPECT_FLOAT_EQ(actual.g, expected.g);
-    EXPECT_FLOAT_EQ(actual.b, expected.b);
-    EXPECT_FLOAT_EQ(actual.a, expected.a);
-}
 
 class ColorField : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 
 #include "ui/controls/CQorEditColorPicker.h"
 
+#include "ColorTestSupport.h"
 #include "QtTestApp.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorColorField.h"
@@ -24,19 +25,6 @@
 namespace {
 
 using Picker = CQorEditColorPicker;
-
-QorColor Hsv(float hue, float saturation, float value, float alpha = 1.0f) {
-    QorColor color(0.0f, 0.0f, 0.0f, alpha);
-    color.SetFromHSV(hue, saturation, value);
-    return color;
-}
-
-void ExpectColor(const QorColor& actual, const QorColor& expected) {
-    EXPECT_FLOAT_EQ(actual.r, expected.r);
-    EXPECT_FLOAT_EQ(actual.g, expected.g);
-    EXPECT_FLOAT_EQ(actual.b, expected.b);
-    EXPECT_FLOAT_EQ(actual.a, expected.a);
-}
 
 void TypeAndLeave(CQorNumericEdit* edit, const QString& text) {
     edit->selectAll();
