@@ -306,8 +306,9 @@ TEST_F(SubsurfaceSphere, StopDuringTheSubsurfaceStepLeavesTheMeshWithoutOctree) 
     frame.EndFrame();
 }
 
-// A job that says stop once, from inside the subsurface step, and keeps saying it until the test
-// has seen the thread go idle.
+// A job that says stop once, from inside the subsurface step. The thread reads the word again after
+// it has gone idle on it: from then on the job says nothing, so a render posted afterwards cannot be
+// cleared by a stop the thread read before the post.
 class StopInSubsurfaceJob : public QorRenderJob {
 public:
     using QorRenderJob::QorRenderJob;
@@ -317,10 +318,17 @@ public:
             stopping.store(true);
     }
     int32_t GetCommandWord() const override {
-        return stopping.load() ? int32_t{kCommandStop} : QorRenderJob::GetCommandWord();
+        if (stopping.load()) {
+            if (GetState() != kStateIdle)
+                return kCommandStop;
+            stopping.store(false);
+            stopped.store(true);
+        }
+        return QorRenderJob::GetCommandWord();
     }
     std::atomic<bool> fired{false};
-    std::atomic<bool> stopping{false};
+    mutable std::atomic<bool> stopping{false};
+    mutable std::atomic<bool> stopped{false};
 };
 
 TEST_F(SubsurfaceSphere, AStopInTheSubsurfaceStepEndsTheRenderAndAResumeDoesTheStepAgain) {
@@ -330,14 +338,14 @@ TEST_F(SubsurfaceSphere, AStopInTheSubsurfaceStepEndsTheRenderAndAResumeDoesTheS
     StopInSubsurfaceJob job(kWidth, kHeight, &host);
     QorRenderThread thread(job, JobScene(), 2);
     ASSERT_TRUE(thread.Start());
-    for (int i = 0; i < 60000 && !(job.fired.load() && job.GetState() == QorRenderJob::kStateIdle); ++i)
+    for (int i = 0; i < 60000 && !job.stopped.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(job.fired.load());
+    ASSERT_TRUE(job.stopped.load());
     ASSERT_EQ(job.GetState(), QorRenderJob::kStateIdle);
     // Stopped in the step: no pass has begun.
     EXPECT_EQ(job.GetCaption().ToStdString(), QorRenderThread::kCaptionSubsurface);
     EXPECT_FALSE(job.finished.load());
-    job.stopping.store(false);
     job.PostCommand(QorRenderJob::kCommandRender);
     ASSERT_TRUE(WaitFinished(job));
     thread.Quit();
