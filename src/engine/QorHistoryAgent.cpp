@@ -728,7 +728,21 @@ bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
         }
         return true;
     }
+    // A source the tool moved comes with its earlier transform: it is swapped, never taken out.
+    std::vector<bool> moved(nodes.size(), false);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (record.GetTransform(static_cast<int>(i)) != nullptr) {
+            moved[i] = true;
+            opposite->SetTransform(static_cast<int>(i), nodes[i]->GetTransform().Clone());
+        }
+    }
     Push(record, opposite);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (moved[i]) {
+            nodes[i]->GetTransform().CopyFrom(*record.GetTransform(static_cast<int>(i)));
+            nodes[i]->UpdateTransform();
+        }
+    }
     QorSelectionManager& selection = global_.GetSelection();
     // A node made by a tool goes back under the parent it was taken from (a merged node inside a
     // group stays in the group) while that parent is still in the scene, else under the root.
@@ -747,7 +761,10 @@ bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
     } else {
         if (redo)
             selection.Clear();
-        for (QorWorldNode* node : nodes) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            QorWorldNode* node = nodes[i];
+            if (moved[i])
+                continue;
             if (!redo) {
                 Hide(node);
             } else {

@@ -67,11 +67,14 @@ void QorToolCopySet::Release() {
 }
 
 void QorToolCopySet::Commit(const QorSceneTool& tool, int32_t kind, const char* description, bool createGroup,
-                            const QorString& groupName) {
-    if (copies_.empty() || world_ == nullptr)
+                            const QorString& groupName, QorWorldNode* movedSource,
+                            const QorNodeXForm* sourceBefore) {
+    if (sourceBefore == nullptr)
+        movedSource = nullptr;
+    if ((copies_.empty() && movedSource == nullptr) || world_ == nullptr)
         return;
     auto* record = new QorHistoryRecord(kind, description);
-    if (createGroup) {
+    if (createGroup && !copies_.empty()) {
         QorWorldNode* root = world_->GetRoot();
         QorWorldNode* group =
             QorNodeHierarchy::AddGroup(*world_, *root, QorWorldNode::kRoleGroup, kGroupTypeCode, 0, groupName);
@@ -82,6 +85,12 @@ void QorToolCopySet::Commit(const QorSceneTool& tool, int32_t kind, const char* 
     } else {
         for (size_t i = 0; i < copies_.size(); ++i)
             record->SetNode(static_cast<int>(i), copies_[i]);
+    }
+    if (movedSource != nullptr) {
+        // The only entry with a transform: undo swaps it back instead of taking the node out.
+        const int index = record->GetNodeCount();
+        record->SetNode(index, movedSource);
+        record->SetTransform(index, sourceBefore->Clone());
     }
     Release();
     const QorSceneToolContext& context = tool.GetContext();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class QorNodeXForm;
 class QorWorld;
 class QorWorldNode;
 class QorSceneTool;
@@ -34,9 +35,11 @@ public:
 
     // Keeps the copies as one undo step of the kind: moved into a new group named as given (the
     // record holds the group) or left under the root (the record holds every copy). Then the set is
-    // empty. Nothing is recorded without copies.
+    // empty. A tool that also moved the source names it with the transform it had before: the same
+    // step puts it back. Nothing is recorded without copies or a moved source.
     void Commit(const QorSceneTool& tool, int32_t kind, const char* description, bool createGroup,
-                const QorString& groupName);
+                const QorString& groupName, QorWorldNode* movedSource = nullptr,
+                const QorNodeXForm* sourceBefore = nullptr);
 
 private:
     void Release();

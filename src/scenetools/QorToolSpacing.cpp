@@ -42,13 +42,24 @@ QorVector Across(const QorVector& v, const QorVector& k) {
 
 QorToolSpacing::QorToolSpacing(const QorSceneToolContext& context)
     : QorSceneTool(context), source_(SelectedLeafSource()), copies_(context.world, source_) {
-    if (source_ != nullptr)
+    if (source_ != nullptr) {
         saved_.CopyFrom(source_->GetTransform());
+        savedWorld_ = source_->GetWorldMatrix();
+    }
     Reset();
 }
 
 QorToolSpacing::~QorToolSpacing() {
-    copies_.Commit(*this, QorHistoryKind::kToolSpacing, "Tool Spacing", createGroup != 0, groupName);
+    // Aligned to the curve, the source itself moved: the step puts it back too.
+    bool moved = false;
+    if (source_ != nullptr) {
+        const QorMatrix& now = source_->GetWorldMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                moved = moved || now.m[r][c] != savedWorld_.m[r][c];
+    }
+    copies_.Commit(*this, QorHistoryKind::kToolSpacing, "Tool Spacing", createGroup != 0, groupName,
+                   moved ? source_ : nullptr, &saved_);
     Send(QOR_MESSAGE_UI_VIEW_UPDATE);
     Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QorMatrix.h"
 #include "core/QorString.h"
 #include "scene/QorNodeXForm.h"
 #include "scenetools/QorSceneTool.h"
@@ -49,5 +50,6 @@ private:
 
     QorWorldNode* source_;
     QorNodeXForm saved_;
+    QorMatrix savedWorld_;
     QorToolCopySet copies_;
 };

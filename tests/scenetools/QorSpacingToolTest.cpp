@@ -180,4 +180,31 @@ TEST_F(SpacingToolTest, CancelPutsTheSourceBackAndOkKeepsOneStep) {
     EXPECT_EQ(World().FindNodeByName("Spacing Group", false), nullptr);
 }
 
+// Aligned to the curve, the source moves onto its start: undo of the step puts it back beside
+// taking the copies out, and redo moves it again.
+TEST_F(SpacingToolTest, UndoPutsAnAlignedSourceBackAndRedoMovesItAgain) {
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        Select({box});
+        {
+            QorToolSpacing tool(Context());
+            tool.curveNodeId = line->GetId();
+            tool.count = count;
+            tool.createGroup = 0;
+            tool.Compute();
+            EXPECT_VEC_NEAR(Translation(box), 0.0, 0.0, 0.0, 1e-5);
+        }
+        ASSERT_EQ(UndoDescriptions(), std::vector<std::string>{"Tool Spacing"});
+        History().Undo();
+        EXPECT_VEC_NEAR(Translation(box), 0.0, 5.0, 0.0, 0.0);
+        EXPECT_EQ(World().FindNodeByName("Box_1", false), nullptr);
+        EXPECT_EQ(World().FindNodeByName("Box", false), box);
+        History().Redo();
+        EXPECT_VEC_NEAR(Translation(box), 0.0, 0.0, 0.0, 1e-5);
+        EXPECT_EQ(World().FindNodeByName("Box_1", false) != nullptr, count > 1);
+        History().Undo();
+        History().Clear();
+    }
+}
+
 } // namespace
