@@ -1,0 +1,30 @@
+#include "dialogs/scenetools/QorSceneToolDialogs.h"
+
+#include "dialogs/scenetools/CQorEditToolAlign.h"
+#include "dialogs/scenetools/CQorEditToolArrayCircular.h"
+#include "dialogs/scenetools/CQorEditToolXForm.h"
+#include "scenetools/QorToolAlign.h"
+#include "scenetools/QorToolArrayCircular.h"
+#include "scenetools/QorToolXForm.h"
+
+namespace {
+
+template <typename Dialog, typename Tool> QDialog* Make(QorSceneTool& tool, QWidget* parent) {
+    auto* typed = dynamic_cast<Tool*>(&tool);
+    return typed != nullptr ? new Dialog(*typed, parent) : nullptr;
+}
+
+} // namespace
+
+QDialog* QorSceneToolDialogs::Create(int32_t wordId, QorSceneTool& tool, QWidget* parent) {
+    switch (wordId) {
+    case 33:
+        return Make<CQorEditToolXForm, QorToolXForm>(tool, parent);
+    case 35:
+        return Make<CQorEditToolArrayCircular, QorToolArrayCircular>(tool, parent);
+    case 36:
+        return Make<CQorEditToolAlign, QorToolAlign>(tool, parent);
+    default:
+        return nullptr;
+    }
+}
