@@ -94,6 +94,7 @@ TEST_F(XFormDialogTest, ApplyThenOkWithoutChangesLeavesOneStep) {
 
 TEST_F(XFormDialogTest, CancelPutsTheNodesBackAndLeavesNoStep) {
     Click(*dialog, 1881);
+    EXPECT_EQ(tool->space, 1);
     Type(*dialog, 1005, "4");
     Type(*dialog, 1203, "90");
     ASSERT_NE(X(box), 0.0);

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <string>
@@ -80,7 +81,11 @@ protected:
         QAbstractButton* button = Control<QAbstractButton>(dialog, id);
         ASSERT_NE(button, nullptr) << "button " << id;
         ASSERT_TRUE(button->isEnabled()) << "button " << id;
-        QTest::mouseClick(button, Qt::LeftButton);
+        // A radio or check box reacts over its mark and label only, which a wide one's centre misses.
+        const bool marked =
+            qobject_cast<QCheckBox*>(button) != nullptr || qobject_cast<QRadioButton*>(button) != nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                          marked ? QPoint(6, button->height() / 2) : button->rect().center());
     }
     static bool Checked(QWidget& dialog, int32_t id) {
         QAbstractButton* button = Control<QAbstractButton>(dialog, id);

@@ -41,6 +41,10 @@ CQorEditToolDialog::CQorEditToolDialog(QorSceneTool& tool, const char* caption, 
     setObjectName(QString::fromUtf8(senderName));
 }
 
+CQorEditToolDialog::~CQorEditToolDialog() {
+    closing_ = true;
+}
+
 void CQorEditToolDialog::ApplyTool() {
     // A focus change while the dialog closes, or one during the apply (a question box), applies
     // nothing more.

@@ -58,6 +58,8 @@ public:
 
     CQorEditToolDialog(QorSceneTool& tool, const char* caption, int32_t templateId, const char* senderName,
                        QWidget* parent);
+    // Hiding a dialog that is still shown moves the focus: nothing is applied from then on.
+    ~CQorEditToolDialog() override;
 
     // The apply step: controls into the variables, held choices into the tool, the tool's Compute,
     // the variables back into the controls, and the views told.
