@@ -2,9 +2,11 @@
 
 #include "dialogs/scenetools/CQorEditToolAlign.h"
 #include "dialogs/scenetools/CQorEditToolArrayCircular.h"
+#include "dialogs/scenetools/CQorEditToolSpacing.h"
 #include "dialogs/scenetools/CQorEditToolXForm.h"
 #include "scenetools/QorToolAlign.h"
 #include "scenetools/QorToolArrayCircular.h"
+#include "scenetools/QorToolSpacing.h"
 #include "scenetools/QorToolXForm.h"
 
 namespace {
@@ -24,6 +26,8 @@ QDialog* QorSceneToolDialogs::Create(int32_t wordId, QorSceneTool& tool, QWidget
         return Make<CQorEditToolArrayCircular, QorToolArrayCircular>(tool, parent);
     case 36:
         return Make<CQorEditToolAlign, QorToolAlign>(tool, parent);
+    case 37:
+        return Make<CQorEditToolSpacing, QorToolSpacing>(tool, parent);
     default:
         return nullptr;
     }
