@@ -2,10 +2,12 @@
 
 #include "dialogs/scenetools/CQorEditToolAlign.h"
 #include "dialogs/scenetools/CQorEditToolArrayCircular.h"
+#include "dialogs/scenetools/CQorEditToolArrayCubic.h"
 #include "dialogs/scenetools/CQorEditToolSpacing.h"
 #include "dialogs/scenetools/CQorEditToolXForm.h"
 #include "scenetools/QorToolAlign.h"
 #include "scenetools/QorToolArrayCircular.h"
+#include "scenetools/QorToolArrayCubic.h"
 #include "scenetools/QorToolSpacing.h"
 #include "scenetools/QorToolXForm.h"
 
@@ -22,6 +24,8 @@ QDialog* QorSceneToolDialogs::Create(int32_t wordId, QorSceneTool& tool, QWidget
     switch (wordId) {
     case 33:
         return Make<CQorEditToolXForm, QorToolXForm>(tool, parent);
+    case 34:
+        return Make<CQorEditToolArrayCubic, QorToolArrayCubic>(tool, parent);
     case 35:
         return Make<CQorEditToolArrayCircular, QorToolArrayCircular>(tool, parent);
     case 36:
