@@ -246,11 +246,13 @@ QPushButton* CQorEditToolDialog::AddButton(int32_t id, const char* label) {
     return button;
 }
 
-QLayout* CQorEditToolDialog::StandardButtons(bool withApply) {
+QLayout* CQorEditToolDialog::StandardButtons(bool withApply, bool withReset) {
     auto* row = new QHBoxLayout;
-    QPushButton* reset = AddButton(kResetId, "Reset");
-    row->addWidget(reset);
-    connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
+    if (withReset) {
+        QPushButton* reset = AddButton(kResetId, "Reset");
+        row->addWidget(reset);
+        connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
+    }
     if (withApply) {
         QPushButton* apply = AddButton(kApplyId, "Apply");
         row->addWidget(apply);

@@ -102,7 +102,7 @@ protected:
     void FillNodeList(QComboBox* list, int32_t kind, int32_t selectedId);
     QPushButton* AddButton(int32_t id, const char* label);
     // "Reset", ("Apply"), "OK", "Cancel" in a row, connected to their handlers.
-    QLayout* StandardButtons(bool withApply);
+    QLayout* StandardButtons(bool withApply, bool withReset = true);
     // The chosen node's id, -1 without a choice.
     static int32_t ChosenId(const QComboBox* list);
 

@@ -3,11 +3,15 @@
 #include "dialogs/scenetools/CQorEditToolAlign.h"
 #include "dialogs/scenetools/CQorEditToolArrayCircular.h"
 #include "dialogs/scenetools/CQorEditToolArrayCubic.h"
+#include "dialogs/scenetools/CQorEditToolBoolean.h"
+#include "dialogs/scenetools/CQorEditToolMerge.h"
 #include "dialogs/scenetools/CQorEditToolSpacing.h"
 #include "dialogs/scenetools/CQorEditToolXForm.h"
 #include "scenetools/QorToolAlign.h"
 #include "scenetools/QorToolArrayCircular.h"
 #include "scenetools/QorToolArrayCubic.h"
+#include "scenetools/QorToolBoolean.h"
+#include "scenetools/QorToolMerge.h"
 #include "scenetools/QorToolSpacing.h"
 #include "scenetools/QorToolXForm.h"
 
@@ -32,6 +36,10 @@ QDialog* QorSceneToolDialogs::Create(int32_t wordId, QorSceneTool& tool, QWidget
         return Make<CQorEditToolAlign, QorToolAlign>(tool, parent);
     case 37:
         return Make<CQorEditToolSpacing, QorToolSpacing>(tool, parent);
+    case 38:
+        return Make<CQorEditToolMerge, QorToolMerge>(tool, parent);
+    case 39:
+        return Make<CQorEditToolBoolean, QorToolBoolean>(tool, parent);
     default:
         return nullptr;
     }
