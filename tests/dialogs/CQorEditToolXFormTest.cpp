@@ -5,6 +5,7 @@
 
 #include "dialogs/scenetools/CQorEditToolXForm.h"
 #include "scenetools/QorToolXForm.h"
+#include "ui/controls/CQorSpinnerControl.h"
 
 #include <memory>
 
@@ -59,6 +60,21 @@ TEST_F(XFormDialogTest, ATypedValueMovesTheNodesAndTellsTheViews) {
     Type(*dialog, 1205, "20000");
     EXPECT_EQ(Shown(*dialog, 1205), QStringLiteral("10000"));
     EXPECT_DOUBLE_EQ(tool->scaleX, 10000.0);
+}
+
+TEST_F(XFormDialogTest, ARightClickOnASpinnerGoesBackToTheDefault) {
+    Type(*dialog, 1205, "50");
+    Type(*dialog, 1005, "2");
+    ASSERT_DOUBLE_EQ(tool->scaleX, 50.0);
+    for (int32_t id : {2845, 2854}) {
+        auto* spinner = Control<CQorSpinnerControl>(*dialog, id);
+        ASSERT_NE(spinner, nullptr) << id;
+        QTest::mousePress(spinner, Qt::RightButton, Qt::NoModifier, spinner->rect().center());
+        QTest::mouseRelease(spinner, Qt::RightButton, Qt::NoModifier, spinner->rect().center());
+    }
+    EXPECT_DOUBLE_EQ(tool->scaleX, 100.0);
+    EXPECT_EQ(Shown(*dialog, 1205), QStringLiteral("100"));
+    EXPECT_DOUBLE_EQ(X(box), 0.0);
 }
 
 TEST_F(XFormDialogTest, ApplyKeepsThePlacementAndTheSameValuesMoveAgain) {

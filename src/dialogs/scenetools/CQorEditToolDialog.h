@@ -35,7 +35,8 @@ public:
     static constexpr int32_t kOkId = 1002;
     static constexpr int32_t kCancelId = 2969;
 
-    // A numeric edit and its spinner on one variable: value type 0 int, 1 float, 2 double.
+    // A numeric edit and its spinner on one variable: value type 0 int, 1 float, 2 double. The spinner
+    // drags by step, clicks by largeStep and writes resetValue (the tool's default) on a right click.
     struct Field {
         int32_t editId;
         int32_t spinnerId;
@@ -77,7 +78,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-    // Step 2 of the apply step, and what comes before the tool computes (conversions, guards).
+    // After the held choices went into the tool: what the dialog does before the tool computes.
     virtual void PrepareCompute() {}
     // Step 3: the tool's Compute.
     virtual void ComputeTool();
