@@ -43,6 +43,10 @@ CQorEditToolDialog::CQorEditToolDialog(QorSceneTool& tool, const char* caption, 
 
 CQorEditToolDialog::~CQorEditToolDialog() {
     closing_ = true;
+    // QDialog hides a dialog still shown after this part of it is gone, and the focus leaving a field
+    // then would call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void CQorEditToolDialog::ApplyTool() {

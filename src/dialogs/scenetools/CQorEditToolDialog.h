@@ -59,7 +59,7 @@ public:
 
     CQorEditToolDialog(QorSceneTool& tool, const char* caption, int32_t templateId, const char* senderName,
                        QWidget* parent);
-    // Hiding a dialog that is still shown moves the focus: nothing is applied from then on.
+    // Nothing is applied from here on: the controls are no longer heard.
     ~CQorEditToolDialog() override;
 
     // The apply step: controls into the variables, held choices into the tool, the tool's Compute,
