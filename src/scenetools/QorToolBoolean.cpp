@@ -186,6 +186,9 @@ QorWorldNode* QorToolBoolean::BuildResult() {
 
 void QorToolBoolean::Compute() {
     RemoveResult();
+    // A node combined with itself is nothing the user asked for: no result until B differs.
+    if (a_ != nullptr && a_ == b_)
+        return;
     QorWorldNode* node = BuildResult();
     if (node == nullptr)
         return;

@@ -21,7 +21,8 @@ public:
     ~QorToolBoolean() override;
 
     bool CanRun() override { return true; }
-    // Replaces the result by a new node (a new id) built from the operands with the settings.
+    // Replaces the result by a new node (a new id) built from the operands with the settings; without
+    // two different operands the result is removed and nothing is built.
     void Compute() override;
     // The result removed, the operands' flags restored, the settings reset.
     void Revert() override;

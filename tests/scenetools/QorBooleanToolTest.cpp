@@ -109,6 +109,9 @@ TEST_F(BooleanToolTest, TheSameNodeAsBothOperandsEndsVisible) {
     tool.SetDisplay(1);
     EXPECT_FALSE(Visible(box));
     tool.Compute();
+    // A node is not combined with itself.
+    EXPECT_EQ(tool.GetResult(), nullptr);
+    EXPECT_EQ(tool.resultTriangleCount, 0);
     tool.SetDisplay(0);
     tool.SetDisplay(1);
     tool.Revert();
