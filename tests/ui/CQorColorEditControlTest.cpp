@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -135,6 +136,11 @@ TEST_F(ColorEditControl, ATypedNonAsciiLetterIsStoredAsOneColumn) {
     QApplication::sendEvent(edit, &euro);
     EXPECT_EQ(Lines(), std::vector<std::string>{"\xc3\xa9\xe2\x82\xac"});
     EXPECT_EQ(Caret(), (Pos{2, 0}));
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("\xc3\xbc"));
+    QApplication::sendEvent(edit, &composed);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"\xc3\xa9\xe2\x82\xac\xc3\xbc"});
+    EXPECT_EQ(Caret(), (Pos{3, 0}));
 }
 
 TEST_F(ColorEditControl, CtrlLettersAndWindowKeysTypeNothingAndAreKeptFromShortcuts) {

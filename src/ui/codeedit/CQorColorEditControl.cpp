@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -42,6 +43,7 @@ CQorColorEditControl::CQorColorEditControl(QWidget* parent, const QRect& rect, i
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(withHorizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     model_.SetWordTest(&IsToolkitWordCharacter);
@@ -541,4 +543,27 @@ void CQorColorEditControl::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     FillContextMenu(menu);
     menu.exec(event->globalPos());
+}
+
+void CQorColorEditControl::inputMethodEvent(QInputMethodEvent* event) {
+    const QString text = event->commitString();
+    event->accept();
+    if (text.isEmpty())
+        return;
+    for (char32_t c : text.toUcs4())
+        model_.TypeCharacter(c);
+    Refresh();
+}
+
+QVariant CQorColorEditControl::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+        const QorColorEditModel::Position caret = model_.GetCaret();
+        const int32_t width = model_.GetCharacterWidth();
+        const int32_t height = model_.GetLineHeight();
+        return QRect((caret.column - model_.GetFirstColumn()) * width + 1,
+                     (caret.line - model_.GetFirstVisibleLine()) * height, 2, height);
+    }
+    if (query == Qt::ImEnabled)
+        return !model_.IsReadOnly();
+    return QAbstractScrollArea::inputMethodQuery(query);
 }
