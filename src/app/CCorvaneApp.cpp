@@ -34,6 +34,7 @@
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
+#include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/QorQtKeyMap.h"
 
 #include <QAbstractSpinBox>
@@ -148,7 +149,8 @@ public:
         return focus != nullptr &&
                (qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QTextEdit*>(focus) != nullptr ||
                 qobject_cast<const QPlainTextEdit*>(focus) != nullptr ||
-                qobject_cast<const QAbstractSpinBox*>(focus) != nullptr);
+                qobject_cast<const QAbstractSpinBox*>(focus) != nullptr ||
+                qobject_cast<const CQorColorEditControl*>(focus) != nullptr);
     }
 
     void Note(const QKeyEvent& event, int32_t virtualKey) {

@@ -20,7 +20,9 @@
 #include "support/TestFiles.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorMenuBuilder.h"
+#include "ui/codeedit/CQorColorEditControl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
@@ -267,6 +269,24 @@ TEST_F(CCorvaneAppKeys, CtrlZInAViewUndoesTheNewestChange) {
     // The Edit menu's Redo entry brings the change back.
     EXPECT_TRUE(Frame().RunMenuCommand(QorEditMenu::kRedoCommandId));
     EXPECT_EQ(camera->GetName().ToStdString(), "Crate");
+}
+
+// Letters typed into a source editor are text: the key state counts it as a text field, so the
+// keyboard manager runs no shortcut for them.
+TEST_F(CCorvaneAppKeys, TheSourceEditorCountsAsATextField) {
+    ASSERT_TRUE(Start());
+    QWidget window;
+    auto* editor = new CQorColorEditControl(&window, QRect(0, 0, 200, 100), 1);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        GTEST_SKIP() << "no window can be activated here";
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_TRUE(Global().GetKeyState().IsFocusInTextField());
+    editor->clearFocus();
+    EXPECT_FALSE(Global().GetKeyState().IsFocusInTextField());
 }
 
 TEST_F(CCorvaneAppKeys, AKeyInADialogReachesTheManagerWithTheDialog) {
