@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/CQorEditDialog.h"
+#include "ui/controls/CQorPushButton.h"
 
 #include <QPointer>
 #include <QSize>
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class CQorPushButton;
 
 // A named group of a tool bar's controls behind its small show/hide button. A null control is a
 // 4-pixel gap. The controls belong to the bar that made them; a control deleted under the section

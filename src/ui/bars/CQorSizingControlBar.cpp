@@ -58,9 +58,9 @@ void CQorSizingControlBar::SetChildWindow(QWidget* child) {
     setWidget(child);
     if (child != nullptr)
         child->installEventFilter(this);
+    // Still the bar's child until then, so a bar deleted first takes it along.
     if (old != nullptr) {
         old->hide();
-        old->setParent(nullptr);
         old->deleteLater();
     }
     UpdateMargins();
