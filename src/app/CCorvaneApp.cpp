@@ -80,6 +80,8 @@ public:
         if (QWidget* bar = frame_.GetBar(menuId))
             bar->setVisible(show);
     }
+    bool IsDockingEnabled() const override { return frame_.IsDockingEnabled(); }
+    void SetDockingEnabled(bool enabled) override { frame_.SetDockingEnabled(enabled); }
     bool RunRenderDialog(bool closeWhenDone) override {
         // Playback would change the time under the render.
         if (global_.GetAnimation() != nullptr)

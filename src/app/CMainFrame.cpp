@@ -17,11 +17,15 @@
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorMenuBuilder.h"
+#include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/bars/CQorEditToolBarTools.h"
+#include "ui/bars/CQorSizingControlBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -159,16 +163,22 @@ std::array<CQorEditView*, 4> CMainFrame::GetViews() const {
     return views_;
 }
 
-QDockWidget* CMainFrame::AddBar(const QString& title, const char* dialogName, Qt::DockWidgetAreas allowed,
-                                Qt::DockWidgetArea docked) {
-    auto* bar = new QDockWidget(title, this);
-    bar->setObjectName(title);
-    bar->setAllowedAreas(allowed);
-    // An empty host until the interface toolkit brings the bar's dialog.
-    auto* dialog = new QWidget(bar);
+namespace {
+
+// The stand-in of a bar whose dialog this build does not have yet.
+QWidget* EmptyDialog(const char* dialogName) {
+    auto* dialog = new QWidget;
     dialog->setObjectName(QString::fromLatin1(dialogName));
     dialog->setMinimumSize(24, 24);
-    bar->setWidget(dialog);
+    return dialog;
+}
+
+} // namespace
+
+CQorSizingControlBar* CMainFrame::AddBar(const QString& title, QWidget* dialog, const char* dialogName,
+                                         Qt::DockWidgetAreas allowed, Qt::DockWidgetArea docked) {
+    auto* bar = new CQorSizingControlBar(title, allowed, this);
+    bar->SetChildWindow(dialog != nullptr ? dialog : EmptyDialog(dialogName));
     addDockWidget(docked, bar);
     return bar;
 }
@@ -176,22 +186,35 @@ QDockWidget* CMainFrame::AddBar(const QString& title, const char* dialogName, Qt
 bool CMainFrame::CreateBars() {
     const Qt::DockWidgetAreas topBottom = Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
     const Qt::DockWidgetAreas leftRight = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
-    AddBar(QStringLiteral("Status ToolBar"), "CQorEditStatusToolBar", topBottom, Qt::TopDockWidgetArea);
-    modellingBar_ =
-        AddBar(QStringLiteral("Constructors ToolBar"), "CQorEditConstructorsToolBar", topBottom, Qt::TopDockWidgetArea);
-    animationBar_ =
-        AddBar(QStringLiteral("Animation ToolBar"), "CQorEditAnimationToolBar", topBottom, Qt::BottomDockWidgetArea);
-    AddBar(QStringLiteral("ToolBox"), "CQorEditToolsToolBar", leftRight, Qt::LeftDockWidgetArea);
-    AddBar(QStringLiteral("Side ToolBar"), "CQorEditSideToolBar", leftRight, Qt::RightDockWidgetArea);
+    statusToolBar_ =
+        AddBar(QStringLiteral("Status ToolBar"), nullptr, "CQorEditStatusToolBar", topBottom, Qt::TopDockWidgetArea);
+    modellingBar_ = AddBar(QStringLiteral("Constructors ToolBar"), new CQorEditToolBarConstructors(global_, commands_),
+                           nullptr, topBottom, Qt::TopDockWidgetArea);
+    animationBar_ = AddBar(QStringLiteral("Animation ToolBar"), nullptr, "CQorEditAnimationToolBar", topBottom,
+                           Qt::BottomDockWidgetArea);
+    toolBox_ = AddBar(QStringLiteral("ToolBox"), new CQorEditToolBarTools(global_), nullptr, leftRight,
+                      Qt::LeftDockWidgetArea);
+    sideBar_ =
+        AddBar(QStringLiteral("Side ToolBar"), nullptr, "CQorEditSideToolBar", leftRight, Qt::RightDockWidgetArea);
     return modellingBar_ != nullptr && animationBar_ != nullptr;
+}
+
+void CMainFrame::SetDockingEnabled(bool enabled) {
+    docking_ = enabled;
+    for (CQorSizingControlBar* bar : {toolBox_, statusToolBar_, modellingBar_, animationBar_, sideBar_})
+        if (bar != nullptr)
+            bar->SetDockingEnabled(enabled);
+    if (layout() != nullptr)
+        layout()->invalidate();
+    update();
 }
 
 QWidget* CMainFrame::GetBar(int32_t menuId) const {
     switch (menuId) {
     case 0x1320:
-        return findChild<QDockWidget*>(QStringLiteral("ToolBox"));
+        return toolBox_;
     case 0x1321:
-        return findChild<QDockWidget*>(QStringLiteral("Status ToolBar"));
+        return statusToolBar_;
     case 0x1322:
         return modellingBar_;
     case 0x1323:
@@ -199,7 +222,7 @@ QWidget* CMainFrame::GetBar(int32_t menuId) const {
     case 0x1324:
         return statusBar_;
     case 0x1325:
-        return findChild<QDockWidget*>(QStringLiteral("Side ToolBar"));
+        return sideBar_;
     default:
         return nullptr;
     }
@@ -210,28 +233,21 @@ QWidget* CMainFrame::GetModellingBarDialog() const {
 }
 
 void CMainFrame::SetModellingBar(int32_t mode) {
-    struct Bar {
-        int32_t templateId;
-        const char* dialogName;
-    };
-    Bar bar{kConstructorsBar, "CQorEditConstructorsToolBar"};
-    if (mode == 1)
-        bar = {kPolygonalBar, "CQorEditPolygonalToolBar"};
-    else if (mode == 2)
-        bar = {kNurbsBar, "CQorEditNurbsToolBar"};
-    else if (mode == 3)
-        bar = {kCurvesBar, "CQorEditCurvesToolBar"};
-    auto* dialog = new QWidget(modellingBar_);
-    dialog->setObjectName(QString::fromLatin1(bar.dialogName));
-    dialog->setMinimumSize(24, 24);
-    // The message may come from inside the old dialog's own handler: it is deleted once that returns.
-    QWidget* old = modellingBar_->widget();
-    modellingBar_->setWidget(dialog);
-    if (old != nullptr) {
-        old->hide();
-        old->deleteLater();
+    // The message may come from inside the old dialog's own handler: the bar deletes it once that
+    // returns. The modelling bars of the surface editors are stand-ins still.
+    if (mode == 1) {
+        modellingBar_->SetChildWindow(EmptyDialog("CQorEditPolygonalToolBar"));
+        modellingTemplate_ = kPolygonalBar;
+    } else if (mode == 2) {
+        modellingBar_->SetChildWindow(EmptyDialog("CQorEditNurbsToolBar"));
+        modellingTemplate_ = kNurbsBar;
+    } else if (mode == 3) {
+        modellingBar_->SetChildWindow(EmptyDialog("CQorEditCurvesToolBar"));
+        modellingTemplate_ = kCurvesBar;
+    } else {
+        modellingBar_->SetChildWindow(new CQorEditToolBarConstructors(global_, commands_));
+        modellingTemplate_ = kConstructorsBar;
     }
-    modellingTemplate_ = bar.templateId;
 }
 
 void CMainFrame::RebuildMainMenu() {

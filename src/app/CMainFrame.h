@@ -3,6 +3,7 @@
 #include "core/QorEditMenu.h"
 #include "core/QorMessageClient.h"
 #include "scene/QorStructGlobal.h"
+#include "ui/bars/CQorSizingControlBar.h"
 
 #include <QMainWindow>
 
@@ -65,6 +66,10 @@ public:
     QDockWidget* GetAnimationToolBar() const { return animationBar_; }
     // The bar behind a "Show/Hide" menu item (0x1320 to 0x1325); null for any other id.
     QWidget* GetBar(int32_t menuId) const;
+    // The bars move, float and re-dock only while docking is on (off at start). Switching it hands
+    // the flag to the five bars and lays the window out again.
+    void SetDockingEnabled(bool enabled);
+    bool IsDockingEnabled() const { return docking_; }
     // The template of the dialog the modelling bar hosts (406 to 409).
     int32_t GetModellingBarTemplate() const { return modellingTemplate_; }
     QWidget* GetModellingBarDialog() const;
@@ -87,8 +92,9 @@ private:
     void CreateFourViews();
     void CreateSingleView();
     bool CreateBars();
-    QDockWidget* AddBar(const QString& title, const char* dialogName, Qt::DockWidgetAreas allowed,
-                        Qt::DockWidgetArea docked);
+    // The bar hosts the dialog, or an empty stand-in named dialogName when there is none.
+    CQorSizingControlBar* AddBar(const QString& title, QWidget* dialog, const char* dialogName,
+                                 Qt::DockWidgetAreas allowed, Qt::DockWidgetArea docked);
     void SetModellingBar(int32_t mode);
     QAction* FindMenuAction(int32_t commandId) const;
 
@@ -108,8 +114,12 @@ private:
     CQorEditView* single_ = nullptr;
     std::array<CQorEditView*, 4> views_{};
     bool exitConfirmed_ = false;
-    QDockWidget* animationBar_ = nullptr;
+    CQorSizingControlBar* animationBar_ = nullptr;
     CQorEditStatusBar* statusBar_ = nullptr;
-    QDockWidget* modellingBar_ = nullptr;
+    CQorSizingControlBar* modellingBar_ = nullptr;
+    CQorSizingControlBar* toolBox_ = nullptr;
+    CQorSizingControlBar* statusToolBar_ = nullptr;
+    CQorSizingControlBar* sideBar_ = nullptr;
+    bool docking_ = false;
     int32_t modellingTemplate_ = kConstructorsBar;
 };

@@ -25,6 +25,9 @@ public:
     // or hiding it. A window without bars has none shown.
     virtual bool IsBarVisible(int32_t menuId) const { return false; }
     virtual void ShowBar(int32_t menuId, bool show) {}
+    // Whether the bars may be dragged to another edge or floated; a window without bars has it off.
+    virtual bool IsDockingEnabled() const { return false; }
+    virtual void SetDockingEnabled(bool enabled) {}
     // Runs the render progress dialog modally (closing itself after the last frame when asked);
     // false when there is no dialog to run, and the render goes on without a window.
     virtual bool RunRenderDialog(bool closeWhenDone) { return false; }

@@ -42,6 +42,8 @@ int QorWindowCommands::ExecuteWindowCommand(QorScriptContext& context, int32_t i
         }
         return 1;
     }
+    case kToggleDocking:
+        return ToggleDocking(context);
     case kToggleToolBox:
     case kToggleStatusToolBar:
     case kToggleModelingToolBar:
@@ -180,6 +182,23 @@ int QorWindowCommands::ToggleBar(QorScriptContext& context, int32_t id) {
     if (window_ != nullptr)
         window_->MenuChanged(menuId);
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
+    return 1;
+}
+
+int QorWindowCommands::ToggleDocking(QorScriptContext& context) {
+    if (context.IsTestMode())
+        return 1;
+    QorMenuItem* menu = global_.GetMenu(0);
+    QorMenuItem* item = menu != nullptr ? menu->FindById(kDockingMenuId) : nullptr;
+    // Without a window the menu tick is all there is to switch.
+    const bool on =
+        window_ != nullptr ? !window_->IsDockingEnabled() : !(item != nullptr && item->HasFlag(QorMenuItem::kChecked));
+    if (item != nullptr)
+        item->SetFlag(QorMenuItem::kChecked, on);
+    if (window_ != nullptr) {
+        window_->MenuChanged(kDockingMenuId);
+        window_->SetDockingEnabled(on);
+    }
     return 1;
 }
 

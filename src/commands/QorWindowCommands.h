@@ -10,13 +10,14 @@ class QorScriptContext;
 
 // The window words (ids 28 to 63): undo, redo and clearing the history; the windows, dialogs and
 // scene tools, opened through the main window (which names the ones this build lacks); showing and
-// hiding the tool bars and the status bar; the view layout, the drawing switch, rendering, and the
-// crash tools' history loaders.
+// hiding the tool bars and the status bar, the bars' docking switch; the view layout, the drawing switch, rendering,
+// and the crash tools' history loaders.
 class QorWindowCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kUndo = 28;
     static constexpr int32_t kRedo = 29;
     static constexpr int32_t kClearHistory = 30;
+    static constexpr int32_t kToggleDocking = 40;
     static constexpr int32_t kToggleToolBox = 41;
     static constexpr int32_t kToggleStatusToolBar = 42;
     static constexpr int32_t kToggleModelingToolBar = 43;
@@ -38,6 +39,7 @@ public:
     static constexpr const char* kNoRenderCamera = "Please select a render camera.";
     static constexpr const char* kBoolFlagExpected = "Bool flag expected";
 
+    static constexpr int32_t kDockingMenuId = 0x1310;
     // The menu items of the bars, in the order of the words 41 to 46.
     static constexpr int32_t kToolBoxMenuId = 0x1320;
     static constexpr int32_t kStatusBarMenuId = 0x1324;
@@ -51,6 +53,7 @@ public:
 
 private:
     int ToggleBar(QorScriptContext& context, int32_t id);
+    int ToggleDocking(QorScriptContext& context);
     int Render(QorScriptContext& context);
     int SetupRender(QorScriptContext& context);
     int OpenWindow(QorScriptContext& context, int32_t id);

@@ -1,5 +1,5 @@
 // Every line of the default command table (menus and shortcuts) whose word belongs to the time,
-// mode, undo, bar, node-transform and surface words runs once and is processed, whatever it
+// mode, undo, bar, docking, node-transform and surface words runs once and is processed, whatever it
 // answers.
 
 #include "command/QorDefaultCommands.h"
@@ -15,7 +15,7 @@ namespace {
 using namespace commands_test;
 
 bool IsOurs(int32_t id) {
-    return (id >= 1 && id <= 30) || (id >= 41 && id <= 46) || (id >= 93 && id <= 104) || (id >= 123 && id <= 133);
+    return (id >= 1 && id <= 30) || (id >= 40 && id <= 46) || (id >= 93 && id <= 104) || (id >= 123 && id <= 133);
 }
 
 TEST_F(WordTableFixture, DefaultCommandLinesAreProcessed) {

@@ -21,7 +21,14 @@ public:
         return found == shown.end() || found->second;
     }
     void ShowBar(int32_t menuId, bool show) override { shown[menuId] = show; }
+    bool IsDockingEnabled() const override { return docking; }
+    void SetDockingEnabled(bool enabled) override {
+        docking = enabled;
+        ++dockingSwitches;
+    }
     std::map<int32_t, bool> shown;
+    bool docking = false;
+    int dockingSwitches = 0;
 };
 
 class WindowCommandsTest : public WordTableFixture {
@@ -92,6 +99,32 @@ TEST_F(WindowCommandsTest, TheStatusBarFollowsItsTick) {
         EXPECT_TRUE(bars.IsBarVisible(0x1324));
         EXPECT_TRUE(Ticked(0x1324));
     }
+}
+
+TEST_F(WindowCommandsTest, TheDockingSwitchFollowsTheWindowAndTicksItsItem) {
+    EXPECT_FALSE(Ticked(0x1310));
+    for (bool expected : {true, false}) {
+        SCOPED_TRACE(expected);
+        bars.menuChanges.clear();
+        const Outcome outcome = Run("toggledocking");
+        EXPECT_TRUE(outcome.done);
+        EXPECT_EQ(bars.docking, expected);
+        EXPECT_EQ(Ticked(0x1310), expected);
+        EXPECT_EQ(bars.menuChanges, std::vector<int32_t>{0x1310});
+    }
+    EXPECT_EQ(bars.dockingSwitches, 2);
+    EXPECT_TRUE(Test("toggledocking").done);
+    EXPECT_EQ(bars.dockingSwitches, 2);
+    EXPECT_FALSE(Ticked(0x1310));
+}
+
+TEST_F(WindowCommandsTest, WithoutAWindowTheDockingSwitchIsItsTick) {
+    handlers.SetWindow(nullptr);
+    EXPECT_TRUE(Run("toggledocking").done);
+    EXPECT_TRUE(Ticked(0x1310));
+    EXPECT_TRUE(Run("toggledocking").done);
+    EXPECT_FALSE(Ticked(0x1310));
+    EXPECT_EQ(bars.dockingSwitches, 0);
 }
 
 TEST_F(WindowCommandsTest, TestRunsChangeNothing) {

@@ -1,0 +1,342 @@
+#include "ui/bars/QorToolBarIcons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Paints into a 16 x 16 design square scaled to the requested rectangle.
+using Drawing = std::function<void(QPainter&)>;
+
+class PaintedIconEngine : public QIconEngine {
+public:
+    explicit PaintedIconEngine(Drawing drawing) : drawing_(std::move(drawing)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        drawing_(*painter);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return image;
+    }
+
+    QIconEngine* clone() const override { return new PaintedIconEngine(drawing_); }
+
+private:
+    Drawing drawing_;
+};
+
+QIcon Painted(Drawing drawing) {
+    return QIcon(new PaintedIconEngine(std::move(drawing)));
+}
+
+const QColor kInk(40, 40, 40);
+
+QPainterPath Polygon(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void Triangle(QPainter& painter, QPointF a, QPointF b, QPointF c) {
+    painter.fillPath(Polygon({a, b, c}), kInk);
+}
+
+// The families of objects look alike: polygonal ones filled blue-grey, NURBS ones green with their
+// control points, quick-edit ones as orange wire, the rest plain grey.
+struct Style {
+    QColor fill;
+    QColor pen;
+    bool wire = false;
+    bool controlPoints = false;
+};
+
+Style StyleOf(const QString& key) {
+    if (key.startsWith(QLatin1String("poly")))
+        return {QColor(150, 170, 200), kInk};
+    if (key.startsWith(QLatin1String("nurbs")))
+        return {QColor(150, 200, 150), QColor(30, 80, 30), false, true};
+    if (key.startsWith(QLatin1String("raw")))
+        return {QColor(0, 0, 0, 0), QColor(200, 110, 20), true};
+    if (key.startsWith(QLatin1String("light")))
+        return {QColor(250, 215, 80), QColor(120, 90, 10)};
+    return {QColor(190, 190, 190), kInk};
+}
+
+void Shape(QPainter& p, const QPainterPath& path, const Style& style) {
+    p.setPen(QPen(style.pen, 0.9));
+    p.setBrush(style.wire ? Qt::NoBrush : QBrush(style.fill));
+    p.drawPath(path);
+}
+
+void Stroke(QPainter& p, const QPainterPath& path, const Style& style) {
+    p.setPen(QPen(style.pen, 0.9));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+QPainterPath Ellipse(qreal x, qreal y, qreal w, qreal h) {
+    QPainterPath path;
+    path.addEllipse(QRectF(x, y, w, h));
+    return path;
+}
+
+QPainterPath Rect(qreal x, qreal y, qreal w, qreal h) {
+    QPainterPath path;
+    path.addRect(QRectF(x, y, w, h));
+    return path;
+}
+
+QPainterPath Line(QPointF a, QPointF b) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    return path;
+}
+
+QPainterPath Curve(QPointF a, QPointF c1, QPointF c2, QPointF b) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.cubicTo(c1, c2, b);
+    return path;
+}
+
+void Rays(QPainter& p, QPointF centre, qreal inner, qreal outer, int count, const Style& style) {
+    QPainterPath path;
+    for (int i = 0; i < count; ++i) {
+        const qreal angle = 6.283185307179586 * i / count;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        path.moveTo(centre + direction * inner);
+        path.lineTo(centre + direction * outer);
+    }
+    Stroke(p, path, style);
+}
+
+void Arrow(QPainter& p, QPointF from, QPointF to) {
+    p.setPen(QPen(kInk, 0.9));
+    p.drawLine(from, to);
+    const QPointF along = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+    const QPointF across(-along.y(), along.x());
+    Triangle(p, to + along * 1.5, to - along * 1.5 + across * 1.8, to - along * 1.5 - across * 1.8);
+}
+
+void DrawObject(QPainter& p, const QString& shape, const Style& style) {
+    if (shape == QLatin1String("plane")) {
+        Shape(p, Polygon({{1.5, 12}, {10, 12}, {14.5, 5}, {6, 5}}), style);
+    } else if (shape == QLatin1String("cube")) {
+        Shape(p, Rect(2.5, 6, 8, 8), style);
+        Shape(p, Polygon({{2.5, 6}, {6, 2.5}, {14, 2.5}, {10.5, 6}}), style);
+        Shape(p, Polygon({{10.5, 6}, {14, 2.5}, {14, 10.5}, {10.5, 14}}), style);
+    } else if (shape == QLatin1String("cone")) {
+        Shape(p, Polygon({{8, 1.5}, {2.5, 12.5}, {13.5, 12.5}}), style);
+        Shape(p, Ellipse(2.5, 11, 11, 3.5), style);
+    } else if (shape == QLatin1String("cylinder")) {
+        Shape(p, Rect(3, 3.5, 10, 9.5), style);
+        Shape(p, Ellipse(3, 11, 10, 3.5), style);
+        Shape(p, Ellipse(3, 2, 10, 3.5), style);
+    } else if (shape == QLatin1String("sphere") || shape == QLatin1String("quadric")) {
+        Shape(p, shape == QLatin1String("sphere") ? Ellipse(2, 2, 12, 12) : Ellipse(4, 1.5, 8, 13), style);
+        Stroke(p, shape == QLatin1String("sphere") ? Ellipse(2, 6.5, 12, 3) : Ellipse(4, 6.5, 8, 3), style);
+    } else if (shape == QLatin1String("torus")) {
+        QPainterPath ring = Ellipse(1, 4, 14, 8);
+        ring.addEllipse(QRectF(5, 6.5, 6, 3));
+        ring.setFillRule(Qt::OddEvenFill);
+        Shape(p, ring, style);
+    } else if (shape == QLatin1String("teapot")) {
+        Shape(p, Curve({4, 8}, {0.5, 8}, {1.5, 5}, {1, 4.5}), style);
+        Stroke(p, Curve({12, 8}, {16, 7}, {15.5, 12}, {11.5, 12}), style);
+        Shape(p, Ellipse(3, 6, 10, 8), style);
+        Shape(p, Ellipse(6, 4, 4, 2.5), style);
+    } else if (shape == QLatin1String("text")) {
+        Shape(p, Polygon({{2.5, 2}, {13.5, 2}, {13.5, 5}, {9.5, 5}, {9.5, 14}, {6.5, 14}, {6.5, 5}, {2.5, 5}}), style);
+    } else if (shape == QLatin1String("bevel")) {
+        Shape(p, Polygon({{5, 2}, {11, 2}, {14, 5}, {14, 11}, {11, 14}, {5, 14}, {2, 11}, {2, 5}}), style);
+        Stroke(p, Rect(5, 5, 6, 6), style);
+    } else if (shape == QLatin1String("birail")) {
+        Shape(p, Polygon({{2, 13}, {5, 3}, {14, 3}, {11, 13}}), style);
+        Stroke(p, Curve({2, 13}, {3, 9}, {2, 6}, {5, 3}), style);
+        Stroke(p, Curve({11, 13}, {12, 9}, {11, 6}, {14, 3}), style);
+    } else if (shape == QLatin1String("extrude")) {
+        Shape(p, Polygon({{2, 14}, {10, 14}, {14, 10}, {6, 10}}), style);
+        Arrow(p, {8, 11.5}, {8, 3});
+    } else if (shape == QLatin1String("lathe")) {
+        p.setPen(QPen(kInk, 0.7, Qt::DashLine));
+        p.drawLine(QPointF(8, 1), QPointF(8, 15));
+        Shape(p, Curve({8, 2}, {15, 3}, {11, 10}, {14, 14}).united(Polygon({{8, 2}, {14, 14}, {8, 14}})), style);
+    } else if (shape == QLatin1String("loft")) {
+        Shape(p, Polygon({{3, 13}, {5, 3}, {11, 3}, {13, 13}}), style);
+        for (qreal y : {3.0, 8.0, 13.0})
+            Stroke(p, Ellipse(3 + (13 - y) / 5, y - 1.2, 10 - 2 * (13 - y) / 5, 2.4), style);
+    } else if (shape == QLatin1String("planar")) {
+        QPainterPath blob;
+        blob.moveTo(3, 8);
+        blob.cubicTo(2, 2, 10, 1, 12, 4);
+        blob.cubicTo(15, 8, 13, 14, 8, 13);
+        blob.cubicTo(5, 13, 4, 11, 3, 8);
+        Shape(p, blob, style);
+    } else if (shape == QLatin1String("cookie")) {
+        QPainterPath cut = Rect(2, 2, 12, 12);
+        cut.addEllipse(QRectF(5, 5, 6, 6));
+        cut.setFillRule(Qt::OddEvenFill);
+        Shape(p, cut, style);
+    } else if (shape == QLatin1String("tetra")) {
+        Shape(p, Polygon({{8, 1.5}, {1.5, 13}, {14.5, 13}}), style);
+        Stroke(p, Line({8, 1.5}, {9.5, 10}), style);
+        Stroke(p, Line({1.5, 13}, {9.5, 10}), style);
+        Stroke(p, Line({14.5, 13}, {9.5, 10}), style);
+    } else if (shape == QLatin1String("heightfield")) {
+        Shape(p, Polygon({{1, 14}, {1, 10}, {4, 5}, {7, 9}, {10, 3}, {15, 10}, {15, 14}}), style);
+    } else {
+        Shape(p, Rect(2.5, 2.5, 11, 11), style);
+    }
+}
+
+// The NURBS family shows its control points at the corners of the design square.
+void ControlPoints(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 80, 30));
+    for (QPointF point : {QPointF(1.5, 1.5), QPointF(14.5, 1.5), QPointF(1.5, 14.5), QPointF(14.5, 14.5)})
+        p.drawEllipse(point, 1.2, 1.2);
+}
+
+void DrawOther(QPainter& p, const QString& key, const Style& style) {
+    if (key == QLatin1String("curves")) {
+        Stroke(p, Curve({1.5, 13}, {4, 0}, {10, 16}, {14.5, 3}), style);
+        ControlPoints(p);
+    } else if (key == QLatin1String("morphcurves")) {
+        Stroke(p, Curve({1, 6}, {3, 1}, {5, 9}, {7, 3}), style);
+        Stroke(p, Curve({9, 14}, {11, 8}, {13, 15}, {15, 10}), style);
+        Arrow(p, {4, 10}, {9, 7});
+    } else if (key == QLatin1String("morphobjects")) {
+        Shape(p, Rect(1, 1.5, 6, 6), style);
+        Shape(p, Ellipse(9, 8.5, 6, 6), style);
+        Arrow(p, {4, 10}, {8, 6});
+    } else if (key == QLatin1String("boolean")) {
+        QPainterPath both = Ellipse(1.5, 3, 9, 9).united(Ellipse(5.5, 4, 9, 9));
+        Shape(p, both, style);
+        Stroke(p, Ellipse(5.5, 4, 9, 9), style);
+    } else if (key == QLatin1String("lightAmbient")) {
+        Shape(p, Ellipse(4, 4, 8, 8), {style.fill.lighter(115), style.pen});
+        p.setOpacity(0.5);
+        Rays(p, {8, 8}, 5, 7.5, 12, style);
+    } else if (key == QLatin1String("lightPoint")) {
+        Shape(p, Ellipse(5, 5, 6, 6), style);
+        Rays(p, {8, 8}, 4.5, 7.5, 8, style);
+    } else if (key == QLatin1String("lightSpot")) {
+        Shape(p, Polygon({{8, 2}, {2, 14}, {14, 14}}), {style.fill.lighter(120), style.pen});
+        Shape(p, Ellipse(6, 0.5, 4, 4), style);
+    } else if (key == QLatin1String("lightDirectional")) {
+        for (qreal x : {3.0, 8.0, 13.0})
+            Arrow(p, {x - 1.5, 1.5}, {x + 0.5, 12.5});
+    } else if (key == QLatin1String("lightObject")) {
+        Shape(p, Rect(4.5, 4.5, 7, 7), style);
+        Rays(p, {8, 8}, 6, 7.8, 8, style);
+    } else if (key == QLatin1String("lightSky")) {
+        QPainterPath dome;
+        dome.moveTo(1, 13);
+        dome.arcTo(QRectF(1, 4, 14, 18), 180, -180);
+        dome.closeSubpath();
+        Shape(p, dome, {QColor(140, 190, 240), QColor(30, 70, 120)});
+        Rays(p, {8, 13}, 9.5, 9.6, 1, style);
+    } else if (key == QLatin1String("camera")) {
+        Shape(p, Rect(1.5, 6, 9, 7), style);
+        Shape(p, Polygon({{10.5, 9.5}, {14.5, 6.5}, {14.5, 12.5}}), style);
+        Shape(p, Ellipse(1.5, 1, 4.5, 4.5), style);
+        Shape(p, Ellipse(6, 1, 4.5, 4.5), style);
+    } else if (key == QLatin1String("shader")) {
+        QRadialGradient light(QPointF(6, 5.5), 9);
+        light.setColorAt(0, QColor(255, 255, 255));
+        light.setColorAt(1, QColor(200, 60, 60));
+        p.setPen(QPen(kInk, 0.9));
+        p.setBrush(light);
+        p.drawEllipse(QRectF(2, 2, 12, 12));
+    } else if (key == QLatin1String("animation")) {
+        Stroke(p, Rect(1.5, 1.5, 13, 13), style);
+        Stroke(p, Curve({2, 12}, {6, 12}, {8, 4}, {14, 4}), {QColor(), QColor(200, 60, 60)});
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        p.drawRect(QRectF(4, 11, 2, 2));
+        p.drawRect(QRectF(10, 3, 2, 2));
+    } else if (key == QLatin1String("outliner")) {
+        QPainterPath tree;
+        tree.moveTo(3, 3);
+        tree.lineTo(3, 12);
+        for (qreal y : {6.0, 9.0, 12.0}) {
+            tree.moveTo(3, y);
+            tree.lineTo(6, y);
+        }
+        Stroke(p, tree, style);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(150, 170, 200));
+        p.drawRect(QRectF(1.5, 1, 4, 3));
+        for (qreal y : {6.0, 9.0, 12.0})
+            p.drawRect(QRectF(7, y - 1.2, 7, 2.4));
+    } else if (key == QLatin1String("script")) {
+        Shape(p, Polygon({{3, 1}, {11, 1}, {14, 4}, {14, 15}, {3, 15}}), {QColor(250, 250, 240), kInk});
+        for (qreal y : {5.0, 8.0, 11.0})
+            Stroke(p, Line({5, y}, {12, y}), style);
+    } else {
+        Shape(p, Rect(2.5, 2.5, 11, 11), style);
+    }
+}
+
+} // namespace
+
+namespace QorToolBarIcons {
+
+QIcon SectionIcon(bool vertical, bool expanded) {
+    if (vertical && expanded)
+        return Painted([](QPainter& p) { Triangle(p, {4, 10}, {12, 10}, {8, 5}); });
+    if (vertical)
+        return Painted([](QPainter& p) { Triangle(p, {4, 6}, {12, 6}, {8, 11}); });
+    if (expanded)
+        return Painted([](QPainter& p) { Triangle(p, {10, 4}, {10, 12}, {5, 8}); });
+    return Painted([](QPainter& p) { Triangle(p, {6, 4}, {6, 12}, {11, 8}); });
+}
+
+QIcon ButtonIcon(const QString& key) {
+    const Style style = StyleOf(key);
+    for (const char* family : {"poly", "nurbs", "raw"}) {
+        const QLatin1String prefix(family);
+        if (!key.startsWith(prefix))
+            continue;
+        const QString shape = key.mid(prefix.size()).toLower();
+        return Painted([shape, style](QPainter& p) {
+            DrawObject(p, shape, style);
+            if (style.controlPoints)
+                ControlPoints(p);
+        });
+    }
+    // The other objects ("sphere", "torus", ...) share the shapes of the polygonal ones.
+    if (key == QLatin1String("sphere") || key == QLatin1String("torus") || key == QLatin1String("quadric") ||
+        key == QLatin1String("heightfield"))
+        return Painted([key, style](QPainter& p) { DrawObject(p, key, style); });
+    return Painted([key, style](QPainter& p) { DrawOther(p, key, style); });
+}
+
+} // namespace QorToolBarIcons

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The tool bars' icons, drawn as vector shapes at whatever size and pixel ratio they are asked
+// for, so they stay sharp on high-density screens without image files.
+namespace QorToolBarIcons {
+
+// The arrow of a section's show/hide button: it points the way the section will go.
+QIcon SectionIcon(bool vertical, bool expanded);
+
+// A button's pictogram by its key (the table rows name theirs); an unknown key gives a plain
+// frame.
+QIcon ButtonIcon(const QString& key);
+
+} // namespace QorToolBarIcons

@@ -1,0 +1,157 @@
+// The whole window under the real platform: every dock hosts its real dialog, the hosted bars survive
+// the modelling-bar swaps, and the window words answer. Each bar, page, window and word that comes
+// to the interface joins these tables.
+
+#include "app/AppTestSupport.h"
+
+#include "command/QorMenuItem.h"
+#include "command/QorScriptManager.h"
+#include "scene/QorStructGlobal.h"
+#include "ui/QorMenuBuilder.h"
+#include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/bars/CQorSizingControlBar.h"
+#include "ui/controls/CQorPushButton.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+using app_test::AppFixture;
+
+struct HostedDialog {
+    const char* dock;
+    const char* dialogClass;
+};
+const HostedDialog kHostedDialogs[] = {
+    {"Constructors ToolBar", "CQorEditToolBarConstructors"},
+    {"ToolBox", "CQorEditToolBarTools"},
+};
+
+// Words that must be handled with the real window, as (line, how many times in a row).
+struct Word {
+    const char* line;
+    int times;
+};
+const Word kWords[] = {
+    {"toggledocking", 2},
+};
+
+const char* const kNotProcessed = "Command has not been processed.";
+
+class UiSmokeTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(Start());
+    }
+    CQorSizingControlBar* Dock(const char* title) {
+        return Frame().findChild<CQorSizingControlBar*>(QString::fromLatin1(title));
+    }
+    void SetMode(intptr_t mode) {
+        Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_STATUS_TOOLBAR_SET_TOOLBAR_MODE, 255, mode);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::string Run(const char* line) {
+        QorString result("Success");
+        Global().GetScriptManager().ExecuteWithResult(QorString(line), result);
+        return result.ToStdString();
+    }
+    bool DockingTicked() {
+        const QorMenuItem* item = Global().GetMenu(0)->FindById(0x1310);
+        return item != nullptr && item->HasFlag(QorMenuItem::kChecked);
+    }
+    bool DockingActionChecked() {
+        for (QAction* action : Frame().menuBar()->findChildren<QAction*>())
+            if (QorMenuBuilder::CommandIdOf(action) == 0x1310)
+                return action->isChecked();
+        return false;
+    }
+};
+
+TEST_F(UiSmokeTest, EveryDockHostsItsRealDialog) {
+    for (const HostedDialog& hosted : kHostedDialogs) {
+        SCOPED_TRACE(hosted.dock);
+        CQorSizingControlBar* dock = Dock(hosted.dock);
+        ASSERT_NE(dock, nullptr);
+        ASSERT_NE(dock->GetChildWindow(), nullptr);
+        EXPECT_STREQ(dock->GetChildWindow()->metaObject()->className(), hosted.dialogClass);
+        EXPECT_EQ(dock->widget(), dock->GetChildWindow());
+    }
+}
+
+TEST_F(UiSmokeTest, TheWindowWordsAreHandled) {
+    for (const Word& word : kWords)
+        for (int i = 0; i < word.times; ++i)
+            EXPECT_NE(Run(word.line), kNotProcessed) << word.line;
+}
+
+TEST_F(UiSmokeTest, TheConstructorsBarSurvivesTheModellingSwapsWithItsSections) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    CQorSizingControlBar* dock = Dock("Constructors ToolBar");
+    ASSERT_NE(dock, nullptr);
+    QPointer<QWidget> first = dock->GetChildWindow();
+    auto* bar = qobject_cast<CQorEditToolBarConstructors*>(first.data());
+    ASSERT_NE(bar, nullptr);
+    // Collapsed by its button, the section stays collapsed in the bar built after the editor closes.
+    QTest::mouseClick(bar->GetSection(2)->GetButton(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(Global().GetEditingState()->toolBarFlags[2], 0);
+
+    SetMode(1);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(Frame().GetModellingBarTemplate(), CMainFrame::kPolygonalBar);
+    EXPECT_EQ(qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow()), nullptr);
+
+    SetMode(0);
+    auto* rebuilt = qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->isVisible());
+    EXPECT_FALSE(rebuilt->GetSection(2)->IsExpanded());
+    EXPECT_TRUE(rebuilt->GetSection(0)->IsExpanded());
+    // Docked at the top the bar is its dialog's height + 9.
+    EXPECT_EQ(dock->height(), rebuilt->height() + 9);
+}
+
+TEST_F(UiSmokeTest, TheDockingWordSwitchesTheBarsTheTickAndTheMenu) {
+    const char* const docks[] = {"Status ToolBar", "Constructors ToolBar", "Animation ToolBar", "ToolBox",
+                                 "Side ToolBar"};
+    EXPECT_FALSE(Frame().IsDockingEnabled());
+    EXPECT_FALSE(DockingTicked());
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        EXPECT_NE(Run("toggledocking"), kNotProcessed);
+        EXPECT_EQ(Frame().IsDockingEnabled(), on);
+        EXPECT_EQ(DockingTicked(), on);
+        EXPECT_EQ(DockingActionChecked(), on);
+        for (const char* title : docks) {
+            CQorSizingControlBar* dock = Dock(title);
+            ASSERT_NE(dock, nullptr) << title;
+            EXPECT_EQ(dock->IsDockingEnabled(), on) << title;
+            EXPECT_EQ(dock->features().testFlag(QDockWidget::DockWidgetMovable), on) << title;
+        }
+    }
+}
+
+TEST_F(UiSmokeTest, ADoubleClickFloatsADockedBarOnlyWithDockingOn) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    CQorSizingControlBar* dock = Dock("ToolBox");
+    QWidget* tools = dock->GetChildWindow();
+    // Below the last button: the bar's own background.
+    const QPoint background(tools->width() / 2, tools->height() - 1);
+    QTest::mouseDClick(tools, Qt::LeftButton, {}, background);
+    EXPECT_FALSE(dock->isFloating());
+    Frame().SetDockingEnabled(true);
+    QTest::mouseDClick(tools, Qt::LeftButton, {}, background);
+    EXPECT_TRUE(dock->isFloating());
+    dock->setFloating(false);
+    EXPECT_EQ(Frame().dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+}
+
+} // namespace
