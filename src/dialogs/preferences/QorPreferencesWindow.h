@@ -1,0 +1,16 @@
+#pragma once
+
+#include "command/QorCommandTable.h"
+#include "dialogs/preferences/CQorEditPreferences.h"
+
+class QorCommandWindow;
+class QorGlobal;
+
+// Registers the opener of "setuppreferences" with the application's window registry. The registry
+// lives in the application, above this folder, so it comes in as a template parameter.
+template <typename Registry>
+void RegisterPreferencesWindow(Registry& windows, QorGlobal& global, QorCommandWindow* window) {
+    windows.Register(CQorEditPreferences::kWordId, [&global, window](QWidget* parent) -> QWidget* {
+        return new CQorEditPreferences(QorPreferencesContext{global, QorGetCommandTable(), window}, parent);
+    });
+}
