@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTreeWidget>
 #include <QFocusEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -47,6 +49,21 @@ inline void ClickCheck(QCheckBox& check) {
     QTest::mouseClick(&check, Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
+// A click on a tree's item, opened up to it and scrolled into view first.
+inline void ClickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent())
+        up->setExpanded(true);
+    tree.scrollToItem(item);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualItemRect(item).center());
+}
+
+// Chooses an entry of a drop-down list as the user does.
+inline void Choose(QComboBox& box, int index) {
+    box.setCurrentIndex(index);
+    emit box.activated(index);
+}
+
 // A press and a release of a spinner's upper or lower half, or of the right button (its reset).
 inline void Mouse(QWidget& control, QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, QPoint(400, 300), button, held, Qt::NoModifier);
@@ -71,6 +88,12 @@ protected:
         auto* page = dynamic_cast<Page*>(dialog.GetTabs()->GetPage(index));
         EXPECT_NE(page, nullptr) << index;
         return *page;
+    }
+    // The dialog with the page on show.
+    std::unique_ptr<CQorEditPreferences> OpenOn(int index) {
+        auto dialog = Open();
+        dialog->GetTabs()->ShowPage(index);
+        return dialog;
     }
     static bool ConfigWritten() { return std::filesystem::exists(QorConfigFile::DefaultPath()); }
     // The senders of every interface refresh recorded since the fixture began.

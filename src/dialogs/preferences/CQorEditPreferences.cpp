@@ -1,8 +1,12 @@
 #include "dialogs/preferences/CQorEditPreferences.h"
 
 #include "core/QorMessageIds.h"
+#include "dialogs/preferences/CQorEditPreferencesColors.h"
 #include "dialogs/preferences/CQorEditPreferencesGeneral.h"
 #include "dialogs/preferences/CQorEditPreferencesGrid.h"
+#include "dialogs/preferences/CQorEditPreferencesImagePaths.h"
+#include "dialogs/preferences/CQorEditPreferencesKeyboard.h"
+#include "dialogs/preferences/CQorEditPreferencesMenu.h"
 #include "engine/QorGlobal.h"
 
 #include <QKeyEvent>
@@ -11,11 +15,11 @@
 CQorPreferencesTabCtrl::CQorPreferencesTabCtrl(const QorPreferencesContext& context, QWidget* parent)
     : QTabWidget(parent) {
     pages_[kGeneral] = new CQorEditPreferencesGeneral(context);
-    pages_[kColors] = new CQorEditPreferencesPage(context);
+    pages_[kColors] = new CQorEditPreferencesColors(context);
     pages_[kGrids] = new CQorEditPreferencesGrid(context);
-    pages_[kImagePaths] = new CQorEditPreferencesPage(context);
-    pages_[kKeyboard] = new CQorEditPreferencesPage(context);
-    pages_[kMenus] = new CQorEditPreferencesPage(context);
+    pages_[kImagePaths] = new CQorEditPreferencesImagePaths(context, *context.global.GetImagePaths());
+    pages_[kKeyboard] = new CQorEditPreferencesKeyboard(context);
+    pages_[kMenus] = new CQorEditPreferencesMenu(context);
     static constexpr const char* kTexts[kPageCount] = {"General",          "UI Colors",          "Grids",
                                                        "Image Maps Paths", "Keyboard Shortcuts", "Menus"};
     for (int i = 0; i < kPageCount; ++i)
