@@ -111,6 +111,17 @@ TEST_F(CQorEditPreferencesTest, EscapeWritesTheFileAndCloses) {
     EXPECT_EQ(global.GetPreferences()->jpegQuality, 61);
 }
 
+TEST_F(CQorEditPreferencesTest, TheCloseBoxWritesTheFileAndCloses) {
+    auto dialog = Open();
+    global.GetViewGrid()->perspectiveSize = 7.5;
+    EXPECT_TRUE(dialog->close());
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(ConfigWritten());
+    *global.GetViewGrid() = QorStructGrid{};
+    global.LoadConfig();
+    EXPECT_EQ(global.GetViewGrid()->perspectiveSize, 7.5);
+}
+
 TEST_F(CQorEditPreferencesTest, EveryPageChangeSurvivesAReloadOfTheFile) {
     auto dialog = Open();
     auto& general = PageOf<CQorEditPreferencesGeneral>(*dialog, Tabs::kGeneral);
