@@ -10,7 +10,8 @@ class QorGlobal;
 // lives in the application, above this folder, so it comes in as a template parameter.
 template <typename Registry>
 void RegisterPreferencesWindow(Registry& windows, QorGlobal& global, QorCommandWindow* window) {
-    windows.Register(CQorEditPreferences::kWordId, [&global, window](QWidget* parent) -> QWidget* {
-        return new CQorEditPreferences(QorPreferencesContext{global, QorGetCommandTable(), window}, parent);
+    QorGlobal* engine = &global;
+    windows.Register(CQorEditPreferences::kWordId, [engine, window](QWidget* parent) -> QWidget* {
+        return new CQorEditPreferences(QorPreferencesContext{*engine, QorGetCommandTable(), window}, parent);
     });
 }
