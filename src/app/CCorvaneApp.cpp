@@ -27,6 +27,7 @@
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "dialogs/QorQtRenderSetupDialog.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "dialogs/preferences/QorPreferencesWindow.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
@@ -67,6 +68,7 @@ class FrameWindow : public QorCommandWindow {
 public:
     FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {
         RegisterSceneToolDialogs(windows_);
+        RegisterPreferencesWindow(windows_, global_, this);
     }
     void SetTitle(const QorString& title) override {
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));

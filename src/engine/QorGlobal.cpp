@@ -272,6 +272,18 @@ QorMenuItem* QorGlobal::GetMenu(int index) const {
     return index >= 0 && index < kMenuCount ? menus_[index] : nullptr;
 }
 
+QorMenuItem* QorGlobal::RestoreDefaultMenu(int index) {
+    using Builder = std::unique_ptr<QorMenuItem> (*)();
+    static constexpr Builder kBuilders[kMenuCount] = {
+        QorDefaultMenus::BuildMainMenu, QorDefaultMenus::BuildAnimationMenu, QorDefaultMenus::BuildViewContextMenu,
+        QorDefaultMenus::BuildViewSecondaryMenu, QorDefaultMenus::BuildOutlinerMenu};
+    if (index < 0 || index >= kMenuCount)
+        return nullptr;
+    delete menus_[index];
+    menus_[index] = kBuilders[index]().release();
+    return menus_[index];
+}
+
 QorPhotonMap* QorGlobal::GetPhotonMap(int index) const {
     return index >= 0 && index < kPhotonMapCount ? photonMaps_[index] : nullptr;
 }

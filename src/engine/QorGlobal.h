@@ -165,6 +165,9 @@ public:
     // "Main Menu", "Animation Menu", "View Context Menu", "View Secondary Menu", "Outliner (Nodes)
     // Menu"; null outside 0 .. 4.
     QorMenuItem* GetMenu(int index) const;
+    // Replaces the menu tree by a fresh default one and returns it; null (nothing changes) outside
+    // 0 .. 4. Every pointer into the old tree is gone afterwards.
+    QorMenuItem* RestoreDefaultMenu(int index);
     QorWorld* GetWorld() const { return world_; }
     // The bridge of the open surface or curves editor; null while none is open.
     QorEditorBridge* GetActiveBridge() const { return activeBridge_; }

@@ -1,6 +1,7 @@
 #include "core/EngineTestSupport.h"
 
 #include "command/QorCommandTable.h"
+#include "command/QorDefaultMenus.h"
 #include "command/QorMenuItem.h"
 #include "core/QorChunkTags.h"
 #include "core/QorConfigRecords.h"
@@ -115,6 +116,34 @@ TEST_F(QorGlobalTest, ConstructionWiresTheEngine) {
     const QorProfilerSection* test = global.GetProfiler().GetSection(1);
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->GetRuns(), 1000000);
+}
+
+// Each tree goes back to its default by itself; the others keep their edits.
+TEST_F(QorGlobalTest, RestoringAMenuReplacesThatTreeOnly) {
+    const char* menus[] = {"Main Menu", "Animation Menu", "View Context Menu", "View Secondary Menu",
+                           "Outliner (Nodes) Menu"};
+    for (int i = 0; i < QorGlobal::kMenuCount; ++i) {
+        SCOPED_TRACE(menus[i]);
+        for (int j = 0; j < QorGlobal::kMenuCount; ++j)
+            global.GetMenu(j)->SetName(QorString("Edited"));
+        const int children = QorDefaultMenus::BuildMainMenu()->GetChildCount();
+        if (i == 0)
+            global.GetMenu(0)->AddSeparator();
+        QorMenuItem* restored = global.RestoreDefaultMenu(i);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(global.GetMenu(i), restored);
+        EXPECT_EQ(restored->GetName().ToStdString(), menus[i]);
+        if (i == 0) {
+            EXPECT_EQ(restored->GetChildCount(), children);
+        }
+        for (int j = 0; j < QorGlobal::kMenuCount; ++j) {
+            if (j != i) {
+                EXPECT_EQ(global.GetMenu(j)->GetName().ToStdString(), "Edited") << j;
+            }
+        }
+    }
+    EXPECT_EQ(global.RestoreDefaultMenu(-1), nullptr);
+    EXPECT_EQ(global.RestoreDefaultMenu(QorGlobal::kMenuCount), nullptr);
 }
 
 TEST_F(QorGlobalTest, ANodeLeavingTheTreeLeavesTheSelection) {
