@@ -91,8 +91,21 @@ void QorModifierCtrLight::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     const auto* source = dynamic_cast<const QorModifierCtrLight*>(&other);
-    if (source != nullptr && source->GetLight() != nullptr && GetLight() != nullptr)
+    if (source != nullptr && source->GetLight() != nullptr && GetLight() != nullptr) {
+        const int32_t type = GetLight()->GetType();
         GetLight()->CopyFrom(*source->GetLight());
+        if (GetLight()->GetType() != type)
+            ListTargetForType();
+    }
+}
+
+void QorModifierCtrLight::ListTargetForType() {
+    QorWorldNode* node = GetNode();
+    const QorLight* light = GetLight();
+    if (node == nullptr || light == nullptr || node->GetChildCount() == 0)
+        return;
+    const int32_t type = light->GetType();
+    node->GetChild(0)->SetNotListed(type != kDirectional && type != kSpot && type != kSky);
 }
 
 QorModifier* QorModifierCtrLight::Clone(QorModifierStack* owner, int32_t creationFlag) const {

@@ -30,8 +30,16 @@ public:
 
     QorLight* GetLight() const;
 
+    // The name the interface finds this constructor's dialog by.
+    QorString GetBaseName() const override { return kClassName; }
+
     using QorModifier::CopyFrom;
+    // A copy that changes the light's type (an undone or redone type change) lists the target
+    // again as the type wants it.
     void CopyFrom(const QorModifier& other) override;
+    // The node's target (its first child) shows in the scene tree only for the types that aim:
+    // directional, spot and sky lights.
+    void ListTargetForType();
     // Made with the light's current type, then CopyFrom.
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
     int SetParameterFromScript(QorScriptContext& context) override;
