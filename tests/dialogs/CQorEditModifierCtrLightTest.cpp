@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -61,6 +62,35 @@ TEST_F(LightDialogTest, FourPagesOnlyTheFirstExpandedWithTheTypeAndDecayLists) {
     EXPECT_EQ(PageList(0, 1058)->currentIndex(), Light()->GetDecay());
     EXPECT_EQ(PageList(3, 2538)->currentIndex(), Light()->GetSkyModel());
     EXPECT_EQ(Records(), 0);
+}
+
+TEST_F(LightDialogTest, PagesBindEveryTrackOfTheLightWithItsIds) {
+    OpenHost("SpotLamp");
+    const QorAnimatable& table = Object()->GetAnimatable();
+    std::set<std::string> bound;
+    for (int p = 0; p < 4; ++p) {
+        for (const QorParameterDialogRow& row : Page(p)->GetTemplate().rows) {
+            if (row.kind != QorParameterDialogRow::kEdit && row.kind != QorParameterDialogRow::kCheck)
+                continue;
+            SCOPED_TRACE(row.parameter);
+            const QorController* controller = table.Find(QorString(row.parameter));
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(controller->GetEditControlId(), row.id);
+            EXPECT_EQ(controller->GetSliderControlId(), row.glider);
+            EXPECT_TRUE(bound.insert(row.parameter).second);
+            if (row.glider > 0) {
+                ASSERT_NE(PageGlider(p, row.glider), nullptr);
+                EXPECT_EQ(PageGlider(p, row.glider)->GetResetValue(), controller->GetDefault());
+            }
+        }
+    }
+    // Every track with a control has its row; the colour has its swatch instead.
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const QorController* controller = table.GetAt(i);
+        EXPECT_EQ(bound.count(controller->GetName().ToStdString()), controller->GetEditControlId() > 0 ? 1u : 0u)
+            << controller->GetName().ToStdString();
+    }
+    EXPECT_EQ(table.GetCount(), 21);
 }
 
 // The controls a type enables, page by page ("ADPSOK": ambient, directional, point, spot, object,
