@@ -94,6 +94,10 @@ TEST_F(CameraDialogTest, ThreePagesOnlyTheFirstExpandedWithTheirLabels) {
     for (const char* text : {"Horizontal (deg)", "Vertical     (deg)", "Near", "Far", "Aperture (1/1000)",
                              "Thickness (1/1000)", "Lens Rings", "Max Lens Samples", "Exposition Time"})
         EXPECT_EQ(labels.count(text), 1u) << text;
+    // The plain settings show no key colours; the tracks do.
+    EXPECT_EQ(PageEdit(1, 2443)->GetBackColor(), QColor(Qt::white));
+    EXPECT_EQ(PageEdit(1, 2443)->text().toStdString(), "8");
+    EXPECT_EQ(PageEdit(1, 2440)->GetBackColor(), QColor(255, 232, 172));
     // Building the host committed nothing.
     EXPECT_EQ(Records(), 0);
 }

@@ -139,9 +139,11 @@ void CQorEditParameterDialog::Build() {
             break;
         }
         case Row::kField: {
-            // A plain edit: the parameter edit's commit on leaving it, without a binding.
+            // A plain edit: the parameter edit's commit on leaving it, without a binding or key colours.
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             auto* edit = new CQorParameterEdit(content, row.id);
+            edit->SetBackColor(Qt::white);
+            edit->SetTextColor(Qt::black);
             edit->setFixedWidth(kEditWidth);
             edit->installEventFilter(this);
             label->setBuddy(edit);
