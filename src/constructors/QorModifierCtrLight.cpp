@@ -7,6 +7,7 @@
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorEditPanelFactory.h"
 #include "scene/QorLight.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -97,6 +98,23 @@ void QorModifierCtrLight::CopyFrom(const QorModifier& other) {
         if (GetLight()->GetType() != type)
             ListTargetForType();
     }
+}
+
+QorModifierCtrLight::~QorModifierCtrLight() {
+    CloseLightFXWindow();
+}
+
+void QorModifierCtrLight::OpenLightFXWindow() {
+    if (QorEditPanelFactory* factory = QorEditPanelFactory::Get())
+        lightFXWindow_ = factory->OpenLightFXWindow(this, lightFXWindow_);
+}
+
+void QorModifierCtrLight::CloseLightFXWindow() {
+    void* window = lightFXWindow_;
+    lightFXWindow_ = nullptr;
+    if (window != nullptr)
+        if (QorEditPanelFactory* factory = QorEditPanelFactory::Get())
+            factory->CloseLightFXWindow(window);
 }
 
 void QorModifierCtrLight::ListTargetForType() {

@@ -44,7 +44,17 @@ public:
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
     int SetParameterFromScript(QorScriptContext& context) override;
 
-    // The light-effects window belongs to the interface; headless there is none.
-    void OpenEffectsWindow() {}
-    void CloseEffectsWindow() {}
+    // Closes the light-effect window when one is open.
+    ~QorModifierCtrLight() override;
+
+    // The light-effect window belongs to the interface (QorEditPanelFactory); headless there is
+    // none. At most one per constructor: opening it again brings the open one to the front.
+    void OpenLightFXWindow();
+    void CloseLightFXWindow();
+    // The window went by itself (its close box): it is forgotten, not deleted.
+    void LightFXWindowClosed() { lightFXWindow_ = nullptr; }
+    void* GetLightFXWindow() const { return lightFXWindow_; }
+
+private:
+    void* lightFXWindow_ = nullptr;
 };

@@ -98,7 +98,7 @@ bool CQorEditModifierCtrLightGeneral::OnControl(int32_t id) {
     }
     if (id == 1002) {
         if (auto* constructor = dynamic_cast<QorModifierCtrLight*>(GetObject()))
-            constructor->OpenEffectsWindow();
+            constructor->OpenLightFXWindow();
         return true;
     }
     return false;
