@@ -3,6 +3,8 @@
 #include "FuzzSupport.h"
 
 #include "command/QorCommandTable.h"
+#include "core/QorController.h"
+#include "core/QorControllerKey.h"
 #include "core/QorEventManager.h"
 #include "core/QorSceneFile.h"
 #include "engine/QorConfigFile.h"
@@ -17,6 +19,8 @@
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderConfigFile.h"
 #include "render/QorRenderSettings.h"
+#include "scene/QorLightFX.h"
+#include "scene/QorLightFXFile.h"
 #include "textures/QorTexture.h"
 
 #include <cstdio>
@@ -165,6 +169,17 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> cacheFile;
     if (globalMap.CacheImage(cacheFile))
         Put("final_gather", cacheFile);
+
+    // Light-effect files: the defaults, and effects with a glow, a halo and keys.
+    QorLightFX effects;
+    Put("light_fx", QorLightFXFile::Encode(effects));
+    QorLightFX::Fields fxFields = effects.GetFields();
+    fxFields.glowType = QorLightFX::kEffectBall;
+    fxFields.haloType = QorLightFX::kEffectRimHalo;
+    effects.SetFields(fxFields);
+    effects.Find("Glow Intensity")->InsertKey(QorControllerKey(10.0f, 4.5));
+    effects.Find("Flare Length")->InsertKey(QorControllerKey(20.0f, 6.0));
+    Put("light_fx", QorLightFXFile::Encode(effects));
 
     // Two overlapping cubes of eighths, as the boolean target reads them.
     std::vector<uint8_t> cubes;

@@ -27,6 +27,9 @@ public:
 
     QorCamera* GetCamera() const;
 
+    // The name the interface finds this constructor's dialog by.
+    QorString GetBaseName() const override { return kClassName; }
+
     using QorModifier::CopyFrom;
     // The base, then the other's camera copied into this one's own.
     void CopyFrom(const QorModifier& other) override;

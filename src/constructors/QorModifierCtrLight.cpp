@@ -7,6 +7,7 @@
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorEditPanelFactory.h"
 #include "scene/QorLight.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -91,8 +92,38 @@ void QorModifierCtrLight::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     const auto* source = dynamic_cast<const QorModifierCtrLight*>(&other);
-    if (source != nullptr && source->GetLight() != nullptr && GetLight() != nullptr)
+    if (source != nullptr && source->GetLight() != nullptr && GetLight() != nullptr) {
+        const int32_t type = GetLight()->GetType();
         GetLight()->CopyFrom(*source->GetLight());
+        if (GetLight()->GetType() != type)
+            ListTargetForType();
+    }
+}
+
+QorModifierCtrLight::~QorModifierCtrLight() {
+    CloseLightFXWindow();
+}
+
+void QorModifierCtrLight::OpenLightFXWindow() {
+    if (QorEditPanelFactory* factory = QorEditPanelFactory::Get())
+        lightFXWindow_ = factory->OpenLightFXWindow(this, lightFXWindow_);
+}
+
+void QorModifierCtrLight::CloseLightFXWindow() {
+    void* window = lightFXWindow_;
+    lightFXWindow_ = nullptr;
+    if (window != nullptr)
+        if (QorEditPanelFactory* factory = QorEditPanelFactory::Get())
+            factory->CloseLightFXWindow(window);
+}
+
+void QorModifierCtrLight::ListTargetForType() {
+    QorWorldNode* node = GetNode();
+    const QorLight* light = GetLight();
+    if (node == nullptr || light == nullptr || node->GetChildCount() == 0)
+        return;
+    const int32_t type = light->GetType();
+    node->GetChild(0)->SetNotListed(type != kDirectional && type != kSpot && type != kSky);
 }
 
 QorModifier* QorModifierCtrLight::Clone(QorModifierStack* owner, int32_t creationFlag) const {

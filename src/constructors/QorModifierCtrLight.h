@@ -30,13 +30,31 @@ public:
 
     QorLight* GetLight() const;
 
+    // The name the interface finds this constructor's dialog by.
+    QorString GetBaseName() const override { return kClassName; }
+
     using QorModifier::CopyFrom;
+    // A copy that changes the light's type (an undone or redone type change) lists the target
+    // again as the type wants it.
     void CopyFrom(const QorModifier& other) override;
+    // The node's target (its first child) shows in the scene tree only for the types that aim:
+    // directional, spot and sky lights.
+    void ListTargetForType();
     // Made with the light's current type, then CopyFrom.
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
     int SetParameterFromScript(QorScriptContext& context) override;
 
-    // The light-effects window belongs to the interface; headless there is none.
-    void OpenEffectsWindow() {}
-    void CloseEffectsWindow() {}
+    // Closes the light-effect window when one is open.
+    ~QorModifierCtrLight() override;
+
+    // The light-effect window belongs to the interface (QorEditPanelFactory); headless there is
+    // none. At most one per constructor: opening it again brings the open one to the front.
+    void OpenLightFXWindow();
+    void CloseLightFXWindow();
+    // The window went by itself (its close box): it is forgotten, not deleted.
+    void LightFXWindowClosed() { lightFXWindow_ = nullptr; }
+    void* GetLightFXWindow() const { return lightFXWindow_; }
+
+private:
+    void* lightFXWindow_ = nullptr;
 };

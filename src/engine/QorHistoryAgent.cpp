@@ -12,6 +12,7 @@
 #include "scene/QorConstrainHistory.h"
 #include "scene/QorCurves.h"
 #include "scene/QorEditorHistory.h"
+#include "scene/QorLightFXHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
 #include "scene/QorNodeProperties.h"
@@ -129,6 +130,7 @@ Notices NoticesOf(int32_t kind) {
     case kNodeResetXForm:
     case QorModifierStackHistory::kRemove:
     case QorModifierStackHistory::kChange:
+    case QorLightFXHistory::kLightFXChange:
         return Of(kSideViewAnimation);
     case kNodeChangeProperties:
         return Of(kView);
@@ -289,7 +291,8 @@ int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
 
 bool QorHistoryAgent::Performs(int32_t kind) {
     return IsNodeKind(kind) || IsToolKind(kind) || QorEditorHistory::Handles(kind) ||
-           QorModifierStackHistory::Handles(kind) || QorConstrainHistory::Handles(kind);
+           QorModifierStackHistory::Handles(kind) || QorConstrainHistory::Handles(kind) ||
+           QorLightFXHistory::Handles(kind);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
@@ -303,6 +306,11 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         // The stack builds the opposite record and restores; a record whose modifier is gone gives
         // none.
         QorHistoryRecord* opposite = QorModifierStackHistory::Perform(record);
+        if (opposite != nullptr)
+            Push(record, opposite);
+        performed = opposite != nullptr;
+    } else if (QorLightFXHistory::Handles(kind)) {
+        QorHistoryRecord* opposite = QorLightFXHistory::Perform(record);
         if (opposite != nullptr)
             Push(record, opposite);
         performed = opposite != nullptr;

@@ -24,6 +24,11 @@ public:
     virtual void* CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint, void* parent) {
         return nullptr;
     }
+    // The light-effect window of a light constructor, a top-level window the constructor holds by
+    // this handle: a new one, or the open one (given) brought to the front. Null when none is made.
+    virtual void* OpenLightFXWindow(QorModifier* light, void* open) { return nullptr; }
+    // Deletes a window OpenLightFXWindow made.
+    virtual void CloseLightFXWindow(void* window) {}
     // definition is a QorTextureDefinition, which lies above this folder.
     virtual void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) { return nullptr; }
 

@@ -7,6 +7,7 @@
 
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
+#include "scene/QorEditPanelFactory.h"
 #include "scene/QorModifierStackHistory.h"
 #include "scene/QorCamera.h"
 #include "scene/QorLight.h"
@@ -390,6 +391,52 @@ TEST_F(CameraAndLight, FuzzedChunksFailCleanlyOrLoad) {
         EXPECT_NE(l.GetLight(), nullptr);
         EXPECT_NE(c.GetCamera(), nullptr);
     }
+}
+
+// The interface's side of the light-effect window, recorded.
+class RecordingWindows : public QorEditPanelFactory {
+public:
+    void* CreateToolPanel(const char*, void*, void*) override { return nullptr; }
+    void* OpenLightFXWindow(QorModifier* light, void* open) override {
+        opened.push_back(open);
+        lights.push_back(light);
+        return open != nullptr ? open : &windows[opened.size() % 2];
+    }
+    void CloseLightFXWindow(void* window) override { closed.push_back(window); }
+
+    int windows[2] = {};
+    std::vector<void*> opened;
+    std::vector<QorModifier*> lights;
+    std::vector<void*> closed;
+};
+
+TEST_F(CameraAndLight, LightFXWindowIsOneAndGoesWithItsConstructor) {
+    RecordingWindows windows;
+    QorEditPanelFactory::Install(&windows);
+    auto* ctor = Build<QorModifierCtrLight>();
+    ctor->OpenLightFXWindow();
+    void* window = ctor->GetLightFXWindow();
+    ASSERT_NE(window, nullptr);
+    ctor->OpenLightFXWindow();
+    EXPECT_EQ(ctor->GetLightFXWindow(), window);
+    EXPECT_EQ(windows.opened, (std::vector<void*>{nullptr, window}));
+    EXPECT_EQ(windows.lights, (std::vector<QorModifier*>{ctor, ctor}));
+
+    // A window closed by its close box is forgotten; the next open makes a new one.
+    ctor->LightFXWindowClosed();
+    EXPECT_TRUE(windows.closed.empty());
+    ctor->OpenLightFXWindow();
+    ASSERT_NE(ctor->GetLightFXWindow(), nullptr);
+    window = ctor->GetLightFXWindow();
+
+    ctor->CloseLightFXWindow();
+    EXPECT_EQ(windows.closed, (std::vector<void*>{window}));
+    EXPECT_EQ(ctor->GetLightFXWindow(), nullptr);
+    QorEditPanelFactory::Install(nullptr);
+
+    // Headless nothing is made.
+    ctor->OpenLightFXWindow();
+    EXPECT_EQ(ctor->GetLightFXWindow(), nullptr);
 }
 
 TEST(DefaultScene, TheDefaultCameraHasItsConstructorAndTarget) {

@@ -2,6 +2,7 @@
 // object's values, commits its first field with one undo record and closes with no control left
 // bound to its object.
 
+#include "dialogs/CameraLightDialogTestSupport.h"
 #include "dialogs/ParameterDialogTestSupport.h"
 
 #include <QLabel>
@@ -69,6 +70,50 @@ TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
             EXPECT_EQ(Records(), 1);
         }
         EXPECT_EQ(Messages(QOR_MESSAGE_UI_VIEW_UPDATE), first == nullptr ? 0 : 1);
+        host_.Drop();
+        EXPECT_EQ(host_.Dialog(), nullptr);
+        EXPECT_FALSE(AnyControlBound(*modifier));
+    }
+}
+
+class RollupHostSmokeTest : public dialogs_test::CameraLightFixture {};
+
+// The camera and a light of each type: the host of the node's constructor, every page filled from
+// its object, the first enabled field committing one record, nothing bound after.
+TEST_F(RollupHostSmokeTest, CameraAndEveryLightOpenCommitAndCloseUnbound) {
+    size_t count = 0;
+    QorQtEditPanelFactory::GetHostEntries(count);
+    ASSERT_EQ(count, 2u);
+    std::vector<std::string> nodes = LightNames();
+    nodes.insert(nodes.begin(), "Cam");
+    for (const std::string& name : nodes) {
+        SCOPED_TRACE(name);
+        CQorEditRollupHost* host = OpenHost(name);
+        ASSERT_NE(host, nullptr);
+        QorModifier* modifier = Object();
+        EXPECT_NE(QorQtEditPanelFactory::FindHost(modifier->GetBaseName()), nullptr);
+        EXPECT_EQ(host->GetObject(), modifier);
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_EQ(host->GetRollup()->GetPageCount(), host->GetPageCount());
+        const Row* first = nullptr;
+        int firstPage = 0;
+        for (int p = 0; p < host->GetPageCount(); ++p) {
+            for (const Row& row : Page(p)->GetTemplate().rows) {
+                if (row.kind != Row::kEdit)
+                    continue;
+                double value = 0.0;
+                modifier->GetAnimatable().Find(QorString(row.parameter))->ReadVariable(value);
+                EXPECT_DOUBLE_EQ(PageEdit(p, row.id)->text().toDouble(), value) << row.label;
+                if (first == nullptr && PageEdit(p, row.id)->isEnabled()) {
+                    first = &row;
+                    firstPage = p;
+                }
+            }
+        }
+        ASSERT_NE(first, nullptr);
+        TypeInto(firstPage, first->id, "2");
+        EXPECT_EQ(Records(), 1);
+        EXPECT_EQ(Track(first->parameter), 2.0);
         host_.Drop();
         EXPECT_EQ(host_.Dialog(), nullptr);
         EXPECT_FALSE(AnyControlBound(*modifier));

@@ -25,6 +25,8 @@
 #include "scene/QorControlPoint.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorLight.h"
+#include "scene/QorLightFXHistory.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeHierarchy.h"
@@ -320,6 +322,7 @@ private:
             {"trEnable", &Driver::StackEnable},
             {"parameter", &Driver::Parameter},
             {"parameter", &Driver::Parameter},
+            {"lightfx", &Driver::LightFX},
         };
         // The words, as a menu or a script runs them, after the edits made as the commands make them.
         static const Edits kWithWords = [] {
@@ -689,6 +692,34 @@ private:
             else
                 xform->SetRotate(v);
         }
+        node->GetStack().Evaluate();
+        return true;
+    }
+
+    // A light's effect settings, recorded as the light-effect window records them.
+    bool LightFX() {
+        QorWorldNode* node = Pick(
+            [](QorWorldNode* n) { return n->GetKind() == QorWorldNode::kKindLight && n->GetStack().GetCount() > 0; });
+        if (node == nullptr)
+            return false;
+        auto* constructor = dynamic_cast<QorModifierCtrLight*>(node->GetStack().GetEntry(0)->modifier);
+        if (constructor == nullptr || constructor->GetLight() == nullptr)
+            return false;
+        QorLight& light = *constructor->GetLight();
+        global_.GetHistory().PushUndo(QorLightFXHistory::MakeRecord(node, constructor->GetId(), light));
+        QorLightFX::Fields f = light.GetEffects().GetFields();
+        switch (random_.Below(3)) {
+        case 0:
+            f.glowType = random_.Below(QorLightFX::kEffectTypeCount);
+            break;
+        case 1:
+            f.glowIntensity = random_.Value(0.0, 0.5, 8);
+            break;
+        default:
+            f.haloSize = random_.Value(0.05, 0.05, 8);
+            break;
+        }
+        light.GetEffects().SetFields(f);
         node->GetStack().Evaluate();
         return true;
     }

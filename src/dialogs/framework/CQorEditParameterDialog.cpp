@@ -8,10 +8,14 @@
 #include "scene/QorModifierStack.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorGliderControl.h"
+#include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "ui/controls/CQorSortedComboBox.h"
 #include "ui/controls/QorControlNotification.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QPushButton>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,7 +44,7 @@ private:
     bool previous_;
 };
 
-QWidget* FindControl(QWidget& dialog, int32_t id) {
+QWidget* FindControl(const QWidget& dialog, int32_t id) {
     for (QWidget* widget : dialog.findChildren<QWidget*>())
         if (widget->property("controlId").toInt() == id)
             return widget;
@@ -134,6 +138,66 @@ void CQorEditParameterDialog::Build() {
             }
             break;
         }
+        case Row::kField: {
+            // A plain edit: the parameter edit's commit on leaving it, without a binding or key colours.
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* edit = new CQorParameterEdit(content, row.id);
+            edit->SetBackColor(Qt::white);
+            edit->SetTextColor(Qt::black);
+            edit->setFixedWidth(kEditWidth);
+            edit->installEventFilter(this);
+            label->setBuddy(edit);
+            listen(edit);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(edit, at, 1);
+            break;
+        }
+        case Row::kFieldCheck: {
+            auto* check = new CQorCheckButton(QString::fromUtf8(row.label), content, row.id);
+            listen(check);
+            grid->addWidget(check, at, 0, 1, 3);
+            break;
+        }
+        case Row::kList: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            // A list the dialog fills is sorted; a fixed one keeps its order, the index its value.
+            QComboBox* list = row.items.empty() ? new CQorSortedComboBox(content, row.id) : new QComboBox(content);
+            list->setProperty("controlId", row.id);
+            for (size_t i = 0; i < row.items.size(); ++i)
+                list->addItem(QString::fromUtf8(row.items[i]), static_cast<int>(i));
+            list->setCurrentIndex(-1);
+            label->setBuddy(list);
+            // Chosen by the user only: filling and exchanging the list commit nothing.
+            connect(list, &QComboBox::activated, this, [this, id = row.id] {
+                if (!exchanging_ && !prompting_)
+                    OnListChosen(id);
+            });
+            controls_.emplace_back(list);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(list, at, 1, 1, 2);
+            break;
+        }
+        case Row::kButton: {
+            auto* button = new QPushButton(QString::fromUtf8(row.label), content);
+            button->setProperty("controlId", row.id);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, [this, id = row.id] {
+                if (!exchanging_ && !prompting_ && !IsDetached())
+                    OnControl(id);
+            });
+            controls_.emplace_back(button);
+            grid->addWidget(button, at, 0, 1, 3);
+            break;
+        }
+        case Row::kSwatch: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* swatch = new CQorImagePreview(content);
+            swatch->setProperty("controlId", row.id);
+            swatch->setFixedSize(kEditWidth, 20);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(swatch, at, 1);
+            break;
+        }
         case Row::kRadio: {
             if (choice_ == nullptr) {
                 choice_ = new QButtonGroup(this);
@@ -187,6 +251,7 @@ void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
     if (object_ == nullptr)
         return;
     object_->GetAnimatable().DoDataExchange(exchange);
+    ExchangeFields(exchange);
     if (choice_ != nullptr && layout_.choice.get != nullptr) {
         // The object is read every time: a copy kept by the dialog would go stale after an undo or
         // a script and be written back by the next commit of any field.
@@ -210,10 +275,60 @@ void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
             if (QWidget* widget = FindControl(*this, id))
                 widget->setEnabled(on > 0.5);
     }
+    if (!exchange.IsReading())
+        ApplyEnabling();
+}
+
+void CQorEditParameterDialog::ExchangeFields(QorControlExchange& exchange) {
+    using Row = QorParameterDialogRow;
+    for (const Row& row : layout_.rows) {
+        if (row.field == nullptr || row.field->get == nullptr)
+            continue;
+        const bool reading = exchange.IsReading();
+        double value = row.field->get(*object_);
+        if (row.kind == Row::kField && row.field->integer) {
+            auto number = static_cast<int32_t>(value);
+            exchange.ExchangeInt(row.id, number);
+            value = number;
+        } else if (row.kind == Row::kField) {
+            exchange.ExchangeDouble(row.id, value);
+        } else if (row.kind == Row::kFieldCheck) {
+            uint8_t on = value != 0.0 ? 1 : 0;
+            exchange.ExchangeBool(row.id, on);
+            value = on;
+        } else if (row.kind == Row::kList) {
+            auto* list = qobject_cast<QComboBox*>(FindControl(*this, row.id));
+            if (list == nullptr)
+                continue;
+            if (reading) {
+                value = list->currentIndex() >= 0 ? list->currentData().toInt() : -1;
+            } else {
+                // -1 is no choice, also in a list whose blank entry carries it.
+                const int at = value == -1.0 ? -1 : list->findData(static_cast<int>(value));
+                list->setCurrentIndex(at);
+            }
+        }
+        if (reading && row.field->set != nullptr)
+            row.field->set(*object_, value);
+    }
+}
+
+QWidget* CQorEditParameterDialog::GetControl(int32_t id) const {
+    return FindControl(*this, id);
 }
 
 bool CQorEditParameterDialog::CanCommit() const {
-    return object_ != nullptr && !IsDetached() && !exchanging_ && !prompting_ && !QorEditLock::IsHeld();
+    return object_ != nullptr && !IsDetached() && !IsInDetachedHost() && !exchanging_ && !prompting_ &&
+           !QorEditLock::IsHeld();
+}
+
+bool CQorEditParameterDialog::IsInDetachedHost() const {
+    // A page of a host (a roll-up's page) goes with its host: hiding the host moves the focus out
+    // of the page's fields.
+    for (const QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
+        if (const auto* host = qobject_cast<const CQorEditDialog*>(up); host != nullptr && host->IsDetached())
+            return true;
+    return false;
 }
 
 bool CQorEditParameterDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -226,12 +341,17 @@ void CQorEditParameterDialog::OnNotify(int id, int code) {
     if (IsDetached() || exchanging_ || prompting_)
         return;
     QWidget* sender = FindControl(*this, id);
+    // A glider and an edit may share an id across tables; the glider is the one that sent.
+    if (auto* glider = qobject_cast<CQorGliderControl*>(QObject::sender()))
+        sender = glider;
+    if (qobject_cast<CQorGliderControl*>(sender) == nullptr && OnControl(id))
+        return;
     if (qobject_cast<CQorGliderControl*>(sender) != nullptr) {
         if (code == QorControlNotification::kGestureStart) {
             gliderHeld_ = true;
             OnGliderPress();
         } else if (code == QorControlNotification::kValueWritten) {
-            OnGliderChange();
+            OnGliderChange(id);
         } else if (code == QorControlNotification::kGestureEnd) {
             gliderHeld_ = false;
         }
@@ -244,11 +364,21 @@ void CQorEditParameterDialog::OnNotify(int id, int code) {
         // to the glider's gesture, whose press has recorded already.
         if (gliderHeld_ && CanCommit())
             object_->SuppressNextUndo();
+        source_ = id;
         OnChange();
         return;
     }
-    if (code == QorControlNotification::kClicked)
+    if (code == QorControlNotification::kClicked) {
+        source_ = id;
         OnChange();
+    }
+}
+
+void CQorEditParameterDialog::OnListChosen(int32_t id) {
+    if (OnControl(id))
+        return;
+    source_ = id;
+    OnChange();
 }
 
 void CQorEditParameterDialog::OnChange() {
@@ -258,10 +388,14 @@ void CQorEditParameterDialog::OnChange() {
     object_->RecordUndo();
     const bool read = Exchange(true);
     const int32_t failed = GetFailedControl();
+    const int32_t source = source_;
+    source_ = 0;
+    AdjustRead(source);
     Exchange(false);
     if (QorModifierStack* stack = object_->GetStack())
         stack->Update();
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
+    AfterCommit(source);
     if (!read)
         PromptInvalid(failed);
 }
@@ -283,12 +417,13 @@ void CQorEditParameterDialog::OnGliderPress() {
         object_->RecordUndo();
 }
 
-void CQorEditParameterDialog::OnGliderChange() {
+void CQorEditParameterDialog::OnGliderChange(int32_t id) {
     // The undo flag is disarmed only when the commit that re-arms it will run.
     if (!CanCommit())
         return;
     Exchange(false);
     object_->SuppressNextUndo();
+    source_ = id;
     OnChange();
 }
 

@@ -42,20 +42,40 @@ public:
     // The invalid-number prompt's text.
     static constexpr const char* kInvalidNumber = "Please enter a number.";
 
+    // The dialog's control of the id (or the glider of that id); null when it has none.
+    QWidget* GetControl(int32_t id) const;
+
 protected:
     void DoDataExchange(QorControlExchange& exchange) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Hooks of the dialogs that do more than the table says. A control's notification goes to
+    // OnControl first, which answers true when it took it (a button, a list with steps of its
+    // own). AdjustRead runs in every commit between the exchange from the controls and the one
+    // back into them, with the id of the control whose gesture commits (0 when unknown), so that
+    // it can keep values in order. ApplyEnabling runs after every exchange into the controls.
+    virtual bool OnControl(int32_t id) { return false; }
+    virtual void AdjustRead(int32_t source) {}
+    virtual void ApplyEnabling() {}
+    // Ends every commit, after the view update.
+    virtual void AfterCommit(int32_t source) {}
+
+    // One commit: the edit-lock check, the object's undo record, the exchange from the controls
+    // and back, the stack evaluated and the view update.
+    void OnChange();
+    bool CanCommit() const;
+    // One exchange with the notifications it causes ignored; false when a field held no number.
+    bool Exchange(bool save);
 
 private:
     void Build();
     void Bind();
     void OnNotify(int id, int code);
-    void OnChange();
+    void OnListChosen(int32_t id);
+    void ExchangeFields(QorControlExchange& exchange);
+    bool IsInDetachedHost() const;
     void OnGliderPress();
-    void OnGliderChange();
-    // One exchange with the notifications it causes ignored; false when a field held no number.
-    bool Exchange(bool save);
-    bool CanCommit() const;
+    void OnGliderChange(int32_t id);
     void PromptInvalid(int32_t id);
 
     const QorParameterDialogTemplate& layout_;
@@ -66,6 +86,7 @@ private:
     bool committing_ = false;
     bool prompting_ = false;
     bool gliderHeld_ = false;
+    int32_t source_ = 0;
     // A popup's taking the focus from an edit field does not end the edit.
     bool popupFocusOut_ = false;
 };

@@ -2,9 +2,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QorModifier;
+
+// A value of the object that is not animatable (a sample count, a render switch, a list's choice):
+// shown without key colours, read from the object on every exchange into the controls and written
+// back on every commit. Integers travel as doubles.
+struct QorParameterDialogField {
+    double (*get)(const QorModifier&) = nullptr;
+    void (*set)(QorModifier&, double) = nullptr;
+    bool integer = false;
+};
 
 // One row of a parameter dialog, top to bottom. Edit fields and check boxes bind to the object's
 // controller whose edit-control id is the row's id; a glider binds to the controller whose glider
@@ -12,7 +22,22 @@ class QorModifier;
 // ids are the stored values. A group row opens a titled box that holds the rows up to the next
 // group or end row.
 struct QorParameterDialogRow {
-    enum Kind : int32_t { kEdit, kCheck, kRadio, kGroup, kEndGroup, kText };
+    // kField, kFieldCheck and kList edit a field of the object; a list stores the item data of its
+    // entry (the entry's index for a fixed list), and an entry of -1 or none shows no selection.
+    // kButton and kSwatch are the dialog's own: it handles the button and fills the swatch.
+    enum Kind : int32_t {
+        kEdit,
+        kCheck,
+        kRadio,
+        kGroup,
+        kEndGroup,
+        kText,
+        kField,
+        kFieldCheck,
+        kList,
+        kButton,
+        kSwatch
+    };
 
     Kind kind;
     int32_t id;
@@ -24,6 +49,9 @@ struct QorParameterDialogRow {
     double clickStep = 0.0;
     // Radio rows: the value the button stands for.
     int32_t value = 0;
+    const QorParameterDialogField* field = nullptr;
+    // A fixed list's entries; empty for a list the dialog fills.
+    std::vector<const char*> items{};
 };
 
 // The object's own choice field that a radio group edits: not animatable, read from the object
@@ -73,6 +101,22 @@ inline QorParameterDialogRow EndGroup() {
 }
 inline QorParameterDialogRow Text(const char* label) {
     return {QorParameterDialogRow::kText, 0, label, nullptr, 0, 0.0, 0.0, 0};
+}
+inline QorParameterDialogRow Field(int32_t id, const char* label, const QorParameterDialogField& field) {
+    return {QorParameterDialogRow::kField, id, label, nullptr, 0, 0.0, 0.0, 0, &field};
+}
+inline QorParameterDialogRow FieldCheck(int32_t id, const char* label, const QorParameterDialogField& field) {
+    return {QorParameterDialogRow::kFieldCheck, id, label, nullptr, 0, 0.0, 0.0, 0, &field};
+}
+inline QorParameterDialogRow List(int32_t id, const char* label, const QorParameterDialogField& field,
+                                  std::vector<const char*> items = {}) {
+    return {QorParameterDialogRow::kList, id, label, nullptr, 0, 0.0, 0.0, 0, &field, std::move(items)};
+}
+inline QorParameterDialogRow Button(int32_t id, const char* label) {
+    return {QorParameterDialogRow::kButton, id, label, nullptr, 0, 0.0, 0.0, 0};
+}
+inline QorParameterDialogRow Swatch(int32_t id, const char* label) {
+    return {QorParameterDialogRow::kSwatch, id, label, nullptr, 0, 0.0, 0.0, 0};
 }
 // Shared runs of rows and a dialog's own, one after the other.
 inline std::vector<QorParameterDialogRow> Join(std::initializer_list<std::vector<QorParameterDialogRow>> parts) {

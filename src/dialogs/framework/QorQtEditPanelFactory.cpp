@@ -1,6 +1,8 @@
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 
 #include "core/QorString.h"
+#include "dialogs/camera_light/CQorEditModifierCtrCamera.h"
+#include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
@@ -10,6 +12,10 @@
 #include <iterator>
 
 namespace {
+
+template <typename Host> CQorEditDialog* MakeHost(QorModifier* modifier, QWidget* parent) {
+    return new Host(modifier, parent);
+}
 
 template <typename Dialog> CQorEditParameterDialog* Make(QorModifier* modifier, QWidget* parent) {
     return new Dialog(modifier, parent);
@@ -38,7 +44,24 @@ const D kEntries[] = {
     {&C::kTeapot, &Make<CQorEditModifierCtrTeapot>},
 };
 
+const QorQtEditPanelFactory::HostEntry kHosts[] = {
+    {"QorModifierCtrCamera", &MakeHost<CQorEditModifierCtrCamera>},
+    {"QorModifierCtrLight", &MakeHost<CQorEditModifierCtrLight>},
+};
+
 } // namespace
+
+const QorQtEditPanelFactory::HostEntry* QorQtEditPanelFactory::GetHostEntries(size_t& count) {
+    count = std::size(kHosts);
+    return kHosts;
+}
+
+const QorQtEditPanelFactory::HostEntry* QorQtEditPanelFactory::FindHost(const QorString& engineClass) {
+    for (const HostEntry& entry : kHosts)
+        if (engineClass.ToStdString() == entry.engineClass)
+            return &entry;
+    return nullptr;
+}
 
 const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::GetEntries(size_t& count) {
     count = std::size(kEntries);
@@ -57,8 +80,12 @@ void* QorQtEditPanelFactory::CreateToolPanel(const char*, void*, void*) {
 }
 
 void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) {
+    if (modifier == nullptr)
+        return nullptr;
+    if (const HostEntry* host = FindHost(engineClass))
+        return host->make(modifier, static_cast<QWidget*>(parent));
     const Entry* entry = Find(engineClass);
-    if (entry == nullptr || modifier == nullptr)
+    if (entry == nullptr)
         return nullptr;
     // The dialog is handed back as the base the hosts know.
     return static_cast<CQorEditDialog*>(entry->make(modifier, static_cast<QWidget*>(parent)));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+class CQorEditDialog;
 class CQorEditParameterDialog;
 class QWidget;
 struct QorParameterDialogTemplate;
@@ -18,10 +19,18 @@ public:
         CQorEditParameterDialog* (*make)(QorModifier* modifier, QWidget* parent);
     };
 
+    // The constructors whose dialog is a host of several parameter pages.
+    struct HostEntry {
+        const char* engineClass;
+        CQorEditDialog* (*make)(QorModifier* modifier, QWidget* parent);
+    };
+
     void* CreateToolPanel(const char* dialogClass, void* tool, void* parent) override;
     void* CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) override;
 
     // The modifier rows, for the tests that open every dialog.
     static const Entry* GetEntries(size_t& count);
     static const Entry* Find(const QorString& engineClass);
+    static const HostEntry* GetHostEntries(size_t& count);
+    static const HostEntry* FindHost(const QorString& engineClass);
 };

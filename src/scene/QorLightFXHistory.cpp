@@ -1,0 +1,39 @@
+#include "scene/QorLightFXHistory.h"
+
+#include "core/QorHistoryRecord.h"
+#include "scene/QorLight.h"
+#include "scene/QorLightFX.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorWorldNode.h"
+
+namespace QorLightFXHistory {
+
+bool Handles(int32_t kind) {
+    return kind == kLightFXChange;
+}
+
+QorHistoryRecord* MakeRecord(QorWorldNode* node, int32_t constructorId, QorLight& light) {
+    auto* record = new QorHistoryRecord(kLightFXChange, kDescription);
+    record->SetTarget(node);
+    record->SetId(0, constructorId);
+    record->SetResource(0, &light);
+    record->SetLightFX(0, light.GetEffects().Clone());
+    return record;
+}
+
+QorHistoryRecord* Perform(QorHistoryRecord& record) {
+    auto* light = dynamic_cast<QorLight*>(record.GetResource(0));
+    const QorLightFX* held = record.GetLightFX(0);
+    if (!Handles(record.GetKind()) || light == nullptr || held == nullptr)
+        return nullptr;
+    auto* node = dynamic_cast<QorWorldNode*>(record.GetTarget());
+    QorHistoryRecord* opposite = MakeRecord(node, record.GetIdCount() > 0 ? record.GetId(0) : 0, *light);
+    // A record from the undo list gives one for the redo list, and the other way round.
+    opposite->SetRedoFlag(record.GetRedoFlag() == 0 ? 1 : 0);
+    light->GetEffects().CopyFrom(*held);
+    if (node != nullptr)
+        node->GetStack().Evaluate();
+    return opposite;
+}
+
+} // namespace QorLightFXHistory
