@@ -27,6 +27,7 @@
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "dialogs/QorQtRenderSetupDialog.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "editors/animation/QorAnimationWindows.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -63,7 +64,11 @@ std::unique_ptr<QSettings> Profile() {
 // The main frame as the word handlers see it.
 class FrameWindow : public QorCommandWindow {
 public:
-    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {}
+    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {
+        windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
+            return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
+        });
+    }
     void SetTitle(const QorString& title) override {
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }

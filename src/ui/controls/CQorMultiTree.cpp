@@ -386,6 +386,22 @@ void CQorMultiTree::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// The owner hears a double click on an item (itemDoubleClicked) whatever the press did before it;
+// an item with children also opens or closes.
+void CQorMultiTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(at);
+    if (!multi_ || item == nullptr || event->button() != Qt::LeftButton || OnExpandButton(item, at)) {
+        QTreeWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    EndTracking();
+    emit itemDoubleClicked(item, 0);
+    if (item->childCount() > 0)
+        item->setExpanded(!item->isExpanded());
+    event->accept();
+}
+
 void CQorMultiTree::EndTracking() {
     pressed_ = nullptr;
     pressButton_ = Qt::NoButton;
