@@ -68,7 +68,11 @@ public:
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
         });
+        // "AniEditor." lines reach their words only while the editor is open.
+        global_.GetScriptManager().GetProcessor().SetAnimationEditorQuery(
+            [this] { return windows_.GetOpen(QorAnimationWindows::EditorWordId()) != nullptr; });
     }
+    ~FrameWindow() override { global_.GetScriptManager().GetProcessor().SetAnimationEditorQuery(nullptr); }
     void SetTitle(const QorString& title) override {
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,10 +43,8 @@ constexpr const char* kShaderSlotNames[kShaderSlotCount] = {"Displacement Shader
 constexpr int32_t kMappingChannelCount = 4;
 
 // Bytes, as the scene tree compares names.
-bool TextLess(const QorString& a, const QorString& b) {
-    const size_t common = static_cast<size_t>(std::min(a.GetLength(), b.GetLength()));
-    const int order = std::memcmp(a.GetBuffer(), b.GetBuffer(), common);
-    return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
+bool TextLess(const std::string& a, const std::string& b) {
+    return a < b;
 }
 
 void SortByText(std::vector<Item>& items) {
@@ -65,7 +64,7 @@ void SortByNodeOrder(std::vector<Item>& items) {
 
 Item Heading(const QorString& text, int32_t image) {
     Item item;
-    item.text = text;
+    item.text.assign(text.GetBuffer(), static_cast<size_t>(text.GetLength()));
     item.image = image;
     return item;
 }
@@ -121,6 +120,12 @@ public:
     void Channels(Item& parent, const QorChannelHandle& owner) {
         AddChannels(parent, ResolveChannelTables(global_, owner), owner, options_);
     }
+    // The node walk knows its tables already: looking each node up again by id would make a
+    // rebuild grow with the square of the scene.
+    void Channels(Item& parent, const QorChannelHandle& owner, QorAnimatable* table) {
+        if (table != nullptr)
+            AddChannels(parent, {table}, owner, options_);
+    }
 
     void WalkNode(Item& parent, const QorWorldNode& node) {
         for (int c = 0; c < node.GetChildCount(); ++c) {
@@ -136,13 +141,14 @@ public:
     }
 
     Item NodeItem(const QorWorldNode& node, bool inSelection, bool leaf) {
+        QorWorldNode& mutableNode = const_cast<QorWorldNode&>(node);
         const int32_t id = node.GetId();
         Item item = Heading(node.GetName(), node.GetTypeCode());
         item.nodeId = id;
         item.sortRank = node.GetSortRank();
-        Channels(item, {QorChannelHandle::kNode, id});
+        Channels(item, {QorChannelHandle::kNode, id}, &mutableNode.GetColorTracks());
         Item xform = Heading("XForm", Item::kImageXForm);
-        Channels(xform, {QorChannelHandle::kXForm, id});
+        Channels(xform, {QorChannelHandle::kXForm, id}, &mutableNode.GetTransform());
         item.children.push_back(std::move(xform));
 
         const QorModifierStack& stack = node.GetStack();
@@ -152,27 +158,28 @@ public:
                 continue;
             const int32_t entryId = entry->modifier->GetId();
             Item modifier = Heading(entry->modifier->GetName(), Item::kImageModifier);
-            Channels(modifier, {QorChannelHandle::kModifier, id, entryId});
+            Channels(modifier, {QorChannelHandle::kModifier, id, entryId}, &entry->modifier->GetAnimatable());
             item.children.push_back(std::move(modifier));
-            if (LightOf(entry) != nullptr) {
+            if (QorLight* light = LightOf(entry)) {
                 Item effects = Heading("LightFX", Item::kImageLightFX);
-                Channels(effects, {QorChannelHandle::kLightFX, id, entryId});
+                Channels(effects, {QorChannelHandle::kLightFX, id, entryId}, &light->GetEffects());
                 item.children.push_back(std::move(effects));
             }
         }
 
-        QorWorldNode& mutableNode = const_cast<QorWorldNode&>(node);
         QorSurfaceInfoList& surfaces = mutableNode.GetSurfaceInfos();
         for (int s = 0; s < surfaces.GetCount(); ++s) {
-            const QorSurfaceInfo* surface = surfaces.GetAt(s);
+            QorSurfaceInfo* surface = surfaces.GetAt(s);
             if (surface == nullptr)
                 continue;
             Item surfaceItem = Heading(surface->GetName(), Item::kImageSurface);
             Item mapping = Heading("Adjust Mapping", Item::kImageMapping);
-            Channels(mapping, {QorChannelHandle::kMapping, id, s});
+            Channels(mapping, {QorChannelHandle::kMapping, id, s}, &surface->GetMapping().GetParameters());
             for (int m = 0; m < kMappingChannelCount; ++m) {
                 Item channel = Heading(QorString("Channel ") + QorString(int32_t{m}), Item::kImageMappingChannel);
-                Channels(channel, {QorChannelHandle::kMappingChannel, id, s, m});
+                QorMappingChannel* coordinates = surface->GetMapping().GetChannel(m);
+                Channels(channel, {QorChannelHandle::kMappingChannel, id, s, m},
+                         coordinates != nullptr ? &coordinates->GetParameters() : nullptr);
                 mapping.children.push_back(std::move(channel));
             }
             surfaceItem.children.push_back(std::move(mapping));
@@ -181,11 +188,12 @@ public:
 
         const QorConstrainManager& constraints = node.GetConstraints();
         for (int k = 0; k < constraints.GetCount(); ++k) {
-            const QorConstrain* constraint = constraints.GetAt(k);
+            QorConstrain* constraint = constraints.GetAt(k);
             if (constraint == nullptr)
                 continue;
             Item constraintItem = Heading(constraint->GetName(), Item::kImageConstraint);
-            Channels(constraintItem, {QorChannelHandle::kConstraint, id, constraint->GetId()});
+            Channels(constraintItem, {QorChannelHandle::kConstraint, id, constraint->GetId()},
+                     &constraint->GetAnimatable());
             item.children.push_back(std::move(constraintItem));
         }
 

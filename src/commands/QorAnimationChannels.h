@@ -3,6 +3,7 @@
 #include "core/QorString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QorAnimatable;
@@ -70,7 +71,9 @@ struct QorChannelTreeItem {
     static constexpr int32_t kImageLightFX = 27;
     static constexpr int32_t kImageConstraint = 30;
 
-    QorString text;
+    // The item's text (UTF-8): a plain string moves without a copy, which the sorting of a large
+    // scene's items relies on.
+    std::string text;
     int32_t image = kImageRoot;
     // Scene-node items: the node's id; -1 otherwise.
     int32_t nodeId = -1;

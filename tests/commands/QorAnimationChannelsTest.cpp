@@ -20,7 +20,7 @@ protected:
     static std::vector<std::string> Texts(const QorChannelTreeItem& item) {
         std::vector<std::string> texts;
         for (const QorChannelTreeItem& child : item.children)
-            texts.push_back(child.text.ToStdString());
+            texts.push_back(child.text);
         return texts;
     }
     // The item reached by following the texts from the item; fails the test when one is missing.
@@ -29,7 +29,7 @@ protected:
         for (const std::string& text : path) {
             const QorChannelTreeItem* next = nullptr;
             for (const QorChannelTreeItem& child : item->children) {
-                if (child.text.ToStdString() == text) {
+                if (child.text == text) {
                     next = &child;
                     break;
                 }
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(AnimationChannelsTest, TopLevelAndResourceOrder) {
     const QorChannelTreeItem all = Build();
-    EXPECT_EQ(all.text.ToStdString(), "All");
+    EXPECT_EQ(all.text, "All");
     EXPECT_EQ(all.image, QorChannelTreeItem::kImageAll);
     EXPECT_TRUE(all.expanded);
     EXPECT_EQ(Texts(all), (std::vector<std::string>{RootName(), "Textures", "Materials", "Enviorment"}));
@@ -131,7 +131,7 @@ TEST_F(AnimationChannelsTest, KeylessChannelsOnlyWithInactiveMembers) {
     const QorChannelTreeItem& channel = xform->children[0];
     const QorController* track = box->GetTransform().GetAt(0);
     EXPECT_TRUE(channel.isChannel);
-    EXPECT_EQ(channel.text.ToStdString(), track->GetName().ToStdString());
+    EXPECT_EQ(channel.text, track->GetName().ToStdString());
     EXPECT_EQ(channel.image, QorChannelTreeItem::ChannelImage(track->GetValueType()));
     EXPECT_EQ(channel.color,
               QorChannelTreeItem::PackColor(track->GetColor().r, track->GetColor().g, track->GetColor().b));
@@ -199,9 +199,9 @@ TEST_F(AnimationChannelsTest, EveryHandleResolvesToItsKeyedTrack) {
     EXPECT_EQ(channels.size(), 8u);
     for (const QorChannelTreeItem* item : channels) {
         QorController* channel = ResolveChannel(global, item->handle);
-        ASSERT_NE(channel, nullptr) << item->text.ToStdString();
+        ASSERT_NE(channel, nullptr) << item->text;
         EXPECT_GT(channel->GetKeyCount(), 0);
-        EXPECT_EQ(channel->GetName().ToStdString(), item->text.ToStdString());
+        EXPECT_EQ(channel->GetName().ToStdString(), item->text);
     }
 }
 

@@ -471,6 +471,19 @@ TEST_F(EditAnimation, KeysRunTheEditorsWordsExceptInTheEdits) {
 
     QTest::keyClick(&Tree(), Qt::Key_Return);
     EXPECT_TRUE(editor->isVisible());
+    // Escape closes it as its close box does.
+    listener->messages.clear();
+    QTest::keyClick(&Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    ASSERT_FALSE(listener->messages.empty());
+    EXPECT_EQ(listener->messages.front().id, QOR_MESSAGE_ANIMATION_SETTIME);
+}
+
+TEST_F(EditAnimation, EditorWordsWithoutAnOpenEditorAreNotProcessed) {
+    editor.reset();
+    const Outcome outcome = Run("AniEditor.refreshview");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, "Command has not been processed.");
 }
 
 } // namespace

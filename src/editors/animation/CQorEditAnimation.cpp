@@ -257,7 +257,7 @@ void CQorEditAnimation::SetTreeOptions(const QorChannelTreeOptions& options) {
 
 void CQorEditAnimation::AddItems(QTreeWidgetItem* parent, const QorChannelTreeItem& model) {
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-    item->setText(0, QString::fromUtf8(model.text.GetBuffer(), model.text.GetLength()));
+    item->setText(0, QString::fromStdString(model.text));
     item->setData(0, kImageRole, model.image);
     tree_->SetItemObject(item, model.isChannel ? static_cast<quintptr>(model.handle.track + 1) : 0,
                          static_cast<int64_t>(model.color), model.nodeId >= 0 ? model.sortRank : -1);
