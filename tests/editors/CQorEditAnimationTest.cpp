@@ -231,6 +231,33 @@ TEST_F(EditAnimation, TreeShowsTheSceneWithImagesAndColours) {
     EXPECT_EQ(waves->child(2)->text(0).toStdString(), "Wave 2");
 }
 
+TEST_F(EditAnimation, SceneSelectionAndTreeFilters) {
+    global.GetSelection().Clear();
+    global.GetSelection().Add(box->GetId());
+    editor->RebuildChannelTree();
+    QTreeWidgetItem* boxItem = Item({"All", Root(), "Box"});
+    ASSERT_NE(boxItem, nullptr);
+    EXPECT_TRUE(Tree().IsItemSelected(boxItem));
+    EXPECT_EQ(Tree().GetCaret(), boxItem);
+    EXPECT_FALSE(Tree().IsItemSelected(Item({"All", Root(), "Lamp"})));
+
+    // Selected items only: the lamp, an unselected leaf, goes.
+    editor->SetTreeOptions({true, false});
+    QTreeWidgetItem* root = Item({"All", Root()});
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> nodes;
+    for (int i = 0; i < root->childCount(); ++i)
+        nodes.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Box"), nodes.end());
+    EXPECT_EQ(std::find(nodes.begin(), nodes.end(), "Lamp"), nodes.end());
+
+    // Inactive members: every track of the transform is listed.
+    editor->SetTreeOptions({false, true});
+    QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
+    ASSERT_NE(xform, nullptr);
+    EXPECT_EQ(xform->childCount(), box->GetTransform().GetCount());
+}
+
 TEST_F(EditAnimation, SelectedChannelsAreDrawnDoubleClickMakesOneActive) {
     QTreeWidgetItem* channel = XFormChannel();
     ASSERT_NE(channel, nullptr);

@@ -184,6 +184,18 @@ TEST_F(MultiTree, ColoursBoldAndTheObjectIndex) {
     EXPECT_EQ(tree.FindObjectByName("Box"), 0u);
 }
 
+TEST_F(MultiTree, DoubleClickReachesTheOwnerAndOpensABranch) {
+    std::vector<std::string> doubled;
+    QObject::connect(&tree, &QTreeWidget::itemDoubleClicked,
+                     [&](QTreeWidgetItem* item, int) { doubled.push_back(item->text(0).toStdString()); });
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At("C"));
+    EXPECT_EQ(doubled, (std::vector<std::string>{"C"}));
+    EXPECT_TRUE(items["A"]->isExpanded());
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At("A"));
+    EXPECT_EQ(doubled, (std::vector<std::string>{"C", "A"}));
+    EXPECT_FALSE(items["A"]->isExpanded());
+}
+
 TEST(MultiTreeOrder, NodesByRankThenNameOthersKeepTheirPlace) {
     CQorMultiTree tree;
     auto* root = new QTreeWidgetItem(&tree, QStringList{"Root"});

@@ -23,15 +23,19 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <vector>
 
@@ -92,6 +96,30 @@ std::vector<float> KeyTimes(const QorController& channel) {
     for (int i = 0; i < channel.GetKeyCount(); ++i)
         times.push_back(channel.GetKey(i)->GetTime());
     return times;
+}
+
+// The tree's 18 × 15 item images, drawn here: a tinted tab for headings, a dot for channels, whose
+// text colour already tells them apart.
+QIcon TreeImage(std::map<int32_t, QIcon>& cache, int32_t image) {
+    const auto found = cache.find(image);
+    if (found != cache.end())
+        return found->second;
+    QPixmap pixmap(18, 15);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool channel =
+        image == QorChannelTreeItem::kImageChannelOther || image == QorChannelTreeItem::kImageChannelBool ||
+        image == QorChannelTreeItem::kImageChannelInt || image == QorChannelTreeItem::kImageChannelReal;
+    const QColor tint = QColor::fromHsv((image * 47) % 360, 120, 200);
+    painter.setPen(tint.darker(160));
+    painter.setBrush(tint);
+    if (channel)
+        painter.drawEllipse(QRectF(5.5, 3.5, 8, 8));
+    else
+        painter.drawRoundedRect(QRectF(2.5, 2.5, 13, 10), 2, 2);
+    painter.end();
+    return cache.emplace(image, QIcon(pixmap)).first->second;
 }
 
 QString FieldText(double value) {
@@ -259,6 +287,7 @@ void CQorEditAnimation::AddItems(QTreeWidgetItem* parent, const QorChannelTreeIt
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
     item->setText(0, QString::fromStdString(model.text));
     item->setData(0, kImageRole, model.image);
+    item->setIcon(0, TreeImage(images_, model.image));
     tree_->SetItemObject(item, model.isChannel ? static_cast<quintptr>(model.handle.track + 1) : 0,
                          static_cast<int64_t>(model.color), model.nodeId >= 0 ? model.sortRank : -1);
     if (model.isChannel)

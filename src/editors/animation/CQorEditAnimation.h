@@ -5,6 +5,7 @@
 #include "raster/QorCurveView.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QWidget>
 
 #include <cstdint>
@@ -139,6 +140,8 @@ private:
     QMenuBar* menuBar_ = nullptr;
     std::map<int32_t, CQorPushButton*> buttons_;
     QHash<const QTreeWidgetItem*, QorChannelHandle> channels_;
+    // The tree's images, drawn once per editor.
+    std::map<int32_t, QIcon> images_;
 
     int32_t timeSnapping_ = 1;
     int32_t valueSnapping_ = 2;
