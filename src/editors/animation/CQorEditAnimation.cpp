@@ -48,12 +48,12 @@ struct ButtonSpec {
 };
 
 constexpr ButtonSpec kSnapButtons[] = {
-    {CQorEditAnimation::kTimeSnapNone, "", "Do not use any snapping in time axis"},
-    {CQorEditAnimation::kTimeSnapGrid, "", "Use grid snapping in time axis"},
-    {CQorEditAnimation::kTimeSnapSubGrid, "", "Use sub-grid snapping in time axis"},
-    {CQorEditAnimation::kValueSnapNone, "", "Do not use any snapping in value axis"},
-    {CQorEditAnimation::kValueSnapGrid, "", "Use grid snapping in value axis"},
-    {CQorEditAnimation::kValueSnapSubGrid, "", "Use sub-grid snapping in value axis"},
+    {CQorEditAnimation::kTimeSnapNone, "-", "Do not use any snapping in time axis"},
+    {CQorEditAnimation::kTimeSnapGrid, "G", "Use grid snapping in time axis"},
+    {CQorEditAnimation::kTimeSnapSubGrid, "S", "Use sub-grid snapping in time axis"},
+    {CQorEditAnimation::kValueSnapNone, "-", "Do not use any snapping in value axis"},
+    {CQorEditAnimation::kValueSnapGrid, "G", "Use grid snapping in value axis"},
+    {CQorEditAnimation::kValueSnapSubGrid, "S", "Use sub-grid snapping in value axis"},
 };
 constexpr ButtonSpec kToolButtons[] = {
     {CQorEditAnimation::kAddButton, "Add", "Switch between Inserting or Adding keys"},
