@@ -29,6 +29,7 @@
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "dialogs/preferences/QorPreferencesWindow.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
+#include "editors/animation/QorAnimationWindows.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -69,7 +70,14 @@ public:
     FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {
         RegisterSceneToolDialogs(windows_);
         RegisterPreferencesWindow(windows_, global_, this);
+        windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
+            return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
+        });
+        // "AniEditor." lines reach their words only while the editor is open.
+        global_.GetScriptManager().GetProcessor().SetAnimationEditorQuery(
+            [this] { return windows_.GetOpen(QorAnimationWindows::EditorWordId()) != nullptr; });
     }
+    ~FrameWindow() override { global_.GetScriptManager().GetProcessor().SetAnimationEditorQuery(nullptr); }
     void SetTitle(const QorString& title) override {
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }

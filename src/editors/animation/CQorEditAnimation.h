@@ -1,0 +1,155 @@
+#pragma once
+
+#include "commands/QorAnimationChannels.h"
+#include "core/QorMessageClient.h"
+#include "raster/QorCurveView.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+
+class CQorCurveViewWidget;
+class CQorMultiTree;
+class CQorPushButton;
+class QLineEdit;
+class QMenuBar;
+class QTreeWidgetItem;
+class QorCommandTable;
+class QorController;
+class QorControllerKey;
+class QorGlobal;
+
+// The animation curve editor: one modeless top-level window listing every animated parameter of
+// the scene as a channel in a tree on its left and drawing the channels selected there as curves
+// over a time/value grid on its right, with the key fields and tool buttons above the view. Items,
+// the active channel and the active key are held as channel handles (and a key index), resolved at
+// each use, never as engine pointers: a handle that no longer resolves is an empty channel.
+class CQorEditAnimation : public QWidget, public QorMessageClient {
+    Q_OBJECT
+public:
+    static constexpr const char* kClientName = "CQorEditAnimation";
+    static constexpr const char* kCaption = "Animation Editor";
+    // The command-table scope of the editor's keys.
+    static constexpr int32_t kKeyScope = 2;
+    // Control ids of the buttons.
+    enum ButtonId : int32_t {
+        kTimeSnapNone = 2705,
+        kTimeSnapGrid = 1463,
+        kTimeSnapSubGrid = 1464,
+        kValueSnapNone = 1449,
+        kValueSnapGrid = 1465,
+        kValueSnapSubGrid = 1466,
+        kAddButton = 1432,
+        kJoinButton = 1429,
+        kSplineButton = 1002,
+        kLineButton = 1427,
+        kFlatButton = 1428,
+    };
+    // The key's joined-tangents flag.
+    static constexpr uint32_t kKeyJoined = 8;
+    // The time range keys may take, and how far a key stays inside its neighbours.
+    static constexpr double kTimeLimit = 1000000.0;
+    static constexpr double kNeighbourMargin = 0.0001;
+    // The data role holding an item's image index.
+    static constexpr int kImageRole = Qt::UserRole + 10;
+
+    CQorEditAnimation(QorGlobal& global, const QorCommandTable& commands, QWidget* parent = nullptr);
+    ~CQorEditAnimation() override;
+
+    // Deletes and builds the whole channel tree again; no channel item is selected afterwards.
+    void RebuildChannelTree();
+    // Renders the curve view again, writes the key fields and repaints at once.
+    void Redraw();
+    // kind: QorCurveView::SelectionKind; key: an index of the channel's keys for kinds 1 to 3.
+    void Select(int32_t kind, const QorChannelHandle& channel, int32_t key);
+
+    // --- State, for the commands and the tests ---
+
+    QorCurveView& GetView() { return view_; }
+    QorCurveView::Display& GetDisplay() { return display_; }
+    CQorMultiTree* GetTree() const { return tree_; }
+    CQorCurveViewWidget* GetCurveWidget() const { return curve_; }
+    QLineEdit* GetTimeEdit() const { return timeEdit_; }
+    QLineEdit* GetValueEdit() const { return valueEdit_; }
+    QMenuBar* GetMenuBar() const { return menuBar_; }
+    CQorPushButton* GetButton(int32_t id) const;
+    int32_t GetSelectionKind() const { return selection_.kind; }
+    const QorChannelHandle& GetActiveChannel() const { return selection_.channel; }
+    int32_t GetActiveKey() const { return selection_.key; }
+    double GetTimeField() const { return timeField_; }
+    double GetValueField() const { return valueField_; }
+    int32_t GetTimeSnapping() const { return timeSnapping_; }
+    int32_t GetValueSnapping() const { return valueSnapping_; }
+    bool IsInsertMode() const { return insertMode_; }
+    bool IsSelectedItemsOnly() const { return options_.selectedItemsOnly; }
+    bool IsShowingInactiveMembers() const { return options_.showInactiveMembers; }
+    void SetTreeOptions(const QorChannelTreeOptions& options);
+    // The channel of a tree item; kNone for other items.
+    QorChannelHandle ChannelOf(const QTreeWidgetItem* item) const;
+    // The tree item of a channel, or null.
+    QTreeWidgetItem* ItemOf(const QorChannelHandle& channel) const;
+    // The channel's track as it is now, or null.
+    QorController* Resolve(const QorChannelHandle& channel) const;
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return kClientName; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void AddItems(QTreeWidgetItem* parent, const QorChannelTreeItem& item);
+    void SetTimeSnapping(int32_t mode);
+    void SetValueSnapping(int32_t mode);
+    void ToggleInsertMode();
+    void JoinOrBreak();
+    void RunLine(const char* line);
+    void RunCommand(int32_t commandId);
+    void Picked(const QPoint& pixel);
+    void DoubleClicked(QTreeWidgetItem* item);
+    void CommitTime();
+    void CommitValue();
+    // Reads both edits into the fields; text that is not a finite number keeps the field.
+    void ReadFields();
+    void WriteFields();
+    void ClearSelection();
+    // True when the key is the key the selection names and it still exists.
+    QorControllerKey* ActiveKey() const;
+    // Records the active channel for undo before a change of its keys.
+    void RecordChange(QorController& channel);
+    void AnimationChanged();
+    // Whether the key press goes to the editor's keys (not inside one of its two edits).
+    bool RoutesKeys(QObject* watched) const;
+    bool HandleKey(QKeyEvent& event, bool run);
+
+    QorGlobal& global_;
+    const QorCommandTable& commands_;
+    QorCurveView view_;
+    QorCurveView::Display display_;
+    QorChannelTreeOptions options_;
+    QorCurveView::Selection selection_;
+    CQorMultiTree* tree_ = nullptr;
+    CQorCurveViewWidget* curve_ = nullptr;
+    QLineEdit* timeEdit_ = nullptr;
+    QLineEdit* valueEdit_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    std::map<int32_t, CQorPushButton*> buttons_;
+    QHash<const QTreeWidgetItem*, QorChannelHandle> channels_;
+    // The tree's images, drawn once per editor.
+    std::map<int32_t, QIcon> images_;
+
+    int32_t timeSnapping_ = 1;
+    int32_t valueSnapping_ = 2;
+    bool insertMode_ = false;
+    double timeField_ = 0.0;
+    double valueField_ = 0.0;
+    double timeLow_ = -kTimeLimit;
+    double timeHigh_ = kTimeLimit;
+    double valueLow_ = 0.0;
+    double valueHigh_ = 0.0;
+};

@@ -1,0 +1,459 @@
+#include "ui/controls/CQorMultiTree.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace {
+
+QColor FromColorRef(int64_t color) {
+    const auto value = static_cast<uint32_t>(color);
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+bool TextLess(const QString& a, const QString& b) {
+    return a.toUtf8() < b.toUtf8();
+}
+
+} // namespace
+
+CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(this, &QTreeWidget::itemCollapsed, this, &CQorMultiTree::Collapsing);
+    // Items about to go must not stay behind as the anchor or the press.
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+        anchor_ = nullptr;
+        pressed_ = nullptr;
+    });
+}
+
+CQorMultiTree::~CQorMultiTree() = default;
+
+// --- Selection ---
+
+bool CQorMultiTree::SetItemSelected(QTreeWidgetItem* item, bool selected) {
+    if (item == nullptr)
+        return false;
+    if (item->isSelected() == selected)
+        return true;
+    notifying_ = true;
+    bool veto = false;
+    emit Notify(kSelectionChanging, item, selected, &veto);
+    if (!veto) {
+        item->setSelected(selected);
+        emit Notify(kSelectionChanged, item, selected, nullptr);
+    }
+    notifying_ = false;
+    return !veto;
+}
+
+bool CQorMultiTree::SelectItem(QTreeWidgetItem* item) {
+    if (!multi_) {
+        if (item == nullptr)
+            return false;
+        DeselectAllBut(item);
+        FocusItem(item);
+        return SetItemSelected(item, true);
+    }
+    return SetItemSelected(item, true);
+}
+
+bool CQorMultiTree::FocusItem(QTreeWidgetItem* item) {
+    if (item == nullptr) {
+        const bool had = currentItem() != nullptr;
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return had;
+    }
+    setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    return currentItem() == item;
+}
+
+QTreeWidgetItem* CQorMultiTree::FirstVisible() const {
+    return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
+}
+
+QTreeWidgetItem* CQorMultiTree::NextVisible(QTreeWidgetItem* item) const {
+    if (item == nullptr)
+        return nullptr;
+    if (item->isExpanded() && item->childCount() > 0)
+        return item->child(0);
+    for (QTreeWidgetItem* at = item; at != nullptr; at = at->parent()) {
+        QTreeWidgetItem* parent = at->parent();
+        const int index = parent != nullptr ? parent->indexOfChild(at) : indexOfTopLevelItem(at);
+        const int count = parent != nullptr ? parent->childCount() : topLevelItemCount();
+        if (index + 1 < count)
+            return parent != nullptr ? parent->child(index + 1) : topLevelItem(index + 1);
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CQorMultiTree::GetFirstSelectedItem() const {
+    QTreeWidgetItem* item = FirstVisible();
+    while (item != nullptr && !item->isSelected())
+        item = NextVisible(item);
+    return item;
+}
+
+QTreeWidgetItem* CQorMultiTree::GetNextSelectedItem(QTreeWidgetItem* item) const {
+    item = NextVisible(item);
+    while (item != nullptr && !item->isSelected())
+        item = NextVisible(item);
+    return item;
+}
+
+int CQorMultiTree::GetSelectedCount() const {
+    return static_cast<int>(GetSelectedList().size());
+}
+
+std::vector<QTreeWidgetItem*> CQorMultiTree::GetSelectedList() const {
+    std::vector<QTreeWidgetItem*> list;
+    for (QTreeWidgetItem* item = GetFirstSelectedItem(); item != nullptr; item = GetNextSelectedItem(item))
+        list.push_back(item);
+    return list;
+}
+
+void CQorMultiTree::SelectAll(bool select) {
+    for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item))
+        SetItemSelected(item, select);
+    if (!select)
+        FocusItem(nullptr);
+}
+
+void CQorMultiTree::SelectAllIgnore(bool select, QTreeWidgetItem* except) {
+    for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item)) {
+        if (item != except)
+            SetItemSelected(item, select);
+    }
+}
+
+void CQorMultiTree::DeselectAllBut(QTreeWidgetItem* keep) {
+    SelectAllIgnore(false, keep);
+}
+
+void CQorMultiTree::SelectRange(QTreeWidgetItem* first, QTreeWidgetItem* last, bool only) {
+    bool inside = false;
+    QTreeWidgetItem* end = nullptr;
+    for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item)) {
+        const bool edge = item == first || item == last;
+        if (!inside && edge) {
+            inside = true;
+            end = item == first ? last : first;
+            SetItemSelected(item, true);
+            if (item == end)
+                inside = false;
+            continue;
+        }
+        if (inside) {
+            SetItemSelected(item, true);
+            if (item == end)
+                inside = false;
+            continue;
+        }
+        if (only)
+            SetItemSelected(item, false);
+    }
+}
+
+bool CQorMultiTree::SelectChildren(QTreeWidgetItem* parent, bool select, bool recurse) {
+    bool caretAmong = false;
+    if (parent == nullptr)
+        return false;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        caretAmong = caretAmong || child == currentItem();
+        SetItemSelected(child, select);
+        if (recurse && child->isExpanded())
+            caretAmong = SelectChildren(child, select, true) || caretAmong;
+    }
+    return caretAmong;
+}
+
+bool CQorMultiTree::SetMultiSelect(bool multi) {
+    const bool old = multi_;
+    multi_ = multi;
+    if (old && !multi) {
+        QTreeWidgetItem* caret = currentItem();
+        DeselectAllBut(caret);
+    }
+    return old;
+}
+
+void CQorMultiTree::SetAlwaysShowSelection(bool always) {
+    QPalette look = palette();
+    const QPalette base = QApplication::palette(this);
+    look.setColor(QPalette::Inactive, QPalette::Highlight,
+                  base.color(always ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+    look.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                  base.color(always ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
+    setPalette(look);
+}
+
+// --- Look ---
+
+void CQorMultiTree::SetItemBold(QTreeWidgetItem* item, bool bold) {
+    if (item == nullptr)
+        return;
+    QFont font = item->font(0);
+    font.setBold(bold);
+    item->setFont(0, font);
+}
+
+bool CQorMultiTree::IsItemBold(const QTreeWidgetItem* item) const {
+    return item != nullptr && item->font(0).bold();
+}
+
+void CQorMultiTree::SetItemColor(QTreeWidgetItem* item, int64_t color) {
+    if (item == nullptr)
+        return;
+    item->setData(0, kColorRole, QVariant::fromValue<qlonglong>(color));
+    item->setForeground(0, color < 0 ? palette().color(QPalette::WindowText) : FromColorRef(color));
+}
+
+int64_t CQorMultiTree::GetItemColor(const QTreeWidgetItem* item) const {
+    const QVariant color = item != nullptr ? item->data(0, kColorRole) : QVariant();
+    return color.isValid() ? color.toLongLong() : -1;
+}
+
+void CQorMultiTree::SetItemObject(QTreeWidgetItem* item, quintptr object, int64_t color, int sortRank) {
+    if (item == nullptr)
+        return;
+    item->setData(0, kObjectRole, QVariant::fromValue<qulonglong>(object));
+    if (sortRank >= 0)
+        item->setData(0, kSortRankRole, sortRank);
+    SetItemColor(item, color);
+}
+
+quintptr CQorMultiTree::GetItemObject(const QTreeWidgetItem* item) {
+    return item != nullptr ? static_cast<quintptr>(item->data(0, kObjectRole).toULongLong()) : 0;
+}
+
+void CQorMultiTree::SortChildren(QTreeWidgetItem* parent) {
+    if (parent == nullptr)
+        return;
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const QVariant ra = a->data(0, kSortRankRole);
+        const QVariant rb = b->data(0, kSortRankRole);
+        if (!ra.isValid() || !rb.isValid())
+            return false;
+        if (ra.toInt() != rb.toInt())
+            return ra.toInt() < rb.toInt();
+        return TextLess(a->text(0), b->text(0));
+    });
+    parent->addChildren(children);
+}
+
+void CQorMultiTree::SortChildrenByText(QTreeWidgetItem* parent) {
+    if (parent == nullptr)
+        return;
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return TextLess(a->text(0), b->text(0));
+    });
+    parent->addChildren(children);
+}
+
+// --- Object index ---
+
+void CQorMultiTree::AddObjectName(const QString& name, quintptr object) {
+    objectNames_.emplace_back(object, name);
+}
+
+QString CQorMultiTree::GetObjectName(quintptr object) const {
+    for (const auto& [entry, name] : objectNames_) {
+        if (entry == object)
+            return name;
+    }
+    return QString();
+}
+
+quintptr CQorMultiTree::FindObjectByName(const QString& name) const {
+    for (const auto& [entry, entryName] : objectNames_) {
+        if (entryName == name)
+            return entry;
+    }
+    return 0;
+}
+
+void CQorMultiTree::RemoveAllObjectNames() {
+    objectNames_.clear();
+}
+
+// --- Input ---
+
+bool CQorMultiTree::OnExpandButton(QTreeWidgetItem* item, const QPoint& at) const {
+    return at.x() < visualItemRect(item).left();
+}
+
+void CQorMultiTree::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(at);
+    const bool left = event->button() == Qt::LeftButton;
+    const bool right = event->button() == Qt::RightButton;
+    if (!multi_ || (!left && !right) || (item != nullptr && OnExpandButton(item, at))) {
+        QTreeWidget::mousePressEvent(event);
+        return;
+    }
+    if (item == nullptr)
+        return;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = (mods & Qt::ControlModifier) != 0;
+    const bool shift = (mods & Qt::ShiftModifier) != 0;
+    if (left) {
+        if (!shift) {
+            if (ctrl) {
+                anchor_ = nullptr;
+            } else {
+                if (!item->isSelected())
+                    DeselectAllBut(item);
+                SetItemSelected(item, true);
+                FocusItem(item);
+                anchor_ = nullptr;
+            }
+        } else {
+            if (anchor_ == nullptr)
+                anchor_ = currentItem();
+            if (!ctrl)
+                SelectRange(anchor_ != nullptr ? anchor_ : item, item, true);
+            else
+                SelectRange(anchor_ != nullptr ? anchor_ : item, item, false);
+            FocusItem(item);
+        }
+    } else {
+        if (ctrl || shift) {
+            if (ctrl && !shift)
+                anchor_ = item;
+        } else {
+            if (!item->isSelected())
+                DeselectAllBut(item);
+            SetItemSelected(item, true);
+            FocusItem(item);
+        }
+    }
+    pressed_ = item;
+    pressButton_ = event->button();
+    pressModifiers_ = mods;
+    pressAt_ = at;
+    event->accept();
+}
+
+void CQorMultiTree::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_ == nullptr) {
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint delta = event->position().toPoint() - pressAt_;
+    const int threshold = QApplication::startDragDistance();
+    if (std::abs(delta.x()) <= threshold && std::abs(delta.y()) <= threshold)
+        return;
+    QTreeWidgetItem* item = pressed_;
+    const bool right = pressButton_ == Qt::RightButton;
+    EndTracking();
+    SetItemSelected(item, true);
+    FocusItem(item);
+    if (dragDropMode() != QAbstractItemView::NoDragDrop || dragEnabled())
+        emit Notify(right ? kBeginRightDrag : kBeginDrag, item, false, nullptr);
+}
+
+void CQorMultiTree::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressed_ == nullptr) {
+        QTreeWidget::mouseReleaseEvent(event);
+        return;
+    }
+    QTreeWidgetItem* item = pressed_;
+    const bool right = pressButton_ == Qt::RightButton;
+    const Qt::KeyboardModifiers mods = pressModifiers_;
+    EndTracking();
+    if (!right && (mods & Qt::ShiftModifier) == 0) {
+        if ((mods & Qt::ControlModifier) != 0) {
+            SetItemSelected(item, !item->isSelected());
+            FocusItem(item);
+        } else {
+            DeselectAllBut(item);
+            SetItemSelected(item, true);
+            FocusItem(item);
+        }
+    }
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    emit Notify(right ? kRightClick : kClick, item, false, nullptr);
+    event->accept();
+}
+
+// The owner hears a double click on an item (itemDoubleClicked) whatever the press did before it;
+// an item with children also opens or closes.
+void CQorMultiTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(at);
+    if (!multi_ || item == nullptr || event->button() != Qt::LeftButton || OnExpandButton(item, at)) {
+        QTreeWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    EndTracking();
+    emit itemDoubleClicked(item, 0);
+    if (item->childCount() > 0)
+        item->setExpanded(!item->isExpanded());
+    event->accept();
+}
+
+void CQorMultiTree::EndTracking() {
+    pressed_ = nullptr;
+    pressButton_ = Qt::NoButton;
+}
+
+void CQorMultiTree::keyPressEvent(QKeyEvent* event) {
+    const bool up = event->key() == Qt::Key_Up;
+    if (!multi_ || (!up && event->key() != Qt::Key_Down)) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    QTreeWidgetItem* caret = currentItem();
+    if (anchor_ == nullptr)
+        anchor_ = caret;
+    QTreeWidgetItem* target = caret == nullptr ? FirstVisible() : (up ? itemAbove(caret) : itemBelow(caret));
+    if (target == nullptr)
+        target = caret;
+    if (!ctrl && !shift) {
+        anchor_ = nullptr;
+        DeselectAllBut(nullptr);
+        if (target != nullptr) {
+            FocusItem(target);
+            SetItemSelected(target, true);
+        }
+    } else if (shift) {
+        SelectRange(anchor_ != nullptr ? anchor_ : target, target, true);
+        FocusItem(target);
+    } else {
+        FocusItem(target);
+    }
+    if (target != nullptr)
+        scrollToItem(target);
+    event->accept();
+}
+
+void CQorMultiTree::Collapsing(QTreeWidgetItem* item) {
+    if (!multi_ || item == nullptr)
+        return;
+    bool caretAmong = false;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < item->childCount(); ++i)
+        stack.push_back(item->child(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* child = stack.back();
+        stack.pop_back();
+        caretAmong = caretAmong || child == currentItem();
+        SetItemSelected(child, false);
+        for (int i = 0; i < child->childCount(); ++i)
+            stack.push_back(child->child(i));
+    }
+    if (caretAmong && !item->isSelected())
+        FocusItem(nullptr);
+}

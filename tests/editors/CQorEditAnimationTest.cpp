@@ -1,0 +1,516 @@
+// The animation editor window driven offscreen over the real engine: opening and closing, the
+// channel tree, selecting channels and keys, the key fields, the buttons, the bus, handles that
+// outlive a replaced or deleted texture definition, zooming and panning, and the key routing.
+
+// The engine's history headers name a field "slots", which Qt's headers make a keyword: first.
+#include "commands/AnimationSceneFixture.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+
+#include "editors/animation/CQorEditAnimation.h"
+
+#include "app/QorWindowRegistry.h"
+#include "editors/animation/CQorCurveViewWidget.h"
+#include "editors/animation/QorAnimationWindows.h"
+#include "ui/QtTestApp.h"
+#include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorPushButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace commands_test;
+using View = QorCurveView;
+
+class EditAnimation : public AnimationSceneFixture {
+protected:
+    EditAnimation() {
+        editor = std::make_unique<CQorEditAnimation>(global, engine.GetCommandTable());
+        editor->resize(900, 420);
+        editor->show();
+        QApplication::processEvents();
+        listener->messages.clear();
+    }
+    ~EditAnimation() override { editor.reset(); }
+
+    CQorMultiTree& Tree() { return *editor->GetTree(); }
+    // The item reached by the texts from the top.
+    QTreeWidgetItem* Item(std::vector<std::string> path) {
+        QTreeWidgetItem* item = nullptr;
+        for (const std::string& text : path) {
+            QTreeWidgetItem* next = nullptr;
+            const int count = item != nullptr ? item->childCount() : Tree().topLevelItemCount();
+            for (int i = 0; i < count && next == nullptr; ++i) {
+                QTreeWidgetItem* child = item != nullptr ? item->child(i) : Tree().topLevelItem(i);
+                if (child->text(0).toStdString() == text)
+                    next = child;
+            }
+            EXPECT_NE(next, nullptr) << text;
+            if (next == nullptr)
+                return nullptr;
+            item = next;
+        }
+        return item;
+    }
+    std::string Root() const { return global.GetWorld()->GetRoot()->GetName().ToStdString(); }
+    // Opens the branch with the keyboard, as a user would, and returns its first child.
+    void ExpandByKeys(QTreeWidgetItem* item) {
+        Tree().scrollToItem(item);
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(item).center());
+        QTest::keyClick(&Tree(), Qt::Key_Right);
+    }
+    void DoubleClick(QTreeWidgetItem* item) {
+        Tree().scrollToItem(item);
+        const QPoint at = Tree().visualItemRect(item).center();
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(Tree().viewport(), Qt::LeftButton, {}, at);
+    }
+    QTreeWidgetItem* XFormChannel() {
+        QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
+        if (xform == nullptr)
+            return nullptr;
+        for (QTreeWidgetItem* at = xform; at != nullptr; at = at->parent())
+            at->setExpanded(true);
+        return xform->child(0);
+    }
+    QorController* XFormTrack() { return box->GetTransform().GetAt(0); }
+    void Type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+    int Updates() {
+        int n = 0;
+        for (const auto& m : listener->messages)
+            n += m.id == QOR_MESSAGE_ANIMATION_UPDATE && m.param == 255 ? 1 : 0;
+        return n;
+    }
+    int ChannelRecords() const {
+        int n = 0;
+        for (int i = 0; i < global.GetHistory().GetUndoCount(); ++i) {
+            if (global.GetHistory().GetUndoAt(i)->GetDescription().ToStdString().rfind("Controller Change ", 0) == 0)
+                ++n;
+        }
+        return n;
+    }
+    int Hits(int32_t kind) {
+        int n = 0;
+        for (const View::HitRecord& hit : editor->GetView().GetHits())
+            n += hit.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<CQorEditAnimation> editor;
+};
+
+TEST_F(EditAnimation, StartsWithTheInitialViewAndOptions) {
+    QorCurveView& view = editor->GetView();
+    EXPECT_EQ(view.originTime, 10.0);
+    EXPECT_EQ(view.originValue, 0.0);
+    EXPECT_EQ(view.scaleTime, 0.05);
+    EXPECT_EQ(view.scaleValue, 0.05);
+    EXPECT_EQ(editor->GetTimeSnapping(), 1);
+    EXPECT_EQ(editor->GetValueSnapping(), 2);
+    const View::Display& display = editor->GetDisplay();
+    EXPECT_EQ(display.quality, 0.005);
+    EXPECT_EQ(display.keys, View::kKeysAlways);
+    EXPECT_EQ(display.tangents, View::kTangentsActiveKeys);
+    EXPECT_TRUE(display.showGrid);
+    EXPECT_TRUE(display.showCoordinates);
+    EXPECT_FALSE(display.showInfinity);
+    EXPECT_FALSE(editor->IsInsertMode());
+    EXPECT_EQ(editor->windowTitle().toStdString(), "Animation Editor");
+    EXPECT_TRUE(editor->isWindow());
+
+    // The snapping marks: time grid and value sub-grid.
+    for (const auto& [id, marked] : std::vector<std::pair<int32_t, bool>>{
+             {2705, false}, {1463, true}, {1464, false}, {1449, false}, {1465, false}, {1466, true}})
+        EXPECT_EQ(editor->GetButton(id)->GetPressedLook(), marked) << id;
+    // "Infinity" starts unmarked, as the view does.
+    ASSERT_NE(editor->GetMenuBar(), nullptr);
+    bool found = false;
+    for (QAction* action : editor->GetMenuBar()->findChildren<QAction*>()) {
+        if (action->text().startsWith("Infinity")) {
+            found = true;
+            EXPECT_FALSE(action->isChecked());
+        }
+    }
+    EXPECT_TRUE(found);
+
+    const std::vector<std::pair<int32_t, std::string>> tips = {{2705, "Do not use any snapping in time axis"},
+                                                               {1463, "Use grid snapping in time axis"},
+                                                               {1464, "Use sub-grid snapping in time axis"},
+                                                               {1449, "Do not use any snapping in value axis"},
+                                                               {1465, "Use grid snapping in value axis"},
+                                                               {1466, "Use sub-grid snapping in value axis"},
+                                                               {1432, "Switch between Inserting or Adding keys"},
+                                                               {1429, "Switch between Joined or Disjoined tangents"},
+                                                               {1002, "Compute spline tangent(s)"},
+                                                               {1427, "Compute line tangent(s)"},
+                                                               {1428, "Compute flat tangent(s)"}};
+    for (const auto& [id, tip] : tips)
+        EXPECT_EQ(editor->GetButton(id)->toolTip().toStdString(), tip) << id;
+    EXPECT_EQ(editor->GetTimeEdit()->toolTip().toStdString(), "Key time");
+    EXPECT_EQ(editor->GetValueEdit()->toolTip().toStdString(), "Key value");
+}
+
+TEST_F(EditAnimation, ClosingTellsTheViewsAndPanels) {
+    editor->close();
+    std::vector<std::pair<int32_t, int32_t>> sent;
+    for (const auto& m : listener->messages)
+        sent.emplace_back(m.id, m.param);
+    EXPECT_EQ(sent, (std::vector<std::pair<int32_t, int32_t>>{
+                        {0x1300, 255}, {0x1101, 1}, {0x1107, 1}, {0x1110, 1}, {0x1112, 1}}));
+}
+
+TEST_F(EditAnimation, TheWindowWordOpensOneEditorAndFocusesItAfter) {
+    editor.reset();
+    QWidget main;
+    QorWindowRegistry registry(&main);
+    registry.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
+        return QorAnimationWindows::OpenEditor(global, engine.GetCommandTable(), parent);
+    });
+    const int32_t word = QorAnimationWindows::EditorWordId();
+    EXPECT_EQ(word, 49);
+    EXPECT_EQ(registry.Open(word), QorWindowAnswer::kOpened);
+    QWidget* first = registry.GetOpen(word);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(dynamic_cast<CQorEditAnimation*>(first), nullptr);
+    EXPECT_EQ(first->parentWidget(), &main);
+    EXPECT_EQ(registry.Open(word), QorWindowAnswer::kFocused);
+    EXPECT_EQ(registry.GetOpen(word), first);
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(registry.GetOpen(word), nullptr);
+    // A new editor starts over with the initial view.
+    EXPECT_EQ(registry.Open(word), QorWindowAnswer::kOpened);
+    auto* second = dynamic_cast<CQorEditAnimation*>(registry.GetOpen(word));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetView().originTime, 10.0);
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(EditAnimation, TreeShowsTheSceneWithImagesAndColours) {
+    QTreeWidgetItem* all = Item({"All"});
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->data(0, CQorEditAnimation::kImageRole).toInt(), 20);
+    EXPECT_TRUE(all->isExpanded());
+    QTreeWidgetItem* box = Item({"All", Root(), "Box"});
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isExpanded());
+    ExpandByKeys(box);
+    EXPECT_TRUE(box->isExpanded());
+    QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
+    ASSERT_NE(xform, nullptr);
+    EXPECT_EQ(xform->data(0, CQorEditAnimation::kImageRole).toInt(), 11);
+    ExpandByKeys(xform);
+    QTreeWidgetItem* channel = xform->child(0);
+    ASSERT_NE(channel, nullptr);
+    const QorController* track = XFormTrack();
+    EXPECT_EQ(channel->text(0).toStdString(), track->GetName().ToStdString());
+    EXPECT_EQ(Tree().GetItemColor(channel), static_cast<int64_t>(QorChannelTreeItem::PackColor(
+                                                track->GetColor().r, track->GetColor().g, track->GetColor().b)));
+    EXPECT_EQ(editor->Resolve(editor->ChannelOf(channel)), track);
+    QTreeWidgetItem* waves = Item({"All", "Textures", "Ripples", "2D Waves"});
+    ASSERT_NE(waves, nullptr);
+    ASSERT_EQ(waves->childCount(), 3);
+    EXPECT_EQ(waves->child(2)->text(0).toStdString(), "Wave 2");
+}
+
+TEST_F(EditAnimation, SceneSelectionAndTreeFilters) {
+    global.GetSelection().Clear();
+    global.GetSelection().Add(box->GetId());
+    editor->RebuildChannelTree();
+    QTreeWidgetItem* boxItem = Item({"All", Root(), "Box"});
+    ASSERT_NE(boxItem, nullptr);
+    EXPECT_TRUE(Tree().IsItemSelected(boxItem));
+    EXPECT_EQ(Tree().GetCaret(), boxItem);
+    EXPECT_FALSE(Tree().IsItemSelected(Item({"All", Root(), "Lamp"})));
+
+    // Selected items only: the lamp, an unselected leaf, goes.
+    editor->SetTreeOptions({true, false});
+    QTreeWidgetItem* root = Item({"All", Root()});
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> nodes;
+    for (int i = 0; i < root->childCount(); ++i)
+        nodes.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Box"), nodes.end());
+    EXPECT_EQ(std::find(nodes.begin(), nodes.end(), "Lamp"), nodes.end());
+
+    // Inactive members: every track of the transform is listed.
+    editor->SetTreeOptions({false, true});
+    QTreeWidgetItem* xform = Item({"All", Root(), "Box", "XForm"});
+    ASSERT_NE(xform, nullptr);
+    EXPECT_EQ(xform->childCount(), box->GetTransform().GetCount());
+}
+
+TEST_F(EditAnimation, SelectedChannelsAreDrawnDoubleClickMakesOneActive) {
+    QTreeWidgetItem* channel = XFormChannel();
+    ASSERT_NE(channel, nullptr);
+    Tree().scrollToItem(channel);
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(channel).center());
+    // Two keys drawn; no handles while nothing is active.
+    EXPECT_EQ(Hits(View::kHitKey), 2);
+    EXPECT_EQ(Hits(View::kHitInTangent), 0);
+    EXPECT_GT(Hits(View::kHitCurve), 0);
+
+    DoubleClick(channel);
+    EXPECT_EQ(editor->GetSelectionKind(), View::kSelectChannel);
+    EXPECT_EQ(editor->GetActiveChannel(), editor->ChannelOf(channel));
+    EXPECT_TRUE(Tree().IsItemBold(channel));
+    EXPECT_EQ(editor->GetTimeEdit()->text().toStdString(), "0");
+    EXPECT_EQ(editor->GetValueEdit()->text().toStdString(), "1");
+
+    // A double click on an item that is not a channel ends the selection.
+    QTreeWidgetItem* xform = channel->parent();
+    DoubleClick(xform);
+    EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone);
+    EXPECT_FALSE(Tree().IsItemBold(channel));
+}
+
+TEST_F(EditAnimation, ClickingAKeyInTheViewSelectsIt) {
+    QTreeWidgetItem* channel = XFormChannel();
+    ASSERT_NE(channel, nullptr);
+    Tree().scrollToItem(channel);
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(channel).center());
+    // The key at time 10, value 3.
+    const View& view = editor->GetView();
+    double x = 0.0;
+    double y = 0.0;
+    view.WorldToView(10.0, 3.0, x, y);
+    const QPoint at(view.ViewToColumn(x) + 2, view.ViewToRow(y) + 2);
+    QTest::mouseClick(editor->GetCurveWidget(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(editor->GetSelectionKind(), View::kSelectKey);
+    EXPECT_EQ(editor->GetActiveKey(), 1);
+    EXPECT_EQ(Hits(View::kHitInTangent), 1);
+    // Empty space ends it.
+    QTest::mouseClick(editor->GetCurveWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone);
+}
+
+TEST_F(EditAnimation, FieldCommitsChangeTheKeysWithOneRecordAndOneMessageEach) {
+    QorController* track = XFormTrack();
+    track->InsertKey(QorControllerKey(20.0f, 5.0));
+    const QorChannelHandle handle = editor->ChannelOf(XFormChannel());
+    struct Case {
+        int32_t kind;
+        int32_t key;
+        bool time;
+        QString text;
+        double field;
+        std::function<double()> read;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {View::kSelectInTangent, 1, false, "45", 45.0, [&] { return track->GetKey(1)->GetInSlope(); }, -1.0},
+        {View::kSelectOutTangent, 1, false, "45", 45.0, [&] { return track->GetKey(1)->GetOutSlope(); }, 1.0},
+        {View::kSelectOutTangent, 1, false, "120", 90.0,
+         [&] { return std::isfinite(track->GetKey(1)->GetOutSlope()) ? 1.0 : 0.0; }, 1.0},
+        {View::kSelectKey, 1, true, "50", 19.9999, [&] { return track->GetKey(1)->GetTime(); }, 19.9999},
+        {View::kSelectKey, 1, true, "-3", 0.0001, [&] { return track->GetKey(1)->GetTime(); }, 0.0001},
+        {View::kSelectKey, 0, true, "-5000000", -1000000.0, [&] { return track->GetKey(0)->GetTime(); }, -1000000.0},
+        {View::kSelectKey, 2, false, "7.5", 7.5, [&] { return track->GetKey(2)->GetValue(); }, 7.5},
+    };
+    for (const Case& c : cases) {
+        editor->Select(c.kind, handle, c.key);
+        listener->messages.clear();
+        const int records = ChannelRecords();
+        Type(c.time ? editor->GetTimeEdit() : editor->GetValueEdit(), c.text);
+        const double field = c.time ? editor->GetTimeField() : editor->GetValueField();
+        EXPECT_NEAR(field, c.field, 1e-9) << c.text.toStdString();
+        EXPECT_NEAR(c.read(), c.expected, 1e-4) << c.text.toStdString();
+        EXPECT_EQ(ChannelRecords(), records + 1) << c.text.toStdString();
+        EXPECT_EQ(Updates(), 1) << c.text.toStdString();
+    }
+}
+
+TEST_F(EditAnimation, NumbersOnlyOtherTextKeepsTheKey) {
+    const QorChannelHandle handle = editor->ChannelOf(XFormChannel());
+    editor->Select(View::kSelectKey, handle, 1);
+    for (const char* text : {"inf", "nan", "abc", "", "1e999"}) {
+        Type(editor->GetValueEdit(), text);
+        EXPECT_EQ(editor->GetValueField(), 3.0) << text;
+        EXPECT_EQ(XFormTrack()->GetKey(1)->GetValue(), 3.0) << text;
+    }
+}
+
+TEST_F(EditAnimation, AChannelMovesAsAWholeWithinItsRange) {
+    QorController* track = XFormTrack();
+    const QorChannelHandle handle = editor->ChannelOf(XFormChannel());
+    editor->Select(View::kSelectChannel, handle, -1);
+    Type(editor->GetTimeEdit(), "5");
+    EXPECT_EQ(track->GetKey(0)->GetTime(), 5.0f);
+    EXPECT_EQ(track->GetKey(1)->GetTime(), 15.0f);
+    Type(editor->GetValueEdit(), "2");
+    EXPECT_EQ(track->GetKey(0)->GetValue(), 2.0);
+    EXPECT_EQ(track->GetKey(1)->GetValue(), 4.0);
+    // The last key may not pass 1 000 000.
+    Type(editor->GetTimeEdit(), "2000000");
+    EXPECT_EQ(track->GetKey(1)->GetTime(), 1000000.0f);
+}
+
+TEST_F(EditAnimation, ButtonsSetMarksAndModes) {
+    QTest::mouseClick(editor->GetButton(2705), Qt::LeftButton);
+    EXPECT_EQ(editor->GetTimeSnapping(), 0);
+    EXPECT_TRUE(editor->GetButton(2705)->GetPressedLook());
+    EXPECT_FALSE(editor->GetButton(1463)->GetPressedLook());
+    QTest::mouseClick(editor->GetButton(1465), Qt::LeftButton);
+    EXPECT_EQ(editor->GetValueSnapping(), 1);
+    EXPECT_FALSE(editor->GetButton(1466)->GetPressedLook());
+    QTest::mouseClick(editor->GetButton(1432), Qt::LeftButton);
+    EXPECT_TRUE(editor->IsInsertMode());
+    QTest::mouseClick(editor->GetButton(1432), Qt::LeftButton);
+    EXPECT_FALSE(editor->IsInsertMode());
+
+    // Join on a channel: every key takes the opposite of the first key's flag.
+    QorController* track = XFormTrack();
+    track->GetKey(1)->SetReserved(CQorEditAnimation::kKeyJoined);
+    editor->Select(View::kSelectChannel, editor->ChannelOf(XFormChannel()), -1);
+    listener->messages.clear();
+    QTest::mouseClick(editor->GetButton(1429), Qt::LeftButton);
+    EXPECT_EQ(track->GetKey(0)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined);
+    EXPECT_EQ(track->GetKey(1)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined);
+    EXPECT_EQ(Updates(), 1);
+    // On a key it toggles that key's flag alone.
+    editor->Select(View::kSelectKey, editor->ChannelOf(XFormChannel()), 0);
+    QTest::mouseClick(editor->GetButton(1429), Qt::LeftButton);
+    EXPECT_EQ(track->GetKey(0)->GetReserved() & CQorEditAnimation::kKeyJoined, 0u);
+    EXPECT_EQ(track->GetKey(1)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined);
+}
+
+TEST_F(EditAnimation, StructuralMessagesRebuildAndClearOthersRedraw) {
+    for (int32_t id : {0x200, 0x201, 0x202, 0x210, 0x211, 0x212, 0x220, 0x221, 0x222}) {
+        QTreeWidgetItem* channel = XFormChannel();
+        ASSERT_NE(channel, nullptr);
+        Tree().SelectItem(channel);
+        editor->Select(View::kSelectChannel, editor->ChannelOf(channel), -1);
+        EXPECT_EQ(editor->OnMessage(id, 255, 0), 1) << id;
+        EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone) << id;
+        for (QTreeWidgetItem* item : Tree().GetSelectedList())
+            EXPECT_EQ(editor->ChannelOf(item).owner, QorChannelHandle::kNone) << id;
+    }
+    for (int32_t id : {0xA40, 0x1100, 0x1300}) {
+        QTreeWidgetItem* channel = XFormChannel();
+        editor->Select(View::kSelectChannel, editor->ChannelOf(channel), -1);
+        EXPECT_EQ(editor->OnMessage(id, 255, 0), 1) << id;
+        EXPECT_EQ(editor->GetSelectionKind(), View::kSelectChannel) << id;
+        EXPECT_EQ(XFormChannel(), channel) << id;
+    }
+    EXPECT_EQ(editor->OnMessage(0x9999, 0, 0), 0);
+}
+
+TEST_F(EditAnimation, HandlesFollowAReplacedDefinitionAndGoInertOnDelete) {
+    QTreeWidgetItem* wave = Item({"All", "Textures", "Ripples", "2D Waves", "Wave 1"});
+    ASSERT_NE(wave, nullptr);
+    for (QTreeWidgetItem* at = wave; at != nullptr; at = at->parent())
+        at->setExpanded(true);
+    QTreeWidgetItem* channel = wave->child(0);
+    ASSERT_NE(channel, nullptr);
+    Tree().SelectItem(channel);
+    const QorChannelHandle handle = editor->ChannelOf(channel);
+    ASSERT_TRUE(waves->EditDefinition([](QorTextureDefinition& definition) {
+        auto& replaced = static_cast<QorTextureWaves&>(definition);
+        replaced.GetWave(1)->GetAt(0)->GetKey(0)->SetValue(0.5);
+        return true;
+    }));
+    editor->Redraw();
+    EXPECT_EQ(Hits(View::kHitKey), 2);
+    editor->Select(View::kSelectKey, handle, 0);
+    EXPECT_EQ(editor->GetValueField(), 0.5);
+    Type(editor->GetValueEdit(), "0.25");
+    auto published = std::static_pointer_cast<QorTextureWaves>(waves->GetDefinition());
+    EXPECT_EQ(published->GetWave(1)->GetAt(0)->GetKey(0)->GetValue(), 0.25);
+
+    ASSERT_TRUE(global.GetResourceManager().Remove(waves->GetId()));
+    waves = nullptr;
+    editor->Redraw();
+    EXPECT_EQ(Hits(View::kHitKey), 0);
+    listener->messages.clear();
+    Type(editor->GetValueEdit(), "0.75");
+    EXPECT_EQ(Updates(), 0);
+}
+
+TEST_F(EditAnimation, AltDragsPanAndZoomTheView) {
+    CQorCurveViewWidget* curve = editor->GetCurveWidget();
+    QorCurveView& view = editor->GetView();
+    const QPoint from(200, 150);
+    QTest::mousePress(curve, Qt::LeftButton, Qt::AltModifier, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(20, 10), curve->mapToGlobal(from + QPoint(20, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::AltModifier);
+    QApplication::sendEvent(curve, &move);
+    QTest::mouseRelease(curve, Qt::LeftButton, Qt::AltModifier, from + QPoint(20, 10));
+    EXPECT_DOUBLE_EQ(view.originTime, 10.0 - 20 * 0.05);
+    EXPECT_DOUBLE_EQ(view.originValue, 10 * 0.05);
+
+    QTest::mousePress(curve, Qt::RightButton, Qt::AltModifier, from);
+    QMouseEvent zoom(QEvent::MouseMove, from + QPoint(-100, 100), curve->mapToGlobal(from + QPoint(-100, 100)),
+                     Qt::NoButton, Qt::RightButton, Qt::AltModifier);
+    QApplication::sendEvent(curve, &zoom);
+    QTest::mouseRelease(curve, Qt::RightButton, Qt::AltModifier, from + QPoint(-100, 100));
+    // Left and down show more: both scales grow by 1 + 0.003 × 100.
+    EXPECT_NEAR(view.scaleTime, 0.05 * 1.3, 1e-12);
+    EXPECT_NEAR(view.scaleValue, 0.05 * 1.3, 1e-12);
+    // The labels follow: time 0 is no longer at the left edge.
+    bool zero = false;
+    for (const View::Label& label : view.GetLabels())
+        zero = zero || (label.text == "0.0" && label.centred);
+    EXPECT_TRUE(zero);
+
+    for (int i = 0; i < 20; ++i) {
+        QTest::mousePress(curve, Qt::RightButton, Qt::AltModifier, from);
+        QMouseEvent far(QEvent::MouseMove, from + QPoint(400, -400), curve->mapToGlobal(from), Qt::NoButton,
+                        Qt::RightButton, Qt::AltModifier);
+        QApplication::sendEvent(curve, &far);
+        QTest::mouseRelease(curve, Qt::RightButton, Qt::AltModifier, from);
+    }
+    EXPECT_EQ(view.scaleTime, CQorCurveViewWidget::kMinScale);
+    EXPECT_EQ(view.scaleValue, CQorCurveViewWidget::kMinScale);
+}
+
+TEST_F(EditAnimation, KeysRunTheEditorsWordsExceptInTheEdits) {
+    QorScriptManager& scripts = global.GetScriptManager();
+    Tree().setFocus();
+    const int before = scripts.GetHistoryCount();
+    QTest::keyClick(&Tree(), Qt::Key_G);
+    ASSERT_EQ(scripts.GetHistoryCount(), before + 1);
+    EXPECT_EQ(scripts.GetHistoryEntry(scripts.GetHistoryCount() - 1)->command.ToStdString(),
+              "AniEditor.showgrid -toggle");
+
+    editor->GetTimeEdit()->setFocus();
+    editor->GetTimeEdit()->clear();
+    QTest::keyClick(editor->GetTimeEdit(), Qt::Key_G);
+    EXPECT_EQ(scripts.GetHistoryCount(), before + 1);
+    EXPECT_EQ(editor->GetTimeEdit()->text().toStdString(), "g");
+
+    QTest::keyClick(&Tree(), Qt::Key_Return);
+    EXPECT_TRUE(editor->isVisible());
+    // Escape closes it as its close box does.
+    listener->messages.clear();
+    QTest::keyClick(&Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    ASSERT_FALSE(listener->messages.empty());
+    EXPECT_EQ(listener->messages.front().id, QOR_MESSAGE_ANIMATION_SETTIME);
+}
+
+TEST_F(EditAnimation, EditorWordsWithoutAnOpenEditorAreNotProcessed) {
+    editor.reset();
+    const Outcome outcome = Run("AniEditor.refreshview");
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.text, "Command has not been processed.");
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+// The multi-selection tree: Ctrl and Shift rules of mouse and keyboard, the caret kept apart from the
+// selection, collapsing, the owner's veto, colours and bold, node order and the object index.
+
+#include "ui/controls/CQorMultiTree.h"
+
+#include "QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A (A1, A2), B, C, D, E, F, all expanded.
+class MultiTree : public testing::Test {
+protected:
+    void SetUp() override {
+        tree.resize(240, 400);
+        for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+            auto* item = new QTreeWidgetItem(&tree, QStringList{name});
+            items[name] = item;
+        }
+        for (const char* name : {"A1", "A2"})
+            items[name] = new QTreeWidgetItem(items["A"], QStringList{name});
+        tree.expandAll();
+        tree.show();
+        QObject::connect(&tree, &CQorMultiTree::Notify, [this](int code, QTreeWidgetItem* item, bool, bool* veto) {
+            codes.push_back(code);
+            if (code == CQorMultiTree::kSelectionChanging && item == vetoed && veto != nullptr)
+                *veto = true;
+        });
+    }
+    QPoint At(const char* name) { return tree.visualItemRect(items[name]).center(); }
+    void Click(const char* name, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, mods, At(name));
+    }
+    std::string Selected() {
+        std::string names;
+        for (QTreeWidgetItem* item : tree.GetSelectedList())
+            names += item->text(0).toStdString() + " ";
+        return names;
+    }
+    std::string Caret() { return tree.GetCaret() != nullptr ? tree.GetCaret()->text(0).toStdString() : "-"; }
+
+    CQorMultiTree tree;
+    std::map<std::string, QTreeWidgetItem*> items;
+    std::vector<int> codes;
+    QTreeWidgetItem* vetoed = nullptr;
+};
+
+TEST_F(MultiTree, ShiftAndCtrlShiftClicksBuildRanges) {
+    Click("B");
+    EXPECT_EQ(Selected(), "B ");
+    Click("D", Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "B C D ");
+    EXPECT_EQ(Caret(), "D");
+    Click("F", Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "B C D E F ");
+    EXPECT_EQ(Caret(), "F");
+    // A range upwards through an expanded branch.
+    Click("E");
+    Click("A1", Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "A1 A2 B C D E ");
+}
+
+TEST_F(MultiTree, CtrlClickTogglesOnReleaseAndMovesTheCaret) {
+    Click("B");
+    Click("D", Qt::ControlModifier);
+    EXPECT_EQ(Selected(), "B D ");
+    Click("B", Qt::ControlModifier);
+    EXPECT_EQ(Selected(), "D ");
+    EXPECT_EQ(Caret(), "B");
+    EXPECT_FALSE(tree.IsItemSelected(items["B"]));
+}
+
+TEST_F(MultiTree, PlainPressOnASelectedItemKeepsTheOthersUntilRelease) {
+    Click("B");
+    Click("D", Qt::ShiftModifier);
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, At("C"));
+    EXPECT_EQ(Selected(), "B C D ");
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, At("C"));
+    EXPECT_EQ(Selected(), "C ");
+    EXPECT_EQ(codes.back(), CQorMultiTree::kClick);
+}
+
+TEST_F(MultiTree, ADragFromASelectedItemKeepsTheSelection) {
+    tree.setDragEnabled(true);
+    Click("B");
+    Click("D", Qt::ShiftModifier);
+    codes.clear();
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, At("C"));
+    QMouseEvent move(QEvent::MouseMove, At("C") + QPoint(30, 30), tree.viewport()->mapToGlobal(At("C")), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &move);
+    EXPECT_EQ(Selected(), "B C D ");
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), CQorMultiTree::kBeginDrag);
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, At("C") + QPoint(30, 30));
+    EXPECT_EQ(Selected(), "B C D ");
+}
+
+TEST_F(MultiTree, ClickOnEmptySpaceChangesNothing) {
+    Click("B");
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(100, 390));
+    EXPECT_EQ(Selected(), "B ");
+    EXPECT_EQ(Caret(), "B");
+}
+
+TEST_F(MultiTree, CollapsingDeselectsTheHiddenChildrenAndDropsTheirCaret) {
+    Click("A2");
+    EXPECT_EQ(Caret(), "A2");
+    tree.collapseItem(items["A"]);
+    EXPECT_EQ(Selected(), "");
+    EXPECT_EQ(Caret(), "-");
+    // A selected parent keeps the caret where it was.
+    tree.expandItem(items["A"]);
+    Click("A");
+    Click("A1", Qt::ControlModifier);
+    tree.collapseItem(items["A"]);
+    EXPECT_EQ(Selected(), "A ");
+    EXPECT_EQ(Caret(), "A1");
+}
+
+TEST_F(MultiTree, AVetoKeepsTheSelectedBit) {
+    vetoed = items["C"];
+    Click("B");
+    Click("D", Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "B D ");
+    EXPECT_FALSE(tree.SetItemSelected(items["C"], true));
+    EXPECT_TRUE(tree.SetItemSelected(items["E"], true));
+    EXPECT_EQ(Selected(), "B D E ");
+}
+
+TEST_F(MultiTree, ArrowKeys) {
+    Click("B");
+    QTest::keyClick(&tree, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "B C ");
+    EXPECT_EQ(Caret(), "C");
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(Selected(), "D ");
+    QTest::keyClick(&tree, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), "D ");
+    EXPECT_EQ(Caret(), "C");
+}
+
+TEST_F(MultiTree, SelectionOperationsWalkVisibleItems) {
+    tree.SelectAll(true);
+    EXPECT_EQ(tree.GetSelectedCount(), 8);
+    tree.collapseItem(items["A"]);
+    EXPECT_EQ(Selected(), "A B C D E F ");
+    tree.SelectAll(false);
+    EXPECT_EQ(tree.GetSelectedCount(), 0);
+    EXPECT_EQ(Caret(), "-");
+    tree.SelectRange(items["E"], items["C"], false);
+    EXPECT_EQ(Selected(), "C D E ");
+    tree.SelectAllIgnore(true, items["F"]);
+    EXPECT_EQ(Selected(), "A B C D E ");
+    tree.FocusItem(items["B"]);
+    EXPECT_EQ(tree.SetMultiSelect(false), true);
+    EXPECT_EQ(Selected(), "B ");
+}
+
+TEST_F(MultiTree, ColoursBoldAndTheObjectIndex) {
+    EXPECT_EQ(tree.GetItemColor(items["B"]), -1);
+    tree.SetItemObject(items["B"], 42, 0x0000FF);
+    EXPECT_EQ(tree.GetItemColor(items["B"]), 0x0000FF);
+    EXPECT_EQ(items["B"]->foreground(0).color(), QColor(255, 0, 0));
+    EXPECT_EQ(CQorMultiTree::GetItemObject(items["B"]), 42u);
+    tree.SetItemColor(items["C"], -1);
+    EXPECT_EQ(items["C"]->foreground(0).color(), tree.palette().color(QPalette::WindowText));
+    tree.SetItemBold(items["B"], true);
+    EXPECT_TRUE(tree.IsItemBold(items["B"]));
+    EXPECT_FALSE(tree.IsItemBold(items["C"]));
+
+    tree.AddObjectName("Box", 7);
+    EXPECT_EQ(tree.FindObjectByName("Box"), 7u);
+    EXPECT_EQ(tree.GetObjectName(7).toStdString(), "Box");
+    EXPECT_EQ(tree.FindObjectByName("None"), 0u);
+    tree.RemoveAllObjectNames();
+    EXPECT_EQ(tree.FindObjectByName("Box"), 0u);
+}
+
+TEST_F(MultiTree, DoubleClickReachesTheOwnerAndOpensABranch) {
+    std::vector<std::string> doubled;
+    QObject::connect(&tree, &QTreeWidget::itemDoubleClicked,
+                     [&](QTreeWidgetItem* item, int) { doubled.push_back(item->text(0).toStdString()); });
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At("C"));
+    EXPECT_EQ(doubled, (std::vector<std::string>{"C"}));
+    EXPECT_TRUE(items["A"]->isExpanded());
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At("A"));
+    EXPECT_EQ(doubled, (std::vector<std::string>{"C", "A"}));
+    EXPECT_FALSE(items["A"]->isExpanded());
+}
+
+TEST(MultiTreeOrder, NodesByRankThenNameOthersKeepTheirPlace) {
+    CQorMultiTree tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Root"});
+    struct Child {
+        const char* name;
+        int rank;
+    };
+    for (const Child& c : {Child{"Lamp", 8}, Child{"b", 2}, Child{"Box", 2}, Child{"Curve", 1}}) {
+        auto* item = new QTreeWidgetItem(root, QStringList{c.name});
+        tree.SetItemObject(item, 1, 0, c.rank);
+    }
+    tree.SortChildren(root);
+    EXPECT_EQ(tree.GetItemColor(root->child(0)), 0);
+    std::vector<std::string> order;
+    for (int i = 0; i < root->childCount(); ++i)
+        order.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Curve", "Box", "b", "Lamp"}));
+    tree.SortChildrenByText(root);
+    order.clear();
+    for (int i = 0; i < root->childCount(); ++i)
+        order.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Box", "Curve", "Lamp", "b"}));
+}
+
+} // namespace
