@@ -19,6 +19,11 @@
 
 namespace app_test {
 
+// How long a test waits for a child run of a few tests of this program. The sanitizer build on a
+// loaded machine takes most of a minute for one view test, so the bound is generous: a child that
+// hangs still fails here, before the test runner's own time-out.
+constexpr int kChildRunMs = 240000;
+
 // The whole application on the running Qt platform, with scripted prompts; the window is left
 // hidden unless a test shows it.
 class AppFixture : public testing::Test {

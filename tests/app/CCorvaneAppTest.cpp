@@ -170,7 +170,7 @@ TEST_F(CCorvaneAppStartup, TheStartUpAlsoPassesUnderTheOffscreenPlatform) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=CCorvaneAppStartup.The*Window*:CCorvaneAppStartup.Views*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(app_test::kChildRunMs));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
