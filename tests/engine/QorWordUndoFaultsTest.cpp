@@ -3,10 +3,13 @@
 
 #include "engine/DeleteTestSupport.h"
 
+#include "constructors/QorModifierCtrCollapsed.h"
 #include "core/QorHistoryManager.h"
 #include "scene/QorSelectionManager.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -45,6 +48,61 @@ TEST_F(WordUndoFaults, UndoneGroupKeepsNoChildAndItsEndLeavesTheSelection) {
     ASSERT_EQ(global.GetSelection().GetCount(), 1);
     EXPECT_EQ(global.GetSelection().GetAt(0), b->GetId());
     Run("move <1, 0, 0>");
+}
+
+// Fault: a collapse left the folded constructor's own resource (a Curves node's curves, the
+// editable Object of a node collapsed before) listed among the scene's resources beside the copy
+// the new constructor holds, so the saved scene kept a stale resource. It leaves with its
+// constructor, comes back with the undo and leaves again with the redo.
+TEST_F(WordUndoFaults, CollapseTakesTheFoldedConstructorsResourceOut) {
+    struct Case {
+        const char* name;
+        const char* word;
+    };
+    static constexpr Case kCases[] = {
+        {"Curves node", "trCollapseAll"},
+        {"Curves node", "trCollapse"},
+        {"collapsed box", "trCollapseAll"},
+        {"collapsed box", "trCollapse"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.word);
+        global.GetHistory().Clear();
+        QorWorldNode* node = nullptr;
+        if (std::string(c.name) == "Curves node") {
+            node = AddCurves("Profile", {delete_test::P(0, 0), delete_test::P(1, 1), delete_test::P(2, 0)});
+            Run("select Profile");
+        } else {
+            node = AddCube("Box", 0.0);
+            Run("select Box");
+            Run("trAdd Bend");
+            Run("trCollapseAll");
+            Run("trAdd Twist");
+        }
+        Run("trSelectIndex 0");
+        auto* ctr = node->GetStack().GetEntry(0)->modifier;
+        int32_t folded = -1;
+        if (auto* curves = dynamic_cast<QorModifierCtrCurves*>(ctr))
+            folded = curves->GetResourceId();
+        else if (auto* collapsed = dynamic_cast<QorModifierCtrCollapsed*>(ctr))
+            folded = collapsed->GetResourceId();
+        const QorResource* resource = global.GetResourceManager().Find(folded, false);
+        ASSERT_NE(resource, nullptr);
+        ASSERT_FALSE(resource->IsHidden());
+
+        Run(c.word);
+        ASSERT_NE(node->GetStack().GetEntry(0)->modifier, ctr);
+        EXPECT_TRUE(resource->IsHidden()) << "the folded constructor's resource is still listed";
+        Run("undo");
+        EXPECT_EQ(node->GetStack().GetEntry(0)->modifier, ctr);
+        EXPECT_FALSE(resource->IsHidden());
+        Run("redo");
+        EXPECT_TRUE(resource->IsHidden());
+        Run("undo");
+        EXPECT_FALSE(resource->IsHidden());
+
+        Run("delete");
+    }
 }
 
 } // namespace

@@ -837,10 +837,12 @@ private:
         const int32_t chosen = node->GetStack().GetCurrentEntryId();
         const int choice = random_.Below(9);
         bool done = false;
-        // Not yet the collapses: their undo does not always give back the scene's bytes.
+        // A collapse unlinks the folded constructor's sources, and its undo links them again under
+        // new ids, as a copy does: not on a node with links.
+        const bool collapse = choice == 6 || choice == 7;
         if (choice == 8)
             done = RunWord("trRename \"" + NewName("Stage").ToStdString() + "\"");
-        else if (choice < 6)
+        else if (!collapse || !Links(node))
             done = RunWord(kLines[choice]);
         if (!done) {
             node->GetStack().SetCurrentEntryId(current);
