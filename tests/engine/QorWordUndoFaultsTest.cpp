@@ -4,16 +4,29 @@
 #include "engine/DeleteTestSupport.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorModifierCtrLathePoly.h"
+#include "core/EngineTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "scene/QorSelectionManager.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-class WordUndoFaults : public delete_test::EngineWords {};
+class WordUndoFaults : public delete_test::EngineWords {
+protected:
+    // A lathe of a Curves node, both under the root.
+    QorWorldNode* AddLathe(QorWorldNode*& profile) {
+        profile = AddCurves("Profile", {delete_test::P(1, 0), delete_test::P(2, 1), delete_test::P(1, 2)});
+        QorWorldNode* lathe = AddNode("Lathe", QorWorldNode::kKindObject, QorNodeProperties::kTagObject);
+        Append<QorModifierCtrLathePoly>(*lathe)->SetSourceNode(0, profile->GetId());
+        lathe->GetStack().Evaluate();
+        return lathe;
+    }
+};
 
 // Fault: undoing a new group put its node back under the old parent but left it in the hidden
 // group's list too. When the group's record went (a new edit clears the redo list), the group's end
@@ -103,6 +116,57 @@ TEST_F(WordUndoFaults, CollapseTakesTheFoldedConstructorsResourceOut) {
 
         Run("delete");
     }
+}
+
+// Fault: undoing a copy of a lathe (or deleting the lathe) left the curve node's link record of
+// the node out of the scene in the saved scene, so the file named a node it did not hold. The
+// record stays for the redo; only the file leaves it out.
+TEST_F(WordUndoFaults, SavedLinksNameNoNodeOutOfTheScene) {
+    QorWorldNode* profile = nullptr;
+    AddLathe(profile);
+    const int32_t linked = profile->GetDependencies().GetSaveSize(0);
+    Run("select Lathe");
+    Run("copy");
+    EXPECT_GT(profile->GetDependencies().GetSaveSize(0), linked);
+    Run("undo");
+    EXPECT_EQ(profile->GetDependencies().GetIncomingCount(), 2) << "the record stays for the redo";
+    EXPECT_EQ(profile->GetDependencies().GetSaveSize(0), linked);
+    Run("redo");
+    EXPECT_GT(profile->GetDependencies().GetSaveSize(0), linked);
+    Run("undo");
+
+    Run("select Lathe");
+    Run("delete");
+    EXPECT_LT(profile->GetDependencies().GetSaveSize(0), linked);
+    ASSERT_FALSE(engine_test::SaveScene(global).empty());
+    Run("undo");
+    EXPECT_EQ(profile->GetDependencies().GetSaveSize(0), linked);
+}
+
+// Fault: a copy of a lathe made while its curve node was deleted dropped the link record but kept
+// its id in the constructor (saved, and free for a later link to take); collapsing the copy and
+// undoing the collapse then gave it up.
+TEST_F(WordUndoFaults, CopyMadeWithoutItsSourceKeepsNoLinkId) {
+    QorWorldNode* profile = nullptr;
+    AddLathe(profile);
+    Run("select Profile");
+    Run("delete");
+    Run("select Lathe");
+    Run("copy \"Lathe Copy\"");
+    QorWorldNode* copy = Find("Lathe Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetDependencies().GetOutgoingCount(), 0);
+    auto* lathe = dynamic_cast<QorModifierCtrLathePoly*>(copy->GetStack().GetEntry(0)->modifier);
+    ASSERT_NE(lathe, nullptr);
+    EXPECT_EQ(lathe->GetSource(0)->GetLinkId(), -1);
+    EXPECT_EQ(lathe->GetSource(0)->GetStoredNodeId(), profile->GetId());
+
+    Run("trSelectIndex 0");
+    Run("trCollapseAll");
+    Run("undo");
+    ASSERT_EQ(copy->GetStack().GetEntry(0)->modifier, lathe);
+    EXPECT_EQ(lathe->GetSource(0)->GetLinkId(), -1);
+    EXPECT_EQ(lathe->GetSource(0)->GetStoredNodeId(), profile->GetId());
 }
 
 } // namespace
