@@ -291,10 +291,13 @@ int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bo
         delete record;
         return context.SetError(QorString(kCollapseFailed));
     }
+    // The folded constructor's own resource leaves the scene with it: the collapsed constructor
+    // holds a copy.
     for (int i = 0; i <= last; ++i) {
         QorModifier* folded = record->GetModifier(i);
         folded->UnlinkSources();
         folded->SetHidden(true);
+        folded->MarkDeleted();
     }
     if (all)
         stack.SetCurrent(nullptr);

@@ -42,6 +42,12 @@ void QorModifierCtrSourceList::CopyFrom(const QorModifier& other) {
             fixed_[i] = listed->fixed_[i];
         list_ = listed->list_;
         selectedIndex = listed->selectedIndex;
+        if (const QorWorldNode* node = GetNode()) {
+            for (int i = 0; i < fixedCount_; ++i)
+                fixed_[i].DropMissingLink(*node);
+            for (QorCurveSource& source : list_)
+                source.DropMissingLink(*node);
+        }
     }
 }
 

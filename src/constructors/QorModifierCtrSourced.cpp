@@ -31,8 +31,12 @@ void QorModifierCtrSourced::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* sourced = dynamic_cast<const QorModifierCtrSourced*>(&other)) {
-        for (int i = 0; i < std::min(sourceCount_, sourced->sourceCount_); ++i)
+        const QorWorldNode* node = GetNode();
+        for (int i = 0; i < std::min(sourceCount_, sourced->sourceCount_); ++i) {
             sources_[i] = sourced->sources_[i];
+            if (node != nullptr)
+                sources_[i].DropMissingLink(*node);
+        }
     }
 }
 

@@ -591,8 +591,12 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         Push(record, opposite);
         const bool leaf = m->GetRole() == QorWorldNode::kRoleLeaf;
         if (!redo) {
-            if (leaf)
+            // The hidden group must not keep listing the node: when its record goes, the group's
+            // end would deselect the node and announce it deleted although it lives on under p.
+            if (leaf) {
                 AttachAt(m, p, record);
+                g->RemoveChildById(m->GetId(), true);
+            }
             Hide(g);
         } else {
             Attach(g, p);

@@ -38,10 +38,15 @@ void QorCurveSource::Relink(QorWorldNode& owner) {
     linkId_ = owner.GetDependencies().Link(std::make_unique<QorDependency>(nodeId_, kDependencyName, kDependencyType));
 }
 
+void QorCurveSource::DropMissingLink(const QorWorldNode& owner) {
+    if (linkId_ >= 0 && owner.GetDependencies().FindOutgoing(linkId_) == nullptr)
+        linkId_ = -1;
+}
+
 int32_t QorCurveSource::GetSourceNodeId(const QorWorldNode& owner) const {
     if (linkId_ < 0)
         return -1;
-    const QorDependency* record = const_cast<QorWorldNode&>(owner).GetDependencies().FindOutgoing(linkId_);
+    const QorDependency* record = owner.GetDependencies().FindOutgoing(linkId_);
     return record != nullptr ? record->GetOtherNodeId() : -1;
 }
 

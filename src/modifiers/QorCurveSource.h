@@ -36,6 +36,9 @@ public:
     // Forgets the link id without touching any list: a copied record's id belongs to its original.
     void ResetLink() { linkId_ = -1; }
     void Relink(QorWorldNode& owner);
+    // Forgets a link id the owner holds no record of: a copy made while the source was out of the
+    // scene has its record dropped, and must not name an id a later link may take.
+    void DropMissingLink(const QorWorldNode& owner);
 
     // The other node of the owner's link record; -1 when the record is gone (its node deleted).
     int32_t GetSourceNodeId(const QorWorldNode& owner) const;

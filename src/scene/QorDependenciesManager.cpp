@@ -328,11 +328,18 @@ void QorDependenciesManager::CopyFrom(QorWorldNode* owner, const QorDependencies
     }
 }
 
+bool QorDependenciesManager::IsSaved(const QorDependency& record) const {
+    const QorWorld* world = GetWorld();
+    return world == nullptr || !world->IsHeldOutOfScene(record.GetOtherNodeId());
+}
+
 int32_t QorDependenciesManager::GetSaveSize(int flags) const {
     int32_t size = 20;
     for (const RecordList* list : {&outgoing_, &incoming_}) {
-        for (const auto& record : *list)
-            size += 4 + record->GetSaveSize(flags);
+        for (const auto& record : *list) {
+            if (IsSaved(*record))
+                size += 4 + record->GetSaveSize(flags);
+        }
     }
     return size;
 }
@@ -340,8 +347,11 @@ int32_t QorDependenciesManager::GetSaveSize(int flags) const {
 int QorDependenciesManager::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, kManagerTag, QorDependenciesManager::GetSaveSize(0));
     for (const RecordList* list : {&outgoing_, &incoming_}) {
-        offset = QorChunk::WriteInt32(buffer, offset, static_cast<int32_t>(list->size()));
+        const auto saved = std::count_if(list->begin(), list->end(), [this](const auto& r) { return IsSaved(*r); });
+        offset = QorChunk::WriteInt32(buffer, offset, static_cast<int32_t>(saved));
         for (const auto& record : *list) {
+            if (!IsSaved(*record))
+                continue;
             offset = QorChunk::WriteInt32(buffer, offset, record->GetId());
             offset = record->Save(buffer, offset);
         }

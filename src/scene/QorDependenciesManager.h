@@ -99,6 +99,8 @@ public:
     int32_t GetNextId() const { return nextId_; }
     bool IsLoading() const { return loading_; }
 
+    // A record whose other node is held out of the scene (deleted, or made by an edit since undone)
+    // is left out: the file names no node it does not hold. The record stays, for the redo.
     int32_t GetSaveSize(int flags) const;
     int Save(uint8_t* buffer, int offset) const;
     // A chunk of another tag or version is skipped by its length. The whole chunk is read before
@@ -114,6 +116,7 @@ private:
     using RecordList = std::vector<std::unique_ptr<QorDependency>>;
 
     int32_t File(RecordList& list, std::unique_ptr<QorDependency> record);
+    bool IsSaved(const QorDependency& record) const;
     bool Remove(RecordList& list, QorDependency* record);
     void Send(int32_t messageId) const;
     QorWorld* GetWorld() const;

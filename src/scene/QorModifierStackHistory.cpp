@@ -201,6 +201,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             opposite->SetModifier(i, modifier);
             modifier->UnlinkSources();
             modifier->SetHidden(true);
+            modifier->MarkDeleted();
             stack.Remove(modifier);
         }
         Restore(stack, constructor, 0);

@@ -172,6 +172,11 @@ QorWorldNode* QorWorld::FindNode(int32_t id, bool addReference) const {
     return nullptr;
 }
 
+bool QorWorld::IsHeldOutOfScene(int32_t id) const {
+    const QorWorldNode* node = FindRegistered(id);
+    return node != nullptr && IsOutOfScene(node);
+}
+
 QorWorldNode* QorWorld::FindRegistered(int32_t id) const {
     if (id < 0)
         return nullptr;

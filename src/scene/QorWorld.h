@@ -68,6 +68,10 @@ public:
     // whose parent chain does not reach a root is out of the scene too.
     static bool IsOutOfScene(const QorWorldNode* node);
 
+    // Whether a node registered under the id is out of the scene: deleted, or kept by an undo
+    // record. False for an id no node has.
+    bool IsHeldOutOfScene(int32_t id) const;
+
     // The node with the id that is not out of the scene, or null (also for a negative id). With
     // addReference the caller receives a reference it releases.
     QorWorldNode* FindNode(int32_t id, bool addReference) const;

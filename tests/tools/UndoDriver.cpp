@@ -36,6 +36,14 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "scenetools/QorSceneTool.h"
+#include "scenetools/QorToolAlign.h"
+#include "scenetools/QorToolArrayCircular.h"
+#include "scenetools/QorToolArrayCubic.h"
+#include "scenetools/QorToolBoolean.h"
+#include "scenetools/QorToolMerge.h"
+#include "scenetools/QorToolSpacing.h"
+#include "scenetools/QorToolXForm.h"
 
 #include <chrono>
 #include <cstdio>
@@ -92,13 +100,17 @@ Bytes Normalised(Bytes bytes) {
     const size_t world = resources + U32At(bytes, resources + 4);
     Zero(bytes, world - 4, 4);
     Zero(bytes, world + 12, 4);
-    // Stack chunks: tag 0x6010, version 0; the next entry id ends them before two flags.
+    // Stack chunks: tag 0x6010, version 0; the next entry id ends them before two flags. Link
+    // chunks: tag 0x4110; each node's next link id ends them.
     for (size_t at = world; at + 8 <= bytes.size(); ++at) {
-        if (U32At(bytes, at) != 0x6010u)
+        const uint32_t tag = U32At(bytes, at);
+        if (tag != 0x6010u && tag != 0x4110u)
             continue;
         const uint32_t length = U32At(bytes, at + 4);
-        if (length >= 22 && at + length <= bytes.size())
+        if (tag == 0x6010u && length >= 22 && at + length <= bytes.size())
             Zero(bytes, at + length - 6, 4);
+        if (tag == 0x4110u && length >= 20 && at + length <= bytes.size())
+            Zero(bytes, at + length - 4, 4);
     }
     return bytes;
 }
@@ -260,7 +272,25 @@ private:
     void Expect(const Scene& scene, const char* which) {
         const long at = Differs(scene);
         if (at >= 0)
-            Fail(last_, std::string("the scene differs from the one ") + which + " at byte " + std::to_string(at));
+            Fail(last_, std::string("the scene differs from the one ") + which + " " + Where(Save(), scene.bytes));
+    }
+
+    // Where two saved scenes differ: past the file's length word, which any difference changes,
+    // up to the end of the differing stretch counted from the back.
+    static std::string Where(const Bytes& now, const Bytes& then) {
+        const size_t common = now.size() < then.size() ? now.size() : then.size();
+        size_t first = common;
+        for (size_t i = 8; i < common; ++i) {
+            if (now[i] != then[i]) {
+                first = i;
+                break;
+            }
+        }
+        size_t suffix = 0;
+        while (suffix < common && now[now.size() - 1 - suffix] == then[then.size() - 1 - suffix])
+            ++suffix;
+        return "from byte " + std::to_string(first) + " to byte " + std::to_string(now.size() - suffix) + " (of " +
+               std::to_string(now.size()) + ", then " + std::to_string(then.size()) + ")";
     }
 
     bool Undo() {
@@ -327,19 +357,28 @@ private:
         // The words, as a menu or a script runs them, after the edits made as the commands make them.
         static const Edits kWithWords = [] {
             Edits edits = kEdits;
-            edits.insert(edits.end(), {
-                                          {"copy", &Driver::CopyWord},
-                                          {"group", &Driver::GroupWord},
-                                          {"swap", &Driver::SwapWord},
-                                          {"collapse", &Driver::CollapseWordWhenAsked},
-                                          {"delete", &Driver::DeleteWord},
-                                          {"delete", &Driver::DeleteWord},
-                                          {"transform", &Driver::TransformWord},
-                                          {"transform", &Driver::TransformWord},
-                                          {"tr", &Driver::StackWord},
-                                          {"tr", &Driver::StackWord},
-                                          {"tr", &Driver::StackWord},
-                                      });
+            edits.insert(edits.end(),
+                         {
+                             {"copy", &Driver::CopyWord},
+                             {"group", &Driver::GroupWord},
+                             {"swap", &Driver::SwapWord},
+                             {"collapse", &Driver::CollapseWordWhenAsked},
+                             {"delete", &Driver::DeleteWord},
+                             {"delete", &Driver::DeleteWord},
+                             {"transform", &Driver::TransformWord},
+                             {"transform", &Driver::TransformWord},
+                             {"tr", &Driver::StackWord},
+                             {"tr", &Driver::StackWord},
+                             {"tr", &Driver::StackWord},
+                             {"freezexform", &Driver::FreezeWordWhenAsked},
+                             {"tool xform", &Driver::ToolWhenAsked<&Driver::ToolXFormEdit>},
+                             {"tool align", &Driver::ToolWhenAsked<&Driver::ToolAlignEdit>},
+                             {"tool array cubic", &Driver::ToolWhenAsked<&Driver::ToolArrayCubicEdit>},
+                             {"tool array circular", &Driver::ToolWhenAsked<&Driver::ToolArrayCircularEdit>},
+                             {"tool spacing", &Driver::ToolWhenAsked<&Driver::ToolSpacingEdit>},
+                             {"tool merge", &Driver::ToolWhenAsked<&Driver::ToolMergeEdit>},
+                             {"tool boolean", &Driver::ToolWhenAsked<&Driver::ToolBooleanEdit>},
+                         });
             return edits;
         }();
         const Edits& table = options_.words ? kWithWords : kEdits;
@@ -749,21 +788,13 @@ private:
         return nodes.size();
     }
 
-    // Whether the node or a direct child depends on another node. A copy links its clones to the
-    // same sources, and a collapse unlinks the constructor's sources: undone, both leave the
-    // sources' link records with other ids, which the comparison of the saved bytes cannot allow.
-    static bool Links(QorWorldNode* node) {
-        if (node->GetDependencies().GetOutgoingCount() > 0)
-            return true;
-        for (int i = 0; i < node->GetChildCount(); ++i) {
-            if (node->GetChild(i)->GetDependencies().GetOutgoingCount() > 0)
-                return true;
-        }
-        return false;
-    }
+    // Whether the node depends on another node. A collapse unlinks the folded constructor's
+    // sources, and its undo links them again under new ids, which the comparison of the saved bytes
+    // cannot allow. (A copy's links, linked copies, are compared: its undo keeps the records.)
+    static bool Links(QorWorldNode* node) { return node->GetDependencies().GetOutgoingCount() > 0; }
 
     bool CopyWord() {
-        QorWorldNode* node = Pick([](QorWorldNode* n) { return Movable(n) && !Links(n); });
+        QorWorldNode* node = Pick(Movable);
         if (node == nullptr || NodeCount() + 1 + static_cast<size_t>(node->GetChildCount()) > kMaxNodes)
             return false;
         SelectOnly(node);
@@ -828,7 +859,6 @@ private:
             return false;
         if (choice == 3)
             return RunWord("resetxform");
-        // Not yet "freezexform": its undo does not give back the scene's bytes.
         if (choice == 4)
             return false;
         static const char* const kWords[] = {"move", "rotate", "scale"};
@@ -852,6 +882,192 @@ private:
         return true;
     }
 
+    // Not lights and cameras, whose targets do not follow the undo of a transform, nor keyed nodes
+    // or groups (whose subtree may hold keyed nodes), which the next time applied moves back.
+    static bool Placeable(QorWorldNode* n) {
+        return Movable(n) && n->GetKind() != QorWorldNode::kKindLight && n->GetKind() != QorWorldNode::kKindCamera &&
+               n->GetKind() != QorWorldNode::kKindGroup && !Keyed(n);
+    }
+
+    // Only with --freeze for now: its undo copies the node back from a clone, which gives its stack
+    // and links back under other ids and rebuilds its resources.
+    bool FreezeWordWhenAsked() { return options_.freezeWord && FreezeWord(); }
+
+    bool FreezeWord() {
+        QorWorldNode* node = Pick(Placeable);
+        if (node == nullptr)
+            return false;
+        SelectOnly(node);
+        return RunWord("freezexform");
+    }
+
+    // --- The scene tools, as their dialogs run them: made on the selection, set, computed, and
+    // deleted, which keeps the result as one undo step ---
+
+    // Only with --tools for now: walks with them still find undos of key edits that do not give
+    // back the scene's bytes.
+    template <bool (Driver::*tool)()> bool ToolWhenAsked() { return options_.sceneTools && (this->*tool)(); }
+
+    QorSceneToolContext ToolContext() {
+        return {global_.GetWorld(), &global_.GetSelection(), &global_.GetHistory(), nullptr};
+    }
+
+    // A tool that kept nothing must have left the scene as it was.
+    bool Recorded(const QorHistoryRecord* newest) {
+        if (global_.GetHistory().GetUndoAt(0) != newest)
+            return true;
+        if (editBefore_ != nullptr && FirstDifference(Save(), editBefore_->bytes) != -1)
+            Fail(last_, "the tool changed the scene without a record");
+        return false;
+    }
+
+    static bool ObjectSource(QorWorldNode* n) {
+        return Movable(n) && n->GetRole() == QorWorldNode::kRoleLeaf && n->GetKind() == QorWorldNode::kKindObject;
+    }
+
+    // The copying tools place each copy by its transform: a keyed copy would go back to its
+    // tracks at the next time applied.
+    static bool UnkeyedObjectSource(QorWorldNode* n) { return ObjectSource(n) && !Keyed(n); }
+
+    bool ToolXFormEdit() {
+        QorWorldNode* node = Pick(Placeable);
+        if (node == nullptr)
+            return false;
+        SelectOnly(node);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        {
+            QorToolXForm tool(ToolContext());
+            tool.space = random_.Below(2);
+            tool.translationX = random_.Value(-2.0, 0.5, 9);
+            tool.translationY = random_.Value(-2.0, 0.5, 9);
+            tool.rotationZ = random_.Value(-90.0, 15.0, 13);
+            tool.scaleX = tool.scaleY = tool.scaleZ = random_.Value(50.0, 25.0, 5);
+            tool.Compute();
+        }
+        return Recorded(newest);
+    }
+
+    bool ToolAlignEdit() {
+        QorWorldNode* node = Pick(Placeable);
+        QorWorldNode* target = Pick(Movable);
+        if (node == nullptr || target == nullptr || target == node)
+            return false;
+        SelectOnly(node);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        {
+            QorToolAlign tool(ToolContext());
+            tool.targetId = target->GetId();
+            tool.space = random_.Below(2);
+            tool.alignX = static_cast<uint8_t>(random_.Below(2));
+            tool.alignY = static_cast<uint8_t>(random_.Below(2));
+            tool.alignZ = 1;
+            tool.targetPoint = random_.Below(4);
+            tool.sourcePoint = random_.Below(4);
+            tool.orientZ = static_cast<uint8_t>(random_.Below(2));
+            tool.Compute();
+        }
+        return Recorded(newest);
+    }
+
+    bool ToolArrayCubicEdit() {
+        QorWorldNode* node = Pick(UnkeyedObjectSource);
+        const int32_t across = 2 + random_.Below(2);
+        const int32_t up = 1 + random_.Below(2);
+        if (node == nullptr || NodeCount() + static_cast<size_t>(across * up) + 1 > kMaxNodes)
+            return false;
+        SelectOnly(node);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        {
+            QorToolArrayCubic tool(ToolContext());
+            tool.count = {across, up, 1};
+            tool.rotationStep[0] = {0.0, 0.0, random_.Value(0.0, 15.0, 4)};
+            tool.createGroup = static_cast<uint8_t>(random_.Below(2));
+            tool.groupName = NewName("Array");
+            tool.Compute();
+        }
+        return Recorded(newest);
+    }
+
+    bool ToolArrayCircularEdit() {
+        QorWorldNode* node = Pick(UnkeyedObjectSource);
+        const int32_t count = 2 + random_.Below(3);
+        if (node == nullptr || NodeCount() + static_cast<size_t>(count) + 1 > kMaxNodes)
+            return false;
+        SelectOnly(node);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        {
+            QorToolArrayCircular tool(ToolContext());
+            tool.count = count;
+            tool.radius = random_.Value(1.0, 0.5, 5);
+            tool.axis = random_.Below(3);
+            tool.createGroup = static_cast<uint8_t>(random_.Below(2));
+            tool.groupName = NewName("Ring");
+            tool.Compute();
+        }
+        return Recorded(newest);
+    }
+
+    // Without align for now: the source moved onto the curve's start is not part of the record.
+    bool ToolSpacingEdit() {
+        QorWorldNode* node = Pick(UnkeyedObjectSource);
+        QorWorldNode* curve = Pick([](QorWorldNode* n) { return QorToolSpacing::FindCurve(n) != nullptr; });
+        const int32_t count = 1 + random_.Below(3);
+        if (node == nullptr || curve == nullptr || NodeCount() + static_cast<size_t>(count) + 1 > kMaxNodes)
+            return false;
+        SelectOnly(node);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        {
+            QorToolSpacing tool(ToolContext());
+            tool.curveNodeId = curve->GetId();
+            tool.count = count;
+            tool.align = 0;
+            tool.followRotation = static_cast<uint8_t>(random_.Below(2));
+            tool.createGroup = static_cast<uint8_t>(random_.Below(2));
+            tool.groupName = NewName("Spacing");
+            tool.Compute();
+        }
+        return Recorded(newest);
+    }
+
+    // Two Object nodes made into a new one; both stay.
+    bool PickTwoObjects(QorWorldNode*& a, QorWorldNode*& b) {
+        a = Pick(ObjectSource);
+        b = Pick(ObjectSource);
+        return a != nullptr && b != nullptr && a != b && NodeCount() < kMaxNodes;
+    }
+
+    bool ToolMergeEdit() {
+        QorWorldNode* a = nullptr;
+        QorWorldNode* b = nullptr;
+        if (!PickTwoObjects(a, b))
+            return false;
+        SelectOnly(a);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorToolMerge tool(ToolContext());
+        tool.AddSource(b);
+        tool.transformSources = static_cast<uint8_t>(random_.Below(2));
+        tool.name = NewName("Merged");
+        tool.Execute();
+        return Recorded(newest);
+    }
+
+    bool ToolBooleanEdit() {
+        QorWorldNode* a = nullptr;
+        QorWorldNode* b = nullptr;
+        if (!PickTwoObjects(a, b))
+            return false;
+        SelectOnly(a);
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        {
+            QorToolBoolean tool(ToolContext());
+            tool.SetOperandB(b->GetId());
+            tool.operation = random_.Below(3);
+            tool.name = NewName("Boolean");
+            tool.Compute();
+        }
+        return Recorded(newest);
+    }
+
     // The "tr" words that push a record, on the current transformation of the node's stack.
     bool StackWord() {
         QorWorldNode* node = Pick(HasConstructedStack);
@@ -868,10 +1084,12 @@ private:
         const int32_t chosen = node->GetStack().GetCurrentEntryId();
         const int choice = random_.Below(9);
         bool done = false;
-        // Not yet the collapses: their undo does not always give back the scene's bytes.
+        // A collapse unlinks the folded constructor's sources, and its undo links them again under
+        // new ids, as a copy does: not on a node with links.
+        const bool collapse = choice == 6 || choice == 7;
         if (choice == 8)
             done = RunWord("trRename \"" + NewName("Stage").ToStdString() + "\"");
-        else if (choice < 6)
+        else if (!collapse || !Links(node))
             done = RunWord(kLines[choice]);
         if (!done) {
             node->GetStack().SetCurrentEntryId(current);

@@ -18,8 +18,9 @@
 // "rotate" or "scale") and the collapse word join them.
 //
 // The comparison leaves out the counters that only grow (the world's next node id, the resource
-// manager's next id, each stack's next entry id); it takes in each stack's current entry, but for
-// the scenes saved before a selection word chose another (no record gives that choice back).
+// manager's next id, each stack's next entry id, each node's next link id); it takes in each
+// stack's current entry, but for the scenes saved before a selection word chose another (no record
+// gives that choice back).
 namespace undo_driver {
 
 struct Options {
@@ -36,6 +37,10 @@ struct Options {
     // View drags and the collapse word: off in CI until their undo gives back the scene's bytes in
     // every walk.
     bool dragWords = false;
+    // The freezexform word: off in CI until its undo gives back the scene's bytes.
+    bool freezeWord = false;
+    // The seven scene tools as their dialogs run them: off in CI until every walk with them passes.
+    bool sceneTools = false;
 };
 
 struct Result {

@@ -1,7 +1,7 @@
 // undo_driver: the seeded random edit, undo and redo walk over the engine (tests only, never
 // installed). Exit status 0 when every step kept the scene and the lists as the model says.
 //
-//   undo_driver [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags]
+//   undo_driver [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags] [--freeze] [--tools]
 
 #include "UndoDriver.h"
 
@@ -29,11 +29,15 @@ int main(int argc, char** argv) {
             options.words = true;
         } else if (arg == "--drags") {
             options.dragWords = true;
+        } else if (arg == "--freeze") {
+            options.freezeWord = true;
+        } else if (arg == "--tools") {
+            options.sceneTools = true;
         } else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags] "
+                         "[--freeze] [--tools]\n",
+                         argv[0]);
             return 2;
         }
     }
