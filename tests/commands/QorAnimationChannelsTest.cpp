@@ -177,7 +177,8 @@ TEST_F(AnimationChannelsTest, ChannelImagesAndColours) {
     EXPECT_EQ(QorChannelTreeItem::PackColor(1.0f, 0.0f, 0.0f), 0x0000FFu);
     EXPECT_EQ(QorChannelTreeItem::PackColor(0.5f, 0.25f, 1.0f), 0xFF3F7Fu);
     EXPECT_EQ(QorChannelTreeItem::PackColor(-1.0f, 2.0f, 0.999f), 0xFEFF00u);
-    const QorChannelTreeItem* input = Find(Build(), {"Materials", "Gold", "Surface Shader", "Roughness"});
+    const QorChannelTreeItem tree = Build();
+    const QorChannelTreeItem* input = Find(tree, {"Materials", "Gold", "Surface Shader", "Roughness"});
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->color, 0xFF3F7Fu);
     EXPECT_EQ(input->image, 15);
@@ -208,7 +209,8 @@ TEST_F(AnimationChannelsTest, EveryHandleResolvesToItsKeyedTrack) {
 // A texture change replaces the definition: the handle follows to the new one's track; after the
 // texture is deleted it finds nothing.
 TEST_F(AnimationChannelsTest, HandleFollowsReplacedDefinitionAndGoesEmptyOnDelete) {
-    const QorChannelTreeItem* wave = Find(Build(), {"Textures", "Ripples", "2D Waves", "Wave 1"});
+    const QorChannelTreeItem tree = Build();
+    const QorChannelTreeItem* wave = Find(tree, {"Textures", "Ripples", "2D Waves", "Wave 1"});
     ASSERT_NE(wave, nullptr);
     ASSERT_EQ(wave->children.size(), 1u);
     const QorChannelHandle handle = wave->children[0].handle;

@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kCategoryCount = 9;
 
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
-}
-
-void SetBold(QTreeWidgetItem* item) {
-    QFont font = item->font(0);
-    font.setBold(true);
-    item->setFont(0, font);
-}
-
 } // namespace
 
 CQorEditPreferencesColors::CQorEditPreferencesColors(const QorPreferencesContext& context, QWidget* parent)

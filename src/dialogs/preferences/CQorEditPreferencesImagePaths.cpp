@@ -13,14 +13,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
-}
-
-} // namespace
-
 CQorEditPreferencesImagePaths::CQorEditPreferencesImagePaths(const QorPreferencesContext& context,
                                                              QorImagePathList& paths, QWidget* parent)
     : CQorEditPreferencesPage(context, parent), paths_(paths) {

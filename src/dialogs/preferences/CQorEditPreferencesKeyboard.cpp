@@ -17,20 +17,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
-}
-
-void SetBold(QTreeWidgetItem* item) {
-    QFont font = item->font(0);
-    font.setBold(true);
-    item->setFont(0, font);
-}
-
-} // namespace
-
 CQorEditPreferencesKeyboard::CQorEditPreferencesKeyboard(const QorPreferencesContext& context, QWidget* parent)
     : CQorEditPreferencesPage(context, parent) {
     auto* outer = new QVBoxLayout(this);
@@ -94,22 +80,7 @@ void CQorEditPreferencesKeyboard::End() {
 void CQorEditPreferencesKeyboard::FillTree() {
     tree_->setUpdatesEnabled(false);
     tree_->clear();
-    auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("Vantor Commands")});
-    root->setData(0, Qt::UserRole, -1);
-    const QorCommandTable& table = context_.commands;
-    for (int32_t category = 0; category < kCategoryCount; ++category) {
-        auto* categoryItem = new QTreeWidgetItem(root, {Text(QorCommandTable::GetCategoryName(category))});
-        categoryItem->setData(0, Qt::UserRole, -1);
-        SetBold(categoryItem);
-        for (int i = 0; i < table.GetCount(); ++i) {
-            const QorCommand* command = table.GetAt(i);
-            if (command->GetCategory() != category)
-                continue;
-            auto* item = new QTreeWidgetItem(categoryItem, {Text(command->GetCaption())});
-            item->setData(0, Qt::UserRole, command->GetId());
-        }
-    }
-    root->setExpanded(true);
+    AddCommandTree(tree_);
     tree_->setUpdatesEnabled(true);
 }
 

@@ -26,18 +26,8 @@ constexpr const char* kMenuNames[QorGlobal::kMenuCount] = {"Main Menu", "Animati
                                                            "View Secondary Menu", "Outliner (Nodes) Menu"};
 constexpr const char* kKindNames[] = {"", "Command", "Separator", "Group", "Category", "Root"};
 
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
-}
-
 QorString Engine(const QString& text) {
     return QorString(text.toUtf8().constData());
-}
-
-void SetBold(QTreeWidgetItem* item) {
-    QFont font = item->font(0);
-    font.setBold(true);
-    item->setFont(0, font);
 }
 
 bool IsHolder(int32_t kind) {
@@ -194,22 +184,7 @@ QorMenuItem* CQorEditPreferencesMenu::NodeOf(const QTreeWidgetItem* item) {
 void CQorEditPreferencesMenu::FillCommandTree() {
     const QSignalBlocker block(commandTree_);
     commandTree_->clear();
-    auto* root = new QTreeWidgetItem(commandTree_, {QStringLiteral("Vantor Commands")});
-    root->setData(0, Qt::UserRole, -1);
-    const QorCommandTable& table = context_.commands;
-    for (int32_t category = 0; category < kCategoryCount; ++category) {
-        auto* categoryItem = new QTreeWidgetItem(root, {Text(QorCommandTable::GetCategoryName(category))});
-        categoryItem->setData(0, Qt::UserRole, -1);
-        SetBold(categoryItem);
-        for (int i = 0; i < table.GetCount(); ++i) {
-            const QorCommand* command = table.GetAt(i);
-            if (command->GetCategory() != category)
-                continue;
-            auto* item = new QTreeWidgetItem(categoryItem, {Text(command->GetCaption())});
-            item->setData(0, Qt::UserRole, command->GetId());
-        }
-    }
-    root->setExpanded(true);
+    AddCommandTree(commandTree_);
 }
 
 QTreeWidgetItem* CQorEditPreferencesMenu::MakeTreeItem(QorMenuItem* node) {

@@ -1,5 +1,7 @@
 #include "dialogs/preferences/CQorEditPreferencesPage.h"
 
+#include "command/QorCommand.h"
+#include "command/QorCommandTable.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorGlobal.h"
 #include "ui/controls/CQorNumericEdit.h"
@@ -8,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTreeWidget>
 
 CQorEditPreferencesPage::CQorEditPreferencesPage(const QorPreferencesContext& context, QWidget* parent)
     : CQorEditDialog(parent, Placement::kHosted), context_(context) {
@@ -43,4 +46,34 @@ CQorEditPreferencesPage::NumberRow CQorEditPreferencesPage::AddNumberRow(QGridLa
         grid->addWidget(new QLabel(QString::fromUtf8(label)), row, column);
     grid->addLayout(pair, row, column + 1);
     return made;
+}
+
+QString CQorEditPreferencesPage::Text(const QorString& text) {
+    return QString::fromUtf8(text.ToStdString().c_str());
+}
+
+void CQorEditPreferencesPage::SetBold(QTreeWidgetItem* item) {
+    QFont font = item->font(0);
+    font.setBold(true);
+    item->setFont(0, font);
+}
+
+void CQorEditPreferencesPage::AddCommandTree(QTreeWidget* tree) const {
+    constexpr int32_t kCommandCategories = 11;
+    auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Vantor Commands")});
+    root->setData(0, Qt::UserRole, -1);
+    const QorCommandTable& table = context_.commands;
+    for (int32_t category = 0; category < kCommandCategories; ++category) {
+        auto* categoryItem = new QTreeWidgetItem(root, {Text(QorCommandTable::GetCategoryName(category))});
+        categoryItem->setData(0, Qt::UserRole, -1);
+        SetBold(categoryItem);
+        for (int i = 0; i < table.GetCount(); ++i) {
+            const QorCommand* command = table.GetAt(i);
+            if (command->GetCategory() != category)
+                continue;
+            auto* item = new QTreeWidgetItem(categoryItem, {Text(command->GetCaption())});
+            item->setData(0, Qt::UserRole, command->GetId());
+        }
+    }
+    root->setExpanded(true);
 }

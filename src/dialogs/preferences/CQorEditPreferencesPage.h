@@ -7,6 +7,10 @@
 class CQorNumericEdit;
 class CQorSpinnerControl;
 class QGridLayout;
+class QString;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QorString;
 class QorCommandTable;
 class QorCommandWindow;
 class QorGlobal;
@@ -42,6 +46,12 @@ protected:
     // A label, a numeric edit and its spinner on one row of the grid, both bound to the field.
     NumberRow AddNumberRow(QGridLayout* grid, int row, int column, const char* label, int32_t valueType, void* field,
                            double minimum, double maximum, double dragStep, double clickStep, double resetValue);
+
+    static QString Text(const QorString& text);
+    static void SetBold(QTreeWidgetItem* item);
+    // The command table under "Vantor Commands", one bold branch per category; each command's item
+    // holds its id (the branches -1).
+    void AddCommandTree(QTreeWidget* tree) const;
 
     QorPreferencesContext context_;
 };

@@ -41,13 +41,13 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonRow {
     int32_t id;
     const char* label;
     const char* tip;
 };
 
-constexpr ButtonSpec kSnapButtons[] = {
+constexpr ButtonRow kSnapButtons[] = {
     {CQorEditAnimation::kTimeSnapNone, "-", "Do not use any snapping in time axis"},
     {CQorEditAnimation::kTimeSnapGrid, "G", "Use grid snapping in time axis"},
     {CQorEditAnimation::kTimeSnapSubGrid, "S", "Use sub-grid snapping in time axis"},
@@ -55,7 +55,7 @@ constexpr ButtonSpec kSnapButtons[] = {
     {CQorEditAnimation::kValueSnapGrid, "G", "Use grid snapping in value axis"},
     {CQorEditAnimation::kValueSnapSubGrid, "S", "Use sub-grid snapping in value axis"},
 };
-constexpr ButtonSpec kToolButtons[] = {
+constexpr ButtonRow kToolButtons[] = {
     {CQorEditAnimation::kAddButton, "Add", "Switch between Inserting or Adding keys"},
     {CQorEditAnimation::kJoinButton, "Join Tang", "Switch between Joined or Disjoined tangents"},
     {CQorEditAnimation::kSplineButton, "Spline", "Compute spline tangent(s)"},
@@ -197,13 +197,13 @@ void CQorEditAnimation::BuildLayout() {
     snaps->setSpacing(1);
     bar->addLayout(snaps);
     for (size_t i = 0; i < std::size(kSnapButtons); ++i) {
-        const ButtonSpec& spec = kSnapButtons[i];
-        auto* button = new CQorPushButton(spec.label, this, spec.id);
-        button->setToolTip(spec.tip);
+        const ButtonRow& row = kSnapButtons[i];
+        auto* button = new CQorPushButton(row.label, this, row.id);
+        button->setToolTip(row.tip);
         button->setFixedSize(22, 20);
-        buttons_[spec.id] = button;
+        buttons_[row.id] = button;
         snaps->addWidget(button, static_cast<int>(i / 3), static_cast<int>(i % 3));
-        connect(button, &QPushButton::clicked, this, [this, id = spec.id] {
+        connect(button, &QPushButton::clicked, this, [this, id = row.id] {
             switch (id) {
             case kTimeSnapNone:
                 SetTimeSnapping(0);
@@ -243,10 +243,10 @@ void CQorEditAnimation::BuildLayout() {
     connect(timeEdit_, &QLineEdit::editingFinished, this, &CQorEditAnimation::CommitTime);
     connect(valueEdit_, &QLineEdit::editingFinished, this, &CQorEditAnimation::CommitValue);
 
-    for (const ButtonSpec& spec : kToolButtons) {
-        auto* button = new CQorPushButton(spec.label, this, spec.id);
-        button->setToolTip(spec.tip);
-        buttons_[spec.id] = button;
+    for (const ButtonRow& row : kToolButtons) {
+        auto* button = new CQorPushButton(row.label, this, row.id);
+        button->setToolTip(row.tip);
+        buttons_[row.id] = button;
         bar->addWidget(button);
     }
     bar->addStretch(1);
