@@ -38,6 +38,7 @@
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/QorQtKeyMap.h"
+#include "ui/bars/CQorEditToolBarAnimation.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -224,6 +225,9 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
                                           &engine.GetShaderUndoAgent());
     if (frame_->Create() != 0)
         return false;
+    // The animation bar drives playback from the idle passes; play starts them.
+    if (CQorEditToolBarAnimation* bar = frame_->GetAnimationBar())
+        connect(bar, &CQorEditToolBarAnimation::PlayingChanged, this, &CCorvaneApp::UpdatePlayback);
     if (auto* qtPrompts = dynamic_cast<QorQtPrompts*>(prompts_.get()))
         qtPrompts->SetParent(frame_.get());
     commandWindow_ = std::make_unique<FrameWindow>(*frame_, global);
@@ -323,6 +327,8 @@ int CCorvaneApp::ExitInstance() {
 bool CCorvaneApp::OnIdle() {
     if (frame_ == nullptr || engine_ == nullptr)
         return false;
+    if (CQorEditToolBarAnimation* bar = frame_->GetAnimationBar())
+        return bar->Step();
     QorGlobal& global = engine_->GetGlobal();
     return global.GetAnimation() != nullptr && global.GetAnimation()->IdleStep(&global.GetBus());
 }

@@ -17,7 +17,9 @@
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorMenuBuilder.h"
+#include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/bars/CQorEditToolBarTools.h"
 #include "ui/bars/CQorSizingControlBar.h"
 
@@ -56,7 +58,7 @@ CMainFrame::CMainFrame(QorGlobal& global, const QorCommandTable& commands, std::
     resize(1280, 800);
     // Bars may dock on every side; the status bar is the window's own and stays at the bottom.
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
-    statusBar_ = new CQorEditStatusBar(&global_.GetBus(), this);
+    statusBar_ = new CQorEditStatusBar(&global_.GetBus(), this, global_.GetColorScheme());
     setStatusBar(statusBar_);
 }
 
@@ -186,12 +188,13 @@ CQorSizingControlBar* CMainFrame::AddBar(const QString& title, QWidget* dialog, 
 bool CMainFrame::CreateBars() {
     const Qt::DockWidgetAreas topBottom = Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
     const Qt::DockWidgetAreas leftRight = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
-    statusToolBar_ =
-        AddBar(QStringLiteral("Status ToolBar"), nullptr, "CQorEditStatusToolBar", topBottom, Qt::TopDockWidgetArea);
+    statusToolBar_ = AddBar(QStringLiteral("Status ToolBar"), new CQorEditToolBarStatus(global_), nullptr, topBottom,
+                            Qt::TopDockWidgetArea);
     modellingBar_ = AddBar(QStringLiteral("Constructors ToolBar"), new CQorEditToolBarConstructors(global_, commands_),
                            nullptr, topBottom, Qt::TopDockWidgetArea);
-    animationBar_ = AddBar(QStringLiteral("Animation ToolBar"), nullptr, "CQorEditAnimationToolBar", topBottom,
-                           Qt::BottomDockWidgetArea);
+    animationToolBar_ = new CQorEditToolBarAnimation(global_);
+    animationBar_ =
+        AddBar(QStringLiteral("Animation ToolBar"), animationToolBar_, nullptr, topBottom, Qt::BottomDockWidgetArea);
     toolBox_ = AddBar(QStringLiteral("ToolBox"), new CQorEditToolBarTools(global_), nullptr, leftRight,
                       Qt::LeftDockWidgetArea);
     sideBar_ =

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CQorEditStatusBar;
+class CQorEditToolBarAnimation;
 class CQorEditView;
 class CQorViewDrawing;
 class QDockWidget;
@@ -64,6 +65,8 @@ public:
     bool IsSingleView() const { return single_ != nullptr; }
     CQorEditStatusBar* GetStatusBar() const { return statusBar_; }
     QDockWidget* GetAnimationToolBar() const { return animationBar_; }
+    // The bar the dock hosts, which drives playback; it lives as long as the frame.
+    CQorEditToolBarAnimation* GetAnimationBar() const { return animationToolBar_; }
     // The bar behind a "Show/Hide" menu item (0x1320 to 0x1325); null for any other id.
     QWidget* GetBar(int32_t menuId) const;
     // The bars move, float and re-dock only while docking is on (off at start). Switching it hands
@@ -115,6 +118,7 @@ private:
     std::array<CQorEditView*, 4> views_{};
     bool exitConfirmed_ = false;
     CQorSizingControlBar* animationBar_ = nullptr;
+    CQorEditToolBarAnimation* animationToolBar_ = nullptr;
     CQorEditStatusBar* statusBar_ = nullptr;
     CQorSizingControlBar* modellingBar_ = nullptr;
     CQorSizingControlBar* toolBox_ = nullptr;

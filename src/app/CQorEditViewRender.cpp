@@ -29,8 +29,10 @@ void CQorEditView::RenderView(bool selectedOnly, bool useRectangle) {
     if (width < 1 || height < 1)
         return;
     const auto progress = [this](int32_t percent) {
+        // The status bar reads the percent through the data word, as every status field.
         if (bus_ != nullptr)
-            bus_->Send("CQorEditView", QOR_MESSAGE_STATUS_PROGRESS, kProgressParam, percent);
+            bus_->Send("CQorEditView", QOR_MESSAGE_STATUS_PROGRESS, kProgressParam,
+                       reinterpret_cast<intptr_t>(&percent));
     };
     PostStatusText(QorString(kRenderingText), kStatusReady);
     interaction_ = kRenderRunning;

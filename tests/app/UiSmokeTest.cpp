@@ -8,7 +8,11 @@
 #include "command/QorScriptManager.h"
 #include "scene/QorStructGlobal.h"
 #include "ui/QorMenuBuilder.h"
+#include "app/CCorvaneApp.h"
+#include "core/QorStructAnimation.h"
+#include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/bars/CQorSizingControlBar.h"
 #include "ui/controls/CQorPushButton.h"
 
@@ -31,6 +35,8 @@ struct HostedDialog {
 const HostedDialog kHostedDialogs[] = {
     {"Constructors ToolBar", "CQorEditToolBarConstructors"},
     {"ToolBox", "CQorEditToolBarTools"},
+    {"Status ToolBar", "CQorEditToolBarStatus"},
+    {"Animation ToolBar", "CQorEditToolBarAnimation"},
 };
 
 // Words that must be handled with the real window, as (line, how many times in a row).
@@ -152,6 +158,39 @@ TEST_F(UiSmokeTest, ADoubleClickFloatsADockedBarOnlyWithDockingOn) {
     EXPECT_TRUE(dock->isFloating());
     dock->setFloating(false);
     EXPECT_EQ(Frame().dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(UiSmokeTest, TheStatusBarsLayoutButtonSwitchesBetweenFourViewsAndOne) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    auto* bar = qobject_cast<CQorEditToolBarStatus*>(Dock("Status ToolBar")->GetChildWindow());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(Frame().IsSingleView());
+    QTest::mouseClick(bar->GetLayoutButton(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(Frame().IsSingleView());
+    QTest::mouseClick(bar->GetLayoutButton(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(Frame().IsSingleView());
+    // The tool of the record shows on the bar, whoever set it.
+    Global().GetEditingState()->SetTool(2);
+    EXPECT_TRUE(bar->FindByState(QOR_MESSAGE_STATUS_TOOLBAR_SET_ROTATE)->GetPressedLook());
+}
+
+TEST_F(UiSmokeTest, ThePlayButtonRunsTheIdlePassesUntilThePlaybackEnd) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    CQorEditToolBarAnimation* bar = Frame().GetAnimationBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Dock("Animation ToolBar")->GetChildWindow(), bar);
+    QorStructAnimation& animation = *Global().GetAnimation();
+    animation.SetPlaybackStart(2.0);
+    animation.SetPlaybackEnd(6.0);
+    animation.SetCurrentTime(0.0);
+    QTest::mouseClick(bar->GetButton(CQorEditToolBarAnimation::kPlay), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(app_->IsPlaybackTimerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!app_->IsPlaybackTimerActive(), 5000);
+    EXPECT_DOUBLE_EQ(animation.GetCurrentTime(), 6.0);
+    EXPECT_FALSE(animation.IsPlaying());
+    EXPECT_EQ(bar->GetButtonIconKey(CQorEditToolBarAnimation::kPlay), QStringLiteral("play"));
 }
 
 } // namespace

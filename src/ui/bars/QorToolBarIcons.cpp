@@ -305,9 +305,55 @@ void DrawOther(QPainter& p, const QString& key, const Style& style) {
     }
 }
 
+void Bar(QPainter& p, qreal x) {
+    p.fillRect(QRectF(x, 4, 1.6, 8), kInk);
+}
+
+void DrawGlyph(QPainter& p, const QString& key) {
+    if (key == QLatin1String("first")) {
+        Bar(p, 3);
+        Triangle(p, {12, 4}, {12, 12}, {5, 8});
+    } else if (key == QLatin1String("last")) {
+        Bar(p, 11.4);
+        Triangle(p, {4, 4}, {4, 12}, {11, 8});
+    } else if (key == QLatin1String("previousKey")) {
+        Triangle(p, {8, 4}, {8, 12}, {2, 8});
+        Triangle(p, {14, 4}, {14, 12}, {8, 8});
+    } else if (key == QLatin1String("nextKey")) {
+        Triangle(p, {2, 4}, {2, 12}, {8, 8});
+        Triangle(p, {8, 4}, {8, 12}, {14, 8});
+    } else if (key == QLatin1String("previousFrame")) {
+        Triangle(p, {11, 4}, {11, 12}, {5, 8});
+    } else if (key == QLatin1String("nextFrame")) {
+        Triangle(p, {5, 4}, {5, 12}, {11, 8});
+    } else if (key == QLatin1String("play")) {
+        p.fillPath(Polygon({{4, 2}, {4, 14}, {13, 8}}), QColor(30, 130, 50));
+    } else if (key == QLatin1String("stop")) {
+        p.fillRect(QRectF(3.5, 3.5, 9, 9), QColor(180, 40, 30));
+    } else if (key == QLatin1String("autoKeyOn") || key == QLatin1String("autoKeyOff")) {
+        const bool on = key == QLatin1String("autoKeyOn");
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(on ? QColor(210, 40, 30) : QColor(235, 235, 235));
+        p.drawEllipse(QRectF(3, 3, 10, 10));
+        if (!on)
+            p.drawLine(QPointF(4, 12), QPointF(12, 4));
+    } else {
+        QFont font = p.font();
+        font.setPixelSize(key.size() <= 2 ? 10 : (key.size() <= 3 ? 7 : 5));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(kInk);
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, key);
+    }
+}
+
 } // namespace
 
 namespace QorToolBarIcons {
+
+QIcon GlyphIcon(const QString& key) {
+    return Painted([key](QPainter& p) { DrawGlyph(p, key); });
+}
 
 QIcon SectionIcon(bool vertical, bool expanded) {
     if (vertical && expanded)

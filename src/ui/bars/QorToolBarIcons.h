@@ -14,4 +14,9 @@ QIcon SectionIcon(bool vertical, bool expanded);
 // frame.
 QIcon ButtonIcon(const QString& key);
 
+// The pictograms of the animation and status bars: the transport keys "first", "previousKey",
+// "previousFrame", "play", "stop", "nextFrame", "nextKey", "last", "autoKeyOn", "autoKeyOff"; any
+// other key is drawn as its own short text ("X", "XYZ", "Grid", ...).
+QIcon GlyphIcon(const QString& key);
+
 } // namespace QorToolBarIcons

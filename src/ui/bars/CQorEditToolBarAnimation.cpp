@@ -1,0 +1,408 @@
+#include "ui/bars/CQorEditToolBarAnimation.h"
+
+#include "commands/QorTimeBarKeys.h"
+#include "core/QorConfigColorScheme.h"
+#include "core/QorMatrix.h"
+#include "core/QorMessageIds.h"
+#include "core/QorStructAnimation.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorWorld.h"
+#include "ui/bars/QorToolBarIcons.h"
+#include "ui/controls/CQorPushButton.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr QSize kButtonSize{28, 21};
+constexpr int kFieldWidth = 56;
+constexpr int kFieldHeight = 21;
+constexpr double kTimeLimit = 36000.0;
+
+// The transport buttons' places on the top row, after the current time field.
+constexpr int kTopRowOffset[CQorEditToolBarAnimation::kAutoKey] = {60, 90, 120, 150, 180, 210, 240};
+
+QString FormatTime(double value) {
+    return QLocale::c().toString(value, 'g', 15);
+}
+
+} // namespace
+
+const std::array<const char*, CQorEditToolBarAnimation::kButtonCount>& CQorEditToolBarAnimation::ButtonTips() {
+    static const std::array<const char*, kButtonCount> tips = {
+        "Go back to the first playback frame",
+        "Go back to the previous keyed frame",
+        "Go back a single frame",
+        "Play/Stop",
+        "Go forward a single frame",
+        "Go forward to the next keyed frame",
+        "Go forward to the last playback frame",
+        "Enable/Disable auto-keying",
+    };
+    return tips;
+}
+
+const std::array<const char*, CQorEditToolBarAnimation::kFieldCount>& CQorEditToolBarAnimation::FieldTips() {
+    static const std::array<const char*, kFieldCount> tips = {"Start time", "End time", "Playback start time",
+                                                              "Playback end time", "Current time"};
+    return tips;
+}
+
+CQorEditToolBarAnimation::CQorEditToolBarAnimation(QorGlobal& global, QWidget* parent)
+    : QWidget(parent), global_(global), animation_(global.GetAnimation()) {
+    setObjectName(QStringLiteral("CQorEditToolBarAnimation"));
+    setFocusPolicy(Qt::ClickFocus);
+    setMinimumHeight(kTimeBarTop + kTimeBarHeight + 4);
+    placeholder_ = new QWidget(this);
+    placeholder_->setObjectName(QStringLiteral("TimeBar"));
+    placeholder_->setGeometry(kTimeBarLeft, kTimeBarTop, 1, kTimeBarHeight);
+    placeholder_->hide();
+
+    static constexpr const char* kIcons[kButtonCount] = {"first",     "previousKey", "previousFrame", "play",
+                                                         "nextFrame", "nextKey",     "last",          "autoKeyOff"};
+    for (int i = 0; i < kButtonCount; ++i) {
+        auto* button = new CQorPushButton(QString(), this);
+        const QString tip = QString::fromLatin1(ButtonTips()[static_cast<size_t>(i)]);
+        button->setObjectName(tip);
+        button->setToolTip(tip);
+        button->setFixedSize(kButtonSize);
+        button->setIconSize(QSize(16, 16));
+        iconKeys_[static_cast<size_t>(i)] = QString::fromLatin1(kIcons[i]);
+        button->setIcon(QorToolBarIcons::GlyphIcon(iconKeys_[static_cast<size_t>(i)]));
+        connect(button, &CQorPushButton::clicked, this, [this, i] { OnButton(i); });
+        buttons_[static_cast<size_t>(i)] = button;
+    }
+    for (int i = 0; i < kFieldCount; ++i) {
+        auto* field = new QLineEdit(this);
+        const QString tip = QString::fromLatin1(FieldTips()[static_cast<size_t>(i)]);
+        field->setObjectName(tip);
+        field->setToolTip(tip);
+        field->setFixedSize(kFieldWidth, kFieldHeight);
+        // Enter and leaving a field both end here (once each edit).
+        connect(field, &QLineEdit::editingFinished, this, &CQorEditToolBarAnimation::CommitTimes);
+        fields_[static_cast<size_t>(i)] = field;
+    }
+    UpdateSwitchIcons();
+    WriteFields();
+    PlaceControls();
+    global_.GetBus().AddClient(this);
+}
+
+CQorEditToolBarAnimation::~CQorEditToolBarAnimation() {
+    global_.GetBus().RemoveClient(this);
+    // A field losing the focus while it is destroyed must not commit into a half-gone bar.
+    for (QLineEdit* field : fields_)
+        disconnect(field, nullptr, this, nullptr);
+}
+
+CQorPushButton* CQorEditToolBarAnimation::GetButton(int button) const {
+    return button >= 0 && button < kButtonCount ? buttons_[static_cast<size_t>(button)] : nullptr;
+}
+
+QLineEdit* CQorEditToolBarAnimation::GetField(int field) const {
+    return field >= 0 && field < kFieldCount ? fields_[static_cast<size_t>(field)] : nullptr;
+}
+
+QString CQorEditToolBarAnimation::GetButtonIconKey(int button) const {
+    return button >= 0 && button < kButtonCount ? iconKeys_[static_cast<size_t>(button)] : QString();
+}
+
+void CQorEditToolBarAnimation::SetVisibleWindow(double first, double last) {
+    state_.first = first;
+    state_.last = last;
+    RenderTimeBar();
+    update();
+}
+
+QRect CQorEditToolBarAnimation::GetTimeBarRect() const {
+    return placeholder_->geometry();
+}
+
+bool CQorEditToolBarAnimation::IsKeyTime(double time) const {
+    return QorTimeBarKeys::IsKeyTime(global_, time);
+}
+
+void CQorEditToolBarAnimation::UpdateSwitchIcons() {
+    const bool playing = animation_ != nullptr && animation_->IsPlaying();
+    const bool autoKey = animation_ != nullptr && animation_->IsAutoKey();
+    iconKeys_[kPlay] = playing ? QStringLiteral("stop") : QStringLiteral("play");
+    iconKeys_[kAutoKey] = autoKey ? QStringLiteral("autoKeyOn") : QStringLiteral("autoKeyOff");
+    buttons_[kPlay]->setIcon(QorToolBarIcons::GlyphIcon(iconKeys_[kPlay]));
+    buttons_[kAutoKey]->setIcon(QorToolBarIcons::GlyphIcon(iconKeys_[kAutoKey]));
+}
+
+void CQorEditToolBarAnimation::TogglePlay() {
+    if (animation_ == nullptr)
+        return;
+    animation_->SetPlaying(!animation_->IsPlaying());
+    UpdateSwitchIcons();
+    emit PlayingChanged(animation_->IsPlaying());
+}
+
+bool CQorEditToolBarAnimation::Step() {
+    if (animation_ == nullptr || !animation_->IsPlaying())
+        return false;
+    if (animation_->GetCurrentTime() >= animation_->GetPlaybackEnd()) {
+        TogglePlay();
+        return false;
+    }
+    if (animation_->GetCurrentTime() < animation_->GetPlaybackStart())
+        animation_->SetCurrentTime(animation_->GetPlaybackStart());
+    SetCurrentTime(animation_->GetCurrentTime() + 1);
+    Refresh();
+    RefreshScene();
+    return true;
+}
+
+void CQorEditToolBarAnimation::SetCurrentTime(double time) {
+    animation_->SetCurrentTime(time);
+    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+}
+
+void CQorEditToolBarAnimation::AfterTimeChange() {
+    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    Refresh();
+    RefreshScene();
+}
+
+void CQorEditToolBarAnimation::OnButton(int button) {
+    if (animation_ == nullptr)
+        return;
+    QorStructAnimation& a = *animation_;
+    const double current = a.GetCurrentTime();
+    switch (button) {
+    case kFirstFrame:
+        a.SetCurrentTime(a.GetPlaybackStart());
+        break;
+    case kLastFrame:
+        a.SetCurrentTime(a.GetPlaybackEnd());
+        break;
+    case kPreviousFrame:
+        a.SetCurrentTime(a.GetPlaybackStart() + 1 < current ? current - 1 : a.GetPlaybackEnd());
+        break;
+    case kNextFrame:
+        a.SetCurrentTime(current < a.GetPlaybackEnd() - 1 ? current + 1 : a.GetPlaybackStart());
+        break;
+    case kPreviousKey:
+    case kNextKey: {
+        const auto isKey = [this](int32_t frame) { return IsKeyTime(frame); };
+        int32_t frame = 0;
+        const bool found = button == kPreviousKey
+                               ? QorTimeBarKeys::FindPreviousKey(current, a.GetPlaybackStart(), isKey, frame)
+                               : QorTimeBarKeys::FindNextKey(current, a.GetPlaybackEnd(), isKey, frame);
+        // A search that finds nothing says nothing.
+        if (!found)
+            return;
+        a.SetCurrentTime(frame);
+        break;
+    }
+    case kPlay:
+        TogglePlay();
+        return;
+    case kAutoKey:
+        a.SetAutoKey(!a.IsAutoKey());
+        UpdateSwitchIcons();
+        return;
+    default:
+        return;
+    }
+    AfterTimeChange();
+}
+
+void CQorEditToolBarAnimation::WriteFields() {
+    if (animation_ == nullptr)
+        return;
+    const double values[kFieldCount] = {animation_->GetStart(), animation_->GetEnd(), animation_->GetPlaybackStart(),
+                                        animation_->GetPlaybackEnd(), animation_->GetCurrentTime()};
+    for (int i = 0; i < kFieldCount; ++i) {
+        QLineEdit* field = fields_[static_cast<size_t>(i)];
+        const QSignalBlocker quiet(field);
+        field->setText(FormatTime(values[i]));
+    }
+}
+
+bool CQorEditToolBarAnimation::ReadFields() {
+    if (animation_ == nullptr)
+        return false;
+    using Setter = void (QorStructAnimation::*)(double);
+    static constexpr Setter kSetters[kFieldCount] = {
+        &QorStructAnimation::SetStart, &QorStructAnimation::SetEnd, &QorStructAnimation::SetPlaybackStart,
+        &QorStructAnimation::SetPlaybackEnd, &QorStructAnimation::SetCurrentTime};
+    for (int i = 0; i < kFieldCount; ++i) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(fields_[static_cast<size_t>(i)]->text().trimmed(), &ok);
+        // A field without a number stops the reading; Refresh shows the record's value in it again.
+        if (!ok || !std::isfinite(value))
+            return false;
+        (animation_->*kSetters[i])(value);
+    }
+    return true;
+}
+
+void CQorEditToolBarAnimation::CommitTimes() {
+    if (animation_ == nullptr)
+        return;
+    QorStructAnimation& a = *animation_;
+    const double oldStart = a.GetStart();
+    const double oldEnd = a.GetEnd();
+    ReadFields();
+    if (a.GetStart() < 0)
+        a.SetStart(0);
+    if (a.GetEnd() > kTimeLimit)
+        a.SetEnd(kTimeLimit);
+    if (a.GetStart() >= a.GetEnd()) {
+        a.SetStart(oldStart);
+        a.SetEnd(oldEnd);
+    }
+    if (a.GetCurrentTime() < a.GetStart())
+        a.SetCurrentTime(a.GetStart());
+    if (a.GetPlaybackStart() < a.GetStart())
+        a.SetPlaybackStart(a.GetStart());
+    if (a.GetCurrentTime() > a.GetEnd())
+        a.SetCurrentTime(a.GetEnd());
+    if (a.GetPlaybackEnd() > a.GetEnd())
+        a.SetPlaybackEnd(a.GetEnd());
+    QorTimeBar::KeepWindowInside(a.GetStart(), a.GetEnd(), state_.first, state_.last);
+    Refresh();
+    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    RefreshScene();
+}
+
+void CQorEditToolBarAnimation::Refresh() {
+    WriteFields();
+    RenderTimeBar();
+    ReadFields();
+    WriteFields();
+    repaint();
+}
+
+void CQorEditToolBarAnimation::RefreshScene() {
+    if (QorWorld* world = global_.GetWorld())
+        world->SetRootMatrix(MatrixIdentity());
+    for (int32_t id : {QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_MODIFIER_UPDATE,
+                       QOR_MESSAGE_UI_CONSTRAIN_UPDATE})
+        global_.GetBus().SendFromClient(this, id, 1, 0);
+}
+
+void CQorEditToolBarAnimation::RenderTimeBar() {
+    const int width = placeholder_->width();
+    const int height = placeholder_->height();
+    if (animation_ != nullptr) {
+        state_.start = animation_->GetStart();
+        state_.end = animation_->GetEnd();
+        state_.playbackStart = animation_->GetPlaybackStart();
+        state_.playbackEnd = animation_->GetPlaybackEnd();
+        state_.current = animation_->GetCurrentTime();
+    }
+    const QorColorScheme* scheme = global_.GetColorScheme();
+    if (width < 1 || height < 1 || scheme == nullptr) {
+        layout_ = QorTimeBar::Layout();
+        image_ = QImage();
+        return;
+    }
+    // Only the window's frames are asked for keys, in one pass over the scene.
+    const double first = std::trunc(state_.first);
+    const double last = std::trunc(state_.last);
+    std::vector<uint8_t> keyed;
+    if (std::isfinite(first) && std::isfinite(last) && last >= first && last - first <= 100000)
+        keyed = QorTimeBarKeys::CollectKeyFrames(global_, static_cast<int32_t>(first), static_cast<int32_t>(last));
+    layout_ = QorTimeBar::LayOut(state_, width, height, keyed);
+    if (image_.width() != width || image_.height() != height)
+        image_ = QImage(width, height, QImage::Format_RGB32);
+    QorTimeBar::Render(layout_, *scheme, reinterpret_cast<uint32_t*>(image_.bits()));
+}
+
+void CQorEditToolBarAnimation::PlaceControls() {
+    const int x0 = std::max(0, width() - 270);
+    fields_[kCurrentField]->move(x0, 2);
+    for (int i = 0; i < kAutoKey; ++i)
+        buttons_[static_cast<size_t>(i)]->move(x0 + kTopRowOffset[i], 2);
+    fields_[kStartField]->move(x0, 25);
+    fields_[kPlaybackStartField]->move(x0 + 60, 25);
+    buttons_[kAutoKey]->move(x0 + 120, 25);
+    fields_[kPlaybackEndField]->move(x0 + 150, 25);
+    fields_[kEndField]->move(x0 + 210, 25);
+    placeholder_->resize(x0 - 6, kTimeBarHeight);
+    RenderTimeBar();
+}
+
+void CQorEditToolBarAnimation::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceControls();
+}
+
+void CQorEditToolBarAnimation::paintEvent(QPaintEvent*) {
+    if (image_.isNull())
+        return;
+    QImage shown = image_.copy();
+    QPainter painter(&shown);
+    const QorColorScheme* scheme = global_.GetColorScheme();
+    const QorColor text = scheme != nullptr ? scheme->GetColor(QorTimeBar::kText) : QorColor(0, 0, 0, 1);
+    painter.setPen(
+        QColor(static_cast<int>(text.r * 254), static_cast<int>(text.g * 254), static_cast<int>(text.b * 254)));
+    const QFontMetrics metrics(painter.font());
+    for (const QorTimeBar::Label& label : layout_.labels) {
+        const QString value = QString::fromStdString(label.text);
+        painter.drawText(label.column - metrics.horizontalAdvance(value) / 2, 2 + metrics.ascent(), value);
+    }
+    painter.end();
+    QPainter(this).drawImage(placeholder_->pos(), shown);
+}
+
+void CQorEditToolBarAnimation::Pointer(Qt::MouseButtons buttons, const QPointF& position) {
+    if (animation_ == nullptr)
+        return;
+    const QRect area = placeholder_->geometry();
+    double u = 0;
+    if (!QorTimeBar::PointerToU(position.x(), area.left(), area.left() + area.width(), u))
+        return;
+    bool counted = false;
+    if (buttons & Qt::RightButton) {
+        QorTimeBar::ZoomAtU(u, animation_->GetStart(), animation_->GetEnd(), state_.first, state_.last);
+        counted = true;
+    }
+    if (buttons & Qt::LeftButton) {
+        SetCurrentTime(QorTimeBar::TimeAtU(u, state_.first, state_.last));
+        counted = true;
+    }
+    if (!counted)
+        return;
+    Refresh();
+    RefreshScene();
+}
+
+void CQorEditToolBarAnimation::mousePressEvent(QMouseEvent* event) {
+    // Qt holds the pointer for the widget from press to release, as the capture did.
+    Pointer(event->button() & (Qt::LeftButton | Qt::RightButton), event->position());
+}
+
+void CQorEditToolBarAnimation::mouseMoveEvent(QMouseEvent* event) {
+    Pointer(event->buttons() & (Qt::LeftButton | Qt::RightButton), event->position());
+}
+
+void CQorEditToolBarAnimation::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void CQorEditToolBarAnimation::keyPressEvent(QKeyEvent* event) {
+    // Enter only takes the focus to the bar, so a field being typed in commits.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+int CQorEditToolBarAnimation::OnMessage(int32_t id, int32_t, intptr_t) {
+    if (id != QOR_MESSAGE_UI_REFRESH && id != QOR_MESSAGE_ANIMATION_UPDATE)
+        return 0;
+    RenderTimeBar();
+    repaint();
+    return 1;
+}

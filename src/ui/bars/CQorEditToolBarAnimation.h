@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/QorMessageClient.h"
+#include "raster/QorTimeBar.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+
+class CQorPushButton;
+class QLineEdit;
+class QorGlobal;
+class QorStructAnimation;
+
+// The bar at the bottom of the main frame that shows and sets the animation time: the time bar (a
+// frame ruler with key marks over an overview of the whole range; a left press or drag sets the
+// time, a right one zooms the ruler), the transport buttons, the auto-key switch and the start,
+// end, playback and current time fields. It drives playback: while playing, each call of Step (the
+// application's idle pass) moves the time one frame on.
+//
+// Every change of the current time goes out as QOR_MESSAGE_ANIMATION_SETTIME (255, 0); the scene
+// is then re-evaluated and the views and panels told. The bar does not follow the time set by
+// others: it redraws on the interface refresh and the animation update.
+class CQorEditToolBarAnimation : public QWidget, public QorMessageClient {
+    Q_OBJECT
+public:
+    enum Button : int {
+        kFirstFrame,
+        kPreviousKey,
+        kPreviousFrame,
+        kPlay,
+        kNextFrame,
+        kNextKey,
+        kLastFrame,
+        kAutoKey,
+        kButtonCount
+    };
+    enum TimeField : int { kStartField, kEndField, kPlaybackStartField, kPlaybackEndField, kCurrentField, kFieldCount };
+    static constexpr int kTimeBarLeft = 4;
+    static constexpr int kTimeBarTop = 2;
+    static constexpr int kTimeBarHeight = 42;
+
+    static const std::array<const char*, kButtonCount>& ButtonTips();
+    static const std::array<const char*, kFieldCount>& FieldTips();
+
+    // Not owned; outlives the bar. The record is the global object's animation record.
+    explicit CQorEditToolBarAnimation(QorGlobal& global, QWidget* parent = nullptr);
+    ~CQorEditToolBarAnimation() override;
+
+    CQorPushButton* GetButton(int button) const;
+    QLineEdit* GetField(int field) const;
+    // The pictogram key the button shows ("play", "stop", "autoKeyOn", ...).
+    QString GetButtonIconKey(int button) const;
+
+    double GetFirstVisible() const { return state_.first; }
+    double GetLastVisible() const { return state_.last; }
+    void SetVisibleWindow(double first, double last);
+    // The time bar's area in the bar's coordinates.
+    QRect GetTimeBarRect() const;
+    const QImage& GetTimeBarImage() const { return image_; }
+    const QorTimeBar::Layout& GetTimeBarLayout() const { return layout_; }
+
+    // One idle pass of playback: true when the time moved on.
+    bool Step();
+    void TogglePlay();
+    // The five fields into the record, checked and clamped, then everything told.
+    void CommitTimes();
+    // The record into the fields, the time bar drawn, the bar repainted.
+    void Refresh();
+    // The node tree re-evaluated and the views, transform, modifier and constraint panels told.
+    void RefreshScene();
+    bool IsKeyTime(double time) const;
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return "CQorEditToolBarAnimation"; }
+
+    QSize sizeHint() const override { return {800, kTimeBarTop + kTimeBarHeight + 4}; }
+
+signals:
+    // Playback switched on or off; the application runs its idle passes while it is on.
+    void PlayingChanged(bool playing);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnButton(int button);
+    // A new current time, announced.
+    void SetCurrentTime(double time);
+    void AfterTimeChange();
+    void WriteFields();
+    // False when a field holds no number: the reading stops there.
+    bool ReadFields();
+    void RenderTimeBar();
+    void PlaceControls();
+    void UpdateSwitchIcons();
+    void Pointer(Qt::MouseButtons buttons, const QPointF& position);
+
+    QorGlobal& global_;
+    QorStructAnimation* animation_ = nullptr;
+    QorTimeBar::State state_;
+    QorTimeBar::Layout layout_;
+    QImage image_;
+    QWidget* placeholder_ = nullptr;
+    std::array<CQorPushButton*, kButtonCount> buttons_{};
+    std::array<QString, kButtonCount> iconKeys_;
+    std::array<QLineEdit*, kFieldCount> fields_{};
+};
