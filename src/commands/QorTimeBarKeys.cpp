@@ -25,22 +25,42 @@ int32_t Trunc(double value) {
     return static_cast<int32_t>(value);
 }
 
-// The frames a track's keys fall on: a key counts for the one whole frame within kKeyNear of it,
-// as QorController::HasKeyAt finds it.
-void MarkTrackKeys(const QorAnimatable& tracks, int32_t first, int32_t count, uint8_t* marks) {
-    for (int t = 0; t < tracks.GetCount(); ++t) {
-        const QorController* track = tracks.GetAt(t);
-        if (track == nullptr)
+// Marks the one whole frame within kKeyNear of each key, as QorController::HasKeyAt finds it.
+void MarkKeys(const QorController& track, int32_t first, int32_t count, uint8_t* marks) {
+    const int keys = track.GetKeyCount();
+    for (int k = 0; k < keys; ++k) {
+        const double time = track.GetKey(k)->GetTime();
+        const double nearest = std::floor(time + 0.5);
+        if (!(std::fabs(time - nearest) < QorController::kKeyNear))
             continue;
-        for (int k = 0; k < track->GetKeyCount(); ++k) {
-            const double time = track->GetKey(k)->GetTime();
-            const double nearest = std::floor(time + 0.5);
-            if (!(std::fabs(time - nearest) < QorController::kKeyNear))
-                continue;
-            const double index = nearest - first;
-            if (index >= 0 && index < count)
-                marks[static_cast<int64_t>(index)] = 1;
-        }
+        const double index = nearest - first;
+        if (index >= 0 && index < count)
+            marks[static_cast<int64_t>(index)] = 1;
+    }
+}
+
+// The walk is bound by memory, every track and key list being an allocation of its own: the tracks
+// of a batch of nodes are gathered and their memory asked for ahead, so the misses overlap.
+constexpr size_t kBatchNodes = 16;
+
+void MarkTracks(std::vector<const QorController*>& tracks, int32_t first, int32_t count, uint8_t* marks) {
+    for (const QorController* track : tracks)
+        __builtin_prefetch(track);
+    for (const QorController* track : tracks) {
+        if (track->GetKeyCount() > 0)
+            __builtin_prefetch(track->GetKey(0));
+    }
+    for (const QorController* track : tracks) {
+        if (track->GetKeyCount() > 0)
+            MarkKeys(*track, first, count, marks);
+    }
+    tracks.clear();
+}
+
+void AddTracks(const QorAnimatable& owner, std::vector<const QorController*>& tracks) {
+    for (int t = 0; t < owner.GetCount(); ++t) {
+        if (const QorController* track = owner.GetAt(t))
+            tracks.push_back(track);
     }
 }
 
@@ -48,15 +68,25 @@ void MarkTrackKeys(const QorAnimatable& tracks, int32_t first, int32_t count, ui
 // sources (modifiers, surfaces, constraints) of a node that has any are asked per frame still open.
 void MarkNodeKeys(QorWorldNode* top, int32_t first, int32_t count, uint8_t* marks) {
     std::vector<QorWorldNode*> pending{top};
+    std::vector<QorWorldNode*> batch;
+    std::vector<const QorController*> tracks;
     while (!pending.empty()) {
         QorWorldNode* node = pending.back();
         pending.pop_back();
-        MarkTrackKeys(node->GetTransform(), first, count, marks);
-        MarkTrackKeys(node->GetColorTracks(), first, count, marks);
-        const QorModifierStack& stack = node->GetStack();
-        QorSurfaceInfoList& surfaces = node->GetSurfaceInfos();
-        const QorConstrainManager& constraints = node->GetConstraints();
-        if (stack.GetCount() > 0 || surfaces.GetCount() > 0 || constraints.GetCount() > 0) {
+        batch.push_back(node);
+        AddTracks(node->GetTransform(), tracks);
+        AddTracks(node->GetColorTracks(), tracks);
+        for (int c = node->GetChildCount() - 1; c >= 0; --c)
+            pending.push_back(node->GetChild(c));
+        if (batch.size() < kBatchNodes && !pending.empty())
+            continue;
+        MarkTracks(tracks, first, count, marks);
+        for (QorWorldNode* member : batch) {
+            const QorModifierStack& stack = member->GetStack();
+            QorSurfaceInfoList& surfaces = member->GetSurfaceInfos();
+            const QorConstrainManager& constraints = member->GetConstraints();
+            if (stack.GetCount() == 0 && surfaces.GetCount() == 0 && constraints.GetCount() == 0)
+                continue;
             for (int32_t i = 0; i < count; ++i) {
                 const double time = static_cast<double>(first) + i;
                 if (marks[i] == 0 &&
@@ -64,8 +94,7 @@ void MarkNodeKeys(QorWorldNode* top, int32_t first, int32_t count, uint8_t* mark
                     marks[i] = 1;
             }
         }
-        for (int c = node->GetChildCount() - 1; c >= 0; --c)
-            pending.push_back(node->GetChild(c));
+        batch.clear();
     }
 }
 

@@ -294,6 +294,10 @@ TEST_F(AnimationBarTest, TheBarRedrawsOnRefreshButDoesNotFollowTheTimeSetByOther
     EXPECT_EQ(bar->GetTimeBarLayout().marks[70].line.element, QorTimeBar::kCurrentMark);
     EXPECT_EQ(bar->GetTimeBarLayout().marks[45].line.element, QorTimeBar::kFrameMark);
     EXPECT_EQ(bar->OnMessage(QOR_MESSAGE_ANIMATION_UPDATE, 1, 0), 1);
+    // A key set elsewhere shows with the next message about it.
+    KeyBoxAt({52});
+    global.GetBus().Send(QorString("Other"), QOR_MESSAGE_ANIMATION_UPDATE, 255, 0);
+    EXPECT_EQ(bar->GetTimeBarLayout().marks[52].line.element, QorTimeBar::kKeyMark);
     EXPECT_EQ(bar->GetClientName().ToStdString(), "CQorEditToolBarAnimation");
     const int32_t clients = global.GetBus().GetClientCount();
     bar.reset();

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 
 #include <cmath>
 
@@ -114,6 +115,7 @@ QString CQorEditToolBarAnimation::GetButtonIconKey(int button) const {
 }
 
 void CQorEditToolBarAnimation::SetVisibleWindow(double first, double last) {
+    keyedValid_ = false;
     state_.first = first;
     state_.last = last;
     RenderTimeBar();
@@ -162,11 +164,11 @@ bool CQorEditToolBarAnimation::Step() {
 
 void CQorEditToolBarAnimation::SetCurrentTime(double time) {
     animation_->SetCurrentTime(time);
-    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    SendOwn(QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam);
 }
 
 void CQorEditToolBarAnimation::AfterTimeChange() {
-    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    SendOwn(QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam);
     Refresh();
     RefreshScene();
 }
@@ -270,7 +272,7 @@ void CQorEditToolBarAnimation::CommitTimes() {
         a.SetPlaybackEnd(a.GetEnd());
     QorTimeBar::KeepWindowInside(a.GetStart(), a.GetEnd(), state_.first, state_.last);
     Refresh();
-    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    SendOwn(QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam);
     RefreshScene();
 }
 
@@ -287,7 +289,25 @@ void CQorEditToolBarAnimation::RefreshScene() {
         world->SetRootMatrix(MatrixIdentity());
     for (int32_t id : {QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_MODIFIER_UPDATE,
                        QOR_MESSAGE_UI_CONSTRAIN_UPDATE})
-        global_.GetBus().SendFromClient(this, id, 1, 0);
+        SendOwn(id, 1);
+}
+
+void CQorEditToolBarAnimation::SendOwn(int32_t id, int32_t param) {
+    ++sending_;
+    global_.GetBus().SendFromClient(this, id, param, 0);
+    --sending_;
+}
+
+const std::vector<uint8_t>& CQorEditToolBarAnimation::KeyedFrames(int32_t first, int32_t last) {
+    // Playback and scrubbing redraw the ruler every frame while no key changes: one walk of the
+    // scene serves them all.
+    if (!keyedValid_ || first != keyedFirst_ || last != keyedLast_) {
+        keyed_ = QorTimeBarKeys::CollectKeyFrames(global_, first, last);
+        keyedFirst_ = first;
+        keyedLast_ = last;
+        keyedValid_ = true;
+    }
+    return keyed_;
 }
 
 void CQorEditToolBarAnimation::RenderTimeBar() {
@@ -309,10 +329,10 @@ void CQorEditToolBarAnimation::RenderTimeBar() {
     // Only the window's frames are asked for keys, in one pass over the scene.
     const double first = std::trunc(state_.first);
     const double last = std::trunc(state_.last);
-    std::vector<uint8_t> keyed;
-    if (std::isfinite(first) && std::isfinite(last) && last >= first && last - first <= 100000)
-        keyed = QorTimeBarKeys::CollectKeyFrames(global_, static_cast<int32_t>(first), static_cast<int32_t>(last));
-    layout_ = QorTimeBar::LayOut(state_, width, height, keyed);
+    static const std::vector<uint8_t> kNone;
+    const bool collect = std::isfinite(first) && std::isfinite(last) && last >= first && last - first <= 100000;
+    layout_ = QorTimeBar::LayOut(
+        state_, width, height, collect ? KeyedFrames(static_cast<int32_t>(first), static_cast<int32_t>(last)) : kNone);
     if (image_.width() != width || image_.height() != height)
         image_ = QImage(width, height, QImage::Format_RGB32);
     QorTimeBar::Render(layout_, *scheme, reinterpret_cast<uint32_t*>(image_.bits()));
@@ -400,6 +420,9 @@ void CQorEditToolBarAnimation::keyPressEvent(QKeyEvent* event) {
 }
 
 int CQorEditToolBarAnimation::OnMessage(int32_t id, int32_t, intptr_t) {
+    // Anybody else's message may come with changed keys.
+    if (QThread::currentThread() != thread() || sending_ == 0)
+        keyedValid_ = false;
     if (id != QOR_MESSAGE_UI_REFRESH && id != QOR_MESSAGE_ANIMATION_UPDATE)
         return 0;
     RenderTimeBar();

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
 
 class CQorPushButton;
 class QLineEdit;
@@ -101,6 +104,11 @@ private:
     void PlaceControls();
     void UpdateSwitchIcons();
     void Pointer(Qt::MouseButtons buttons, const QPointF& position);
+    // Sends as the bar; what arrives meanwhile is the bar's own doing.
+    void SendOwn(int32_t id, int32_t param);
+    // The keyed frames of the visible window, collected again when the window moved or anything
+    // but the bar's own messages went over the bus since.
+    const std::vector<uint8_t>& KeyedFrames(int32_t first, int32_t last);
 
     QorGlobal& global_;
     QorStructAnimation* animation_ = nullptr;
@@ -111,4 +119,9 @@ private:
     std::array<CQorPushButton*, kButtonCount> buttons_{};
     std::array<QString, kButtonCount> iconKeys_;
     std::array<QLineEdit*, kFieldCount> fields_{};
+    std::vector<uint8_t> keyed_;
+    int32_t keyedFirst_ = 0;
+    int32_t keyedLast_ = -1;
+    std::atomic<bool> keyedValid_{false};
+    int sending_ = 0;
 };
