@@ -41,18 +41,23 @@ void MarkKeys(const QorController& track, int32_t first, int32_t count, uint8_t*
 
 // The walk is bound by memory, every track and key list being an allocation of its own: the tracks
 // of a batch of nodes are gathered and their memory asked for ahead, so the misses overlap.
-constexpr size_t kBatchNodes = 16;
+constexpr size_t kBatchNodes = 64;
 
 void MarkTracks(std::vector<const QorController*>& tracks, int32_t first, int32_t count, uint8_t* marks) {
-    for (const QorController* track : tracks)
-        __builtin_prefetch(track);
-    for (const QorController* track : tracks) {
-        if (track->GetKeyCount() > 0)
-            __builtin_prefetch(track->GetKey(0));
-    }
-    for (const QorController* track : tracks) {
-        if (track->GetKeyCount() > 0)
-            MarkKeys(*track, first, count, marks);
+    // A track's object is asked for 16 tracks ahead and its keys 8 ahead: as many misses in flight
+    // as the memory system keeps, without dropping requests.
+    constexpr size_t kTrackAhead = 16;
+    constexpr size_t kKeysAhead = 8;
+    const size_t n = tracks.size();
+    for (size_t i = 0; i < std::min(n, kTrackAhead); ++i)
+        __builtin_prefetch(tracks[i]);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kTrackAhead < n)
+            __builtin_prefetch(tracks[i + kTrackAhead]);
+        if (i + kKeysAhead < n && tracks[i + kKeysAhead]->GetKeyCount() > 0)
+            __builtin_prefetch(tracks[i + kKeysAhead]->GetKey(0));
+        if (tracks[i]->GetKeyCount() > 0)
+            MarkKeys(*tracks[i], first, count, marks);
     }
     tracks.clear();
 }

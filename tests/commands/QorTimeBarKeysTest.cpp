@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/QorNodeProperties.h"
+
+#include <random>
 #include <set>
 #include <vector>
 
@@ -50,6 +53,34 @@ TEST_F(TimeBarKeysTest, EveryNodeOfTheTreeIsWalked) {
     EXPECT_EQ(marks[7], 1);
     EXPECT_EQ(marks[6], 0);
     EXPECT_TRUE(QorTimeBarKeys::IsKeyTime(global, 77));
+}
+
+TEST_F(TimeBarKeysTest, RandomKeysOnManyNodesGiveTheSameMarksAsEachFrame) {
+    // More nodes than one batch of the walk, keys at whole, half and odd times, some far outside.
+    std::mt19937 random(4409);
+    std::uniform_int_distribution<int> frame(-20, 220);
+    std::uniform_int_distribution<int> fraction(0, 3);
+    QorWorld* world = global.GetWorld();
+    for (int i = 0; i < 150; ++i) {
+        auto* node = new QorWorldNode(world, world->GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                      new QorNodeProperties());
+        node->SetName(QorString(("R" + std::to_string(i)).c_str()));
+        world->GetRoot()->AddChild(node);
+        if (i % 3 != 0)
+            continue;
+        const double offsets[4] = {0.0, 0.5, 0.25, -0.49};
+        QorAnimatable& tracks = i % 2 == 0 ? static_cast<QorAnimatable&>(node->GetTransform()) : node->GetColorTracks();
+        QorController* track = tracks.GetAt(i % tracks.GetCount());
+        for (int k = 0; k < 1 + i % 4; ++k)
+            track->InsertKey(QorControllerKey(static_cast<float>(frame(random) + offsets[fraction(random)]), 1.0));
+    }
+    std::uniform_int_distribution<int> start(-30, 200);
+    std::uniform_int_distribution<int> span(0, 100);
+    for (int n = 0; n < 40; ++n) {
+        const int32_t first = start(random);
+        const int32_t last = first + span(random);
+        EXPECT_EQ(QorTimeBarKeys::CollectKeyFrames(global, first, last), PerFrame(first, last)) << first << " " << last;
+    }
 }
 
 TEST(QorTimeBarKeySearch, PreviousAndNextStopAtThePlaybackRange) {
