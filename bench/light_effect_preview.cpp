@@ -1,13 +1,16 @@
 // The light-effect window's preview: one render of the effects at the window's default size with
 // glow (star points and noise), halo and a 16-circle flare on, as every glider step with
 // auto-update on draws it. Goal: 16 ms, so the preview follows a drag. Measured at each zoom of
-// the list (the effects grow with it) and over the checker background.
+// the list (the effects grow with it) and over the checker background. The preview paints bands of
+// rows on helper threads, so the figure is the time the window waits (real time); "alone" is the
+// calling thread without helpers, what a machine with one free processor gets.
 
 #include "render/QorLightFXPreview.h"
 #include "scene/QorLightFX.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,17 +35,21 @@ void BM_PreviewRender(benchmark::State& state) {
     effects.SetFields(AllOn());
     const auto zoom = static_cast<int32_t>(state.range(0));
     const bool checker = state.range(1) != 0;
+    const auto helpers = static_cast<int32_t>(state.range(2));
     std::vector<float> image;
     for (auto _ : state) {
         QorLightFXPreview::Render(effects, QorLightFXPreview::ZoomFactor(zoom), checker,
-                                  QorLightFXPreview::kDefaultWidth, QorLightFXPreview::kDefaultHeight, image);
+                                  QorLightFXPreview::kDefaultWidth, QorLightFXPreview::kDefaultHeight, image, helpers);
         benchmark::DoNotOptimize(image.data());
     }
-    state.SetLabel(QorLightFXPreview::kZoomTexts[zoom]);
+    state.SetLabel(std::string(QorLightFXPreview::kZoomTexts[zoom]) + (helpers == 0 ? " alone" : " with helpers"));
 }
 BENCHMARK(BM_PreviewRender)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0}})
-    ->Args({QorLightFXPreview::kDefaultZoom, 1})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0}, {-1}})
+    ->Args({QorLightFXPreview::kDefaultZoom, 1, -1})
+    ->Args({QorLightFXPreview::kDefaultZoom, 0, 0})
+    ->Args({QorLightFXPreview::kDefaultZoom, 1, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

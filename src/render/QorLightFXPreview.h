@@ -11,8 +11,8 @@ class QorLightFX;
 namespace QorLightFXPreview {
 
 // The image at the window's default size: its preview control less 2 pixels of frame each way.
-constexpr int32_t kDefaultWidth = 260;
-constexpr int32_t kDefaultHeight = 196;
+constexpr int32_t kDefaultWidth = 200;
+constexpr int32_t kDefaultHeight = 150;
 
 // The checker: squares of this many pixels, the top-left one light.
 constexpr int32_t kCheckerSquare = 10;
@@ -30,8 +30,10 @@ double ZoomFactor(int32_t index);
 
 // Width × height points of red, green, blue and alpha: the background (checker or black, alpha 1)
 // with the effects painted on it around the image's centre at full visibility. An empty image for
-// a size below 1.
+// a size below 1. Runs of rows are painted on helper threads as well; the call returns with all of
+// them done, and the result is the same as painted in one piece.
+// helpers: how many helper threads at most; below 0 one per further processor.
 void Render(const QorLightFX& effects, double zoom, bool checker, int32_t width, int32_t height,
-            std::vector<float>& image);
+            std::vector<float>& image, int32_t helpers = -1);
 
 } // namespace QorLightFXPreview

@@ -1,6 +1,7 @@
 // The light-effect preview image: its background, its size and the zoom list's factors.
 
 #include "render/QorLightFXPreview.h"
+#include "render/QorLightFXRender.h"
 #include "scene/QorLightFX.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,45 @@ TEST(QorLightFXPreview, TheLightSitsInTheMiddleAndGrowsWithTheZoom) {
     EXPECT_EQ(Grey(small, w, 0, 0), 0.0f);
     // A point off the centre that only the zoomed glow reaches.
     EXPECT_GT(Grey(large, w, w / 2 + 12, h / 2), Grey(small, w, w / 2 + 12, h / 2));
+}
+
+// The runs of rows painted side by side give the image painted in one piece, to the bit.
+TEST(QorLightFXPreview, RowsPaintedSideBySideGiveTheImageOfOnePiece) {
+    QorLightFX effects;
+    QorLightFX::Fields f = effects.GetFields();
+    f.glowType = QorLightFX::kEffectExponential;
+    f.starPoints = 6;
+    f.starLevel = 1.0;
+    f.noise = 0.3;
+    f.radialNoise = 0.3;
+    f.haloType = QorLightFX::kEffectRimHalo;
+    f.flareEnabled = 1;
+    f.flareHexagonal = 1;
+    effects.SetFields(f);
+    const int w = 97;
+    const int h = 75;
+    for (const bool checker : {false, true}) {
+        std::vector<float> whole;
+        whole.assign(static_cast<size_t>(w) * h * 4, 0.0f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float grey = checker ? ((x / 10 + y / 10) % 2 == 0 ? P::kCheckerLight : P::kCheckerDark) : 0.0f;
+                float* p = &whole[(static_cast<size_t>(y) * w + x) * 4];
+                p[0] = p[1] = p[2] = grey;
+                p[3] = 1.0f;
+            }
+        QorLightFXRender::RenderEffects(effects, 0.5, 0.5, 1.0, 2.0, w, h, whole.data());
+        for (const int32_t helpers : {0, 1, 3, -1}) {
+            std::vector<float> banded;
+            P::Render(effects, 2.0, checker, w, h, banded, helpers);
+            EXPECT_EQ(banded, whole) << checker << " " << helpers;
+        }
+    }
+    // A band outside the image paints nothing.
+    std::vector<float> image(static_cast<size_t>(w) * h * 4, 0.0f);
+    QorLightFXRender::RenderEffectRows(effects, 0.5, 0.5, 1.0, 1.0, w, h, image.data(), h, h + 5);
+    QorLightFXRender::RenderEffectRows(effects, 0.5, 0.5, 1.0, 1.0, w, h, image.data(), -5, 0);
+    EXPECT_EQ(image, std::vector<float>(image.size(), 0.0f));
 }
 
 } // namespace
