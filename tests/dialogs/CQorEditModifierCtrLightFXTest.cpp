@@ -295,6 +295,15 @@ TEST_F(LightFXWindowTest, FieldsChecksAndTypeListsEachCommitOneRecord) {
     EXPECT_EQ(In<QComboBox>(T::kHaloType)->currentIndex(), 0);
 }
 
+TEST_F(LightFXWindowTest, TextThatIsNoNumberIsPromptedAndTheValueKept) {
+    ASSERT_NE(OpenWindow(), nullptr);
+    TypeReturn(2650, "lots");
+    QApplication::processEvents();
+    ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(Effects().GetFields().glowIntensity, 1.0);
+    EXPECT_EQ(Text(2650), "1");
+}
+
 TEST_F(LightFXWindowTest, ZoomAndPreviewSwitchesRedrawWithoutARecord) {
     CQorEditModifierCtrLightFX* window = OpenWindow();
     ASSERT_NE(window, nullptr);
