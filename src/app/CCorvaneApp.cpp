@@ -248,7 +248,7 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         QorRenderSetupDialog::Install(renderSetupDialog_.get());
     }
     if (QorEditPanelFactory::Get() == nullptr) {
-        editPanels_ = std::make_unique<QorQtEditPanelFactory>();
+        editPanels_ = std::make_unique<QorQtEditPanelFactory>(frame_.get());
         QorEditPanelFactory::Install(editPanels_.get());
     }
     CreateDefaultFolders();

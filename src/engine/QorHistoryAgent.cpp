@@ -2,6 +2,7 @@
 
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
+#include "constructors/QorModifierCtrLight.h"
 #include "core/QorAnimatable.h"
 #include "core/QorHistoryKinds.h"
 #include "engine/QorGlobal.h"
@@ -11,6 +12,7 @@
 #include "core/QorStructAnimation.h"
 #include "scene/QorConstrainHistory.h"
 #include "scene/QorCurves.h"
+#include "scene/QorLight.h"
 #include "scene/QorEditorHistory.h"
 #include "scene/QorLightFXHistory.h"
 #include "scene/QorSelectionManager.h"
@@ -151,6 +153,17 @@ Notices NoticesOf(int32_t kind) {
     default:
         return QorModifierStackHistory::Handles(kind) ? Of(kSideView) : Of(kTreeSideView);
     }
+}
+
+// The type of the light whose constructor a transformation record edits; -1 for any other record.
+int32_t LightTypeOf(const QorHistoryRecord& record) {
+    const auto* node = dynamic_cast<const QorWorldNode*>(record.GetTarget());
+    if (node == nullptr || record.GetKind() != QorModifierStackHistory::kChange || record.GetIdCount() < 1)
+        return -1;
+    const QorModifierStackEntry* entry = node->GetStack().FindEntryById(record.GetId(0));
+    const auto* constructor = entry != nullptr ? dynamic_cast<const QorModifierCtrLight*>(entry->modifier) : nullptr;
+    const QorLight* light = constructor != nullptr ? constructor->GetLight() : nullptr;
+    return light != nullptr ? light->GetType() : -1;
 }
 
 // Takes the node out of its parent's child list, announced; the node keeps its parent pointer, so
@@ -298,6 +311,9 @@ bool QorHistoryAgent::Performs(int32_t kind) {
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
     const int32_t kind = record.GetKind();
     bool performed = false;
+    // A light's type decides whether its target shows in the scene tree.
+    const int32_t lightType = LightTypeOf(record);
+    bool treeChanged = false;
     if (IsNodeKind(kind)) {
         performed = PerformNode(record);
     } else if (IsToolKind(kind)) {
@@ -309,6 +325,7 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         if (opposite != nullptr)
             Push(record, opposite);
         performed = opposite != nullptr;
+        treeChanged = performed && LightTypeOf(record) != lightType;
     } else if (QorLightFXHistory::Handles(kind)) {
         QorHistoryRecord* opposite = QorLightFXHistory::Perform(record);
         if (opposite != nullptr)
@@ -327,7 +344,7 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         performed = opposite != nullptr;
     }
     if (performed) {
-        const Notices notices = NoticesOf(kind);
+        const Notices notices = treeChanged ? Of(kTreeSideViewAnimation) : NoticesOf(kind);
         SendAll(notices.ids, notices.count);
     }
 }

@@ -19,6 +19,9 @@ struct Canvas {
     int32_t height;
     float* image;
     double m; // the shorter side
+    // The band of rows painted: first .. end - 1.
+    int32_t first;
+    int32_t end;
 
     // Offsets from the centre (cx, cy) in image fractions, in pixels: W·(i/W − cx).
     double Dx(int32_t i, double cx) const { return width * (static_cast<double>(i) / width - cx); }
@@ -106,7 +109,7 @@ void RenderGlow(const Fields& fx, const Canvas& canvas, double cx, double cy, do
     const double level = fx.starLevel;
     const double keep = std::exp(-level);
     const double threshold = 1.0 - fx.noiseThreshold;
-    for (int32_t j = 0; j < canvas.height; ++j) {
+    for (int32_t j = canvas.first; j < canvas.end; ++j) {
         const double dy = canvas.Dy(j, cy);
         for (int32_t i = 0; i < canvas.width; ++i) {
             const double dx = canvas.Dx(i, cx);
@@ -149,7 +152,7 @@ void RenderGlow(const Fields& fx, const Canvas& canvas, double cx, double cy, do
 }
 
 void RenderHalo(const Fields& fx, const Canvas& canvas, double cx, double cy, double t, double k) {
-    for (int32_t j = 0; j < canvas.height; ++j) {
+    for (int32_t j = canvas.first; j < canvas.end; ++j) {
         const double dy = canvas.Dy(j, cy);
         for (int32_t i = 0; i < canvas.width; ++i) {
             const double dx = canvas.Dx(i, cx);
@@ -198,7 +201,7 @@ void RenderFlare(const Fields& fx, const Canvas& canvas, double cx, double cy, d
         const double radius = a + u * (b - a);
         if (!(radius > 0.0))
             continue;
-        for (int32_t j = 0; j < canvas.height; ++j) {
+        for (int32_t j = canvas.first; j < canvas.end; ++j) {
             const double dy = canvas.Dy(j, oy);
             for (int32_t i = 0; i < canvas.width; ++i) {
                 const double dx = canvas.Dx(i, ox);
@@ -231,13 +234,23 @@ double QorLightFXRender::FlareSequence::Next() {
 
 void QorLightFXRender::RenderEffects(const QorLightFX& effects, double fx, double fy, double visibility, double scale,
                                      int32_t width, int32_t height, float* image) {
+    RenderEffectRows(effects, fx, fy, visibility, scale, width, height, image, 0, height);
+}
+
+void QorLightFXRender::RenderEffectRows(const QorLightFX& effects, double fx, double fy, double visibility,
+                                        double scale, int32_t width, int32_t height, float* image, int32_t firstRow,
+                                        int32_t endRow) {
     if (image == nullptr || width < 1 || height < 1)
+        return;
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, height);
+    if (firstRow >= endRow)
         return;
     const Fields& fields = effects.GetFields();
     const double t = visibility * fields.visibilityMultiplier;
     if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(t) || !std::isfinite(scale))
         return;
-    const Canvas canvas{width, height, image, static_cast<double>(std::min(width, height))};
+    const Canvas canvas{width, height, image, static_cast<double>(std::min(width, height)), firstRow, endRow};
     if (fields.glowType != QorLightFX::kEffectNone)
         RenderGlow(fields, canvas, fx, fy, t, scale);
     if (fields.haloType != QorLightFX::kEffectNone)

@@ -19,6 +19,10 @@ constexpr int32_t kMaxFlareCircles = 64;
 // the part of it that falls inside; a value that is not a finite number paints nothing.
 void RenderEffects(const QorLightFX& effects, double fx, double fy, double visibility, double scale, int32_t width,
                    int32_t height, float* image);
+// The same for the rows firstRow .. endRow - 1 of the image only: every point is painted on its
+// own, so bands of one image may be painted at once on several threads.
+void RenderEffectRows(const QorLightFX& effects, double fx, double fy, double visibility, double scale, int32_t width,
+                      int32_t height, float* image, int32_t firstRow, int32_t endRow);
 
 // The size share u (−1 < u < 1) of each circle of the flare chain, in order: a fixed sequence so
 // that a flare looks the same in every frame.

@@ -146,10 +146,13 @@ TEST_F(LightDialogTest, AmbientTypeSetsIntensityUnlistsTheTargetInOneUndoStep) {
     EXPECT_FALSE(PageControl(1, 1620)->isEnabled());
     EXPECT_EQ(PageEdit(0, 1612)->text().toStdString(), "1");
 
+    MarkNode();
     Undo();
     EXPECT_EQ(Light()->GetType(), 3);
     EXPECT_EQ(Light()->GetIntensity(), 5.0);
     EXPECT_FALSE(Target()->IsNotListed());
+    // The scene tree shows the target again.
+    EXPECT_EQ(Senders(QOR_MESSAGE_UI_WORLD_TREE_UPDATE), std::vector<std::string>{"QorHistoryAgent"});
     global.GetHistory().Redo();
     EXPECT_EQ(Light()->GetType(), 0);
     EXPECT_TRUE(Target()->IsNotListed());

@@ -4,8 +4,13 @@
 
 #include "dialogs/CameraLightDialogTestSupport.h"
 #include "dialogs/ParameterDialogTestSupport.h"
+#include "constructors/QorModifierCtrLight.h"
+#include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
+#include "scene/QorLight.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +22,15 @@ using Row = QorParameterDialogRow;
 
 class ParameterDialogSmokeTest : public ParameterDialogFixture {};
 
-bool AnyControlBound(const QorModifier& modifier) {
-    const QorAnimatable& table = modifier.GetAnimatable();
+bool AnyControlBound(const QorAnimatable& table) {
     for (int i = 0; i < table.GetCount(); ++i)
         if (table.GetAt(i)->GetEditControl() != nullptr || table.GetAt(i)->GetSliderControl() != nullptr)
             return true;
     return false;
+}
+
+bool AnyControlBound(const QorModifier& modifier) {
+    return AnyControlBound(modifier.GetAnimatable());
 }
 
 TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
@@ -117,6 +125,45 @@ TEST_F(RollupHostSmokeTest, CameraAndEveryLightOpenCommitAndCloseUnbound) {
         host_.Drop();
         EXPECT_EQ(host_.Dialog(), nullptr);
         EXPECT_FALSE(AnyControlBound(*modifier));
+    }
+}
+
+// Each light type's "Adjust LightFX Attributes": the window shows the light's effects, commits a
+// field as one record and leaves nothing bound when it closes.
+TEST_F(RollupHostSmokeTest, EveryLightOpensItsEffectWindowAndClosesItUnbound) {
+    for (const std::string& name : LightNames()) {
+        SCOPED_TRACE(name);
+        OpenHost(name);
+        auto* constructor = dynamic_cast<QorModifierCtrLight*>(Object());
+        ASSERT_NE(constructor, nullptr);
+        QTest::mouseClick(Control<QPushButton>(*Page(0), 1002), Qt::LeftButton);
+        QApplication::processEvents();
+        QPointer<CQorEditModifierCtrLightFX> window =
+            static_cast<CQorEditModifierCtrLightFX*>(constructor->GetLightFXWindow());
+        ASSERT_FALSE(window.isNull());
+        const QorLightFX& effects = constructor->GetLight()->GetEffects();
+        for (int i = 0; i < effects.GetCount(); ++i) {
+            const QorController* track = effects.GetAt(i);
+            if (auto* edit = dynamic_cast<CQorParameterEdit*>(window->GetControl(track->GetEditControlId()))) {
+                double value = 0.0;
+                track->ReadVariable(value);
+                EXPECT_DOUBLE_EQ(edit->text().toDouble(), value) << track->GetName().ToStdString();
+            }
+        }
+        MarkNode();
+        auto* size = dynamic_cast<CQorParameterEdit*>(window->GetControl(2698));
+        size->setFocus(Qt::MouseFocusReason);
+        size->selectAll();
+        QTest::keyClicks(size, "2");
+        QTest::keyClick(size, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(Records(), 1);
+        EXPECT_EQ(effects.GetFields().size, 2.0);
+        window->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(AnyControlBound(effects));
+        host_.Drop();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/QorString.h"
 #include "dialogs/camera_light/CQorEditModifierCtrCamera.h"
+#include "constructors/QorModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLight.h"
+#include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
@@ -89,4 +91,30 @@ void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, Q
         return nullptr;
     // The dialog is handed back as the base the hosts know.
     return static_cast<CQorEditDialog*>(entry->make(modifier, static_cast<QWidget*>(parent)));
+}
+
+void* QorQtEditPanelFactory::OpenLightFXWindow(QorModifier* light, void* open) {
+    if (auto* window = static_cast<CQorEditModifierCtrLightFX*>(open)) {
+        window->raise();
+        window->activateWindow();
+        window->setFocus(Qt::OtherFocusReason);
+        return open;
+    }
+    auto* constructor = dynamic_cast<QorModifierCtrLight*>(light);
+    if (constructor == nullptr || constructor->GetLight() == nullptr)
+        return nullptr;
+    auto* window = new CQorEditModifierCtrLightFX(constructor, mainWindow_);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return static_cast<void*>(window);
+}
+
+void QorQtEditPanelFactory::CloseLightFXWindow(void* window) {
+    auto* fx = static_cast<CQorEditModifierCtrLightFX*>(window);
+    if (fx == nullptr)
+        return;
+    // The constructor is on its way out: the window must not reach back into it.
+    fx->Forget();
+    delete fx;
 }

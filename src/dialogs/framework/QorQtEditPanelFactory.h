@@ -11,9 +11,12 @@ struct QorParameterDialogTemplate;
 
 // The interface's edit-panel factory: one table from an engine class to its dialog class. The
 // application installs it at start-up; a dialog comes back as a CQorEditDialog whose parent is the
-// host's frame.
+// host's frame. The light-effect windows are top-level windows parented to the main window, so
+// that they never fall behind it (none: windows of their own).
 class QorQtEditPanelFactory : public QorEditPanelFactory {
 public:
+    explicit QorQtEditPanelFactory(QWidget* mainWindow = nullptr) : mainWindow_(mainWindow) {}
+
     struct Entry {
         const QorParameterDialogTemplate* layout;
         CQorEditParameterDialog* (*make)(QorModifier* modifier, QWidget* parent);
@@ -27,10 +30,16 @@ public:
 
     void* CreateToolPanel(const char* dialogClass, void* tool, void* parent) override;
     void* CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) override;
+    // A CQorEditModifierCtrLightFX, shown; the open one raised and given the focus.
+    void* OpenLightFXWindow(QorModifier* light, void* open) override;
+    void CloseLightFXWindow(void* window) override;
 
     // The modifier rows, for the tests that open every dialog.
     static const Entry* GetEntries(size_t& count);
     static const Entry* Find(const QorString& engineClass);
     static const HostEntry* GetHostEntries(size_t& count);
     static const HostEntry* FindHost(const QorString& engineClass);
+
+private:
+    QWidget* mainWindow_;
 };
