@@ -39,7 +39,6 @@ using QorParameterBlockFactory = QorResourceParameters* (*)();
 // while an id a file may name (a deleted resource's included) is still never handed out again.
 //
 // No lock of its own: the main thread uses it, and the render thread while the main thread waits.
-// Every change of the lists first pauses the reader threads (QorReaderPause).
 class QorResourceManager {
 public:
     static constexpr int32_t kBucketCount = 16384;

@@ -338,6 +338,8 @@ void QorMaterialPreviewScene::MakeBackgroundResources() {
         if (input != nullptr && input->type == QOR_SHADER_TYPE_TEXTURE)
             input->textureId = texture_->GetId();
     }
+    // The machines read the values' snapshot, not the inputs.
+    material_->GetData()->RefreshValues();
 }
 
 void QorMaterialPreviewScene::AddBackground() {

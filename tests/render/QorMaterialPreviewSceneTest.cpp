@@ -3,6 +3,12 @@
 // and render settings, and what a rebuild leaves behind; then a few real pixels and thumbnails.
 
 #include "commands/CommandsTestSupport.h"
+#include "render/PreviewTestSupport.h"
+
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "constructors/QorModifierCtrCone.h"
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCylinder.h"
@@ -32,7 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -266,6 +274,17 @@ TEST_F(PreviewScene, TheBackgroundRoomAndItsHiddenResources) {
     EXPECT_EQ(material->GetData()->GetShaderId(1), shader->GetId());
     ASSERT_GE(material->GetData()->GetInputCount(1), 1);
     EXPECT_EQ(material->GetData()->GetInput(1, 0)->textureId, texture->GetId());
+    // The machines read the values' snapshot: it holds the checker.
+    bool sampled = false;
+    for (const QorMaterialValue& value : material->GetData()->GetValues(1))
+        sampled = sampled || value.textureId == texture->GetId();
+    EXPECT_TRUE(sampled);
+    // The room shows its grey checker behind the ball.
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    const QorColor corner = scene.RenderPixel(0, 0);
+    EXPECT_GT(corner.r, 0.1f);
+    EXPECT_EQ(corner.r, corner.g);
+    EXPECT_EQ(corner.g, corner.b);
     QorSurfaceInfoList& walls = scene.GetBackground()->GetSurfaceInfos();
     ASSERT_EQ(walls.GetCount(), 6);
     for (int32_t i = 0; i < 6; ++i) {
@@ -352,6 +371,63 @@ TEST_F(MaterialPreviewRun, StartRendersEveryThumbnailAndARebuildMakesThemStale) 
     EXPECT_TRUE(allCurrent());
     preview.Quit();
     EXPECT_EQ(preview.GetPreviewState(), QorMaterialPreviewJob::kStateEnded);
+}
+
+// Every kind of writer stops the thread before it writes, and waits while a pixel is rendered.
+TEST_F(PreviewScene, EveryWriterWaitsUntilTheThreadHasStopped) {
+    engine.GetShaderUndoAgent().JoinBus(&global.GetBus());
+    ASSERT_TRUE(Run("materials.create Gold").done);
+    ASSERT_TRUE(Run("create sphere \"Ball\"").done);
+    auto* gold = dynamic_cast<QorMaterial*>(global.GetResourceManager().FindByName(QorString("Gold"), false));
+    QorWorldNode* ball = global.GetWorld()->FindNodeByName(QorString("Ball"), false);
+    ASSERT_NE(gold, nullptr);
+    ASSERT_NE(ball, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a materials word", [] {}, [&] { Run("materials.create Copper"); }},
+        {"an undo of a material record",
+         [&] {
+             auto* record = new QorHistoryRecord(QorHistoryKind::kMaterialChangeName, "Material Name Change - Gold");
+             record->SetResource(0, gold);
+             record->SetString(0, QorString("Old Gold"));
+             global.GetHistory().PushUndo(record);
+         },
+         [&] { global.GetHistory().Undo(); }},
+        {"a stack evaluation", [] {}, [&] { ball->GetStack().Evaluate(); }},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        preview_test::FakeRenderer renderer;
+        renderer.holdAt = 3;
+        QorMaterialPreviewThread thread;
+        ASSERT_TRUE(thread.StartPreviewThread(&global.GetResourceManager(), &renderer));
+        gold->SetPreviewState(0);
+        thread.SendPreviewCommand(QorMaterialPreviewJob::kCommandStale);
+        ASSERT_TRUE(renderer.WaitHolding()) << c.name;
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            c.write();
+            done = true;
+        });
+        for (int i = 0; i < 20000 && thread.GetJob().command.load() != QorMaterialPreviewJob::kCommandStop; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(thread.GetJob().command.load(), QorMaterialPreviewJob::kCommandStop) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(done.load()) << c.name;
+        renderer.Release();
+        writer.join();
+        EXPECT_TRUE(done.load()) << c.name;
+        // Stopped after the held pixel: the thumbnail stays stale.
+        EXPECT_EQ(renderer.pixels.load(), 3) << c.name;
+        EXPECT_EQ(gold->GetPreviewState(), 0) << c.name;
+        thread.Quit();
+    }
+    EXPECT_EQ(gold->GetName().ToStdString(), "Old Gold");
+    engine.GetShaderUndoAgent().JoinBus(nullptr);
 }
 
 } // namespace
