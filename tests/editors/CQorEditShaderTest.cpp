@@ -25,6 +25,7 @@
 #include "shading/QorMaterial.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/QtTestApp.h"
+#include "ui/controls/QorToolTipHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,10 @@ TEST_F(ShaderEditor, ClickingAThumbnailMakesItCurrentAndOutsideMakesNone) {
     Open();
     CQorMaterialPaletteView* view = Page().GetPaletteView();
     const int32_t second = global.GetResourceManager().GetByType(QorResource::kMaterial, 1, false, false)->GetId();
+    // One tip per visible thumbnail, with the material's name.
+    ASSERT_EQ(Page().GetPaletteTips()->GetToolCount(), 3);
+    EXPECT_EQ(Page().GetPaletteTips()->GetTool(1)->text.toStdString(),
+              global.GetResourceManager().Find(second, false)->GetName().ToStdString());
     QTest::mouseMove(view, CellCentre(1));
     QTest::mouseClick(view, Qt::LeftButton, {}, CellCentre(1));
     EXPECT_EQ(Page().GetCurrentMaterialId(), second);

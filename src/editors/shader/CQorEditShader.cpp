@@ -7,6 +7,7 @@
 #include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
 #include "render/QorMaterialPreviewHost.h"
+#include "render/QorRenderHost.h"
 #include "scene/QorStructGlobal.h"
 
 #include <QCloseEvent>
@@ -134,8 +135,10 @@ void CQorEditShader::OnTimer() {
     }
     if (job.thumbnailsChanged.exchange(false) && selector_ != nullptr)
         selector_->DrawPalette();
-    // Writers paused the thread since the last tick: one resume for the whole burst.
-    preview_->GetThread().ResumeIfPaused();
+    // Writers paused the thread since the last tick: one resume for the whole burst. Not while a
+    // render evaluates its scene: its writes come from its own thread, between two ticks.
+    if (host_ == nullptr || host_->GetBusyState() == QorRenderHost::kBusyFree)
+        preview_->GetThread().ResumeIfPaused();
 }
 
 void CQorEditShader::StopPreview() {
