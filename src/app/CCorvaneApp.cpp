@@ -30,6 +30,7 @@
 #include "dialogs/preferences/QorPreferencesWindow.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
 #include "editors/animation/QorAnimationWindows.h"
+#include "editors/shader/QorShaderWindows.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -71,6 +72,7 @@ public:
     FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {
         RegisterSceneToolDialogs(windows_);
         RegisterPreferencesWindow(windows_, global_, this);
+        RegisterShaderWindows(windows_, global_);
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
         });

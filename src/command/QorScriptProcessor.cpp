@@ -1,5 +1,7 @@
 #include "command/QorScriptProcessor.h"
 
+#include "core/QorReaderPause.h"
+
 QorScriptProcessor::QorScriptProcessor(QorMessageManager* bus) : bus_(bus) {
     if (bus_ != nullptr)
         bus_->AddClient(this);
@@ -28,6 +30,8 @@ int QorScriptProcessor::Dispatch(QorScriptContext& context) {
     const QorScriptToken* first = context.PeekToken();
     if (first == nullptr || !first->IsSymbol())
         return 0;
+    // A line may change a material or shader in place, which the preview threads read unlocked.
+    QorReaderPause::PauseAll();
     const int32_t id = LookupCommand(first->text);
     if (id < QorScriptKeywords::kFirstClassId || id > QorScriptKeywords::kLastClassId)
         return DispatchCommand(context);

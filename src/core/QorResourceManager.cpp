@@ -2,6 +2,7 @@
 
 #include "core/QorChunkTags.h"
 #include "core/QorMessageIds.h"
+#include "core/QorReaderPause.h"
 #include "core/QorResource.h"
 #include "core/QorResourceParameters.h"
 
@@ -351,6 +352,7 @@ void QorResourceManager::FixUpAfterLoad() {
 }
 
 void QorResourceManager::Clear() {
+    QorReaderPause::PauseAll();
     // A release can destroy a resource, whose Detach would change the lists being walked: every
     // resource is first taken out, then released.
     std::vector<QorResource*> filed;
@@ -413,6 +415,8 @@ QorResourceParameters* QorResourceManager::CreateParameterBlock(uint16_t tag) {
 }
 
 void QorResourceManager::File(QorResource* resource, int32_t id) {
+    // The worker threads that read the lists stop before any list changes.
+    QorReaderPause::PauseAll();
     resource->SetId(id);
     resource->manager_ = this;
     resource->filedId_ = id;
@@ -429,6 +433,7 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
 void QorResourceManager::Unfile(QorResource* resource) {
     if (resource->manager_ != this)
         return;
+    QorReaderPause::PauseAll();
     if (resource->IsPersistent())
         persistentHigh_ = std::max(persistentHigh_, resource->filedId_);
     if (resource->inBucket_) {

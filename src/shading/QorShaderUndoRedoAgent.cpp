@@ -5,6 +5,7 @@
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
+#include "core/QorReaderPause.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "core/QorResourceParameters.h"
@@ -15,7 +16,9 @@
 #include "textures/QorTextureDefinition.h"
 #include "textures/QorTextureFilter.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -153,28 +156,33 @@ void QorShaderUndoRedoAgent::TakeOut(QorResource& resource) {
 }
 
 void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
+    // The records change shaders and materials in place, which the preview threads read unlocked.
+    QorReaderPause::PauseAll();
     const int32_t kind = record.GetKind();
     const bool redo = record.GetRedoFlag() != 0;
 
     if (kind == QorHistoryKind::kSelectorChangeMaterial) {
+        // Each surface gets the material of its own slot; a record with one material for all keeps
+        // it at index 0.
         auto* opposite = new QorHistoryRecord(kind, QorString(DescriptionOf(kind)));
-        int32_t lastMaterial = -1;
+        const int32_t storedCount = record.GetIntCount();
+        std::vector<int32_t> wanted(static_cast<size_t>(std::max(record.GetSurfaceInfoCount(), 0)), -1);
         for (int32_t i = 0; i < record.GetSurfaceInfoCount(); ++i) {
+            wanted[static_cast<size_t>(i)] = record.GetInt(i < storedCount ? i : 0);
             QorSurfaceInfo* info = record.GetSurfaceInfo(i);
             if (info == nullptr)
                 continue;
-            lastMaterial = info->GetMaterialId();
+            opposite->SetInt(i, info->GetMaterialId());
             // A record-owned copy changes hands; a live one is shared.
             if (info->IsOwnedByRecord())
                 record.SetSurfaceInfo(i, nullptr);
             opposite->SetSurfaceInfo(i, info);
         }
-        opposite->SetInt(0, lastMaterial);
-        const int32_t material = record.GetInt(0);
-        const int32_t assigned = material >= 0 && resources_->Find(material, false) != nullptr ? material : -1;
-        for (int32_t i = 0; i < opposite->GetSurfaceInfoCount(); ++i)
+        for (int32_t i = 0; i < opposite->GetSurfaceInfoCount(); ++i) {
+            const int32_t material = wanted[static_cast<size_t>(i)];
             if (QorSurfaceInfo* info = opposite->GetSurfaceInfo(i))
-                info->SetMaterialId(assigned);
+                info->SetMaterialId(material >= 0 && resources_->Find(material, false) != nullptr ? material : -1);
+        }
         if (redo)
             history_->PushUndo(opposite);
         else

@@ -172,10 +172,38 @@ TEST_F(ShaderUndoAgentTest, SurfaceMaterialChangeNeedsAnExistingMaterial) {
     history.Undo();
     EXPECT_EQ(first.GetMaterialId(), id);
     EXPECT_EQ(second.GetMaterialId(), id);
-    EXPECT_EQ(history.GetRedoAt(0)->GetInt(0), 8);
-    history.Redo(); // material 8 does not exist
+    // Each surface's previous material is kept in its own slot.
+    EXPECT_EQ(history.GetRedoAt(0)->GetInt(0), 7);
+    EXPECT_EQ(history.GetRedoAt(0)->GetInt(1), 8);
+    history.Redo(); // materials 7 and 8 do not exist
     EXPECT_EQ(first.GetMaterialId(), -1);
     EXPECT_EQ(second.GetMaterialId(), -1);
+    history.Clear();
+}
+
+TEST_F(ShaderUndoAgentTest, SurfaceMaterialChangeGivesEachSurfaceItsOwnMaterial) {
+    QorSurfaceInfo first(nullptr, 1, "A");
+    QorSurfaceInfo second(nullptr, 1, "B");
+    const int32_t red = resources.Add(new QorMaterial());
+    const int32_t green = resources.Add(new QorMaterial());
+    const int32_t blue = resources.Add(new QorMaterial());
+    first.SetMaterialId(blue);
+    second.SetMaterialId(blue);
+    auto* record = new QorHistoryRecord(QorHistoryKind::kSelectorChangeMaterial, "Surface(s) Material Change");
+    record->SetSurfaceInfo(0, &first);
+    record->SetSurfaceInfo(1, &second);
+    record->SetInt(0, red);
+    record->SetInt(1, green);
+    history.PushUndo(record);
+    history.Undo();
+    EXPECT_EQ(first.GetMaterialId(), red);
+    EXPECT_EQ(second.GetMaterialId(), green);
+    history.Redo();
+    EXPECT_EQ(first.GetMaterialId(), blue);
+    EXPECT_EQ(second.GetMaterialId(), blue);
+    history.Undo();
+    EXPECT_EQ(first.GetMaterialId(), red);
+    EXPECT_EQ(second.GetMaterialId(), green);
     history.Clear();
 }
 

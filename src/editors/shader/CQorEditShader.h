@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/QorMessageClient.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+
+class CQorEditShaderSelector;
+class CQorEditShaderTabs;
+class QTimer;
+class QorEngineRenderHost;
+class QorGlobal;
+class QorMaterial;
+class QorMaterialPreviewControl;
+class QorMaterialPreviewHost;
+class QorShader;
+class QorTexture;
+struct QorPreviewOptions;
+
+// The shading editor window: a tab host of four pages (shaders, textures, materials and the
+// material selector, shown first) over the material preview thread it starts and stops, whose
+// results its 10 ms timer hands to the pages. One window at a time; Enter does nothing, Escape and
+// the close box end the thread before the window goes.
+class CQorEditShader : public QDialog, public QorMessageClient {
+    Q_OBJECT
+public:
+    static constexpr const char* kClientName = "CQorEditShader";
+    static constexpr const char* kCaption = "Shading Editor (Shaders/Materials/Textures)";
+    enum Page : int32_t { kPageShaders = 0, kPageTextures = 1, kPageMaterials = 2, kPageSelector = 3, kPageCount = 4 };
+    static constexpr const char* kPageTitles[kPageCount] = {"Shader Editor", "Texture Editor", "Material Editor",
+                                                            "Material Selector"};
+    static constexpr int kTimerMs = 10;
+    // The large preview's size until the material page sets its own.
+    static constexpr int32_t kLargePreviewSide = 256;
+
+    // control: stands in for the preview thread (tests); none starts the real one.
+    explicit CQorEditShader(QorGlobal& global, QWidget* parent = nullptr, QorMaterialPreviewControl* control = nullptr);
+    ~CQorEditShader() override;
+
+    // Show the object on its page and switch to it.
+    void EditShader(QorShader* shader);
+    void EditTexture(QorTexture* texture);
+    void EditMaterial(QorMaterial* material);
+    // The preview command rule, then the tab.
+    void SelectPage(int32_t index);
+
+    // The preview, as the pages command it.
+    void SendPreviewCommand(int32_t command);
+    int32_t GetPreviewState() const;
+    void SetPreviewMaterial(int32_t id);
+    // Rebuilds the preview scene from the editing state's options.
+    void BuildPreviewScene();
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return kClientName; }
+
+    // --- State, for the pages and the tests ---
+    QorGlobal& GetGlobal() const { return global_; }
+    CQorEditShaderTabs* GetTabs() const { return tabs_; }
+    CQorEditShaderSelector* GetSelector() const { return selector_; }
+    QWidget* GetPage(int32_t index) const;
+    QTimer* GetTimer() const { return timer_; }
+    QorMaterialPreviewHost* GetPreview() const { return preview_.get(); }
+    // The large preview as the timer last copied it.
+    const QImage& GetLargePreview() const { return largePreview_; }
+    int32_t GetLargePreviewProgress() const { return progress_; }
+    // Runs the timer's work now.
+    void OnTimer();
+
+    // Enter does nothing.
+    void accept() override {}
+    // Escape and the close box: stop the timer, end the thread, then close.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void StopPreview();
+
+    QorGlobal& global_;
+    std::unique_ptr<QorEngineRenderHost> host_;
+    std::unique_ptr<QorMaterialPreviewHost> preview_;
+    QorMaterialPreviewControl* control_ = nullptr;
+    CQorEditShaderTabs* tabs_ = nullptr;
+    CQorEditShaderSelector* selector_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QImage largePreview_;
+    int32_t progress_ = 0;
+    bool closing_ = false;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/QorMessageClient.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class CQorEditShader;
+class CQorMaterialPaletteView;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QScrollBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QorMaterial;
+class QorSurfaceInfo;
+class QorToolTipHelper;
+class QorWorldNode;
+
+// The "Material Selector" page: the material list and the current material's shaders and
+// textures with jumps to their pages; the scrolling palette of thumbnails; the preview options,
+// which rebuild the preview scene; and the tree of every node's surfaces with their material and
+// shaders, where the current material is assigned (one undo step) or acquired and a surface's
+// mapping adjusted. Rows hold node and surface ids, never engine pointers.
+class CQorEditShaderSelector : public QWidget, public QorMessageClient {
+    Q_OBJECT
+public:
+    static constexpr const char* kClientName = "CQorEditShaderSelector";
+    static constexpr const char* kNone = "---";
+    static constexpr const char* kAssignDescription = "Surface(s) Material Change";
+    // Control ids.
+    enum Control : int32_t {
+        kMaterialList = 1295,
+        kMaterialName = 1253,
+        kEditMaterial = 1807,
+        kShaderList = 1460,
+        kEditShader = 1806,
+        kTextureList = 1808,
+        kEditTexture = 1809,
+        kPalette = 1013,
+        kPaletteScroll = 1723,
+        kShowBackground = 1810,
+        kTwoLights = 1720,
+        kAmbientLight = 1722,
+        kUvwMapping = 2887,
+        kAntiAliasing = 1721,
+        kMedia = 1714,
+        kTree = 1812,
+        kSelectMaterialSurfaces = 1841,
+        kSelectAllSurfaces = 1676,
+        kAcquireMaterial = 1814,
+        kAssignMaterial = 1813,
+        kAdjustMapping = 1842,
+    };
+    static constexpr int32_t kObjectRadios[8] = {1183, 1184, 1185, 1186, 2872, 2873, 2874, 2875};
+    // Tree rows: the node id, and the surface record's id (-1 on a node row).
+    static constexpr int kNodeRole = Qt::UserRole;
+    static constexpr int kSurfaceRole = Qt::UserRole + 1;
+
+    CQorEditShaderSelector(CQorEditShader& host, QWidget* parent = nullptr);
+    ~CQorEditShaderSelector() override;
+
+    void FillMaterialList();
+    // id -1: none.
+    void ShowMaterial(int32_t materialId);
+    void DrawPalette();
+    void UpdatePaletteScroll();
+    void UpdatePaletteTips();
+    void FillTree();
+    void UpdateSelectedSurfaces();
+    void UpdateSurfaceButtons();
+
+    // The palette's scroll moves: a signed step clamped to 0 .. r.
+    void ScrollBy(int32_t move);
+    void ScrollTo(int32_t position);
+
+    // The buttons' work.
+    void SelectMaterialSurfaces();
+    void SelectAllSurfaces();
+    void AcquireMaterial();
+    void AssignMaterial();
+    void AdjustMapping();
+    // Any preview option control changed.
+    void OnPreviewOption();
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return kClientName; }
+
+    // --- State, for the tests ---
+    QWidget* GetControl(int32_t id) const;
+    QTreeWidget* GetTree() const { return tree_; }
+    CQorMaterialPaletteView* GetPaletteView() const { return palette_; }
+    QScrollBar* GetScrollBar() const { return scroll_; }
+    QorToolTipHelper* GetPaletteTips() const { return tips_; }
+    int32_t GetCurrentMaterialId() const { return currentId_; }
+    int32_t GetHoveredMaterialId() const { return hoveredId_; }
+    int32_t GetSelectedTextureId() const { return selectedTextureId_; }
+    // (node id, surface record id) of each selected surface row.
+    const std::vector<std::pair<int32_t, int32_t>>& GetSelectedSurfaces() const { return selected_; }
+    int32_t GetScrollPosition() const { return position_; }
+    int32_t GetPaletteOffset() const { return offset_; }
+    int32_t GetScrollRange() const { return range_; }
+    int32_t GetPageSize() const { return page_; }
+    // The item of the surface row, or null.
+    QTreeWidgetItem* FindSurfaceRow(int32_t nodeId, int32_t surfaceId) const;
+
+private:
+    void Build();
+    void FillSurfaceRow(QTreeWidgetItem& row, const QorSurfaceInfo& info) const;
+    QorMaterial* FindMaterial(int32_t id) const;
+    QorSurfaceInfo* FindSurface(int32_t nodeId, int32_t surfaceId) const;
+    std::vector<int32_t> MaterialIds() const;
+    void OnTreeSelection(const std::vector<QTreeWidgetItem*>& selectedNodes, bool nodeDeselected);
+    void OnPaletteMove(int x, int y);
+    void OnPaletteClick();
+    void OnScrollAction(int action);
+
+    CQorEditShader& host_;
+    std::map<int32_t, QWidget*> controls_;
+    QComboBox* materials_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QComboBox* shaders_ = nullptr;
+    QListWidget* textures_ = nullptr;
+    CQorMaterialPaletteView* palette_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QorToolTipHelper* tips_ = nullptr;
+    // The material of each palette tip, by tip index.
+    std::vector<int32_t> tipMaterials_;
+
+    int32_t currentId_ = -1;
+    int32_t hoveredId_ = -1;
+    int32_t selectedTextureId_ = -1;
+    std::vector<std::pair<int32_t, int32_t>> selected_;
+    int32_t position_ = 0;
+    int32_t offset_ = 0;
+    int32_t range_ = 0;
+    int32_t page_ = 0;
+    bool canScroll_ = false;
+    bool filling_ = false;
+};
