@@ -566,10 +566,10 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         opposite->SetNode(0, held);
         opposite->SetNode(1, fresh);
         Push(record, opposite);
-        // The clone is hidden; the node it restores is not.
-        const bool hidden = held->IsHidden();
-        held->CopyFrom(*clone);
-        held->SetHidden(hidden);
+        // Freezing changes only the transform and the parent matrix: copying the whole clone back
+        // would give the stack and its links new ids, which links and later records still name.
+        held->GetTransform().CopyFrom(clone->GetTransform());
+        held->SetParentMatrix(clone->GetParentMatrix());
         held->UpdateTransform();
         return true;
     }

@@ -117,6 +117,11 @@ QorWorldNode* QorDependenciesManager::FindOtherNode(int32_t id) const {
     return world != nullptr ? world->FindNode(id, false) : nullptr;
 }
 
+QorWorldNode* QorDependenciesManager::FindLinkedNode(int32_t id) const {
+    QorWorld* world = GetWorld();
+    return world != nullptr ? world->FindRegistered(id) : nullptr;
+}
+
 void QorDependenciesManager::Send(int32_t messageId) const {
     QorWorld* world = GetWorld();
     QorMessageManager* bus = world != nullptr ? world->GetBus() : nullptr;
@@ -177,7 +182,7 @@ void QorDependenciesManager::Unlink(int32_t id) {
     QorDependency* record = FindOutgoing(id);
     if (record == nullptr)
         return;
-    if (QorWorldNode* other = FindOtherNode(record->GetOtherNodeId())) {
+    if (QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId())) {
         QorDependenciesManager& links = other->GetDependencies();
         if (QorDependency* mirror = links.FindIncoming(record->GetLinkId()))
             links.RemoveIncoming(mirror);
@@ -203,13 +208,13 @@ void QorDependenciesManager::UnlinkAll() {
     size_t index = 0;
     while (index < incoming_.size()) {
         const size_t countBefore = incoming_.size();
-        if (QorWorldNode* other = FindOtherNode(incoming_[index]->GetOtherNodeId()))
+        if (QorWorldNode* other = FindLinkedNode(incoming_[index]->GetOtherNodeId()))
             other->GetDependencies().UnlinkAllTo(ownerId);
         index = incoming_.size() != countBefore ? 0 : index + 1;
     }
     while (!outgoing_.empty()) {
         QorDependency* record = outgoing_.front().get();
-        if (QorWorldNode* other = FindOtherNode(record->GetOtherNodeId())) {
+        if (QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId())) {
             QorDependenciesManager& links = other->GetDependencies();
             if (QorDependency* mirror = links.FindIncoming(record->GetLinkId()))
                 links.RemoveIncoming(mirror);

@@ -121,6 +121,8 @@ private:
     void Send(int32_t messageId) const;
     QorWorld* GetWorld() const;
     QorWorldNode* FindOtherNode(int32_t id) const;
+    // In the scene or not: a link's two records go together even while one end is deleted.
+    QorWorldNode* FindLinkedNode(int32_t id) const;
     // Evaluates each node that depends on the owner once in the current pass.
     void EvaluateDependents(bool withConstraints);
     static void Follow(QorWorldNode& node, bool withConstraints);

@@ -71,6 +71,9 @@ public:
     // Whether a node registered under the id is out of the scene: deleted, or kept by an undo
     // record. False for an id no node has.
     bool IsHeldOutOfScene(int32_t id) const;
+    // Registered under the id, in the scene or not: for taking down the links a node out of the
+    // scene still holds.
+    QorWorldNode* FindRegistered(int32_t id) const;
 
     // The node with the id that is not out of the scene, or null (also for a negative id). With
     // addReference the caller receives a reference it releases.
@@ -156,8 +159,6 @@ private:
     QorWorld(NoRoot, QorMessageManager* bus);
 
     void CreateRoot();
-    // Registered under the id, hidden or not.
-    QorWorldNode* FindRegistered(int32_t id) const;
     // Takes the loaded tree of the staging world into this one.
     void TakeOver(QorWorld& staging, int32_t storedNextId);
     // Cuts every node still filed here loose from this world and empties the table.

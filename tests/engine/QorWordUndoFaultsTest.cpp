@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,67 @@ TEST_F(WordUndoFaults, CopyMadeWithoutItsSourceKeepsNoLinkId) {
     ASSERT_EQ(copy->GetStack().GetEntry(0)->modifier, lathe);
     EXPECT_EQ(lathe->GetSource(0)->GetLinkId(), -1);
     EXPECT_EQ(lathe->GetSource(0)->GetStoredNodeId(), profile->GetId());
+}
+
+// Fault: a node destroyed while the node it links to was deleted (its undo record dropped past
+// the history's depth) left its mirror record in that node, since only nodes in the scene were
+// looked for; undoing the delete then saved a link to a node that no longer exists.
+TEST_F(WordUndoFaults, ANodeDestroyedWhileItsSourceIsDeletedTakesItsLinkAlong) {
+    QorWorldNode* profile = nullptr;
+    AddLathe(profile);
+    const int32_t linked = profile->GetDependencies().GetSaveSize(0);
+    ASSERT_EQ(profile->GetDependencies().GetIncomingCount(), 1);
+    Run("select Lathe");
+    Run("copy \"Lathe Copy\"");
+    Run("select \"Lathe Copy\"");
+    Run("delete");
+    Run("select Profile");
+    Run("delete");
+    ASSERT_EQ(profile->GetDependencies().GetIncomingCount(), 2);
+
+    // Only the profile's delete stays: the copy goes for good while the profile is out of the scene.
+    global.GetHistory().SetDepth(1);
+    ASSERT_EQ(global.GetHistory().GetUndoCount(), 1);
+    EXPECT_EQ(Find("Lathe Copy"), nullptr);
+    EXPECT_EQ(profile->GetDependencies().GetIncomingCount(), 1);
+
+    Run("undo");
+    EXPECT_EQ(profile->GetDependencies().GetIncomingCount(), 1);
+    EXPECT_EQ(profile->GetDependencies().GetSaveSize(0), linked);
+}
+
+// Fault: undoing freezexform copied the whole node back from the clone taken before it, so the
+// stack's entries and links came back as new objects under new ids.
+bool Near(const QorMatrix& a, const QorMatrix& b) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (std::abs(a.m[r][c] - b.m[r][c]) > 1e-12)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(WordUndoFaults, UndoneFreezeKeepsTheStackAndItsLink) {
+    QorWorldNode* profile = nullptr;
+    QorWorldNode* lathe = AddLathe(profile);
+    Run("select Lathe");
+    Run("move <1, 2, 3>");
+    const size_t savedSize = engine_test::SaveScene(global).size();
+    auto* constructor = dynamic_cast<QorModifierCtrLathePoly*>(lathe->GetStack().GetEntry(0)->modifier);
+    ASSERT_NE(constructor, nullptr);
+    const int32_t linkId = constructor->GetSource(0)->GetLinkId();
+    const QorMatrix world = lathe->GetWorldMatrix();
+    for (const char* word : {"freezexform", "undo", "redo", "undo"}) {
+        SCOPED_TRACE(word);
+        Run(word);
+        ASSERT_EQ(lathe->GetStack().GetEntry(0)->modifier, constructor);
+        EXPECT_EQ(constructor->GetSource(0)->GetLinkId(), linkId);
+        ASSERT_NE(lathe->GetDependencies().FindOutgoing(linkId), nullptr);
+        EXPECT_TRUE(Near(lathe->GetWorldMatrix(), world)) << "freezing never moves the node";
+    }
+    EXPECT_TRUE(Near(lathe->GetTransform().GetMatrix(), world)) << "the undo gives the move back";
+    EXPECT_EQ(engine_test::SaveScene(global).size(), savedSize);
 }
 
 } // namespace

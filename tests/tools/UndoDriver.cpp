@@ -1,5 +1,8 @@
 #include "UndoDriver.h"
 
+#include <cstdlib>
+#include <fstream>
+
 #include "command/QorScriptManager.h"
 #include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrCube.h"
@@ -271,8 +274,22 @@ private:
 
     void Expect(const Scene& scene, const char* which) {
         const long at = Differs(scene);
-        if (at >= 0)
+        if (at >= 0) {
+            if (failure_.empty())
+                DumpWhenAsked(Save(), scene.bytes);
             Fail(last_, std::string("the scene differs from the one ") + which + " " + Where(Save(), scene.bytes));
+        }
+    }
+
+    // UNDO_DRIVER_DUMP=<prefix> writes both scenes of the first difference, to compare them by hand.
+    static void DumpWhenAsked(const Bytes& now, const Bytes& then) {
+        const char* prefix = std::getenv("UNDO_DRIVER_DUMP");
+        if (prefix == nullptr)
+            return;
+        for (const auto& [suffix, bytes] : {std::pair{".now", &now}, std::pair{".then", &then}}) {
+            std::ofstream out(std::string(prefix) + suffix, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        }
     }
 
     // Where two saved scenes differ: past the file's length word, which any difference changes,
@@ -889,8 +906,7 @@ private:
                n->GetKind() != QorWorldNode::kKindGroup && !Keyed(n);
     }
 
-    // Only with --freeze for now: its undo copies the node back from a clone, which gives its stack
-    // and links back under other ids and rebuilds its resources.
+    // Only with --freeze, so that the walks of the other seeds stay as they were.
     bool FreezeWordWhenAsked() { return options_.freezeWord && FreezeWord(); }
 
     bool FreezeWord() {

@@ -37,7 +37,7 @@ struct Options {
     // View drags and the collapse word: off in CI until their undo gives back the scene's bytes in
     // every walk.
     bool dragWords = false;
-    // The freezexform word: off in CI until its undo gives back the scene's bytes.
+    // The freezexform word too.
     bool freezeWord = false;
     // The seven scene tools as their dialogs run them: off in CI until every walk with them passes.
     bool sceneTools = false;
