@@ -307,8 +307,12 @@ bool PasteKeys(QorController& channel, const QorController& clipboard, int32_t m
         dv = to->GetValue() - from->GetValue();
     }
     std::vector<float> times;
-    for (int32_t i = 0; i < clipboard.GetKeyCount(); ++i)
-        times.push_back(static_cast<float>(clipboard.GetKey(i)->GetTime() + dt));
+    for (int32_t i = 0; i < clipboard.GetKeyCount(); ++i) {
+        const float time = static_cast<float>(clipboard.GetKey(i)->GetTime() + dt);
+        if (std::fabs(time) > kTimeLimit)
+            return false;
+        times.push_back(time);
+    }
     if (!TimesApart(times))
         return false;
     for (int32_t i = 0; i < clipboard.GetKeyCount(); ++i) {

@@ -80,7 +80,7 @@ std::unique_ptr<QorController> CopyKeys(const QorController& channel);
 bool CanPaste(const QorController& channel, const QorController* clipboard, int32_t mode);
 // Pastes the clipboard, shifted so that it ends on the channel's first key (front) or starts on its
 // last key (back); unshifted into an empty channel. Nothing when the shifted times would bring two
-// keys within 1e-7 of each other. Returns whether anything was pasted.
+// keys within 1e-7 of each other or leave ±1 000 000. Returns whether anything was pasted.
 bool PasteKeys(QorController& channel, const QorController& clipboard, int32_t mode);
 
 // The view mapping that fills the middle half of a w × h view with the keys' ranges.

@@ -17,11 +17,16 @@
 #include "engine/QorGlobal.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorQtKeyMap.h"
+#include "ui/QorModalRunner.h"
 #include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1372,5 +1377,50 @@ int CQorEditAnimation::ExecuteCommand(QorScriptContext& context) {
 }
 
 int CQorEditAnimation::RunGridDialog() {
-    return 0;
+    QorStructGrid* grid = global_.GetAnimationGrid();
+    if (grid == nullptr)
+        return 0;
+    double timeStep = grid->primaryDensity;
+    double valueStep = grid->secondaryDensity;
+    int32_t timeCount = grid->primarySubdivisions;
+    int32_t valueCount = grid->secondarySubdivisions;
+    struct Row {
+        const char* label;
+        int32_t type;
+        void* value;
+        double minimum;
+        double maximum;
+    };
+    const Row rows[] = {
+        {"Time step", CQorNumericEdit::kDouble, &timeStep, QorAnimationKeyEdit::kFineStep, kTimeLimit},
+        {"Time subdivisions", CQorNumericEdit::kInt, &timeCount, QorStructGrid::kSubdivisionsMin,
+         QorStructGrid::kSubdivisionsMax},
+        {"Value step", CQorNumericEdit::kDouble, &valueStep, QorAnimationKeyEdit::kFineStep, kTimeLimit},
+        {"Value subdivisions", CQorNumericEdit::kInt, &valueCount, QorStructGrid::kSubdivisionsMin,
+         QorStructGrid::kSubdivisionsMax},
+    };
+    QDialog dialog(this);
+    dialog.setWindowTitle("Setup Grid");
+    auto* form = new QFormLayout(&dialog);
+    std::vector<CQorNumericEdit*> edits;
+    for (const Row& row : rows) {
+        auto* edit = new CQorNumericEdit(&dialog);
+        edit->SetValue(row.type, row.value, row.minimum, row.maximum);
+        form->addRow(row.label, edit);
+        edits.push_back(edit);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (QorModalRunner::Run(dialog) != QDialog::Accepted)
+        return 0;
+    // A field still holding the focus has not stored its text yet.
+    for (CQorNumericEdit* edit : edits)
+        edit->Commit();
+    grid->primaryDensity = timeStep;
+    grid->primarySubdivisions = timeCount;
+    grid->secondaryDensity = valueStep;
+    grid->secondarySubdivisions = valueCount;
+    return 1;
 }
