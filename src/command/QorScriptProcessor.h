@@ -55,6 +55,9 @@ public:
     // only ever offered the ids of its own block.
     void SetCommandHandler(QorScriptHandlerBlock block, QorScriptCommandHandler* handler);
     void SetClassObject(QorScriptClassWord word, QorScriptClassObject* object);
+    QorScriptClassObject* GetClassObject(QorScriptClassWord word) const {
+        return word >= 0 && word < ClassWordCount ? classObjects_[static_cast<size_t>(word)] : nullptr;
+    }
     // Whether an animation editor is open; "anieditor" commands reach their object only then.
     void SetAnimationEditorQuery(std::function<bool()> isOpen);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -97,6 +98,31 @@ void QorCurveView::PixelDeltaToWorld(double dx, double dy, double& dt, double& d
 void QorCurveView::PixelDeltaToView(double dx, double dy, double& x, double& y) const {
     x = dx / (width_ * 0.5);
     y = dy / (height_ * 0.5);
+}
+
+int32_t QorCurveView::HitTest(double x, double y) const {
+    constexpr double kPickPixels = 10.0;
+    double radius = 0.0;
+    double unused = 0.0;
+    PixelDeltaToView(kPickPixels, 0.0, radius, unused);
+    for (const auto& pass :
+         {std::pair{kHitKey, kHitKey}, std::pair{kHitInTangent, kHitOutTangent}, std::pair{kHitCurve, kHitCurve}}) {
+        int32_t best = -1;
+        double bestDistance = radius;
+        for (size_t i = 0; i < hits_.size(); ++i) {
+            const HitRecord& hit = hits_[i];
+            if (hit.kind < pass.first || hit.kind > pass.second)
+                continue;
+            const double distance = std::hypot(hit.x - x, hit.y - y);
+            if (distance < bestDistance) {
+                best = static_cast<int32_t>(i);
+                bestDistance = distance;
+            }
+        }
+        if (best >= 0)
+            return best;
+    }
+    return -1;
 }
 
 int32_t QorCurveView::ViewToColumn(double x) const {

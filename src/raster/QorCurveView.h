@@ -134,6 +134,9 @@ public:
     const std::vector<uint32_t>& GetPixels() const { return pixels_; }
     const std::vector<HitRecord>& GetHits() const { return hits_; }
     const std::vector<Label>& GetLabels() const { return labels_; }
+    // The record nearest to the view position (x, y) within 10 pixels horizontally (10 × h / w
+    // vertically): keys first, then tangent handles, then curve points; -1 for none.
+    int32_t HitTest(double x, double y) const;
 
     // Label spacing in grid lines: n rounded up to 1, 5, 10, 50, … 100000.
     static int32_t Spacing(int32_t n);

@@ -1,7 +1,6 @@
 #include "editors/animation/CQorCurveViewWidget.h"
 
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -13,19 +12,6 @@ namespace {
 
 // The sunken edge around the image.
 constexpr int kFrame = 2;
-constexpr double kZoomRate = 0.003;
-constexpr double kSmallestZoomFactor = 0.1;
-
-// The zoom factor of a pointer move: moving towards negative d shows more, towards positive less.
-double ZoomFactor(int d) {
-    double factor = 1.0;
-    if (d < 0)
-        factor = 1.0 + kZoomRate * -d;
-    else if (d > 0)
-        factor = 1.0 / (1.0 + kZoomRate * d);
-    return std::max(factor, kSmallestZoomFactor);
-}
-
 QColor ToQColor(const QorColor& c) {
     return QColor::fromRgbF(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f));
 }
@@ -72,41 +58,4 @@ void CQorCurveViewWidget::paintEvent(QPaintEvent*) {
 void CQorCurveViewWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     emit RenderRequested();
-}
-
-void CQorCurveViewWidget::mousePressEvent(QMouseEvent* event) {
-    if (gesture_ != Gesture::kNone)
-        return;
-    const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
-    last_ = event->position().toPoint();
-    if (alt && event->button() == Qt::LeftButton) {
-        gesture_ = Gesture::kPan;
-    } else if (alt && event->button() == Qt::RightButton) {
-        gesture_ = Gesture::kZoom;
-    } else if (event->button() == Qt::LeftButton) {
-        emit Picked(ToImage(last_));
-    }
-    event->accept();
-}
-
-void CQorCurveViewWidget::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    const int dx = at.x() - last_.x();
-    const int dy = at.y() - last_.y();
-    last_ = at;
-    if (gesture_ == Gesture::kPan) {
-        // The content follows the pointer.
-        view_.originTime -= dx * view_.scaleTime;
-        view_.originValue += dy * view_.scaleValue;
-        emit RenderRequested();
-    } else if (gesture_ == Gesture::kZoom) {
-        view_.scaleTime = std::clamp(view_.scaleTime * ZoomFactor(dx), kMinScale, kMaxScale);
-        view_.scaleValue = std::clamp(view_.scaleValue * ZoomFactor(-dy), kMinScale, kMaxScale);
-        emit RenderRequested();
-    }
-}
-
-void CQorCurveViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    gesture_ = Gesture::kNone;
-    event->accept();
 }

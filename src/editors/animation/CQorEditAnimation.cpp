@@ -3,7 +3,9 @@
 #include "command/QorCommand.h"
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
+#include "command/QorScriptContext.h"
 #include "command/QorScriptManager.h"
+#include "command/QorScriptProcessor.h"
 #include "core/QorConfigColorScheme.h"
 #include "core/QorConfigRecords.h"
 #include "core/QorController.h"
@@ -15,11 +17,16 @@
 #include "engine/QorGlobal.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorQtKeyMap.h"
+#include "ui/QorModalRunner.h"
 #include "ui/controls/CQorMultiTree.h"
+#include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,13 +35,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -68,10 +78,6 @@ constexpr int32_t kInfinityMenuId = 0x311B;
 // Closing tells the views and panels to show the scene as it is now.
 constexpr int32_t kClosingParam = 1;
 constexpr int32_t kBroadcast = 255;
-// Key times closer than this make two keys one, which a scene file refuses.
-constexpr double kSameKeyTime = 1e-7;
-// How near the pointer a mark of the view must be to be picked, in pixels.
-constexpr double kPickRadius = 4.0;
 
 double Degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
@@ -79,16 +85,6 @@ double Degrees(double radians) {
 
 double Radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
-}
-
-// Whether single-precision key times keep every key apart.
-bool TimesApart(std::vector<float> times) {
-    std::sort(times.begin(), times.end());
-    for (size_t i = 1; i < times.size(); ++i) {
-        if (static_cast<double>(times[i]) - static_cast<double>(times[i - 1]) < kSameKeyTime)
-            return false;
-    }
-    return true;
 }
 
 std::vector<float> KeyTimes(const QorController& channel) {
@@ -126,6 +122,16 @@ QString FieldText(double value) {
     return QString::number(value, 'g', 10);
 }
 
+// The editor behind the "anieditor" class word.
+class EditorWords : public QorScriptClassObject {
+public:
+    explicit EditorWords(CQorEditAnimation& editor) : editor_(editor) {}
+    int ScriptCommand(QorScriptContext& context) override { return editor_.ExecuteCommand(context); }
+
+private:
+    CQorEditAnimation& editor_;
+};
+
 } // namespace
 
 CQorEditAnimation::CQorEditAnimation(QorGlobal& global, const QorCommandTable& commands, QWidget* parent)
@@ -133,6 +139,8 @@ CQorEditAnimation::CQorEditAnimation(QorGlobal& global, const QorCommandTable& c
     setWindowTitle(kCaption);
     setFocusPolicy(Qt::StrongFocus);
     BuildLayout();
+    words_ = std::make_unique<EditorWords>(*this);
+    global_.GetScriptManager().GetProcessor().SetClassObject(ClassAniEditor, words_.get());
     global_.GetBus().AddClient(this);
     RebuildChannelTree();
     SetTimeSnapping(1);
@@ -141,6 +149,9 @@ CQorEditAnimation::CQorEditAnimation(QorGlobal& global, const QorCommandTable& c
 }
 
 CQorEditAnimation::~CQorEditAnimation() {
+    QorScriptProcessor& processor = global_.GetScriptManager().GetProcessor();
+    if (processor.GetClassObject(ClassAniEditor) == words_.get())
+        processor.SetClassObject(ClassAniEditor, nullptr);
     global_.GetBus().RemoveClient(this);
     // Hiding the window on its way out takes the focus from an edit, which would commit into a view
     // that is gone: the controls go first, deaf to the editor.
@@ -260,7 +271,7 @@ void CQorEditAnimation::BuildLayout() {
     curve_->setObjectName("curveView");
     right->addWidget(curve_, 1);
     connect(curve_, &CQorCurveViewWidget::RenderRequested, this, &CQorEditAnimation::Redraw);
-    connect(curve_, &CQorCurveViewWidget::Picked, this, &CQorEditAnimation::Picked);
+    curve_->setMouseTracking(true);
 
     // Keys pressed anywhere but in the two edits go to the editor's own keys first.
     for (QObject* watched : std::initializer_list<QObject*>{this, tree_, tree_->viewport(), curve_})
@@ -353,28 +364,6 @@ void CQorEditAnimation::Redraw() {
     view_.Render(size.width(), size.height(), grid, display_, colors, selection_, channels, time);
     WriteFields();
     curve_->repaint();
-}
-
-void CQorEditAnimation::Picked(const QPoint& pixel) {
-    const QorCurveView::HitRecord* best = nullptr;
-    double bestDistance = kPickRadius;
-    for (const QorCurveView::HitRecord& hit : view_.GetHits()) {
-        const double dx = view_.ViewToColumn(hit.x) - pixel.x();
-        const double dy = view_.ViewToRow(hit.y) - pixel.y();
-        const double distance = std::hypot(dx, dy);
-        // Keys and handles before the curve points they sit on.
-        if (distance <= bestDistance && (best == nullptr || distance < bestDistance || hit.kind < best->kind)) {
-            best = &hit;
-            bestDistance = distance;
-        }
-    }
-    if (best == nullptr)
-        Select(QorCurveView::kSelectNone, {}, -1);
-    else if (best->kind == QorCurveView::kHitCurve)
-        Select(QorCurveView::kSelectChannel, best->channel, -1);
-    else
-        Select(best->kind, best->channel, best->key);
-    Redraw();
 }
 
 // --- Selection ---
@@ -492,7 +481,7 @@ void CQorEditAnimation::CommitTime() {
             times[static_cast<size_t>(selection_.key)] = static_cast<float>(timeField_);
             change = times[static_cast<size_t>(selection_.key)] != ActiveKey()->GetTime();
         }
-        if (change && TimesApart(times)) {
+        if (change && QorAnimationKeyEdit::TimesApart(times)) {
             RecordChange(*channel);
             for (int i = 0; i < channel->GetKeyCount(); ++i)
                 channel->GetKey(i)->SetTime(times[static_cast<size_t>(i)]);
@@ -592,7 +581,7 @@ void CQorEditAnimation::JoinOrBreak() {
             return;
         RecordChange(*channel);
         key->SetReserved(key->GetReserved() ^ kKeyJoined);
-        buttons_[kJoinButton]->SetPressedLook((key->GetReserved() & kKeyJoined) == 0);
+        SetJoinIcon((key->GetReserved() & kKeyJoined) != 0);
         AnimationChanged();
     } else if (kind == QorCurveView::kSelectChannel) {
         const bool joined = (channel->GetKey(0)->GetReserved() & kKeyJoined) != 0;
@@ -601,7 +590,7 @@ void CQorEditAnimation::JoinOrBreak() {
             QorControllerKey* key = channel->GetKey(i);
             key->SetReserved(joined ? key->GetReserved() & ~kKeyJoined : key->GetReserved() | kKeyJoined);
         }
-        buttons_[kJoinButton]->SetPressedLook(joined);
+        SetJoinIcon(!joined);
         AnimationChanged();
     }
     Redraw();
@@ -648,6 +637,8 @@ bool CQorEditAnimation::HandleKey(QKeyEvent& event, bool run) {
 }
 
 bool CQorEditAnimation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == curve_ && CurveMouseEvent(*event))
+        return true;
     if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && RoutesKeys(watched)) {
         auto& key = static_cast<QKeyEvent&>(*event);
         if (event->type() == QEvent::ShortcutOverride) {
@@ -700,4 +691,736 @@ void CQorEditAnimation::closeEvent(QCloseEvent* event) {
     // No redraw of a closing window from the bus.
     bus.RemoveClient(this);
     QWidget::closeEvent(event);
+}
+
+// --- Mouse ---
+
+namespace {
+
+constexpr double kZoomRate = 0.003;
+constexpr double kSmallestZoomFactor = 0.1;
+
+// The zoom factor of a pointer move: moving towards negative d shows more, towards positive less.
+double ZoomFactor(int d) {
+    double factor = 1.0;
+    if (d < 0)
+        factor = 1.0 + kZoomRate * -d;
+    else if (d > 0)
+        factor = 1.0 / (1.0 + kZoomRate * d);
+    return std::max(factor, kSmallestZoomFactor);
+}
+
+// The pointer pictures: a cross with a sign of what lies under it or what the drag does.
+QCursor CursorPicture(int32_t index) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawLine(1, 1, 1, 9);
+    painter.drawLine(1, 1, 9, 1);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(1, 1, 1, 9);
+    painter.drawLine(1, 1, 9, 1);
+    painter.drawLine(1, 1, 10, 10);
+    painter.setBrush(Qt::black);
+    const QRectF sign(12, 12, 9, 9);
+    switch (index) {
+    case CQorEditAnimation::kCursorCurve:
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(sign, 0, 180 * 16);
+        break;
+    case CQorEditAnimation::kCursorKey:
+    case CQorEditAnimation::kCursorDragKeys:
+        painter.drawRect(sign.adjusted(2, 2, -2, -2));
+        break;
+    case CQorEditAnimation::kCursorHandle:
+    case CQorEditAnimation::kCursorDragHandle:
+        painter.drawEllipse(sign.adjusted(2, 2, -2, -2));
+        break;
+    case CQorEditAnimation::kCursorPan:
+        painter.drawLine(QPointF(12, 16.5), QPointF(21, 16.5));
+        painter.drawLine(QPointF(16.5, 12), QPointF(16.5, 21));
+        break;
+    case CQorEditAnimation::kCursorZoom:
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(sign.adjusted(0, 0, -3, -3));
+        painter.drawLine(QPointF(19, 19), QPointF(22, 22));
+        break;
+    default:
+        break;
+    }
+    if (index == CQorEditAnimation::kCursorDragKeys || index == CQorEditAnimation::kCursorDragHandle) {
+        painter.drawLine(QPointF(10, 16.5), QPointF(23, 16.5));
+        painter.drawLine(QPointF(16.5, 10), QPointF(16.5, 23));
+    }
+    painter.end();
+    return QCursor(pixmap, 1, 1);
+}
+
+} // namespace
+
+bool CQorEditAnimation::IsIdle() const {
+    return cursorIndex_ == kCursorIdle || cursorIndex_ == kCursorCurve || cursorIndex_ == kCursorKey ||
+           cursorIndex_ == kCursorHandle;
+}
+
+void CQorEditAnimation::SetCursorIndex(int32_t index) {
+    if (index == cursorIndex_)
+        return;
+    cursorIndex_ = index;
+    auto found = cursors_.find(index);
+    if (found == cursors_.end())
+        found = cursors_.emplace(index, CursorPicture(index)).first;
+    curve_->setCursor(found->second);
+}
+
+bool CQorEditAnimation::ActiveItemSelected() const {
+    return selection_.kind != QorCurveView::kSelectNone && tree_->IsItemSelected(ItemOf(selection_.channel));
+}
+
+double CQorEditAnimation::TimeStep() const {
+    const QorCurveView::Grid grid = global_.GetAnimationGrid() != nullptr
+                                        ? QorCurveView::Grid::From(*global_.GetAnimationGrid())
+                                        : QorCurveView::Grid();
+    return QorAnimationKeyEdit::SnapStep(timeSnapping_, grid.timeStep, grid.timeSubdivisions);
+}
+
+double CQorEditAnimation::ValueStep() const {
+    const QorCurveView::Grid grid = global_.GetAnimationGrid() != nullptr
+                                        ? QorCurveView::Grid::From(*global_.GetAnimationGrid())
+                                        : QorCurveView::Grid();
+    return QorAnimationKeyEdit::SnapStep(valueSnapping_, grid.valueStep, grid.valueSubdivisions);
+}
+
+bool CQorEditAnimation::CurveMouseEvent(QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress: {
+        auto& mouse = static_cast<QMouseEvent&>(event);
+        MousePress(mouse.button(), (mouse.modifiers() & Qt::AltModifier) != 0,
+                   curve_->ToImage(mouse.position().toPoint()));
+        return true;
+    }
+    case QEvent::MouseMove:
+        MouseMove(curve_->ToImage(static_cast<QMouseEvent&>(event).position().toPoint()));
+        return true;
+    case QEvent::MouseButtonRelease:
+        MouseRelease();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        // A double click is only the second click's press.
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CQorEditAnimation::MousePress(Qt::MouseButton button, bool alt, const QPoint& pixel) {
+    const QRect image(0, 0, view_.GetWidth(), view_.GetHeight());
+    if (!image.contains(pixel) || !IsIdle())
+        return;
+    last_ = pixel;
+    if (button == Qt::LeftButton) {
+        if (alt)
+            SetCursorIndex(kCursorPan);
+        else
+            Pick(pixel);
+    } else if (button == Qt::MiddleButton) {
+        if (alt || selection_.kind == QorCurveView::kSelectNone)
+            return;
+        QorController* channel = Resolve(selection_.channel);
+        if (channel == nullptr)
+            return;
+        // One record for the whole drag, whatever it then changes.
+        RecordChange(*channel);
+        const bool handle =
+            selection_.kind == QorCurveView::kSelectInTangent || selection_.kind == QorCurveView::kSelectOutTangent;
+        SetCursorIndex(handle ? kCursorDragHandle : kCursorDragKeys);
+        pending_ = {};
+        dragChanged_ = false;
+    } else if (button == Qt::RightButton) {
+        if (alt)
+            SetCursorIndex(kCursorZoom);
+        else if (ActiveItemSelected())
+            AddKeyAt(pixel);
+    }
+}
+
+void CQorEditAnimation::MouseMove(const QPoint& pixel) {
+    const int dx = pixel.x() - last_.x();
+    const int dy = pixel.y() - last_.y();
+    switch (cursorIndex_) {
+    case kCursorPan:
+        // The content follows the pointer.
+        view_.originTime -= dx * view_.scaleTime;
+        view_.originValue += dy * view_.scaleValue;
+        Redraw();
+        break;
+    case kCursorZoom:
+        view_.scaleTime = std::clamp(view_.scaleTime * ZoomFactor(dx), CQorCurveViewWidget::kMinScale,
+                                     CQorCurveViewWidget::kMaxScale);
+        view_.scaleValue = std::clamp(view_.scaleValue * ZoomFactor(-dy), CQorCurveViewWidget::kMinScale,
+                                      CQorCurveViewWidget::kMaxScale);
+        Redraw();
+        break;
+    case kCursorDragKeys:
+    case kCursorDragHandle:
+        // A drag whose channel left the tree's selection waits where it is.
+        if (!ActiveItemSelected())
+            return;
+        Drag(pixel, dx, dy);
+        break;
+    default: {
+        double time = 0.0;
+        double value = 0.0;
+        double x = 0.0;
+        double y = 0.0;
+        view_.ClientToWorld(pixel.x(), pixel.y(), time, value);
+        view_.WorldToView(time, value, x, y);
+        const int32_t hit = view_.HitTest(x, y);
+        int32_t shape = kCursorIdle;
+        if (hit >= 0) {
+            const int32_t kind = view_.GetHits()[static_cast<size_t>(hit)].kind;
+            shape = kind == QorCurveView::kHitKey     ? kCursorKey
+                    : kind == QorCurveView::kHitCurve ? kCursorCurve
+                                                      : kCursorHandle;
+        }
+        SetCursorIndex(shape);
+        break;
+    }
+    }
+    last_ = pixel;
+}
+
+void CQorEditAnimation::Drag(const QPoint& pixel, int dx, int dy) {
+    QorController* channel = Resolve(selection_.channel);
+    if (channel == nullptr)
+        return;
+    double dt = 0.0;
+    double dv = 0.0;
+    view_.PixelDeltaToWorld(dx, -dy, dt, dv);
+    bool moved = false;
+    bool crossed = false;
+    switch (selection_.kind) {
+    case QorCurveView::kSelectChannel:
+        crossed = QorAnimationKeyEdit::MoveChannel(*channel, dt, dv, TimeStep(), ValueStep(), pending_, moved);
+        break;
+    case QorCurveView::kSelectKey:
+        crossed =
+            QorAnimationKeyEdit::MoveKey(*channel, selection_.key, dt, dv, TimeStep(), ValueStep(), pending_, moved);
+        break;
+    default: {
+        double time = 0.0;
+        double value = 0.0;
+        view_.ClientToWorld(pixel.x(), pixel.y(), time, value);
+        moved = QorAnimationKeyEdit::AimTangent(*channel, selection_.key,
+                                                selection_.kind == QorCurveView::kSelectInTangent, time, value);
+        break;
+    }
+    }
+    dragChanged_ = dragChanged_ || moved;
+    // The fields and bounds follow the keys.
+    Select(selection_.kind, selection_.channel, selection_.key);
+    Redraw();
+    if (crossed)
+        AnimationChanged();
+}
+
+void CQorEditAnimation::MouseRelease() {
+    // Other panels follow a drag once it ends, whatever it moved.
+    if ((cursorIndex_ == kCursorDragKeys || cursorIndex_ == kCursorDragHandle) && dragChanged_)
+        AnimationChanged();
+    dragChanged_ = false;
+    SetCursorIndex(kCursorIdle);
+}
+
+void CQorEditAnimation::Pick(const QPoint& pixel) {
+    double time = 0.0;
+    double value = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    view_.ClientToWorld(pixel.x(), pixel.y(), time, value);
+    view_.WorldToView(time, value, x, y);
+    const int32_t hit = view_.HitTest(x, y);
+    if (hit < 0) {
+        Select(QorCurveView::kSelectNone, {}, -1);
+    } else {
+        const QorCurveView::HitRecord record = view_.GetHits()[static_cast<size_t>(hit)];
+        if (record.kind == QorCurveView::kHitCurve)
+            Select(QorCurveView::kSelectChannel, record.channel, -1);
+        else
+            Select(record.kind, record.channel, record.key);
+        if (const QorController* channel = Resolve(record.channel)) {
+            SetJoinIcon(QorAnimationKeyEdit::IsJoined(*channel, selection_.kind, record.key));
+            ShowInfinityMarks(*channel);
+        }
+    }
+    WriteFields();
+    Redraw();
+}
+
+void CQorEditAnimation::AddKeyAt(const QPoint& pixel) {
+    QorController* channel = Resolve(selection_.channel);
+    if (channel == nullptr)
+        return;
+    double time = 0.0;
+    double value = 0.0;
+    view_.ClientToWorld(pixel.x(), pixel.y(), time, value);
+    RecordChange(*channel);
+    const int32_t index = QorAnimationKeyEdit::AddKey(*channel, time, value, insertMode_, TimeStep(), ValueStep());
+    if (index >= 0) {
+        const int32_t kind = selection_.kind;
+        Select(kind, selection_.channel, index);
+        selection_.key = index;
+    }
+    Redraw();
+    AnimationChanged();
+}
+
+// --- Words ---
+
+namespace {
+
+enum Word : int32_t {
+    kWordDelete,
+    kWordCut,
+    kWordCopy,
+    kWordPaste,
+    kWordFrame,
+    kWordShowSelectedItems,
+    kWordShowInactiveMembers,
+    kWordShowKeys,
+    kWordShowTangents,
+    kWordShowInfinity,
+    kWordShowGrid,
+    kWordShowCoordinates,
+    kWordRefreshView,
+    kWordSetupGrid,
+    kWordPreInfinity,
+    kWordPostInfinity,
+    kWordQuality,
+    kWordTangents,
+};
+constexpr const char* kWords[] = {"delete",
+                                  "cut",
+                                  "copy",
+                                  "paste",
+                                  "frame",
+                                  "showselecteditems",
+                                  "showinactivemembers",
+                                  "showkeys",
+                                  "showtangents",
+                                  "showinfinity",
+                                  "showgrid",
+                                  "showcoordinates",
+                                  "refreshview",
+                                  "setupgrid",
+                                  "preinfinity",
+                                  "postinfinity",
+                                  "quality",
+                                  "tangents"};
+
+constexpr const char* kUnknownOption = "Unknown command";
+constexpr const char* kUnknownOptionPoint = "Unknown command.";
+constexpr const char* kUnknownOptionCapital = "Unknown Command.";
+constexpr const char* kBothEnds = "Both front and back flags can't be used at the same time.";
+
+// Menu items the words mark.
+constexpr int32_t kMarkSelectedItems = 0x3110;
+constexpr int32_t kMarkInactiveMembers = 0x3111;
+constexpr int32_t kMarkKeysFirst = 0x3114;
+constexpr int32_t kMarkTangentsFirst = 0x3117;
+constexpr int32_t kMarkInfinity = 0x311B;
+constexpr int32_t kMarkGrid = 0x312A;
+constexpr int32_t kMarkCoordinates = 0x312B;
+constexpr int32_t kMarkPreConstant = 0x3130;
+constexpr int32_t kMarkPreLinear = 0x3131;
+constexpr int32_t kMarkPostConstant = 0x3132;
+constexpr int32_t kMarkPostLinear = 0x3133;
+constexpr int32_t kMarkQualityFirst = 0x3134;
+
+constexpr double kQualities[] = {QorCurveView::kQualityLow, QorCurveView::kQualityMedium, QorCurveView::kQualityHigh};
+
+// Reads "-on", "-off" and "-toggle" until the tokens end; each sets the flag and its mark when run.
+bool ReadSwitch(QorScriptContext& context, bool run, bool& flag, const std::function<void(bool)>& mark) {
+    while (!context.IsAtEnd()) {
+        bool value = false;
+        if (context.MatchSymbol("-on"))
+            value = true;
+        else if (context.MatchSymbol("-off"))
+            value = false;
+        else if (context.MatchSymbol("-toggle"))
+            value = !flag;
+        else {
+            context.SetError(QorString(kUnknownOptionPoint));
+            return false;
+        }
+        if (run) {
+            flag = value;
+            mark(value);
+        }
+    }
+    return true;
+}
+
+// Reads options of the list until the tokens end; each is handed to choose when run.
+bool ReadChoice(QorScriptContext& context, bool run, std::initializer_list<const char*> options, const char* error,
+                const std::function<void(int32_t)>& choose) {
+    while (!context.IsAtEnd()) {
+        int32_t chosen = -1;
+        int32_t i = 0;
+        for (const char* option : options) {
+            if (chosen < 0 && context.MatchSymbol(option))
+                chosen = i;
+            ++i;
+        }
+        if (chosen < 0) {
+            context.SetError(QorString(error));
+            return false;
+        }
+        if (run)
+            choose(chosen);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CQorEditAnimation::IsMarked(int32_t commandId) const {
+    if (menuBar_ == nullptr)
+        return false;
+    for (const QAction* action : menuBar_->findChildren<QAction*>()) {
+        if (QorMenuBuilder::CommandIdOf(action) == commandId)
+            return action->isChecked();
+    }
+    return false;
+}
+
+void CQorEditAnimation::SetMark(int32_t commandId, bool marked) {
+    if (menuBar_ == nullptr)
+        return;
+    for (QAction* action : menuBar_->findChildren<QAction*>()) {
+        if (QorMenuBuilder::CommandIdOf(action) == commandId) {
+            action->setCheckable(true);
+            action->setChecked(marked);
+        }
+    }
+}
+
+void CQorEditAnimation::SetJoinIcon(bool joined) {
+    joinIcon_ = joined ? kIconJoined : kIconBroken;
+    buttons_[kJoinButton]->SetPressedLook(!joined);
+}
+
+void CQorEditAnimation::ShowInfinityMarks(const QorController& channel) {
+    const bool before = (channel.GetFlags() & QorController::kFlagLinearBefore) != 0;
+    const bool after = (channel.GetFlags() & QorController::kFlagLinearAfter) != 0;
+    SetMark(kMarkPreLinear, before);
+    SetMark(kMarkPreConstant, !before);
+    SetMark(kMarkPostLinear, after);
+    SetMark(kMarkPostConstant, !after);
+}
+
+void CQorEditAnimation::DropChannelItem(const QorChannelHandle& channel) {
+    if (options_.showInactiveMembers)
+        return;
+    QTreeWidgetItem* item = ItemOf(channel);
+    if (item == nullptr)
+        return;
+    channels_.remove(item);
+    delete item;
+}
+
+int CQorEditAnimation::ExecuteCommand(QorScriptContext& context) {
+    int32_t word = -1;
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kWords)) && word < 0; ++i) {
+        if (context.MatchOption(kWords[i]))
+            word = i;
+    }
+    if (word < 0)
+        return 0;
+    // A tested script reads and checks its options but changes nothing.
+    const bool run = !context.IsTestMode();
+    const int32_t kind = selection_.kind;
+    QorController* channel = kind != QorCurveView::kSelectNone ? Resolve(selection_.channel) : nullptr;
+
+    switch (word) {
+    case kWordDelete:
+    case kWordCut: {
+        if (channel == nullptr)
+            return 1;
+        if (word == kWordCut && run)
+            clipboard_ = QorAnimationKeyEdit::CopyKeys(*channel);
+        const int32_t removing = word == kWordCut ? QorCurveView::kSelectChannel : kind;
+        if (!run)
+            return 1;
+        const QorChannelHandle handle = selection_.channel;
+        if (channel->GetKeyCount() > 0)
+            RecordChange(*channel);
+        QorAnimationKeyEdit::DeleteSelection(*channel, removing, selection_.key);
+        Select(QorCurveView::kSelectNone, {}, -1);
+        if (removing == QorCurveView::kSelectChannel)
+            DropChannelItem(handle);
+        Redraw();
+        AnimationChanged();
+        return 1;
+    }
+    case kWordCopy:
+        if (channel != nullptr && run)
+            clipboard_ = QorAnimationKeyEdit::CopyKeys(*channel);
+        return 1;
+    case kWordPaste: {
+        bool front = false;
+        bool back = false;
+        while (!context.IsAtEnd()) {
+            if (context.MatchSymbol("-front"))
+                front = true;
+            else if (context.MatchSymbol("-back"))
+                back = true;
+            else
+                return context.SetError(QorString(kUnknownOption));
+        }
+        if (front && back)
+            return context.SetError(QorString(kBothEnds));
+        const int32_t mode = front  ? QorAnimationKeyEdit::kPasteFront
+                             : back ? QorAnimationKeyEdit::kPasteBack
+                                    : QorAnimationKeyEdit::kPastePlain;
+        if (channel == nullptr || !run || !QorAnimationKeyEdit::CanPaste(*channel, clipboard_.get(), mode))
+            return 1;
+        // A paste that the key spacing refuses makes no record.
+        const std::unique_ptr<QorController> probe(channel->Clone());
+        if (!QorAnimationKeyEdit::PasteKeys(*probe, *clipboard_, mode))
+            return 1;
+        RecordChange(*channel);
+        QorAnimationKeyEdit::PasteKeys(*channel, *clipboard_, mode);
+        Redraw();
+        AnimationChanged();
+        return 1;
+    }
+    case kWordFrame:
+        while (!context.IsAtEnd()) {
+            std::vector<const QorController*> framed;
+            if (context.MatchSymbol("-all")) {
+                if (tree_->GetFirstSelectedItem() == nullptr)
+                    return 0;
+                for (QTreeWidgetItem* item = tree_->GetFirstSelectedItem(); item != nullptr;
+                     item = tree_->GetNextSelectedItem(item)) {
+                    const auto found = channels_.constFind(item);
+                    if (found != channels_.constEnd())
+                        framed.push_back(Resolve(found.value()));
+                }
+            } else if (context.MatchSymbol("-selection")) {
+                if (channel == nullptr)
+                    return 0;
+                framed.push_back(channel);
+            } else {
+                return context.SetError(QorString(kUnknownOption));
+            }
+            QorAnimationKeyEdit::Framing framing{view_.originTime, view_.scaleTime, view_.originValue,
+                                                 view_.scaleValue};
+            if (!QorAnimationKeyEdit::FrameKeys(framed, view_.GetWidth(), view_.GetHeight(), framing))
+                return 0;
+            if (run) {
+                view_.originTime = framing.originTime;
+                view_.scaleTime = framing.scaleTime;
+                view_.originValue = framing.originValue;
+                view_.scaleValue = framing.scaleValue;
+                Redraw();
+            }
+        }
+        return 1;
+    case kWordShowSelectedItems:
+    case kWordShowInactiveMembers: {
+        const bool selected = word == kWordShowSelectedItems;
+        bool& flag = selected ? options_.selectedItemsOnly : options_.showInactiveMembers;
+        const int32_t mark = selected ? kMarkSelectedItems : kMarkInactiveMembers;
+        if (!ReadSwitch(context, run, flag, [&](bool on) { SetMark(mark, on); }))
+            return -1;
+        if (run)
+            RebuildChannelTree();
+        Redraw();
+        return 1;
+    }
+    case kWordShowInfinity:
+    case kWordShowGrid:
+    case kWordShowCoordinates: {
+        bool& flag = word == kWordShowInfinity ? display_.showInfinity
+                     : word == kWordShowGrid   ? display_.showGrid
+                                               : display_.showCoordinates;
+        const int32_t mark = word == kWordShowInfinity ? kMarkInfinity
+                             : word == kWordShowGrid   ? kMarkGrid
+                                                       : kMarkCoordinates;
+        if (!ReadSwitch(context, run, flag, [&](bool on) { SetMark(mark, on); }))
+            return -1;
+        Redraw();
+        return 1;
+    }
+    case kWordShowKeys:
+        if (!ReadChoice(context, run, {"-always", "-never", "-active"}, kUnknownOptionPoint, [&](int32_t chosen) {
+                display_.keys = chosen;
+                for (int32_t i = 0; i < 3; ++i)
+                    SetMark(kMarkKeysFirst + i, i == chosen);
+            }))
+            return -1;
+        Redraw();
+        return 1;
+    case kWordShowTangents:
+        if (!ReadChoice(context, run, {"-always", "-never", "-activekeys", "-activecurve"}, kUnknownOptionPoint,
+                        [&](int32_t chosen) {
+                            display_.tangents = chosen;
+                            for (int32_t i = 0; i < 4; ++i)
+                                SetMark(kMarkTangentsFirst + i, i == chosen);
+                        }))
+            return -1;
+        Redraw();
+        return 1;
+    case kWordQuality:
+        if (!ReadChoice(context, run, {"-low", "-medium", "-high"}, kUnknownOptionPoint, [&](int32_t chosen) {
+                display_.quality = kQualities[chosen];
+                for (int32_t i = 0; i < 3; ++i)
+                    SetMark(kMarkQualityFirst + i, i == chosen);
+            }))
+            return -1;
+        Redraw();
+        return 1;
+    case kWordRefreshView:
+        Redraw();
+        return 1;
+    case kWordSetupGrid: {
+        QorStructGrid* grid = global_.GetAnimationGrid();
+        while (!context.IsAtEnd()) {
+            const bool horizontal = context.MatchSymbol("-horz");
+            if (horizontal || context.MatchSymbol("-vert")) {
+                double step = 0.0;
+                int32_t count = 0;
+                if (!context.GetFloat(step, QorString(QorScriptContext::kFloatExpected)) ||
+                    !context.GetInt(count, QorString(QorScriptContext::kIntExpected)))
+                    return -1;
+                // A zero step would walk the grid for ever; the drawing divides by the count.
+                step = std::max(step, QorAnimationKeyEdit::kFineStep);
+                count = std::max(count, QorStructGrid::kSubdivisionsMin);
+                if (run && grid != nullptr) {
+                    (horizontal ? grid->primaryDensity : grid->secondaryDensity) = step;
+                    (horizontal ? grid->primarySubdivisions : grid->secondarySubdivisions) = count;
+                }
+            } else if (context.MatchSymbol("-dialog")) {
+                if (run)
+                    RunGridDialog();
+            } else {
+                return context.SetError(QorString(kUnknownOptionPoint));
+            }
+        }
+        Redraw();
+        return 1;
+    }
+    case kWordPreInfinity:
+    case kWordPostInfinity: {
+        if (channel == nullptr)
+            return 1;
+        const bool pre = word == kWordPreInfinity;
+        const uint32_t flag = pre ? QorController::kFlagLinearBefore : QorController::kFlagLinearAfter;
+        bool changed = false;
+        while (!context.IsAtEnd()) {
+            bool linear = false;
+            if (context.MatchSymbol("-const"))
+                linear = false;
+            else if (context.MatchSymbol("-linear"))
+                linear = true;
+            else
+                return context.SetError(QorString(pre ? kUnknownOptionPoint : kUnknownOptionCapital));
+            if (!run)
+                continue;
+            const uint32_t flags = linear ? channel->GetFlags() | flag : channel->GetFlags() & ~flag;
+            if (flags != channel->GetFlags()) {
+                if (!changed)
+                    RecordChange(*channel);
+                changed = true;
+                channel->SetFlags(flags);
+            }
+            SetMark(pre ? kMarkPreLinear : kMarkPostLinear, linear);
+            SetMark(pre ? kMarkPreConstant : kMarkPostConstant, !linear);
+        }
+        Redraw();
+        if (changed)
+            AnimationChanged();
+        return 1;
+    }
+    case kWordTangents: {
+        bool changed = false;
+        const bool ok =
+            ReadChoice(context, run, {"-break", "-unify", "-spline", "-linear", "-flat"}, kUnknownOptionPoint,
+                       [&](int32_t tangents) {
+                           if (channel == nullptr)
+                               return;
+                           if ((tangents == QorAnimationKeyEdit::kBreak || tangents == QorAnimationKeyEdit::kUnify) &&
+                               (kind != QorCurveView::kSelectChannel || channel->GetKeyCount() > 0))
+                               SetJoinIcon(tangents == QorAnimationKeyEdit::kUnify);
+                           // The record holds the keys as they were before the word's first change.
+                           const std::unique_ptr<QorController> probe(channel->Clone());
+                           if (!QorAnimationKeyEdit::ApplyTangents(*probe, kind, selection_.key, tangents))
+                               return;
+                           if (!changed)
+                               RecordChange(*channel);
+                           changed = true;
+                           QorAnimationKeyEdit::ApplyTangents(*channel, kind, selection_.key, tangents);
+                       });
+        if (changed)
+            AnimationChanged();
+        if (!ok)
+            return -1;
+        Redraw();
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int CQorEditAnimation::RunGridDialog() {
+    QorStructGrid* grid = global_.GetAnimationGrid();
+    if (grid == nullptr)
+        return 0;
+    double timeStep = grid->primaryDensity;
+    double valueStep = grid->secondaryDensity;
+    int32_t timeCount = grid->primarySubdivisions;
+    int32_t valueCount = grid->secondarySubdivisions;
+    struct Row {
+        const char* label;
+        int32_t type;
+        void* value;
+        double minimum;
+        double maximum;
+    };
+    const Row rows[] = {
+        {"Time step", CQorNumericEdit::kDouble, &timeStep, QorAnimationKeyEdit::kFineStep, kTimeLimit},
+        {"Time subdivisions", CQorNumericEdit::kInt, &timeCount, QorStructGrid::kSubdivisionsMin,
+         QorStructGrid::kSubdivisionsMax},
+        {"Value step", CQorNumericEdit::kDouble, &valueStep, QorAnimationKeyEdit::kFineStep, kTimeLimit},
+        {"Value subdivisions", CQorNumericEdit::kInt, &valueCount, QorStructGrid::kSubdivisionsMin,
+         QorStructGrid::kSubdivisionsMax},
+    };
+    QDialog dialog(this);
+    dialog.setWindowTitle("Setup Grid");
+    auto* form = new QFormLayout(&dialog);
+    std::vector<CQorNumericEdit*> edits;
+    for (const Row& row : rows) {
+        auto* edit = new CQorNumericEdit(&dialog);
+        edit->SetValue(row.type, row.value, row.minimum, row.maximum);
+        form->addRow(row.label, edit);
+        edits.push_back(edit);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (QorModalRunner::Run(dialog) != QDialog::Accepted)
+        return 0;
+    // A field still holding the focus has not stored its text yet.
+    for (CQorNumericEdit* edit : edits)
+        edit->Commit();
+    grid->primaryDensity = timeStep;
+    grid->primarySubdivisions = timeCount;
+    grid->secondaryDensity = valueStep;
+    grid->secondarySubdivisions = valueCount;
+    return 1;
 }

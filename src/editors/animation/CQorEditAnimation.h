@@ -1,26 +1,33 @@
 #pragma once
 
+#include "command/QorScriptDispatch.h"
 #include "commands/QorAnimationChannels.h"
+#include "commands/QorAnimationKeyEdit.h"
 #include "core/QorMessageClient.h"
 #include "raster/QorCurveView.h"
 
 #include <QHash>
+#include <QCursor>
 #include <QIcon>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 class CQorCurveViewWidget;
 class CQorMultiTree;
 class CQorPushButton;
 class QLineEdit;
+class QMouseEvent;
 class QMenuBar;
 class QTreeWidgetItem;
 class QorCommandTable;
 class QorController;
 class QorControllerKey;
 class QorGlobal;
+class QorScriptContext;
 
 // The animation curve editor: one modeless top-level window listing every animated parameter of
 // the scene as a channel in a tree on its left and drawing the channels selected there as curves
@@ -49,12 +56,27 @@ public:
         kFlatButton = 1428,
     };
     // The key's joined-tangents flag.
-    static constexpr uint32_t kKeyJoined = 8;
+    static constexpr uint32_t kKeyJoined = QorAnimationKeyEdit::kKeyJoined;
     // The time range keys may take, and how far a key stays inside its neighbours.
-    static constexpr double kTimeLimit = 1000000.0;
-    static constexpr double kNeighbourMargin = 0.0001;
+    static constexpr double kTimeLimit = QorAnimationKeyEdit::kTimeLimit;
+    static constexpr double kNeighbourMargin = QorAnimationKeyEdit::kNeighbourMargin;
     // The data role holding an item's image index.
     static constexpr int kImageRole = Qt::UserRole + 10;
+    // Pointer shapes: idle over nothing, a curve, a key, a tangent handle; panning, zooming,
+    // dragging keys or a channel, dragging a tangent handle.
+    enum CursorIndex : int32_t {
+        kCursorIdle = 0,
+        kCursorCurve = 2,
+        kCursorKey = 3,
+        kCursorHandle = 4,
+        kCursorPan = 42,
+        kCursorZoom = 43,
+        kCursorDragKeys = 50,
+        kCursorDragHandle = 56,
+    };
+    // The join button's icons.
+    static constexpr int32_t kIconJoined = 222;
+    static constexpr int32_t kIconBroken = 223;
 
     CQorEditAnimation(QorGlobal& global, const QorCommandTable& commands, QWidget* parent = nullptr);
     ~CQorEditAnimation() override;
@@ -94,6 +116,15 @@ public:
     // The channel's track as it is now, or null.
     QorController* Resolve(const QorChannelHandle& channel) const;
 
+    // The "AniEditor." words: 1 done, 0 not a word of the editor, -1 failed (the text is in the
+    // context).
+    int ExecuteCommand(QorScriptContext& context);
+    int32_t GetCursorIndex() const { return cursorIndex_; }
+    int32_t GetJoinIcon() const { return joinIcon_; }
+    // Whether the editor's menu item of the command id is marked.
+    bool IsMarked(int32_t commandId) const;
+    const QorController* GetClipboard() const { return clipboard_.get(); }
+
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return kClientName; }
 
@@ -110,7 +141,28 @@ private:
     void JoinOrBreak();
     void RunLine(const char* line);
     void RunCommand(int32_t commandId);
-    void Picked(const QPoint& pixel);
+    // --- Mouse, in pixels of the view's image ---
+    bool CurveMouseEvent(QEvent& event);
+    void MousePress(Qt::MouseButton button, bool alt, const QPoint& pixel);
+    void MouseMove(const QPoint& pixel);
+    void MouseRelease();
+    void Pick(const QPoint& pixel);
+    void Drag(const QPoint& pixel, int dx, int dy);
+    void AddKeyAt(const QPoint& pixel);
+    bool IsIdle() const;
+    void SetCursorIndex(int32_t index);
+    // Whether the active channel's item is selected in the tree: drags and added keys need it.
+    bool ActiveItemSelected() const;
+    double TimeStep() const;
+    double ValueStep() const;
+
+    // --- Words ---
+    void SetMark(int32_t commandId, bool marked);
+    void SetJoinIcon(bool joined);
+    void ShowInfinityMarks(const QorController& channel);
+    // Deletes the channel's tree item unless keyless channels are listed.
+    void DropChannelItem(const QorChannelHandle& channel);
+    int RunGridDialog();
     void DoubleClicked(QTreeWidgetItem* item);
     void CommitTime();
     void CommitValue();
@@ -140,6 +192,9 @@ private:
     QMenuBar* menuBar_ = nullptr;
     std::map<int32_t, CQorPushButton*> buttons_;
     QHash<const QTreeWidgetItem*, QorChannelHandle> channels_;
+    std::unique_ptr<QorScriptClassObject> words_;
+    std::unique_ptr<QorController> clipboard_;
+    std::map<int32_t, QCursor> cursors_;
     // The tree's images, drawn once per editor.
     std::map<int32_t, QIcon> images_;
 
@@ -152,4 +207,10 @@ private:
     double timeHigh_ = kTimeLimit;
     double valueLow_ = 0.0;
     double valueHigh_ = 0.0;
+
+    int32_t cursorIndex_ = kCursorIdle;
+    int32_t joinIcon_ = kIconBroken;
+    QPoint last_;
+    QorAnimationKeyEdit::Accumulator pending_;
+    bool dragChanged_ = false;
 };
