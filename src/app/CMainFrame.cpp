@@ -19,6 +19,7 @@
 #include "ui/QorMenuBuilder.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/bars/CQorEditToolBarTools.h"
+#include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/bars/CQorSizingControlBar.h"
 
 #include <QAction>
@@ -194,8 +195,8 @@ bool CMainFrame::CreateBars() {
                            Qt::BottomDockWidgetArea);
     toolBox_ = AddBar(QStringLiteral("ToolBox"), new CQorEditToolBarTools(global_), nullptr, leftRight,
                       Qt::LeftDockWidgetArea);
-    sideBar_ =
-        AddBar(QStringLiteral("Side ToolBar"), nullptr, "CQorEditSideToolBar", leftRight, Qt::RightDockWidgetArea);
+    sideBar_ = AddBar(QStringLiteral("Side ToolBar"), new CQorEditSideToolBar(global_, commands_), nullptr, leftRight,
+                      Qt::RightDockWidgetArea);
     return modellingBar_ != nullptr && animationBar_ != nullptr;
 }
 

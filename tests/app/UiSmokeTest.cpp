@@ -11,9 +11,13 @@
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/bars/CQorSizingControlBar.h"
 #include "ui/controls/CQorPushButton.h"
+#include "ui/controls/CQorEditDialog.h"
+#include "ui/sidebar/CQorEditSideToolBar.h"
+#include "ui/sidebar/CQorSideBarTabCtrl.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTabBar>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -31,6 +35,7 @@ struct HostedDialog {
 const HostedDialog kHostedDialogs[] = {
     {"Constructors ToolBar", "CQorEditToolBarConstructors"},
     {"ToolBox", "CQorEditToolBarTools"},
+    {"Side ToolBar", "CQorEditSideToolBar"},
 };
 
 // Words that must be handled with the real window, as (line, how many times in a row).
@@ -152,6 +157,25 @@ TEST_F(UiSmokeTest, ADoubleClickFloatsADockedBarOnlyWithDockingOn) {
     EXPECT_TRUE(dock->isFloating());
     dock->setFloating(false);
     EXPECT_EQ(Frame().dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(UiSmokeTest, TheSideBarShowsEachOfItsSevenPages) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    CQorSizingControlBar* dock = Dock("Side ToolBar");
+    ASSERT_NE(dock, nullptr);
+    auto* bar = qobject_cast<CQorEditSideToolBar*>(dock->GetChildWindow());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsInitialized());
+    CQorSideBarTabCtrl* tabs = bar->GetTabs();
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i : {1, 2, 3, 4, 5, 6, 0}) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        EXPECT_EQ(tabs->GetShownIndex(), i);
+        EXPECT_TRUE(tabs->GetPage(i)->isVisible());
+        EXPECT_TRUE(tabs->GetPage(i)->IsActive());
+    }
 }
 
 } // namespace

@@ -21,10 +21,51 @@ bool TextLess(const QString& a, const QString& b) {
 
 } // namespace
 
+// Every change of the selected state goes through SetItemSelected, so the owner hears it and can
+// veto it: what Qt's own handlers select (Home, End, Page keys, Ctrl+A) is turned into such
+// calls here.
+class CQorMultiTree::SelectionGate : public QItemSelectionModel {
+public:
+    SelectionGate(CQorMultiTree& tree, QAbstractItemModel* model) : QItemSelectionModel(model), tree_(tree) {}
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+        if (tree_.gateOpen_ || command == QItemSelectionModel::NoUpdate) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        std::vector<QTreeWidgetItem*> items;
+        for (const QModelIndex& index : selection.indexes())
+            if (index.column() == 0)
+                items.push_back(tree_.itemFromIndex(index));
+        if ((command & QItemSelectionModel::Clear) != 0) {
+            const QModelIndexList selected = selectedIndexes();
+            for (const QModelIndex& index : selected) {
+                QTreeWidgetItem* item = tree_.itemFromIndex(index);
+                if (std::find(items.begin(), items.end(), item) == items.end())
+                    tree_.SetItemSelected(item, false);
+            }
+        }
+        for (QTreeWidgetItem* item : items) {
+            if ((command & QItemSelectionModel::Toggle) != 0)
+                tree_.SetItemSelected(item, !item->isSelected());
+            else if ((command & QItemSelectionModel::Deselect) != 0)
+                tree_.SetItemSelected(item, false);
+            else if ((command & QItemSelectionModel::Select) != 0)
+                tree_.SetItemSelected(item, true);
+        }
+    }
+
+private:
+    CQorMultiTree& tree_;
+};
+
 CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QItemSelectionModel* old = selectionModel();
+    setSelectionModel(new SelectionGate(*this, model()));
+    delete old;
     connect(this, &QTreeWidget::itemCollapsed, this, &CQorMultiTree::Collapsing);
     // Items about to go must not stay behind as the anchor or the press.
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
@@ -46,7 +87,9 @@ bool CQorMultiTree::SetItemSelected(QTreeWidgetItem* item, bool selected) {
     bool veto = false;
     emit Notify(kSelectionChanging, item, selected, &veto);
     if (!veto) {
+        gateOpen_ = true;
         item->setSelected(selected);
+        gateOpen_ = false;
         emit Notify(kSelectionChanged, item, selected, nullptr);
     }
     notifying_ = false;
@@ -262,27 +305,25 @@ void CQorMultiTree::SortChildrenByText(QTreeWidgetItem* parent) {
 // --- Object index ---
 
 void CQorMultiTree::AddObjectName(const QString& name, quintptr object) {
-    objectNames_.emplace_back(object, name);
+    if (!byName_.contains(name))
+        byName_.insert(name, object);
+    if (!byObject_.contains(object))
+        byObject_.insert(object, name);
+    ++nameCounts_[name];
 }
 
 QString CQorMultiTree::GetObjectName(quintptr object) const {
-    for (const auto& [entry, name] : objectNames_) {
-        if (entry == object)
-            return name;
-    }
-    return QString();
+    return byObject_.value(object);
 }
 
 quintptr CQorMultiTree::FindObjectByName(const QString& name) const {
-    for (const auto& [entry, entryName] : objectNames_) {
-        if (entryName == name)
-            return entry;
-    }
-    return 0;
+    return byName_.value(name, 0);
 }
 
 void CQorMultiTree::RemoveAllObjectNames() {
-    objectNames_.clear();
+    byName_.clear();
+    byObject_.clear();
+    nameCounts_.clear();
 }
 
 // --- Input ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTreeWidget>
 
@@ -79,10 +80,15 @@ public:
 
     // --- Object index ---
 
+    // Of several entries of one name (or object) the first registered wins. Hashed: a tree of a
+    // hundred thousand nodes is looked up on every click.
     void AddObjectName(const QString& name, quintptr object);
     QString GetObjectName(quintptr object) const;
     // 0 when absent.
     quintptr FindObjectByName(const QString& name) const;
+    bool HasObjectName(const QString& name) const { return byName_.contains(name); }
+    // How many entries were registered under the name.
+    int CountObjectName(const QString& name) const { return nameCounts_.value(name, 0); }
     void RemoveAllObjectNames();
 
     // Visible order from the top.
@@ -102,6 +108,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class SelectionGate;
+
     bool OnExpandButton(QTreeWidgetItem* item, const QPoint& at) const;
     void DeselectAllBut(QTreeWidgetItem* keep);
     void Collapsing(QTreeWidgetItem* item);
@@ -109,8 +117,11 @@ private:
 
     bool multi_ = true;
     bool notifying_ = false;
+    bool gateOpen_ = false;
     QTreeWidgetItem* anchor_ = nullptr;
-    std::vector<std::pair<quintptr, QString>> objectNames_;
+    QHash<QString, quintptr> byName_;
+    QHash<quintptr, QString> byObject_;
+    QHash<QString, int> nameCounts_;
 
     // The press being tracked until it ends as a click or a drag.
     QTreeWidgetItem* pressed_ = nullptr;
