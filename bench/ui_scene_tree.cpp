@@ -70,13 +70,16 @@ void MirrorSelectionOf1000(benchmark::State& state) {
     Scene& scene = World();
     CQorWorldTreeCtrl tree(scene.global, scene.engine.GetCommandTable());
     tree.Rebuild();
+    // 1: every group open, so the walks over the visible items meet all 100,000.
+    if (state.range(0) != 0)
+        tree.expandAll();
     std::vector<int32_t> ids;
     for (size_t i = 0; i < scene.leaves.size() && ids.size() < 1000; i += 97)
         ids.push_back(scene.leaves[i]);
     for (auto _ : state)
         tree.MirrorSelection(ids);
 }
-BENCHMARK(MirrorSelectionOf1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MirrorSelectionOf1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ClickSelectsOneNode(benchmark::State& state) {
     Scene& scene = World();
@@ -84,6 +87,8 @@ void ClickSelectsOneNode(benchmark::State& state) {
     page.resize(300, 900);
     page.show();
     CQorWorldTreeCtrl& tree = *page.GetTree();
+    if (state.range(0) != 0)
+        tree.expandAll();
     QWidget* viewport = tree.viewport();
     const QPoint first = tree.visualItemRect(tree.ItemOfNode(scene.groups[1])).center();
     const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.groups[2])).center();
@@ -94,7 +99,7 @@ void ClickSelectsOneNode(benchmark::State& state) {
     }
     scene.global.GetSelection().Clear();
 }
-BENCHMARK(ClickSelectsOneNode)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClickSelectsOneNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QHash>
 #include <QString>
 #include <QTreeWidget>
@@ -42,7 +43,10 @@ public:
     QTreeWidgetItem* GetCaret() const { return currentItem(); }
     // Sets the selected bit, announcing it; false when the owner vetoed the change.
     bool SetItemSelected(QTreeWidgetItem* item, bool selected);
-    bool IsItemSelected(const QTreeWidgetItem* item) const { return item != nullptr && item->isSelected(); }
+    // The same for many items at once, each announced and open to the veto; nulls are passed over.
+    void SetItemsSelected(const std::vector<QTreeWidgetItem*>& items, bool selected);
+    // From the selection model: the item's own flag is not kept when many change at once.
+    bool IsItemSelected(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* GetFirstSelectedItem() const;
     QTreeWidgetItem* GetNextSelectedItem(QTreeWidgetItem* item) const;
     int GetSelectedCount() const;
@@ -88,7 +92,9 @@ public:
     quintptr FindObjectByName(const QString& name) const;
     bool HasObjectName(const QString& name) const { return byName_.contains(name); }
     // How many entries were registered under the name.
-    int CountObjectName(const QString& name) const { return nameCounts_.value(name, 0); }
+    int CountObjectName(const QString& name) const { return byName_.value(name).count; }
+    // Room for so many entries, so a large fill does not grow the index step by step.
+    void ReserveObjectNames(int count);
     void RemoveAllObjectNames();
 
     // Visible order from the top.
@@ -111,6 +117,8 @@ private:
     class SelectionGate;
 
     bool OnExpandButton(QTreeWidgetItem* item, const QPoint& at) const;
+    // Whether every ancestor is open.
+    bool IsVisibleItem(const QTreeWidgetItem* item) const;
     void DeselectAllBut(QTreeWidgetItem* keep);
     void Collapsing(QTreeWidgetItem* item);
     void EndTracking();
@@ -119,9 +127,14 @@ private:
     bool notifying_ = false;
     bool gateOpen_ = false;
     QTreeWidgetItem* anchor_ = nullptr;
-    QHash<QString, quintptr> byName_;
+    struct NameEntry {
+        quintptr object = 0;
+        int count = 0;
+    };
+    QHash<QString, NameEntry> byName_;
     QHash<quintptr, QString> byObject_;
-    QHash<QString, int> nameCounts_;
+    // One brush per colour: a tree of a hundred thousand items shares a handful.
+    QHash<int64_t, QBrush> brushes_;
 
     // The press being tracked until it ends as a click or a drag.
     QTreeWidgetItem* pressed_ = nullptr;

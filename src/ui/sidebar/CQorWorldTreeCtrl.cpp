@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,13 +99,17 @@ QTreeWidgetItem* CQorWorldTreeCtrl::MakeItem(const QorWorldNode& node, bool root
     QString text = NameOf(node);
     if (constrained)
         text += QLatin1Char('*');
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
     item->setIcon(0, QorSideBarIcons::NodeIcon(root ? 0 : node.GetTypeCode()));
     item->setData(0, kObjectRole, QVariant::fromValue<qlonglong>(node.GetId()));
     item->setData(0, kSortRankRole, node.GetSortRank());
     SetItemColor(item, constrained ? kConstrainedColor : 0);
     AddObjectName(NameOf(node), static_cast<quintptr>(node.GetId()));
-    items_.insert(node.GetId(), item);
+    const auto id = static_cast<size_t>(node.GetId());
+    if (id >= items_.size())
+        items_.resize(id + 1, nullptr);
+    items_[id] = item;
     return item;
 }
 
@@ -143,14 +148,15 @@ void CQorWorldTreeCtrl::Rebuild() {
     // would each update the view.
     std::vector<QTreeWidgetItem*> expand;
     std::vector<QTreeWidgetItem*> select;
+    items_.assign(static_cast<size_t>(std::max(world->GetNextId(), 0)), nullptr);
+    ReserveObjectNames(world->GetNodeCount(false));
     root_ = MakeItem(*world->GetRoot(), true);
     FillChildren(root_, *world->GetRoot(), expand, select);
     addTopLevelItem(root_);
     for (QTreeWidgetItem* item : expand)
         item->setExpanded(true);
     root_->setExpanded(true);
-    for (QTreeWidgetItem* item : select)
-        SelectItem(item);
+    SetItemsSelected(select, true);
     filling_ = false;
 }
 
@@ -165,16 +171,14 @@ void CQorWorldTreeCtrl::Expanded(QTreeWidgetItem* item, bool expanded) {
 
 void CQorWorldTreeCtrl::MirrorSelection(const std::vector<int32_t>& ids) {
     SelectAll(false);
-    QTreeWidgetItem* last = nullptr;
-    for (const int32_t id : ids) {
-        QTreeWidgetItem* item = ItemOfNode(id);
-        if (item == nullptr)
-            continue;
-        SelectItem(item);
-        last = item;
-    }
-    if (last != nullptr)
-        FocusItem(last);
+    std::vector<QTreeWidgetItem*> items;
+    items.reserve(ids.size());
+    for (const int32_t id : ids)
+        if (QTreeWidgetItem* item = ItemOfNode(id))
+            items.push_back(item);
+    SetItemsSelected(items, true);
+    if (!items.empty())
+        FocusItem(items.back());
 }
 
 void CQorWorldTreeCtrl::PushSelection() {

@@ -2,7 +2,6 @@
 
 #include "ui/controls/CQorMultiTree.h"
 
-#include <QHash>
 #include <QPoint>
 
 #include <cstdint>
@@ -42,7 +41,9 @@ public:
     void Rebuild();
     QTreeWidgetItem* GetRootItem() const { return root_; }
     // Null when the node has no item.
-    QTreeWidgetItem* ItemOfNode(int32_t id) const { return items_.value(id, nullptr); }
+    QTreeWidgetItem* ItemOfNode(int32_t id) const {
+        return id >= 0 && id < static_cast<int32_t>(items_.size()) ? items_[static_cast<size_t>(id)] : nullptr;
+    }
     // -1 for no item.
     static int32_t NodeIdOf(const QTreeWidgetItem* item);
     // The node of the item as the world has it now; null when it is gone.
@@ -96,7 +97,8 @@ private:
     QorGlobal& global_;
     const QorCommandTable& commands_;
     QTreeWidgetItem* root_ = nullptr;
-    QHash<int32_t, QTreeWidgetItem*> items_;
+    // By node id: the world hands out ids counting up from 0, so a table is the cheapest hash.
+    std::vector<QTreeWidgetItem*> items_;
     bool filling_ = false;
 
     bool dragging_ = false;

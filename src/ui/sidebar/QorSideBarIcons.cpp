@@ -130,6 +130,8 @@ struct Look {
 
 namespace QorSideBarIcons {
 
+QIcon DrawNodeIcon(int code);
+
 QIcon TabIcon(int index) {
     // In the order of the tab icons: nodes, transformations, surfaces, dependencies, editors,
     // curves, constraints.
@@ -151,6 +153,15 @@ QIcon TabIcon(int index) {
 }
 
 QIcon NodeIcon(int code) {
+    // Drawn once each: a tree of a hundred thousand nodes asks for them on every rebuild.
+    static std::array<QIcon, kNodeIconCount> drawn;
+    const size_t index = static_cast<size_t>(code >= 0 && code < kNodeIconCount ? code : 0);
+    if (drawn[index].isNull())
+        drawn[index] = DrawNodeIcon(static_cast<int>(index));
+    return drawn[index];
+}
+
+QIcon DrawNodeIcon(int code) {
     static const std::array<Look, kNodeIconCount> looks = {{
         {Shape::kGroup, 0xFF808080},  {Shape::kCamera, 0xFF4060A0}, {Shape::kLamp, 0xFFD0A020},
         {Shape::kBox, 0xFF5080C0},    {Shape::kGroup, 0xFFC0A060},  {Shape::kGroup, 0xFF40A040},
