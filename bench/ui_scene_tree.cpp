@@ -1,7 +1,8 @@
 // The scene tree of the Nodes page on a world of 100,000 nodes (1,000 groups of 100): the rebuild
 // that follows every change of the tree (goal 1 s), mirroring a selection of 1,000 nodes as the
 // side-bar update does (goal 20 ms), and a click that selects one node with the engine's selection
-// rebuilt and both messages answered by the page (goal 50 ms).
+// rebuilt and both messages answered by the page (goal 50 ms). The second and third run with the
+// groups closed and open.
 
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
@@ -45,6 +46,11 @@ struct Scene {
         }
     }
     ~Scene() { global.GetHistory().Clear(); }
+    // The groups' open state, which the next rebuild shows.
+    void OpenGroups(bool open) {
+        for (int32_t id : groups)
+            global.GetWorld()->FindNode(id)->SetExpanded(open);
+    }
 
     QorEngine engine;
     QorGlobal& global;
@@ -59,6 +65,7 @@ Scene& World() {
 
 void RebuildTree(benchmark::State& state) {
     Scene& scene = World();
+    scene.OpenGroups(false);
     CQorWorldTreeCtrl tree(scene.global, scene.engine.GetCommandTable());
     for (auto _ : state)
         tree.Rebuild();
@@ -66,29 +73,35 @@ void RebuildTree(benchmark::State& state) {
 }
 BENCHMARK(RebuildTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void MirrorSelectionOf1000(benchmark::State& state) {
+// Arguments: whether every group is open, and how many nodes are selected (1,000; 251 is the most
+// the engine's selection holds).
+void MirrorSelection(benchmark::State& state) {
     Scene& scene = World();
+    // Every group open: the walks over the visible items meet all 100,000.
+    scene.OpenGroups(state.range(0) != 0);
     CQorWorldTreeCtrl tree(scene.global, scene.engine.GetCommandTable());
     tree.Rebuild();
-    // 1: every group open, so the walks over the visible items meet all 100,000.
-    if (state.range(0) != 0)
-        tree.expandAll();
     std::vector<int32_t> ids;
-    for (size_t i = 0; i < scene.leaves.size() && ids.size() < 1000; i += 97)
+    const auto count = static_cast<size_t>(state.range(1));
+    for (size_t i = 0; i < scene.leaves.size() && ids.size() < count; i += 97)
         ids.push_back(scene.leaves[i]);
     for (auto _ : state)
         tree.MirrorSelection(ids);
 }
-BENCHMARK(MirrorSelectionOf1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MirrorSelection)
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Args({0, 251})
+    ->Args({1, 251})
+    ->Unit(benchmark::kMillisecond);
 
 void ClickSelectsOneNode(benchmark::State& state) {
     Scene& scene = World();
+    scene.OpenGroups(state.range(0) != 0);
     CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
     page.resize(300, 900);
     page.show();
     CQorWorldTreeCtrl& tree = *page.GetTree();
-    if (state.range(0) != 0)
-        tree.expandAll();
     QWidget* viewport = tree.viewport();
     const QPoint first = tree.visualItemRect(tree.ItemOfNode(scene.groups[1])).center();
     const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.groups[2])).center();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QSet>
 
 #include <algorithm>
 
@@ -100,12 +101,16 @@ void CQorMultiTree::SetItemsSelected(const std::vector<QTreeWidgetItem*>& items,
     // One change of the selection model for all: item by item, each change compares the whole
     // selection before and after, which grows with the square of a large selection.
     std::vector<QTreeWidgetItem*> changing;
+    QSet<QTreeWidgetItem*> seen;
+    QSet<QTreeWidgetItem*> selectedNow;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        selectedNow.insert(itemFromIndex(index));
     QItemSelection selection;
     notifying_ = true;
     for (QTreeWidgetItem* item : items) {
-        if (item == nullptr || IsItemSelected(item) == selected ||
-            std::find(changing.begin(), changing.end(), item) != changing.end())
+        if (item == nullptr || selectedNow.contains(item) == selected || seen.contains(item))
             continue;
+        seen.insert(item);
         bool veto = false;
         emit Notify(kSelectionChanging, item, selected, &veto);
         if (veto)
