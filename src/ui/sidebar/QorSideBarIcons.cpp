@@ -126,11 +126,29 @@ struct Look {
     QRgb colour;
 };
 
+QIcon DrawNodeIcon(int code) {
+    static const std::array<Look, QorSideBarIcons::kNodeIconCount> looks = {{
+        {Shape::kGroup, 0xFF808080},  {Shape::kCamera, 0xFF4060A0}, {Shape::kLamp, 0xFFD0A020},
+        {Shape::kBox, 0xFF5080C0},    {Shape::kGroup, 0xFFC0A060},  {Shape::kGroup, 0xFF40A040},
+        {Shape::kGroup, 0xFFC04040},  {Shape::kGroup, 0xFF8040C0},  {Shape::kTarget, 0xFF4060A0},
+        {Shape::kTarget, 0xFFD0A020}, {Shape::kSphere, 0xFF5080C0}, {Shape::kBox, 0xFF60A0A0},
+        {Shape::kSphere, 0xFFA06060}, {Shape::kBox, 0xFFA0A040},    {Shape::kSurface, 0xFF6080A0},
+        {Shape::kLamp, 0xFFE08020},   {Shape::kLamp, 0xFFE0C060},   {Shape::kDot, 0xFF909090},
+        {Shape::kCurve, 0xFF2A8A8A},  {Shape::kCross, 0xFF707070},  {Shape::kSurface, 0xFF80A060},
+        {Shape::kSphere, 0xFF8080C0}, {Shape::kBox, 0xFFC08080},    {Shape::kStack, 0xFF6A6A9A},
+        {Shape::kArrows, 0xFF6A9A6A}, {Shape::kLink, 0xFF9A6A6A},   {Shape::kPen, 0xFF9A9A6A},
+        {Shape::kDot, 0xFF4080C0},    {Shape::kTarget, 0xFF40A080}, {Shape::kFrame, 0xFF606060},
+    }};
+    const Look& look = looks[static_cast<size_t>(code >= 0 && code < QorSideBarIcons::kNodeIconCount ? code : 0)];
+    QPixmap pixmap = Canvas(18, 15);
+    QPainter p(&pixmap);
+    Draw(p, look.shape, QRectF(0, 0, 18, 15), QColor::fromRgba(look.colour));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 namespace QorSideBarIcons {
-
-QIcon DrawNodeIcon(int code);
 
 QIcon TabIcon(int index) {
     // In the order of the tab icons: nodes, transformations, surfaces, dependencies, editors,
@@ -159,26 +177,6 @@ QIcon NodeIcon(int code) {
     if (drawn[index].isNull())
         drawn[index] = DrawNodeIcon(static_cast<int>(index));
     return drawn[index];
-}
-
-QIcon DrawNodeIcon(int code) {
-    static const std::array<Look, kNodeIconCount> looks = {{
-        {Shape::kGroup, 0xFF808080},  {Shape::kCamera, 0xFF4060A0}, {Shape::kLamp, 0xFFD0A020},
-        {Shape::kBox, 0xFF5080C0},    {Shape::kGroup, 0xFFC0A060},  {Shape::kGroup, 0xFF40A040},
-        {Shape::kGroup, 0xFFC04040},  {Shape::kGroup, 0xFF8040C0},  {Shape::kTarget, 0xFF4060A0},
-        {Shape::kTarget, 0xFFD0A020}, {Shape::kSphere, 0xFF5080C0}, {Shape::kBox, 0xFF60A0A0},
-        {Shape::kSphere, 0xFFA06060}, {Shape::kBox, 0xFFA0A040},    {Shape::kSurface, 0xFF6080A0},
-        {Shape::kLamp, 0xFFE08020},   {Shape::kLamp, 0xFFE0C060},   {Shape::kDot, 0xFF909090},
-        {Shape::kCurve, 0xFF2A8A8A},  {Shape::kCross, 0xFF707070},  {Shape::kSurface, 0xFF80A060},
-        {Shape::kSphere, 0xFF8080C0}, {Shape::kBox, 0xFFC08080},    {Shape::kStack, 0xFF6A6A9A},
-        {Shape::kArrows, 0xFF6A9A6A}, {Shape::kLink, 0xFF9A6A6A},   {Shape::kPen, 0xFF9A9A6A},
-        {Shape::kDot, 0xFF4080C0},    {Shape::kTarget, 0xFF40A080}, {Shape::kFrame, 0xFF606060},
-    }};
-    const Look& look = looks[static_cast<size_t>(code >= 0 && code < kNodeIconCount ? code : 0)];
-    QPixmap pixmap = Canvas(18, 15);
-    QPainter p(&pixmap);
-    Draw(p, look.shape, QRectF(0, 0, 18, 15), QColor::fromRgba(look.colour));
-    return QIcon(pixmap);
 }
 
 QIcon KeyIcon() {
