@@ -146,6 +146,15 @@ TEST_F(WorldTree, SelectingTheSecondOfTwoNamesakesShowsItsOwnItem) {
     EXPECT_EQ(Selection(), (std::vector<int32_t>{secondBox}));
 }
 
+TEST_F(WorldTree, ADoubleClickOnANamesakeKeepsItsOwnItemSelected) {
+    const int focused = focus.count;
+    QTest::mouseDClick(tree().viewport(), Qt::LeftButton, {}, At(secondBox));
+    EXPECT_EQ(Selection(), (std::vector<int32_t>{secondBox}));
+    EXPECT_TRUE(tree().IsItemSelected(Item(secondBox)));
+    EXPECT_FALSE(tree().IsItemSelected(Item(firstBox)));
+    EXPECT_GT(focus.count, focused);
+}
+
 struct DropCase {
     const char* name;
     const char* from;

@@ -263,9 +263,17 @@ void CQorWorldTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
         CQorMultiTree::mouseDoubleClickEvent(event);
         return;
     }
-    const int32_t id = NodeIdOf(itemAt(event->position().toPoint()));
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    const int32_t id = NodeIdOf(item);
     CQorMultiTree::mouseDoubleClickEvent(event);
     setFocus(Qt::MouseFocusReason);
+    // As a plain press: the item alone is selected and handed on.
+    if (item != nullptr) {
+        SelectAllIgnore(false, item);
+        SelectItem(item);
+        FocusItem(item);
+        PushSelection();
+    }
     if (QorWorld* world = global_.GetWorld(); world != nullptr && world->FindNode(id) != nullptr)
         SelectItem(ItemOfNode(id));
     QorFocusActiveView();
