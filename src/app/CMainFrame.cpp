@@ -21,6 +21,7 @@
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/bars/CQorEditToolBarTools.h"
+#include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/bars/CQorSizingControlBar.h"
 
 #include <QAction>
@@ -197,8 +198,8 @@ bool CMainFrame::CreateBars() {
         AddBar(QStringLiteral("Animation ToolBar"), animationToolBar_, nullptr, topBottom, Qt::BottomDockWidgetArea);
     toolBox_ = AddBar(QStringLiteral("ToolBox"), new CQorEditToolBarTools(global_), nullptr, leftRight,
                       Qt::LeftDockWidgetArea);
-    sideBar_ =
-        AddBar(QStringLiteral("Side ToolBar"), nullptr, "CQorEditSideToolBar", leftRight, Qt::RightDockWidgetArea);
+    sideBar_ = AddBar(QStringLiteral("Side ToolBar"), new CQorEditSideToolBar(global_, commands_), nullptr, leftRight,
+                      Qt::RightDockWidgetArea);
     return modellingBar_ != nullptr && animationBar_ != nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodeXForm.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorTransformUndo.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
@@ -254,12 +255,7 @@ int QorNodeTransformWords::Key(QorScriptContext& context) {
     if (context.IsTestMode())
         return 1;
     // Undone by the XForm record's own kind: it puts back transform, colour tracks and colour.
-    auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeXForm, QorString("XForm Key") + node->GetName());
-    record->SetTarget(node);
-    record->SetTransform(0, node->GetTransform().Clone());
-    record->SetAnimatable(0, node->GetColorTracks().Clone());
-    record->SetDependencyLink(0, node->GetColor());
-    global_.GetHistory().PushUndo(record);
+    global_.GetHistory().PushUndo(QorTransformUndo::MakeRecord(QorString("XForm Key") + node->GetName(), {node}));
     node->GetColorTracks().SetKeysAtCurrentTime();
     node->GetTransform().SetKeysAtCurrentTime();
     Send(SIDE, kParam, 0);

@@ -14,6 +14,7 @@
 #include "scene/QorNodeXForm.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorTransformUndo.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -617,20 +618,12 @@ void QorViewInput::PushTransformUndo(QorWorldNode* node) {
     const char* const kToolWords[] = {"XForm ", "XForm Move ", "XForm Rotate ", "XForm Scale ", "XForm Pivot "};
     const int32_t tool = Tool();
     const char* word = tool >= 1 && tool <= 4 ? kToolWords[tool] : kToolWords[0];
-    auto* record = new QorHistoryRecord(kTransformUndoKind, QorString(word) + node->GetName());
-    record->SetTarget(node);
     // The node handed in first, then the rest of the selection, so the whole drag is undone.
     std::vector<QorWorldNode*> nodes{node};
     for (int32_t i = 0; i < SelectedCount(); ++i)
         if (QorWorldNode* other = SelectedNode(i); other != nullptr && other != node)
             nodes.push_back(other);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const int slot = static_cast<int>(i);
-        record->SetNode(slot, nodes[i]);
-        record->SetTransform(slot, nodes[i]->GetTransform().Clone());
-        record->SetAnimatable(slot, nodes[i]->GetColorTracks().Clone());
-        record->SetDependencyLink(slot, nodes[i]->GetColor());
-    }
+    QorHistoryRecord* record = QorTransformUndo::MakeRecord(QorString(word) + node->GetName(), nodes);
     engine_.history->PushUndo(record);
 }
 

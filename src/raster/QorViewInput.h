@@ -3,6 +3,7 @@
 #include "core/QorVector.h"
 #include "raster/QorViewSnapping.h"
 #include "scene/QorNodePicker.h"
+#include "scene/QorTransformUndo.h"
 #include "scene/QorViewEvent.h"
 
 #include <array>
@@ -95,7 +96,7 @@ public:
     static constexpr double kRotatePerPixel = 0.5;
     static constexpr double kScalePerPixel = 0.003;
     static constexpr double kMinScaleFactor = 0.1;
-    static constexpr int32_t kTransformUndoKind = 10;
+    static constexpr int32_t kTransformUndoKind = QorTransformUndo::kKind;
 
     enum DragButton : int32_t { kLeftDrag = 0, kMiddleDrag = 1 };
     enum State : int32_t { kIdle = 0, kRectangle = 4, kMenuPending = 5, kRegionWaiting = 7, kRegionDragging = 8 };

@@ -15,9 +15,13 @@
 #include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/bars/CQorSizingControlBar.h"
 #include "ui/controls/CQorPushButton.h"
+#include "ui/controls/CQorEditDialog.h"
+#include "ui/sidebar/CQorEditSideToolBar.h"
+#include "ui/sidebar/CQorSideBarTabCtrl.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTabBar>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -37,6 +41,7 @@ const HostedDialog kHostedDialogs[] = {
     {"ToolBox", "CQorEditToolBarTools"},
     {"Status ToolBar", "CQorEditToolBarStatus"},
     {"Animation ToolBar", "CQorEditToolBarAnimation"},
+    {"Side ToolBar", "CQorEditSideToolBar"},
 };
 
 // Words that must be handled with the real window, as (line, how many times in a row).
@@ -191,6 +196,25 @@ TEST_F(UiSmokeTest, ThePlayButtonRunsTheIdlePassesUntilThePlaybackEnd) {
     EXPECT_DOUBLE_EQ(animation.GetCurrentTime(), 6.0);
     EXPECT_FALSE(animation.IsPlaying());
     EXPECT_EQ(bar->GetButtonIconKey(CQorEditToolBarAnimation::kPlay), QStringLiteral("play"));
+}
+
+TEST_F(UiSmokeTest, TheSideBarShowsEachOfItsSevenPages) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    CQorSizingControlBar* dock = Dock("Side ToolBar");
+    ASSERT_NE(dock, nullptr);
+    auto* bar = qobject_cast<CQorEditSideToolBar*>(dock->GetChildWindow());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsInitialized());
+    CQorSideBarTabCtrl* tabs = bar->GetTabs();
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i : {1, 2, 3, 4, 5, 6, 0}) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        EXPECT_EQ(tabs->GetShownIndex(), i);
+        EXPECT_TRUE(tabs->GetPage(i)->isVisible());
+        EXPECT_TRUE(tabs->GetPage(i)->IsActive());
+    }
 }
 
 } // namespace

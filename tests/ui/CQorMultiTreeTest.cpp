@@ -3,6 +3,8 @@
 
 #include "ui/controls/CQorMultiTree.h"
 
+#include "scene/QorWorldNode.h"
+
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +221,58 @@ TEST(MultiTreeOrder, NodesByRankThenNameOthersKeepTheirPlace) {
     for (int i = 0; i < root->childCount(); ++i)
         order.push_back(root->child(i)->text(0).toStdString());
     EXPECT_EQ(order, (std::vector<std::string>{"Box", "Curve", "Lamp", "b"}));
+}
+
+TEST_F(MultiTree, ShiftClickKeepsTheAnchorForTheNextRange) {
+    Click("A");
+    Click("D", Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "A A1 A2 B C D ");
+    EXPECT_EQ(Caret(), "D");
+    // The anchor stayed on A: a second Shift+click ranges from there.
+    Click("B", Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "A A1 A2 B ");
+    Click("F", Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "A A1 A2 B C D E F ");
+}
+
+TEST_F(MultiTree, QtsOwnKeysSelectThroughTheOwnerAndItsVeto) {
+    Click("C");
+    codes.clear();
+    QTest::keyClick(&tree, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), "C D E F ");
+    EXPECT_NE(std::find(codes.begin(), codes.end(), CQorMultiTree::kSelectionChanging), codes.end());
+    vetoed = items["B"];
+    QTest::keyClick(&tree, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(Selected().find("B "), std::string::npos);
+    EXPECT_NE(Selected().find("A "), std::string::npos);
+}
+
+TEST_F(MultiTree, TheFirstOfSeveralNamesakesIsFoundAndEachObjectKeepsItsName) {
+    tree.AddObjectName("Box", 7);
+    tree.AddObjectName("Box", 9);
+    tree.AddObjectName("Lamp", 7);
+    EXPECT_EQ(tree.FindObjectByName("Box"), 7u);
+    EXPECT_EQ(tree.CountObjectName("Box"), 2);
+    EXPECT_EQ(tree.CountObjectName("Lamp"), 1);
+    EXPECT_TRUE(tree.HasObjectName("Lamp"));
+    EXPECT_EQ(tree.GetObjectName(7).toStdString(), "Box");
+    EXPECT_EQ(tree.GetObjectName(9).toStdString(), "Box");
+    tree.RemoveAllObjectNames();
+    EXPECT_EQ(tree.CountObjectName("Box"), 0);
+}
+
+TEST(MultiTreeOrder, NodeTypeCodesSortInTheirRankOrder) {
+    // The type codes in rank order, then one without a rank of its own.
+    const int codes[] = {18, 3, 5, 6, 7, 8, 9, 2, 1, 4, 30};
+    CQorMultiTree tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Root"});
+    for (int i = 10; i >= 0; --i) {
+        auto* item = new QTreeWidgetItem(root, QStringList{QString::number(codes[i])});
+        tree.SetItemObject(item, 1, 0, QorWorldNode::GetSortRank(codes[i]));
+    }
+    tree.SortChildren(root);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(root->child(i)->text(0).toInt(), codes[i]) << i;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,10 +22,51 @@ bool TextLess(const QString& a, const QString& b) {
 
 } // namespace
 
+// Every change of the selected state goes through SetItemSelected, so the owner hears it and can
+// veto it: what Qt's own handlers select (Home, End, Page keys, Ctrl+A) is turned into such
+// calls here.
+class CQorMultiTree::SelectionGate : public QItemSelectionModel {
+public:
+    SelectionGate(CQorMultiTree& tree, QAbstractItemModel* model) : QItemSelectionModel(model), tree_(tree) {}
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+        if (tree_.gateOpen_ || command == QItemSelectionModel::NoUpdate) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        std::vector<QTreeWidgetItem*> items;
+        for (const QModelIndex& index : selection.indexes())
+            if (index.column() == 0)
+                items.push_back(tree_.itemFromIndex(index));
+        if ((command & QItemSelectionModel::Clear) != 0) {
+            const QModelIndexList selected = selectedIndexes();
+            for (const QModelIndex& index : selected) {
+                QTreeWidgetItem* item = tree_.itemFromIndex(index);
+                if (std::find(items.begin(), items.end(), item) == items.end())
+                    tree_.SetItemSelected(item, false);
+            }
+        }
+        for (QTreeWidgetItem* item : items) {
+            if ((command & QItemSelectionModel::Toggle) != 0)
+                tree_.SetItemSelected(item, !tree_.IsItemSelected(item));
+            else if ((command & QItemSelectionModel::Deselect) != 0)
+                tree_.SetItemSelected(item, false);
+            else if ((command & QItemSelectionModel::Select) != 0)
+                tree_.SetItemSelected(item, true);
+        }
+    }
+
+private:
+    CQorMultiTree& tree_;
+};
+
 CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QItemSelectionModel* old = selectionModel();
+    setSelectionModel(new SelectionGate(*this, model()));
+    delete old;
     connect(this, &QTreeWidget::itemCollapsed, this, &CQorMultiTree::Collapsing);
     // Items about to go must not stay behind as the anchor or the press.
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
@@ -40,17 +82,52 @@ CQorMultiTree::~CQorMultiTree() = default;
 bool CQorMultiTree::SetItemSelected(QTreeWidgetItem* item, bool selected) {
     if (item == nullptr)
         return false;
-    if (item->isSelected() == selected)
+    if (IsItemSelected(item) == selected)
         return true;
     notifying_ = true;
     bool veto = false;
     emit Notify(kSelectionChanging, item, selected, &veto);
     if (!veto) {
+        gateOpen_ = true;
         item->setSelected(selected);
+        gateOpen_ = false;
         emit Notify(kSelectionChanged, item, selected, nullptr);
     }
     notifying_ = false;
     return !veto;
+}
+
+void CQorMultiTree::SetItemsSelected(const std::vector<QTreeWidgetItem*>& items, bool selected) {
+    // One change of the selection model for all: item by item, each change compares the whole
+    // selection before and after, which grows with the square of a large selection.
+    std::vector<QTreeWidgetItem*> changing;
+    QSet<QTreeWidgetItem*> seen;
+    QSet<QTreeWidgetItem*> selectedNow;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        selectedNow.insert(itemFromIndex(index));
+    QItemSelection selection;
+    notifying_ = true;
+    for (QTreeWidgetItem* item : items) {
+        if (item == nullptr || selectedNow.contains(item) == selected || seen.contains(item))
+            continue;
+        seen.insert(item);
+        bool veto = false;
+        emit Notify(kSelectionChanging, item, selected, &veto);
+        if (veto)
+            continue;
+        changing.push_back(item);
+        const QModelIndex index = indexFromItem(item);
+        selection.select(index, index);
+    }
+    if (!changing.empty()) {
+        gateOpen_ = true;
+        selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                QItemSelectionModel::Rows);
+        gateOpen_ = false;
+        for (QTreeWidgetItem* item : changing)
+            emit Notify(kSelectionChanged, item, selected, nullptr);
+    }
+    notifying_ = false;
 }
 
 bool CQorMultiTree::SelectItem(QTreeWidgetItem* item) {
@@ -94,15 +171,13 @@ QTreeWidgetItem* CQorMultiTree::NextVisible(QTreeWidgetItem* item) const {
 }
 
 QTreeWidgetItem* CQorMultiTree::GetFirstSelectedItem() const {
-    QTreeWidgetItem* item = FirstVisible();
-    while (item != nullptr && !item->isSelected())
-        item = NextVisible(item);
-    return item;
+    const std::vector<QTreeWidgetItem*> list = GetSelectedList();
+    return list.empty() ? nullptr : list.front();
 }
 
 QTreeWidgetItem* CQorMultiTree::GetNextSelectedItem(QTreeWidgetItem* item) const {
     item = NextVisible(item);
-    while (item != nullptr && !item->isSelected())
+    while (item != nullptr && !IsItemSelected(item))
         item = NextVisible(item);
     return item;
 }
@@ -111,21 +186,58 @@ int CQorMultiTree::GetSelectedCount() const {
     return static_cast<int>(GetSelectedList().size());
 }
 
+bool CQorMultiTree::IsItemSelected(const QTreeWidgetItem* item) const {
+    return item != nullptr && selectionModel()->isSelected(indexFromItem(item));
+}
+
+bool CQorMultiTree::IsVisibleItem(const QTreeWidgetItem* item) const {
+    for (const QTreeWidgetItem* parent = item->parent(); parent != nullptr; parent = parent->parent())
+        if (!parent->isExpanded())
+            return false;
+    return true;
+}
+
+// From the selection model rather than a walk over the visible items: a tree of a hundred thousand
+// open items is walked in tens of milliseconds, its few selected items sorted in microseconds.
 std::vector<QTreeWidgetItem*> CQorMultiTree::GetSelectedList() const {
+    std::vector<std::pair<std::vector<int>, QTreeWidgetItem*>> placed;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (index.column() != 0)
+            continue;
+        QTreeWidgetItem* item = itemFromIndex(index);
+        if (item == nullptr || !IsVisibleItem(item))
+            continue;
+        std::vector<int> path;
+        for (QModelIndex at = index; at.isValid(); at = at.parent())
+            path.push_back(at.row());
+        std::reverse(path.begin(), path.end());
+        placed.emplace_back(std::move(path), item);
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QTreeWidgetItem*> list;
-    for (QTreeWidgetItem* item = GetFirstSelectedItem(); item != nullptr; item = GetNextSelectedItem(item))
+    list.reserve(placed.size());
+    for (auto& [path, item] : placed)
         list.push_back(item);
     return list;
 }
 
 void CQorMultiTree::SelectAll(bool select) {
-    for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item))
-        SetItemSelected(item, select);
-    if (!select)
-        FocusItem(nullptr);
+    if (select) {
+        for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item))
+            SetItemSelected(item, true);
+        return;
+    }
+    SetItemsSelected(GetSelectedList(), false);
+    FocusItem(nullptr);
 }
 
 void CQorMultiTree::SelectAllIgnore(bool select, QTreeWidgetItem* except) {
+    if (!select) {
+        std::vector<QTreeWidgetItem*> items = GetSelectedList();
+        items.erase(std::remove(items.begin(), items.end(), except), items.end());
+        SetItemsSelected(items, false);
+        return;
+    }
     for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item)) {
         if (item != except)
             SetItemSelected(item, select);
@@ -212,7 +324,14 @@ void CQorMultiTree::SetItemColor(QTreeWidgetItem* item, int64_t color) {
     if (item == nullptr)
         return;
     item->setData(0, kColorRole, QVariant::fromValue<qlonglong>(color));
-    item->setForeground(0, color < 0 ? palette().color(QPalette::WindowText) : FromColorRef(color));
+    if (color < 0) {
+        item->setForeground(0, palette().color(QPalette::WindowText));
+        return;
+    }
+    auto brush = brushes_.constFind(color);
+    if (brush == brushes_.constEnd())
+        brush = brushes_.insert(color, QBrush(FromColorRef(color)));
+    item->setForeground(0, *brush);
 }
 
 int64_t CQorMultiTree::GetItemColor(const QTreeWidgetItem* item) const {
@@ -262,27 +381,30 @@ void CQorMultiTree::SortChildrenByText(QTreeWidgetItem* parent) {
 // --- Object index ---
 
 void CQorMultiTree::AddObjectName(const QString& name, quintptr object) {
-    objectNames_.emplace_back(object, name);
+    NameEntry& entry = byName_[name];
+    if (entry.count++ == 0)
+        entry.object = object;
+    if (!byObject_.contains(object))
+        byObject_.insert(object, name);
+}
+
+void CQorMultiTree::ReserveObjectNames(int count) {
+    byName_.reserve(count);
+    byObject_.reserve(count);
 }
 
 QString CQorMultiTree::GetObjectName(quintptr object) const {
-    for (const auto& [entry, name] : objectNames_) {
-        if (entry == object)
-            return name;
-    }
-    return QString();
+    return byObject_.value(object);
 }
 
 quintptr CQorMultiTree::FindObjectByName(const QString& name) const {
-    for (const auto& [entry, entryName] : objectNames_) {
-        if (entryName == name)
-            return entry;
-    }
-    return 0;
+    const auto found = byName_.constFind(name);
+    return found != byName_.constEnd() ? found->object : 0;
 }
 
 void CQorMultiTree::RemoveAllObjectNames() {
-    objectNames_.clear();
+    byName_.clear();
+    byObject_.clear();
 }
 
 // --- Input ---
@@ -310,7 +432,7 @@ void CQorMultiTree::mousePressEvent(QMouseEvent* event) {
             if (ctrl) {
                 anchor_ = nullptr;
             } else {
-                if (!item->isSelected())
+                if (!IsItemSelected(item))
                     DeselectAllBut(item);
                 SetItemSelected(item, true);
                 FocusItem(item);
@@ -330,7 +452,7 @@ void CQorMultiTree::mousePressEvent(QMouseEvent* event) {
             if (ctrl && !shift)
                 anchor_ = item;
         } else {
-            if (!item->isSelected())
+            if (!IsItemSelected(item))
                 DeselectAllBut(item);
             SetItemSelected(item, true);
             FocusItem(item);
@@ -372,7 +494,7 @@ void CQorMultiTree::mouseReleaseEvent(QMouseEvent* event) {
     EndTracking();
     if (!right && (mods & Qt::ShiftModifier) == 0) {
         if ((mods & Qt::ControlModifier) != 0) {
-            SetItemSelected(item, !item->isSelected());
+            SetItemSelected(item, !IsItemSelected(item));
             FocusItem(item);
         } else {
             DeselectAllBut(item);
@@ -454,6 +576,6 @@ void CQorMultiTree::Collapsing(QTreeWidgetItem* item) {
         for (int i = 0; i < child->childCount(); ++i)
             stack.push_back(child->child(i));
     }
-    if (caretAmong && !item->isSelected())
+    if (caretAmong && !IsItemSelected(item))
         FocusItem(nullptr);
 }

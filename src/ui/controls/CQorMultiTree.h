@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QBrush>
+#include <QHash>
 #include <QString>
 #include <QTreeWidget>
 
@@ -41,7 +43,10 @@ public:
     QTreeWidgetItem* GetCaret() const { return currentItem(); }
     // Sets the selected bit, announcing it; false when the owner vetoed the change.
     bool SetItemSelected(QTreeWidgetItem* item, bool selected);
-    bool IsItemSelected(const QTreeWidgetItem* item) const { return item != nullptr && item->isSelected(); }
+    // The same for many items at once, each announced and open to the veto; nulls are passed over.
+    void SetItemsSelected(const std::vector<QTreeWidgetItem*>& items, bool selected);
+    // From the selection model: the item's own flag is not kept when many change at once.
+    bool IsItemSelected(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* GetFirstSelectedItem() const;
     QTreeWidgetItem* GetNextSelectedItem(QTreeWidgetItem* item) const;
     int GetSelectedCount() const;
@@ -79,10 +84,17 @@ public:
 
     // --- Object index ---
 
+    // Of several entries of one name (or object) the first registered wins. Hashed: a tree of a
+    // hundred thousand nodes is looked up on every click.
     void AddObjectName(const QString& name, quintptr object);
     QString GetObjectName(quintptr object) const;
     // 0 when absent.
     quintptr FindObjectByName(const QString& name) const;
+    bool HasObjectName(const QString& name) const { return byName_.contains(name); }
+    // How many entries were registered under the name.
+    int CountObjectName(const QString& name) const { return byName_.value(name).count; }
+    // Room for so many entries, so a large fill does not grow the index step by step.
+    void ReserveObjectNames(int count);
     void RemoveAllObjectNames();
 
     // Visible order from the top.
@@ -102,15 +114,27 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class SelectionGate;
+
     bool OnExpandButton(QTreeWidgetItem* item, const QPoint& at) const;
+    // Whether every ancestor is open.
+    bool IsVisibleItem(const QTreeWidgetItem* item) const;
     void DeselectAllBut(QTreeWidgetItem* keep);
     void Collapsing(QTreeWidgetItem* item);
     void EndTracking();
 
     bool multi_ = true;
     bool notifying_ = false;
+    bool gateOpen_ = false;
     QTreeWidgetItem* anchor_ = nullptr;
-    std::vector<std::pair<quintptr, QString>> objectNames_;
+    struct NameEntry {
+        quintptr object = 0;
+        int count = 0;
+    };
+    QHash<QString, NameEntry> byName_;
+    QHash<quintptr, QString> byObject_;
+    // One brush per colour: a tree of a hundred thousand items shares a handful.
+    QHash<int64_t, QBrush> brushes_;
 
     // The press being tracked until it ends as a click or a drag.
     QTreeWidgetItem* pressed_ = nullptr;

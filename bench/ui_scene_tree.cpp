@@ -1,0 +1,127 @@
+// The scene tree of the Nodes page on a world of 100,000 nodes (1,000 groups of 100): the rebuild
+// that follows every change of the tree (goal 1 s), mirroring a selection of 1,000 nodes as the
+// side-bar update does (goal 20 ms), and a click that selects one node with the engine's selection
+// rebuilt and both messages answered by the page (goal 50 ms). The second and third run with the
+// groups closed and open.
+
+#include "engine/QorEngine.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
+#include "ui/sidebar/CQorWorldTreeCtrl.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kGroups = 1000;
+constexpr int kPerGroup = 100;
+
+struct Scene {
+    Scene() : global(engine.GetGlobal()) {
+        global.CreateDefaultScene();
+        QorWorld* world = global.GetWorld();
+        for (int g = 0; g < kGroups; ++g) {
+            auto* group = new QorWorldNode(world, world->GetRoot(), QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup,
+                                           4, new QorNodeProperties());
+            group->SetName(QorString(("G" + std::to_string(g)).c_str()));
+            world->GetRoot()->AddChild(group);
+            groups.push_back(group->GetId());
+            for (int i = 0; i < kPerGroup; ++i) {
+                auto* node = new QorWorldNode(world, group, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                              new QorNodeProperties());
+                node->SetName(QorString(("N" + std::to_string(g) + "_" + std::to_string(i)).c_str()));
+                group->AddChild(node);
+                leaves.push_back(node->GetId());
+            }
+        }
+    }
+    ~Scene() { global.GetHistory().Clear(); }
+    // The groups' open state, which the next rebuild shows.
+    void OpenGroups(bool open) {
+        for (int32_t id : groups)
+            global.GetWorld()->FindNode(id)->SetExpanded(open);
+    }
+
+    QorEngine engine;
+    QorGlobal& global;
+    std::vector<int32_t> groups;
+    std::vector<int32_t> leaves;
+};
+
+Scene& World() {
+    static Scene scene;
+    return scene;
+}
+
+void RebuildTree(benchmark::State& state) {
+    Scene& scene = World();
+    scene.OpenGroups(false);
+    CQorWorldTreeCtrl tree(scene.global, scene.engine.GetCommandTable());
+    for (auto _ : state)
+        tree.Rebuild();
+    state.counters["items"] = static_cast<double>(scene.groups.size() + scene.leaves.size());
+}
+BENCHMARK(RebuildTree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Arguments: whether every group is open, and how many nodes are selected (1,000; 251 is the most
+// the engine's selection holds).
+void MirrorSelection(benchmark::State& state) {
+    Scene& scene = World();
+    // Every group open: the walks over the visible items meet all 100,000.
+    scene.OpenGroups(state.range(0) != 0);
+    CQorWorldTreeCtrl tree(scene.global, scene.engine.GetCommandTable());
+    tree.Rebuild();
+    std::vector<int32_t> ids;
+    const auto count = static_cast<size_t>(state.range(1));
+    for (size_t i = 0; i < scene.leaves.size() && ids.size() < count; i += 97)
+        ids.push_back(scene.leaves[i]);
+    for (auto _ : state)
+        tree.MirrorSelection(ids);
+}
+BENCHMARK(MirrorSelection)
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Args({0, 251})
+    ->Args({1, 251})
+    ->Unit(benchmark::kMillisecond);
+
+void ClickSelectsOneNode(benchmark::State& state) {
+    Scene& scene = World();
+    scene.OpenGroups(state.range(0) != 0);
+    CQorEditSideToolBarXForm page(scene.global, scene.engine.GetCommandTable());
+    page.resize(300, 900);
+    page.show();
+    CQorWorldTreeCtrl& tree = *page.GetTree();
+    QWidget* viewport = tree.viewport();
+    const QPoint first = tree.visualItemRect(tree.ItemOfNode(scene.groups[1])).center();
+    const QPoint second = tree.visualItemRect(tree.ItemOfNode(scene.groups[2])).center();
+    bool flip = false;
+    for (auto _ : state) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, flip ? first : second);
+        flip = !flip;
+    }
+    scene.global.GetSelection().Clear();
+}
+BENCHMARK(ClickSelectsOneNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
