@@ -33,6 +33,8 @@ public:
     // keeps it beside the live constructor resets them.
     void CopyFrom(const QorModifier& other) override;
     int SetParameterFromScript(QorScriptContext& context) override { return 0; }
+    // The class's own name: the edit-panel factory finds the dialog by it.
+    QorString GetBaseName() const override { return className_; }
 
     void UnlinkSources() override;
     void ResetSourceLinks() override;

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -72,6 +73,8 @@ private:
     void Bind();
     void OnNotify(int id, int code);
     void OnListChosen(int32_t id);
+    void OnStep(const QorParameterDialogRow& row, int32_t delta);
+    QButtonGroup* FieldGroup(const QorParameterDialogField* field) const;
     void ExchangeFields(QorControlExchange& exchange);
     bool IsInDetachedHost() const;
     void OnGliderPress();
@@ -81,6 +84,8 @@ private:
     const QorParameterDialogTemplate& layout_;
     QorModifier* object_;
     QButtonGroup* choice_ = nullptr;
+    // The radio groups that edit fields of the object, one per field.
+    std::vector<std::pair<const QorParameterDialogField*, QButtonGroup*>> fieldGroups_;
     std::vector<QPointer<QObject>> controls_;
     bool exchanging_ = false;
     bool committing_ = false;

@@ -25,6 +25,9 @@ struct QorParameterDialogRow {
     // kField, kFieldCheck and kList edit a field of the object; a list stores the item data of its
     // entry (the entry's index for a fixed list), and an entry of -1 or none shows no selection.
     // kButton and kSwatch are the dialog's own: it handles the button and fills the swatch.
+    // kStepper shows an integer field read-only with a "-" and a "+" button that step it within
+    // kStepMinimum .. kStepMaximum, one undo record a click. kSourceList is a list the dialog
+    // fills by position (never sorted) and handles itself when an entry is chosen.
     enum Kind : int32_t {
         kEdit,
         kCheck,
@@ -36,8 +39,12 @@ struct QorParameterDialogRow {
         kFieldCheck,
         kList,
         kButton,
-        kSwatch
+        kSwatch,
+        kStepper,
+        kSourceList
     };
+    static constexpr int32_t kStepMinimum = 1;
+    static constexpr int32_t kStepMaximum = 16;
 
     Kind kind;
     int32_t id;
@@ -52,6 +59,11 @@ struct QorParameterDialogRow {
     const QorParameterDialogField* field = nullptr;
     // A fixed list's entries; empty for a list the dialog fills.
     std::vector<const char*> items{};
+    // A stepper's "-" and "+" buttons.
+    int32_t minus = 0;
+    int32_t plus = 0;
+    // An edit row's label, when the dialog enables it with its row.
+    int32_t labelId = 0;
 };
 
 // The object's own choice field that a radio group edits: not animatable, read from the object
@@ -92,6 +104,23 @@ inline QorParameterDialogRow Check(int32_t id, const char* label, const char* pa
 }
 inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value) {
     return {QorParameterDialogRow::kRadio, id, label, nullptr, 0, 0.0, 0.0, value};
+}
+// A radio button of a group that edits a field of the object: the field's radio rows in a run are
+// one group, apart from any other radio group of the dialog.
+inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value, const QorParameterDialogField& field) {
+    return {QorParameterDialogRow::kRadio, id, label, nullptr, 0, 0.0, 0.0, value, &field};
+}
+inline QorParameterDialogRow Stepper(int32_t id, const char* label, int32_t minus, int32_t plus,
+                                     const QorParameterDialogField& field) {
+    return {QorParameterDialogRow::kStepper, id, label, nullptr, 0, 0.0, 0.0, 0, &field, {}, minus, plus};
+}
+inline QorParameterDialogRow SourceList(int32_t id, const char* label) {
+    return {QorParameterDialogRow::kSourceList, id, label, nullptr, 0, 0.0, 0.0, 0};
+}
+// The row with its label known by an id of its own.
+inline QorParameterDialogRow Labelled(QorParameterDialogRow row, int32_t labelId) {
+    row.labelId = labelId;
+    return row;
 }
 inline QorParameterDialogRow Group(const char* title) {
     return {QorParameterDialogRow::kGroup, 0, title, nullptr, 0, 0.0, 0.0, 0};
