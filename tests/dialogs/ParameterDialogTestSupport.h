@@ -89,7 +89,7 @@ protected:
         return {{"polyLathe", "QorModifierCtrLathePoly"},     {"nurbsLathe", "QorModifierCtrLatheNURBS"},
                 {"polyExtrude", "QorModifierCtrExtrudePoly"}, {"nurbsExtrude", "QorModifierCtrExtrudeNURBS"},
                 {"polyBevel", "QorModifierCtrBevelPoly"},     {"nurbsBevel", "QorModifierCtrBevelNURBS"},
-                {"polyCookie", "QorModifierCtrCookiePoly"}};
+                {"polyCookie", "QorModifierCtrCookiePoly"},   {"polyText", "QorModifierCtrText"}};
     }
 
     void SetUp() override {

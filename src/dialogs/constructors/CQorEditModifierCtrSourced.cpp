@@ -53,39 +53,42 @@ void CQorEditModifierCtrSourced::Enable(const std::vector<int32_t>& ids, bool on
 bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
     QorWorldNode* owner = constructor_ != nullptr ? constructor_->GetNode() : nullptr;
     QorWorld* world = owner != nullptr ? owner->GetWorld() : nullptr;
-    bool changed = false;
+    std::vector<int32_t> ids(inputs_.size(), -1);
+    std::vector<bool> listed(inputs_.size(), false);
     for (size_t i = 0; i < inputs_.size(); ++i) {
-        int32_t id = constructor_ != nullptr ? constructor_->GetSourceNodeId(inputs_[i].source) : -1;
-        // A node on its way out no longer resolves once the delivery is over.
-        if (id == leaveOut && leaveOut >= 0)
-            id = -1;
-        changed = changed || id != shown_[i];
-        shown_[i] = id;
+        if (constructor_ != nullptr)
+            ids[i] = constructor_->GetSourceNodeId(inputs_[i].source);
         if (lists_[i] != nullptr)
             lists_[i]->clear();
     }
-    if (world == nullptr)
-        return changed;
     int k = 0;
-    for (QorWorldNode* node : world->GetNodes(0, false)) {
+    for (QorWorldNode* node : world != nullptr ? world->GetNodes(0, false) : std::vector<QorWorldNode*>{}) {
+        // A node being deleted is still registered while its deletion is announced.
         if (node->GetKind() != QorWorldNode::kKindCurves || node->GetId() == leaveOut || node == owner)
             continue;
         // The engine refuses a link that closes a loop after dropping the old one.
         if (owner->GetDependencies().WouldCloseCycle(node->GetId()))
             continue;
         for (size_t i = 0; i < inputs_.size(); ++i) {
-            QComboBox* list = lists_[i];
-            if (list == nullptr)
-                continue;
-            list->insertItem(k, QString::fromStdString(node->GetName().ToStdString()), node->GetId());
-            if (node->GetId() == shown_[i])
-                list->setCurrentIndex(k);
+            const bool current = node->GetId() == ids[i];
+            listed[i] = listed[i] || current;
+            if (QComboBox* list = lists_[i]) {
+                list->insertItem(k, QString::fromStdString(node->GetName().ToStdString()), node->GetId());
+                if (current)
+                    list->setCurrentIndex(k);
+            }
         }
         ++k;
     }
-    for (size_t i = 0; i < inputs_.size(); ++i)
-        if (lists_[i] != nullptr && lists_[i]->findData(shown_[i]) < 0)
+    // A source that is not listed (none, deleted, out of the scene) shows an empty selection.
+    bool changed = false;
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+        const int32_t shown = listed[i] ? ids[i] : -1;
+        changed = changed || shown != shown_[i];
+        shown_[i] = shown;
+        if (lists_[i] != nullptr && shown < 0)
             lists_[i]->setCurrentIndex(-1);
+    }
     return changed;
 }
 
@@ -149,6 +152,10 @@ int CQorEditModifierCtrSourced::OnMessage(int32_t id, int32_t param, intptr_t da
                 Evaluate();
         });
     } else if (changed) {
+        // A view pick records the constructor and leaves its next record disarmed; the next
+        // change made in this dialog is a step of its own (on a disarmed flag this only re-arms).
+        if (id == QOR_MESSAGE_MODIFIER_CHANGED && constructor_ != nullptr && !constructor_->IsUndoArmed())
+            constructor_->RecordUndo();
         Evaluate();
     }
     inMessage_ = false;

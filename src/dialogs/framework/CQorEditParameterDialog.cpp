@@ -2,6 +2,7 @@
 
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
+#include "core/QorString.h"
 #include "dialogs/framework/QorEditLock.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorModifier.h"
@@ -182,6 +183,18 @@ void CQorEditParameterDialog::Build() {
             controls_.emplace_back(list);
             grid->addWidget(label, at, 0);
             grid->addWidget(list, at, 1, 1, 2);
+            break;
+        }
+        case Row::kTextField: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* field = new QLineEdit(content);
+            field->setProperty("controlId", row.id);
+            field->setReadOnly(row.text == nullptr || row.text->set == nullptr);
+            field->installEventFilter(this);
+            label->setBuddy(field);
+            textFields_.emplace_back(field, row.id);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(field, at, 1, 1, 2);
             break;
         }
         case Row::kSourceList: {
@@ -377,6 +390,17 @@ void CQorEditParameterDialog::ExchangeFields(QorControlExchange& exchange) {
         }
     }
     for (const Row& row : layout_.rows) {
+        if (row.kind != Row::kTextField || row.text == nullptr || row.text->get == nullptr)
+            continue;
+        auto* field = qobject_cast<QLineEdit*>(FindControl(*this, row.id));
+        if (field == nullptr)
+            continue;
+        if (!exchange.IsReading())
+            field->setText(QString::fromStdString(row.text->get(*object_).ToStdString()));
+        else if (row.text->set != nullptr)
+            row.text->set(*object_, QorString(field->text().toUtf8().toStdString()));
+    }
+    for (const Row& row : layout_.rows) {
         if (row.field == nullptr || row.field->get == nullptr || row.kind == Row::kRadio)
             continue;
         const bool reading = exchange.IsReading();
@@ -436,6 +460,14 @@ bool CQorEditParameterDialog::IsInDetachedHost() const {
 bool CQorEditParameterDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut)
         popupFocusOut_ = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    if (event->type() == QEvent::FocusOut && !popupFocusOut_ && !IsDetached() && !exchanging_ && !prompting_)
+        for (const auto& [field, id] : textFields_)
+            if (field == watched && !field->isReadOnly()) {
+                // Leaving the field commits, changed or not.
+                source_ = id;
+                OnChange();
+                break;
+            }
     return CQorEditDialogScrollable::eventFilter(watched, event);
 }
 
@@ -510,7 +542,8 @@ void CQorEditParameterDialog::OnChange() {
     const int32_t source = source_;
     source_ = 0;
     AdjustRead(source);
-    Exchange(false);
+    if (layout_.exchangeBack)
+        Exchange(false);
     if (QorModifierStack* stack = object_->GetStack())
         stack->Update();
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);

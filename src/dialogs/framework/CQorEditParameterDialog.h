@@ -11,6 +11,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QLineEdit;
 class QorModifier;
 
 // The parameter dialog of a modifier or constructor of a node's stack, built from its template:
@@ -86,6 +87,8 @@ private:
     QButtonGroup* choice_ = nullptr;
     // The radio groups that edit fields of the object, one per field.
     std::vector<std::pair<const QorParameterDialogField*, QButtonGroup*>> fieldGroups_;
+    // The text fields, which commit on leaving them.
+    std::vector<std::pair<QLineEdit*, int32_t>> textFields_;
     std::vector<QPointer<QObject>> controls_;
     bool exchanging_ = false;
     bool committing_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QorModifier;
+class QorString;
 
 // A value of the object that is not animatable (a sample count, a render switch, a list's choice):
 // shown without key colours, read from the object on every exchange into the controls and written
@@ -14,6 +15,12 @@ struct QorParameterDialogField {
     double (*get)(const QorModifier&) = nullptr;
     void (*set)(QorModifier&, double) = nullptr;
     bool integer = false;
+};
+
+// A text of the object shown in a plain edit field, exchanged as UTF-8; read-only without a setter.
+struct QorParameterDialogText {
+    QorString (*get)(const QorModifier&) = nullptr;
+    void (*set)(QorModifier&, const QorString&) = nullptr;
 };
 
 // One row of a parameter dialog, top to bottom. Edit fields and check boxes bind to the object's
@@ -41,7 +48,8 @@ struct QorParameterDialogRow {
         kButton,
         kSwatch,
         kStepper,
-        kSourceList
+        kSourceList,
+        kTextField
     };
     static constexpr int32_t kStepMinimum = 1;
     static constexpr int32_t kStepMaximum = 16;
@@ -64,6 +72,8 @@ struct QorParameterDialogRow {
     int32_t plus = 0;
     // An edit row's label, when the dialog enables it with its row.
     int32_t labelId = 0;
+    // A text field's text; it commits when it loses the focus.
+    const QorParameterDialogText* text = nullptr;
 };
 
 // The object's own choice field that a radio group edits: not animatable, read from the object
@@ -87,6 +97,9 @@ struct QorParameterDialogTemplate {
     // A bool parameter whose value enables the controls listed (their labels stay enabled).
     const char* switchParameter = nullptr;
     std::vector<int32_t> switched{};
+    // A commit exchanges back into the controls; without, a value shows rounded only at the next
+    // refresh.
+    bool exchangeBack = true;
 };
 
 namespace QorParameterDialogRows {
@@ -113,6 +126,11 @@ inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value,
 inline QorParameterDialogRow Stepper(int32_t id, const char* label, int32_t minus, int32_t plus,
                                      const QorParameterDialogField& field) {
     return {QorParameterDialogRow::kStepper, id, label, nullptr, 0, 0.0, 0.0, 0, &field, {}, minus, plus};
+}
+inline QorParameterDialogRow TextField(int32_t id, const char* label, const QorParameterDialogText& text) {
+    QorParameterDialogRow row{QorParameterDialogRow::kTextField, id, label, nullptr, 0, 0.0, 0.0, 0};
+    row.text = &text;
+    return row;
 }
 inline QorParameterDialogRow SourceList(int32_t id, const char* label) {
     return {QorParameterDialogRow::kSourceList, id, label, nullptr, 0, 0.0, 0.0, 0};

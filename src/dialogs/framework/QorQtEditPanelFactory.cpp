@@ -6,6 +6,8 @@
 #include "dialogs/constructors/CQorEditModifierCtrNURBSPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrSweeps.h"
+#include "dialogs/constructors/CQorEditModifierCtrText.h"
+#include "dialogs/constructors/QorTextDialogTemplate.h"
 #include "dialogs/constructors/QorSweepDialogTemplates.h"
 #include "dialogs/constructors/QorNURBSDialogTemplates.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
@@ -62,6 +64,7 @@ const D kEntries[] = {
     {&S::kBevelPoly, &Make<CQorEditModifierCtrBevelPoly>},
     {&S::kBevelNURBS, &Make<CQorEditModifierCtrBevelNURBS>},
     {&S::kCookiePoly, &Make<CQorEditModifierCtrCookiePoly>},
+    {&QorTextDialogTemplate::kText, &Make<CQorEditModifierCtrText>},
 };
 
 const QorQtEditPanelFactory::HostEntry kHosts[] = {
