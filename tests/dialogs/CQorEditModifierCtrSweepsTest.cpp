@@ -9,6 +9,8 @@
 #include "constructors/QorModifierCtrExtrudePoly.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrSourced.h"
+#include "core/QorDependency.h"
+#include "scene/QorDependenciesManager.h"
 #include "dialogs/constructors/CQorEditModifierCtrSourced.h"
 #include "scene/QorStructGlobal.h"
 
@@ -199,6 +201,29 @@ TEST_F(SweepDialogTest, ADeletedSourceLeavesAnEmptySelectionAndOneEvaluation) {
     EXPECT_EQ(List(1460)->findText("Profile"), -1);
     EXPECT_EQ(Sourced()->GetShownSource(0), -1);
     EXPECT_EQ(Evaluations(), 1);
+}
+
+// The engine refuses a link that closes a loop, after dropping the old source: such a curve is not
+// offered, so a choice cannot lose the source it replaces.
+TEST_F(SweepDialogTest, ACurveThatDependsOnTheConstructorsNodeIsNotListed) {
+    QorWorldNode* free = MakeCurves("Free");
+    QorWorldNode* dependent = MakeCurves("Dependent");
+    QorWorldNode* lathe = Node("QorModifierCtrLathePoly");
+    ASSERT_GE(dependent->GetDependencies().Link(std::make_unique<QorDependency>(lathe->GetId(), "Test", 0)), 0);
+    Open("QorModifierCtrLathePoly");
+    EXPECT_GE(List(1460)->findData(free->GetId()), 0);
+    EXPECT_EQ(List(1460)->findData(dependent->GetId()), -1);
+}
+
+// A source curve's own edit evaluates its dependants already: the dialog evaluates nothing more.
+TEST_F(SweepDialogTest, AChangeOfTheSourceNodeItselfEvaluatesNothingMore) {
+    QorWorldNode* source = MakeCurves("Profile");
+    Open("QorModifierCtrLathePoly");
+    Choose(1460, List(1460)->findData(source->GetId()));
+    Mark();
+    global.GetBus().Send("CQorEditView", QOR_MESSAGE_WORLD_NODE_CHANGED, 255, source->GetId());
+    EXPECT_EQ(Evaluations(), 0);
+    EXPECT_EQ(List(1460)->currentData().toInt(), source->GetId());
 }
 
 struct PickCase {
