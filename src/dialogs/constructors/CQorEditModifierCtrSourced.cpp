@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,40 +55,55 @@ bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
     QorWorldNode* owner = constructor_ != nullptr ? constructor_->GetNode() : nullptr;
     QorWorld* world = owner != nullptr ? owner->GetWorld() : nullptr;
     std::vector<int32_t> ids(inputs_.size(), -1);
-    std::vector<bool> listed(inputs_.size(), false);
-    for (size_t i = 0; i < inputs_.size(); ++i) {
-        if (constructor_ != nullptr)
+    if (constructor_ != nullptr)
+        for (size_t i = 0; i < inputs_.size(); ++i)
             ids[i] = constructor_->GetSourceNodeId(inputs_[i].source);
-        if (lists_[i] != nullptr)
-            lists_[i]->clear();
-    }
-    int k = 0;
+    // The entries in the world's order; the lists are filled again only when they differ from
+    // what they show, so a node change that renames nothing costs no widget work.
+    std::vector<const QorWorldNode*> curves;
+    // Only a node that depends on something can depend on the owner, and only when anything does.
+    const bool cyclesPossible = owner != nullptr && owner->GetDependencies().GetIncomingCount() > 0;
     for (QorWorldNode* node : world != nullptr ? world->GetNodes(0, false) : std::vector<QorWorldNode*>{}) {
         // A node being deleted is still registered while its deletion is announced.
         if (node->GetKind() != QorWorldNode::kKindCurves || node->GetId() == leaveOut || node == owner)
             continue;
         // The engine refuses a link that closes a loop after dropping the old one.
-        if (owner->GetDependencies().WouldCloseCycle(node->GetId()))
+        if (cyclesPossible && node->GetDependencies().GetOutgoingCount() > 0 &&
+            owner->GetDependencies().WouldCloseCycle(node->GetId()))
             continue;
-        for (size_t i = 0; i < inputs_.size(); ++i) {
-            const bool current = node->GetId() == ids[i];
-            listed[i] = listed[i] || current;
-            if (QComboBox* list = lists_[i]) {
-                list->insertItem(k, QString::fromStdString(node->GetName().ToStdString()), node->GetId());
-                if (current)
-                    list->setCurrentIndex(k);
-            }
+        curves.push_back(node);
+    }
+    bool same = curves.size() == entries_.size();
+    for (size_t k = 0; same && k < curves.size(); ++k)
+        same = curves[k]->GetId() == entries_[k].first && curves[k]->GetName() == entries_[k].second;
+    if (!same) {
+        entries_.clear();
+        QStringList names;
+        for (const QorWorldNode* node : curves) {
+            entries_.emplace_back(node->GetId(), node->GetName());
+            names.append(QString::fromStdString(node->GetName().ToStdString()));
         }
-        ++k;
+        for (QComboBox* list : lists_) {
+            if (list == nullptr)
+                continue;
+            list->clear();
+            list->addItems(names);
+            for (int k = 0; k < static_cast<int>(entries_.size()); ++k)
+                list->setItemData(k, entries_[static_cast<size_t>(k)].first);
+        }
     }
     // A source that is not listed (none, deleted, out of the scene) shows an empty selection.
     bool changed = false;
     for (size_t i = 0; i < inputs_.size(); ++i) {
-        const int32_t shown = listed[i] ? ids[i] : -1;
+        int at = -1;
+        for (size_t k = 0; at < 0 && ids[i] >= 0 && k < entries_.size(); ++k)
+            if (entries_[k].first == ids[i])
+                at = static_cast<int>(k);
+        const int32_t shown = at >= 0 ? ids[i] : -1;
         changed = changed || shown != shown_[i];
         shown_[i] = shown;
-        if (lists_[i] != nullptr && shown < 0)
-            lists_[i]->setCurrentIndex(-1);
+        if (lists_[i] != nullptr && lists_[i]->currentIndex() != at)
+            lists_[i]->setCurrentIndex(at);
     }
     return changed;
 }

@@ -2,7 +2,10 @@
 
 #include "dialogs/framework/CQorEditParameterDialog.h"
 
+#include "core/QorString.h"
+
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -59,6 +62,8 @@ private:
     std::vector<QorCurveSourceInput> inputs_;
     std::vector<QComboBox*> lists_;
     std::vector<int32_t> shown_;
+    // What the lists show: node id and name of each entry, in order.
+    std::vector<std::pair<int32_t, QorString>> entries_;
     bool inMessage_ = false;
     bool armed_ = false;
 };
