@@ -64,6 +64,10 @@ public:
 
     // A view's pick under the editing state's pick mode; see PickSourceNode.
     bool PickSource(QorNodePicker* view, int32_t x, int32_t y);
+    // The views' offer of a pending pick goes to PickSource.
+    bool OnViewPick(QorNodePicker* view, const QorViewEvent& event) override {
+        return PickSource(view, event.x, event.y);
+    }
     // A node of the class's source kind, not this constructor's own node, picked under one of the
     // class's modes: one undo step, the change (a replace without a selected record changes
     // nothing), then the modifier-changed and view-update messages. False otherwise.

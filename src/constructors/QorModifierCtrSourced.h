@@ -33,6 +33,8 @@ public:
     // keeps it beside the live constructor resets them.
     void CopyFrom(const QorModifier& other) override;
     int SetParameterFromScript(QorScriptContext& context) override { return 0; }
+    // The class's own name: the edit-panel factory finds the dialog by it.
+    QorString GetBaseName() const override { return className_; }
 
     void UnlinkSources() override;
     void ResetSourceLinks() override;
@@ -54,6 +56,10 @@ public:
     // unless the class says otherwise) and not the constructor's own node (one undo step,
     // then the modifier-changed and view-update messages). False, with nothing changed, otherwise.
     bool PickSource(QorNodePicker* view, int32_t x, int32_t y);
+    // The views' offer of a pending pick goes to PickSource.
+    bool OnViewPick(QorNodePicker* view, const QorViewEvent& event) override {
+        return PickSource(view, event.x, event.y);
+    }
     // The same for a node already found under the given pick mode.
     bool PickSourceNode(int32_t pickMode, int32_t nodeId);
 

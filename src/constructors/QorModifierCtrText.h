@@ -36,6 +36,7 @@ public:
     QorModifierCtrText(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     ~QorModifierCtrText() override;
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    QorString GetBaseName() const override { return kClassName; }
 
     using QorModifier::CopyFrom;
     // Everything but the font, which is loaded again from the copied face.

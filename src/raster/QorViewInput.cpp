@@ -448,7 +448,11 @@ void QorViewInput::OnLButtonDown(int32_t flags, int32_t x, int32_t y) {
     if (editing != nullptr && editing->pickPending != 0) {
         editing->pickPending = 0;
         Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParamView, 0);
-        if (Offer(&QorEditorBridge::OnViewPick, &QorModifier::OnViewPick, flags, x, y))
+        const QorViewEvent event{0, flags, x, y};
+        if (engine_.bridge != nullptr && engine_.bridge->OnViewPick(host_.GetEditorView(), event))
+            return;
+        // The modifier is handed this view's picking, as the constraint is.
+        if (QorModifier* modifier = EditingModifier(); modifier != nullptr && modifier->OnViewPick(this, event))
             return;
         if (QorConstrain* constrain = editing->GetEditingConstrain())
             constrain->OnViewPick(this, flags, x, y);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CQorEditView;
+class QorNodePicker;
 class QorCurves;
 class QorEventManager;
 class QorHistoryManager;
@@ -112,7 +113,8 @@ public:
     virtual bool DrawInputPolygonal(CQorEditView* view, QorSurfacePolygonal* surface);
     virtual bool PickElements(CQorEditView* view, QorPickList* list, QorPickRequest* request) { return false; }
     virtual bool OnViewSelectRect(CQorEditView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return false; }
-    virtual bool OnViewPick(CQorEditView* view, const QorViewEvent& event) { return false; }
+    // A left press while a pick is pending; the view finds the node under the press.
+    virtual bool OnViewPick(QorNodePicker* view, const QorViewEvent& event) { return false; }
     virtual bool OnViewKeyDown(CQorEditView* view, int32_t key, int32_t repeat, int32_t flags) { return false; }
     virtual bool OnViewKeyUp(CQorEditView* view, int32_t key, int32_t repeat, int32_t flags) { return false; }
     virtual bool OnViewMouseMove(CQorEditView* view, const QorViewEvent& event, int32_t dx, int32_t dy, int32_t pressDx,

@@ -361,7 +361,10 @@ int QorStructGlobal::Load(const QorLoadBuffer& buffer, int offset) {
     snapMode_ = snap;
     angleSnapMode_ = angleSnap;
     scaleSnapMode_ = scaleSnap;
-    pickPending = pending;
+    // No pick is pending in an opened scene: the dialog that asked for it is gone, and the next
+    // click would feed whichever constructor of that kind is being edited.
+    static_cast<void>(pending);
+    pickPending = 0;
     pickRequest = request;
     pickPrompt = prompt;
     scaleFactor = scale;

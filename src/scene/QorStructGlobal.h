@@ -138,7 +138,7 @@ public:
     int Save(uint8_t* buffer, int offset) const;
     // Another tag or version is skipped by its length and the record kept. A damaged chunk (cut
     // short, a pick prompt longer than the chunk) fails with QOR_LOAD_FAILED and changes nothing.
-    // After reading, the editing level is 0 and the tool bars are told the loaded state.
+    // After reading, the editing level is 0, no pick is pending and the tool bars are told the loaded state.
     int Load(const QorLoadBuffer& buffer, int offset);
 
     // Plain fields. 0 while nodes are edited, 1 while an editor edits the elements of a surface.

@@ -39,7 +39,7 @@ template <typename Visit> void WalkTree(QorWorldNode* top, Visit visit) {
 class OutOfSceneMemo {
 public:
     bool Test(const QorWorldNode* node) {
-        std::vector<const QorWorldNode*> chain;
+        chain_.clear();
         bool out = false;
         for (const QorWorldNode* at = node; at != nullptr; at = at->GetParent()) {
             if (auto known = known_.find(at); known != known_.end()) {
@@ -50,14 +50,18 @@ public:
                 out = true;
                 break;
             }
-            chain.push_back(at);
+            chain_.push_back(at);
         }
-        for (const QorWorldNode* at : chain)
-            known_.emplace(at, out);
+        // Only a node with children is ever met again, as an ancestor: most nodes are leaves,
+        // and keeping them would cost an allocation each.
+        for (const QorWorldNode* at : chain_)
+            if (at->GetChildCount() > 0)
+                known_.emplace(at, out);
         return out;
     }
 
 private:
+    std::vector<const QorWorldNode*> chain_;
     std::unordered_map<const QorWorldNode*, bool> known_;
 };
 

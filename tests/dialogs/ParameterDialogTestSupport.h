@@ -65,6 +65,10 @@ protected:
         std::vector<std::string> lines;
         for (const char* primitive : {"Plane", "Cube", "Cone", "Cylinder", "Sphere", "Torus", "Teapot"})
             lines.push_back(std::string("create poly") + primitive + " QorModifierCtr" + primitive);
+        for (const char* primitive : {"Plane", "Cube", "Cone", "Cylinder", "Sphere", "Torus", "Teapot"})
+            lines.push_back(std::string("create nurbs") + primitive + " QorModifierCtrNURBS" + primitive);
+        for (const auto& [word, name] : SweepWords())
+            lines.push_back("create " + word + " " + name);
         for (const auto& [word, name] : std::vector<std::pair<std::string, std::string>>{{"bend", "Bend"},
                                                                                          {"skew", "Skew"},
                                                                                          {"stretch", "Stretch"},
@@ -80,6 +84,14 @@ protected:
         return lines;
     }
 
+    // The constructors that sweep source curves, each with the word that creates it.
+    static std::vector<std::pair<std::string, std::string>> SweepWords() {
+        return {{"polyLathe", "QorModifierCtrLathePoly"},     {"nurbsLathe", "QorModifierCtrLatheNURBS"},
+                {"polyExtrude", "QorModifierCtrExtrudePoly"}, {"nurbsExtrude", "QorModifierCtrExtrudeNURBS"},
+                {"polyBevel", "QorModifierCtrBevelPoly"},     {"nurbsBevel", "QorModifierCtrBevelNURBS"},
+                {"polyCookie", "QorModifierCtrCookiePoly"},   {"polyText", "QorModifierCtrText"}};
+    }
+
     void SetUp() override {
         QorAnimationTime::Get().SetCurrentTime(0.0);
         QorAnimationTime::Get().SetAutoKey(false);
@@ -88,8 +100,14 @@ protected:
             ASSERT_TRUE(outcome.done) << line << ": " << outcome.text;
         }
         // A new node shows its constructor, as the page does when the entry is chosen.
-        for (const char* primitive : {"Plane", "Cube", "Cone", "Cylinder", "Sphere", "Torus", "Teapot"}) {
-            QorModifierStack& stack = Node(std::string("QorModifierCtr") + primitive)->GetStack();
+        for (const char* prefix : {"QorModifierCtr", "QorModifierCtrNURBS"})
+            for (const char* primitive : {"Plane", "Cube", "Cone", "Cylinder", "Sphere", "Torus", "Teapot"}) {
+                QorModifierStack& stack = Node(std::string(prefix) + primitive)->GetStack();
+                if (stack.GetCurrent() == nullptr)
+                    stack.SetCurrent(stack.GetEntry(0)->modifier);
+            }
+        for (const auto& [word, name] : SweepWords()) {
+            QorModifierStack& stack = Node(name)->GetStack();
             if (stack.GetCurrent() == nullptr)
                 stack.SetCurrent(stack.GetEntry(0)->modifier);
         }

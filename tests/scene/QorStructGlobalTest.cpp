@@ -468,11 +468,13 @@ TEST(QorStructGlobal, SavedRecordLoadsBackAndTellsTheToolBars) {
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
     EXPECT_EQ(loaded.GetTool(), 12);
     EXPECT_EQ(loaded.editingLevel, 0);
+    EXPECT_EQ(loaded.pickPending, 0);
     EXPECT_EQ(loaded.pickPrompt.ToStdString(), "Pick");
     EXPECT_EQ(loaded.nameCounters[127], 137);
     EXPECT_EQ(loaded.showFilter.grid, 0);
-    // Written with level 0, the rest as the original.
+    // Written with level 0 and no pick pending, the rest as the original.
     original.editingLevel = 0;
+    original.pickPending = 0;
     EXPECT_EQ(SaveBytes(loaded), SaveBytes(original));
     EXPECT_EQ(bus.recorder.Of(0x1822), (std::vector<SentMessage>{Sent(0x1822, 0), Sent(0x1822, 1)}));
     EXPECT_EQ(bus.recorder.Of(0x1412), (std::vector<SentMessage>{Sent(0x1412, 0), Sent(0x1412, 1)}));

@@ -2,6 +2,7 @@
 
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
+#include "core/QorString.h"
 #include "dialogs/framework/QorEditLock.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorModifier.h"
@@ -22,8 +23,11 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <type_traits>
 
 namespace {
@@ -98,9 +102,11 @@ void CQorEditParameterDialog::Build() {
         connect(control, &Control::Notify, this, &CQorEditParameterDialog::OnNotify);
         controls_.emplace_back(control);
     };
+    const QorParameterDialogField* radioField = nullptr;
     for (const Row& row : layout_.rows) {
-        if (row.kind != Row::kRadio)
+        if (row.kind != Row::kRadio || row.field != radioField)
             radios = nullptr;
+        radioField = row.kind == Row::kRadio ? row.field : nullptr;
         const int at = grid->rowCount();
         switch (row.kind) {
         case Row::kGroup: {
@@ -124,6 +130,8 @@ void CQorEditParameterDialog::Build() {
         }
         case Row::kEdit: {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            if (row.labelId != 0)
+                label->setProperty("controlId", row.labelId);
             auto* edit = new CQorParameterEdit(content, row.id);
             edit->setFixedWidth(kEditWidth);
             edit->installEventFilter(this);
@@ -177,6 +185,59 @@ void CQorEditParameterDialog::Build() {
             grid->addWidget(list, at, 1, 1, 2);
             break;
         }
+        case Row::kTextField: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* field = new QLineEdit(content);
+            field->setProperty("controlId", row.id);
+            field->setReadOnly(row.text == nullptr || row.text->set == nullptr);
+            field->installEventFilter(this);
+            label->setBuddy(field);
+            textFields_.emplace_back(field, row.id);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(field, at, 1, 1, 2);
+            break;
+        }
+        case Row::kSourceList: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* list = new QComboBox(content);
+            list->setProperty("controlId", row.id);
+            label->setBuddy(list);
+            connect(list, &QComboBox::activated, this, [this, id = row.id] {
+                if (!exchanging_ && !prompting_)
+                    OnListChosen(id);
+            });
+            controls_.emplace_back(list);
+            grid->addWidget(label, at, 0);
+            grid->addWidget(list, at, 1, 1, 2);
+            break;
+        }
+        case Row::kStepper: {
+            auto* label = new QLabel(QString::fromUtf8(row.label), content);
+            auto* field = new QLineEdit(content);
+            field->setProperty("controlId", row.id);
+            field->setReadOnly(true);
+            field->setFixedWidth(kEditWidth / 2);
+            label->setBuddy(field);
+            auto* steps = new QHBoxLayout();
+            steps->setSpacing(1);
+            steps->addWidget(field);
+            for (const auto& [id, text, delta] : {std::tuple{row.minus, "-", -1}, std::tuple{row.plus, "+", 1}}) {
+                auto* button = new QPushButton(QString::fromLatin1(text), content);
+                button->setProperty("controlId", id);
+                button->setAutoDefault(false);
+                button->setFixedWidth(22);
+                connect(button, &QPushButton::clicked, this, [this, &row, delta = delta] {
+                    if (!exchanging_ && !prompting_ && !IsDetached())
+                        OnStep(row, delta);
+                });
+                controls_.emplace_back(button);
+                steps->addWidget(button);
+            }
+            steps->addStretch(1);
+            grid->addWidget(label, at, 0);
+            grid->addLayout(steps, at, 1, 1, 2);
+            break;
+        }
         case Row::kButton: {
             auto* button = new QPushButton(QString::fromUtf8(row.label), content);
             button->setProperty("controlId", row.id);
@@ -199,6 +260,32 @@ void CQorEditParameterDialog::Build() {
             break;
         }
         case Row::kRadio: {
+            if (row.field != nullptr) {
+                QButtonGroup* group = FieldGroup(row.field);
+                if (group == nullptr) {
+                    group = new QButtonGroup(this);
+                    connect(group, &QButtonGroup::idClicked, this, [this, group](int value) {
+                        if (exchanging_ || prompting_)
+                            return;
+                        QAbstractButton* clicked = group->button(value);
+                        source_ = clicked != nullptr ? clicked->property("controlId").toInt() : 0;
+                        if (!OnControl(source_))
+                            OnChange();
+                    });
+                    fieldGroups_.emplace_back(row.field, group);
+                    controls_.emplace_back(group);
+                }
+                if (radios == nullptr) {
+                    radios = new QGridLayout();
+                    grid->addLayout(radios, at, 0, 1, 3);
+                }
+                auto* button = new QRadioButton(QString::fromUtf8(row.label), content);
+                button->setProperty("controlId", row.id);
+                group->addButton(button, row.value);
+                const int index = static_cast<int>(group->buttons().size()) - 1;
+                radios->addWidget(button, index / kRadioColumns, index % kRadioColumns);
+                break;
+            }
             if (choice_ == nullptr) {
                 choice_ = new QButtonGroup(this);
                 // Clicks, not toggles: filling the group must not commit.
@@ -279,13 +366,52 @@ void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
         ApplyEnabling();
 }
 
+QButtonGroup* CQorEditParameterDialog::FieldGroup(const QorParameterDialogField* field) const {
+    for (const auto& [owner, group] : fieldGroups_)
+        if (owner == field)
+            return group;
+    return nullptr;
+}
+
 void CQorEditParameterDialog::ExchangeFields(QorControlExchange& exchange) {
     using Row = QorParameterDialogRow;
+    for (const auto& [field, group] : fieldGroups_) {
+        if (field->get == nullptr)
+            continue;
+        if (exchange.IsReading()) {
+            if (group->checkedId() != -1 && field->set != nullptr)
+                field->set(*object_, group->checkedId());
+        } else if (QAbstractButton* button = group->button(static_cast<int>(field->get(*object_)))) {
+            button->setChecked(true);
+        } else if (QAbstractButton* checked = group->checkedButton()) {
+            group->setExclusive(false);
+            checked->setChecked(false);
+            group->setExclusive(true);
+        }
+    }
     for (const Row& row : layout_.rows) {
-        if (row.field == nullptr || row.field->get == nullptr)
+        if (row.kind != Row::kTextField || row.text == nullptr || row.text->get == nullptr)
+            continue;
+        auto* field = qobject_cast<QLineEdit*>(FindControl(*this, row.id));
+        if (field == nullptr)
+            continue;
+        if (!exchange.IsReading())
+            field->setText(QString::fromStdString(row.text->get(*object_).ToStdString()));
+        else if (row.text->set != nullptr)
+            row.text->set(*object_, QorString(field->text().toUtf8().toStdString()));
+    }
+    for (const Row& row : layout_.rows) {
+        if (row.field == nullptr || row.field->get == nullptr || row.kind == Row::kRadio)
             continue;
         const bool reading = exchange.IsReading();
         double value = row.field->get(*object_);
+        if (row.kind == Row::kStepper) {
+            // Shown only: the buttons change it.
+            if (!reading)
+                if (auto* field = qobject_cast<QLineEdit*>(FindControl(*this, row.id)))
+                    field->setText(QString::number(static_cast<int32_t>(value)));
+            continue;
+        }
         if (row.kind == Row::kField && row.field->integer) {
             auto number = static_cast<int32_t>(value);
             exchange.ExchangeInt(row.id, number);
@@ -334,6 +460,14 @@ bool CQorEditParameterDialog::IsInDetachedHost() const {
 bool CQorEditParameterDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut)
         popupFocusOut_ = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    if (event->type() == QEvent::FocusOut && !popupFocusOut_ && !IsDetached() && !exchanging_ && !prompting_)
+        for (const auto& [field, id] : textFields_)
+            if (field == watched && !field->isReadOnly()) {
+                // Leaving the field commits, changed or not.
+                source_ = id;
+                OnChange();
+                break;
+            }
     return CQorEditDialogScrollable::eventFilter(watched, event);
 }
 
@@ -374,6 +508,23 @@ void CQorEditParameterDialog::OnNotify(int id, int code) {
     }
 }
 
+void CQorEditParameterDialog::OnStep(const QorParameterDialogRow& row, int32_t delta) {
+    // The lock is looked at before anything is recorded: a refused step leaves no record behind.
+    if (!CanCommit() || OnControl(delta < 0 ? row.minus : row.plus))
+        return;
+    const auto value = static_cast<int32_t>(row.field->get(*object_));
+    const int32_t next = value + delta;
+    if (next < QorParameterDialogRow::kStepMinimum || next > QorParameterDialogRow::kStepMaximum)
+        return;
+    object_->RecordUndo();
+    object_->SuppressNextUndo();
+    if (row.field->set != nullptr)
+        row.field->set(*object_, next);
+    Exchange(false);
+    source_ = delta < 0 ? row.minus : row.plus;
+    OnChange();
+}
+
 void CQorEditParameterDialog::OnListChosen(int32_t id) {
     if (OnControl(id))
         return;
@@ -391,7 +542,8 @@ void CQorEditParameterDialog::OnChange() {
     const int32_t source = source_;
     source_ = 0;
     AdjustRead(source);
-    Exchange(false);
+    if (layout_.exchangeBack)
+        Exchange(false);
     if (QorModifierStack* stack = object_->GetStack())
         stack->Update();
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);

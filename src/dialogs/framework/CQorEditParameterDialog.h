@@ -7,9 +7,11 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
+class QLineEdit;
 class QorModifier;
 
 // The parameter dialog of a modifier or constructor of a node's stack, built from its template:
@@ -72,6 +74,8 @@ private:
     void Bind();
     void OnNotify(int id, int code);
     void OnListChosen(int32_t id);
+    void OnStep(const QorParameterDialogRow& row, int32_t delta);
+    QButtonGroup* FieldGroup(const QorParameterDialogField* field) const;
     void ExchangeFields(QorControlExchange& exchange);
     bool IsInDetachedHost() const;
     void OnGliderPress();
@@ -81,6 +85,10 @@ private:
     const QorParameterDialogTemplate& layout_;
     QorModifier* object_;
     QButtonGroup* choice_ = nullptr;
+    // The radio groups that edit fields of the object, one per field.
+    std::vector<std::pair<const QorParameterDialogField*, QButtonGroup*>> fieldGroups_;
+    // The text fields, which commit on leaving them.
+    std::vector<std::pair<QLineEdit*, int32_t>> textFields_;
     std::vector<QPointer<QObject>> controls_;
     bool exchanging_ = false;
     bool committing_ = false;

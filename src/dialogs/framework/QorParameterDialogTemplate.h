@@ -6,6 +6,7 @@
 #include <vector>
 
 class QorModifier;
+class QorString;
 
 // A value of the object that is not animatable (a sample count, a render switch, a list's choice):
 // shown without key colours, read from the object on every exchange into the controls and written
@@ -14,6 +15,12 @@ struct QorParameterDialogField {
     double (*get)(const QorModifier&) = nullptr;
     void (*set)(QorModifier&, double) = nullptr;
     bool integer = false;
+};
+
+// A text of the object shown in a plain edit field, exchanged as UTF-8; read-only without a setter.
+struct QorParameterDialogText {
+    QorString (*get)(const QorModifier&) = nullptr;
+    void (*set)(QorModifier&, const QorString&) = nullptr;
 };
 
 // One row of a parameter dialog, top to bottom. Edit fields and check boxes bind to the object's
@@ -25,6 +32,9 @@ struct QorParameterDialogRow {
     // kField, kFieldCheck and kList edit a field of the object; a list stores the item data of its
     // entry (the entry's index for a fixed list), and an entry of -1 or none shows no selection.
     // kButton and kSwatch are the dialog's own: it handles the button and fills the swatch.
+    // kStepper shows an integer field read-only with a "-" and a "+" button that step it within
+    // kStepMinimum .. kStepMaximum, one undo record a click. kSourceList is a list the dialog
+    // fills by position (never sorted) and handles itself when an entry is chosen.
     enum Kind : int32_t {
         kEdit,
         kCheck,
@@ -36,8 +46,13 @@ struct QorParameterDialogRow {
         kFieldCheck,
         kList,
         kButton,
-        kSwatch
+        kSwatch,
+        kStepper,
+        kSourceList,
+        kTextField
     };
+    static constexpr int32_t kStepMinimum = 1;
+    static constexpr int32_t kStepMaximum = 16;
 
     Kind kind;
     int32_t id;
@@ -52,6 +67,13 @@ struct QorParameterDialogRow {
     const QorParameterDialogField* field = nullptr;
     // A fixed list's entries; empty for a list the dialog fills.
     std::vector<const char*> items{};
+    // A stepper's "-" and "+" buttons.
+    int32_t minus = 0;
+    int32_t plus = 0;
+    // An edit row's label, when the dialog enables it with its row.
+    int32_t labelId = 0;
+    // A text field's text; it commits when it loses the focus.
+    const QorParameterDialogText* text = nullptr;
 };
 
 // The object's own choice field that a radio group edits: not animatable, read from the object
@@ -75,6 +97,9 @@ struct QorParameterDialogTemplate {
     // A bool parameter whose value enables the controls listed (their labels stay enabled).
     const char* switchParameter = nullptr;
     std::vector<int32_t> switched{};
+    // A commit exchanges back into the controls; without, a value shows rounded only at the next
+    // refresh.
+    bool exchangeBack = true;
 };
 
 namespace QorParameterDialogRows {
@@ -92,6 +117,28 @@ inline QorParameterDialogRow Check(int32_t id, const char* label, const char* pa
 }
 inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value) {
     return {QorParameterDialogRow::kRadio, id, label, nullptr, 0, 0.0, 0.0, value};
+}
+// A radio button of a group that edits a field of the object: the field's radio rows in a run are
+// one group, apart from any other radio group of the dialog.
+inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value, const QorParameterDialogField& field) {
+    return {QorParameterDialogRow::kRadio, id, label, nullptr, 0, 0.0, 0.0, value, &field};
+}
+inline QorParameterDialogRow Stepper(int32_t id, const char* label, int32_t minus, int32_t plus,
+                                     const QorParameterDialogField& field) {
+    return {QorParameterDialogRow::kStepper, id, label, nullptr, 0, 0.0, 0.0, 0, &field, {}, minus, plus};
+}
+inline QorParameterDialogRow TextField(int32_t id, const char* label, const QorParameterDialogText& text) {
+    QorParameterDialogRow row{QorParameterDialogRow::kTextField, id, label, nullptr, 0, 0.0, 0.0, 0};
+    row.text = &text;
+    return row;
+}
+inline QorParameterDialogRow SourceList(int32_t id, const char* label) {
+    return {QorParameterDialogRow::kSourceList, id, label, nullptr, 0, 0.0, 0.0, 0};
+}
+// The row with its label known by an id of its own.
+inline QorParameterDialogRow Labelled(QorParameterDialogRow row, int32_t labelId) {
+    row.labelId = labelId;
+    return row;
 }
 inline QorParameterDialogRow Group(const char* title) {
     return {QorParameterDialogRow::kGroup, 0, title, nullptr, 0, 0.0, 0.0, 0};

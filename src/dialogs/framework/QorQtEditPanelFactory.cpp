@@ -5,7 +5,13 @@
 #include "constructors/QorModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
+#include "dialogs/constructors/CQorEditModifierCtrNURBSPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
+#include "dialogs/constructors/CQorEditModifierCtrSweeps.h"
+#include "dialogs/constructors/CQorEditModifierCtrText.h"
+#include "dialogs/constructors/QorTextDialogTemplate.h"
+#include "dialogs/constructors/QorSweepDialogTemplates.h"
+#include "dialogs/constructors/QorNURBSDialogTemplates.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
@@ -26,6 +32,8 @@ template <typename Dialog> CQorEditParameterDialog* Make(QorModifier* modifier, 
 using D = QorQtEditPanelFactory::Entry;
 namespace M = QorDeformerDialogTemplates;
 namespace C = QorPrimitiveDialogTemplates;
+namespace N = QorNURBSDialogTemplates;
+namespace S = QorSweepDialogTemplates;
 
 const D kEntries[] = {
     {&M::kBend, &Make<CQorEditModifierBend>},
@@ -44,6 +52,21 @@ const D kEntries[] = {
     {&C::kSphere, &Make<CQorEditModifierCtrSphere>},
     {&C::kTorus, &Make<CQorEditModifierCtrTorus>},
     {&C::kTeapot, &Make<CQorEditModifierCtrTeapot>},
+    {&N::kPlane, &Make<CQorEditModifierCtrNURBSPlane>},
+    {&N::kCube, &Make<CQorEditModifierCtrNURBSCube>},
+    {&N::kCone, &Make<CQorEditModifierCtrNURBSCone>},
+    {&N::kCylinder, &Make<CQorEditModifierCtrNURBSCylinder>},
+    {&N::kSphere, &Make<CQorEditModifierCtrNURBSSphere>},
+    {&N::kTorus, &Make<CQorEditModifierCtrNURBSTorus>},
+    {&N::kTeapot, &Make<CQorEditModifierCtrNURBSTeapot>},
+    {&S::kLathePoly, &Make<CQorEditModifierCtrLathePoly>},
+    {&S::kLatheNURBS, &Make<CQorEditModifierCtrLatheNURBS>},
+    {&S::kExtrudePoly, &Make<CQorEditModifierCtrExtrudePoly>},
+    {&S::kExtrudeNURBS, &Make<CQorEditModifierCtrExtrudeNURBS>},
+    {&S::kBevelPoly, &Make<CQorEditModifierCtrBevelPoly>},
+    {&S::kBevelNURBS, &Make<CQorEditModifierCtrBevelNURBS>},
+    {&S::kCookiePoly, &Make<CQorEditModifierCtrCookiePoly>},
+    {&QorTextDialogTemplate::kText, &Make<CQorEditModifierCtrText>},
 };
 
 const QorQtEditPanelFactory::HostEntry kHosts[] = {

@@ -1,0 +1,115 @@
+#include "dialogs/constructors/CQorEditModifierCtrSweeps.h"
+
+#include "constructors/QorModifierCtrSourced.h"
+#include "core/QorController.h"
+#include "dialogs/constructors/QorSweepDialogTemplates.h"
+#include "modifiers/QorCurveSource.h"
+
+#include <QAbstractButton>
+
+#include <utility>
+
+namespace T = QorSweepDialogTemplates;
+using Modes = QorSourcePickModes;
+
+namespace {
+
+constexpr const char* kLathePrompt = "Pick a curve you wish to lathe";
+constexpr const char* kProfilePrompt = "Pick a profile curve you wish to extrude";
+constexpr const char* kPathPrompt = "Pick a path curve for extrude";
+constexpr const char* kBevelPrompt = "Pick a curve you wish to bevel";
+constexpr const char* kCookiePrompt = "Pick a curve you wish to cookie-cut";
+
+bool IsOn(const QorModifier* object, const char* parameter) {
+    double on = 0.0;
+    if (object != nullptr)
+        if (const QorController* controller = object->GetAnimatable().Find(QorString(parameter)))
+            controller->ReadVariable(on);
+    return on > 0.5;
+}
+
+int32_t SamplingMode(const QorModifierCtrSourced* constructor, int index) {
+    const QorCurveSource* source = constructor != nullptr ? constructor->GetSource(index) : nullptr;
+    return source != nullptr ? source->GetMode() : QorCurveSource::kModeUniform;
+}
+
+} // namespace
+
+CQorEditModifierCtrLathe::CQorEditModifierCtrLathe(const QorParameterDialogTemplate& layout, int32_t pickMode,
+                                                   QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrSourced(layout, {{1460, 1002, pickMode, kLathePrompt, QorModifierCtrSourced::kFirst}}, object,
+                                 parent) {
+    ApplyEnabling();
+}
+
+void CQorEditModifierCtrLathe::ApplyEnabling() {
+    const bool uniform = SamplingMode(GetConstructor(), QorModifierCtrSourced::kFirst) == QorCurveSource::kModeUniform;
+    Enable(T::kUniformRow, uniform);
+    Enable(T::kInBetweenRow, !uniform);
+    Enable(T::kLatheSweep, IsOn(GetObject(), "Enable Sweep"));
+}
+
+CQorEditModifierCtrLathePoly::CQorEditModifierCtrLathePoly(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrLathe(T::kLathePoly, Modes::kPolyLathe, object, parent) {}
+
+CQorEditModifierCtrLatheNURBS::CQorEditModifierCtrLatheNURBS(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrLathe(T::kLatheNURBS, Modes::kNURBSLathe, object, parent) {}
+
+CQorEditModifierCtrExtrude::CQorEditModifierCtrExtrude(const QorParameterDialogTemplate& layout, int32_t profileMode,
+                                                       int32_t pathMode, QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrSourced(layout,
+                                 {{2006, 2007, profileMode, kProfilePrompt, QorModifierCtrSourced::kFirst},
+                                  {2001, 2008, pathMode, kPathPrompt, QorModifierCtrSourced::kSecond}},
+                                 object, parent) {
+    ApplyEnabling();
+}
+
+void CQorEditModifierCtrExtrude::ApplyEnabling() {
+    const QorModifierCtrSourced* constructor = GetConstructor();
+    const bool profileUniform = SamplingMode(constructor, QorModifierCtrSourced::kFirst) == 0;
+    const bool pathUniform = SamplingMode(constructor, QorModifierCtrSourced::kSecond) == 0;
+    Enable(T::kProfileUniformRow, profileUniform);
+    Enable(T::kProfileInBetweenRow, !profileUniform);
+    Enable(T::kPathUniformRow, pathUniform);
+    Enable(T::kPathInBetweenRow, !pathUniform);
+    // The style is the checked button of its group, which the exchange has just set from the object.
+    int32_t style = 0;
+    for (const auto& [id, value] : {std::pair{1880, 0}, std::pair{1881, 1}, std::pair{2002, 2}})
+        if (auto* button = qobject_cast<QAbstractButton*>(GetControl(id)); button != nullptr && button->isChecked())
+            style = value;
+    Enable(T::kExtrudePath, style != 0);
+    Enable(T::kExtrudeDistance, style == 0);
+    Enable(T::kExtrudeTangent, style == 2);
+}
+
+CQorEditModifierCtrExtrudePoly::CQorEditModifierCtrExtrudePoly(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrExtrude(T::kExtrudePoly, Modes::kPolyExtrudeProfile, Modes::kPolyExtrudePath, object, parent) {
+}
+
+CQorEditModifierCtrExtrudeNURBS::CQorEditModifierCtrExtrudeNURBS(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrExtrude(T::kExtrudeNURBS, Modes::kNURBSExtrudeProfile, Modes::kNURBSExtrudePath, object,
+                                 parent) {}
+
+CQorEditModifierCtrBevel::CQorEditModifierCtrBevel(const QorParameterDialogTemplate& layout, int32_t pickMode,
+                                                   const char* prompt, QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrSourced(layout, {{1460, 1002, pickMode, prompt, QorModifierCtrSourced::kFirst}}, object,
+                                 parent) {
+    ApplyEnabling();
+}
+
+void CQorEditModifierCtrBevel::ApplyEnabling() {
+    const bool uniform = SamplingMode(GetConstructor(), QorModifierCtrSourced::kFirst) == QorCurveSource::kModeUniform;
+    Enable(T::kUniformRow, uniform);
+    Enable(T::kInBetweenRow, !uniform);
+    if (GetObject() != nullptr && GetObject()->GetAnimatable().Find(QorString("Planar Segment Tessellator")))
+        Enable(T::kCookieTessellator, IsOn(GetObject(), "Planar Segment Tessellator"));
+}
+
+CQorEditModifierCtrBevelPoly::CQorEditModifierCtrBevelPoly(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrBevel(T::kBevelPoly, Modes::kPolyBevel, kBevelPrompt, object, parent) {}
+
+CQorEditModifierCtrBevelNURBS::CQorEditModifierCtrBevelNURBS(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrBevel(T::kBevelNURBS, Modes::kNURBSBevel, kBevelPrompt, object, parent) {}
+
+CQorEditModifierCtrCookiePoly::CQorEditModifierCtrCookiePoly(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrBevel(T::kCookiePoly, Modes::kPolyCookieCutter, kCookiePrompt, object, parent) {}
