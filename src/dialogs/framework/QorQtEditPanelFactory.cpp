@@ -7,6 +7,8 @@
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
+#include "dialogs/textures/CQorEditTextureDialog.h"
+#include "dialogs/textures/QorTextureDialogFactory.h"
 
 #include <cstring>
 #include <iterator>
@@ -89,4 +91,11 @@ void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, Q
         return nullptr;
     // The dialog is handed back as the base the hosts know.
     return static_cast<CQorEditDialog*>(entry->make(modifier, static_cast<QWidget*>(parent)));
+}
+
+void* QorQtEditPanelFactory::CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) {
+    CQorEditTextureDialog* dialog = QorTextureDialogFactory::Create(
+        engineClass, static_cast<QorTextureDefinition*>(definition), static_cast<QWidget*>(parent));
+    // The dialog is handed back as the base the hosts know.
+    return static_cast<CQorEditDialog*>(dialog);
 }

@@ -27,6 +27,7 @@ public:
 
     void* CreateToolPanel(const char* dialogClass, void* tool, void* parent) override;
     void* CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) override;
+    void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) override;
 
     // The modifier rows, for the tests that open every dialog.
     static const Entry* GetEntries(size_t& count);
