@@ -547,7 +547,8 @@ CQorEditTextureDialog::PreviewPixels(std::shared_ptr<const QorTextureDefinition>
 void CQorEditTextureDialog::UpdatePreview() {
     ++previewCount_;
     RefreshSwatches();
-    worker_.Stop();
+    // A running draw is let go: the new one replaces it.
+    worker_.Start(0, 0, false, nullptr);
     poll_->stop();
     if (cancellableRunning_) {
         qApp->removeEventFilter(this);

@@ -32,10 +32,29 @@ void QorTexturePreviewWorker::Stop() {
     if (thread_.joinable())
         thread_.join();
     job_.reset();
+    Reap(true);
+}
+
+void QorTexturePreviewWorker::Reap(bool all) {
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (all || it->job->ended.load()) {
+            if (it->thread.joinable())
+                it->thread.join();
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void QorTexturePreviewWorker::Start(int32_t width, int32_t height, bool cancellable, PixelFunction pixel) {
-    Stop();
+    if (job_ != nullptr) {
+        // Stops after its current row; its snapshot and buffer are its own, so it may end later.
+        job_->stop.store(true);
+        retired_.push_back({std::move(job_), std::move(thread_)});
+        job_.reset();
+    }
+    Reap(false);
     if (width <= 0 || height <= 0 || pixel == nullptr)
         return;
     auto job = std::make_shared<Job>();
@@ -50,6 +69,10 @@ void QorTexturePreviewWorker::Start(int32_t width, int32_t height, bool cancella
 }
 
 void QorTexturePreviewWorker::Run(Job& job) {
+    struct EndMark {
+        std::atomic<bool>& ended;
+        ~EndMark() { ended.store(true); }
+    } endMark{job.ended};
     const RowHook hook = CurrentHook();
     for (int32_t y = 0; y < job.height; ++y) {
         if (job.stop.load())

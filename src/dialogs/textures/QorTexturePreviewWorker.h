@@ -28,7 +28,9 @@ public:
     QorTexturePreviewWorker(const QorTexturePreviewWorker&) = delete;
     QorTexturePreviewWorker& operator=(const QorTexturePreviewWorker&) = delete;
 
+    // A running draw is told to stop and left to end on its own: the caller does not wait for it.
     void Start(int32_t width, int32_t height, bool cancellable, PixelFunction pixel);
+    // Stops every draw and waits for them.
     void Stop();
 
     // Copies the rows finished since the last call into the image (width x height of the draw)
@@ -48,11 +50,20 @@ private:
         std::atomic<int32_t> rowsDone{0};
         std::atomic<bool> stop{false};
         std::atomic<int32_t> state{static_cast<int32_t>(State::kRunning)};
+        // Set when the thread leaves its loop, however it does.
+        std::atomic<bool> ended{false};
         int32_t rowsTaken = 0;
+    };
+    struct Retired {
+        std::shared_ptr<Job> job;
+        std::thread thread;
     };
 
     static void Run(Job& job);
+    // Joins the stopped draws that have ended.
+    void Reap(bool all);
 
     std::shared_ptr<Job> job_;
     std::thread thread_;
+    std::vector<Retired> retired_;
 };
