@@ -10,6 +10,8 @@
 #include "textures/QorTextureBitmap.h"
 #include "textures/QorTextureHDR.h"
 #include "textures/QorTextureHeightMap.h"
+#include "textures/QorTextureMovie.h"
+#include "textures/QorVideoFile.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -188,6 +190,64 @@ TEST_F(TextureImagesTest, HeightMapFalseColourIsTheDialogsOwnChoice) {
     Open(texture);
     EXPECT_TRUE(On<QRadioButton>(1880)->isChecked());
     EXPECT_EQ(Pixel(0, 0), 0xFF000000u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace dialogs_test;
+
+class TextureMovieTest : public TextureDialogFixture {};
+
+// A short movie written by the engine: its whole frames per second, its frame count twice, the
+// playback frame shown; a file that is no movie brings the message and changes nothing.
+TEST_F(TextureMovieTest, MovieShowsItsInformationAndAFailedLoadSaysSo) {
+    const std::string folder = vantor_test::MakeTempDir("texmovie") + "/";
+    {
+        QorVideoFile writer;
+        QorString error;
+        ASSERT_TRUE(writer.Create(folder + "clip.avi", 4, 2, 29.97, error, QorVideoFile::kCodecUncompressed));
+        for (uint32_t k = 0; k < 5; ++k) {
+            const uint32_t grey = 0xFF000000u | (k * 40u) << 16 | (k * 40u) << 8 | k * 40u;
+            const std::vector<uint32_t> frame(8, grey);
+            ASSERT_TRUE(writer.WriteFrame(frame.data(), 4, 2));
+        }
+        writer.Close();
+    }
+    std::ofstream(folder + "notes.avi") << "not a movie";
+    QorTexture* texture = AddTexture("Clip", "2D Movie");
+    CQorEditTextureDialog* dialog = Open(texture);
+    prompts.QueuePath(folder + "clip.avi");
+    QTest::mouseClick(On<QPushButton>(1002), Qt::LeftButton);
+    EXPECT_EQ(prompts.FileRequests().back().filter, QorTextureDialogTemplates::kMovieFiles.filter);
+    EXPECT_EQ(Records(), 1);
+    EXPECT_EQ(Edit(1851)->text(), QString("29"));
+    EXPECT_EQ(Edit(2706)->text(), QString("5"));
+    EXPECT_EQ(Edit(1468)->text(), QString("5"));
+    EXPECT_EQ(Edit(1739)->text(), QString("4"));
+    EXPECT_EQ(Edit(1310)->text(), QString("clip.avi"));
+
+    // The playback frame is read and shown: frame 3 is grey 120.
+    Mark();
+    TypeAndTab(2707, "3");
+    EXPECT_EQ(Records(), 1);
+    const QColor shown = QColor::fromRgb(Pixel(0, 0));
+    for (int channel : {shown.red(), shown.green(), shown.blue()})
+        EXPECT_NEAR(channel, 120, 1);
+    const auto& movie = static_cast<const QorTextureMovie&>(*texture->GetDefinition());
+    EXPECT_EQ(movie.playbackFrame, 3);
+    ASSERT_NE(movie.GetFrame(), nullptr);
+
+    Mark();
+    const std::shared_ptr<QorTextureDefinition> before = texture->GetDefinition();
+    prompts.QueuePath(folder + "notes.avi");
+    QTest::mouseClick(On<QPushButton>(1002), Qt::LeftButton);
+    EXPECT_EQ(prompts.MessageTexts().back(), CQorEditTextureMovie::kLoadFailed);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_EQ(texture->GetDefinition(), before);
+    EXPECT_EQ(Edit(1310)->text(), QString("clip.avi"));
+    (void)dialog;
 }
 
 } // namespace

@@ -448,7 +448,7 @@ void CQorEditTextureDialog::Replace(QorTextureDefinition* copy) {
 
 void CQorEditTextureDialog::Mark() {
     if (QorTexture* texture = GetTexture())
-        texture->SetPreviewState(QorTexture::kPreviewChanged);
+        texture->MarkPreviewChanged();
 }
 
 void CQorEditTextureDialog::OnChange(int32_t source) {
