@@ -167,6 +167,24 @@ int QorTexture::Load(const QorLoadBuffer& buffer, int offset) {
     return header.end;
 }
 
+void QorTexture::MarkPreviewChanged() {
+    // The count first: a worker that checks it after storing its state sees this mark.
+    previewMarks_.fetch_add(1);
+    previewState_.store(kPreviewChanged);
+}
+
+bool QorTexture::SetPreviewCurrentIf(uint32_t marks) {
+    if (previewMarks_.load() != marks)
+        return false;
+    previewState_.store(kPreviewCurrent);
+    // A mark between the check and the store may have been overwritten: put it back.
+    if (previewMarks_.load() != marks) {
+        previewState_.store(kPreviewChanged);
+        return false;
+    }
+    return true;
+}
+
 bool QorTexture::HasKeyAt(double time) const {
     if (QorResource::HasKeyAt(time))
         return true;

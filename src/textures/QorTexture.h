@@ -109,6 +109,13 @@ public:
     void SetPreview(const uint8_t* pixels);
     int32_t GetPreviewState() const { return previewState_.load(); }
     void SetPreviewState(int32_t state) { previewState_.store(state); }
+    // A change the preview must show: kPreviewChanged, counted, so that a worker drawing the
+    // texture meanwhile does not call its picture current. The worker reads GetPreviewMarks before
+    // it draws and ends with SetPreviewCurrentIf (those marks): false, leaving the state changed,
+    // when a mark came in since.
+    void MarkPreviewChanged();
+    uint32_t GetPreviewMarks() const { return previewMarks_.load(); }
+    bool SetPreviewCurrentIf(uint32_t marks);
 
     // The type id of a definition that was kept unread (see Load); -1 when there is none.
     int32_t GetUnreadTypeId() const;
@@ -156,4 +163,5 @@ private:
     mutable std::mutex previewLock_;
     std::array<uint8_t, kPreviewBytes> preview_;
     std::atomic<int32_t> previewState_{kPreviewNew};
+    std::atomic<uint32_t> previewMarks_{0};
 };

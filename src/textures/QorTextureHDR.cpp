@@ -68,8 +68,9 @@ QorTextureHDR::~QorTextureHDR() = default;
 
 QorTextureTrackList QorTextureHDR::Tracks() {
     QorTextureTrackList tracks;
-    tracks.push_back({"Exposure", QorController::kTypeDouble, &exposure, 0.0, 100.0, 1.0});
-    tracks.push_back({"Gamma Correction", QorController::kTypeDouble, &gamma, 0.0, 10.0, 1.0});
+    // With the panel's edit and glider ids.
+    tracks.push_back({"Exposure", QorController::kTypeDouble, &exposure, 0.0, 100.0, 1.0, 2546, 1770});
+    tracks.push_back({"Gamma Correction", QorController::kTypeDouble, &gamma, 0.0, 10.0, 1.0, 2547, 2548});
     return tracks;
 }
 
@@ -88,6 +89,19 @@ void QorTextureHDR::CopyFrom(QorTexture* owner, const QorTextureDefinition& othe
 QorTextureDefinition* QorTextureHDR::Clone(QorTexture* owner) const {
     auto* copy = new QorTextureHDR(owner);
     copy->CopyFrom(owner, *this);
+    return copy;
+}
+
+QorTextureDefinition* QorTextureHDR::Duplicate(QorTexture* owner) const {
+    QorTextureHDR* copy = GetTypeId() == QorTextureEXR::kTypeId ? new QorTextureEXR(owner) : new QorTextureHDR(owner);
+    copy->CopyBaseFrom(owner, *this);
+    QorTextureTracks::Bind(copy->GetAnimatable(), copy->Tracks());
+    copy->exposure = exposure;
+    copy->gamma = gamma;
+    copy->spherical = spherical;
+    copy->pixels_ = pixels_;
+    copy->fileName_ = fileName_;
+    copy->path_ = path_;
     return copy;
 }
 

@@ -109,6 +109,15 @@ void QorTextureHeightMap::CopyFrom(QorTexture* owner, const QorTextureDefinition
     LoadHeights(map->fileName_, map->path_);
 }
 
+QorTextureDefinition* QorTextureHeightMap::Duplicate(QorTexture* owner) const {
+    auto* copy = new QorTextureHeightMap(owner);
+    copy->CopyBaseFrom(owner, *this);
+    copy->grid_ = grid_;
+    copy->fileName_ = fileName_;
+    copy->path_ = path_;
+    return copy;
+}
+
 QorTextureDefinition* QorTextureHeightMap::Clone(QorTexture* owner) const {
     auto* copy = new QorTextureHeightMap(owner);
     copy->CopyFrom(owner, *this);

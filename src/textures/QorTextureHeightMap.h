@@ -36,6 +36,8 @@ public:
 
     void CopyFrom(QorTexture* owner, const QorTextureDefinition& other) override;
     QorTextureDefinition* Clone(QorTexture* owner) const override;
+    // Shares the loaded heights instead of reading the file again.
+    QorTextureDefinition* Duplicate(QorTexture* owner) const override;
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;
     // A chunk of another tag or version is skipped by its length; a damaged one changes nothing.

@@ -47,7 +47,8 @@ QorTextureMovie::~QorTextureMovie() = default;
 QorTextureTrackList QorTextureMovie::Tracks() {
     QorTextureTrackList tracks;
     tracks.push_back(
-        {"Playback Frame", QorController::kTypeInt, &playbackFrame, 0.0, static_cast<double>(kMaxPlaybackFrame), 0.0});
+        {"Playback Frame", QorController::kTypeInt, &playbackFrame, 0.0, static_cast<double>(kMaxPlaybackFrame), 0.0,
+         2707, 2709});
     return tracks;
 }
 
@@ -64,6 +65,19 @@ void QorTextureMovie::CopyFrom(QorTexture* owner, const QorTextureDefinition& ot
 QorTextureDefinition* QorTextureMovie::Clone(QorTexture* owner) const {
     auto* copy = new QorTextureMovie(owner);
     copy->CopyFrom(owner, *this);
+    return copy;
+}
+
+QorTextureDefinition* QorTextureMovie::Duplicate(QorTexture* owner) const {
+    auto* copy = new QorTextureMovie(owner);
+    copy->CopyBaseFrom(owner, *this);
+    QorTextureTracks::Bind(copy->GetAnimatable(), copy->Tracks());
+    copy->playbackFrame = playbackFrame;
+    copy->video_ = video_;
+    copy->info_ = info_;
+    copy->frame_ = frame_;
+    copy->fileName_ = fileName_;
+    copy->path_ = path_;
     return copy;
 }
 

@@ -28,6 +28,8 @@ public:
 
     void CopyFrom(QorTexture* owner, const QorTextureDefinition& other) override;
     QorTextureDefinition* Clone(QorTexture* owner) const override;
+    // Shares the open movie and the frame read last instead of opening the file again.
+    QorTextureDefinition* Duplicate(QorTexture* owner) const override;
     int32_t GetSaveSize(int flags) const override;
     int Save(uint8_t* buffer, int offset) const override;
     // A chunk of another tag or version is skipped by its length; a damaged one opens no file.
@@ -60,8 +62,9 @@ public:
 private:
     QorTextureTrackList Tracks();
 
-    std::unique_ptr<QorVideoFile> video_;
-    std::unique_ptr<QorMovieInfo> info_;
+    // Shared by the copies an edit makes (Duplicate): only the interface thread reads frames.
+    std::shared_ptr<QorVideoFile> video_;
+    std::shared_ptr<QorMovieInfo> info_;
     std::shared_ptr<const QorPicture> frame_;
     QorString fileName_;
     QorString path_;

@@ -36,6 +36,11 @@ QorTextureRamp::QorTextureRamp(QorTexture* owner) : QorTextureDefinition(owner, 
 
 QorTextureRamp::~QorTextureRamp() = default;
 
+// The panel's edit, glider and check ids of each key.
+constexpr int32_t kValueEditIds[QorTextureRamp::kKeyCount] = {1006, 1007, 1179, 1180, 1468, 1754};
+constexpr int32_t kValueSliderIds[QorTextureRamp::kKeyCount] = {1748, 1746, 1745, 1757, 1758, 1747};
+constexpr int32_t kEnableEditIds[QorTextureRamp::kKeyCount] = {1152, 1153, 1161, 1162, 1759, 1755};
+
 // The first and the last key are pinned at 0 and 1, enabled, by their tracks' ranges.
 QorTextureTrackList QorTextureRamp::Tracks() {
     QorTextureTrackList tracks;
@@ -48,12 +53,13 @@ QorTextureTrackList QorTextureRamp::Tracks() {
         const double minimum = k == kKeyCount - 1 ? 1.0 : 0.0;
         const double maximum = k == 0 ? 0.0 : 1.0;
         tracks.push_back({QorString(("Field Value " + std::to_string(k + 1)).c_str()), QorController::kTypeDouble,
-                          &keyPosition[k], minimum, maximum, static_cast<double>(k) / 5.0});
+                          &keyPosition[k], minimum, maximum, static_cast<double>(k) / 5.0, kValueEditIds[k],
+                          kValueSliderIds[k]});
     }
     for (int32_t k = 0; k < kKeyCount; ++k) {
         const double minimum = k == 0 || k == kKeyCount - 1 ? 1.0 : 0.0;
         tracks.push_back({QorString(("Enable Field " + std::to_string(k + 1)).c_str()), QorController::kTypeBool,
-                          &keyEnabled[k], minimum, 1.0, 1.0});
+                          &keyEnabled[k], minimum, 1.0, 1.0, kEnableEditIds[k]});
     }
     return tracks;
 }

@@ -18,6 +18,12 @@ QorColor OpaqueBlack() {
 
 constexpr const char* kWrapNames[] = {"None", "Clamp", "Wrap", "Mirror"};
 constexpr const char* kAxisNames[] = {"U", "V", "W"};
+// The panel's edit and glider ids of each axis.
+constexpr int32_t kOffsetEditIds[3] = {1170, 1171, 2588};
+constexpr int32_t kOffsetSliderIds[3] = {1786, 1823, 1826};
+constexpr int32_t kScaleEditIds[3] = {1172, 1173, 2587};
+constexpr int32_t kScaleSliderIds[3] = {1824, 1822, 1825};
+constexpr int32_t kFlipEditIds[3] = {1174, 1175, 2589};
 
 std::shared_ptr<QorTextureDefinition> DefinitionOf(int32_t id) {
     const QorTexture* texture = QorTextureSources::Find(id);
@@ -36,12 +42,15 @@ QorTextureTrackList QorTextureTile::Tracks() {
     QorTextureTrackList tracks;
     for (int axis = 0; axis < 3; ++axis)
         tracks.push_back(
-            {QorString("Offset ") + kAxisNames[axis], QorController::kTypeDouble, &offset[axis], 0.0, 1.0, 0.0});
+            {QorString("Offset ") + kAxisNames[axis], QorController::kTypeDouble, &offset[axis], 0.0, 1.0, 0.0,
+             kOffsetEditIds[axis], kOffsetSliderIds[axis]});
     for (int axis = 0; axis < 3; ++axis)
         tracks.push_back(
-            {QorString("Scale ") + kAxisNames[axis], QorController::kTypeDouble, &scale[axis], 0.001, 10000.0, 1.0});
+            {QorString("Scale ") + kAxisNames[axis], QorController::kTypeDouble, &scale[axis], 0.001, 10000.0, 1.0,
+             kScaleEditIds[axis], kScaleSliderIds[axis]});
     for (int axis = 0; axis < 3; ++axis)
-        tracks.push_back({QorString("Flip ") + kAxisNames[axis], QorController::kTypeBool, &flip[axis], 0.0, 1.0, 0.0});
+        tracks.push_back({QorString("Flip ") + kAxisNames[axis], QorController::kTypeBool, &flip[axis], 0.0, 1.0, 0.0,
+                          kFlipEditIds[axis]});
     return tracks;
 }
 

@@ -32,13 +32,14 @@ QorTextureWave::~QorTextureWave() = default;
 
 QorTextureTrackList QorTextureWave::Tracks() {
     return {
-        {"Amplitude", QorController::kTypeDouble, &amplitude, 0.0, 10.0, 0.5},
-        {"Frequency", QorController::kTypeDouble, &frequency, 0.0, 100.0, 1.0},
-        {"Decay Ratio", QorController::kTypeDouble, &decayRatio, 0.0, 10.0, 0.25},
-        {"Time Offset", QorController::kTypeDouble, &timeOffset, -10000.0, 10000.0, 0.0},
-        {"Origin/Dir X", QorController::kTypeDouble, &originX, 0.0, 1.0, 0.5},
-        {"Origin/Dir Y", QorController::kTypeDouble, &originY, 0.0, 1.0, 0.5},
-        {"Enabled", QorController::kTypeBool, &enabled, 0.0, 1.0, 1.0},
+        // With the panel's edit and glider ids.
+        {"Amplitude", QorController::kTypeDouble, &amplitude, 0.0, 10.0, 0.5, 1006, 1767},
+        {"Frequency", QorController::kTypeDouble, &frequency, 0.0, 100.0, 1.0, 1166, 1760},
+        {"Decay Ratio", QorController::kTypeDouble, &decayRatio, 0.0, 10.0, 0.25, 1007, 1761},
+        {"Time Offset", QorController::kTypeDouble, &timeOffset, -10000.0, 10000.0, 0.0, 1322, 1763},
+        {"Origin/Dir X", QorController::kTypeDouble, &originX, 0.0, 1.0, 0.5, 1005, 1764},
+        {"Origin/Dir Y", QorController::kTypeDouble, &originY, 0.0, 1.0, 0.5, 1323, 1766},
+        {"Enabled", QorController::kTypeBool, &enabled, 0.0, 1.0, 1.0, 1316},
     };
 }
 
@@ -161,8 +162,8 @@ QorTextureWaves::~QorTextureWaves() = default;
 
 QorTextureTrackList QorTextureWaves::Tracks() {
     return {
-        {"Smoothness", QorController::kTypeDouble, &smoothness, 0.0, 10.0, 0.0},
-        {"Time", QorController::kTypeDouble, &time, -10000.0, 10000.0, 0.0},
+        {"Smoothness", QorController::kTypeDouble, &smoothness, 0.0, 10.0, 0.0, 1326, 1762},
+        {"Time", QorController::kTypeDouble, &time, -10000.0, 10000.0, 0.0, 1233, 1765},
     };
 }
 

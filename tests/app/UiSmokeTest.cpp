@@ -18,6 +18,11 @@
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
+#include "core/QorResourceManager.h"
+#include "dialogs/textures/CQorEditTextureDialog.h"
+#include "dialogs/textures/QorTextureDialogFactory.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -93,6 +98,31 @@ TEST_F(UiSmokeTest, EveryDockHostsItsRealDialog) {
         ASSERT_NE(dock->GetChildWindow(), nullptr);
         EXPECT_STREQ(dock->GetChildWindow()->metaObject()->className(), hosted.dialogClass);
         EXPECT_EQ(dock->widget(), dock->GetChildWindow());
+    }
+}
+
+// The texture types whose dialog is built open it through their definition with the program's own
+// panel factory, in a host frame as the texture editor page places it.
+TEST_F(UiSmokeTest, EveryTextureDialogOpensThroughTheProgramsFactory) {
+    size_t count = 0;
+    const QorTextureDialogFactory::Entry* entries = QorTextureDialogFactory::GetEntries(count);
+    ASSERT_EQ(count, 9u);
+    CQorEditDialog host;
+    for (size_t e = 0; e < count; ++e) {
+        const char* className = entries[e].layout->className;
+        SCOPED_TRACE(className);
+        auto* texture = new QorTexture();
+        texture->SetName(QorString(className));
+        for (int i = 0; i < QorTextureRegistry::kBuiltInCount; ++i)
+            if (QorTextureRegistry::GetBuiltInType(i)->GetClassName() == std::string(entries[e].layout->engineClass))
+                texture->SetDefinition(QorTextureRegistry::GetBuiltInType(i)->Create(texture));
+        Global().GetResourceManager().Add(texture);
+        CQorEditDialog* dialog = texture->GetDefinition()->CreateEditPanel(&host);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_STREQ(dialog->metaObject()->className(), className);
+        EXPECT_EQ(dialog->parentWidget(), &host);
+        dialog->Detach();
+        delete dialog;
     }
 }
 

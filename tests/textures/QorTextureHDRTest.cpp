@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -311,6 +312,29 @@ TEST(QorTextureHDRTest, ChunkBytes) {
     EXPECT_EQ(Hex(bytes, bytes.size() - 33, bytes.size()),
               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 "
               "00 00 00 00 00 00 E0 3F 01");
+}
+
+} // namespace
+
+namespace {
+
+// An edit's working copy shares the loaded pixels: the file is not read again (it is gone here)
+// and the copy keeps the settings, the tracks and the type.
+TEST_F(HdrImage, DuplicateSharesThePixelsAndKeepsTheTracks) {
+    exr.exposure = 2.5;
+    exr.spherical = 1;
+    ASSERT_EQ(std::remove((folder + "ramp.exr").c_str()), 0);
+    std::unique_ptr<QorTextureDefinition> copy(exr.Duplicate(nullptr));
+    auto* image = dynamic_cast<QorTextureEXR*>(copy.get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPixels(), exr.GetPixels());
+    EXPECT_EQ(image->GetFileName().ToStdString(), "ramp.exr");
+    EXPECT_DOUBLE_EQ(image->exposure, 2.5);
+    EXPECT_EQ(image->spherical, 1);
+    // The copy's track drives the copy's own value.
+    image->GetAnimatable().Find("Exposure")->WriteVariable(4.0);
+    EXPECT_DOUBLE_EQ(image->exposure, 4.0);
+    EXPECT_DOUBLE_EQ(exr.exposure, 2.5);
 }
 
 } // namespace

@@ -235,3 +235,18 @@ TEST_F(HeightFiles, ChunkBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// An edit's working copy shares the loaded heights and names without reading the file again.
+TEST_F(HeightFiles, DuplicateSharesTheHeights) {
+    ASSERT_TRUE(map.LoadHeights(QorString(folder + "grid.hdr"), "p"));
+    std::unique_ptr<QorTextureDefinition> copy(map.Duplicate(nullptr));
+    auto* duplicate = dynamic_cast<QorTextureHeightMap*>(copy.get());
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(duplicate->GetGrid(), map.GetGrid());
+    EXPECT_EQ(duplicate->GetFileName().ToStdString(), map.GetFileName().ToStdString());
+    EXPECT_EQ(duplicate->GetPath().ToStdString(), "p");
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,29 @@ TEST(QorTextureMovieTest, ChunkBytes) {
     // Playback frame, file name, path.
     EXPECT_EQ(texture_test::HexOf(std::vector<uint8_t>(bytes.end() - 19, bytes.end())),
               "07 00 00 00 05 00 00 00 78 2E 61 76 69 02 00 00 00 70 2F");
+}
+
+} // namespace
+
+namespace {
+
+// An edit's working copy keeps the open movie and the frame shown without opening the file again,
+// and reads later frames for itself only.
+TEST_F(MovieTexture, DuplicateSharesTheOpenMovieAndTheFrameShown) {
+    movie.SelectFrame(5);
+    movie.playbackFrame = 5;
+    ASSERT_EQ(std::remove((folder + "clip.avi").c_str()), 0);
+    std::unique_ptr<QorTextureDefinition> copy(movie.Duplicate(nullptr));
+    auto& duplicate = dynamic_cast<QorTextureMovie&>(*copy);
+    EXPECT_EQ(duplicate.GetFrame(), movie.GetFrame());
+    EXPECT_EQ(duplicate.GetMovieInfo(), movie.GetMovieInfo());
+    EXPECT_EQ(duplicate.playbackFrame, 5);
+    duplicate.GetAnimatable().Find("Playback Frame")->WriteVariable(7.0);
+    EXPECT_EQ(duplicate.playbackFrame, 7);
+    EXPECT_EQ(movie.playbackFrame, 5);
+    duplicate.SelectFrame(7);
+    ExpectColour(duplicate.Evaluate(1.0, 1.0), 140 / 256.0, 140 / 256.0, 140 / 256.0, 0.99609375);
+    ExpectColour(movie.Evaluate(1.0, 1.0), 100 / 256.0, 100 / 256.0, 100 / 256.0, 0.99609375);
 }
 
 } // namespace

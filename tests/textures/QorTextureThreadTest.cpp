@@ -251,3 +251,44 @@ TEST(QorTextureThreadTest, NestedEvaluationOnOneThreadLeavesAnotherFiltered) {
 }
 
 } // namespace
+
+namespace {
+
+// A mark set while the thumbnail worker draws the texture survives the worker's end: the worker
+// calls its picture current only when no mark came in since it began.
+TEST(QorTexturePreviewMarks, AMarkDuringADrawIsNotLost) {
+    QorTexture texture;
+    uint32_t marks = texture.GetPreviewMarks();
+    texture.MarkPreviewChanged();
+    EXPECT_FALSE(texture.SetPreviewCurrentIf(marks));
+    EXPECT_EQ(texture.GetPreviewState(), QorTexture::kPreviewChanged);
+    marks = texture.GetPreviewMarks();
+    EXPECT_TRUE(texture.SetPreviewCurrentIf(marks));
+    EXPECT_EQ(texture.GetPreviewState(), QorTexture::kPreviewCurrent);
+
+    // The interface marks while a worker draws over and over; at the end the state is current only
+    // if the worker's last success saw every mark.
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> lastSeen{0};
+    std::atomic<bool> anySuccess{false};
+    std::thread worker([&] {
+        while (!done.load()) {
+            const uint32_t seen = texture.GetPreviewMarks();
+            if (texture.SetPreviewCurrentIf(seen)) {
+                lastSeen.store(seen);
+                anySuccess.store(true);
+            }
+        }
+    });
+    for (int i = 0; i < 20000; ++i)
+        texture.MarkPreviewChanged();
+    done.store(true);
+    worker.join();
+    const bool current = texture.GetPreviewState() == QorTexture::kPreviewCurrent;
+    EXPECT_EQ(current, anySuccess.load() && lastSeen.load() == texture.GetPreviewMarks());
+    if (!current) {
+        EXPECT_EQ(texture.GetPreviewState(), QorTexture::kPreviewChanged);
+    }
+}
+
+} // namespace

@@ -15,6 +15,8 @@
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
+#include "dialogs/textures/CQorEditTextureDialog.h"
+#include "dialogs/textures/QorTextureDialogFactory.h"
 
 #include <cstring>
 #include <iterator>
@@ -140,4 +142,11 @@ void QorQtEditPanelFactory::CloseLightFXWindow(void* window) {
     // The constructor is on its way out: the window must not reach back into it.
     fx->Forget();
     delete fx;
+}
+
+void* QorQtEditPanelFactory::CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) {
+    CQorEditTextureDialog* dialog = QorTextureDialogFactory::Create(
+        engineClass, static_cast<QorTextureDefinition*>(definition), static_cast<QWidget*>(parent));
+    // The dialog is handed back as the base the hosts know.
+    return static_cast<CQorEditDialog*>(dialog);
 }

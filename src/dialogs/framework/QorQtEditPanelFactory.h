@@ -33,6 +33,7 @@ public:
     // A CQorEditModifierCtrLightFX, shown; the open one raised and given the focus.
     void* OpenLightFXWindow(QorModifier* light, void* open) override;
     void CloseLightFXWindow(void* window) override;
+    void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) override;
 
     // The modifier rows, for the tests that open every dialog.
     static const Entry* GetEntries(size_t& count);
