@@ -63,6 +63,12 @@
 #include "scene/QorConstrainNodeOffset.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
+#include "scenetools/QorSurfaceToolAttachSurfaces.h"
+#include "scenetools/QorSurfaceToolDeleteSurfaces.h"
+#include "scenetools/QorSurfaceToolDetachSurfaces.h"
+#include "scenetools/QorSurfaceToolProperties.h"
+#include "scenetools/QorSurfaceToolRenderQuality.h"
+#include "scenetools/QorSurfaceToolUVWMapping.h"
 #include "textures/QorTextureRegistry.h"
 
 namespace {
@@ -139,15 +145,25 @@ const QorCurveConstructorClassRow kCurveConstructors[QorClassTable::kCurveConstr
     {"Text Constructor", &QorCurvesCtrText::Create},
 };
 
+template <class Tool>
+QorSurfaceTool* MakeSurfaceTool(QorSurfaceInfoList* records, QorSurfaceSelection* selection,
+                                const QorSurfaceToolDescriptor* descriptor) {
+    return new Tool(records, selection, descriptor);
+}
+
 const QorSurfaceToolClassRow kSurfaceTools[QorClassTable::kSurfaceToolCount] = {
-    {"Surface(s) Properties", 2, "QorSurfaceToolProperties", nullptr},
-    {"Render Quality", 4, "QorSurfaceToolRenderQualityNURBS", nullptr},
-    {"Render Quality", 3, "QorSurfaceToolRenderQualityPoly", nullptr},
-    {"UVW Mapping", 2, "QorSurfaceToolUVWMapping", nullptr},
-    {"Attach Surface(s)", 1, "QorSurfaceToolAttachSurfacesNURBS", nullptr},
-    {"Attach Surface(s)", 1, "QorSurfaceToolAttachSurfacesPoly", nullptr},
-    {"Delete Surfaces", 1, "QorSurfaceToolDeleteSurfaces", nullptr},
-    {"Detach Surfaces", 1, "QorSurfaceToolDetachSurfaces", nullptr},
+    {"Surface(s) Properties", 2, QorSurfaceToolProperties::kClassName, &MakeSurfaceTool<QorSurfaceToolProperties>},
+    {"Render Quality", 4, QorSurfaceToolRenderQualityNURBS::kClassName,
+     &MakeSurfaceTool<QorSurfaceToolRenderQualityNURBS>},
+    {"Render Quality", 3, QorSurfaceToolRenderQualityPoly::kClassName,
+     &MakeSurfaceTool<QorSurfaceToolRenderQualityPoly>},
+    {"UVW Mapping", 2, QorSurfaceToolUVWMapping::kClassName, &MakeSurfaceTool<QorSurfaceToolUVWMapping>},
+    {"Attach Surface(s)", 1, QorSurfaceToolAttachSurfacesNURBS::kClassName,
+     &MakeSurfaceTool<QorSurfaceToolAttachSurfacesNURBS>},
+    {"Attach Surface(s)", 1, QorSurfaceToolAttachSurfacesPoly::kClassName,
+     &MakeSurfaceTool<QorSurfaceToolAttachSurfacesPoly>},
+    {"Delete Surfaces", 1, QorSurfaceToolDeleteSurfaces::kClassName, &MakeSurfaceTool<QorSurfaceToolDeleteSurfaces>},
+    {"Detach Surfaces", 1, QorSurfaceToolDetachSurfaces::kClassName, &MakeSurfaceTool<QorSurfaceToolDetachSurfaces>},
 };
 
 } // namespace
@@ -164,8 +180,8 @@ QorCurvesCtr* QorCurveConstructorClassRow::Create() const {
     return create_ != nullptr ? create_() : nullptr;
 }
 
-QorSurfaceTool* QorSurfaceToolClassRow::Create(QorSurfaceInfoList* records, CQorEditSideToolBarSurfaces* page) const {
-    return create_ != nullptr ? create_(records, page) : nullptr;
+QorSurfaceTool* QorSurfaceToolClassRow::Create(QorSurfaceInfoList* records, QorSurfaceSelection* selection) const {
+    return create_ != nullptr ? create_(records, selection, this) : nullptr;
 }
 
 void QorClassTable::RegisterModifiers(QorModifierRegistry& modifiers) {

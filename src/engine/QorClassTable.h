@@ -54,10 +54,11 @@ private:
 
 class QorSurfaceToolClassRow final : public QorSurfaceToolDescriptor {
 public:
-    using Factory = QorSurfaceTool* (*)(QorSurfaceInfoList* records, CQorEditSideToolBarSurfaces* page);
+    using Factory = QorSurfaceTool* (*)(QorSurfaceInfoList* records, QorSurfaceSelection* selection,
+                                        const QorSurfaceToolDescriptor* descriptor);
     constexpr QorSurfaceToolClassRow(const char* name, int32_t category, const char* className, Factory create)
         : name_(name), category_(category), className_(className), create_(create) {}
-    QorSurfaceTool* Create(QorSurfaceInfoList* records, CQorEditSideToolBarSurfaces* page) const override;
+    QorSurfaceTool* Create(QorSurfaceInfoList* records, QorSurfaceSelection* selection) const override;
     QorString GetName() const override { return name_; }
     int32_t GetCategory() const override { return category_; }
     // Tells apart the tools that share a caption.

@@ -43,6 +43,7 @@
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
 #include "scene/QorSurfaceHeightField.h"
+#include "scenetools/QorSurfaceTool.h"
 #include "textures/QorTextureHeightSampler.h"
 #include "textures/QorTextureSources.h"
 
@@ -151,6 +152,7 @@ QorGlobal::QorGlobal()
     QorConstrain::SetHistoryManager(&history_);
     QorSurface::SetHistoryManager(&history_);
     QorCurves::SetHistoryManager(&history_);
+    QorSurfaceTool::SetContext({&history_, &bus_});
     QorSurfacePolygonal::SetResourceManager(&resources_);
     QorModifier::SetEventLog(&events_);
     SetCameraConstructorStep(&QorModifierCtrCamera::InstallOnNode);
@@ -235,6 +237,7 @@ QorGlobal::~QorGlobal() {
     QorConstrain::SetHistoryManager(nullptr);
     QorSurface::SetHistoryManager(nullptr);
     QorCurves::SetHistoryManager(nullptr);
+    QorSurfaceTool::SetContext({});
     QorSurfacePolygonal::SetResourceManager(nullptr);
     QorModifier::SetEventLog(nullptr);
     QorSurfaceNURBS::SetDisplayStepsProvider(nullptr);

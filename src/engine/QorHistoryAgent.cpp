@@ -24,6 +24,9 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scenetools/QorSurfaceTool.h"
 
 #include <iterator>
 #include <optional>
@@ -685,10 +688,27 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         copy->SetId(id);
         copy->SetOwnedByRecord(true);
         opposite->SetSurfaceInfo(0, copy);
+        // A channel copy also keeps the surface as it was: it goes back into the editable Object.
+        const QorSurface* saved = kind == kSurfacesMappingChange ? record.GetSurface(0) : nullptr;
+        QorObject* object = saved != nullptr ? QorSurfaceTool::GetEditableObject(*target) : nullptr;
+        QorSurface* surface = object != nullptr ? object->FindSurfaceByInfoId(id) : nullptr;
+        if (surface != nullptr && surface->GetKind() == saved->GetKind()) {
+            opposite->SetSurface(0, surface->Clone());
+        } else {
+            surface = nullptr;
+        }
         Push(record, opposite);
         live->CopyFrom(*record.GetSurfaceInfo(0));
         live->SetOwnedByRecord(false);
         live->SetId(id);
+        if (surface != nullptr) {
+            const bool hidden = surface->IsHidden();
+            surface->CopyFrom(*saved);
+            surface->SetHidden(hidden);
+            surface->SetGeometryChanged(true);
+            surface->SetSecondChanged(true);
+            target->GetStack().Evaluate();
+        }
         return true;
     }
     case kAttachSurfaces:
@@ -699,26 +719,32 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         if (target == nullptr || clone == nullptr || (kind == kDetachSurfaces && detached == nullptr))
             return false;
         static const char* const kNames[] = {"Attach Surfaces", "Delete Surfaces", "Detach Surfaces"};
-        QorWorldNode* fresh = target->Clone();
-        fresh->SetHidden(true);
+        QorWorldNode* fresh = QorSurfaceTool::HiddenClone(*target);
         auto* opposite = new QorHistoryRecord(kind, kNames[kind - kAttachSurfaces]);
         opposite->SetTarget(target);
         opposite->SetNode(0, fresh);
         if (detached != nullptr)
             opposite->SetNode(1, detached);
+        opposite->SetInt(0, target->GetSurfaceInfos().GetNextId());
         Push(record, opposite);
-        const bool hidden = target->IsHidden();
-        target->CopyFrom(*clone);
-        target->SetHidden(hidden);
+        // An editable node takes back its surfaces alone, under the ids it had; any other node
+        // is copied back whole.
+        const int32_t nextRecordId = record.GetIntCount() > 0 ? record.GetInt(0) : -1;
+        if (!QorSurfaceTool::RestoreEditableSurfaces(*target, *clone, nextRecordId)) {
+            const bool hidden = target->IsHidden();
+            target->CopyFrom(*clone);
+            target->SetHidden(hidden);
+        }
         target->UpdateTransform();
         QorWorldNode* selected = target;
         if (detached != nullptr) {
+            // Its Object leaves the scene's resources with it, and comes back with it.
             if (!redo) {
-                Detach(detached);
-                detached->SetHidden(true);
+                Hide(detached);
             } else {
                 Attach(detached, detached->GetParent());
                 detached->SetHidden(false);
+                detached->ActivateLinks();
                 selected = detached;
             }
         }

@@ -10,7 +10,7 @@ class QorConstrainManager;
 class QorCurvesCtr;
 class QorSurfaceInfoList;
 class QorSurfaceTool;
-class CQorEditSideToolBarSurfaces;
+class QorSurfaceSelection;
 
 // The creatable classes of the scene model besides modifiers and textures: constraints, curve
 // constructors and surface tools. Each class has one static, stateless descriptor; a Create that
@@ -36,8 +36,9 @@ public:
 class QorSurfaceToolDescriptor {
 public:
     virtual ~QorSurfaceToolDescriptor() = default;
-    // A new tool over the node's surface records, for the page that holds the selection.
-    virtual QorSurfaceTool* Create(QorSurfaceInfoList* records, CQorEditSideToolBarSurfaces* page) const = 0;
+    // A new tool over the node's surface records (the list's owner is the node) and the selection
+    // made among them; the caller owns it.
+    virtual QorSurfaceTool* Create(QorSurfaceInfoList* records, QorSurfaceSelection* selection) const = 0;
     // The page caption; two tools may share one, told apart by category and class.
     virtual QorString GetName() const = 0;
     // 1 to 4.

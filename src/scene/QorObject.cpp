@@ -149,6 +149,46 @@ void QorObject::RemoveSurfacesByInfoId(int32_t infoId) {
     }
 }
 
+void QorObject::RemoveSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds) {
+    if (infoIds.empty())
+        return;
+    // The list is rebuilt from the surfaces that stay: one pass, however many go.
+    std::vector<QorSurface*> kept;
+    std::vector<QorSurface*> removed;
+    kept.reserve(static_cast<size_t>(surfaces_.GetCount()));
+    for (int i = 0; i < surfaces_.GetCount(); ++i) {
+        QorSurface* surface = surfaces_.GetAt(i);
+        (infoIds.count(surface->GetSurfaceInfoId()) != 0 ? removed : kept).push_back(surface);
+    }
+    if (removed.empty())
+        return;
+    surfaces_.RemoveAll(false);
+    for (QorSurface* surface : kept)
+        surfaces_.Append(surface);
+    for (QorSurface* surface : removed)
+        surface->Release();
+}
+
+std::unordered_map<int32_t, QorSurface*> QorObject::MapSurfacesByInfoId() const {
+    // The record ids of each list the surfaces name, gathered once per list.
+    std::unordered_map<const QorSurfaceInfoList*, std::unordered_set<int32_t>> recordIds;
+    std::unordered_map<int32_t, QorSurface*> found;
+    for (int i = 0; i < surfaces_.GetCount(); ++i) {
+        QorSurface* surface = surfaces_.GetAt(i);
+        const QorSurfaceInfoList* list = surface->GetSurfaceInfoList();
+        if (list == nullptr)
+            continue;
+        auto [ids, made] = recordIds.try_emplace(list);
+        if (made) {
+            for (int r = 0; r < list->GetCount(); ++r)
+                ids->second.insert(list->GetAt(r)->GetId());
+        }
+        if (ids->second.count(surface->GetSurfaceInfoId()) != 0)
+            found.try_emplace(surface->GetSurfaceInfoId(), surface);
+    }
+    return found;
+}
+
 void QorObject::RemoveAllSurfaces() {
     std::vector<QorSurface*> removed;
     for (int i = 0; i < surfaces_.GetCount(); ++i)

@@ -5,6 +5,8 @@
 #include "scene/QorRenderRay.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QorRandom;
@@ -93,6 +95,11 @@ public:
     QorSurface* FindSurfaceByInfoId(int32_t infoId) const;
     // Removes and releases every surface whose surface-info id is the id.
     void RemoveSurfacesByInfoId(int32_t infoId);
+    // The same for every id of the set, in one pass over the surfaces.
+    void RemoveSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds);
+    // FindSurfaceByInfoId for every record id at once: each id maps to the first surface that has a
+    // record of that id.
+    std::unordered_map<int32_t, QorSurface*> MapSurfacesByInfoId() const;
     void RemoveAllSurfaces();
     // With the owner node in the world, every surface takes the node's surface-info list and this
     // Object's id; without it nothing changes.

@@ -44,6 +44,27 @@ void QorSurfaceInfoList::Remove(QorSurfaceInfo* record) {
         records_.Remove(record, true);
 }
 
+int32_t QorSurfaceInfoList::RemoveByIds(const std::unordered_set<int32_t>& ids) {
+    if (ids.empty())
+        return 0;
+    // The list is rebuilt from the records that stay: one pass, however many go.
+    std::vector<QorSurfaceInfo*> kept;
+    std::vector<QorSurfaceInfo*> removed;
+    kept.reserve(static_cast<size_t>(records_.GetCount()));
+    for (int i = 0; i < records_.GetCount(); ++i) {
+        QorSurfaceInfo* record = records_.GetAt(i);
+        (ids.count(record->GetId()) != 0 ? removed : kept).push_back(record);
+    }
+    if (removed.empty())
+        return 0;
+    records_.RemoveAll(false);
+    for (QorSurfaceInfo* record : kept)
+        records_.Append(record);
+    for (QorSurfaceInfo* record : removed)
+        delete record;
+    return static_cast<int32_t>(removed.size());
+}
+
 void QorSurfaceInfoList::RemoveAll() {
     records_.RemoveAll(true);
 }

@@ -4,6 +4,7 @@
 #include "core/QorList.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 class QorSurfaceInfo;
 class QorWorldNode;
@@ -34,6 +35,8 @@ public:
     // Unlinks the record and deletes it; a record of another list is left alone.
     void Remove(QorSurfaceInfo* record);
     void RemoveAll();
+    // Deletes, in one pass, every record whose id is in the set; returns how many went.
+    int32_t RemoveByIds(const std::unordered_set<int32_t>& ids);
 
     int32_t GetNextId() const { return nextId_; }
     bool IsLoading() const { return loading_ != 0; }

@@ -810,6 +810,31 @@ void QorSurfacePolygonal::AverageLinkedVertices() {
 // --- Joining ---
 
 void QorSurfacePolygonal::Append(const QorSurfacePolygonal& other) {
+    AppendRecords(other);
+    FinishAppend();
+}
+
+void QorSurfacePolygonal::AppendAll(const std::vector<const QorSurfacePolygonal*>& others) {
+    size_t vertices = vertices_.size(), triangles = triangles_.size(), faces = faces_.size();
+    size_t triangleEdges = triangleEdges_.size(), faceEdges = faceEdges_.size();
+    for (const QorSurfacePolygonal* other : others) {
+        vertices += other->vertices_.size();
+        triangles += other->triangles_.size();
+        faces += other->faces_.size();
+        triangleEdges += other->triangleEdges_.size();
+        faceEdges += other->faceEdges_.size();
+    }
+    vertices_.reserve(vertices);
+    triangles_.reserve(triangles);
+    faces_.reserve(faces);
+    triangleEdges_.reserve(triangleEdges);
+    faceEdges_.reserve(faceEdges);
+    for (const QorSurfacePolygonal* other : others)
+        AppendRecords(*other);
+    FinishAppend();
+}
+
+void QorSurfacePolygonal::AppendRecords(const QorSurfacePolygonal& other) {
     const int32_t vertexShift = GetVertexCount();
     const int32_t triangleShift = GetTriangleCount();
     // Copied first: the other may be this mesh itself.
@@ -849,6 +874,9 @@ void QorSurfacePolygonal::Append(const QorSurfacePolygonal& other) {
         edge.vertices[1] += vertexShift;
         faceEdges_.push_back(edge);
     }
+}
+
+void QorSurfacePolygonal::FinishAppend() {
     QorBoundingVolume* volume = GetBoundingVolume();
     volume->SetFromBox(volume->GetType(), GetBoundingBox(MatrixIdentity()));
     SetGeometryChanged(true);

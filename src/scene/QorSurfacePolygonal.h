@@ -169,6 +169,9 @@ public:
     // Appends the other's records, its indices shifted; groups and spare words stay this mesh's;
     // the volume takes the box of all vertices; both change flags are set.
     void Append(const QorSurfacePolygonal& other);
+    // Append of each in order, with the arrays grown and the volume set once: what joining many
+    // surfaces costs in proportion to their total size.
+    void AppendAll(const std::vector<const QorSurfacePolygonal*>& others);
 
     // --- Operations over other subsystems ---
 
@@ -204,6 +207,9 @@ private:
     int32_t RingWalkLimit() const { return static_cast<int32_t>(vertices_.size()) + 1; }
     int32_t FindPredecessor(int32_t v) const;
     void CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other);
+    // Append without the volume and the change flags.
+    void AppendRecords(const QorSurfacePolygonal& other);
+    void FinishAppend();
     // CopyDeformed after the vertices: the triangles, the normals and the volume; positions
     // holds the moved positions packed together, for the triangle pass.
     void FinishDeformedCopy(const QorSurfacePolygonal& other, const std::vector<QorVector>& positions);

@@ -1,4 +1,5 @@
 #include "engine/QorClassTable.h"
+#include "scenetools/QorSurfaceTool.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorCurvesCtr.h"
 #include "scene/QorModifier.h"
@@ -185,8 +186,14 @@ TEST(QorClassTableTest, ConstraintsCurveConstructorsAndSurfaceTools) {
         const QorSurfaceToolDescriptor* d = r.surfaceTools.GetAt(i);
         EXPECT_EQ(d->GetName().ToStdString(), tools[i].name);
         EXPECT_EQ(d->GetCategory(), tools[i].number);
-        EXPECT_EQ(d->Create(nullptr, nullptr), nullptr);
-        classes.insert(static_cast<const QorSurfaceToolClassRow*>(d)->GetClassName());
+        const char* className = static_cast<const QorSurfaceToolClassRow*>(d)->GetClassName();
+        // Every tool is built: one of the row's class, made by its descriptor.
+        std::unique_ptr<QorSurfaceTool> made(d->Create(nullptr, nullptr));
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->GetClassName(), className);
+        EXPECT_EQ(made->GetDescriptor(), d);
+        EXPECT_EQ(made->GetNode(), nullptr);
+        classes.insert(className);
     }
     // Shared captions: a name lookup finds the first, the classes stay apart.
     EXPECT_EQ(r.surfaceTools.FindByName("Render Quality"), r.surfaceTools.GetAt(1));

@@ -254,6 +254,37 @@ TEST_F(ObjectTest, FindAndRemoveByInfoId) {
     EXPECT_EQ(object.GetSurfaceCount(), 0);
 }
 
+TEST_F(ObjectTest, ManyIdsAreFoundAndRemovedAtOnce) {
+    QorObject object(&world, node->GetId());
+    std::vector<QorSurfacePolygonal*> cubes;
+    for (int i = 0; i < 5; ++i)
+        cubes.push_back(AddCube(object));
+    // A second surface under the first's id, and one whose record is missing.
+    cubes[4]->SetSurfaceInfoId(cubes[0]->GetSurfaceInfoId());
+    QorSurface* loose = object.AddSurface(new QorSurfacePolygonal(&node->GetSurfaceInfos()));
+    loose->SetSurfaceInfoId(999);
+    const auto found = object.MapSurfacesByInfoId();
+    EXPECT_EQ(found.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(found.at(cubes[static_cast<size_t>(i)]->GetSurfaceInfoId()),
+                  object.FindSurfaceByInfoId(cubes[static_cast<size_t>(i)]->GetSurfaceInfoId()));
+    EXPECT_EQ(found.count(999), 0u);
+
+    const int32_t second = cubes[1]->GetSurfaceInfoId();
+    object.RemoveSurfacesByInfoIds({cubes[0]->GetSurfaceInfoId(), cubes[2]->GetSurfaceInfoId(), 12345});
+    ASSERT_EQ(object.GetSurfaceCount(), 3);
+    EXPECT_EQ(object.GetSurface(0), cubes[1]);
+    EXPECT_EQ(object.GetSurface(1), cubes[3]);
+    EXPECT_EQ(object.GetSurface(2), loose);
+
+    QorSurfaceInfoList& records = node->GetSurfaceInfos();
+    const int32_t before = records.GetCount();
+    EXPECT_EQ(records.RemoveByIds({second, 12345}), 1);
+    EXPECT_EQ(records.GetCount(), before - 1);
+    EXPECT_EQ(records.FindById(second), nullptr);
+    EXPECT_EQ(records.RemoveByIds({}), 0);
+}
+
 // Registered with the resource manager, an Object read with a scene links its surfaces to its
 // node once the whole scene is read.
 TEST_F(ObjectTest, ManagerReadsObjectsAndLinksThem) {

@@ -328,6 +328,23 @@ TEST(QorSurfacePolygonal, AppendShiftsTheOthersIndices) {
     EXPECT_TRUE(base->IsSecondChanged());
 }
 
+TEST(QorSurfacePolygonal, AppendAllGivesWhatAppendingOneByOneGives) {
+    auto cube = MakeCube();
+    auto quad = MakeQuad();
+    quad->LinkVertices(0, 2);
+    auto one = MakeQuad();
+    auto all = MakeQuad();
+    for (const QorSurfacePolygonal* other : {cube.get(), quad.get(), cube.get()})
+        one->Append(*other);
+    all->AppendAll({cube.get(), quad.get(), cube.get()});
+    std::vector<uint8_t> a(static_cast<size_t>(one->GetSaveSize(0)));
+    std::vector<uint8_t> b(static_cast<size_t>(all->GetSaveSize(0)));
+    one->Save(a.data(), 0);
+    all->Save(b.data(), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(all->GetTriangleCount(), 2 + 2 * cube->GetTriangleCount() + quad->GetTriangleCount());
+}
+
 // --- Copies and the chunk ---
 
 TEST(QorSurfacePolygonal, CloneCopiesEverything) {

@@ -6,6 +6,7 @@
 #include "command/QorScriptManager.h"
 #include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrCube.h"
+#include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
@@ -35,8 +36,13 @@
 #include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodeXForm.h"
+#include "scene/QorObject.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorSurfaceSelection.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSceneTool.h"
@@ -46,6 +52,11 @@
 #include "scenetools/QorToolBoolean.h"
 #include "scenetools/QorToolMerge.h"
 #include "scenetools/QorToolSpacing.h"
+#include "scenetools/QorSurfaceToolAttachSurfaces.h"
+#include "scenetools/QorSurfaceToolDeleteSurfaces.h"
+#include "scenetools/QorSurfaceToolDetachSurfaces.h"
+#include "scenetools/QorSurfaceToolProperties.h"
+#include "scenetools/QorSurfaceToolUVWMapping.h"
 #include "scenetools/QorToolXForm.h"
 
 #include <chrono>
@@ -186,6 +197,8 @@ public:
         global_.GetEditingState()->treeSortFlags[QorStructGlobal::kSortAutomatic] = 0;
         if (options_.words)
             AddSources();
+        if (options_.words && options_.sceneTools)
+            AddEditableQuads();
         global_.GetWorld()->GetRoot()->UpdateTransform();
         global_.GetHistory().SetDepth(options.depth);
         depth_ = options.depth;
@@ -395,6 +408,11 @@ private:
                              {"tool spacing", &Driver::ToolWhenAsked<&Driver::ToolSpacingEdit>},
                              {"tool merge", &Driver::ToolWhenAsked<&Driver::ToolMergeEdit>},
                              {"tool boolean", &Driver::ToolWhenAsked<&Driver::ToolBooleanEdit>},
+                             {"surface properties", &Driver::ToolWhenAsked<&Driver::SurfacePropertiesEdit>},
+                             {"surface attach", &Driver::ToolWhenAsked<&Driver::SurfaceAttachEdit>},
+                             {"surface delete", &Driver::ToolWhenAsked<&Driver::SurfaceDeleteEdit>},
+                             {"surface detach", &Driver::ToolWhenAsked<&Driver::SurfaceDetachEdit>},
+                             {"surface channel", &Driver::ToolWhenAsked<&Driver::SurfaceChannelEdit>},
                          });
             return edits;
         }();
@@ -1084,6 +1102,119 @@ private:
         return Recorded(newest);
     }
 
+    // --- The surface tools, on the records of an editable node as its Surfaces page selects them ---
+
+    class PickedSurfaces : public QorSurfaceSelection {
+    public:
+        int32_t GetSelectedCount() const override { return static_cast<int32_t>(records.size()); }
+        QorSurfaceInfo* GetSelected(int index) const override {
+            return index >= 0 && index < GetSelectedCount() ? records[static_cast<size_t>(index)] : nullptr;
+        }
+        void Rebuild() override { records.clear(); }
+        void UpdateSurfaceList() override {}
+        std::vector<QorSurfaceInfo*> records;
+    };
+
+    static bool HasEditableSurfaces(QorWorldNode* n) {
+        return Movable(n) && QorSurfaceTool::GetEditableObject(*n) != nullptr && n->GetSurfaceInfos().GetCount() > 0;
+    }
+
+    // An editable node and up to most of its records, distinct, in a random order.
+    QorWorldNode* PickSurfaces(PickedSurfaces& picked, int most) {
+        QorWorldNode* node = Pick(HasEditableSurfaces);
+        if (node == nullptr)
+            return nullptr;
+        QorSurfaceInfoList& records = node->GetSurfaceInfos();
+        std::vector<QorSurfaceInfo*> all;
+        for (int i = 0; i < records.GetCount(); ++i)
+            all.push_back(records.GetAt(i));
+        const int count = 1 + random_.Below(most < static_cast<int>(all.size()) ? most : static_cast<int>(all.size()));
+        for (int i = 0; i < count; ++i) {
+            const size_t at = static_cast<size_t>(random_.Below(static_cast<int>(all.size())));
+            picked.records.push_back(all[at]);
+            all.erase(all.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        return node;
+    }
+
+    bool SurfacePropertiesEdit() {
+        PickedSurfaces picked;
+        QorWorldNode* node = PickSurfaces(picked, 3);
+        if (node == nullptr)
+            return false;
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorSurfaceToolProperties tool(&node->GetSurfaceInfos(), &picked, nullptr);
+        const int32_t on = random_.Below(2);
+        switch (random_.Below(6)) {
+        case 0:
+            tool.SetName(NewName("Surface"));
+            break;
+        case 1:
+            tool.SetMaterial(-1 - random_.Below(3));
+            break;
+        case 2:
+            tool.SetSmoothShading(on);
+            break;
+        case 3:
+            tool.SetFlipNormals(on);
+            break;
+        case 4:
+            tool.SetDoubleSided(on);
+            break;
+        default:
+            tool.SetShowAsBox(on);
+            break;
+        }
+        return Recorded(newest);
+    }
+
+    bool SurfaceAttachEdit() {
+        PickedSurfaces picked;
+        QorWorldNode* node = PickSurfaces(picked, 3);
+        if (node == nullptr)
+            return false;
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorSurfaceToolAttachSurfacesPoly tool(&node->GetSurfaceInfos(), &picked, nullptr);
+        tool.weldMode = random_.Below(3);
+        tool.Attach();
+        return Recorded(newest);
+    }
+
+    bool SurfaceDeleteEdit() {
+        PickedSurfaces picked;
+        QorWorldNode* node = PickSurfaces(picked, 2);
+        if (node == nullptr)
+            return false;
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorSurfaceToolDeleteSurfaces tool(&node->GetSurfaceInfos(), &picked, nullptr);
+        tool.Delete();
+        return Recorded(newest);
+    }
+
+    bool SurfaceDetachEdit() {
+        PickedSurfaces picked;
+        QorWorldNode* node = NodeCount() < kMaxNodes ? PickSurfaces(picked, 2) : nullptr;
+        if (node == nullptr)
+            return false;
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorSurfaceToolDetachSurfaces tool(&node->GetSurfaceInfos(), &picked, nullptr);
+        tool.newNodeName = NewName("Detached");
+        tool.Detach();
+        return Recorded(newest);
+    }
+
+    bool SurfaceChannelEdit() {
+        PickedSurfaces picked;
+        QorWorldNode* node = PickSurfaces(picked, 1);
+        if (node == nullptr)
+            return false;
+        const QorHistoryRecord* newest = global_.GetHistory().GetUndoAt(0);
+        QorSurfaceToolUVWMapping tool(&node->GetSurfaceInfos(), &picked, nullptr);
+        const int32_t from = random_.Below(4);
+        tool.CopyChannel(from, (from + 1 + random_.Below(3)) % 4);
+        return Recorded(newest);
+    }
+
     // The "tr" words that push a record, on the current transformation of the node's stack.
     bool StackWord() {
         QorWorldNode* node = Pick(HasConstructedStack);
@@ -1188,6 +1319,47 @@ private:
             node->AddRef();
             held_.nodes.push_back(node);
         }
+    }
+
+    // An editable node of four unit quads in a row, each its own surface; the channels differ so
+    // that a channel copy changes the scene.
+    void AddEditableQuads() {
+        QorWorld* world = global_.GetWorld();
+        QorWorldNode* root = world->GetRoot();
+        auto* node = new QorWorldNode(world, root, QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
+                                      QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
+        node->SetName("Editable");
+        root->AddChild(node);
+        auto* constructor =
+            static_cast<QorModifierCtrCollapsed*>(QorModifierCtrCollapsed::Create(&node->GetStack(), 0));
+        node->GetStack().Append(constructor, constructor->GetDescriptor(), -1);
+        auto* object = new QorObject(world, node->GetId());
+        QorSurfaceInfoList& records = node->GetSurfaceInfos();
+        for (int q = 0; q < 4; ++q) {
+            auto* mesh = new QorSurfacePolygonal(&records);
+            const std::string name = "Quad " + std::to_string(q);
+            mesh->SetSurfaceInfoId(records.Add(new QorSurfaceInfo(&records, QorSurface::kPolygonal, name.c_str())));
+            mesh->AllocateMesh(4, 2, 1, 0, 0);
+            for (int i = 0; i < 4; ++i) {
+                const double x = q + (i == 1 || i == 2 ? 1.0 : 0.0);
+                const double z = i >= 2 ? 1.0 : 0.0;
+                QorPolyVertex& vertex = mesh->GetVertices()[static_cast<size_t>(i)];
+                vertex.Set(QorVector(x, 0.0, z, 1.0), QorVector(0, 1, 0, 0), static_cast<float>(x),
+                           static_cast<float>(z), 0.0f);
+                for (int c = 1; c < QorPolyVertex::kChannelCount; ++c)
+                    vertex.uvw[c].u = static_cast<float>(c);
+            }
+            mesh->GetTriangles()[0].Set(0, 2, 1);
+            mesh->GetTriangles()[1].Set(0, 3, 2);
+            mesh->GetFaces()[0].SetQuad(0, 1, 2, 3, 0, 1);
+            mesh->UpdateMesh(0);
+            mesh->ComputeVertexNormals();
+            object->AddSurface(mesh);
+        }
+        global_.GetResourceManager().Add(object);
+        object->LinkSurfacesToNode();
+        constructor->SetResource(object);
+        node->GetStack().Evaluate();
     }
 
     Options options_;
