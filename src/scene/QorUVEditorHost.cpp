@@ -20,6 +20,7 @@ void QorUVEditorHost::OpenFor(QorObject& object) {
 }
 
 void QorUVEditorHost::CloseOpen() {
-    if (QorUVEditorHost* host = installed.load())
+    QorUVEditorHost* host = installed.load();
+    if (host != nullptr && host->IsOpen())
         host->Close();
 }

@@ -10,12 +10,15 @@ public:
 
     // Focuses the open editor, or makes one for the Object when none is open.
     virtual void Open(QorObject& object) = 0;
-    // Closes the open editor, if any.
+    virtual bool IsOpen() const = 0;
+    // Closes the open editor as its Cancel does.
     virtual void Close() = 0;
 
     // The installed host, or null; installing null removes it.
     static void Install(QorUVEditorHost* host);
     static QorUVEditorHost* Get();
     static void OpenFor(QorObject& object);
+    // Closes the open editor through the installed host (the side bar does on every tab click);
+    // nothing while none is open.
     static void CloseOpen();
 };

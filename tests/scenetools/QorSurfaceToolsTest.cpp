@@ -448,6 +448,7 @@ TEST_F(SurfaceToolsTest, CopyChannelCopiesTheCoordinatesAndUndoBringsThemBack) {
 class RecordingUVHost : public QorUVEditorHost {
 public:
     void Open(QorObject& object) override { opened.push_back(&object); }
+    bool IsOpen() const override { return !opened.empty() && closes == 0; }
     void Close() override { ++closes; }
     std::vector<QorObject*> opened;
     int closes = 0;

@@ -5,7 +5,7 @@
 #include "SideBarTestSupport.h"
 
 #include "ui/sidebar/CQorEditSideToolBar.h"
-#include "ui/QorUVEditorHost.h"
+#include "scene/QorUVEditorHost.h"
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
@@ -23,6 +23,7 @@ using sidebar_test::SideBarFixture;
 
 class FakeUVEditor : public QorUVEditorHost {
 public:
+    void Open(QorObject&) override { open = true; }
     bool IsOpen() const override { return open; }
     void Close() override {
         open = false;

@@ -1,6 +1,6 @@
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
 
-#include "ui/QorUVEditorHost.h"
+#include "scene/QorUVEditorHost.h"
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/sidebar/QorSideBarIcons.h"
 
