@@ -286,6 +286,11 @@ void CQorEditTextureDialog::Build() {
             radioRow->addWidget(button, 0, static_cast<int>(radios->buttons().size()) - 1);
             break;
         }
+        case Row::kStepper:
+        case Row::kSourceList:
+        case Row::kTextField:
+            // Rows of the constructor dialogs: no texture table has them.
+            break;
         }
     }
 }
