@@ -182,7 +182,7 @@ void QorDependenciesManager::Unlink(int32_t id) {
     QorDependency* record = FindOutgoing(id);
     if (record == nullptr)
         return;
-    if (QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId())) {
+    if (QorWorldNode* other = FindOtherNode(record->GetOtherNodeId())) {
         QorDependenciesManager& links = other->GetDependencies();
         if (QorDependency* mirror = links.FindIncoming(record->GetLinkId()))
             links.RemoveIncoming(mirror);

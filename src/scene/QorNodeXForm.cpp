@@ -118,6 +118,14 @@ void QorNodeXForm::BindTracks() {
     }
 }
 
+void QorNodeXForm::ClearPlacementKeys() {
+    for (const TrackRow& row : kTracks) {
+        QorController* track = row.field != Field::Visible ? Find(row.name) : nullptr;
+        if (track != nullptr)
+            track->ClearKeys();
+    }
+}
+
 void QorNodeXForm::SetTranslate(double x, double y, double z, double w) {
     translate_ = QorVector(x, y, z, w);
 }

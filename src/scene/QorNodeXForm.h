@@ -30,6 +30,9 @@ public:
     void SetScale(double x, double y, double z, double w);
     void SetPivot(double x, double y, double z, double w);
     void SetVisible(bool visible) { visible_ = visible ? 1 : 0; }
+    // Drops the keys of every track but the visible one: for a placement baked into the geometry,
+    // which the old keys would otherwise lay on top of again at the next time applied.
+    void ClearPlacementKeys();
 
     const QorVector& GetTranslate() const { return translate_; }
     const QorVector& GetRotate() const { return rotate_; }

@@ -80,6 +80,8 @@ QorWorldNode* QorToolMerge::Execute() {
     if (bake) {
         object->Transform(merged->GetWorldMatrix());
         QorNodeXForm& transform = merged->GetTransform();
+        // The copy of a keyed node would go back to its keys, moving the baked geometry again.
+        transform.ClearPlacementKeys();
         transform.SetPivot(0.0, 0.0, 0.0, 1.0);
         transform.SetScale(1.0, 1.0, 1.0, 0.0);
         transform.SetRotate(0.0, 0.0, 0.0, 0.0);

@@ -3,6 +3,8 @@
 
 #include "SceneToolsTestSupport.h"
 
+#include "core/QorController.h"
+#include "core/QorControllerKey.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
 #include "scenetools/QorToolMerge.h"
@@ -74,6 +76,37 @@ TEST_F(MergeToolTest, BakedAndNotBaked) {
         EXPECT_EQ(World().FindNode(merged->GetId(), false), nullptr);
         History().Redo();
         EXPECT_EQ(World().GetRoot()->FindChildById(merged->GetId()), merged);
+        History().Undo();
+    }
+}
+
+// Fault: a baked merge of a keyed node kept the copied placement keys, so the next time applied
+// laid the first node's move over geometry that already held it. The visible track keeps its keys.
+TEST_F(MergeToolTest, ABakedMergeOfAKeyedNodeDropsItsPlacementKeys) {
+    QorNodeXForm& keyed = box->GetTransform();
+    keyed.Find("Translate X")->InsertKey(QorControllerKey(0.0f, 2.0));
+    keyed.Find("Translate X")->InsertKey(QorControllerKey(10.0f, 4.0));
+    keyed.Find("Visible")->InsertKey(QorControllerKey(0.0f, 1.0));
+    World().ApplyAtTime(0.0);
+    box->UpdateTransform();
+    const QorBoundingBox boxBox = WorldBox(box);
+    for (bool bake : {true, false}) {
+        SCOPED_TRACE(bake ? "baked" : "not baked");
+        History().Clear();
+        Select({box, far});
+        QorToolMerge tool(Context());
+        tool.transformSources = bake;
+        QorWorldNode* merged = tool.Execute();
+        ASSERT_NE(merged, nullptr);
+        const QorNodeXForm& transform = merged->GetTransform();
+        EXPECT_EQ(transform.Find("Translate X")->GetKeyCount(), bake ? 0 : 2);
+        EXPECT_EQ(transform.Find("Visible")->GetKeyCount(), 1);
+        World().ApplyAtTime(0.0);
+        World().GetRoot()->UpdateTransform();
+        EXPECT_NEAR(WorldBox(merged).GetMinimum().x, boxBox.GetMinimum().x, 1e-9) << "the time applied moves it";
+        EXPECT_VEC_NEAR(Translation(merged), bake ? 0.0 : 2.0, 0.0, 0.0, 1e-9);
+        // The source keeps its keys.
+        EXPECT_EQ(keyed.Find("Translate X")->GetKeyCount(), 2);
         History().Undo();
     }
 }

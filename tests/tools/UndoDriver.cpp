@@ -938,8 +938,7 @@ private:
     // --- The scene tools, as their dialogs run them: made on the selection, set, computed, and
     // deleted, which keeps the result as one undo step ---
 
-    // Only with --tools for now: walks with them still find undos of key edits that do not give
-    // back the scene's bytes.
+    // Only with --tools, so that the walks of the other seeds stay as they were.
     template <bool (Driver::*tool)()> bool ToolWhenAsked() { return options_.sceneTools && (this->*tool)(); }
 
     QorSceneToolContext ToolContext() {
