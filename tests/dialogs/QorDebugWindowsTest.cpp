@@ -29,6 +29,7 @@ TEST_F(QorDebugWindowsTest, EachWordOpensAModalWindowWithItsCaption) {
     RegisterDebugWindows(registry, global);
     const std::map<int32_t, std::string> expected = {
         {56, "About \"Vantor\""},
+        {58, "DEBUG - Nodes & Resources Viewer"},
         {59, "DEBUG - Event Viewer"},
         {60, "DEBUG - Script History"},
         {61, "DEBUG - Profiler"},

@@ -2,6 +2,7 @@
 
 #include "dialogs/debug/CQorEditAbout.h"
 #include "dialogs/debug/CQorEditDebugEvents.h"
+#include "dialogs/debug/CQorEditDebugNodesResources.h"
 #include "dialogs/debug/CQorEditDebugProfiler.h"
 #include "dialogs/debug/CQorEditDebugScript.h"
 #include "engine/QorGlobal.h"
@@ -13,6 +14,7 @@ class QWidget;
 namespace QorDebugWindows {
 
 inline constexpr int32_t kAboutWord = 56;
+inline constexpr int32_t kNodesWord = 58;
 inline constexpr int32_t kEventsWord = 59;
 inline constexpr int32_t kScriptWord = 60;
 inline constexpr int32_t kProfilerWord = 61;
@@ -24,6 +26,9 @@ inline constexpr int32_t kProfilerWord = 61;
 template <typename Registry> void RegisterDebugWindows(Registry& windows, QorGlobal& global) {
     QorGlobal* engine = &global;
     windows.Register(QorDebugWindows::kAboutWord, [](QWidget* parent) -> QWidget* { return new CQorEditAbout(parent); });
+    windows.Register(QorDebugWindows::kNodesWord, [engine](QWidget* parent) -> QWidget* {
+        return new CQorEditDebugNodesResources(engine->GetWorld(), engine->GetResourceManager(), parent);
+    });
     windows.Register(QorDebugWindows::kEventsWord, [engine](QWidget* parent) -> QWidget* {
         return new CQorEditDebugEvents(engine->GetEventLog(), parent);
     });
