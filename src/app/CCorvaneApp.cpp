@@ -26,6 +26,8 @@
 #include "dialogs/CQorEditRendering.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "dialogs/QorQtRenderSetupDialog.h"
+#include "dialogs/debug/CQorSplashScreen.h"
+#include "dialogs/debug/QorDebugWindows.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "dialogs/preferences/QorPreferencesWindow.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
@@ -51,7 +53,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QSplashScreen>
 #include <QTextEdit>
 #include <QThread>
 
@@ -60,6 +61,8 @@
 namespace {
 
 constexpr int kSplashMs = 3000;
+// Fade in and out, drop shadow, centred on the screen.
+constexpr uint32_t kSplashStyle = 0x0F;
 
 // The program's profile, where the recent-file list lives.
 std::unique_ptr<QSettings> Profile() {
@@ -73,6 +76,7 @@ public:
         RegisterSceneToolDialogs(windows_);
         RegisterPreferencesWindow(windows_, global_, this);
         RegisterShaderWindows(windows_, global_);
+        RegisterDebugWindows(windows_, global_);
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
         });
@@ -270,10 +274,10 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
     StartHangWatchdog();
 
     if (options.showSplash) {
-        splash_ = new QSplashScreen(SplashPixmap());
-        splash_->setAttribute(Qt::WA_DeleteOnClose);
-        splash_->show();
-        QTimer::singleShot(kSplashMs, splash_.data(), &QWidget::close);
+        // It deletes itself once faded out.
+        splash_ = new CQorSplashScreen(frame_.get(), QString(), kSplashMs, kSplashStyle);
+        splash_->SetPicture(SplashPixmap());
+        splash_->Show();
     }
 
     if (global.GetEditingState()->GetScenePath().IsEmpty())

@@ -15,7 +15,7 @@ class CCorvaneDoc;
 class CMainFrame;
 class CQorViewDrawing;
 class QKeyEvent;
-class QSplashScreen;
+class CQorSplashScreen;
 class QWidget;
 class QorPrompts;
 class QorCommandHandlers;
@@ -109,7 +109,7 @@ private:
     std::unique_ptr<QorInterchangeDialogs> interchangeDialogs_;
     std::unique_ptr<QorRenderSetupDialog> renderSetupDialog_;
     std::unique_ptr<QorEditPanelFactory> editPanels_;
-    QPointer<QSplashScreen> splash_;
+    QPointer<CQorSplashScreen> splash_;
     QTimer playback_;
     QStringList recentFiles_;
     std::function<void()> watchdogStart_;

@@ -1,6 +1,11 @@
 #include "core/QorProfiler.h"
 
 #include "platform/QorClock.h"
+#include "platform/QorFile.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 int64_t QorProfiler::Now() {
     return QorClock::SteadyNanoseconds();
@@ -54,7 +59,61 @@ void QorProfiler::SelfTest() {
     outer.Stop();
 }
 
-void QorProfiler::SaveReport(const QorString&) {}
+void QorProfiler::ResetResults() {
+    for (int i = 0; i < kSectionCount; ++i) {
+        if (sections_[i].IsNamed()) {
+            sections_[i].runs_ = 0;
+            sections_[i].total_ = 0;
+        }
+    }
+}
+
+void QorProfiler::VisitTree(const std::function<void(int index, int depth)>& visit) const {
+    // Children lists once, so the walk stays linear over 4096 sections.
+    std::vector<std::vector<int>> children(kSectionCount);
+    std::vector<int> top;
+    for (int i = 0; i < kSectionCount; ++i) {
+        const QorProfilerSection& section = sections_[i];
+        if (!section.IsNamed())
+            continue;
+        if (section.parent_ == -1)
+            top.push_back(i);
+        else if (section.parent_ >= 0 && section.parent_ < kSectionCount && section.parent_ != i)
+            children[static_cast<size_t>(section.parent_)].push_back(i);
+    }
+    // Depth first with an explicit stack; a parent chain that loops never reaches the top, so
+    // every section is visited at most once.
+    std::vector<std::pair<int, int>> stack;
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        stack.emplace_back(*it, 0);
+    while (!stack.empty()) {
+        const auto [index, depth] = stack.back();
+        stack.pop_back();
+        visit(index, depth);
+        const std::vector<int>& under = children[static_cast<size_t>(index)];
+        for (auto it = under.rbegin(); it != under.rend(); ++it)
+            stack.emplace_back(*it, depth + 1);
+    }
+}
+
+std::string QorProfiler::FormatResults() const {
+    std::string text;
+    VisitTree([&](int index, int depth) {
+        const QorProfilerSection& section = sections_[index];
+        char numbers[128];
+        std::snprintf(numbers, sizeof numbers, "\t%d\t%lld\t%.8f\n", section.runs_,
+                      static_cast<long long>(section.total_), TicksToSeconds(section.total_));
+        text.append(static_cast<size_t>(depth) * 2, ' ');
+        text += section.name_.ToStdString();
+        text += numbers;
+    });
+    return text;
+}
+
+bool QorProfiler::SaveResults(const QorString& path) const {
+    const std::string text = FormatResults();
+    return QorWriteWholeFile(path.ToStdString(), text.data(), static_cast<int64_t>(text.size()));
+}
 
 void QorProfileTimer::Start(int index) {
     index_ = index;

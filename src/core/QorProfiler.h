@@ -3,7 +3,9 @@
 #include "core/QorString.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 // One timing section: a stopwatch in steady-clock ticks (nanoseconds) that counts its runs.
 // The views also use one alone to time their frames.
@@ -57,8 +59,18 @@ public:
     // 1,000,000 start/stop pairs on section 1 "TEST - Sample".
     void SelfTest();
 
-    // Reports are not written; the panel's file choice is accepted and dropped.
-    void SaveReport(const QorString& path);
+    // Zeroes the runs and the accumulated ticks of every named section; names and parents stay.
+    void ResetResults();
+
+    // Calls visit(index, depth) for every named section reachable from the top (parent -1), each
+    // parent before its children, children in section order.
+    void VisitTree(const std::function<void(int index, int depth)>& visit) const;
+
+    // The table as text: one line per section in tree order, the name indented by two blanks per
+    // level, then runs, ticks and seconds (8 decimals), separated by tabs.
+    std::string FormatResults() const;
+    // Writes FormatResults atomically; false when the file could not be written.
+    bool SaveResults(const QorString& path) const;
 
     static int64_t Now(); // the tick counter
 

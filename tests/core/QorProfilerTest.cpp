@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,15 +84,74 @@ TEST(QorProfiler, IndicesOutsideTheTableAreIgnored) {
     EXPECT_EQ(neverStarted.Stop(), 0u);
 }
 
-TEST(QorProfiler, SaveReportWritesNothing) {
-    const std::string dir = vantor_test::MakeTempDir("profiler");
-    {
-        QorProfiler profiler;
-        profiler.SelfTest();
-        profiler.SaveReport(QorString(dir + "/report.log"));
+// A small tree: two tops, a child with a grandchild, a nameless gap and a section whose parent
+// chain loops (never reachable from the top, so never listed).
+void PlantTree(QorProfiler& profiler) {
+    profiler.SetSectionName(0, "Frame", -1);
+    profiler.SetSectionName(1, "Draw", 0);
+    profiler.SetSectionName(3, "Shade", 1);
+    profiler.SetSectionName(4, "Load", -1);
+    profiler.SetSectionName(5, "Pick", 0);
+    profiler.SetSectionName(6, "Loop A", 7);
+    profiler.SetSectionName(7, "Loop B", 6);
+    profiler.SetSectionName(8, "Self", 8);
+    QorProfilerSection* frame = profiler.GetSection(0);
+    frame->Start();
+    frame->Stop();
+    frame->Stop();
+    profiler.GetSection(3)->Stop();
+}
+
+TEST(QorProfiler, TreeVisitsParentsBeforeChildrenInSectionOrder) {
+    QorProfiler profiler;
+    PlantTree(profiler);
+    std::vector<std::pair<int, int>> seen;
+    profiler.VisitTree([&](int index, int depth) { seen.emplace_back(index, depth); });
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 1}, {3, 2}, {5, 1}, {4, 0}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(QorProfiler, ResetZeroesRunsAndTicksAndKeepsNames) {
+    QorProfiler profiler;
+    profiler.SelfTest();
+    PlantTree(profiler);
+    profiler.ResetResults();
+    for (int index : {0, 1, 3, 4, 5}) {
+        const QorProfilerSection* section = profiler.GetSection(index);
+        EXPECT_EQ(section->GetRuns(), 0);
+        EXPECT_EQ(section->GetTotal(), 0);
+        EXPECT_TRUE(section->IsNamed());
     }
+    EXPECT_EQ(profiler.GetSection(3)->GetName(), "Shade");
+}
+
+TEST(QorProfiler, SaveWritesTheTableAsIndentedTabSeparatedText) {
+    const std::string dir = vantor_test::MakeTempDir("profiler");
+    QorProfiler profiler;
+    PlantTree(profiler);
+    profiler.ResetResults();
+    profiler.GetSection(1)->Stop(); // one run, ticks from 0 to now
+    const std::string path = dir + "/report.txt";
+    ASSERT_TRUE(profiler.SaveResults(QorString(path)));
+    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text, profiler.FormatResults());
+    const std::string ticks = std::to_string(profiler.GetSection(1)->GetTotal());
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.8f", profiler.TicksToSeconds(profiler.GetSection(1)->GetTotal()));
+    EXPECT_EQ(text, "Frame\t0\t0\t0.00000000\n"
+                    "  Draw\t1\t" + ticks + "\t" + seconds + "\n"
+                    "    Shade\t0\t0\t0.00000000\n"
+                    "  Pick\t0\t0\t0.00000000\n"
+                    "Load\t0\t0\t0.00000000\n");
+}
+
+TEST(QorProfiler, SaveIntoAMissingFolderFailsAndWritesNothing) {
+    const std::string dir = vantor_test::MakeTempDir("profiler");
+    QorProfiler profiler;
+    PlantTree(profiler);
+    EXPECT_FALSE(profiler.SaveResults(QorString(dir + "/absent/report.txt")));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
-    EXPECT_FALSE(std::filesystem::exists("QorProfiler.log"));
 }
 
 } // namespace
