@@ -342,6 +342,8 @@ void QorController::RecordChangeForUndo() {
     if (sink == nullptr)
         return;
     QorController* copy = Clone();
+    // The record gives back the extrapolation too, which the animation editor's words change.
+    copy->SetFlags(flags_);
     copy->SetOwnedByRecord(true);
     sink->PushControllerChange(QorString("Controller Change ") + name_, this, copy);
 }

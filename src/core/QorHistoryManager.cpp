@@ -189,6 +189,7 @@ void QorHistoryManager::PerformControllerChange(const QorHistoryRecord& record) 
     auto* opposite = new QorHistoryRecord(kControllerChange, "Animation Controller Change " + live->GetName());
     opposite->SetController(0, live);
     QorController* copy = live->Clone();
+    copy->SetFlags(live->GetFlags());
     copy->SetOwnedByRecord(true);
     opposite->SetController(1, copy);
     if (record.GetRedoFlag() == 1)
@@ -197,6 +198,7 @@ void QorHistoryManager::PerformControllerChange(const QorHistoryRecord& record) 
         PushRedo(opposite);
 
     live->CopyFrom(*held);
+    live->SetFlags(held->GetFlags());
     live->UpdateControl();
     Send(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, kBroadcastParam, 0);
 }

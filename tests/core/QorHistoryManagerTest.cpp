@@ -364,6 +364,25 @@ TEST_F(HistoryTest, ControllerRecordWithoutBothControllersIsIgnored) {
     EXPECT_EQ(recorder.Of(QOR_MESSAGE_UNDOREDO).size(), 1u);
 }
 
+// Fault: the record held the keys only, so undoing a change of the extrapolation (the animation
+// editor's infinity words) left the new one in place.
+TEST_F(HistoryTest, ControllerChangeGivesBackTheExtrapolation) {
+    KeyedObject object;
+    QorController* track = object.Track(0);
+    track->InsertKey(QorControllerKey(0.0f, 1.0));
+    track->InsertKey(QorControllerKey(10.0f, 2.0));
+    track->SetFlags(QorController::kFlagLinearAfter);
+    track->RecordChangeForUndo();
+    track->SetFlags(QorController::kFlagLinearBefore);
+    history.Undo();
+    EXPECT_EQ(track->GetFlags(), QorController::kFlagLinearAfter);
+    history.Redo();
+    EXPECT_EQ(track->GetFlags(), QorController::kFlagLinearBefore);
+    history.Undo();
+    EXPECT_EQ(track->GetFlags(), QorController::kFlagLinearAfter);
+    EXPECT_EQ(track->GetKeyCount(), 2);
+}
+
 // Fifty key changes over three tracks, undone and redone one by one: after every step the table
 // saves exactly as it did at that point of the editing.
 TEST_F(HistoryTest, FiftyKeyChangesUndoneAndRedoneStepByStep) {

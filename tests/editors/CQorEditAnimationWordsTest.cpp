@@ -134,6 +134,11 @@ TEST_F(EditWords, TangentWordsOnTheSelection) {
     EXPECT_EQ(track->GetFlags() & QorController::kFlagLinearAfter, 0u);
     EXPECT_TRUE(editor->IsMarked(0x3132));
     EXPECT_EQ(Updates(), 2);
+    // Each word is one step, and its undo gives the extrapolation back.
+    global.GetHistory().Undo();
+    EXPECT_EQ(track->GetFlags() & QorController::kFlagLinearBefore, QorController::kFlagLinearBefore);
+    global.GetHistory().Undo();
+    EXPECT_EQ(track->GetFlags() & QorController::kFlagLinearBefore, 0u);
 }
 
 TEST_F(EditWords, DeleteCutCopyPaste) {

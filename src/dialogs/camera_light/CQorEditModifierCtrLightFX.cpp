@@ -1,5 +1,6 @@
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "core/QorAnimationTime.h"
 #include "core/QorController.h"
@@ -54,24 +55,8 @@ constexpr int kSwatchHeight = 18;
 // The preview control's frame takes 2 pixels each way.
 constexpr int kPreviewFrame = 4;
 
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = previous_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
-
-QWidget* FindControl(const QWidget& window, int32_t id) {
-    for (QWidget* widget : window.findChildren<QWidget*>())
-        if (widget->property("controlId").toInt() == id)
-            return widget;
-    return nullptr;
-}
+using dialog_controls::FindControl;
+using dialog_controls::FlagScope;
 
 // The pictogram of the keys button: a key drawn in the button's text colour.
 QIcon KeyIcon(const QColor& color) {

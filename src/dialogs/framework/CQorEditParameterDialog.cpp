@@ -1,5 +1,6 @@
 #include "dialogs/framework/CQorEditParameterDialog.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorString.h"
@@ -35,25 +36,8 @@ namespace {
 constexpr int kEditWidth = 80;
 constexpr int kRadioColumns = 3;
 
-// Restores a flag however the scope ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = previous_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
-
-QWidget* FindControl(const QWidget& dialog, int32_t id) {
-    for (QWidget* widget : dialog.findChildren<QWidget*>())
-        if (widget->property("controlId").toInt() == id)
-            return widget;
-    return nullptr;
-}
+using dialog_controls::FindControl;
+using dialog_controls::FlagScope;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "dialogs/textures/CQorEditTextureDialog.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "core/QorAnimationTime.h"
 #include "core/QorCancel.h"
 #include "core/QorController.h"
@@ -42,24 +43,8 @@ constexpr int kEditWidth = 80;
 constexpr int kPreviewSide = 164;
 constexpr int kPollMilliseconds = 10;
 
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = previous_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
-
-QWidget* FindControl(const QWidget& dialog, int32_t id) {
-    for (QWidget* widget : dialog.findChildren<QWidget*>())
-        if (widget->property("controlId").toInt() == id)
-            return widget;
-    return nullptr;
-}
+using dialog_controls::FindControl;
+using dialog_controls::FlagScope;
 
 // Holds the edit lock while the dialog is built, leaving the keyboard focus where it is; a lock
 // another holds is left alone.
