@@ -69,13 +69,15 @@ CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
     delete old;
     connect(this, &QTreeWidget::itemCollapsed, this, &CQorMultiTree::Collapsing);
     // Items about to go must not stay behind as the anchor or the press.
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+    rowsRemoved_ = connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
         anchor_ = nullptr;
         pressed_ = nullptr;
     });
 }
 
-CQorMultiTree::~CQorMultiTree() = default;
+CQorMultiTree::~CQorMultiTree() {
+    disconnect(rowsRemoved_);
+}
 
 // --- Selection ---
 

@@ -127,6 +127,8 @@ private:
     bool notifying_ = false;
     bool gateOpen_ = false;
     QTreeWidgetItem* anchor_ = nullptr;
+    // Cut in the destructor: the base classes remove the model's rows while they tear down.
+    QMetaObject::Connection rowsRemoved_;
     struct NameEntry {
         quintptr object = 0;
         int count = 0;

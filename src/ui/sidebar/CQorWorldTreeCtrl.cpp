@@ -52,18 +52,21 @@ CQorWorldTreeCtrl::CQorWorldTreeCtrl(QorGlobal& global, const QorCommandTable& c
     // Drags are tracked here: the base announces their start, nothing of Qt's drag machinery runs.
     setDragEnabled(true);
     setMouseTracking(false);
-    connect(this, &CQorMultiTree::Notify, this,
+    notify_ = connect(this, &CQorMultiTree::Notify, this,
             [this](int code, QTreeWidgetItem* item, bool, bool*) { OnNotify(code, item); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Expanded(item, true); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { Expanded(item, false); });
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    modelReset_ = connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         dragItem_ = nullptr;
         dropTarget_ = nullptr;
         dragging_ = false;
     });
 }
 
-CQorWorldTreeCtrl::~CQorWorldTreeCtrl() = default;
+CQorWorldTreeCtrl::~CQorWorldTreeCtrl() {
+    disconnect(notify_);
+    disconnect(modelReset_);
+}
 
 void CQorWorldTreeCtrl::SetMenuTracker(MenuTracker tracker) {
     Tracker() = std::move(tracker);

@@ -102,6 +102,10 @@ private:
     bool filling_ = false;
 
     bool dragging_ = false;
+    // Cut in the destructor: the base classes reset the model and announce their selection while
+    // they tear down, when no handler of this part of the object may run.
+    QMetaObject::Connection notify_;
+    QMetaObject::Connection modelReset_;
     QTreeWidgetItem* dragItem_ = nullptr;
     QTreeWidgetItem* dropTarget_ = nullptr;
     QPoint rightPressAt_;
