@@ -232,17 +232,23 @@ void CQorEditToolBarAnimation::WriteFields() {
 bool CQorEditToolBarAnimation::ReadFields() {
     if (animation_ == nullptr)
         return false;
-    using Setter = void (QorStructAnimation::*)(double);
-    static constexpr Setter kSetters[kFieldCount] = {
-        &QorStructAnimation::SetStart, &QorStructAnimation::SetEnd, &QorStructAnimation::SetPlaybackStart,
-        &QorStructAnimation::SetPlaybackEnd, &QorStructAnimation::SetCurrentTime};
+    // Plain calls: a table of member pointers reads as misaligned to the sanitizer.
+    const auto set = [this](int field, double value) {
+        switch (field) {
+        case 0: animation_->SetStart(value); break;
+        case 1: animation_->SetEnd(value); break;
+        case 2: animation_->SetPlaybackStart(value); break;
+        case 3: animation_->SetPlaybackEnd(value); break;
+        default: animation_->SetCurrentTime(value); break;
+        }
+    };
     for (int i = 0; i < kFieldCount; ++i) {
         bool ok = false;
         const double value = QLocale::c().toDouble(fields_[static_cast<size_t>(i)]->text().trimmed(), &ok);
         // A field without a number stops the reading; Refresh shows the record's value in it again.
         if (!ok || !std::isfinite(value))
             return false;
-        (animation_->*kSetters[i])(value);
+        set(i, value);
     }
     return true;
 }

@@ -27,37 +27,39 @@ bool TextLess(const QString& a, const QString& b) {
 // calls here.
 class CQorMultiTree::SelectionGate : public QItemSelectionModel {
 public:
-    SelectionGate(CQorMultiTree& tree, QAbstractItemModel* model) : QItemSelectionModel(model), tree_(tree) {}
+    SelectionGate(CQorMultiTree& tree, QAbstractItemModel* model) : QItemSelectionModel(model), tree_(&tree) {}
+    // The tree is going: its base classes still reset the selection, which then passes plainly.
+    void Forget() { tree_ = nullptr; }
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
-        if (tree_.gateOpen_ || command == QItemSelectionModel::NoUpdate) {
+        if (tree_ == nullptr || tree_->gateOpen_ || command == QItemSelectionModel::NoUpdate) {
             QItemSelectionModel::select(selection, command);
             return;
         }
         std::vector<QTreeWidgetItem*> items;
         for (const QModelIndex& index : selection.indexes())
             if (index.column() == 0)
-                items.push_back(tree_.itemFromIndex(index));
+                items.push_back(tree_->itemFromIndex(index));
         if ((command & QItemSelectionModel::Clear) != 0) {
             const QModelIndexList selected = selectedIndexes();
             for (const QModelIndex& index : selected) {
-                QTreeWidgetItem* item = tree_.itemFromIndex(index);
+                QTreeWidgetItem* item = tree_->itemFromIndex(index);
                 if (std::find(items.begin(), items.end(), item) == items.end())
-                    tree_.SetItemSelected(item, false);
+                    tree_->SetItemSelected(item, false);
             }
         }
         for (QTreeWidgetItem* item : items) {
             if ((command & QItemSelectionModel::Toggle) != 0)
-                tree_.SetItemSelected(item, !tree_.IsItemSelected(item));
+                tree_->SetItemSelected(item, !tree_->IsItemSelected(item));
             else if ((command & QItemSelectionModel::Deselect) != 0)
-                tree_.SetItemSelected(item, false);
+                tree_->SetItemSelected(item, false);
             else if ((command & QItemSelectionModel::Select) != 0)
-                tree_.SetItemSelected(item, true);
+                tree_->SetItemSelected(item, true);
         }
     }
 
 private:
-    CQorMultiTree& tree_;
+    CQorMultiTree* tree_;
 };
 
 CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
@@ -77,6 +79,8 @@ CQorMultiTree::CQorMultiTree(QWidget* parent) : QTreeWidget(parent) {
 
 CQorMultiTree::~CQorMultiTree() {
     disconnect(rowsRemoved_);
+    if (auto* gate = dynamic_cast<SelectionGate*>(selectionModel()))
+        gate->Forget();
 }
 
 // --- Selection ---

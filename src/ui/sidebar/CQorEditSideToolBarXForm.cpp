@@ -133,6 +133,9 @@ CQorEditSideToolBarXForm::CQorEditSideToolBarXForm(QorGlobal& global, const QorC
 CQorEditSideToolBarXForm::~CQorEditSideToolBarXForm() {
     global_.GetBus().RemoveClient(this);
     Unbind();
+    // The controls go with the base class and may still announce a focus change then.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 CQorParameterEdit* CQorEditSideToolBarXForm::GetEdit(int row) const {
