@@ -3,8 +3,24 @@
 #include <cstdint>
 
 class QorConstrain;
+class QorCurves;
+class QorEditorBridge;
+class QorEditorWindow;
 class QorModifier;
+class QorNode;
+class QorObject;
 class QorString;
+class QorSurface;
+
+// The editors a side-bar page hosts below its list.
+enum class QorEditorPanelKind : int32_t { Polygonal = 1, NURBS = 2, Curves = 3, Collapse = 4 };
+
+// A hosted editor: its widget (a child of the page's frame, owned by the page) and, for the three
+// editors, the engine face the bridge forwards the views' input to (null for the collapse panel).
+struct QorEditorPanel {
+    void* widget = nullptr;
+    QorEditorWindow* window = nullptr;
+};
 
 // Makes the interface's settings panels for engine objects that cannot name the interface: the
 // application installs one at start-up. With none installed (headless) nothing is made. A panel
@@ -31,6 +47,14 @@ public:
     virtual void CloseLightFXWindow(void* window) {}
     // definition is a QorTextureDefinition, which lies above this folder.
     virtual void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) { return nullptr; }
+
+    // An editor for a page: Polygonal takes object and surface, NURBS the surface, Curves the curves,
+    // Collapse only the node (bridge null). Empty when none is registered.
+    virtual QorEditorPanel CreateEditorPanel(QorEditorPanelKind kind, QorEditorBridge* bridge, QorNode* node,
+                                             QorObject* object, QorSurface* surface, QorCurves* curves,
+                                             void* parent) {
+        return {};
+    }
 
     // Null uninstalls.
     static void Install(QorEditPanelFactory* factory);
