@@ -460,7 +460,10 @@ bool CQorEditTextureWaves::OnControl(int32_t id) {
         Record();
         const int32_t index = current_;
         SelectWave(-1);
-        Waves().RemoveWave(Waves().GetWave(index));
+        // The list hands the removed wave to its caller.
+        QorTextureWave* removed = Waves().GetWave(index);
+        if (Waves().RemoveWave(removed))
+            delete removed;
         Publish();
         // The rows after it move up one place.
         FillList();
