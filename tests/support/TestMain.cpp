@@ -2,6 +2,7 @@
 
 #include "engine/QorClassTable.h"
 #include "support/PinLoadedLibraries.h"
+#include "support/TestDisplay.h"
 #include "support/TestFiles.h"
 
 #include <cstdlib>
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    vantor_test::UseAllottedDisplay();
     // Stacks built without the global engine object make their modifiers from the built-in table.
     QorClassTable::InstallBuiltInRegistry();
     ::testing::InitGoogleTest(&argc, argv);
