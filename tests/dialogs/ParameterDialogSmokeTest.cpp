@@ -151,6 +151,9 @@ TEST_F(RollupHostSmokeTest, EveryLightOpensItsEffectWindowAndClosesItUnbound) {
             }
         }
         MarkNode();
+        // The field takes the keyboard only in the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         auto* size = dynamic_cast<CQorParameterEdit*>(window->GetControl(2698));
         size->setFocus(Qt::MouseFocusReason);
         size->selectAll();
