@@ -24,6 +24,7 @@
 #include "ui/QorModalRunner.h"
 #include "ui/QtTestApp.h"
 #include "ui/codeedit/CQorColorEditControl.h"
+#include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,8 @@ TEST_F(ShaderPage, SetValuePerTypeAndCancelLeavesNoStep) {
          [](const QorShaderInput& in) { return in.intValue == -42; }},
         {2, [](QDialog& d) { dynamic_cast<CQorEditEnterFloat&>(d).GetEdit()->setText("2.5"); },
          [](const QorShaderInput& in) { return in.floatValue == 2.5; }},
+        {3, [](QDialog& d) { dynamic_cast<CQorEditColorPicker&>(d).SetColor(QorColor(0.25f, 0.5f, 0.75f, 1.0f)); },
+         [](const QorShaderInput& in) { return in.color.r == 0.25f && in.color.g == 0.5f && in.color.b == 0.75f; }},
         {4,
          [](QDialog& d) {
              auto& v = dynamic_cast<CQorEditEnterVector&>(d);
@@ -531,6 +535,38 @@ TEST_F(ShaderPage, FilesRoundTripAndDamagedOnesChangeNothing) {
     prompts.QueuePath(Path("no/such/folder/x.yvs"));
     Click(Page::kSaveShader);
     EXPECT_EQ(prompts.MessageTexts().back(), "The shader file couln't not be open.");
+}
+
+// Damaged copies of a good file: each either loads as one more shader or is refused with the page
+// left as it was.
+TEST_F(ShaderPage, DamagedFilesLoadWholeOrNotAtAll) {
+    QorShader* shader = NewShader({"#surfaceAmbient", "return cTint;"});
+    Click(Page::kAddInput);
+    const std::vector<uint8_t> good = QorShadingFiles::Image(*shader, QorShadingFiles::kShaderMagic);
+    std::mt19937 random(1091);
+    const std::string path = Path("fuzz.yvs");
+    for (int i = 0; i < 60; ++i) {
+        std::vector<uint8_t> bytes = good;
+        const int flips = 1 + static_cast<int>(random() % 4);
+        for (int f = 0; f < flips; ++f)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        if (random() % 3 == 0)
+            bytes.resize(random() % bytes.size());
+        ASSERT_TRUE(QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size())));
+        const int32_t count = Shaders();
+        QorShader* current = P().GetCurrentShader();
+        const size_t messages = prompts.MessageTexts().size();
+        prompts.QueuePath(path);
+        Click(Page::kLoadShader);
+        if (Shaders() == count) {
+            ASSERT_EQ(prompts.MessageTexts().size(), messages + 1) << i;
+            EXPECT_EQ(prompts.MessageTexts().back(), "Incorrect file type.") << i;
+            EXPECT_EQ(P().GetCurrentShader(), current) << i;
+        } else {
+            EXPECT_EQ(Shaders(), count + 1) << i;
+            EXPECT_NE(P().GetCurrentShader(), current) << i;
+        }
+    }
 }
 
 TEST_F(ShaderPage, TheWindowHandsEditRequestsToThePage) {

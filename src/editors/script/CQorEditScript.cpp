@@ -118,8 +118,10 @@ CQorEditScript::CQorEditScript(QorGlobal& global, QWidget* parent) : QDialog(par
 }
 
 CQorEditScript::~CQorEditScript() {
-    // The editor goes before the colourer it paints with.
-    delete editor_;
+    // The editor goes before the colourer it paints with, and reports nothing on its way out.
+    CQorColorEditControl* editor = editor_;
+    disconnect(editor, nullptr, this, nullptr);
+    delete editor;
     editor_ = nullptr;
 }
 

@@ -112,9 +112,11 @@ CQorEditShaderShaders::CQorEditShaderShaders(CQorEditShader& host, QWidget* pare
 
 CQorEditShaderShaders::~CQorEditShaderShaders() {
     host_.GetGlobal().GetBus().RemoveClient(this);
-    // The editor goes before the colourer it paints with.
-    delete editor_;
+    // The editor goes before the colourer it paints with, and reports nothing on its way out.
+    CQorColorEditControl* editor = editor_;
     editor_ = nullptr;
+    disconnect(editor, nullptr, this, nullptr);
+    delete editor;
     delete colorizer_;
 }
 
@@ -455,7 +457,7 @@ void CQorEditShaderShaders::LoadSourceIntoEditor(QorShader& shader) {
 
 void CQorEditShaderShaders::StoreSourceFromEditor() {
     QorShader* shader = GetCurrentShader();
-    if (shader == nullptr)
+    if (shader == nullptr || editor_ == nullptr)
         return;
     QorShaderData& data = *shader->GetData();
     data.ClearSource();
@@ -476,6 +478,8 @@ void CQorEditShaderShaders::GoToLine(int32_t line) {
 }
 
 void CQorEditShaderShaders::OnEditorNotify(int code) {
+    if (editor_ == nullptr)
+        return;
     if (code == QorColorEditModel::kFocusLost) {
         StoreSourceFromEditor();
         return;
