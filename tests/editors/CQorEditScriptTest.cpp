@@ -224,3 +224,18 @@ TEST_F(ScriptEditor, TestParsesOnlyAndRunCarriesOutAndBroadcasts) {
 }
 
 } // namespace
+
+namespace {
+
+// A script that replaces the scene leaves the window, its document and its report in place.
+TEST_F(ScriptEditor, ReplacingTheSceneKeepsTheWindow) {
+    Type("new");
+    Click(Editor::kRunScript);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(EditorLines(), std::vector<std::string>{"new"});
+    EXPECT_EQ(editor->GetScript().GetLineCount(), 1);
+    ASSERT_FALSE(Output().empty());
+    EXPECT_EQ(Output().back(), " Result: Succeeded");
+}
+
+} // namespace

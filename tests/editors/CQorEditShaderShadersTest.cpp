@@ -326,8 +326,8 @@ TEST_F(ShaderPage, NewCopyRenameDeleteAreUndoStepsTheAgentReverts) {
     EXPECT_EQ(Shaders(), before + 1);
     global.GetHistory().Undo();
     EXPECT_EQ(shader->GetName().ToStdString(), "Shader");
-    EXPECT_EQ(Control<QComboBox>(Page::kShaderList)->itemText(Control<QComboBox>(Page::kShaderList)->findData(
-                                                                  shader->GetId()))
+    EXPECT_EQ(Control<QComboBox>(Page::kShaderList)
+                  ->itemText(Control<QComboBox>(Page::kShaderList)->findData(shader->GetId()))
                   .toStdString(),
               "Shader");
     global.GetHistory().Redo();
@@ -344,8 +344,7 @@ TEST_F(ShaderPage, DeletingAShaderMaterialsUseAsksFirst) {
     prompts.QueueAnswer(QorPromptAnswer::kNo);
     Click(Page::kDeleteShader);
     ASSERT_FALSE(prompts.MessageTexts().empty());
-    EXPECT_EQ(prompts.MessageTexts().back(),
-              "There are active materials using this shader. Do you want to continue?");
+    EXPECT_EQ(prompts.MessageTexts().back(), "There are active materials using this shader. Do you want to continue?");
     EXPECT_EQ(Shaders(), before);
     EXPECT_EQ(P().GetCurrentShader(), shader);
     prompts.QueueAnswer(QorPromptAnswer::kYes);
@@ -588,10 +587,18 @@ TEST(ShaderValueDialogs, TextsAcceptedOrRefused) {
         double value;
     };
     const Case cases[] = {
-        {"float", "2.5", true, 2.5},       {"float", " -1e3 ", true, -1000.0}, {"float", "nan", false, 0},
-        {"float", "inf", false, 0},        {"float", "1e400", false, 0},       {"float", "2,5", false, 0},
-        {"float", "", false, 0},           {"int", "7", true, 7},              {"int", "-2147483648", true, -2147483648.0},
-        {"int", "2147483648", false, 0},   {"int", "1.5", false, 0},           {"int", "abc", false, 0},
+        {"float", "2.5", true, 2.5},
+        {"float", " -1e3 ", true, -1000.0},
+        {"float", "nan", false, 0},
+        {"float", "inf", false, 0},
+        {"float", "1e400", false, 0},
+        {"float", "2,5", false, 0},
+        {"float", "", false, 0},
+        {"int", "7", true, 7},
+        {"int", "-2147483648", true, -2147483648.0},
+        {"int", "2147483648", false, 0},
+        {"int", "1.5", false, 0},
+        {"int", "abc", false, 0},
     };
     for (const Case& c : cases) {
         bool accepted = false;

@@ -48,8 +48,8 @@ TEST(QorScriptColorizer, ColoursOfTheLinesThatMatter) {
         {U"FALSE", Runs({{5, kConstant}})},
         {U"1/2", Runs({{3, kBlack}})},
         {U"\tselect", Runs({{1, kBlack}, {6, kKeyword}})},
-        {U"enviorment cooef mediadistanc", Runs({{10, kKeyword}, {1, kBlack}, {5, kKeyword}, {1, kBlack},
-                                                 {12, kKeyword}})},
+        {U"enviorment cooef mediadistanc",
+         Runs({{10, kKeyword}, {1, kBlack}, {5, kKeyword}, {1, kBlack}, {12, kKeyword}})},
         {U"select\r", Runs({{6, kKeyword}, {1, kBlack}})},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // The words the script editor shows as commands, spelled as the language spells them (misspellings
 // and truncations included); kept apart from the interpreter's own tables so that the colouring
 // never changes what a script does.
+// clang-format off
 const std::array<const char*, QorScriptColorizer::kWordCount> QorScriptColorizer::kWords = {
     "time", "timestart", "timeend", "timeplaybackstart", "timeplaybackend", "shading", "lighting", "new", "open",
     "save", "saveas", "runscript", "import3ds", "importase", "importrawobj", "importwavefrontobj",
@@ -54,3 +55,4 @@ const std::array<const char*, QorScriptColorizer::kWordCount> QorScriptColorizer
     "previewcolor", "previewtexture", "previewres", "previewupdate", "previewupdateall", "ambient", "mediadistanc",
     "mediarange", "mediajitter", "mediamaxaa", "mediaaathr", "mediadensity", "subenable", "subreflectance",
     "subtrans", "subanisotropy", "submaxerror"};
+// clang-format on

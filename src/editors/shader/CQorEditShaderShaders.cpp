@@ -105,7 +105,8 @@ CQorEditShaderShaders::CQorEditShaderShaders(CQorEditShader& host, QWidget* pare
     FillShaderList();
     QorShader* current = nullptr;
     if (QorStructGlobal* editing = host_.GetGlobal().GetEditingState())
-        current = dynamic_cast<QorShader*>(host_.GetGlobal().GetResourceManager().Find(editing->selectedShaderId, false));
+        current =
+            dynamic_cast<QorShader*>(host_.GetGlobal().GetResourceManager().Find(editing->selectedShaderId, false));
     SelectShader(current);
     ShowShaderStatus(current != nullptr && current->GetData()->IsSourceChanged());
 }
@@ -210,7 +211,8 @@ void CQorEditShaderShaders::Build() {
     inputs_->setRootIsDecorated(false);
     inputs_->setSelectionMode(QAbstractItemView::SingleSelection);
     inputs_->setAllColumnsShowFocus(true);
-    inputs_->setHeaderLabels({QStringLiteral("Input Type"), QStringLiteral("Input Name"), QStringLiteral("Default Value")});
+    inputs_->setHeaderLabels(
+        {QStringLiteral("Input Type"), QStringLiteral("Input Name"), QStringLiteral("Default Value")});
     inputs_->setColumnWidth(0, 65);
     inputs_->setColumnWidth(1, 115);
     inputs_->setColumnWidth(2, 115);
@@ -597,8 +599,7 @@ void CQorEditShaderShaders::CompileShader() {
         output_->ResetContent();
         for (size_t j = 0; j < messages.size(); ++j) {
             const QorShaderMessage& m = messages[j];
-            const QorString text =
-                m.line >= 0 ? QorString(" " + std::to_string(m.line) + " : ") + m.text : m.text;
+            const QorString text = m.line >= 0 ? QorString(" " + std::to_string(m.line) + " : ") + m.text : m.text;
             output_->InsertLine(text, static_cast<int32_t>(j));
         }
     }
@@ -614,8 +615,8 @@ void CQorEditShaderShaders::CompileShader() {
             line->setData(Qt::UserRole, m.line);
             errors_->setItem(row, 0, line);
             errors_->setItem(row, 1,
-                             new QTableWidgetItem(QString::fromUtf8(m.kind >= 0 && m.kind <= 2 ? kCategories[m.kind]
-                                                                                               : "Undefined")));
+                             new QTableWidgetItem(
+                                 QString::fromUtf8(m.kind >= 0 && m.kind <= 2 ? kCategories[m.kind] : "Undefined")));
             errors_->setItem(row, 2, new QTableWidgetItem(Q(m.text)));
         }
     }
@@ -672,7 +673,8 @@ void CQorEditShaderShaders::DeleteShader() {
         return;
     QorReaderPause::PauseAll();
     const int32_t id = shader->GetId();
-    auto* record = new QorHistoryRecord(QorHistoryKind::kShaderRemove, QorString("Shader Removed - ") + shader->GetName());
+    auto* record =
+        new QorHistoryRecord(QorHistoryKind::kShaderRemove, QorString("Shader Removed - ") + shader->GetName());
     record->SetResource(0, shader);
     shader->SetHidden(true);
     global.GetHistory().PushUndo(record);
@@ -691,8 +693,8 @@ void CQorEditShaderShaders::RenameShader() {
     if (name == shader->GetName())
         return;
     QorReaderPause::PauseAll();
-    auto* record = new QorHistoryRecord(QorHistoryKind::kShaderChangeName,
-                                        QorString("Shader Name Change - ") + shader->GetName());
+    auto* record =
+        new QorHistoryRecord(QorHistoryKind::kShaderChangeName, QorString("Shader Name Change - ") + shader->GetName());
     record->SetResource(0, shader);
     record->SetString(0, shader->GetName());
     host_.GetGlobal().GetHistory().PushUndo(record);
