@@ -568,6 +568,34 @@ TEST_F(ShaderPage, DamagedFilesLoadWholeOrNotAtAll) {
     }
 }
 
+TEST_F(ShaderPage, ChoosingInTheListShowsThatShader) {
+    QorShader* first = NewShader({"#surfaceAmbient"});
+    QorShader* second = NewShader({"#surfaceLight", "return cLight;"});
+    EXPECT_EQ(P().GetCurrentShader(), second);
+    auto* list = Control<QComboBox>(Page::kShaderList);
+    list->setCurrentIndex(list->findData(first->GetId()));
+    EXPECT_EQ(P().GetCurrentShader(), first);
+    EXPECT_EQ(global.GetEditingState()->selectedShaderId, first->GetId());
+    EXPECT_EQ(Lines(P().GetEditor()), std::vector<std::string>{"#surfaceAmbient"});
+    EXPECT_EQ(Text(Page::kShaderName), first->GetName().ToStdString());
+}
+
+// Leaving the editor hands its text to the shader.
+TEST_F(ShaderPage, LosingTheFocusStoresTheSource) {
+    QorShader* shader = NewShader();
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor.get()))
+        GTEST_SKIP() << "no window can be activated here";
+    P().GetEditor()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(P().GetEditor(), "#version");
+    EXPECT_EQ(shader->GetData()->GetSourceLineCount(), 0);
+    Control(Page::kShaderName)->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(shader->GetData()->GetSourceLineCount(), 1);
+    EXPECT_EQ(shader->GetData()->GetSourceLine(0).ToStdString(), "#version");
+}
+
 TEST_F(ShaderPage, TheWindowHandsEditRequestsToThePage) {
     QorShader* shader = NewShader();
     P().SetShader(nullptr);
