@@ -32,6 +32,7 @@
 #include "dialogs/preferences/QorPreferencesWindow.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
 #include "editors/animation/QorAnimationWindows.h"
+#include "editors/script/QorScriptWindows.h"
 #include "editors/shader/QorShaderWindows.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
@@ -76,6 +77,7 @@ public:
         RegisterSceneToolDialogs(windows_);
         RegisterPreferencesWindow(windows_, global_, this);
         RegisterShaderWindows(windows_, global_);
+        RegisterScriptWindows(windows_, global_);
         RegisterDebugWindows(windows_, global_);
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);

@@ -3,6 +3,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "editors/shader/CQorEditShaderSelector.h"
+#include "editors/shader/CQorEditShaderShaders.h"
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
@@ -38,7 +39,9 @@ CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPr
     auto* layout = new QVBoxLayout(this);
     tabs_ = new CQorEditShaderTabs(*this, this);
     layout->addWidget(tabs_);
-    for (int32_t i = 0; i < kPageSelector; ++i)
+    shaders_ = new CQorEditShaderShaders(*this, tabs_);
+    tabs_->addTab(shaders_, QString::fromUtf8(kPageTitles[kPageShaders]));
+    for (int32_t i = kPageTextures; i < kPageSelector; ++i)
         tabs_->addTab(MakePendingPage(kPageTitles[i], tabs_), QString::fromUtf8(kPageTitles[i]));
     selector_ = new CQorEditShaderSelector(*this, tabs_);
     tabs_->addTab(selector_, QString::fromUtf8(kPageTitles[kPageSelector]));
@@ -72,6 +75,7 @@ CQorEditShader::~CQorEditShader() {
     delete tabs_;
     tabs_ = nullptr;
     selector_ = nullptr;
+    shaders_ = nullptr;
     preview_.reset();
 }
 
@@ -79,7 +83,9 @@ QWidget* CQorEditShader::GetPage(int32_t index) const {
     return tabs_ != nullptr ? tabs_->widget(index) : nullptr;
 }
 
-void CQorEditShader::EditShader(QorShader*) {
+void CQorEditShader::EditShader(QorShader* shader) {
+    if (shaders_ != nullptr)
+        shaders_->SetShader(shader);
     SelectPage(kPageShaders);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CQorEditShaderSelector;
+class CQorEditShaderShaders;
 class CQorEditShaderTabs;
 class QTimer;
 class QorEngineRenderHost;
@@ -61,6 +62,7 @@ public:
     QorGlobal& GetGlobal() const { return global_; }
     CQorEditShaderTabs* GetTabs() const { return tabs_; }
     CQorEditShaderSelector* GetSelector() const { return selector_; }
+    CQorEditShaderShaders* GetShaders() const { return shaders_; }
     QWidget* GetPage(int32_t index) const;
     QTimer* GetTimer() const { return timer_; }
     QorMaterialPreviewHost* GetPreview() const { return preview_.get(); }
@@ -87,6 +89,7 @@ private:
     QorMaterialPreviewControl* control_ = nullptr;
     CQorEditShaderTabs* tabs_ = nullptr;
     CQorEditShaderSelector* selector_ = nullptr;
+    CQorEditShaderShaders* shaders_ = nullptr;
     QTimer* timer_ = nullptr;
     QImage largePreview_;
     int32_t progress_ = 0;
