@@ -1,12 +1,17 @@
 #include "ui/sidebar/QorSideBarPages.h"
 
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
+#include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 
 namespace {
 
 CQorEditDialog* MakeNodes(const QorSideBarContext& context, QWidget* parent) {
     return new CQorEditSideToolBarXForm(context.global, context.commands, parent);
+}
+
+CQorEditDialog* MakeModifiers(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarModifiers(context.global, parent);
 }
 
 } // namespace
@@ -16,7 +21,7 @@ namespace QorSideBarPages {
 const std::array<Row, kPageCount>& Rows() {
     static const std::array<Row, kPageCount> rows = {{
         {"Nodes", 0, "CQorEditSideToolBarXForm", &MakeNodes},
-        {"Transformations", 1, "CQorEditSideToolBarModifiers", nullptr},
+        {"Transformations", 1, "CQorEditSideToolBarModifiers", &MakeModifiers},
         {"Surfaces", 2, "CQorEditSideToolBarSurfaces", nullptr},
         {"Constrains", 6, "CQorEditSideToolBarConstrains", nullptr},
         {"Dependencies", 3, "CQorEditSideToolBarDependencies", nullptr},
