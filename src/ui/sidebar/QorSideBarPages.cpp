@@ -1,5 +1,6 @@
 #include "ui/sidebar/QorSideBarPages.h"
 
+#include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -14,6 +15,10 @@ CQorEditDialog* MakeModifiers(const QorSideBarContext& context, QWidget* parent)
     return new CQorEditSideToolBarModifiers(context.global, parent);
 }
 
+CQorEditDialog* MakeConstrains(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarConstrains(context.global, parent);
+}
+
 } // namespace
 
 namespace QorSideBarPages {
@@ -23,7 +28,7 @@ const std::array<Row, kPageCount>& Rows() {
         {"Nodes", 0, "CQorEditSideToolBarXForm", &MakeNodes},
         {"Transformations", 1, "CQorEditSideToolBarModifiers", &MakeModifiers},
         {"Surfaces", 2, "CQorEditSideToolBarSurfaces", nullptr},
-        {"Constrains", 6, "CQorEditSideToolBarConstrains", nullptr},
+        {"Constrains", 6, "CQorEditSideToolBarConstrains", &MakeConstrains},
         {"Dependencies", 3, "CQorEditSideToolBarDependencies", nullptr},
         {"Editors", 4, "CQorEditSideToolBarEditors", nullptr},
         {"Curves", 5, "CQorEditSideToolBarCurves", nullptr},
