@@ -1,6 +1,7 @@
 #include "ui/sidebar/QorSideBarPages.h"
 
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
+#include "ui/sidebar/CQorEditSideToolBarDependencies.h"
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -19,6 +20,10 @@ CQorEditDialog* MakeConstrains(const QorSideBarContext& context, QWidget* parent
     return new CQorEditSideToolBarConstrains(context.global, parent);
 }
 
+CQorEditDialog* MakeDependencies(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarDependencies(context.global, parent);
+}
+
 } // namespace
 
 namespace QorSideBarPages {
@@ -29,7 +34,7 @@ const std::array<Row, kPageCount>& Rows() {
         {"Transformations", 1, "CQorEditSideToolBarModifiers", &MakeModifiers},
         {"Surfaces", 2, "CQorEditSideToolBarSurfaces", nullptr},
         {"Constrains", 6, "CQorEditSideToolBarConstrains", &MakeConstrains},
-        {"Dependencies", 3, "CQorEditSideToolBarDependencies", nullptr},
+        {"Dependencies", 3, "CQorEditSideToolBarDependencies", &MakeDependencies},
         {"Editors", 4, "CQorEditSideToolBarEditors", nullptr},
         {"Curves", 5, "CQorEditSideToolBarCurves", nullptr},
     }};
