@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <array>
+
 namespace QorPageButtonIcons {
 
 namespace {
@@ -95,6 +97,54 @@ QIcon Icon(Kind kind) {
     }
     p.end();
     return QIcon(pixmap);
+}
+
+QIcon SurfaceKindIcon(int32_t kind) {
+    // The icons are made once: a list of ten thousand surfaces asks for one per row.
+    static const std::array<QIcon, 7> icons = [] {
+        std::array<QIcon, 7> made;
+        const QColor colours[] = {QColor(160, 160, 160), QColor(90, 150, 220), QColor(220, 130, 60),
+                                  QColor(90, 190, 110),  QColor(200, 90, 160),  QColor(210, 190, 70),
+                                  QColor(120, 110, 200)};
+        for (size_t i = 0; i < made.size(); ++i) {
+            QPixmap pixmap(18, 16);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colours[i].darker(160), 1.0));
+            p.setBrush(i == 0 ? QBrush(Qt::NoBrush) : QBrush(colours[i]));
+            switch (i) {
+            case 3:
+                p.drawEllipse(QRectF(3.5, 1.5, 12, 12));
+                break;
+            case 5:
+                p.drawEllipse(QRectF(1.5, 3.5, 15, 9));
+                p.setBrush(Qt::white);
+                p.drawEllipse(QRectF(6.5, 6.5, 5, 3));
+                break;
+            case 6: {
+                QPainterPath path;
+                path.moveTo(1.5, 14.5);
+                path.lineTo(5, 6);
+                path.lineTo(9, 10);
+                path.lineTo(13, 3);
+                path.lineTo(16.5, 14.5);
+                path.closeSubpath();
+                p.drawPath(path);
+                break;
+            }
+            default:
+                p.drawRect(QRectF(2.5, 2.5, 13, 11));
+                if (i == 2)
+                    p.drawLine(QPointF(2.5, 8), QPointF(15.5, 8));
+                break;
+            }
+            p.end();
+            made[i] = QIcon(pixmap);
+        }
+        return made;
+    }();
+    return kind >= 1 && kind <= 6 ? icons[static_cast<size_t>(kind)] : icons[0];
 }
 
 } // namespace QorPageButtonIcons

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include <cstdint>
+
 // The small pictures on the list pages' buttons (16 × 16), drawn as shapes.
 namespace QorPageButtonIcons {
 
@@ -21,5 +23,8 @@ enum class Kind {
 };
 
 QIcon Icon(Kind kind);
+// The icon of a surface record's kind (1 polygonal, 2 NURBS, 3 sphere, 4 quadric, 5 torus, 6 height
+// field), 18 × 16; another kind gives a plain frame.
+QIcon SurfaceKindIcon(int32_t kind);
 
 } // namespace QorPageButtonIcons

@@ -4,6 +4,7 @@
 #include "ui/sidebar/CQorEditSideToolBarDependencies.h"
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
+#include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 
 namespace {
@@ -24,6 +25,10 @@ CQorEditDialog* MakeDependencies(const QorSideBarContext& context, QWidget* pare
     return new CQorEditSideToolBarDependencies(context.global, parent);
 }
 
+CQorEditDialog* MakeSurfaces(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarSurfaces(context.global, parent);
+}
+
 } // namespace
 
 namespace QorSideBarPages {
@@ -32,7 +37,7 @@ const std::array<Row, kPageCount>& Rows() {
     static const std::array<Row, kPageCount> rows = {{
         {"Nodes", 0, "CQorEditSideToolBarXForm", &MakeNodes},
         {"Transformations", 1, "CQorEditSideToolBarModifiers", &MakeModifiers},
-        {"Surfaces", 2, "CQorEditSideToolBarSurfaces", nullptr},
+        {"Surfaces", 2, "CQorEditSideToolBarSurfaces", &MakeSurfaces},
         {"Constrains", 6, "CQorEditSideToolBarConstrains", &MakeConstrains},
         {"Dependencies", 3, "CQorEditSideToolBarDependencies", &MakeDependencies},
         {"Editors", 4, "CQorEditSideToolBarEditors", nullptr},
