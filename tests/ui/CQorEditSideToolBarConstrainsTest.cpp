@@ -5,6 +5,8 @@
 
 #include "scene/QorConstrainLockXForm.h"
 #include "scene/QorConstrainManager.h"
+#include "scene/QorEditPanelFactory.h"
+#include "ui/controls/CQorEditDialog.h"
 #include "ui/controls/CQorPushButton.h"
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -23,6 +26,26 @@ namespace {
 using Page = CQorEditSideToolBarConstrains;
 using sidebar_test::Sent;
 using sidebar_test::SideBarFixture;
+
+// Makes an empty edit dialog for every constraint, counting them and their refreshes.
+class CountingEditors : public QorEditPanelFactory {
+public:
+    class Editor : public CQorEditDialog {
+    public:
+        using CQorEditDialog::CQorEditDialog;
+        void Refresh(bool redraw) override { refreshed += redraw ? 1 : 0; }
+        int refreshed = 0;
+    };
+    void* CreateToolPanel(const char*, void*, void*) override { return nullptr; }
+    void* CreateConstrainPanel(const QorString&, QorConstrain*, void* parent) override {
+        ++made;
+        auto* editor = new Editor(static_cast<QWidget*>(parent));
+        last = editor;
+        return static_cast<CQorEditDialog*>(editor);
+    }
+    int made = 0;
+    QPointer<Editor> last;
+};
 
 class ConstrainsPage : public SideBarFixture {
 protected:
@@ -63,6 +86,11 @@ protected:
         for (const Sent& sent : MessagesSince(mark, false))
             count += sent == Sent{id, Page::kClientName} ? 1 : 0;
         return count;
+    }
+
+    ~ConstrainsPage() override {
+        page.reset();
+        QorEditPanelFactory::Install(nullptr);
     }
 
     std::unique_ptr<Page> page;
@@ -257,6 +285,26 @@ TEST_F(ConstrainsPage, DeletingTheShownNodeEmptiesThePage) {
     global.GetBus().Send(QorString("Test"), QOR_MESSAGE_WORLD_NODE_DELETED, 255, Id("Chained"));
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(page->GetManager(), nullptr);
+}
+
+TEST_F(ConstrainsPage, ARowChangeReplacesTheEditorWithOneNewEditor) {
+    CountingEditors editors;
+    QorEditPanelFactory::Install(&editors);
+    Show({Id("Chained")});
+    ASSERT_EQ(editors.made, 1);
+    QPointer<CountingEditors::Editor> old = editors.last;
+    EXPECT_EQ(page->GetEditor(), old.data());
+    global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_CONSTRAIN_UPDATE, 255, 0);
+    EXPECT_EQ(old->refreshed, 1);
+    Choose(1);
+    EXPECT_EQ(editors.made, 2);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    ASSERT_NE(page->GetEditor(), nullptr);
+    EXPECT_EQ(page->GetEditor()->parentWidget()->objectName().toStdString(), "EditorFrame");
+    // The same row again makes none.
+    list().setCurrentRow(1);
+    EXPECT_EQ(editors.made, 2);
 }
 
 TEST_F(ConstrainsPage, TheTooltipsAreTheButtonsOwn) {

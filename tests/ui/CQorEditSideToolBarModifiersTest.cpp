@@ -340,6 +340,27 @@ TEST_F(TransformationsPage, ARowChangeReplacesThePanelWithOneNewPanel) {
     EXPECT_EQ(panel.top() - frame.top(), 2);
 }
 
+TEST_F(TransformationsPage, AModifierUpdateRefreshesThePanel) {
+    struct Refreshing : QorEditPanelFactory {
+        struct Panel : CQorEditDialog {
+            using CQorEditDialog::CQorEditDialog;
+            void Refresh(bool redraw) override { refreshed += redraw ? 1 : 0; }
+            int refreshed = 0;
+        };
+        void* CreateToolPanel(const char*, void*, void*) override { return nullptr; }
+        void* CreateModifierPanel(const QorString&, QorModifier*, void* parent) override {
+            last = new Panel(static_cast<QWidget*>(parent));
+            return static_cast<CQorEditDialog*>(last);
+        }
+        Panel* last = nullptr;
+    } panels;
+    QorEditPanelFactory::Install(&panels);
+    Show({Id("Plane")});
+    ASSERT_NE(panels.last, nullptr);
+    global.GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_MODIFIER_UPDATE, 255, 0);
+    EXPECT_EQ(panels.last->refreshed, 1);
+}
+
 TEST_F(TransformationsPage, ThePanelGoesWithThePage) {
     CountingPanels panels;
     QorEditPanelFactory::Install(&panels);
