@@ -185,7 +185,8 @@ void CQorEditSideToolBarSurfaces::Rebuild() {
     MakeTools();
     selected_.assign(1, list->GetAt(0)->GetId());
     UpdateToolPages();
-    UpdateRows(true);
+    // The columns were just written: only the rows' selection follows.
+    SelectRows();
 }
 
 void CQorEditSideToolBarSurfaces::WriteColumns(int row, const QorSurfaceInfo& record) {
@@ -215,6 +216,8 @@ void CQorEditSideToolBarSurfaces::FillList() {
     table_->setRowCount(0);
     records_.clear();
     const int count = list != nullptr ? list->GetCount() : 0;
+    // Ten thousand rows are not drawn one by one as they come.
+    table_->setUpdatesEnabled(false);
     table_->setRowCount(count);
     for (int row = 0; row < count; ++row) {
         QorSurfaceInfo* record = list->GetAt(row);
@@ -234,6 +237,7 @@ void CQorEditSideToolBarSurfaces::FillList() {
         }
         WriteColumns(row, *record);
     }
+    table_->setUpdatesEnabled(true);
     filling_ = false;
     // A record a tool or an undo took away is no longer selected.
     selected_.erase(std::remove_if(selected_.begin(), selected_.end(),
