@@ -27,7 +27,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstring>
+#include <string>
 
 namespace {
 
