@@ -254,6 +254,19 @@ TEST_F(SurfacesPage, NoNodeTwoNodesOrAHelperShowNothing) {
     }
 }
 
+TEST_F(SurfacesPage, DeletingTheShownNodeEmptiesThePageAndTakesItsHighlight) {
+    page->Activate();
+    page->show();
+    Show({Id("Grp")});
+    ASSERT_EQ(Highlighted(), std::vector<int32_t>{12});
+    global.GetBus().Send(QorString("Test"), QOR_MESSAGE_WORLD_NODE_DELETED, 255, firstBox);
+    EXPECT_EQ(table().rowCount(), 3);
+    global.GetBus().Send(QorString("Test"), QOR_MESSAGE_WORLD_NODE_DELETED, 255, Id("Grp"));
+    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_EQ(page->GetSelectedCount(), 0);
+    EXPECT_TRUE(Highlighted().empty());
+}
+
 // The four pages on the side bar, and the highlight that follows the Surfaces tab.
 TEST_F(SurfacesPage, SwitchingTabsClearsAndRestoresTheHighlight) {
     page.reset();
