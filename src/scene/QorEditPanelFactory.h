@@ -11,6 +11,8 @@ class QorNode;
 class QorObject;
 class QorString;
 class QorSurface;
+class QorSurfaceInfoList;
+class QorSurfaceSelection;
 
 // The editors a side-bar page hosts below its list.
 enum class QorEditorPanelKind : int32_t { Polygonal = 1, NURBS = 2, Curves = 3, Collapse = 4 };
@@ -47,6 +49,14 @@ public:
     virtual void CloseLightFXWindow(void* window) {}
     // definition is a QorTextureDefinition, which lies above this folder.
     virtual void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) { return nullptr; }
+
+    // The surface tools panel over a node's surface records and the Surfaces page's selection of
+    // them, a child of parent; null when none is made.
+    virtual void* CreateSurfaceToolsPanel(QorSurfaceInfoList* records, QorSurfaceSelection* selection, void* parent) {
+        return nullptr;
+    }
+    // A panel CreateSurfaceToolsPanel made builds its tool pages again for the selection as it is.
+    virtual void UpdateSurfaceToolPages(void* panel) {}
 
     // An editor for a page: Polygonal takes object and surface, NURBS the surface, Curves the curves,
     // Collapse only the node (bridge null). Empty when none is registered.

@@ -1,12 +1,32 @@
 #include "ui/sidebar/QorSideBarPages.h"
 
+#include "ui/sidebar/CQorEditSideToolBarConstrains.h"
+#include "ui/sidebar/CQorEditSideToolBarDependencies.h"
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
+#include "ui/sidebar/CQorEditSideToolBarModifiers.h"
+#include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 
 namespace {
 
 CQorEditDialog* MakeNodes(const QorSideBarContext& context, QWidget* parent) {
     return new CQorEditSideToolBarXForm(context.global, context.commands, parent);
+}
+
+CQorEditDialog* MakeModifiers(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarModifiers(context.global, parent);
+}
+
+CQorEditDialog* MakeConstrains(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarConstrains(context.global, parent);
+}
+
+CQorEditDialog* MakeDependencies(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarDependencies(context.global, parent);
+}
+
+CQorEditDialog* MakeSurfaces(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarSurfaces(context.global, parent);
 }
 
 } // namespace
@@ -16,10 +36,10 @@ namespace QorSideBarPages {
 const std::array<Row, kPageCount>& Rows() {
     static const std::array<Row, kPageCount> rows = {{
         {"Nodes", 0, "CQorEditSideToolBarXForm", &MakeNodes},
-        {"Transformations", 1, "CQorEditSideToolBarModifiers", nullptr},
-        {"Surfaces", 2, "CQorEditSideToolBarSurfaces", nullptr},
-        {"Constrains", 6, "CQorEditSideToolBarConstrains", nullptr},
-        {"Dependencies", 3, "CQorEditSideToolBarDependencies", nullptr},
+        {"Transformations", 1, "CQorEditSideToolBarModifiers", &MakeModifiers},
+        {"Surfaces", 2, "CQorEditSideToolBarSurfaces", &MakeSurfaces},
+        {"Constrains", 6, "CQorEditSideToolBarConstrains", &MakeConstrains},
+        {"Dependencies", 3, "CQorEditSideToolBarDependencies", &MakeDependencies},
         {"Editors", 4, "CQorEditSideToolBarEditors", nullptr},
         {"Curves", 5, "CQorEditSideToolBarCurves", nullptr},
     }};
