@@ -108,10 +108,10 @@ CQorEditSideToolBarModifiers::CQorEditSideToolBarModifiers(QorGlobal& global, QW
     auto* row = new QHBoxLayout;
     row->setSpacing(1);
     for (int i = 0; i < kButtonCount; ++i) {
-        const ButtonRow& spec = Buttons()[static_cast<size_t>(i)];
+        const ButtonRow& entry = Buttons()[static_cast<size_t>(i)];
         auto* button = new QPushButton(this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setToolTip(QString::fromLatin1(spec.tooltip));
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setToolTip(QString::fromLatin1(entry.tooltip));
         button->setIcon(QorPageButtonIcons::Icon(kButtonIcons[static_cast<size_t>(i)]));
         button->setAutoDefault(false);
         button->setFixedSize(24, 22);
