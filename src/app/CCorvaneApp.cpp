@@ -30,6 +30,7 @@
 #include "dialogs/debug/QorDebugWindows.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "dialogs/preferences/QorPreferencesWindow.h"
+#include "dialogs/scene/QorSceneWindows.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
 #include "editors/animation/QorAnimationWindows.h"
 #include "editors/shader/QorShaderWindows.h"
@@ -77,6 +78,7 @@ public:
         RegisterPreferencesWindow(windows_, global_, this);
         RegisterShaderWindows(windows_, global_);
         RegisterDebugWindows(windows_, global_);
+        RegisterSceneWindows(windows_, global_, frame_.GetCommandTable());
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
         });

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dialogs/scene/CQorEditHistory.h"
+#include "dialogs/scene/CQorEditOutliner.h"
+#include "engine/QorGlobal.h"
+
+#include <cstdint>
+
+class QorCommandTable;
+class QWidget;
+
+namespace QorSceneWindows {
+
+inline constexpr int32_t kHistoryWord = 31;
+inline constexpr int32_t kOutlinerWord = 50;
+
+} // namespace QorSceneWindows
+
+// Gives the window registry the openers of the scene's windows. The registry lives in the
+// application folder above this one, so it comes in as a template parameter.
+template <typename Registry>
+void RegisterSceneWindows(Registry& windows, QorGlobal& global, const QorCommandTable& commands) {
+    QorGlobal* engine = &global;
+    const QorCommandTable* table = &commands;
+    windows.Register(QorSceneWindows::kHistoryWord, [engine](QWidget* parent) -> QWidget* {
+        return new CQorEditHistory(engine->GetHistory(), parent);
+    });
+    windows.Register(QorSceneWindows::kOutlinerWord, [engine, table](QWidget* parent) -> QWidget* {
+        return new CQorEditOutliner(*engine, *table, parent);
+    });
+}
