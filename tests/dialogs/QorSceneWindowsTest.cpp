@@ -5,6 +5,8 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorWindowWords.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "ui/QtTestApp.h"
 
 #include <QDialog>
@@ -22,7 +24,12 @@ struct RecordingRegistry {
     std::map<int32_t, std::function<QWidget*(QWidget*)>> openers;
 };
 
-class QorSceneWindowsTest : public commands_test::CommandsFixture {};
+class QorSceneWindowsTest : public commands_test::CommandsFixture {
+protected:
+    ~QorSceneWindowsTest() override {
+        QorNodeProperties::SetWindowFactory(nullptr);
+    }
+};
 
 TEST_F(QorSceneWindowsTest, EachWordOpensItsWindowWithItsCaption) {
     RecordingRegistry registry;
@@ -32,6 +39,12 @@ TEST_F(QorSceneWindowsTest, EachWordOpensItsWindowWithItsCaption) {
         {50, "Outliner"},
     };
     ASSERT_EQ(registry.openers.size(), expected.size());
+    // The node properties windows come from the records themselves.
+    ASSERT_TRUE(Run("create nurbsCube Box").done);
+    QorWorldNode* box = global.GetWorld()->FindNodeByName(QorString("Box"), false);
+    ASSERT_NE(box, nullptr);
+    box->GetProperties()->OpenDialog(box);
+    EXPECT_NE(box->GetProperties()->GetDialog(), nullptr);
     for (const auto& [word, caption] : expected) {
         SCOPED_TRACE(word);
         ASSERT_EQ(registry.openers.count(word), 1u);

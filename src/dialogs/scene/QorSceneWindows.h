@@ -2,7 +2,9 @@
 
 #include "dialogs/scene/CQorEditHistory.h"
 #include "dialogs/scene/CQorEditOutliner.h"
+#include "dialogs/scene/QorPropertiesWindowHandle.h"
 #include "engine/QorGlobal.h"
+#include "scene/QorNodeProperties.h"
 
 #include <cstdint>
 
@@ -16,10 +18,12 @@ inline constexpr int32_t kOutlinerWord = 50;
 
 } // namespace QorSceneWindows
 
-// Gives the window registry the openers of the scene's windows. The registry lives in the
-// application folder above this one, so it comes in as a template parameter.
+// Gives the window registry the openers of the scene's windows, and the engine the maker of the
+// node properties windows. The registry lives in the application folder above this one, so it
+// comes in as a template parameter.
 template <typename Registry>
 void RegisterSceneWindows(Registry& windows, QorGlobal& global, const QorCommandTable& commands) {
+    QorNodeProperties::SetWindowFactory(&QorPropertiesWindowHandle::Create);
     QorGlobal* engine = &global;
     const QorCommandTable* table = &commands;
     windows.Register(QorSceneWindows::kHistoryWord, [engine](QWidget* parent) -> QWidget* {
