@@ -37,6 +37,7 @@ TEST_F(QorSceneWindowsTest, EachWordOpensItsWindowWithItsCaption) {
     const std::map<int32_t, std::string> expected = {
         {31, "Undo/Redo Commands"},
         {50, "Outliner"},
+        {53, "Enviorment Setup"},
     };
     ASSERT_EQ(registry.openers.size(), expected.size());
     // The node properties windows come from the records themselves.

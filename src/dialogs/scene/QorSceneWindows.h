@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "dialogs/scene/CQorEditHistory.h"
 #include "dialogs/scene/CQorEditOutliner.h"
 #include "dialogs/scene/QorPropertiesWindowHandle.h"
@@ -15,6 +16,7 @@ namespace QorSceneWindows {
 
 inline constexpr int32_t kHistoryWord = 31;
 inline constexpr int32_t kOutlinerWord = 50;
+inline constexpr int32_t kEnviormentWord = 53;
 
 } // namespace QorSceneWindows
 
@@ -31,5 +33,8 @@ void RegisterSceneWindows(Registry& windows, QorGlobal& global, const QorCommand
     });
     windows.Register(QorSceneWindows::kOutlinerWord, [engine, table](QWidget* parent) -> QWidget* {
         return new CQorEditOutliner(*engine, *table, parent);
+    });
+    windows.Register(QorSceneWindows::kEnviormentWord, [engine](QWidget* parent) -> QWidget* {
+        return engine->GetEnvironment() != nullptr ? new CQorEditEnviormentSetup(*engine, parent) : nullptr;
     });
 }
