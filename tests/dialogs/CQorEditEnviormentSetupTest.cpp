@@ -59,6 +59,7 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         handlers.SetWindow(&window);
         QorNodeProperties::SetWindowFactory(nullptr);
+        QorSurfaceMapping::SetEditorFactory(nullptr);
     }
 
     CQorEditEnviormentSetup* Open() {

@@ -5,6 +5,8 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorWindowWords.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "ui/QtTestApp.h"
@@ -28,6 +30,7 @@ class QorSceneWindowsTest : public commands_test::CommandsFixture {
 protected:
     ~QorSceneWindowsTest() override {
         QorNodeProperties::SetWindowFactory(nullptr);
+        QorSurfaceMapping::SetEditorFactory(nullptr);
     }
 };
 
@@ -40,12 +43,16 @@ TEST_F(QorSceneWindowsTest, EachWordOpensItsWindowWithItsCaption) {
         {53, "Enviorment Setup"},
     };
     ASSERT_EQ(registry.openers.size(), expected.size());
-    // The node properties windows come from the records themselves.
+    // The node properties windows and the mapping panels come from the records themselves.
     ASSERT_TRUE(Run("create nurbsCube Box").done);
     QorWorldNode* box = global.GetWorld()->FindNodeByName(QorString("Box"), false);
     ASSERT_NE(box, nullptr);
     box->GetProperties()->OpenDialog(box);
     EXPECT_NE(box->GetProperties()->GetDialog(), nullptr);
+    ASSERT_GT(box->GetSurfaceInfos().GetCount(), 0);
+    QorSurfaceInfo* surface = box->GetSurfaceInfos().GetAt(0);
+    surface->GetMapping().OpenEditor(surface, QorString("Box"));
+    EXPECT_NE(surface->GetMapping().GetEditor(), nullptr);
     for (const auto& [word, caption] : expected) {
         SCOPED_TRACE(word);
         ASSERT_EQ(registry.openers.count(word), 1u);

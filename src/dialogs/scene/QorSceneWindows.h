@@ -3,9 +3,11 @@
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "dialogs/scene/CQorEditHistory.h"
 #include "dialogs/scene/CQorEditOutliner.h"
+#include "dialogs/scene/QorMappingEditorHandle.h"
 #include "dialogs/scene/QorPropertiesWindowHandle.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorNodeProperties.h"
+#include "scene/QorSurfaceMapping.h"
 
 #include <cstdint>
 
@@ -20,12 +22,13 @@ inline constexpr int32_t kEnviormentWord = 53;
 
 } // namespace QorSceneWindows
 
-// Gives the window registry the openers of the scene's windows, and the engine the maker of the
-// node properties windows. The registry lives in the application folder above this one, so it
-// comes in as a template parameter.
+// Gives the window registry the openers of the scene's windows, and the engine the makers of the
+// node properties windows and of the mapping panels. The registry lives in the
+// application folder above this one, so it comes in as a template parameter.
 template <typename Registry>
 void RegisterSceneWindows(Registry& windows, QorGlobal& global, const QorCommandTable& commands) {
     QorNodeProperties::SetWindowFactory(&QorPropertiesWindowHandle::Create);
+    QorSurfaceMapping::SetEditorFactory(&QorMappingEditorHandle::Create);
     QorGlobal* engine = &global;
     const QorCommandTable* table = &commands;
     windows.Register(QorSceneWindows::kHistoryWord, [engine](QWidget* parent) -> QWidget* {
