@@ -30,6 +30,7 @@
 #include "dialogs/debug/QorDebugWindows.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "dialogs/preferences/QorPreferencesWindow.h"
+#include "dialogs/scene/QorSceneWindows.h"
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
 #include "editors/animation/QorAnimationWindows.h"
 #include "editors/script/QorScriptWindows.h"
@@ -79,6 +80,7 @@ public:
         RegisterShaderWindows(windows_, global_);
         RegisterScriptWindows(windows_, global_);
         RegisterDebugWindows(windows_, global_);
+        RegisterSceneWindows(windows_, global_, frame_.GetCommandTable());
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
         });

@@ -256,7 +256,7 @@ void QorHistoryManager::Send(int32_t id, int32_t param, intptr_t data) {
 }
 
 QorString QorHistoryManager::GetKindName(int32_t kind) {
-    static const char* const kNames[75] = {
+    static const char* const kNames[76] = {
         "Controller Change",
         "Resource Delete",
         "Resource Delete",
@@ -332,6 +332,7 @@ QorString QorHistoryManager::GetKindName(int32_t kind) {
         "Tool Array Circular",
         "Tool Array Cubic",
         "Tool Merge",
+        "Enviorment Change",
     };
-    return kind >= 1 && kind <= 75 ? QorString(kNames[kind - 1]) : QorString("Undefined");
+    return kind >= 1 && kind <= 76 ? QorString(kNames[kind - 1]) : QorString("Undefined");
 }

@@ -14,6 +14,7 @@
 #include "scene/QorCurves.h"
 #include "scene/QorLight.h"
 #include "scene/QorEditorHistory.h"
+#include "scene/QorEnviormentHistory.h"
 #include "scene/QorLightFXHistory.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorModifierStackHistory.h"
@@ -117,6 +118,8 @@ constexpr int32_t kSurfacesMoved[] = {QOR_MESSAGE_UI_SURFACES_LIST,     QOR_MESS
                                       QOR_MESSAGE_UI_VIEW_UPDATE,       QOR_MESSAGE_SURFACE_CHANGED};
 constexpr int32_t kXFormView[] = {QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE};
 
+constexpr int32_t kEnviorment[] = {QOR_MESSAGE_ANIMATION_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE};
+
 constexpr int32_t kConstraints[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
                                     QOR_MESSAGE_ANIMATION_UPDATE};
 
@@ -126,6 +129,8 @@ Notices NoticesOf(int32_t kind) {
     // The editing pages bring an open editor up to date, or redraw the views, themselves.
     if (QorEditorHistory::Handles(kind))
         return {nullptr, 0};
+    if (QorEnviormentHistory::Handles(kind))
+        return Of(kEnviorment);
     switch (kind) {
     case kNodeDelete:
         return Of(kTreeSideViewAnimation);
@@ -308,7 +313,7 @@ int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
 bool QorHistoryAgent::Performs(int32_t kind) {
     return IsNodeKind(kind) || IsToolKind(kind) || QorEditorHistory::Handles(kind) ||
            QorModifierStackHistory::Handles(kind) || QorConstrainHistory::Handles(kind) ||
-           QorLightFXHistory::Handles(kind);
+           QorLightFXHistory::Handles(kind) || QorEnviormentHistory::Handles(kind);
 }
 
 void QorHistoryAgent::Perform(QorHistoryRecord& record) {
@@ -331,6 +336,13 @@ void QorHistoryAgent::Perform(QorHistoryRecord& record) {
         treeChanged = performed && LightTypeOf(record) != lightType;
     } else if (QorLightFXHistory::Handles(kind)) {
         QorHistoryRecord* opposite = QorLightFXHistory::Perform(record);
+        if (opposite != nullptr)
+            Push(record, opposite);
+        performed = opposite != nullptr;
+    } else if (QorEnviormentHistory::Handles(kind)) {
+        QorHistoryRecord* opposite = global_.GetEnvironment() != nullptr
+                                         ? QorEnviormentHistory::Perform(record, *global_.GetEnvironment())
+                                         : nullptr;
         if (opposite != nullptr)
             Push(record, opposite);
         performed = opposite != nullptr;

@@ -6,7 +6,15 @@
 
 #include "command/QorMenuItem.h"
 #include "command/QorScriptManager.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorSelectionManager.h"
 #include "scene/QorStructGlobal.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceMapping.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "ui/QorModalRunner.h"
 #include "ui/QorMenuBuilder.h"
 #include "app/CCorvaneApp.h"
 #include "core/QorStructAnimation.h"
@@ -19,6 +27,7 @@
 #include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
 #include "core/QorResourceManager.h"
+#include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "dialogs/textures/QorTextureDialogFactory.h"
 #include "textures/QorTexture.h"
@@ -26,12 +35,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTabBar>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +141,36 @@ TEST_F(UiSmokeTest, TheWindowWordsAreHandled) {
     for (const Word& word : kWords)
         for (int i = 0; i < word.times; ++i)
             EXPECT_NE(Run(word.line), kNotProcessed) << word.line;
+}
+
+TEST_F(UiSmokeTest, TheSceneWindowsOpenFromTheProgram) {
+    std::vector<std::string> modal;
+    QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
+        modal.push_back(dialog.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_NE(Run("recentcommands"), kNotProcessed);
+    EXPECT_NE(Run("windowoutliner"), kNotProcessed);
+    EXPECT_EQ(modal, (std::vector<std::string>{"Undo/Redo Commands", "Outliner"}));
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(Run("setupenviorment"), kNotProcessed);
+    EXPECT_EQ(Frame().findChildren<CQorEditEnviormentSetup*>().size(), 1);
+
+    ASSERT_EQ(Run("create nurbsCube Smoke"), "Success");
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName(QorString("Smoke"), false);
+    ASSERT_NE(node, nullptr);
+    Global().GetSelection().Clear();
+    Global().GetSelection().Add(node->GetId());
+    EXPECT_EQ(Run("parameters"), "Success");
+    EXPECT_NE(node->GetProperties()->GetDialog(), nullptr);
+    ASSERT_GT(node->GetSurfaceInfos().GetCount(), 0);
+    QorSurfaceInfo* record = node->GetSurfaceInfos().GetAt(0);
+    record->GetMapping().OpenEditor(record, QorString("Smoke"));
+    EXPECT_NE(record->GetMapping().GetEditor(), nullptr);
+    record->GetMapping().CloseEditor();
+    node->GetProperties()->CloseDialog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(UiSmokeTest, TheConstructorsBarSurvivesTheModellingSwapsWithItsSections) {

@@ -4,6 +4,8 @@
 
 #include "core/QorAnimatable.h"
 #include "core/QorHistoryRecord.h"
+#include "scene/QorEnviormentHistory.h"
+#include "scene/QorStructEnviorment.h"
 #include "scene/QorSurfaceInfo.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +483,22 @@ TEST_F(HistoryAgentTest, RecordsItCannotPerformChangeNothingAndPushNothing) {
     EXPECT_EQ(stranger->GetParent(), elsewhere.GetRoot());
 }
 
+TEST_F(HistoryAgentTest, EnviormentChangeGivesBackTheValuesAndKeys) {
+    QorStructEnviorment& environment = *global.GetEnvironment();
+    Cycle(
+        [&] {
+            QorHistoryRecord* record = QorEnviormentHistory::MakeRecord(environment);
+            environment.SetFogHalfDistance(2.5);
+            environment.SetFogColor(0.1f, 0.2f, 0.3f, 1.0f);
+            environment.SetBackgroundTextureId(-1);
+            environment.Find(QorString("Fog Half Distance"))->SetKeyAtCurrentTime();
+            return record;
+        },
+        {76, 76, {AU, VU}, {AU, VU}});
+    EXPECT_DOUBLE_EQ(environment.GetFogHalfDistance(), 2.5);
+    EXPECT_EQ(environment.Find(QorString("Fog Half Distance"))->GetKeyCount(), 1);
+}
+
 TEST(QorHistoryKindNamesTest, NamesOfTheKinds) {
     const std::pair<int32_t, const char*> names[] = {{0, "Undefined"},
                                                      {1, "Controller Change"},
@@ -492,7 +510,8 @@ TEST(QorHistoryKindNamesTest, NamesOfTheKinds) {
                                                      {45, "Constrain Disable"},
                                                      {65, "Selector Change Material"},
                                                      {75, "Tool Merge"},
-                                                     {76, "Undefined"},
+                                                     {76, "Enviorment Change"},
+                                                     {77, "Undefined"},
                                                      {-3, "Undefined"}};
     for (const auto& [kind, name] : names)
         EXPECT_EQ(QorHistoryManager::GetKindName(kind).ToStdString(), name) << kind;

@@ -1,0 +1,161 @@
+// Before any Qt header: its slots macro would break the record's templates.
+#include "core/QorHistoryRecord.h"
+
+#include "dialogs/scene/CQorEditProperties.h"
+
+#include "core/QorController.h"
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "core/QorStructAnimation.h"
+#include "dialogs/scene/QorPropertiesWindowHandle.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorWorldNode.h"
+#include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorImagePreview.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 3> kColorTracks = {"Color.Red", "Color.Green", "Color.Blue"};
+
+QString Text(const QorString& text) {
+    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
+}
+
+// A top node hangs under the root, which the user never sees as a parent.
+QString ParentName(const QorWorldNode& node) {
+    const QorWorldNode* parent = node.GetParent();
+    if (parent == nullptr || parent->GetRole() == QorWorldNode::kRoleRoot)
+        return {};
+    return Text(parent->GetName());
+}
+
+} // namespace
+
+CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, QorNodeProperties* record,
+                                       QWidget* parent)
+    : CQorEditProperties(global, node, record,
+                         {"Node Properties - ", "Node Information", "Change Color", "CQorEditProperties"}, parent) {}
+
+CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, QorNodeProperties* record,
+                                       const Texts& texts, QWidget* parent)
+    : QDialog(parent), global_(global), node_(node), record_(record), className_(texts.className),
+      name_(new QLineEdit(this)), parent_(new QLineEdit(this)), swatch_(new CQorImagePreview(this)),
+      color_(new QPushButton(QString::fromLatin1(texts.colorButton), this)), body_(new QVBoxLayout) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromLatin1(texts.titlePrefix) + Text(node->GetName()));
+    name_->setReadOnly(true);
+    parent_->setReadOnly(true);
+    name_->setText(Text(node->GetName()));
+    parent_->setText(ParentName(*node));
+    swatch_->setMinimumSize(48, 20);
+    color_->setAutoDefault(false);
+    connect(color_, &QPushButton::clicked, this, &CQorEditProperties::ChangeColor);
+
+    auto* frame = new QGroupBox(QString::fromLatin1(texts.frame), this);
+    auto* form = new QFormLayout(frame);
+    form->addRow(QStringLiteral("Name:"), name_);
+    form->addRow(QStringLiteral("Parent"), parent_);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(swatch_, 1);
+    colorRow->addWidget(color_);
+    form->addRow(colorRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(body_);
+    layout->addStretch();
+}
+
+CQorEditProperties::~CQorEditProperties() {
+    Release();
+}
+
+void CQorEditProperties::Detach() {
+    handle_ = nullptr;
+    record_ = nullptr;
+    node_ = nullptr;
+    setEnabled(false);
+}
+
+void CQorEditProperties::Release() {
+    if (handle_ != nullptr) {
+        QorPropertiesWindowHandle* handle = handle_;
+        handle_ = nullptr;
+        handle->Drop();
+        if (record_ != nullptr && record_->GetDialog() == handle)
+            record_->ForgetDialog();
+        delete handle;
+    }
+    record_ = nullptr;
+    node_ = nullptr;
+}
+
+void CQorEditProperties::ShowColor() {
+    swatch_->ShowColor(node_ != nullptr ? node_->GetColor() : QorColor());
+}
+
+void CQorEditProperties::ChangeColor() {
+    if (node_ == nullptr)
+        return;
+    QorColor color = node_->GetColor();
+    if (CQorEditColorPicker::Choose(this, color) && node_ != nullptr) {
+        // The same step as the "color" word's, so that undo treats both alike.
+        auto* record =
+            new QorHistoryRecord(QorHistoryKind::kNodeChangeColor, QorString("Change Color of ") + node_->GetName());
+        record->SetTarget(node_);
+        record->SetDependencyLink(0, node_->GetColor());
+        global_.GetHistory().PushUndo(record);
+        node_->SetColor(color);
+        if (const QorStructAnimation* animation = global_.GetAnimation();
+            animation != nullptr && animation->IsAutoKey()) {
+            for (const char* track : kColorTracks) {
+                if (QorController* controller = node_->GetColorTracks().Find(QorString(track)))
+                    controller->SetKeyAtCurrentTime();
+            }
+        }
+    }
+    if (node_ == nullptr)
+        return;
+    ShowColor();
+    ColorChanged();
+}
+
+void CQorEditProperties::ColorChanged() {
+    SendViewUpdate();
+}
+
+void CQorEditProperties::SendViewUpdate() {
+    global_.GetBus().Send(QorString(className_), QOR_MESSAGE_UI_VIEW_UPDATE, 1, 0);
+}
+
+void CQorEditProperties::accept() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CQorEditProperties::reject() {
+    setFocus(Qt::OtherFocusReason);
+    close();
+}
+
+void CQorEditProperties::closeEvent(QCloseEvent* event) {
+    Release();
+    // Not the dialog's own handling: it would reject again and keep the window open.
+    event->accept();
+}
+
+void CQorEditProperties::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ShowColor();
+}

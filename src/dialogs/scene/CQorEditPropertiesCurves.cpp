@@ -1,0 +1,103 @@
+#include "dialogs/scene/CQorEditPropertiesCurves.h"
+
+#include "core/QorResourceManager.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodePropertiesCurves.h"
+#include "scene/QorWorldNode.h"
+#include "ui/controls/CQorCheckButton.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QorCurves* CurvesOf(QorGlobal& global, int32_t id) {
+    return id >= 0 ? dynamic_cast<QorCurves*>(global.GetResourceManager().Find(id, false)) : nullptr;
+}
+
+} // namespace
+
+CQorEditPropertiesCurves::CQorEditPropertiesCurves(QorGlobal& global, QorWorldNode* node,
+                                                   QorNodePropertiesCurves* record, QWidget* parent)
+    : CQorEditProperties(global, node, record,
+                         {"Curves Properties - ", "Curves Information", "Change Color", kClientName}, parent),
+      curveCount_(new QLineEdit(this)), pointCount_(new QLineEdit(this)), quality_(new QButtonGroup(this)),
+      hide_(new CQorCheckButton(QStringLiteral("Don't Display (Hide)"), this)),
+      start_(new CQorCheckButton(QStringLiteral("Show Starting Point"), this)) {
+    // Taken once: the counts describe the curves as the window found them.
+    int32_t curves = 0;
+    int32_t points = 0;
+    if (const QorCurves* result = CurvesOf(global, node->GetStack().GetFinalResultId())) {
+        curves = result->GetCurveCount();
+        for (int i = 0; i < curves; ++i)
+            if (const QorCurve* curve = result->GetCurve(i))
+                points += curve->GetControlPointCount();
+    }
+    curveCount_->setReadOnly(true);
+    pointCount_->setReadOnly(true);
+    curveCount_->setText(QString::number(curves));
+    pointCount_->setText(QString::number(points));
+    auto* counts = new QFormLayout;
+    counts->addRow(QStringLiteral("Curve Count"), curveCount_);
+    counts->addRow(QStringLiteral("Total Control Points"), pointCount_);
+    Body()->addLayout(counts);
+
+    auto* display = new QGroupBox(QStringLiteral("Display Parameters"), this);
+    auto* displayLayout = new QVBoxLayout(display);
+    auto* qualityFrame = new QGroupBox(QStringLiteral("Display Quality"), display);
+    auto* qualityLayout = new QVBoxLayout(qualityFrame);
+    const char* captions[] = {"Low Quality", "Normal Quality", "High Quality"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(QString::fromLatin1(captions[i]), qualityFrame);
+        quality_->addButton(radio, i);
+        qualityLayout->addWidget(radio);
+    }
+    displayLayout->addWidget(qualityFrame);
+    displayLayout->addWidget(hide_);
+    displayLayout->addWidget(start_);
+    Body()->addWidget(display);
+
+    if (QAbstractButton* button = quality_->button(record->quality))
+        button->setChecked(true);
+    hide_->SetChecked(record->hidden != 0);
+    start_->SetChecked(record->showStartingPoint != 0);
+    connect(quality_, &QButtonGroup::idClicked, this, [this](int) { QualityChosen(); });
+    connect(hide_, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
+    connect(start_, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
+}
+
+QorNodePropertiesCurves* CQorEditPropertiesCurves::Curves() const {
+    return static_cast<QorNodePropertiesCurves*>(Record());
+}
+
+void CQorEditPropertiesCurves::ReadControls() {
+    QorNodePropertiesCurves* record = Curves();
+    record->hidden = hide_->IsChecked() ? 1 : 0;
+    record->showStartingPoint = start_->IsChecked() ? 1 : 0;
+    if (quality_->checkedId() >= 0)
+        record->quality = quality_->checkedId();
+}
+
+void CQorEditPropertiesCurves::DisplayChanged() {
+    if (IsDetached())
+        return;
+    ReadControls();
+    if (QorCurves* shown = CurvesOf(Global(), GetNode()->GetStack().GetDisplayedResultId()))
+        shown->SetChanged(true);
+    SendViewUpdate();
+}
+
+void CQorEditPropertiesCurves::QualityChosen() {
+    if (IsDetached())
+        return;
+    ReadControls();
+    GetNode()->GetStack().Evaluate();
+    SendViewUpdate();
+}

@@ -1,0 +1,226 @@
+// The node properties windows opened by "parameters": one window per record, the kinds' titles and
+// counts, display switches that redraw or rebuild, the colour as one undo step, and windows that go
+// with their records.
+
+#include "ui/SideBarTestSupport.h"
+
+#include "dialogs/scene/CQorEditProperties.h"
+#include "dialogs/scene/CQorEditPropertiesCurves.h"
+#include "dialogs/scene/CQorEditPropertiesObject.h"
+#include "dialogs/scene/QorPropertiesWindowHandle.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorCheckButton.h"
+#include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorImagePreview.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+bool Same(const QorColor& a, const QorColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+using sidebar_test::Sent;
+using sidebar_test::SideBarFixture;
+
+class CQorEditPropertiesTest : public SideBarFixture {
+protected:
+    CQorEditPropertiesTest() {
+        QorNodeProperties::SetWindowFactory(&QorPropertiesWindowHandle::Create);
+        EXPECT_TRUE(Run("create nurbsCube Nurbs").done);
+        EXPECT_TRUE(Run("create curves Path").done);
+        EXPECT_TRUE(Run("create camera Cam").done);
+        global.GetSelection().Clear();
+        global.GetHistory().Clear();
+    }
+    ~CQorEditPropertiesTest() override {
+        QorNodeProperties::SetWindowFactory(nullptr);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // "parameters" on the node; its window.
+    CQorEditProperties* Open(const char* name) {
+        SelectOnly({Id(name)});
+        EXPECT_TRUE(Run("parameters").done) << name;
+        return WindowOf(name);
+    }
+    CQorEditProperties* WindowOf(const char* name) {
+        QorWorldNode* node = Node(name);
+        auto* handle =
+            node != nullptr ? dynamic_cast<QorPropertiesWindowHandle*>(node->GetProperties()->GetDialog()) : nullptr;
+        return handle != nullptr ? handle->GetWindow() : nullptr;
+    }
+    static int OpenWindows() {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<CQorEditProperties*>(widget);
+            count += window != nullptr && window->isVisible() && !window->IsDetached() ? 1 : 0;
+        }
+        return count;
+    }
+    int ViewUpdatesSince(int32_t mark, const char* sender) {
+        int count = 0;
+        for (const Sent& sent : MessagesSince(mark))
+            count += sent == Sent{QOR_MESSAGE_UI_VIEW_UPDATE, sender} ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(CQorEditPropertiesTest, EachKindHasItsTitle) {
+    struct Case {
+        const char* node;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Grp", "Node Properties - Grp"},       {"Cam", "Camera Properties - Cam"},
+        {"Spot", "Light Properties - Spot"},    {"Path", "Curves Properties - Path"},
+        {"Nurbs", "Object Properties - Nurbs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        CQorEditProperties* window = Open(c.node);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(window->GetNameEdit()->text().toStdString(), c.node);
+        EXPECT_TRUE(window->GetNameEdit()->isReadOnly());
+    }
+    EXPECT_NE(dynamic_cast<CQorEditPropertiesObject*>(WindowOf("Nurbs")), nullptr);
+    EXPECT_NE(dynamic_cast<CQorEditPropertiesCurves*>(WindowOf("Path")), nullptr);
+}
+
+TEST_F(CQorEditPropertiesTest, ParametersTwiceLeavesOneWindowAndOneRecordPerOpening) {
+    CQorEditProperties* first = Open("Child1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(OpenWindows(), 1);
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_EQ(NewestUndo(), "Properties Change of Child1");
+    CQorEditProperties* second = Open("Child1");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(OpenWindows(), 1);
+}
+
+TEST_F(CQorEditPropertiesTest, TheParentFieldIsEmptyForATopNode) {
+    EXPECT_EQ(Open("Box")->GetParentEdit()->text().toStdString(), "");
+    EXPECT_EQ(Open("Child2")->GetParentEdit()->text().toStdString(), "Grp");
+}
+
+TEST_F(CQorEditPropertiesTest, TheObjectCountsAreThoseOfTheOpening) {
+    auto* window = dynamic_cast<CQorEditPropertiesObject*>(Open("Nurbs"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetSurfaceCountEdit()->text().toInt(), 6);
+    EXPECT_GT(window->GetVertexCountEdit()->text().toInt(), 0);
+    const QString surfaces = window->GetSurfaceCountEdit()->text();
+    ASSERT_TRUE(Run("create polyCube Later").done);
+    EXPECT_EQ(window->GetSurfaceCountEdit()->text(), surfaces);
+}
+
+TEST_F(CQorEditPropertiesTest, HighQualityEvaluatesOnceAndWireframeOnlyRedraws) {
+    auto* window = dynamic_cast<CQorEditPropertiesObject*>(Open("Nurbs"));
+    ASSERT_NE(window, nullptr);
+    auto* record = static_cast<QorNodePropertiesObject*>(Node("Nurbs")->GetProperties());
+    const int64_t evaluations = Node("Nurbs")->GetStack().GetEvaluationCount();
+
+    int32_t mark = Mark();
+    window->GetQualityGroup()->button(QorNodePropertiesObject::kQualityHigh)->click();
+    EXPECT_EQ(record->nurbsQuality, QorNodePropertiesObject::kQualityHigh);
+    EXPECT_EQ(Node("Nurbs")->GetStack().GetEvaluationCount(), evaluations + 1);
+    EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditPropertiesObject"), 1);
+
+    mark = Mark();
+    const int64_t after = Node("Nurbs")->GetStack().GetEvaluationCount();
+    CQorCheckButton* wireframe = window->GetCheck(CQorEditPropertiesObject::kWireframe);
+    EXPECT_EQ(wireframe->GetCaption().toStdString(), "Display Wireframe");
+    QTest::mouseClick(wireframe, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(record->displayWireframe, 1);
+    EXPECT_EQ(Node("Nurbs")->GetStack().GetEvaluationCount(), after);
+    EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditPropertiesObject"), 1);
+}
+
+TEST_F(CQorEditPropertiesTest, CurvesQualityRebuildsAndHideOnlyRedraws) {
+    auto* window = dynamic_cast<CQorEditPropertiesCurves*>(Open("Path"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetCurveCountEdit()->text().toStdString(), "0");
+    const int64_t evaluations = Node("Path")->GetStack().GetEvaluationCount();
+    window->GetQualityGroup()->button(2)->click();
+    EXPECT_EQ(Node("Path")->GetStack().GetEvaluationCount(), evaluations + 1);
+    const int32_t mark = Mark();
+    QTest::mouseClick(window->GetHideCheck(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Node("Path")->GetStack().GetEvaluationCount(), evaluations + 1);
+    EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditPropertiesCurves"), 1);
+}
+
+TEST_F(CQorEditPropertiesTest, ACancelledColourStillRefreshesAndSendsButRecordsNothing) {
+    CQorEditProperties* window = Open("Box");
+    ASSERT_NE(window, nullptr);
+    const QorColor before = Node("Box")->GetColor();
+    const int32_t undo = UndoCount();
+    window->GetSwatch()->Fill(QorColor(1, 1, 1, 1));
+    QorModalRunner::ScopedHandler cancel([](QDialog&) { return int(QDialog::Rejected); });
+    const int32_t mark = Mark();
+    window->GetColorButton()->click();
+    EXPECT_TRUE(Same(Node("Box")->GetColor(), before));
+    EXPECT_EQ(UndoCount(), undo);
+    EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditPropertiesObject"), 1);
+    CQorImagePreview reference;
+    reference.resize(window->GetSwatch()->size());
+    reference.ShowColor(before);
+    EXPECT_EQ(window->GetSwatch()->GetBuffer(), reference.GetBuffer());
+}
+
+TEST_F(CQorEditPropertiesTest, AChosenColourIsOneStepThatUndoPutsBack) {
+    CQorEditProperties* window = Open("Grp");
+    ASSERT_NE(window, nullptr);
+    const QorColor before = Node("Grp")->GetColor();
+    QorColor chosen(0.25f, 0.5f, 0.75f, 1.0f);
+    QorModalRunner::ScopedHandler choose([&](QDialog& dialog) {
+        auto& picker = static_cast<CQorEditColorPicker&>(dialog);
+        picker.SetColor(chosen);
+        chosen = picker.GetColor();
+        return int(QDialog::Accepted);
+    });
+    const int32_t undo = UndoCount();
+    const int32_t mark = Mark();
+    window->GetColorButton()->click();
+    EXPECT_TRUE(Same(Node("Grp")->GetColor(), chosen));
+    ASSERT_EQ(UndoCount(), undo + 1);
+    EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetKind(), 9);
+    EXPECT_EQ(NewestUndo(), "Change Color of Grp");
+    EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditProperties"), 1);
+    global.GetHistory().Undo();
+    EXPECT_TRUE(Same(Node("Grp")->GetColor(), before));
+}
+
+TEST_F(CQorEditPropertiesTest, EscapeClosesTheWindowAndTheRecordForgetsIt) {
+    QPointer<CQorEditProperties> window = Open("Box");
+    ASSERT_FALSE(window.isNull());
+    QTest::keyClick(window.data(), Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    EXPECT_EQ(Node("Box")->GetProperties()->GetDialog(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    // Opened again: a new window.
+    EXPECT_NE(Open("Box"), nullptr);
+}
+
+TEST_F(CQorEditPropertiesTest, ANewSceneTakesTheWindowWithItsRecord) {
+    QPointer<CQorEditProperties> window = Open("Box");
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(Run("new").done);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(OpenWindows(), 0);
+}
+
+} // namespace
