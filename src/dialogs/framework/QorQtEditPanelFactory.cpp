@@ -17,6 +17,7 @@
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "dialogs/textures/QorTextureDialogFactory.h"
+#include "dialogs/tools/CQorEditEditorTools.h"
 
 #include <cstring>
 #include <iterator>
@@ -102,8 +103,10 @@ const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::Find(const QorString&
     return nullptr;
 }
 
-void* QorQtEditPanelFactory::CreateToolPanel(const char*, void*, void*) {
-    return nullptr;
+void* QorQtEditPanelFactory::CreateToolPanel(const char* dialogClass, void* tool, void* parent) {
+    // The dialog is handed back as the base the hosts know.
+    return static_cast<CQorEditDialog*>(QorEditorToolDialogs::Create(dialogClass, static_cast<QorEditorTool*>(tool),
+                                                                     static_cast<QWidget*>(parent)));
 }
 
 void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) {
