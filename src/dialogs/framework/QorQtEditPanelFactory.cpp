@@ -5,6 +5,7 @@
 #include "constructors/QorModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
+#include "dialogs/constraints/CQorEditConstrains.h"
 #include "dialogs/constructors/CQorEditModifierCtrNURBSPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrSweeps.h"
@@ -119,6 +120,11 @@ void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, Q
         return nullptr;
     // The dialog is handed back as the base the hosts know.
     return static_cast<CQorEditDialog*>(entry->make(modifier, static_cast<QWidget*>(parent)));
+}
+
+void* QorQtEditPanelFactory::CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint,
+                                                  void* parent) {
+    return QorConstrainDialogs::Create(engineClass, constraint, static_cast<QWidget*>(parent));
 }
 
 void* QorQtEditPanelFactory::OpenLightFXWindow(QorModifier* light, void* open) {
