@@ -14,6 +14,7 @@
 #include "dialogs/constructors/QorSweepDialogTemplates.h"
 #include "dialogs/constructors/QorNURBSDialogTemplates.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
+#include "dialogs/curves/CQorEditCurvesCtrs.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
@@ -125,6 +126,10 @@ void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, Q
 void* QorQtEditPanelFactory::CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint,
                                                   void* parent) {
     return QorConstrainDialogs::Create(engineClass, constraint, static_cast<QWidget*>(parent));
+}
+
+void* QorQtEditPanelFactory::CreateCurvesCtrPanel(QorCurvesCtr* constructor, void* parent) {
+    return static_cast<CQorEditDialog*>(QorCurvesCtrDialogs::Create(constructor, static_cast<QWidget*>(parent)));
 }
 
 void* QorQtEditPanelFactory::OpenLightFXWindow(QorModifier* light, void* open) {
