@@ -1,7 +1,6 @@
 #include "dialogs/constraints/CQorEditConstrainSourced.h"
 
 #include "core/QorMessageIds.h"
-#include "dialogs/constraints/QorConstrainSourceNodes.h"
 #include "dialogs/framework/QorDialogControls.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorStructGlobal.h"
@@ -62,20 +61,18 @@ void CQorEditConstrainSourced::OnPick() {
 
 bool CQorEditConstrainSourced::FillSourceList(int32_t leaveOut, bool withNone, int32_t selectedId) {
     const QorConstrain* constraint = GetConstrain();
-    std::vector<std::pair<int32_t, QorString>> nodes;
-    if (constraint != nullptr)
-        nodes = QorConstrainSourceNodes(*constraint, input_.curvesOnly, leaveOut);
+    const bool changed = constraint != nullptr && nodes_.Refresh(*constraint, input_.curvesOnly, leaveOut);
     if (list_ == nullptr)
         return false;
-    // A node change that renames nothing costs no widget work.
-    if (nodes != entries_ || withNone != listHasNone_ || list_->count() == 0) {
-        entries_ = std::move(nodes);
+    // A message that changes no entry costs no widget work.
+    if (changed || withNone != listHasNone_ || !listFilled_) {
         listHasNone_ = withNone;
+        listFilled_ = true;
         QSignalBlocker quiet(list_);
         list_->clear();
         if (withNone)
             list_->addItem(QString::fromLatin1(kNoneEntry), -1);
-        for (const auto& [id, name] : entries_)
+        for (const auto& [id, name] : nodes_.GetSorted())
             list_->addItem(QString::fromStdString(name.ToStdString()), id);
     }
     const int at = selectedId == -1 && !withNone ? -1 : list_->findData(selectedId);

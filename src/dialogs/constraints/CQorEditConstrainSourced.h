@@ -1,8 +1,7 @@
 #pragma once
 
+#include "dialogs/constraints/QorConstrainSourceNodes.h"
 #include "dialogs/framework/CQorEditParameterDialog.h"
-
-#include "core/QorString.h"
 
 #include <cstdint>
 #include <utility>
@@ -64,9 +63,10 @@ private:
 
     QorConstrainSourceInput input_;
     QComboBox* list_ = nullptr;
-    // What the list shows: node id and name of each node entry, in order.
-    std::vector<std::pair<int32_t, QorString>> entries_;
+    // What the list shows, after " (none) " when listHasNone_.
+    QorConstrainSourceNodes nodes_;
     bool listHasNone_ = false;
+    bool listFilled_ = false;
     bool inMessage_ = false;
     bool armed_ = false;
 };
