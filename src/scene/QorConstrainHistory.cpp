@@ -1,5 +1,7 @@
 #include "scene/QorConstrainHistory.h"
 
+#include "scene/QorConstrainNodeAverage.h"
+
 #include "core/QorHistoryRecord.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorConstrainManager.h"
@@ -130,6 +132,9 @@ QorHistoryRecord* QorConstrainHistory::Perform(QorHistoryRecord& record) {
             return nullptr;
         opposite = MakeChangeRecord(*live, description);
         live->RemoveLinks();
+        // A midpoint's copy appends the sources: the live ones go first, or undo would double them.
+        if (auto* average = dynamic_cast<QorConstrainNodeAverage*>(live))
+            average->RemoveAllSources();
         live->CopyFrom(*held);
         live->RestoreLinks();
         live->SetId(id);

@@ -17,4 +17,7 @@ public:
 
     // A new list of new curves, both owned by the caller; null when there is nothing to build.
     virtual QorList<QorCurve>* Build() { return nullptr; }
+    // The settings dialog for the Creator page, a child of parent, from the installed edit-panel
+    // factory; null headless or for a kind without one.
+    virtual void* CreateEditor(void* parent);
 };

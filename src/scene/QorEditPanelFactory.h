@@ -4,6 +4,7 @@
 
 class QorConstrain;
 class QorCurves;
+class QorCurvesCtr;
 class QorEditorBridge;
 class QorEditorWindow;
 class QorModifier;
@@ -42,6 +43,8 @@ public:
     virtual void* CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint, void* parent) {
         return nullptr;
     }
+    // The dialog of a curve constructor of the curves editor's Creator page.
+    virtual void* CreateCurvesCtrPanel(QorCurvesCtr* constructor, void* parent) { return nullptr; }
     // The light-effect window of a light constructor, a top-level window the constructor holds by
     // this handle: a new one, or the open one (given) brought to the front. Null when none is made.
     virtual void* OpenLightFXWindow(QorModifier* light, void* open) { return nullptr; }

@@ -30,6 +30,19 @@
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "dialogs/textures/QorTextureDialogFactory.h"
+#include "raster/tools/QorEditorTool.h"
+#include "raster/tools/QorEditorTools.h"
+#include "scene/QorConstrainCurve.h"
+#include "scene/QorConstrainLockPosition.h"
+#include "scene/QorConstrainLockXForm.h"
+#include "scene/QorConstrainManager.h"
+#include "scene/QorConstrainNodeAverage.h"
+#include "scene/QorConstrainNodeDistance.h"
+#include "scene/QorConstrainNodeOffset.h"
+#include "scene/QorCurvesCtrShapes.h"
+#include "scene/QorCurvesCtrText.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureRegistry.h"
 
@@ -41,7 +54,9 @@
 #include <QPointer>
 #include <QTest>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +149,49 @@ TEST_F(UiSmokeTest, EveryTextureDialogOpensThroughTheProgramsFactory) {
         EXPECT_EQ(dialog->parentWidget(), &host);
         dialog->Detach();
         delete dialog;
+    }
+}
+
+// The twelve tools, the six constraint kinds and the five curve constructors open their dialogs
+// through their engine objects with the program's own panel factory, in a host frame as their pages
+// place them.
+TEST_F(UiSmokeTest, EveryToolConstraintAndCurveConstructorDialogOpensThroughItsObject) {
+    CQorEditDialog host;
+    auto check = [&host](void* made, const char* className) {
+        auto* dialog = static_cast<CQorEditDialog*>(made);
+        ASSERT_NE(dialog, nullptr) << className;
+        EXPECT_STREQ(dialog->metaObject()->className(), className);
+        EXPECT_EQ(dialog->parentWidget(), &host);
+        dialog->Detach();
+        delete dialog;
+    };
+    for (int i = 0; i < QorEditorTools::kCount; ++i) {
+        QorEditorTool* tool = Global().GetEditorTool(i);
+        ASSERT_NE(tool, nullptr);
+        check(tool->CreateDialog(&host), tool->GetDialogClass());
+    }
+    QorConstrainManager& list = Global().GetWorld()->GetRoot()->GetConstraints();
+    const std::pair<QorConstrain* (*)(QorConstrainManager*), const char*> kinds[] = {
+        {&QorConstrainLockPosition::Create, "CQorEditConstrainLockPosition"},
+        {&QorConstrainLockXForm::Create, "CQorEditConstrainLockXForm"},
+        {&QorConstrainCurve::Create, "CQorEditConstrainCurve"},
+        {&QorConstrainNodeOffset::Create, "CQorEditConstrainNodeOffset"},
+        {&QorConstrainNodeDistance::Create, "CQorEditConstrainNodeDistance"},
+        {&QorConstrainNodeAverage::Create, "CQorEditConstrainNodeAverage"}};
+    for (const auto& [create, className] : kinds) {
+        QorConstrain* constraint = create(&list);
+        check(constraint->CreateEditor(&host), className);
+        constraint->Destroy();
+    }
+    const std::pair<QorCurvesCtr* (*)(), const char*> constructors[] = {
+        {&QorCurvesCtrCircle::Create, "CQorEditCurvesCtrCircle"},
+        {&QorCurvesCtrGear::Create, "CQorEditCurvesCtrGear"},
+        {&QorCurvesCtrNGon::Create, "CQorEditCurvesCtrNGon"},
+        {&QorCurvesCtrSpiral::Create, "CQorEditCurvesCtrSpiral"},
+        {&QorCurvesCtrText::Create, "CQorEditCurvesCtrText"}};
+    for (const auto& [create, className] : constructors) {
+        std::unique_ptr<QorCurvesCtr> constructor(create());
+        check(constructor->CreateEditor(&host), className);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorConstrainHistory.h"
 #include "scene/QorConstrainLockPosition.h"
+#include "scene/QorConstrainNodeAverage.h"
 #include "scene/QorConstrainNodeDistance.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,24 @@ TEST_F(ConstrainUndo, ChangeAndRemoveOfATargetKindRemakeItsLink) {
     global.GetHistory().Undo();
     EXPECT_EQ(List().GetAt(0), distance);
     EXPECT_EQ(distance->GetTargetNode(), other);
+}
+
+// A midpoint's copy appends its sources: undoing a change of one weight must give back the list, not
+// add the old one after the live one.
+TEST_F(ConstrainUndo, UndoingAMidpointChangeGivesBackItsSourcesOnce) {
+    auto* average = static_cast<QorConstrainNodeAverage*>(QorConstrainNodeAverage::Create(&List()));
+    List().Append(average);
+    average->AddSource(target->GetId());
+    global.GetHistory().PushUndo(H::MakeChangeRecord(*average));
+    average->GetSource(0)->weight = 0.25;
+    global.GetHistory().Undo();
+    ASSERT_EQ(average->GetSourceCount(), 1);
+    EXPECT_EQ(average->GetSource(0)->weight, 1.0);
+    EXPECT_EQ(target->GetDependencies().GetIncomingCount(), 1);
+    global.GetHistory().Redo();
+    ASSERT_EQ(average->GetSourceCount(), 1);
+    EXPECT_EQ(average->GetSource(0)->weight, 0.25);
+    EXPECT_EQ(target->GetDependencies().GetIncomingCount(), 1);
 }
 
 TEST_F(ConstrainUndo, ARecordWhoseConstraintIsGoneIsSkipped) {

@@ -6,8 +6,10 @@
 #include "core/QorString.h"
 #include "dialogs/framework/QorEditLock.h"
 #include "platform/QorPrompts.h"
+#include "scene/QorConstrain.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorWorldNode.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
@@ -44,7 +46,17 @@ using dialog_controls::FlagScope;
 CQorEditParameterDialog::CQorEditParameterDialog(const QorParameterDialogTemplate& layout, QorModifier* object,
                                                  QWidget* parent)
     : CQorEditDialogScrollable(parent), layout_(layout), object_(object) {
-    setObjectName(QString::fromLatin1(layout.className));
+    Start();
+}
+
+CQorEditParameterDialog::CQorEditParameterDialog(const QorParameterDialogTemplate& layout, QorConstrain* constraint,
+                                                 QWidget* parent)
+    : CQorEditDialogScrollable(parent), layout_(layout), constrain_(constraint) {
+    Start();
+}
+
+void CQorEditParameterDialog::Start() {
+    setObjectName(QString::fromLatin1(layout_.className));
     Build();
     Bind();
     {
@@ -294,10 +306,40 @@ void CQorEditParameterDialog::Build() {
     }
 }
 
+QorAnimatable* CQorEditParameterDialog::GetParameters() const {
+    if (object_ != nullptr)
+        return &object_->GetAnimatable();
+    return constrain_ != nullptr ? &constrain_->GetAnimatable() : nullptr;
+}
+
+void CQorEditParameterDialog::RecordUndo() {
+    if (object_ != nullptr)
+        object_->RecordUndo();
+    else if (constrain_ != nullptr)
+        constrain_->RecordUndo();
+}
+
+void CQorEditParameterDialog::SuppressNextUndo() {
+    if (object_ != nullptr)
+        object_->SuppressNextUndo();
+    else if (constrain_ != nullptr)
+        constrain_->SuppressNextUndo();
+}
+
+void CQorEditParameterDialog::Evaluate() {
+    if (object_ != nullptr) {
+        if (QorModifierStack* stack = object_->GetStack())
+            stack->Update();
+    } else if (QorWorldNode* node = constrain_ != nullptr ? constrain_->GetNode() : nullptr) {
+        // The node's constraints and transformation, and its dependants with them.
+        node->UpdateTransform();
+    }
+}
+
 void CQorEditParameterDialog::Bind() {
-    if (object_ == nullptr)
+    if (GetParameters() == nullptr)
         return;
-    QorAnimatable& table = object_->GetAnimatable();
+    QorAnimatable& table = *GetParameters();
     for (const QorParameterDialogRow& row : layout_.rows) {
         if (row.kind != QorParameterDialogRow::kEdit && row.kind != QorParameterDialogRow::kCheck)
             continue;
@@ -319,11 +361,12 @@ bool CQorEditParameterDialog::Exchange(bool save) {
 
 void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
     CQorEditDialogScrollable::DoDataExchange(exchange);
-    if (object_ == nullptr)
+    if (GetParameters() == nullptr)
         return;
-    object_->GetAnimatable().DoDataExchange(exchange);
-    ExchangeFields(exchange);
-    if (choice_ != nullptr && layout_.choice.get != nullptr) {
+    GetParameters()->DoDataExchange(exchange);
+    if (object_ != nullptr)
+        ExchangeFields(exchange);
+    if (choice_ != nullptr && layout_.choice.get != nullptr && object_ != nullptr) {
         // The object is read every time: a copy kept by the dialog would go stale after an undo or
         // a script and be written back by the next commit of any field.
         if (exchange.IsReading()) {
@@ -339,7 +382,7 @@ void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
     }
     if (!exchange.IsReading() && layout_.switchParameter != nullptr) {
         double on = 0.0;
-        const QorController* controller = object_->GetAnimatable().Find(QorString(layout_.switchParameter));
+        const QorController* controller = GetParameters()->Find(QorString(layout_.switchParameter));
         if (controller != nullptr)
             controller->ReadVariable(on);
         for (int32_t id : layout_.switched)
@@ -428,7 +471,7 @@ QWidget* CQorEditParameterDialog::GetControl(int32_t id) const {
 }
 
 bool CQorEditParameterDialog::CanCommit() const {
-    return object_ != nullptr && !IsDetached() && !IsInDetachedHost() && !exchanging_ && !prompting_ &&
+    return (object_ != nullptr || constrain_ != nullptr) && !IsDetached() && !IsInDetachedHost() && !exchanging_ && !prompting_ &&
            !QorEditLock::IsHeld();
 }
 
@@ -481,7 +524,7 @@ void CQorEditParameterDialog::OnNotify(int id, int code) {
         // A glider's press takes the focus from the field it follows: the field's commit belongs
         // to the glider's gesture, whose press has recorded already.
         if (gliderHeld_ && CanCommit())
-            object_->SuppressNextUndo();
+            SuppressNextUndo();
         source_ = id;
         OnChange();
         return;
@@ -494,7 +537,7 @@ void CQorEditParameterDialog::OnNotify(int id, int code) {
 
 void CQorEditParameterDialog::OnStep(const QorParameterDialogRow& row, int32_t delta) {
     // The lock is looked at before anything is recorded: a refused step leaves no record behind.
-    if (!CanCommit() || OnControl(delta < 0 ? row.minus : row.plus))
+    if (!CanCommit() || object_ == nullptr || OnControl(delta < 0 ? row.minus : row.plus))
         return;
     const auto value = static_cast<int32_t>(row.field->get(*object_));
     const int32_t next = value + delta;
@@ -520,7 +563,7 @@ void CQorEditParameterDialog::OnChange() {
     if (!CanCommit())
         return;
     FlagScope committing(committing_);
-    object_->RecordUndo();
+    RecordUndo();
     const bool read = Exchange(true);
     const int32_t failed = GetFailedControl();
     const int32_t source = source_;
@@ -528,8 +571,7 @@ void CQorEditParameterDialog::OnChange() {
     AdjustRead(source);
     if (layout_.exchangeBack)
         Exchange(false);
-    if (QorModifierStack* stack = object_->GetStack())
-        stack->Update();
+    Evaluate();
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, 255, 0);
     AfterCommit(source);
     if (!read)
@@ -550,7 +592,7 @@ void CQorEditParameterDialog::PromptInvalid(int32_t id) {
 
 void CQorEditParameterDialog::OnGliderPress() {
     if (CanCommit())
-        object_->RecordUndo();
+        RecordUndo();
 }
 
 void CQorEditParameterDialog::OnGliderChange(int32_t id) {
@@ -558,7 +600,7 @@ void CQorEditParameterDialog::OnGliderChange(int32_t id) {
     if (!CanCommit())
         return;
     Exchange(false);
-    object_->SuppressNextUndo();
+    SuppressNextUndo();
     source_ = id;
     OnChange();
 }

@@ -12,6 +12,8 @@
 
 class QButtonGroup;
 class QLineEdit;
+class QorAnimatable;
+class QorConstrain;
 class QorModifier;
 
 // The parameter dialog of a modifier or constructor of a node's stack, built from its template:
@@ -31,10 +33,15 @@ class CQorEditParameterDialog : public CQorEditDialogScrollable, public QorMessa
 public:
     // Built under the edit lock; afterwards the keyboard focus is in the active view.
     CQorEditParameterDialog(const QorParameterDialogTemplate& layout, QorModifier* object, QWidget* parent);
+    // A constraint's dialog: the same binding and gestures on the constraint's parameters, its own
+    // undo record, and its node's transformation evaluated instead of a stack. The template's
+    // fields (which read a modifier) are not exchanged.
+    CQorEditParameterDialog(const QorParameterDialogTemplate& layout, QorConstrain* constraint, QWidget* parent);
     ~CQorEditParameterDialog() override;
 
     const QorParameterDialogTemplate& GetTemplate() const { return layout_; }
     QorModifier* GetObject() const { return object_; }
+    QorConstrain* GetConstrain() const { return constrain_; }
 
     void Refresh(bool redraw) override;
 
@@ -68,8 +75,14 @@ protected:
     bool CanCommit() const;
     // One exchange with the notifications it causes ignored; false when a field held no number.
     bool Exchange(bool save);
+    // The edited object's parameter table, undo record and evaluation, whichever object it is.
+    QorAnimatable* GetParameters() const;
+    void RecordUndo();
+    void SuppressNextUndo();
+    void Evaluate();
 
 private:
+    void Start();
     void Build();
     void Bind();
     void OnNotify(int id, int code);
@@ -83,7 +96,8 @@ private:
     void PromptInvalid(int32_t id);
 
     const QorParameterDialogTemplate& layout_;
-    QorModifier* object_;
+    QorModifier* object_ = nullptr;
+    QorConstrain* constrain_ = nullptr;
     QButtonGroup* choice_ = nullptr;
     // The radio groups that edit fields of the object, one per field.
     std::vector<std::pair<const QorParameterDialogField*, QButtonGroup*>> fieldGroups_;

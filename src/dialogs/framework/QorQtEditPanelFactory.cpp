@@ -5,6 +5,7 @@
 #include "constructors/QorModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
+#include "dialogs/constraints/CQorEditConstrains.h"
 #include "dialogs/constructors/CQorEditModifierCtrNURBSPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrSweeps.h"
@@ -13,10 +14,12 @@
 #include "dialogs/constructors/QorSweepDialogTemplates.h"
 #include "dialogs/constructors/QorNURBSDialogTemplates.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
+#include "dialogs/curves/CQorEditCurvesCtrs.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "dialogs/textures/QorTextureDialogFactory.h"
+#include "dialogs/tools/CQorEditEditorTools.h"
 
 #include <cstring>
 #include <iterator>
@@ -102,8 +105,10 @@ const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::Find(const QorString&
     return nullptr;
 }
 
-void* QorQtEditPanelFactory::CreateToolPanel(const char*, void*, void*) {
-    return nullptr;
+void* QorQtEditPanelFactory::CreateToolPanel(const char* dialogClass, void* tool, void* parent) {
+    // The dialog is handed back as the base the hosts know.
+    return static_cast<CQorEditDialog*>(QorEditorToolDialogs::Create(dialogClass, static_cast<QorEditorTool*>(tool),
+                                                                     static_cast<QWidget*>(parent)));
 }
 
 void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) {
@@ -116,6 +121,15 @@ void* QorQtEditPanelFactory::CreateModifierPanel(const QorString& engineClass, Q
         return nullptr;
     // The dialog is handed back as the base the hosts know.
     return static_cast<CQorEditDialog*>(entry->make(modifier, static_cast<QWidget*>(parent)));
+}
+
+void* QorQtEditPanelFactory::CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint,
+                                                  void* parent) {
+    return QorConstrainDialogs::Create(engineClass, constraint, static_cast<QWidget*>(parent));
+}
+
+void* QorQtEditPanelFactory::CreateCurvesCtrPanel(QorCurvesCtr* constructor, void* parent) {
+    return static_cast<CQorEditDialog*>(QorCurvesCtrDialogs::Create(constructor, static_cast<QWidget*>(parent)));
 }
 
 void* QorQtEditPanelFactory::OpenLightFXWindow(QorModifier* light, void* open) {

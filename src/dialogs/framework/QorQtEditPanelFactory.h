@@ -30,6 +30,8 @@ public:
 
     void* CreateToolPanel(const char* dialogClass, void* tool, void* parent) override;
     void* CreateModifierPanel(const QorString& engineClass, QorModifier* modifier, void* parent) override;
+    void* CreateConstrainPanel(const QorString& engineClass, QorConstrain* constraint, void* parent) override;
+    void* CreateCurvesCtrPanel(QorCurvesCtr* constructor, void* parent) override;
     // A CQorEditModifierCtrLightFX, shown; the open one raised and given the focus.
     void* OpenLightFXWindow(QorModifier* light, void* open) override;
     void CloseLightFXWindow(void* window) override;

@@ -1,0 +1,51 @@
+#include "dialogs/curves/CQorEditCurvesCtrs.h"
+
+#include "dialogs/curves/QorCurvesCtrDialogTemplates.h"
+#include "scene/QorCurvesCtrShapes.h"
+#include "scene/QorCurvesCtrText.h"
+
+namespace T = QorCurvesCtrDialogTemplates;
+
+CQorEditCurvesCtrCircle::CQorEditCurvesCtrCircle(QorCurvesCtr* constructor, QWidget* parent)
+    : CQorEditCurvesCtr(T::kCircle, constructor, parent) {}
+
+CQorEditCurvesCtrGear::CQorEditCurvesCtrGear(QorCurvesCtr* constructor, QWidget* parent)
+    : CQorEditCurvesCtr(T::kGear, constructor, parent) {}
+
+CQorEditCurvesCtrNGon::CQorEditCurvesCtrNGon(QorCurvesCtr* constructor, QWidget* parent)
+    : CQorEditCurvesCtr(T::kNGon, constructor, parent) {}
+
+CQorEditCurvesCtrSpiral::CQorEditCurvesCtrSpiral(QorCurvesCtr* constructor, QWidget* parent)
+    : CQorEditCurvesCtr(T::kSpiral, constructor, parent) {}
+
+CQorEditCurvesCtrText::CQorEditCurvesCtrText(QorCurvesCtr* constructor, QWidget* parent)
+    : CQorEditCurvesCtr(T::kText, constructor, parent) {}
+
+namespace {
+
+template <typename Kind, typename Dialog> CQorEditCurvesCtr* Make(QorCurvesCtr* constructor, QWidget* parent) {
+    return dynamic_cast<Kind*>(constructor) != nullptr ? new Dialog(constructor, parent) : nullptr;
+}
+
+using Maker = CQorEditCurvesCtr* (*)(QorCurvesCtr*, QWidget*);
+
+const Maker kMakers[] = {
+    &Make<QorCurvesCtrCircle, CQorEditCurvesCtrCircle>, &Make<QorCurvesCtrGear, CQorEditCurvesCtrGear>,
+    &Make<QorCurvesCtrNGon, CQorEditCurvesCtrNGon>,     &Make<QorCurvesCtrSpiral, CQorEditCurvesCtrSpiral>,
+    &Make<QorCurvesCtrText, CQorEditCurvesCtrText>,
+};
+
+} // namespace
+
+namespace QorCurvesCtrDialogs {
+
+CQorEditCurvesCtr* Create(QorCurvesCtr* constructor, QWidget* parent) {
+    if (constructor == nullptr)
+        return nullptr;
+    for (Maker make : kMakers)
+        if (CQorEditCurvesCtr* dialog = make(constructor, parent))
+            return dialog;
+    return nullptr;
+}
+
+} // namespace QorCurvesCtrDialogs
