@@ -173,7 +173,9 @@ TEST_F(CQorEditDebugNodesResourcesGroupsTest, APressOnAResultKeepsTheChosenModif
 
 TEST_F(CQorEditDebugNodesResourcesGroupsTest, TheNodeTreeDrawsTheSceneTreesPictures) {
     Open();
-    const auto same = [](const QIcon& shown, int code) { return shown.cacheKey() == QorSideBarIcons::NodeIcon(code).cacheKey(); };
+    const auto same = [](const QIcon& shown, int code) {
+        return shown.cacheKey() == QorSideBarIcons::NodeIcon(code).cacheKey();
+    };
     EXPECT_TRUE(same(Root()->icon(0), 20));
     for (int i = 0; i < Root()->childCount(); ++i) {
         QTreeWidgetItem* item = Root()->child(i);

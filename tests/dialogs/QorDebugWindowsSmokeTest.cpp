@@ -105,8 +105,7 @@ TEST_F(QorDebugWindowsSmokeTest, EveryWordOpensItsWindowOnceAndLeavesNothingBehi
 
 TEST_F(QorDebugWindowsSmokeTest, TheSplashRunsItsCourseOnItsClockAndIsGone) {
     int64_t now = 0;
-    QPointer<CQorSplashScreen> splash =
-        new CQorSplashScreen(&main, QStringLiteral("Starting"), 3000, 0x0F);
+    QPointer<CQorSplashScreen> splash = new CQorSplashScreen(&main, QStringLiteral("Starting"), 3000, 0x0F);
     splash->SetClock([&now] { return now; });
     splash->SetOpacitySupported(true);
     QPixmap picture(64, 32);

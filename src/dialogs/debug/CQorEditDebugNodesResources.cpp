@@ -127,7 +127,8 @@ CQorEditDebugNodesResources::CQorEditDebugNodesResources(QorWorld* world, QorRes
 
     auto* nodeInfo = new QGroupBox(QStringLiteral("Node Info"), this);
     auto* nodeForm = new QFormLayout(nodeInfo);
-    AddFields(nodeForm, Group("Node Info").fields, {"ID", "Name", "Parent", "References", "Class", "Type", "Complex", "CSG"});
+    AddFields(nodeForm, Group("Node Info").fields,
+              {"ID", "Name", "Parent", "References", "Class", "Type", "Complex", "CSG"});
     for (const char* caption : {"Children", "Surfaces", "Modifiers", "Constrains"}) {
         auto* list = new QListWidget(nodeInfo);
         list->setMaximumHeight(70);
