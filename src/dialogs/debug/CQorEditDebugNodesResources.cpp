@@ -10,6 +10,7 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "ui/sidebar/QorSideBarIcons.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -19,9 +20,11 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -49,18 +52,45 @@ template <typename T> T* ObjectOf(QTreeWidgetItem* item) {
                            : reinterpret_cast<T*>(item->data(0, CQorEditDebugNodesResources::kObjectRole).value<quintptr>());
 }
 
-QLineEdit* AddField(QFormLayout* form, std::map<QString, QLineEdit*>& fields, const char* label) {
-    auto* edit = new QLineEdit;
-    edit->setReadOnly(true);
-    form->addRow(QString::fromLatin1(label), edit);
-    fields[QString::fromLatin1(label)] = edit;
-    return edit;
+// The node tree's pictures are the scene tree's, by the same codes.
+constexpr int kResultIcon = 19;
+constexpr int kRootIcon = 20;
+
+void AddFields(QFormLayout* form, std::map<QString, QLineEdit*>& fields, std::initializer_list<const char*> labels) {
+    for (const char* label : labels) {
+        auto* edit = new QLineEdit;
+        edit->setReadOnly(true);
+        form->addRow(QString::fromLatin1(label), edit);
+        fields[QString::fromLatin1(label)] = edit;
+    }
+}
+
+void AddChecks(QFormLayout* form, std::map<QString, QCheckBox*>& checks, std::initializer_list<const char*> captions) {
+    auto* row = new QHBoxLayout;
+    for (const char* caption : captions) {
+        auto* check = new QCheckBox(QString::fromLatin1(caption));
+        check->setEnabled(false);
+        row->addWidget(check);
+        checks[QString::fromLatin1(caption)] = check;
+    }
+    form->addRow(row);
+}
+
+template <typename T> const T* ObjectOfLine(const QListWidget* list, int row) {
+    const QListWidgetItem* line = row >= 0 ? list->item(row) : nullptr;
+    return line == nullptr ? nullptr : reinterpret_cast<const T*>(line->data(Qt::UserRole).value<quintptr>());
+}
+
+void AddLine(QListWidget* list, const QorString& name, const void* object) {
+    auto* line = new QListWidgetItem(Text(name), list);
+    line->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
 } // namespace
 
 CQorDebugNodesTreeCtrl::CQorDebugNodesTreeCtrl(CQorEditDebugNodesResources& viewer) : viewer_(viewer) {
     setHeaderHidden(true);
+    setIconSize(QSize(18, 15));
 }
 
 void CQorDebugNodesTreeCtrl::mousePressEvent(QMouseEvent* event) {
@@ -97,39 +127,46 @@ CQorEditDebugNodesResources::CQorEditDebugNodesResources(QorWorld* world, QorRes
 
     auto* nodeInfo = new QGroupBox(QStringLiteral("Node Info"), this);
     auto* nodeForm = new QFormLayout(nodeInfo);
-    for (const char* label : {"ID", "Name", "Parent", "References", "Class", "Type", "Complex", "CSG"})
-        AddField(nodeForm, nodeFields_, label);
+    AddFields(nodeForm, Group("Node Info").fields,
+              {"ID", "Name", "Parent", "References", "Class", "Type", "Complex", "CSG"});
     for (const char* caption : {"Children", "Surfaces", "Modifiers", "Constrains"}) {
         auto* list = new QListWidget(nodeInfo);
         list->setMaximumHeight(70);
         nodeForm->addRow(QString::fromLatin1(caption), list);
         nodeLists_[QString::fromLatin1(caption)] = list;
     }
+    QListWidget* modifiers = nodeLists_[QStringLiteral("Modifiers")];
+    connect(modifiers, &QListWidget::currentRowChanged, this,
+            [this, modifiers](int row) { ShowModifier(ObjectOfLine<QorModifier>(modifiers, row)); });
+    QListWidget* constraints = nodeLists_[QStringLiteral("Constrains")];
+    connect(constraints, &QListWidget::currentRowChanged, this,
+            [this, constraints](int row) { ShowConstrain(ObjectOfLine<QorConstrain>(constraints, row)); });
+
     auto* resourceInfo = new QGroupBox(QStringLiteral("Resource Info"), this);
     auto* resourceForm = new QFormLayout(resourceInfo);
-    for (const char* label : {"ID", "Name", "Type", "References", "Size"})
-        AddField(resourceForm, resourceFields_, label);
-    auto* checks = new QHBoxLayout;
-    for (const char* caption : {"Private", "Saved", "Deleted"}) {
-        auto* check = new QCheckBox(QString::fromLatin1(caption), resourceInfo);
-        check->setEnabled(false);
-        checks->addWidget(check);
-        resourceChecks_[QString::fromLatin1(caption)] = check;
+    AddFields(resourceForm, Group("Resource Info").fields, {"ID", "Name", "Type", "References", "Size"});
+    AddChecks(resourceForm, Group("Resource Info").checks, {"Private", "Saved", "Deleted"});
+    auto* side = new QVBoxLayout;
+    side->addWidget(resourceInfo);
+    for (const char* caption : {"Modifier", "Constrain"}) {
+        auto* box = new QGroupBox(QString::fromLatin1(caption), this);
+        auto* form = new QFormLayout(box);
+        AddFields(form, Group(caption).fields, {"ID", "Name", "References", "Size"});
+        AddChecks(form, Group(caption).checks, {"Private", "Enabled", "Animatable"});
+        side->addWidget(box);
     }
-    resourceForm->addRow(checks);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* info = new QVBoxLayout;
-    info->addWidget(nodeInfo);
-    info->addWidget(resourceInfo);
-    info->addWidget(ok, 0, Qt::AlignRight);
+    side->addStretch(1);
+    side->addWidget(ok, 0, Qt::AlignRight);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(nodeGroup, 1);
     layout->addWidget(resourceGroup, 1);
-    layout->addLayout(info, 1);
-    resize(1000, 600);
+    layout->addWidget(nodeInfo, 1);
+    layout->addLayout(side, 1);
+    resize(1240, 640);
 
     FillNodes();
     FillResources();
@@ -137,9 +174,25 @@ CQorEditDebugNodesResources::CQorEditDebugNodesResources(QorWorld* world, QorRes
     ShowResource(nullptr);
 }
 
+void CQorEditDebugNodesResources::InfoGroup::Clear() {
+    for (auto& [label, field] : fields)
+        field->clear();
+    for (auto& [caption, check] : checks)
+        check->setChecked(false);
+}
+
+void CQorEditDebugNodesResources::InfoGroup::SetText(const char* label, const QString& text) {
+    fields.at(QString::fromLatin1(label))->setText(text);
+}
+
+void CQorEditDebugNodesResources::InfoGroup::SetCheck(const char* caption, bool on) {
+    checks.at(QString::fromLatin1(caption))->setChecked(on);
+}
+
 void CQorEditDebugNodesResources::FillNodes() {
     nodes_->clear();
     QTreeWidgetItem* root = MakeItem(QStringLiteral("World Nodes"), kGroupItem, nullptr);
+    root->setIcon(0, QorSideBarIcons::NodeIcon(kRootIcon));
     SetBold(root);
     nodes_->addTopLevelItem(root);
     if (world_ == nullptr)
@@ -154,14 +207,18 @@ void CQorEditDebugNodesResources::FillNodes() {
         if (node->IsHidden())
             name += QLatin1Char('*');
         QTreeWidgetItem* item = MakeItem(name, kNodeItem, node);
+        item->setIcon(0, QorSideBarIcons::NodeIcon(node->GetTypeCode()));
         root->addChild(item);
         const QorModifierStack& stack = node->GetStack();
         for (int i = 0; i < stack.GetCount(); ++i) {
             const QorModifierStackEntry* entry = stack.GetEntry(i);
             // Only results that are still filed are listed.
             const QorResource* result = entry != nullptr ? resourceTable_.Find(entry->cachedResultId, false) : nullptr;
-            if (result != nullptr)
-                item->addChild(MakeItem(Text(result->GetName()), kResourceItem, result));
+            if (result != nullptr) {
+                QTreeWidgetItem* line = MakeItem(Text(result->GetName()), kResourceItem, result);
+                line->setIcon(0, QorSideBarIcons::NodeIcon(kResultIcon));
+                item->addChild(line);
+            }
         }
     }
     root->setExpanded(true);
@@ -200,22 +257,27 @@ void CQorEditDebugNodesResources::ShowResourceItem(QTreeWidgetItem* item) {
 }
 
 void CQorEditDebugNodesResources::ShowNode(const QorWorldNode* node) {
-    for (auto& [caption, list] : nodeLists_)
+    // The lists are refilled quietly: a line becomes chosen only by the user.
+    std::vector<QSignalBlocker> quiet;
+    for (auto& [caption, list] : nodeLists_) {
+        quiet.emplace_back(list);
         list->clear();
+    }
+    Group("Modifier").Clear();
+    Group("Constrain").Clear();
+    InfoGroup& info = Group("Node Info");
     if (node == nullptr) {
-        for (auto& [label, field] : nodeFields_)
-            field->clear();
+        info.Clear();
         return;
     }
-    nodeFields_[QStringLiteral("ID")]->setText(QString::number(node->GetId()));
-    nodeFields_[QStringLiteral("Name")]->setText(Text(node->GetName()));
-    nodeFields_[QStringLiteral("Parent")]->setText(node->GetParent() != nullptr ? Text(node->GetParent()->GetName())
-                                                                                 : QString());
-    nodeFields_[QStringLiteral("References")]->setText(QString::number(node->GetRefCount()));
-    nodeFields_[QStringLiteral("Class")]->setText(Text(node->GetKindName()));
-    nodeFields_[QStringLiteral("Type")]->setText(Text(node->GetRoleName()));
-    nodeFields_[QStringLiteral("Complex")]->setText(Text(node->GetTargetModeName()));
-    nodeFields_[QStringLiteral("CSG")]->setText(Text(node->GetCSGOperationName()));
+    info.SetText("ID", QString::number(node->GetId()));
+    info.SetText("Name", Text(node->GetName()));
+    info.SetText("Parent", node->GetParent() != nullptr ? Text(node->GetParent()->GetName()) : QString());
+    info.SetText("References", QString::number(node->GetRefCount()));
+    info.SetText("Class", Text(node->GetKindName()));
+    info.SetText("Type", Text(node->GetRoleName()));
+    info.SetText("Complex", Text(node->GetTargetModeName()));
+    info.SetText("CSG", Text(node->GetCSGOperationName()));
     for (int i = 0; i < node->GetChildCount(); ++i) {
         if (const QorWorldNode* child = node->GetChild(i))
             nodeLists_[QStringLiteral("Children")]->addItem(Text(child->GetName()));
@@ -229,41 +291,67 @@ void CQorEditDebugNodesResources::ShowNode(const QorWorldNode* node) {
     for (int i = 0; i < stack.GetCount(); ++i) {
         const QorModifierStackEntry* entry = stack.GetEntry(i);
         if (entry != nullptr && entry->modifier != nullptr)
-            nodeLists_[QStringLiteral("Modifiers")]->addItem(Text(entry->modifier->GetName()));
+            AddLine(nodeLists_[QStringLiteral("Modifiers")], entry->modifier->GetName(), entry->modifier);
     }
     const QorConstrainManager& constraints = node->GetConstraints();
     for (int i = 0; i < constraints.GetCount(); ++i) {
         if (const QorConstrain* constraint = constraints.GetAt(i))
-            nodeLists_[QStringLiteral("Constrains")]->addItem(Text(constraint->GetName()));
+            AddLine(nodeLists_[QStringLiteral("Constrains")], constraint->GetName(), constraint);
     }
 }
 
 void CQorEditDebugNodesResources::ShowResource(const QorResource* resource) {
-    if (resource == nullptr) {
-        for (auto& [label, field] : resourceFields_)
-            field->clear();
-        for (auto& [caption, check] : resourceChecks_)
-            check->setChecked(false);
+    InfoGroup& info = Group("Resource Info");
+    info.Clear();
+    if (resource == nullptr)
         return;
-    }
-    resourceFields_[QStringLiteral("ID")]->setText(QString::number(resource->GetId()));
-    resourceFields_[QStringLiteral("Name")]->setText(Text(resource->GetName()));
-    resourceFields_[QStringLiteral("Type")]->setText(Text(resource->GetKindName()));
-    resourceFields_[QStringLiteral("References")]->setText(QString::number(resource->GetRefCount()));
-    resourceFields_[QStringLiteral("Size")]->setText(QString::number(resource->GetSaveSize(0)));
-    resourceChecks_[QStringLiteral("Private")]->setChecked(resource->IsHidden());
-    resourceChecks_[QStringLiteral("Saved")]->setChecked(resource->IsPersistent());
-    resourceChecks_[QStringLiteral("Deleted")]->setChecked(false);
+    info.SetText("ID", QString::number(resource->GetId()));
+    info.SetText("Name", Text(resource->GetName()));
+    info.SetText("Type", Text(resource->GetKindName()));
+    info.SetText("References", QString::number(resource->GetRefCount()));
+    info.SetText("Size", QString::number(resource->GetSaveSize(0)));
+    info.SetCheck("Private", resource->IsHidden());
+    info.SetCheck("Saved", resource->IsPersistent());
 }
 
-QLineEdit* CQorEditDebugNodesResources::GetNodeField(const QString& label) const {
-    const auto found = nodeFields_.find(label);
-    return found != nodeFields_.end() ? found->second : nullptr;
+void CQorEditDebugNodesResources::ShowModifier(const QorModifier* modifier) {
+    ShowObject(Group("Modifier"), modifier, modifier != nullptr && modifier->IsEnabled(),
+               modifier != nullptr && modifier->IsAnimated());
 }
 
-QLineEdit* CQorEditDebugNodesResources::GetResourceField(const QString& label) const {
-    const auto found = resourceFields_.find(label);
-    return found != resourceFields_.end() ? found->second : nullptr;
+void CQorEditDebugNodesResources::ShowConstrain(const QorConstrain* constraint) {
+    ShowObject(Group("Constrain"), constraint, constraint != nullptr && constraint->IsEnabled(),
+               constraint != nullptr && constraint->IsAnimated());
+}
+
+void CQorEditDebugNodesResources::ShowObject(InfoGroup& group, const QorBaseClass* object, bool enabled,
+                                             bool animated) {
+    group.Clear();
+    if (object == nullptr)
+        return;
+    group.SetText("ID", QString::number(object->GetId()));
+    group.SetText("Name", Text(object->GetName()));
+    group.SetText("References", QString::number(object->GetRefCount()));
+    group.SetText("Size", QString::number(object->GetSaveSize(0)));
+    group.SetCheck("Private", object->IsHidden());
+    group.SetCheck("Enabled", enabled);
+    group.SetCheck("Animatable", animated);
+}
+
+QLineEdit* CQorEditDebugNodesResources::GetField(const QString& group, const QString& label) const {
+    const auto found = groups_.find(group);
+    if (found == groups_.end())
+        return nullptr;
+    const auto field = found->second.fields.find(label);
+    return field != found->second.fields.end() ? field->second : nullptr;
+}
+
+QCheckBox* CQorEditDebugNodesResources::GetCheck(const QString& group, const QString& caption) const {
+    const auto found = groups_.find(group);
+    if (found == groups_.end())
+        return nullptr;
+    const auto check = found->second.checks.find(caption);
+    return check != found->second.checks.end() ? check->second : nullptr;
 }
 
 QListWidget* CQorEditDebugNodesResources::GetNodeList(const QString& caption) const {
@@ -271,7 +359,3 @@ QListWidget* CQorEditDebugNodesResources::GetNodeList(const QString& caption) co
     return found != nodeLists_.end() ? found->second : nullptr;
 }
 
-QCheckBox* CQorEditDebugNodesResources::GetResourceCheck(const QString& caption) const {
-    const auto found = resourceChecks_.find(caption);
-    return found != resourceChecks_.end() ? found->second : nullptr;
-}

@@ -6,6 +6,9 @@
 #include <map>
 
 class CQorEditDebugNodesResources;
+class QorBaseClass;
+class QorConstrain;
+class QorModifier;
 class QorResource;
 class QorResourceManager;
 class QorWorld;
@@ -43,7 +46,9 @@ private:
     CQorEditDebugNodesResources& viewer_;
 };
 
-// The nodes of the world and the resource table, with the properties of the pressed item.
+// The nodes of the world and the resource table, with the properties of the pressed item in four
+// groups: "Node Info", "Resource Info", and "Modifier" and "Constrain" for the line chosen in the
+// node's lists.
 class CQorEditDebugNodesResources : public QDialog {
     Q_OBJECT
 
@@ -63,22 +68,38 @@ public:
     void ShowResourceItem(QTreeWidgetItem* item);
     void ShowNode(const QorWorldNode* node);
     void ShowResource(const QorResource* resource);
+    void ShowModifier(const QorModifier* modifier);
+    void ShowConstrain(const QorConstrain* constraint);
 
     QTreeWidget* GetNodeTree() const { return nodes_; }
     QTreeWidget* GetResourceTree() const { return resources_; }
-    // The read-only field of "Node Info" or "Resource Info" with that label, or null.
-    QLineEdit* GetNodeField(const QString& label) const;
-    QLineEdit* GetResourceField(const QString& label) const;
+    // The read-only field or check box with that label in the group with that caption, or null.
+    QLineEdit* GetField(const QString& group, const QString& label) const;
+    QCheckBox* GetCheck(const QString& group, const QString& caption) const;
+    QLineEdit* GetNodeField(const QString& label) const { return GetField(QStringLiteral("Node Info"), label); }
+    QLineEdit* GetResourceField(const QString& label) const { return GetField(QStringLiteral("Resource Info"), label); }
+    QCheckBox* GetResourceCheck(const QString& caption) const {
+        return GetCheck(QStringLiteral("Resource Info"), caption);
+    }
+    // "Children", "Surfaces", "Modifiers" or "Constrains" of "Node Info", or null.
     QListWidget* GetNodeList(const QString& caption) const;
-    QCheckBox* GetResourceCheck(const QString& caption) const;
 
 private:
+    struct InfoGroup {
+        std::map<QString, QLineEdit*> fields;
+        std::map<QString, QCheckBox*> checks;
+        void Clear();
+        void SetText(const char* label, const QString& text);
+        void SetCheck(const char* caption, bool on);
+    };
+    InfoGroup& Group(const char* caption) { return groups_[QString::fromLatin1(caption)]; }
+    // ID, Name, References, Size and "Private", shared by the modifier and constraint groups.
+    void ShowObject(InfoGroup& group, const QorBaseClass* object, bool enabled, bool animated);
+
     QorWorld* world_;
     QorResourceManager& resourceTable_;
     CQorDebugNodesTreeCtrl* nodes_;
     CQorDebugResourcesTreeCtrl* resources_;
-    std::map<QString, QLineEdit*> nodeFields_;
-    std::map<QString, QLineEdit*> resourceFields_;
+    std::map<QString, InfoGroup> groups_;
     std::map<QString, QListWidget*> nodeLists_;
-    std::map<QString, QCheckBox*> resourceChecks_;
 };
