@@ -14,6 +14,10 @@
 #include "dialogs/constructors/QorNURBSDialogTemplates.h"
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
+#include "dialogs/modifiers/CQorEditModifierTexturing.h"
+#include "dialogs/modifiers/QorTexturingDialogTemplates.h"
+#include "dialogs/constructors/CQorEditModifierCtrAnalytic.h"
+#include "dialogs/constructors/QorAnalyticDialogTemplates.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "dialogs/textures/QorTextureDialogFactory.h"
@@ -36,6 +40,8 @@ namespace M = QorDeformerDialogTemplates;
 namespace C = QorPrimitiveDialogTemplates;
 namespace N = QorNURBSDialogTemplates;
 namespace S = QorSweepDialogTemplates;
+namespace X = QorTexturingDialogTemplates;
+namespace A = QorAnalyticDialogTemplates;
 
 const D kEntries[] = {
     {&M::kBend, &Make<CQorEditModifierBend>},
@@ -69,6 +75,15 @@ const D kEntries[] = {
     {&S::kBevelNURBS, &Make<CQorEditModifierCtrBevelNURBS>},
     {&S::kCookiePoly, &Make<CQorEditModifierCtrCookiePoly>},
     {&QorTextDialogTemplate::kText, &Make<CQorEditModifierCtrText>},
+    {&X::kDisplacement, &Make<CQorEditModifierDisplacement>},
+    {&X::kMapping, &Make<CQorEditModifierMapping>},
+    {&X::kSubdivide, &Make<CQorEditModifierSubdivide>},
+    {&X::kTessellate, &Make<CQorEditModifierTessellate>},
+    {&X::kTessellateNURBS, &Make<CQorEditModifierTessellateNURBS>},
+    {&A::kHeightField, &Make<CQorEditModifierCtrHeightField>},
+    {&A::kQuadric, &Make<CQorEditModifierCtrQuadric>},
+    {&A::kSphereUniform, &Make<CQorEditModifierCtrSphereUniform>},
+    {&A::kTorusAlgebraic, &Make<CQorEditModifierCtrTorusAlgebraic>},
 };
 
 const QorQtEditPanelFactory::HostEntry kHosts[] = {
