@@ -2,9 +2,15 @@
 // texture drawn by the preview worker: the time to the full image, and the longest wait of the
 // window's event loop meanwhile (counter max_event_gap_ms; goal 50 ms). A glider step on the
 // exposure of a 4096 x 2048 HDR texture: the working copy, its publication and the preview request
-// (goal 5 ms), with no copy of the pixels.
+// (goal 5 ms), with no copy of the pixels. A 300 x 300 preview of a "3D Granite" texture, timed
+// and watched as the Tile's (goal 50 ms). The stack evaluation of a height field at 4096 x 4096
+// over a "2D Noise" texture, which choosing the resolution in its dialog runs at once (no goal).
 
 #include "commands/QorCommandHandlers.h"
+#include "constructors/QorModifierCtrHeightField.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "engine/QorEngine.h"
@@ -96,6 +102,46 @@ void TilePreviewOverNoise(benchmark::State& state) {
     dialog->Detach();
 }
 
+void GranitePreview(benchmark::State& state) {
+    Scene scene;
+    QorTexture* granite = scene.Add("Stone", "3D Granite");
+    CQorEditDialog host;
+    auto dialog = scene.Open(granite, host);
+    dialog->GetPreview()->setFixedSize(304, 304);
+    double longestGap = 0.0;
+    for (auto _ : state) {
+        dialog->UpdatePreview();
+        QElapsedTimer gap;
+        gap.start();
+        while (dialog->IsPreviewRunning()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            longestGap = std::max(longestGap, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        }
+    }
+    state.counters["max_event_gap_ms"] = longestGap;
+    dialog->Detach();
+}
+
+void HeightFieldAt4096OverNoise(benchmark::State& state) {
+    Scene scene;
+    QorTexture* noise = scene.Add("Noise", "2D Noise");
+    QorString result("Success");
+    scene.global.GetScriptManager().ExecuteWithResult(QorString("create heightfield Field"), result);
+    QorWorldNode* node = scene.global.GetWorld()->FindNodeByName(QorString("Field"), false);
+    if (node == nullptr) {
+        state.SkipWithError("no height field");
+        return;
+    }
+    QorModifierStack& stack = node->GetStack();
+    auto* field = dynamic_cast<QorModifierCtrHeightField*>(stack.GetEntry(0)->modifier);
+    field->textureId = noise->GetId();
+    field->exponent = 12;
+    field->resolution = 4096;
+    for (auto _ : state)
+        stack.Update();
+}
+
 void HdrExposureStep(benchmark::State& state) {
     Scene scene;
     const std::string folder = QDir::tempPath().toStdString() + "/";
@@ -131,6 +177,8 @@ void HdrExposureStep(benchmark::State& state) {
 
 BENCHMARK(TilePreviewOverNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(HdrExposureStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(GranitePreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeightFieldAt4096OverNoise)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -28,6 +28,7 @@ public:
 
     QorModifierCtrHeightField(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    QorString GetBaseName() const override { return kClassName; }
 
     using QorModifier::CopyFrom;
     void CopyFrom(const QorModifier& other) override;

@@ -30,6 +30,7 @@ public:
 
     QorModifierCtrQuadric(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    QorString GetBaseName() const override { return kClassName; }
     // "Sphere", "Cylinder", "Cone", "Paraboloid", "Single Hyperboloid", "Double Hyperboloid"; ""
     // for another value.
     static const char* GetTypeName(int32_t type);

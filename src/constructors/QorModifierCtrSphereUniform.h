@@ -18,6 +18,7 @@ public:
     // With the flag 0 the node's record is made.
     QorModifierCtrSphereUniform(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    QorString GetBaseName() const override { return kClassName; }
 
     using QorModifier::CopyFrom;
     void CopyFrom(const QorModifier& other) override;

@@ -20,6 +20,7 @@ public:
     QorModifierCtrTorusAlgebraic(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                  int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    QorString GetBaseName() const override { return kClassName; }
 
     using QorModifier::CopyFrom;
     void CopyFrom(const QorModifier& other) override;

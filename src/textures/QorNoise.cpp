@@ -110,6 +110,30 @@ QorTextureTrackList QorNoise::Tracks() {
     };
 }
 
+void QorNoise::SetControlIds(const int32_t (&ids)[kTrackCount][2]) {
+    if (table_.GetCount() != kTrackCount)
+        return;
+    bool same = true;
+    for (int i = 0; i < kTrackCount; ++i)
+        same = same && table_.GetAt(i)->GetEditControlId() == ids[i][0] &&
+               table_.GetAt(i)->GetSliderControlId() == ids[i][1];
+    if (same)
+        return;
+    // Tracks cannot change their ids: new ones take the old ones' keys and replace them.
+    QorTextureTrackList tracks = Tracks();
+    for (int i = 0; i < kTrackCount; ++i) {
+        tracks[static_cast<size_t>(i)].editId = ids[i][0];
+        tracks[static_cast<size_t>(i)].sliderId = ids[i][1];
+    }
+    QorAnimatable fresh;
+    QorTextureTracks::Add(fresh, tracks);
+    for (int i = 0; i < kTrackCount; ++i)
+        fresh.GetAt(i)->CopyFrom(*table_.GetAt(i));
+    table_.RemoveAll();
+    table_.CopyFrom(fresh);
+    BindTracks();
+}
+
 void QorNoise::BindTracks() {
     QorTextureTracks::Bind(table_, Tracks());
 }
@@ -119,6 +143,14 @@ void QorNoise::CopyFrom(const QorNoise& other) {
         return;
     table_.CopyFrom(other.table_);
     BindTracks();
+    if (other.table_.GetCount() == kTrackCount) {
+        int32_t ids[kTrackCount][2];
+        for (int i = 0; i < kTrackCount; ++i) {
+            ids[i][0] = other.table_.GetAt(i)->GetEditControlId();
+            ids[i][1] = other.table_.GetAt(i)->GetSliderControlId();
+        }
+        SetControlIds(ids);
+    }
     amplitude = other.amplitude;
     amplitudeRatio = other.amplitudeRatio;
     frequency = other.frequency;

@@ -78,6 +78,12 @@ public:
     // that is not a number, INT32_MIN (what the processor's conversion gives).
     static int32_t TruncateToInt32(double value);
 
+    // The edit-control and glider ids of the nine tracks in member order. The block declares them
+    // 0; a dialog that shows it gives them its own, and they stay (copies take them along). The
+    // tracks keep their keys.
+    static constexpr int32_t kTrackCount = 9;
+    void SetControlIds(const int32_t (&ids)[kTrackCount][2]);
+
     QorAnimatable& GetAnimatable() { return table_; }
     const QorAnimatable& GetAnimatable() const { return table_; }
 

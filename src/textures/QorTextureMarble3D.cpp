@@ -57,10 +57,10 @@ QorTextureTrackList QorTextureMarble3D::Tracks() {
     QorTextureTrackList tracks;
     QorTextureTracks::AppendColour(tracks, "Marble", marbleColour, QorColor(0.8f, 0.95f, 1.0f, 1.0f));
     QorTextureTracks::AppendColour(tracks, "Vein", veinColour, QorColor(0.5f, 0.7f, 0.9f, 1.0f));
-    tracks.push_back({"Vein Size", QorController::kTypeDouble, &veinSize, 0.0, 10.0, 0.1});
-    tracks.push_back({"Vein Power", QorController::kTypeDouble, &veinPower, 0.0, 10.0, 2.0});
-    tracks.push_back({"Turbulence Strength", QorController::kTypeDouble, &turbulenceStrength, 0.0, 1.0, 0.2});
-    tracks.push_back({"Turbulence Depth", QorController::kTypeInt, &turbulenceDepth, 0.0, 20.0, 8.0});
+    tracks.push_back({"Vein Size", QorController::kTypeDouble, &veinSize, 0.0, 10.0, 0.1, 2593, 2564});
+    tracks.push_back({"Vein Power", QorController::kTypeDouble, &veinPower, 0.0, 10.0, 2.0, 1851, 2561});
+    tracks.push_back({"Turbulence Strength", QorController::kTypeDouble, &turbulenceStrength, 0.0, 1.0, 0.2, 2577, 2562});
+    tracks.push_back({"Turbulence Depth", QorController::kTypeInt, &turbulenceDepth, 0.0, 20.0, 8.0, 2590, 2563});
     return tracks;
 }
 
@@ -163,15 +163,17 @@ QorTextureTrackList QorTextureGranite3D::Tracks() {
     for (int32_t i = 0; i < kBands; ++i)
         QorTextureTracks::AppendColour(tracks, QorString(("Granite " + std::to_string(i + 1)).c_str()), colour[i],
                                        kDefaults[i]);
+    // The weight edits sit at the end of the colour rows.
+    constexpr int32_t kWeightIds[kBands][2] = {{2601, 2565}, {2602, 2566}, {1007, 2567}, {1468, 2569}};
     for (int32_t i = 0; i < kBands; ++i)
         tracks.push_back({QorString(("Weight " + std::to_string(i + 1)).c_str()), QorController::kTypeDouble,
-                          &weight[i], 0.01, 10.0, 1.0});
-    tracks.push_back({"Noise Size", QorController::kTypeDouble, &noiseSize, 0.0, 100.0, 10.0});
-    tracks.push_back({"Noise Depth", QorController::kTypeInt, &noiseDepth, 0.0, 20.0, 8.0});
-    tracks.push_back({"Blend Ratio", QorController::kTypeDouble, &blendRatio, 0.0, 1.0, 0.1});
-    tracks.push_back({"Value Power", QorController::kTypeDouble, &valuePower, 0.0, 10.0, 1.0});
-    tracks.push_back({"Turbulence Strength", QorController::kTypeDouble, &turbulenceStrength, 0.0, 1.0, 0.2});
-    tracks.push_back({"Turbulence Depth", QorController::kTypeInt, &turbulenceDepth, 0.0, 20.0, 8.0});
+                          &weight[i], 0.01, 10.0, 1.0, kWeightIds[i][0], kWeightIds[i][1]});
+    tracks.push_back({"Noise Size", QorController::kTypeDouble, &noiseSize, 0.0, 100.0, 10.0, 2607, 2608});
+    tracks.push_back({"Noise Depth", QorController::kTypeInt, &noiseDepth, 0.0, 20.0, 8.0, 2603, 2604});
+    tracks.push_back({"Blend Ratio", QorController::kTypeDouble, &blendRatio, 0.0, 1.0, 0.1, 1852, 2570});
+    tracks.push_back({"Value Power", QorController::kTypeDouble, &valuePower, 0.0, 10.0, 1.0, 2605, 2606});
+    tracks.push_back({"Turbulence Strength", QorController::kTypeDouble, &turbulenceStrength, 0.0, 1.0, 0.2, 2577, 2562});
+    tracks.push_back({"Turbulence Depth", QorController::kTypeInt, &turbulenceDepth, 0.0, 20.0, 8.0, 2590, 2563});
     return tracks;
 }
 

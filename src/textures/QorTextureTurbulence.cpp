@@ -34,18 +34,18 @@ QorTextureTurbulence::~QorTextureTurbulence() = default;
 
 QorTextureTrackList QorTextureTurbulence::Tracks() {
     return {
-        {"Value U", QorController::kTypeDouble, &value[0], 0.0, 1.0, 0.1},
-        {"Value V", QorController::kTypeDouble, &value[1], 0.0, 1.0, 0.1},
-        {"Value W", QorController::kTypeDouble, &value[2], 0.0, 1.0, 0.1},
-        {"Omega", QorController::kTypeDouble, &omega, 0.0, 1.0, 0.5},
-        {"Lambda", QorController::kTypeDouble, &lambda, 0.0, 100.0, 2.0},
-        {"Octaves", QorController::kTypeInt, &octaves, 1.0, 10.0, 4.0},
-        {"Crop U", QorController::kTypeBool, &crop[0], 0.0, 1.0, 0.0},
-        {"Crop V", QorController::kTypeBool, &crop[1], 0.0, 1.0, 0.0},
-        {"Crop W", QorController::kTypeBool, &crop[2], 0.0, 1.0, 0.0},
-        {"Time", QorController::kTypeDouble, &time, -10000.0, 10000.0, 0.0},
-        {"Smooth", QorController::kTypeBool, &smooth, 0.0, 1.0, 0.0},
-        {"Time Animatable", QorController::kTypeBool, &timeAnimatable, 0.0, 1.0, 0.0},
+        {"Value U", QorController::kTypeDouble, &value[0], 0.0, 1.0, 0.1, 2556, 2555},
+        {"Value V", QorController::kTypeDouble, &value[1], 0.0, 1.0, 0.1, 2557, 2558},
+        {"Value W", QorController::kTypeDouble, &value[2], 0.0, 1.0, 0.1, 1468, 2559},
+        {"Omega", QorController::kTypeDouble, &omega, 0.0, 1.0, 0.5, 2560, 2563},
+        {"Lambda", QorController::kTypeDouble, &lambda, 0.0, 100.0, 2.0, 2561, 2564},
+        {"Octaves", QorController::kTypeInt, &octaves, 1.0, 10.0, 4.0, 2562, 2565},
+        {"Crop U", QorController::kTypeBool, &crop[0], 0.0, 1.0, 0.0, 2566},
+        {"Crop V", QorController::kTypeBool, &crop[1], 0.0, 1.0, 0.0, 1720},
+        {"Crop W", QorController::kTypeBool, &crop[2], 0.0, 1.0, 0.0, 1721},
+        {"Time", QorController::kTypeDouble, &time, -10000.0, 10000.0, 0.0, 1233, 1765},
+        {"Smooth", QorController::kTypeBool, &smooth, 0.0, 1.0, 0.0, 1178},
+        {"Time Animatable", QorController::kTypeBool, &timeAnimatable, 0.0, 1.0, 0.0, 1780},
     };
 }
 

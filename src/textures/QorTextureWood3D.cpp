@@ -42,15 +42,15 @@ QorTextureTrackList QorTextureWood3D::Tracks() {
     QorTextureTrackList tracks;
     QorTextureTracks::AppendColour(tracks, "Wood", woodColour, QorColor(0.8f, 0.6f, 0.45f, 1.0f));
     QorTextureTracks::AppendColour(tracks, "Vein", veinColour, QorColor(0.25f, 0.18f, 0.04f, 1.0f));
-    tracks.push_back({"Center U", QorController::kTypeDouble, &centreU, -10.0, 10.0, 0.5});
-    tracks.push_back({"Center V", QorController::kTypeDouble, &centreV, -10.0, 10.0, 0.5});
-    tracks.push_back({"Turbulence", QorController::kTypeDouble, &turbulence, 0.0, 1.0, 0.05});
-    tracks.push_back({"Ring Size", QorController::kTypeDouble, &ringSize, 0.001, 10.0, 0.1});
-    tracks.push_back({"Ring Randomness", QorController::kTypeDouble, &ringRandomness, 0.0, 2.0, 0.5});
-    tracks.push_back({"Vein Power", QorController::kTypeDouble, &veinPower, 0.0, 4.0, 2.0});
+    tracks.push_back({"Center U", QorController::kTypeDouble, &centreU, -10.0, 10.0, 0.5, 2573, 2576});
+    tracks.push_back({"Center V", QorController::kTypeDouble, &centreV, -10.0, 10.0, 0.5, 2574, 2556});
+    tracks.push_back({"Turbulence", QorController::kTypeDouble, &turbulence, 0.0, 1.0, 0.05, 2577, 2562});
+    tracks.push_back({"Ring Size", QorController::kTypeDouble, &ringSize, 0.001, 10.0, 0.1, 1007, 2557});
+    tracks.push_back({"Ring Randomness", QorController::kTypeDouble, &ringRandomness, 0.0, 2.0, 0.5, 1468, 2558});
+    tracks.push_back({"Vein Power", QorController::kTypeDouble, &veinPower, 0.0, 4.0, 2.0, 1851, 2561});
     QorTextureTracks::AppendColour(tracks, "Grain", grainColour, QorColor(0.2f, 0.15f, 0.1f, 0.4f));
-    tracks.push_back({"Grain Density", QorController::kTypeDouble, &grainDensity, 0.0, 10000.0, 1000.0});
-    tracks.push_back({"Grain Size", QorController::kTypeDouble, &grainSize, 0.0, 0.1, 0.008});
+    tracks.push_back({"Grain Density", QorController::kTypeDouble, &grainDensity, 0.0, 10000.0, 1000.0, 1852, 2559});
+    tracks.push_back({"Grain Size", QorController::kTypeDouble, &grainSize, 0.0, 0.1, 0.008, 2571, 2560});
     return tracks;
 }
 

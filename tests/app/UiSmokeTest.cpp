@@ -132,7 +132,7 @@ TEST_F(UiSmokeTest, EveryDockHostsItsRealDialog) {
 TEST_F(UiSmokeTest, EveryTextureDialogOpensThroughTheProgramsFactory) {
     size_t count = 0;
     const QorTextureDialogFactory::Entry* entries = QorTextureDialogFactory::GetEntries(count);
-    ASSERT_EQ(count, 9u);
+    ASSERT_EQ(count, 17u);
     CQorEditDialog host;
     for (size_t e = 0; e < count; ++e) {
         const char* className = entries[e].layout->className;

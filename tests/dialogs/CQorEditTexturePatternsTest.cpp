@@ -8,6 +8,7 @@
 #include "dialogs/textures/QorTextureDialogFactory.h"
 #include "dialogs/textures/QorTextureDialogTemplates.h"
 #include "textures/QorTextureChecker.h"
+#include "textures/QorTextureNoise.h"
 #include "textures/QorTextureRamp.h"
 #include "textures/QorTextureTile.h"
 #include "textures/QorTextureWaves.h"
@@ -401,6 +402,9 @@ TEST_F(TextureDialogSmokeTest, EveryDialogOpensThroughItsDefinitionAndClosesUnbo
                             [&row](const QorParameterDialogRow& wave) { return wave.id == row.id; }))
                 continue;
             QorController* track = working->GetAnimatable().Find(QorString(row.parameter));
+            // The noise family's rows edit the definition's noise block.
+            if (auto* noise = dynamic_cast<QorTextureNoise*>(working); noise != nullptr && track == nullptr)
+                track = noise->GetNoise().GetAnimatable().Find(QorString(row.parameter));
             ASSERT_NE(track, nullptr) << row.parameter;
             EXPECT_NE(track->GetEditControl(), nullptr) << row.parameter;
             if (row.kind == QorParameterDialogRow::kEdit) {

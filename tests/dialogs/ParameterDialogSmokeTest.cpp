@@ -62,7 +62,15 @@ TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
             if (first == nullptr && (row.kind == Row::kEdit || row.kind == Row::kCheck || row.kind == Row::kRadio))
                 first = &row;
         }
-        if (first == nullptr) {
+        const Row* stepper = nullptr;
+        for (const Row& row : layout.rows)
+            if (stepper == nullptr && row.kind == Row::kStepper)
+                stepper = &row;
+        if (first == nullptr && stepper != nullptr) {
+            // Only a stepper: its "+" commits.
+            QTest::mouseClick(Control<QPushButton>(*dialog, stepper->plus), Qt::LeftButton);
+            EXPECT_EQ(Records(), 1);
+        } else if (first == nullptr) {
             // The teapot: its one label, nothing to edit.
             const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
             ASSERT_EQ(labels.size(), 1);
@@ -77,7 +85,7 @@ TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
             EXPECT_EQ(Records(), 1);
         }
-        EXPECT_EQ(Messages(QOR_MESSAGE_UI_VIEW_UPDATE), first == nullptr ? 0 : 1);
+        EXPECT_EQ(Messages(QOR_MESSAGE_UI_VIEW_UPDATE), first == nullptr && stepper == nullptr ? 0 : 1);
         host_.Drop();
         EXPECT_EQ(host_.Dialog(), nullptr);
         EXPECT_FALSE(AnyControlBound(*modifier));

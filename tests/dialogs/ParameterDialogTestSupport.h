@@ -81,7 +81,27 @@ protected:
             lines.push_back("create polyCube QorModifier" + name);
             lines.push_back("trAdd " + word);
         }
+        // The analytic primitives, and the modifiers that read or map textures.
+        for (const auto& [word, name] : AnalyticWords())
+            lines.push_back("create " + word + " " + name);
+        for (const auto& [word, name] : TexturingWords()) {
+            lines.push_back((word == "tessellatenurbs" ? "create nurbsCube QorModifier" : "create polyCube QorModifier") +
+                            name);
+            lines.push_back("trAdd " + word);
+        }
         return lines;
+    }
+
+    static std::vector<std::pair<std::string, std::string>> AnalyticWords() {
+        return {{"sphere", "QorModifierCtrSphereUniform"},
+                {"quadric", "QorModifierCtrQuadric"},
+                {"torus", "QorModifierCtrTorusAlgebraic"},
+                {"heightfield", "QorModifierCtrHeightField"}};
+    }
+    static std::vector<std::pair<std::string, std::string>> TexturingWords() {
+        return {{"displacement", "Displacement"}, {"mapping", "Mapping"},
+                {"subdivide", "Subdivide"},       {"tessellate", "Tessellate"},
+                {"tessellatenurbs", "TessellateNURBS"}};
     }
 
     // The constructors that sweep source curves, each with the word that creates it.
@@ -107,6 +127,11 @@ protected:
                     stack.SetCurrent(stack.GetEntry(0)->modifier);
             }
         for (const auto& [word, name] : SweepWords()) {
+            QorModifierStack& stack = Node(name)->GetStack();
+            if (stack.GetCurrent() == nullptr)
+                stack.SetCurrent(stack.GetEntry(0)->modifier);
+        }
+        for (const auto& [word, name] : AnalyticWords()) {
             QorModifierStack& stack = Node(name)->GetStack();
             if (stack.GetCurrent() == nullptr)
                 stack.SetCurrent(stack.GetEntry(0)->modifier);

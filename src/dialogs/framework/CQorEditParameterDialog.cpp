@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 #include <type_traits>
 
@@ -211,8 +212,13 @@ void CQorEditParameterDialog::Build() {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             auto* field = new QLineEdit(content);
             field->setProperty("controlId", row.id);
-            field->setReadOnly(true);
+            field->setReadOnly(!row.stepTyped);
             field->setFixedWidth(kEditWidth / 2);
+            if (row.stepTyped) {
+                // Leaving the field commits what was typed, as a text field does.
+                field->installEventFilter(this);
+                textFields_.emplace_back(field, row.id);
+            }
             label->setBuddy(field);
             auto* steps = new QHBoxLayout();
             steps->setSpacing(1);
@@ -433,10 +439,18 @@ void CQorEditParameterDialog::ExchangeFields(QorControlExchange& exchange) {
         const bool reading = exchange.IsReading();
         double value = row.field->get(*object_);
         if (row.kind == Row::kStepper) {
-            // Shown only: the buttons change it.
-            if (!reading)
-                if (auto* field = qobject_cast<QLineEdit*>(FindControl(*this, row.id)))
-                    field->setText(QString::number(static_cast<int32_t>(value)));
+            auto* field = qobject_cast<QLineEdit*>(FindControl(*this, row.id));
+            if (field == nullptr)
+                continue;
+            if (!reading) {
+                field->setText(QString::number(static_cast<int32_t>(value)));
+            } else if (row.stepTyped && row.field->set != nullptr) {
+                // A typed number is held to the range; text that is no number keeps the value.
+                bool number = false;
+                const int32_t typed = field->text().trimmed().toInt(&number);
+                if (number)
+                    row.field->set(*object_, std::clamp(typed, row.stepMinimum, row.stepMaximum));
+            }
             continue;
         }
         if (row.kind == Row::kField && row.field->integer) {
@@ -541,7 +555,7 @@ void CQorEditParameterDialog::OnStep(const QorParameterDialogRow& row, int32_t d
         return;
     const auto value = static_cast<int32_t>(row.field->get(*object_));
     const int32_t next = value + delta;
-    if (next < QorParameterDialogRow::kStepMinimum || next > QorParameterDialogRow::kStepMaximum)
+    if (next < row.stepMinimum || next > row.stepMaximum)
         return;
     object_->RecordUndo();
     object_->SuppressNextUndo();

@@ -74,6 +74,11 @@ struct QorParameterDialogRow {
     int32_t labelId = 0;
     // A text field's text; it commits when it loses the focus.
     const QorParameterDialogText* text = nullptr;
+    // A stepper's range, and whether its field takes typed numbers (clamped to the range, committed
+    // on leaving the field).
+    int32_t stepMinimum = kStepMinimum;
+    int32_t stepMaximum = kStepMaximum;
+    bool stepTyped = false;
 };
 
 // The object's own choice field that a radio group edits: not animatable, read from the object
@@ -126,6 +131,16 @@ inline QorParameterDialogRow Radio(int32_t id, const char* label, int32_t value,
 inline QorParameterDialogRow Stepper(int32_t id, const char* label, int32_t minus, int32_t plus,
                                      const QorParameterDialogField& field) {
     return {QorParameterDialogRow::kStepper, id, label, nullptr, 0, 0.0, 0.0, 0, &field, {}, minus, plus};
+}
+// A stepper of its own range; typed: its field takes numbers too.
+inline QorParameterDialogRow Stepper(int32_t id, const char* label, int32_t minus, int32_t plus,
+                                     const QorParameterDialogField& field, int32_t minimum, int32_t maximum,
+                                     bool typed) {
+    QorParameterDialogRow row = Stepper(id, label, minus, plus, field);
+    row.stepMinimum = minimum;
+    row.stepMaximum = maximum;
+    row.stepTyped = typed;
+    return row;
 }
 inline QorParameterDialogRow TextField(int32_t id, const char* label, const QorParameterDialogText& text) {
     QorParameterDialogRow row{QorParameterDialogRow::kTextField, id, label, nullptr, 0, 0.0, 0.0, 0};

@@ -16,6 +16,10 @@
 #include "dialogs/constructors/QorPrimitiveDialogTemplates.h"
 #include "dialogs/curves/CQorEditCurvesCtrs.h"
 #include "dialogs/modifiers/CQorEditModifierDeformers.h"
+#include "dialogs/modifiers/CQorEditModifierTexturing.h"
+#include "dialogs/modifiers/QorTexturingDialogTemplates.h"
+#include "dialogs/constructors/CQorEditModifierCtrAnalytic.h"
+#include "dialogs/constructors/QorAnalyticDialogTemplates.h"
 #include "dialogs/modifiers/QorDeformerDialogTemplates.h"
 #include "dialogs/textures/CQorEditTextureDialog.h"
 #include "dialogs/textures/QorTextureDialogFactory.h"
@@ -39,6 +43,8 @@ namespace M = QorDeformerDialogTemplates;
 namespace C = QorPrimitiveDialogTemplates;
 namespace N = QorNURBSDialogTemplates;
 namespace S = QorSweepDialogTemplates;
+namespace X = QorTexturingDialogTemplates;
+namespace A = QorAnalyticDialogTemplates;
 
 const D kEntries[] = {
     {&M::kBend, &Make<CQorEditModifierBend>},
@@ -72,6 +78,15 @@ const D kEntries[] = {
     {&S::kBevelNURBS, &Make<CQorEditModifierCtrBevelNURBS>},
     {&S::kCookiePoly, &Make<CQorEditModifierCtrCookiePoly>},
     {&QorTextDialogTemplate::kText, &Make<CQorEditModifierCtrText>},
+    {&X::kDisplacement, &Make<CQorEditModifierDisplacement>},
+    {&X::kMapping, &Make<CQorEditModifierMapping>},
+    {&X::kSubdivide, &Make<CQorEditModifierSubdivide>},
+    {&X::kTessellate, &Make<CQorEditModifierTessellate>},
+    {&X::kTessellateNURBS, &Make<CQorEditModifierTessellateNURBS>},
+    {&A::kHeightField, &Make<CQorEditModifierCtrHeightField>},
+    {&A::kQuadric, &Make<CQorEditModifierCtrQuadric>},
+    {&A::kSphereUniform, &Make<CQorEditModifierCtrSphereUniform>},
+    {&A::kTorusAlgebraic, &Make<CQorEditModifierCtrTorusAlgebraic>},
 };
 
 const QorQtEditPanelFactory::HostEntry kHosts[] = {

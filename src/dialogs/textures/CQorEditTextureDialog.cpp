@@ -110,7 +110,14 @@ void CQorEditTextureDialog::Finish() {
         BuildLock lock;
         ReloadFromDefinition();
         Exchange(false);
-        UpdatePreview();
+        if (layout_.greyAtStart) {
+            RefreshSwatches();
+            preview_->AllocateBuffer(nullptr, nullptr);
+            preview_->Fill(QorColor(0.5f, 0.5f, 0.5f, 1.0f));
+            preview_->update();
+        } else {
+            UpdatePreview();
+        }
         if (progress_ != nullptr)
             progress_->setValue(0);
     }
@@ -529,6 +536,10 @@ void CQorEditTextureDialog::OnGliderRelease() {
 
 QorTexturePreviewWorker::PixelFunction
 CQorEditTextureDialog::PreviewPixels(std::shared_ptr<const QorTextureDefinition> snapshot) {
+    if (layout_.preview3D)
+        return [snapshot](int32_t x, int32_t y, int32_t w, int32_t h) {
+            return snapshot->Evaluate3D(static_cast<double>(x) / w, static_cast<double>(y) / h, 0.5).ToARGB();
+        };
     return [snapshot](int32_t x, int32_t y, int32_t w, int32_t h) {
         return snapshot->Evaluate(static_cast<double>(x) / w, static_cast<double>(y) / h).ToARGB();
     };

@@ -49,6 +49,10 @@ struct QorTextureDialogTemplate {
     bool redrawOnTime = false;
     // Plain fields the user only reads.
     std::vector<int32_t> readOnly{};
+    // The preview starts mid-grey and is drawn on request only (the swatches show their colours).
+    bool greyAtStart = false;
+    // The preview shows the slice w = 0.5 of the 3D evaluation instead of the plane.
+    bool preview3D = false;
 };
 
 // The base of the texture dialogs. The dialog edits a working copy of its texture's definition:

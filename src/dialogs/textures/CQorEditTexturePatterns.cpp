@@ -34,11 +34,11 @@ struct CheckerFieldIds {
     int32_t pick;
 };
 
-constexpr CheckerFieldIds kCheckerFields[CQorEditTextureChecker::kFields] = {
-    {1784, 1783, 1013, 1800, 1140, 1804},
-    {1789, 1790, 1154, 1796, 1141, 1801},
-    {1787, 1788, 1157, 1797, 1142, 1802},
-    {1791, 1792, 1159, 1798, 1143, 1803},
+constexpr CheckerFieldIds kCheckerFields[CQorEditTextureChecker3D::kFields] = {
+    {1784, 1783, 1013, 1800, 1140, 1804}, {1789, 1790, 1154, 1796, 1141, 1801},
+    {1787, 1788, 1157, 1797, 1142, 1802}, {1791, 1792, 1159, 1798, 1143, 1803},
+    {1793, 1794, 1750, 1806, 1144, 1805}, {1795, 1807, 1752, 1809, 1145, 1808},
+    {1810, 1811, 1751, 1813, 1146, 1812}, {1814, 1815, 1753, 1817, 1147, 1816},
 };
 
 struct RampKeyIds {
@@ -82,12 +82,19 @@ int32_t SelectedIndex(QWidget* control) {
 // ---- Checker
 
 CQorEditTextureChecker::CQorEditTextureChecker(QorTextureDefinition* definition, QWidget* parent)
-    : CQorEditTextureDialog(QorTextureDialogTemplates::kChecker, definition, parent) {
+    : CQorEditTextureChecker(QorTextureDialogTemplates::kChecker, kFields, definition, parent) {}
+
+CQorEditTextureChecker::CQorEditTextureChecker(const QorTextureDialogTemplate& layout, int32_t fields,
+                                               QorTextureDefinition* definition, QWidget* parent)
+    : CQorEditTextureDialog(layout, definition, parent), fields_(fields) {
     if (GetWorkingCopy() != nullptr)
-        for (int32_t i = 0; i < kFields; ++i)
+        for (int32_t i = 0; i < fields_; ++i)
             FillTextureList(kCheckerFields[i].list, false, Checker().fieldTexture[i]);
     Finish();
 }
+
+CQorEditTextureChecker3D::CQorEditTextureChecker3D(QorTextureDefinition* definition, QWidget* parent)
+    : CQorEditTextureChecker(QorTextureDialogTemplates::kChecker3D, kFields, definition, parent) {}
 
 QorTextureChecker& CQorEditTextureChecker::Checker() const {
     return static_cast<QorTextureChecker&>(*GetWorkingCopy());
@@ -96,7 +103,7 @@ QorTextureChecker& CQorEditTextureChecker::Checker() const {
 void CQorEditTextureChecker::ExchangeOwn(QorControlExchange& exchange) {
     if (exchange.IsReading())
         return;
-    for (int32_t i = 0; i < kFields; ++i) {
+    for (int32_t i = 0; i < fields_; ++i) {
         if (QButtonGroup* group = GetRadioGroup(static_cast<size_t>(i)))
             if (QAbstractButton* button = group->button(Checker().fieldType[i]))
                 button->setChecked(true);
@@ -106,7 +113,7 @@ void CQorEditTextureChecker::ExchangeOwn(QorControlExchange& exchange) {
 }
 
 void CQorEditTextureChecker::ApplyEnabling() {
-    for (int32_t i = 0; i < kFields; ++i) {
+    for (int32_t i = 0; i < fields_; ++i) {
         const bool texture = Checker().fieldType[i] == QorTextureChecker::kFieldTexture;
         for (int32_t id : {kCheckerFields[i].list, kCheckerFields[i].mapping})
             if (QWidget* control = GetControl(id))
@@ -117,7 +124,7 @@ void CQorEditTextureChecker::ApplyEnabling() {
 }
 
 void CQorEditTextureChecker::RefreshSwatches() {
-    for (int32_t i = 0; i < kFields; ++i)
+    for (int32_t i = 0; i < fields_; ++i)
         ShowSwatch(kCheckerFields[i].swatch, Checker().fieldColour[i]);
 }
 
@@ -126,7 +133,7 @@ bool CQorEditTextureChecker::OnControl(int32_t id) {
         UpdatePreview();
         return true;
     }
-    for (int32_t i = 0; i < kFields; ++i) {
+    for (int32_t i = 0; i < fields_; ++i) {
         const CheckerFieldIds& f = kCheckerFields[i];
         if (id == f.texture || id == f.colour) {
             OnFieldModeChange(i, id == f.texture ? QorTextureChecker::kFieldTexture : QorTextureChecker::kFieldColour);

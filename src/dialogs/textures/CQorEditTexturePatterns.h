@@ -15,6 +15,8 @@ public:
     CQorEditTextureChecker(QorTextureDefinition* definition, QWidget* parent);
 
 protected:
+    CQorEditTextureChecker(const QorTextureDialogTemplate& layout, int32_t fields, QorTextureDefinition* definition,
+                           QWidget* parent);
     void ExchangeOwn(QorControlExchange& exchange) override;
     bool OnControl(int32_t id) override;
     void ApplyEnabling() override;
@@ -24,6 +26,17 @@ private:
     QorTextureChecker& Checker() const;
     void OnFieldModeChange(int32_t field, int32_t mode);
     void OnFieldTextureChange(int32_t field);
+
+    int32_t fields_;
+};
+
+// "3D Checker": the eight fields of the cube; its gliders commit on every step and its preview,
+// the slice w = 0, is drawn after every change.
+class CQorEditTextureChecker3D : public CQorEditTextureChecker {
+    Q_OBJECT
+public:
+    static constexpr int32_t kFields = 8;
+    CQorEditTextureChecker3D(QorTextureDefinition* definition, QWidget* parent);
 };
 
 // "2D Ramp": six keys with colours, positions and switches; the first and last are pinned.

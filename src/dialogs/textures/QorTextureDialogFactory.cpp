@@ -2,6 +2,8 @@
 
 #include "core/QorString.h"
 #include "dialogs/textures/CQorEditTextureImages.h"
+#include "dialogs/textures/CQorEditTextureNoise.h"
+#include "dialogs/textures/CQorEditTextureSolids.h"
 #include "dialogs/textures/CQorEditTexturePatterns.h"
 #include "dialogs/textures/QorTextureDialogTemplates.h"
 
@@ -23,6 +25,10 @@ const Entry kEntries[] = {
     {&T::kChecker, &Make<CQorEditTextureChecker>},     {&T::kRamp, &Make<CQorEditTextureRamp>},
     {&T::kTile, &Make<CQorEditTextureTile>},           {&T::kMovie, &Make<CQorEditTextureMovie>},
     {&T::kWaves, &Make<CQorEditTextureWaves>},
+    {&T::kNoise, &Make<CQorEditTextureNoise>},         {&T::kNoise3D, &Make<CQorEditTextureNoise3D>},
+    {&T::kTurbulence, &Make<CQorEditTextureTurbulence>}, {&T::kColorMap, &Make<CQorEditTextureColorMap>},
+    {&T::kChecker3D, &Make<CQorEditTextureChecker3D>}, {&T::kMarble3D, &Make<CQorEditTextureMarble3D>},
+    {&T::kGranite3D, &Make<CQorEditTextureGranite3D>}, {&T::kWood3D, &Make<CQorEditTextureWood3D>},
 };
 
 } // namespace

@@ -36,16 +36,48 @@ std::vector<QorParameterDialogRow> HighRange(const char* source, const char* inf
 }
 
 std::vector<QorParameterDialogRow> CheckerField(const char* group, int32_t texture, int32_t colour, int32_t swatch,
-                                                int32_t list, int32_t mapping, const char* parameter,
-                                                int32_t pick) {
+                                                int32_t list, int32_t mapping, const char* parameter, int32_t pick,
+                                                const char* mappingLabel = "Texture Local Mapping",
+                                                const char* pickLabel = "Pick Color...") {
     return {Group(group),
             Radio(texture, "Texture", 0),
             Radio(colour, "Color", 1),
             Swatch(swatch, "Color"),
             List(list, "Texture", kOwn),
-            Check(mapping, "Texture Local Mapping", parameter),
-            Button(pick, "Pick Color..."),
+            Check(mapping, mappingLabel, parameter),
+            Button(pick, pickLabel),
             EndGroup()};
+}
+
+std::vector<QorParameterDialogRow> Checker3DField(const char* group, int32_t texture, int32_t colour, int32_t swatch,
+                                                  int32_t list, int32_t mapping, const char* parameter, int32_t pick) {
+    return CheckerField(group, texture, colour, swatch, list, mapping, parameter, pick, "LM", "Pick...");
+}
+
+// A colour of the solid textures: its swatch and its button.
+std::vector<QorParameterDialogRow> SolidColour(int32_t swatch, const char* label, int32_t pick) {
+    return {Swatch(swatch, label), Button(pick, "Pick Color...")};
+}
+
+// The solid textures: drawn on request, a number marks the thumbnail, the preview is 3D.
+QorTextureDialogTemplate Solid(const char* className, const char* engineClass, int32_t templateId, const char* title,
+                               const char* previewGroup, std::vector<QorParameterDialogRow> rows) {
+    QorTextureDialogTemplate layout{className,
+                                    engineClass,
+                                    templateId,
+                                    title,
+                                    previewGroup,
+                                    1013,
+                                    2568,
+                                    std::move(rows),
+                                    QorTextureDialogTemplate::kCommitOnChange,
+                                    true,
+                                    false,
+                                    true,
+                                    false};
+    layout.greyAtStart = true;
+    layout.preview3D = true;
+    return layout;
 }
 
 std::vector<QorParameterDialogRow> RampKey(const char* group, int32_t swatch, int32_t pick, int32_t edit,
@@ -249,6 +281,167 @@ const T kWaves{"CQorEditTextureWaves",
                true,
                true,
                {1328, 1329}};
+
+const std::vector<QorParameterDialogRow> kNoiseRows = {
+    Group("Noise Properties"),
+    Edit(1006, "Noise Threshold", "Threshold", 1769, 0.01),
+    Edit(1007, "Noise Amplitude", "Amplitude", 1770, 0.01),
+    Edit(1777, "Noise Amplitude Ratio", "Amplitude Ratio", 1771, 0.01),
+    Edit(1166, "Noise Frequency", "Frequency", 1760, 0.01),
+    Edit(1778, "Noise Frequency Ratio", "Frequency Ratio", 1775, 0.01),
+    Edit(1165, "Noise Depth Max", "Depth", 1548, 0.1, 1.0),
+    Check(1178, "Smooth Noise", "Smooth"),
+    EndGroup(),
+    Group("Time Animatable"),
+    Check(1780, "Enable Time Animation  (slower performance)", "Time Animatable"),
+    Edit(1233, "Noise Time", "Time", 1765, 0.01),
+    EndGroup(),
+};
+
+namespace {
+
+// The noise family: drawn on request only, a committed change marks the thumbnail.
+T NoiseFamily(const char* className, const char* engineClass, int32_t templateId, const char* title, bool in3D) {
+    T layout{className,
+             engineClass,
+             templateId,
+             title,
+             "Noise Preview",
+             1776,
+             1779,
+             Join({{Button(1002, "Preview")}, kNoiseRows}),
+             T::kCommitOnChange,
+             true,
+             false,
+             false,
+             false};
+    layout.greyAtStart = true;
+    layout.preview3D = in3D;
+    return layout;
+}
+
+T Turbulence() {
+    T layout{"CQorEditTextureTurbulence",
+             "QorTextureTurbulence",
+             354,
+             "Turbulence Texture",
+             "Turbulence Preview",
+             1013,
+             2884,
+             {Button(1002, "Preview"),
+              Group("Turbulence Properties"),
+              List(1460, "Source Texture", kOwn),
+              Edit(2556, "Turbulence Value U", "Value U", 2555, 0.01),
+              Edit(2557, "Turbulence Value V", "Value V", 2558, 0.01),
+              Edit(1468, "Turbulence Value W", "Value W", 2559, 0.01),
+              Edit(2560, "Turbulence Omega Ratio", "Omega", 2563, 0.01),
+              Edit(2561, "Turbulence Lambda Ratio", "Lambda", 2564, 0.01),
+              Edit(2562, "Turbulence Octaves", "Octaves", 2565, 0.1, 1.0),
+              Check(1178, "Smooth Turbulence", "Smooth"),
+              Check(2566, "Crop U", "Crop U"),
+              Check(1720, "Crop V", "Crop V"),
+              Check(1721, "Crop W", "Crop W"),
+              EndGroup(),
+              Group("Time Animatable"),
+              Check(1780, "Enable Time Animation  (slower performance)", "Time Animatable"),
+              Edit(1233, "Turbulence Time", "Time", 1765, 0.01),
+              EndGroup()},
+             T::kCommitOnChange,
+             true,
+             false,
+             true,
+             false};
+    layout.greyAtStart = true;
+    return layout;
+}
+
+} // namespace
+
+const T kNoise = NoiseFamily("CQorEditTextureNoise", "QorTextureNoise", 279, "2D Noise Texture", false);
+const T kNoise3D = NoiseFamily("CQorEditTextureNoise3D", "QorTextureNoise3D", 351, "3D Noise Texture", true);
+const T kTurbulence = Turbulence();
+
+const T kColorMap{"CQorEditTextureColorMap",
+                  "QorTextureColorMap",
+                  353,
+                  "Color Map Texture",
+                  "Color Map Preview",
+                  2883,
+                  2554,
+                  {Group("Color Map Properties"), List(1460, "Source Texture", kOwn),
+                   List(2551, "Color Map Texture", kOwn), Edit(1166, "Frequency Ratio", "Frequency", 1760, 0.01),
+                   Edit(2553, "Phase Shift", "Phase", 1750, 0.01), Radio(1880, "Use U Direction", 0),
+                   Radio(1881, "Use V Direction", 1), FieldCheck(2552, "Reverse Order", kOwn), EndGroup()},
+                  T::kCommitOnChange,
+                  false,
+                  true,
+                  true,
+                  false};
+
+const T kChecker3D{
+    "CQorEditTextureChecker3D",
+    "QorTextureChecker3D",
+    352,
+    "3D Checker Texture",
+    "Checker Preview",
+    1782,
+    1799,
+    Join({{Button(1002, "Preview"), Group("Front"), Text("1    2"), Text("3    4"), EndGroup(), Group("Back"),
+           Text("5    6"), Text("7    8"), EndGroup(), Group("Checker Properties"),
+           Edit(1007, "U Width", "Width U", 1785, 0.01), Edit(1468, "V Width", "Width V", 1786, 0.01),
+           Edit(2550, "W Width", "Width W", 1818, 0.01), EndGroup()},
+          Checker3DField("1st Field", 1784, 1783, 1013, 1800, 1140, "Local Mapping1", 1804),
+          Checker3DField("2nd Field", 1789, 1790, 1154, 1796, 1141, "Local Mapping2", 1801),
+          Checker3DField("3rd Field", 1787, 1788, 1157, 1797, 1142, "Local Mapping3", 1802),
+          Checker3DField("4th Field", 1791, 1792, 1159, 1798, 1143, "Local Mapping4", 1803),
+          Checker3DField("5th Field", 1793, 1794, 1750, 1806, 1144, "Local Mapping5", 1805),
+          Checker3DField("6th Field", 1795, 1807, 1752, 1809, 1145, "Local Mapping6", 1808),
+          Checker3DField("7th Field", 1810, 1811, 1751, 1813, 1146, "Local Mapping7", 1812),
+          Checker3DField("8th Field", 1814, 1815, 1753, 1817, 1147, "Local Mapping8", 1816)}),
+    T::kCommitOnChange,
+    false,
+    true,
+    true,
+    false};
+
+const T kMarble3D = Solid("CQorEditTextureMarble3D", "QorTextureMarble3D", 357, "3D Marble Texture", "Marble Preview",
+                          Join({{Button(1002, "Preview"), Group("Marble Properties")},
+                                SolidColour(2591, "Marble Color", 2592),
+                                SolidColour(2569, "Vein Color", 1463),
+                                {Edit(2593, "Vein Size", "Vein Size", 2564, 0.01),
+                                 Edit(1851, "Vein Power", "Vein Power", 2561, 0.01),
+                                 Edit(2577, "Turbulence Strength", "Turbulence Strength", 2562, 0.01),
+                                 Edit(2590, "Turbulence Depth", "Turbulence Depth", 2563, 0.1, 1.0), EndGroup()}}));
+
+const T kGranite3D = Solid(
+    "CQorEditTextureGranite3D", "QorTextureGranite3D", 358, "3D Granite Texture", "Granite Preview",
+    Join({{Button(1002, "Preview"), Group("Granite Properties")},
+          SolidColour(2594, "Granite Color 1", 2595),
+          {Edit(2601, "", "Weight 1", 2565, 0.01)},
+          SolidColour(2598, "Granite Color 2", 2599),
+          {Edit(2602, "", "Weight 2", 2566, 0.01)},
+          SolidColour(2596, "Granite Color 3", 2600),
+          {Edit(1007, "", "Weight 3", 2567, 0.01)},
+          SolidColour(2597, "Granite Color 4", 1464),
+          {Edit(1468, "", "Weight 4", 2569, 0.01), Edit(2607, "Noise Size", "Noise Size", 2608, 0.01),
+           Edit(2603, "Noise Depth", "Noise Depth", 2604, 0.1, 1.0),
+           Edit(1852, "Blend Ratio", "Blend Ratio", 2570, 0.01), Edit(2605, "Value Power", "Value Power", 2606, 0.01),
+           Edit(2577, "Turbulence Strength", "Turbulence Strength", 2562, 0.01),
+           Edit(2590, "Turbulence Depth", "Turbulence Depth", 2563, 0.1, 1.0), EndGroup()}}));
+
+const T kWood3D = Solid("CQorEditTextureWood3D", "QorTextureWood3D", 355, "3D Wood Texture", "Wood Preview",
+                        Join({{Button(1002, "Preview"), Group("Wood Properties")},
+                              SolidColour(2572, "Wood Color", 2575),
+                              SolidColour(2569, "Vein Color", 1463),
+                              {Edit(2573, "Center U", "Center U", 2576, 0.01),
+                               Edit(2574, "Center V", "Center V", 2556, 0.01),
+                               Edit(2577, "Turbulence", "Turbulence", 2562, 0.001),
+                               Edit(1007, "Ring Size", "Ring Size", 2557, 0.001),
+                               Edit(1468, "Ring Randomness", "Ring Randomness", 2558, 0.01),
+                               Edit(1851, "Vein Power", "Vein Power", 2561, 0.01), EndGroup(), Group("Grains")},
+                              SolidColour(2570, "Grain Color", 1464),
+                              {Edit(1852, "Grain Density", "Grain Density", 2559, 1.0),
+                               Edit(2571, "Grain Size", "Grain Size", 2560, 0.001), EndGroup()}}));
 
 const FileChoice kBitmapFiles{
     ".*", "All Files (*.*)|*.*|BLP Files (*.blp)|*.blp|BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|JPG Files "

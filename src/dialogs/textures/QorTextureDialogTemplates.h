@@ -14,6 +14,16 @@ extern const QorTextureDialogTemplate kChecker;
 extern const QorTextureDialogTemplate kRamp;
 extern const QorTextureDialogTemplate kTile;
 extern const QorTextureDialogTemplate kWaves;
+extern const QorTextureDialogTemplate kNoise;
+extern const QorTextureDialogTemplate kNoise3D;
+extern const QorTextureDialogTemplate kTurbulence;
+extern const QorTextureDialogTemplate kColorMap;
+extern const QorTextureDialogTemplate kChecker3D;
+extern const QorTextureDialogTemplate kMarble3D;
+extern const QorTextureDialogTemplate kGranite3D;
+extern const QorTextureDialogTemplate kWood3D;
+// The rows of the noise family that edit the noise block.
+extern const std::vector<QorParameterDialogRow> kNoiseRows;
 // The rows of the Waves dialog that edit the current wave.
 extern const std::vector<QorParameterDialogRow> kWaveRows;
 
