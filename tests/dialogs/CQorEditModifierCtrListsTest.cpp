@@ -243,6 +243,20 @@ TEST_F(ListDialogTest, LoftReverseToggleAndTheCurrentSectionSurviveARebuild) {
     EXPECT_EQ(Rows(2024)[0][1], "A");
 }
 
+// A name is no source: the table and lists show it at once, and nothing is evaluated for it.
+TEST_F(ListDialogTest, ASectionRenamedElsewhereShowsItsNewNameWithoutAnEvaluation) {
+    QorWorldNode* a = MakeCurves("A");
+    Open("QorModifierCtrLoftPoly");
+    Add(2023, a);
+    Mark();
+    a->SetName("Renamed");
+    global.GetBus().Send("CQorEditView", QOR_MESSAGE_WORLD_NODE_CHANGED, 255, a->GetId());
+    EXPECT_EQ(Rows(2024)[0][1], "Renamed");
+    EXPECT_GE(List(2023)->findText("Renamed"), 0);
+    EXPECT_EQ(List(1460)->currentText(), QString("Renamed"));
+    EXPECT_EQ(Evaluations(), 0);
+}
+
 TEST_F(ListDialogTest, LoftDegreesStopAtSixteenAndSegmentsAtTheirMaximum) {
     Open("QorModifierCtrLoftNURBS");
     auto* loft = dynamic_cast<QorModifierCtrLoftNURBS*>(Dialog()->GetObject());
@@ -577,6 +591,18 @@ TEST_F(ListDialogTest, BooleanOperandChoiceUndoesAndRebuildRecordsNothing) {
     Click(2999);
     EXPECT_EQ(Evaluations(), 1);
     EXPECT_EQ(Records(), 0);
+}
+
+TEST_F(ListDialogTest, BooleanOperandDeletedElsewhereShowsNoneAndEvaluatesOnce) {
+    Open("QorModifierCtrBoolean");
+    Choose(2983, List(2983)->findData(Node("QorModifierCtrTorus")->GetId()));
+    Mark();
+    ASSERT_TRUE(Run("select QorModifierCtrTorus").done);
+    ASSERT_TRUE(Run("delete").done);
+    QApplication::processEvents();
+    EXPECT_EQ(List(2983)->currentIndex(), 0);
+    EXPECT_EQ(List(2983)->findText("QorModifierCtrTorus"), -1);
+    EXPECT_EQ(Evaluations(), 1);
 }
 
 TEST_F(ListDialogTest, BooleanThresholdGliderMovesTheFieldNotTheSurfaces) {
