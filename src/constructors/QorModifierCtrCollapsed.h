@@ -25,6 +25,8 @@ public:
 
     // The registry's factory: the descriptor is the registered one of the class id.
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    // The class's own name: the edit-panel factory finds the dialog by it.
+    QorString GetBaseName() const override { return kClassName; }
 
     // Holds the resource (filed in the resource manager) and makes it persistent; returns it.
     QorResource* SetResource(QorResource* resource) override;

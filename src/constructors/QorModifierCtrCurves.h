@@ -21,6 +21,8 @@ public:
 
     QorModifierCtrCurves(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     static QorModifier* Create(QorModifierStack* owner, int32_t creationFlag);
+    // The class's own name: the edit-panel factory finds the dialog by it.
+    QorString GetBaseName() const override { return kClassName; }
 
     // A new empty Curves resource for the node; the caller files it.
     static QorCurves* CreateCurves(QorWorldNode* node);

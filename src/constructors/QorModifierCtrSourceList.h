@@ -35,6 +35,8 @@ public:
     // beside the live constructor resets them) and the selected index.
     void CopyFrom(const QorModifier& other) override;
     int SetParameterFromScript(QorScriptContext& context) override { return 0; }
+    // The class's own name: the edit-panel factory finds the dialog by it.
+    QorString GetBaseName() const override { return className_; }
 
     // Fixed records first, then the list in order.
     void UnlinkSources() override;

@@ -71,14 +71,23 @@ TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
             QTest::mouseClick(Control<QPushButton>(*dialog, stepper->plus), Qt::LeftButton);
             EXPECT_EQ(Records(), 1);
         } else if (first == nullptr) {
-            // The teapot: its one label, nothing to edit.
-            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
-            ASSERT_EQ(labels.size(), 1);
-            EXPECT_EQ(labels[0]->text(), QString("\"Enjoy some tea!\""));
+            // Nothing to edit: only the template's texts (the teapot's one label, the curves
+            // constructor's pointer to its editor).
+            QStringList texts;
+            for (const Row& row : layout.rows)
+                if (row.kind == Row::kText)
+                    texts.append(QString::fromUtf8(row.label));
+            QStringList labels;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                labels.append(label->text());
+            EXPECT_EQ(labels, texts);
         } else if (first->kind == Row::kEdit) {
-            TypeAndTab(first->id, "0.5");
+            // A count takes a whole number inside its range.
+            const bool count = modifier->GetAnimatable().Find(QorString(first->parameter))->GetValueType() ==
+                               QorController::kTypeInt;
+            TypeAndTab(first->id, count ? "5" : "0.5");
             EXPECT_EQ(Records(), 1);
-            EXPECT_EQ(Value(first->parameter), 0.5);
+            EXPECT_EQ(Value(first->parameter), count ? 5.0 : 0.5);
         } else {
             QWidget* button = Control<QWidget>(*dialog, first->id);
             ASSERT_NE(button, nullptr);

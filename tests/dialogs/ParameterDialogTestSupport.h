@@ -69,6 +69,8 @@ protected:
             lines.push_back(std::string("create nurbs") + primitive + " QorModifierCtrNURBS" + primitive);
         for (const auto& [word, name] : SweepWords())
             lines.push_back("create " + word + " " + name);
+        for (const auto& [word, name] : ListWords())
+            lines.push_back("create " + word + " " + name);
         for (const auto& [word, name] : std::vector<std::pair<std::string, std::string>>{{"bend", "Bend"},
                                                                                          {"skew", "Skew"},
                                                                                          {"stretch", "Stretch"},
@@ -112,6 +114,16 @@ protected:
                 {"polyCookie", "QorModifierCtrCookiePoly"},   {"polyText", "QorModifierCtrText"}};
     }
 
+    // The constructors that keep lists of other nodes or a finished resource.
+    static std::vector<std::pair<std::string, std::string>> ListWords() {
+        // The Curves nodes last: a loft or planar object takes the selected curve as its source.
+        return {{"polyPlanar", "QorModifierCtrPlanarPoly"},   {"rawPlane", "QorModifierCtrCollapsed"},
+                {"polyLoft", "QorModifierCtrLoftPoly"},       {"nurbsLoft", "QorModifierCtrLoftNURBS"},
+                {"polyBirail", "QorModifierCtrBirailPoly"},   {"nurbsBirail", "QorModifierCtrBirailNURBS"},
+                {"boolean", "QorModifierCtrBoolean"},         {"morphObjects", "QorModifierCtrMorphObjects"},
+                {"morphCurves", "QorModifierCtrMorphCurves"}, {"curves", "QorModifierCtrCurves"}};
+    }
+
     void SetUp() override {
         QorAnimationTime::Get().SetCurrentTime(0.0);
         QorAnimationTime::Get().SetAutoKey(false);
@@ -126,7 +138,7 @@ protected:
                 if (stack.GetCurrent() == nullptr)
                     stack.SetCurrent(stack.GetEntry(0)->modifier);
             }
-        for (const auto& [word, name] : SweepWords()) {
+        for (const auto& [word, name] : Join(SweepWords(), ListWords())) {
             QorModifierStack& stack = Node(name)->GetStack();
             if (stack.GetCurrent() == nullptr)
                 stack.SetCurrent(stack.GetEntry(0)->modifier);
@@ -145,6 +157,11 @@ protected:
         host_.show();
         host_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+    }
+
+    template <typename List> static List Join(List first, const List& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
     }
 
     void TearDown() override {

@@ -18,7 +18,7 @@ class ParameterDialogTemplatesTest : public ParameterDialogFixture {};
 TEST_F(ParameterDialogTemplatesTest, EveryRowMatchesItsControllerAndEveryControllerHasARow) {
     size_t count = 0;
     const QorQtEditPanelFactory::Entry* entries = QorQtEditPanelFactory::GetEntries(count);
-    ASSERT_EQ(count, 40u);
+    ASSERT_EQ(count, 50u);
     for (size_t e = 0; e < count; ++e) {
         const QorParameterDialogTemplate& layout = *entries[e].layout;
         SCOPED_TRACE(layout.className);

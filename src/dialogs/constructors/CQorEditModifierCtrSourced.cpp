@@ -18,9 +18,9 @@
 
 CQorEditModifierCtrSourced::CQorEditModifierCtrSourced(const QorParameterDialogTemplate& layout,
                                                        std::vector<QorCurveSourceInput> inputs, QorModifier* object,
-                                                       QWidget* parent)
+                                                       QWidget* parent, QorSourceListing listing)
     : CQorEditParameterDialog(layout, object, parent), constructor_(dynamic_cast<QorModifierCtrSourced*>(object)),
-      inputs_(std::move(inputs)), shown_(inputs_.size(), -1) {
+      inputs_(std::move(inputs)), listing_(listing), shown_(inputs_.size(), -1) {
     for (const QorCurveSourceInput& input : inputs_)
         lists_.push_back(qobject_cast<QComboBox*>(GetControl(input.list)));
     FillSourceList();
@@ -51,13 +51,21 @@ void CQorEditModifierCtrSourced::Enable(const std::vector<int32_t>& ids, bool on
         Enable(id, on);
 }
 
+int32_t CQorEditModifierCtrSourced::GetInputNode(const QorCurveSourceInput& input) const {
+    return constructor_ != nullptr ? constructor_->GetSourceNodeId(input.source) : -1;
+}
+
+void CQorEditModifierCtrSourced::SetInputNode(const QorCurveSourceInput& input, int32_t id) {
+    if (constructor_ != nullptr)
+        constructor_->SetSourceNode(input.source, id);
+}
+
 bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
-    QorWorldNode* owner = constructor_ != nullptr ? constructor_->GetNode() : nullptr;
+    QorWorldNode* owner = GetObject() != nullptr ? GetObject()->GetNode() : nullptr;
     QorWorld* world = owner != nullptr ? owner->GetWorld() : nullptr;
     std::vector<int32_t> ids(inputs_.size(), -1);
-    if (constructor_ != nullptr)
-        for (size_t i = 0; i < inputs_.size(); ++i)
-            ids[i] = constructor_->GetSourceNodeId(inputs_[i].source);
+    for (size_t i = 0; i < inputs_.size(); ++i)
+        ids[i] = GetInputNode(inputs_[i]);
     // The entries in the world's order; the lists are filled again only when they differ from
     // what they show, so a node change that renames nothing costs no widget work.
     std::vector<const QorWorldNode*> curves;
@@ -65,7 +73,7 @@ bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
     const bool cyclesPossible = owner != nullptr && owner->GetDependencies().GetIncomingCount() > 0;
     for (QorWorldNode* node : world != nullptr ? world->GetNodes(0, false) : std::vector<QorWorldNode*>{}) {
         // A node being deleted is still registered while its deletion is announced.
-        if (node->GetKind() != QorWorldNode::kKindCurves || node->GetId() == leaveOut || node == owner)
+        if (node->GetKind() != listing_.kind || node->GetId() == leaveOut || node == owner)
             continue;
         // The engine refuses a link that closes a loop after dropping the old one.
         if (cyclesPossible && node->GetDependencies().GetOutgoingCount() > 0 &&
@@ -73,6 +81,10 @@ bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
             continue;
         curves.push_back(node);
     }
+    if (listing_.byName)
+        std::stable_sort(curves.begin(), curves.end(), [](const QorWorldNode* a, const QorWorldNode* b) {
+            return a->GetName().ToStdString() < b->GetName().ToStdString();
+        });
     bool same = curves.size() == entries_.size();
     for (size_t k = 0; same && k < curves.size(); ++k)
         same = curves[k]->GetId() == entries_[k].first && curves[k]->GetName() == entries_[k].second;
@@ -83,13 +95,17 @@ bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
             entries_.emplace_back(node->GetId(), node->GetName());
             names.append(QString::fromStdString(node->GetName().ToStdString()));
         }
-        for (QComboBox* list : lists_) {
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            QComboBox* list = lists_[i];
             if (list == nullptr)
                 continue;
             list->clear();
+            if (inputs_[i].blank)
+                list->addItem(QString::fromLatin1(kBlankEntry), -1);
+            const int first = list->count();
             list->addItems(names);
             for (int k = 0; k < static_cast<int>(entries_.size()); ++k)
-                list->setItemData(k, entries_[static_cast<size_t>(k)].first);
+                list->setItemData(first + k, entries_[static_cast<size_t>(k)].first);
         }
     }
     // A source that is not listed (none, deleted, out of the scene) shows an empty selection.
@@ -100,6 +116,8 @@ bool CQorEditModifierCtrSourced::FillSourceList(int32_t leaveOut) {
             if (entries_[k].first == ids[i])
                 at = static_cast<int>(k);
         const int32_t shown = at >= 0 ? ids[i] : -1;
+        if (inputs_[i].blank)
+            at += 1;
         changed = changed || shown != shown_[i];
         shown_[i] = shown;
         if (lists_[i] != nullptr && lists_[i]->currentIndex() != at)
@@ -123,15 +141,15 @@ bool CQorEditModifierCtrSourced::OnControl(int32_t id) {
 }
 
 void CQorEditModifierCtrSourced::OnSourceSelected(size_t input) {
-    if (!CanCommit() || constructor_ == nullptr)
+    if (!CanCommit())
         return;
-    constructor_->RecordUndo();
-    constructor_->SuppressNextUndo();
+    GetObject()->RecordUndo();
+    GetObject()->SuppressNextUndo();
     QComboBox* list = lists_[input];
     const int32_t id = list != nullptr && list->currentIndex() >= 0 ? list->currentData().toInt() : -1;
     // Shown before it is set: a message the link sends finds nothing changed.
     shown_[input] = id;
-    constructor_->SetSourceNode(inputs_[input].source, id);
+    SetInputNode(inputs_[input], id);
     OnChange();
 }
 
@@ -147,9 +165,10 @@ void CQorEditModifierCtrSourced::OnPickSource(size_t input) {
 }
 
 void CQorEditModifierCtrSourced::Evaluate() {
-    if (constructor_ != nullptr)
-        if (QorModifierStack* stack = constructor_->GetStack())
+    if (GetObject() != nullptr)
+        if (QorModifierStack* stack = GetObject()->GetStack())
             stack->Update();
+    AfterEvaluate();
 }
 
 int CQorEditModifierCtrSourced::OnMessage(int32_t id, int32_t param, intptr_t data) {
@@ -160,7 +179,9 @@ int CQorEditModifierCtrSourced::OnMessage(int32_t id, int32_t param, intptr_t da
         return 0;
     inMessage_ = true;
     const bool deleted = id == QOR_MESSAGE_WORLD_NODE_DELETED;
-    const bool changed = FillSourceList(deleted ? static_cast<int32_t>(data) : -1);
+    const int32_t leaveOut = deleted ? static_cast<int32_t>(data) : -1;
+    const bool listed = FillSourceList(leaveOut);
+    const bool changed = FillOwnLists(leaveOut) || listed;
     if (changed && deleted) {
         // The deleted node is still registered while it is announced: evaluated once it is gone.
         QTimer::singleShot(0, this, [this] {
@@ -170,8 +191,8 @@ int CQorEditModifierCtrSourced::OnMessage(int32_t id, int32_t param, intptr_t da
     } else if (changed) {
         // A view pick records the constructor and leaves its next record disarmed; the next
         // change made in this dialog is a step of its own (on a disarmed flag this only re-arms).
-        if (id == QOR_MESSAGE_MODIFIER_CHANGED && constructor_ != nullptr && !constructor_->IsUndoArmed())
-            constructor_->RecordUndo();
+        if (id == QOR_MESSAGE_MODIFIER_CHANGED && GetObject() != nullptr && !GetObject()->IsUndoArmed())
+            GetObject()->RecordUndo();
         Evaluate();
     }
     inMessage_ = false;

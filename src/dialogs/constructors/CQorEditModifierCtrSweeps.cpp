@@ -19,6 +19,7 @@ constexpr const char* kProfilePrompt = "Pick a profile curve you wish to extrude
 constexpr const char* kPathPrompt = "Pick a path curve for extrude";
 constexpr const char* kBevelPrompt = "Pick a curve you wish to bevel";
 constexpr const char* kCookiePrompt = "Pick a curve you wish to cookie-cut";
+constexpr const char* kPlanarPrompt = "Pick a curve you wish to fill";
 
 bool IsOn(const QorModifier* object, const char* parameter) {
     double on = 0.0;
@@ -91,9 +92,11 @@ CQorEditModifierCtrExtrudeNURBS::CQorEditModifierCtrExtrudeNURBS(QorModifier* ob
                                  parent) {}
 
 CQorEditModifierCtrBevel::CQorEditModifierCtrBevel(const QorParameterDialogTemplate& layout, int32_t pickMode,
-                                                   const char* prompt, QorModifier* object, QWidget* parent)
+                                                   const char* prompt, QorModifier* object, QWidget* parent,
+                                                   const char* tessellatorSwitch)
     : CQorEditModifierCtrSourced(layout, {{1460, 1002, pickMode, prompt, QorModifierCtrSourced::kFirst}}, object,
-                                 parent) {
+                                 parent),
+      tessellatorSwitch_(tessellatorSwitch) {
     ApplyEnabling();
 }
 
@@ -101,8 +104,8 @@ void CQorEditModifierCtrBevel::ApplyEnabling() {
     const bool uniform = SamplingMode(GetConstructor(), QorModifierCtrSourced::kFirst) == QorCurveSource::kModeUniform;
     Enable(T::kUniformRow, uniform);
     Enable(T::kInBetweenRow, !uniform);
-    if (GetObject() != nullptr && GetObject()->GetAnimatable().Find(QorString("Planar Segment Tessellator")))
-        Enable(T::kCookieTessellator, IsOn(GetObject(), "Planar Segment Tessellator"));
+    if (GetObject() != nullptr && GetObject()->GetAnimatable().Find(QorString(tessellatorSwitch_)))
+        Enable(T::kCookieTessellator, IsOn(GetObject(), tessellatorSwitch_));
 }
 
 CQorEditModifierCtrBevelPoly::CQorEditModifierCtrBevelPoly(QorModifier* object, QWidget* parent)
@@ -113,3 +116,16 @@ CQorEditModifierCtrBevelNURBS::CQorEditModifierCtrBevelNURBS(QorModifier* object
 
 CQorEditModifierCtrCookiePoly::CQorEditModifierCtrCookiePoly(QorModifier* object, QWidget* parent)
     : CQorEditModifierCtrBevel(T::kCookiePoly, Modes::kPolyCookieCutter, kCookiePrompt, object, parent) {}
+
+CQorEditModifierCtrPlanarPoly::CQorEditModifierCtrPlanarPoly(QorModifier* object, QWidget* parent)
+    : CQorEditModifierCtrBevel(T::kPlanarPoly, Modes::kPolyPlanar, kPlanarPrompt, object, parent,
+                               "Segment Tessellator") {}
+
+void CQorEditModifierCtrPlanarPoly::AfterCommit(int32_t) {
+    // The commit exchanged before it evaluated: the count is the new build's only now.
+    Exchange(false);
+}
+
+void CQorEditModifierCtrPlanarPoly::AfterEvaluate() {
+    Exchange(false);
+}

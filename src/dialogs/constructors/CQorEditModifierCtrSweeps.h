@@ -49,14 +49,21 @@ public:
     CQorEditModifierCtrExtrudeNURBS(QorModifier* object, QWidget* parent);
 };
 
-// Bevels and the cookie-cutter: the sampling rows follow the parameterization; the cookie-cutter's
+// Bevels, the cookie-cutter and the planar fill: the sampling rows follow the parameterization; the cookie-cutter's
 // tessellator settings follow "Use Segment Tessellator".
+// The planar dialog shows the triangle count of every build, its own commits' and those a scene
+// change makes.
 class CQorEditModifierCtrBevel : public CQorEditModifierCtrSourced {
     Q_OBJECT
 protected:
+    // The tessellator's settings follow the bool parameter named, when the constructor has it.
     CQorEditModifierCtrBevel(const QorParameterDialogTemplate& layout, int32_t pickMode, const char* prompt,
-                             QorModifier* object, QWidget* parent);
+                             QorModifier* object, QWidget* parent,
+                             const char* tessellatorSwitch = "Planar Segment Tessellator");
     void ApplyEnabling() override;
+
+private:
+    const char* tessellatorSwitch_;
 };
 
 class CQorEditModifierCtrBevelPoly : public CQorEditModifierCtrBevel {
@@ -75,4 +82,14 @@ class CQorEditModifierCtrCookiePoly : public CQorEditModifierCtrBevel {
     Q_OBJECT
 public:
     CQorEditModifierCtrCookiePoly(QorModifier* object, QWidget* parent);
+};
+
+class CQorEditModifierCtrPlanarPoly : public CQorEditModifierCtrBevel {
+    Q_OBJECT
+public:
+    CQorEditModifierCtrPlanarPoly(QorModifier* object, QWidget* parent);
+
+protected:
+    void AfterCommit(int32_t source) override;
+    void AfterEvaluate() override;
 };

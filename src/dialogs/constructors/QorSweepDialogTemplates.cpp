@@ -7,7 +7,11 @@
 #include "constructors/QorModifierCtrExtrudePoly.h"
 #include "constructors/QorModifierCtrLatheNURBS.h"
 #include "constructors/QorModifierCtrLathePoly.h"
+#include "constructors/QorModifierCtrPlanarPoly.h"
+#include "core/QorString.h"
 #include "dialogs/constructors/QorConstructorDialogFields.h"
+
+#include <string>
 
 namespace QorSweepDialogTemplates {
 
@@ -112,6 +116,12 @@ using BevelNURBS = QorModifierCtrBevelNURBS;
 using BevelPoly = QorModifierCtrBevelPoly;
 using Cookie = QorModifierCtrCookiePoly;
 
+// Read only: the planar constructor's last build.
+QorString TriangleCount(const QorModifier& object) {
+    return QorString(std::to_string(static_cast<const QorModifierCtrPlanarPoly&>(object).GetTriangleCount()).c_str());
+}
+const QorParameterDialogText kTriangleCount{&TriangleCount, nullptr};
+
 } // namespace
 
 const QorParameterDialogTemplate kLathePoly{
@@ -178,5 +188,12 @@ const QorParameterDialogTemplate kCookiePoly{
            Check(2099, "Top Surface", "Top Surface"), Check(2100, "Bottom Surface", "Bottom Surface"),
            Check(1721, "Weld Seams", "Weld Seams"), Check(2101, "Flip Planar Surfaces Normals", "Planar Flip Normals"),
            Check(1406, "Flip All Normals", "Flip Normals")}})};
+
+const QorParameterDialogTemplate kPlanarPoly{
+    "CQorEditModifierCtrPlanarPoly", "QorModifierCtrPlanarPoly", 293, "Polygonal Planar Constructor",
+    Join({CurveSource(),
+          {Group("Segment Tessellator"), Check(2118, "Use Segment Tessellator", "Segment Tessellator"),
+           Check(2000, "Optimize Surface", "Optimize Surface"), Count(1999, "Span Segments", "Span Segments", 1998),
+           EndGroup(), TextField(1007, "Triangle Count", kTriangleCount), Check(1406, "Flip Normals", "Flip Normals")}})};
 
 } // namespace QorSweepDialogTemplates

@@ -16,6 +16,7 @@ extern const QorParameterDialogTemplate kExtrudeNURBS;
 extern const QorParameterDialogTemplate kBevelPoly;
 extern const QorParameterDialogTemplate kBevelNURBS;
 extern const QorParameterDialogTemplate kCookiePoly;
+extern const QorParameterDialogTemplate kPlanarPoly;
 
 // Sampling rows (label, edit, glider): uniform, then in-between.
 inline const std::vector<int32_t> kUniformRow{2048, 2044, 2046};
@@ -30,7 +31,7 @@ inline const std::vector<int32_t> kLatheSweep{1005, 1006, 1558, 1559};
 inline const std::vector<int32_t> kExtrudePath{2001, 2008};
 inline const std::vector<int32_t> kExtrudeDistance{2003, 2009, 2010, 2011, 2014, 2066, 2004, 2065};
 inline const std::vector<int32_t> kExtrudeTangent{2085, 2082, 2083, 2084};
-// The cookie-cutter's tessellator settings.
+// The segment tessellator's settings (cookie-cutter and planar).
 inline const std::vector<int32_t> kCookieTessellator{2000, 1999, 1998};
 
 } // namespace QorSweepDialogTemplates

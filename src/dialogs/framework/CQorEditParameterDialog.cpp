@@ -27,10 +27,17 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <type_traits>
 
@@ -41,6 +48,43 @@ constexpr int kRadioColumns = 3;
 
 using dialog_controls::FindControl;
 using dialog_controls::FlagScope;
+
+// Report-style lists draw a grid: each cell's right and bottom edge.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+// Hands a left-button release on a table's viewport to the handler with the row under it.
+class TableClickFilter : public QObject {
+public:
+    TableClickFilter(QTreeWidget* table, std::function<void(int)> handler)
+        : QObject(table), table_(table), handler_(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            QTreeWidgetItem* item = table_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (item == nullptr) {
+                table_->clearSelection();
+                table_->setCurrentItem(nullptr);
+            }
+            handler_(item != nullptr ? table_->indexOfTopLevelItem(item) : -1);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeWidget* table_;
+    std::function<void(int)> handler_;
+};
 
 } // namespace
 
@@ -206,6 +250,59 @@ void CQorEditParameterDialog::Build() {
             controls_.emplace_back(list);
             grid->addWidget(label, at, 0);
             grid->addWidget(list, at, 1, 1, 2);
+            break;
+        }
+        case Row::kTable: {
+            auto* table = new QTreeWidget(content);
+            table->setProperty("controlId", row.id);
+            table->setRootIsDecorated(false);
+            table->setItemsExpandable(false);
+            table->setUniformRowHeights(true);
+            table->setSelectionMode(QAbstractItemView::SingleSelection);
+            table->setSelectionBehavior(QAbstractItemView::SelectRows);
+            table->setAllColumnsShowFocus(true);
+            table->setItemDelegate(new GridDelegate(table));
+            table->setColumnCount(std::max<int>(1, static_cast<int>(row.items.size())));
+            if (row.items.empty()) {
+                table->setHeaderHidden(true);
+            } else {
+                QStringList titles;
+                for (const char* title : row.items)
+                    titles.append(QString::fromUtf8(title));
+                table->setHeaderLabels(titles);
+                table->header()->setStretchLastSection(false);
+                // The widths are the dialog's, narrow ones included.
+                table->header()->setMinimumSectionSize(1);
+                table->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                for (size_t c = 0; c < row.widths.size(); ++c)
+                    table->setColumnWidth(static_cast<int>(c), row.widths[c]);
+            }
+            table->viewport()->installEventFilter(new TableClickFilter(table, [this, id = row.id](int hit) {
+                if (!exchanging_ && !prompting_ && !IsDetached())
+                    OnTableClick(id, hit);
+            }));
+            controls_.emplace_back(table);
+            grid->addWidget(table, at, 0, 1, 3);
+            break;
+        }
+        case Row::kSlider: {
+            auto* slider = new QSlider(Qt::Horizontal, content);
+            slider->setProperty("controlId", row.id);
+            slider->setRange(0, 100);
+            slider->setTickPosition(QSlider::NoTicks);
+            auto* line = new QHBoxLayout();
+            line->addWidget(new QLabel(QString::fromUtf8(row.label), content));
+            line->addWidget(slider, 1);
+            line->addWidget(new QLabel(QString::fromUtf8(row.items.empty() ? "" : row.items[0]), content));
+            auto forward = [this, id = row.id](int code) {
+                if (!exchanging_ && !prompting_ && !IsDetached())
+                    OnSlider(id, code);
+            };
+            connect(slider, &QSlider::sliderPressed, this, [forward] { forward(QorControlNotification::kGestureStart); });
+            connect(slider, &QSlider::valueChanged, this, [forward] { forward(QorControlNotification::kValueWritten); });
+            connect(slider, &QSlider::sliderReleased, this, [forward] { forward(QorControlNotification::kGestureEnd); });
+            controls_.emplace_back(slider);
+            grid->addLayout(line, at, 0, 1, 3);
             break;
         }
         case Row::kStepper: {
@@ -614,6 +711,8 @@ void CQorEditParameterDialog::OnGliderChange(int32_t id) {
     if (!CanCommit())
         return;
     Exchange(false);
+    if (!GliderCommits(id))
+        return;
     SuppressNextUndo();
     source_ = id;
     OnChange();

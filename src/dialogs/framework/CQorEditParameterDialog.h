@@ -68,6 +68,15 @@ protected:
     virtual void ApplyEnabling() {}
     // Ends every commit, after the view update.
     virtual void AfterCommit(int32_t source) {}
+    // A click in a table, with the row hit (-1 below the rows, where the table is left without a
+    // selection).
+    virtual void OnTableClick(int32_t id, int row) {}
+    // A slider's press (kGestureStart), each value it takes (kValueWritten) and its release
+    // (kGestureEnd), as QorControlNotification codes.
+    virtual void OnSlider(int32_t id, int code) {}
+    // Whether a glider's change commits; when not, it only moves its field and the value takes
+    // effect at the next commit.
+    virtual bool GliderCommits(int32_t glider) const { return true; }
 
     // One commit: the edit-lock check, the object's undo record, the exchange from the controls
     // and back, the stack evaluated and the view update.

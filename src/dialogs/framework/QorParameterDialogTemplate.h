@@ -34,7 +34,11 @@ struct QorParameterDialogRow {
     // kButton and kSwatch are the dialog's own: it handles the button and fills the swatch.
     // kStepper shows an integer field read-only with a "-" and a "+" button that step it within
     // kStepMinimum .. kStepMaximum, one undo record a click. kSourceList is a list the dialog
-    // fills by position (never sorted) and handles itself when an entry is chosen.
+    // fills by position (never sorted) and handles itself when an entry is chosen. kTable is a
+    // report-style list the dialog fills, its columns' titles in items and widths in widths (no
+    // columns: one column without a header); a click in it goes to the dialog with the row hit.
+    // kSlider is a horizontal slider from 0 to 100 with the label left and items[0] right of it,
+    // whose press, moves and release go to the dialog.
     enum Kind : int32_t {
         kEdit,
         kCheck,
@@ -49,7 +53,9 @@ struct QorParameterDialogRow {
         kSwatch,
         kStepper,
         kSourceList,
-        kTextField
+        kTextField,
+        kTable,
+        kSlider
     };
     static constexpr int32_t kStepMinimum = 1;
     static constexpr int32_t kStepMaximum = 16;
@@ -79,6 +85,8 @@ struct QorParameterDialogRow {
     int32_t stepMinimum = kStepMinimum;
     int32_t stepMaximum = kStepMaximum;
     bool stepTyped = false;
+    // A table's column widths.
+    std::vector<int32_t> widths{};
 };
 
 // The object's own choice field that a radio group edits: not animatable, read from the object
@@ -145,6 +153,19 @@ inline QorParameterDialogRow Stepper(int32_t id, const char* label, int32_t minu
 inline QorParameterDialogRow TextField(int32_t id, const char* label, const QorParameterDialogText& text) {
     QorParameterDialogRow row{QorParameterDialogRow::kTextField, id, label, nullptr, 0, 0.0, 0.0, 0};
     row.text = &text;
+    return row;
+}
+inline QorParameterDialogRow Table(int32_t id, std::vector<std::pair<const char*, int32_t>> columns) {
+    QorParameterDialogRow row{QorParameterDialogRow::kTable, id, "", nullptr, 0, 0.0, 0.0, 0};
+    for (const auto& [title, width] : columns) {
+        row.items.push_back(title);
+        row.widths.push_back(width);
+    }
+    return row;
+}
+inline QorParameterDialogRow Slider(int32_t id, const char* left, const char* right) {
+    QorParameterDialogRow row{QorParameterDialogRow::kSlider, id, left, nullptr, 0, 0.0, 0.0, 0};
+    row.items.push_back(right);
     return row;
 }
 inline QorParameterDialogRow SourceList(int32_t id, const char* label) {

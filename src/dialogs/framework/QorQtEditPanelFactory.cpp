@@ -8,6 +8,9 @@
 #include "dialogs/constraints/CQorEditConstrains.h"
 #include "dialogs/constructors/CQorEditModifierCtrNURBSPrimitives.h"
 #include "dialogs/constructors/CQorEditModifierCtrPrimitives.h"
+#include "dialogs/constructors/CQorEditModifierCtrLists.h"
+#include "dialogs/constructors/CQorEditModifierCtrResources.h"
+#include "dialogs/constructors/QorListDialogTemplates.h"
 #include "dialogs/constructors/CQorEditModifierCtrSweeps.h"
 #include "dialogs/constructors/CQorEditModifierCtrText.h"
 #include "dialogs/constructors/QorTextDialogTemplate.h"
@@ -87,6 +90,16 @@ const D kEntries[] = {
     {&A::kQuadric, &Make<CQorEditModifierCtrQuadric>},
     {&A::kSphereUniform, &Make<CQorEditModifierCtrSphereUniform>},
     {&A::kTorusAlgebraic, &Make<CQorEditModifierCtrTorusAlgebraic>},
+    {&S::kPlanarPoly, &Make<CQorEditModifierCtrPlanarPoly>},
+    {&QorListDialogTemplates::kCollapsed, &Make<CQorEditModifierCtrCollapsed>},
+    {&QorListDialogTemplates::kCurves, &Make<CQorEditModifierCtrCurves>},
+    {&QorListDialogTemplates::kLoftPoly, &Make<CQorEditModifierCtrLoftPoly>},
+    {&QorListDialogTemplates::kLoftNURBS, &Make<CQorEditModifierCtrLoftNURBS>},
+    {&QorListDialogTemplates::kBirailPoly, &Make<CQorEditModifierCtrBirailPoly>},
+    {&QorListDialogTemplates::kBirailNURBS, &Make<CQorEditModifierCtrBirailNURBS>},
+    {&QorListDialogTemplates::kBoolean, &Make<CQorEditModifierCtrBoolean>},
+    {&QorListDialogTemplates::kMorphCurves, &Make<CQorEditModifierCtrMorphCurves>},
+    {&QorListDialogTemplates::kMorphObjects, &Make<CQorEditModifierCtrMorphObjects>},
 };
 
 const QorQtEditPanelFactory::HostEntry kHosts[] = {

@@ -281,6 +281,8 @@ void CQorEditTextureDialog::Build() {
         case Row::kStepper:
         case Row::kSourceList:
         case Row::kTextField:
+        case Row::kTable:
+        case Row::kSlider:
             // Rows of the constructor dialogs: no texture table has them.
             break;
         }
