@@ -33,6 +33,7 @@
 #include "dialogs/scenetools/QorSceneToolDialogs.h"
 #include "editors/animation/QorAnimationWindows.h"
 #include "editors/shader/QorShaderWindows.h"
+#include "modelling/QorModellingEditors.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -254,7 +255,9 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         QorRenderSetupDialog::Install(renderSetupDialog_.get());
     }
     if (QorEditPanelFactory::Get() == nullptr) {
-        editPanels_ = std::make_unique<QorQtEditPanelFactory>(frame_.get());
+        auto editPanels = std::make_unique<QorQtEditPanelFactory>(frame_.get());
+        RegisterModellingEditors(*editPanels);
+        editPanels_ = std::move(editPanels);
         QorEditPanelFactory::Install(editPanels_.get());
     }
     CreateDefaultFolders();

@@ -1,0 +1,556 @@
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+
+#include "core/QorConfigColorScheme.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "engine/QorGlobal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "raster/QorEditorView.h"
+#include "raster/QorPickList.h"
+#include "raster/tools/QorEditorTool.h"
+#include "raster/tools/QorEditorTools.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorEditorDisplayBits.h"
+#include "scene/QorObject.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "ui/controls/CQorEditDialog.h"
+#include "ui/controls/CQorRollupControl.h"
+
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+namespace S = QorPolyEditSelection;
+
+namespace {
+
+constexpr const char* kPageTitles[CQorEditEditorPolygonal::kPageCount] = {
+    "Selection Parameters", "Vertices Parameters",  "Edges Parameters", "Faces Parameters", "Groups Parameters",
+    "Mirror Surfaces",      "Subdivision Surfaces", "Tools Settings",   "Display Options"};
+
+// The state record keeps its expanded flags in its own order (Select, Vertices, Edges, Faces,
+// Tools, Display, Groups, Mirror, Subdivision); the roll-up shows the pages in title order.
+constexpr int32_t kStateSlot[CQorEditEditorPolygonal::kPageCount] = {0, 1, 2, 3, 6, 7, 8, 4, 5};
+
+constexpr int32_t kUpdateParam = 1;
+
+// The tool messages of the bus and the tool modes they choose.
+struct ToolMessage {
+    int32_t id;
+    int32_t mode;
+};
+constexpr ToolMessage kToolMessages[] = {
+    {QOR_MESSAGE_EDITPOLY_SET_MOVE_NORMAL, 5}, {QOR_MESSAGE_EDITPOLY_SET_SCALE_NORMAL, 9},
+    {QOR_MESSAGE_EDITPOLY_SET_MOVE_MAGNET, 7}, {QOR_MESSAGE_EDITPOLY_SET_MOVE_NORMAL_MAGNET, 8},
+    {QOR_MESSAGE_EDITPOLY_SET_BEND, 15},       {QOR_MESSAGE_EDITPOLY_SET_SKEW, 16},
+    {QOR_MESSAGE_EDITPOLY_SET_SQUEEZE, 17},    {QOR_MESSAGE_EDITPOLY_SET_STRETCH, 18},
+    {QOR_MESSAGE_EDITPOLY_SET_TAPER, 19},      {QOR_MESSAGE_EDITPOLY_SET_TWIST, 20},
+    {QOR_MESSAGE_EDITPOLY_SET_NOISE, 21},      {QOR_MESSAGE_EDITPOLY_SET_SMOOTH, 22},
+    {QOR_MESSAGE_EDITPOLY_SET_POLE, 23},       {QOR_MESSAGE_EDITPOLY_SET_VORTEX, 24},
+    {QOR_MESSAGE_EDITPOLY_SET_EXTRUDE, 10},    {QOR_MESSAGE_EDITPOLY_SET_INSET, 11},
+    {QOR_MESSAGE_EDITPOLY_SET_BEVEL, 12},
+};
+
+constexpr const char* kWholeKindTitles[3][4] = {
+    {"Select All Vertices", "Select All Edges", "Select All Triangles", "Select All Faces"},
+    {"Unselect All Vertices", "Unselect All Edges", "Unselect All Triangles", "Unselect All Faces"},
+    {"Toggle All Vertices", "Toggle All Edges", "Toggle All Triangles", "Toggle All Faces"},
+};
+
+QorHistoryManager* History() {
+    return QorSurface::GetHistoryManager();
+}
+
+// Selection flags and display words follow the edited surface into a copy of the same counts.
+template <typename Element> void CopyWords(const std::vector<Element>& from, std::vector<Element>& to) {
+    if (from.size() != to.size())
+        return;
+    for (size_t i = 0; i < from.size(); ++i) {
+        to[i].flags = from[i].flags;
+        to[i].spare = from[i].spare;
+    }
+}
+
+void CopyDisplay(const QorSurfacePolygonal& from, QorSurfacePolygonal& to) {
+    CopyWords(from.GetVertices(), to.GetVertices());
+    CopyWords(from.GetTriangles(), to.GetTriangles());
+    CopyWords(from.GetFaces(), to.GetFaces());
+    CopyWords(from.GetTriangleEdges(), to.GetTriangleEdges());
+    CopyWords(from.GetFaceEdges(), to.GetFaceEdges());
+    to.SetSpareWord(0, from.GetSpareWord(0));
+    to.MarkEditedDisplay(QorSurface::kEditedColors);
+}
+
+std::unique_ptr<QorSurfacePolygonal> TransformedClone(const QorSurfacePolygonal& surface, const QorMatrix& matrix) {
+    std::unique_ptr<QorSurfacePolygonal> copy(surface.Clone());
+    if (copy == nullptr)
+        return nullptr;
+    copy->Transform(matrix);
+    copy->ComputeTriangleNormals();
+    copy->SetGeometryChanged(true);
+    return copy;
+}
+
+} // namespace
+
+const char* CQorEditEditorPolygonal::GetPageTitle(int32_t page) {
+    return page >= 0 && page < kPageCount ? kPageTitles[page] : "";
+}
+
+CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridge, QorWorldNode* node,
+                                                 QorObject* object, QorSurfacePolygonal* surface, QWidget* parent)
+    : QWidget(parent), bridge_(bridge) {
+    (void)object;
+    setObjectName("CQorEditEditorPolygonal");
+    setFocusPolicy(Qt::StrongFocus);
+    bridge_.editor = this;
+    nodeId_ = node != nullptr ? node->GetId() : -1;
+    surfaceInfoId_ = surface != nullptr ? surface->GetSurfaceInfoId() : -1;
+
+    rollup_ = new CQorRollupControl(this);
+    rollup_->setObjectName("EditorRollup");
+    rollup_->move(2, 4);
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        CQorEditDialog* page = nullptr;
+        if (i == kPageSelect) {
+            select_ = new CQorEditEditorPolygonalSelect(*this, rollup_);
+            page = select_;
+        } else {
+            page = new CQorEditDialog(rollup_);
+            page->setObjectName(kPageTitles[i]);
+            page->setMinimumHeight(8);
+        }
+        pages_[static_cast<size_t>(i)] = page;
+        rollup_->InsertPage(kPageTitles[i], page, true);
+    }
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        expanded_[static_cast<size_t>(i)] = bridge_.state.pageExpanded[static_cast<size_t>(kStateSlot[i])] != 0;
+        const bool expand = expanded_[static_cast<size_t>(i)];
+        rollup_->SetPageExpandedFlag(i, &expanded_[static_cast<size_t>(i)]);
+        if (expand)
+            rollup_->ExpandPage(i, true, false, false);
+    }
+    rollup_->RecalcLayout();
+
+    ready_ = true;
+    select_->ShowCoordinateMode();
+    select_->ShowSelectionMode();
+    select_->ShowSelectionOperation();
+
+    if (QorSurfacePolygonal* edited = GetSurface()) {
+        edited->ComputeTriangleNormals();
+        edited->ComputeVertexNormals();
+    }
+    RebuildSubdivisionPreview();
+    RebuildDisplay();
+    UpdatePivot();
+    UpdateSelectionNormal();
+    RefreshPages(true);
+    // The first drag must find its tool without waiting for a change of tool mode.
+    SelectEditorTool();
+
+    if (QorMessageManager* bus = QorMessageManager::Global()) {
+        bus->AddClient(this);
+        joined_ = true;
+    }
+}
+
+CQorEditEditorPolygonal::~CQorEditEditorPolygonal() {
+    if (joined_)
+        if (QorMessageManager* bus = QorMessageManager::Global())
+            bus->RemoveClient(this);
+    for (int32_t i = 0; i < kPageCount; ++i)
+        bridge_.state.pageExpanded[static_cast<size_t>(kStateSlot[i])] = expanded_[static_cast<size_t>(i)] ? 1 : 0;
+    if (bridge_.editor == this)
+        bridge_.editor = nullptr;
+    ready_ = false;
+    // The roll-up owns the pages; it goes before the flags it writes into.
+    delete rollup_;
+    rollup_ = nullptr;
+}
+
+QorEditorStatePolygonal& CQorEditEditorPolygonal::GetState() {
+    return bridge_.state;
+}
+
+QorWorldNode* CQorEditEditorPolygonal::GetNode() const {
+    QorGlobal* global = QorGlobal::Get();
+    QorWorld* world = global != nullptr ? global->GetWorld() : nullptr;
+    return world != nullptr && nodeId_ != -1 ? world->FindNode(nodeId_, false) : nullptr;
+}
+
+QorSurfacePolygonal* CQorEditEditorPolygonal::GetSurface() const {
+    const QorWorldNode* node = GetNode();
+    QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
+    if (object == nullptr || surfaceInfoId_ == -1)
+        return nullptr;
+    return dynamic_cast<QorSurfacePolygonal*>(object->FindSurfaceByInfoId(surfaceInfoId_));
+}
+
+QorMatrix CQorEditEditorPolygonal::WorldMatrix() const {
+    const QorWorldNode* node = GetNode();
+    return node != nullptr ? node->GetWorldMatrix() : MatrixIdentity();
+}
+
+bool CQorEditEditorPolygonal::IsWorldMode() const {
+    return bridge_.coordinateMode == 1;
+}
+
+void CQorEditEditorPolygonal::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (rollup_ != nullptr)
+        rollup_->resize(std::max(0, width() - 6), std::max(0, height() - 8));
+}
+
+void CQorEditEditorPolygonal::keyPressEvent(QKeyEvent* event) {
+    // Enter only takes the focus; Escape closes nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// --- Refresh ---
+
+void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
+    if (!ready_)
+        return;
+    QorSurfacePolygonal* surface = GetSurface();
+    if ((flags & (kTopologyChanged | kGeometryChanged)) != 0 && surface != nullptr) {
+        surface->ComputeTriangleNormals();
+        surface->ComputeVertexNormals();
+        surface->SetGeometryChanged(true);
+    }
+    const bool rebuild = (flags & (kTopologyChanged | kGeometryChanged | kRestored)) != 0;
+    if (rebuild)
+        RebuildSubdivisionPreview();
+    if (rebuild || worldCopy_ == nullptr || surface == nullptr) {
+        RebuildDisplay();
+    } else {
+        // A selection or display change: the bits again, the copies keep their positions.
+        S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+        surface->MarkEditedDisplay(QorSurface::kEditedColors);
+        CopyDisplay(*surface, *worldCopy_);
+    }
+    if ((flags & kKeepPivot) == 0)
+        UpdatePivot();
+    if ((flags & kKeepNormal) == 0)
+        UpdateSelectionNormal();
+    RefreshPages(true);
+    if ((flags & kNoBroadcast) == 0)
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+}
+
+void CQorEditEditorPolygonal::RefreshPages(bool redraw) {
+    for (CQorEditDialog* page : pages_)
+        if (page != nullptr)
+            page->Refresh(redraw);
+}
+
+void CQorEditEditorPolygonal::RebuildDisplay() {
+    if (!ready_)
+        return;
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr) {
+        worldCopy_.reset();
+        subdivisionWorld_.reset();
+        return;
+    }
+    S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+    surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    if (subdivision_ != nullptr) {
+        S::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
+        subdivision_->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    }
+    BuildWorldCopies();
+}
+
+void CQorEditEditorPolygonal::BuildWorldCopies() {
+    worldCopy_.reset();
+    subdivisionWorld_.reset();
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    const QorMatrix matrix = WorldMatrix();
+    worldCopy_ = TransformedClone(*surface, matrix);
+    if (subdivision_ != nullptr)
+        subdivisionWorld_ = TransformedClone(*subdivision_, matrix);
+    ++copyBuilds_;
+}
+
+bool CQorEditEditorPolygonal::UpdateWorkingCopies() {
+    if (ready_)
+        BuildWorldCopies();
+    return false;
+}
+
+void CQorEditEditorPolygonal::RebuildSubdivisionPreview() {
+    if (!ready_)
+        return;
+    // The preview itself comes with the Subdivision page; none while its iterations are 0.
+    subdivision_.reset();
+}
+
+void CQorEditEditorPolygonal::UpdatePivot() {
+    if (!ready_)
+        return;
+    QorStructGlobal* global = QorStructGlobal::Global();
+    if (global == nullptr || global->pivotLock != 0)
+        return;
+    const QorSurfacePolygonal* surface = GetSurface();
+    const QorMatrix matrix = WorldMatrix();
+    QorVector centre;
+    if (surface != nullptr && S::Centroid(*surface, bridge_.elementMode, centre)) {
+        // Local mode keeps the world image of the local centroid: the views draw the manipulator
+        // there with no node matrix.
+        centre = QorMatrix::Transform(matrix, centre);
+        centre.w = 1.0;
+        global->transformCentre = centre;
+        return;
+    }
+    // Nothing selected: the frame's origin.
+    global->transformCentre =
+        IsWorldMode() ? QorVector(0.0, 0.0, 0.0, 1.0) : QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 0.0, 1.0));
+    global->transformCentre.w = 1.0;
+}
+
+void CQorEditEditorPolygonal::UpdateSelectionNormal() {
+    if (!ready_)
+        return;
+    const QorSurfacePolygonal* surface = GetSurface();
+    QorVector normal;
+    if (surface == nullptr || !S::MeanNormal(*surface, bridge_.elementMode, normal)) {
+        bridge_.elementNormal = QorVector(0.0, 0.0, 0.0, 0.0);
+        return;
+    }
+    if (IsWorldMode()) {
+        normal.w = 0.0;
+        normal = QorMatrix::Transform(WorldMatrix(), normal);
+    }
+    normal = normal.Normalized();
+    normal.w = 0.0;
+    bridge_.elementNormal = normal;
+}
+
+void CQorEditEditorPolygonal::SelectEditorTool() {
+    QorGlobal* global = QorGlobal::Get();
+    QorStructGlobal* state = QorStructGlobal::Global();
+    const int32_t index =
+        QorEditorTools::ToolForMode(state != nullptr ? state->GetTool() : 0, QorEditorBridge::kKindPolygonal);
+    currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
+    if (rollup_ == nullptr)
+        return;
+    if (currentTool_ == nullptr)
+        rollup_->SetPageTitle(kPageTools, kPageTitles[kPageTools]);
+    else
+        rollup_->SetPageTitle(kPageTools, QString(kPageTitles[kPageTools]) + " - " +
+                                              QString::fromUtf8(currentTool_->GetName().ToStdString().c_str()));
+}
+
+// --- Undo ---
+
+bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
+    QorSurfacePolygonal* surface = GetSurface();
+    QorHistoryManager* history = History();
+    if (surface == nullptr || history == nullptr)
+        return false;
+    const QorHistoryRecord* before = history->GetUndoAt(0);
+    surface->RecordUndo(action);
+    const QorHistoryRecord* after = history->GetUndoAt(0);
+    return after != nullptr && after != before;
+}
+
+void CQorEditEditorPolygonal::DiscardRecord() {
+    if (QorHistoryManager* history = History())
+        history->DiscardNewestUndo();
+}
+
+void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (!ready_ || surface == nullptr || kind < 1 || kind > 4 || command < 0 || command > 2)
+        return;
+    const bool opened = OpenRecord(kWholeKindTitles[command][kind - 1]);
+    const bool changed = S::ApplyToAll(*surface, kind, command);
+    if (!changed) {
+        if (opened)
+            DiscardRecord();
+        return;
+    }
+    UpdateAfterEdit(kSelectionChanged);
+}
+
+// --- The bus ---
+
+int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    (void)param;
+    (void)data;
+    switch (id) {
+    case QOR_MESSAGE_EDITPOLY_SET_WORLD:
+    case QOR_MESSAGE_EDITPOLY_SET_LOCAL:
+        select_->OnCoordinateMode(id == QOR_MESSAGE_EDITPOLY_SET_WORLD ? 1 : 0);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_VERTICES:
+    case QOR_MESSAGE_EDITPOLY_SET_EDGES:
+    case QOR_MESSAGE_EDITPOLY_SET_TRIANGLES:
+    case QOR_MESSAGE_EDITPOLY_SET_FACES:
+        select_->OnSelectionMode(id - QOR_MESSAGE_EDITPOLY_SET_VERTICES + 1);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SET:
+    case QOR_MESSAGE_EDITPOLY_SET_ADD:
+    case QOR_MESSAGE_EDITPOLY_SET_REMOVE:
+    case QOR_MESSAGE_EDITPOLY_SET_TOGGLE:
+        select_->OnSelectionOperation(id - QOR_MESSAGE_EDITPOLY_SET_SET);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SELECT_ALL:
+    case QOR_MESSAGE_EDITPOLY_SET_SELECT_NONE:
+    case QOR_MESSAGE_EDITPOLY_SET_SELECT_TOGGLE:
+        select_->OnSelectCommand(id - QOR_MESSAGE_EDITPOLY_SET_SELECT_ALL);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC:
+        if (subdivisionIterations_ < kMaxSubdivisions)
+            ++subdivisionIterations_;
+        UpdateAfterEdit(kGeometryChanged);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_DEC:
+        if (subdivisionIterations_ > 0)
+            --subdivisionIterations_;
+        UpdateAfterEdit(kGeometryChanged);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE:
+        hideSource_ = !hideSource_;
+        UpdateAfterEdit(kGeometryChanged);
+        return 1;
+    // Their pages come later; the messages are taken so that nothing else acts on them.
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE_ISOLATED:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_COLOR:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_WELD:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_SEPARATE:
+    case QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE:
+    case QOR_MESSAGE_EDITPOLY_SET_EDGE_LOOP_CUT:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_EXTRACT:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLATTEN:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLIP_NORMAL:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_ENABLE:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_X:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Y:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Z:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_EXECUTE:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_SELECTED:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_EXECUTE:
+        return 1;
+    case QOR_MESSAGE_UI_DELETE_ELEMENT:
+        // Triangles and no kind delete nothing; the other kinds' deletes come with their pages.
+        return 1;
+    case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
+        SelectEditorTool();
+        return 1;
+    default:
+        break;
+    }
+    for (const ToolMessage& tool : kToolMessages) {
+        if (tool.id == id) {
+            if (QorStructGlobal* state = QorStructGlobal::Global())
+                state->SetTool(tool.mode);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// --- Views ---
+
+const QorSurfacePolygonal* CQorEditEditorPolygonal::PickSurface(const QorMatrix*& model) const {
+    model = nullptr;
+    if (IsWorldMode())
+        return worldCopy_.get();
+    return GetSurface();
+}
+
+bool CQorEditEditorPolygonal::DrawOverlay(QorEditorView* view) {
+    (void)view;
+    return false;
+}
+
+bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
+    (void)view;
+    (void)list;
+    (void)request;
+    return bridge_.elementMode != S::kNone;
+}
+
+bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector& point, QorVector& snapped,
+                                            int32_t flag) {
+    (void)view;
+    (void)point;
+    (void)snapped;
+    (void)flag;
+    return false;
+}
+
+bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh) {
+    (void)view;
+    (void)x;
+    (void)y;
+    (void)refresh;
+    return true;
+}
+
+bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    (void)view;
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
+    return true;
+}
+
+void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
+    (void)view;
+}
+
+bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
+    (void)view;
+    (void)toolMode;
+    return false;
+}
+
+bool CQorEditEditorPolygonal::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
+                                            int32_t totalDx, int32_t totalDy) {
+    (void)view;
+    (void)event;
+    (void)dx;
+    (void)dy;
+    (void)totalDx;
+    (void)totalDy;
+    return false;
+}
+
+bool CQorEditEditorPolygonal::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
+    // Drags of the elements come with the tool modes; the Select tool picks.
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    if (bridge_.elementMode == S::kNone || (state != nullptr && state->GetTool() != 0))
+        return false;
+    return PickPoint(view, event.x, event.y, true);
+}
+
+bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)view;
+    (void)event;
+    return false;
+}
