@@ -1,6 +1,7 @@
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "core/QorConfigRecords.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
@@ -482,46 +483,390 @@ const QorSurfacePolygonal* CQorEditEditorPolygonal::PickSurface(const QorMatrix*
     return GetSurface();
 }
 
+namespace {
+
+// Where the views see a point of the drawn surface: local positions go through the node's matrix.
+QorVector ToWorld(const QorMatrix* model, const QorVector& p) {
+    if (model == nullptr)
+        return p;
+    QorVector world = QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
+    world.w = 1.0;
+    return world;
+}
+
+QorVector DirectionToWorld(const QorMatrix* model, const QorVector& d) {
+    if (model == nullptr)
+        return d;
+    return QorMatrix::Transform(*model, QorVector(d.x, d.y, d.z, 0.0)).Normalized();
+}
+
+QorColor SchemeColor(int element) {
+    QorGlobal* global = QorGlobal::Get();
+    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
+    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool ShiftDown() {
+    QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetKeyState().IsShiftDown();
+}
+
+double SelectScale() {
+    QorGlobal* global = QorGlobal::Get();
+    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
+    return preferences != nullptr ? preferences->selectScale : 12.0;
+}
+
+// The colour elements of the software drawing.
+enum : int {
+    kColorVertices = 19,
+    kColorWeldedVertices = 20,
+    kColorEdges = 21,
+    kColorSelectedVertices = 23,
+    kColorSelectedWeldedVertices = 24,
+    kColorSelectedEdges = 25,
+    kColorNormals = 31,
+    kColorCentres = 32
+};
+
+constexpr double kVertexPointSize = 4.0;
+constexpr double kCentrePointSize = 3.0;
+constexpr double kEdgeWidth = 2.0;
+constexpr double kNormalWidth = 1.0;
+// Normals are this many pixels long whatever the zoom.
+constexpr double kNormalPixels = 16.0;
+
+} // namespace
+
 bool CQorEditEditorPolygonal::DrawOverlay(QorEditorView* view) {
-    (void)view;
+    if (!ready_ || view == nullptr)
+        return false;
+    if (currentTool_ != nullptr) {
+        if (const QorStructGlobal* state = QorStructGlobal::Global())
+            currentTool_->DrawGizmo(view, MatrixTranslation(state->transformCentre));
+    }
+    QorSurfacePolygonal* edited = GetSurface();
+    if (edited == nullptr)
+        return false;
+    if (view->DrawsEditedSurfaces()) {
+        // Back to front: the preview first, the edited surface last; Hide Source Surface leaves
+        // only the subdivision preview.
+        const bool world = IsWorldMode();
+        const QorMatrix matrix = WorldMatrix();
+        const QorMatrix* model = world ? nullptr : &matrix;
+        QorSurfacePolygonal* subdivision = world ? subdivisionWorld_.get() : subdivision_.get();
+        QorSurfacePolygonal* source = world ? worldCopy_.get() : edited;
+        if (subdivision != nullptr)
+            view->AddEditedSurface(subdivision, 2, model);
+        if (subdivision == nullptr || !hideSource_) {
+            if (source != nullptr)
+                view->AddEditedSurface(source, 0, model);
+        }
+        return false;
+    }
+    DrawSoftware(view);
     return false;
 }
 
+void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
+    const bool world = IsWorldMode();
+    const QorMatrix matrix = WorldMatrix();
+    const QorMatrix* model = world ? nullptr : &matrix;
+    const QorSurfacePolygonal* surface =
+        world ? (subdivisionWorld_ != nullptr ? subdivisionWorld_.get() : worldCopy_.get())
+              : (subdivision_ != nullptr ? subdivision_.get() : GetSurface());
+    if (surface == nullptr)
+        return;
+    namespace D = QorEditorDisplay;
+    const uint32_t bits = D::GetSurfaceBits(*surface);
+    const auto& vertices = surface->GetVertices();
+    const auto& triangles = surface->GetTriangles();
+    const auto& faces = surface->GetFaces();
+    const bool triangleMode = (bits & D::kTriangleMode) != 0;
+    const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+    const auto inFront = [&](const QorVector& p, QorVector& normalized) {
+        normalized = view->WorldToNormalized(p);
+        return normalized.w >= 0.5;
+    };
+
+    const QorColor colors[4] = {SchemeColor(kColorVertices), SchemeColor(kColorWeldedVertices),
+                                SchemeColor(kColorSelectedVertices), SchemeColor(kColorSelectedWeldedVertices)};
+    const bool vertexColors = (bits & D::kUseVertexColors) != 0;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const QorPolyVertex& vertex = vertices[v];
+        if (!D::IsDrawn(vertex))
+            continue;
+        QorVector n;
+        if (!inFront(at(static_cast<int32_t>(v)), n))
+            continue;
+        const int index = (D::IsDrawnSelected(vertex) ? 2 : 0) + (D::IsWelded(vertex) ? 1 : 0);
+        view->DrawPoint(n.x, n.y, kVertexPointSize, vertexColors ? vertex.color : colors[index]);
+    }
+
+    // Centres and normals of the triangles in triangle mode, else of the faces.
+    struct Element {
+        QorVector centre;
+        QorVector normal;
+        bool selected;
+    };
+    const auto element = [&](size_t i, Element& e) {
+        if (triangleMode) {
+            const QorPolyTriangle& t = triangles[i];
+            if (!D::IsDrawn(t))
+                return false;
+            e.centre = ToWorld(model, QorPolyEditSelection::TriangleCentre(*surface, static_cast<int32_t>(i)));
+            e.normal = DirectionToWorld(model, t.normal);
+            e.selected = D::IsDrawnSelected(t);
+            return true;
+        }
+        const QorPolyFace& f = faces[i];
+        if (!D::IsDrawn(f))
+            return false;
+        e.centre = ToWorld(model, QorPolyEditSelection::FaceCentre(*surface, static_cast<int32_t>(i)));
+        QorVector sum;
+        for (int32_t t : f.triangles)
+            if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
+                sum.AddTo(triangles[static_cast<size_t>(t)].normal);
+        e.normal = DirectionToWorld(model, sum.Normalized());
+        e.selected = D::IsDrawnSelected(f);
+        return true;
+    };
+    const size_t elementCount = triangleMode ? triangles.size() : faces.size();
+    const QorColor centreColor = SchemeColor(kColorCentres);
+    for (size_t i = 0; i < elementCount; ++i) {
+        Element e;
+        if (!element(i, e))
+            continue;
+        if ((bits & (e.selected ? D::kCentresOfSelected : D::kCentresOfUnselected)) == 0)
+            continue;
+        QorVector n;
+        if (inFront(e.centre, n))
+            view->DrawPoint(n.x, n.y, kCentrePointSize, centreColor);
+    }
+
+    const QorColor edgeColors[2] = {SchemeColor(kColorEdges), SchemeColor(kColorSelectedEdges)};
+    for (const QorPolyEdge& edge : triangleMode ? surface->GetTriangleEdges() : surface->GetFaceEdges()) {
+        if (!D::IsDrawn(edge))
+            continue;
+        const QorVector a = at(edge.vertices[0]);
+        const QorVector b = at(edge.vertices[1]);
+        QorVector na;
+        QorVector nb;
+        if (!inFront(a, na) || !inFront(b, nb))
+            continue;
+        view->DrawLine(a, b, kEdgeWidth, edgeColors[D::IsDrawnSelected(edge) ? 1 : 0]);
+    }
+
+    const QorColor normalColor = SchemeColor(kColorNormals);
+    const double length = kNormalPixels * view->GetZoom();
+    for (size_t i = 0; i < elementCount; ++i) {
+        Element e;
+        if (!element(i, e))
+            continue;
+        if ((bits & (e.selected ? D::kNormalsOfSelected : D::kNormalsOfUnselected)) == 0)
+            continue;
+        QorVector tip = QorVector::Add(e.centre, QorVector::Scale(e.normal, length));
+        tip.w = 1.0;
+        QorVector na;
+        QorVector nb;
+        if (!inFront(e.centre, na) || !inFront(tip, nb))
+            continue;
+        view->DrawLine(e.centre, tip, kNormalWidth, normalColor);
+    }
+}
+
 bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
-    (void)view;
-    (void)list;
-    (void)request;
-    return bridge_.elementMode != S::kNone;
+    const int32_t kind = bridge_.elementMode;
+    if (!ready_ || kind == S::kNone)
+        return false;
+    const QorSurfacePolygonal* edited = GetSurface();
+    if (edited == nullptr || view == nullptr || list == nullptr || request == nullptr)
+        return true;
+    const QorMatrix matrix = WorldMatrix();
+    const QorMatrix* model = nullptr;
+    const QorSurfacePolygonal* positions = PickSurface(model);
+    if (!IsWorldMode())
+        model = &matrix;
+    if (positions == nullptr || positions->GetVertexCount() != edited->GetVertexCount())
+        return true;
+    const auto& shownSelected = bridge_.state.showSelected;
+    const auto& shownOthers = bridge_.state.showUnselected;
+    const auto shown = [&](bool selected, int slot) {
+        return (selected ? shownSelected : shownOthers)[static_cast<size_t>(slot)] != 0;
+    };
+    const auto& vertices = positions->GetVertices();
+    const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+    const auto add = [&](size_t index) {
+        list->AddCandidate(static_cast<int32_t>(index), -1, request->depth, request->distance);
+    };
+    switch (kind) {
+    case S::kVertices:
+        for (size_t v = 0; v < vertices.size(); ++v)
+            if (shown(S::IsSelected(edited->GetVertices()[v]), 0) &&
+                view->PickTestPoint(*request, at(static_cast<int32_t>(v))))
+                add(v);
+        break;
+    case S::kEdges: {
+        const auto& edges = edited->GetFaceEdges();
+        for (size_t e = 0; e < edges.size(); ++e)
+            if (shown(S::IsSelected(edges[e]), 1) &&
+                view->PickTestSegment(*request, at(edges[e].vertices[0]), at(edges[e].vertices[1])))
+                add(e);
+        break;
+    }
+    case S::kTriangles: {
+        const auto& triangles = edited->GetTriangles();
+        for (size_t t = 0; t < triangles.size(); ++t)
+            if (shown(S::IsSelected(triangles[t]), 2) &&
+                view->PickTestPoint(*request, ToWorld(model, S::TriangleCentre(*positions, static_cast<int32_t>(t)))))
+                add(t);
+        break;
+    }
+    case S::kFaces: {
+        const auto& faces = edited->GetFaces();
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (shown(S::IsSelected(faces[f]), 2) &&
+                view->PickTestPoint(*request, ToWorld(model, S::FaceCentre(*positions, static_cast<int32_t>(f)))))
+                add(f);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
 }
 
 bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector& point, QorVector& snapped,
                                             int32_t flag) {
-    (void)view;
-    (void)point;
-    (void)snapped;
-    (void)flag;
-    return false;
+    if (!ready_ || IsWorldMode() || view == nullptr)
+        return false;
+    const QorSurfacePolygonal* edited = GetSurface();
+    if (edited == nullptr)
+        return false;
+    const QorMatrix matrix = WorldMatrix();
+    const std::array<int32_t, 2> screen = view->WorldToScreen(point);
+    QorPickRequest request;
+    request.InitPoint(point, screen[0], screen[1], SelectScale(), view->GetZoom());
+    const auto& vertices = edited->GetVertices();
+    bool found = false;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        if (static_cast<int32_t>(v) == flag)
+            continue;
+        const bool selected = S::IsSelected(vertices[v]);
+        if ((selected ? bridge_.state.showSelected[0] : bridge_.state.showUnselected[0]) == 0)
+            continue;
+        const QorVector p = ToWorld(&matrix, vertices[v].position);
+        // Each hit overwrites the last: the highest index wins.
+        if (view->PickTestPoint(request, p)) {
+            snapped = p;
+            found = true;
+        }
+    }
+    return found;
 }
 
 bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh) {
-    (void)view;
-    (void)x;
-    (void)y;
-    (void)refresh;
+    QorSurfacePolygonal* edited = GetSurface();
+    const int32_t kind = bridge_.elementMode;
+    if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
+        return true;
+    QorPickRequest request;
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
+    const bool opened = OpenRecord("Select");
+    QorPickList list(QorPickList::kKeepBest);
+    CollectPicks(view, &list, &request);
+    const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const int32_t operation = bridge_.selectionOperation;
+    bool changed = false;
+    if (hit == nullptr) {
+        const QorStructGlobal* state = QorStructGlobal::Global();
+        if (operation == S::kSet && (state == nullptr || state->GetTool() == 0))
+            changed = S::ClearKind(*edited, kind);
+    } else if (operation == S::kSet) {
+        changed = S::SelectOnly(*edited, kind, hit->element);
+    } else {
+        changed = S::ApplyToElement(*edited, kind, hit->element, operation);
+    }
+    if (!changed) {
+        if (opened)
+            DiscardRecord();
+        return true;
+    }
+    if (refresh)
+        UpdateAfterEdit(kSelectionChanged);
     return true;
 }
 
 bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    (void)view;
-    (void)x1;
-    (void)y1;
-    (void)x2;
-    (void)y2;
+    QorSurfacePolygonal* edited = GetSurface();
+    const int32_t kind = bridge_.elementMode;
+    // With no kind the rectangle is still taken, so the view selects no nodes while editing.
+    if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
+        return true;
+    QorPickRequest request;
+    request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
+                     std::max(x1, x2), std::max(y1, y2));
+    const bool opened = OpenRecord("Select Rect");
+    const QorMatrix matrix = WorldMatrix();
+    const QorMatrix* model = nullptr;
+    const QorSurfacePolygonal* positions = PickSurface(model);
+    if (!IsWorldMode())
+        model = &matrix;
+    bool changed = false;
+    if (positions != nullptr && positions->GetVertexCount() == edited->GetVertexCount()) {
+        const auto& vertices = positions->GetVertices();
+        const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+        const int32_t operation = bridge_.selectionOperation;
+        // Every element of the kind: Set makes the inside the selection, the others act on it only.
+        const auto apply = [&](auto& list, auto&& inside) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                const bool in = inside(i);
+                if (operation == S::kSet)
+                    changed |= S::SetSelected(list[i], in);
+                else if (in)
+                    changed |= S::ApplyToElement(*edited, kind, static_cast<int32_t>(i), operation, false);
+            }
+        };
+        switch (kind) {
+        case S::kVertices:
+            apply(edited->GetVertices(),
+                  [&](size_t v) { return view->PickTestPoint(request, at(static_cast<int32_t>(v))); });
+            break;
+        case S::kEdges:
+            for (auto* edges : {&edited->GetTriangleEdges(), &edited->GetFaceEdges()}) {
+                for (QorPolyEdge& edge : *edges) {
+                    const bool in = view->PickTestSegment(request, at(edge.vertices[0]), at(edge.vertices[1]));
+                    if (operation == S::kSet)
+                        changed |= S::SetSelected(edge, in);
+                    else if (in)
+                        changed |= S::SetSelected(edge, operation == S::kAdd      ? true
+                                                        : operation == S::kRemove ? false
+                                                                                  : !S::IsSelected(edge));
+                }
+            }
+            break;
+        case S::kTriangles:
+            apply(edited->GetTriangles(), [&](size_t t) {
+                return view->PickTestPoint(request,
+                                           ToWorld(model, S::TriangleCentre(*positions, static_cast<int32_t>(t))));
+            });
+            break;
+        case S::kFaces:
+            apply(edited->GetFaces(), [&](size_t f) {
+                return view->PickTestPoint(request, ToWorld(model, S::FaceCentre(*positions, static_cast<int32_t>(f))));
+            });
+            break;
+        default:
+            break;
+        }
+    }
+    if (!changed) {
+        if (opened)
+            DiscardRecord();
+        return true;
+    }
+    UpdateAfterEdit(kSelectionChanged);
     return true;
-}
-
-void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
-    (void)view;
 }
 
 bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {

@@ -138,6 +138,42 @@ bool ApplyToElement(QorSurfacePolygonal& surface, int32_t kind, int32_t index, i
     }
 }
 
+bool SelectOnly(QorSurfacePolygonal& surface, int32_t kind, int32_t index) {
+    const auto only = [index](auto& list) {
+        bool changed = false;
+        for (size_t i = 0; i < list.size(); ++i)
+            changed |= SetSelected(list[i], static_cast<int32_t>(i) == index);
+        return changed;
+    };
+    switch (kind) {
+    case kVertices: {
+        auto& vertices = surface.GetVertices();
+        if (index < 0 || index >= static_cast<int32_t>(vertices.size()))
+            return ClearKind(surface, kind);
+        // The ring's members are marked first, then every vertex takes its mark.
+        std::vector<uint8_t> inRing(vertices.size(), 0);
+        const int32_t count = surface.GetLinkedVertexCount(index);
+        for (int32_t n = 0; n < count; ++n) {
+            const int32_t v = surface.GetLinkedVertex(index, n);
+            if (IsVertex(surface, v))
+                inRing[static_cast<size_t>(v)] = 1;
+        }
+        bool changed = false;
+        for (size_t v = 0; v < vertices.size(); ++v)
+            changed |= SetSelected(vertices[v], inRing[v] != 0);
+        return changed;
+    }
+    case kEdges:
+        return only(surface.GetFaceEdges());
+    case kTriangles:
+        return only(surface.GetTriangles());
+    case kFaces:
+        return only(surface.GetFaces());
+    default:
+        return false;
+    }
+}
+
 bool IsElementSelected(const QorSurfacePolygonal& surface, int32_t kind, int32_t index) {
     if (index < 0)
         return false;

@@ -44,8 +44,10 @@ bool ClearKind(QorSurfacePolygonal& surface, int32_t kind);
 // ring of coincident vertices, an edge is a face edge. True when a flag changed.
 bool ApplyToElement(QorSurfacePolygonal& surface, int32_t kind, int32_t index, int32_t operation,
                     bool followRing = true);
-// One element of the rectangle's: an edge index below the triangle-edge count names a triangle
-// edge, above it a face edge.
+// Set with a hit: the element (a vertex with its ring) becomes the kind's only selection. True
+// when a flag changed, so that re-selecting the only selected element records nothing.
+bool SelectOnly(QorSurfacePolygonal& surface, int32_t kind, int32_t index);
+// Edges: the face edges.
 bool IsElementSelected(const QorSurfacePolygonal& surface, int32_t kind, int32_t index);
 
 struct Counts {
