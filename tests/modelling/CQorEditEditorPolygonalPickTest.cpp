@@ -349,3 +349,48 @@ TEST_F(PolyPick, RandomSelectionsUndoAndRedoToTheSavedBytes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PolyOverlay, ADrawingViewGetsThePreviewFirstAndOnlyThePreviewWhenTheSourceIsHidden) {
+    EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC, 1, 0), 1);
+    ASSERT_NE(editor->GetSubdivisionPreview(), nullptr);
+    EXPECT_EQ(editor->GetSubdivisionPreview()->GetTriangleCount(), 4 * Surface()->GetTriangleCount());
+    view.drawsSurfaces = true;
+    struct Case {
+        int32_t mode;
+        bool hide;
+        std::vector<const QorSurface*> surfaces;
+        std::vector<int32_t> roles;
+    };
+    const Case cases[] = {
+        {0, false, {editor->GetSubdivisionPreview(), Surface()}, {2, 0}},
+        {1, false, {editor->GetSubdivisionWorldCopy(), editor->GetWorldCopy()}, {2, 0}},
+        {1, true, {editor->GetSubdivisionWorldCopy()}, {2}},
+    };
+    for (const Case& c : cases) {
+        bridge->coordinateMode = c.mode;
+        editor->SetHideSourceSurface(c.hide);
+        view.handed.clear();
+        editor->DrawOverlay(&view);
+        std::vector<const QorSurface*> surfaces;
+        std::vector<int32_t> roles;
+        for (const auto& h : view.handed) {
+            surfaces.push_back(h.surface);
+            roles.push_back(h.role);
+            EXPECT_EQ(h.model, c.mode == 0);
+        }
+        EXPECT_EQ(surfaces, c.surfaces) << c.mode << c.hide;
+        EXPECT_EQ(roles, c.roles) << c.mode << c.hide;
+    }
+    // The software drawing shows the preview in place of the surface.
+    view.drawsSurfaces = false;
+    view.painted.clear();
+    editor->DrawOverlay(&view);
+    EXPECT_GT(Counts()[19] + Counts()[20], Surface()->GetVertexCount());
+    EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_DEC, 1, 0), 1);
+    EXPECT_EQ(editor->GetSubdivisionPreview(), nullptr);
+    EXPECT_EQ(editor->GetSubdivisionWorldCopy(), nullptr);
+}
+
+} // namespace

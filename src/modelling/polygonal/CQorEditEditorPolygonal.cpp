@@ -14,6 +14,7 @@
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorEditorDisplayBits.h"
+#include "scene/QorMeshSubdivider.h"
 #include "scene/QorObject.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -299,8 +300,30 @@ bool CQorEditEditorPolygonal::UpdateWorkingCopies() {
 void CQorEditEditorPolygonal::RebuildSubdivisionPreview() {
     if (!ready_)
         return;
-    // The preview itself comes with the Subdivision page; none while its iterations are 0.
     subdivision_.reset();
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr || subdivisionIterations_ <= 0)
+        return;
+    std::unique_ptr<QorSurfacePolygonal> result;
+    const QorSurfacePolygonal* source = surface;
+    for (int32_t i = 0; i < subdivisionIterations_; ++i) {
+        // Each step makes four triangles of one: the preview stops at the last step below the cap.
+        if (static_cast<int64_t>(source->GetTriangleCount()) * 4 >= kMaxPreviewTriangles)
+            break;
+        QorMeshSubdivider subdivider;
+        std::unique_ptr<QorSurfacePolygonal> next(
+            subdivider.Subdivide(*source, kSubdivisionWeight, useFacesEdges_, freezeContour_, true, !selectedFaces_));
+        result = std::move(next);
+        source = result.get();
+    }
+    if (result == nullptr)
+        return;
+    // Vertices no triangle or face uses any more go, with everything that touches them.
+    result->ClearSelection();
+    result->SelectOrphanVertices(false);
+    result->DeleteSelected();
+    result->ComputeTriangleNormals();
+    subdivision_ = std::move(result);
 }
 
 void CQorEditEditorPolygonal::UpdatePivot() {
@@ -429,9 +452,17 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
         UpdateAfterEdit(kGeometryChanged);
         return 1;
     case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE:
-        hideSource_ = !hideSource_;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_SELECTED: {
+        bool& flag = id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE      ? hideSource_
+                     : id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR ? freezeContour_
+                     : id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES   ? useFacesEdges_
+                                                                        : selectedFaces_;
+        flag = !flag;
         UpdateAfterEdit(kGeometryChanged);
         return 1;
+    }
     // Their pages come later; the messages are taken so that nothing else acts on them.
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE:
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE_ISOLATED:
@@ -450,9 +481,6 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
     case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Y:
     case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Z:
     case QOR_MESSAGE_EDITPOLY_SET_MIRROR_EXECUTE:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_SELECTED:
     case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_EXECUTE:
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:

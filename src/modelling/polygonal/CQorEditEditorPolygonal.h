@@ -44,6 +44,7 @@ public:
     static constexpr int32_t kMaxSubdivisions = 6;
     // The subdivision preview stops at the last step below this many triangles.
     static constexpr int64_t kMaxPreviewTriangles = 4000000;
+    static constexpr double kSubdivisionWeight = 0.5;
 
     // UpdateAfterEdit flags.
     enum : int32_t {
@@ -168,5 +169,8 @@ private:
     // The Subdivision page's values until it is built.
     int32_t subdivisionIterations_ = 0;
     bool hideSource_ = false;
+    bool freezeContour_ = false;
+    bool useFacesEdges_ = false;
+    bool selectedFaces_ = false;
     int64_t copyBuilds_ = 0;
 };
