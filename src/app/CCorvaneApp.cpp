@@ -35,6 +35,7 @@
 #include "editors/animation/QorAnimationWindows.h"
 #include "editors/script/QorScriptWindows.h"
 #include "editors/shader/QorShaderWindows.h"
+#include "modelling/QorModellingEditors.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -258,7 +259,9 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         QorRenderSetupDialog::Install(renderSetupDialog_.get());
     }
     if (QorEditPanelFactory::Get() == nullptr) {
-        editPanels_ = std::make_unique<QorQtEditPanelFactory>(frame_.get());
+        auto editPanels = std::make_unique<QorQtEditPanelFactory>(frame_.get());
+        RegisterModellingEditors(*editPanels);
+        editPanels_ = std::move(editPanels);
         QorEditPanelFactory::Install(editPanels_.get());
     }
     CreateDefaultFolders();

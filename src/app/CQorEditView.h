@@ -181,6 +181,9 @@ public:
     void DrawPoint(double x, double y, double size, const QorColor& color) override;
     void DrawLine(const QorVector& from, const QorVector& to, double width, const QorColor& color) override;
     QorViewPrimitives* GetOverlayPrimitives() override { return overlayOut_; }
+    // Inside the overlay pass of a view that draws through OpenGL.
+    bool DrawsEditedSurfaces() const override;
+    void AddEditedSurface(QorSurface* surface, int32_t role, const QorMatrix* model) override;
     const QorOverlayScene* GetOverlayScene() const override { return overlayScene_; }
     bool IsAxisHandleDrag() const override { return false; }
     int32_t GetDragState() const override;

@@ -1,5 +1,6 @@
 #include "app/CQorEditView.h"
 
+#include "core/QorMatrix.h"
 #include "raster/QorPickTests.h"
 #include "raster/QorViewInput.h"
 #include "raster/QorViewPrimitives.h"
@@ -63,6 +64,20 @@ void CQorEditView::DrawPoint(double x, double y, double size, const QorColor& co
 void CQorEditView::DrawLine(const QorVector& from, const QorVector& to, double width, const QorColor& color) {
     if (overlayOut_ != nullptr)
         overlayOut_->DrawLineWorld(from, to, width, false, color);
+}
+
+bool CQorEditView::DrawsEditedSurfaces() const {
+    return overlayOut_ != nullptr && overlayOut_->IsCommandPath();
+}
+
+void CQorEditView::AddEditedSurface(QorSurface* surface, int32_t role, const QorMatrix* model) {
+    if (!DrawsEditedSurfaces())
+        return;
+    overlayOut_->AppendTransform(model != nullptr ? *model : MatrixIdentity());
+    overlayOut_->AppendEditedSurface(surface, role);
+    // What the overlay draws next is in world space.
+    if (model != nullptr)
+        overlayOut_->AppendTransform(MatrixIdentity());
 }
 
 int32_t CQorEditView::GetDragState() const {

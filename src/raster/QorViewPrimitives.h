@@ -9,6 +9,7 @@
 #include <vector>
 
 class QorCurves;
+class QorSurface;
 
 // What every overlay of a 3D view draws through: points and lines, in normalised view coordinates or in
 // the world, going either to the OpenGL drawing system as commands or into the view's software picture,
@@ -41,6 +42,9 @@ public:
     // the node's colour or, selected, in "Selected Item".
     virtual void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints, bool selected) {
     }
+    // Command path only: a surface open in a surface editor through its cached edited-surface mesh, in
+    // the current transform; mode 0 the edited surface, 1 a mirror preview, 2 a subdivision preview.
+    virtual void AppendEditedSurface(QorSurface* surface, int32_t mode) {}
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;

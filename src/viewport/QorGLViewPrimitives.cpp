@@ -55,3 +55,8 @@ void QorGLViewPrimitives::AppendCurves(const QorCurves& curves, const QorColor& 
     system_.AddDrawCommand(
         new QorGLDrawCurves(system_, const_cast<QorCurves*>(&curves), nodeColor, showStartPoints, selected));
 }
+
+void QorGLViewPrimitives::AppendEditedSurface(QorSurface* surface, int32_t mode) {
+    if (surface != nullptr)
+        system_.AddDrawCommand(new QorGLDrawEditedSurface(system_, surface, mode));
+}

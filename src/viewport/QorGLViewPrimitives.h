@@ -30,6 +30,7 @@ public:
                          const QorVector& viewDirection, const QorColor& color, bool seeThrough) override;
     // The node's colour as the material, then the curves' display mesh.
     void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints, bool selected) override;
+    void AppendEditedSurface(QorSurface* surface, int32_t mode) override;
     void PostStatus(const QorString& text, int32_t kind) override {
         if (status_)
             status_(text, kind);

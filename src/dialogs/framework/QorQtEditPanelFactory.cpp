@@ -192,3 +192,19 @@ void* QorQtEditPanelFactory::CreateTexturePanel(const QorString& engineClass, vo
     // The dialog is handed back as the base the hosts know.
     return static_cast<CQorEditDialog*>(dialog);
 }
+
+void QorQtEditPanelFactory::SetEditorMaker(QorEditorPanelKind kind, EditorMaker maker) {
+    if (maker)
+        editorMakers_[kind] = std::move(maker);
+    else
+        editorMakers_.erase(kind);
+}
+
+QorEditorPanel QorQtEditPanelFactory::CreateEditorPanel(QorEditorPanelKind kind, QorEditorBridge* bridge,
+                                                        QorWorldNode* node, QorObject* object, QorSurface* surface,
+                                                        QorCurves* curves, void* parent) {
+    const auto found = editorMakers_.find(kind);
+    if (found == editorMakers_.end())
+        return {};
+    return found->second(bridge, node, object, surface, curves, static_cast<QWidget*>(parent));
+}

@@ -3,6 +3,8 @@
 #include "scene/QorEditPanelFactory.h"
 
 #include <cstddef>
+#include <functional>
+#include <map>
 
 class CQorEditDialog;
 class CQorEditParameterDialog;
@@ -36,6 +38,14 @@ public:
     void* OpenLightFXWindow(QorModifier* light, void* open) override;
     void CloseLightFXWindow(void* window) override;
     void* CreateTexturePanel(const QorString& engineClass, void* definition, void* parent) override;
+    // The editors live in folders above this one: each registers how it is made. The widget comes
+    // back as a child of parent.
+    using EditorMaker = std::function<QorEditorPanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object,
+                                                     QorSurface* surface, QorCurves* curves, QWidget* parent)>;
+    // An empty maker removes the kind's.
+    void SetEditorMaker(QorEditorPanelKind kind, EditorMaker maker);
+    QorEditorPanel CreateEditorPanel(QorEditorPanelKind kind, QorEditorBridge* bridge, QorWorldNode* node,
+                                     QorObject* object, QorSurface* surface, QorCurves* curves, void* parent) override;
 
     // The modifier rows, for the tests that open every dialog.
     static const Entry* GetEntries(size_t& count);
@@ -45,4 +55,5 @@ public:
 
 private:
     QWidget* mainWindow_;
+    std::map<QorEditorPanelKind, EditorMaker> editorMakers_;
 };

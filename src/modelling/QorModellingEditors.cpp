@@ -1,0 +1,19 @@
+#include "modelling/QorModellingEditors.h"
+
+#include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorSurfacePolygonal.h"
+
+void RegisterModellingEditors(QorQtEditPanelFactory& factory) {
+    factory.SetEditorMaker(QorEditorPanelKind::Polygonal,
+                           [](QorEditorBridge* bridge, QorWorldNode* node, QorObject* object, QorSurface* surface,
+                              QorCurves*, QWidget* parent) -> QorEditorPanel {
+                               auto* polygonal = dynamic_cast<QorEditorBridgePolygonal*>(bridge);
+                               auto* edited = dynamic_cast<QorSurfacePolygonal*>(surface);
+                               if (polygonal == nullptr || node == nullptr || edited == nullptr)
+                                   return {};
+                               auto* editor = new CQorEditEditorPolygonal(*polygonal, node, object, edited, parent);
+                               return {static_cast<QWidget*>(editor), editor};
+                           });
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class QorQtEditPanelFactory;
+
+// The modelling editors the side-bar pages host, made through the edit-panel factory.
+void RegisterModellingEditors(QorQtEditPanelFactory& factory);

@@ -1,0 +1,929 @@
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+
+#include "core/QorConfigColorScheme.h"
+#include "core/QorConfigRecords.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "engine/QorGlobal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "raster/QorEditorView.h"
+#include "raster/QorPickList.h"
+#include "raster/tools/QorEditorTool.h"
+#include "raster/tools/QorEditorTools.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorEditorDisplayBits.h"
+#include "scene/QorMeshSubdivider.h"
+#include "scene/QorObject.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "ui/controls/CQorEditDialog.h"
+#include "ui/controls/CQorRollupControl.h"
+
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+namespace S = QorPolyEditSelection;
+
+namespace {
+
+constexpr const char* kPageTitles[CQorEditEditorPolygonal::kPageCount] = {
+    "Selection Parameters", "Vertices Parameters",  "Edges Parameters", "Faces Parameters", "Groups Parameters",
+    "Mirror Surfaces",      "Subdivision Surfaces", "Tools Settings",   "Display Options"};
+
+// The state record keeps its expanded flags in its own order (Select, Vertices, Edges, Faces,
+// Tools, Display, Groups, Mirror, Subdivision); the roll-up shows the pages in title order.
+constexpr int32_t kStateSlot[CQorEditEditorPolygonal::kPageCount] = {0, 1, 2, 3, 6, 7, 8, 4, 5};
+
+constexpr int32_t kUpdateParam = 1;
+
+// The tool messages of the bus and the tool modes they choose.
+struct ToolMessage {
+    int32_t id;
+    int32_t mode;
+};
+constexpr ToolMessage kToolMessages[] = {
+    {QOR_MESSAGE_EDITPOLY_SET_MOVE_NORMAL, 5}, {QOR_MESSAGE_EDITPOLY_SET_SCALE_NORMAL, 9},
+    {QOR_MESSAGE_EDITPOLY_SET_MOVE_MAGNET, 7}, {QOR_MESSAGE_EDITPOLY_SET_MOVE_NORMAL_MAGNET, 8},
+    {QOR_MESSAGE_EDITPOLY_SET_BEND, 15},       {QOR_MESSAGE_EDITPOLY_SET_SKEW, 16},
+    {QOR_MESSAGE_EDITPOLY_SET_SQUEEZE, 17},    {QOR_MESSAGE_EDITPOLY_SET_STRETCH, 18},
+    {QOR_MESSAGE_EDITPOLY_SET_TAPER, 19},      {QOR_MESSAGE_EDITPOLY_SET_TWIST, 20},
+    {QOR_MESSAGE_EDITPOLY_SET_NOISE, 21},      {QOR_MESSAGE_EDITPOLY_SET_SMOOTH, 22},
+    {QOR_MESSAGE_EDITPOLY_SET_POLE, 23},       {QOR_MESSAGE_EDITPOLY_SET_VORTEX, 24},
+    {QOR_MESSAGE_EDITPOLY_SET_EXTRUDE, 10},    {QOR_MESSAGE_EDITPOLY_SET_INSET, 11},
+    {QOR_MESSAGE_EDITPOLY_SET_BEVEL, 12},
+};
+
+constexpr const char* kWholeKindTitles[3][4] = {
+    {"Select All Vertices", "Select All Edges", "Select All Triangles", "Select All Faces"},
+    {"Unselect All Vertices", "Unselect All Edges", "Unselect All Triangles", "Unselect All Faces"},
+    {"Toggle All Vertices", "Toggle All Edges", "Toggle All Triangles", "Toggle All Faces"},
+};
+
+QorHistoryManager* History() {
+    return QorSurface::GetHistoryManager();
+}
+
+// Selection flags and display words follow the edited surface into a copy of the same counts.
+template <typename Element> void CopyWords(const std::vector<Element>& from, std::vector<Element>& to) {
+    if (from.size() != to.size())
+        return;
+    for (size_t i = 0; i < from.size(); ++i) {
+        to[i].flags = from[i].flags;
+        to[i].spare = from[i].spare;
+    }
+}
+
+void CopyDisplay(const QorSurfacePolygonal& from, QorSurfacePolygonal& to) {
+    CopyWords(from.GetVertices(), to.GetVertices());
+    CopyWords(from.GetTriangles(), to.GetTriangles());
+    CopyWords(from.GetFaces(), to.GetFaces());
+    CopyWords(from.GetTriangleEdges(), to.GetTriangleEdges());
+    CopyWords(from.GetFaceEdges(), to.GetFaceEdges());
+    to.SetSpareWord(0, from.GetSpareWord(0));
+    to.MarkEditedDisplay(QorSurface::kEditedColors);
+}
+
+std::unique_ptr<QorSurfacePolygonal> TransformedClone(const QorSurfacePolygonal& surface, const QorMatrix& matrix) {
+    std::unique_ptr<QorSurfacePolygonal> copy(surface.Clone());
+    if (copy == nullptr)
+        return nullptr;
+    copy->Transform(matrix);
+    copy->ComputeTriangleNormals();
+    copy->SetGeometryChanged(true);
+    return copy;
+}
+
+} // namespace
+
+const char* CQorEditEditorPolygonal::GetPageTitle(int32_t page) {
+    return page >= 0 && page < kPageCount ? kPageTitles[page] : "";
+}
+
+CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridge, QorWorldNode* node,
+                                                 QorObject* object, QorSurfacePolygonal* surface, QWidget* parent)
+    : QWidget(parent), bridge_(bridge) {
+    (void)object;
+    setObjectName("CQorEditEditorPolygonal");
+    setFocusPolicy(Qt::StrongFocus);
+    bridge_.editor = this;
+    nodeId_ = node != nullptr ? node->GetId() : -1;
+    surfaceInfoId_ = surface != nullptr ? surface->GetSurfaceInfoId() : -1;
+
+    rollup_ = new CQorRollupControl(this);
+    rollup_->setObjectName("EditorRollup");
+    rollup_->move(2, 4);
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        CQorEditDialog* page = nullptr;
+        if (i == kPageSelect) {
+            select_ = new CQorEditEditorPolygonalSelect(*this, rollup_);
+            page = select_;
+        } else {
+            page = new CQorEditDialog(rollup_);
+            page->setObjectName(kPageTitles[i]);
+            page->setMinimumHeight(8);
+        }
+        pages_[static_cast<size_t>(i)] = page;
+        rollup_->InsertPage(kPageTitles[i], page, true);
+    }
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        expanded_[static_cast<size_t>(i)] = bridge_.state.pageExpanded[static_cast<size_t>(kStateSlot[i])] != 0;
+        const bool expand = expanded_[static_cast<size_t>(i)];
+        rollup_->SetPageExpandedFlag(i, &expanded_[static_cast<size_t>(i)]);
+        if (expand)
+            rollup_->ExpandPage(i, true, false, false);
+    }
+    rollup_->RecalcLayout();
+
+    ready_ = true;
+    select_->ShowCoordinateMode();
+    select_->ShowSelectionMode();
+    select_->ShowSelectionOperation();
+
+    if (QorSurfacePolygonal* edited = GetSurface()) {
+        edited->ComputeTriangleNormals();
+        edited->ComputeVertexNormals();
+    }
+    RebuildSubdivisionPreview();
+    RebuildDisplay();
+    UpdatePivot();
+    UpdateSelectionNormal();
+    RefreshPages(true);
+    // The first drag must find its tool without waiting for a change of tool mode.
+    SelectEditorTool();
+
+    if (QorMessageManager* bus = QorMessageManager::Global()) {
+        bus->AddClient(this);
+        joined_ = true;
+    }
+}
+
+CQorEditEditorPolygonal::~CQorEditEditorPolygonal() {
+    if (joined_)
+        if (QorMessageManager* bus = QorMessageManager::Global())
+            bus->RemoveClient(this);
+    for (int32_t i = 0; i < kPageCount; ++i)
+        bridge_.state.pageExpanded[static_cast<size_t>(kStateSlot[i])] = expanded_[static_cast<size_t>(i)] ? 1 : 0;
+    if (bridge_.editor == this)
+        bridge_.editor = nullptr;
+    ready_ = false;
+    // The roll-up owns the pages; it goes before the flags it writes into.
+    delete rollup_;
+    rollup_ = nullptr;
+}
+
+QorEditorStatePolygonal& CQorEditEditorPolygonal::GetState() {
+    return bridge_.state;
+}
+
+QorWorldNode* CQorEditEditorPolygonal::GetNode() const {
+    QorGlobal* global = QorGlobal::Get();
+    QorWorld* world = global != nullptr ? global->GetWorld() : nullptr;
+    return world != nullptr && nodeId_ != -1 ? world->FindNode(nodeId_, false) : nullptr;
+}
+
+QorSurfacePolygonal* CQorEditEditorPolygonal::GetSurface() const {
+    const QorWorldNode* node = GetNode();
+    QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
+    if (object == nullptr || surfaceInfoId_ == -1)
+        return nullptr;
+    return dynamic_cast<QorSurfacePolygonal*>(object->FindSurfaceByInfoId(surfaceInfoId_));
+}
+
+QorMatrix CQorEditEditorPolygonal::WorldMatrix() const {
+    const QorWorldNode* node = GetNode();
+    return node != nullptr ? node->GetWorldMatrix() : MatrixIdentity();
+}
+
+bool CQorEditEditorPolygonal::IsWorldMode() const {
+    return bridge_.coordinateMode == 1;
+}
+
+void CQorEditEditorPolygonal::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (rollup_ != nullptr)
+        rollup_->resize(std::max(0, width() - 6), std::max(0, height() - 8));
+}
+
+void CQorEditEditorPolygonal::keyPressEvent(QKeyEvent* event) {
+    // Enter only takes the focus; Escape closes nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// --- Refresh ---
+
+void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
+    if (!ready_)
+        return;
+    QorSurfacePolygonal* surface = GetSurface();
+    if ((flags & (kTopologyChanged | kGeometryChanged)) != 0 && surface != nullptr) {
+        surface->ComputeTriangleNormals();
+        surface->ComputeVertexNormals();
+        surface->SetGeometryChanged(true);
+    }
+    const bool rebuild = (flags & (kTopologyChanged | kGeometryChanged | kRestored)) != 0;
+    if (rebuild)
+        RebuildSubdivisionPreview();
+    if (rebuild || worldCopy_ == nullptr || surface == nullptr) {
+        RebuildDisplay();
+    } else {
+        // A selection or display change: the bits again, the copies keep their positions.
+        S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+        surface->MarkEditedDisplay(QorSurface::kEditedColors);
+        CopyDisplay(*surface, *worldCopy_);
+    }
+    if ((flags & kKeepPivot) == 0)
+        UpdatePivot();
+    if ((flags & kKeepNormal) == 0)
+        UpdateSelectionNormal();
+    RefreshPages(true);
+    if ((flags & kNoBroadcast) == 0)
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+}
+
+void CQorEditEditorPolygonal::RefreshPages(bool redraw) {
+    for (CQorEditDialog* page : pages_)
+        if (page != nullptr)
+            page->Refresh(redraw);
+}
+
+void CQorEditEditorPolygonal::RebuildDisplay() {
+    if (!ready_)
+        return;
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr) {
+        worldCopy_.reset();
+        subdivisionWorld_.reset();
+        return;
+    }
+    S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+    surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    if (subdivision_ != nullptr) {
+        S::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
+        subdivision_->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    }
+    BuildWorldCopies();
+}
+
+void CQorEditEditorPolygonal::BuildWorldCopies() {
+    worldCopy_.reset();
+    subdivisionWorld_.reset();
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    const QorMatrix matrix = WorldMatrix();
+    worldCopy_ = TransformedClone(*surface, matrix);
+    if (subdivision_ != nullptr)
+        subdivisionWorld_ = TransformedClone(*subdivision_, matrix);
+    ++copyBuilds_;
+}
+
+bool CQorEditEditorPolygonal::UpdateWorkingCopies() {
+    if (ready_)
+        BuildWorldCopies();
+    return false;
+}
+
+void CQorEditEditorPolygonal::RebuildSubdivisionPreview() {
+    if (!ready_)
+        return;
+    subdivision_.reset();
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr || subdivisionIterations_ <= 0)
+        return;
+    std::unique_ptr<QorSurfacePolygonal> result;
+    const QorSurfacePolygonal* source = surface;
+    for (int32_t i = 0; i < subdivisionIterations_; ++i) {
+        // Each step makes four triangles of one: the preview stops at the last step below the cap.
+        if (static_cast<int64_t>(source->GetTriangleCount()) * 4 >= kMaxPreviewTriangles)
+            break;
+        QorMeshSubdivider subdivider;
+        std::unique_ptr<QorSurfacePolygonal> next(
+            subdivider.Subdivide(*source, kSubdivisionWeight, useFacesEdges_, freezeContour_, true, !selectedFaces_));
+        result = std::move(next);
+        source = result.get();
+    }
+    if (result == nullptr)
+        return;
+    // Vertices no triangle or face uses any more go, with everything that touches them.
+    result->ClearSelection();
+    result->SelectOrphanVertices(false);
+    result->DeleteSelected();
+    result->ComputeTriangleNormals();
+    subdivision_ = std::move(result);
+}
+
+void CQorEditEditorPolygonal::UpdatePivot() {
+    if (!ready_)
+        return;
+    QorStructGlobal* global = QorStructGlobal::Global();
+    if (global == nullptr || global->pivotLock != 0)
+        return;
+    const QorSurfacePolygonal* surface = GetSurface();
+    const QorMatrix matrix = WorldMatrix();
+    QorVector centre;
+    if (surface != nullptr && S::Centroid(*surface, bridge_.elementMode, centre)) {
+        // Local mode keeps the world image of the local centroid: the views draw the manipulator
+        // there with no node matrix.
+        centre = QorMatrix::Transform(matrix, centre);
+        centre.w = 1.0;
+        global->transformCentre = centre;
+        return;
+    }
+    // Nothing selected: the frame's origin.
+    global->transformCentre =
+        IsWorldMode() ? QorVector(0.0, 0.0, 0.0, 1.0) : QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 0.0, 1.0));
+    global->transformCentre.w = 1.0;
+}
+
+void CQorEditEditorPolygonal::UpdateSelectionNormal() {
+    if (!ready_)
+        return;
+    const QorSurfacePolygonal* surface = GetSurface();
+    QorVector normal;
+    if (surface == nullptr || !S::MeanNormal(*surface, bridge_.elementMode, normal)) {
+        bridge_.elementNormal = QorVector(0.0, 0.0, 0.0, 0.0);
+        return;
+    }
+    if (IsWorldMode()) {
+        normal.w = 0.0;
+        normal = QorMatrix::Transform(WorldMatrix(), normal);
+    }
+    normal = normal.Normalized();
+    normal.w = 0.0;
+    bridge_.elementNormal = normal;
+}
+
+void CQorEditEditorPolygonal::SelectEditorTool() {
+    QorGlobal* global = QorGlobal::Get();
+    QorStructGlobal* state = QorStructGlobal::Global();
+    const int32_t index =
+        QorEditorTools::ToolForMode(state != nullptr ? state->GetTool() : 0, QorEditorBridge::kKindPolygonal);
+    currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
+    if (rollup_ == nullptr)
+        return;
+    if (currentTool_ == nullptr)
+        rollup_->SetPageTitle(kPageTools, kPageTitles[kPageTools]);
+    else
+        rollup_->SetPageTitle(kPageTools, QString(kPageTitles[kPageTools]) + " - " +
+                                              QString::fromUtf8(currentTool_->GetName().ToStdString().c_str()));
+}
+
+// --- Undo ---
+
+bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
+    QorSurfacePolygonal* surface = GetSurface();
+    QorHistoryManager* history = History();
+    if (surface == nullptr || history == nullptr)
+        return false;
+    const QorHistoryRecord* before = history->GetUndoAt(0);
+    surface->RecordUndo(action);
+    const QorHistoryRecord* after = history->GetUndoAt(0);
+    return after != nullptr && after != before;
+}
+
+void CQorEditEditorPolygonal::DiscardRecord() {
+    if (QorHistoryManager* history = History())
+        history->DiscardNewestUndo();
+}
+
+void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (!ready_ || surface == nullptr || kind < 1 || kind > 4 || command < 0 || command > 2)
+        return;
+    const bool opened = OpenRecord(kWholeKindTitles[command][kind - 1]);
+    const bool changed = S::ApplyToAll(*surface, kind, command);
+    if (!changed) {
+        if (opened)
+            DiscardRecord();
+        return;
+    }
+    UpdateAfterEdit(kSelectionChanged);
+}
+
+// --- The bus ---
+
+int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    (void)param;
+    (void)data;
+    switch (id) {
+    case QOR_MESSAGE_EDITPOLY_SET_WORLD:
+    case QOR_MESSAGE_EDITPOLY_SET_LOCAL:
+        select_->OnCoordinateMode(id == QOR_MESSAGE_EDITPOLY_SET_WORLD ? 1 : 0);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_VERTICES:
+    case QOR_MESSAGE_EDITPOLY_SET_EDGES:
+    case QOR_MESSAGE_EDITPOLY_SET_TRIANGLES:
+    case QOR_MESSAGE_EDITPOLY_SET_FACES:
+        select_->OnSelectionMode(id - QOR_MESSAGE_EDITPOLY_SET_VERTICES + 1);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SET:
+    case QOR_MESSAGE_EDITPOLY_SET_ADD:
+    case QOR_MESSAGE_EDITPOLY_SET_REMOVE:
+    case QOR_MESSAGE_EDITPOLY_SET_TOGGLE:
+        select_->OnSelectionOperation(id - QOR_MESSAGE_EDITPOLY_SET_SET);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SELECT_ALL:
+    case QOR_MESSAGE_EDITPOLY_SET_SELECT_NONE:
+    case QOR_MESSAGE_EDITPOLY_SET_SELECT_TOGGLE:
+        select_->OnSelectCommand(id - QOR_MESSAGE_EDITPOLY_SET_SELECT_ALL);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC:
+        if (subdivisionIterations_ < kMaxSubdivisions)
+            ++subdivisionIterations_;
+        UpdateAfterEdit(kGeometryChanged);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_DEC:
+        if (subdivisionIterations_ > 0)
+            --subdivisionIterations_;
+        UpdateAfterEdit(kGeometryChanged);
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_SELECTED: {
+        bool& flag = id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE      ? hideSource_
+                     : id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR ? freezeContour_
+                     : id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES   ? useFacesEdges_
+                                                                        : selectedFaces_;
+        flag = !flag;
+        UpdateAfterEdit(kGeometryChanged);
+        return 1;
+    }
+    // Their pages come later; the messages are taken so that nothing else acts on them.
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE_ISOLATED:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_COLOR:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_WELD:
+    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_SEPARATE:
+    case QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE:
+    case QOR_MESSAGE_EDITPOLY_SET_EDGE_LOOP_CUT:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_EXTRACT:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLATTEN:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLIP_NORMAL:
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_ENABLE:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_X:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Y:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Z:
+    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_EXECUTE:
+    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_EXECUTE:
+        return 1;
+    case QOR_MESSAGE_UI_DELETE_ELEMENT:
+        // Triangles and no kind delete nothing; the other kinds' deletes come with their pages.
+        return 1;
+    case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
+        SelectEditorTool();
+        return 1;
+    default:
+        break;
+    }
+    for (const ToolMessage& tool : kToolMessages) {
+        if (tool.id == id) {
+            if (QorStructGlobal* state = QorStructGlobal::Global())
+                state->SetTool(tool.mode);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// --- Views ---
+
+const QorSurfacePolygonal* CQorEditEditorPolygonal::PickSurface(const QorMatrix*& model) const {
+    model = nullptr;
+    if (IsWorldMode())
+        return worldCopy_.get();
+    return GetSurface();
+}
+
+namespace {
+
+// Where the views see a point of the drawn surface: local positions go through the node's matrix.
+QorVector ToWorld(const QorMatrix* model, const QorVector& p) {
+    if (model == nullptr)
+        return p;
+    QorVector world = QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
+    world.w = 1.0;
+    return world;
+}
+
+QorVector DirectionToWorld(const QorMatrix* model, const QorVector& d) {
+    if (model == nullptr)
+        return d;
+    return QorMatrix::Transform(*model, QorVector(d.x, d.y, d.z, 0.0)).Normalized();
+}
+
+QorColor SchemeColor(int element) {
+    QorGlobal* global = QorGlobal::Get();
+    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
+    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool ShiftDown() {
+    QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetKeyState().IsShiftDown();
+}
+
+double SelectScale() {
+    QorGlobal* global = QorGlobal::Get();
+    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
+    return preferences != nullptr ? preferences->selectScale : 12.0;
+}
+
+// The colour elements of the software drawing.
+enum : int {
+    kColorVertices = 19,
+    kColorWeldedVertices = 20,
+    kColorEdges = 21,
+    kColorSelectedVertices = 23,
+    kColorSelectedWeldedVertices = 24,
+    kColorSelectedEdges = 25,
+    kColorNormals = 31,
+    kColorCentres = 32
+};
+
+constexpr double kVertexPointSize = 4.0;
+constexpr double kCentrePointSize = 3.0;
+constexpr double kEdgeWidth = 2.0;
+constexpr double kNormalWidth = 1.0;
+// Normals are this many pixels long whatever the zoom.
+constexpr double kNormalPixels = 16.0;
+
+} // namespace
+
+bool CQorEditEditorPolygonal::DrawOverlay(QorEditorView* view) {
+    if (!ready_ || view == nullptr)
+        return false;
+    if (currentTool_ != nullptr) {
+        if (const QorStructGlobal* state = QorStructGlobal::Global())
+            currentTool_->DrawGizmo(view, MatrixTranslation(state->transformCentre));
+    }
+    QorSurfacePolygonal* edited = GetSurface();
+    if (edited == nullptr)
+        return false;
+    if (view->DrawsEditedSurfaces()) {
+        // Back to front: the preview first, the edited surface last; Hide Source Surface leaves
+        // only the subdivision preview.
+        const bool world = IsWorldMode();
+        const QorMatrix matrix = WorldMatrix();
+        const QorMatrix* model = world ? nullptr : &matrix;
+        QorSurfacePolygonal* subdivision = world ? subdivisionWorld_.get() : subdivision_.get();
+        QorSurfacePolygonal* source = world ? worldCopy_.get() : edited;
+        if (subdivision != nullptr)
+            view->AddEditedSurface(subdivision, 2, model);
+        if (subdivision == nullptr || !hideSource_) {
+            if (source != nullptr)
+                view->AddEditedSurface(source, 0, model);
+        }
+        return false;
+    }
+    DrawSoftware(view);
+    return false;
+}
+
+void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
+    const bool world = IsWorldMode();
+    const QorMatrix matrix = WorldMatrix();
+    const QorMatrix* model = world ? nullptr : &matrix;
+    const QorSurfacePolygonal* surface =
+        world ? (subdivisionWorld_ != nullptr ? subdivisionWorld_.get() : worldCopy_.get())
+              : (subdivision_ != nullptr ? subdivision_.get() : GetSurface());
+    if (surface == nullptr)
+        return;
+    namespace D = QorEditorDisplay;
+    const uint32_t bits = D::GetSurfaceBits(*surface);
+    const auto& vertices = surface->GetVertices();
+    const auto& triangles = surface->GetTriangles();
+    const auto& faces = surface->GetFaces();
+    const bool triangleMode = (bits & D::kTriangleMode) != 0;
+    const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+    const auto inFront = [&](const QorVector& p, QorVector& normalized) {
+        normalized = view->WorldToNormalized(p);
+        return normalized.w >= 0.5;
+    };
+
+    const QorColor colors[4] = {SchemeColor(kColorVertices), SchemeColor(kColorWeldedVertices),
+                                SchemeColor(kColorSelectedVertices), SchemeColor(kColorSelectedWeldedVertices)};
+    const bool vertexColors = (bits & D::kUseVertexColors) != 0;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const QorPolyVertex& vertex = vertices[v];
+        if (!D::IsDrawn(vertex))
+            continue;
+        QorVector n;
+        if (!inFront(at(static_cast<int32_t>(v)), n))
+            continue;
+        const int index = (D::IsDrawnSelected(vertex) ? 2 : 0) + (D::IsWelded(vertex) ? 1 : 0);
+        view->DrawPoint(n.x, n.y, kVertexPointSize, vertexColors ? vertex.color : colors[index]);
+    }
+
+    // Centres and normals of the triangles in triangle mode, else of the faces.
+    struct Element {
+        QorVector centre;
+        QorVector normal;
+        bool selected;
+    };
+    const auto element = [&](size_t i, Element& e) {
+        if (triangleMode) {
+            const QorPolyTriangle& t = triangles[i];
+            if (!D::IsDrawn(t))
+                return false;
+            e.centre = ToWorld(model, QorPolyEditSelection::TriangleCentre(*surface, static_cast<int32_t>(i)));
+            e.normal = DirectionToWorld(model, t.normal);
+            e.selected = D::IsDrawnSelected(t);
+            return true;
+        }
+        const QorPolyFace& f = faces[i];
+        if (!D::IsDrawn(f))
+            return false;
+        e.centre = ToWorld(model, QorPolyEditSelection::FaceCentre(*surface, static_cast<int32_t>(i)));
+        QorVector sum;
+        for (int32_t t : f.triangles)
+            if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
+                sum.AddTo(triangles[static_cast<size_t>(t)].normal);
+        e.normal = DirectionToWorld(model, sum.Normalized());
+        e.selected = D::IsDrawnSelected(f);
+        return true;
+    };
+    const size_t elementCount = triangleMode ? triangles.size() : faces.size();
+    const QorColor centreColor = SchemeColor(kColorCentres);
+    for (size_t i = 0; i < elementCount; ++i) {
+        Element e;
+        if (!element(i, e))
+            continue;
+        if ((bits & (e.selected ? D::kCentresOfSelected : D::kCentresOfUnselected)) == 0)
+            continue;
+        QorVector n;
+        if (inFront(e.centre, n))
+            view->DrawPoint(n.x, n.y, kCentrePointSize, centreColor);
+    }
+
+    const QorColor edgeColors[2] = {SchemeColor(kColorEdges), SchemeColor(kColorSelectedEdges)};
+    for (const QorPolyEdge& edge : triangleMode ? surface->GetTriangleEdges() : surface->GetFaceEdges()) {
+        if (!D::IsDrawn(edge))
+            continue;
+        const QorVector a = at(edge.vertices[0]);
+        const QorVector b = at(edge.vertices[1]);
+        QorVector na;
+        QorVector nb;
+        if (!inFront(a, na) || !inFront(b, nb))
+            continue;
+        view->DrawLine(a, b, kEdgeWidth, edgeColors[D::IsDrawnSelected(edge) ? 1 : 0]);
+    }
+
+    const QorColor normalColor = SchemeColor(kColorNormals);
+    const double length = kNormalPixels * view->GetZoom();
+    for (size_t i = 0; i < elementCount; ++i) {
+        Element e;
+        if (!element(i, e))
+            continue;
+        if ((bits & (e.selected ? D::kNormalsOfSelected : D::kNormalsOfUnselected)) == 0)
+            continue;
+        QorVector tip = QorVector::Add(e.centre, QorVector::Scale(e.normal, length));
+        tip.w = 1.0;
+        QorVector na;
+        QorVector nb;
+        if (!inFront(e.centre, na) || !inFront(tip, nb))
+            continue;
+        view->DrawLine(e.centre, tip, kNormalWidth, normalColor);
+    }
+}
+
+bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
+    const int32_t kind = bridge_.elementMode;
+    if (!ready_ || kind == S::kNone)
+        return false;
+    const QorSurfacePolygonal* edited = GetSurface();
+    if (edited == nullptr || view == nullptr || list == nullptr || request == nullptr)
+        return true;
+    const QorMatrix matrix = WorldMatrix();
+    const QorMatrix* model = nullptr;
+    const QorSurfacePolygonal* positions = PickSurface(model);
+    if (!IsWorldMode())
+        model = &matrix;
+    if (positions == nullptr || positions->GetVertexCount() != edited->GetVertexCount())
+        return true;
+    const auto& shownSelected = bridge_.state.showSelected;
+    const auto& shownOthers = bridge_.state.showUnselected;
+    const auto shown = [&](bool selected, int slot) {
+        return (selected ? shownSelected : shownOthers)[static_cast<size_t>(slot)] != 0;
+    };
+    const auto& vertices = positions->GetVertices();
+    const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+    const auto add = [&](size_t index) {
+        list->AddCandidate(static_cast<int32_t>(index), -1, request->depth, request->distance);
+    };
+    switch (kind) {
+    case S::kVertices:
+        for (size_t v = 0; v < vertices.size(); ++v)
+            if (shown(S::IsSelected(edited->GetVertices()[v]), 0) &&
+                view->PickTestPoint(*request, at(static_cast<int32_t>(v))))
+                add(v);
+        break;
+    case S::kEdges: {
+        const auto& edges = edited->GetFaceEdges();
+        for (size_t e = 0; e < edges.size(); ++e)
+            if (shown(S::IsSelected(edges[e]), 1) &&
+                view->PickTestSegment(*request, at(edges[e].vertices[0]), at(edges[e].vertices[1])))
+                add(e);
+        break;
+    }
+    case S::kTriangles: {
+        const auto& triangles = edited->GetTriangles();
+        for (size_t t = 0; t < triangles.size(); ++t)
+            if (shown(S::IsSelected(triangles[t]), 2) &&
+                view->PickTestPoint(*request, ToWorld(model, S::TriangleCentre(*positions, static_cast<int32_t>(t)))))
+                add(t);
+        break;
+    }
+    case S::kFaces: {
+        const auto& faces = edited->GetFaces();
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (shown(S::IsSelected(faces[f]), 2) &&
+                view->PickTestPoint(*request, ToWorld(model, S::FaceCentre(*positions, static_cast<int32_t>(f)))))
+                add(f);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector& point, QorVector& snapped,
+                                            int32_t flag) {
+    if (!ready_ || IsWorldMode() || view == nullptr)
+        return false;
+    const QorSurfacePolygonal* edited = GetSurface();
+    if (edited == nullptr)
+        return false;
+    const QorMatrix matrix = WorldMatrix();
+    const std::array<int32_t, 2> screen = view->WorldToScreen(point);
+    QorPickRequest request;
+    request.InitPoint(point, screen[0], screen[1], SelectScale(), view->GetZoom());
+    const auto& vertices = edited->GetVertices();
+    bool found = false;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        if (static_cast<int32_t>(v) == flag)
+            continue;
+        const bool selected = S::IsSelected(vertices[v]);
+        if ((selected ? bridge_.state.showSelected[0] : bridge_.state.showUnselected[0]) == 0)
+            continue;
+        const QorVector p = ToWorld(&matrix, vertices[v].position);
+        // Each hit overwrites the last: the highest index wins.
+        if (view->PickTestPoint(request, p)) {
+            snapped = p;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh) {
+    QorSurfacePolygonal* edited = GetSurface();
+    const int32_t kind = bridge_.elementMode;
+    if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
+        return true;
+    QorPickRequest request;
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
+    const bool opened = OpenRecord("Select");
+    QorPickList list(QorPickList::kKeepBest);
+    CollectPicks(view, &list, &request);
+    const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const int32_t operation = bridge_.selectionOperation;
+    bool changed = false;
+    if (hit == nullptr) {
+        const QorStructGlobal* state = QorStructGlobal::Global();
+        if (operation == S::kSet && (state == nullptr || state->GetTool() == 0))
+            changed = S::ClearKind(*edited, kind);
+    } else if (operation == S::kSet) {
+        changed = S::SelectOnly(*edited, kind, hit->element);
+    } else {
+        changed = S::ApplyToElement(*edited, kind, hit->element, operation);
+    }
+    if (!changed) {
+        if (opened)
+            DiscardRecord();
+        return true;
+    }
+    if (refresh)
+        UpdateAfterEdit(kSelectionChanged);
+    return true;
+}
+
+bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    QorSurfacePolygonal* edited = GetSurface();
+    const int32_t kind = bridge_.elementMode;
+    // With no kind the rectangle is still taken, so the view selects no nodes while editing.
+    if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
+        return true;
+    QorPickRequest request;
+    request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
+                     std::max(x1, x2), std::max(y1, y2));
+    const bool opened = OpenRecord("Select Rect");
+    const QorMatrix matrix = WorldMatrix();
+    const QorMatrix* model = nullptr;
+    const QorSurfacePolygonal* positions = PickSurface(model);
+    if (!IsWorldMode())
+        model = &matrix;
+    bool changed = false;
+    if (positions != nullptr && positions->GetVertexCount() == edited->GetVertexCount()) {
+        const auto& vertices = positions->GetVertices();
+        const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+        const int32_t operation = bridge_.selectionOperation;
+        // Every element of the kind: Set makes the inside the selection, the others act on it only.
+        const auto apply = [&](auto& list, auto&& inside) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                const bool in = inside(i);
+                if (operation == S::kSet)
+                    changed |= S::SetSelected(list[i], in);
+                else if (in)
+                    changed |= S::ApplyToElement(*edited, kind, static_cast<int32_t>(i), operation, false);
+            }
+        };
+        switch (kind) {
+        case S::kVertices:
+            apply(edited->GetVertices(),
+                  [&](size_t v) { return view->PickTestPoint(request, at(static_cast<int32_t>(v))); });
+            break;
+        case S::kEdges:
+            for (auto* edges : {&edited->GetTriangleEdges(), &edited->GetFaceEdges()}) {
+                for (QorPolyEdge& edge : *edges) {
+                    const bool in = view->PickTestSegment(request, at(edge.vertices[0]), at(edge.vertices[1]));
+                    if (operation == S::kSet)
+                        changed |= S::SetSelected(edge, in);
+                    else if (in)
+                        changed |= S::SetSelected(edge, operation == S::kAdd      ? true
+                                                        : operation == S::kRemove ? false
+                                                                                  : !S::IsSelected(edge));
+                }
+            }
+            break;
+        case S::kTriangles:
+            apply(edited->GetTriangles(), [&](size_t t) {
+                return view->PickTestPoint(request,
+                                           ToWorld(model, S::TriangleCentre(*positions, static_cast<int32_t>(t))));
+            });
+            break;
+        case S::kFaces:
+            apply(edited->GetFaces(), [&](size_t f) {
+                return view->PickTestPoint(request, ToWorld(model, S::FaceCentre(*positions, static_cast<int32_t>(f))));
+            });
+            break;
+        default:
+            break;
+        }
+    }
+    if (!changed) {
+        if (opened)
+            DiscardRecord();
+        return true;
+    }
+    UpdateAfterEdit(kSelectionChanged);
+    return true;
+}
+
+bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
+    (void)view;
+    (void)toolMode;
+    return false;
+}
+
+bool CQorEditEditorPolygonal::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
+                                            int32_t totalDx, int32_t totalDy) {
+    (void)view;
+    (void)event;
+    (void)dx;
+    (void)dy;
+    (void)totalDx;
+    (void)totalDy;
+    return false;
+}
+
+bool CQorEditEditorPolygonal::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
+    // Drags of the elements come with the tool modes; the Select tool picks.
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    if (bridge_.elementMode == S::kNone || (state != nullptr && state->GetTool() != 0))
+        return false;
+    return PickPoint(view, event.x, event.y, true);
+}
+
+bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)view;
+    (void)event;
+    return false;
+}
