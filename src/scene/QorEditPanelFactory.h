@@ -7,7 +7,7 @@ class QorCurves;
 class QorEditorBridge;
 class QorEditorWindow;
 class QorModifier;
-class QorNode;
+class QorWorldNode;
 class QorObject;
 class QorString;
 class QorSurface;
@@ -50,7 +50,7 @@ public:
 
     // An editor for a page: Polygonal takes object and surface, NURBS the surface, Curves the curves,
     // Collapse only the node (bridge null). Empty when none is registered.
-    virtual QorEditorPanel CreateEditorPanel(QorEditorPanelKind kind, QorEditorBridge* bridge, QorNode* node,
+    virtual QorEditorPanel CreateEditorPanel(QorEditorPanelKind kind, QorEditorBridge* bridge, QorWorldNode* node,
                                              QorObject* object, QorSurface* surface, QorCurves* curves,
                                              void* parent) {
         return {};

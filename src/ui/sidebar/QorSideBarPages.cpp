@@ -1,5 +1,7 @@
 #include "ui/sidebar/QorSideBarPages.h"
 
+#include "ui/sidebar/CQorEditSideToolBarCurves.h"
+#include "ui/sidebar/CQorEditSideToolBarEditors.h"
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 
@@ -7,6 +9,14 @@ namespace {
 
 CQorEditDialog* MakeNodes(const QorSideBarContext& context, QWidget* parent) {
     return new CQorEditSideToolBarXForm(context.global, context.commands, parent);
+}
+
+CQorEditDialog* MakeEditors(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarEditors(context.global, context.tabs, parent);
+}
+
+CQorEditDialog* MakeCurves(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarCurves(context.global, context.tabs, parent);
 }
 
 } // namespace
@@ -20,8 +30,8 @@ const std::array<Row, kPageCount>& Rows() {
         {"Surfaces", 2, "CQorEditSideToolBarSurfaces", nullptr},
         {"Constrains", 6, "CQorEditSideToolBarConstrains", nullptr},
         {"Dependencies", 3, "CQorEditSideToolBarDependencies", nullptr},
-        {"Editors", 4, "CQorEditSideToolBarEditors", nullptr},
-        {"Curves", 5, "CQorEditSideToolBarCurves", nullptr},
+        {"Editors", 4, "CQorEditSideToolBarEditors", &MakeEditors},
+        {"Curves", 5, "CQorEditSideToolBarCurves", &MakeCurves},
     }};
     return rows;
 }
