@@ -52,11 +52,12 @@ CQorEditSideToolBarCurves::~CQorEditSideToolBarCurves() {
     global_.GetBus().RemoveClient(this);
     DestroyHosted();
     if (IsCurvesModeOn()) {
+        // By id: the node may have left the world before the page goes.
         QorEditorBridge* bridge = global_.GetActiveBridge();
-        bridge->nodeId = -1;
         QorWorld* world = global_.GetWorld();
-        if (node_ != nullptr && world != nullptr && world->FindNode(node_->GetId()) == node_)
-            node_->GetStack().Evaluate();
+        if (QorWorldNode* edited = world != nullptr ? world->FindNode(bridge->nodeId) : nullptr)
+            edited->GetStack().Evaluate();
+        bridge->nodeId = -1;
         global_.SetActiveBridge(nullptr);
     }
 }
