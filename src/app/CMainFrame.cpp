@@ -19,6 +19,7 @@
 #include "ui/QorMenuBuilder.h"
 #include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/bars/CQorEditToolBarModeling.h"
 #include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/bars/CQorEditToolBarTools.h"
 #include "ui/sidebar/CQorEditSideToolBar.h"
@@ -238,15 +239,15 @@ QWidget* CMainFrame::GetModellingBarDialog() const {
 
 void CMainFrame::SetModellingBar(int32_t mode) {
     // The message may come from inside the old dialog's own handler: the bar deletes it once that
-    // returns. The modelling bars of the surface editors are stand-ins still.
+    // returns.
     if (mode == 1) {
-        modellingBar_->SetChildWindow(EmptyDialog("CQorEditPolygonalToolBar"));
+        modellingBar_->SetChildWindow(new CQorEditToolBarModelingPoly(global_));
         modellingTemplate_ = kPolygonalBar;
     } else if (mode == 2) {
-        modellingBar_->SetChildWindow(EmptyDialog("CQorEditNurbsToolBar"));
+        modellingBar_->SetChildWindow(new CQorEditToolBarModelingNURBS(global_));
         modellingTemplate_ = kNurbsBar;
     } else if (mode == 3) {
-        modellingBar_->SetChildWindow(EmptyDialog("CQorEditCurvesToolBar"));
+        modellingBar_->SetChildWindow(new CQorEditToolBarModelingCurves(global_));
         modellingTemplate_ = kCurvesBar;
     } else {
         modellingBar_->SetChildWindow(new CQorEditToolBarConstructors(global_, commands_));

@@ -13,6 +13,7 @@
 #include "raster/QorOverlayPass.h"
 #include "raster/QorPrimitivesChoice.h"
 #include "raster/QorViewInput.h"
+#include "raster/QorViewIsolation.h"
 #include "raster/QorSoftwarePrimitives.h"
 #include "raster/QorViewLighting.h"
 #include "raster/QorViewMath.h"
@@ -249,6 +250,7 @@ void CQorEditView::RunOverlayPass(QorDrawingSystem* system) {
     scene.view = this;
     scene.editorView = this;
     scene.bridge = global->GetActiveBridge();
+    scene.isolation = QorViewIsolationOf(*global);
     scene.showHelperMeshes =
         global->GetPreferences() == nullptr || global->GetPreferences()->showLightCameraObjects != 0;
     overlayOut_ = &out;

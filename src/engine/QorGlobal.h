@@ -181,6 +181,11 @@ public:
     // The open editor closes: no editor, no current bridge, editing level 0, tool bars told 0.
     // The bridge keeps its settings for the next opening.
     void CloseEditor();
+    // The editing pages' "Show Only" switches (0 or 1), which the views read at every frame: "Show
+    // Only Current Object", "Show Only Selected Surfaces", "Show Only Node's Curves".
+    uint8_t showOnlyCurrentObject = 0;
+    uint8_t showOnlySelectedSurfaces = 0;
+    uint8_t showOnlyNodesCurves = 0;
     // The editing tools in their fixed order (Multipurpose, Magnet, Bend, Skew, Squeeze, Stretch,
     // Taper, Twist, Noise, Smooth, Pole, Vortex); null outside 0 .. 11 or before they are set.
     QorEditorTool* GetEditorTool(int index) const;

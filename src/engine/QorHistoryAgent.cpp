@@ -1,5 +1,6 @@
 #include "engine/QorHistoryAgent.h"
 
+#include "constructors/QorEditableResource.h"
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLight.h"
@@ -51,19 +52,6 @@ bool IsToolKind(int32_t kind) {
 static_assert(QorEditorHistory::kCurves == kCurveEditorChange && QorEditorHistory::kPolygonal == kPolyEditorChange &&
               QorEditorHistory::kNURBS == kNURBSEditorChange);
 
-// The Curves resource a node's curves are edited in: the one its curves constructor holds, or the
-// one it was collapsed into; null for any other bottom entry.
-QorCurves* EditableCurves(const QorWorldNode& node) {
-    const QorModifierStackEntry* entry = node.GetStack().GetEntry(0);
-    if (entry == nullptr)
-        return nullptr;
-    if (const auto* constructor = dynamic_cast<const QorModifierCtrCurves*>(entry->modifier))
-        return constructor->GetResource();
-    if (const auto* collapsed = dynamic_cast<const QorModifierCtrCollapsed*>(entry->modifier))
-        return dynamic_cast<QorCurves*>(collapsed->GetResource());
-    return nullptr;
-}
-
 // The surface and curves editors' records (kinds 66 to 68): restores and returns the opposite
 // record, or null when it was dropped (logged). node is the record's target while it is alive.
 // It sends nothing: the editing pages refresh an open editor or the views.
@@ -72,7 +60,7 @@ QorHistoryRecord* PerformEditor(QorGlobal& global, QorHistoryRecord& record, Qor
     const char* reason = "its surface or saved copy is missing or of another kind";
     if (record.GetKind() != QorEditorHistory::kCurves) {
         opposite = QorEditorHistory::PerformSurface(record);
-    } else if (QorCurves* present = node != nullptr ? EditableCurves(*node) : nullptr) {
+    } else if (QorCurves* present = node != nullptr ? QorEditableResource::FindCurves(*node) : nullptr) {
         opposite = QorEditorHistory::PerformCurves(record, *present);
         reason = "it holds no saved Curves";
     } else {

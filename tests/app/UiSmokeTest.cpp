@@ -20,6 +20,7 @@
 #include "core/QorStructAnimation.h"
 #include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/bars/CQorEditToolBarModeling.h"
 #include "ui/bars/CQorEditToolBarStatus.h"
 #include "ui/bars/CQorSizingControlBar.h"
 #include "ui/controls/CQorPushButton.h"
@@ -344,6 +345,48 @@ TEST_F(UiSmokeTest, TheSideBarShowsEachOfItsSevenPages) {
         EXPECT_TRUE(tabs->GetPage(i)->isVisible());
         EXPECT_TRUE(tabs->GetPage(i)->IsActive());
     }
+}
+
+// The editing pages put their modelling bar into the create buttons' dock, and the bar's sections
+// come back as the user left them when the editor opens again.
+TEST_F(UiSmokeTest, TheEditingPagesShowTheirModellingBarsInTheConstructorsDock) {
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    CQorSizingControlBar* dock = Dock("Constructors ToolBar");
+    auto* bar = qobject_cast<CQorEditSideToolBar*>(Dock("Side ToolBar")->GetChildWindow());
+    ASSERT_NE(bar, nullptr);
+    CQorSideBarTabCtrl* tabs = bar->GetTabs();
+    const auto showTab = [&](int index) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    EXPECT_NE(Run("create curves Crv"), kNotProcessed);
+    EXPECT_NE(Run("create rawCube Edit"), kNotProcessed);
+    showTab(0);
+    EXPECT_NE(qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow()), nullptr);
+    showTab(5);
+    auto* poly = qobject_cast<CQorEditToolBarModelingPoly*>(dock->GetChildWindow());
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(Frame().GetModellingBarTemplate(), CMainFrame::kPolygonalBar);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Constructors ToolBar"));
+    QTest::mouseClick(poly->GetSection(7)->GetButton(), Qt::LeftButton, {}, QPoint(3, 3));
+
+    showTab(0);
+    EXPECT_NE(qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow()), nullptr);
+    showTab(5);
+    poly = qobject_cast<CQorEditToolBarModelingPoly*>(dock->GetChildWindow());
+    ASSERT_NE(poly, nullptr);
+    EXPECT_FALSE(poly->GetSection(7)->IsExpanded());
+    EXPECT_EQ(poly->GetSection(7)->GetTitle(), QStringLiteral("Mirror Tools"));
+
+    EXPECT_NE(Run("select Crv"), kNotProcessed);
+    showTab(6);
+    EXPECT_NE(qobject_cast<CQorEditToolBarModelingCurves*>(dock->GetChildWindow()), nullptr);
+    EXPECT_EQ(Frame().GetModellingBarTemplate(), CMainFrame::kCurvesBar);
+    SetMode(2);
+    EXPECT_NE(qobject_cast<CQorEditToolBarModelingNURBS*>(dock->GetChildWindow()), nullptr);
+    showTab(0);
+    EXPECT_NE(qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow()), nullptr);
 }
 
 } // namespace

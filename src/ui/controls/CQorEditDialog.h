@@ -23,8 +23,9 @@ public:
 
     // With true, writes the data into the controls and repaints at once; with false nothing.
     virtual void Refresh(bool redraw);
-    void Activate() { active_ = true; }
-    void Deactivate() { active_ = false; }
+    // Pages that act on being shown (an editing page enters its mode) extend these.
+    virtual void Activate() { active_ = true; }
+    virtual void Deactivate() { active_ = false; }
     bool IsActive() const { return active_; }
     bool IsHosted() const { return placement_ == Placement::kHosted; }
     // A host calls this before it hides or deletes the panel: the focus changes that causes must

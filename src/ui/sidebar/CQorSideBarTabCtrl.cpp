@@ -47,9 +47,10 @@ void CQorSideBarTabCtrl::SwitchTo(int index) {
     if (CQorEditDialog* old = GetPage(shown_))
         old->Deactivate();
     CQorEditDialog* page = GetPage(index);
-    page->Activate();
+    // The page is the shown one when it activates: an editing page asks before it opens an editor.
     shown_ = index;
     setCurrentIndex(index);
+    page->Activate();
     page->setFocus(Qt::OtherFocusReason);
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarDependencies.h"
+#include "ui/sidebar/CQorEditSideToolBarCurves.h"
+#include "ui/sidebar/CQorEditSideToolBarEditors.h"
 #include "ui/sidebar/CQorEditSideToolBarEmptyPage.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
@@ -29,6 +31,14 @@ CQorEditDialog* MakeSurfaces(const QorSideBarContext& context, QWidget* parent) 
     return new CQorEditSideToolBarSurfaces(context.global, parent);
 }
 
+CQorEditDialog* MakeEditors(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarEditors(context.global, context.tabs, parent);
+}
+
+CQorEditDialog* MakeCurves(const QorSideBarContext& context, QWidget* parent) {
+    return new CQorEditSideToolBarCurves(context.global, context.tabs, parent);
+}
+
 } // namespace
 
 namespace QorSideBarPages {
@@ -40,8 +50,8 @@ const std::array<Row, kPageCount>& Rows() {
         {"Surfaces", 2, "CQorEditSideToolBarSurfaces", &MakeSurfaces},
         {"Constrains", 6, "CQorEditSideToolBarConstrains", &MakeConstrains},
         {"Dependencies", 3, "CQorEditSideToolBarDependencies", &MakeDependencies},
-        {"Editors", 4, "CQorEditSideToolBarEditors", nullptr},
-        {"Curves", 5, "CQorEditSideToolBarCurves", nullptr},
+        {"Editors", 4, "CQorEditSideToolBarEditors", &MakeEditors},
+        {"Curves", 5, "CQorEditSideToolBarCurves", &MakeCurves},
     }};
     return rows;
 }
