@@ -153,10 +153,11 @@ CQorEditMapping::CQorEditMapping(QorGlobal& global, QorSurfaceInfo* record, QorS
 
     LoadChannel(0);
     global_.GetBus().AddClient(this);
+    onBus_ = true;
 }
 
 CQorEditMapping::~CQorEditMapping() {
-    global_.GetBus().RemoveClient(this);
+    LeaveBus();
     Release();
     name_->removeEventFilter(this);
     // The controls go with the base class and may still announce a focus change then.
@@ -168,8 +169,16 @@ QorMappingChannel* CQorEditMapping::Channel() const {
     return mapping_ != nullptr ? mapping_->GetChannel(index_) : nullptr;
 }
 
+void CQorEditMapping::LeaveBus() {
+    if (onBus_)
+        global_.GetBus().RemoveClient(this);
+    onBus_ = false;
+}
+
 void CQorEditMapping::Detach() {
     handle_ = nullptr;
+    // A panel the engine let go of is deleted later, possibly after the engine itself.
+    LeaveBus();
     // The channels' tracks go with the mapping: no control may write them afterwards.
     for (CQorParameterEdit* edit : edits_)
         edit->SetController(nullptr);

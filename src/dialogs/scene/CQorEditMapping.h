@@ -87,6 +87,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void LeaveBus();
     QorMappingChannel* Channel() const;
     void RecordUndo();
     void MarkChanged();
@@ -104,6 +105,8 @@ private:
     QorMappingEditorHandle* handle_ = nullptr;
     int index_ = 0;
     bool loading_ = false;
+    // A bus client from construction until the mapping goes or the panel does, whichever is first.
+    bool onBus_ = false;
     int previewCount_ = 0;
     std::unique_ptr<QorTextureBitmap> picture_;
     std::array<CQorParameterEdit*, kRowCount> edits_{};
