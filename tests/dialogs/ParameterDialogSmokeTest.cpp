@@ -62,17 +62,10 @@ TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
             if (first == nullptr && (row.kind == Row::kEdit || row.kind == Row::kCheck || row.kind == Row::kRadio))
                 first = &row;
         }
-        // A dialog whose only edit is a stepper commits with its "+"; the list dialogs' steppers
-        // are covered with their tables by their own tests.
         const Row* stepper = nullptr;
-        bool table = false;
-        for (const Row& row : layout.rows) {
+        for (const Row& row : layout.rows)
             if (stepper == nullptr && row.kind == Row::kStepper)
                 stepper = &row;
-            table = table || row.kind == Row::kTable;
-        }
-        if (table)
-            stepper = nullptr;
         if (first == nullptr && stepper != nullptr) {
             // Only a stepper: its "+" commits.
             QTest::mouseClick(Control<QPushButton>(*dialog, stepper->plus), Qt::LeftButton);

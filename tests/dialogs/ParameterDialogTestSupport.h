@@ -189,7 +189,9 @@ protected:
     CQorEditParameterDialog* Dialog() const { return dynamic_cast<CQorEditParameterDialog*>(host_.Dialog()); }
 
     void Mark() {
-        logMark_ = global.GetEventLog().GetCount();
+        // The log drops its oldest entries when full, which would move a kept index: it starts empty.
+        global.GetEventLog().RemoveOldest(global.GetEventLog().GetCount());
+        logMark_ = 0;
         undoMark_ = global.GetHistory().GetUndoCount();
         QorModifier* modifier = Dialog() != nullptr ? Dialog()->GetObject() : nullptr;
         evaluationMark_ =
