@@ -341,7 +341,16 @@ void CQorEditSideToolBarSurfaces::SetSelectionFlags(bool apply, bool notify) {
         global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, kHighlightParam, 0);
 }
 
-// The highlight shows only while the page is the side bar's shown page.
+// The highlight shows only while the page is the side bar's shown page: the side bar shows a page
+// before it activates it.
+void CQorEditSideToolBarSurfaces::Activate() {
+    CQorEditDialog::Activate();
+    if (isVisible() && !highlighted_) {
+        highlighted_ = true;
+        SetSelectionFlags(true, true);
+    }
+}
+
 void CQorEditSideToolBarSurfaces::showEvent(QShowEvent* event) {
     CQorEditDialog::showEvent(event);
     highlighted_ = IsActive();
