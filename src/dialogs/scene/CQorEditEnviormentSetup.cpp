@@ -37,7 +37,7 @@ namespace {
 
 constexpr int32_t kBroadcast = 255;
 
-struct RowSpec {
+struct FieldRow {
     const char* label;
     int32_t edit;
     int32_t glider;
@@ -45,7 +45,7 @@ struct RowSpec {
 };
 
 // The edit and glider ids are the environment tracks' own.
-constexpr RowSpec kRows[CQorEditEnviormentSetup::kRowCount] = {
+constexpr FieldRow kRows[CQorEditEnviormentSetup::kRowCount] = {
     {"Index of Refraction", 2489, 2487, 0.001}, {"Half-Distance", 2472, 2465, 0.1},
     {"Translucency Value", 2473, 1786, 0.01},   {"Filter Value", 1169, 1741, 0.01},
     {"Threshold Value", 1006, 1769, 0.01},      {"Fade Ratio", 2474, 2469, 0.01},
@@ -78,10 +78,10 @@ CQorEditEnviormentSetup::CQorEditEnviormentSetup(QorGlobal& global, QWidget* par
       media_(new CQorSortedComboBox(this)), axis_(new QButtonGroup(this)) {
     setWindowTitle(QString::fromLatin1(kTitle));
     for (int i = 0; i < kRowCount; ++i) {
-        const RowSpec& spec = kRows[i];
-        auto* edit = new CQorParameterEdit(this, spec.edit);
-        edit->setObjectName(QString::fromLatin1(spec.label));
-        auto* glider = new CQorGliderControl(this, spec.glider);
+        const FieldRow& entry = kRows[i];
+        auto* edit = new CQorParameterEdit(this, entry.edit);
+        edit->setObjectName(QString::fromLatin1(entry.label));
+        auto* glider = new CQorGliderControl(this, entry.glider);
         connect(edit, &CQorParameterEdit::Notify, this, [this](int, int code) { OnEdit(code); });
         connect(glider, &CQorGliderControl::Notify, this, [this](int, int code) { OnGlider(code); });
         edits_[static_cast<size_t>(i)] = edit;
