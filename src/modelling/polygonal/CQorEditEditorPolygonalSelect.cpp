@@ -292,17 +292,47 @@ void CQorEditEditorPolygonalSelect::OnSelectionOperation(int32_t operation) {
 }
 
 void CQorEditEditorPolygonalSelect::OnSelectCommand(int32_t command) {
-    using Run = void (CQorEditEditorPolygonal::*)();
-    static constexpr Run kRuns[3][4] = {
-        {&CQorEditEditorPolygonal::SelectAllVertices, &CQorEditEditorPolygonal::SelectAllEdges,
-         &CQorEditEditorPolygonal::SelectAllTriangles, &CQorEditEditorPolygonal::SelectAllFaces},
-        {&CQorEditEditorPolygonal::UnselectAllVertices, &CQorEditEditorPolygonal::UnselectAllEdges,
-         &CQorEditEditorPolygonal::UnselectAllTriangles, &CQorEditEditorPolygonal::UnselectAllFaces},
-        {&CQorEditEditorPolygonal::ToggleAllVertices, &CQorEditEditorPolygonal::ToggleAllEdges,
-         &CQorEditEditorPolygonal::ToggleAllTriangles, &CQorEditEditorPolygonal::ToggleAllFaces},
-    };
+    // Plain calls: GCC's undefined-behaviour checker misreads a table of member-function pointers.
     const int32_t mode = editor_.GetBridge().elementMode;
     if (command < 0 || command > 2 || mode < 1 || mode > 4)
         return;
-    (editor_.*kRuns[command][mode - 1])();
+    CQorEditEditorPolygonal& e = editor_;
+    switch (command * 4 + mode - 1) {
+    case 0:
+        e.SelectAllVertices();
+        break;
+    case 1:
+        e.SelectAllEdges();
+        break;
+    case 2:
+        e.SelectAllTriangles();
+        break;
+    case 3:
+        e.SelectAllFaces();
+        break;
+    case 4:
+        e.UnselectAllVertices();
+        break;
+    case 5:
+        e.UnselectAllEdges();
+        break;
+    case 6:
+        e.UnselectAllTriangles();
+        break;
+    case 7:
+        e.UnselectAllFaces();
+        break;
+    case 8:
+        e.ToggleAllVertices();
+        break;
+    case 9:
+        e.ToggleAllEdges();
+        break;
+    case 10:
+        e.ToggleAllTriangles();
+        break;
+    default:
+        e.ToggleAllFaces();
+        break;
+    }
 }
