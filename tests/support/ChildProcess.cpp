@@ -53,16 +53,25 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argp.data(), envp.data()) != 0)
+    // The program gets a process group of its own, so whatever it forks goes with it (below).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&pid_, args[0].c_str(), &actions, &attributes, argp.data(), envp.data()) != 0)
         pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 }
 
 ChildProcess::~ChildProcess() {
-    if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
+    if (pid_ <= 0)
+        return;
+    // A copy the program forked as it crashed (the sanitizer's symbolizer start can hang there) would
+    // outlive the test and hold the test runner's output open: the whole group goes.
+    kill(-pid_, SIGKILL);
+    if (!ended_)
         waitpid(pid_, nullptr, 0);
-    }
 }
 
 bool ChildProcess::Alive() {
