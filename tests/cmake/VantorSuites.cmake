@@ -7,6 +7,12 @@
 # Set by the include file: VANTOR_INCLUDE_FILE (itself), VANTOR_EXE, VANTOR_TESTS_FILE, VANTOR_FOLDER, VANTOR_SLOW (gtest patterns,
 # ":"-separated), VANTOR_WORKDIR, VANTOR_DISPLAY (1: each process takes a display from the pool).
 
+# The display pool scripts/test started (VANTOR_DISPLAY_POOL names its resource file): each interface
+# test takes one of its X servers. Without it the tests share the one display.
+if(DEFINED ENV{VANTOR_DISPLAY_POOL})
+    set(CTEST_RESOURCE_SPEC_FILE "$ENV{VANTOR_DISPLAY_POOL}")
+endif()
+
 # gtest filter pattern -> anchored regular expression.
 function(vantor_pattern_regex pattern out)
     string(REGEX REPLACE "([][.+^$(){}|\\\\])" "\\\\\\1" regex "${pattern}")
