@@ -212,6 +212,7 @@ TEST_F(CQorEditEnviormentSetupTest, EnterCommitsTheHalfDistanceAsOneStepThatUndo
     CQorEditEnviormentSetup* window = Open();
     ASSERT_NE(window, nullptr);
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const double before = Environment().GetFogHalfDistance();
     CQorParameterEdit* edit = window->GetEdit(CQorEditEnviormentSetup::kHalfDistance);
     Type(edit, "5");

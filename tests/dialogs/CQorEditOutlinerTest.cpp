@@ -24,6 +24,7 @@ protected:
         outliner = std::make_unique<CQorEditOutliner>(global, engine.GetCommandTable());
         outliner->show();
         outliner->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(outliner.get()));
     }
     void Show(const std::vector<int32_t>& ids) {
         SelectOnly(ids);

@@ -33,6 +33,8 @@ protected:
         page->resize(300, 900);
         page->show();
         page->activateWindow();
+        // Focus only moves inside the active window: a field left before then records nothing.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
     }
     void Show(const std::vector<int32_t>& ids) {
         SelectOnly(ids);
