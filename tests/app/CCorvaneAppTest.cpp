@@ -1,4 +1,5 @@
 // Before any Qt header: it uses "slots" as a name, which Qt defines as a keyword.
+#include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
 #include "app/AppTestSupport.h"
@@ -138,7 +139,7 @@ TEST_F(CCorvaneAppStartup, ViewsGetAnOpenGLContextOrTheSoftwarePaneWithItsMessag
     }
     ASSERT_TRUE(frame.IsDrawingAvailable());
     EXPECT_TRUE(messages.empty());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, vantor_test::kWindowWaitMs));
     for (CQorEditView* view : frame.GetViews()) {
         ASSERT_FALSE(view->IsSoftware());
         QTRY_VERIFY_WITH_TIMEOUT(view->GetGLVersion().first > 0, 5000);
@@ -279,7 +280,7 @@ TEST_F(CCorvaneAppKeys, TheSourceEditorCountsAsATextField) {
     auto* editor = new CQorColorEditControl(&window, QRect(0, 0, 200, 100), 1);
     window.show();
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowActive(&window, vantor_test::kWindowWaitMs))
         GTEST_SKIP() << "no window can be activated here";
     editor->setFocus();
     QCoreApplication::processEvents();

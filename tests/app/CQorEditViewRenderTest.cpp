@@ -2,6 +2,7 @@
 // after the rows in hand, closing the window stops the render before anything is torn down,
 // pointer input waits out the render, and the title strip's button starts one.
 
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "scene/QorViewState.h"
@@ -31,7 +32,7 @@ protected:
             return nullptr;
         Frame().resize(1000, 800);
         Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame()))
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
             return nullptr;
         Make("create sphere", "Ball", 0.0, 0.0, 0.0);
         Make("create lightpoint", "Bulb", 0.0, 1.0, -5.0);

@@ -1,3 +1,4 @@
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "core/QorEvent.h"
@@ -26,7 +27,7 @@ protected:
         ASSERT_TRUE(Start({}, software));
         Frame().resize(1000, 800);
         Frame().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
         for (CQorEditView* view : Frame().GetViews())
             QTRY_VERIFY_WITH_TIMEOUT(view->GetFrameCounter() > 0, 5000);
     }
@@ -225,7 +226,7 @@ TEST_F(CQorEditViewTest, AFrozenViewIgnoresRefreshesButRepaintsWhenForced) {
 TEST_F(CQorEditViewTest, FocusMakesTheViewActiveAndTellsTheStatusBar) {
     ShowAndPaint();
     Frame().activateWindow();
-    if (!QTest::qWaitForWindowActive(&Frame()))
+    if (!QTest::qWaitForWindowActive(&Frame(), vantor_test::kWindowWaitMs))
         GTEST_SKIP() << "no window can be activated here";
     CQorEditView* view = Frame().GetViews()[2];
     const int32_t index = view->GetViewState()->viewIndex;
@@ -246,7 +247,7 @@ TEST_F(CQorEditViewTest, ThePaintHoldsTheBusyWordAndAnEmptyPaneIsNotPainted) {
     view.Bind(&state);
     view.resize(300, 200);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, vantor_test::kWindowWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(view.GetFrameCounter() > 0, 3000);
     EXPECT_EQ(view.busyDuringPass, QorGlobal::kBusyPainting);
     EXPECT_EQ(Global().GetBusyState(), QorGlobal::kBusyFree);

@@ -1,3 +1,4 @@
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "core/QorConfigColorScheme.h"
@@ -56,7 +57,7 @@ TEST_F(CQorViewHelpersTest, ASpotLightACameraAndTheSelectedCubesMoveGizmoShowAtT
     ASSERT_TRUE(Start({}, true));
     Frame().resize(1000, 800);
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     CQorEditView* view = Frame().GetViews()[0];
     ASSERT_TRUE(view->IsSoftware());
     ASSERT_EQ(view->GetViewState()->viewType, QorViewState::kTypeFront);

@@ -1,3 +1,4 @@
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "command/QorScriptManager.h"
@@ -23,7 +24,7 @@ protected:
             return nullptr;
         Frame().resize(1000, 800);
         Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame()))
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
             return nullptr;
         CQorEditView* view = Frame().GetViews()[0];
         return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;

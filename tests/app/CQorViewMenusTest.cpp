@@ -1,3 +1,4 @@
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "app/CQorViewMenus.h"
@@ -22,7 +23,7 @@ protected:
         ASSERT_TRUE(Start({}, true));
         Frame().resize(1000, 800);
         Frame().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     }
 };
 

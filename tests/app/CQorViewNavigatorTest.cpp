@@ -1,3 +1,4 @@
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "app/CQorViewNavigator.h"
@@ -36,7 +37,7 @@ protected:
             return nullptr;
         Frame().resize(1000, 800);
         Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame()))
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
             return nullptr;
         CQorEditView* view = Frame().GetViews()[0];
         view->GetNavigator().SetWorkArea(QorScreenArea{-100000, -100000, 200000, 200000});

@@ -1,6 +1,7 @@
 // The Edit menu's Undo and Redo entries over a recorded sequence of steps made with the real
 // widgets: each entry names the step its command undoes or redoes.
 
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "command/QorScriptManager.h"
@@ -32,7 +33,7 @@ protected:
             return nullptr;
         Frame().resize(1000, 800);
         Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame()))
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
             return nullptr;
         CQorEditView* view = Frame().GetViews()[0];
         return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;

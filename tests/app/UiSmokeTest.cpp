@@ -2,6 +2,7 @@
 // the modelling-bar swaps, and the window words answer. Each bar, page, window and word that comes
 // to the interface joins these tables.
 
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
 #include "command/QorMenuItem.h"
@@ -234,7 +235,7 @@ TEST_F(UiSmokeTest, TheSceneWindowsOpenFromTheProgram) {
 
 TEST_F(UiSmokeTest, TheConstructorsBarSurvivesTheModellingSwapsWithItsSections) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     CQorSizingControlBar* dock = Dock("Constructors ToolBar");
     ASSERT_NE(dock, nullptr);
     QPointer<QWidget> first = dock->GetChildWindow();
@@ -281,7 +282,7 @@ TEST_F(UiSmokeTest, TheDockingWordSwitchesTheBarsTheTickAndTheMenu) {
 
 TEST_F(UiSmokeTest, ADoubleClickFloatsADockedBarOnlyWithDockingOn) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     CQorSizingControlBar* dock = Dock("ToolBox");
     QWidget* tools = dock->GetChildWindow();
     // Below the last button: the bar's own background.
@@ -297,7 +298,7 @@ TEST_F(UiSmokeTest, ADoubleClickFloatsADockedBarOnlyWithDockingOn) {
 
 TEST_F(UiSmokeTest, TheStatusBarsLayoutButtonSwitchesBetweenFourViewsAndOne) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     auto* bar = qobject_cast<CQorEditToolBarStatus*>(Dock("Status ToolBar")->GetChildWindow());
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(Frame().IsSingleView());
@@ -312,7 +313,7 @@ TEST_F(UiSmokeTest, TheStatusBarsLayoutButtonSwitchesBetweenFourViewsAndOne) {
 
 TEST_F(UiSmokeTest, ThePlayButtonRunsTheIdlePassesUntilThePlaybackEnd) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     CQorEditToolBarAnimation* bar = Frame().GetAnimationBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(Dock("Animation ToolBar")->GetChildWindow(), bar);
@@ -330,7 +331,7 @@ TEST_F(UiSmokeTest, ThePlayButtonRunsTheIdlePassesUntilThePlaybackEnd) {
 
 TEST_F(UiSmokeTest, TheSideBarShowsEachOfItsSevenPages) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     CQorSizingControlBar* dock = Dock("Side ToolBar");
     ASSERT_NE(dock, nullptr);
     auto* bar = qobject_cast<CQorEditSideToolBar*>(dock->GetChildWindow());
@@ -351,7 +352,7 @@ TEST_F(UiSmokeTest, TheSideBarShowsEachOfItsSevenPages) {
 // come back as the user left them when the editor opens again.
 TEST_F(UiSmokeTest, TheEditingPagesShowTheirModellingBarsInTheConstructorsDock) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     CQorSizingControlBar* dock = Dock("Constructors ToolBar");
     auto* bar = qobject_cast<CQorEditSideToolBar*>(Dock("Side ToolBar")->GetChildWindow());
     ASSERT_NE(bar, nullptr);

@@ -2,6 +2,7 @@
 // what they leave out, picks in a view, the scene messages that refill the lists without ever
 // recording, and the midpoint's weighted list.
 
+#include "support/TestDisplay.h"
 #include "dialogs/ParameterDialogTestSupport.h"
 #include "raster/PickTestSupport.h"
 
@@ -63,7 +64,7 @@ protected:
         global.GetEditingState()->SetViewFocus(&focus_);
         host_.show();
         host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
     }
     void TearDown() override {
         host_.Drop();

@@ -2,6 +2,7 @@
 // their rules (which do not clamp), the spiral's axis, the text's font choice, and that nothing is
 // recorded or sent.
 
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "dialogs/DialogTestSupport.h"
 #include "dialogs/curves/CQorEditCurvesCtrs.h"
@@ -48,7 +49,7 @@ protected:
         layout->addWidget(frame_);
         page_.show();
         page_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page_, vantor_test::kWindowWaitMs));
     }
     void TearDown() override {
         Drop();

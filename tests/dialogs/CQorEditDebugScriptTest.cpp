@@ -1,6 +1,7 @@
 // The script console on a started engine: the history as a list, lines run from the edit with
 // Enter, the history reset, and a console that only "OK" closes.
 
+#include "support/TestDisplay.h"
 #include "dialogs/debug/CQorEditDebugScript.h"
 
 #include "commands/CommandsTestSupport.h"
@@ -23,7 +24,7 @@ protected:
         dialog = std::make_unique<CQorEditDebugScript>(global.GetScriptManager());
         dialog->show();
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), vantor_test::kWindowWaitMs));
     }
     void TypeAndEnter(const char* line) {
         dialog->GetEdit()->setFocus();

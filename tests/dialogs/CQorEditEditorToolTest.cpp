@@ -2,6 +2,7 @@
 // radio's "View", the spinners' reset values and focus, the clamped numbers, and which changes tell
 // the views to redraw and under which sender.
 
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorEvent.h"
 #include "core/QorEventManager.h"
@@ -44,7 +45,7 @@ protected:
         QorEditPanelFactory::Install(&factory_);
         host_.show();
         host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
     }
     void TearDown() override {
         host_.Drop();

@@ -3,6 +3,7 @@
 // every committed edit one "Enviorment Change" step that undo and redo take back and forth.
 
 // Before any Qt header: its slots macro would break the record's templates.
+#include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
@@ -212,7 +213,7 @@ TEST_F(CQorEditEnviormentSetupTest, EnterCommitsTheHalfDistanceAsOneStepThatUndo
     CQorEditEnviormentSetup* window = Open();
     ASSERT_NE(window, nullptr);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, vantor_test::kWindowWaitMs));
     const double before = Environment().GetFogHalfDistance();
     CQorParameterEdit* edit = window->GetEdit(CQorEditEnviormentSetup::kHalfDistance);
     Type(edit, "5");

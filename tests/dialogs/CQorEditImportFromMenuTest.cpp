@@ -1,3 +1,4 @@
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 #include "dialogs/DialogTestSupport.h"
 #include "scene/QorWorld.h"
@@ -88,7 +89,7 @@ protected:
         ASSERT_GE(chain.size(), 2u);
         for (QMenu* menu : chain) {
             menu->popup(Frame().mapToGlobal(QPoint(40, 40)));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, vantor_test::kWindowWaitMs));
         }
         QMenu* last = chain.back();
         QTest::mouseClick(last, Qt::LeftButton, {}, last->actionGeometry(action).center());
@@ -102,7 +103,7 @@ protected:
                     file = top->menu();
             ASSERT_NE(file, nullptr);
             file->popup(Frame().mapToGlobal(QPoint(10, 10)));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(file, vantor_test::kWindowWaitMs));
             QTest::qWait(20);
             file->hide();
             QTest::qWait(20);
@@ -157,7 +158,7 @@ TEST_F(CQorEditImportFromMenuTest, ImportThenFileMenuKeepsTheHeapAndTheObjects) 
     };
     ASSERT_TRUE(Start());
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     // Each "Import!" resets the scene first: the default scene and the imported object remain.
     const int32_t fresh = Global().GetWorld()->GetNodeCount(true);
     for (const auto& row : rows) {
@@ -203,7 +204,7 @@ TEST_F(CQorEditImportFromMenuTest, ImportKeepsTheMenuOfItsEntryUntilTheEntryRetu
                                              "vertex 3 0 0\nvertex 3 4 0\nendloop\nendfacet\nendsolid tri\n";
     ASSERT_TRUE(Start());
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     QMenuBar* const before = Frame().menuBar();
     const QPointer<QMenuBar> bar = before;
     const QPointer<QMenu> menu = MenuHolding(*before, ActionOf(*before, 0x1014));

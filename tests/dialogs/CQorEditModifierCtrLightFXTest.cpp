@@ -3,6 +3,7 @@
 // with the focus kept in the window, the preview and its view settings, keys, colours, time
 // changes, light-effect files through scripted prompts, and the window's going with its node.
 
+#include "support/TestDisplay.h"
 #include "dialogs/CameraLightDialogTestSupport.h"
 #include "constructors/QorModifierCtrLight.h"
 #include "core/QorController.h"
@@ -72,7 +73,7 @@ protected:
         CQorEditModifierCtrLightFX* window = Window();
         if (window != nullptr) {
             window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window, vantor_test::kWindowWaitMs));
         }
         MarkNode();
         return window;

@@ -1,6 +1,7 @@
 // The outliner on the side bar's scene: the name field follows the selection, a name with a blank
 // travels quoted, automatic sorting runs before a rebuild, and an empty world gives an empty tree.
 
+#include "support/TestDisplay.h"
 #include "ui/SideBarTestSupport.h"
 
 #include "dialogs/scene/CQorEditOutliner.h"
@@ -24,7 +25,7 @@ protected:
         outliner = std::make_unique<CQorEditOutliner>(global, engine.GetCommandTable());
         outliner->show();
         outliner->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(outliner.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(outliner.get(), vantor_test::kWindowWaitMs));
     }
     void Show(const std::vector<int32_t>& ids) {
         SelectOnly(ids);

@@ -1,5 +1,6 @@
 // The photon map view: its three pictures, drawn when it shows, each from its own map.
 
+#include "support/TestDisplay.h"
 #include "dialogs/CQorEditPhotonMapsView.h"
 #include "dialogs/DialogTestSupport.h"
 #include "render/QorPhotonMaps.h"
@@ -44,7 +45,7 @@ TEST(CQorEditPhotonMapsView, EachMapIsDrawnInItsOwnPictureWhenTheViewShows) {
     EXPECT_EQ(Control<QPushButton>(view, 1)->text(), QString("OK"));
 
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, vantor_test::kWindowWaitMs));
     CQorImagePreview* pictures[] = {Control<CQorImagePreview>(view, 1014), Control<CQorImagePreview>(view, 1346),
                                     Control<CQorImagePreview>(view, 1015)};
     for (CQorImagePreview* picture : pictures)

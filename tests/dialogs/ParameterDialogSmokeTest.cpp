@@ -2,6 +2,7 @@
 // object's values, commits its first field with one undo record and closes with no control left
 // bound to its object.
 
+#include "support/TestDisplay.h"
 #include "dialogs/CameraLightDialogTestSupport.h"
 #include "dialogs/ParameterDialogTestSupport.h"
 #include "constructors/QorModifierCtrLight.h"
@@ -170,7 +171,7 @@ TEST_F(RollupHostSmokeTest, EveryLightOpensItsEffectWindowAndClosesItUnbound) {
         MarkNode();
         // The field takes the keyboard only in the active window.
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, vantor_test::kWindowWaitMs));
         auto* size = dynamic_cast<CQorParameterEdit*>(window->GetControl(2698));
         size->setFocus(Qt::MouseFocusReason);
         size->selectAll();

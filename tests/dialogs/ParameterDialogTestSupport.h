@@ -4,6 +4,7 @@
 // parameter dialog, the interface's edit-panel factory installed, a shown and active test host, a
 // recording view focus and what the main frame does on a time change.
 
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorAnimationTime.h"
 #include "core/QorEvent.h"
@@ -156,7 +157,7 @@ protected:
         global.GetEditingState()->SetViewFocus(&focus_);
         host_.show();
         host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
     }
 
     template <typename List> static List Join(List first, const List& second) {

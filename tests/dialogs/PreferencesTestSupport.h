@@ -3,6 +3,7 @@
 // The preferences dialog on a started engine: scripted prompts, a window that records its menu
 // changes, the bus listened to, and helpers that type, leave fields and click as a user does.
 
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorEvent.h"
 #include "core/QorEventManager.h"
@@ -81,7 +82,7 @@ protected:
         auto dialog = std::make_unique<CQorEditPreferences>(Context());
         dialog->show();
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), vantor_test::kWindowWaitMs));
         return dialog;
     }
     template <typename Page> static Page& PageOf(CQorEditPreferences& dialog, int index) {

@@ -5,6 +5,7 @@
 // active dialog, with the bus's messages recorded.
 
 // The engine's headers come first: one of them names a member "slots", which Qt defines away.
+#include "support/TestDisplay.h"
 #include "scenetools/SceneToolsTestSupport.h"
 
 #include "DialogTestSupport.h"
@@ -57,7 +58,7 @@ protected:
     static void Show(QDialog& dialog) {
         dialog.show();
         dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, vantor_test::kWindowWaitMs));
     }
     static CQorNumericEdit* Edit(QWidget& dialog, int32_t id) {
         CQorNumericEdit* edit = Control<CQorNumericEdit>(dialog, id);

@@ -4,6 +4,7 @@
 // shown texture's definition for its dialog, places it in its frame less 5 pixels each way and
 // deletes it when another texture is shown. The fixture adds one texture per dialog type.
 
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorAnimationTime.h"
 #include "core/QorCancel.h"
@@ -101,7 +102,7 @@ protected:
         global.GetHistory().SetDepth(1000);
         host_.show();
         host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
     }
     void TearDown() override {
         host_.Drop();

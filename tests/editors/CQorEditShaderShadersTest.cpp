@@ -3,6 +3,7 @@
 // output and error list, the shader and input operations with their undo steps, and .yvs files.
 
 // The engine's history headers name a field "slots", which Qt's headers make a keyword: first.
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
@@ -584,7 +585,7 @@ TEST_F(ShaderPage, ChoosingInTheListShowsThatShader) {
 TEST_F(ShaderPage, LosingTheFocusStoresTheSource) {
     QorShader* shader = NewShader();
     editor->activateWindow();
-    if (!QTest::qWaitForWindowActive(editor.get()))
+    if (!QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs))
         GTEST_SKIP() << "no window can be activated here";
     P().GetEditor()->setFocus();
     QApplication::processEvents();

@@ -7,4 +7,8 @@ namespace vantor_test {
 // sharing focus, pointer or keyboard state. Without a pool DISPLAY is left alone.
 void UseAllottedDisplay();
 
+// How long a test waits for a window to be shown or activated: Qt's own 5 s is too short for a
+// sanitizer build on a loaded machine, and the wait ends as soon as the window is there.
+inline constexpr int kWindowWaitMs = 60000;
+
 } // namespace vantor_test

@@ -1,6 +1,7 @@
 // The code editor control driven offscreen: keys, mouse, wheel, the clipboard, read-only panes,
 // the context menu, the host's notifications and what a paint touches.
 
+#include "support/TestDisplay.h"
 #include "ui/codeedit/CQorColorEditControl.h"
 
 #include "QtTestApp.h"
@@ -352,7 +353,7 @@ TEST_F(ColorEditControl, TheHostHearsFocusChangesAndTheCaret) {
     other->setGeometry(0, 205, 10, 10);
     window.show();
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowActive(&window, vantor_test::kWindowWaitMs))
         GTEST_SKIP() << "no window can be activated here";
     other->setFocus();
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The Nodes page: the shown node follows the engine's selection, the transform fields and gliders
 // edit it with one undo record per edit or gesture, and name, colour and keys go out as lines.
 
+#include "support/TestDisplay.h"
 #include "SideBarTestSupport.h"
 
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -34,7 +35,7 @@ protected:
         page->show();
         page->activateWindow();
         // Focus only moves inside the active window: a field left before then records nothing.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get(), vantor_test::kWindowWaitMs));
     }
     void Show(const std::vector<int32_t>& ids) {
         SelectOnly(ids);

@@ -1,6 +1,7 @@
 // The status bar as the bus fills it: which params act, the light's colours, the progress, the
 // rounded read-outs, the focus mark, and values sent from a worker thread.
 
+#include "support/TestDisplay.h"
 #include "ui/CQorEditStatusBar.h"
 
 #include "QtTestApp.h"
@@ -39,7 +40,7 @@ protected:
     StatusBarTest() : bar(std::make_unique<CQorEditStatusBar>(&bus, nullptr, &scheme)) {
         bar->resize(1200, 28);
         bar->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get(), vantor_test::kWindowWaitMs));
     }
     void Send(int32_t id, int32_t param, intptr_t data) { bus.Send(QorString("Test"), id, param, data); }
     void SendText(const char* text, int32_t param = 1) {

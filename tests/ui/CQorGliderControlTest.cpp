@@ -2,6 +2,7 @@
 // with their remainder, the coarse middle button, resets, clamping, and the one 0x200 that ends
 // every gesture whatever ends it.
 
+#include "support/TestDisplay.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorSpinnerControl.h"
 
@@ -434,7 +435,7 @@ TEST(CQorGliderControl, DraggingToTheTopOfTheScreenWrapsThePointerAndGoesOn) {
     // Away from the top, so that reaching the edge is a drag out of the pressed half.
     spinner.move(200, 300);
     spinner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&spinner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&spinner, vantor_test::kWindowWaitMs));
     const QRect area = spinner.screen()->availableGeometry();
     const QPoint origin = spinner.mapToGlobal(QPoint(0, 0));
     const auto send = [&](QEvent::Type type, QPoint screen, Qt::MouseButtons held) {

@@ -1,6 +1,7 @@
 // The tool-bar button: a click on release wherever the pointer is, nothing when the hold is broken off,
 // the focus left where it was, and a pressed look only its owner sets.
 
+#include "support/TestDisplay.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include "ControlTestSupport.h"
@@ -36,7 +37,7 @@ protected:
     bool ShowActive() {
         parent.show();
         parent.activateWindow();
-        if (!QTest::qWaitForWindowActive(&parent))
+        if (!QTest::qWaitForWindowActive(&parent, vantor_test::kWindowWaitMs))
             return false;
         edit->setFocus();
         return QApplication::focusWidget() == edit;
