@@ -48,6 +48,9 @@ std::atomic<pid_t> gReporter{0};
 std::atomic<bool> gReportDone{false};
 std::atomic<std::atomic<int32_t>*> gBusyWord{nullptr};
 std::atomic<void (*)()> gChildWork{nullptr};
+std::atomic<int> gReportLimitSeconds{QorCrashCapture::kReportLimitSeconds};
+// The signal being reported, for the watchdog that ends a report that stalls.
+std::atomic<int> gReportedSignal{0};
 
 char gFolder[kPathSize];
 char gReportPath[kPathSize];
@@ -230,6 +233,37 @@ bool Report(const Crash& crash) {
     return true;
 }
 
+void EndWithReportedSignal(int) {
+    const int signal = gReportedSignal.load();
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = SIG_DFL;
+    sigaction(signal, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+// A report can stall on a lock the crashed process held when it stopped (the unwinder's, the
+// heap's): the alarm then ends the process with the crash's own signal, so a crash never leaves
+// a program hanging. Alarms are not inherited by the forked children.
+void ArmReportWatchdog(int signal) {
+    gReportedSignal.store(signal);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = EndWithReportedSignal;
+    sa.sa_flags = SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    alarm(static_cast<unsigned>(gReportLimitSeconds.load()));
+}
+
 // True when the calling thread may report; otherwise a report is (or was) written by another.
 bool TakeOnce() {
     pid_t armed = 0;
@@ -245,6 +279,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
         while (!gReportDone.load() && gReporter.load() != CurrentTid())
             SleepMs(10);
     } else {
+        ArmReportWatchdog(signal);
         Crash crash;
         crash.signal = signal;
         crash.code = static_cast<uint32_t>(signal);
@@ -326,6 +361,10 @@ bool Install(const std::string& folder) {
     SetThreadName(kMainThreadName);
     gInstalled.store(true);
     return true;
+}
+
+void SetReportLimitSeconds(int seconds) {
+    gReportLimitSeconds.store(seconds);
 }
 
 bool IsInstalled() {

@@ -73,6 +73,11 @@ void SetChildWork(void (*work)());
 inline constexpr int kChildStallLimitMs = 5000;
 inline constexpr int kChildTimeLimitMs = 120000;
 inline constexpr int kChildCpuLimitSeconds = 60;
+// A fatal signal's report that has not ended after this long ends the process with that signal
+// (above the child's time limit and the threads' trace limit together).
+inline constexpr int kReportLimitSeconds = 240;
+// For the tests: a shorter limit.
+void SetReportLimitSeconds(int seconds);
 
 // The files of one crash, in the crash folder. A new crash removes those of the one before, so
 // a folder never mixes two crashes.

@@ -223,6 +223,16 @@ TEST(CrashCapture, ChildThatCannotUseTheHeapLeavesTheReadyCopies) {
     EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), "\nMaps:\n"));
 }
 
+// A report that never ends (its child keeps computing, so the handler would wait out the child's
+// two minutes) ends the process with the crash's signal at the report limit (3 s in the probe).
+TEST(CrashCapture, AStalledReportEndsTheProcessWithItsSignalAtTheLimit) {
+    CrashProbe probe("slowchild");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), SIGABRT), 0);
+    EXPECT_EQ(probe.EndSignal(40000), SIGABRT);
+    EXPECT_FALSE(Text(probe.Path("Vantor_crash.txt")).empty());
+}
+
 TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
     CrashProbe probe("fault");
     ASSERT_TRUE(probe.Ready());

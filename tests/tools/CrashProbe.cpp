@@ -8,6 +8,8 @@
 //   hang    as wait, with the hang watchdog running and the main thread busy, counting in probe.beat
 //   childfails  as wait, with ready copies of the crash files taken at start, and writers that
 //               abort in the crash files' child, as on a damaged heap
+//   slowchild  as wait, with a report time limit of 3 s and writers that keep computing in the
+//              crash files' child, as a report that never ends
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
 // The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
@@ -50,9 +52,14 @@ std::string ProgramPath() {
 pid_t gProbePid = 0;
 bool gChildFails = false;
 
+bool gChildSlow = false;
+
 void FailInChild() {
     if (gChildFails && getpid() != gProbePid)
         std::abort();
+    // Keeps using processor time, so the handler's wait for the child sees it getting on.
+    for (volatile unsigned long spin = 0; gChildSlow && getpid() != gProbePid; spin = spin + 1) {
+    }
 }
 
 void Arm() {
@@ -116,9 +123,9 @@ int main(int argc, char** argv) {
     if (mode == "report" && argc > 2)
         return Report(argv[2]);
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
-        mode != "hang" && mode != "childfails") {
+        mode != "hang" && mode != "childfails" && mode != "slowchild") {
         std::fprintf(stderr,
-                     "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|childfails|report <folder>\n");
+                     "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|report <folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -131,6 +138,10 @@ int main(int argc, char** argv) {
         gChildFails = true;
         if (!QorCrashFiles::TakeSnapshot())
             return 3;
+    }
+    if (mode == "slowchild") {
+        gChildSlow = true;
+        QorCrashCapture::SetReportLimitSeconds(3);
     }
     QorHangWatchdog watchdog;
     if (mode == "hang")
