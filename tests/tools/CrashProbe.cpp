@@ -58,8 +58,9 @@ void FailInChild() {
     if (gChildFails && getpid() != gProbePid)
         std::abort();
     // Keeps using processor time, so the handler's wait for the child sees it getting on.
-    for (volatile unsigned long spin = 0; gChildSlow && getpid() != gProbePid; spin = spin + 1) {
-    }
+    std::atomic<unsigned long> spin{0};
+    while (gChildSlow && getpid() != gProbePid)
+        spin.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Arm() {
