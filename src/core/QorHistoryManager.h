@@ -69,7 +69,7 @@ public:
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "QorHistoryManager"; }
 
-    // The name the history panel shows for a record kind; "Undefined" outside 1 to 75.
+    // The name the history panel shows for a record kind; "Undefined" outside 1 to 76.
     static QorString GetKindName(int32_t kind);
 
     void PushControllerChange(const QorString& description, QorController* live, QorController* copy) override;
