@@ -7,9 +7,13 @@
 
 #include "core/QorConfigColorScheme.h"
 #include "core/QorMessageIds.h"
+#include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "modelling/QorModellingEditors.h"
 #include "raster/QorPickList.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <map>
 
@@ -250,6 +254,71 @@ TEST_F(NurbsPick, ADrawingViewIsHandedTheSurfaceOfTheMode) {
     ASSERT_EQ(view.handed.size(), 1u);
     EXPECT_EQ(view.handed[0].surface, editor->GetWorldCopy());
     EXPECT_FALSE(view.handed[0].model);
+}
+
+} // namespace
+
+namespace {
+
+using namespace modelling_test;
+namespace S = QorNurbsEditSelection;
+
+TEST_F(NurbsEditor, TheFactoryMakesTheNURBSEditorOnlyForANURBSBridgeAndSurface) {
+    Close();
+    QorQtEditPanelFactory factory(nullptr);
+    RegisterModellingEditors(factory);
+    QWidget page;
+    QorSurface* polygonal = nullptr;
+    for (int i = 0; i < Object()->GetSurfaceCount(); ++i)
+        if (Object()->GetSurface(i) != Surface())
+            polygonal = Object()->GetSurface(i);
+    struct Case {
+        const char* name;
+        QorEditorBridge* bridge;
+        QorSurface* surface;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a polygonal bridge", global.GetEditorBridge(QorEditorBridge::kKindPolygonal), Surface(), false},
+        {"a polygonal surface", bridge, polygonal, false},
+        {"no bridge", nullptr, Surface(), false},
+        {"NURBS", bridge, Surface(), true},
+    };
+    for (const Case& c : cases) {
+        const QorEditorPanel panel =
+            factory.CreateEditorPanel(QorEditorPanelKind::NURBS, c.bridge, Node(), Object(), c.surface, nullptr, &page);
+        EXPECT_EQ(panel.window != nullptr, c.made) << c.name;
+        if (!c.made)
+            continue;
+        auto* widget = static_cast<QWidget*>(panel.widget);
+        EXPECT_EQ(widget->parentWidget(), &page);
+        EXPECT_EQ(bridge->editor, panel.window);
+        delete widget;
+        EXPECT_EQ(bridge->editor, nullptr);
+    }
+}
+
+TEST_F(NurbsEditor, TheViewsReachTheEditorThroughTheBridge) {
+    PolyEditorView view;
+    QorEditorBridge* current = global.GetActiveBridge();
+    ASSERT_EQ(current, bridge);
+    S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+    editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
+    QorViewEvent click;
+    click.x = 100;
+    click.y = 100;
+    // A selection leaves the drag to the view.
+    EXPECT_FALSE(current->OnViewLButtonDown(&view, click));
+    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{6}));
+    EXPECT_TRUE(current->OnViewSelectRect(&view, -10, -10, 10, 10));
+    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{0}));
+    view.dragState = CQorEditEditorNURBS::kDragMove;
+    global.GetEditingState()->SetTool(1);
+    EXPECT_TRUE(current->OnViewToolDragStart(&view, 1));
+    EXPECT_TRUE(current->OnViewMouseMove(&view, click, 4, 0, 4, 0));
+    EXPECT_EQ(Surface()->GetControlPoint(0)->x, 4.0);
+    current->DrawInView(&view);
+    EXPECT_FALSE(view.painted.empty());
 }
 
 } // namespace
