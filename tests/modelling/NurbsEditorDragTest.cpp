@@ -272,3 +272,43 @@ TEST_F(NurbsDrag, SeededClicksRectanglesAndDragsUndoAndRedoToTheSavedBytes) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace modelling_test;
+namespace S = QorNurbsEditSelection;
+
+// The node moved away from the origin: both modes pick and drag where the views show the points.
+TEST_F(NurbsEditor, AMovedNodeIsPickedAndDraggedWhereTheViewsShowIt) {
+    QorWorldNode* node = Node();
+    node->GetTransform().SetTranslate(1000.0, 0.0, 0.0, 0);
+    node->UpdateTransform();
+    editor->UpdateWorkingCopies();
+    PolyEditorView view;
+    for (int32_t coordinateMode : {0, 1}) {
+        SCOPED_TRACE(coordinateMode);
+        bridge->coordinateMode = coordinateMode;
+        SetModes(S::kControlPoints, S::kSet, 0);
+        S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+        editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
+        editor->PickPoint(&view, 1100, 100, true);
+        EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{6}));
+        // The pivot is the world point of the selection.
+        EXPECT_DOUBLE_EQ(QorStructGlobal::Global()->transformCentre.x, 1000.0 + Surface()->GetControlPoint(6)->x);
+        SetModes(S::kControlPoints, S::kSet, 1);
+        const double x = Surface()->GetControlPoint(6)->x;
+        view.dragState = CQorEditEditorNURBS::kDragMove;
+        ASSERT_TRUE(editor->BeginDrag(&view, 1));
+        editor->ViewMouseMove(&view, QorViewEvent{0, 0, 5, 0}, 5, 0, 5, 0);
+        editor->ViewLButtonUp(&view, QorViewEvent{0, 0, 5, 0});
+        EXPECT_DOUBLE_EQ(Surface()->GetControlPoint(6)->x, x + 5.0);
+        EXPECT_DOUBLE_EQ(editor->GetWorldCopy()->GetControlPoint(6)->x, x + 1005.0);
+        // The local origin is empty in the view: a rectangle there takes nothing.
+        editor->PickRect(&view, -10, -10, 10, 10);
+        EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{}));
+        editor->PickRect(&view, 990, -10, 1010, 10);
+        EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{0}));
+    }
+}
+
+} // namespace
