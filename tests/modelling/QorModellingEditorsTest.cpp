@@ -32,7 +32,7 @@ TEST_F(PolyEditor, TheFactoryMakesThePolygonalEditorOnlyForAPolygonalBridgeAndSu
         bool made;
     };
     const Case cases[] = {
-        {"NURBS is not this folder's yet", QorEditorPanelKind::NURBS, global.GetEditorBridge(2), false},
+        {"NURBS kind with a polygonal surface", QorEditorPanelKind::NURBS, global.GetEditorBridge(2), false},
         {"a NURBS bridge", QorEditorPanelKind::Polygonal, global.GetEditorBridge(2), false},
         {"no bridge", QorEditorPanelKind::Polygonal, nullptr, false},
         {"polygonal", QorEditorPanelKind::Polygonal, bridge, true},

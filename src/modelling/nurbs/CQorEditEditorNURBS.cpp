@@ -1,0 +1,1204 @@
+#include "modelling/nurbs/CQorEditEditorNURBS.h"
+
+#include "core/QorConfigColorScheme.h"
+#include "core/QorConfigRecords.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageIds.h"
+#include "core/QorMessageManager.h"
+#include "engine/QorGlobal.h"
+#include "modelling/nurbs/CQorEditEditorNURBSSelect.h"
+#include "modelling/nurbs/QorNurbsEditSelection.h"
+#include "raster/QorEditorView.h"
+#include "raster/QorPickList.h"
+#include "raster/tools/QorEditorTool.h"
+#include "raster/tools/QorEditorTools.h"
+#include "scene/QorEditorBridgeNURBS.h"
+#include "scene/QorEditorDisplayBits.h"
+#include "scene/QorObject.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "ui/controls/CQorEditDialog.h"
+#include "ui/controls/CQorRollupControl.h"
+
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace S = QorNurbsEditSelection;
+
+namespace {
+
+constexpr const char* kPageTitles[CQorEditEditorNURBS::kPageCount] = {
+    "Selection Parameters", "Control Points Parameters", "Patches Parameters", "Tools Settings", "Display Options"};
+constexpr const char* kPageNames[CQorEditEditorNURBS::kPageCount] = {
+    "CQorEditEditorNURBSSelect", "CQorEditEditorNURBSPoints", "CQorEditEditorNURBSPatches", "CQorEditEditorNURBSTools",
+    "CQorEditEditorNURBSDisplay"};
+
+constexpr int32_t kUpdateParam = 1;
+constexpr int32_t kToolUpdateParam = 255;
+constexpr int32_t kStatusParam = 1;
+
+constexpr const char* kWholeKindTitles[3][2] = {
+    {"Select All Control Points", "Select All Patches"},
+    {"Unselect All Control Points", "Unselect All Patches"},
+    {"Toggle All Control Points", "Toggle All Patches"},
+};
+
+// The colour elements of the software drawing.
+enum : int {
+    kColorControlPoints = 33,
+    kColorSelectedControlPoints = 34,
+    kColorControlNet = 35,
+    kColorIsoparms = 36,
+    kColorStartIsoparmU = 37,
+    kColorStartIsoparmV = 38,
+    kColorWireframe = 39
+};
+constexpr double kPointSize = 4.0;
+constexpr double kLineWidth = 1.0;
+
+QorHistoryManager* History() {
+    return QorSurface::GetHistoryManager();
+}
+
+QorColor SchemeColor(int element) {
+    QorGlobal* global = QorGlobal::Get();
+    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
+    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool ShiftDown() {
+    QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetKeyState().IsShiftDown();
+}
+
+double SelectScale() {
+    QorGlobal* global = QorGlobal::Get();
+    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
+    return preferences != nullptr ? preferences->selectScale : 12.0;
+}
+
+int32_t ToolMode() {
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    return state != nullptr ? state->GetTool() : 0;
+}
+
+// Where the views see a point of the drawn surface: local positions go through the node's matrix.
+QorVector ToWorld(const QorMatrix* model, const QorVector& p) {
+    QorVector world = model == nullptr ? p : QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
+    world.w = 1.0;
+    return world;
+}
+
+QorVector PointOf(const QorControlPoint& point) {
+    return QorVector(point.x, point.y, point.z, 1.0);
+}
+
+QorVector Direction(const QorMatrix& matrix, const QorVector& d) {
+    QorVector out = QorMatrix::Transform(matrix, QorVector(d.x, d.y, d.z, 0.0));
+    out.w = 0.0;
+    return out;
+}
+
+// The selection words of the mode, to tell whether a pick changed anything.
+std::vector<uint32_t> SelectionWords(const QorSurfaceNURBS& surface, int32_t mode) {
+    std::vector<uint32_t> words;
+    if (mode == S::kControlPoints) {
+        for (const QorControlPoint& point : surface.GetControlPoints())
+            words.push_back(point.flags);
+    } else if (mode == S::kPatches) {
+        for (int32_t i = 0; i < surface.GetPatchCount(); ++i)
+            words.push_back(static_cast<uint32_t>(surface.GetPatch(i)->GetSelectionFlags()));
+    }
+    return words;
+}
+
+struct ToolMessage {
+    int32_t id;
+    int32_t mode;
+};
+constexpr ToolMessage kToolMessages[] = {
+    {QOR_MESSAGE_EDITNURBS_SET_MOVE_NORMAL, 5}, {QOR_MESSAGE_EDITNURBS_SET_BEND, 15},
+    {QOR_MESSAGE_EDITNURBS_SET_SKEW, 16},       {QOR_MESSAGE_EDITNURBS_SET_SQUEEZE, 17},
+    {QOR_MESSAGE_EDITNURBS_SET_STRETCH, 18},    {QOR_MESSAGE_EDITNURBS_SET_TAPER, 19},
+    {QOR_MESSAGE_EDITNURBS_SET_TWIST, 20},      {QOR_MESSAGE_EDITNURBS_SET_NOISE, 21},
+    {QOR_MESSAGE_EDITNURBS_SET_SMOOTH, 22},     {QOR_MESSAGE_EDITNURBS_SET_POLE, 23},
+    {QOR_MESSAGE_EDITNURBS_SET_VORTEX, 24},
+};
+
+} // namespace
+
+const char* CQorEditEditorNURBS::GetPageTitle(int32_t page) {
+    return page >= 0 && page < kPageCount ? kPageTitles[page] : "";
+}
+
+int32_t CQorEditEditorNURBS::QualityLevel(int32_t quality) {
+    return quality == 0 ? 1 : quality == 2 ? 8 : 4;
+}
+
+double CQorEditEditorNURBS::ScaleFactor(int32_t d) {
+    double factor = 1.0;
+    if (d > 0)
+        factor = 1.0 + 0.003 * d;
+    else if (d < 0)
+        factor = 1.0 / (1.0 + 0.003 * -static_cast<double>(d));
+    return std::max(factor, 0.1);
+}
+
+const char* CQorEditEditorNURBS::DragRecordName(int32_t toolMode) {
+    switch (toolMode) {
+    case 0:
+        return "Select";
+    case 1:
+        return "Move";
+    case 2:
+        return "Rotate";
+    case 3:
+        return "Scale";
+    case 4:
+        return "Move Pivot";
+    case 5:
+        return "Move Normal";
+    case 15:
+        return "Bend Tool";
+    case 16:
+        return "Skew Tool";
+    case 17:
+        return "Squeeze Tool";
+    case 18:
+        return "Stretch Tool";
+    case 19:
+        return "Taper Tool";
+    case 20:
+        return "Twist Tool";
+    case 21:
+        return "Noise Tool";
+    case 22:
+        return "Smooth Pivot";
+    case 23:
+        return "Pole Tool";
+    case 24:
+        return "Vortex Tool";
+    default:
+        return nullptr;
+    }
+}
+
+CQorEditEditorNURBS::CQorEditEditorNURBS(QorEditorBridgeNURBS& bridge, QorWorldNode* node, QorSurfaceNURBS* surface,
+                                         QWidget* parent)
+    : QWidget(parent), bridge_(bridge) {
+    setObjectName("CQorEditEditorNURBS");
+    setFocusPolicy(Qt::StrongFocus);
+    bridge_.editor = this;
+    nodeId_ = node != nullptr ? node->GetId() : -1;
+    surfaceInfoId_ = surface != nullptr ? surface->GetSurfaceInfoId() : -1;
+    // Part of opening, not an edit: no record.
+    EnsurePatchSelected();
+
+    rollup_ = new CQorRollupControl(this);
+    rollup_->setObjectName("EditorRollup");
+    rollup_->move(2, 4);
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        CQorEditDialog* page = nullptr;
+        if (i == kPageSelect) {
+            select_ = new CQorEditEditorNURBSSelect(*this, rollup_);
+            page = select_;
+        } else {
+            page = new CQorEditDialog(rollup_);
+            page->setObjectName(kPageNames[i]);
+            page->setMinimumHeight(8);
+        }
+        pages_[static_cast<size_t>(i)] = page;
+        rollup_->InsertPage(kPageTitles[i], page, true);
+    }
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        const size_t slot = static_cast<size_t>(i);
+        expanded_[slot] = bridge_.state.pageExpanded[slot] != 0;
+        const bool expand = expanded_[slot];
+        rollup_->SetPageExpandedFlag(i, &expanded_[slot]);
+        if (expand)
+            rollup_->ExpandPage(i, true, false, false);
+    }
+    rollup_->RecalcLayout();
+
+    ready_ = true;
+    select_->ShowCoordinateMode();
+    select_->ShowSelectionMode();
+    select_->ShowSelectionOperation();
+
+    RebuildAllPatches();
+    RebuildDisplay();
+    UpdateSelectionCentre();
+    UpdateSelectionNormal();
+    RefreshPages(true);
+    // The first drag must find its tool without waiting for a change of tool mode.
+    SelectEditorTool();
+
+    if (QorMessageManager* bus = QorMessageManager::Global()) {
+        bus->AddClient(this);
+        joined_ = true;
+    }
+}
+
+CQorEditEditorNURBS::~CQorEditEditorNURBS() {
+    if (joined_)
+        if (QorMessageManager* bus = QorMessageManager::Global())
+            bus->RemoveClient(this);
+    for (int32_t i = 0; i < kPageCount; ++i)
+        bridge_.state.pageExpanded[static_cast<size_t>(i)] = expanded_[static_cast<size_t>(i)] ? 1 : 0;
+    if (bridge_.editor == this)
+        bridge_.editor = nullptr;
+    ready_ = false;
+    worldCopy_.reset();
+    // The roll-up owns the pages; it goes before the flags it writes into.
+    delete rollup_;
+    rollup_ = nullptr;
+}
+
+QorEditorStateNURBS& CQorEditEditorNURBS::GetState() {
+    return bridge_.state;
+}
+
+QorWorldNode* CQorEditEditorNURBS::GetNode() const {
+    QorGlobal* global = QorGlobal::Get();
+    QorWorld* world = global != nullptr ? global->GetWorld() : nullptr;
+    return world != nullptr && nodeId_ != -1 ? world->FindNode(nodeId_, false) : nullptr;
+}
+
+QorSurfaceNURBS* CQorEditEditorNURBS::GetSurface() const {
+    const QorWorldNode* node = GetNode();
+    QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
+    if (object == nullptr || surfaceInfoId_ == -1)
+        return nullptr;
+    return dynamic_cast<QorSurfaceNURBS*>(object->FindSurfaceByInfoId(surfaceInfoId_));
+}
+
+QorMatrix CQorEditEditorNURBS::WorldMatrix() const {
+    const QorWorldNode* node = GetNode();
+    return node != nullptr ? node->GetWorldMatrix() : MatrixIdentity();
+}
+
+QorMatrix CQorEditEditorNURBS::InverseWorldMatrix() const {
+    const QorWorldNode* node = GetNode();
+    return node != nullptr ? node->GetInverseWorldMatrix() : MatrixIdentity();
+}
+
+bool CQorEditEditorNURBS::IsWorldMode() const {
+    return bridge_.coordinateMode == 1;
+}
+
+int32_t CQorEditEditorNURBS::Level() const {
+    return QualityLevel(bridge_.state.displayQuality);
+}
+
+void CQorEditEditorNURBS::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (rollup_ != nullptr)
+        rollup_->resize(std::max(0, width() - 6), std::max(0, height() - 8));
+}
+
+void CQorEditEditorNURBS::keyPressEvent(QKeyEvent* event) {
+    // Enter only takes the focus; Escape closes nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CQorEditEditorNURBS::EnsurePatchSelected() {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr || surface->GetPatchCount() == 0 || S::CountSelected(*surface, S::kPatches) != 0)
+        return;
+    S::SetSelected(*surface->GetPatch(0), true);
+}
+
+// --- Refresh ---
+
+void CQorEditEditorNURBS::UpdateAfterEdit(int32_t flags) {
+    if (!ready_)
+        return;
+    if ((flags & kStructureChanged) != 0)
+        RebuildAllPatches();
+    RebuildDisplay();
+    if ((flags & kKeepPivot) == 0)
+        UpdateSelectionCentre();
+    if ((flags & kKeepNormal) == 0)
+        UpdateSelectionNormal();
+    RefreshPages(true);
+    if ((flags & kNoBroadcast) == 0)
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+}
+
+void CQorEditEditorNURBS::RebuildAllPatches() {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    const int32_t level = Level();
+    for (int32_t i = 0; i < surface->GetPatchCount(); ++i) {
+        QorNURBSPatch* patch = surface->GetPatch(i);
+        patch->BuildKnots();
+        patch->Tessellate(level);
+        ++tessellations_;
+    }
+    surface->SetGeometryChanged(true);
+}
+
+void CQorEditEditorNURBS::AfterPointsMoved(const std::vector<int32_t>& points) {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    // Only the patches that use a moved point change shape; their knots stay as they were.
+    const std::vector<int32_t> patches = S::PatchesUsing(*surface, points);
+    const int32_t level = Level();
+    for (int32_t i : patches) {
+        surface->GetPatch(i)->Tessellate(level);
+        ++tessellations_;
+    }
+    surface->SetGeometryChanged(true);
+    surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    QorSurfaceNURBS* copy = worldCopy_.get();
+    if (copy != nullptr && copy->GetControlPointCount() == surface->GetControlPointCount() &&
+        copy->GetPatchCount() == surface->GetPatchCount()) {
+        const QorMatrix matrix = WorldMatrix();
+        for (int32_t index : points) {
+            const QorControlPoint& from = *surface->GetControlPoint(index);
+            QorControlPoint& to = *copy->GetControlPoint(index);
+            const QorVector p = QorMatrix::Transform(matrix, from.GetPosition());
+            to.x = p.x;
+            to.y = p.y;
+            to.z = p.z;
+            to.w = p.w;
+        }
+        for (int32_t i : patches)
+            copy->GetPatch(i)->Tessellate(level);
+        copy->SetGeometryChanged(true);
+        copy->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    } else {
+        BuildWorldCopy();
+    }
+    UpdateSelectionCentre();
+    UpdateSelectionNormal();
+    RefreshPages(true);
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+}
+
+void CQorEditEditorNURBS::RefreshPages(bool redraw) {
+    if (!ready_)
+        return;
+    for (CQorEditDialog* page : pages_)
+        if (page != nullptr)
+            page->Refresh(redraw);
+}
+
+void CQorEditEditorNURBS::RebuildDisplay() {
+    if (!ready_)
+        return;
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr) {
+        worldCopy_.reset();
+        return;
+    }
+    S::RebuildDisplayBits(*surface, bridge_.state);
+    surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    BuildWorldCopy();
+}
+
+void CQorEditEditorNURBS::BuildWorldCopy() {
+    worldCopy_.reset();
+    const QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    std::unique_ptr<QorSurfaceNURBS> copy(surface->Clone());
+    if (copy == nullptr)
+        return;
+    copy->Transform(WorldMatrix());
+    copy->SetGeometryChanged(true);
+    copy->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    worldCopy_ = std::move(copy);
+}
+
+bool CQorEditEditorNURBS::UpdateWorkingCopies() {
+    if (ready_)
+        BuildWorldCopy();
+    return false;
+}
+
+void CQorEditEditorNURBS::UpdateSelectionCentre() {
+    if (!ready_)
+        return;
+    QorStructGlobal* global = QorStructGlobal::Global();
+    if (global == nullptr || global->pivotLock != 0)
+        return;
+    const QorSurfaceNURBS* surface = GetSurface();
+    const bool world = IsWorldMode();
+    const QorSurfaceNURBS* positions = world ? worldCopy_.get() : surface;
+    QorVector centre(0.0, 0.0, 0.0, 1.0);
+    if (surface != nullptr && positions != nullptr && S::Centre(*positions, *surface, bridge_.elementMode, centre) &&
+        !world) {
+        // The pivot is a world point: the views draw the manipulator there with no node matrix.
+        centre = QorMatrix::Transform(WorldMatrix(), centre);
+    }
+    centre.w = 1.0;
+    global->transformCentre = centre;
+}
+
+void CQorEditEditorNURBS::UpdateSelectionNormal() {
+    if (!ready_)
+        return;
+    const QorSurfaceNURBS* surface = GetSurface();
+    const QorSurfaceNURBS* positions = IsWorldMode() ? worldCopy_.get() : surface;
+    if (surface == nullptr || positions == nullptr) {
+        bridge_.elementNormal = QorVector(0.0, 0.0, 1.0, 0.0);
+        return;
+    }
+    bridge_.elementNormal = S::SelectionNormal(*positions, *surface, bridge_.elementMode);
+}
+
+int32_t CQorEditEditorNURBS::GetSingleSelectedPatch() const {
+    const QorSurfaceNURBS* surface = GetSurface();
+    return surface != nullptr ? S::GetSingleSelectedPatch(*surface) : -1;
+}
+
+bool CQorEditEditorNURBS::IsControlPointShown(int32_t point) const {
+    const QorSurfaceNURBS* surface = GetSurface();
+    return surface != nullptr && S::IsControlPointShown(*surface, bridge_.state, point);
+}
+
+bool CQorEditEditorNURBS::IsPatchShown(int32_t patch) const {
+    const QorSurfaceNURBS* surface = GetSurface();
+    return surface != nullptr && S::IsPatchShown(*surface, bridge_.state, patch);
+}
+
+QorVector CQorEditEditorNURBS::ControlPointNormal(int32_t point) const {
+    const QorSurfaceNURBS* positions = IsWorldMode() ? worldCopy_.get() : GetSurface();
+    return positions != nullptr ? S::ControlPointNormal(*positions, point) : QorVector(0.0, 0.0, 0.0, 0.0);
+}
+
+bool CQorEditEditorNURBS::HasSelection() const {
+    const QorSurfaceNURBS* surface = GetSurface();
+    return surface != nullptr && S::CountSelected(*surface, bridge_.elementMode) != 0;
+}
+
+void CQorEditEditorNURBS::SelectEditorTool() {
+    QorGlobal* global = QorGlobal::Get();
+    const int32_t index = QorEditorTools::ToolForMode(ToolMode(), QorEditorBridge::kKindNURBS);
+    currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
+    if (rollup_ == nullptr)
+        return;
+    if (currentTool_ == nullptr)
+        rollup_->SetPageTitle(kPageTools, kPageTitles[kPageTools]);
+    else
+        rollup_->SetPageTitle(kPageTools, QString(kPageTitles[kPageTools]) + " - " +
+                                              QString::fromUtf8(currentTool_->GetName().ToStdString().c_str()));
+}
+
+// --- Undo ---
+
+bool CQorEditEditorNURBS::OpenRecord(const char* action) {
+    QorSurfaceNURBS* surface = GetSurface();
+    QorHistoryManager* history = History();
+    if (surface == nullptr || history == nullptr)
+        return false;
+    const QorHistoryRecord* before = history->GetUndoAt(0);
+    surface->RecordUndo(action);
+    const QorHistoryRecord* after = history->GetUndoAt(0);
+    return after != nullptr && after != before;
+}
+
+void CQorEditEditorNURBS::DiscardRecord() {
+    if (QorHistoryManager* history = History())
+        history->DiscardNewestUndo();
+}
+
+void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (!ready_ || surface == nullptr || bridge_.elementMode == S::kNone || mode < 1 || mode > 2 || command < 0 ||
+        command > 2)
+        return;
+    const bool opened = OpenRecord(kWholeKindTitles[command][mode - 1]);
+    if (!S::ApplyToAll(*surface, mode, command)) {
+        if (opened)
+            DiscardRecord();
+        return;
+    }
+    UpdateAfterEdit(kSelectionChanged);
+}
+
+// --- The bus ---
+
+int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    (void)param;
+    (void)data;
+    switch (id) {
+    case QOR_MESSAGE_EDITNURBS_SET_WORLD:
+    case QOR_MESSAGE_EDITNURBS_SET_LOCAL:
+        select_->OnCoordinateMode(id == QOR_MESSAGE_EDITNURBS_SET_WORLD ? 1 : 0);
+        return 1;
+    case QOR_MESSAGE_EDITNURBS_SET_POINTS:
+        select_->OnSelectionMode(S::kControlPoints);
+        return 1;
+    case QOR_MESSAGE_EDITNURBS_SET_PATCHES:
+        select_->OnSelectionMode(S::kPatches);
+        return 1;
+    case QOR_MESSAGE_EDITNURBS_SET_SET:
+    case QOR_MESSAGE_EDITNURBS_SET_ADD:
+    case QOR_MESSAGE_EDITNURBS_SET_REMOVE:
+    case QOR_MESSAGE_EDITNURBS_SET_TOGGLE:
+        select_->OnSelectionOperation(id - QOR_MESSAGE_EDITNURBS_SET_SET);
+        return 1;
+    case QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL:
+    case QOR_MESSAGE_EDITNURBS_SET_SELECT_NONE:
+    case QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE:
+        select_->OnSelectCommand(id - QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL);
+        return 1;
+    // The Patches page's operations come with that page; the messages are taken so that nothing
+    // else acts on them.
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_OPEN:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_CLAMPED:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_CLOSED:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_OPEN:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLAMPED:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLOSED:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_INC:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_DEC:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_INC:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_DEC:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_DELETE:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_FLIP_NORMAL:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_REVERSE:
+    case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_REVERSE:
+        return 1;
+    case QOR_MESSAGE_UI_DELETE_ELEMENT:
+        // Control points are never deleted here; the patches' delete comes with the Patches page.
+        return 1;
+    case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
+        SelectEditorTool();
+        return 1;
+    default:
+        break;
+    }
+    for (const ToolMessage& tool : kToolMessages) {
+        if (tool.id == id) {
+            if (QorStructGlobal* state = QorStructGlobal::Global())
+                state->SetTool(tool.mode);
+            Send(QOR_MESSAGE_UI_VIEW_UPDATE, kToolUpdateParam, 0);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// --- Views ---
+
+const QorSurfaceNURBS* CQorEditEditorNURBS::SourceSurface(const QorMatrix*& model, QorMatrix& storage) const {
+    model = nullptr;
+    if (IsWorldMode())
+        return worldCopy_.get();
+    storage = WorldMatrix();
+    model = &storage;
+    return GetSurface();
+}
+
+bool CQorEditEditorNURBS::DrawOverlay(QorEditorView* view) {
+    if (!ready_ || view == nullptr)
+        return false;
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return false;
+    if (view->DrawsEditedSurfaces()) {
+        const QorMatrix matrix = WorldMatrix();
+        if (IsWorldMode()) {
+            if (worldCopy_ != nullptr)
+                view->AddEditedSurface(worldCopy_.get(), 0, nullptr);
+        } else {
+            view->AddEditedSurface(surface, 0, &matrix);
+        }
+        return false;
+    }
+    DrawSoftware(view);
+    return false;
+}
+
+void CQorEditEditorNURBS::DrawSoftware(QorEditorView* view) {
+    QorMatrix storage;
+    const QorMatrix* model = nullptr;
+    const QorSurfaceNURBS* source = SourceSurface(model, storage);
+    if (source == nullptr)
+        return;
+    namespace D = QorEditorDisplay;
+    const uint32_t bits = D::GetSurfaceBits(*source);
+    const auto inFront = [&](const QorVector& p, QorVector& normalized) {
+        normalized = view->WorldToNormalized(p);
+        return normalized.w >= 0.5;
+    };
+    const auto line = [&](const QorVector& a, const QorVector& b, const QorColor& color) {
+        QorVector na;
+        QorVector nb;
+        if (inFront(a, na) && inFront(b, nb))
+            view->DrawLine(a, b, kLineWidth, color);
+    };
+
+    const QorColor pointColors[2] = {SchemeColor(kColorControlPoints), SchemeColor(kColorSelectedControlPoints)};
+    for (const QorControlPoint& point : source->GetControlPoints()) {
+        if (!D::IsDrawn(point))
+            continue;
+        QorVector n;
+        if (inFront(ToWorld(model, PointOf(point)), n))
+            view->DrawPoint(n.x, n.y, kPointSize, pointColors[D::IsDrawnSelected(point) ? 1 : 0]);
+    }
+
+    const QorColor netColor = SchemeColor(kColorControlNet);
+    const QorColor isoColor = SchemeColor(kColorIsoparms);
+    const QorColor startU = SchemeColor(kColorStartIsoparmU);
+    const QorColor startV = SchemeColor(kColorStartIsoparmV);
+    const QorColor wireColor = SchemeColor(kColorWireframe);
+    for (int32_t i = 0; i < source->GetPatchCount(); ++i) {
+        const QorNURBSPatch& patch = *source->GetPatch(i);
+        if (!D::IsDrawn(patch))
+            continue;
+        const bool highlighted = D::IsHighlighted(patch);
+        const bool net = (bits & (highlighted ? D::kNetOfSelected : D::kNetOfUnselected)) != 0;
+        const bool iso = (bits & (highlighted ? D::kIsoparmsOfSelected : D::kIsoparmsOfUnselected)) != 0;
+        const bool wire = (bits & (highlighted ? D::kWireframeOfSelected : D::kWireframeOfUnselected)) != 0;
+        const int32_t nu = patch.GetNU();
+        const int32_t nv = patch.GetNV();
+        const auto grid = [&](int32_t u, int32_t v) {
+            const QorControlPoint* p = source->GetControlPoint(patch.GetControlIndex(u, v));
+            return p != nullptr ? ToWorld(model, PointOf(*p)) : QorVector(0.0, 0.0, 0.0, 1.0);
+        };
+        if (net) {
+            const int32_t lastV = patch.GetKnotTypeV() == QorNURBSPatch::kClosedKnots ? nv - 1 : nv - 2;
+            for (int32_t u = 0; u < nu; ++u)
+                for (int32_t v = 0; v <= lastV; ++v)
+                    line(grid(u, v), grid(u, v + 1), netColor);
+            const int32_t lastU = patch.GetKnotTypeU() == QorNURBSPatch::kClosedKnots ? nu - 1 : nu - 2;
+            for (int32_t v = 0; v < nv; ++v)
+                for (int32_t u = 0; u <= lastU; ++u)
+                    line(grid(u, v), grid(u + 1, v), netColor);
+        }
+        const int32_t rows = patch.GetRows();
+        const int32_t columns = patch.GetColumns();
+        const int32_t level = std::max(patch.GetLevel(), 1);
+        const auto sample = [&](int32_t r, int32_t c) {
+            const QorVector* p = patch.GetSamplePoint(r, c);
+            return p != nullptr ? ToWorld(model, *p) : QorVector(0.0, 0.0, 0.0, 1.0);
+        };
+        const auto row = [&](int32_t r, const QorColor& color) {
+            for (int32_t c = 0; c + 1 < columns; ++c)
+                line(sample(r, c), sample(r, c + 1), color);
+        };
+        const auto column = [&](int32_t c, const QorColor& color) {
+            for (int32_t r = 0; r + 1 < rows; ++r)
+                line(sample(r, c), sample(r + 1, c), color);
+        };
+        if (iso) {
+            for (int32_t u = 0; u < nu && u * level < rows; ++u)
+                row(u * level, u == 0 ? startU : isoColor);
+            for (int32_t v = 0; v < nv && v * level < columns; ++v)
+                column(v * level, v == 0 ? startV : isoColor);
+        }
+        if (wire) {
+            for (int32_t r = 0; r < rows; ++r)
+                if (!iso || r % level != 0)
+                    row(r, wireColor);
+            for (int32_t c = 0; c < columns; ++c)
+                if (!iso || c % level != 0)
+                    column(c, wireColor);
+        }
+    }
+}
+
+bool CQorEditEditorNURBS::PatchHitTest(QorEditorView* view, QorPickRequest& request, int32_t index) {
+    QorMatrix storage;
+    const QorMatrix* model = nullptr;
+    const QorSurfaceNURBS* source = SourceSurface(model, storage);
+    const QorSurfaceNURBS* surface = GetSurface();
+    if (view == nullptr || source == nullptr || surface == nullptr || index < 0 || index >= source->GetPatchCount() ||
+        index >= surface->GetPatchCount())
+        return false;
+    const QorNURBSPatch& patch = *source->GetPatch(index);
+    const int32_t rows = patch.GetRows();
+    const int32_t columns = patch.GetColumns();
+    if (rows <= 0 || columns <= 0)
+        return false;
+    // The selected bit of the edited surface decides which switch hides the patch.
+    if (!S::IsPatchShown(*surface, bridge_.state, index))
+        return false;
+    const auto sample = [&](int32_t r, int32_t c) { return ToWorld(model, *patch.GetSamplePoint(r, c)); };
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            if (view->PickTestPoint(request, sample(r, c)))
+                return true;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c + 1 < columns; ++c)
+            if (view->PickTestSegment(request, sample(r, c), sample(r, c + 1)))
+                return true;
+    for (int32_t r = 0; r + 1 < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            if (view->PickTestSegment(request, sample(r, c), sample(r + 1, c)))
+                return true;
+    return false;
+}
+
+bool CQorEditEditorNURBS::CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
+    const int32_t mode = bridge_.elementMode;
+    const QorSurfaceNURBS* surface = GetSurface();
+    if (!ready_ || mode == S::kNone || surface == nullptr || view == nullptr || list == nullptr || request == nullptr)
+        return false;
+    QorMatrix storage;
+    const QorMatrix* model = nullptr;
+    const QorSurfaceNURBS* source = SourceSurface(model, storage);
+    if (source == nullptr || source->GetControlPointCount() != surface->GetControlPointCount() ||
+        source->GetPatchCount() != surface->GetPatchCount())
+        return false;
+    if (mode == S::kControlPoints) {
+        const auto& state = bridge_.state;
+        for (int32_t i = 0; i < surface->GetPatchCount(); ++i) {
+            const QorNURBSPatch& patch = *surface->GetPatch(i);
+            const size_t slot = S::IsSelected(patch) ? 0 : 1;
+            if (state.showPatches[slot] == 0 || state.showControlPoints[slot] == 0)
+                continue;
+            for (int32_t u = 0; u < patch.GetNU(); ++u) {
+                for (int32_t v = 0; v < patch.GetNV(); ++v) {
+                    const int32_t index = patch.GetControlIndex(u, v);
+                    const QorControlPoint* point = source->GetControlPoint(index);
+                    if (point != nullptr && view->PickTestPoint(*request, ToWorld(model, PointOf(*point))))
+                        list->AddCandidate(index, -1, request->depth, request->distance);
+                }
+            }
+        }
+    } else {
+        for (int32_t i = 0; i < surface->GetPatchCount(); ++i)
+            if (PatchHitTest(view, *request, i))
+                list->AddCandidate(i, -1, request->depth, request->distance);
+    }
+    // The view still lists nodes for its hover label; a click never reaches them (BeginDrag).
+    return false;
+}
+
+bool CQorEditEditorNURBS::FindSnapPoint(QorEditorView* view, const QorVector& point, QorVector& snapped, int32_t flag) {
+    if (!ready_ || IsWorldMode() || view == nullptr)
+        return false;
+    const QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return false;
+    const QorMatrix matrix = WorldMatrix();
+    const std::array<int32_t, 2> screen = view->WorldToScreen(point);
+    QorPickRequest request;
+    request.InitPoint(point, screen[0], screen[1], SelectScale(), view->GetZoom());
+    const std::vector<uint8_t> shown = S::ShownControlPoints(*surface, bridge_.state);
+    bool found = false;
+    for (int32_t i = 0; i < surface->GetControlPointCount(); ++i) {
+        if (i == flag || shown[static_cast<size_t>(i)] == 0)
+            continue;
+        const QorVector p = ToWorld(&matrix, PointOf(*surface->GetControlPoint(i)));
+        // Each hit overwrites the last: the highest index wins.
+        if (view->PickTestPoint(request, p)) {
+            snapped = p;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool CQorEditEditorNURBS::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool commit) {
+    QorSurfaceNURBS* surface = GetSurface();
+    const int32_t mode = bridge_.elementMode;
+    if (!ready_ || view == nullptr || surface == nullptr || mode == S::kNone)
+        return true;
+    QorPickRequest request;
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
+    const bool opened = OpenRecord("Select");
+    const std::vector<uint32_t> before = SelectionWords(*surface, mode);
+    QorPickList list(QorPickList::kKeepBest);
+    CollectPicks(view, &list, &request);
+    const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const int32_t operation = bridge_.selectionOperation;
+    if (hit == nullptr) {
+        // Only a Set click of the Select tool on empty space clears the selection.
+        if (operation == S::kSet && ToolMode() == 0)
+            S::ClearMode(*surface, mode);
+    } else if (operation == S::kSet) {
+        S::ClearMode(*surface, mode);
+        S::ApplyToElement(*surface, mode, hit->element, S::kAdd);
+    } else {
+        S::ApplyToElement(*surface, mode, hit->element, operation);
+    }
+    if (SelectionWords(*surface, mode) == before) {
+        if (opened)
+            DiscardRecord();
+        return true;
+    }
+    if (commit)
+        UpdateAfterEdit(kSelectionChanged);
+    return true;
+}
+
+bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    QorSurfaceNURBS* surface = GetSurface();
+    const int32_t mode = bridge_.elementMode;
+    // With no mode the rectangle is still taken, so the view selects no nodes while editing.
+    if (!ready_ || view == nullptr || surface == nullptr || mode == S::kNone)
+        return true;
+    QorPickRequest request;
+    request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
+                     std::max(x1, x2), std::max(y1, y2));
+    const bool opened = OpenRecord("Select Rect");
+    const std::vector<uint32_t> before = SelectionWords(*surface, mode);
+    QorMatrix storage;
+    const QorMatrix* model = nullptr;
+    const QorSurfaceNURBS* source = SourceSurface(model, storage);
+    const int32_t operation = bridge_.selectionOperation;
+    if (source != nullptr && source->GetControlPointCount() == surface->GetControlPointCount() &&
+        source->GetPatchCount() == surface->GetPatchCount()) {
+        if (operation == S::kSet)
+            S::ClearMode(*surface, mode);
+        if (mode == S::kControlPoints) {
+            const std::vector<uint8_t> shown = S::ShownControlPoints(*surface, bridge_.state);
+            for (int32_t i = 0; i < surface->GetControlPointCount(); ++i)
+                if (shown[static_cast<size_t>(i)] != 0 &&
+                    view->PickTestPoint(request, ToWorld(model, PointOf(*source->GetControlPoint(i)))))
+                    S::ApplyToElement(*surface, mode, i, operation);
+        } else {
+            std::vector<int32_t> inside;
+            for (int32_t i = 0; i < surface->GetPatchCount(); ++i)
+                if (PatchHitTest(view, request, i))
+                    inside.push_back(i);
+            for (int32_t i : inside)
+                S::ApplyToElement(*surface, mode, i, operation);
+        }
+    }
+    if (SelectionWords(*surface, mode) == before) {
+        if (opened)
+            DiscardRecord();
+        return true;
+    }
+    UpdateAfterEdit(kSelectionChanged);
+    return true;
+}
+
+// --- Drags ---
+
+bool CQorEditEditorNURBS::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
+    PickPoint(view, event.x, event.y, true);
+    const int32_t tool = ToolMode();
+    QorSurfaceNURBS* surface = GetSurface();
+    if (((tool >= 7 && tool <= 8) || (tool >= 15 && tool <= 24)) && currentTool_ != nullptr && surface != nullptr) {
+        // The tool works in surface space about the editing pivot, a world point.
+        const QorStructGlobal* state = QorStructGlobal::Global();
+        const QorVector pivot = state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0);
+        const QorMatrix frame = QorMatrix::Multiply(InverseWorldMatrix(), MatrixTranslation(pivot));
+        currentTool_->elementMode = bridge_.elementMode;
+        currentTool_->BeginNURBS(frame, *surface);
+    }
+    return bridge_.elementMode != S::kNone && !HasSelection() && tool != 4;
+}
+
+bool CQorEditEditorNURBS::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)view;
+    (void)event;
+    EndGesture();
+    // A pivot moved by hand stays where it was put.
+    UpdateAfterEdit(kDisplayChanged | (ToolMode() == 4 ? kKeepPivot : 0));
+    return false;
+}
+
+void CQorEditEditorNURBS::EndGesture() {
+    // A gesture that moved nothing leaves no step in the history.
+    if (gestureRecord_ && !gestureChanged_)
+        DiscardRecord();
+    gestureRecord_ = false;
+    gestureChanged_ = false;
+    gestureActive_ = false;
+}
+
+bool CQorEditEditorNURBS::BeginDrag(QorEditorView* view, int32_t toolMode) {
+    (void)view;
+    if (!ready_ || bridge_.elementMode == S::kNone)
+        return false;
+    EndGesture();
+    if (!HasSelection() && toolMode != 0 && bridge_.selectionOperation != S::kSet)
+        return true;
+    const char* name = DragRecordName(toolMode);
+    // The magnet, scale-normal and face tools of the polygonal editor have no NURBS drag.
+    if (name == nullptr)
+        return true;
+    gestureRecord_ = OpenRecord(name);
+    gestureActive_ = true;
+    return true;
+}
+
+bool CQorEditEditorNURBS::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
+                                        int32_t totalDx, int32_t totalDy) {
+    (void)event;
+    if (!ready_ || bridge_.elementMode == S::kNone)
+        return false;
+    if (!gestureActive_ || view == nullptr)
+        return true;
+    const int32_t state = view->GetDragState();
+    switch (state) {
+    case kDragMove:
+        if (currentTool_ != nullptr)
+            StepMove(view, dx, dy, totalDx, totalDy, false);
+        break;
+    case kDragRotate:
+        if (currentTool_ != nullptr)
+            StepRotate(view, dx, dy);
+        break;
+    case kDragScale:
+        if (currentTool_ != nullptr)
+            StepScale(view, dx, dy);
+        break;
+    case kDragPivot:
+        if (currentTool_ != nullptr)
+            StepPivot(view, dx, dy, totalDx, totalDy);
+        break;
+    case kDragMoveNormal:
+        StepMove(view, dx, dy, totalDx, totalDy, true);
+        break;
+    default:
+        if (state >= kDragFirstTool && state <= kDragLastTool && currentTool_ != nullptr)
+            StepTool(view, totalDx, totalDy);
+        break;
+    }
+    return true;
+}
+
+bool CQorEditEditorNURBS::ApplyMatrixToSelection(const QorMatrix& matrix) {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return false;
+    // Each point once, however many selected patches hold it.
+    const std::vector<int32_t> points = S::MovablePoints(*surface, bridge_.elementMode);
+    if (points.empty())
+        return false;
+    bool changed = false;
+    for (int32_t index : points) {
+        QorControlPoint& point = *surface->GetControlPoint(index);
+        const QorVector p = QorMatrix::Transform(matrix, point.GetPosition());
+        changed = changed || p.x != point.x || p.y != point.y || p.z != point.z;
+        point.x = p.x;
+        point.y = p.y;
+        point.z = p.z;
+    }
+    gestureChanged_ = gestureChanged_ || changed;
+    AfterPointsMoved(points);
+    return true;
+}
+
+QorMatrix CQorEditEditorNURBS::AboutPivot(const QorMatrix& transform) const {
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    const QorVector pivot = state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0);
+    const QorVector back(-pivot.x, -pivot.y, -pivot.z, 1.0);
+    if (IsWorldMode()) {
+        // World axes about the world pivot, carried into surface space and back.
+        QorMatrix m = QorMatrix::Multiply(MatrixTranslation(pivot), transform);
+        m = QorMatrix::Multiply(m, MatrixTranslation(back));
+        m = QorMatrix::Multiply(InverseWorldMatrix(), m);
+        return QorMatrix::Multiply(m, WorldMatrix());
+    }
+    // Local axes about the pivot's place in surface space.
+    QorVector local = QorMatrix::Transform(InverseWorldMatrix(), QorVector(pivot.x, pivot.y, pivot.z, 1.0));
+    QorMatrix m = QorMatrix::Multiply(MatrixTranslation(local), transform);
+    return QorMatrix::Multiply(m, MatrixTranslation(QorVector(-local.x, -local.y, -local.z, 1.0)));
+}
+
+void CQorEditEditorNURBS::StepMove(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy,
+                                   bool normal) {
+    QorStructGlobal* state = QorStructGlobal::Global();
+    QorSurfaceNURBS* surface = GetSurface();
+    if (state == nullptr || surface == nullptr)
+        return;
+    const double amount = view->GetZoom() * static_cast<double>(dx - dy);
+    const QorMatrix world = WorldMatrix();
+    const QorMatrix inverse = InverseWorldMatrix();
+    // The step as a world vector (pivot) and a surface-space one (points).
+    QorVector worldStep(0.0, 0.0, 0.0, 0.0);
+    if (normal) {
+        const QorVector n = QorVector::Scale(bridge_.elementNormal, amount);
+        worldStep = IsWorldMode() ? n : Direction(world, n);
+    } else {
+        const int32_t axis = state->GetAxisConstraint();
+        const int32_t viewType = view->GetViewRecord().viewType;
+        if (view->IsAxisHandleDrag() && axis >= 0 && axis <= 2) {
+            QorVector local(0.0, 0.0, 0.0, 0.0);
+            (axis == 0 ? local.x : axis == 1 ? local.y : local.z) = amount;
+            worldStep = Direction(world, local);
+        } else if (!view->IsAxisHandleDrag() ||
+                   (viewType >= QorViewState::kTypeFront && viewType <= QorViewState::kTypeSide)) {
+            worldStep = view->ScreenDeltaToWorld(dx, -dy);
+        }
+        worldStep.w = 0.0;
+        if (!IsWorldMode() && bridge_.elementMode == S::kControlPoints) {
+            const std::vector<int32_t> moved = S::MovablePoints(*surface, S::kControlPoints);
+            if (moved.size() == 1) {
+                const QorVector at = ToWorld(&world, PointOf(*surface->GetControlPoint(moved[0])));
+                worldStep = view->SnapTranslation(at, worldStep);
+                worldStep.w = 0.0;
+            }
+        }
+    }
+    // The pivot follows the selection even when it is locked.
+    state->transformCentre = QorVector::Add(state->transformCentre, worldStep);
+    state->transformCentre.w = 1.0;
+    const QorVector localStep = Direction(inverse, worldStep);
+    ApplyMatrixToSelection(MatrixTranslation(QorVector(localStep.x, localStep.y, localStep.z, 1.0)));
+    QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
+    Send(QOR_MESSAGE_STATUS_XYZ, kStatusParam, reinterpret_cast<intptr_t>(&total));
+}
+
+void CQorEditEditorNURBS::StepRotate(QorEditorView* view, int32_t dx, int32_t dy) {
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    if (state == nullptr)
+        return;
+    const double a = view->SnapAngle(static_cast<double>(dx - dy) / 2.0);
+    const bool vertical = std::abs(dx) < std::abs(dy);
+    const QorViewState& record = view->GetViewRecord();
+    const auto viewAxis = [&]() {
+        const QorVector axis =
+            vertical ? QorVector::Cross(record.direction, record.up).Normalized() : record.up.Normalized();
+        return QorVector::Scale(axis, -a);
+    };
+    QorVector angles(0.0, 0.0, 0.0, 0.0);
+    const int32_t axis = state->GetAxisConstraint();
+    if (view->IsAxisHandleDrag()) {
+        if (axis >= 0 && axis <= 2)
+            (axis == 0 ? angles.x : axis == 1 ? angles.y : angles.z) = a;
+        else
+            angles = viewAxis();
+    } else {
+        switch (record.viewType) {
+        case QorViewState::kTypeFront:
+            angles = vertical ? QorVector(a, 0.0, 0.0, 0.0) : QorVector(0.0, -a, 0.0, 0.0);
+            break;
+        case QorViewState::kTypeTop:
+            angles = vertical ? QorVector(a, 0.0, 0.0, 0.0) : QorVector(0.0, 0.0, -a, 0.0);
+            break;
+        case QorViewState::kTypeSide:
+            angles = vertical ? QorVector(0.0, 0.0, -a, 0.0) : QorVector(0.0, -a, 0.0, 0.0);
+            break;
+        default:
+            angles = viewAxis();
+            break;
+        }
+    }
+    ApplyMatrixToSelection(AboutPivot(MatrixRotationEuler(angles)));
+    double total = view->GetDragAngle() + a;
+    Send(QOR_MESSAGE_STATUS_ANGLE, kStatusParam, reinterpret_cast<intptr_t>(&total));
+}
+
+void CQorEditEditorNURBS::StepScale(QorEditorView* view, int32_t dx, int32_t dy) {
+    QorStructGlobal* state = QorStructGlobal::Global();
+    if (state == nullptr)
+        return;
+    const double f = view->SnapScale(ScaleFactor(dx - dy));
+    const bool axisBound = view->IsAxisHandleDrag();
+    QorVector s(f, f, f, 0.0);
+    if (axisBound) {
+        switch (state->GetAxisConstraint()) {
+        case 0:
+            s = QorVector(f, 1.0, 1.0, 0.0);
+            break;
+        case 1:
+            s = QorVector(1.0, f, 1.0, 0.0);
+            break;
+        case 2:
+            s = QorVector(1.0, 1.0, f, 0.0);
+            break;
+        default:
+            break;
+        }
+        state->scaleFactor *= f;
+    } else {
+        const bool horizontal = std::abs(dx) >= std::abs(dy);
+        switch (view->GetViewRecord().viewType) {
+        case QorViewState::kTypeFront:
+            s = horizontal ? QorVector(f, 1.0, 1.0, 0.0) : QorVector(1.0, f, 1.0, 0.0);
+            break;
+        case QorViewState::kTypeTop:
+            s = horizontal ? QorVector(f, 1.0, 1.0, 0.0) : QorVector(1.0, 1.0, f, 0.0);
+            break;
+        case QorViewState::kTypeSide:
+            s = horizontal ? QorVector(1.0, 1.0, f, 0.0) : QorVector(1.0, f, 1.0, 0.0);
+            break;
+        default:
+            break;
+        }
+    }
+    ApplyMatrixToSelection(AboutPivot(MatrixScaling(s.x, s.y, s.z)));
+    double total = state->scaleFactor;
+    Send(QOR_MESSAGE_STATUS_SCALE, kStatusParam, reinterpret_cast<intptr_t>(&total));
+}
+
+void CQorEditEditorNURBS::StepPivot(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy) {
+    QorStructGlobal* state = QorStructGlobal::Global();
+    if (state == nullptr)
+        return;
+    const double amount = view->GetZoom() * static_cast<double>(dx - dy);
+    const int32_t axis = state->GetAxisConstraint();
+    const int32_t viewType = view->GetViewRecord().viewType;
+    QorVector step(0.0, 0.0, 0.0, 0.0);
+    if (view->IsAxisHandleDrag() && axis >= 0 && axis <= 2)
+        (axis == 0 ? step.x : axis == 1 ? step.y : step.z) = amount;
+    else if (!view->IsAxisHandleDrag() || (viewType >= QorViewState::kTypeFront && viewType <= QorViewState::kTypeSide))
+        step = view->ScreenDeltaToWorld(dx, -dy);
+    step.w = 0.0;
+    step = view->SnapTranslation(state->transformCentre, step);
+    state->transformCentre = QorVector::Add(state->transformCentre, step);
+    state->transformCentre.w = 1.0;
+    QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
+    Send(QOR_MESSAGE_STATUS_XYZ, kStatusParam, reinterpret_cast<intptr_t>(&total));
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+}
+
+void CQorEditEditorNURBS::StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy) {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    // The distance since the press: the tool recomputes every point from its copy.
+    double amount = view->GetZoom() * static_cast<double>(totalDx - totalDy);
+    const bool axisHandle = view->IsAxisHandleDrag();
+    currentTool_->DragStep(view, amount, axisHandle);
+    const std::vector<int32_t> points = S::MovablePoints(*surface, bridge_.elementMode);
+    std::vector<QorVector> before;
+    before.reserve(points.size());
+    for (int32_t index : points)
+        before.push_back(surface->GetControlPoint(index)->GetPosition());
+    for (int32_t index : points)
+        currentTool_->ApplyToControlPoint(view, surface, index, amount, axisHandle ? 1 : 0);
+    currentTool_->EndStep(view);
+    bool moved = false;
+    for (size_t i = 0; i < points.size() && !moved; ++i) {
+        const QorVector now = surface->GetControlPoint(points[i])->GetPosition();
+        moved = now.x != before[i].x || now.y != before[i].y || now.z != before[i].z || now.w != before[i].w;
+    }
+    if (!points.empty()) {
+        gestureChanged_ = gestureChanged_ || moved;
+        AfterPointsMoved(points);
+    }
+    Send(QOR_MESSAGE_STATUS_TOOL, kStatusParam, reinterpret_cast<intptr_t>(&amount));
+}
+
+QorEditorPanel MakeNURBSEditorPanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object, QorSurface* surface,
+                                    QorCurves* curves, QWidget* parent) {
+    (void)object;
+    (void)curves;
+    auto* nurbs = dynamic_cast<QorEditorBridgeNURBS*>(bridge);
+    auto* edited = dynamic_cast<QorSurfaceNURBS*>(surface);
+    if (nurbs == nullptr || node == nullptr || edited == nullptr)
+        return {};
+    auto* editor = new CQorEditEditorNURBS(*nurbs, node, edited, parent);
+    return {static_cast<QWidget*>(editor), editor};
+}

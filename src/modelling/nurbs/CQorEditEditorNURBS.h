@@ -1,0 +1,191 @@
+#pragma once
+
+#include "core/QorMatrix.h"
+#include "core/QorMessageClient.h"
+#include "scene/QorEditPanelFactory.h"
+#include "scene/QorEditorWindow.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CQorEditDialog;
+class CQorEditEditorNURBSSelect;
+class CQorRollupControl;
+class QorCurves;
+class QorEditorBridge;
+class QorEditorBridgeNURBS;
+class QorEditorTool;
+class QorObject;
+class QorSurface;
+class QorSurfaceNURBS;
+class QorWorldNode;
+struct QorEditorStateNURBS;
+
+// The NURBS editor: one NURBS surface of an editable node, edited control point by control point
+// or patch by patch in the 3D views. A child widget of the side bar's Editors page hosting five
+// roll-up pages; the views reach it through the NURBS bridge. Like the polygonal editor it keeps
+// the node's and surface's ids and resolves them whenever it acts, so a node deleted or a surface
+// undone away leaves it doing nothing until the page closes it.
+class CQorEditEditorNURBS : public QWidget, public QorEditorWindow, public QorMessageClient {
+    Q_OBJECT
+public:
+    enum Page : int32_t { kPageSelect, kPagePoints, kPagePatches, kPageTools, kPageDisplay, kPageCount };
+
+    // UpdateAfterEdit flags.
+    enum : int32_t {
+        // Positions, weights, degrees, knot types or the patch set changed: knots and samples again.
+        kStructureChanged = 0x1,
+        kDisplayChanged = 0x2,
+        kSelectionChanged = 0x4,
+        kNoBroadcast = 0x10,
+        kKeepPivot = 0x20,
+        kKeepNormal = 0x40
+    };
+
+    // The drag states of the view that run a step here.
+    enum : int32_t {
+        kDragMove = 50,
+        kDragRotate = 53,
+        kDragScale = 57,
+        kDragPivot = 60,
+        kDragMoveNormal = 63,
+        kDragFirstTool = 73,
+        kDragLastTool = 82
+    };
+
+    CQorEditEditorNURBS(QorEditorBridgeNURBS& bridge, QorWorldNode* node, QorSurfaceNURBS* surface,
+                        QWidget* parent = nullptr);
+    ~CQorEditEditorNURBS() override;
+
+    static const char* GetPageTitle(int32_t page);
+    // The tessellation level of a display quality (0 low, 1 normal, 2 high).
+    static int32_t QualityLevel(int32_t quality);
+    // The factor of a scale step of d pixels (before snapping).
+    static double ScaleFactor(int32_t d);
+    // The undo text of a drag in the tool mode; null for the modes without a drag.
+    static const char* DragRecordName(int32_t toolMode);
+
+    // --- QorEditorWindow ---
+    bool UpdateWorkingCopies() override;
+    bool DrawOverlay(QorEditorView* view) override;
+    bool CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) override;
+    bool FindSnapPoint(QorEditorView* view, const QorVector& point, QorVector& snapped, int32_t flag) override;
+    bool PickRect(QorEditorView* view, int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+    bool ViewPickClick(QorEditorView*, const QorViewEvent&) override { return false; }
+    bool BeginDrag(QorEditorView* view, int32_t toolMode) override;
+    bool ViewKeyDown(QorEditorView*, int32_t, int32_t, int32_t) override { return false; }
+    bool ViewKeyUp(QorEditorView*, int32_t, int32_t, int32_t) override { return false; }
+    bool ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy, int32_t totalDx,
+                       int32_t totalDy) override;
+    bool ViewLButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
+    bool ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) override;
+    bool ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) override;
+    bool ViewMButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
+    bool ViewMButtonDown(QorEditorView* view, const QorViewEvent& event) override {
+        return ViewLButtonDown(view, event);
+    }
+    bool ViewMButtonUp(QorEditorView* view, const QorViewEvent& event) override { return ViewLButtonUp(view, event); }
+    bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
+    bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
+    bool ViewRButtonUp(QorEditorView*, const QorViewEvent&) override { return true; }
+    void UpdateAfterEdit(int32_t flags) override;
+
+    // --- The surface-editor pattern ---
+    void RefreshPages(bool redraw);
+    void RebuildDisplay();
+    void UpdateSelectionCentre();
+    void UpdateSelectionNormal();
+    void SelectEditorTool();
+    bool PickPoint(QorEditorView* view, int32_t x, int32_t y, bool commit);
+    bool PatchHitTest(QorEditorView* view, QorPickRequest& request, int32_t patch);
+    // Every point the selection holds goes through the matrix (surface space); true when one moved.
+    bool ApplyMatrixToSelection(const QorMatrix& matrix);
+
+    void SelectAllControlPoints() { RunWholeKind(1, 0); }
+    void SelectAllPatches() { RunWholeKind(2, 0); }
+    void UnselectAllControlPoints() { RunWholeKind(1, 1); }
+    void UnselectAllPatches() { RunWholeKind(2, 1); }
+    void ToggleAllControlPoints() { RunWholeKind(1, 2); }
+    void ToggleAllPatches() { RunWholeKind(2, 2); }
+
+    int32_t GetSingleSelectedPatch() const;
+    bool IsControlPointShown(int32_t point) const;
+    bool IsPatchShown(int32_t patch) const;
+    // Of the world copy in World mode, else of the surface.
+    QorVector ControlPointNormal(int32_t point) const;
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return "CQorEditEditorNURBS"; }
+
+    // --- Reached by the pages and the tests ---
+    bool IsReady() const { return ready_; }
+    QorEditorBridgeNURBS& GetBridge() { return bridge_; }
+    QorEditorStateNURBS& GetState();
+    QorWorldNode* GetNode() const;
+    QorSurfaceNURBS* GetSurface() const;
+    const QorSurfaceNURBS* GetWorldCopy() const { return worldCopy_.get(); }
+    CQorRollupControl* GetRollup() const { return rollup_; }
+    CQorEditEditorNURBSSelect* GetSelectPage() const { return select_; }
+    QorEditorTool* GetCurrentTool() const { return currentTool_; }
+    // Patches tessellated again since opening: a drag step redoes only those its points touch.
+    int64_t GetTessellationCount() const { return tessellations_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool OpenRecord(const char* action);
+    void DiscardRecord();
+    void RunWholeKind(int32_t mode, int32_t command);
+    void EnsurePatchSelected();
+    void BuildWorldCopy();
+    void RebuildAllPatches();
+    // After points moved: their patches sampled again, the world copy follows in place.
+    void AfterPointsMoved(const std::vector<int32_t>& points);
+    QorMatrix WorldMatrix() const;
+    QorMatrix InverseWorldMatrix() const;
+    bool IsWorldMode() const;
+    int32_t Level() const;
+    // The surface the views draw and pick, and the matrix that takes it into the world (null when it
+    // is there already); null without one.
+    const QorSurfaceNURBS* SourceSurface(const QorMatrix*& model, QorMatrix& storage) const;
+    void DrawSoftware(QorEditorView* view);
+    bool HasSelection() const;
+    // The pivot-framed matrix in surface space for a world-space (World mode) or surface-space
+    // (Local mode) transform about the editing pivot.
+    QorMatrix AboutPivot(const QorMatrix& transform) const;
+    // A step of the view's drag state.
+    void StepMove(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy, bool normal);
+    void StepRotate(QorEditorView* view, int32_t dx, int32_t dy);
+    void StepScale(QorEditorView* view, int32_t dx, int32_t dy);
+    void StepPivot(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy);
+    void StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy);
+    void EndGesture();
+
+    QorEditorBridgeNURBS& bridge_;
+    int32_t nodeId_ = -1;
+    int32_t surfaceInfoId_ = -1;
+    QorEditorTool* currentTool_ = nullptr;
+    std::unique_ptr<QorSurfaceNURBS> worldCopy_;
+    CQorRollupControl* rollup_ = nullptr;
+    CQorEditEditorNURBSSelect* select_ = nullptr;
+    std::array<CQorEditDialog*, kPageCount> pages_{};
+    std::array<bool, kPageCount> expanded_{};
+    bool ready_ = false;
+    bool joined_ = false;
+    // The gesture under way: its record is open and is dropped at the release when nothing changed.
+    bool gestureRecord_ = false;
+    bool gestureChanged_ = false;
+    bool gestureActive_ = false;
+    int64_t tessellations_ = 0;
+};
+
+// The Editors page's maker of the NURBS editor (the edit-panel factory's NURBS kind): nothing
+// unless the bridge, node and surface are the NURBS ones.
+QorEditorPanel MakeNURBSEditorPanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object, QorSurface* surface,
+                                    QorCurves* curves, QWidget* parent);
