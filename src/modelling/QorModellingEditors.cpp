@@ -2,6 +2,7 @@
 
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "modelling/surfacetools/QorSurfaceToolPages.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -16,4 +17,5 @@ void RegisterModellingEditors(QorQtEditPanelFactory& factory) {
                                auto* editor = new CQorEditEditorPolygonal(*polygonal, node, object, edited, parent);
                                return {static_cast<QWidget*>(editor), editor};
                            });
+    RegisterSurfaceToolsPanel(factory);
 }
