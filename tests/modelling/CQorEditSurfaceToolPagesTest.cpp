@@ -11,7 +11,9 @@
 #include "modelling/surfacetools/CQorEditSurfaceToolDetachSurfaces.h"
 #include "modelling/surfacetools/CQorEditSurfaceToolProperties.h"
 #include "modelling/surfacetools/CQorEditSurfaceToolUVWMapping.h"
+#include "scene/QorSurfaceMapping.h"
 #include "scene/QorSurfacePolygonal.h"
+#include "scene/QorUVEditorHost.h"
 #include "scene/QorWorld.h"
 #include "scenetools/QorSurfaceToolAttachSurfaces.h"
 #include "ui/controls/CQorNumericEdit.h"
@@ -227,6 +229,7 @@ TEST_F(SurfaceToolPages, MappingActionsThatChangeNothingRecordNothing) {
     Open(*editable, {"A"});
     auto* page = PageOf<CQorEditSurfaceToolUVWMapping>();
     ASSERT_NE(page, nullptr);
+    const int focused = viewFocus.focused;
     // Both lists on channel 0.
     Click(Control(*page, 1463));
     Click(Control(*page, 1464));
@@ -246,6 +249,8 @@ TEST_F(SurfaceToolPages, MappingActionsThatChangeNothingRecordNothing) {
     EXPECT_EQ(History().GetUndoCount(), 3);
     Click(Control(*page, 2527));
     EXPECT_EQ(Record(*editable, "A")->GetDisplayChannel(), 2);
+    // Every copy and step button, whether it changed anything or not.
+    EXPECT_EQ(viewFocus.focused, focused + 8);
     History().Undo();
     EXPECT_EQ(Record(*editable, "A")->GetDisplayChannel(), 3);
 }
@@ -268,6 +273,49 @@ TEST_F(SurfaceToolPages, CopyControlsWaitForAnEditableNode) {
         EXPECT_TRUE(Control(*page, 1002).isEnabled());
         EXPECT_TRUE(Control(*page, 2527).isEnabled());
     }
+}
+
+// The mapping panel and UV editor as the interface would open them, recording what they were
+// opened for.
+struct OpenedWindows {
+    static inline std::vector<std::string> mappingTitles;
+    class Mapping : public QorMappingEditor {
+    public:
+        void Activate() override {}
+    };
+    static QorMappingEditor* MakeMapping(QorSurfaceInfo*, QorSurfaceMapping*, const QorString& title) {
+        mappingTitles.push_back(title.ToStdString());
+        return new Mapping;
+    }
+    class UVHost : public QorUVEditorHost {
+    public:
+        void Open(QorObject& object) override { opened.push_back(&object); }
+        bool IsOpen() const override { return false; }
+        void Close() override {}
+        std::vector<QorObject*> opened;
+    };
+};
+
+TEST_F(SurfaceToolPages, MappingButtonsOpenTheMappingPanelAndTheUVEditor) {
+    OpenedWindows::mappingTitles.clear();
+    QorSurfaceMapping::SetEditorFactory(&OpenedWindows::MakeMapping);
+    OpenedWindows::UVHost host;
+    QorUVEditorHost::Install(&host);
+    Open(*editable, {"A"});
+    auto* page = PageOf<CQorEditSurfaceToolUVWMapping>();
+    ASSERT_NE(page, nullptr);
+    BusRecorder bus(global);
+    Click(Control(*page, 1002));
+    EXPECT_EQ(OpenedWindows::mappingTitles, (Texts{"Editable (A)"}));
+    EXPECT_EQ(bus.From("QorSurfaceToolUVWMapping"),
+              (std::vector<Message>{{"QorSurfaceToolUVWMapping", QOR_MESSAGE_UI_VIEW_UPDATE, 1},
+                                    {"QorSurfaceToolUVWMapping", QOR_MESSAGE_SURFACE_CHANGED, 1}}));
+    Click(Control(*page, 2530));
+    EXPECT_EQ(host.opened, (std::vector<QorObject*>{&Held(*editable)}));
+    EXPECT_EQ(History().GetUndoCount(), 0);
+    Record(*editable, "A")->GetMapping().CloseEditor();
+    QorUVEditorHost::Install(nullptr);
+    QorSurfaceMapping::SetEditorFactory(nullptr);
 }
 
 // --- Attach, Delete, Detach ---

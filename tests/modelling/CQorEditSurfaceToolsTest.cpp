@@ -3,13 +3,17 @@
 
 #include "SurfaceToolsPanelFixture.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "modelling/QorModellingEditors.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolAttachSurfaces.h"
 #include "modelling/surfacetools/CQorEditSurfaceToolProperties.h"
 #include "scene/QorEditPanelFactory.h"
 #include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QPointer>
 #include <QToolButton>
 
@@ -182,6 +186,43 @@ TEST_F(SurfaceToolsPanel, TheSurfacesPageHostsThePanelThroughTheFactory) {
         EXPECT_EQ(tools->GetToolPage(1)->objectName().toStdString(), kQualityNURBS);
         page.SetNode(nullptr);
         EXPECT_EQ(page.GetToolsPanel(), nullptr);
+    }
+    QorEditPanelFactory::Install(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Attach removes records and has the page list them again, which makes a new panel while the old
+// one's button is still running.
+TEST_F(SurfaceToolsPanel, AttachingFromTheSurfacesPageLeavesAFreshPanel) {
+    QorQtEditPanelFactory factory;
+    RegisterModellingEditors(factory);
+    QorEditPanelFactory::Install(&factory);
+    {
+        CQorEditSideToolBarSurfaces page(global);
+        page.SetNode(editable);
+        // Rows by number: A, B, C, N, M.
+        QTableWidget& table = *page.GetTable();
+        table.selectionModel()->select(
+            QItemSelection(table.model()->index(0, 0),
+                           table.model()->index(2, CQorEditSideToolBarSurfaces::kColumnCount - 1)),
+            QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(page.GetSelectedCount(), 3);
+        QPointer<QWidget> old = page.GetToolsPanel();
+        auto* tools = qobject_cast<CQorEditSurfaceTools*>(old.data());
+        ASSERT_NE(tools, nullptr);
+        CQorEditSurfaceToolAttachSurfacesPoly* attach = nullptr;
+        for (int i = 0; i < tools->GetPageCount() && attach == nullptr; ++i)
+            attach = dynamic_cast<CQorEditSurfaceToolAttachSurfacesPoly*>(tools->GetToolPage(i));
+        ASSERT_NE(attach, nullptr);
+        Click(*dialog_controls::FindControl(*attach, 2427));
+        EXPECT_EQ(RecordNames(*editable), (std::vector<std::string>{"Attached Surfaces", "N", "M"}));
+        EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"Attach Surfaces"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(old, nullptr);
+        auto* fresh = qobject_cast<CQorEditSurfaceTools*>(page.GetToolsPanel());
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(page.GetSelectedCount(), 1);
+        EXPECT_EQ(fresh->GetToolPage(0)->objectName().toStdString(), kProperties);
     }
     QorEditPanelFactory::Install(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
