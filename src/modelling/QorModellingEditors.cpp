@@ -3,6 +3,7 @@
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "modelling/surfacetools/QorSurfaceToolPages.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -18,4 +19,5 @@ void RegisterModellingEditors(QorQtEditPanelFactory& factory) {
                                return {static_cast<QWidget*>(editor), editor};
                            });
     factory.SetEditorMaker(QorEditorPanelKind::NURBS, MakeNURBSEditorPanel);
+    RegisterSurfaceToolsPanel(factory);
 }

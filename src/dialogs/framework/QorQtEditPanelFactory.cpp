@@ -208,3 +208,16 @@ QorEditorPanel QorQtEditPanelFactory::CreateEditorPanel(QorEditorPanelKind kind,
         return {};
     return found->second(bridge, node, object, surface, curves, static_cast<QWidget*>(parent));
 }
+
+void* QorQtEditPanelFactory::CreateSurfaceToolsPanel(QorSurfaceInfoList* records, QorSurfaceSelection* selection,
+                                                     void* parent) {
+    if (!surfaceTools_.make)
+        return nullptr;
+    // The panel is handed back as the base the hosts know.
+    return surfaceTools_.make(records, selection, static_cast<QWidget*>(parent));
+}
+
+void QorQtEditPanelFactory::UpdateSurfaceToolPages(void* panel) {
+    if (panel != nullptr && surfaceTools_.update)
+        surfaceTools_.update(static_cast<CQorEditDialog*>(panel));
+}

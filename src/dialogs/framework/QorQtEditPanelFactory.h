@@ -47,6 +47,17 @@ public:
     QorEditorPanel CreateEditorPanel(QorEditorPanelKind kind, QorEditorBridge* bridge, QorWorldNode* node,
                                      QorObject* object, QorSurface* surface, QorCurves* curves, void* parent) override;
 
+    // The surface tools panel lives in a folder above this one too: it registers how the panel is
+    // made and how its pages are built again. Empty functions remove them.
+    struct SurfaceToolsMaker {
+        std::function<CQorEditDialog*(QorSurfaceInfoList* records, QorSurfaceSelection* selection, QWidget* parent)>
+            make;
+        std::function<void(CQorEditDialog* panel)> update;
+    };
+    void SetSurfaceToolsMaker(SurfaceToolsMaker maker) { surfaceTools_ = std::move(maker); }
+    void* CreateSurfaceToolsPanel(QorSurfaceInfoList* records, QorSurfaceSelection* selection, void* parent) override;
+    void UpdateSurfaceToolPages(void* panel) override;
+
     // The modifier rows, for the tests that open every dialog.
     static const Entry* GetEntries(size_t& count);
     static const Entry* Find(const QorString& engineClass);
@@ -56,4 +67,5 @@ public:
 private:
     QWidget* mainWindow_;
     std::map<QorEditorPanelKind, EditorMaker> editorMakers_;
+    SurfaceToolsMaker surfaceTools_;
 };
