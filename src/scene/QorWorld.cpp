@@ -6,6 +6,8 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -64,6 +66,48 @@ private:
     std::vector<const QorWorldNode*> chain_;
     std::unordered_map<const QorWorldNode*, bool> known_;
 };
+
+// Stable order by id. Ids are unique and nearly dense in a live world, so each node goes straight
+// to its slot: linear, where a comparison sort would read every node's id at random again and
+// again. Sparse or repeated ids take the stable sort.
+void SortById(std::vector<QorWorldNode*>& nodes) {
+    if (nodes.size() < 2)
+        return;
+    std::vector<std::pair<int32_t, QorWorldNode*>> keyed;
+    keyed.reserve(nodes.size());
+    int64_t low = INT32_MAX;
+    int64_t high = INT32_MIN;
+    for (QorWorldNode* node : nodes) {
+        const int32_t id = node->GetId();
+        keyed.emplace_back(id, node);
+        low = std::min<int64_t>(low, id);
+        high = std::max<int64_t>(high, id);
+    }
+    const int64_t span = high - low + 1;
+    if (span <= 4 * static_cast<int64_t>(nodes.size()) + 1024) {
+        std::vector<QorWorldNode*> slots(static_cast<size_t>(span), nullptr);
+        bool unique = true;
+        for (const auto& [id, node] : keyed) {
+            QorWorldNode*& slot = slots[static_cast<size_t>(id - low)];
+            if (slot != nullptr) {
+                unique = false;
+                break;
+            }
+            slot = node;
+        }
+        if (unique) {
+            size_t next = 0;
+            for (QorWorldNode* node : slots) {
+                if (node != nullptr)
+                    nodes[next++] = node;
+            }
+            return;
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        nodes[i] = keyed[i].second;
+}
 
 } // namespace
 
@@ -282,15 +326,16 @@ std::vector<QorWorldNode*> QorWorld::GetNodes(int sort, bool includeHidden) cons
         for (size_t i = 0; i < named.size(); ++i)
             nodes[i] = named[i].second;
     } else if (sort == 2) {
-        std::stable_sort(nodes.begin(), nodes.end(),
-                         [](const QorWorldNode* a, const QorWorldNode* b) { return a->GetId() < b->GetId(); });
+        SortById(nodes);
     }
     return nodes;
 }
 
 std::vector<QorNodeSummary> QorWorld::GetVisibleNodesById() const {
+    const std::vector<QorWorldNode*> nodes = GetNodes(2, false);
     std::vector<QorNodeSummary> summaries;
-    for (const QorWorldNode* node : GetNodes(2, false))
+    summaries.reserve(nodes.size());
+    for (const QorWorldNode* node : nodes)
         summaries.push_back({node->GetId(), node->GetKind(), node->GetRole()});
     return summaries;
 }

@@ -122,6 +122,14 @@ void QorWorldNode::RemoveChildAt(size_t index, bool quiet) {
     if (announce)
         world_->GetServices().Deselect(child->GetId());
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    // Only the pair around the gap changes its links: relinking the whole list would make
+    // removing every child of a wide group cost the square of its width.
+    QorWorldNode* before = index > 0 ? children_[index - 1] : nullptr;
+    QorWorldNode* after = index < children_.size() ? children_[index] : nullptr;
+    if (before != nullptr)
+        before->nextSibling_ = after;
+    if (after != nullptr)
+        after->previousSibling_ = before;
     if (announce) {
         if (QorMessageManager* bus = world_->GetBus())
             bus->Send(kSenderName, QOR_MESSAGE_WORLD_NODE_DELETED, kBroadcastParam, child->GetId());
@@ -132,11 +140,18 @@ void QorWorldNode::RemoveChildAt(size_t index, bool quiet) {
 }
 
 void QorWorldNode::RemoveChildById(int32_t id, bool quiet) {
-    auto found =
-        std::find_if(children_.begin(), children_.end(), [id](const QorWorldNode* c) { return c->GetId() == id; });
+    // The world's table gives the node; finding its pointer in the list reads no child. A child
+    // the table does not know under the id is looked for by id.
+    auto found = children_.end();
+    if (world_ != nullptr) {
+        if (QorWorldNode* registered = world_->FindRegistered(id); registered != nullptr && registered->GetId() == id)
+            found = std::find(children_.begin(), children_.end(), registered);
+    }
+    if (found == children_.end())
+        found = std::find_if(children_.begin(), children_.end(),
+                             [id](const QorWorldNode* c) { return c->GetId() == id; });
     if (found != children_.end())
         RemoveChildAt(static_cast<size_t>(found - children_.begin()), quiet);
-    RelinkSiblings();
 }
 
 void QorWorldNode::ReplaceChild(int index, QorWorldNode* node) {
@@ -147,7 +162,12 @@ void QorWorldNode::ReplaceChild(int index, QorWorldNode* node) {
     QorWorldNode* old = children_[static_cast<size_t>(index)];
     children_[static_cast<size_t>(index)] = node;
     old->Release();
-    RelinkSiblings();
+    // The links of the place and its two neighbours, read from the list.
+    const size_t at = static_cast<size_t>(index);
+    for (size_t i = at > 0 ? at - 1 : 0; i <= std::min(at + 1, children_.size() - 1); ++i) {
+        children_[i]->previousSibling_ = i > 0 ? children_[i - 1] : nullptr;
+        children_[i]->nextSibling_ = i + 1 < children_.size() ? children_[i + 1] : nullptr;
+    }
 }
 
 QorWorldNode* QorWorldNode::GetChild(int index) const {

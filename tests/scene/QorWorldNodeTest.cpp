@@ -4,6 +4,7 @@
 #include "core/QorControllerKey.h"
 #include "core/QorMessageIds.h"
 #include "core/QorResourceManager.h"
+#include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorld.h"
 
@@ -219,6 +220,47 @@ TEST_F(NodeTest, RemovingAnUnknownChildOnlyRelinks) {
     EXPECT_EQ(Root()->GetChildCount(), 1);
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_TRUE(services.deselected.empty());
+}
+
+// Removals and swaps relink only the places they touch: every link must still match the list.
+TEST_F(NodeTest, SiblingLinksFollowTheListAfterRemovalsAndSwaps) {
+    struct Case {
+        const char* name;
+        int removeAt;  // -1: none
+        int swapFirst; // -1: none
+        int swapSecond;
+        std::vector<int> order; // indexes of the five children left, in list order
+    };
+    const std::array<Case, 8> cases = {{
+        {"remove first", 0, -1, -1, {1, 2, 3, 4}},
+        {"remove middle", 2, -1, -1, {0, 1, 3, 4}},
+        {"remove last", 4, -1, -1, {0, 1, 2, 3}},
+        {"swap first pair", -1, 0, 1, {1, 0, 2, 3, 4}},
+        {"swap adjacent backwards", -1, 3, 2, {0, 1, 3, 2, 4}},
+        {"swap with a gap of one", -1, 1, 3, {0, 3, 2, 1, 4}},
+        {"swap the ends", -1, 0, 4, {4, 1, 2, 3, 0}},
+        {"swap last pair", -1, 3, 4, {0, 1, 2, 4, 3}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QorWorldNode* group = AddNode(world, Root(), "G");
+        std::vector<QorWorldNode*> kids;
+        for (int i = 0; i < 5; ++i)
+            kids.push_back(AddNode(world, group, "K"));
+        if (c.removeAt >= 0)
+            group->RemoveChildById(kids[static_cast<size_t>(c.removeAt)]->GetId(), true);
+        if (c.swapFirst >= 0)
+            QorNodeHierarchy::SwapSiblings(*kids[static_cast<size_t>(c.swapFirst)],
+                                           *kids[static_cast<size_t>(c.swapSecond)]);
+        ASSERT_EQ(group->GetChildCount(), static_cast<int32_t>(c.order.size()));
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            QorWorldNode* child = group->GetChild(static_cast<int>(i));
+            EXPECT_EQ(child, kids[static_cast<size_t>(c.order[i])]) << "at " << i;
+            EXPECT_EQ(child->GetPreviousSibling(), i > 0 ? group->GetChild(static_cast<int>(i) - 1) : nullptr);
+            EXPECT_EQ(child->GetNextSibling(), group->GetChild(static_cast<int>(i) + 1));
+        }
+        Root()->RemoveChildById(group->GetId(), true);
+    }
 }
 
 TEST_F(NodeTest, ReplaceChildSwapsInPlaceAndReleasesTheOld) {

@@ -159,6 +159,24 @@ TEST_F(WorldTest, ListingIsInBucketOrderAndSortsStablyByNameBytesOrById) {
     EXPECT_EQ(Ids(world.GetNodes(7, false)), Ids(unsorted));
 }
 
+// A scene left sparse by deletions is ordered by id as a dense one is.
+TEST_F(WorldTest, NodesByIdStayInOrderWhenFewIdsAreSpreadFar) {
+    std::vector<QorWorldNode*> nodes;
+    for (int i = 0; i < 3000; ++i)
+        nodes.push_back(AddNode(world, world.GetRoot(), "N"));
+    std::vector<int32_t> kept{1};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i == 2998 || i == 1400 || i == 0)
+            kept.push_back(nodes[i]->GetId());
+        else
+            world.GetRoot()->RemoveChildById(nodes[i]->GetId(), true);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Ids(world.GetNodes(2, false)), kept);
+    ASSERT_EQ(world.GetVisibleNodesById().size(), kept.size());
+    EXPECT_EQ(world.GetVisibleNodesById().back().id, kept.back());
+}
+
 TEST_F(WorldTest, VisibleNodesByIdCarryKindAndRole) {
     AddNode(world, world.GetRoot(), "Cam", QorWorldNode::kKindCamera, QorWorldNode::kRoleLeaf, 1);
     QorWorldNode* hidden = AddNode(world, world.GetRoot(), "Hidden");
