@@ -213,7 +213,7 @@ TEST_F(NodeTest, AddedChildrenTakeTheParentsWorldMatrixAndAreLinkedAsSiblings) {
     EXPECT_EQ(Root()->FindChildById(99), nullptr);
 }
 
-TEST_F(NodeTest, RemovingAnUnknownChildOnlyRelinks) {
+TEST_F(NodeTest, RemovingAnUnknownChildChangesNothing) {
     AddNode(world, Root(), "A");
     recorder.messages.clear();
     Root()->RemoveChildById(42, false);
