@@ -228,4 +228,39 @@ TEST_F(PolyDrag, InsetAndBevelPressesGrowTheFaceAndDragIt) {
     }
 }
 
+// Every element kind and tool mode once: a press on the selection, two steps and the release make
+// one undo record exactly when the surface changed, leave a sound surface, and Undo gives back its
+// bytes.
+TEST_F(PolyDrag, EveryKindAndModeIsOneUndoStepThatUndoes) {
+    const int32_t modes[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    for (int32_t kind = S::kVertices; kind <= S::kFaces; ++kind) {
+        for (int32_t mode : modes) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " mode " << mode);
+            UseTwoQuads();
+            bridge->elementMode = kind;
+            S::ApplyToAll(*Surface(), kind, S::kSelectAll);
+            editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+            const std::vector<uint8_t> before = Saved();
+            const int undos = Undos();
+            // The centre of the left face: a face, a triangle, or near no vertex.
+            Gesture(mode, 52, 50, {{6, -3}, {4, 2}});
+            const QorSurfacePolygonal& s = *Surface();
+            for (const QorPolyVertex& vertex : s.GetVertices()) {
+                ASSERT_TRUE(std::isfinite(vertex.position.x) && std::isfinite(vertex.position.y) &&
+                            std::isfinite(vertex.position.z));
+                ASSERT_TRUE(vertex.next == -1 || (vertex.next >= 0 && vertex.next < s.GetVertexCount()));
+            }
+            for (const QorPolyTriangle& triangle : s.GetTriangles())
+                for (int32_t corner : triangle.vertices)
+                    ASSERT_TRUE(corner >= 0 && corner < s.GetVertexCount());
+            const bool changed = Saved() != before;
+            EXPECT_EQ(Undos(), undos + (changed ? 1 : 0));
+            if (changed) {
+                global.GetHistory().Undo();
+                EXPECT_EQ(Saved(), before);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -168,6 +168,8 @@ private:
     void StepMagnet(QorEditorView* view, int32_t dx, int32_t dy, bool alongNormal);
     void StepBevel(QorEditorView* view, int32_t dx, int32_t dy);
     void StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy);
+    // The current tool on every vertex of the drag; true when a position changed.
+    bool ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount, int32_t flag);
     void SendVector(int32_t id, const QorVector& v);
     void SendNumber(int32_t id, double value);
 

@@ -195,7 +195,11 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     const bool nothing = S::Count(*surface, kind).selected == 0;
     if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != S::kSet)
         return true;
-    if (toolMode == kModeExtrude || toolMode == kModeInset || toolMode == kModeBevel || toolMode == kModeSelect)
+    if (toolMode == kModeSelect)
+        return true;
+    // The press opened the gesture's record when it grew faces; a drag after a press that did not
+    // still changes the surface, so it opens its own.
+    if ((toolMode == kModeExtrude || toolMode == kModeInset || toolMode == kModeBevel) && dragRecord_)
         return true;
     if (const char* name = D::ModeName(toolMode))
         dragRecord_ = OpenRecord(name);
@@ -458,11 +462,26 @@ void CQorEditEditorPolygonal::StepMagnet(QorEditorView* view, int32_t dx, int32_
     // The tool moves each vertex from the press's copy by the whole move so far.
     currentTool_->moveVector = magnetTotal_;
     const int32_t flag = IsSecondaryDrag() ? 1 : 0;
-    for (int32_t index : dragVertices_)
-        currentTool_->ApplyToVertex(view, surface, index, 0.0, flag);
-    dragChanged_ = true;
-    AfterStep();
+    if (ApplyTool(view, *surface, 0.0, flag))
+        AfterStep();
     SendVector(QOR_MESSAGE_STATUS_XYZ, dragTotal_);
+}
+
+bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount,
+                                        int32_t flag) {
+    const auto& vertices = surface.GetVertices();
+    bool moved = false;
+    for (int32_t index : dragVertices_) {
+        if (index < 0 || index >= surface.GetVertexCount())
+            continue;
+        const QorVector before = vertices[static_cast<size_t>(index)].position;
+        currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
+        const QorVector& after = vertices[static_cast<size_t>(index)].position;
+        moved = moved || before.x != after.x || before.y != after.y || before.z != after.z;
+    }
+    // A step back to where the drag began still changed the surface since the last step.
+    dragChanged_ = dragChanged_ || moved;
+    return moved;
 }
 
 void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t dy) {
@@ -531,12 +550,8 @@ void CQorEditEditorPolygonal::StepTool(QorEditorView* view, int32_t totalDx, int
     const double amount = D::ToolAmount(totalDx, totalDy, view->GetZoom());
     currentTool_->DragStep(view, amount, middlePress_);
     const int32_t flag = middlePress_ ? 1 : 0;
-    for (int32_t index : dragVertices_)
-        currentTool_->ApplyToVertex(view, surface, index, amount, flag);
-    if (!dragVertices_.empty()) {
-        dragChanged_ = true;
+    if (ApplyTool(view, *surface, amount, flag))
         AfterStep();
-    }
     currentTool_->EndStep(view);
     SendNumber(QOR_MESSAGE_STATUS_TOOL, amount);
 }
