@@ -60,7 +60,8 @@ TEST_F(PolyEditor, TheViewsReachTheEditorThroughTheBridge) {
     QorViewEvent click;
     click.x = 1;
     click.y = 1;
-    EXPECT_TRUE(current->OnViewLButtonDown(&view, click));
+    // The click leaves a vertex selected: the view may start its drag.
+    EXPECT_FALSE(current->OnViewLButtonDown(&view, click));
     EXPECT_TRUE(S::IsElementSelected(*Surface(), S::kVertices, 0));
     EXPECT_TRUE(current->OnViewSelectRect(&view, 190, -1, 201, 101));
     EXPECT_TRUE(S::IsElementSelected(*Surface(), S::kVertices, 4));

@@ -25,6 +25,7 @@
 #include "ui/controls/CQorRollupControl.h"
 
 #include <QKeyEvent>
+#include <chrono>
 #include <QResizeEvent>
 
 namespace S = QorPolyEditSelection;
@@ -304,6 +305,15 @@ void CQorEditEditorPolygonal::RebuildSubdivisionPreview() {
     const QorSurfacePolygonal* surface = GetSurface();
     if (surface == nullptr || subdivisionIterations_ <= 0)
         return;
+    const auto started = std::chrono::steady_clock::now();
+    struct Timer {
+        std::chrono::steady_clock::time_point started;
+        double& milliseconds;
+        ~Timer() {
+            milliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        }
+    } timer{started, previewMilliseconds_};
     std::unique_ptr<QorSurfacePolygonal> result;
     const QorSurfacePolygonal* source = surface;
     for (int32_t i = 0; i < subdivisionIterations_; ++i) {
@@ -793,14 +803,14 @@ bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector
     return found;
 }
 
-bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh) {
+bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh, bool record) {
     QorSurfacePolygonal* edited = GetSurface();
     const int32_t kind = bridge_.elementMode;
     if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
         return true;
     QorPickRequest request;
     request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
-    const bool opened = OpenRecord("Select");
+    const bool opened = record && OpenRecord("Select");
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
     const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
@@ -895,35 +905,4 @@ bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t 
     }
     UpdateAfterEdit(kSelectionChanged);
     return true;
-}
-
-bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
-    (void)view;
-    (void)toolMode;
-    return false;
-}
-
-bool CQorEditEditorPolygonal::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
-                                            int32_t totalDx, int32_t totalDy) {
-    (void)view;
-    (void)event;
-    (void)dx;
-    (void)dy;
-    (void)totalDx;
-    (void)totalDy;
-    return false;
-}
-
-bool CQorEditEditorPolygonal::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
-    // Drags of the elements come with the tool modes; the Select tool picks.
-    const QorStructGlobal* state = QorStructGlobal::Global();
-    if (bridge_.elementMode == S::kNone || (state != nullptr && state->GetTool() != 0))
-        return false;
-    return PickPoint(view, event.x, event.y, true);
-}
-
-bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
-    (void)view;
-    (void)event;
-    return false;
 }

@@ -3,12 +3,14 @@
 #include "core/QorMatrix.h"
 #include "core/QorMessageClient.h"
 #include "scene/QorEditorWindow.h"
+#include "scene/QorPolyLocalNormals.h"
 
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CQorEditDialog;
 class CQorEditEditorPolygonalSelect;
@@ -80,9 +82,8 @@ public:
     bool ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) override;
     bool ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     bool ViewMButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
-    bool ViewMButtonDown(QorEditorView* view, const QorViewEvent& event) override {
-        return ViewLButtonDown(view, event);
-    }
+    // A middle press is a secondary drag's.
+    bool ViewMButtonDown(QorEditorView* view, const QorViewEvent& event) override { return Press(view, event, true); }
     bool ViewMButtonUp(QorEditorView* view, const QorViewEvent& event) override { return ViewLButtonUp(view, event); }
     bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
@@ -93,8 +94,14 @@ public:
     void RefreshPages(bool redraw);
     void RebuildDisplay();
     void SelectEditorTool();
-    // Click selection at a view point; true.
-    bool PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh);
+    // Click selection at a view point; true. Without record the caller's open record covers it.
+    bool PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh, bool record = true);
+
+    // The face operations of the Extrude, Inset and Bevel presses on the edited surface, refreshed;
+    // false when no face was selected.
+    bool ExtrudeFaces(bool region);
+    bool InsetFaces();
+    bool BevelFaces(bool region);
 
     void SelectAllVertices() { RunWholeKind(1, 0); }
     void SelectAllEdges() { RunWholeKind(2, 0); }
@@ -136,6 +143,36 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool Press(QorEditorView* view, const QorViewEvent& event, bool middle);
+    // A middle press, or the current tool's "Left Mouse Button Mode" set to secondary.
+    bool IsSecondaryDrag() const;
+    // The vertices the selection moves: selected vertices, the rings of the ends of selected face
+    // edges and of the corners of selected triangles and faces, each once, in index order.
+    void CollectDragVertices();
+    // A matrix of the surface's local space to the positions of the drag's vertices.
+    void ApplyToDragVertices(const QorMatrix& matrix);
+    // The editing pivot in editing space: the node's local space, or the world in World mode.
+    QorVector EditingPivot() const;
+    // A matrix or direction of editing space in the surface's local space.
+    QorMatrix ToLocal(const QorMatrix& matrix) const;
+    QorVector DirectionToLocal(const QorVector& v) const;
+    // The move vector of a step (secondary by the axis constraint, else the screen plane).
+    QorVector StepVector(QorEditorView* view, int32_t dx, int32_t dy, bool snap);
+    void MovePivot(const QorVector& v, bool evenWhenLocked);
+    // The refresh of a step: geometry, copies and views, no pages.
+    void AfterStep();
+    void StepMove(QorEditorView* view, int32_t dx, int32_t dy, bool pivotOnly);
+    void StepRotate(QorEditorView* view, int32_t dx, int32_t dy);
+    void StepScale(QorEditorView* view, int32_t dx, int32_t dy, bool acrossNormal);
+    void StepMoveNormal(QorEditorView* view, int32_t dx, int32_t dy);
+    void StepMagnet(QorEditorView* view, int32_t dx, int32_t dy, bool alongNormal);
+    void StepBevel(QorEditorView* view, int32_t dx, int32_t dy);
+    void StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy);
+    // The current tool on every vertex of the drag; true when a position changed.
+    bool ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount, int32_t flag);
+    void SendVector(int32_t id, const QorVector& v);
+    void SendNumber(int32_t id, double value);
+
     // Opens the surface's undo record of the action; false when none can be recorded.
     bool OpenRecord(const char* action);
     void DiscardRecord();
@@ -173,4 +210,19 @@ private:
     bool useFacesEdges_ = false;
     bool selectedFaces_ = false;
     int64_t copyBuilds_ = 0;
+
+    // The gesture under way: from the press to the release.
+    bool middlePress_ = false;
+    bool dragActive_ = false;
+    bool dragRecord_ = false;
+    bool dragChanged_ = false;
+    int32_t dragMode_ = 0;
+    double dragAngle_ = 0.0;
+    double dragScale_ = 1.0;
+    QorVector dragTotal_;
+    QorVector magnetTotal_;
+    std::vector<int32_t> dragVertices_;
+    QorPolyLocalNormals localNormals_;
+    // How long the last subdivision preview took: a slow one waits for the release.
+    double previewMilliseconds_ = 0.0;
 };

@@ -349,4 +349,52 @@ bool MeanNormal(const QorSurfacePolygonal& surface, int32_t kind, QorVector& nor
     return true;
 }
 
+void CollectMovedVertices(const QorSurfacePolygonal& surface, int32_t kind, std::vector<int32_t>& out) {
+    out.clear();
+    const auto& vertices = surface.GetVertices();
+    std::vector<uint8_t> moved(vertices.size(), 0);
+    const int32_t count = surface.GetVertexCount();
+    const auto ring = [&](int32_t v) {
+        if (v < 0 || v >= count)
+            return;
+        const int32_t n = surface.GetLinkedVertexCount(v);
+        int32_t member = v;
+        for (int32_t k = 0; k < n && member >= 0 && member < count; ++k) {
+            moved[static_cast<size_t>(member)] = 1;
+            member = vertices[static_cast<size_t>(member)].next;
+        }
+    };
+    switch (kind) {
+    case kVertices:
+        for (size_t v = 0; v < vertices.size(); ++v)
+            if (IsSelected(vertices[v]))
+                moved[v] = 1;
+        break;
+    case kEdges:
+        for (const QorPolyEdge& edge : surface.GetFaceEdges())
+            if (IsSelected(edge)) {
+                ring(edge.vertices[0]);
+                ring(edge.vertices[1]);
+            }
+        break;
+    case kTriangles:
+        for (const QorPolyTriangle& triangle : surface.GetTriangles())
+            if (IsSelected(triangle))
+                for (int32_t corner : triangle.vertices)
+                    ring(corner);
+        break;
+    case kFaces:
+        for (const QorPolyFace& face : surface.GetFaces())
+            if (IsSelected(face))
+                for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
+                    ring(face.vertices[k]);
+        break;
+    default:
+        break;
+    }
+    for (size_t v = 0; v < moved.size(); ++v)
+        if (moved[v] != 0)
+            out.push_back(static_cast<int32_t>(v));
+}
+
 } // namespace QorPolyEditSelection

@@ -5,6 +5,7 @@
 #include "scene/QorPolyRecords.h"
 
 #include <cstdint>
+#include <vector>
 
 class QorSurfacePolygonal;
 struct QorEditorStatePolygonal;
@@ -67,6 +68,11 @@ void RebuildDisplayBits(QorSurfacePolygonal& surface, int32_t kind, const QorEdi
 bool Centroid(const QorSurfacePolygonal& surface, int32_t kind, QorVector& centre);
 // Mean of the selection's normals, unnormalised; false when nothing is selected.
 bool MeanNormal(const QorSurfacePolygonal& surface, int32_t kind, QorVector& normal);
+
+// The vertices a drag of the kind's selection moves, each once and ascending: the selected
+// vertices; the rings of both ends of each selected face edge; the rings of the corners of each
+// selected triangle or face.
+void CollectMovedVertices(const QorSurfacePolygonal& surface, int32_t kind, std::vector<int32_t>& out);
 
 // The centre of a triangle or face (mean of its corners, w 1).
 QorVector TriangleCentre(const QorSurfacePolygonal& surface, int32_t triangle);

@@ -1,0 +1,117 @@
+// The polygonal editor's drags and face operations on a 1000 × 1000 quad grid (a million
+// vertices): one Move step over 100,000 selected vertices as the editor runs it (the matrix, the
+// local normal pass and the world copy's vertices), the drag's start (the local pass's incidence),
+// the surface's Clone that every undo record takes,
+// and extrude of 10,000 selected faces spread over the grid and as one region, with the region
+// extrude of 1,000 faces for the growth ratio.
+
+#include "scene/QorPolyFaceOperations.h"
+#include "scene/QorPolyLocalNormals.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "support/GridMesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+
+QorSurfacePolygonal& BigGrid() {
+    static std::unique_ptr<QorSurfacePolygonal> grid = bench_support::MakeGridMesh(1000);
+    return *grid;
+}
+
+// Faces selected either every k-th of the grid (spread) or the first count in a block (region).
+std::unique_ptr<QorSurfacePolygonal> WithFaces(int32_t count, bool block) {
+    std::unique_ptr<QorSurfacePolygonal> copy(BigGrid().Clone());
+    auto& faces = copy->GetFaces();
+    const int32_t every = block ? 1 : copy->GetFaceCount() / count;
+    for (int32_t i = 0; i < count; ++i) {
+        // A block of rows of 100 faces: a square region for 10,000.
+        const int32_t f = block ? (i / 100) * 1000 + (i % 100) : i * every;
+        faces[static_cast<size_t>(f)].flags |= kSelected;
+    }
+    return copy;
+}
+
+std::vector<int32_t> EveryTenth(const QorSurfacePolygonal& grid) {
+    std::vector<int32_t> moved;
+    for (int32_t v = 0; v < grid.GetVertexCount(); v += 10)
+        moved.push_back(v);
+    return moved;
+}
+
+void MoveStep100k(benchmark::State& state) {
+    std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
+    std::unique_ptr<QorSurfacePolygonal> world(grid->Clone());
+    const std::vector<int32_t> moved = EveryTenth(*grid);
+    QorPolyLocalNormals local;
+    local.Begin(*grid, moved);
+    const QorMatrix step = MatrixTranslation(QorVector(0.001, 0.0, 0.0, 0.0));
+    for (auto _ : state) {
+        auto& vertices = grid->GetVertices();
+        for (int32_t v : moved)
+            vertices[static_cast<size_t>(v)].position =
+                QorMatrix::Transform(step, vertices[static_cast<size_t>(v)].position);
+        local.Update(*grid);
+        local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
+        benchmark::DoNotOptimize(world.get());
+    }
+    state.counters["moved"] = static_cast<double>(moved.size());
+    state.counters["rewritten"] = static_cast<double>(local.GetVertices().size());
+}
+BENCHMARK(MoveStep100k)->Unit(benchmark::kMillisecond);
+
+void BeginDrag100k(benchmark::State& state) {
+    const std::vector<int32_t> moved = EveryTenth(BigGrid());
+    QorPolyLocalNormals local;
+    for (auto _ : state) {
+        local.Begin(BigGrid(), moved);
+        benchmark::DoNotOptimize(local.GetVertices().data());
+    }
+}
+BENCHMARK(BeginDrag100k)->Unit(benchmark::kMillisecond);
+
+void CloneGrid(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<QorSurfacePolygonal> copy(BigGrid().Clone());
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(CloneGrid)->Unit(benchmark::kMillisecond);
+
+// Press to refresh: the record's clone, the operation and the normal passes.
+void Extrude(benchmark::State& state) {
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    const bool region = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QorSurfacePolygonal> grid = WithFaces(count, region);
+        state.ResumeTiming();
+        std::unique_ptr<QorSurfacePolygonal> record(grid->Clone());
+        QorPolyFaceOperations::ExtrudeFaces(*grid, region);
+        grid->ComputeTriangleNormals();
+        grid->ComputeVertexNormals();
+        benchmark::DoNotOptimize(record.get());
+    }
+}
+BENCHMARK(Extrude)->Args({10000, 0})->Args({10000, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+
+// The region operation alone, for the growth from 1,000 to 10,000 faces.
+void ExtrudeRegionAlone(benchmark::State& state) {
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QorSurfacePolygonal> grid = WithFaces(count, true);
+        state.ResumeTiming();
+        QorPolyFaceOperations::ExtrudeFaces(*grid, true);
+        benchmark::DoNotOptimize(grid.get());
+    }
+}
+BENCHMARK(ExtrudeRegionAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,624 @@
+// The polygonal editor's presses and drags in the views: the tool modes' steps, the face
+// operations of the Extrude, Inset and Bevel presses, one undo record per gesture.
+
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+
+#include "core/QorHistoryManager.h"
+#include "core/QorMessageIds.h"
+#include "core/QorString.h"
+#include "engine/QorGlobal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "raster/QorEditorView.h"
+#include "raster/tools/QorEditorTool.h"
+#include "raster/tools/QorEditorToolMagnet.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorPolyDragMath.h"
+#include "scene/QorPolyFaceOperations.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorldNode.h"
+
+#include <cmath>
+
+namespace S = QorPolyEditSelection;
+namespace D = QorPolyDragMath;
+
+namespace {
+
+constexpr int32_t kStatusParam = 1;
+constexpr int32_t kUpdateParamView = 1;
+// A subdivision preview that rebuilds faster than this follows the drag step by step.
+constexpr double kLivePreviewMilliseconds = 8.0;
+
+enum : int32_t {
+    kModeSelect = 0,
+    kModeMovePivot = 4,
+    kModeMagnet = 7,
+    kModeNormalMagnet = 8,
+    kModeExtrude = 10,
+    kModeInset = 11,
+    kModeBevel = 12,
+    kModeFirstTool = 15,
+    kModeLastTool = 24
+};
+
+bool ShiftKeyDown() {
+    QorGlobal* global = QorGlobal::Get();
+    return global != nullptr && global->GetKeyState().IsShiftDown();
+}
+
+int32_t ToolMode() {
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    return state != nullptr ? state->GetTool() : 0;
+}
+
+bool UsesTool(int32_t mode) {
+    return mode == kModeMagnet || mode == kModeNormalMagnet || (mode >= kModeFirstTool && mode <= kModeLastTool);
+}
+
+bool IsZero(const QorVector& v) {
+    return v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
+}
+
+QorMatrix Inverse(const QorMatrix& m) {
+    QorMatrix inverse = m;
+    if (!inverse.Invert())
+        return MatrixIdentity();
+    return inverse;
+}
+
+// The selected faces' flags, to tell whether a click changed them.
+std::vector<uint32_t> FaceSelection(const QorSurfacePolygonal& surface) {
+    std::vector<uint32_t> bits;
+    bits.reserve(surface.GetFaces().size());
+    for (const QorPolyFace& face : surface.GetFaces())
+        bits.push_back(face.flags & S::kSelected);
+    return bits;
+}
+
+} // namespace
+
+// --- Face operations ---
+
+bool CQorEditEditorPolygonal::ExtrudeFaces(bool region) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (!ready_ || surface == nullptr || QorPolyFaceOperations::ExtrudeFaces(*surface, region) == 0)
+        return false;
+    UpdateAfterEdit(kTopologyChanged);
+    return true;
+}
+
+bool CQorEditEditorPolygonal::InsetFaces() {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (!ready_ || surface == nullptr || QorPolyFaceOperations::InsetFaces(*surface) == 0)
+        return false;
+    UpdateAfterEdit(kTopologyChanged);
+    return true;
+}
+
+bool CQorEditEditorPolygonal::BevelFaces(bool region) {
+    QorSurfacePolygonal* surface = GetSurface();
+    int32_t extra = 0;
+    if (!ready_ || surface == nullptr || QorPolyFaceOperations::BevelFaces(*surface, region, &extra) == 0)
+        return false;
+    for (int32_t i = 0; i < extra; ++i) {
+        QorString text("Three or more faces share a common edge.");
+        Send(QOR_MESSAGE_STATUS_INFO, kStatusParam, reinterpret_cast<intptr_t>(&text));
+    }
+    UpdateAfterEdit(kTopologyChanged);
+    return true;
+}
+
+// --- The press ---
+
+bool CQorEditEditorPolygonal::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
+    return Press(view, event, false);
+}
+
+bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& event, bool middle) {
+    middlePress_ = middle;
+    dragActive_ = false;
+    dragRecord_ = false;
+    dragChanged_ = false;
+    const int32_t kind = bridge_.elementMode;
+    if (!ready_ || kind == S::kNone)
+        return false;
+    const int32_t mode = ToolMode();
+    QorSurfacePolygonal* surface = GetSurface();
+    if (mode == kModeExtrude || mode == kModeInset || mode == kModeBevel) {
+        if (kind == S::kFaces && surface != nullptr) {
+            // One record for the click, the operation and the drag that follows: Undo gives back
+            // the surface as it was before the press.
+            const bool opened = OpenRecord(D::ModeName(mode));
+            const std::vector<uint32_t> before = FaceSelection(*surface);
+            PickPoint(view, event.x, event.y, false, false);
+            const bool selectionChanged = FaceSelection(*surface) != before;
+            const bool region = ShiftKeyDown();
+            bool grown = false;
+            if (mode == kModeExtrude)
+                grown = ExtrudeFaces(region);
+            else if (mode == kModeInset)
+                grown = InsetFaces();
+            else
+                grown = BevelFaces(region);
+            if (!grown && !selectionChanged) {
+                if (opened)
+                    DiscardRecord();
+            } else {
+                dragRecord_ = opened;
+                dragChanged_ = true;
+                if (!grown)
+                    UpdateAfterEdit(kSelectionChanged);
+            }
+        }
+    } else {
+        PickPoint(view, event.x, event.y, true);
+    }
+    surface = GetSurface();
+    if (UsesTool(mode) && currentTool_ != nullptr && surface != nullptr) {
+        const QorStructGlobal* state = QorStructGlobal::Global();
+        const QorVector pivot = state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0);
+        // Tool space is centred on the pivot; the frame carries it into the surface's space.
+        const QorMatrix frame = IsWorldMode() ? QorMatrix::Multiply(Inverse(WorldMatrix()), MatrixTranslation(pivot))
+                                              : MatrixTranslation(EditingPivot());
+        currentTool_->elementMode = kind;
+        currentTool_->BeginPolygonal(frame, *surface);
+    }
+    const bool nothingSelected = surface == nullptr || S::Count(*surface, kind).selected == 0;
+    return nothingSelected && mode != kModeMovePivot;
+}
+
+// --- The start of a drag ---
+
+bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
+    (void)view;
+    const int32_t kind = bridge_.elementMode;
+    if (!ready_ || kind == S::kNone)
+        return false;
+    QorSurfacePolygonal* surface = GetSurface();
+    dragActive_ = true;
+    dragMode_ = toolMode;
+    dragAngle_ = 0.0;
+    dragScale_ = 1.0;
+    dragTotal_ = QorVector(0.0, 0.0, 0.0, 0.0);
+    magnetTotal_ = QorVector(0.0, 0.0, 0.0, 0.0);
+    if (toolMode != kModeExtrude && toolMode != kModeInset && toolMode != kModeBevel) {
+        dragRecord_ = false;
+        dragChanged_ = false;
+    }
+    if (surface == nullptr)
+        return true;
+    CollectDragVertices();
+    localNormals_.Begin(*surface, dragVertices_);
+    const bool nothing = S::Count(*surface, kind).selected == 0;
+    if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != S::kSet)
+        return true;
+    if (toolMode == kModeSelect)
+        return true;
+    // The press opened the gesture's record when it grew faces; a drag after a press that did not
+    // still changes the surface, so it opens its own.
+    if ((toolMode == kModeExtrude || toolMode == kModeInset || toolMode == kModeBevel) && dragRecord_)
+        return true;
+    if (const char* name = D::ModeName(toolMode))
+        dragRecord_ = OpenRecord(name);
+    return true;
+}
+
+void CQorEditEditorPolygonal::CollectDragVertices() {
+    dragVertices_.clear();
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    if (dragMode_ == kModeMagnet || dragMode_ == kModeNormalMagnet) {
+        // The magnet moves the vertices its distances at the press put within its range.
+        const auto* magnet = dynamic_cast<const QorEditorToolMagnet*>(currentTool_);
+        const std::vector<double>& distances =
+            currentTool_ != nullptr ? currentTool_->GetDistances() : std::vector<double>();
+        for (int32_t v = 0; v < surface->GetVertexCount(); ++v) {
+            const double d = static_cast<size_t>(v) < distances.size() ? distances[static_cast<size_t>(v)] : -1.0;
+            if (magnet == nullptr ? d >= -0.5 : (d >= -0.5 && d < magnet->range))
+                dragVertices_.push_back(v);
+        }
+        return;
+    }
+    S::CollectMovedVertices(*surface, bridge_.elementMode, dragVertices_);
+}
+
+// --- Steps ---
+
+bool CQorEditEditorPolygonal::IsSecondaryDrag() const {
+    return middlePress_ || (currentTool_ != nullptr && currentTool_->leftButtonMode == 1);
+}
+
+QorVector CQorEditEditorPolygonal::EditingPivot() const {
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    QorVector pivot = state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0);
+    pivot.w = 1.0;
+    if (IsWorldMode())
+        return pivot;
+    // The pivot is kept as the world image of the local point.
+    QorVector local = QorMatrix::Transform(Inverse(WorldMatrix()), pivot);
+    local.w = 1.0;
+    return local;
+}
+
+QorMatrix CQorEditEditorPolygonal::ToLocal(const QorMatrix& matrix) const {
+    if (!IsWorldMode())
+        return matrix;
+    const QorMatrix world = WorldMatrix();
+    return QorMatrix::Multiply(Inverse(world), QorMatrix::Multiply(matrix, world));
+}
+
+QorVector CQorEditEditorPolygonal::DirectionToLocal(const QorVector& v) const {
+    QorVector direction(v.x, v.y, v.z, 0.0);
+    if (IsWorldMode())
+        direction = QorMatrix::Transform(Inverse(WorldMatrix()).GetRotation(), direction);
+    direction.w = 0.0;
+    return direction;
+}
+
+void CQorEditEditorPolygonal::ApplyToDragVertices(const QorMatrix& matrix) {
+    // matrix is in the surface's local space.
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr || dragVertices_.empty())
+        return;
+    const QorMatrix& local = matrix;
+    auto& vertices = surface->GetVertices();
+    for (int32_t v : dragVertices_) {
+        if (v < 0 || v >= surface->GetVertexCount())
+            continue;
+        QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
+        const double w = vertex.position.w;
+        vertex.position =
+            QorMatrix::Transform(local, QorVector(vertex.position.x, vertex.position.y, vertex.position.z, 1.0));
+        vertex.position.w = w;
+    }
+    dragChanged_ = true;
+}
+
+QorVector CQorEditEditorPolygonal::StepVector(QorEditorView* view, int32_t dx, int32_t dy, bool snap) {
+    const double amount = D::StepAmount(dx, dy, view->GetZoom());
+    QorVector screen = view->ScreenDeltaToWorld(dx, -dy);
+    screen.w = 0.0;
+    QorVector v = screen;
+    if (IsSecondaryDrag()) {
+        const QorStructGlobal* state = QorStructGlobal::Global();
+        const int32_t axis = state != nullptr ? state->GetAxisConstraint() : 3;
+        const QorMatrix rotation = WorldMatrix().GetRotation();
+        v = D::SecondaryMove(axis, amount, screen, view->GetViewRecord().viewType, IsWorldMode() ? &rotation : nullptr);
+    }
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (snap && !IsWorldMode() && bridge_.elementMode == S::kVertices && surface != nullptr &&
+        S::Count(*surface, S::kVertices).selected == 1) {
+        const QorStructGlobal* state = QorStructGlobal::Global();
+        v = view->SnapTranslation(state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0), v);
+        v.w = 0.0;
+    }
+    return v;
+}
+
+void CQorEditEditorPolygonal::MovePivot(const QorVector& v, bool evenWhenLocked) {
+    QorStructGlobal* state = QorStructGlobal::Global();
+    if (state == nullptr || (state->pivotLock != 0 && !evenWhenLocked))
+        return;
+    state->transformCentre.x += v.x;
+    state->transformCentre.y += v.y;
+    state->transformCentre.z += v.z;
+}
+
+void CQorEditEditorPolygonal::AfterStep() {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    // Only what the drag's vertices touch; the release runs the whole refresh.
+    localNormals_.Update(*surface);
+    surface->SetGeometryChanged(true);
+    if (subdivision_ != nullptr && previewMilliseconds_ < kLivePreviewMilliseconds) {
+        RebuildSubdivisionPreview();
+        RebuildDisplay();
+    } else if (worldCopy_ != nullptr && worldCopy_->GetVertexCount() == surface->GetVertexCount()) {
+        localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_);
+        worldCopy_->SetGeometryChanged(true);
+    } else {
+        RebuildDisplay();
+    }
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
+}
+
+void CQorEditEditorPolygonal::SendVector(int32_t id, const QorVector& v) {
+    QorVector copy = v;
+    Send(id, kStatusParam, reinterpret_cast<intptr_t>(&copy));
+}
+
+void CQorEditEditorPolygonal::SendNumber(int32_t id, double value) {
+    Send(id, kStatusParam, reinterpret_cast<intptr_t>(&value));
+}
+
+void CQorEditEditorPolygonal::StepMove(QorEditorView* view, int32_t dx, int32_t dy, bool pivotOnly) {
+    if (currentTool_ == nullptr)
+        return;
+    const QorVector v = StepVector(view, dx, dy, true);
+    dragTotal_.AddTo(v);
+    MovePivot(v, false);
+    if (pivotOnly) {
+        SendVector(QOR_MESSAGE_STATUS_XYZ, dragTotal_);
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
+        return;
+    }
+    if (!IsZero(v)) {
+        ApplyToDragVertices(MatrixTranslation(DirectionToLocal(v)));
+        AfterStep();
+    }
+    SendVector(QOR_MESSAGE_STATUS_XYZ, dragTotal_);
+}
+
+void CQorEditEditorPolygonal::StepRotate(QorEditorView* view, int32_t dx, int32_t dy) {
+    if (currentTool_ == nullptr)
+        return;
+    const double angle = view->SnapAngle(D::RotationStep(dx, dy));
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    const int32_t axis = state != nullptr ? state->GetAxisConstraint() : 3;
+    const QorViewState& record = view->GetViewRecord();
+    const QorVector angles =
+        D::RotationAngles(angle, IsSecondaryDrag(), axis, record.viewType, dx, dy, record.direction, record.up);
+    dragAngle_ += angle;
+    if (angle != 0.0) {
+        ApplyToDragVertices(ToLocal(D::AboutPivot(MatrixRotationEuler(angles), EditingPivot())));
+        AfterStep();
+    }
+    SendNumber(QOR_MESSAGE_STATUS_ANGLE, dragAngle_);
+}
+
+void CQorEditEditorPolygonal::StepScale(QorEditorView* view, int32_t dx, int32_t dy, bool acrossNormal) {
+    if (currentTool_ == nullptr)
+        return;
+    const double s = view->SnapScale(D::ScaleFactor(dx - dy));
+    dragScale_ *= s;
+    const QorStructGlobal* state = QorStructGlobal::Global();
+    const int32_t axis = state != nullptr ? state->GetAxisConstraint() : 3;
+    if (s != 1.0) {
+        QorMatrix matrix;
+        if (acrossNormal) {
+            // In the plane across the normal: the frame turns Z onto it, Z keeps its length.
+            QorVector factors = IsSecondaryDrag() ? D::ScaleAxes(s, true, axis, 0, dx, dy) : QorVector(s, s, s, 0.0);
+            factors.z = 1.0;
+            const QorMatrix frame = D::FrameToNormal(bridge_.elementNormal);
+            matrix = QorMatrix::Multiply(frame, QorMatrix::Multiply(MatrixScalingVector(factors), Inverse(frame)));
+        } else {
+            matrix =
+                MatrixScalingVector(D::ScaleAxes(s, IsSecondaryDrag(), axis, view->GetViewRecord().viewType, dx, dy));
+        }
+        ApplyToDragVertices(ToLocal(D::AboutPivot(matrix, EditingPivot())));
+        AfterStep();
+    }
+    SendNumber(QOR_MESSAGE_STATUS_SCALE, dragScale_);
+}
+
+void CQorEditEditorPolygonal::StepMoveNormal(QorEditorView* view, int32_t dx, int32_t dy) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (currentTool_ == nullptr || surface == nullptr)
+        return;
+    const double amount = D::StepAmount(dx, dy, view->GetZoom());
+    if (IsSecondaryDrag() && bridge_.elementMode == S::kFaces) {
+        // Each face along its own normal, the rings of its corners with it.
+        auto& vertices = surface->GetVertices();
+        const auto& triangles = surface->GetTriangles();
+        const int32_t count = surface->GetVertexCount();
+        for (const QorPolyFace& face : surface->GetFaces()) {
+            if (!S::IsSelected(face))
+                continue;
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            for (int32_t t : face.triangles)
+                if (t >= 0 && t < surface->GetTriangleCount())
+                    normal.AddTo(triangles[static_cast<size_t>(t)].normal);
+            normal = normal.Normalized();
+            for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k) {
+                int32_t member = face.vertices[k];
+                const int32_t n = surface->GetLinkedVertexCount(member);
+                for (int32_t m = 0; m < n && member >= 0 && member < count; ++m) {
+                    QorPolyVertex& vertex = vertices[static_cast<size_t>(member)];
+                    vertex.position.x += amount * normal.x;
+                    vertex.position.y += amount * normal.y;
+                    vertex.position.z += amount * normal.z;
+                    member = vertex.next;
+                }
+            }
+        }
+        dragChanged_ = dragChanged_ || amount != 0.0;
+        dragTotal_.AddTo(QorVector(amount, 0.0, 0.0, 0.0));
+        AfterStep();
+        SendVector(QOR_MESSAGE_STATUS_XYZ, dragTotal_);
+        return;
+    }
+    const QorVector& n = bridge_.elementNormal;
+    const QorVector v(amount * n.x, amount * n.y, amount * n.z, 0.0);
+    dragTotal_.AddTo(v);
+    MovePivot(v, true);
+    if (!IsZero(v)) {
+        ApplyToDragVertices(MatrixTranslation(DirectionToLocal(v)));
+        AfterStep();
+    }
+    SendVector(QOR_MESSAGE_STATUS_XYZ, dragTotal_);
+}
+
+void CQorEditEditorPolygonal::StepMagnet(QorEditorView* view, int32_t dx, int32_t dy, bool alongNormal) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (currentTool_ == nullptr || surface == nullptr)
+        return;
+    QorVector v;
+    if (alongNormal) {
+        const double amount = D::StepAmount(dx, dy, view->GetZoom());
+        const QorVector& n = bridge_.elementNormal;
+        v = QorVector(amount * n.x, amount * n.y, amount * n.z, 0.0);
+        MovePivot(v, true);
+    } else {
+        v = StepVector(view, dx, dy, true);
+        MovePivot(v, false);
+    }
+    dragTotal_.AddTo(v);
+    magnetTotal_.AddTo(DirectionToLocal(v));
+    // The tool moves each vertex from the press's copy by the whole move so far.
+    currentTool_->moveVector = magnetTotal_;
+    const int32_t flag = IsSecondaryDrag() ? 1 : 0;
+    if (ApplyTool(view, *surface, 0.0, flag))
+        AfterStep();
+    SendVector(QOR_MESSAGE_STATUS_XYZ, dragTotal_);
+}
+
+bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount,
+                                        int32_t flag) {
+    const auto& vertices = surface.GetVertices();
+    bool moved = false;
+    for (int32_t index : dragVertices_) {
+        if (index < 0 || index >= surface.GetVertexCount())
+            continue;
+        const QorVector before = vertices[static_cast<size_t>(index)].position;
+        currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
+        const QorVector& after = vertices[static_cast<size_t>(index)].position;
+        moved = moved || before.x != after.x || before.y != after.y || before.z != after.z;
+    }
+    // A step back to where the drag began still changed the surface since the last step.
+    dragChanged_ = dragChanged_ || moved;
+    return moved;
+}
+
+void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t dy) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr || bridge_.elementMode != S::kFaces)
+        return;
+    const auto& faces = surface->GetFaces();
+    auto& vertices = surface->GetVertices();
+    double smallest = 10000000.0;
+    for (const QorPolyFace& face : faces) {
+        if (!S::IsSelected(face))
+            continue;
+        const QorVector centre = S::FaceCentre(*surface, static_cast<int32_t>(&face - faces.data()));
+        double radius = -1.0;
+        for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k) {
+            const double d =
+                QorVector::Subtract(vertices[static_cast<size_t>(face.vertices[k])].position, centre).Length();
+            if (radius < 0.0 || d < radius)
+                radius = d;
+        }
+        if (radius >= 0.0 && radius < smallest)
+            smallest = radius;
+    }
+    const double amount = D::BevelAmount(D::StepAmount(dx, dy, view->GetZoom()), smallest);
+    if (amount != 0.0) {
+        const int32_t count = surface->GetVertexCount();
+        const auto& triangles = surface->GetTriangles();
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const QorPolyFace& face = faces[f];
+            if (!S::IsSelected(face))
+                continue;
+            const QorVector centre = S::FaceCentre(*surface, static_cast<int32_t>(f));
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            for (int32_t t : face.triangles)
+                if (t >= 0 && t < surface->GetTriangleCount())
+                    normal.AddTo(triangles[static_cast<size_t>(t)].normal);
+            normal = normal.Normalized();
+            for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k) {
+                const int32_t corner = face.vertices[k];
+                const QorVector out =
+                    QorVector::Subtract(vertices[static_cast<size_t>(corner)].position, centre).Normalized();
+                const QorVector step(amount * (out.x + normal.x), amount * (out.y + normal.y),
+                                     amount * (out.z + normal.z), 0.0);
+                int32_t member = corner;
+                const int32_t n = surface->GetLinkedVertexCount(member);
+                for (int32_t m = 0; m < n && member >= 0 && member < count; ++m) {
+                    QorPolyVertex& vertex = vertices[static_cast<size_t>(member)];
+                    vertex.position.x += step.x;
+                    vertex.position.y += step.y;
+                    vertex.position.z += step.z;
+                    member = vertex.next;
+                }
+            }
+        }
+        dragChanged_ = true;
+        AfterStep();
+    }
+    SendNumber(QOR_MESSAGE_STATUS_TOOL, amount);
+}
+
+void CQorEditEditorPolygonal::StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (currentTool_ == nullptr || surface == nullptr)
+        return;
+    // The tools work from the press's copy: the amount is the whole drag's.
+    const double amount = D::ToolAmount(totalDx, totalDy, view->GetZoom());
+    currentTool_->DragStep(view, amount, middlePress_);
+    const int32_t flag = middlePress_ ? 1 : 0;
+    if (ApplyTool(view, *surface, amount, flag))
+        AfterStep();
+    currentTool_->EndStep(view);
+    SendNumber(QOR_MESSAGE_STATUS_TOOL, amount);
+}
+
+bool CQorEditEditorPolygonal::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
+                                            int32_t totalDx, int32_t totalDy) {
+    (void)event;
+    if (!ready_ || bridge_.elementMode == S::kNone)
+        return false;
+    if (view == nullptr || !dragActive_)
+        return true;
+    switch (view->GetDragState()) {
+    case 50:
+        StepMove(view, dx, dy, false);
+        break;
+    case 53:
+        StepRotate(view, dx, dy);
+        break;
+    case 57:
+        StepScale(view, dx, dy, false);
+        break;
+    case 60:
+        StepMove(view, dx, dy, true);
+        break;
+    case 63:
+    case 68:
+        StepMoveNormal(view, dx, dy);
+        break;
+    case 65:
+        StepMagnet(view, dx, dy, false);
+        break;
+    case 66:
+        StepMagnet(view, dx, dy, true);
+        break;
+    case 67:
+    case 69:
+        StepScale(view, dx, dy, true);
+        break;
+    case 70:
+        StepBevel(view, dx, dy);
+        break;
+    default:
+        if (view->GetDragState() >= 73 && view->GetDragState() <= 82)
+            StepTool(view, totalDx, totalDy);
+        break;
+    }
+    return true;
+}
+
+// --- The release ---
+
+bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)view;
+    (void)event;
+    if (!dragActive_)
+        return false;
+    dragActive_ = false;
+    middlePress_ = false;
+    if (dragRecord_ && !dragChanged_)
+        DiscardRecord();
+    dragRecord_ = false;
+    if (dragChanged_)
+        UpdateAfterEdit(kGeometryChanged | (dragMode_ == kModeMovePivot ? kKeepPivot : 0));
+    else if (dragMode_ == kModeMovePivot)
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
+    dragChanged_ = false;
+    dragVertices_.clear();
+    localNormals_.Clear();
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class QorMatrix;
+class QorSurfacePolygonal;
+
+// The normal pass of a drag that moves part of a mesh: built once at the drag's start for the
+// vertices it can move, then run after every step over only what those vertices touch. It gives
+// the normals the whole-mesh pass would (ComputeTriangleNormals, ComputeVertexNormals): each
+// vertex sums its triangles in index order, and the rings of the touched vertices are averaged
+// (positions only over the rings of moved vertices). The topology must not change in between.
+class QorPolyLocalNormals {
+public:
+    void Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved);
+    void Update(QorSurfacePolygonal& surface) const;
+    // The copy (the surface through matrix, as the editor's world copy) takes the rewritten
+    // vertices and triangle normals; nothing when the counts differ.
+    void UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
+                               QorSurfacePolygonal& copy) const;
+    void Clear();
+
+    // The triangles with a moved corner, ascending.
+    const std::vector<int32_t>& GetTriangles() const { return triangles_; }
+    // Every vertex whose normal the pass rewrites (the corners of those triangles with their
+    // rings), ascending.
+    const std::vector<int32_t>& GetVertices() const { return vertices_; }
+
+private:
+    std::vector<int32_t> triangles_;
+    std::vector<int32_t> vertices_;
+    // vertices_[i]'s triangles are incidence_[offsets_[i] .. offsets_[i + 1]).
+    std::vector<int32_t> offsets_;
+    std::vector<int32_t> incidence_;
+    // One entry per ring among vertices_: its first member in vertices_ order, and whether a
+    // moved vertex is in it.
+    std::vector<int32_t> rings_;
+    std::vector<uint8_t> ringMoved_;
+};

@@ -1,0 +1,266 @@
+// Presses and drags of the polygonal editor in a view: the press's result, one undo record per
+// gesture, the steps of the tool modes and the extrude press with its drag.
+
+#include "PolyEditorFixture.h"
+#include "PolyEditorView.h"
+
+#include "command/QorKeyState.h"
+#include "core/QorMessageIds.h"
+#include "scene/QorPolyDragMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace modelling_test;
+namespace S = QorPolyEditSelection;
+
+class PolyDrag : public PolyEditor {
+protected:
+    // Add, so that a press on a selected element keeps the rest of the selection.
+    PolyDrag() {
+        UseTwoQuads();
+        bridge->selectionOperation = S::kAdd;
+    }
+
+    void Select(int32_t kind, std::initializer_list<int32_t> elements) {
+        bridge->elementMode = kind;
+        for (int32_t k = 1; k <= 4; ++k)
+            S::ApplyToAll(*Surface(), k, S::kUnselectAll);
+        for (int32_t i : elements)
+            S::ApplyToElement(*Surface(), kind, i, S::kAdd, true);
+        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+    }
+    // A press at (x, y), the view's drag when the press leaves one, and the steps (dx, dy each),
+    // then the release. False when the press kept the drag from starting.
+    bool Gesture(int32_t mode, int32_t x, int32_t y, std::initializer_list<std::pair<int32_t, int32_t>> steps,
+                 bool middle = false) {
+        global.GetEditingState()->SetTool(mode);
+        QorViewEvent press;
+        press.x = x;
+        press.y = y;
+        const bool done = middle ? editor->ViewMButtonDown(&view, press) : editor->ViewLButtonDown(&view, press);
+        if (done)
+            return false;
+        editor->BeginDrag(&view, mode);
+        view.dragState = QorPolyDragMath::DragStateOf(mode);
+        int32_t totalDx = 0;
+        int32_t totalDy = 0;
+        for (const auto& [dx, dy] : steps) {
+            totalDx += dx;
+            totalDy += dy;
+            editor->ViewMouseMove(&view, press, dx, dy, totalDx, totalDy);
+        }
+        view.dragState = 0;
+        editor->ViewLButtonUp(&view, press);
+        return true;
+    }
+    QorVector At(int32_t v) const { return Surface()->GetVertices()[static_cast<size_t>(v)].position; }
+    std::string TopUndo() { return global.GetHistory().GetUndoAt(0)->GetString(0).ToStdString(); }
+    void ExpectUndoRedo(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+        global.GetHistory().Undo();
+        EXPECT_EQ(Saved(), before);
+        global.GetHistory().Redo();
+        EXPECT_EQ(Saved(), after);
+    }
+    // Every normal as a fresh full pass gives it.
+    void ExpectFreshNormals() {
+        std::unique_ptr<QorSurfacePolygonal> fresh(Surface()->Clone());
+        fresh->ComputeTriangleNormals();
+        fresh->ComputeVertexNormals();
+        for (int32_t v = 0; v < fresh->GetVertexCount(); ++v) {
+            const QorVector& a = fresh->GetVertices()[static_cast<size_t>(v)].normal;
+            const QorVector& b = Surface()->GetVertices()[static_cast<size_t>(v)].normal;
+            EXPECT_NEAR(QorVector::Subtract(a, b).Length(), 0.0, 1e-12) << v;
+        }
+    }
+
+    PolyEditorView view;
+};
+
+TEST_F(PolyDrag, APressStartsNoDragWhenNothingIsSelectedSaveForMovePivot) {
+    struct Case {
+        int32_t mode;
+        int32_t x, y;
+        bool done;
+    };
+    // (50, 50) hits no vertex; (1, 1) hits vertex 0.
+    const Case cases[] = {{1, 50, 50, true}, {1, 1, 1, false}, {4, 50, 50, false}, {2, 50, 50, true}, {0, 1, 1, false}};
+    for (const Case& c : cases) {
+        Select(S::kVertices, {});
+        global.GetEditingState()->SetTool(c.mode);
+        QorViewEvent press;
+        press.x = c.x;
+        press.y = c.y;
+        EXPECT_EQ(editor->ViewLButtonDown(&view, press), c.done) << c.mode << " " << c.x;
+    }
+    bridge->elementMode = S::kNone;
+    global.GetEditingState()->SetTool(1);
+    QorViewEvent press;
+    EXPECT_FALSE(editor->ViewLButtonDown(&view, press));
+    EXPECT_FALSE(editor->BeginDrag(&view, 1));
+}
+
+TEST_F(PolyDrag, AMoveIsOneUndoStepAndAMoveOfNothingLeavesNone) {
+    Select(S::kVertices, {0, 1});
+    const std::vector<uint8_t> before = Saved();
+    const int undos = Undos();
+    // Pressed on vertex 0, which is selected already: no Select record.
+    ASSERT_TRUE(Gesture(1, 1, 1, {{5, 0}, {5, -2}}));
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(TopUndo(), "Move");
+    EXPECT_DOUBLE_EQ(At(0).x, 10.0);
+    EXPECT_DOUBLE_EQ(At(1).x, 110.0);
+    EXPECT_DOUBLE_EQ(At(4).x, 200.0);
+    ExpectFreshNormals();
+    const std::vector<uint8_t> after = Saved();
+    ExpectUndoRedo(before, after);
+    EXPECT_GE(Count(QOR_MESSAGE_STATUS_XYZ), 2);
+
+    const int again = Undos();
+    ASSERT_TRUE(Gesture(1, 10, 0, {}));
+    EXPECT_EQ(Undos(), again);
+    EXPECT_EQ(Saved(), after);
+}
+
+TEST_F(PolyDrag, AMovePivotDragMovesNoVertex) {
+    Select(S::kVertices, {0});
+    const std::vector<uint8_t> before = Saved();
+    const QorVector pivot = global.GetEditingState()->transformCentre;
+    const int undos = Undos();
+    ASSERT_TRUE(Gesture(4, 60, 60, {{7, 0}}));
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Undos(), undos);
+    EXPECT_DOUBLE_EQ(global.GetEditingState()->transformCentre.x, pivot.x + 7.0);
+}
+
+TEST_F(PolyDrag, RotateAndScaleTurnAboutThePivot) {
+    // The right quad's face selected: its rings move once each.
+    Select(S::kFaces, {1});
+    const QorVector pivot = global.GetEditingState()->transformCentre;
+    ASSERT_NEAR(pivot.x, 150.0, 1e-9);
+    ASSERT_TRUE(Gesture(3, 150, 50, {{100, 0}}));
+    EXPECT_EQ(TopUndo(), "Scale");
+    // Factor 1.3 along x in the front view about x = 150.
+    EXPECT_NEAR(At(1).x, 150.0 - 50.0 * 1.3, 1e-9);
+    EXPECT_NEAR(At(4).x, 150.0 + 50.0 * 1.3, 1e-9);
+    EXPECT_NEAR(At(2).x, At(6).x, 1e-12) << "a ring moved twice or apart";
+    EXPECT_DOUBLE_EQ(At(0).x, 0.0);
+    ASSERT_TRUE(Gesture(2, 150, 50, {{0, -180}}));
+    EXPECT_EQ(TopUndo(), "Rotate");
+    ExpectFreshNormals();
+}
+
+TEST_F(PolyDrag, ABendOutAndBackGivesTheStartShape) {
+    Select(S::kVertices, {0, 1, 2, 3, 4, 5, 6});
+    const std::vector<uint8_t> before = Saved();
+    std::vector<QorVector> start;
+    for (int32_t v = 0; v < Surface()->GetVertexCount(); ++v)
+        start.push_back(At(v));
+    ASSERT_TRUE(Gesture(15, 1, 1, {{30, 5}, {-30, -5}}));
+    for (int32_t v = 0; v < Surface()->GetVertexCount(); ++v)
+        EXPECT_NEAR(QorVector::Subtract(At(v), start[static_cast<size_t>(v)]).Length(), 0.0, 1e-12) << v;
+    // A bend that went somewhere is one step.
+    const int undos = Undos();
+    ASSERT_TRUE(Gesture(15, 1, 1, {{30, 5}}));
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(TopUndo(), "Bend Tool");
+    EXPECT_GE(Count(QOR_MESSAGE_STATUS_TOOL), 1);
+    (void)before;
+}
+
+TEST_F(PolyDrag, AMagnetDragUndoesAndRedoes) {
+    Select(S::kVertices, {0});
+    const std::vector<uint8_t> before = Saved();
+    const int undos = Undos();
+    ASSERT_TRUE(Gesture(7, 1, 1, {{3, 0}, {4, 0}}));
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(TopUndo(), "Move Magnet");
+    EXPECT_NE(Saved(), before);
+    ExpectUndoRedo(before, Saved());
+}
+
+TEST_F(PolyDrag, AnExtrudePressAndItsDragAreOneUndoStep) {
+    bridge->elementMode = S::kFaces;
+    Select(S::kFaces, {});
+    const std::vector<uint8_t> before = Saved();
+    const int32_t vertices = Surface()->GetVertexCount();
+    const int undos = Undos();
+    // The press selects the left face and extrudes it; the drag pushes it along its normal.
+    ASSERT_TRUE(Gesture(10, 50, 50, {{4, 0}, {2, 0}}));
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(TopUndo(), "Extrude");
+    EXPECT_EQ(Surface()->GetVertexCount(), vertices + 4);
+    const QorPolyFace& face = Surface()->GetFaces()[0];
+    const QorVector normal = Surface()->GetTriangles()[static_cast<size_t>(face.triangles[0])].normal;
+    EXPECT_NEAR(std::abs(QorVector::Dot(QorVector::Subtract(At(face.vertices[0]), At(0)), normal)), 6.0, 1e-9);
+    ExpectFreshNormals();
+    ExpectUndoRedo(before, Saved());
+}
+
+TEST_F(PolyDrag, ExtrudeInsetAndBevelPressesOutsideFacesModeDoNothing) {
+    Select(S::kVertices, {});
+    const std::vector<uint8_t> before = Saved();
+    for (int32_t mode : {10, 11, 12}) {
+        global.GetEditingState()->SetTool(mode);
+        QorViewEvent press;
+        press.x = 1;
+        press.y = 1;
+        EXPECT_TRUE(editor->ViewLButtonDown(&view, press)) << mode;
+        EXPECT_EQ(Saved(), before) << mode;
+    }
+    EXPECT_EQ(Undos(), 0);
+}
+
+TEST_F(PolyDrag, InsetAndBevelPressesGrowTheFaceAndDragIt) {
+    for (int32_t mode : {11, 12}) {
+        UseTwoQuads();
+        Select(S::kFaces, {0});
+        const std::vector<uint8_t> before = Saved();
+        const int undos = Undos();
+        ASSERT_TRUE(Gesture(mode, 50, 50, {{-3, 0}}));
+        EXPECT_EQ(Undos(), undos + 1) << mode;
+        EXPECT_EQ(TopUndo(), mode == 11 ? "Inset" : "Bevel");
+        EXPECT_EQ(Surface()->GetFaceCount(), 2 + 4);
+        ExpectUndoRedo(before, Saved());
+    }
+}
+
+// Every element kind and tool mode once: a press on the selection, two steps and the release make
+// one undo record exactly when the surface changed, leave a sound surface, and Undo gives back its
+// bytes.
+TEST_F(PolyDrag, EveryKindAndModeIsOneUndoStepThatUndoes) {
+    const int32_t modes[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    for (int32_t kind = S::kVertices; kind <= S::kFaces; ++kind) {
+        for (int32_t mode : modes) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " mode " << mode);
+            UseTwoQuads();
+            bridge->elementMode = kind;
+            S::ApplyToAll(*Surface(), kind, S::kSelectAll);
+            editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+            const std::vector<uint8_t> before = Saved();
+            const int undos = Undos();
+            // The centre of the left face: a face, a triangle, or near no vertex.
+            Gesture(mode, 52, 50, {{6, -3}, {4, 2}});
+            const QorSurfacePolygonal& s = *Surface();
+            for (const QorPolyVertex& vertex : s.GetVertices()) {
+                ASSERT_TRUE(std::isfinite(vertex.position.x) && std::isfinite(vertex.position.y) &&
+                            std::isfinite(vertex.position.z));
+                ASSERT_TRUE(vertex.next == -1 || (vertex.next >= 0 && vertex.next < s.GetVertexCount()));
+            }
+            for (const QorPolyTriangle& triangle : s.GetTriangles())
+                for (int32_t corner : triangle.vertices)
+                    ASSERT_TRUE(corner >= 0 && corner < s.GetVertexCount());
+            const bool changed = Saved() != before;
+            EXPECT_EQ(Undos(), undos + (changed ? 1 : 0));
+            if (changed) {
+                global.GetHistory().Undo();
+                EXPECT_EQ(Saved(), before);
+            }
+        }
+    }
+}
+
+} // namespace
