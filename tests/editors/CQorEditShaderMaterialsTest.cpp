@@ -640,8 +640,11 @@ TEST_F(MaterialPageViews, UpdateAllBuildsEveryMaterialOffTheInterfaceThread) {
         ids.push_back(NewMaterial(name)->GetId());
         Data().displayResolution = 0;
     }
+    // The page's own timer hands each image over as it is done, the build going on meanwhile.
     Click(Page::kUpdateAll);
-    P().WaitForBuild();
+    for (int i = 0; i < 2000 && P().IsBuilding(); ++i)
+        QTest::qWait(5);
+    ASSERT_FALSE(P().IsBuilding());
     for (int32_t id : ids) {
         auto* material = static_cast<QorMaterial*>(global.GetResourceManager().Find(id, false));
         EXPECT_EQ(material->GetData()->GetDisplayImageSize(), 16) << id;
@@ -695,4 +698,47 @@ TEST_F(MaterialPageViews, TheInstalledLookupGivesTheViewsEachMaterialsPreview) {
     EXPECT_EQ(found.renderObjectId, &Data().displayObjectId);
     EXPECT_FALSE(QorMaterialPreviews::Find(12345, found));
     QorMaterialPreviewLookup::Install(nullptr);
+}
+
+TEST_F(MaterialPageViews, InputColourCancelChangesNothingAndOkIsOneStep) {
+    QorShader* shader = AddShader("Tinted", {{QOR_SHADER_TYPE_COLOR, "Tint"}, {QOR_SHADER_TYPE_BOOL, "Shiny"}});
+    NewMaterial("Gold");
+    ChooseShaderInList(1, shader->GetId());
+    Panel* panel = P().GetInputPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* set = static_cast<QPushButton*>(panel->GetRowControl(0, Panel::kSetColor));
+    ASSERT_NE(set, nullptr);
+    const QorColor was = Data().GetInput(1, 0)->color;
+    int32_t undos = Undos();
+    listener->messages.clear();
+    {
+        QorModalRunner::ScopedHandler cancel([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        set->click();
+    }
+    EXPECT_EQ(Data().GetInput(1, 0)->color.r, was.r);
+    EXPECT_EQ(Undos(), undos);
+    EXPECT_FALSE(Sent(QOR_MESSAGE_MATERIAL_CHANGED, Current()->GetId()));
+    {
+        QorModalRunner::ScopedHandler answer([](QDialog& dialog) {
+            static_cast<CQorEditColorPicker&>(dialog).SetColor(QorColor(0.0f, 0.0f, 1.0f, 1.0f));
+            dialog.accept();
+            return dialog.result();
+        });
+        set->click();
+    }
+    EXPECT_EQ(Data().GetInput(1, 0)->color.b, 1.0f);
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_TRUE(Sent(QOR_MESSAGE_MATERIAL_CHANGED, Current()->GetId()));
+    global.GetHistory().Undo();
+    EXPECT_EQ(Data().GetInput(1, 0)->color.b, was.b);
+
+    // The check box of a bool row.
+    panel = P().GetInputPanel();
+    auto* check = static_cast<CQorCheckButton*>(panel->GetRowControl(1, Panel::kCheck));
+    ASSERT_NE(check, nullptr);
+    undos = Undos();
+    check->SetChecked(true);
+    panel->OnCheck(1);
+    EXPECT_EQ(Data().GetInput(1, 1)->boolValue, 1);
+    EXPECT_EQ(Undos(), undos + 1);
 }

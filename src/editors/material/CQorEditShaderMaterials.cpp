@@ -1397,10 +1397,10 @@ void CQorEditShaderMaterials::HandOver() {
     const QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     QorMaterialViewportBuild::Job job;
     while (building_->TakeFinished(job))
-        if (auto* material = dynamic_cast<QorMaterial*>(resources.Find(job.materialId, false))) {
-            Pause();
+        // No pause: only the views read these pixels, on this thread, and a pause would stop the
+        // build that is handing them over.
+        if (auto* material = dynamic_cast<QorMaterial*>(resources.Find(job.materialId, false)))
             material->GetData()->SetDisplayImage(std::move(job.pixels), job.size);
-        }
 }
 
 void CQorEditShaderMaterials::FinishBuild() {
