@@ -742,3 +742,26 @@ TEST_F(MaterialPageViews, InputColourCancelChangesNothingAndOkIsOneStep) {
     EXPECT_EQ(Data().GetInput(1, 1)->boolValue, 1);
     EXPECT_EQ(Undos(), undos + 1);
 }
+
+TEST_F(MaterialPageViews, AnInputGliderDragIsOneStep) {
+    QorShader* shader = AddShader("Counted", {{QOR_SHADER_TYPE_INT, "Count"}});
+    NewMaterial("Gold");
+    ChooseShaderInList(1, shader->GetId());
+    Panel* panel = P().GetInputPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* glider = static_cast<CQorGliderControl*>(panel->GetRowControl(0, Panel::kGlider));
+    ASSERT_NE(glider, nullptr);
+    const int32_t undos = Undos();
+    listener->messages.clear();
+    const QPoint middle(glider->width() / 2, glider->height() / 4);
+    QTest::mousePress(glider, Qt::LeftButton, Qt::NoModifier, middle);
+    for (int i = 1; i <= 15; ++i)
+        QTest::mouseMove(glider, middle - QPoint(0, 4 * i));
+    QTest::mouseRelease(glider, Qt::LeftButton, Qt::NoModifier, middle - QPoint(0, 60));
+    EXPECT_GT(Data().GetInput(1, 0)->intValue, 0);
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(TopUndo(), "Material Properties Change - Gold");
+    EXPECT_TRUE(Sent(QOR_MESSAGE_MATERIAL_CHANGED, Current()->GetId()));
+    EXPECT_EQ(static_cast<QLineEdit*>(panel->GetRowControl(0, Panel::kIntEdit))->text(),
+              QString::number(Data().GetInput(1, 0)->intValue));
+}
