@@ -1,7 +1,9 @@
 // The material preview thread with the real renderer on the preview scene (the ball, the engine's
 // default surface shader): thumbnails per second with anti-aliasing off and on; the longest wait of
 // the interface thread in SendPreviewCommand while thumbnails render (a stop must never be felt);
-// the time an idle thread takes a command; and a rebuild of the preview scene.
+// the time an idle thread takes a command; a rebuild of the preview scene; a material's viewport image
+// of a procedural texture at 256 x 256; and "Update All" over 100 materials at 64 x 64 on the build's
+// thread, with the longest the interface thread spends taking the finished images.
 
 #include "commands/QorCommandHandlers.h"
 #include "core/QorResourceManager.h"
@@ -10,13 +12,19 @@
 #include "engine/QorGlobal.h"
 #include "render/QorMaterialPreviewHost.h"
 #include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
+#include "shading/QorMaterialViewportBuild.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureMarble3D.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,5 +141,56 @@ void BM_SceneRebuild(benchmark::State& state) {
         preview.BuildPreviewScene(options);
 }
 BENCHMARK(BM_SceneRebuild)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A marble texture: procedural, so every pixel is computed.
+QorTexture* MakeMarble() {
+    auto* texture = new QorTexture();
+    texture->SetDefinition(new QorTextureMarble3D(texture));
+    return texture;
+}
+
+void BM_ViewportPreviewImage256(benchmark::State& state) {
+    std::unique_ptr<QorTexture> texture(MakeMarble());
+    std::vector<uint32_t> pixels;
+    for (auto _ : state) {
+        QorMaterialData::BuildPreviewPixels(texture.get(), 256, pixels, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_ViewportPreviewImage256)->Unit(benchmark::kMillisecond);
+
+// The interface side polls every millisecond as its timer would, handing finished images to their
+// materials; its longest poll is the stall a user could feel.
+void BM_UpdateAll100At64(benchmark::State& state) {
+    std::unique_ptr<QorTexture> texture(MakeMarble());
+    std::vector<std::unique_ptr<QorMaterial>> materials;
+    for (int i = 0; i < 100; ++i)
+        materials.push_back(std::make_unique<QorMaterial>());
+    double longest = 0.0;
+    for (auto _ : state) {
+        std::vector<QorMaterialViewportBuild::Job> jobs(materials.size());
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            jobs[i].materialId = static_cast<int32_t>(i);
+            jobs[i].texture = texture.get();
+            jobs[i].size = 64;
+        }
+        QorMaterialViewportBuild build(std::move(jobs), false);
+        QorMaterialViewportBuild::Job done;
+        for (;;) {
+            const bool finished = build.IsFinished();
+            const auto start = Clock::now();
+            while (build.TakeFinished(done))
+                materials[static_cast<size_t>(done.materialId)]->GetData()->SetDisplayImage(std::move(done.pixels),
+                                                                                            done.size);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (finished)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        build.Join();
+    }
+    state.counters["max_ui_stall_ms"] = longest;
+}
+BENCHMARK(BM_UpdateAll100At64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

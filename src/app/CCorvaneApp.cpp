@@ -24,6 +24,7 @@
 #include "core/QorStructAnimation.h"
 #include "dialogs/CQorEditPhotonMapsView.h"
 #include "dialogs/CQorEditRendering.h"
+#include "app/QorMaterialPreviewLookup.h"
 #include "dialogs/QorQtInterchangeDialogs.h"
 #include "dialogs/QorQtRenderSetupDialog.h"
 #include "dialogs/debug/CQorSplashScreen.h"
@@ -215,6 +216,7 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
     global.GetBus().AddClient(this);
     joined_ = true;
     QorEditorTools::Install(global);
+    QorMaterialPreviewLookup::Install(&global.GetResourceManager());
 
     LoadRecentFiles();
 
@@ -323,6 +325,7 @@ int CCorvaneApp::ExitInstance() {
         QorGlobal& global = engine_->GetGlobal();
         // The shader undo agent outlives the bus it joined at the frame's creation.
         engine_->GetShaderUndoAgent().JoinBus(nullptr);
+        QorMaterialPreviewLookup::Install(nullptr);
         global.GetKeyState().SetDrain(nullptr);
         global.GetKeyState().SetInput(nullptr);
         if (joined_)

@@ -11,6 +11,7 @@
 #include "textures/QorTexture.h"
 #include "textures/QorTextureBitmap.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -292,22 +293,31 @@ int32_t QorMaterialData::GetPreviewSize() const {
 }
 
 void QorMaterialData::BuildPreviewImage(const QorResourceManager* resources) {
-    displayImage_.clear();
-    displayImageSize_ = 0;
     QorResource* found = resources != nullptr ? resources->Find(displayTextureId, false) : nullptr;
     const auto* texture = found != nullptr && found->GetKind() == QorResource::kTexture
                               ? dynamic_cast<const QorTexture*>(found)
                               : nullptr;
+    std::vector<uint32_t> pixels;
+    const int32_t n = GetPreviewSize();
+    QorCancel::Clear();
+    const int32_t rows =
+        BuildPreviewPixels(texture, n, pixels, [](int32_t) { return !QorCancel::IsCancelRequested(); });
+    if (rows < n)
+        if (QorMessageManager* bus = QorMessageManager::Global())
+            bus->PostStatusText("Operation canceled.", 2);
+    SetDisplayImage(std::move(pixels), n);
+}
+
+int32_t QorMaterialData::BuildPreviewPixels(const QorTexture* texture, int32_t size, std::vector<uint32_t>& pixels,
+                                            const std::function<bool(int32_t)>& rowDone) {
     std::unique_ptr<QorTextureBitmap> placeholder;
     if (texture == nullptr) {
         placeholder = std::make_unique<QorTextureBitmap>(nullptr);
         placeholder->SetPicture(PlaceholderPicture());
     }
-    const int32_t n = GetPreviewSize();
+    const int32_t n = std::max(size, 0);
     // Cleared first: rows a cancel leaves unbuilt are black, never stale memory.
-    displayImage_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0u);
-    displayImageSize_ = n;
-    QorCancel::Clear();
+    pixels.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0u);
     for (int32_t i = 0; i < n; ++i) {
         const double v = static_cast<double>(i) / n;
         for (int32_t j = 0; j < n; ++j) {
@@ -315,14 +325,21 @@ void QorMaterialData::BuildPreviewImage(const QorResourceManager* resources) {
             QorColor color = texture != nullptr ? texture->Evaluate(u, v)
                                                 : placeholder->EvaluateFiltered(u, v, 4, 0.01, 9, true, true);
             color.Clamp();
-            displayImage_[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] = color.ToARGB();
+            pixels[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] = color.ToARGB();
         }
-        if (QorCancel::IsCancelRequested()) {
-            if (QorMessageManager* bus = QorMessageManager::Global())
-                bus->PostStatusText("Operation canceled.", 2);
-            break;
-        }
+        if (rowDone && !rowDone(i))
+            return i + 1;
     }
+    return n;
+}
+
+void QorMaterialData::SetDisplayImage(std::vector<uint32_t> pixels, int32_t size) {
+    if (size < 0 || pixels.size() != static_cast<size_t>(size) * static_cast<size_t>(size)) {
+        pixels.clear();
+        size = 0;
+    }
+    displayImage_ = std::move(pixels);
+    displayImageSize_ = size;
     displayImageChanged = 1;
 }
 
@@ -498,8 +515,7 @@ int QorMaterialData::Load(const QorLoadBuffer& buffer, int offset) {
 // --- Subsurface coefficients ---
 
 QorSubsurfaceCoefficients QorMaterialData::MakeSubsurfaceCoefficients() const {
-    return QorSubsurfaceCoefficients::Compute(ior, subsurfaceTranslucency, subsurfaceReflectance,
-                                              subsurfaceAnisotropy);
+    return QorSubsurfaceCoefficients::Compute(ior, subsurfaceTranslucency, subsurfaceReflectance, subsurfaceAnisotropy);
 }
 
 void QorMaterialData::ComputeSubsurfaceCoefficients() {

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QorResourceManager;
+class QorTexture;
 
 // One material value as the machine loads it: a plain copy of the value of a material input,
 // kept per slot so that render workers read an array rather than walk a locked list.
@@ -85,6 +87,14 @@ public:
     // The image: N x N pixels 0xAARRGGBB row by row; empty when there is none. Its N is the one it
     // was built or loaded with, whatever the code has become since.
     const std::vector<uint32_t>& GetDisplayImage() const { return displayImage_; }
+    // The display pixels of a texture (null: the placeholder picture) at size x size into a buffer
+    // of the caller's, cleared to black first; rowDone after each row returns false to stop there.
+    // Returns the rows built. Touches no material, so a worker thread may run it.
+    static int32_t BuildPreviewPixels(const QorTexture* texture, int32_t size, std::vector<uint32_t>& pixels,
+                                      const std::function<bool(int32_t)>& rowDone);
+    // Hands built pixels to the material (a size that does not match the pixels gives none) and
+    // sets the changed flag.
+    void SetDisplayImage(std::vector<uint32_t> pixels, int32_t size);
     int32_t GetDisplayImageSize() const { return displayImageSize_; }
 
     // The parameter table's tracks, then those of every value of every slot.

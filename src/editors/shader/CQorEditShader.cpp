@@ -1,5 +1,7 @@
 #include "editors/shader/CQorEditShader.h"
 
+#include "editors/material/CQorEditShaderMaterials.h"
+
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "editors/shader/CQorEditShaderSelector.h"
@@ -41,8 +43,9 @@ CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPr
     layout->addWidget(tabs_);
     shaders_ = new CQorEditShaderShaders(*this, tabs_);
     tabs_->addTab(shaders_, QString::fromUtf8(kPageTitles[kPageShaders]));
-    for (int32_t i = kPageTextures; i < kPageSelector; ++i)
-        tabs_->addTab(MakePendingPage(kPageTitles[i], tabs_), QString::fromUtf8(kPageTitles[i]));
+    tabs_->addTab(MakePendingPage(kPageTitles[kPageTextures], tabs_), QString::fromUtf8(kPageTitles[kPageTextures]));
+    materials_ = new CQorEditShaderMaterials(*this, tabs_);
+    tabs_->addTab(materials_, QString::fromUtf8(kPageTitles[kPageMaterials]));
     selector_ = new CQorEditShaderSelector(*this, tabs_);
     tabs_->addTab(selector_, QString::fromUtf8(kPageTitles[kPageSelector]));
     // The selector is the page shown first; no preview command goes out for it before the thread runs.
@@ -76,6 +79,7 @@ CQorEditShader::~CQorEditShader() {
     tabs_ = nullptr;
     selector_ = nullptr;
     shaders_ = nullptr;
+    materials_ = nullptr;
     preview_.reset();
 }
 
@@ -93,7 +97,9 @@ void CQorEditShader::EditTexture(QorTexture*) {
     SelectPage(kPageTextures);
 }
 
-void CQorEditShader::EditMaterial(QorMaterial*) {
+void CQorEditShader::EditMaterial(QorMaterial* material) {
+    if (materials_ != nullptr)
+        materials_->SetMaterial(material);
     SelectPage(kPageMaterials);
 }
 

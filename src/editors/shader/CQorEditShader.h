@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class CQorEditShaderMaterials;
 class CQorEditShaderSelector;
 class CQorEditShaderShaders;
 class CQorEditShaderTabs;
@@ -63,6 +64,7 @@ public:
     CQorEditShaderTabs* GetTabs() const { return tabs_; }
     CQorEditShaderSelector* GetSelector() const { return selector_; }
     CQorEditShaderShaders* GetShaders() const { return shaders_; }
+    CQorEditShaderMaterials* GetMaterials() const { return materials_; }
     QWidget* GetPage(int32_t index) const;
     QTimer* GetTimer() const { return timer_; }
     QorMaterialPreviewHost* GetPreview() const { return preview_.get(); }
@@ -90,6 +92,7 @@ private:
     CQorEditShaderTabs* tabs_ = nullptr;
     CQorEditShaderSelector* selector_ = nullptr;
     CQorEditShaderShaders* shaders_ = nullptr;
+    CQorEditShaderMaterials* materials_ = nullptr;
     QTimer* timer_ = nullptr;
     QImage largePreview_;
     int32_t progress_ = 0;
