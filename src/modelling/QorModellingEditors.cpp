@@ -1,6 +1,7 @@
 #include "modelling/QorModellingEditors.h"
 
 #include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "modelling/curves/CQorEditEditorCurves.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -16,4 +17,5 @@ void RegisterModellingEditors(QorQtEditPanelFactory& factory) {
                                auto* editor = new CQorEditEditorPolygonal(*polygonal, node, object, edited, parent);
                                return {static_cast<QWidget*>(editor), editor};
                            });
+    factory.SetEditorMaker(QorEditorPanelKind::Curves, &CQorEditEditorCurves::MakePanel);
 }
