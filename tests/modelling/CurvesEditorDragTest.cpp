@@ -268,6 +268,22 @@ TEST_F(CurvesDrag, AddPointStartsACurveOrExtendsTheSelectedEnd) {
     }
 }
 
+TEST_F(CurvesDrag, AddAndInsertPointDragsMoveOnlyThePointTheirPressPlaced) {
+    // Knots mode: the press places nothing, so the drag moves no selected knot without a record.
+    for (int tool : {13, 14}) {
+        SCOPED_TRACE(tool);
+        SetTool(tool);
+        bridge->elementMode = S::kSpans;
+        SelectElements(0, S::kSpans, {1});
+        const std::vector<uint8_t> before = Saved();
+        const int undos = Undos();
+        Press(view, 1000, 1000);
+        Drag(view, tool, tool == 13 ? kDragAddPoint : kDragAddPoint + 1, 5, 5);
+        EXPECT_EQ(Saved(), before);
+        EXPECT_EQ(Undos(), undos);
+    }
+}
+
 TEST_F(CurvesDrag, AddPointPutsTheNewPointUnderTheCursorOnAMovedNode) {
     MoveNode(5, 0, 0);
     SetTool(13);

@@ -193,6 +193,8 @@ private:
     int64_t tableBuilds_ = 0;
     // The press that began the gesture left its own record: the drag opens none.
     bool pressRecorded_ = false;
+    // The press added or inserted a point: the drag that follows places it.
+    bool placing_ = false;
     // Degrees turned since the rotate drag began.
     double dragAngle_ = 0.0;
 };

@@ -567,6 +567,7 @@ bool CQorEditEditorCurves::ElementModeTakesClick() const {
 
 bool CQorEditEditorCurves::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
     pressRecorded_ = false;
+    placing_ = false;
     if (!ready_ || view == nullptr)
         return false;
     const int32_t tool = Tool();
@@ -578,6 +579,7 @@ bool CQorEditEditorCurves::ViewLButtonDown(QorEditorView* view, const QorViewEve
 
 bool CQorEditEditorCurves::ViewMButtonDown(QorEditorView* view, const QorViewEvent& event) {
     pressRecorded_ = false;
+    placing_ = false;
     if (!ready_ || view == nullptr)
         return false;
     ToolClick(view, event.x, event.y, 1);
@@ -644,9 +646,13 @@ bool CQorEditEditorCurves::ViewMouseMove(QorEditorView* view, const QorViewEvent
         return false;
     switch (view->GetDragState()) {
     case kDragMove:
+        DragTranslate(view, dx, dy, totalDx, totalDy);
+        break;
     case kDragAddPoint:
     case kDragInsertPoint:
-        DragTranslate(view, dx, dy, totalDx, totalDy);
+        // Only the point the press placed is dragged: its record is the press's.
+        if (placing_)
+            DragTranslate(view, dx, dy, totalDx, totalDy);
         break;
     case kDragRotate:
         DragRotate(view, dx, dy);
@@ -1006,6 +1012,7 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
     }
     for (int32_t i = 0; i < curve->GetControlPointCount(); ++i)
         S::SetElementSelected(*curve, S::kPoints, i, i == index);
+    placing_ = true;
     UpdateAfterEdit(kPointsChanged);
 }
 
@@ -1048,6 +1055,7 @@ void CQorEditEditorCurves::InsertPoint(QorEditorView* view, int32_t x, int32_t y
         curve.AddControlPoint(p);
     }
     S::SetElementSelected(curve, S::kPoints, at, true);
+    placing_ = true;
     UpdateAfterEdit(kPointsChanged);
 }
 
