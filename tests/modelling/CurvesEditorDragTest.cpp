@@ -349,3 +349,40 @@ TEST_F(CurvesDrag, InsertKnotTakesTheLastHitOverAllCurves) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace modelling_test;
+namespace S = QorCurvesEditSelection;
+
+// A drag step samples again only the curves it moved; the world copy follows them and takes the
+// display words of the others.
+TEST_F(CurvesDrag, ADragStepRefreshesOnlyTheMovedCurvesAndTheWorldCopyFollows) {
+    Node()->GetTransform().SetTranslate(5.0, 0.0, 0.0, 0.0);
+    global.GetWorld()->GetRoot()->UpdateTransform();
+    editor->UpdateWorkingCopies();
+    bridge->coordinateMode = 1;
+    SelectElements(1, S::kPoints, {2});
+    const int64_t tables = editor->GetTableBuildCount();
+    Drag(view, 1, 50, 4, 0, 3);
+    EXPECT_EQ(editor->GetTableBuildCount(), tables + 3);
+    const QorCurves* copy = editor->GetWorkingCopy();
+    ASSERT_NE(copy, nullptr);
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < Curve(c).GetControlPointCount(); ++i) {
+            const QorControlPoint& local = Curve(c).GetControlPoint(i);
+            const QorControlPoint& world = copy->GetCurve(c)->ControlPointAt(i);
+            EXPECT_NEAR(world.x, local.x + 5.0, 1e-9) << c << " " << i;
+            EXPECT_NEAR(world.y, local.y, 1e-9);
+            EXPECT_EQ(world.flags, local.flags) << c << " " << i;
+        }
+        EXPECT_EQ(copy->GetCurve(c)->GetFlags(), Curve(c).GetFlags());
+    }
+    ExpectPoint(1, 2, 212, 200);
+    // The quality samples every curve again.
+    bridge->state.displayQuality = 2;
+    editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
+    EXPECT_EQ(editor->GetTableBuildCount(), tables + 6);
+}
+
+} // namespace

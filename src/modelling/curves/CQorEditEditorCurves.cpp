@@ -42,27 +42,51 @@ constexpr const char* kWholeKindTitles[3][4] = {
 // type, the points with their weights and the knot values and positions.
 uint64_t TableKey(const QorCurve& curve) {
     uint64_t hash = 1469598103934665603ull;
-    const auto mix = [&hash](const void* data, size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ull;
-        }
+    const auto mix = [&hash](uint64_t word) {
+        hash ^= word;
+        hash *= 1099511628211ull;
+        hash ^= hash >> 29;
     };
-    const int32_t header[4] = {curve.GetDegree(), curve.GetParametrization(), curve.GetKnotType(),
-                               curve.GetControlPointCount()};
-    mix(header, sizeof header);
+    const auto mixDouble = [&mix](double value) {
+        uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        mix(word);
+    };
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(curve.GetDegree())) << 32 |
+        static_cast<uint32_t>(curve.GetParametrization()));
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(curve.GetKnotType())) << 32 |
+        static_cast<uint32_t>(curve.GetControlPointCount()));
     for (int32_t i = 0; i < curve.GetControlPointCount(); ++i) {
         const QorControlPoint& p = curve.ControlPointAt(i);
-        const double values[5] = {p.x, p.y, p.z, p.w, p.weight};
-        mix(values, sizeof values);
+        for (double value : {p.x, p.y, p.z, p.w, p.weight})
+            mixDouble(value);
     }
     for (int32_t i = 0; i < curve.GetKnotCount(); ++i) {
         const QorControlPoint* k = curve.GetKnotPtr(i);
-        const double values[4] = {k->x, k->y, k->z, k->weight};
-        mix(values, sizeof values);
+        for (double value : {k->x, k->y, k->z, k->weight})
+            mixDouble(value);
     }
     return hash;
+}
+
+// The display words of a curve whose geometry the copy already has.
+void CopyFlags(const QorCurve& from, QorCurve& to) {
+    to.SetFlags(from.GetFlags());
+    for (int32_t i = 0; i < from.GetControlPointCount(); ++i)
+        to.GetControlPointPtr(i)->flags = from.ControlPointAt(i).flags;
+    for (int32_t i = 0; i < from.GetKnotCount(); ++i)
+        to.GetKnotPtr(i)->flags = from.GetKnotPtr(i)->flags;
+    for (int32_t i = 0; i < from.GetSpanCount(); ++i)
+        to.GetSpanPtr(i)->flags = from.GetSpanPtr(i)->flags;
+}
+
+bool SameShape(const QorCurve& a, const QorCurve& b) {
+    return a.GetControlPointCount() == b.GetControlPointCount() && a.GetKnotCount() == b.GetKnotCount() &&
+           a.GetSpanCount() == b.GetSpanCount();
+}
+
+bool SameMatrix(const QorMatrix& a, const QorMatrix& b) {
+    return std::memcmp(a.m, b.m, sizeof a.m) == 0;
 }
 
 } // namespace
@@ -230,7 +254,7 @@ void CQorEditEditorCurves::RebuildDisplay() {
     S::RebuildDisplayBits(*curves, currentCurve_, bridge_.elementMode, bridge_.state);
     curves->SetChanged(true);
     RebuildLengthTables(*curves);
-    BuildWorkingCopy();
+    UpdateWorkingCopy(*curves);
 }
 
 void CQorEditEditorCurves::RebuildLengthTables(QorCurves& curves) {
@@ -240,15 +264,39 @@ void CQorEditEditorCurves::RebuildLengthTables(QorCurves& curves) {
     const bool all = quality != tableQuality_;
     const size_t count = static_cast<size_t>(curves.GetCurveCount());
     tableKeys_.resize(count, 0);
+    tableChanged_.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
         QorCurve& curve = *curves.GetCurve(static_cast<int>(i));
         if (!all && tableKeys_[i] == TableKey(curve))
             continue;
         curve.BuildLengthTable(quality);
         tableKeys_[i] = TableKey(curve);
+        tableChanged_[i] = 1;
         ++tableBuilds_;
     }
     tableQuality_ = quality;
+}
+
+void CQorEditEditorCurves::UpdateWorkingCopy(const QorCurves& curves) {
+    // The copy follows the curves whose geometry changed; the others take only their display words.
+    const QorMatrix matrix = WorldMatrix();
+    if (workingCopy_ == nullptr || workingCopy_->GetCurveCount() != curves.GetCurveCount() ||
+        !SameMatrix(matrix, copyMatrix_) || tableChanged_.size() != static_cast<size_t>(curves.GetCurveCount())) {
+        BuildWorkingCopy();
+        return;
+    }
+    for (int32_t i = 0; i < curves.GetCurveCount(); ++i) {
+        const QorCurve& from = *curves.GetCurve(i);
+        QorCurve& to = *workingCopy_->GetCurve(i);
+        if (tableChanged_[static_cast<size_t>(i)] != 0 || !SameShape(from, to)) {
+            to.CopyFrom(from);
+            to.Transform(matrix);
+        } else {
+            CopyFlags(from, to);
+        }
+    }
+    workingCopy_->SetDisplayFlags(curves.GetDisplayFlags());
+    workingCopy_->SetChanged(true);
 }
 
 void CQorEditEditorCurves::BuildWorkingCopy() {
@@ -259,8 +307,9 @@ void CQorEditEditorCurves::BuildWorkingCopy() {
     auto* copy = dynamic_cast<QorCurves*>(curves->Clone(curves->GetOwnerNodeId()));
     if (copy == nullptr)
         return;
+    copyMatrix_ = WorldMatrix();
     workingCopy_.reset(copy);
-    workingCopy_->Transform(WorldMatrix());
+    workingCopy_->Transform(copyMatrix_);
     workingCopy_->SetChanged(true);
 }
 

@@ -158,6 +158,7 @@ private:
     void RunWholeKind(int32_t mode, int32_t command);
     void RebuildLengthTables(QorCurves& curves);
     void BuildWorkingCopy();
+    void UpdateWorkingCopy(const QorCurves& curves);
     void ShowCoordinateMode();
     void ShowElementMode();
     void ShowSelectionOperation();
@@ -189,6 +190,10 @@ private:
     int32_t currentCurve_ = -1;
     // What each curve's arc-length table was built from, and at which quality.
     std::vector<uint64_t> tableKeys_;
+    // Which curves the last refresh sampled again.
+    std::vector<uint8_t> tableChanged_;
+    // The node matrix the working copy was made with.
+    QorMatrix copyMatrix_ = MatrixIdentity();
     int32_t tableQuality_ = -1;
     int64_t tableBuilds_ = 0;
     // The press that began the gesture left its own record: the drag opens none.
