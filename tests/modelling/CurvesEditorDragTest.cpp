@@ -385,4 +385,37 @@ TEST_F(CurvesDrag, ADragStepRefreshesOnlyTheMovedCurvesAndTheWorldCopyFollows) {
     EXPECT_EQ(editor->GetTableBuildCount(), tables + 6);
 }
 
+
+// Curves mode moves whole curves: their tables move along instead of being sampled again, and the
+// world copy of a turned node still matches.
+TEST_F(CurvesDrag, AWholeCurveMoveCarriesItsTableAndTheWorldCopyAlong) {
+    MoveNode(5, 0, 0, 90.0);
+    bridge->coordinateMode = 1;
+    bridge->elementMode = S::kCurves;
+    SelectCurve(2);
+    const int64_t tables = editor->GetTableBuildCount();
+    Drag(view, 1, 50, 4, 2, 3);
+    EXPECT_EQ(editor->GetTableBuildCount(), tables);
+    std::unique_ptr<QorCurve> fresh(Curve(2).Clone());
+    fresh->BuildLengthTable(bridge->state.displayQuality);
+    ASSERT_EQ(fresh->GetLengthTableSize(), Curve(2).GetLengthTableSize());
+    for (int i = 0; i < fresh->GetLengthTableSize(); ++i) {
+        EXPECT_NEAR(fresh->GetLengthTablePoints()[static_cast<size_t>(i)].x,
+                    Curve(2).GetLengthTablePoints()[static_cast<size_t>(i)].x, 1e-6);
+        EXPECT_NEAR(fresh->GetLengthTablePoints()[static_cast<size_t>(i)].y,
+                    Curve(2).GetLengthTablePoints()[static_cast<size_t>(i)].y, 1e-6);
+    }
+    const QorMatrix world = Node()->GetWorldMatrix();
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < Curve(c).GetControlPointCount(); ++i) {
+            const QorVector expected = QorMatrix::Transform(world, Point(c, i));
+            const QorControlPoint& got = editor->GetWorkingCopy()->GetCurve(c)->ControlPointAt(i);
+            EXPECT_NEAR(got.x, expected.x, 1e-6) << c << " " << i;
+            EXPECT_NEAR(got.y, expected.y, 1e-6) << c << " " << i;
+        }
+    // The world move of (12, 6) is (6, -12) in the turned node.
+    EXPECT_NEAR(Point(2, 0).x, 506.0, 1e-6);
+    EXPECT_NEAR(Point(2, 0).y, -12.0, 1e-6);
+}
+
 } // namespace

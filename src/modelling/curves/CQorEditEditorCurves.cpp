@@ -267,6 +267,12 @@ void CQorEditEditorCurves::RebuildLengthTables(QorCurves& curves) {
     tableChanged_.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
         QorCurve& curve = *curves.GetCurve(static_cast<int>(i));
+        if (!all && i < movedWhole_.size() && movedWhole_[i] != 0) {
+            // A curve moved whole carries its table along: no sampling.
+            tableKeys_[i] = TableKey(curve);
+            tableChanged_[i] = 2;
+            continue;
+        }
         if (!all && tableKeys_[i] == TableKey(curve))
             continue;
         curve.BuildLengthTable(quality);
@@ -275,6 +281,7 @@ void CQorEditEditorCurves::RebuildLengthTables(QorCurves& curves) {
         ++tableBuilds_;
     }
     tableQuality_ = quality;
+    movedWhole_.clear();
 }
 
 void CQorEditEditorCurves::UpdateWorkingCopy(const QorCurves& curves) {
@@ -285,10 +292,16 @@ void CQorEditEditorCurves::UpdateWorkingCopy(const QorCurves& curves) {
         BuildWorkingCopy();
         return;
     }
+    // What the drag step did in the node's frame, done in the world.
+    const QorMatrix worldStep =
+        QorMatrix::Multiply(matrix, QorMatrix::Multiply(stepMatrix_, InverseWorldMatrix()));
     for (int32_t i = 0; i < curves.GetCurveCount(); ++i) {
         const QorCurve& from = *curves.GetCurve(i);
         QorCurve& to = *workingCopy_->GetCurve(i);
-        if (tableChanged_[static_cast<size_t>(i)] != 0 || !SameShape(from, to)) {
+        if (tableChanged_[static_cast<size_t>(i)] == 2 && SameShape(from, to)) {
+            to.Transform(worldStep);
+            CopyFlags(from, to);
+        } else if (tableChanged_[static_cast<size_t>(i)] != 0 || !SameShape(from, to)) {
             to.CopyFrom(from);
             to.Transform(matrix);
         } else {

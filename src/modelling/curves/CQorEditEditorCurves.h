@@ -190,8 +190,11 @@ private:
     int32_t currentCurve_ = -1;
     // What each curve's arc-length table was built from, and at which quality.
     std::vector<uint64_t> tableKeys_;
-    // Which curves the last refresh sampled again.
+    // Which curves the last refresh sampled again (1) or found moved whole (2).
     std::vector<uint8_t> tableChanged_;
+    // Curves a drag step moved whole, by stepMatrix_: their tables moved with them.
+    std::vector<uint8_t> movedWhole_;
+    QorMatrix stepMatrix_ = MatrixIdentity();
     // The node matrix the working copy was made with.
     QorMatrix copyMatrix_ = MatrixIdentity();
     int32_t tableQuality_ = -1;

@@ -727,14 +727,16 @@ void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
             current->GetControlPointPtr(i)->flags &= ~S::kVisited;
         break;
     case S::kCurves:
+        // A curve moved whole moves its knots and table with it (the curve follows its points).
+        movedWhole_.assign(static_cast<size_t>(curves->GetCurveCount()), 0);
+        stepMatrix_ = matrix;
         for (int32_t c = 0; c < curves->GetCurveCount(); ++c) {
             QorCurve& curve = *curves->GetCurve(c);
-            if (!S::IsCurveSelected(curve))
+            if (!S::IsCurveSelected(curve) || curve.GetControlPointCount() == 0)
                 continue;
-            for (int32_t i = 0; i < curve.GetControlPointCount(); ++i) {
-                move(*curve.GetControlPointPtr(i));
-                moved = true;
-            }
+            curve.Transform(matrix);
+            movedWhole_[static_cast<size_t>(c)] = 1;
+            moved = true;
         }
         break;
     default:
