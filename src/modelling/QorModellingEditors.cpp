@@ -1,6 +1,7 @@
 #include "modelling/QorModellingEditors.h"
 
 #include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "modelling/curves/CQorEditEditorCurves.h"
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
 #include "modelling/surfacetools/QorSurfaceToolPages.h"
@@ -19,5 +20,6 @@ void RegisterModellingEditors(QorQtEditPanelFactory& factory) {
                                return {static_cast<QWidget*>(editor), editor};
                            });
     factory.SetEditorMaker(QorEditorPanelKind::NURBS, MakeNURBSEditorPanel);
+    factory.SetEditorMaker(QorEditorPanelKind::Curves, &CQorEditEditorCurves::MakePanel);
     RegisterSurfaceToolsPanel(factory);
 }

@@ -7,6 +7,7 @@
 #include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "constructors/QorEditableResource.h"
 #include "constructors/QorModifierCtrCurves.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 #include "constructors/QorModifierCtrLight.h"
@@ -417,7 +418,11 @@ private:
             return edits;
         }();
         const Edits& table = options_.words ? kWithWords : kEdits;
-        const auto& edit = table[static_cast<size_t>(random_.Below(static_cast<int>(table.size())))];
+        // Drawn apart from the table, so that the walks without them stay as they were.
+        static const Edits::value_type kCurvesEdit{"curves edit", &Driver::CurvesEdit};
+        const bool curves = options_.words && options_.curvesEdits && random_.Below(6) == 0;
+        const auto& edit =
+            curves ? kCurvesEdit : table[static_cast<size_t>(random_.Below(static_cast<int>(table.size())))];
         Scene before = SaveScene();
         const int count = global_.GetHistory().GetUndoCount();
         editBefore_ = &before;
@@ -1262,6 +1267,54 @@ private:
             Fail(line, "a selection word pushed a record");
         if (editBefore_ != nullptr)
             *editBefore_ = SaveScene();
+    }
+
+    // --- The curves editor's edits, on the Curves node as the editor makes them: the record of
+    // the whole Curves (kind 66) first, then the change, the derived data and the node's stack ---
+
+    bool CurvesEdit() {
+        QorWorldNode* node = global_.GetWorld()->FindNodeByName("Profile", false);
+        QorCurves* curves = node != nullptr ? QorEditableResource::FindCurves(*node) : nullptr;
+        if (curves == nullptr || curves->GetCurveCount() == 0)
+            return false;
+        QorCurve& curve = *curves->GetCurve(random_.Below(curves->GetCurveCount()));
+        const int32_t count = curve.GetControlPointCount();
+        if (count == 0)
+            return false;
+        static constexpr const char* kActions[] = {"Move", "Add Point", "Select", "Insert Knot"};
+        const int action = random_.Below(4);
+        curves->RecordUndo(kActions[action]);
+        switch (action) {
+        case 0: {
+            QorControlPoint* point = curve.GetControlPointPtr(random_.Below(count));
+            point->x += random_.Value(-2.0, 0.5, 9);
+            point->y += random_.Value(-2.0, 0.5, 9);
+            break;
+        }
+        case 1: {
+            QorControlPoint point;
+            point.SetPosition(QorVector(random_.Value(-3.0, 0.5, 13), random_.Value(-3.0, 0.5, 13), 0.0, 1.0));
+            curve.AddControlPoint(point);
+            curve.RebuildKnots();
+            curve.RebuildSpans();
+            break;
+        }
+        case 2:
+            curve.SetFlags(curve.GetFlags() ^ QorControlPoint::kFlagSelected);
+            curve.GetControlPointPtr(random_.Below(count))->flags ^= QorControlPoint::kFlagSelected;
+            break;
+        default: {
+            const int32_t knots = curve.GetKnotCount();
+            if (knots > 0 && curve.InsertKnot(curve.KnotValueAt(knots - 1) * 0.37, 1)) {
+                curve.RebuildKnots();
+                curve.RebuildSpans();
+            }
+            break;
+        }
+        }
+        curves->SetChanged(true);
+        node->GetStack().Evaluate();
+        return true;
     }
 
     // A lathe on a Curves node and a node that follows the Curves node by a constraint: deleting

@@ -41,6 +41,9 @@ struct Options {
     bool freezeWord = false;
     // The seven scene tools as their dialogs run them: off in CI until every walk with them passes.
     bool sceneTools = false;
+    // The curves editor's edits of the Curves node (kind-66 records): point moves, added points,
+    // selections and knot insertions, as the editor makes them; with words only.
+    bool curvesEdits = false;
 };
 
 struct Result {

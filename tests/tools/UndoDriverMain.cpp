@@ -1,7 +1,7 @@
 // undo_driver: the seeded random edit, undo and redo walk over the engine (tests only, never
 // installed). Exit status 0 when every step kept the scene and the lists as the model says.
 //
-//   undo_driver [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags] [--freeze] [--tools]
+//   undo_driver [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags] [--freeze] [--tools] [--curves]
 
 #include "UndoDriver.h"
 
@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
             options.freezeWord = true;
         } else if (arg == "--tools") {
             options.sceneTools = true;
+        } else if (arg == "--curves") {
+            options.curvesEdits = true;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--seed N] [--steps N] [--depth N] [--fixed-depth] [--verbose] [--words] [--drags] "
-                         "[--freeze] [--tools]\n",
+                         "[--freeze] [--tools] [--curves]\n",
                          argv[0]);
             return 2;
         }
