@@ -5,6 +5,7 @@
 #include "editors/shader/CQorEditShaderSelector.h"
 #include "editors/shader/CQorEditShaderShaders.h"
 #include "editors/shader/CQorEditShaderTabs.h"
+#include "editors/texture/CQorEditShaderTextures.h"
 #include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
 #include "render/QorMaterialPreviewHost.h"
@@ -41,7 +42,9 @@ CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPr
     layout->addWidget(tabs_);
     shaders_ = new CQorEditShaderShaders(*this, tabs_);
     tabs_->addTab(shaders_, QString::fromUtf8(kPageTitles[kPageShaders]));
-    for (int32_t i = kPageTextures; i < kPageSelector; ++i)
+    textures_ = new CQorEditShaderTextures(*this, tabs_);
+    tabs_->addTab(textures_, QString::fromUtf8(kPageTitles[kPageTextures]));
+    for (int32_t i = kPageMaterials; i < kPageSelector; ++i)
         tabs_->addTab(MakePendingPage(kPageTitles[i], tabs_), QString::fromUtf8(kPageTitles[i]));
     selector_ = new CQorEditShaderSelector(*this, tabs_);
     tabs_->addTab(selector_, QString::fromUtf8(kPageTitles[kPageSelector]));
@@ -76,6 +79,7 @@ CQorEditShader::~CQorEditShader() {
     tabs_ = nullptr;
     selector_ = nullptr;
     shaders_ = nullptr;
+    textures_ = nullptr;
     preview_.reset();
 }
 
@@ -89,7 +93,9 @@ void CQorEditShader::EditShader(QorShader* shader) {
     SelectPage(kPageShaders);
 }
 
-void CQorEditShader::EditTexture(QorTexture*) {
+void CQorEditShader::EditTexture(QorTexture* texture) {
+    if (textures_ != nullptr)
+        textures_->SelectTexture(texture);
     SelectPage(kPageTextures);
 }
 

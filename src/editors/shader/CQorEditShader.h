@@ -11,6 +11,7 @@
 class CQorEditShaderSelector;
 class CQorEditShaderShaders;
 class CQorEditShaderTabs;
+class CQorEditShaderTextures;
 class QTimer;
 class QorEngineRenderHost;
 class QorGlobal;
@@ -63,6 +64,7 @@ public:
     CQorEditShaderTabs* GetTabs() const { return tabs_; }
     CQorEditShaderSelector* GetSelector() const { return selector_; }
     CQorEditShaderShaders* GetShaders() const { return shaders_; }
+    CQorEditShaderTextures* GetTextures() const { return textures_; }
     QWidget* GetPage(int32_t index) const;
     QTimer* GetTimer() const { return timer_; }
     QorMaterialPreviewHost* GetPreview() const { return preview_.get(); }
@@ -90,6 +92,7 @@ private:
     CQorEditShaderTabs* tabs_ = nullptr;
     CQorEditShaderSelector* selector_ = nullptr;
     CQorEditShaderShaders* shaders_ = nullptr;
+    CQorEditShaderTextures* textures_ = nullptr;
     QTimer* timer_ = nullptr;
     QImage largePreview_;
     int32_t progress_ = 0;
