@@ -51,8 +51,8 @@ void Thumbnails(benchmark::State& state, const std::string& type) {
         QorTextureThumbnailThread::RenderThumbnail(*texture, pixels.data(), [] { return true; });
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.counters["thumbnails_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["thumbnails_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     texture->Release();
 }
 
@@ -104,8 +104,8 @@ void BM_AnimatedFrame256(benchmark::State& state) {
                     texture->Evaluate(static_cast<double>(x) / side, static_cast<double>(y) / side));
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     texture->Release();
 }
 BENCHMARK(BM_AnimatedFrame256)->Unit(benchmark::kMillisecond);

@@ -26,8 +26,7 @@ bool SpherePoint(double u, double v, double s, double& x, double& y, double& z, 
 
 // 2D (dimension 1): the filtered colour at (u, v); anything else: the sphere at (su, sv) with
 // factor s.
-QorColor TexturePixel(const QorTexture& texture, int32_t dimension, double u, double v, double su, double sv,
-                      double s);
+QorColor TexturePixel(const QorTexture& texture, int32_t dimension, double u, double v, double su, double sv, double s);
 
 // 0xAARRGGBB of the colour, each component clamped to 0..1.
 uint32_t Pack(const QorColor& colour);

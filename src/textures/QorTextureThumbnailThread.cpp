@@ -84,8 +84,8 @@ bool QorTextureThumbnailThread::RenderThumbnail(const QorTexture& texture, uint3
         for (int32_t k = 0; k < kSide; ++k) {
             const double u = static_cast<double>(k) / kSide;
             const double v = static_cast<double>(i) / kSide;
-            pixels[i * kSide + k] =
-                QorTexturePreviewPixels::Pack(QorTexturePreviewPixels::TexturePixel(texture, dimension, u, v, u, v, 1.0));
+            pixels[i * kSide + k] = QorTexturePreviewPixels::Pack(
+                QorTexturePreviewPixels::TexturePixel(texture, dimension, u, v, u, v, 1.0));
             if (!keep())
                 return false;
         }
@@ -129,8 +129,7 @@ void QorTextureThumbnailThread::ThumbnailThreadProc(QorTextureThumbnailJob& job,
     }
 }
 
-bool QorTextureThumbnailThread::StartThumbnailThread(void* page, QorResourceManager* resources,
-                                                     CrashedQuery crashed) {
+bool QorTextureThumbnailThread::StartThumbnailThread(void* page, QorResourceManager* resources, CrashedQuery crashed) {
     if (job_ != nullptr)
         return false;
     job_ = std::make_unique<QorTextureThumbnailJob>();
@@ -162,8 +161,8 @@ void QorTextureThumbnailThread::SendThumbnailCommand(int32_t code) {
     job_->command.store(code);
     Wake();
     // A yield, not a sleep: the thread takes it within one pixel.
-    while (job_->command.load() != Job::kCommandNone && job_->state.load() != Job::kStateEnded &&
-           thread_.IsRunning() && !IsCrashed())
+    while (job_->command.load() != Job::kCommandNone && job_->state.load() != Job::kStateEnded && thread_.IsRunning() &&
+           !IsCrashed())
         std::this_thread::yield();
 }
 

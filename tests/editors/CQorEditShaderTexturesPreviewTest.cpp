@@ -84,9 +84,7 @@ protected:
         static_cast<QLineEdit*>(dialog->GetControl(id))->setText(QString::fromStdString(text));
         dialog->ReadSettings();
     }
-    std::string Text(int32_t id) {
-        return static_cast<QLineEdit*>(dialog->GetControl(id))->text().toStdString();
-    }
+    std::string Text(int32_t id) { return static_cast<QLineEdit*>(dialog->GetControl(id))->text().toStdString(); }
     void Format(const std::string& name) {
         auto* list = static_cast<QComboBox*>(dialog->GetControl(Dialog::kFileFormat));
         list->setCurrentIndex(list->findText(QString::fromStdString(name)));
@@ -184,8 +182,8 @@ TEST_F(AnimatedPreview, FileNamesPadTheFrameNumber) {
     GenerateFiles();
     Set(Dialog::kStartFrame, "7");
     Set(Dialog::kEndFrame, "7");
-    for (const auto& [digits, name] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"0", "Texture7.tga"}, {"5", "Texture00007.tga"}}) {
+    for (const auto& [digits, name] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"0", "Texture7.tga"}, {"5", "Texture00007.tga"}}) {
         Set(Dialog::kDigits, digits);
         Render();
         EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;

@@ -187,8 +187,15 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
     };
     QorTexture* copy = nullptr;
     const Step steps[] = {
-        {"copy", [&] { Click(Page::kCopyTexture); copy = P().GetCurrentTexture(); }, 53, "Texture Copy - Texture",
-         [&] { return ListNames() == std::vector<std::string>{"Texture", "Texture_Copy"}; },
+        {"copy",
+         [&] {
+             Click(Page::kCopyTexture);
+             copy = P().GetCurrentTexture();
+         },
+         53, "Texture Copy - Texture",
+         [&] {
+             return ListNames() == std::vector<std::string>{"Texture", "Texture_Copy"};
+         },
          [&] { return ListNames() == std::vector<std::string>{"Texture"}; }},
         {"rename",
          [&] {
@@ -196,7 +203,9 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
              P().RenameTexture();
          },
          55, "Texture Name Change - Texture_Copy",
-         [&] { return ListNames() == std::vector<std::string>{"Bricks", "Texture"}; },
+         [&] {
+             return ListNames() == std::vector<std::string>{"Bricks", "Texture"};
+         },
          [&] {
              return ListNames() == std::vector<std::string>{"Texture", "Texture_Copy"} &&
                     Control<QLineEdit>(Page::kTextureName)->text() == "Texture_Copy";
@@ -232,7 +241,9 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
          [&] { return P().GetCurrentTexture() == copy; }},
         {"delete", [&] { Click(Page::kDeleteTexture); }, 52, "Texture Removed - Bricks",
          [&] { return P().GetCurrentTexture() == nullptr && ListNames() == std::vector<std::string>{"Texture"}; },
-         [&] { return ListNames() == std::vector<std::string>{"Bricks", "Texture"}; }},
+         [&] {
+             return ListNames() == std::vector<std::string>{"Bricks", "Texture"};
+         }},
     };
     for (const Step& step : steps) {
         const int32_t count = global.GetHistory().GetUndoCount();
@@ -279,9 +290,9 @@ TEST_F(TexturePage, QualityPresetsSetTheSamplesOfTheTypesDimension) {
         int32_t samples;
     };
     const Case cases[] = {
-        {"2D Checker", 1, 1},  {"2D Checker", 2, 4},   {"2D Checker", 3, 9},   {"2D Checker", 4, 16},
-        {"2D Checker", 5, 25}, {"2D Checker", 6, 64},  {"3D Marble", 1, 1},    {"3D Marble", 2, 8},
-        {"3D Marble", 3, 27},  {"3D Marble", 4, 64},   {"3D Marble", 5, 125},  {"3D Marble", 6, 216},
+        {"2D Checker", 1, 1},  {"2D Checker", 2, 4},  {"2D Checker", 3, 9},  {"2D Checker", 4, 16},
+        {"2D Checker", 5, 25}, {"2D Checker", 6, 64}, {"3D Marble", 1, 1},   {"3D Marble", 2, 8},
+        {"3D Marble", 3, 27},  {"3D Marble", 4, 64},  {"3D Marble", 5, 125}, {"3D Marble", 6, 216},
     };
     QorTexture* flat = NewTexture("2D Checker");
     QorTexture* solid = NewTexture("3D Marble");

@@ -171,7 +171,8 @@ TEST_F(ThumbnailThread, DrawsNewTexturesBeforeChangedOnes) {
 TEST_F(ThumbnailThread, StopInTheMiddleKeepsTheOldThumbnailAndStartsOverFromTheFirstPixel) {
     auto [texture, definition] = AddTexture(1, QorTexture::kPreviewNew, 50);
     ASSERT_TRUE(Start());
-    SendWhileHeld(*definition, [&] { thread.SendThumbnailCommand(Job::kCommandStop); }, Job::kCommandStop);
+    SendWhileHeld(
+        *definition, [&] { thread.SendThumbnailCommand(Job::kCommandStop); }, Job::kCommandStop);
     EXPECT_TRUE(WaitUntil([&] { return thread.GetState() == Job::kStateIdle; }));
     EXPECT_EQ(definition->count.load(), 50);
     EXPECT_EQ(texture->GetPreviewState(), QorTexture::kPreviewNew);
@@ -217,7 +218,8 @@ TEST_F(ThumbnailThread, WithoutTexturesStaysWorkingAndDrawsOneAddedLater) {
 TEST_F(ThumbnailThread, QuitInTheMiddleEndsAfterOnePixel) {
     auto [texture, definition] = AddTexture(1, QorTexture::kPreviewNew, 50);
     ASSERT_TRUE(Start());
-    SendWhileHeld(*definition, [&] { thread.Quit(); }, Job::kCommandQuit);
+    SendWhileHeld(
+        *definition, [&] { thread.Quit(); }, Job::kCommandQuit);
     EXPECT_EQ(thread.GetJob(), nullptr);
     EXPECT_EQ(thread.GetState(), Job::kStateEnded);
     EXPECT_EQ(definition->count.load(), 50);

@@ -100,10 +100,16 @@ constexpr Tip kTips[] = {
 
 // The controls that need a current texture.
 constexpr int32_t kTextureControls[] = {
-    Page::kSaveTexture,   Page::kKey,           Page::kDeleteTexture,  Page::kCopyTexture,         Page::kTextureType,
-    Page::kTilePreview,   Page::kTileMultiplier, Page::kTileSpinner,   Page::kPreviewButton,       Page::kAnimatedPreview,
-    Page::kFilterType,    Page::kFilterQuality, Page::kFilterSize,     Page::kFilterSamples,       Page::kFilterSizeGlider,
-    Page::kFilterSamplesGlider, Page::kAcrossU, Page::kAcrossV,        Page::kAcrossW,             Page::kTextureName,
+    Page::kSaveTexture,      Page::kKey,
+    Page::kDeleteTexture,    Page::kCopyTexture,
+    Page::kTextureType,      Page::kTilePreview,
+    Page::kTileMultiplier,   Page::kTileSpinner,
+    Page::kPreviewButton,    Page::kAnimatedPreview,
+    Page::kFilterType,       Page::kFilterQuality,
+    Page::kFilterSize,       Page::kFilterSamples,
+    Page::kFilterSizeGlider, Page::kFilterSamplesGlider,
+    Page::kAcrossU,          Page::kAcrossV,
+    Page::kAcrossW,          Page::kTextureName,
 };
 
 const QorColor kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
@@ -252,8 +258,8 @@ void CQorEditShaderTextures::Build() {
     connect(textures_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0)
             return;
-        SelectTexture(dynamic_cast<QorTexture*>(
-            Global().GetResourceManager().Find(textures_->itemData(index).toInt(), false)));
+        SelectTexture(
+            dynamic_cast<QorTexture*>(Global().GetResourceManager().Find(textures_->itemData(index).toInt(), false)));
         DrawThumbnails();
     });
     connect(name_, &QLineEdit::editingFinished, this, [this] { RenameTexture(); });
@@ -330,9 +336,9 @@ void CQorEditShaderTextures::Build() {
     propertyGrid->addWidget(qualities_, 4, 1, 1, 3);
     connect(qualities_, &QComboBox::activated, this, [this](int index) { ChangeQuality(index); });
 
-    const std::array<std::pair<int32_t, const char*>, 3> acrossRows = {
-        std::pair{kAcrossU, "Filter Across U Boundary"}, std::pair{kAcrossV, "Filter Across V Boundary"},
-        std::pair{kAcrossW, "Filter Across W Boundary"}};
+    const std::array<std::pair<int32_t, const char*>, 3> acrossRows = {std::pair{kAcrossU, "Filter Across U Boundary"},
+                                                                       std::pair{kAcrossV, "Filter Across V Boundary"},
+                                                                       std::pair{kAcrossW, "Filter Across W Boundary"}};
     for (size_t i = 0; i < acrossRows.size(); ++i) {
         auto* check = new CQorCheckButton(QString::fromUtf8(acrossRows[i].second), properties, acrossRows[i].first);
         keep(acrossRows[i].first, check);
@@ -455,9 +461,8 @@ void CQorEditShaderTextures::FillTextureList() {
 
 void CQorEditShaderTextures::BindFilter(QorTexture* texture) {
     if (texture == nullptr || texture->GetFilter() == nullptr) {
-        for (QorParameterControl* control :
-             std::initializer_list<QorParameterControl*>{sizeEdit_, samplesEdit_, sizeGlider_, samplesGlider_,
-                                                         across_[0], across_[1], across_[2]})
+        for (QorParameterControl* control : std::initializer_list<QorParameterControl*>{
+                 sizeEdit_, samplesEdit_, sizeGlider_, samplesGlider_, across_[0], across_[1], across_[2]})
             if (control != nullptr)
                 control->SetController(nullptr);
         return;
@@ -658,8 +663,7 @@ void CQorEditShaderTextures::ChangeType(int index) {
     QorTexture* texture = GetCurrentTexture();
     if (texture == nullptr || filling_ || index < 0)
         return;
-    const QorTextureDescriptor* descriptor =
-        Global().GetTextureRegistry().GetAt(types_->itemData(index).toInt());
+    const QorTextureDescriptor* descriptor = Global().GetTextureRegistry().GetAt(types_->itemData(index).toInt());
     if (descriptor == nullptr)
         return;
     const std::shared_ptr<QorTextureDefinition> old = texture->GetDefinition();
@@ -743,8 +747,7 @@ void CQorEditShaderTextures::KeyTexture() {
     QorTexture* texture = GetCurrentTexture();
     if (texture == nullptr)
         return;
-    auto* record =
-        new QorHistoryRecord(QorHistoryKind::kTextureKey, QorString("Texture Key - ") + texture->GetName());
+    auto* record = new QorHistoryRecord(QorHistoryKind::kTextureKey, QorString("Texture Key - ") + texture->GetName());
     record->SetResource(0, texture);
     if (QorTextureFilter* filter = texture->GetFilter())
         record->SetResourceCopy(0, filter->Clone());
@@ -1100,8 +1103,7 @@ int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t) {
         Stop();
         QorTexture* current = nullptr;
         if (QorStructGlobal* editing = Global().GetEditingState())
-            current =
-                dynamic_cast<QorTexture*>(Global().GetResourceManager().Find(editing->selectedTextureId, false));
+            current = dynamic_cast<QorTexture*>(Global().GetResourceManager().Find(editing->selectedTextureId, false));
         if (current != nullptr && current->IsHidden())
             current = nullptr;
         currentId_ = current != nullptr ? current->GetId() : -1;

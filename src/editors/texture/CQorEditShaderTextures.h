@@ -84,7 +84,7 @@ public:
         int32_t samples2D;
         int32_t samples3D;
     };
-    static constexpr Quality kQualities[6] = {{"Very Poor", 1, 1}, {"Poor", 4, 8},       {"Medium", 9, 27},
+    static constexpr Quality kQualities[6] = {{"Very Poor", 1, 1}, {"Poor", 4, 8},         {"Medium", 9, 27},
                                               {"High", 16, 64},    {"Very High", 25, 125}, {"Ultra High", 64, 216}};
     static constexpr const char* kCustom = "Custom";
     static constexpr const char* kCannotOpen = "The texture file couln't not be open.";

@@ -260,7 +260,8 @@ void CQorEditShaderTexturesPreview::ReadSettings() {
     settings_.startFrame = ReadInt(GetControl(kStartFrame), settings_.startFrame);
     settings_.endFrame = ReadInt(GetControl(kEndFrame), settings_.endFrame);
     settings_.step = std::max(ReadInt(GetControl(kStep), settings_.step), 1);
-    settings_.digits = std::clamp(ReadInt(GetControl(kDigits), settings_.digits), 0, QorAnimatedTextureFrames::kMaxDigits);
+    settings_.digits =
+        std::clamp(ReadInt(GetControl(kDigits), settings_.digits), 0, QorAnimatedTextureFrames::kMaxDigits);
     settings_.targetRate = std::max(ReadInt(GetControl(kTargetRate), settings_.targetRate), 1);
     if (settings_.endFrame < settings_.startFrame)
         settings_.startFrame = settings_.endFrame;

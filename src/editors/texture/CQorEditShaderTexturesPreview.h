@@ -73,8 +73,8 @@ public:
     static constexpr const char* kResolutions[4] = {"64 x 64", "128 x 128", "256 x 256", "512 x 512"};
     static constexpr int32_t kSides[4] = {64, 128, 256, 512};
     // Index + 1 is the image format code.
-    static constexpr const char* kFormats[10] = {"AVI (avi)", "BLP (blp)",   "BMP (bmp)", "OpenEXR (exr)",
-                                                 "GIF (gif)", "HDR (hdr)",   "JPEG (jpeg)", "PNG (png)",
+    static constexpr const char* kFormats[10] = {"AVI (avi)",  "BLP (blp)",  "BMP (bmp)",   "OpenEXR (exr)",
+                                                 "GIF (gif)",  "HDR (hdr)",  "JPEG (jpeg)", "PNG (png)",
                                                  "TIFF (tiff", "Targa (tga)"};
     static constexpr int32_t kFormatAvi = 1;
     static constexpr int32_t kMovieRate = 30;
