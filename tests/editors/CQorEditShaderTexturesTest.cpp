@@ -512,3 +512,24 @@ TEST_F(TexturePage, PreviewDrawsThePreviewAndTheThumbnailAndEscapeStopsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TexturePage, ThumbnailThreadDrawsNewTexturesAndEndsAtShutdown) {
+    QorTexture* texture = NewTexture("2D Checker");
+    ASSERT_NE(P().GetThumbnailThread().GetJob(), nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (texture->GetPreviewState() != QorTexture::kPreviewCurrent && std::chrono::steady_clock::now() < end) {
+        P().OnTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(texture->GetPreviewState(), QorTexture::kPreviewCurrent);
+    P().OnMessage(QOR_MESSAGE_SHUTDOWN, 0, 0);
+    EXPECT_EQ(P().GetThumbnailThread().GetState(), QorTextureThumbnailJob::kStateEnded);
+    EXPECT_EQ(P().GetThumbnailThread().GetJob(), nullptr);
+    // Commands after the end go nowhere.
+    Click(Page::kNewTexture);
+    EXPECT_EQ(P().GetCurrentTexture()->GetPreviewState(), QorTexture::kPreviewNew);
+}
+
+} // namespace

@@ -1149,6 +1149,11 @@ int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t) {
         UpdateData(false);
         Start();
         return 0;
+    case QOR_MESSAGE_SHUTDOWN:
+        // The thread reads the engine's resources: it ends before they go.
+        worker_.Stop();
+        thread_.Quit();
+        return 0;
     case QOR_MESSAGE_ANIMATION_SETTIME:
         UpdateData(false);
         if (auto* panel = dynamic_cast<CQorEditDialog*>(panel_))
