@@ -7,6 +7,7 @@
 #include "editors/shader/CQorEditShaderSelector.h"
 #include "editors/shader/CQorEditShaderShaders.h"
 #include "editors/shader/CQorEditShaderTabs.h"
+#include "editors/texture/CQorEditShaderTextures.h"
 #include "engine/QorEngineRenderHost.h"
 #include "engine/QorGlobal.h"
 #include "render/QorMaterialPreviewHost.h"
@@ -14,25 +15,11 @@
 #include "scene/QorStructGlobal.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
 
-namespace {
-
-// The three editing pages are filled by their own classes; until then each shows its title.
-QWidget* MakePendingPage(const char* title, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(QString::fromUtf8(title), page);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
-
-} // namespace
 
 CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPreviewControl* control)
     : QDialog(parent), global_(global) {
@@ -43,7 +30,8 @@ CQorEditShader::CQorEditShader(QorGlobal& global, QWidget* parent, QorMaterialPr
     layout->addWidget(tabs_);
     shaders_ = new CQorEditShaderShaders(*this, tabs_);
     tabs_->addTab(shaders_, QString::fromUtf8(kPageTitles[kPageShaders]));
-    tabs_->addTab(MakePendingPage(kPageTitles[kPageTextures], tabs_), QString::fromUtf8(kPageTitles[kPageTextures]));
+    textures_ = new CQorEditShaderTextures(*this, tabs_);
+    tabs_->addTab(textures_, QString::fromUtf8(kPageTitles[kPageTextures]));
     materials_ = new CQorEditShaderMaterials(*this, tabs_);
     tabs_->addTab(materials_, QString::fromUtf8(kPageTitles[kPageMaterials]));
     selector_ = new CQorEditShaderSelector(*this, tabs_);
@@ -80,6 +68,7 @@ CQorEditShader::~CQorEditShader() {
     selector_ = nullptr;
     shaders_ = nullptr;
     materials_ = nullptr;
+    textures_ = nullptr;
     preview_.reset();
 }
 
@@ -93,7 +82,9 @@ void CQorEditShader::EditShader(QorShader* shader) {
     SelectPage(kPageShaders);
 }
 
-void CQorEditShader::EditTexture(QorTexture*) {
+void CQorEditShader::EditTexture(QorTexture* texture) {
+    if (textures_ != nullptr)
+        textures_->SelectTexture(texture);
     SelectPage(kPageTextures);
 }
 

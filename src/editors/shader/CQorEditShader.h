@@ -12,6 +12,7 @@ class CQorEditShaderMaterials;
 class CQorEditShaderSelector;
 class CQorEditShaderShaders;
 class CQorEditShaderTabs;
+class CQorEditShaderTextures;
 class QTimer;
 class QorEngineRenderHost;
 class QorGlobal;
@@ -65,6 +66,7 @@ public:
     CQorEditShaderSelector* GetSelector() const { return selector_; }
     CQorEditShaderShaders* GetShaders() const { return shaders_; }
     CQorEditShaderMaterials* GetMaterials() const { return materials_; }
+    CQorEditShaderTextures* GetTextures() const { return textures_; }
     QWidget* GetPage(int32_t index) const;
     QTimer* GetTimer() const { return timer_; }
     QorMaterialPreviewHost* GetPreview() const { return preview_.get(); }
@@ -93,6 +95,7 @@ private:
     CQorEditShaderSelector* selector_ = nullptr;
     CQorEditShaderShaders* shaders_ = nullptr;
     CQorEditShaderMaterials* materials_ = nullptr;
+    CQorEditShaderTextures* textures_ = nullptr;
     QTimer* timer_ = nullptr;
     QImage largePreview_;
     int32_t progress_ = 0;
