@@ -108,7 +108,6 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
 
     GatherRandom random(context);
     const double reach = context.GetFarDistance();
-    const QorWorldNode* root = context.GetWorld() != nullptr ? context.GetWorld()->GetRoot() : nullptr;
     QorPhotonQuery& query = context.GetGatherState().photons;
     const QorPhotonArray& photons = GetPhotons();
 
@@ -139,7 +138,7 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
             context.GetStatistics()[QorRenderStatistics::kSecondaryRays]++;
             QorColor radiance = kBlack;
             double distance = kMissDistance;
-            if (root != nullptr && child.TraceNode(root, true)) {
+            if (child.TraceScene(true)) {
                 const QorSurface* surface = child.hit.surface;
                 const QorVector hitPoint = surface->GetHitPoint(child, child.hit);
                 QorVector hitNormal = surface->GetHitNormal(child, child.hit);

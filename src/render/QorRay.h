@@ -89,6 +89,9 @@ public:
     // Whether the ray meets the node's subtree nearer than its hit distance; the hit then holds
     // the nearest such hit.
     bool TraceNode(const QorWorldNode* node, bool useTime);
+    // TraceNode from the world's root, through the frame's hierarchy over the render copies when
+    // the context has one: the same nearest hit (ties go to the node the walk meets first).
+    bool TraceScene(bool useTime);
     // Appends every crossing of the subtree along the ray's line to the list (CSG evaluation).
     bool CollectHits(const QorWorldNode* node, QorHitList& hits);
     // The fraction of light that passes the segment: 1 unoccluded, 0 blocked. The reach is the

@@ -8,10 +8,14 @@
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
+#include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +178,93 @@ bool QorRay::TraceNode(const QorWorldNode* node, bool useTime) {
     default:
         return false;
     }
+}
+
+bool QorRay::TraceScene(bool useTime) {
+    if (context == nullptr)
+        return false;
+    const QorWorld* world = context->GetWorld();
+    const QorWorldNode* root = world != nullptr ? world->GetRoot() : nullptr;
+    const QorRenderCopyHierarchy* hierarchy = context->GetCopyHierarchy();
+    const bool finite = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) &&
+                        std::isfinite(direction.x) && std::isfinite(direction.y) && std::isfinite(direction.z);
+    if (hierarchy == nullptr || root == nullptr || root->IsHidden() || !finite)
+        return TraceNode(root, useTime);
+
+    const uint8_t seen = kind == kRayShadow     ? QorRenderCopyHierarchy::kSeenByShadow
+                         : kind == kRaySecondary ? QorRenderCopyHierarchy::kSeenBySecondary
+                                                 : QorRenderCopyHierarchy::kSeenByCamera;
+    const bool shadow = kind == kRayShadow;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const int32_t flag = useTime ? 1 : 0;
+    const auto test = [&](const QorRenderCopyHierarchy::Item& item) {
+        if (item.copies == nullptr)
+            return TraceNode(item.node, useTime);
+        if (!IntersectCopies(*item.copies, *this, hit, flag, shadow && !useTime))
+            return false;
+        hit.node = item.node;
+        return true;
+    };
+
+    // The items are met out of the walk's order, so the walk's rule for hits at one distance
+    // (which depends on each surface's own rule) is kept by replaying, in the walk's order, the
+    // items that hit at the nearest distance. Each item is asked for hits up to and including the
+    // nearest distance so far, so that every tied item is known.
+    constexpr int32_t kMaxTied = 8;
+    int32_t tied[kMaxTied];
+    int32_t tiedCount = 0;
+    bool overflow = false;
+    double nearest = kInfinity;
+    const QorRayHit start = hit;
+    QorRayHit saved;
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const double d[3] = {direction.x, direction.y, direction.z};
+    const auto limit = [&] {
+        const double reach = std::fmin(maxDistance, hit.distance);
+        return tiedCount == 0 ? reach : std::nextafter(reach, kInfinity);
+    };
+    const auto visit = [&](int32_t index) {
+        const QorRenderCopyHierarchy::Item& item = hierarchy->GetItem(index);
+        if ((item.seenBy & seen) == 0)
+            return false;
+        const bool held = tiedCount > 0;
+        if (held) {
+            saved = hit;
+            hit.distance = std::nextafter(nearest, kInfinity);
+        }
+        const bool found = test(item);
+        if (!found || (held && hit.distance > nearest)) {
+            if (held)
+                hit = saved;
+            return false;
+        }
+        if (!held || hit.distance < nearest) {
+            nearest = hit.distance;
+            tied[0] = index;
+            tiedCount = 1;
+        } else if (tiedCount < kMaxTied) {
+            tied[tiedCount++] = index;
+        } else {
+            overflow = true;
+        }
+        // Any blocker will do for a shadow.
+        return shadow;
+    };
+    hierarchy->Walk(o, d, limit, visit);
+    if (tiedCount == 0)
+        return false;
+    if (shadow || tiedCount == 1)
+        return true;
+    hit = start;
+    if (overflow)
+        return TraceNode(root, useTime);
+    // A few entries: an insertion sort into the walk's order.
+    for (int32_t i = 1; i < tiedCount; ++i)
+        for (int32_t j = i; j > 0 && tied[j - 1] > tied[j]; --j)
+            std::swap(tied[j - 1], tied[j]);
+    for (int32_t i = 0; i < tiedCount; ++i)
+        test(hierarchy->GetItem(tied[i]));
+    return true;
 }
 
 bool QorRay::CollectHits(const QorWorldNode* node, QorHitList& hits) {

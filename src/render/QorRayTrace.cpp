@@ -19,10 +19,6 @@
 
 namespace {
 
-const QorWorldNode* Root(const QorRenderContext& context) {
-    return context.GetWorld() != nullptr ? context.GetWorld()->GetRoot() : nullptr;
-}
-
 // rand() / 32767 - 0.5 from the render's own generator.
 double Jitter(QorRenderContext& context) {
     return static_cast<double>(context.GetRandom().Next()) / QorRandom::kMax - 0.5;
@@ -55,7 +51,6 @@ QorColor QorRay::Trace(double x, double y, double weight, int32_t& rays, int32_t
                        QorColor& glow) {
     QorRenderContext& ctx = *context;
     const double reach = ctx.GetFarDistance();
-    const QorWorldNode* root = Root(ctx);
     auto makeChild = [&](QorRay& child) {
         child.InitChild(ctx, *this);
         ++rays;
@@ -73,7 +68,7 @@ QorColor QorRay::Trace(double x, double y, double weight, int32_t& rays, int32_t
         makeChild(child);
         QorColor colour = Background(ctx, x, y);
         const QorResource* medium = child.GetCurrentMaterial();
-        if (child.TraceNode(root, true)) {
+        if (child.TraceScene(true)) {
             colour = child.ShadeHit(weight, glow);
             ++hits;
         }
@@ -88,7 +83,7 @@ QorColor QorRay::Trace(double x, double y, double weight, int32_t& rays, int32_t
         makeChild(child);
         child.time = samples.Time(k, ctx.GetJitterSamples() ? Jitter(ctx) : 0.0);
         QorColor colour;
-        if (child.TraceNode(root, true)) {
+        if (child.TraceScene(true)) {
             const bool still = child.hit.moving == 0 && child.hit.motionBound > child.hit.distance;
             if (!still)
                 child.timeFixed = 1;
@@ -114,7 +109,6 @@ QorColor QorRay::Trace(double x, double y, double weight, int32_t& rays, int32_t
 double QorRay::TraceShadow(const QorLight* light, const QorVector& from, const QorVector& towards, double distance,
                            double timeWeight) {
     QorRenderContext& ctx = *context;
-    const QorWorldNode* root = Root(ctx);
     QorRay child;
     child.InitChild(ctx, *this);
     child.kind = kRayShadow;
@@ -128,7 +122,7 @@ double QorRay::TraceShadow(const QorLight* light, const QorVector& from, const Q
     if (child.motionBlur == 0 || child.timeFixed != 0) {
         ctx.GetStatistics()[QorRenderStatistics::kShadowRays]++;
         child.hit.Reset(reach);
-        return child.TraceNode(root, false) ? 0.0 : 1.0;
+        return child.TraceScene(false) ? 0.0 : 1.0;
     }
     const QorTimeSamples samples = QorTimeSamples::Make(ctx.GetMotionBlurShadowSamples(), timeWeight);
     double result = 1.0;
@@ -136,7 +130,7 @@ double QorRay::TraceShadow(const QorLight* light, const QorVector& from, const Q
         ctx.GetStatistics()[QorRenderStatistics::kShadowRays]++;
         child.hit.Reset(reach);
         child.time = samples.Time(k, ctx.GetJitterShadowSamples() ? Jitter(ctx) : 0.0);
-        if (child.TraceNode(root, true)) {
+        if (child.TraceScene(true)) {
             if (child.hit.moving == 0 && child.hit.motionBound > child.hit.distance)
                 return 0.0;
             result -= 1.0 / samples.count;

@@ -7,6 +7,7 @@
 #include "render/QorRenderSeed.h"
 #include "render/QorRenderSettings.h"
 #include "render/QorRenderSink.h"
+#include "scene/QorBoundingVolume.h"
 #include "scene/QorCamera.h"
 #include "scene/QorLight.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -14,6 +15,7 @@
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceMesh.h"
+#include "scene/QorSurfaceSphere.h"
 #include "shading/QorShadingMachine.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -125,6 +127,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
     lights_ = frame.lights_;
     lensTable_ = frame.lensTable_;
     copies_ = frame.copies_;
+    hierarchy_ = frame.hierarchy_;
     subsurfaceTable_ = frame.subsurfaceTable_;
     finalGatherOutput_ = frame.finalGatherOutput_;
     limits_ = frame.limits_;
@@ -133,6 +136,7 @@ void QorRenderContext::BorrowFrame(const QorRenderContext& frame) {
 
 void QorRenderContext::ReturnFrame() {
     copies_.reset();
+    hierarchy_.reset();
     subsurfaceTable_.reset();
     nodes_.clear();
     lights_.clear();
@@ -220,6 +224,32 @@ void QorRenderContext::LogRenderSurface(const QorWorldNode& node, const QorStrin
         Log(QorString("  * Subsurface Scattering points used: ") + QorString(mesh->GetSubsurfaceSampleCount()) +
             ", minimum recomended: " + QorString(mesh->GetSubsurfaceMinimumCount()));
 }
+
+namespace {
+
+// A render copy's box: its bounding volume's, or for a sphere whose volume passes every ray
+// (spheres are made without one) the sphere's own, widened as BoxOfVolume widens.
+bool BoxOfCopy(const QorSurface& copy, QorRenderCopyHierarchy::Box& box) {
+    const QorBoundingVolume* volume = copy.GetBoundingVolume();
+    if (volume != nullptr && QorRenderCopyHierarchy::BoxOfVolume(*volume, box))
+        return true;
+    const auto* sphere = dynamic_cast<const QorSurfaceSphere*>(&copy);
+    if (sphere == nullptr || sphere->IsMoving())
+        return false;
+    const QorVector& c = sphere->GetCentre();
+    const double centre[3] = {c.x, c.y, c.z};
+    const double radius = std::fabs(sphere->GetRadius());
+    for (int a = 0; a < 3; ++a) {
+        const double pad = 1e-7 * (std::fabs(centre[a]) + radius) + 1e-9;
+        box.lo[a] = centre[a] - radius - pad;
+        box.hi[a] = centre[a] + radius + pad;
+        if (!std::isfinite(box.lo[a]) || !std::isfinite(box.hi[a]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 // --- Frame start and end ---
 
@@ -393,6 +423,7 @@ void QorRenderContext::EndFrame() {
     if (nonFiniteSamples_ > 0)
         Log(QorString(" * Samples not finite (taken as black): ") + QorString(nonFiniteSamples_));
     copies_.reset();
+    hierarchy_.reset();
     subsurfaceTable_.reset();
     ReleaseNodeSurfaces();
     nodes_.clear();
@@ -537,4 +568,72 @@ void QorRenderContext::SnapshotRenderCopies() {
         }
     }
     copies_ = std::move(copies);
+    hierarchy_.reset();
+    if (world_ != nullptr && world_->GetRoot() != nullptr && (settings_ == nullptr || !settings_->GetMotionBlur())) {
+        auto hierarchy = std::make_shared<QorRenderCopyHierarchy>();
+        BuildCopyHierarchy(world_->GetRoot(), *hierarchy);
+        hierarchy->Build();
+        hierarchy_ = std::move(hierarchy);
+    }
+}
+
+void QorRenderContext::BuildCopyHierarchy(const QorWorldNode* node, QorRenderCopyHierarchy& hierarchy) const {
+    // The walk QorRay::TraceNode does for every ray: hidden subtrees are skipped, groups are
+    // entered, a CSG group is one item, a render leaf an item seen by the rays its properties name.
+    if (node == nullptr || node->IsHidden())
+        return;
+    switch (node->GetRole()) {
+    case QorWorldNode::kRoleRoot:
+    case QorWorldNode::kRoleGroup:
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            BuildCopyHierarchy(node->GetChild(i), hierarchy);
+        return;
+    case QorWorldNode::kRoleCSG: {
+        QorRenderCopyHierarchy::Item item;
+        item.node = node;
+        item.seenBy = QorRenderCopyHierarchy::kSeenByCamera | QorRenderCopyHierarchy::kSeenBySecondary |
+                      QorRenderCopyHierarchy::kSeenByShadow;
+        hierarchy.Add(item, nullptr);
+        return;
+    }
+    case QorWorldNode::kRoleLeaf: {
+        if (node->GetKind() != QorWorldNode::kKindObject || !IsRenderNode(*node))
+            return;
+        const auto* p = dynamic_cast<const QorNodePropertiesObject*>(node->GetProperties());
+        if (p == nullptr)
+            return;
+        QorRenderCopyHierarchy::Item item;
+        item.node = node;
+        if (p->renderable != 0)
+            item.seenBy |= QorRenderCopyHierarchy::kSeenByCamera;
+        if (p->renderable != 0 && p->visibleInSecondaryRays != 0)
+            item.seenBy |= QorRenderCopyHierarchy::kSeenBySecondary;
+        if (p->castsShadows != 0)
+            item.seenBy |= QorRenderCopyHierarchy::kSeenByShadow;
+        if (item.seenBy == 0)
+            return;
+        item.copies = FindRenderCopies(*node);
+        if (item.copies == nullptr) {
+            // Traced by the walk itself: it asks the object.
+            hierarchy.Add(item, nullptr);
+            return;
+        }
+        if (item.copies->copies.empty())
+            return;
+        QorRenderCopyHierarchy::Box box;
+        bool bounded = true;
+        for (size_t i = 0; i < item.copies->copies.size() && bounded; ++i) {
+            QorRenderCopyHierarchy::Box copyBox;
+            bounded = BoxOfCopy(*item.copies->copies[i].render, copyBox);
+            if (i == 0)
+                box = copyBox;
+            else
+                box.Extend(copyBox);
+        }
+        hierarchy.Add(item, bounded ? &box : nullptr);
+        return;
+    }
+    default:
+        return;
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/QorVector.h"
 #include "render/QorPhotonArray.h"
 #include "render/QorPhotonMaps.h"
+#include "render/QorRenderCopyHierarchy.h"
 #include "render/QorGatherState.h"
 #include "render/QorRenderFrameLimits.h"
 #include "render/QorRenderImages.h"
@@ -150,6 +151,9 @@ public:
     // After the preparation: every render node's render copies, which the rays then read instead
     // of the objects' lists. Released by EndFrame; without it the rays ask the objects.
     void SnapshotRenderCopies();
+    // The snapshot's hierarchy over the render leaves, in the node walk's order; null without a
+    // snapshot, and in a frame with motion blur (whose time samples the walk keeps).
+    const QorRenderCopyHierarchy* GetCopyHierarchy() const { return hierarchy_.get(); }
     // The node's snapshot, or null (no snapshot, or not a render node).
     const QorRenderNodeCopies* FindRenderCopies(const QorWorldNode& node) const {
         if (!copies_)
@@ -280,6 +284,8 @@ private:
     // Builds the shutter surfaces of the moving nodes at the evaluated time (end: false for start).
     void BuildShutterSurfaces(bool end);
     void ReleaseNodeSurfaces();
+    // The leaf table and hierarchy over the snapshot's copies: the node tree's walk, done once.
+    void BuildCopyHierarchy(const QorWorldNode* node, QorRenderCopyHierarchy& hierarchy) const;
 
     QorRenderSink* sink_;
     QorRenderHost* host_;
@@ -330,6 +336,7 @@ private:
     std::vector<QorVector> lensTable_;
     // Shared with the workers that borrow the frame; read-only once taken.
     std::shared_ptr<const std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>> copies_;
+    std::shared_ptr<const QorRenderCopyHierarchy> hierarchy_;
     std::shared_ptr<const std::unordered_map<int32_t, QorSubsurfaceCoefficients>> subsurfaceTable_;
     std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;

@@ -6,6 +6,7 @@
 #include "render/QorRenderOutput.h"
 #include "render/QorRenderProgressText.h"
 #include "render/QorRenderSettings.h"
+#include "render/QorRenderStatistics.h"
 #include "render/RenderJobTestSupport.h"
 #include "scene/QorWorld.h"
 #include "textures/QorImageIO.h"
@@ -420,7 +421,14 @@ TEST_F(RenderJobScene, TheSnapshotOfRenderCopiesTracesAsTheObjectsDo) {
     ASSERT_EQ(context.FindRenderCopies(*ball), nullptr);
     const auto fromObjects = render();
     EXPECT_EQ(withSnapshot.first, fromObjects.first);
-    EXPECT_EQ(withSnapshot.second, fromObjects.second);
+    // The same rays; the snapshot's hierarchy over the copies passes far objects by a box, so it
+    // tests no more objects and bounding volumes than the walk over every object does.
+    for (const int counter : {QorRenderStatistics::kPrimaryRays, QorRenderStatistics::kSecondaryRays,
+                              QorRenderStatistics::kShadowRays})
+        EXPECT_EQ(withSnapshot.second[counter], fromObjects.second[counter]) << counter;
+    for (const int counter : {QorRenderStatistics::kObjectTests, QorRenderStatistics::kBoundingTests})
+        EXPECT_LE(withSnapshot.second[counter], fromObjects.second[counter]) << counter;
+    EXPECT_GT(withSnapshot.second[QorRenderStatistics::kObjectTests], 0);
 }
 
 } // namespace
