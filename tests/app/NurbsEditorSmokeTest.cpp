@@ -4,6 +4,7 @@
 // surface is one undo step, and undoing it gives the saved bytes back.
 
 // Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
 #include "app/AppTestSupport.h"
@@ -49,7 +50,7 @@ protected:
             return nullptr;
         Frame().resize(1000, 800);
         Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame()))
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
             return nullptr;
         CQorEditView* view = Frame().GetViews()[0];
         return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;

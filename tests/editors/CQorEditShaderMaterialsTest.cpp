@@ -4,6 +4,7 @@
 // the interface thread, the POV-Ray text, and the views' preview lookup.
 
 // The engine's history headers name a field "slots", which Qt's headers make a keyword: first.
+#include "support/TestDisplay.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryManager.h"
@@ -140,7 +141,7 @@ protected:
     }
     void ShowAndActivate() {
         editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs));
     }
 
     RecordingPreview preview;

@@ -3,6 +3,7 @@
 // and tool. Each gesture that changes the curves leaves one record, whose undo gives the Curves'
 // bytes back.
 
+#include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 #include "command/QorScriptManager.h"
 #include "constructors/QorEditableResource.h"
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(CurvesSmoke, EveryModeAndToolDragsInTheRealViewWithOneRecordPerGesture) {
     Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
     Run("create curves Crv");
     ASSERT_NE(Curves(), nullptr);
     CQorEditView* view = FrontView();

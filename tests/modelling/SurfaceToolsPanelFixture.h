@@ -4,6 +4,7 @@
 // editable node with polygonal A, B, C and NURBS N, M; a NURBS primitive; a polygonal primitive),
 // with a selection the test sets, the real undo history and bus, and the view-focus seam recorded.
 
+#include "support/TestDisplay.h"
 #include "scenetools/SurfaceToolsTestSupport.h"
 
 #include "constructors/QorModifierCtrPlane.h"
@@ -102,7 +103,7 @@ public:
     void Activate() {
         host->show();
         host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), vantor_test::kWindowWaitMs));
     }
     // Typing into a field ends as the user leaves it.
     static void Type(QWidget& field, const QString& text) {

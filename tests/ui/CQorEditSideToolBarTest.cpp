@@ -2,6 +2,7 @@
 // tab (the shown one too) redrawing the views and closing an open UV editor, the switch message
 // only once initialised, and the layout reaching hidden pages.
 
+#include "support/TestDisplay.h"
 #include "SideBarTestSupport.h"
 
 #include "ui/sidebar/CQorEditSideToolBar.h"
@@ -118,7 +119,8 @@ TEST_F(SideBar, ResizingReachesHiddenPages) {
     bar->resize(260, 600);
     bar->show();
     bar->resize(320, 820);
-    QApplication::processEvents();
+    // The window system answers a resize of a shown window in its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs().GetPage(0)->height() > 600; }, vantor_test::kWindowWaitMs));
     const QSize shown = tabs().GetPage(0)->size();
     EXPECT_GT(shown.height(), 600);
     for (int i = 1; i < 7; ++i) {
