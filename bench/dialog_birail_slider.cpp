@@ -18,7 +18,6 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
-#include <QApplication>
 #include <QSlider>
 #include <QWidget>
 
@@ -105,13 +104,3 @@ void BirailSliderStep(benchmark::State& state) {
 BENCHMARK(BirailSliderStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

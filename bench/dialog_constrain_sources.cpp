@@ -17,7 +17,6 @@
 #include "scene/QorWorldNode.h"
 #include "ui/controls/CQorEditDialog.h"
 
-#include <QApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -71,13 +70,3 @@ void NodeChangedWithOffsetDialogOpen(benchmark::State& state) {
 BENCHMARK(NodeChangedWithOffsetDialogOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -16,7 +16,6 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 
-#include <QApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -66,13 +65,3 @@ void NodeChangedWithLatheDialogOpen(benchmark::State& state) {
 BENCHMARK(NodeChangedWithLatheDialogOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

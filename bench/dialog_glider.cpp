@@ -9,6 +9,7 @@
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
+#include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -100,13 +101,3 @@ BENCHMARK(GliderChangeOnDenseSphere)->Unit(benchmark::kMillisecond);
 BENCHMARK(XFormExchange)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

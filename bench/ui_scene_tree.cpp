@@ -13,7 +13,6 @@
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -115,13 +114,3 @@ void ClickSelectsOneNode(benchmark::State& state) {
 BENCHMARK(ClickSelectsOneNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 #include "scene/QorWorldNode.h"
 #include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
 
-#include <QApplication>
 #include <QItemSelection>
 #include <QTableWidget>
 
@@ -86,13 +85,3 @@ void ClickSelectsThousandRows(benchmark::State& state) {
 BENCHMARK(ClickSelectsThousandRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
