@@ -21,6 +21,7 @@
 #include "ui/controls/QorControlNotification.h"
 #include "ui/controls/QorDialogTemplate.h"
 #include "ui/controls/QorQtControlExchange.h"
+#include "ui/QorQtStrings.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -34,10 +35,6 @@ namespace {
 constexpr int32_t kBroadcast = 255;
 constexpr const char* kTypeTexts[7] = {"",          "Bool - b",   "Int - n",    "Float - f",
                                        "Color - c", "Vector - v", "Texture - t"};
-
-QString Q(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 QorDialogTemplateItem Item(int32_t kind, const char* text, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id) {
     QorDialogTemplateItem item(kind, QorString(text), x, y, w, h, id);
@@ -217,9 +214,9 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
                 for (int32_t t = 0; t < resources.GetCount(QorResource::kTexture, false); ++t)
                     if (const QorResource* texture = resources.GetByType(QorResource::kTexture, t, false, false)) {
                         if (auto* sorted = dynamic_cast<CQorSortedComboBox*>(list))
-                            sorted->AddSortedItem(Q(texture->GetName()), QVariant(texture->GetId()));
+                            sorted->AddSortedItem(ToQString(texture->GetName()), QVariant(texture->GetId()));
                         else
-                            list->addItem(Q(texture->GetName()), QVariant(texture->GetId()));
+                            list->addItem(ToQString(texture->GetName()), QVariant(texture->GetId()));
                     }
                 list->setCurrentIndex(list->findData(QVariant(input.textureId)));
                 filling_ = false;

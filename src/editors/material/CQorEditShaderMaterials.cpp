@@ -36,6 +36,7 @@
 #include "ui/controls/QorControlNotification.h"
 #include "ui/controls/QorQtControlExchange.h"
 #include "ui/sidebar/QorSideBarIcons.h"
+#include "ui/QorQtStrings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,14 +63,6 @@ namespace {
 
 constexpr int32_t kBroadcast = 255;
 const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
-
-QString Q(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
-QorString Qor(const QString& text) {
-    return QorString(text.toStdString());
-}
 
 struct Tip {
     int32_t id;
@@ -729,7 +722,7 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
             list->setCurrentIndex(std::max(0, list->findData(QVariant(exists ? id : -1))));
         }
         materials_->setCurrentIndex(materials_->findData(QVariant(material->GetId())));
-        name_->setText(Q(material->GetName()));
+        name_->setText(ToQString(material->GetName()));
         mediaDistance_ = data.mediaDistance;
         mediaRange_ = data.mediaRange;
         mediaJitter_ = data.mediaJitter;
@@ -738,7 +731,7 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
         mediaDensity_ = data.mediaDensity;
         QString text;
         for (int32_t i = 0; i < data.GetPovTextLineCount(); ++i)
-            text += Q(data.GetPovTextLine(i)) + QLatin1Char('\n');
+            text += ToQString(data.GetPovTextLine(i)) + QLatin1Char('\n');
         pov_->setPlainText(text);
         if (editing != nullptr)
             editing->selectedMaterialId = material->GetId();
@@ -767,7 +760,7 @@ void CQorEditShaderMaterials::RefillShaderLists() {
         list->addItem(QStringLiteral(" "), QVariant(-1));
         for (int32_t i = 0; i < resources.GetCount(QorResource::kShader, false); ++i)
             if (const QorResource* shader = resources.GetByType(QorResource::kShader, i, false, false))
-                list->addItem(Q(shader->GetName()), QVariant(shader->GetId()));
+                list->addItem(ToQString(shader->GetName()), QVariant(shader->GetId()));
         list->setCurrentIndex(std::max(0, list->findData(QVariant(slotShaders_[static_cast<size_t>(s)]))));
     }
     filling_ = false;
@@ -780,7 +773,7 @@ void CQorEditShaderMaterials::RefillMaterialList() {
     auto* sorted = static_cast<CQorSortedComboBox*>(materials_);
     for (int32_t i = 0; i < resources.GetCount(QorResource::kMaterial, false); ++i)
         if (const QorResource* material = resources.GetByType(QorResource::kMaterial, i, false, false))
-            sorted->AddSortedItem(Q(material->GetName()), QVariant(material->GetId()));
+            sorted->AddSortedItem(ToQString(material->GetName()), QVariant(material->GetId()));
     materials_->setCurrentIndex(currentId_ >= 0 ? materials_->findData(QVariant(currentId_)) : -1);
     filling_ = false;
 }
@@ -793,7 +786,7 @@ void CQorEditShaderMaterials::RefillPreviewTextureList() {
     auto* sorted = static_cast<CQorSortedComboBox*>(textures_);
     for (int32_t i = 0; i < resources.GetCount(QorResource::kTexture, false); ++i)
         if (const QorResource* texture = resources.GetByType(QorResource::kTexture, i, false, false))
-            sorted->AddSortedItem(Q(texture->GetName()), QVariant(texture->GetId()));
+            sorted->AddSortedItem(ToQString(texture->GetName()), QVariant(texture->GetId()));
     filling_ = false;
 }
 
@@ -1143,7 +1136,7 @@ void CQorEditShaderMaterials::RenameMaterial() {
     QorMaterial* material = GetCurrentMaterial();
     if (material == nullptr || IsDetached() || filling_)
         return;
-    const QorString name = Qor(name_->text());
+    const QorString name = ToQorString(name_->text());
     if (name == material->GetName())
         return;
     Pause();
@@ -1458,7 +1451,7 @@ void CQorEditShaderMaterials::GeneratePovText() {
     FinishUndo(record);
     QString text;
     for (int32_t i = 0; i < data.GetPovTextLineCount(); ++i)
-        text += Q(data.GetPovTextLine(i)) + QLatin1Char('\n');
+        text += ToQString(data.GetPovTextLine(i)) + QLatin1Char('\n');
     pov_->setPlainText(text);
     ShowValues();
     update();
@@ -1476,7 +1469,7 @@ void CQorEditShaderMaterials::OnPovTextEdited() {
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     for (const QString& line : lines)
-        data.AddPovTextLine(Qor(line));
+        data.AddPovTextLine(ToQorString(line));
     FinishUndo(record);
 }
 
@@ -1544,7 +1537,7 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
         RefillMaterialList();
         if (QorMaterial* material = GetCurrentMaterial()) {
             filling_ = true;
-            name_->setText(Q(material->GetName()));
+            name_->setText(ToQString(material->GetName()));
             filling_ = false;
             ShowValues();
         }

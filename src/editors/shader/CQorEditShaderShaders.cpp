@@ -28,6 +28,7 @@
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorPushButton.h"
+#include "ui/QorQtStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,14 +53,6 @@ namespace {
 
 constexpr int32_t kBroadcast = 255;
 constexpr uint32_t kButtonFace = 0xF0F0F0u;
-
-QString Q(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
-QorString Qor(const QString& text) {
-    return QorString(text.toStdString());
-}
 
 struct Tip {
     int32_t id;
@@ -87,7 +80,7 @@ bool IsWordCharacter(char32_t c) {
 }
 
 std::u32string ToU32(const QorString& text) {
-    const QString q = Q(text);
+    const QString q = ToQString(text);
     const QList<uint> ucs = q.toUcs4();
     return std::u32string(ucs.begin(), ucs.end());
 }
@@ -336,7 +329,7 @@ void CQorEditShaderShaders::FillShaderList() {
     const int32_t count = resources.GetCount(QorResource::kShader, false);
     for (int32_t i = 0; i < count; ++i)
         if (QorResource* r = resources.GetByType(QorResource::kShader, i, false, false))
-            shaders_->addItem(Q(r->GetName()), r->GetId());
+            shaders_->addItem(ToQString(r->GetName()), r->GetId());
     shaders_->setCurrentIndex(shaders_->findData(currentId_));
     filling_ = false;
 }
@@ -350,7 +343,7 @@ void CQorEditShaderShaders::SelectShader(QorShader* shader) {
     shaders_->setCurrentIndex(shaders_->findData(currentId_));
     filling_ = false;
     name_->setEnabled(shader != nullptr);
-    name_->setText(shader != nullptr ? Q(shader->GetName()) : QString());
+    name_->setText(shader != nullptr ? ToQString(shader->GetName()) : QString());
     currentInput_ = -1;
     FillInputList();
     ShowInput();
@@ -392,8 +385,8 @@ void CQorEditShaderShaders::UpdateInputRow(int32_t index) {
         return;
     const bool known = input->type >= 1 && input->type <= 6;
     row->setText(0, known ? QString::fromUtf8(kTypeNames[input->type - 1]) : QString());
-    row->setText(1, Q(input->GetTypePrefix() + input->name));
-    row->setText(2, Q(input->GetValueText()));
+    row->setText(1, ToQString(input->GetTypePrefix() + input->name));
+    row->setText(2, ToQString(input->GetValueText()));
 }
 
 void CQorEditShaderShaders::SelectInput(int32_t index) {
@@ -418,9 +411,9 @@ void CQorEditShaderShaders::ShowInput() {
         Enable(kMoveUp, currentInput_ > 0);
         Enable(kSetValue, input->type != QOR_SHADER_TYPE_TEXTURE);
         types_->setCurrentIndex(input->type - 1);
-        SetText(kInputPrefix, Q(input->GetTypePrefix()));
-        inputName_->setText(Q(input->name));
-        SetText(kInputValue, Q(input->GetValueText()));
+        SetText(kInputPrefix, ToQString(input->GetTypePrefix()));
+        inputName_->setText(ToQString(input->name));
+        SetText(kInputValue, ToQString(input->GetValueText()));
         return;
     }
     currentInput_ = -1;
@@ -617,7 +610,7 @@ void CQorEditShaderShaders::CompileShader() {
             errors_->setItem(row, 1,
                              new QTableWidgetItem(
                                  QString::fromUtf8(m.kind >= 0 && m.kind <= 2 ? kCategories[m.kind] : "Undefined")));
-            errors_->setItem(row, 2, new QTableWidgetItem(Q(m.text)));
+            errors_->setItem(row, 2, new QTableWidgetItem(ToQString(m.text)));
         }
     }
     subPages_->setCurrentIndex(kPageOutput);
@@ -689,7 +682,7 @@ void CQorEditShaderShaders::RenameShader() {
     QorShader* shader = GetCurrentShader();
     if (shader == nullptr)
         return;
-    const QorString name = Qor(name_->text());
+    const QorString name = ToQorString(name_->text());
     if (name == shader->GetName())
         return;
     QorReaderPause::PauseAll();
@@ -701,7 +694,7 @@ void CQorEditShaderShaders::RenameShader() {
     shader->SetName(name);
     const int index = shaders_->findData(shader->GetId());
     if (index >= 0)
-        shaders_->setItemText(index, Q(name));
+        shaders_->setItemText(index, ToQString(name));
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
 }
 
@@ -829,7 +822,7 @@ void CQorEditShaderShaders::ChangeInput() {
     QorShaderInput* input = CurrentInput();
     if (shader == nullptr || input == nullptr || types_->currentIndex() < 0)
         return;
-    const QorString name = Qor(inputName_->text());
+    const QorString name = ToQorString(inputName_->text());
     const int32_t type = types_->currentIndex() + 1;
     if (name == input->name && type == input->type)
         return;
@@ -947,7 +940,7 @@ int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t) {
     case QOR_MESSAGE_UNDOREDO_SHADERS_UPDATE_NAME:
         FillShaderList();
         if (QorShader* shader = GetCurrentShader())
-            name_->setText(Q(shader->GetName()));
+            name_->setText(ToQString(shader->GetName()));
         return 0;
     case QOR_MESSAGE_UNDOREDO_SHADERS_UPDATE_INPUTS:
         currentInput_ = -1;

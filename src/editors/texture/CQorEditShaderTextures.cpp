@@ -33,6 +33,7 @@
 #include "ui/controls/QorControlNotification.h"
 #include "ui/controls/QorToolTipHelper.h"
 #include "ui/sidebar/QorSideBarIcons.h"
+#include "ui/QorQtStrings.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -62,14 +63,6 @@ namespace {
 constexpr int32_t kBroadcast = 255;
 constexpr int32_t kSide = QorTexture::kPreviewSide;
 constexpr int kProgressMax = 1000;
-
-QString Q(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
-QorString Qor(const QString& text) {
-    return QorString(text.toStdString());
-}
 
 struct Tip {
     int32_t id;
@@ -277,7 +270,7 @@ void CQorEditShaderTextures::Build() {
         std::vector<std::pair<QString, int>> entries;
         for (int i = 0; i < registry.GetCount(); ++i)
             if (const QorTextureDescriptor* d = registry.GetAt(i))
-                entries.emplace_back(Q(d->GetName()), i);
+                entries.emplace_back(ToQString(d->GetName()), i);
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
         });
@@ -449,7 +442,7 @@ void CQorEditShaderTextures::FillTextureList() {
     const int32_t count = resources.GetCount(QorResource::kTexture, false);
     for (int32_t i = 0; i < count; ++i)
         if (QorResource* r = resources.GetByType(QorResource::kTexture, i, false, false))
-            entries.emplace_back(Q(r->GetName()), r->GetId());
+            entries.emplace_back(ToQString(r->GetName()), r->GetId());
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
@@ -503,7 +496,7 @@ void CQorEditShaderTextures::UpdateTextureControls(QorTexture* texture) {
         Enable(id, on);
     filling_ = true;
     textures_->setCurrentIndex(on ? textures_->findData(texture->GetId()) : -1);
-    name_->setText(on ? Q(texture->GetName()) : QString());
+    name_->setText(on ? ToQString(texture->GetName()) : QString());
     if (on) {
         if (const std::shared_ptr<QorTextureDefinition> definition = texture->GetDefinition()) {
             const QorTextureRegistry& registry = Global().GetTextureRegistry();
@@ -645,7 +638,7 @@ void CQorEditShaderTextures::RenameTexture() {
     QorTexture* texture = GetCurrentTexture();
     if (texture == nullptr || IsDetached())
         return;
-    const QorString name = Qor(name_->text());
+    const QorString name = ToQorString(name_->text());
     if (name == texture->GetName())
         return;
     auto* record = new QorHistoryRecord(QorHistoryKind::kTextureChangeName,
@@ -887,7 +880,7 @@ void CQorEditShaderTextures::UpdateGridTips() {
         item.right = item.left + QorTextureGrid::kImage;
         item.top = top + 2;
         item.bottom = bottom + 2;
-        item.text = Q(texture->GetName());
+        item.text = ToQString(texture->GetName());
         gridTips_->AddTool(item);
         tipTextures_.push_back(texture->GetId());
     }
@@ -1118,7 +1111,7 @@ int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t) {
         FillTextureList();
         UpdateGridTips();
         if (QorTexture* texture = GetCurrentTexture())
-            name_->setText(Q(texture->GetName()));
+            name_->setText(ToQString(texture->GetName()));
         UpdateData(false);
         Start();
         return 0;
