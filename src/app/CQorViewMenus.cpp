@@ -9,6 +9,7 @@
 #include "engine/QorGlobal.h"
 #include "raster/QorViewContextMenu.h"
 #include "scene/QorStructGlobal.h"
+#include "ui/QorContextMenuRun.h"
 #include "ui/QorMenuBuilder.h"
 
 #include <QMenu>
@@ -52,16 +53,7 @@ void Act(CQorEditView& view, const QorViewContextMenu& menu, const QorCommandTab
     }
     if (outcome != QorViewContextMenu::kCommand)
         return;
-    const QorCommand* command = table.FindById(id);
-    if (command == nullptr)
-        return;
-    QorString description = command->GetCategoryName();
-    description.Append(QorString(":"));
-    description.Append(command->GetCaption());
-    global->GetEventLog().AddEvent(QorEvent(QOR_EVENT_MENU, 0, QorString("CQorEditView"), description, QorString("")));
-    global->GetScriptManager().Execute(command->GetScript());
-    if (QorStructGlobal* editing = global->GetEditingState())
-        editing->FocusActiveView();
+    QorContextMenuRun::RunCommand(table, id, "CQorEditView");
 }
 
 void Show(CQorEditView& view, bool secondary, int32_t x, int32_t y) {
