@@ -167,6 +167,35 @@ TEST_F(MultiTree, SelectionOperationsWalkVisibleItems) {
     EXPECT_EQ(Selected(), "B ");
 }
 
+TEST_F(MultiTree, ARubberBandSelectsTheRowsItMeetsAndGivesTheOthersTheirStateFromBefore) {
+    // B and D were selected before the band started; the band covers the rows of C and D.
+    const QRect band(tree.visualItemRect(items["C"]).topLeft() + QPoint(150, 2),
+                     tree.visualItemRect(items["D"]).bottomLeft() + QPoint(170, -2));
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        const char* selected;
+        size_t beforeLeft;
+    };
+    const Case cases[] = {
+        {Qt::NoModifier, "B C D ", 2},
+        // Ctrl turns the rows selected before off.
+        {Qt::ControlModifier, "B C ", 2},
+        // Shift keeps D selected but takes it out of the before-list.
+        {Qt::ShiftModifier, "B C D ", 1},
+    };
+    for (const Case& c : cases) {
+        tree.SelectAll(false);
+        tree.SetItemsSelected({items["B"], items["D"]}, true);
+        std::vector<QTreeWidgetItem*> before = tree.GetSelectedList();
+        tree.SelectItemsInRect(band, c.keys, before);
+        EXPECT_EQ(Selected(), c.selected) << int(c.keys);
+        EXPECT_EQ(before.size(), c.beforeLeft) << int(c.keys);
+        // The band moved off every row: each item is back to what the before-list says.
+        tree.SelectItemsInRect(QRect(-50, -50, 10, 10), c.keys, before);
+        EXPECT_EQ(Selected(), c.beforeLeft == 2 ? "B D " : "B ") << int(c.keys);
+    }
+}
+
 TEST_F(MultiTree, ColoursBoldAndTheObjectIndex) {
     EXPECT_EQ(tree.GetItemColor(items["B"]), -1);
     tree.SetItemObject(items["B"], 42, 0x0000FF);

@@ -278,6 +278,36 @@ void CQorMultiTree::SelectRange(QTreeWidgetItem* first, QTreeWidgetItem* last, b
     }
 }
 
+void CQorMultiTree::SelectItemsInRect(const QRect& rect, Qt::KeyboardModifiers keys,
+                                      std::vector<QTreeWidgetItem*>& before) {
+    const QSet<QTreeWidgetItem*> wasSelected(before.begin(), before.end());
+    QSet<QTreeWidgetItem*> dropped;
+    std::vector<QTreeWidgetItem*> select;
+    std::vector<QTreeWidgetItem*> deselect;
+    const int width = viewport()->width();
+    for (QTreeWidgetItem* item = FirstVisible(); item != nullptr; item = NextVisible(item)) {
+        // The whole row counts, indentation and empty space right of the text included.
+        QRect row = visualItemRect(item);
+        row.setLeft(0);
+        row.setRight(std::max(row.right(), width - 1));
+        const bool inBefore = wasSelected.contains(item);
+        bool selected = inBefore;
+        if (row.intersects(rect)) {
+            selected = !(keys.testFlag(Qt::ControlModifier) && inBefore);
+            if (keys.testFlag(Qt::ShiftModifier) && inBefore)
+                dropped.insert(item);
+        }
+        (selected ? select : deselect).push_back(item);
+    }
+    if (!dropped.isEmpty())
+        before.erase(std::remove_if(before.begin(), before.end(),
+                                    [&dropped](QTreeWidgetItem* item) { return dropped.contains(item); }),
+                     before.end());
+    SetItemsSelected(deselect, false);
+    SetItemsSelected(select, true);
+    viewport()->update();
+}
+
 bool CQorMultiTree::SelectChildren(QTreeWidgetItem* parent, bool select, bool recurse) {
     bool caretAmong = false;
     if (parent == nullptr)

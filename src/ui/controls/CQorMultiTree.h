@@ -56,6 +56,10 @@ public:
     void SelectAllIgnore(bool select, QTreeWidgetItem* except);
     // The visible items from first to last (either order); with only, every other one deselected.
     void SelectRange(QTreeWidgetItem* first, QTreeWidgetItem* last, bool only);
+    // A rubber band over the viewport rectangle: every visible item whose row meets it is selected
+    // (with Ctrl one selected before is deselected instead; with Shift it leaves the before-list),
+    // every other visible item gets back its state from before (selected when in the before-list).
+    void SelectItemsInRect(const QRect& rect, Qt::KeyboardModifiers keys, std::vector<QTreeWidgetItem*>& before);
     // Returns whether the caret was among the children.
     bool SelectChildren(QTreeWidgetItem* parent, bool select, bool recurse);
     // Returns the old mode; switching it off keeps only the caret selected.
