@@ -190,9 +190,16 @@ TEST_F(WorldTree, DropsSendExactlyTheirParentLine) {
         Mouse(QEvent::MouseMove, start + QPoint(3 * QApplication::startDragDistance(), 0), Qt::NoButton,
               Qt::LeftButton);
         EXPECT_EQ(tree().IsDragging(), c.dragging);
+        // The dragged row's image follows the pointer, held 15 pixels above and left of its corner.
+        ASSERT_EQ(tree().GetDragImage() != nullptr, c.dragging);
         Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        if (c.dragging) {
+            EXPECT_TRUE(tree().GetDragImage()->isVisible());
+            EXPECT_EQ(tree().GetDragImage()->pos(), tree().viewport()->mapToGlobal(to) + QPoint(15, 15));
+        }
         Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         EXPECT_FALSE(tree().IsDragging());
+        EXPECT_EQ(tree().GetDragImage(), nullptr);
         EXPECT_EQ(LinesSince(count), c.lines);
     }
     EXPECT_EQ(Node("Chained")->GetParent(), Node("Grp"));

@@ -60,6 +60,7 @@ CQorWorldTreeCtrl::CQorWorldTreeCtrl(QorGlobal& global, const QorCommandTable& c
         dragItem_ = nullptr;
         dropTarget_ = nullptr;
         dragging_ = false;
+        dragImage_.reset();
     });
 }
 
@@ -142,6 +143,7 @@ void CQorWorldTreeCtrl::Rebuild() {
     dragging_ = false;
     dragItem_ = nullptr;
     dropTarget_ = nullptr;
+    dragImage_.reset();
     QorWorld* world = global_.GetWorld();
     if (world == nullptr || world->GetRoot() == nullptr) {
         filling_ = false;
@@ -238,6 +240,7 @@ void CQorWorldTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
         CQorMultiTree::mouseMoveEvent(event);
         return;
     }
+    MoveDragImage(event->globalPosition().toPoint());
     SetDropTarget(itemAt(event->position().toPoint()));
     event->accept();
 }
@@ -288,10 +291,26 @@ void CQorWorldTreeCtrl::BeginDrag(QTreeWidgetItem* item) {
     const QorWorldNode* node = NodeOf(item);
     if (node == nullptr || node->GetTargetMode() == QorWorldNode::kTargetTarget)
         return;
+    // The row as drawn now; no drag without its image.
+    const QPixmap image = viewport()->grab(visualItemRect(item));
+    if (image.isNull())
+        return;
+    dragImage_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    dragImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragImage_->setAttribute(Qt::WA_ShowWithoutActivating);
+    dragImage_->setPixmap(image);
+    dragImage_->resize(image.size() / image.devicePixelRatio());
+    MoveDragImage(QCursor::pos());
+    dragImage_->show();
     dragItem_ = item;
     dropTarget_ = nullptr;
     dragging_ = true;
     viewport()->setCursor(Qt::DragMoveCursor);
+}
+
+void CQorWorldTreeCtrl::MoveDragImage(const QPoint& global) {
+    if (dragImage_ != nullptr)
+        dragImage_->move(global - QPoint(kDragHotSpot, kDragHotSpot));
 }
 
 void CQorWorldTreeCtrl::SetDropTarget(QTreeWidgetItem* item) {
@@ -310,6 +329,7 @@ void CQorWorldTreeCtrl::Drop() {
     SetDropTarget(nullptr);
     dragging_ = false;
     dragItem_ = nullptr;
+    dragImage_.reset();
     viewport()->unsetCursor();
     if (target == nullptr || target == dragged)
         return;

@@ -2,10 +2,12 @@
 
 #include "ui/controls/CQorMultiTree.h"
 
+#include <QLabel>
 #include <QPoint>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -62,6 +64,10 @@ public:
     bool IsDragging() const { return dragging_; }
     QTreeWidgetItem* GetDragItem() const { return dragItem_; }
     QTreeWidgetItem* GetDropTarget() const { return dropTarget_; }
+    // The image of the dragged row that follows the pointer during a drag; null otherwise.
+    const QWidget* GetDragImage() const { return dragImage_.get(); }
+    // Where the pointer holds the image, in the image's own coordinates.
+    static constexpr int kDragHotSpot = -15;
 
     // The menu for the node: the entries' disabled and checked marks are set on the engine's menu
     // tree, then a popup is built from it (owned by the caller; null without the tree).
@@ -90,6 +96,7 @@ private:
     void BeginDrag(QTreeWidgetItem* item);
     void SetDropTarget(QTreeWidgetItem* item);
     void Drop();
+    void MoveDragImage(const QPoint& global);
     void Expanded(QTreeWidgetItem* item, bool expanded);
     bool CanSwap(const QorWorldNode& node) const;
     void Send(int32_t id);
@@ -108,6 +115,7 @@ private:
     QMetaObject::Connection modelReset_;
     QTreeWidgetItem* dragItem_ = nullptr;
     QTreeWidgetItem* dropTarget_ = nullptr;
+    std::unique_ptr<QLabel> dragImage_;
     QPoint rightPressAt_;
     bool rightPressed_ = false;
 };
