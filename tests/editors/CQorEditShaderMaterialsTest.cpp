@@ -596,15 +596,20 @@ TEST_F(MaterialPageViews, ViewportPreviewSizesCancelAndTheTextureMessage) {
     EXPECT_EQ(Data().displayImageChanged, 1);
 
     // Escape while "Update" builds: the rows not done stay black and the status says so.
+    // Escape comes once row 1 is built: earlier, the build would stop after row 0.
     std::atomic<bool> go{false};
-    QorMaterialViewportBuild::SetRowHook([&go](int32_t row) {
-        if (row == 1)
+    std::atomic<bool> held{false};
+    QorMaterialViewportBuild::SetRowHook([&go, &held](int32_t row) {
+        if (row == 1) {
+            held = true;
             while (!go)
                 std::this_thread::yield();
+        }
     });
     listener->messages.clear();
     Click(Page::kUpdate);
     ASSERT_TRUE(P().IsBuilding());
+    ASSERT_TRUE(QTest::qWaitFor([&held] { return held.load(); }, vantor_test::kWindowWaitMs));
     QTest::keyClick(&P(), Qt::Key_Escape);
     go = true;
     P().WaitForBuild();

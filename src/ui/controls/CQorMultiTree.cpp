@@ -127,8 +127,13 @@ void CQorMultiTree::SetItemsSelected(const std::vector<QTreeWidgetItem*>& items,
     }
     if (!changing.empty()) {
         gateOpen_ = true;
-        selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                QItemSelectionModel::Rows);
+        // Qt merges a selection range by range against the ranges it holds; deselecting all of
+        // them is a plain clear, and a selection made into an empty one has nothing to merge with.
+        if (!selected && static_cast<qsizetype>(changing.size()) == selectedNow.size())
+            selectionModel()->clearSelection();
+        else
+            selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                    QItemSelectionModel::Rows);
         gateOpen_ = false;
         for (QTreeWidgetItem* item : changing)
             emit Notify(kSelectionChanged, item, selected, nullptr);
