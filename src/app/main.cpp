@@ -2,6 +2,7 @@
 #include "app/QorDisplayCheck.h"
 #include "app/QorProgramRun.h"
 #include "core/QorCrashFiles.h"
+#include "platform/QorAsanDefaults.h"
 #include "platform/QorCrashCapture.h"
 #include "platform/QorHangWatchdog.h"
 #include "platform/QorWorkerThreads.h"
