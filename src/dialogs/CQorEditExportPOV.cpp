@@ -3,6 +3,7 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "textures/QorImageIO.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
 
 #include <QCheckBox>
@@ -35,13 +36,6 @@ using Model = QorExportPOVDialogModel;
 template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
     widget->setProperty("controlId", id);
     return widget;
-}
-
-QString Text(const QorString& text) {
-    return QString::fromStdString(text.ToStdString());
-}
-QorString Engine(const QString& text) {
-    return QorString(text.toStdString());
 }
 
 QComboBox* Choices(int32_t id, std::span<const QorPOVChoice> choices) {
@@ -134,7 +128,7 @@ void CQorEditExportPOV::Build() {
     std::vector<QorString> cameraNames;
     const std::vector<QorPOVChoice> cameras = model_.GetCameras(cameraNames);
     for (size_t i = 0; i < cameras.size(); ++i)
-        camera_->addItem(Text(cameraNames[i]), cameras[i].value);
+        camera_->addItem(ToQString(cameraNames[i]), cameras[i].value);
     connect(textures_, &QComboBox::activated, this,
             [this] { model_.GetSettings().textureResolution = textures_->currentData().toInt(); });
     connect(tessellation_, &QComboBox::activated, this,
@@ -214,7 +208,7 @@ QWidget* CQorEditExportPOV::BuildMainPage() {
     auto* row = new QHBoxLayout;
     executable_ = WithId(new QLineEdit, 2235);
     executable_->setReadOnly(true);
-    executable_->setText(Text(model_.GetSettings().GetExecutablePath()));
+    executable_->setText(ToQString(model_.GetSettings().GetExecutablePath()));
     auto* locate = WithId(new QPushButton(QStringLiteral("...")), 1449);
     row->addWidget(executable_, 1);
     row->addWidget(locate);
@@ -311,8 +305,8 @@ QWidget* CQorEditExportPOV::BuildBoundPage(Model::Page page, int32_t id) {
 
 void CQorEditExportPOV::ReadControls() {
     QorPOVExportSettings& s = model_.GetSettings();
-    s.outputFolder = Engine(folder_->text());
-    s.filePrefix = Engine(prefix_->text());
+    s.outputFolder = ToQorString(folder_->text());
+    s.filePrefix = ToQorString(prefix_->text());
     for (const Bound& bound : bound_) {
         const QorPOVBinding& binding = *bound.second;
         if (binding.flag != nullptr) {
@@ -336,9 +330,9 @@ void CQorEditExportPOV::ReadControls() {
 
 void CQorEditExportPOV::FillControls() {
     const QorPOVExportSettings& s = model_.GetSettings();
-    folder_->setText(Text(s.outputFolder));
-    prefix_->setText(Text(s.filePrefix));
-    namePreview_->setText(Text(model_.GetFileNamePreview()));
+    folder_->setText(ToQString(s.outputFolder));
+    prefix_->setText(ToQString(s.filePrefix));
+    namePreview_->setText(ToQString(model_.GetFileNamePreview()));
     for (const Bound& bound : bound_) {
         const QorPOVBinding& binding = *bound.second;
         if (binding.flag != nullptr)
@@ -384,7 +378,7 @@ void CQorEditExportPOV::SetProgress(int position) {
 }
 
 void CQorEditExportPOV::SetStatus(const QorString& text) {
-    status_->setText(Text(text));
+    status_->setText(ToQString(text));
     status_->repaint();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/QorPrompts.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
+#include "ui/QorQtStrings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,13 +30,6 @@ using Model = QorRenderSetupDialogModel;
 template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
     widget->setProperty("controlId", id);
     return widget;
-}
-
-QString Text(const QorString& text) {
-    return QString::fromStdString(text.ToStdString());
-}
-QorString Engine(const QString& text) {
-    return QorString(text.toStdString());
 }
 
 QGroupBox* Group(QBoxLayout* parent, const char* title) {
@@ -181,7 +175,7 @@ CQorEditRenderSetupFileOutput::CQorEditRenderSetupFileOutput(QorRenderSetupDialo
     // The cameras are listed once, when the page opens.
     camera_ = WithId(new QComboBox, 1017);
     for (const QorSetupCamera& camera : Model::Cameras(model_.GetWorld()))
-        camera_->addItem(Text(camera.name), camera.id);
+        camera_->addItem(ToQString(camera.name), camera.id);
     form->addRow(QStringLiteral("Camera"), camera_);
     connect(camera_, &QComboBox::activated, this, [this] { OnChanged(); });
 
@@ -194,8 +188,8 @@ CQorEditRenderSetupFileOutput::CQorEditRenderSetupFileOutput(QorRenderSetupDialo
 
 void CQorEditRenderSetupFileOutput::ReadOwnControls() {
     QorRenderSettings& settings = model_.GetSettings();
-    settings.SetFileName(Engine(name_->text()));
-    settings.SetOutputFolder(Engine(folder_->text()));
+    settings.SetFileName(ToQorString(name_->text()));
+    settings.SetOutputFolder(ToQorString(folder_->text()));
     if (format_->currentIndex() >= 0)
         settings.SetFormat(format_->currentIndex() + 1);
     if (camera_->currentIndex() >= 0)
@@ -204,8 +198,8 @@ void CQorEditRenderSetupFileOutput::ReadOwnControls() {
 
 void CQorEditRenderSetupFileOutput::FillOwnControls() {
     const QorRenderSettings& settings = model_.GetSettings();
-    name_->setText(Text(settings.GetFileName()));
-    folder_->setText(Text(settings.GetOutputFolder()));
+    name_->setText(ToQString(settings.GetFileName()));
+    folder_->setText(ToQString(settings.GetOutputFolder()));
     const int32_t format = settings.GetFormat();
     format_->setCurrentIndex(format >= 1 && format <= Model::kFormatCount ? format - 1 : -1);
     camera_->setCurrentIndex(camera_->findData(settings.GetCamera()));
@@ -468,7 +462,7 @@ void CQorEditRenderSetupFinalGather::ReadControls() {
             ReadNumber(static_cast<QLineEdit*>(widget), map.*(binding->real));
         }
     }
-    map.gatherFile = Engine(file_->text());
+    map.gatherFile = ToQorString(file_->text());
     if (outputGroup_->checkedId() >= 0)
         output_ = outputGroup_->checkedId();
     map.output = output_;
@@ -485,7 +479,7 @@ void CQorEditRenderSetupFinalGather::FillControls() {
         else
             ShowNumber(static_cast<QLineEdit*>(widget), map.*(binding->real), false);
     }
-    file_->setText(Text(map.gatherFile));
+    file_->setText(ToQString(map.gatherFile));
     if (QAbstractButton* radio = outputGroup_->button(output_))
         radio->setChecked(true);
     filling_ = false;
@@ -583,7 +577,7 @@ void CQorEditRenderSetupPhotonMap::ReadControls() {
             ReadNumber(static_cast<QLineEdit*>(widget), map.*(binding->real));
         }
     }
-    map.SetFileName(Engine(file_->text()));
+    map.SetFileName(ToQorString(file_->text()));
     Model::ApplyMapLimits(map);
     if (areaGroup_->checkedId() >= 0)
         area_ = areaGroup_->checkedId();
@@ -601,7 +595,7 @@ void CQorEditRenderSetupPhotonMap::FillControls() {
         else
             ShowNumber(static_cast<QLineEdit*>(widget), map.*(binding->real), false);
     }
-    file_->setText(Text(map.GetFileName()));
+    file_->setText(ToQString(map.GetFileName()));
     if (QAbstractButton* radio = areaGroup_->button(area_))
         radio->setChecked(true);
     filling_ = false;

@@ -2,16 +2,13 @@
 
 #include "command/QorCommandTable.h"
 #include "command/QorMenuItem.h"
+#include "ui/QorQtStrings.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
-
-QString FromEngine(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 void BuildChildren(const QorMenuItem& item, QWidget* menu, const QorCommandTable& table) {
     for (int i = 0; i < item.GetChildCount(); ++i)
@@ -23,7 +20,7 @@ void BuildChildren(const QorMenuItem& item, QWidget* menu, const QorCommandTable
 namespace QorMenuBuilder {
 
 QString MenuLabel(const QorMenuItem& item, const QorCommandTable& table) {
-    return FromEngine(item.GetName() + table.GetShortcutMenuText(item.GetCommandId()));
+    return ToQString(item.GetName() + table.GetShortcutMenuText(item.GetCommandId()));
 }
 
 QWidget* BuildMenu(const QorMenuItem& item, const QorCommandTable& table) {
@@ -49,7 +46,7 @@ QMenuBar* BuildMenuBar(const QorMenuItem& root, const QorCommandTable& table) {
 QMenu* BuildPopupMenu(const QorMenuItem& item, const QorCommandTable& table) {
     if (item.GetKind() != QorMenuItem::kGroup && item.GetKind() != QorMenuItem::kCategory)
         return nullptr;
-    auto* menu = new QMenu(FromEngine(item.GetName()));
+    auto* menu = new QMenu(ToQString(item.GetName()));
     BuildChildren(item, menu, table);
     return menu;
 }
@@ -81,7 +78,7 @@ void BuildInto(const QorMenuItem& item, QWidget* parent, const QorCommandTable& 
     }
     case QorMenuItem::kGroup:
     case QorMenuItem::kCategory: {
-        auto* menu = new QMenu(FromEngine(item.GetName()), parent);
+        auto* menu = new QMenu(ToQString(item.GetName()), parent);
         menu->menuAction()->setEnabled(!item.HasFlag(QorMenuItem::kDisabled));
         parent->addAction(menu->menuAction());
         BuildChildren(item, menu, table);

@@ -10,6 +10,7 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "ui/QorQtStrings.h"
 #include "ui/sidebar/QorSideBarIcons.h"
 
 #include <QCheckBox>
@@ -28,10 +29,6 @@
 #include <vector>
 
 namespace {
-
-QString Text(const QorString& text) {
-    return QString::fromStdString(text.ToStdString());
-}
 
 void SetBold(QTreeWidgetItem* item) {
     QFont font = item->font(0);
@@ -82,7 +79,7 @@ template <typename T> const T* ObjectOfLine(const QListWidget* list, int row) {
 }
 
 void AddLine(QListWidget* list, const QorString& name, const void* object) {
-    auto* line = new QListWidgetItem(Text(name), list);
+    auto* line = new QListWidgetItem(ToQString(name), list);
     line->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
@@ -203,7 +200,7 @@ void CQorEditDebugNodesResources::FillNodes() {
         return a->GetSortRank() < b->GetSortRank();
     });
     for (const QorWorldNode* node : list) {
-        QString name = Text(node->GetName());
+        QString name = ToQString(node->GetName());
         if (node->IsHidden())
             name += QLatin1Char('*');
         QTreeWidgetItem* item = MakeItem(name, kNodeItem, node);
@@ -215,7 +212,7 @@ void CQorEditDebugNodesResources::FillNodes() {
             // Only results that are still filed are listed.
             const QorResource* result = entry != nullptr ? resourceTable_.Find(entry->cachedResultId, false) : nullptr;
             if (result != nullptr) {
-                QTreeWidgetItem* line = MakeItem(Text(result->GetName()), kResourceItem, result);
+                QTreeWidgetItem* line = MakeItem(ToQString(result->GetName()), kResourceItem, result);
                 line->setIcon(0, QorSideBarIcons::NodeIcon(kResultIcon));
                 item->addChild(line);
             }
@@ -238,7 +235,7 @@ void CQorEditDebugNodesResources::FillResources() {
         const int count = resourceTable_.GetCount(kind, true);
         for (int i = 0; i < count; ++i) {
             if (const QorResource* resource = resourceTable_.GetByType(kind, i, false, true))
-                group->addChild(MakeItem(Text(resource->GetName()), kResourceItem, resource));
+                group->addChild(MakeItem(ToQString(resource->GetName()), kResourceItem, resource));
         }
     }
     root->setExpanded(true);
@@ -271,21 +268,21 @@ void CQorEditDebugNodesResources::ShowNode(const QorWorldNode* node) {
         return;
     }
     info.SetText("ID", QString::number(node->GetId()));
-    info.SetText("Name", Text(node->GetName()));
-    info.SetText("Parent", node->GetParent() != nullptr ? Text(node->GetParent()->GetName()) : QString());
+    info.SetText("Name", ToQString(node->GetName()));
+    info.SetText("Parent", node->GetParent() != nullptr ? ToQString(node->GetParent()->GetName()) : QString());
     info.SetText("References", QString::number(node->GetRefCount()));
-    info.SetText("Class", Text(node->GetKindName()));
-    info.SetText("Type", Text(node->GetRoleName()));
-    info.SetText("Complex", Text(node->GetTargetModeName()));
-    info.SetText("CSG", Text(node->GetCSGOperationName()));
+    info.SetText("Class", ToQString(node->GetKindName()));
+    info.SetText("Type", ToQString(node->GetRoleName()));
+    info.SetText("Complex", ToQString(node->GetTargetModeName()));
+    info.SetText("CSG", ToQString(node->GetCSGOperationName()));
     for (int i = 0; i < node->GetChildCount(); ++i) {
         if (const QorWorldNode* child = node->GetChild(i))
-            nodeLists_[QStringLiteral("Children")]->addItem(Text(child->GetName()));
+            nodeLists_[QStringLiteral("Children")]->addItem(ToQString(child->GetName()));
     }
     auto& surfaces = const_cast<QorWorldNode*>(node)->GetSurfaceInfos();
     for (int i = 0; i < surfaces.GetCount(); ++i) {
         if (const QorSurfaceInfo* surface = surfaces.GetAt(i))
-            nodeLists_[QStringLiteral("Surfaces")]->addItem(Text(surface->GetName()));
+            nodeLists_[QStringLiteral("Surfaces")]->addItem(ToQString(surface->GetName()));
     }
     const QorModifierStack& stack = node->GetStack();
     for (int i = 0; i < stack.GetCount(); ++i) {
@@ -306,8 +303,8 @@ void CQorEditDebugNodesResources::ShowResource(const QorResource* resource) {
     if (resource == nullptr)
         return;
     info.SetText("ID", QString::number(resource->GetId()));
-    info.SetText("Name", Text(resource->GetName()));
-    info.SetText("Type", Text(resource->GetKindName()));
+    info.SetText("Name", ToQString(resource->GetName()));
+    info.SetText("Type", ToQString(resource->GetKindName()));
     info.SetText("References", QString::number(resource->GetRefCount()));
     info.SetText("Size", QString::number(resource->GetSaveSize(0)));
     info.SetCheck("Private", resource->IsHidden());
@@ -330,7 +327,7 @@ void CQorEditDebugNodesResources::ShowObject(InfoGroup& group, const QorBaseClas
     if (object == nullptr)
         return;
     group.SetText("ID", QString::number(object->GetId()));
-    group.SetText("Name", Text(object->GetName()));
+    group.SetText("Name", ToQString(object->GetName()));
     group.SetText("References", QString::number(object->GetRefCount()));
     group.SetText("Size", QString::number(object->GetSaveSize(0)));
     group.SetCheck("Private", object->IsHidden());

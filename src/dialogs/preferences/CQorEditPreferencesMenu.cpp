@@ -5,6 +5,7 @@
 #include "command/QorMenuItem.h"
 #include "commands/QorCommandWindow.h"
 #include "engine/QorGlobal.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QCheckBox>
@@ -25,10 +26,6 @@ namespace {
 constexpr const char* kMenuNames[QorGlobal::kMenuCount] = {"Main Menu", "Animation Editor Menu", "View Context Menu",
                                                            "View Secondary Menu", "Outliner (Nodes) Menu"};
 constexpr const char* kKindNames[] = {"", "Command", "Separator", "Group", "Category", "Root"};
-
-QorString Engine(const QString& text) {
-    return QorString(text.toUtf8().constData());
-}
 
 bool IsHolder(int32_t kind) {
     return kind == QorMenuItem::kGroup || kind == QorMenuItem::kCategory || kind == QorMenuItem::kRoot;
@@ -343,7 +340,7 @@ void CQorEditPreferencesMenu::OnRestore() {
 void CQorEditPreferencesMenu::OnEntryName() {
     if (selected_ == nullptr || selected_->GetKind() == QorMenuItem::kSeparator)
         return;
-    selected_->SetName(Engine(entryName_->text()));
+    selected_->SetName(ToQorString(entryName_->text()));
     if (QTreeWidgetItem* item = FindMenuItem(selected_))
         item->setText(0, entryName_->text());
     RefreshEntry();
@@ -454,7 +451,7 @@ void CQorEditPreferencesMenu::OnCommandName() {
     QorCommand* command = command_ >= 0 ? context_.commands.FindById(command_) : nullptr;
     if (command == nullptr)
         return;
-    command->SetCaption(Engine(commandName_->text()));
+    command->SetCaption(ToQorString(commandName_->text()));
     if (QTreeWidgetItem* item = FindCommandItem(command_))
         item->setText(0, commandName_->text());
     RefreshCommand();
@@ -465,7 +462,7 @@ void CQorEditPreferencesMenu::OnScript() {
     QorCommand* command = command_ >= 0 ? context_.commands.FindById(command_) : nullptr;
     if (command == nullptr)
         return;
-    command->SetScript(Engine(script_->text()));
+    command->SetScript(ToQorString(script_->text()));
     RefreshCommand();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/QorGlobal.h"
 #include "scene/QorEnviormentHistory.h"
 #include "scene/QorStructEnviorment.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
@@ -63,10 +64,6 @@ void KeyTracks(QorStructEnviorment& environment, std::initializer_list<const cha
     for (const char* name : tracks)
         if (QorController* track = environment.Find(QorString(name)))
             track->SetKeyAtCurrentTime();
-}
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
 }
 
 } // namespace
@@ -188,7 +185,7 @@ void CQorEditEnviormentSetup::FillCombos() {
         combo->insertItem(0, QStringLiteral(" (none) "), QVariant(-1));
         for (int32_t i = 0; i < resources.GetCount(kind, false); ++i)
             if (const QorResource* resource = resources.GetByType(kind, i, false, false))
-                combo->AddSortedItem(Text(resource->GetName()), QVariant(resource->GetId()));
+                combo->AddSortedItem(ToQString(resource->GetName()), QVariant(resource->GetId()));
         combo->setCurrentIndex(chosen >= 0 ? combo->findData(QVariant(chosen)) : -1);
     };
     fill(texture_, QorResource::kTexture, Environment().GetBackgroundTextureId());

@@ -4,6 +4,7 @@
 #include "dialogs/scene/CQorEditHistory.h"
 
 #include "core/QorHistoryManager.h"
+#include "ui/QorQtStrings.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,10 +14,6 @@
 #include <functional>
 
 namespace {
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 QTreeWidget* MakeList(QWidget* parent) {
     auto* list = new QTreeWidget(parent);
@@ -49,8 +46,8 @@ void FillList(QTreeWidget& list, int32_t count, const std::function<QorHistoryRe
             continue;
         auto* item = new QTreeWidgetItem(&list);
         item->setText(0, QString::number(record->GetSequence()));
-        item->setText(1, Text(QorHistoryManager::GetKindName(record->GetKind())));
-        item->setText(2, Text(record->GetDescription()));
+        item->setText(1, ToQString(QorHistoryManager::GetKindName(record->GetKind())));
+        item->setText(2, ToQString(record->GetDescription()));
     }
 }
 

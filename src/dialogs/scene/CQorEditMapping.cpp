@@ -16,6 +16,7 @@
 #include "scene/QorWorldNode.h"
 #include "textures/QorPicture.h"
 #include "textures/QorTextureBitmap.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
@@ -48,10 +49,6 @@ constexpr const char* kRowLabels[CQorEditMapping::kRowCount] = {"Offset U", "Off
                                                                 "Scale U",  "Scale V",  "Scale W"};
 constexpr const char* kAxes[3] = {"U", "V", "W"};
 
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
 // Red grows to the right, green downwards, and the top-left corner is blue: no flip, turn or
 // wrap of it looks like another.
 QorPicture TestPicture() {
@@ -80,7 +77,7 @@ CQorEditMapping::CQorEditMapping(QorGlobal& global, QorSurfaceInfo* record, QorS
       previewButton_(new QPushButton(QStringLiteral("Preview"), this)), key_(new QPushButton(this)),
       preview_(new CQorImagePreview(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - ") + Text(suffix));
+    setWindowTitle(QString::fromLatin1(kTitle) + QStringLiteral(" - ") + ToQString(suffix));
     picture_->SetPicture(TestPicture());
 
     channelField_->setReadOnly(true);
@@ -214,7 +211,7 @@ void CQorEditMapping::LoadChannel(int index) {
     index_ = index;
     loading_ = true;
     channelField_->setText(QString::number(index_));
-    name_->setText(Text(channel->GetName()));
+    name_->setText(ToQString(channel->GetName()));
     for (int axis = 0; axis < 3; ++axis)
         wraps_[static_cast<size_t>(axis)]->setCurrentIndex(channel->GetWrap(axis));
     QorAnimatable& parameters = channel->GetParameters();

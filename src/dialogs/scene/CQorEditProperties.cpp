@@ -13,6 +13,7 @@
 #include "engine/QorGlobal.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorldNode.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
 
@@ -30,16 +31,12 @@ namespace {
 
 constexpr std::array<const char*, 3> kColorTracks = {"Color.Red", "Color.Green", "Color.Blue"};
 
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
 // A top node hangs under the root, which the user never sees as a parent.
 QString ParentName(const QorWorldNode& node) {
     const QorWorldNode* parent = node.GetParent();
     if (parent == nullptr || parent->GetRole() == QorWorldNode::kRoleRoot)
         return {};
-    return Text(parent->GetName());
+    return ToQString(parent->GetName());
 }
 
 } // namespace
@@ -55,10 +52,10 @@ CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, Qo
       name_(new QLineEdit(this)), parent_(new QLineEdit(this)), swatch_(new CQorImagePreview(this)),
       color_(new QPushButton(QString::fromLatin1(texts.colorButton), this)), body_(new QVBoxLayout) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromLatin1(texts.titlePrefix) + Text(node->GetName()));
+    setWindowTitle(QString::fromLatin1(texts.titlePrefix) + ToQString(node->GetName()));
     name_->setReadOnly(true);
     parent_->setReadOnly(true);
-    name_->setText(Text(node->GetName()));
+    name_->setText(ToQString(node->GetName()));
     parent_->setText(ParentName(*node));
     swatch_->setMinimumSize(48, 20);
     color_->setAutoDefault(false);

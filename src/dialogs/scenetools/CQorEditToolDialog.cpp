@@ -5,6 +5,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSceneTool.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorSpinnerControl.h"
 #include "ui/controls/QorControlNotification.h"
@@ -25,10 +26,6 @@ namespace {
 template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
     widget->setProperty("controlId", id);
     return widget;
-}
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
 }
 
 } // namespace
@@ -81,7 +78,7 @@ void CQorEditToolDialog::ShowValues() {
     for (const BoundCheck& check : checks_)
         check.box->setChecked(*check.value != 0);
     for (const BoundText& text : texts_) {
-        const QString shown = Text(*text.value);
+        const QString shown = ToQString(*text.value);
         if (text.edit->text() != shown)
             text.edit->setText(shown);
     }
@@ -136,7 +133,7 @@ bool CQorEditToolDialog::HasPendingInput() const {
             return true;
     }
     for (const BoundText& text : texts_) {
-        if (text.edit->text() != Text(*text.value))
+        if (text.edit->text() != ToQString(*text.value))
             return true;
     }
     return false;
@@ -192,7 +189,7 @@ QCheckBox* CQorEditToolDialog::AddCheck(int32_t id, const char* label, uint8_t* 
 }
 
 QLineEdit* CQorEditToolDialog::AddText(int32_t id, QorString* value) {
-    auto* edit = WithId(new QLineEdit(Text(*value), this), id);
+    auto* edit = WithId(new QLineEdit(ToQString(*value), this), id);
     texts_.push_back({edit, value});
     connect(edit, &QLineEdit::editingFinished, this, [this] { ApplyTool(); });
     return edit;
@@ -232,7 +229,7 @@ void CQorEditToolDialog::FillNodeList(QComboBox* list, int32_t kind, int32_t sel
             // The root is the scene itself, never a node to pick.
             if (node == world->GetRoot() || (kind >= 0 && node->GetKind() != kind))
                 continue;
-            list->addItem(Text(node->GetName()), node->GetId());
+            list->addItem(ToQString(node->GetName()), node->GetId());
         }
     }
     list->setCurrentIndex(list->findData(selectedId));

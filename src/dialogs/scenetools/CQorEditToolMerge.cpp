@@ -3,6 +3,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorToolMerge.h"
+#include "ui/QorQtStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,14 +16,6 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
-}
-
-} // namespace
 
 CQorEditToolMerge::CQorEditToolMerge(QorToolMerge& tool, QWidget* parent)
     : CQorEditToolDialog(tool, "Merge Tool", 455, "CQorEditToolMerge", parent), merge_(tool) {
@@ -72,7 +65,7 @@ void CQorEditToolMerge::FillSources() {
     sources_->setRowCount(0);
     for (int i = 0; i < merge_.GetSourceCount(); ++i) {
         const QorWorldNode* node = merge_.GetSource(i);
-        auto* item = new QTableWidgetItem(Text(node->GetName()));
+        auto* item = new QTableWidgetItem(ToQString(node->GetName()));
         item->setData(Qt::UserRole, node->GetId());
         sources_->insertRow(i);
         sources_->setItem(i, 0, item);
@@ -85,7 +78,7 @@ void CQorEditToolMerge::FillObjects() {
     if (const QorWorld* world = tool_.GetContext().world) {
         for (const QorWorldNode* node : world->GetNodes(1, false)) {
             if (node->GetKind() == QorWorldNode::kKindObject && !merge_.Contains(node))
-                objects_->addItem(Text(node->GetName()), node->GetId());
+                objects_->addItem(ToQString(node->GetName()), node->GetId());
         }
     }
     objects_->setCurrentIndex(-1);

@@ -10,6 +10,7 @@
 #include "textures/QorTextureMovie.h"
 #include "textures/QorVideoFile.h"
 #include "platform/QorPrompts.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorImagePreview.h"
 
 #include <QAbstractButton>
@@ -37,10 +38,6 @@ std::string DefaultFolder(int32_t folder) {
     return global != nullptr ? global->GetDefaultFolder(folder).ToStdString() : std::string();
 }
 
-QString ToQt(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString());
-}
-
 int32_t ClampResample(int32_t value) {
     return std::clamp(value, CQorEditTextureBitmap::kMinResample, CQorEditTextureBitmap::kMaxResample);
 }
@@ -58,7 +55,7 @@ void CQorEditTextureBitmap::ReloadFromDefinition() {
     const auto* bitmap = dynamic_cast<const QorTextureBitmap*>(GetWorkingCopy());
     if (bitmap == nullptr)
         return;
-    fileName_ = ToQt(bitmap->GetFileName());
+    fileName_ = ToQString(bitmap->GetFileName());
     width_ = bitmap->GetWidth();
     height_ = bitmap->GetHeight();
     crop_[0] = bitmap->GetCropLeft();
@@ -200,7 +197,7 @@ void CQorEditTextureHDR::ReloadFromDefinition() {
     const auto* hdr = dynamic_cast<const QorTextureHDR*>(GetWorkingCopy());
     if (hdr == nullptr)
         return;
-    fileName_ = ToQt(hdr->GetFileName());
+    fileName_ = ToQString(hdr->GetFileName());
     width_ = hdr->GetWidth();
     height_ = hdr->GetHeight();
     resample_[0] = width_;
@@ -290,7 +287,7 @@ void CQorEditTextureHeightMap::ReloadFromDefinition() {
     const auto* map = dynamic_cast<const QorTextureHeightMap*>(GetWorkingCopy());
     if (map == nullptr)
         return;
-    fileName_ = ToQt(map->GetFileName());
+    fileName_ = ToQString(map->GetFileName());
     width_ = map->GetWidth();
     height_ = map->GetHeight();
 }
@@ -351,7 +348,7 @@ void CQorEditTextureMovie::ReloadFromDefinition() {
     const auto* movie = dynamic_cast<const QorTextureMovie*>(GetWorkingCopy());
     if (movie == nullptr)
         return;
-    fileName_ = ToQt(movie->GetFileName());
+    fileName_ = ToQString(movie->GetFileName());
     const QorMovieInfo* info = movie->GetMovieInfo();
     width_ = info != nullptr ? info->width : 0;
     height_ = info != nullptr ? info->height : 0;

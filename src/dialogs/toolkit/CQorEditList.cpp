@@ -1,19 +1,12 @@
 #include "dialogs/toolkit/CQorEditList.h"
 
 #include "ui/QorModalRunner.h"
+#include "ui/QorQtStrings.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-
-QString ToQString(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
-} // namespace
 
 CQorEditList::CQorEditList(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select..."));

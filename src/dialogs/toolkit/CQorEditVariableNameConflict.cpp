@@ -1,6 +1,7 @@
 #include "dialogs/toolkit/CQorEditVariableNameConflict.h"
 
 #include "ui/QorModalRunner.h"
+#include "ui/QorQtStrings.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,19 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString ToQString(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
-
-QorString ToQorString(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return QorString(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
-
-} // namespace
 
 CQorEditVariableNameConflict::CQorEditVariableNameConflict(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Variable Name Conflict"));

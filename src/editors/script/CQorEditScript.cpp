@@ -6,6 +6,7 @@
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
+#include "ui/QorQtStrings.h"
 #include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/controls/CQorPushButton.h"
 
@@ -21,10 +22,6 @@
 namespace {
 
 constexpr int32_t kBroadcast = 255;
-
-QString Q(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 QorFileRequest ScriptFileRequest(QorGlobal& global, const char* caption) {
     QorFileRequest request;
@@ -158,7 +155,7 @@ void CQorEditScript::CopyEditorToScript() {
 }
 
 void CQorEditScript::AppendOutput(const QorString& text) {
-    output_->appendPlainText(Q(text));
+    output_->appendPlainText(ToQString(text));
 }
 
 void CQorEditScript::ClearOutput() {

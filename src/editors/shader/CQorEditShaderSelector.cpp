@@ -26,6 +26,7 @@
 #include "shading/QorShaderInput.h"
 #include "shading/QorShaderType.h"
 #include "textures/QorTexture.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/QorToolTipHelper.h"
 
@@ -51,10 +52,6 @@ namespace {
 
 constexpr int32_t kSlotCount = 8;
 constexpr int32_t kBroadcast = 255;
-
-QString Text(const QorString& s) {
-    return QString::fromUtf8(s.ToStdString().c_str());
-}
 
 struct OptionBox {
     int32_t id;
@@ -330,7 +327,7 @@ void CQorEditShaderSelector::FillMaterialList() {
     materials_->clear();
     for (int32_t id : MaterialIds())
         if (QorMaterial* m = FindMaterial(id))
-            materials_->addItem(Text(m->GetName()), id);
+            materials_->addItem(ToQString(m->GetName()), id);
     materials_->setCurrentIndex(materials_->findData(currentId_));
     filling_ = false;
 }
@@ -346,13 +343,13 @@ void CQorEditShaderSelector::ShowMaterial(int32_t materialId) {
     GetControl(kEditTexture)->setEnabled(false);
     if (material != nullptr) {
         materials_->setCurrentIndex(materials_->findData(materialId));
-        name_->setText(Text(material->GetName()));
+        name_->setText(ToQString(material->GetName()));
         QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
         QorMaterialData* data = material->GetData();
         for (int32_t slot = 0; slot < kSlotCount; ++slot) {
             auto* shader = dynamic_cast<QorShader*>(resources.Find(data->GetShaderId(slot), false));
             if (shader != nullptr)
-                shaders_->addItem(Text(shader->GetName()), shader->GetId());
+                shaders_->addItem(ToQString(shader->GetName()), shader->GetId());
         }
         for (int32_t slot = 0; slot < kSlotCount; ++slot) {
             for (int32_t i = 0; i < data->GetInputCount(slot); ++i) {
@@ -362,7 +359,7 @@ void CQorEditShaderSelector::ShowMaterial(int32_t materialId) {
                 auto* texture = dynamic_cast<QorTexture*>(resources.Find(input->textureId, false));
                 if (texture == nullptr)
                     continue;
-                auto* item = new QListWidgetItem(Text(texture->GetName()), textures_);
+                auto* item = new QListWidgetItem(ToQString(texture->GetName()), textures_);
                 item->setData(Qt::UserRole, texture->GetId());
             }
         }
@@ -426,7 +423,7 @@ void CQorEditShaderSelector::UpdatePaletteTips() {
         item.right = area.right + f;
         item.bottom = area.bottom + f;
         if (QorMaterial* m = FindMaterial(area.materialId))
-            item.text = Text(m->GetName());
+            item.text = ToQString(m->GetName());
         tips_->AddTool(item);
         tipMaterials_.push_back(area.materialId);
     }
@@ -532,11 +529,11 @@ void CQorEditShaderSelector::FillSurfaceRow(QTreeWidgetItem& row, const QorSurfa
             row.setText(c, QString::fromUtf8(kNone));
         return;
     }
-    row.setText(1, Text(material->GetName()));
+    row.setText(1, ToQString(material->GetName()));
     QorResourceManager& resources = host_.GetGlobal().GetResourceManager();
     for (int32_t slot = 0; slot < 3; ++slot) {
         auto* shader = dynamic_cast<QorShader*>(resources.Find(material->GetData()->GetShaderId(slot), false));
-        row.setText(2 + slot, shader != nullptr ? Text(shader->GetName()) : QString::fromUtf8(kNone));
+        row.setText(2 + slot, shader != nullptr ? ToQString(shader->GetName()) : QString::fromUtf8(kNone));
     }
 }
 
@@ -552,7 +549,7 @@ void CQorEditShaderSelector::FillTree() {
             if (node == world->GetRoot() || records.GetCount() == 0)
                 continue;
             auto* row = new QTreeWidgetItem(tree_);
-            row->setText(0, Text(node->GetName()));
+            row->setText(0, ToQString(node->GetName()));
             row->setData(0, kNodeRole, node->GetId());
             row->setData(0, kSurfaceRole, -1);
             for (int c = 1; c < 5; ++c)
@@ -562,7 +559,7 @@ void CQorEditShaderSelector::FillTree() {
                 if (info == nullptr)
                     continue;
                 auto* surface = new QTreeWidgetItem(row);
-                surface->setText(0, Text(info->GetName()));
+                surface->setText(0, ToQString(info->GetName()));
                 surface->setData(0, kNodeRole, node->GetId());
                 surface->setData(0, kSurfaceRole, info->GetId());
                 FillSurfaceRow(*surface, *info);

@@ -1,4 +1,5 @@
 #include "ui/codeedit/CQorColorEditControl.h"
+#include "ui/QorQtStrings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,11 +25,6 @@ QColor ToQColor(QorColorEditColor color) {
 
 bool IsToolkitWordCharacter(char32_t c) {
     return QChar::isLetterOrNumber(c);
-}
-
-QorString ToQorString(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return QorString(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/controls/QorDialogTemplate.h"
 
+#include "ui/QorQtStrings.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorSortedComboBox.h"
@@ -15,10 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString ToQString(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 void ApplyFrame(QWidget* widget, const QorDialogTemplateItem& item) {
     auto* frame = qobject_cast<QFrame*>(widget);
