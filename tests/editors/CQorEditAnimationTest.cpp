@@ -7,6 +7,7 @@
 #include "app/QorWindowRegistry.h"
 #include "editors/animation/CQorCurveViewWidget.h"
 #include "editors/animation/QorAnimationWindows.h"
+#include "ui/QorMenuBuilder.h"
 #include "ui/QtTestApp.h"
 #include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorPushButton.h"
@@ -14,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -76,9 +79,34 @@ TEST_F(EditAnimation, StartsWithTheInitialViewAndOptions) {
                                                                {1002, "Compute spline tangent(s)"},
                                                                {1427, "Compute line tangent(s)"},
                                                                {1428, "Compute flat tangent(s)"}};
-    for (const auto& [id, tip] : tips)
+    for (const auto& [id, tip] : tips) {
         EXPECT_EQ(editor->GetButton(id)->toolTip().toStdString(), tip) << id;
+        // Pictograms, not text.
+        EXPECT_FALSE(editor->GetButton(id)->icon().isNull()) << id;
+        EXPECT_TRUE(editor->GetButton(id)->text().isEmpty()) << id;
+    }
     EXPECT_EQ(editor->GetTimeEdit()->toolTip().toStdString(), "Key time");
+
+    // Each radio set of the menu is one exclusive group holding its one choice.
+    const std::vector<std::vector<int32_t>> sets = {
+        {0x3114, 0x3115, 0x3116}, {0x3117, 0x3118, 0x3119}, {0x3130, 0x3131}, {0x3132, 0x3133}, {0x3134, 0x3135, 0x3136}};
+    for (const std::vector<int32_t>& set : sets) {
+        const QActionGroup* group = nullptr;
+        int checked = 0;
+        for (QAction* action : editor->GetMenuBar()->findChildren<QAction*>()) {
+            const int32_t id = QorMenuBuilder::CommandIdOf(action);
+            if (std::find(set.begin(), set.end(), id) == set.end())
+                continue;
+            ASSERT_NE(action->actionGroup(), nullptr) << id;
+            EXPECT_TRUE(action->actionGroup()->isExclusive()) << id;
+            if (group != nullptr) {
+                EXPECT_EQ(action->actionGroup(), group) << id;
+            }
+            group = action->actionGroup();
+            checked += action->isChecked() ? 1 : 0;
+        }
+        EXPECT_EQ(checked, 1) << set.front();
+    }
     EXPECT_EQ(editor->GetValueEdit()->toolTip().toStdString(), "Key value");
 }
 

@@ -17,12 +17,14 @@
 #include "engine/QorGlobal.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QorQtKeyMap.h"
+#include "ui/bars/QorToolBarIcons.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -53,28 +55,32 @@ namespace {
 
 struct ButtonRow {
     int32_t id;
-    const char* label;
+    // The pictogram (QorToolBarIcons::GlyphIcon).
+    const char* icon;
     const char* tip;
 };
 
 constexpr ButtonRow kSnapButtons[] = {
-    {CQorEditAnimation::kTimeSnapNone, "-", "Do not use any snapping in time axis"},
-    {CQorEditAnimation::kTimeSnapGrid, "G", "Use grid snapping in time axis"},
-    {CQorEditAnimation::kTimeSnapSubGrid, "S", "Use sub-grid snapping in time axis"},
-    {CQorEditAnimation::kValueSnapNone, "-", "Do not use any snapping in value axis"},
-    {CQorEditAnimation::kValueSnapGrid, "G", "Use grid snapping in value axis"},
-    {CQorEditAnimation::kValueSnapSubGrid, "S", "Use sub-grid snapping in value axis"},
+    {CQorEditAnimation::kTimeSnapNone, "timeSnapNone", "Do not use any snapping in time axis"},
+    {CQorEditAnimation::kTimeSnapGrid, "timeSnapGrid", "Use grid snapping in time axis"},
+    {CQorEditAnimation::kTimeSnapSubGrid, "timeSnapSubGrid", "Use sub-grid snapping in time axis"},
+    {CQorEditAnimation::kValueSnapNone, "valueSnapNone", "Do not use any snapping in value axis"},
+    {CQorEditAnimation::kValueSnapGrid, "valueSnapGrid", "Use grid snapping in value axis"},
+    {CQorEditAnimation::kValueSnapSubGrid, "valueSnapSubGrid", "Use sub-grid snapping in value axis"},
 };
 constexpr ButtonRow kToolButtons[] = {
-    {CQorEditAnimation::kAddButton, "Add", "Switch between Inserting or Adding keys"},
-    {CQorEditAnimation::kJoinButton, "Join Tang", "Switch between Joined or Disjoined tangents"},
-    {CQorEditAnimation::kSplineButton, "Spline", "Compute spline tangent(s)"},
-    {CQorEditAnimation::kLineButton, "Line", "Compute line tangent(s)"},
-    {CQorEditAnimation::kFlatButton, "Flat", "Compute flat tangent(s)"},
+    {CQorEditAnimation::kAddButton, "keyAdd", "Switch between Inserting or Adding keys"},
+    {CQorEditAnimation::kJoinButton, "tangentsBroken", "Switch between Joined or Disjoined tangents"},
+    {CQorEditAnimation::kSplineButton, "tangentSpline", "Compute spline tangent(s)"},
+    {CQorEditAnimation::kLineButton, "tangentLine", "Compute line tangent(s)"},
+    {CQorEditAnimation::kFlatButton, "tangentFlat", "Compute flat tangent(s)"},
 };
 constexpr const char* kTimeTip = "Key time";
 constexpr const char* kValueTip = "Key value";
 constexpr int32_t kInfinityMenuId = 0x311B;
+// The menu's radio sets: keys, tangents, before and after the keys, quality.
+const std::vector<int32_t> kRadioSets[] = {
+    {0x3114, 0x3115, 0x3116}, {0x3117, 0x3118, 0x3119}, {0x3130, 0x3131}, {0x3132, 0x3133}, {0x3134, 0x3135, 0x3136}};
 // Closing tells the views and panels to show the scene as it is now.
 constexpr int32_t kClosingParam = 1;
 constexpr int32_t kBroadcast = 255;
@@ -178,6 +184,16 @@ void CQorEditAnimation::BuildLayout() {
             if (QorMenuBuilder::CommandIdOf(action) == kInfinityMenuId)
                 action->setChecked(false);
         }
+        // Each radio set of the menu shows its one choice, as radio items.
+        for (const std::vector<int32_t>& set : kRadioSets) {
+            auto* group = new QActionGroup(menuBar_);
+            group->setExclusive(true);
+            for (QAction* action : menuBar_->findChildren<QAction*>())
+                if (std::find(set.begin(), set.end(), QorMenuBuilder::CommandIdOf(action)) != set.end()) {
+                    action->setCheckable(true);
+                    group->addAction(action);
+                }
+        }
         connect(menuBar_, &QMenuBar::triggered, this, [this](QAction* action) {
             const int32_t id = QorMenuBuilder::CommandIdOf(action);
             if (id >= 0)
@@ -209,7 +225,8 @@ void CQorEditAnimation::BuildLayout() {
     bar->addLayout(snaps);
     for (size_t i = 0; i < std::size(kSnapButtons); ++i) {
         const ButtonRow& row = kSnapButtons[i];
-        auto* button = new CQorPushButton(row.label, this, row.id);
+        auto* button = new CQorPushButton(QString(), this, row.id);
+        button->setIcon(QorToolBarIcons::GlyphIcon(row.icon));
         button->setToolTip(row.tip);
         button->setFixedSize(22, 20);
         buttons_[row.id] = button;
@@ -255,7 +272,10 @@ void CQorEditAnimation::BuildLayout() {
     connect(valueEdit_, &QLineEdit::editingFinished, this, &CQorEditAnimation::CommitValue);
 
     for (const ButtonRow& row : kToolButtons) {
-        auto* button = new CQorPushButton(row.label, this, row.id);
+        auto* button = new CQorPushButton(QString(), this, row.id);
+        button->setIcon(QorToolBarIcons::GlyphIcon(row.icon));
+        button->setIconSize(QSize(20, 20));
+        button->setFixedSize(26, 24);
         button->setToolTip(row.tip);
         buttons_[row.id] = button;
         bar->addWidget(button);
@@ -567,7 +587,7 @@ void CQorEditAnimation::SetValueSnapping(int32_t mode) {
 void CQorEditAnimation::ToggleInsertMode() {
     insertMode_ = !insertMode_;
     buttons_[kAddButton]->SetPressedLook(insertMode_);
-    buttons_[kAddButton]->setText(insertMode_ ? "Insert" : "Add");
+    buttons_[kAddButton]->setIcon(QorToolBarIcons::GlyphIcon(insertMode_ ? "keyInsert" : "keyAdd"));
 }
 
 void CQorEditAnimation::JoinOrBreak() {
@@ -1109,6 +1129,7 @@ void CQorEditAnimation::SetMark(int32_t commandId, bool marked) {
 
 void CQorEditAnimation::SetJoinIcon(bool joined) {
     joinIcon_ = joined ? kIconJoined : kIconBroken;
+    buttons_[kJoinButton]->setIcon(QorToolBarIcons::GlyphIcon(joined ? "tangentsJoined" : "tangentsBroken"));
     buttons_[kJoinButton]->SetPressedLook(!joined);
 }
 

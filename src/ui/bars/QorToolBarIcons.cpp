@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <cmath>
 #include <functional>
@@ -309,7 +310,95 @@ void Bar(QPainter& p, qreal x) {
     p.fillRect(QRectF(x, 4, 1.6, 8), kInk);
 }
 
+// A key of an animation curve: a small diamond.
+void KeyDiamond(QPainter& p, QPointF at, const QColor& fill) {
+    p.setPen(QPen(kInk, 0.8));
+    p.setBrush(fill);
+    p.drawPath(Polygon({{at.x(), at.y() - 2.5}, {at.x() + 2.5, at.y()}, {at.x(), at.y() + 2.5}, {at.x() - 2.5, at.y()}}));
+}
+
+// The snapping of one axis: the axis with no marks, with grid marks, or with grid and sub-grid marks.
+bool DrawSnapGlyph(QPainter& p, const QString& key) {
+    const bool time = key.startsWith(QLatin1String("timeSnap"));
+    if (!time && !key.startsWith(QLatin1String("valueSnap")))
+        return false;
+    const QString kind = key.mid(time ? 8 : 9);
+    // Drawn for the time axis, turned for the value axis.
+    p.save();
+    if (!time) {
+        p.translate(16, 0);
+        p.rotate(90);
+    }
+    p.setPen(QPen(kInk, 1.2));
+    p.drawLine(QPointF(1.5, 10), QPointF(14.5, 10));
+    p.setPen(QPen(kInk, 1));
+    if (kind == QLatin1String("Grid") || kind == QLatin1String("SubGrid"))
+        for (qreal x : {2.0, 8.0, 14.0})
+            p.drawLine(QPointF(x, 4), QPointF(x, 10));
+    if (kind == QLatin1String("SubGrid"))
+        for (qreal x : {3.5, 5.0, 6.5, 9.5, 11.0, 12.5})
+            p.drawLine(QPointF(x, 7.5), QPointF(x, 10));
+    if (kind == QLatin1String("None"))
+        p.drawEllipse(QPointF(8, 6), 1.6, 1.6);
+    p.restore();
+    return true;
+}
+
+// The key and tangent tools: add or insert a key, tangents joined or broken, spline, line or flat.
+bool DrawKeyGlyph(QPainter& p, const QString& key) {
+    const QColor keyFill(250, 200, 60);
+    const QColor curve(40, 90, 170);
+    if (key == QLatin1String("keyAdd") || key == QLatin1String("keyInsert")) {
+        QPainterPath path;
+        path.moveTo(1, 13);
+        path.cubicTo(5, 2, 10, 2, 15, 12);
+        p.setPen(QPen(curve, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        if (key == QLatin1String("keyAdd")) {
+            KeyDiamond(p, {8, 5}, keyFill);
+            p.setPen(QPen(QColor(30, 130, 50), 1.6));
+            p.drawLine(QPointF(12, 1.5), QPointF(12, 6.5));
+            p.drawLine(QPointF(9.5, 4), QPointF(14.5, 4));
+        } else {
+            KeyDiamond(p, {3.5, 9}, QColor(235, 235, 235));
+            KeyDiamond(p, {12.5, 8.5}, QColor(235, 235, 235));
+            KeyDiamond(p, {8, 5}, keyFill);
+            Triangle(p, {6, 11}, {10, 11}, {8, 14});
+        }
+        return true;
+    }
+    if (!key.startsWith(QLatin1String("tangent")))
+        return false;
+    p.setPen(QPen(curve, 1.2));
+    p.setBrush(Qt::NoBrush);
+    if (key == QLatin1String("tangentsJoined")) {
+        p.drawLine(QPointF(2, 12), QPointF(14, 4));
+    } else if (key == QLatin1String("tangentsBroken")) {
+        p.drawLine(QPointF(2, 4), QPointF(8, 8));
+        p.drawLine(QPointF(8, 8), QPointF(14, 3));
+    } else if (key == QLatin1String("tangentSpline")) {
+        QPainterPath path;
+        path.moveTo(1, 12);
+        path.cubicTo(4, 2, 12, 2, 15, 12);
+        p.drawPath(path);
+    } else if (key == QLatin1String("tangentLine")) {
+        p.drawPolyline(QPolygonF({{1, 12}, {8, 4}, {15, 12}}));
+    } else if (key == QLatin1String("tangentFlat")) {
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+    } else {
+        return false;
+    }
+    const QPointF at = key == QLatin1String("tangentSpline") ? QPointF(8, 4.5)
+                       : key == QLatin1String("tangentLine") ? QPointF(8, 4)
+                                                             : QPointF(8, 8);
+    KeyDiamond(p, at, keyFill);
+    return true;
+}
+
 void DrawGlyph(QPainter& p, const QString& key) {
+    if (DrawSnapGlyph(p, key) || DrawKeyGlyph(p, key))
+        return;
     if (key == QLatin1String("first")) {
         Bar(p, 3);
         Triangle(p, {12, 4}, {12, 12}, {5, 8});

@@ -15,7 +15,9 @@ QIcon SectionIcon(bool vertical, bool expanded);
 QIcon ButtonIcon(const QString& key);
 
 // The pictograms of the animation and status bars: the transport keys "first", "previousKey",
-// "previousFrame", "play", "stop", "nextFrame", "nextKey", "last", "autoKeyOn", "autoKeyOff"; any
+// "previousFrame", "play", "stop", "nextFrame", "nextKey", "last", "autoKeyOn", "autoKeyOff"; the
+// animation editor's "timeSnapNone", "timeSnapGrid", "timeSnapSubGrid" (and "valueSnap…"), "keyAdd",
+// "keyInsert", "tangentsJoined", "tangentsBroken", "tangentSpline", "tangentLine", "tangentFlat"; any
 // other key is drawn as its own short text ("X", "XYZ", "Grid", ...).
 QIcon GlyphIcon(const QString& key);
 
