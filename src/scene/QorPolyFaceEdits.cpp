@@ -64,7 +64,51 @@ uint64_t EdgeKey(int32_t a, int32_t b) {
     return (static_cast<uint64_t>(lo) << 32) | hi;
 }
 
+// The summed triangle normals of the selected faces and the number of their corners.
+QorVector SummedNormal(const QorSurfacePolygonal& surface, int64_t& corners) {
+    const auto& triangles = surface.GetTriangles();
+    QorVector n(0.0, 0.0, 0.0, 0.0);
+    corners = 0;
+    for (const QorPolyFace& face : surface.GetFaces()) {
+        if (!IsSelected(face))
+            continue;
+        for (int k = 0; k < TriangleCount(face); ++k)
+            n.AddTo(triangles[static_cast<size_t>(face.triangles[k])].normal);
+        corners += CornerCount(face);
+    }
+    n.w = 0.0;
+    return n;
+}
+
 } // namespace
+
+bool HasSelectedFace(const QorSurfacePolygonal& surface) {
+    const auto& faces = surface.GetFaces();
+    return std::any_of(faces.begin(), faces.end(), [](const QorPolyFace& f) { return IsSelected(f); });
+}
+
+bool HasSelectedQuad(const QorSurfacePolygonal& surface) {
+    const auto& faces = surface.GetFaces();
+    return std::any_of(faces.begin(), faces.end(), [](const QorPolyFace& f) { return f.IsQuad() && IsSelected(f); });
+}
+
+bool HasSelectedFaceEdge(const QorSurfacePolygonal& surface) {
+    const auto& edges = surface.GetFaceEdges();
+    return std::any_of(edges.begin(), edges.end(), [](const QorPolyEdge& e) { return IsSelected(e); });
+}
+
+bool CanFlatten(const QorSurfacePolygonal& surface) {
+    int64_t corners = 0;
+    const QorVector n = SummedNormal(surface, corners);
+    return corners > 0 && n.Length() >= kMinFlattenNormal;
+}
+
+bool WouldChangeGroup(const QorSurfacePolygonal& surface, int32_t group) {
+    group = std::clamp(group, 0, QorPolyFace::kGroupCount - 1);
+    const auto& faces = surface.GetFaces();
+    return std::any_of(faces.begin(), faces.end(),
+                       [group](const QorPolyFace& f) { return IsSelected(f) && f.group != group; });
+}
 
 int32_t FlipSelectedFaces(QorSurfacePolygonal& surface) {
     auto& triangles = surface.GetTriangles();
@@ -91,18 +135,9 @@ int32_t FlipSelectedFaces(QorSurfacePolygonal& surface) {
 
 bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
     const auto& faces = surface.GetFaces();
-    const auto& triangles = surface.GetTriangles();
     auto& vertices = surface.GetVertices();
-    QorVector n(0.0, 0.0, 0.0, 0.0);
     int64_t corners = 0;
-    for (const QorPolyFace& face : faces) {
-        if (!IsSelected(face))
-            continue;
-        for (int k = 0; k < TriangleCount(face); ++k)
-            n.AddTo(triangles[static_cast<size_t>(face.triangles[k])].normal);
-        corners += CornerCount(face);
-    }
-    n.w = 0.0;
+    QorVector n = SummedNormal(surface, corners);
     if (corners == 0 || n.Length() < kMinFlattenNormal)
         return false;
     n = n.Normalized();
@@ -154,9 +189,9 @@ int32_t FirstSelectedFaceGroup(const QorSurfacePolygonal& surface) {
 }
 
 bool DeleteSelectedEdges(QorSurfacePolygonal& surface) {
-    const auto& edges = surface.GetFaceEdges();
-    if (std::none_of(edges.begin(), edges.end(), [](const QorPolyEdge& e) { return IsSelected(e); }))
+    if (!HasSelectedFaceEdge(surface))
         return false;
+    const auto& edges = surface.GetFaceEdges();
     ClearRemovalMarks(surface);
     auto& vertices = surface.GetVertices();
     for (const QorPolyEdge& edge : edges) {

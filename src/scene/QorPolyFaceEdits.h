@@ -12,6 +12,14 @@ namespace QorPolyFaceEdits {
 // Summed normals shorter than this give no plane to flatten onto.
 constexpr double kMinFlattenNormal = 1e-12;
 
+// What the operations below would act on, asked before an undo record is opened.
+bool HasSelectedFace(const QorSurfacePolygonal& surface);
+bool HasSelectedQuad(const QorSurfacePolygonal& surface);
+bool HasSelectedFaceEdge(const QorSurfacePolygonal& surface);
+// A selected face, and selected faces' normals that do not cancel.
+bool CanFlatten(const QorSurfacePolygonal& surface);
+bool WouldChangeGroup(const QorSurfacePolygonal& surface, int32_t group);
+
 // Every triangle of every selected face gets its first and third corners swapped, the normal of
 // the new order (normalise((C - B) x (B - A)), w 0) and its spare word 0. The faces flipped.
 int32_t FlipSelectedFaces(QorSurfacePolygonal& surface);
