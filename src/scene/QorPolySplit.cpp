@@ -135,6 +135,13 @@ void BuildPiece(const QorSurfacePolygonal& surface, uint8_t part, const std::vec
         piece.vertices.push_back(copy);
     }
     const auto& triangles = surface.GetTriangles();
+    const auto& faces = surface.GetFaces();
+    piece.triangles.reserve(static_cast<size_t>(std::count(triangleParts.begin(), triangleParts.end(), part)));
+    piece.faces.reserve(static_cast<size_t>(std::count(faceParts.begin(), faceParts.end(), part)));
+    const auto inPart = [part](uint8_t parts) { return (parts & part) != 0; };
+    piece.triangleEdges.reserve(
+        static_cast<size_t>(std::count_if(triangleEdgeParts.begin(), triangleEdgeParts.end(), inPart)));
+    piece.faceEdges.reserve(static_cast<size_t>(std::count_if(faceEdgeParts.begin(), faceEdgeParts.end(), inPart)));
     std::vector<int32_t> triangleMap(triangles.size(), -1);
     for (size_t t = 0; t < triangles.size(); ++t) {
         if (triangleParts[t] != part)
@@ -146,7 +153,6 @@ void BuildPiece(const QorSurfacePolygonal& surface, uint8_t part, const std::vec
             corner = vertexMap[static_cast<size_t>(corner)];
         piece.triangles.push_back(copy);
     }
-    const auto& faces = surface.GetFaces();
     for (size_t f = 0; f < faces.size(); ++f) {
         if (faceParts[f] != part)
             continue;
