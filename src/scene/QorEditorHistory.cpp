@@ -5,6 +5,7 @@
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceSplitHistory.h"
 #include "scene/QorWorldNode.h"
 
 namespace QorEditorHistory {
@@ -39,6 +40,7 @@ QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
     surface->CopyFrom(*saved);
     surface->SetHidden(false);
     surface->SetGeometryChanged(true);
+    QorSurfaceSplitHistory::Perform(record, *counter);
     if (node != nullptr)
         node->GetStack().Evaluate();
     return counter;

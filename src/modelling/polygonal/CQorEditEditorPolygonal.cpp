@@ -6,7 +6,11 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalTools.h"
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
@@ -119,11 +123,8 @@ CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridg
     rollup_->setObjectName("EditorRollup");
     rollup_->move(2, 4);
     for (int32_t i = 0; i < kPageCount; ++i) {
-        CQorEditDialog* page = nullptr;
-        if (i == kPageSelect) {
-            select_ = new CQorEditEditorPolygonalSelect(*this, rollup_);
-            page = select_;
-        } else {
+        CQorEditDialog* page = MakePage(i);
+        if (page == nullptr) {
             page = new CQorEditDialog(rollup_);
             page->setObjectName(kPageTitles[i]);
             page->setMinimumHeight(8);
@@ -160,6 +161,23 @@ CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridg
     if (QorMessageManager* bus = QorMessageManager::Global()) {
         bus->AddClient(this);
         joined_ = true;
+    }
+}
+
+CQorEditDialog* CQorEditEditorPolygonal::MakePage(int32_t page) {
+    switch (page) {
+    case kPageSelect:
+        return select_ = new CQorEditEditorPolygonalSelect(*this, rollup_);
+    case kPageEdges:
+        return edgesPage_ = new CQorEditEditorPolygonalEdges(*this, rollup_);
+    case kPageFaces:
+        return facesPage_ = new CQorEditEditorPolygonalFaces(*this, rollup_);
+    case kPageTools:
+        return toolsPage_ = new CQorEditEditorPolygonalTools(*this, rollup_);
+    case kPageDisplay:
+        return displayPage_ = new CQorEditEditorPolygonalDisplay(*this, rollup_);
+    default:
+        return nullptr;
     }
 }
 
@@ -383,13 +401,8 @@ void CQorEditEditorPolygonal::SelectEditorTool() {
     const int32_t index =
         QorEditorTools::ToolForMode(state != nullptr ? state->GetTool() : 0, QorEditorBridge::kKindPolygonal);
     currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
-    if (rollup_ == nullptr)
-        return;
-    if (currentTool_ == nullptr)
-        rollup_->SetPageTitle(kPageTools, kPageTitles[kPageTools]);
-    else
-        rollup_->SetPageTitle(kPageTools, QString(kPageTitles[kPageTools]) + " - " +
-                                              QString::fromUtf8(currentTool_->GetName().ToStdString().c_str()));
+    if (toolsPage_ != nullptr)
+        toolsPage_->SetTool(currentTool_);
 }
 
 // --- Undo ---
@@ -473,19 +486,34 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
         UpdateAfterEdit(kGeometryChanged);
         return 1;
     }
+    // The Edges and Faces pages' operations.
+    case QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE:
+        edgesPage_->OnDelete();
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_EDGE_LOOP_CUT:
+        edgesPage_->OnLoopCut();
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE:
+        facesPage_->OnDelete();
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_EXTRACT:
+        facesPage_->OnExtract();
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLATTEN:
+        facesPage_->OnFlatten();
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLIP_NORMAL:
+        facesPage_->OnFlipNormals();
+        return 1;
+    case QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT:
+        facesPage_->OnSplitFaces();
+        return 1;
     // Their pages come later; the messages are taken so that nothing else acts on them.
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE:
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE_ISOLATED:
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_COLOR:
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_WELD:
     case QOR_MESSAGE_EDITPOLY_SET_VERTEX_SEPARATE:
-    case QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE:
-    case QOR_MESSAGE_EDITPOLY_SET_EDGE_LOOP_CUT:
-    case QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE:
-    case QOR_MESSAGE_EDITPOLY_SET_FACE_EXTRACT:
-    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLATTEN:
-    case QOR_MESSAGE_EDITPOLY_SET_FACE_FLIP_NORMAL:
-    case QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT:
     case QOR_MESSAGE_EDITPOLY_SET_MIRROR_ENABLE:
     case QOR_MESSAGE_EDITPOLY_SET_MIRROR_X:
     case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Y:
@@ -494,7 +522,11 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
     case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_EXECUTE:
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
-        // Triangles and no kind delete nothing; the other kinds' deletes come with their pages.
+        // Triangles and no kind delete nothing; the vertices' delete comes with its page.
+        if (bridge_.elementMode == S::kEdges)
+            edgesPage_->OnDelete();
+        else if (bridge_.elementMode == S::kFaces)
+            facesPage_->OnDelete();
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
         SelectEditorTool();

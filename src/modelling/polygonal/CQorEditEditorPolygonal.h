@@ -13,7 +13,11 @@
 #include <vector>
 
 class CQorEditDialog;
+class CQorEditEditorPolygonalDisplay;
+class CQorEditEditorPolygonalEdges;
+class CQorEditEditorPolygonalFaces;
 class CQorEditEditorPolygonalSelect;
+class CQorEditEditorPolygonalTools;
 class CQorRollupControl;
 class QorEditorBridgePolygonal;
 class QorEditorTool;
@@ -21,6 +25,9 @@ class QorObject;
 class QorSurfacePolygonal;
 class QorWorldNode;
 struct QorEditorStatePolygonal;
+namespace QorPolySplit {
+struct Parts;
+}
 
 // The polygonal editor: one polygonal surface of an editable node, edited element by element in
 // the 3D views. A child widget of the side bar's Editors page (Enter and Escape never close it)
@@ -103,6 +110,21 @@ public:
     bool InsetFaces();
     bool BevelFaces(bool region);
 
+    // The Faces and Edges pages' operations on the selection, each one undo record; false, with
+    // no record, when nothing would change. Deleting faces follows the selection kind (triangles
+    // or faces). Extract and the loop cut put the part they split off into a new surface of the
+    // Object and leave the editor on the edited surface; a loop cut that finds no dividing loop
+    // says why on the status line.
+    bool FlipSelectedFaces();
+    bool FlattenSelectedFaces();
+    // No refresh: the group shows nowhere but on the Faces page.
+    bool SetSelectedFacesGroup(int32_t group);
+    bool DeleteSelectedEdges();
+    bool DeleteSelectedFaces();
+    bool SplitSelectedFaces();
+    bool ExtractFaces();
+    bool CutAlongEdgeLoop();
+
     void SelectAllVertices() { RunWholeKind(1, 0); }
     void SelectAllEdges() { RunWholeKind(2, 0); }
     void SelectAllTriangles() { RunWholeKind(3, 0); }
@@ -131,6 +153,10 @@ public:
     const QorSurfacePolygonal* GetSubdivisionWorldCopy() const { return subdivisionWorld_.get(); }
     CQorRollupControl* GetRollup() const { return rollup_; }
     CQorEditEditorPolygonalSelect* GetSelectPage() const { return select_; }
+    CQorEditEditorPolygonalEdges* GetEdgesPage() const { return edgesPage_; }
+    CQorEditEditorPolygonalFaces* GetFacesPage() const { return facesPage_; }
+    CQorEditEditorPolygonalTools* GetToolsPage() const { return toolsPage_; }
+    CQorEditEditorPolygonalDisplay* GetDisplayPage() const { return displayPage_; }
     QorEditorTool* GetCurrentTool() const { return currentTool_; }
     int32_t GetSubdivisionIterations() const { return subdivisionIterations_; }
     bool IsHideSourceSurface() const { return hideSource_; }
@@ -175,6 +201,16 @@ private:
 
     // Opens the surface's undo record of the action; false when none can be recorded.
     bool OpenRecord(const char* action);
+    // How an operation's record keeps the surface: only what it changes, or the whole copy.
+    enum class RecordForm { kElements, kWhole };
+    // The one way the face and edge operations open their records.
+    bool OpenOperationRecord(const char* action, RecordForm form);
+    // Moves the marked part into a new surface named with the suffix, recorded under the action.
+    bool SplitOffMarkedPart(const QorPolySplit::Parts& parts, const char* action, const char* suffix);
+    // The side bar's Editors page lists the Object's surfaces again, when it hosts this editor.
+    void RefillSurfaceList();
+    // The page of the kind, or null when the page is not built.
+    CQorEditDialog* MakePage(int32_t page);
     void DiscardRecord();
     void RunWholeKind(int32_t kind, int32_t command);
     // Step 3 and 5 of the display rebuild: the world copies from the current node matrix.
@@ -199,6 +235,10 @@ private:
     std::unique_ptr<QorSurfacePolygonal> subdivisionWorld_;
     CQorRollupControl* rollup_ = nullptr;
     CQorEditEditorPolygonalSelect* select_ = nullptr;
+    CQorEditEditorPolygonalEdges* edgesPage_ = nullptr;
+    CQorEditEditorPolygonalFaces* facesPage_ = nullptr;
+    CQorEditEditorPolygonalTools* toolsPage_ = nullptr;
+    CQorEditEditorPolygonalDisplay* displayPage_ = nullptr;
     std::array<CQorEditDialog*, kPageCount> pages_{};
     std::array<bool, kPageCount> expanded_{};
     bool ready_ = false;

@@ -19,6 +19,7 @@
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceSplitHistory.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "ui/controls/QorActiveViewFocus.h"
@@ -373,7 +374,10 @@ void CQorEditSideToolBarEditors::OnShowOnly() {
 }
 
 void CQorEditSideToolBarEditors::UndoRedoSurfaceEdit(const QorHistoryRecord& record) {
-    // The history agent has restored the surface by now; what is left is the display.
+    // The history agent has restored the surface by now; what is left is the display, and the
+    // list when the record took a split-off surface out or put it back.
+    if (object_ != nullptr && QorSurfaceSplitHistory::HoldsPart(record))
+        RefreshList();
     if (record.GetSurface(0) == surface_ && surface_ != nullptr && window_ != nullptr)
         window_->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(record.GetKind()));
     else

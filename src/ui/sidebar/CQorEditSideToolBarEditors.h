@@ -56,6 +56,9 @@ public:
     int GetSortColumn() const { return sortColumn_; }
     bool IsSortAscending() const { return ascending_; }
 
+    // The list shows the Object's surfaces again (an editor split one off), the edited one chosen.
+    void RefillSurfaceList() { RefreshList(); }
+
     // A click on the list: the first selected row, none when the click missed every row.
     void OnListClick();
     void OnColumnClick(int column);

@@ -1,0 +1,185 @@
+// The polygonal editor's face and edge operations on a wavy quad grid of a million vertices
+// (1000 x 1000 quads) and of a hundred thousand (316 x 316), for the growth ratio:
+// - flip and flatten of a tenth of the faces, spread over the grid, each with the normal pass
+//   over only what it changed;
+// - extract of a tenth of the faces (a block of rows) and a cut along a closed loop of 1,000 face
+//   edges (a square of side 250), each with the whole-surface copy its undo record keeps, the
+//   split and the normal pass of the refresh;
+// - the surface's Clone, which every whole-surface record takes, beside them.
+// Counters: faces or loop edges acted on, and the bytes of the whole-surface record.
+
+#include "scene/QorPolyFaceEdits.h"
+#include "scene/QorPolyLocalNormals.h"
+#include "scene/QorPolySplit.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "support/GridMesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+constexpr int32_t kLoopSide = 250;
+
+const QorSurfacePolygonal& Grid(int32_t n) {
+    static std::map<int32_t, std::unique_ptr<QorSurfacePolygonal>> grids;
+    auto& grid = grids[n];
+    if (grid == nullptr)
+        grid = bench_support::MakeGridMesh(n);
+    return *grid;
+}
+
+// Every tenth face (spread) or the first tenth of the faces (a block of whole rows) selected.
+std::unique_ptr<QorSurfacePolygonal> WithTenthOfFaces(int32_t n, bool block) {
+    std::unique_ptr<QorSurfacePolygonal> copy(Grid(n).Clone());
+    auto& faces = copy->GetFaces();
+    const size_t count = faces.size() / 10;
+    for (size_t i = 0; i < count; ++i)
+        faces[block ? i : i * 10].flags |= kSelected;
+    return copy;
+}
+
+// The face edges round a square of kLoopSide quads, one quad in from the grid's corner.
+std::unique_ptr<QorSurfacePolygonal> WithLoop(int32_t n) {
+    std::unique_ptr<QorSurfacePolygonal> copy(Grid(n).Clone());
+    const int32_t side = n + 1;
+    std::map<std::pair<int32_t, int32_t>, size_t> index;
+    auto& edges = copy->GetFaceEdges();
+    for (size_t e = 0; e < edges.size(); ++e)
+        index[{std::min(edges[e].vertices[0], edges[e].vertices[1]),
+               std::max(edges[e].vertices[0], edges[e].vertices[1])}] = e;
+    const auto select = [&](int32_t i, int32_t j, int32_t di, int32_t dj) {
+        const int32_t a = j * side + i;
+        const int32_t b = (j + dj) * side + i + di;
+        edges[index.at({std::min(a, b), std::max(a, b)})].flags |= kSelected;
+    };
+    for (int32_t k = 0; k < kLoopSide; ++k) {
+        select(1 + k, 1, 1, 0);
+        select(1 + kLoopSide, 1 + k, 0, 1);
+        select(1 + k, 1 + kLoopSide, 1, 0);
+        select(1, 1 + k, 0, 1);
+    }
+    return copy;
+}
+
+// The corners of the selected faces with their rings: what flip and flatten change.
+std::vector<int32_t> ChangedVertices(const QorSurfacePolygonal& surface) {
+    std::vector<uint8_t> mark(static_cast<size_t>(surface.GetVertexCount()), 0);
+    for (const QorPolyFace& face : surface.GetFaces())
+        if ((face.flags & kSelected) != 0)
+            for (int c = 0; c < (face.IsQuad() ? 4 : 3); ++c)
+                for (int32_t k = 0; k < surface.GetLinkedVertexCount(face.vertices[c]); ++k)
+                    mark[static_cast<size_t>(surface.GetLinkedVertex(face.vertices[c], k))] = 1;
+    std::vector<int32_t> changed;
+    for (size_t v = 0; v < mark.size(); ++v)
+        if (mark[v] != 0)
+            changed.push_back(static_cast<int32_t>(v));
+    return changed;
+}
+
+void RefreshNormals(QorSurfacePolygonal& surface) {
+    surface.ComputeTriangleNormals();
+    surface.ComputeVertexNormals();
+}
+
+void CloneGrid(benchmark::State& state) {
+    const QorSurfacePolygonal& grid = Grid(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<QorSurfacePolygonal> copy(grid.Clone());
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.counters["vertices"] = grid.GetVertexCount();
+    state.counters["record_bytes"] = grid.GetSaveSize(0);
+}
+BENCHMARK(CloneGrid)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
+
+void FlipFaces(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
+    int32_t flipped = 0;
+    for (auto _ : state) {
+        flipped = QorPolyFaceEdits::FlipSelectedFaces(*grid);
+        QorPolyLocalNormals local;
+        local.Begin(*grid, ChangedVertices(*grid));
+        local.Update(*grid);
+        benchmark::DoNotOptimize(grid.get());
+    }
+    state.counters["faces"] = flipped;
+}
+BENCHMARK(FlipFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
+
+void FlattenFaces(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
+    for (auto _ : state) {
+        QorPolyFaceEdits::FlattenSelectedFaces(*grid);
+        QorPolyLocalNormals local;
+        local.Begin(*grid, ChangedVertices(*grid));
+        local.Update(*grid);
+        benchmark::DoNotOptimize(grid.get());
+    }
+    state.counters["faces"] = grid->GetFaceCount() / 10;
+}
+BENCHMARK(FlattenFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
+
+void ExtractFaces(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    int64_t recordBytes = 0;
+    int32_t extracted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, true);
+        state.ResumeTiming();
+        QorPolySplit::Parts parts;
+        QorPolySplit::MarkSelectedFaces(*grid, parts);
+        std::unique_ptr<QorSurfacePolygonal> record(grid->Clone());
+        std::unique_ptr<QorSurfacePolygonal> part = QorPolySplit::SplitOffMarkedPart(*grid, parts);
+        RefreshNormals(*grid);
+        benchmark::DoNotOptimize(part.get());
+        state.PauseTiming();
+        recordBytes = record->GetSaveSize(0);
+        extracted = part->GetFaceCount();
+        record.reset();
+        part.reset();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = extracted;
+    state.counters["record_bytes"] = static_cast<double>(recordBytes);
+}
+BENCHMARK(ExtractFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void LoopCut(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    int64_t recordBytes = 0;
+    int32_t loop = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QorSurfacePolygonal> grid = WithLoop(n);
+        state.ResumeTiming();
+        QorPolySplit::Parts parts;
+        if (QorPolySplit::MarkEdgeLoop(*grid, parts, &loop) != QorPolySplit::LoopResult::kFound) {
+            state.SkipWithError("no loop");
+            break;
+        }
+        std::unique_ptr<QorSurfacePolygonal> record(grid->Clone());
+        std::unique_ptr<QorSurfacePolygonal> part = QorPolySplit::SplitOffMarkedPart(*grid, parts);
+        RefreshNormals(*grid);
+        benchmark::DoNotOptimize(part.get());
+        state.PauseTiming();
+        recordBytes = record->GetSaveSize(0);
+        record.reset();
+        part.reset();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.counters["loop_edges"] = loop;
+    state.counters["record_bytes"] = static_cast<double>(recordBytes);
+}
+BENCHMARK(LoopCut)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
+
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "scene/QorEditorBridgePolygonal.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kCaptions[CQorEditEditorPolygonalDisplay::kSwitchCount] = {
+    "Vertices", "Edges",   "Faces",   "Normals",           "Centers",           "Vertices",          "Edges",
+    "Faces",    "Normals", "Centers", "Use Vertex Colors", "Transparent (D3D)", "Double Sided (D3D)"};
+constexpr int32_t kPerGroup = 5;
+
+} // namespace
+
+CQorEditEditorPolygonalDisplay::CQorEditEditorPolygonalDisplay(CQorEditEditorPolygonal& editor, QWidget* parent)
+    : CQorEditDialog(parent), editor_(editor) {
+    setObjectName("CQorEditEditorPolygonalDisplay");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    QGroupBox* groups[2] = {new QGroupBox("Selected", this), new QGroupBox("Unselected", this)};
+    for (int32_t i = 0; i < kSwitchCount; ++i) {
+        QWidget* parentWidget = i < 2 * kPerGroup ? static_cast<QWidget*>(groups[i / kPerGroup]) : this;
+        auto* check = new QCheckBox(kCaptions[i], parentWidget);
+        check->setObjectName(QString::number(kIds[static_cast<size_t>(i)]));
+        checks_[static_cast<size_t>(i)] = check;
+        connect(check, &QCheckBox::clicked, this, [this] { OnSwitch(); });
+    }
+    for (int g = 0; g < 2; ++g) {
+        auto* column = new QVBoxLayout(groups[g]);
+        column->setContentsMargins(4, 2, 4, 2);
+        column->setSpacing(1);
+        for (int32_t i = 0; i < kPerGroup; ++i)
+            column->addWidget(checks_[static_cast<size_t>(g * kPerGroup + i)]);
+        layout->addWidget(groups[g]);
+    }
+    for (int32_t i = 2 * kPerGroup; i < kSwitchCount; ++i)
+        layout->addWidget(checks_[static_cast<size_t>(i)]);
+    Refresh(false);
+}
+
+uint8_t& CQorEditEditorPolygonalDisplay::Switch(int32_t index) {
+    QorEditorStatePolygonal& state = editor_.GetState();
+    if (index < kPerGroup)
+        return state.showSelected[static_cast<size_t>(index)];
+    if (index < 2 * kPerGroup)
+        return state.showUnselected[static_cast<size_t>(index - kPerGroup)];
+    return index == 10 ? state.useVertexColors : index == 11 ? state.transparent : state.doubleSided;
+}
+
+QCheckBox* CQorEditEditorPolygonalDisplay::GetCheck(int32_t id) const {
+    for (int32_t i = 0; i < kSwitchCount; ++i)
+        if (kIds[static_cast<size_t>(i)] == id)
+            return checks_[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+void CQorEditEditorPolygonalDisplay::Refresh(bool redraw) {
+    for (int32_t i = 0; i < kSwitchCount; ++i)
+        checks_[static_cast<size_t>(i)]->setChecked(Switch(i) != 0);
+    CQorEditDialog::Refresh(redraw);
+}
+
+void CQorEditEditorPolygonalDisplay::OnOK() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CQorEditEditorPolygonalDisplay::OnSwitch() {
+    if (!editor_.IsReady())
+        return;
+    for (int32_t i = 0; i < kSwitchCount; ++i)
+        Switch(i) = checks_[static_cast<size_t>(i)]->isChecked() ? 1 : 0;
+    // What is drawn changes, not where: the display words again, no normal pass.
+    editor_.UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/controls/CQorEditDialog.h"
+
+#include <array>
+#include <cstdint>
+
+class CQorEditEditorPolygonal;
+class QCheckBox;
+
+// The Display page of the polygonal editor: the thirteen switches of what the views show of the
+// edited surface, kept in the editor's settings.
+class CQorEditEditorPolygonalDisplay : public CQorEditDialog {
+    Q_OBJECT
+public:
+    static constexpr int32_t kSwitchCount = 13;
+    // Control ids in the settings' order: selected vertices, edges, faces, normals, centres; the
+    // same unselected; vertex colours, transparent, double sided.
+    static constexpr std::array<int32_t, kSwitchCount> kIds = {1897, 1721, 1870, 1898, 1894, 1899, 1722,
+                                                               1871, 1893, 1895, 1934, 1872, 1896};
+
+    CQorEditEditorPolygonalDisplay(CQorEditEditorPolygonal& editor, QWidget* parent);
+
+    void Refresh(bool redraw) override;
+    QCheckBox* GetCheck(int32_t id) const;
+    // A click on a switch: the settings take the boxes, the display follows.
+    void OnSwitch();
+
+protected:
+    void OnOK() override;
+
+private:
+    uint8_t& Switch(int32_t index);
+
+    CQorEditEditorPolygonal& editor_;
+    std::array<QCheckBox*, kSwitchCount> checks_{};
+};

@@ -1,0 +1,295 @@
+#include "scene/QorPolyFaceEdits.h"
+
+#include "scene/QorSurfacePolygonal.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace QorPolyFaceEdits {
+
+namespace {
+
+constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+// The removal mark of BuildIndexMap.
+constexpr uint32_t kRemove = 0x1;
+
+template <typename Element> bool IsSelected(const Element& element) {
+    return (element.flags & kSelected) != 0;
+}
+
+int CornerCount(const QorPolyFace& face) {
+    return face.IsQuad() ? 4 : 3;
+}
+
+int TriangleCount(const QorPolyFace& face) {
+    return face.IsQuad() ? 2 : 1;
+}
+
+// Calls visit for v and every other member of its ring, each once.
+template <typename Visit> void ForRing(const QorSurfacePolygonal& surface, int32_t v, Visit&& visit) {
+    const auto& vertices = surface.GetVertices();
+    const int32_t limit = static_cast<int32_t>(vertices.size());
+    int32_t current = v;
+    for (int32_t steps = 0; steps <= limit; ++steps) {
+        visit(current);
+        current = vertices[static_cast<size_t>(current)].next;
+        if (current < 0 || current >= limit || current == v)
+            return;
+    }
+}
+
+void ClearRemovalMarks(QorSurfacePolygonal& surface) {
+    for (auto& v : surface.GetVertices())
+        v.flags &= ~kRemove;
+    for (auto& t : surface.GetTriangles())
+        t.flags &= ~kRemove;
+    for (auto& f : surface.GetFaces())
+        f.flags &= ~kRemove;
+    for (auto& e : surface.GetTriangleEdges())
+        e.flags &= ~kRemove;
+    for (auto& e : surface.GetFaceEdges())
+        e.flags &= ~kRemove;
+}
+
+void RemoveMarked(QorSurfacePolygonal& surface) {
+    QorPolyIndexMap map;
+    surface.BuildIndexMap(map);
+    surface.ApplyIndexMap(map);
+}
+
+uint64_t EdgeKey(int32_t a, int32_t b) {
+    const auto lo = static_cast<uint32_t>(std::min(a, b));
+    const auto hi = static_cast<uint32_t>(std::max(a, b));
+    return (static_cast<uint64_t>(lo) << 32) | hi;
+}
+
+// The summed triangle normals of the selected faces and the number of their corners.
+QorVector SummedNormal(const QorSurfacePolygonal& surface, int64_t& corners) {
+    const auto& triangles = surface.GetTriangles();
+    QorVector n(0.0, 0.0, 0.0, 0.0);
+    corners = 0;
+    for (const QorPolyFace& face : surface.GetFaces()) {
+        if (!IsSelected(face))
+            continue;
+        for (int k = 0; k < TriangleCount(face); ++k)
+            n.AddTo(triangles[static_cast<size_t>(face.triangles[k])].normal);
+        corners += CornerCount(face);
+    }
+    n.w = 0.0;
+    return n;
+}
+
+} // namespace
+
+bool HasSelectedFace(const QorSurfacePolygonal& surface) {
+    const auto& faces = surface.GetFaces();
+    return std::any_of(faces.begin(), faces.end(), [](const QorPolyFace& f) { return IsSelected(f); });
+}
+
+bool HasSelectedQuad(const QorSurfacePolygonal& surface) {
+    const auto& faces = surface.GetFaces();
+    return std::any_of(faces.begin(), faces.end(), [](const QorPolyFace& f) { return f.IsQuad() && IsSelected(f); });
+}
+
+bool HasSelectedFaceEdge(const QorSurfacePolygonal& surface) {
+    const auto& edges = surface.GetFaceEdges();
+    return std::any_of(edges.begin(), edges.end(), [](const QorPolyEdge& e) { return IsSelected(e); });
+}
+
+bool CanFlatten(const QorSurfacePolygonal& surface) {
+    int64_t corners = 0;
+    const QorVector n = SummedNormal(surface, corners);
+    return corners > 0 && n.Length() >= kMinFlattenNormal;
+}
+
+bool WouldChangeGroup(const QorSurfacePolygonal& surface, int32_t group) {
+    group = std::clamp(group, 0, QorPolyFace::kGroupCount - 1);
+    const auto& faces = surface.GetFaces();
+    return std::any_of(faces.begin(), faces.end(),
+                       [group](const QorPolyFace& f) { return IsSelected(f) && f.group != group; });
+}
+
+int32_t FlipSelectedFaces(QorSurfacePolygonal& surface) {
+    auto& triangles = surface.GetTriangles();
+    const auto& vertices = surface.GetVertices();
+    int32_t flipped = 0;
+    for (const QorPolyFace& face : surface.GetFaces()) {
+        if (!IsSelected(face))
+            continue;
+        for (int k = 0; k < TriangleCount(face); ++k) {
+            QorPolyTriangle& t = triangles[static_cast<size_t>(face.triangles[k])];
+            std::swap(t.vertices[0], t.vertices[2]);
+            const QorVector& a = vertices[static_cast<size_t>(t.vertices[0])].position;
+            const QorVector& b = vertices[static_cast<size_t>(t.vertices[1])].position;
+            const QorVector& c = vertices[static_cast<size_t>(t.vertices[2])].position;
+            QorVector n = QorVector::Cross(QorVector::Subtract(c, b), QorVector::Subtract(b, a)).Normalized();
+            n.w = 0.0;
+            t.normal = n;
+            t.spare = 0;
+        }
+        ++flipped;
+    }
+    return flipped;
+}
+
+bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
+    const auto& faces = surface.GetFaces();
+    auto& vertices = surface.GetVertices();
+    int64_t corners = 0;
+    QorVector n = SummedNormal(surface, corners);
+    if (corners == 0 || n.Length() < kMinFlattenNormal)
+        return false;
+    n = n.Normalized();
+    n.w = 0.0;
+    double d = 0.0;
+    for (const QorPolyFace& face : faces)
+        if (IsSelected(face))
+            for (int c = 0; c < CornerCount(face); ++c)
+                d += QorVector::Dot(n, vertices[static_cast<size_t>(face.vertices[c])].position);
+    d /= static_cast<double>(corners);
+    std::vector<uint8_t> moved(vertices.size(), 0);
+    for (const QorPolyFace& face : faces) {
+        if (!IsSelected(face))
+            continue;
+        for (int c = 0; c < CornerCount(face); ++c) {
+            ForRing(surface, face.vertices[c], [&](int32_t v) {
+                if (moved[static_cast<size_t>(v)] != 0)
+                    return;
+                moved[static_cast<size_t>(v)] = 1;
+                QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
+                const double offset = QorVector::Dot(n, vertex.position) - d;
+                vertex.position.x -= n.x * offset;
+                vertex.position.y -= n.y * offset;
+                vertex.position.z -= n.z * offset;
+                vertex.normal = n;
+            });
+        }
+    }
+    return true;
+}
+
+bool SetSelectedFacesGroup(QorSurfacePolygonal& surface, int32_t group) {
+    group = std::clamp(group, 0, QorPolyFace::kGroupCount - 1);
+    bool changed = false;
+    for (QorPolyFace& face : surface.GetFaces()) {
+        if (IsSelected(face) && face.group != group) {
+            face.group = group;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+int32_t FirstSelectedFaceGroup(const QorSurfacePolygonal& surface) {
+    for (const QorPolyFace& face : surface.GetFaces())
+        if (IsSelected(face))
+            return face.group;
+    return 0;
+}
+
+bool DeleteSelectedEdges(QorSurfacePolygonal& surface) {
+    if (!HasSelectedFaceEdge(surface))
+        return false;
+    const auto& edges = surface.GetFaceEdges();
+    ClearRemovalMarks(surface);
+    auto& vertices = surface.GetVertices();
+    for (const QorPolyEdge& edge : edges) {
+        if (!IsSelected(edge))
+            continue;
+        vertices[static_cast<size_t>(edge.vertices[0])].flags |= kRemove;
+        vertices[static_cast<size_t>(edge.vertices[1])].flags |= kRemove;
+    }
+    surface.DeleteSelected();
+    return true;
+}
+
+bool DeleteSelectedTrianglesOrFaces(QorSurfacePolygonal& surface, int32_t kind) {
+    constexpr int32_t kTriangles = 3;
+    constexpr int32_t kFaces = 4;
+    auto& triangles = surface.GetTriangles();
+    auto& faces = surface.GetFaces();
+    bool any = false;
+    if (kind == kTriangles)
+        any = std::any_of(triangles.begin(), triangles.end(), [](const QorPolyTriangle& t) { return IsSelected(t); });
+    else if (kind == kFaces)
+        any = std::any_of(faces.begin(), faces.end(), [](const QorPolyFace& f) { return IsSelected(f); });
+    if (!any)
+        return false;
+    ClearRemovalMarks(surface);
+    if (kind == kTriangles) {
+        for (QorPolyTriangle& t : triangles)
+            if (IsSelected(t))
+                t.flags |= kRemove;
+    } else {
+        for (const QorPolyFace& face : faces)
+            if (IsSelected(face))
+                for (int k = 0; k < TriangleCount(face); ++k)
+                    triangles[static_cast<size_t>(face.triangles[k])].flags |= kRemove;
+    }
+    // A quad losing one triangle keeps the other as a face of its own.
+    surface.SplitPartlySelectedQuads();
+    for (QorPolyFace& face : faces) {
+        bool gone = false;
+        for (int k = 0; k < TriangleCount(face); ++k)
+            gone |= (triangles[static_cast<size_t>(face.triangles[k])].flags & kRemove) != 0;
+        if (gone)
+            face.flags |= kRemove;
+    }
+    RemoveMarked(surface);
+    return true;
+}
+
+int32_t SplitSelectedFaces(QorSurfacePolygonal& surface) {
+    auto& faces = surface.GetFaces();
+    const auto& triangles = surface.GetTriangles();
+    int32_t quads = 0;
+    for (const QorPolyFace& face : faces)
+        quads += face.IsQuad() && IsSelected(face) ? 1 : 0;
+    if (quads == 0)
+        return 0;
+    ClearRemovalMarks(surface);
+    std::vector<uint64_t> diagonals;
+    diagonals.reserve(static_cast<size_t>(quads));
+    const size_t oldCount = faces.size();
+    faces.reserve(oldCount + 2 * static_cast<size_t>(quads));
+    for (size_t i = 0; i < oldCount; ++i) {
+        if (!faces[i].IsQuad() || !IsSelected(faces[i]))
+            continue;
+        faces[i].flags |= kRemove;
+        const int32_t first = faces[i].triangles[0];
+        const int32_t second = faces[i].triangles[1];
+        const QorPolyTriangle& a = triangles[static_cast<size_t>(first)];
+        const QorPolyTriangle& b = triangles[static_cast<size_t>(second)];
+        // The diagonal: the two corners the triangles share.
+        int32_t shared[2] = {-1, -1};
+        int found = 0;
+        for (int32_t v : a.vertices)
+            if (found < 2 && std::find(std::begin(b.vertices), std::end(b.vertices), v) != std::end(b.vertices))
+                shared[found++] = v;
+        if (found == 2)
+            diagonals.push_back(EdgeKey(shared[0], shared[1]));
+        for (int32_t t : {first, second}) {
+            const QorPolyTriangle& triangle = triangles[static_cast<size_t>(t)];
+            QorPolyFace split;
+            split.SetTriangle(triangle.vertices[0], triangle.vertices[1], triangle.vertices[2], t);
+            faces.push_back(split);
+        }
+    }
+    RemoveMarked(surface);
+    auto& faceEdges = surface.GetFaceEdges();
+    std::unordered_set<uint64_t> known;
+    known.reserve(faceEdges.size() + diagonals.size());
+    for (const QorPolyEdge& e : faceEdges)
+        known.insert(EdgeKey(e.vertices[0], e.vertices[1]));
+    for (uint64_t key : diagonals) {
+        if (!known.insert(key).second)
+            continue;
+        QorPolyEdge edge;
+        edge.Set(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu));
+        faceEdges.push_back(edge);
+    }
+    return quads;
+}
+
+} // namespace QorPolyFaceEdits

@@ -1,0 +1,110 @@
+// The polygonal editor hosted by the side bar's Editors page in the real main window: Extract
+// lists the new surface at once, Undo and Redo take it out of the list and put it back, and the
+// editor stays open on the edited surface throughout.
+
+// Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
+#include "core/QorHistoryRecord.h"
+
+#include "app/AppTestSupport.h"
+
+#include "command/QorScriptManager.h"
+#include "core/QorHistoryManager.h"
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorObject.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "ui/bars/CQorSizingControlBar.h"
+#include "ui/sidebar/CQorEditSideToolBar.h"
+#include "ui/sidebar/CQorEditSideToolBarEditors.h"
+#include "ui/sidebar/CQorSideBarTabCtrl.h"
+
+#include <QCoreApplication>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using app_test::AppFixture;
+namespace S = QorPolyEditSelection;
+
+class PolyEditorSplitSmoke : public AppFixture {};
+
+std::vector<std::string> Names(const QTableWidget& list) {
+    std::vector<std::string> names;
+    for (int r = 0; r < list.rowCount(); ++r)
+        names.push_back(list.item(r, 1)->text().toStdString());
+    return names;
+}
+
+TEST_F(PolyEditorSplitSmoke, ExtractIsListedAtOnceAndUndoRedoFollowTheList) {
+    ASSERT_TRUE(Start({}, true));
+    Frame().resize(1000, 800);
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
+    for (const char* line : {"create polyCube Box", "trcollapseall"})
+        ASSERT_TRUE(Global().GetScriptManager().Execute(line)) << line;
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Global().GetScriptManager().Execute("select Box"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+    ASSERT_NE(object, nullptr);
+
+    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
+    ASSERT_NE(side, nullptr);
+    CQorSideBarTabCtrl* tabs = side->GetTabs();
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                      tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* page = static_cast<CQorEditSideToolBarEditors*>(tabs->GetPage(CQorEditSideToolBarEditors::kPageIndex));
+    QTableWidget& list = *page->GetList();
+    int row = -1;
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.item(r, 2)->text() == QStringLiteral("Polygonal"))
+            row = r;
+    ASSERT_GE(row, 0) << list.rowCount();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
+    auto* editor = dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
+    ASSERT_NE(editor, nullptr);
+    QorSurfacePolygonal* edited = editor->GetSurface();
+    ASSERT_NE(edited, nullptr);
+    const std::vector<std::string> names = Names(list);
+    const std::string name = edited->GetSurfaceInfo() != nullptr ? list.item(row, 1)->text().toStdString() : "";
+
+    editor->GetBridge().elementMode = S::kFaces;
+    edited->GetFaces()[0].flags |= S::kSelected;
+    ASSERT_TRUE(editor->ExtractFaces());
+    std::vector<std::string> split = names;
+    split.push_back(name + ".Extract");
+    EXPECT_EQ(Names(list), split);
+    EXPECT_EQ(page->GetEditorWindow(), editor);
+    EXPECT_EQ(page->GetSurface(), edited);
+
+    QorHistoryManager& history = Global().GetHistory();
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(list), names);
+    EXPECT_EQ(page->GetEditorWindow(), editor);
+    EXPECT_EQ(editor->GetSurface(), edited);
+    EXPECT_EQ(object->GetSurfaceCount(), static_cast<int>(names.size()));
+
+    history.Redo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(list), split);
+    EXPECT_EQ(page->GetEditorWindow(), editor);
+    EXPECT_EQ(editor->GetSurface(), edited);
+}
+
+} // namespace
