@@ -6,8 +6,13 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/CQorEditEditorNURBSSelect.h"
+#include "modelling/nurbs/CQorEditEditorNURBSTools.h"
 #include "modelling/nurbs/QorNurbsEditSelection.h"
+#include "modelling/nurbs/QorNurbsPatchOperations.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
 #include "raster/tools/QorEditorTool.h"
@@ -30,15 +35,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace P = QorNurbsPatchOperations;
 namespace S = QorNurbsEditSelection;
 
 namespace {
 
 constexpr const char* kPageTitles[CQorEditEditorNURBS::kPageCount] = {
     "Selection Parameters", "Control Points Parameters", "Patches Parameters", "Tools Settings", "Display Options"};
-constexpr const char* kPageNames[CQorEditEditorNURBS::kPageCount] = {
-    "CQorEditEditorNURBSSelect", "CQorEditEditorNURBSPoints", "CQorEditEditorNURBSPatches", "CQorEditEditorNURBSTools",
-    "CQorEditEditorNURBSDisplay"};
 
 constexpr int32_t kUpdateParam = 1;
 constexpr int32_t kToolUpdateParam = 255;
@@ -206,13 +209,22 @@ CQorEditEditorNURBS::CQorEditEditorNURBS(QorEditorBridgeNURBS& bridge, QorWorldN
     rollup_->move(2, 4);
     for (int32_t i = 0; i < kPageCount; ++i) {
         CQorEditDialog* page = nullptr;
-        if (i == kPageSelect) {
-            select_ = new CQorEditEditorNURBSSelect(*this, rollup_);
-            page = select_;
-        } else {
-            page = new CQorEditDialog(rollup_);
-            page->setObjectName(kPageNames[i]);
-            page->setMinimumHeight(8);
+        switch (i) {
+        case kPageSelect:
+            page = select_ = new CQorEditEditorNURBSSelect(*this, rollup_);
+            break;
+        case kPagePoints:
+            page = points_ = new CQorEditEditorNURBSPoints(*this, rollup_);
+            break;
+        case kPagePatches:
+            page = patches_ = new CQorEditEditorNURBSPatches(*this, rollup_);
+            break;
+        case kPageTools:
+            page = tools_ = new CQorEditEditorNURBSTools(*this, rollup_);
+            break;
+        default:
+            page = display_ = new CQorEditEditorNURBSDisplay(*this, rollup_);
+            break;
         }
         pages_[static_cast<size_t>(i)] = page;
         rollup_->InsertPage(kPageTitles[i], page, true);
@@ -495,13 +507,8 @@ void CQorEditEditorNURBS::SelectEditorTool() {
     QorGlobal* global = QorGlobal::Get();
     const int32_t index = QorEditorTools::ToolForMode(ToolMode(), QorEditorBridge::kKindNURBS);
     currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
-    if (rollup_ == nullptr)
-        return;
-    if (currentTool_ == nullptr)
-        rollup_->SetPageTitle(kPageTools, kPageTitles[kPageTools]);
-    else
-        rollup_->SetPageTitle(kPageTools, QString(kPageTitles[kPageTools]) + " - " +
-                                              QString::fromUtf8(currentTool_->GetName().ToStdString().c_str()));
+    if (tools_ != nullptr)
+        tools_->ShowTool(currentTool_);
 }
 
 // --- Undo ---
@@ -520,6 +527,21 @@ bool CQorEditEditorNURBS::OpenRecord(const char* action) {
 void CQorEditEditorNURBS::DiscardRecord() {
     if (QorHistoryManager* history = History())
         history->DiscardNewestUndo();
+}
+
+bool CQorEditEditorNURBS::RunEdit(const char* action, const std::function<bool(QorSurfaceNURBS&)>& change,
+                                  int32_t flags) {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (!ready_ || surface == nullptr)
+        return false;
+    const bool opened = OpenRecord(action);
+    if (!change(*surface)) {
+        if (opened)
+            DiscardRecord();
+        return false;
+    }
+    UpdateAfterEdit(flags);
+    return true;
 }
 
 void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
@@ -563,25 +585,38 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
     case QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE:
         select_->OnSelectCommand(id - QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL);
         return 1;
-    // The Patches page's operations come with that page; the messages are taken so that nothing
-    // else acts on them.
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_OPEN:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_CLAMPED:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_CLOSED:
+        patches_->OnKnotType(P::kU, id - QOR_MESSAGE_EDITNURBS_SET_PATCH_U_OPEN);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_OPEN:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLAMPED:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLOSED:
+        patches_->OnKnotType(P::kV, id - QOR_MESSAGE_EDITNURBS_SET_PATCH_V_OPEN);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_INC:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_DEC:
+        patches_->OnDegreeStep(P::kU, id == QOR_MESSAGE_EDITNURBS_SET_PATCH_U_INC ? 1 : -1);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_INC:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_DEC:
+        patches_->OnDegreeStep(P::kV, id == QOR_MESSAGE_EDITNURBS_SET_PATCH_V_INC ? 1 : -1);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_DELETE:
+        patches_->OnDelete();
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_FLIP_NORMAL:
+        patches_->OnFlipNormals();
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_REVERSE:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_REVERSE:
+        patches_->OnReverse(id == QOR_MESSAGE_EDITNURBS_SET_PATCH_U_REVERSE ? P::kU : P::kV);
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
-        // Control points are never deleted here; the patches' delete comes with the Patches page.
+        // Control points are never deleted here.
+        if (bridge_.elementMode == S::kPatches)
+            patches_->OnDelete();
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
         SelectEditorTool();

@@ -9,11 +9,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CQorEditDialog;
+class CQorEditEditorNURBSDisplay;
+class CQorEditEditorNURBSPatches;
+class CQorEditEditorNURBSPoints;
 class CQorEditEditorNURBSSelect;
+class CQorEditEditorNURBSTools;
 class CQorRollupControl;
 class QorCurves;
 class QorEditorBridge;
@@ -112,6 +117,10 @@ public:
     void ToggleAllControlPoints() { RunWholeKind(1, 2); }
     void ToggleAllPatches() { RunWholeKind(2, 2); }
 
+    // One edit of the surface under its undo record: the record is dropped when change answers
+    // false (nothing changed), else the editor updates with flags. False without a surface.
+    bool RunEdit(const char* action, const std::function<bool(QorSurfaceNURBS&)>& change, int32_t flags);
+
     int32_t GetSingleSelectedPatch() const;
     bool IsControlPointShown(int32_t point) const;
     bool IsPatchShown(int32_t patch) const;
@@ -130,6 +139,10 @@ public:
     const QorSurfaceNURBS* GetWorldCopy() const { return worldCopy_.get(); }
     CQorRollupControl* GetRollup() const { return rollup_; }
     CQorEditEditorNURBSSelect* GetSelectPage() const { return select_; }
+    CQorEditEditorNURBSPoints* GetPointsPage() const { return points_; }
+    CQorEditEditorNURBSPatches* GetPatchesPage() const { return patches_; }
+    CQorEditEditorNURBSTools* GetToolsPage() const { return tools_; }
+    CQorEditEditorNURBSDisplay* GetDisplayPage() const { return display_; }
     QorEditorTool* GetCurrentTool() const { return currentTool_; }
     // Patches tessellated again since opening: a drag step redoes only those its points touch.
     int64_t GetTessellationCount() const { return tessellations_; }
@@ -174,6 +187,10 @@ private:
     std::unique_ptr<QorSurfaceNURBS> worldCopy_;
     CQorRollupControl* rollup_ = nullptr;
     CQorEditEditorNURBSSelect* select_ = nullptr;
+    CQorEditEditorNURBSPoints* points_ = nullptr;
+    CQorEditEditorNURBSPatches* patches_ = nullptr;
+    CQorEditEditorNURBSTools* tools_ = nullptr;
+    CQorEditEditorNURBSDisplay* display_ = nullptr;
     std::array<CQorEditDialog*, kPageCount> pages_{};
     std::array<bool, kPageCount> expanded_{};
     bool ready_ = false;
