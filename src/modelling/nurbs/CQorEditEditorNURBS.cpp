@@ -1,5 +1,7 @@
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 
+#include "command/QorCommandTable.h"
+#include "command/QorMenuItem.h"
 #include "core/QorConfigColorScheme.h"
 #include "core/QorConfigRecords.h"
 #include "core/QorHistoryManager.h"
@@ -11,10 +13,12 @@
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/CQorEditEditorNURBSSelect.h"
 #include "modelling/nurbs/CQorEditEditorNURBSTools.h"
+#include "modelling/nurbs/QorNurbsContextMenu.h"
 #include "modelling/nurbs/QorNurbsEditSelection.h"
 #include "modelling/nurbs/QorNurbsPatchOperations.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
+#include "raster/QorViewContextMenu.h"
 #include "raster/tools/QorEditorTool.h"
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorEditorBridgeNURBS.h"
@@ -26,10 +30,13 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSurfaceTool.h"
+#include "ui/QorContextMenuRun.h"
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/controls/CQorRollupControl.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QPoint>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -556,6 +563,110 @@ void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
         return;
     }
     UpdateAfterEdit(kSelectionChanged);
+}
+
+// --- The context menu ---
+
+bool CQorEditEditorNURBS::ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)event;
+    const QPoint at = QCursor::pos();
+    ShowContextMenu(view, at.x(), at.y());
+    return true;
+}
+
+QorViewState* CQorEditEditorNURBS::ViewRecordOf(QorEditorView* view) {
+    QorGlobal* global = QorGlobal::Get();
+    if (global == nullptr || view == nullptr)
+        return nullptr;
+    for (int i = 0; i < QorGlobal::kViewCount; ++i)
+        if (QorViewState* state = global->GetViewState(i); state == &view->GetViewRecord())
+            return state;
+    return nullptr;
+}
+
+std::unique_ptr<QorMenuItem> CQorEditEditorNURBS::BuildContextMenu(QorEditorView* view, QorViewContextMenu& menu) {
+    namespace M = QorNurbsContextMenu;
+    std::unique_ptr<QorMenuItem> tree = M::BuildTree();
+    QorGlobal* global = QorGlobal::Get();
+    QorStructGlobal* editing = global != nullptr ? global->GetEditingState() : nullptr;
+    if (editing == nullptr)
+        return tree;
+    if (view != nullptr && global->GetWorld() != nullptr)
+        menu.Prepare(*tree, view->GetViewRecord(), *editing, *global->GetWorld());
+    const QorSurfaceNURBS* surface = GetSurface();
+    const int32_t patches = surface != nullptr ? S::CountSelected(*surface, S::kPatches) : 0;
+    M::MarkEditorItems(*tree, *editing, bridge_.coordinateMode, bridge_.elementMode, bridge_.selectionOperation,
+                       bridge_.state, patches);
+    return tree;
+}
+
+void CQorEditEditorNURBS::ShowContextMenu(QorEditorView* view, int32_t x, int32_t y) {
+    if (!ready_)
+        return;
+    // The node ids behind the generated items live as long as the menu.
+    QorViewContextMenu menu;
+    std::unique_ptr<QorMenuItem> tree = BuildContextMenu(view, menu);
+    const int32_t id = QorContextMenuRun::Popup(*tree, QorGetCommandTable(), QPoint(x, y));
+    tree.reset();
+    RunContextChoice(view, menu, id);
+}
+
+void CQorEditEditorNURBS::RunContextChoice(QorEditorView* view, const QorViewContextMenu& menu, int32_t id) {
+    namespace M = QorNurbsContextMenu;
+    QorGlobal* global = QorGlobal::Get();
+    if (id <= 0 || global == nullptr)
+        return;
+    if (QorViewState* record = ViewRecordOf(view)) {
+        const QorViewContextMenu::Outcome outcome = menu.Choose(id, *record, &global->GetSelection());
+        if (outcome == QorViewContextMenu::kViewChanged)
+            view->Redraw(true);
+        if (outcome != QorViewContextMenu::kCommand)
+            return;
+    }
+    switch (id) {
+    case M::kLocalCoordinates:
+    case M::kWorldCoordinates:
+        select_->OnCoordinateMode(id == M::kWorldCoordinates ? 1 : 0);
+        return;
+    case M::kControlPointsMode:
+        select_->OnSelectionMode(S::kControlPoints);
+        return;
+    case M::kPatchesMode:
+        select_->OnSelectionMode(S::kPatches);
+        return;
+    case M::kSelectAll:
+    case M::kSelectNone:
+    case M::kSelectToggle:
+        select_->OnSelectCommand(id - M::kSelectAll);
+        return;
+    case M::kDeletePatches:
+        patches_->OnDelete();
+        return;
+    case M::kFlipNormals:
+        patches_->OnFlipNormals();
+        return;
+    case M::kReverseU:
+    case M::kReverseV:
+        patches_->OnReverse(id == M::kReverseU ? P::kU : P::kV);
+        return;
+    default:
+        break;
+    }
+    if (id >= M::kSetMode && id <= M::kToggleMode) {
+        select_->OnSelectionOperation(id - M::kSetMode);
+        return;
+    }
+    if (uint8_t* flag = M::DisplaySwitch(bridge_.state, id)) {
+        *flag = *flag != 0 ? 0 : 1;
+        UpdateAfterEdit(kStructureChanged);
+        return;
+    }
+    if (id >= M::kQualityLow && id <= M::kQualityHigh) {
+        bridge_.state.displayQuality = id - M::kQualityLow;
+        UpdateAfterEdit(kStructureChanged);
+        return;
+    }
+    QorContextMenuRun::RunCommand(QorGetCommandTable(), id, "CQorEditEditorNURBS");
 }
 
 // --- The bus ---

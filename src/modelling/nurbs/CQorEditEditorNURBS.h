@@ -24,6 +24,9 @@ class QorCurves;
 class QorEditorBridge;
 class QorEditorBridgeNURBS;
 class QorEditorTool;
+class QorMenuItem;
+class QorViewContextMenu;
+class QorViewState;
 class QorObject;
 class QorSurface;
 class QorSurfaceNURBS;
@@ -96,7 +99,8 @@ public:
     bool ViewMButtonUp(QorEditorView* view, const QorViewEvent& event) override { return ViewLButtonUp(view, event); }
     bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
-    bool ViewRButtonUp(QorEditorView*, const QorViewEvent&) override { return true; }
+    // The editor's menu instead of the view's, at the cursor.
+    bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     void UpdateAfterEdit(int32_t flags) override;
 
     // --- The surface-editor pattern ---
@@ -116,6 +120,15 @@ public:
     void UnselectAllPatches() { RunWholeKind(2, 1); }
     void ToggleAllControlPoints() { RunWholeKind(1, 2); }
     void ToggleAllPatches() { RunWholeKind(2, 2); }
+
+    // The right-button menu at the global point: built fresh, shown, and its choice carried out.
+    void ShowContextMenu(QorEditorView* view, int32_t x, int32_t y);
+    // The menu's tree with the view's lists and every mark, as it is shown; menu keeps the node
+    // ids of the generated items.
+    std::unique_ptr<QorMenuItem> BuildContextMenu(QorEditorView* view, QorViewContextMenu& menu);
+    // What a chosen id does: view items change the view, the editor's items run their page's
+    // handler or flip a display switch, any other id is the command table's; 0 does nothing.
+    void RunContextChoice(QorEditorView* view, const QorViewContextMenu& menu, int32_t id);
 
     // One edit of the surface under its undo record: the record is dropped when change answers
     // false (nothing changed), else the editor updates with flags. False without a surface.
@@ -153,6 +166,8 @@ protected:
 
 private:
     bool OpenRecord(const char* action);
+    // The engine's record of the view, which its menu items change; null for a view of its own.
+    static QorViewState* ViewRecordOf(QorEditorView* view);
     void DiscardRecord();
     void RunWholeKind(int32_t mode, int32_t command);
     void EnsurePatchSelected();
