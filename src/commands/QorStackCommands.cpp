@@ -271,26 +271,36 @@ int QorStackCommands::Switch(QorScriptContext& context, QorModifierStack& stack,
 }
 
 int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bool all) {
-    QorModifierStack& stack = node.GetStack();
-    QorModifier* current = stack.GetCurrent();
+    QorModifier* current = node.GetStack().GetCurrent();
     if (!all && current == nullptr)
         return context.SetError(QorString(kNoCurrent));
     if (context.IsTestMode())
         return 1;
+    if (!CollapseStack(global_, node, all))
+        return context.SetError(QorString(kCollapseFailed));
+    SendAll({SIDE, VIEW, ANIM});
+    return 1;
+}
 
+bool QorStackCommands::CollapseStack(QorGlobal& global, QorWorldNode& node, bool all) {
+    QorModifierStack& stack = node.GetStack();
+    QorModifier* current = stack.GetCurrent();
+    if (!all && current == nullptr)
+        return false;
     const int last = all ? stack.GetCount() - 1 : stack.IndexOf(current);
-    auto* record = StackRecord(QorHistoryKind::kTransformationCollapse,
-                               all ? QorString("Transformation Collapse All")
-                                   : QorString("Transformation Collapse to ") + current->GetName(),
-                               node);
+    if (last < 0)
+        return false;
+    auto record = std::unique_ptr<QorHistoryRecord>(StackRecord(
+        QorHistoryKind::kTransformationCollapse,
+        all ? QorString("Transformation Collapse All") : QorString("Transformation Collapse to ") + current->GetName(),
+        node));
     record->SetFlag(0, all ? 1 : 0);
     // The record holds the folded transformations before the stack lets go of them.
     for (int i = 0; i <= last; ++i)
         record->SetModifier(i, stack.GetEntry(i)->modifier);
-    if (last < 0 || !stack.Collapse(all ? nullptr : current)) {
-        delete record;
-        return context.SetError(QorString(kCollapseFailed));
-    }
+    // A failed collapse changes nothing, so it leaves no step in the history.
+    if (!stack.Collapse(all ? nullptr : current))
+        return false;
     // The folded constructor's own resource leaves the scene with it: the collapsed constructor
     // holds a copy.
     for (int i = 0; i <= last; ++i) {
@@ -302,9 +312,8 @@ int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bo
     if (all)
         stack.SetCurrent(nullptr);
     stack.Evaluate();
-    global_.GetHistory().PushUndo(record);
-    SendAll({SIDE, VIEW, ANIM});
-    return 1;
+    global.GetHistory().PushUndo(record.release());
+    return true;
 }
 
 int QorStackCommands::Move(QorScriptContext& context, QorWorldNode& node, bool up) {

@@ -1,6 +1,7 @@
 #include "modelling/QorModellingEditors.h"
 
 #include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "modelling/collapse/CQorEditEditorCollapse.h"
 #include "modelling/curves/CQorEditEditorCurves.h"
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
@@ -21,5 +22,6 @@ void RegisterModellingEditors(QorQtEditPanelFactory& factory) {
                            });
     factory.SetEditorMaker(QorEditorPanelKind::NURBS, MakeNURBSEditorPanel);
     factory.SetEditorMaker(QorEditorPanelKind::Curves, &CQorEditEditorCurves::MakePanel);
+    factory.SetEditorMaker(QorEditorPanelKind::Collapse, &CQorEditEditorCollapse::MakePanel);
     RegisterSurfaceToolsPanel(factory);
 }

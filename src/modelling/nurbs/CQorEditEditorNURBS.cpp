@@ -1,15 +1,24 @@
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 
+#include "command/QorCommandTable.h"
+#include "command/QorMenuItem.h"
 #include "core/QorConfigColorScheme.h"
 #include "core/QorConfigRecords.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/CQorEditEditorNURBSSelect.h"
+#include "modelling/nurbs/CQorEditEditorNURBSTools.h"
+#include "modelling/nurbs/QorNurbsContextMenu.h"
 #include "modelling/nurbs/QorNurbsEditSelection.h"
+#include "modelling/nurbs/QorNurbsPatchOperations.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
+#include "raster/QorViewContextMenu.h"
 #include "raster/tools/QorEditorTool.h"
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorEditorBridgeNURBS.h"
@@ -21,24 +30,25 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSurfaceTool.h"
+#include "ui/QorContextMenuRun.h"
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/controls/CQorRollupControl.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QPoint>
 #include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
 
+namespace P = QorNurbsPatchOperations;
 namespace S = QorNurbsEditSelection;
 
 namespace {
 
 constexpr const char* kPageTitles[CQorEditEditorNURBS::kPageCount] = {
     "Selection Parameters", "Control Points Parameters", "Patches Parameters", "Tools Settings", "Display Options"};
-constexpr const char* kPageNames[CQorEditEditorNURBS::kPageCount] = {
-    "CQorEditEditorNURBSSelect", "CQorEditEditorNURBSPoints", "CQorEditEditorNURBSPatches", "CQorEditEditorNURBSTools",
-    "CQorEditEditorNURBSDisplay"};
 
 constexpr int32_t kUpdateParam = 1;
 constexpr int32_t kToolUpdateParam = 255;
@@ -206,13 +216,22 @@ CQorEditEditorNURBS::CQorEditEditorNURBS(QorEditorBridgeNURBS& bridge, QorWorldN
     rollup_->move(2, 4);
     for (int32_t i = 0; i < kPageCount; ++i) {
         CQorEditDialog* page = nullptr;
-        if (i == kPageSelect) {
-            select_ = new CQorEditEditorNURBSSelect(*this, rollup_);
-            page = select_;
-        } else {
-            page = new CQorEditDialog(rollup_);
-            page->setObjectName(kPageNames[i]);
-            page->setMinimumHeight(8);
+        switch (i) {
+        case kPageSelect:
+            page = select_ = new CQorEditEditorNURBSSelect(*this, rollup_);
+            break;
+        case kPagePoints:
+            page = points_ = new CQorEditEditorNURBSPoints(*this, rollup_);
+            break;
+        case kPagePatches:
+            page = patches_ = new CQorEditEditorNURBSPatches(*this, rollup_);
+            break;
+        case kPageTools:
+            page = tools_ = new CQorEditEditorNURBSTools(*this, rollup_);
+            break;
+        default:
+            page = display_ = new CQorEditEditorNURBSDisplay(*this, rollup_);
+            break;
         }
         pages_[static_cast<size_t>(i)] = page;
         rollup_->InsertPage(kPageTitles[i], page, true);
@@ -495,13 +514,8 @@ void CQorEditEditorNURBS::SelectEditorTool() {
     QorGlobal* global = QorGlobal::Get();
     const int32_t index = QorEditorTools::ToolForMode(ToolMode(), QorEditorBridge::kKindNURBS);
     currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
-    if (rollup_ == nullptr)
-        return;
-    if (currentTool_ == nullptr)
-        rollup_->SetPageTitle(kPageTools, kPageTitles[kPageTools]);
-    else
-        rollup_->SetPageTitle(kPageTools, QString(kPageTitles[kPageTools]) + " - " +
-                                              QString::fromUtf8(currentTool_->GetName().ToStdString().c_str()));
+    if (tools_ != nullptr)
+        tools_->ShowTool(currentTool_);
 }
 
 // --- Undo ---
@@ -522,6 +536,21 @@ void CQorEditEditorNURBS::DiscardRecord() {
         history->DiscardNewestUndo();
 }
 
+bool CQorEditEditorNURBS::RunEdit(const char* action, const std::function<bool(QorSurfaceNURBS&)>& change,
+                                  int32_t flags) {
+    QorSurfaceNURBS* surface = GetSurface();
+    if (!ready_ || surface == nullptr)
+        return false;
+    const bool opened = OpenRecord(action);
+    if (!change(*surface)) {
+        if (opened)
+            DiscardRecord();
+        return false;
+    }
+    UpdateAfterEdit(flags);
+    return true;
+}
+
 void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
     QorSurfaceNURBS* surface = GetSurface();
     if (!ready_ || surface == nullptr || bridge_.elementMode == S::kNone || mode < 1 || mode > 2 || command < 0 ||
@@ -534,6 +563,110 @@ void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
         return;
     }
     UpdateAfterEdit(kSelectionChanged);
+}
+
+// --- The context menu ---
+
+bool CQorEditEditorNURBS::ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) {
+    (void)event;
+    const QPoint at = QCursor::pos();
+    ShowContextMenu(view, at.x(), at.y());
+    return true;
+}
+
+QorViewState* CQorEditEditorNURBS::ViewRecordOf(QorEditorView* view) {
+    QorGlobal* global = QorGlobal::Get();
+    if (global == nullptr || view == nullptr)
+        return nullptr;
+    for (int i = 0; i < QorGlobal::kViewCount; ++i)
+        if (QorViewState* state = global->GetViewState(i); state == &view->GetViewRecord())
+            return state;
+    return nullptr;
+}
+
+std::unique_ptr<QorMenuItem> CQorEditEditorNURBS::BuildContextMenu(QorEditorView* view, QorViewContextMenu& menu) {
+    namespace M = QorNurbsContextMenu;
+    std::unique_ptr<QorMenuItem> tree = M::BuildTree();
+    QorGlobal* global = QorGlobal::Get();
+    QorStructGlobal* editing = global != nullptr ? global->GetEditingState() : nullptr;
+    if (editing == nullptr)
+        return tree;
+    if (view != nullptr && global->GetWorld() != nullptr)
+        menu.Prepare(*tree, view->GetViewRecord(), *editing, *global->GetWorld());
+    const QorSurfaceNURBS* surface = GetSurface();
+    const int32_t patches = surface != nullptr ? S::CountSelected(*surface, S::kPatches) : 0;
+    M::MarkEditorItems(*tree, *editing, bridge_.coordinateMode, bridge_.elementMode, bridge_.selectionOperation,
+                       bridge_.state, patches);
+    return tree;
+}
+
+void CQorEditEditorNURBS::ShowContextMenu(QorEditorView* view, int32_t x, int32_t y) {
+    if (!ready_)
+        return;
+    // The node ids behind the generated items live as long as the menu.
+    QorViewContextMenu menu;
+    std::unique_ptr<QorMenuItem> tree = BuildContextMenu(view, menu);
+    const int32_t id = QorContextMenuRun::Popup(*tree, QorGetCommandTable(), QPoint(x, y));
+    tree.reset();
+    RunContextChoice(view, menu, id);
+}
+
+void CQorEditEditorNURBS::RunContextChoice(QorEditorView* view, const QorViewContextMenu& menu, int32_t id) {
+    namespace M = QorNurbsContextMenu;
+    QorGlobal* global = QorGlobal::Get();
+    if (id <= 0 || global == nullptr)
+        return;
+    if (QorViewState* record = ViewRecordOf(view)) {
+        const QorViewContextMenu::Outcome outcome = menu.Choose(id, *record, &global->GetSelection());
+        if (outcome == QorViewContextMenu::kViewChanged)
+            view->Redraw(true);
+        if (outcome != QorViewContextMenu::kCommand)
+            return;
+    }
+    switch (id) {
+    case M::kLocalCoordinates:
+    case M::kWorldCoordinates:
+        select_->OnCoordinateMode(id == M::kWorldCoordinates ? 1 : 0);
+        return;
+    case M::kControlPointsMode:
+        select_->OnSelectionMode(S::kControlPoints);
+        return;
+    case M::kPatchesMode:
+        select_->OnSelectionMode(S::kPatches);
+        return;
+    case M::kSelectAll:
+    case M::kSelectNone:
+    case M::kSelectToggle:
+        select_->OnSelectCommand(id - M::kSelectAll);
+        return;
+    case M::kDeletePatches:
+        patches_->OnDelete();
+        return;
+    case M::kFlipNormals:
+        patches_->OnFlipNormals();
+        return;
+    case M::kReverseU:
+    case M::kReverseV:
+        patches_->OnReverse(id == M::kReverseU ? P::kU : P::kV);
+        return;
+    default:
+        break;
+    }
+    if (id >= M::kSetMode && id <= M::kToggleMode) {
+        select_->OnSelectionOperation(id - M::kSetMode);
+        return;
+    }
+    if (uint8_t* flag = M::DisplaySwitch(bridge_.state, id)) {
+        *flag = *flag != 0 ? 0 : 1;
+        UpdateAfterEdit(kStructureChanged);
+        return;
+    }
+    if (id >= M::kQualityLow && id <= M::kQualityHigh) {
+        bridge_.state.displayQuality = id - M::kQualityLow;
+        UpdateAfterEdit(kStructureChanged);
+        return;
+    }
+    QorContextMenuRun::RunCommand(QorGetCommandTable(), id, "CQorEditEditorNURBS");
 }
 
 // --- The bus ---
@@ -563,25 +696,38 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
     case QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE:
         select_->OnSelectCommand(id - QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL);
         return 1;
-    // The Patches page's operations come with that page; the messages are taken so that nothing
-    // else acts on them.
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_OPEN:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_CLAMPED:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_CLOSED:
+        patches_->OnKnotType(P::kU, id - QOR_MESSAGE_EDITNURBS_SET_PATCH_U_OPEN);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_OPEN:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLAMPED:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLOSED:
+        patches_->OnKnotType(P::kV, id - QOR_MESSAGE_EDITNURBS_SET_PATCH_V_OPEN);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_INC:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_DEC:
+        patches_->OnDegreeStep(P::kU, id == QOR_MESSAGE_EDITNURBS_SET_PATCH_U_INC ? 1 : -1);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_INC:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_DEC:
+        patches_->OnDegreeStep(P::kV, id == QOR_MESSAGE_EDITNURBS_SET_PATCH_V_INC ? 1 : -1);
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_DELETE:
+        patches_->OnDelete();
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_FLIP_NORMAL:
+        patches_->OnFlipNormals();
+        return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_U_REVERSE:
     case QOR_MESSAGE_EDITNURBS_SET_PATCH_V_REVERSE:
+        patches_->OnReverse(id == QOR_MESSAGE_EDITNURBS_SET_PATCH_U_REVERSE ? P::kU : P::kV);
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
-        // Control points are never deleted here; the patches' delete comes with the Patches page.
+        // Control points are never deleted here.
+        if (bridge_.elementMode == S::kPatches)
+            patches_->OnDelete();
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
         SelectEditorTool();

@@ -9,16 +9,24 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CQorEditDialog;
+class CQorEditEditorNURBSDisplay;
+class CQorEditEditorNURBSPatches;
+class CQorEditEditorNURBSPoints;
 class CQorEditEditorNURBSSelect;
+class CQorEditEditorNURBSTools;
 class CQorRollupControl;
 class QorCurves;
 class QorEditorBridge;
 class QorEditorBridgeNURBS;
 class QorEditorTool;
+class QorMenuItem;
+class QorViewContextMenu;
+class QorViewState;
 class QorObject;
 class QorSurface;
 class QorSurfaceNURBS;
@@ -91,7 +99,8 @@ public:
     bool ViewMButtonUp(QorEditorView* view, const QorViewEvent& event) override { return ViewLButtonUp(view, event); }
     bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
-    bool ViewRButtonUp(QorEditorView*, const QorViewEvent&) override { return true; }
+    // The editor's menu instead of the view's, at the cursor.
+    bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     void UpdateAfterEdit(int32_t flags) override;
 
     // --- The surface-editor pattern ---
@@ -112,6 +121,19 @@ public:
     void ToggleAllControlPoints() { RunWholeKind(1, 2); }
     void ToggleAllPatches() { RunWholeKind(2, 2); }
 
+    // The right-button menu at the global point: built fresh, shown, and its choice carried out.
+    void ShowContextMenu(QorEditorView* view, int32_t x, int32_t y);
+    // The menu's tree with the view's lists and every mark, as it is shown; menu keeps the node
+    // ids of the generated items.
+    std::unique_ptr<QorMenuItem> BuildContextMenu(QorEditorView* view, QorViewContextMenu& menu);
+    // What a chosen id does: view items change the view, the editor's items run their page's
+    // handler or flip a display switch, any other id is the command table's; 0 does nothing.
+    void RunContextChoice(QorEditorView* view, const QorViewContextMenu& menu, int32_t id);
+
+    // One edit of the surface under its undo record: the record is dropped when change answers
+    // false (nothing changed), else the editor updates with flags. False without a surface.
+    bool RunEdit(const char* action, const std::function<bool(QorSurfaceNURBS&)>& change, int32_t flags);
+
     int32_t GetSingleSelectedPatch() const;
     bool IsControlPointShown(int32_t point) const;
     bool IsPatchShown(int32_t patch) const;
@@ -130,6 +152,10 @@ public:
     const QorSurfaceNURBS* GetWorldCopy() const { return worldCopy_.get(); }
     CQorRollupControl* GetRollup() const { return rollup_; }
     CQorEditEditorNURBSSelect* GetSelectPage() const { return select_; }
+    CQorEditEditorNURBSPoints* GetPointsPage() const { return points_; }
+    CQorEditEditorNURBSPatches* GetPatchesPage() const { return patches_; }
+    CQorEditEditorNURBSTools* GetToolsPage() const { return tools_; }
+    CQorEditEditorNURBSDisplay* GetDisplayPage() const { return display_; }
     QorEditorTool* GetCurrentTool() const { return currentTool_; }
     // Patches tessellated again since opening: a drag step redoes only those its points touch.
     int64_t GetTessellationCount() const { return tessellations_; }
@@ -140,6 +166,8 @@ protected:
 
 private:
     bool OpenRecord(const char* action);
+    // The engine's record of the view, which its menu items change; null for a view of its own.
+    static QorViewState* ViewRecordOf(QorEditorView* view);
     void DiscardRecord();
     void RunWholeKind(int32_t mode, int32_t command);
     void EnsurePatchSelected();
@@ -174,6 +202,10 @@ private:
     std::unique_ptr<QorSurfaceNURBS> worldCopy_;
     CQorRollupControl* rollup_ = nullptr;
     CQorEditEditorNURBSSelect* select_ = nullptr;
+    CQorEditEditorNURBSPoints* points_ = nullptr;
+    CQorEditEditorNURBSPatches* patches_ = nullptr;
+    CQorEditEditorNURBSTools* tools_ = nullptr;
+    CQorEditEditorNURBSDisplay* display_ = nullptr;
     std::array<CQorEditDialog*, kPageCount> pages_{};
     std::array<bool, kPageCount> expanded_{};
     bool ready_ = false;
