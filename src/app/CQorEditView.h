@@ -167,6 +167,7 @@ public:
     double GetZoom() const override;
     double GetGizmoScale() const override;
     const QorViewState& GetViewRecord() const override { return Record(); }
+    QorViewState* GetEditableViewRecord() override { return state_; }
     QorVector ScreenToWorld(int32_t x, int32_t y) const override;
     std::array<int32_t, 2> WorldToScreen(const QorVector& p) const override;
     QorVector WorldToNormalized(const QorVector& p) const override;

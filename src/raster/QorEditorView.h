@@ -25,6 +25,8 @@ public:
     // The length of a gizmo arm in world units.
     virtual double GetGizmoScale() const = 0;
     virtual const QorViewState& GetViewRecord() const = 0;
+    // The record a menu choice changes (another camera, an orbit); null when it cannot change.
+    virtual QorViewState* GetEditableViewRecord() { return nullptr; }
 
     virtual QorVector ScreenToWorld(int32_t x, int32_t y) const = 0;
     virtual std::array<int32_t, 2> WorldToScreen(const QorVector& p) const = 0;

@@ -92,16 +92,31 @@ protected:
         QorCurves* curves = QorModifierCtrCurves::CreateCurves(node);
         global.GetResourceManager().Add(curves);
         ctr->SetResource(curves);
+        AddStartCurves(*curves);
+        node->GetStack().Evaluate();
+        root->UpdateTransform();
+    }
+    static void AddStartCurves(QorCurves& curves) {
         const auto row = [](double y) {
             return std::vector<QorVector>{QorVector(0, y, 0, 1), QorVector(100, y, 0, 1), QorVector(200, y, 0, 1),
                                           QorVector(300, y, 0, 1)};
         };
-        curves->AddCurve(MakeCurve(row(0.0), QorCurve::kClampedKnots, 2));
-        curves->AddCurve(MakeCurve(row(200.0), QorCurve::kClampedKnots, 2));
-        curves->AddCurve(MakeCurve({QorVector(500, 0, 0, 1), QorVector(600, 0, 0, 1), QorVector(550, 100, 0, 1)},
-                                   QorCurve::kClosedKnots, 2));
-        node->GetStack().Evaluate();
-        root->UpdateTransform();
+        curves.AddCurve(MakeCurve(row(0.0), QorCurve::kClampedKnots, 2));
+        curves.AddCurve(MakeCurve(row(200.0), QorCurve::kClampedKnots, 2));
+        curves.AddCurve(MakeCurve({QorVector(500, 0, 0, 1), QorVector(600, 0, 0, 1), QorVector(550, 100, 0, 1)},
+                                  QorCurve::kClosedKnots, 2));
+    }
+    // The editor opened again on the three curves the node starts with.
+    void ResetCurves() {
+        Close();
+        Curves()->ClearCurves();
+        AddStartCurves(*Curves());
+        bridge->elementMode = 0;
+        bridge->coordinateMode = 0;
+        bridge->selectionOperation = 0;
+        bridge->state = QorEditorStateCurves{};
+        Open();
+        listener->messages.clear();
     }
 
     QorWorldNode* Node() const { return global.GetWorld()->FindNodeByName("Crv", false); }

@@ -24,6 +24,7 @@ public:
     double GetZoom() const override { return zoom; }
     double GetGizmoScale() const override { return zoom * 96.0; }
     const QorViewState& GetViewRecord() const override { return record; }
+    QorViewState* GetEditableViewRecord() override { return &record; }
     QorVector ScreenToWorld(int32_t x, int32_t y) const override { return QorVector(x, y, 0.0, 1.0); }
     std::array<int32_t, 2> WorldToScreen(const QorVector& p) const override {
         return {static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y))};

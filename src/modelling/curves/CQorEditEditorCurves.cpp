@@ -5,6 +5,13 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/curves/CQorEditEditorCurvesCreator.h"
+#include "modelling/curves/CQorEditEditorCurvesCurves.h"
+#include "modelling/curves/CQorEditEditorCurvesDisplay.h"
+#include "modelling/curves/CQorEditEditorCurvesKnots.h"
+#include "modelling/curves/CQorEditEditorCurvesPoints.h"
+#include "modelling/curves/CQorEditEditorCurvesSelect.h"
+#include "modelling/curves/CQorEditEditorCurvesSpans.h"
 #include "modelling/curves/QorCurvesEditSelection.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
@@ -31,6 +38,7 @@ constexpr const char* kPageTitles[CQorEditEditorCurves::kPageCount] = {
 
 constexpr int32_t kUpdateParam = 1;
 constexpr int32_t kToolBarParam = 1;
+constexpr int32_t kEnableParam = 255;
 
 constexpr const char* kWholeKindTitles[3][4] = {
     {"Select All Points", "Select All Knots", "Select All Spans", "Select All Curves"},
@@ -119,9 +127,7 @@ CQorEditEditorCurves::CQorEditEditorCurves(QorEditorBridgeCurves& bridge, QorWor
     rollup_->setObjectName("EditorRollup");
     rollup_->move(2, 4);
     for (int32_t i = 0; i < kPageCount; ++i) {
-        auto* page = new CQorEditDialog(rollup_);
-        page->setObjectName(kPageTitles[i]);
-        page->setMinimumHeight(8);
+        CQorEditDialog* page = MakePage(i);
         pages_[static_cast<size_t>(i)] = page;
         rollup_->InsertPage(kPageTitles[i], page, true);
     }
@@ -146,8 +152,27 @@ CQorEditEditorCurves::CQorEditEditorCurves(QorEditorBridgeCurves& bridge, QorWor
     }
 }
 
+CQorEditDialog* CQorEditEditorCurves::MakePage(int32_t page) {
+    switch (page) {
+    case kPageSelect:
+        return new CQorEditEditorCurvesSelect(*this, rollup_);
+    case kPagePoints:
+        return new CQorEditEditorCurvesPoints(*this, rollup_);
+    case kPageKnots:
+        return new CQorEditEditorCurvesKnots(*this, rollup_);
+    case kPageSpans:
+        return new CQorEditEditorCurvesSpans(*this, rollup_);
+    case kPageCurves:
+        return new CQorEditEditorCurvesCurves(*this, rollup_);
+    case kPageCreator:
+        return new CQorEditEditorCurvesCreator(*this, rollup_);
+    default:
+        return new CQorEditEditorCurvesDisplay(*this, rollup_);
+    }
+}
+
 CQorEditEditorCurves::~CQorEditEditorCurves() {
-    closing_ = true;
+    BeginClose();
     workingCopy_.reset();
     if (joined_)
         if (QorMessageManager* bus = QorMessageManager::Global())
@@ -413,8 +438,21 @@ void CQorEditEditorCurves::ShowElementMode() {
     constexpr int32_t kModeMessages[] = {
         QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_POINTS, QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_KNOTS,
         QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_SPANS, QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_CURVES};
+    constexpr int32_t kEnables[] = {
+        QOR_MESSAGE_MODELING_CURVES_ENABLE_POINTS_DELETE, QOR_MESSAGE_MODELING_CURVES_ENABLE_POINTS_SPLIT,
+        QOR_MESSAGE_MODELING_CURVES_ENABLE_KNOTS_DELETE, QOR_MESSAGE_MODELING_CURVES_ENABLE_SPANS_INSERT_CENTER,
+        QOR_MESSAGE_MODELING_CURVES_ENABLE_SPANS_SPLIT_CURVES};
+    for (int32_t id : kEnables)
+        Send(id, kEnableParam, 0);
     for (int32_t k = 0; k < 4; ++k)
         Send(kModeMessages[k], kToolBarParam, mode == k + 1 ? 1 : 0);
+    // The element operations the mode offers: points 0-1, knots 2, spans 3-4.
+    const int32_t first = mode == S::kPoints ? 0 : mode == S::kKnots ? 2 : mode == S::kSpans ? 3 : 5;
+    const int32_t last = mode == S::kPoints ? 1 : mode == S::kKnots ? 2 : mode == S::kSpans ? 4 : -1;
+    for (int32_t i = first; i <= last; ++i)
+        Send(kEnables[i], kEnableParam, 1);
+    if (auto* select = dynamic_cast<CQorEditEditorCurvesSelect*>(GetPage(kPageSelect)))
+        select->ShowModes();
 }
 
 void CQorEditEditorCurves::ShowSelectionOperation() {
@@ -447,6 +485,8 @@ void CQorEditEditorCurves::SetSelectionOperation(int32_t operation) {
         return;
     bridge_.selectionOperation = operation;
     ShowSelectionOperation();
+    if (auto* select = dynamic_cast<CQorEditEditorCurvesSelect*>(GetPage(kPageSelect)))
+        select->ShowModes();
 }
 
 void CQorEditEditorCurves::RunSelectCommand(int32_t command) {
@@ -544,25 +584,45 @@ int CQorEditEditorCurves::OnMessage(int32_t id, int32_t param, intptr_t data) {
     case QOR_MESSAGE_EDITCURVES_SET_SELECT_TOGGLE:
         RunSelectCommand(id - QOR_MESSAGE_EDITCURVES_SET_SELECT_ALL);
         return 1;
-    // The curve operations come with their pages; the messages are taken so that nothing else
-    // acts on them.
     case QOR_MESSAGE_EDITCURVES_SET_POINTS_DELETE:
+        DeletePoints();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_POINTS_SPLIT:
+        SplitPoints();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_KNOTS_DELETE:
+        DeleteKnot();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_SPANS_INSERT_CENTER:
+        InsertCenterPoints();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_SPANS_SPLIT_CURVES:
+        SplitCurves();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_OPEN:
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_CLAMPED:
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_CLOSED:
+        SetKnotType(id - QOR_MESSAGE_EDITCURVES_SET_CURVES_OPEN);
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_INC:
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_DEC:
+        StepDegree(id == QOR_MESSAGE_EDITCURVES_SET_CURVES_INC ? 1 : -1);
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_DELETE:
+        DeleteCurves();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_REVERSE:
+        ReverseCurves();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_FLATTEN:
+        FlattenCurves();
+        return 1;
     case QOR_MESSAGE_EDITCURVES_SET_CURVES_ATTACH:
+        StartAttach();
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
-        // Spans and no mode delete nothing; the other modes' deletes come with their pages.
+        // Spans and no mode delete nothing, but the key is still taken.
+        DeleteElements();
         return 1;
     default:
         return 0;

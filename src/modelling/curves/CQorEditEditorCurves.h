@@ -16,8 +16,11 @@ class CQorEditDialog;
 class CQorRollupControl;
 class QorCurve;
 class QorCurves;
+class QorCurvesCtr;
 class QorEditorBridge;
 class QorEditorBridgeCurves;
+class QorMenuItem;
+class QorViewContextMenu;
 class QorWorldNode;
 struct QorEditorStateCurves;
 
@@ -81,8 +84,7 @@ public:
     bool ViewMButtonUp(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
-    // The context menu comes with the curve operations.
-    bool ViewRButtonUp(QorEditorView*, const QorViewEvent&) override { return true; }
+    bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     void UpdateAfterEdit(int32_t flags) override;
 
     // --- The editor's own operations ---
@@ -114,6 +116,51 @@ public:
     void RunSelectCommand(int32_t command);
     int32_t GetSelectedCount() const;
 
+    // --- The pages' operations: one undo step each, none when nothing changes ---
+    // Curves page, on the selected curves and the current one.
+    void SetParametrization(int32_t parametrization);
+    void SetKnotType(int32_t knotType);
+    // step -1 or +1 from the current curve's degree (1 without one), within 1 to 8.
+    void StepDegree(int32_t step);
+    void DeleteCurves();
+    void ReverseCurves();
+    void FlattenCurves();
+    void ControlPointsToKnots();
+    void KnotsToControlPoints();
+    // The first step of attaching: asks the views for a pick of the other curve's end.
+    void StartAttach();
+    // The second: the click of that pick.
+    void AttachPick(QorEditorView* view, int32_t x, int32_t y);
+    bool GetBridgeCurves() const { return bridgeCurves_; }
+    void SetBridgeCurves(bool bridge) { bridgeCurves_ = bridge; }
+    // Control Points page, on the current curve.
+    void StepPoint(int32_t step);
+    // False (nothing changed) for a weight that is not positive.
+    bool ChangeWeight(double weight);
+    void ScaleWeight(double factor);
+    void DeletePoints();
+    void SplitPoints();
+    // Knots page.
+    void StepKnot(int32_t step);
+    void DeleteKnot();
+    // Spans page.
+    void InsertCenterPoints();
+    void SplitCurves();
+    // Curve Creator page: the constructor's curves added, selected alone.
+    void CreateCurves(QorCurvesCtr& constructor);
+    // The Delete key: the delete of the element mode.
+    void DeleteElements();
+    // The right-button menu at the global point: built, shown, and its choice carried out.
+    void ShowContextMenu(QorEditorView* view, int32_t globalX, int32_t globalY);
+    // The menu's tree for the view as the editor and the editing state are now; viewMenu keeps the
+    // node ids behind the camera and spot-light items for the choice.
+    std::unique_ptr<QorMenuItem> BuildContextMenu(QorEditorView* view, QorViewContextMenu& viewMenu);
+    // What the menu does with the chosen id.
+    void RunMenuCommand(QorEditorView* view, const QorViewContextMenu& viewMenu, int32_t id);
+    // The display switches of the Display page and the menu.
+    void ToggleDisplaySwitch(int32_t index);
+    void SetDisplayQuality(int32_t quality);
+
     // --- Picking and drags ---
     bool PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh);
     void CollectPointPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request);
@@ -136,6 +183,9 @@ public:
     // --- Reached by the pages and the tests ---
     bool IsReady() const { return ready_; }
     bool IsClosing() const { return closing_; }
+    // From here on the pages, the bus and the operations do nothing; the destructor begins with it,
+    // and a host may call it before it takes the editor down.
+    void BeginClose() { closing_ = true; }
     QorEditorBridgeCurves& GetBridge() { return bridge_; }
     QorEditorStateCurves& GetState();
     // Null when the node is gone.
@@ -153,9 +203,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Opens the record, runs the operation and refreshes with flags; the record is dropped when the
+    // operation changed nothing.
+    template <typename Operation> bool RunOperation(const char* action, int32_t flags, Operation&& operation);
+    QorCurve* CurrentCurve() const;
+    // The control point nearest the click (front-most with Shift); false when none is there.
+    bool PickControlPoint(QorEditorView* view, int32_t x, int32_t y, int32_t& curve, int32_t& point);
     bool OpenRecord(const char* action);
     void DiscardRecord();
     void RunWholeKind(int32_t mode, int32_t command);
+    CQorEditDialog* MakePage(int32_t page);
     void RebuildLengthTables(QorCurves& curves);
     void BuildWorkingCopy();
     void UpdateWorkingCopy(const QorCurves& curves);
@@ -205,4 +262,6 @@ private:
     bool placing_ = false;
     // Degrees turned since the rotate drag began.
     double dragAngle_ = 0.0;
+    // An attach bridges the gap by a span rather than moving the other curve.
+    bool bridgeCurves_ = true;
 };

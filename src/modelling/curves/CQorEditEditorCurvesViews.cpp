@@ -552,11 +552,27 @@ bool CQorEditEditorCurves::PickRect(QorEditorView* view, int32_t x1, int32_t y1,
 }
 
 bool CQorEditEditorCurves::ViewPickClick(QorEditorView* view, const QorViewEvent& event) {
-    (void)view;
-    (void)event;
     const QorStructGlobal* state = QorStructGlobal::Global();
-    // The attach pick is taken here; the attach itself comes with the curve operations.
-    return ready_ && state != nullptr && state->pickRequest == kAttachPick;
+    if (!ready_ || state == nullptr || state->pickRequest != kAttachPick)
+        return false;
+    AttachPick(view, event.x, event.y);
+    return true;
+}
+
+bool CQorEditEditorCurves::PickControlPoint(QorEditorView* view, int32_t x, int32_t y, int32_t& curve, int32_t& point) {
+    curve = -1;
+    point = -1;
+    if (view == nullptr)
+        return false;
+    QorPickRequest request = PointRequest(view, x, y);
+    QorPickList list(QorPickList::kKeepAll);
+    CollectPointPicks(view, &list, &request);
+    const QorPickCandidate* hit = Choose(list, ShiftDown(), [](const QorPickCandidate&) { return true; });
+    if (hit == nullptr)
+        return false;
+    curve = hit->element;
+    point = hit->subIndex;
+    return true;
 }
 
 // --- Buttons ---
@@ -967,7 +983,8 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
     const auto snap = [&](QorVector& target) {
         if (IsWorldMode())
             return;
-        QorVector snapped = view->SnapTranslation(QorVector(0.0, 0.0, 0.0, 1.0), QorVector(target.x, target.y, target.z, 0.0));
+        QorVector snapped =
+            view->SnapTranslation(QorVector(0.0, 0.0, 0.0, 1.0), QorVector(target.x, target.y, target.z, 0.0));
         target = QorVector(snapped.x, snapped.y, snapped.z, 1.0);
     };
     QorCurve* curve = nullptr;
