@@ -5,6 +5,7 @@
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceUVUndo.h"
 #include "scene/QorWorldNode.h"
 
 namespace QorEditorHistory {
@@ -14,6 +15,8 @@ bool Handles(int32_t kind) {
 }
 
 QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
+    if (QorSurfaceUVUndo::IsRecord(record))
+        return QorSurfaceUVUndo::Perform(record);
     QorSurface* surface = record.GetSurface(0);
     const QorSurface* saved = record.GetSurface(1);
     const int32_t kind = record.GetKind();
@@ -76,6 +79,12 @@ int32_t GetRefreshFlags(int32_t kind) {
     default:
         return 0;
     }
+}
+
+int32_t GetRefreshFlags(const QorHistoryRecord& record) {
+    if (QorSurfaceUVUndo::IsRecord(record))
+        return QorSurfaceUVUndo::kRefreshFlags;
+    return GetRefreshFlags(record.GetKind());
 }
 
 } // namespace QorEditorHistory

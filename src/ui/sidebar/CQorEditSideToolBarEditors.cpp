@@ -375,7 +375,7 @@ void CQorEditSideToolBarEditors::OnShowOnly() {
 void CQorEditSideToolBarEditors::UndoRedoSurfaceEdit(const QorHistoryRecord& record) {
     // The history agent has restored the surface by now; what is left is the display.
     if (record.GetSurface(0) == surface_ && surface_ != nullptr && window_ != nullptr)
-        window_->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(record.GetKind()));
+        window_->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(record));
     else
         global_.GetBus().SendFromClient(this, QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
