@@ -37,6 +37,7 @@
 #include "editors/script/QorScriptWindows.h"
 #include "editors/shader/QorShaderWindows.h"
 #include "modelling/QorModellingEditors.h"
+#include "modelling/uv/QorUVEditorWindows.h"
 #include "engine/QorEngineRenderHost.h"
 #include "platform/QorPaths.h"
 #include "raster/QorPhotonMapDrawing.h"
@@ -83,6 +84,7 @@ public:
         RegisterScriptWindows(windows_, global_);
         RegisterDebugWindows(windows_, global_);
         RegisterSceneWindows(windows_, global_, frame_.GetCommandTable());
+        RegisterUVEditor(&frame_);
         windows_.Register(QorAnimationWindows::EditorWordId(), [this](QWidget* parent) {
             return QorAnimationWindows::OpenEditor(global_, frame_.GetCommandTable(), parent);
         });

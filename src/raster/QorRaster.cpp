@@ -155,14 +155,14 @@ void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double
 }
 
 void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
-                        double lineWidth, bool dotted, float red, float green, float blue) {
+                        double lineWidth, int32_t gap, float red, float green, float blue) {
     const Target target = MakeTarget(buffer, width, height, red, green, blue);
-    if (!target.Usable() || !(lineWidth > 0) || !std::isfinite(lineWidth) || !Finite(x0, y0, x1, y1))
+    if (!target.Usable() || gap < 0 || !(lineWidth > 0) || !std::isfinite(lineWidth) || !Finite(x0, y0, x1, y1))
         return;
     if ((x0 == x1 && y0 == y1) || WhollyOutside(x0, y0, x1, y1))
         return;
     const double wPrime = lineWidth - 1;
-    const int64_t s = dotted ? 2 : 1;
+    const int64_t s = int64_t{gap} + 1;
     const double hw = width / 2.0;
     const double hh = height / 2.0;
     const int64_t w = width;

@@ -16,9 +16,10 @@ void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double
 // An unblended line lineWidth pixels thick, skipping gap columns (or rows) after each drawn one.
 void RasterLineSolid(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
                      int32_t lineWidth, int32_t gap, float red, float green, float blue);
-// An anti-aliased line of a fractional width; a dotted line draws every other column (or row).
+// An anti-aliased line of a fractional width that lights one column (or row) in gap + 1 along its main
+// direction: gap 0 is solid, 1 dotted (a bool still reads so), 2 every third. A negative gap draws nothing.
 void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
-                        double lineWidth, bool dotted, float red, float green, float blue);
+                        double lineWidth, int32_t gap, float red, float green, float blue);
 // Unblended dots on a circle whose radius is measured in half heights, so it is round in pixels; the first
 // dot is at the top and the walk goes clockwise, gap dots being left out between two drawn ones.
 void RasterCircle(uint32_t* buffer, int32_t width, int32_t height, double centreX, double centreY, double radius,

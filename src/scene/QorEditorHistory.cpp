@@ -6,6 +6,7 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceSplitHistory.h"
+#include "scene/QorSurfaceUVUndo.h"
 #include "scene/QorWorldNode.h"
 
 namespace QorEditorHistory {
@@ -15,6 +16,8 @@ bool Handles(int32_t kind) {
 }
 
 QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
+    if (QorSurfaceUVUndo::IsRecord(record))
+        return QorSurfaceUVUndo::Perform(record);
     QorSurface* surface = record.GetSurface(0);
     const QorSurface* saved = record.GetSurface(1);
     const int32_t kind = record.GetKind();
@@ -78,6 +81,12 @@ int32_t GetRefreshFlags(int32_t kind) {
     default:
         return 0;
     }
+}
+
+int32_t GetRefreshFlags(const QorHistoryRecord& record) {
+    if (QorSurfaceUVUndo::IsRecord(record))
+        return QorSurfaceUVUndo::kRefreshFlags;
+    return GetRefreshFlags(record.GetKind());
 }
 
 } // namespace QorEditorHistory

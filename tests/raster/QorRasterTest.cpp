@@ -117,6 +117,18 @@ TEST(QorRaster, DottedCoverageLinesSkipEveryOtherColumnOrRow) {
     EXPECT_EQ(solid.RowsFromBottom(), (std::set<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
+TEST(QorRaster, CoverageLineGapLightsOneStepInGapPlusOne) {
+    Canvas third(9, 9);
+    RasterLineCoverage(third.data(), 9, 9, -1, 0, 1, 0, 1, 2, 1, 1, 1);
+    EXPECT_EQ(third.Columns(), (std::set<int32_t>{0, 3, 6}));
+    Canvas column(16, 16);
+    RasterLineCoverage(column.data(), 16, 16, 0.0625, -1, 0.0625, 1, 1, 3, 1, 1, 1);
+    EXPECT_EQ(column.RowsFromBottom().size(), 4u);
+    Canvas none(8, 8);
+    RasterLineCoverage(none.data(), 8, 8, -1, 0, 1, 0, 1, -1, 1, 1, 1);
+    EXPECT_EQ(none.Written(), 0) << "a negative gap draws nothing";
+}
+
 TEST(QorRaster, CoverageLineIsClippedToTheBuffer) {
     Canvas clipped(8, 8);
     RasterLineCoverage(clipped.data(), 8, 8, -2, 0, 2, 0, 1, false, 1, 1, 1);

@@ -379,7 +379,7 @@ void CQorEditSideToolBarEditors::UndoRedoSurfaceEdit(const QorHistoryRecord& rec
     if (object_ != nullptr && QorSurfaceSplitHistory::HoldsPart(record))
         RefreshList();
     if (record.GetSurface(0) == surface_ && surface_ != nullptr && window_ != nullptr)
-        window_->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(record.GetKind()));
+        window_->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(record));
     else
         global_.GetBus().SendFromClient(this, QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
