@@ -1,5 +1,5 @@
 // A frame set-up of a scene of polygon planes: StartFrame, TessellateScene and EndFrame, in ms per
-// frame, for 1,000 and 10,000 planes (linear in the node count).
+// frame, for 1,000, 10,000 and 100,000 planes (linear in the node count).
 
 #include "commands/QorCommandHandlers.h"
 #include "engine/QorEngine.h"
@@ -31,6 +31,6 @@ void BM_FrameSetUp(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(state.range(0));
     global.GetHistory().Clear();
 }
-BENCHMARK(BM_FrameSetUp)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSetUp)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

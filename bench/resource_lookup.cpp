@@ -1,11 +1,14 @@
 // Finding a resource by id with 100,000 resources filed: one hash and a scan of one short bucket
 // (about six entries at this size), so the time per lookup should stay in the tens of nanoseconds.
+// Filing and taking out n resources of one kind, oldest first as a frame's evaluation results go,
+// and in random order: linear in n (10x the resources, about 10x the time).
 
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -53,5 +56,33 @@ void FindMissing(benchmark::State& state) {
 
 BENCHMARK(FindFiled);
 BENCHMARK(FindMissing);
+
+void FileAndRemove(benchmark::State& state, bool shuffled) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(i)] = i + 1;
+    if (shuffled)
+        std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (auto _ : state) {
+        QorResourceManager manager(nullptr);
+        for (int i = 0; i < count; ++i)
+            manager.Add(new QorResource(QorResource::kObject, "R", nullptr, -1, nullptr));
+        for (int32_t id : order)
+            manager.Remove(id);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void FileAndRemoveOldestFirst(benchmark::State& state) {
+    FileAndRemove(state, false);
+}
+
+void FileAndRemoveInRandomOrder(benchmark::State& state) {
+    FileAndRemove(state, true);
+}
+
+BENCHMARK(FileAndRemoveOldestFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileAndRemoveInRandomOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -104,9 +104,10 @@ private:
     QorAnimatable parameterTable_;
 
     // Where the manager filed the resource, kept by the manager: the id's bucket (when inBucket_)
-    // and the kind list, whatever the id and kind have become since.
+    // and the kind list (at filedSlot_), whatever the id and kind have become since.
     QorResourceManager* manager_ = nullptr;
     int32_t filedId_ = -1;
     int32_t filedKind_ = -1;
+    int32_t filedSlot_ = -1;
     bool inBucket_ = false;
 };

@@ -110,21 +110,21 @@ QorResource* QorResourceManager::FindByName(const QorString& name, bool addRefer
 }
 
 int32_t QorResourceManager::GetCount(int32_t kind, bool includeHidden) const {
-    const QorList<QorResource>* list = KindList(kind);
+    const QorRankedList<QorResource>* list = KindList(kind);
     if (list == nullptr)
         return 0;
     if (includeHidden)
         return list->GetCount();
     int32_t count = 0;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        if (!list->GetAt(i)->IsHidden())
+    list->ForEach([&count](const QorResource* resource) {
+        if (!resource->IsHidden())
             ++count;
-    }
+    });
     return count;
 }
 
 QorResource* QorResourceManager::GetByType(int32_t kind, int32_t index, bool addReference, bool includeHidden) const {
-    const QorList<QorResource>* list = KindList(kind);
+    const QorRankedList<QorResource>* list = KindList(kind);
     if (list == nullptr || index < 0)
         return nullptr;
     QorResource* found = nullptr;
@@ -198,13 +198,12 @@ bool QorResourceManager::DestroyResource(QorResource* resource) {
 
 int32_t QorResourceManager::GetSaveSize(int flags) const {
     int32_t size = 12;
-    for (const QorList<QorResource>& list : kindLists_) {
+    for (const QorRankedList<QorResource>& list : kindLists_) {
         size += 4;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            const QorResource* resource = list.GetAt(i);
+        list.ForEach([&size, flags](const QorResource* resource) {
             if (!resource->IsHidden() && resource->IsPersistent())
                 size += 8 + resource->GetSaveSize(flags);
-        }
+        });
     }
     return size;
 }
@@ -212,22 +211,20 @@ int32_t QorResourceManager::GetSaveSize(int flags) const {
 int QorResourceManager::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_RESOURCE_MANAGER, QorResourceManager::GetSaveSize(0));
     for (int32_t kind = 0; kind < kKindListCount; ++kind) {
-        const QorList<QorResource>& list = kindLists_[static_cast<size_t>(kind)];
+        const QorRankedList<QorResource>& list = kindLists_[static_cast<size_t>(kind)];
         int32_t count = 0;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            const QorResource* resource = list.GetAt(i);
+        list.ForEach([&count](const QorResource* resource) {
             if (!resource->IsHidden() && resource->IsPersistent())
                 ++count;
-        }
+        });
         offset = QorChunk::WriteInt32(buffer, offset, count);
-        for (int i = 0; i < list.GetCount(); ++i) {
-            const QorResource* resource = list.GetAt(i);
+        list.ForEach([&offset, buffer, kind](const QorResource* resource) {
             if (resource->IsHidden() || !resource->IsPersistent())
-                continue;
+                return;
             offset = QorChunk::WriteInt32(buffer, offset, resource->filedId_);
             offset = QorChunk::WriteInt32(buffer, offset, kind);
             offset = resource->Save(buffer, offset);
-        }
+        });
     }
     return QorChunk::WriteInt32(buffer, offset, GetSavedNextId());
 }
@@ -327,12 +324,11 @@ int QorResourceManager::Load(const QorLoadBuffer& buffer, int offset) {
 }
 
 void QorResourceManager::MoveToWorld(const QorWorldLookup* from, QorWorldLookup* to) {
-    for (QorList<QorResource>& list : kindLists_) {
-        for (int i = 0; i < list.GetCount(); ++i) {
-            QorResource* resource = list.GetAt(i);
+    for (const QorRankedList<QorResource>& list : kindLists_) {
+        list.ForEach([from, to](QorResource* resource) {
             if (resource->GetWorld() == from)
                 resource->SetWorld(to);
-        }
+        });
     }
 }
 
@@ -340,13 +336,11 @@ void QorResourceManager::FixUpAfterLoad() {
     const QorResourceFixUp fixUp = g_kindFixUps[QorResource::kObject].load();
     if (fixUp == nullptr)
         return;
-    const QorList<QorResource>& objects = kindLists_[QorResource::kObject];
     std::vector<QorResource*> visible;
-    for (int i = 0; i < objects.GetCount(); ++i) {
-        QorResource* resource = objects.GetAt(i);
+    kindLists_[QorResource::kObject].ForEach([&visible](QorResource* resource) {
         if (!resource->IsHidden())
             visible.push_back(resource);
-    }
+    });
     for (QorResource* resource : visible)
         fixUp(resource);
 }
@@ -356,10 +350,9 @@ void QorResourceManager::Clear() {
     // A release can destroy a resource, whose Detach would change the lists being walked: every
     // resource is first taken out, then released.
     std::vector<QorResource*> filed;
-    for (QorList<QorResource>& list : kindLists_) {
-        for (int i = 0; i < list.GetCount(); ++i)
-            filed.push_back(list.GetAt(i));
-        list.RemoveAll(false);
+    for (QorRankedList<QorResource>& list : kindLists_) {
+        list.ForEach([&filed](QorResource* resource) { filed.push_back(resource); });
+        list.RemoveAll();
     }
     for (std::vector<BucketEntry>& bucket : buckets_)
         bucket.clear();
@@ -367,6 +360,7 @@ void QorResourceManager::Clear() {
         resource->manager_ = nullptr;
         resource->inBucket_ = false;
         resource->filedKind_ = -1;
+        resource->filedSlot_ = -1;
     }
     nextId_ = 1;
     persistentHigh_ = 0;
@@ -427,7 +421,7 @@ void QorResourceManager::File(QorResource* resource, int32_t id) {
         buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, resource});
     const int32_t kind = resource->GetKind();
     resource->filedKind_ = (kind >= 0 && kind < kKindListCount) ? kind : QorResource::kUnknown;
-    kindLists_[static_cast<size_t>(resource->filedKind_)].Append(resource, id);
+    resource->filedSlot_ = kindLists_[static_cast<size_t>(resource->filedKind_)].Append(resource);
 }
 
 void QorResourceManager::Unfile(QorResource* resource) {
@@ -442,20 +436,25 @@ void QorResourceManager::Unfile(QorResource* resource) {
                                     [resource](const BucketEntry& entry) { return entry.resource == resource; }),
                      bucket.end());
     }
-    if (resource->filedKind_ >= 0)
-        kindLists_[static_cast<size_t>(resource->filedKind_)].Remove(resource, false);
+    if (resource->filedKind_ >= 0) {
+        QorRankedList<QorResource>& list = kindLists_[static_cast<size_t>(resource->filedKind_)];
+        list.RemoveSlot(resource->filedSlot_);
+        list.CompactIfSparse([](QorResource* moved, int32_t slot) { moved->filedSlot_ = slot; });
+    }
     resource->manager_ = nullptr;
     resource->inBucket_ = false;
     resource->filedKind_ = -1;
-    addedWhileLoading_.erase(std::remove(addedWhileLoading_.begin(), addedWhileLoading_.end(), resource),
-                             addedWhileLoading_.end());
+    resource->filedSlot_ = -1;
+    if (!addedWhileLoading_.empty())
+        addedWhileLoading_.erase(std::remove(addedWhileLoading_.begin(), addedWhileLoading_.end(), resource),
+                                 addedWhileLoading_.end());
 }
 
-QorList<QorResource>* QorResourceManager::KindList(int32_t kind) {
+QorRankedList<QorResource>* QorResourceManager::KindList(int32_t kind) {
     return (kind >= 0 && kind < kKindListCount) ? &kindLists_[static_cast<size_t>(kind)] : nullptr;
 }
 
-const QorList<QorResource>* QorResourceManager::KindList(int32_t kind) const {
+const QorRankedList<QorResource>* QorResourceManager::KindList(int32_t kind) const {
     return (kind >= 0 && kind < kKindListCount) ? &kindLists_[static_cast<size_t>(kind)] : nullptr;
 }
 

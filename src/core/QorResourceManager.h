@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QorChunk.h"
-#include "core/QorList.h"
+#include "core/QorRankedList.h"
 #include "core/QorMessageManager.h"
 #include "core/QorString.h"
 
@@ -133,8 +133,8 @@ private:
 
     void File(QorResource* resource, int32_t id);
     void Unfile(QorResource* resource);
-    QorList<QorResource>* KindList(int32_t kind);
-    const QorList<QorResource>* KindList(int32_t kind) const;
+    QorRankedList<QorResource>* KindList(int32_t kind);
+    const QorRankedList<QorResource>* KindList(int32_t kind) const;
     void Send(int32_t id, int32_t data);
     // Reads one group's records into records; false on damage.
     int ReadGroup(const QorLoadBuffer& chunk, int offset, std::vector<LoadedRecord>& records,
@@ -149,7 +149,9 @@ private:
         QorResource* resource;
     };
     std::vector<std::vector<BucketEntry>> buckets_;
-    std::array<QorList<QorResource>, kKindListCount> kindLists_;
+    // In filing order, which Save and every walk by index keep; removal costs O(log n), so
+    // taking out many evaluation results or copies stays linear overall.
+    std::array<QorRankedList<QorResource>, kKindListCount> kindLists_;
     int32_t nextId_ = 1;
     // The highest id that has held a persistent resource, as far as filing and unfiling saw; Save
     // also looks at the filed resources, whose flag may have been set after filing.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -379,6 +380,71 @@ TEST_F(ResourceManagerTest, FilingAgainMovesTheResource) {
     QorResourceManager other(nullptr);
     EXPECT_EQ(other.AddWithId(resource, 2), -1);
     EXPECT_EQ(other.Find(2, false), nullptr);
+}
+
+// Removals, replacements and refilings anywhere in long kind lists (the lists compact as they
+// empty): every list keeps its filing order, by index, hidden ones skipped or not, and in Save.
+TEST_F(ResourceManagerTest, ManyRemovalsKeepTheFilingOrder) {
+    constexpr int kKinds = 3;
+    std::array<std::vector<QorResource*>, kKinds> model;
+    QorResourceManager reference(nullptr);
+    std::mt19937 random(4242);
+    auto fileNew = [&](int32_t kind) {
+        auto* resource = new QorResource(kind, "R", nullptr, -1, nullptr);
+        resource->SetHidden(random() % 5 == 0);
+        manager.Add(resource);
+        model[static_cast<size_t>(kind)].push_back(resource);
+    };
+    for (int i = 0; i < 3000; ++i)
+        fileNew(static_cast<int32_t>(i % kKinds));
+    for (int step = 0; step < 2500; ++step) {
+        std::vector<QorResource*>& list = model[static_cast<size_t>(random() % kKinds)];
+        if (list.empty())
+            continue;
+        const size_t at = random() % list.size();
+        QorResource* resource = list[at];
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+        switch (random() % 4) {
+        case 0: // Filed again under a new id: to the end of its list.
+            manager.AddWithId(resource, 100000 + step);
+            list.push_back(resource);
+            break;
+        case 1: { // Replaced: the new one goes to the end of the list of its own kind.
+            auto* replacement = new QorResource(resource->GetKind(), "N", nullptr, -1, nullptr);
+            ASSERT_TRUE(manager.Replace(replacement, resource->GetId()));
+            list.push_back(replacement);
+            break;
+        }
+        default:
+            ASSERT_TRUE(manager.Remove(resource->GetId()));
+            break;
+        }
+    }
+    for (int32_t kind = 0; kind < kKinds; ++kind) {
+        const std::vector<QorResource*>& list = model[static_cast<size_t>(kind)];
+        ASSERT_EQ(manager.GetCount(kind, true), static_cast<int32_t>(list.size()));
+        std::vector<QorResource*> visible;
+        for (size_t i = 0; i < list.size(); ++i) {
+            ASSERT_EQ(manager.GetByType(kind, static_cast<int32_t>(i), false, true), list[i]) << kind << " " << i;
+            if (!list[i]->IsHidden())
+                visible.push_back(list[i]);
+        }
+        ASSERT_EQ(manager.GetCount(kind, false), static_cast<int32_t>(visible.size()));
+        // Backwards, as a caller taking them out from the end would.
+        for (size_t i = visible.size(); i-- > 0;)
+            ASSERT_EQ(manager.GetByType(kind, static_cast<int32_t>(i), false, false), visible[i]) << kind << " " << i;
+        for (QorResource* resource : list) {
+            reference.AddWithId(new QorResource(kind, resource->GetName(), nullptr, -1, nullptr), resource->GetId());
+            reference.Find(resource->GetId(), false)->SetHidden(resource->IsHidden());
+        }
+    }
+    // Saved bytes are those of a manager filed once in the expected order (the next id aside).
+    Bytes saved = SaveManager(manager);
+    Bytes expected = SaveManager(reference);
+    ASSERT_EQ(saved.size(), expected.size());
+    saved.resize(saved.size() - 4);
+    expected.resize(expected.size() - 4);
+    EXPECT_EQ(saved, expected);
 }
 
 // ---- Persistence ----------------------------------------------------------------------------
