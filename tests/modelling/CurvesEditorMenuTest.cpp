@@ -355,4 +355,25 @@ TEST_F(CurvesMenu, TheChosenIdOfThePopupIsRun) {
     EXPECT_EQ(NewestUndo(), "Curves - Crv - Reverse Curves");
 }
 
+TEST_F(CurvesMenu, ACameraItemShowsItsNodeInTheView) {
+    std::unique_ptr<QorMenuItem> tree = Build();
+    const std::vector<int32_t> cameras = viewMenu.GetCameraIds();
+    ASSERT_FALSE(cameras.empty());
+    EXPECT_EQ(tree->FindById(0x2200)->GetChildCount(), static_cast<int32_t>(cameras.size()));
+    Run(0x2201);
+    EXPECT_EQ(view.record.viewType, QorViewState::kTypeCamera);
+    EXPECT_EQ(view.record.cameraNodeId, cameras[0]);
+}
+
+TEST_F(CurvesMenu, ARightClickInAViewOpensTheMenuAndRunsItsChoice) {
+    QorContextMenuRun::ScopedChooser chooser([](QMenu&) -> int32_t { return 0x3313; });
+    SetMode(S::kNone);
+    QorViewEvent event;
+    event.x = 40;
+    event.y = 50;
+    EXPECT_TRUE(editor->ViewRButtonDown(&view, event));
+    EXPECT_TRUE(editor->ViewRButtonUp(&view, event));
+    EXPECT_EQ(bridge->elementMode, S::kCurves);
+}
+
 } // namespace

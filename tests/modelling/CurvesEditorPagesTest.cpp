@@ -11,6 +11,7 @@
 #include "modelling/curves/CQorEditEditorCurvesPoints.h"
 #include "modelling/curves/CQorEditEditorCurvesSelect.h"
 #include "modelling/curves/CQorEditEditorCurvesSpans.h"
+#include "scene/QorCurvesCtr.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QCheckBox>
@@ -230,6 +231,20 @@ TEST_F(CurvesPages, TheCreatorListsTheConstructorsByNameAndCreateAddsTheirCurves
     creator->Choose(3);
     EXPECT_NE(creator->GetConstructor(), nullptr);
     EXPECT_EQ(creator->GetList()->currentText(), "Spiral Constructor");
+}
+
+// A constructor that builds nothing.
+class EmptyConstructor : public QorCurvesCtr {};
+
+TEST_F(CurvesPages, ACreateThatBuildsNothingKeepsItsRecordAndTheDeselection) {
+    SelectCurve(1);
+    const int undos = Undos();
+    EmptyConstructor empty;
+    editor->CreateCurves(empty);
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(NewestUndo(), "Curves - Crv - Curves Creator");
+    EXPECT_EQ(Curves()->GetCurveCount(), 3);
+    EXPECT_TRUE(SelectedCurves().empty());
 }
 
 } // namespace

@@ -342,3 +342,99 @@ TEST_F(CurveOps, CreatedCurvesComeSelectedAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Random runs of the operations on random curves and selections, with a fixed seed: nothing breaks
+// the resource (no point lost track of, no position that is not a number) whatever the order.
+TEST(CurveOpsSequences, RandomRunsKeepTheResourceSound) {
+    uint32_t seed = 20261214u;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    QorCurves curves(nullptr, -1);
+    for (int run = 0; run < 400; ++run) {
+        if (curves.GetCurveCount() < 2) {
+            std::vector<QorVector> points;
+            const int count = 1 + static_cast<int>(next(7));
+            for (int i = 0; i < count; ++i)
+                points.push_back(P(next(100), next(100), next(100)));
+            curves.AddCurve(NewCurve(points, static_cast<int>(next(3)), 1 + static_cast<int>(next(3))));
+        }
+        const int index = static_cast<int>(next(static_cast<uint32_t>(curves.GetCurveCount())));
+        QorCurve& c = *curves.GetCurve(index);
+        for (int i = 0; i < c.GetControlPointCount(); ++i)
+            if (next(3) == 0)
+                c.GetControlPointPtr(i)->flags ^= kSel;
+        for (int s = 0; s < c.GetSpanCount(); ++s)
+            if (next(3) == 0)
+                c.GetSpanPtr(s)->flags ^= kSel;
+        for (int k = 0; k < c.GetKnotCount(); ++k)
+            if (next(4) == 0)
+                c.GetKnotPtr(k)->flags ^= kSel;
+        if (next(4) == 0)
+            c.SetFlags(c.GetFlags() ^ kSel);
+        const std::vector<QorCurve*> targets = Op::Targets(curves, index);
+        switch (next(14)) {
+        case 0:
+            Op::SetDegree(targets, static_cast<int32_t>(next(10)));
+            break;
+        case 1:
+            Op::SetKnotType(targets, static_cast<int32_t>(next(3)));
+            break;
+        case 2:
+            Op::ReverseCurves(targets);
+            break;
+        case 3:
+            Op::FlattenCurves(targets);
+            break;
+        case 4:
+            Op::StepPoint(c, next(2) == 0 ? -1 : 1);
+            break;
+        case 5:
+            Op::ScaleWeight(c, next(2) == 0 ? 0.5 : 2.0);
+            break;
+        case 6:
+            Op::SplitPoints(c);
+            break;
+        case 7:
+            Op::InsertCenterPoints(c);
+            break;
+        case 8:
+            Op::StepKnot(c, next(2) == 0 ? -1 : 1);
+            break;
+        case 9:
+            Op::DeleteKnot(c);
+            break;
+        case 10:
+            Op::DeletePoints(curves, index);
+            break;
+        case 11:
+            Op::SplitAtSpans(curves, index);
+            break;
+        case 12:
+            Op::Attach(curves, index, static_cast<int32_t>(next(static_cast<uint32_t>(curves.GetCurveCount()))),
+                       next(2) == 0 ? 0 : 1, next(2) == 0);
+            break;
+        default:
+            Op::DeleteCurves(curves, {targets.empty() ? &c : targets.front()});
+            break;
+        }
+        for (int i = 0; i < curves.GetCurveCount(); ++i) {
+            QorCurve& curve = *curves.GetCurve(i);
+            curve.RebuildKnots();
+            curve.RebuildSpans();
+            for (int p = 0; p < curve.GetControlPointCount(); ++p) {
+                const QorControlPoint& point = curve.ControlPointAt(p);
+                ASSERT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z)) << run;
+                ASSERT_GT(point.weight, 0.0) << run;
+            }
+            ASSERT_LE(curve.GetSpanCount(), curve.GetControlPointCount()) << run;
+        }
+        while (curves.GetCurveCount() > 6)
+            curves.RemoveCurve(curves.GetCurve(0));
+    }
+}
+
+} // namespace
