@@ -25,8 +25,8 @@ struct UVBench {
     UVBench() {
         grid = bench_support::MakeGridMesh(315).release();
         grid->SetSurfaceInfoId(1);
+        // The Object holds it from here.
         object.AddSurface(grid);
-        grid->Release();
         editor = std::make_unique<QorUVEditor>(&object);
         editor->GetDisplays() = {QorUVSurfaceDisplay{1, {}, true}};
         editor->currentSurface = 1;
