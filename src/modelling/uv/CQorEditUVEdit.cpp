@@ -536,11 +536,16 @@ void CQorEditUVEdit::RedrawView() {
     ShowView();
 }
 
+void CQorEditUVEdit::ResolveTexture() {
+    // The texture may have gone since it was chosen: the editor only ever holds the one filed now.
+    const int32_t id = editor_->GetTextureId();
+    editor_->SetTexture(id, dynamic_cast<const QorTexture*>(global_.GetResourceManager().Find(id, false)));
+}
+
 void CQorEditUVEdit::RebuildView() {
     if (gone_ || busy_)
         return;
-    editor_->SetTexture(editor_->GetTextureId(), dynamic_cast<const QorTexture*>(global_.GetResourceManager().Find(
-                                                     editor_->GetTextureId(), false)));
+    ResolveTexture();
     editor_->RebuildBackground();
     RedrawView();
 }
@@ -563,6 +568,7 @@ bool CQorEditUVEdit::eventFilter(QObject* watched, QEvent* event) {
         int32_t w = 0, h = 0;
         view_->AllocateBuffer(&w, &h);
         if (!gone_ && !busy_) {
+            ResolveTexture();
             editor_->Resize(view_->HasBuffer() ? w : 0, view_->HasBuffer() ? h : 0);
             ShowView();
         }
@@ -586,13 +592,14 @@ bool CQorEditUVEdit::eventFilter(QObject* watched, QEvent* event) {
             if (changed || editor_->IsRectActive())
                 ShowView();
         } else if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-            RebuildView();
+            ResolveTexture();
             editor_->OnLeftDown(x, y, keys);
             AfterGesture();
         } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             editor_->OnLeftUp(x, y);
             AfterGesture();
         } else if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
+            ResolveTexture();
             editor_->OnRightDown(x, y, keys);
         } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
             editor_->OnRightUp();

@@ -67,6 +67,7 @@ private:
     void ShowView();
     void UpdateCursor();
     bool CheckAlive();
+    void ResolveTexture();
     void AfterGesture();
 
     QorGlobal& global_;
