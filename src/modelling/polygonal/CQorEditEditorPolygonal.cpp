@@ -9,8 +9,12 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalTools.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
@@ -168,10 +172,18 @@ CQorEditDialog* CQorEditEditorPolygonal::MakePage(int32_t page) {
     switch (page) {
     case kPageSelect:
         return select_ = new CQorEditEditorPolygonalSelect(*this, rollup_);
+    case kPageVertices:
+        return vertices_ = new CQorEditEditorPolygonalVertices(*this, rollup_);
     case kPageEdges:
         return edgesPage_ = new CQorEditEditorPolygonalEdges(*this, rollup_);
     case kPageFaces:
         return facesPage_ = new CQorEditEditorPolygonalFaces(*this, rollup_);
+    case kPageGroups:
+        return groups_ = new CQorEditEditorPolygonalGroups(*this, rollup_);
+    case kPageMirror:
+        return mirror_ = new CQorEditEditorPolygonalMirror(*this, rollup_);
+    case kPageSubdivision:
+        return subdivisionPage_ = new CQorEditEditorPolygonalSubdivision(*this, rollup_);
     case kPageTools:
         return toolsPage_ = new CQorEditEditorPolygonalTools(*this, rollup_);
     case kPageDisplay:
@@ -254,8 +266,10 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         surface->SetGeometryChanged(true);
     }
     const bool rebuild = (flags & (kTopologyChanged | kGeometryChanged | kRestored)) != 0;
-    if (rebuild)
+    if (rebuild) {
+        RebuildMirrorImage();
         RebuildSubdivisionPreview();
+    }
     if (rebuild || worldCopy_ == nullptr || surface == nullptr) {
         RebuildDisplay();
     } else {
@@ -286,6 +300,7 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
     if (surface == nullptr) {
         worldCopy_.reset();
         subdivisionWorld_.reset();
+        mirrorWorld_.reset();
         return;
     }
     S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
@@ -293,6 +308,11 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
     if (subdivision_ != nullptr) {
         S::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
         subdivision_->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    }
+    mirrorWorld_.reset();
+    if (mirrorImage_ != nullptr) {
+        mirrorImage_->MarkEditedDisplay(QorSurface::kEditedRebuild);
+        mirrorWorld_ = TransformedClone(*mirrorImage_, WorldMatrix());
     }
     BuildWorldCopies();
 }
@@ -321,7 +341,7 @@ void CQorEditEditorPolygonal::RebuildSubdivisionPreview() {
         return;
     subdivision_.reset();
     const QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr || subdivisionIterations_ <= 0)
+    if (surface == nullptr || subdivisionValues_.iterations <= 0)
         return;
     const auto started = std::chrono::steady_clock::now();
     struct Timer {
@@ -333,14 +353,17 @@ void CQorEditEditorPolygonal::RebuildSubdivisionPreview() {
         }
     } timer{started, previewMilliseconds_};
     std::unique_ptr<QorSurfacePolygonal> result;
-    const QorSurfacePolygonal* source = surface;
-    for (int32_t i = 0; i < subdivisionIterations_; ++i) {
+    // With the mirror preview on, the mirrored surface is what gets subdivided.
+    std::unique_ptr<QorSurfacePolygonal> mirrored = mirrorImage_ != nullptr ? BuildMirrorSurface() : nullptr;
+    const QorSurfacePolygonal* source = mirrored != nullptr ? mirrored.get() : surface;
+    const SubdivisionValues& values = subdivisionValues_;
+    for (int32_t i = 0; i < values.iterations; ++i) {
         // Each step makes four triangles of one: the preview stops at the last step below the cap.
         if (static_cast<int64_t>(source->GetTriangleCount()) * 4 >= kMaxPreviewTriangles)
             break;
         QorMeshSubdivider subdivider;
-        std::unique_ptr<QorSurfacePolygonal> next(
-            subdivider.Subdivide(*source, kSubdivisionWeight, useFacesEdges_, freezeContour_, true, !selectedFaces_));
+        std::unique_ptr<QorSurfacePolygonal> next(subdivider.Subdivide(
+            *source, values.weight, values.useFacesEdges, values.freezeContour, true, !values.selectedFaces));
         result = std::move(next);
         source = result.get();
     }
@@ -442,6 +465,8 @@ void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
 int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data) {
     (void)param;
     (void)data;
+    if (const int answer = OnElementMessage(id); answer >= 0)
+        return answer;
     switch (id) {
     case QOR_MESSAGE_EDITPOLY_SET_WORLD:
     case QOR_MESSAGE_EDITPOLY_SET_LOCAL:
@@ -464,28 +489,6 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
     case QOR_MESSAGE_EDITPOLY_SET_SELECT_TOGGLE:
         select_->OnSelectCommand(id - QOR_MESSAGE_EDITPOLY_SET_SELECT_ALL);
         return 1;
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_INC:
-        if (subdivisionIterations_ < kMaxSubdivisions)
-            ++subdivisionIterations_;
-        UpdateAfterEdit(kGeometryChanged);
-        return 1;
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_DEC:
-        if (subdivisionIterations_ > 0)
-            --subdivisionIterations_;
-        UpdateAfterEdit(kGeometryChanged);
-        return 1;
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_SELECTED: {
-        bool& flag = id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_HIDE      ? hideSource_
-                     : id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_CONTOUR ? freezeContour_
-                     : id == QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_FACES   ? useFacesEdges_
-                                                                        : selectedFaces_;
-        flag = !flag;
-        UpdateAfterEdit(kGeometryChanged);
-        return 1;
-    }
     // The Edges and Faces pages' operations.
     case QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE:
         edgesPage_->OnDelete();
@@ -508,21 +511,8 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
     case QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT:
         facesPage_->OnSplitFaces();
         return 1;
-    // Their pages come later; the messages are taken so that nothing else acts on them.
-    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE:
-    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_DELETE_ISOLATED:
-    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_COLOR:
-    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_WELD:
-    case QOR_MESSAGE_EDITPOLY_SET_VERTEX_SEPARATE:
-    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_ENABLE:
-    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_X:
-    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Y:
-    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_Z:
-    case QOR_MESSAGE_EDITPOLY_SET_MIRROR_EXECUTE:
-    case QOR_MESSAGE_EDITPOLY_SET_SUBDIVIDE_EXECUTE:
-        return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
-        // Triangles and no kind delete nothing; the vertices' delete comes with its page.
+        // Triangles and no kind delete nothing; vertices are the element pages'.
         if (bridge_.elementMode == S::kEdges)
             edgesPage_->OnDelete();
         else if (bridge_.elementMode == S::kFaces)
@@ -628,7 +618,10 @@ bool CQorEditEditorPolygonal::DrawOverlay(QorEditorView* view) {
         QorSurfacePolygonal* source = world ? worldCopy_.get() : edited;
         if (subdivision != nullptr)
             view->AddEditedSurface(subdivision, 2, model);
-        if (subdivision == nullptr || !hideSource_) {
+        QorSurfacePolygonal* mirrorImage = world ? mirrorWorld_.get() : mirrorImage_.get();
+        if (mirrorImage != nullptr && subdivision == nullptr)
+            view->AddEditedSurface(mirrorImage, 1, model);
+        if (subdivision == nullptr || !subdivisionValues_.hideSource) {
             if (source != nullptr)
                 view->AddEditedSurface(source, 0, model);
         }

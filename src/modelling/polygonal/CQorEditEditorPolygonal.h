@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,10 +17,17 @@ class CQorEditDialog;
 class CQorEditEditorPolygonalDisplay;
 class CQorEditEditorPolygonalEdges;
 class CQorEditEditorPolygonalFaces;
+class CQorEditEditorPolygonalGroups;
+class CQorEditEditorPolygonalMirror;
 class CQorEditEditorPolygonalSelect;
+class CQorEditEditorPolygonalSubdivision;
 class CQorEditEditorPolygonalTools;
+class CQorEditEditorPolygonalVertices;
 class CQorRollupControl;
 class QorEditorBridgePolygonal;
+class QorMenuItem;
+class QorViewContextMenu;
+class QorViewState;
 class QorEditorTool;
 class QorObject;
 class QorSurfacePolygonal;
@@ -53,7 +61,6 @@ public:
     static constexpr int32_t kMaxSubdivisions = 6;
     // The subdivision preview stops at the last step below this many triangles.
     static constexpr int64_t kMaxPreviewTriangles = 4000000;
-    static constexpr double kSubdivisionWeight = 0.5;
 
     // UpdateAfterEdit flags.
     enum : int32_t {
@@ -94,7 +101,8 @@ public:
     bool ViewMButtonUp(QorEditorView* view, const QorViewEvent& event) override { return ViewLButtonUp(view, event); }
     bool ViewRButtonDblClk(QorEditorView*, const QorViewEvent&) override { return false; }
     bool ViewRButtonDown(QorEditorView*, const QorViewEvent&) override { return true; }
-    bool ViewRButtonUp(QorEditorView*, const QorViewEvent&) override { return true; }
+    // Opens the editor's context menu at the cursor and runs the choice.
+    bool ViewRButtonUp(QorEditorView* view, const QorViewEvent& event) override;
     void UpdateAfterEdit(int32_t flags) override;
 
     // --- The surface-editor pattern ---
@@ -158,17 +166,73 @@ public:
     CQorEditEditorPolygonalTools* GetToolsPage() const { return toolsPage_; }
     CQorEditEditorPolygonalDisplay* GetDisplayPage() const { return displayPage_; }
     QorEditorTool* GetCurrentTool() const { return currentTool_; }
-    int32_t GetSubdivisionIterations() const { return subdivisionIterations_; }
-    bool IsHideSourceSurface() const { return hideSource_; }
-    void SetHideSourceSurface(bool hide) { hideSource_ = hide; }
+    int32_t GetSubdivisionIterations() const { return subdivisionValues_.iterations; }
+    bool IsHideSourceSurface() const { return subdivisionValues_.hideSource; }
+    void SetHideSourceSurface(bool hide) { subdivisionValues_.hideSource = hide; }
     // The working copies rebuilt so far (a node move rebuilds them).
     int64_t GetCopyBuildCount() const { return copyBuilds_; }
+
+    // --- The Vertices, Groups, Mirror and Subdivision pages ---
+    // What the Mirror and Subdivision pages set and the previews read.
+    struct MirrorValues {
+        bool preview = false;
+        int32_t axis = 0;
+        double threshold = 0.01;
+    };
+    struct SubdivisionValues {
+        int32_t iterations = 0;
+        double weight = 0.5;
+        bool useFacesEdges = true;
+        bool freezeContour = false;
+        bool hideSource = false;
+        bool selectedFaces = false;
+    };
+    MirrorValues& GetMirrorValues() { return mirrorValues_; }
+    SubdivisionValues& GetSubdivisionValues() { return subdivisionValues_; }
+    const QorSurfacePolygonal* GetMirrorImage() const { return mirrorImage_.get(); }
+    CQorEditEditorPolygonalVertices* GetVerticesPage() const { return vertices_; }
+    CQorEditEditorPolygonalGroups* GetGroupsPage() const { return groups_; }
+    CQorEditEditorPolygonalMirror* GetMirrorPage() const { return mirror_; }
+    CQorEditEditorPolygonalSubdivision* GetSubdivisionPage() const { return subdivisionPage_; }
+    // The edited surface with its mirror across the Mirror page's plane, shared within its threshold.
+    std::unique_ptr<QorSurfacePolygonal> BuildMirrorSurface() const;
+    // "Mirror": the edited surface becomes its mirror, whether or not the preview is on, and the
+    // preview goes off. False when there is no surface.
+    bool CreateMirrorSurface();
+    // "Subdivide": the edited surface becomes the subdivision preview (the steps it was built
+    // with); the iterations go back to 0 and the mirror preview off. False without a preview.
+    bool SubdivideSurface();
+
+    // --- The context menu ---
+    // "Polygonal Editor Context Menu" with the element submenu of the mode (none in triangle mode
+    // or with no mode), unmarked, with empty view lists.
+    static std::unique_ptr<QorMenuItem> BuildContextMenuTree(int32_t elementMode);
+    // The tree for the current mode with its check marks, and the view's lists from its record.
+    std::unique_ptr<QorMenuItem> BuildContextMenu(QorViewContextMenu& viewMenu, const QorViewState* record);
+    // Runs a chosen id: the view entries through viewMenu, which built them, on the view's record
+    // (then the view redraws), the rest of the command table as a menu command. False when it did
+    // nothing.
+    bool RunContextMenuCommand(int32_t id, const QorViewContextMenu& viewMenu, QorEditorView* view,
+                               QorViewState* record);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class CQorEditEditorPolygonalVertices;
+    friend class CQorEditEditorPolygonalGroups;
+    friend class CQorEditEditorPolygonalMirror;
+    friend class CQorEditEditorPolygonalSubdivision;
+
+    // Every operation of the element pages and the context menu runs here as one undo step: the
+    // record is opened first and kept only when change reports a change; then UpdateAfterEdit with
+    // flags (none when negative). False when nothing changed.
+    bool RunRecorded(const char* action, const std::function<bool(QorSurfacePolygonal&)>& change, int32_t flags);
+    // The bus messages of the element pages; -1 for another message.
+    int OnElementMessage(int32_t id);
+    void RebuildMirrorImage();
+
     bool Press(QorEditorView* view, const QorViewEvent& event, bool middle);
     // A middle press, or the current tool's "Left Mouse Button Mode" set to secondary.
     bool IsSecondaryDrag() const;
@@ -243,12 +307,14 @@ private:
     std::array<bool, kPageCount> expanded_{};
     bool ready_ = false;
     bool joined_ = false;
-    // The Subdivision page's values until it is built.
-    int32_t subdivisionIterations_ = 0;
-    bool hideSource_ = false;
-    bool freezeContour_ = false;
-    bool useFacesEdges_ = false;
-    bool selectedFaces_ = false;
+    MirrorValues mirrorValues_;
+    SubdivisionValues subdivisionValues_;
+    std::unique_ptr<QorSurfacePolygonal> mirrorImage_;
+    std::unique_ptr<QorSurfacePolygonal> mirrorWorld_;
+    CQorEditEditorPolygonalVertices* vertices_ = nullptr;
+    CQorEditEditorPolygonalGroups* groups_ = nullptr;
+    CQorEditEditorPolygonalMirror* mirror_ = nullptr;
+    CQorEditEditorPolygonalSubdivision* subdivisionPage_ = nullptr;
     int64_t copyBuilds_ = 0;
 
     // The gesture under way: from the press to the release.
