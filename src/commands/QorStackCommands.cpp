@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "commands/QorDeformerWords.h"
+#include "commands/QorStackCollapse.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
@@ -276,44 +277,10 @@ int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bo
         return context.SetError(QorString(kNoCurrent));
     if (context.IsTestMode())
         return 1;
-    if (!CollapseStack(global_, node, all))
+    if (!QorStackCollapse::CollapseStack(global_, node, all))
         return context.SetError(QorString(kCollapseFailed));
     SendAll({SIDE, VIEW, ANIM});
     return 1;
-}
-
-bool QorStackCommands::CollapseStack(QorGlobal& global, QorWorldNode& node, bool all) {
-    QorModifierStack& stack = node.GetStack();
-    QorModifier* current = stack.GetCurrent();
-    if (!all && current == nullptr)
-        return false;
-    const int last = all ? stack.GetCount() - 1 : stack.IndexOf(current);
-    if (last < 0)
-        return false;
-    auto record = std::unique_ptr<QorHistoryRecord>(StackRecord(
-        QorHistoryKind::kTransformationCollapse,
-        all ? QorString("Transformation Collapse All") : QorString("Transformation Collapse to ") + current->GetName(),
-        node));
-    record->SetFlag(0, all ? 1 : 0);
-    // The record holds the folded transformations before the stack lets go of them.
-    for (int i = 0; i <= last; ++i)
-        record->SetModifier(i, stack.GetEntry(i)->modifier);
-    // A failed collapse changes nothing, so it leaves no step in the history.
-    if (!stack.Collapse(all ? nullptr : current))
-        return false;
-    // The folded constructor's own resource leaves the scene with it: the collapsed constructor
-    // holds a copy.
-    for (int i = 0; i <= last; ++i) {
-        QorModifier* folded = record->GetModifier(i);
-        folded->UnlinkSources();
-        folded->SetHidden(true);
-        folded->MarkDeleted();
-    }
-    if (all)
-        stack.SetCurrent(nullptr);
-    stack.Evaluate();
-    global.GetHistory().PushUndo(record.release());
-    return true;
 }
 
 int QorStackCommands::Move(QorScriptContext& context, QorWorldNode& node, bool up) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-class QorGlobal;
 class QorModifier;
 class QorModifierStack;
 class QorScriptContext;
@@ -48,12 +47,6 @@ public:
     using QorCommandHandler::QorCommandHandler;
 
     int HandleCommand(QorScriptContext& context, int32_t id) override { return ExecuteStackCommand(context, id); }
-
-    // Folds the node's stack up to its current transformation (all: the whole stack) into one
-    // editable-object constructor and pushes the record that undoes it (kind 26), after the fold.
-    // False, with no record and nothing changed, when a transformation yields no result (the stack
-    // posts "Failed to collapse transformations!") or there is nothing to fold.
-    static bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all);
     int ExecuteStackCommand(QorScriptContext& context, int32_t id);
 
 private:

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -194,6 +195,16 @@ TEST_F(NurbsMenu, CamerasAreListedByNameAndSpotLightsOnlyWhenThereAreAny) {
     QorWorldNode* camera = global.GetWorld()->FindNode(cameraId, false);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(cameras->GetChild(0)->GetName().ToStdString(), camera->GetName().ToStdString());
+    // Targets never appear, though the scene's camera has one.
+    int targets = 0;
+    for (const QorWorldNode* node : global.GetWorld()->GetNodes(0, true)) {
+        if (node == nullptr || node->GetTargetMode() != QorWorldNode::kTargetTarget)
+            continue;
+        ++targets;
+        for (const std::vector<int32_t>* listed : {&menu.GetCameraIds(), &menu.GetSpotLightIds()})
+            EXPECT_EQ(std::count(listed->begin(), listed->end(), node->GetId()), 0) << node->GetName().ToStdString();
+    }
+    EXPECT_GE(targets, 1);
     // The orbit entry names the world origin for a view without an orbit node.
     EXPECT_EQ(tree->FindById(QorViewContextMenu::kOrbitNodeName)->GetName().ToStdString(), "World Origin");
 

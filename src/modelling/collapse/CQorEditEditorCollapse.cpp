@@ -1,6 +1,6 @@
 #include "modelling/collapse/CQorEditEditorCollapse.h"
 
-#include "commands/QorStackCommands.h"
+#include "commands/QorStackCollapse.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorWorld.h"
@@ -45,7 +45,7 @@ void CQorEditEditorCollapse::OnCreate() {
     if (node == nullptr)
         return;
     // A failed fold changes nothing; the page still reads the node again and decides what to show.
-    QorStackCommands::CollapseStack(*global, *node, true);
+    QorStackCollapse::CollapseStack(*global, *node, true);
     Send(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, kSideBarParam, 0);
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, kViewParam, 0);
 }

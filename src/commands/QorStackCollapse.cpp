@@ -1,0 +1,49 @@
+#include "commands/QorStackCollapse.h"
+
+#include "core/QorHistoryKinds.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "engine/QorGlobal.h"
+#include "scene/QorModifier.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorWorldNode.h"
+
+#include <memory>
+
+namespace QorStackCollapse {
+
+bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all) {
+    QorModifierStack& stack = node.GetStack();
+    QorModifier* current = stack.GetCurrent();
+    if (!all && current == nullptr)
+        return false;
+    const int last = all ? stack.GetCount() - 1 : stack.IndexOf(current);
+    if (last < 0)
+        return false;
+    auto record = std::make_unique<QorHistoryRecord>(
+        QorHistoryKind::kTransformationCollapse,
+        all ? QorString("Transformation Collapse All") : QorString("Transformation Collapse to ") + current->GetName());
+    record->SetTarget(&node);
+    record->SetFlag(0, all ? 1 : 0);
+    // The record holds the folded transformations before the stack lets go of them.
+    for (int i = 0; i <= last; ++i)
+        record->SetModifier(i, stack.GetEntry(i)->modifier);
+    // A failed collapse changes nothing, so it leaves no step in the history.
+    if (!stack.Collapse(all ? nullptr : current))
+        return false;
+    // The folded constructor's own resource leaves the scene with it: the collapsed constructor
+    // holds a copy.
+    for (int i = 0; i <= last; ++i) {
+        QorModifier* folded = record->GetModifier(i);
+        folded->UnlinkSources();
+        folded->SetHidden(true);
+        folded->MarkDeleted();
+    }
+    if (all)
+        stack.SetCurrent(nullptr);
+    stack.Evaluate();
+    global.GetHistory().PushUndo(record.release());
+    return true;
+}
+
+} // namespace QorStackCollapse
