@@ -248,6 +248,9 @@ private:
     // The soft selection's nearest-selected search.
     QorKdTree* softTree_ = nullptr;
     std::vector<QorVector> softPoints_;
+    // The box of the selected points: a vertex farther than the range from it gets no weight.
+    QorVector softMin_;
+    QorVector softMax_;
     bool softTreeForDrag_ = false;
 
     QorSurface* gestureSurface_ = nullptr;

@@ -8,6 +8,7 @@
 #include "textures/QorTexture.h"
 #include "textures/QorTextureBitmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -296,6 +297,13 @@ void QorUVEditor::BuildSoftTree(const QorSurfacePolygonal& surface) {
         else
             softPoints_.emplace_back(vertex.uvw[channel].u, vertex.uvw[channel].v, 0.0, 0.0);
     }
+    const double inf = std::numeric_limits<double>::infinity();
+    softMin_ = QorVector(inf, inf, inf, 0.0);
+    softMax_ = QorVector(-inf, -inf, -inf, 0.0);
+    for (const QorVector& p : softPoints_) {
+        softMin_ = QorVector(std::min(softMin_.x, p.x), std::min(softMin_.y, p.y), std::min(softMin_.z, p.z), 0.0);
+        softMax_ = QorVector(std::max(softMax_.x, p.x), std::max(softMax_.y, p.y), std::max(softMax_.z, p.z), 0.0);
+    }
     delete softTree_;
     softTree_ = new QorKdTree(static_cast<int32_t>(softPoints_.size()));
     for (size_t i = 0; i < softPoints_.size(); ++i)
@@ -336,6 +344,9 @@ void QorUVEditor::ApplySoftSelection(QorSurfacePolygonal& surface, const QorMatr
         const QorVector point = rangeSpace == 0
                                     ? QorVector(vertex.position.x, vertex.position.y, vertex.position.z, 0.0)
                                     : QorVector(vertex.uvw[channel].u, vertex.uvw[channel].v, 0.0, 0.0);
+        if (!useQuadraticSearch && (point.x < softMin_.x - r || point.x > softMax_.x + r || point.y < softMin_.y - r ||
+                                    point.y > softMax_.y + r || point.z < softMin_.z - r || point.z > softMax_.z + r))
+            continue;
         const double d = NearestSelected(surface, point, 2 * r);
         if (d < r)
             BlendVertexUV(vertex, channel, matrix, SoftWeight(falloff, d, r));

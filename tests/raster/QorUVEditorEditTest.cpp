@@ -404,6 +404,16 @@ TEST(UVEditorExport, TheUnitSquareFillsTheImageAndTheViewIsKept) {
     EXPECT_EQ(scene.editor->GetPixels(), pixels);
     // The grid's middle row (v = 0.5) crosses row 8; its left column u = 0 is column 0.
     EXPECT_EQ(image[8 * 16 + 4], uv_test::Full(1, 0, 0));
+    // v upwards: the selected vertex at (0.5, 1) shows in the top rows.
+    scene.editor->elementMode = QorUVEditor::kVertices;
+    scene.grid->GetVertices()[7].flags |= kSel;
+    const std::vector<uint32_t> vertices = scene.editor->RenderBitmap(16);
+    int top = 0, bottom = 0;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            (y < 8 ? top : bottom) += vertices[static_cast<size_t>(y * 16 + x)] == uv_test::Full(0, 1, 0);
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(bottom, 0);
     // Patch mode draws nothing of the polygonal grid.
     scene.editor->elementMode = QorUVEditor::kPatches;
     const std::vector<uint32_t> empty = scene.editor->RenderBitmap(16);
