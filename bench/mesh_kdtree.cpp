@@ -95,8 +95,10 @@ BENCHMARK(BM_PrimaryRays)
     ->Args({8, 2, 24, 4})
     ->Args({8, 2, 32, 2});
 
-// Arguments: level, structure, grid maximum or k-d depth, k-d leaf.
+// Arguments: level, structure, grid maximum or k-d depth, k-d leaf, k-d helper threads (-1: one
+// fewer than the processors, 0: the calling thread alone).
 void BM_Build(benchmark::State& state) {
+    QorMeshKdTree::SetBuildHelpers(static_cast<int32_t>(state.range(4)));
     const std::vector<QorMeshTriangle>& triangles = Mesh(static_cast<int>(state.range(0))).GetTriangles();
     QorMeshGrid grid;
     QorMeshKdTree tree;
@@ -111,19 +113,24 @@ void BM_Build(benchmark::State& state) {
             benchmark::DoNotOptimize(tree.GetMemoryBytes());
         }
     }
+    QorMeshKdTree::SetBuildHelpers(-1);
     state.counters["Mtri/s"] =
         benchmark::Counter(static_cast<double>(triangles.size()) * 1e-6 * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Build)
-    ->ArgNames({"level", "structure", "size", "leaf"})
-    ->Args({6, 1, 64, 0})
-    ->Args({6, 1, 128, 0})
-    ->Args({6, 2, 8, 8})
-    ->Args({8, 1, 64, 0})
-    ->Args({8, 1, 128, 0})
-    ->Args({8, 2, 8, 8})
-    ->Args({8, 2, 24, 4})
+    ->ArgNames({"level", "structure", "size", "leaf", "helpers"})
+    ->Args({6, 1, 64, 0, 0})
+    ->Args({6, 1, 128, 0, 0})
+    ->Args({6, 2, 8, 8, 0})
+    ->Args({6, 2, 8, 8, -1})
+    ->Args({8, 1, 64, 0, 0})
+    ->Args({8, 1, 128, 0, 0})
+    ->Args({8, 2, 8, 8, 0})
+    ->Args({8, 2, 8, 8, -1})
+    ->Args({8, 2, 24, 4, 0})
+    ->Args({8, 2, 24, 4, -1})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

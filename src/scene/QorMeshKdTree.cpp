@@ -1,8 +1,14 @@
 #include "scene/QorMeshKdTree.h"
 
+#include "platform/QorThread.h"
+#include "platform/QorWorkerThreads.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -26,25 +32,53 @@ void QorMeshKdTree::Clear() {
     triangles_ = nullptr;
 }
 
-// The bounds of every triangle along each axis, computed once; and a class per triangle for the
-// node being split.
-struct QorMeshKdTree::BuildState {
-    std::vector<double> low[3];
-    std::vector<double> high[3];
-    std::vector<uint8_t> side;
-};
-
 namespace {
 
 constexpr uint8_t kBelow = 0;
 constexpr uint8_t kStraddle = 1;
 constexpr uint8_t kAbove = 2;
 
+constexpr const char* kHelperThread = "Vantor K-d Build";
+// Below this many triangles a subtree is built where it is met: a thread would cost more.
+constexpr size_t kHelperMinimum = 32768;
+
+std::atomic<int32_t> g_buildHelpers{-1};
+
+int32_t BuildHelpers() {
+    const int32_t helpers = g_buildHelpers.load();
+    if (helpers >= 0)
+        return helpers;
+    return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()) - 1, 0);
+}
+
+} // namespace
+
+// The bounds of every triangle along each axis, computed once, and a class per triangle for the
+// node being split: shared by every thread of one build (sibling subtrees hold different
+// triangles, so each writes its own classes). Nodes and references go to the output of the
+// thread; a subtree built by a helper thread has an output of its own, numbered from 0, which its
+// parent splices in where the subtree would have been built in one thread.
+struct QorMeshKdTree::BuildState {
+    const std::vector<double>* low = nullptr;
+    const std::vector<double>* high = nullptr;
+    std::vector<uint8_t>* side = nullptr;
+    std::vector<QorMeshKdNode>* nodes = nullptr;
+    std::vector<int32_t>* references = nullptr;
+    // Helper threads this build may still start.
+    std::atomic<int32_t>* helpers = nullptr;
+};
+
+namespace {
+
 double Area(double ex, double ey, double ez) {
     return 2.0 * (ex * ey + ey * ez + ez * ex);
 }
 
 } // namespace
+
+void QorMeshKdTree::SetBuildHelpers(int32_t helpers) {
+    g_buildHelpers.store(std::max(helpers, -1));
+}
 
 void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool motion) {
     Clear();
@@ -53,14 +87,22 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     const size_t n = triangles.size();
     if (n == 0 || n > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
         return;
+    std::vector<double> lows[3], highs[3];
+    std::vector<uint8_t> sides(n);
+    std::atomic<int32_t> helpers{BuildHelpers()};
     BuildState build;
+    build.low = lows;
+    build.high = highs;
+    build.side = &sides;
+    build.nodes = &nodes_;
+    build.references = &references_;
+    build.helpers = &helpers;
     for (int axis = 0; axis < 3; ++axis) {
         min_[axis] = std::numeric_limits<double>::max();
         max_[axis] = -std::numeric_limits<double>::max();
-        build.low[axis].resize(n);
-        build.high[axis].resize(n);
+        lows[axis].resize(n);
+        highs[axis].resize(n);
     }
-    build.side.resize(n);
     std::vector<int32_t> all;
     all.reserve(n);
     bool unordered = false;
@@ -70,14 +112,14 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
         all.push_back(static_cast<int32_t>(i));
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
-            build.low[axis][i] = Component(low, axis);
-            build.high[axis][i] = Component(high, axis);
-            if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
+            lows[axis][i] = Component(low, axis);
+            highs[axis][i] = Component(high, axis);
+            if (std::isnan(lows[axis][i]) || std::isnan(highs[axis][i])) {
                 unordered = true;
                 continue;
             }
-            min_[axis] = std::min(min_[axis], build.low[axis][i]);
-            max_[axis] = std::max(max_[axis], build.high[axis][i]);
+            min_[axis] = std::min(min_[axis], lows[axis][i]);
+            max_[axis] = std::max(max_[axis], highs[axis][i]);
         }
     }
     if (all.empty())
@@ -87,9 +129,9 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     for (size_t k = 0; unordered && k < all.size(); ++k) {
         const size_t i = static_cast<size_t>(all[k]);
         for (int axis = 0; axis < 3; ++axis) {
-            if (std::isnan(build.low[axis][i]) || std::isnan(build.high[axis][i])) {
+            if (std::isnan(lows[axis][i]) || std::isnan(highs[axis][i])) {
                 const double inside = min_[axis] <= max_[axis] ? min_[axis] : 0.0;
-                build.low[axis][i] = build.high[axis][i] = inside;
+                lows[axis][i] = highs[axis][i] = inside;
             }
         }
     }
@@ -103,18 +145,34 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     // child's list is its parent's in the same order.
     std::vector<Event> events[3];
     if (surfaceAreaHeuristic_) {
-        for (int axis = 0; axis < 3; ++axis) {
+        auto sortAxis = [&](int axis) {
             std::vector<Event>& list = events[axis];
             list.reserve(2 * all.size());
             for (const int32_t i : all) {
-                list.push_back(Event{build.low[axis][static_cast<size_t>(i)], i, 0});
-                list.push_back(Event{build.high[axis][static_cast<size_t>(i)], i, 1});
+                list.push_back(Event{lows[axis][static_cast<size_t>(i)], i, 0});
+                list.push_back(Event{highs[axis][static_cast<size_t>(i)], i, 1});
             }
             std::sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
                 if (a.position != b.position)
                     return a.position < b.position;
                 return 2 * int64_t{a.triangle} + a.end > 2 * int64_t{b.triangle} + b.end;
             });
+        };
+        // The three axes sort apart.
+        std::vector<std::unique_ptr<QorThread>> threads;
+        for (int axis = 1; axis < 3 && all.size() >= kHelperMinimum && helpers.load() > 0; ++axis) {
+            auto thread = std::make_unique<QorThread>();
+            if (!QorWorkerThreads::StartGuarded(*thread, kHelperThread, [&sortAxis, axis] { sortAxis(axis); }))
+                break;
+            helpers.fetch_sub(1);
+            threads.push_back(std::move(thread));
+        }
+        for (int axis = static_cast<int>(threads.size()) + 1; axis < 3; ++axis)
+            sortAxis(axis);
+        sortAxis(0);
+        for (const std::unique_ptr<QorThread>& thread : threads) {
+            thread->Join();
+            helpers.fetch_add(1);
         }
     }
     references_.reserve(n);
@@ -124,8 +182,8 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
 
 int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3],
                                  int32_t depth) {
-    const int32_t index = static_cast<int32_t>(nodes_.size());
-    nodes_.emplace_back();
+    const int32_t index = static_cast<int32_t>(build.nodes->size());
+    build.nodes->emplace_back();
     const int64_t count = static_cast<int64_t>(group.size());
     if (count == 0)
         return index;
@@ -146,13 +204,13 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         // Widened so that rounding in a ray's slab distances never skips a triangle that touches
         // the box's faces.
         const double pad = 1e-9 * (std::fabs(low[axis]) + std::fabs(high[axis]) + (high[axis] - low[axis]));
-        nodes_[index].low[axis] = low[axis] - pad;
-        nodes_[index].high[axis] = high[axis] + pad;
+        (*build.nodes)[index].low[axis] = low[axis] - pad;
+        (*build.nodes)[index].high[axis] = high[axis] + pad;
     }
     auto makeLeaf = [&]() {
-        nodes_[index].first = static_cast<int64_t>(references_.size());
-        nodes_[index].count = static_cast<int32_t>(count);
-        references_.insert(references_.end(), group.begin(), group.end());
+        (*build.nodes)[index].first = static_cast<int64_t>(build.references->size());
+        (*build.nodes)[index].count = static_cast<int32_t>(count);
+        build.references->insert(build.references->end(), group.begin(), group.end());
         return index;
     };
     if (count <= leafSize_ || depth > depthLimit_)
@@ -200,7 +258,7 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
             side = kBelow;
         else if (a > split + kSplitMargin)
             side = kAbove;
-        build.side[static_cast<size_t>(reference)] = side;
+        (*build.side)[static_cast<size_t>(reference)] = side;
         parts[side].push_back(reference);
     }
     group.clear();
@@ -210,14 +268,84 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         for (int side = 0; side < 3; ++side)
             childEvents[side][a].reserve(2 * parts[side].size());
         for (const Event& event : events[a])
-            childEvents[build.side[static_cast<size_t>(event.triangle)]][a].push_back(event);
+            childEvents[(*build.side)[static_cast<size_t>(event.triangle)]][a].push_back(event);
         events[a].clear();
         events[a].shrink_to_fit();
     }
-    const int32_t belowChild = BuildNode(build, parts[kBelow], childEvents[kBelow], depth + 1);
-    const int32_t straddleChild = BuildNode(build, parts[kStraddle], childEvents[kStraddle], depth + 1);
-    const int32_t aboveChild = BuildNode(build, parts[kAbove], childEvents[kAbove], depth + 1);
-    QorMeshKdNode& node = nodes_[index];
+    int32_t children[3] = {-1, -1, -1};
+    // A large child is built on a helper thread, if one is left, into an output of its own; when
+    // one is, its siblings are built here into outputs of their own as well, and all are spliced
+    // in child order, numbered as one thread would have numbered them.
+    struct Output {
+        std::vector<QorMeshKdNode> nodes;
+        std::vector<int32_t> references;
+    };
+    std::unique_ptr<Output> outputs[3];
+    std::unique_ptr<QorThread> threads[3];
+    bool helped = false;
+    for (int side = 0; side < 3; ++side) {
+        if (parts[side].size() < kHelperMinimum)
+            continue;
+        if (build.helpers->fetch_sub(1) <= 0) {
+            build.helpers->fetch_add(1);
+            continue;
+        }
+        outputs[side] = std::make_unique<Output>();
+        threads[side] = std::make_unique<QorThread>();
+        BuildState own = build;
+        own.nodes = &outputs[side]->nodes;
+        own.references = &outputs[side]->references;
+        std::vector<int32_t>* group = &parts[side];
+        std::vector<Event>(*childList)[3] = &childEvents[side];
+        if (QorWorkerThreads::StartGuarded(
+                *threads[side], kHelperThread,
+                [this, own, group, childList, depth]() mutable { BuildNode(own, *group, *childList, depth + 1); })) {
+            helped = true;
+        } else {
+            build.helpers->fetch_add(1);
+            outputs[side].reset();
+            threads[side].reset();
+        }
+    }
+    for (int side = 0; side < 3; ++side) {
+        if (outputs[side])
+            continue;
+        if (!helped) {
+            children[side] = BuildNode(build, parts[side], childEvents[side], depth + 1);
+            continue;
+        }
+        outputs[side] = std::make_unique<Output>();
+        BuildState own = build;
+        own.nodes = &outputs[side]->nodes;
+        own.references = &outputs[side]->references;
+        BuildNode(own, parts[side], childEvents[side], depth + 1);
+    }
+    for (int side = 0; side < 3 && helped; ++side) {
+        if (threads[side]) {
+            threads[side]->Join();
+            build.helpers->fetch_add(1);
+        }
+        std::vector<QorMeshKdNode>& nodes = *build.nodes;
+        std::vector<int32_t>& references = *build.references;
+        const int32_t nodeOffset = static_cast<int32_t>(nodes.size());
+        const int64_t referenceOffset = static_cast<int64_t>(references.size());
+        for (QorMeshKdNode node : outputs[side]->nodes) {
+            for (int32_t* link : {&node.below, &node.straddle, &node.above}) {
+                if (*link >= 0)
+                    *link += nodeOffset;
+            }
+            if (node.axis == 0 && node.count > 0)
+                node.first += referenceOffset;
+            nodes.push_back(node);
+        }
+        references.insert(references.end(), outputs[side]->references.begin(), outputs[side]->references.end());
+        children[side] = nodeOffset;
+        outputs[side].reset();
+    }
+    const int32_t belowChild = children[kBelow];
+    const int32_t straddleChild = children[kStraddle];
+    const int32_t aboveChild = children[kAbove];
+    QorMeshKdNode& node = (*build.nodes)[index];
     node.axis = axis + 1;
     node.split = split;
     node.below = belowChild;

@@ -33,6 +33,9 @@ public:
     void SetLimits(int32_t depthLimit, int32_t leafSize, bool surfaceAreaHeuristic = true);
     // With motion, moving triangles take part by their swept bounds.
     void Build(const std::vector<QorMeshTriangle>& triangles, bool motion);
+    // Threads that may build subtrees of a large mesh beside the calling one, -1 for one fewer than
+    // the processors (the default); the tree is the same for any number.
+    static void SetBuildHelpers(int32_t helpers);
     void Clear();
 
     // Nearest hit (nearest true) or any hit within hit.distance.

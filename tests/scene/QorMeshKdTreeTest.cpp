@@ -327,6 +327,63 @@ TEST(QorMeshGrid, ResolutionFollowsTheTriangleCountAndFlatMeshesGetTheMinimum) {
     }
 }
 
+// Triangles under a node of a built tree.
+int64_t SubtreeTriangles(const QorMeshKdTree& tree, int32_t index) {
+    if (index < 0)
+        return 0;
+    const QorMeshKdNode& node = tree.GetNodes()[static_cast<size_t>(index)];
+    if (node.axis == 0)
+        return node.count;
+    return SubtreeTriangles(tree, node.below) + SubtreeTriangles(tree, node.straddle) +
+           SubtreeTriangles(tree, node.above);
+}
+
+void ExpectSameTree(const QorMeshKdTree& one, const QorMeshKdTree& other) {
+    ASSERT_EQ(one.GetNodes().size(), other.GetNodes().size());
+    EXPECT_EQ(one.GetReferences(), other.GetReferences());
+    for (size_t i = 0; i < one.GetNodes().size(); ++i) {
+        const QorMeshKdNode& a = one.GetNodes()[i];
+        const QorMeshKdNode& b = other.GetNodes()[i];
+        ASSERT_EQ(a.axis, b.axis) << i;
+        ASSERT_EQ(a.below, b.below) << i;
+        ASSERT_EQ(a.straddle, b.straddle) << i;
+        ASSERT_EQ(a.above, b.above) << i;
+        ASSERT_EQ(a.split, b.split) << i;
+        ASSERT_EQ(a.first, b.first) << i;
+        ASSERT_EQ(a.count, b.count) << i;
+        for (int axis = 0; axis < 3; ++axis) {
+            ASSERT_EQ(a.low[axis], b.low[axis]) << i;
+            ASSERT_EQ(a.high[axis], b.high[axis]) << i;
+        }
+    }
+}
+
+// Helper threads take the large subtrees of a large mesh: the tree is node for node the one a
+// single thread builds, with the surface-area heuristic and with middle splits. A suite of its own,
+// so that its large mesh runs beside the others.
+TEST(QorMeshKdTreeHelpers, BuildTheSameTreeAsOneThread) {
+    std::mt19937 random(8128u);
+    const std::vector<QorMeshTriangle> triangles = RandomMesh(random, 100000, false);
+    for (const bool heuristic : {true, false}) {
+        SCOPED_TRACE(heuristic);
+        QorMeshKdTree alone, helped;
+        alone.SetLimits(16, 4, heuristic);
+        helped.SetLimits(16, 4, heuristic);
+        QorMeshKdTree::SetBuildHelpers(0);
+        alone.Build(triangles, false);
+        QorMeshKdTree::SetBuildHelpers(7);
+        helped.Build(triangles, false);
+        QorMeshKdTree::SetBuildHelpers(-1);
+        // Two children large enough to be given to helpers.
+        const QorMeshKdNode& root = alone.GetNodes().front();
+        int large = 0;
+        for (int32_t child : {root.below, root.straddle, root.above})
+            large += SubtreeTriangles(alone, child) >= 32768 ? 1 : 0;
+        EXPECT_GE(large, 2);
+        ExpectSameTree(alone, helped);
+    }
+}
+
 TEST(QorMeshKdTree, SmallMeshesAndOtherChoicesGetNoTree) {
     QorSurfaceMesh mesh(nullptr);
     mesh.AllocateTriangles(16);
