@@ -138,8 +138,8 @@ public:
 private:
     struct Mesh;
 
-    // How a lexing pass treats what it finds: held tokens that grow the array as the format's
-    // tools did, counted tokens (the check before an import), or the window of an import.
+    // How a lexing pass treats what it finds: held tokens (the array grows by a third when
+    // full), counted tokens (the check before an import), or the window of an import.
     enum class Pass { kHold, kCount, kStream };
 
     // Lexes lines from `at` (`number` lines done) until `want` tokens were made or the text
@@ -155,7 +155,8 @@ private:
     bool ReadSource(const QorString& path);
     // Puts the window and the lexer back at the kept text's first token.
     void Rewind();
-    // The file's remaining tokens lexed into the held array (Tokenize after an import appends).
+    // An import's kept text lexed whole into the held array, so that Tokenize after an import
+    // appends to every token of the file.
     void HoldAll();
     // The kept tokens end; tokens before the cursor may be gone from the window.
     size_t End() const { return streaming_ ? total_ : tokens_.size(); }
