@@ -59,16 +59,22 @@ QorImportASE::QorImportASE(QorWorld* world, QorScriptManager* commands, Progress
 bool QorImportASE::Import(const QorString& path, bool tokenize) {
     bool result = false;
     if (tokenize) {
-        tokens_.clear();
-        texts_.clear();
-        result = Tokenize(path);
+        Rewind();
+        streaming_ = false;
+        source_.reset();
+        sourceSize_ = 0;
+        total_ = 0;
+        result = ReadSource(path);
     } else {
-        result = tokens_.size() >= static_cast<size_t>(kMinimumTokens);
+        result = End() >= static_cast<size_t>(kMinimumTokens);
     }
     materials_.clear();
     made_.clear();
-    if (result)
+    if (result) {
+        if (streaming_)
+            Rewind();
         result = Parse();
+    }
     scene_.SendClosingMessages(kSenderName);
     return result;
 }
@@ -105,7 +111,7 @@ bool QorImportASE::Parse() {
             made_.push_back(parent);
         }
     }
-    while (cursor_ < tokens_.size()) {
+    while (cursor_ < End()) {
         const int32_t id = NextCommand();
         switch (id) {
         case kASECommandASCIIExport:
@@ -121,7 +127,7 @@ bool QorImportASE::Parse() {
             ParseMaterialList();
             break;
         default:
-            if (!ParseNodeRecord(id, parent, 0) && cursor_ < tokens_.size())
+            if (!ParseNodeRecord(id, parent, 0) && cursor_ < End())
                 SkipBlock();
         }
     }

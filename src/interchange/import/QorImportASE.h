@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct QorASEToken {
     // Packed to 16 bytes: a large mesh makes tens of millions of tokens.
     int32_t integer = 0;
     float real = 0.0f;
-    // Index of the symbol's text in the reader's text pool, -1 when it has none.
+    // Offset of the symbol's text in the reader's text pool, -1 when it has none.
     int32_t text = -1;
     int16_t command = 0;
     int8_t kind = 0;
@@ -46,9 +47,14 @@ struct QorASEMaterialSlot {
     std::vector<int32_t> subMaterialIds;
 };
 
-// The ASE reader: the whole file becomes tokens first, then the block parsers walk them, making
-// object nodes with polygonal meshes, lights and cameras with targets, helper and group nodes and
-// materials by command lines (sender "QorImportASE").
+// The ASE reader: the block parsers walk the file's tokens, making object nodes with polygonal
+// meshes, lights and cameras with targets, helper and group nodes and materials by command lines
+// (sender "QorImportASE").
+//
+// An import checks and counts the whole file's tokens first (a lexical error anywhere stops it
+// before anything is built), then lexes again while the parsers walk, holding only a window of
+// tokens: a large mesh makes tens of millions of them, and writing them all out and reading them
+// back cost more than lexing twice.
 //
 // The file is hostile: a line longer than kMaxLine refuses the file, words are cut at their limit, every count is
 // bounded by the tokens still unread before anything is allocated, an index outside its list is ignored (a face with a
@@ -81,15 +87,16 @@ public:
     QorImportASE& operator=(const QorImportASE&) = delete;
 
     // Tokenises the file (or, without the flag, reuses the last tokens when at least 16 are
-    // kept) and parses; false on an unreadable file, a lexical error, too few kept tokens or a
-    // file with no triangle, light or camera (kNoGeometry, the scene left as it was). The two
-    // interface messages follow every run.
+    // kept: the file's text is kept for that) and parses; false on an unreadable file, a lexical error, too few kept
+    // tokens or a file with no triangle, light or camera (kNoGeometry, the scene left as it was). The two interface
+    // messages follow every run.
     bool Import(const QorString& path, bool tokenize);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
 
     // --- Lexer and token stream ---
-    // Appends the file's tokens; false when it does not open or a line holds an error.
+    // Appends the file's tokens, all of them held; false when it does not open or a line holds
+    // an error.
     bool Tokenize(const QorString& path);
     // Tokens of text, as if read from a file (the lines and messages are the same).
     bool TokenizeText(const std::string& text);
@@ -104,6 +111,7 @@ public:
     void OpenBlock();
     void SkipBlock();
 
+    // The tokens held: all of them after Tokenize, the parse's last window after an import.
     const std::vector<QorASEToken>& GetTokens() const { return tokens_; }
     int32_t GetCapacity() const { return capacity_; }
     // The text of a symbol token, or null.
@@ -123,13 +131,41 @@ public:
     uint8_t duplicateVertices = 1;
     // Helper objects read; the shared settings record has no counter for them.
     int32_t helpers = 0;
+    // Tokens an import lexes at a time while it parses (tests make it small to move the window
+    // often).
+    size_t streamTokens = 4096;
 
 private:
     struct Mesh;
 
-    void ScanLine(const char* line, int length, int number, bool& failed);
+    // How a lexing pass treats what it finds: held tokens (the array grows by a third when
+    // full), counted tokens (the check before an import), or the window of an import.
+    enum class Pass { kHold, kCount, kStream };
+
+    // Lexes lines from `at` (`number` lines done) until `want` tokens were made or the text
+    // ends; false when a line over the limit ends the text. Errors are reported by the holding
+    // and counting passes, each line that has one sets `failed`.
+    template <Pass kPass>
+    bool LexLines(const char* text, size_t size, size_t& at, int& number, size_t want, bool& failed);
+    // The tokens of one line; an error code when one ends the line early, 0 otherwise.
+    template <Pass kPass> int ScanLine(const char* line, int length, size_t& made);
     void Append(const QorASEToken& token);
     void Report(double fraction) const;
+    // Reads the file into the kept text and counts its tokens; false as Tokenize.
+    bool ReadSource(const QorString& path);
+    // Puts the window and the lexer back at the kept text's first token.
+    void Rewind();
+    // An import's kept text lexed whole into the held array, so that Tokenize after an import
+    // appends to every token of the file.
+    void HoldAll();
+    // The kept tokens end; tokens before the cursor may be gone from the window.
+    size_t End() const { return streaming_ ? total_ : tokens_.size(); }
+    // The token at an index below End(), lexed into the window when it is not there yet.
+    const QorASEToken& At(size_t index) {
+        const size_t inWindow = index - base_;
+        return inWindow < tokens_.size() ? tokens_[inWindow] : Fetch(index);
+    }
+    const QorASEToken& Fetch(size_t index);
 
     bool Parse();
     void ParseScene();
@@ -157,9 +193,19 @@ private:
 
     QorImportScene scene_;
     Progress progress_;
+    // The held tokens, or the window of an import: tokens_[0] is token base_ of the file.
     std::vector<QorASEToken> tokens_;
-    std::vector<std::string> texts_;
+    size_t base_ = 0;
+    // The symbols' texts, each ended by a zero byte.
+    std::string texts_;
     int32_t capacity_ = kInitialCapacity;
+    // An import's file text, its token count and where the window's lexer stands in it.
+    std::unique_ptr<char[]> source_;
+    size_t sourceSize_ = 0;
+    bool streaming_ = false;
+    size_t total_ = 0;
+    size_t lexAt_ = 0;
+    int lexLine_ = 0;
     size_t cursor_ = 0;
     int32_t commandReads_ = 0;
     int32_t lastCommand_ = 0;

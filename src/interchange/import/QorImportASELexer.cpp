@@ -14,6 +14,9 @@ namespace {
 constexpr int kLinesPerReport = 500;
 constexpr int32_t kReadsPerReport = 10000;
 constexpr size_t kBytesPerToken = 6;
+constexpr size_t kEverything = std::numeric_limits<size_t>::max();
+
+enum LineError : int { kNoError, kSyntaxError, kDotsError };
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -46,7 +49,7 @@ int8_t OperatorCode(char c) {
     }
 }
 
-QorString LineError(const char* text, int number) {
+QorString LineErrorText(const char* text, int number) {
     return QorString(text) + std::to_string(number).c_str();
 }
 
@@ -65,6 +68,87 @@ void QorImportASE::Append(const QorASEToken& token) {
     tokens_.push_back(token);
     if (token.kind == QorASEToken::kCommand)
         lastCommand_ = token.command;
+}
+
+bool QorImportASE::ReadSource(const QorString& path) {
+    lastCommand_ = 0;
+    QorFile file;
+    bool opened = file.OpenRead(path) == 0;
+    const int64_t length = opened ? file.GetLength() : -1;
+    if (opened && length > 0) {
+        source_.reset(new char[static_cast<size_t>(length)]);
+        sourceSize_ = static_cast<size_t>(length);
+        opened = file.Read(length, source_.get(), nullptr) == 0;
+    }
+    file.Close();
+    if (!opened || length < 0) {
+        source_.reset();
+        sourceSize_ = 0;
+        settings.AddMessage(QorString(kOpenFailed));
+        return false;
+    }
+    streaming_ = true;
+    total_ = 0;
+    // The array the held tokens would take, as Tokenize reports it.
+    const auto expected = static_cast<int64_t>(sourceSize_ / kBytesPerToken);
+    if (expected > capacity_)
+        capacity_ = static_cast<int32_t>(std::min<int64_t>(expected, std::numeric_limits<int32_t>::max()));
+    bool failed = false;
+    size_t at = 0;
+    int number = 0;
+    const bool whole = LexLines<Pass::kCount>(source_.get(), sourceSize_, at, number, kEverything, failed);
+    return whole && !failed;
+}
+
+void QorImportASE::Rewind() {
+    tokens_.clear();
+    texts_.clear();
+    base_ = 0;
+    lexAt_ = 0;
+    lexLine_ = 0;
+    lastCommand_ = 0;
+}
+
+void QorImportASE::HoldAll() {
+    if (!streaming_)
+        return;
+    Rewind();
+    bool failed = false;
+    LexLines<Pass::kStream>(source_.get(), sourceSize_, lexAt_, lexLine_, kEverything, failed);
+    streaming_ = false;
+    source_.reset();
+    sourceSize_ = 0;
+    total_ = 0;
+}
+
+const QorASEToken& QorImportASE::Fetch(size_t index) {
+    static const QorASEToken kNone;
+    if (!streaming_ || index >= total_ || index < base_)
+        return kNone;
+    // The parsers never look back past the cursor; the passed tokens go once they are at least
+    // half the window, so moving the rest stays cheap however far a look ahead ran.
+    const size_t drop = std::min(std::min(cursor_, index) - std::min(cursor_, base_), tokens_.size());
+    if (drop > 0 && drop * 2 >= tokens_.size()) {
+        tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(drop));
+        base_ += drop;
+        const auto firstText =
+            std::find_if(tokens_.begin(), tokens_.end(), [](const QorASEToken& t) { return t.text >= 0; });
+        if (firstText == tokens_.end()) {
+            texts_.clear();
+        } else if (firstText->text > 0) {
+            const int32_t gone = firstText->text;
+            texts_.erase(0, static_cast<size_t>(gone));
+            for (auto t = firstText; t != tokens_.end(); ++t)
+                if (t->text >= 0)
+                    t->text -= gone;
+        }
+    }
+    while (index - base_ >= tokens_.size() && lexAt_ < sourceSize_) {
+        bool failed = false;
+        if (!LexLines<Pass::kStream>(source_.get(), sourceSize_, lexAt_, lexLine_, streamTokens, failed))
+            lexAt_ = sourceSize_;
+    }
+    return index - base_ < tokens_.size() ? tokens_[index - base_] : kNone;
 }
 
 bool QorImportASE::Tokenize(const QorString& path) {
@@ -86,6 +170,7 @@ bool QorImportASE::Tokenize(const QorString& path) {
 }
 
 bool QorImportASE::TokenizeText(const std::string& text) {
+    HoldAll();
     lastCommand_ = 0;
     // The array grows by a third when full, but starts with room for what a file of this size
     // holds (a token takes six bytes or more), so a large file's tokens are not copied over and
@@ -97,10 +182,16 @@ bool QorImportASE::TokenizeText(const std::string& text) {
     }
     bool failed = false;
     int number = 0;
-    const size_t size = text.size();
     size_t at = 0;
-    while (at < size) {
-        if (number % kLinesPerReport == 0)
+    const bool whole = LexLines<Pass::kHold>(text.data(), text.size(), at, number, kEverything, failed);
+    return whole && !failed;
+}
+
+template <QorImportASE::Pass kPass>
+bool QorImportASE::LexLines(const char* text, size_t size, size_t& at, int& number, size_t want, bool& failed) {
+    size_t made = 0;
+    while (at < size && made < want) {
+        if (kPass != Pass::kStream && number % kLinesPerReport == 0)
             Report(static_cast<double>(at) / static_cast<double>(size));
         // A line ends at LF, CR LF or a lone CR, whichever program wrote it.
         const size_t start = at;
@@ -114,16 +205,40 @@ bool QorImportASE::TokenizeText(const std::string& text) {
         ++number;
         // A cut line would be parsed on from the middle of a word: refused whole instead.
         if (length > static_cast<size_t>(kMaxLine)) {
-            settings.AddMessage(LineError(kLineTooLong, number));
+            if (kPass != Pass::kStream)
+                settings.AddMessage(LineErrorText(kLineTooLong, number));
             return false;
         }
-        ScanLine(text.data() + start, static_cast<int>(length), number, failed);
+        const int error = ScanLine<kPass>(text + start, static_cast<int>(length), made);
+        if (error == kNoError)
+            continue;
+        failed = true;
+        if (kPass != Pass::kStream)
+            settings.AddMessage(LineErrorText(error == kSyntaxError
+                                                  ? "Error T0001: Syntax error in line"
+                                                  : "Error T0002: Multiple dots ('.') in a number in line",
+                                              number));
     }
-    return !failed;
+    return true;
 }
 
-void QorImportASE::ScanLine(const char* line, int length, int number, bool& failed) {
-    std::string word;
+// The tokens of one line; an error ends the line, keeping the tokens before it.
+template <QorImportASE::Pass kPass> int QorImportASE::ScanLine(const char* line, int length, size_t& made) {
+    auto emit = [&](const QorASEToken& token) {
+        ++made;
+        if constexpr (kPass == Pass::kHold) {
+            Append(token);
+        } else if constexpr (kPass == Pass::kCount) {
+            // The array's growth as the held tokens would have it.
+            if (total_ >= static_cast<size_t>(capacity_))
+                capacity_ = capacity_ * 4 / 3;
+            ++total_;
+        } else {
+            tokens_.push_back(token);
+            if (token.kind == QorASEToken::kCommand)
+                lastCommand_ = token.command;
+        }
+    };
     int i = 0;
     while (i < length) {
         const char c = line[i];
@@ -132,46 +247,48 @@ void QorImportASE::ScanLine(const char* line, int length, int number, bool& fail
             continue;
         }
         QorASEToken token;
-        word.clear();
         if (c == '*') {
-            ++i;
-            while (i < length && (IsWordCharacter(line[i]) || line[i] == '"')) {
-                if (word.size() < static_cast<size_t>(kMaxWord))
-                    word.push_back(line[i]);
+            const int start = ++i;
+            while (i < length && (IsWordCharacter(line[i]) || line[i] == '"'))
                 ++i;
-            }
             token.kind = QorASEToken::kCommand;
-            token.command = static_cast<int16_t>(QorASELookupCommand(word.data(), static_cast<int>(word.size())));
-            Append(token);
+            if constexpr (kPass != Pass::kCount)
+                token.command = static_cast<int16_t>(QorASELookupCommand(line + start, std::min(i - start, kMaxWord)));
+            emit(token);
         } else if (IsLetter(c) || c == '_' || c == '#' || c == '"') {
+            // Face labels are never read; large meshes would keep millions of them.
+            const bool keep = kPass != Pass::kCount && lastCommand_ != kASECommandMeshFace;
+            const size_t offset = texts_.size();
+            int kept = 0;
             bool quoted = false;
             while (i < length) {
                 const char d = line[i];
                 if (d == '"') {
                     quoted = !quoted;
                 } else if (quoted || IsWordCharacter(d)) {
-                    if (word.size() < static_cast<size_t>(kMaxWord))
-                        word.push_back(d);
+                    if (keep && kept < kMaxWord) {
+                        texts_.push_back(d);
+                        ++kept;
+                    }
                 } else {
                     break;
                 }
                 ++i;
             }
             token.kind = QorASEToken::kSymbol;
-            // Face labels are never read; large meshes would keep millions of them.
-            if (lastCommand_ != kASECommandMeshFace) {
-                token.text = static_cast<int32_t>(texts_.size());
-                texts_.push_back(word);
+            if (keep) {
+                texts_.push_back('\0');
+                if (offset <= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                    token.text = static_cast<int32_t>(offset);
             }
-            Append(token);
+            emit(token);
         } else if (IsDigit(c) || c == '-') {
             bool negative = false;
             bool point = false;
-            uint32_t integer = 0;
-            float value = 0.0f;
-            float step = 1.0f;
-            int kept = 0;
-            bool error = false;
+            [[maybe_unused]] uint32_t integer = 0;
+            [[maybe_unused]] float value = 0.0f;
+            [[maybe_unused]] float step = 1.0f;
+            [[maybe_unused]] int kept = 0;
             while (i < length && (IsDigit(line[i]) || line[i] == '.' || line[i] == '-')) {
                 const char d = line[i++];
                 if (d == '-') {
@@ -179,69 +296,63 @@ void QorImportASE::ScanLine(const char* line, int length, int number, bool& fail
                     continue;
                 }
                 if (d == '.') {
-                    if (point) {
-                        error = true;
-                        break;
-                    }
+                    if (point)
+                        return kDotsError;
                     point = true;
                     continue;
                 }
-                if (kept++ >= kMaxWord)
-                    continue;
-                const int digit = d - '0';
-                // Unsigned, so an overlong integer wraps instead of overflowing.
-                integer = integer * 10u + static_cast<uint32_t>(digit);
-                if (point) {
-                    step *= 0.1f;
-                    value += static_cast<float>(digit) * step;
-                } else {
-                    value = value * 10.0f + static_cast<float>(digit);
+                if constexpr (kPass != Pass::kCount) {
+                    if (kept++ >= kMaxWord)
+                        continue;
+                    const int digit = d - '0';
+                    // Unsigned, so an overlong integer wraps instead of overflowing.
+                    integer = integer * 10u + static_cast<uint32_t>(digit);
+                    if (point) {
+                        step *= 0.1f;
+                        value += static_cast<float>(digit) * step;
+                    } else {
+                        value = value * 10.0f + static_cast<float>(digit);
+                    }
                 }
             }
-            if (error) {
-                settings.AddMessage(LineError("Error T0002: Multiple dots ('.') in a number in line", number));
-                failed = true;
-                return;
-            }
             token.kind = QorASEToken::kNumber;
-            if (point) {
-                token.real = negative ? -value : value;
-                const float truncated = token.real;
-                token.integer =
-                    truncated > -2147483648.0f && truncated < 2147483648.0f ? static_cast<int32_t>(truncated) : 0;
-            } else {
-                auto signedValue = static_cast<int32_t>(integer);
-                if (negative)
-                    signedValue = static_cast<int32_t>(0u - integer);
-                token.integer = signedValue;
-                token.real = static_cast<float>(signedValue);
+            if constexpr (kPass != Pass::kCount) {
+                if (point) {
+                    token.real = negative ? -value : value;
+                    const float truncated = token.real;
+                    token.integer =
+                        truncated > -2147483648.0f && truncated < 2147483648.0f ? static_cast<int32_t>(truncated) : 0;
+                } else {
+                    auto signedValue = static_cast<int32_t>(integer);
+                    if (negative)
+                        signedValue = static_cast<int32_t>(0u - integer);
+                    token.integer = signedValue;
+                    token.real = static_cast<float>(signedValue);
+                }
             }
-            Append(token);
+            emit(token);
         } else if (const int8_t code = OperatorCode(c); code != 0) {
             token.kind = QorASEToken::kOperator;
             token.op = static_cast<int8_t>(code);
-            Append(token);
+            emit(token);
             ++i;
         } else {
-            settings.AddMessage(LineError("Error T0001: Syntax error in line", number));
-            failed = true;
-            return;
+            return kSyntaxError;
         }
     }
+    return kNoError;
 }
 
 const char* QorImportASE::GetText(const QorASEToken& token) const {
-    return token.text >= 0 && static_cast<size_t>(token.text) < texts_.size()
-               ? texts_[static_cast<size_t>(token.text)].c_str()
-               : nullptr;
+    return token.text >= 0 && static_cast<size_t>(token.text) < texts_.size() ? texts_.c_str() + token.text : nullptr;
 }
 
 int32_t QorImportASE::NextCommand() {
     ++commandReads_;
-    if (commandReads_ % kReadsPerReport == 0 && !tokens_.empty())
-        Report(static_cast<double>(cursor_) / static_cast<double>(tokens_.size()));
-    while (cursor_ < tokens_.size()) {
-        const QorASEToken& token = tokens_[cursor_++];
+    if (commandReads_ % kReadsPerReport == 0 && End() > 0)
+        Report(static_cast<double>(cursor_) / static_cast<double>(End()));
+    while (cursor_ < End()) {
+        const QorASEToken& token = At(cursor_++);
         if (token.kind == QorASEToken::kCommand)
             return token.command;
     }
@@ -249,38 +360,38 @@ int32_t QorImportASE::NextCommand() {
 }
 
 int32_t QorImportASE::NextInt() {
-    if (cursor_ >= tokens_.size()) {
+    if (cursor_ >= End()) {
         ++cursor_;
         return 0;
     }
-    const QorASEToken& token = tokens_[cursor_++];
+    const QorASEToken& token = At(cursor_++);
     return token.kind == QorASEToken::kNumber ? token.integer : 0;
 }
 
 float QorImportASE::NextFloat() {
-    if (cursor_ >= tokens_.size()) {
+    if (cursor_ >= End()) {
         ++cursor_;
         return 0.0f;
     }
-    const QorASEToken& token = tokens_[cursor_++];
+    const QorASEToken& token = At(cursor_++);
     return token.kind == QorASEToken::kNumber ? token.real : 0.0f;
 }
 
 int32_t QorImportASE::NextOperator() {
-    if (cursor_ >= tokens_.size()) {
+    if (cursor_ >= End()) {
         ++cursor_;
         return 0;
     }
-    const QorASEToken& token = tokens_[cursor_++];
+    const QorASEToken& token = At(cursor_++);
     return token.kind == QorASEToken::kOperator ? token.op : 0;
 }
 
 QorString QorImportASE::NextSymbol() {
-    if (cursor_ >= tokens_.size()) {
+    if (cursor_ >= End()) {
         ++cursor_;
         return QorString("NO TOKEN");
     }
-    const QorASEToken& token = tokens_[cursor_++];
+    const QorASEToken& token = At(cursor_++);
     if (token.kind != QorASEToken::kSymbol)
         return QorString("NOT A SYMBOL");
     const char* text = GetText(token);
@@ -289,9 +400,9 @@ QorString QorImportASE::NextSymbol() {
 }
 
 bool QorImportASE::IsBlockEnd() {
-    if (cursor_ >= tokens_.size())
+    if (cursor_ >= End())
         return true;
-    const QorASEToken& token = tokens_[cursor_];
+    const QorASEToken& token = At(cursor_);
     if (token.kind == QorASEToken::kOperator && token.op == QorASEToken::OperatorRightWideBracket) {
         ++cursor_;
         return true;
@@ -300,20 +411,22 @@ bool QorImportASE::IsBlockEnd() {
 }
 
 void QorImportASE::OpenBlock() {
-    if (cursor_ < tokens_.size() && tokens_[cursor_].kind == QorASEToken::kOperator &&
-        tokens_[cursor_].op == QorASEToken::OperatorLeftWideBracket)
+    if (cursor_ >= End())
+        return;
+    const QorASEToken& token = At(cursor_);
+    if (token.kind == QorASEToken::kOperator && token.op == QorASEToken::OperatorLeftWideBracket)
         ++cursor_;
 }
 
 void QorImportASE::SkipBlock() {
-    while (cursor_ < tokens_.size()) {
-        const QorASEToken& token = tokens_[cursor_++];
+    while (cursor_ < End()) {
+        const QorASEToken& token = At(cursor_++);
         if (token.kind == QorASEToken::kOperator && token.op == QorASEToken::OperatorLeftWideBracket)
             break;
     }
     int level = 0;
-    while (cursor_ < tokens_.size()) {
-        const QorASEToken& token = tokens_[cursor_++];
+    while (cursor_ < End()) {
+        const QorASEToken& token = At(cursor_++);
         if (token.kind != QorASEToken::kOperator)
             continue;
         if (token.op == QorASEToken::OperatorLeftWideBracket) {
@@ -329,7 +442,7 @@ void QorImportASE::SkipBlock() {
 int32_t QorImportASE::Bounded(int32_t count, int32_t perEntry) const {
     if (count <= 0)
         return 0;
-    const size_t left = cursor_ < tokens_.size() ? tokens_.size() - cursor_ : 0;
+    const size_t left = cursor_ < End() ? End() - cursor_ : 0;
     const size_t most = left / static_cast<size_t>(perEntry > 0 ? perEntry : 1);
     return static_cast<size_t>(count) < most ? count : static_cast<int32_t>(most);
 }

@@ -47,9 +47,11 @@ bool Inside(int32_t index, size_t size) {
 void QorImportASE::ParseMesh(Mesh& mesh) {
     // The id of the next command word, or 0 past the end, without moving.
     auto peekCommand = [&]() -> int32_t {
-        for (size_t look = cursor_; look < tokens_.size(); ++look)
-            if (tokens_[look].kind == QorASEToken::kCommand)
-                return tokens_[look].command;
+        for (size_t look = cursor_; look < End(); ++look) {
+            const QorASEToken& token = At(look);
+            if (token.kind == QorASEToken::kCommand)
+                return static_cast<int32_t>(token.command);
+        }
         return 0;
     };
     // Reads the entries of a list record: the "{", then `count` entries each found at the next
@@ -109,12 +111,13 @@ void QorImportASE::ParseMesh(Mesh& mesh) {
                 const size_t start = cursor_;
                 auto at = [&](size_t offset) {
                     const size_t index = start + offset;
-                    return index < tokens_.size() && tokens_[index].kind == QorASEToken::kNumber
-                               ? tokens_[index].integer
-                               : -1;
+                    if (index >= End())
+                        return -1;
+                    const QorASEToken& token = At(index);
+                    return token.kind == QorASEToken::kNumber ? token.integer : -1;
                 };
                 mesh.faces.push_back({at(4), at(7), at(10)});
-                cursor_ = std::min(start + 20, tokens_.size());
+                cursor_ = std::min(start + 20, End());
                 NextCommand();
                 NextCommand();
                 mesh.faceMaterials.push_back(NextInt());
