@@ -23,10 +23,7 @@ void QorSurface::RecordUndo(const QorString& action) {
         return;
 
     QorWorldNode* node = list_ != nullptr ? list_->GetOwner() : nullptr;
-    const QorSurfaceInfo* info = GetSurfaceInfo();
-    const QorString nodeName = node != nullptr ? node->GetName() : QorString();
-    const QorString recordName = info != nullptr ? info->GetName() : QorString();
-    auto* record = new QorHistoryRecord(kind, QorString("Surface - ") + nodeName + ":" + recordName + " - " + action);
+    auto* record = new QorHistoryRecord(kind, GetUndoDescription(action));
     record->SetTarget(node);
     record->SetSurface(0, this);
     QorSurface* copy = Clone();
@@ -36,4 +33,12 @@ void QorSurface::RecordUndo(const QorString& action) {
     }
     record->SetFirstString(action);
     manager->PushUndo(record);
+}
+
+QorString QorSurface::GetUndoDescription(const QorString& action) const {
+    const QorWorldNode* node = list_ != nullptr ? list_->GetOwner() : nullptr;
+    const QorSurfaceInfo* info = GetSurfaceInfo();
+    const QorString nodeName = node != nullptr ? node->GetName() : QorString();
+    const QorString recordName = info != nullptr ? info->GetName() : QorString();
+    return QorString("Surface - ") + nodeName + ":" + recordName + " - " + action;
 }
