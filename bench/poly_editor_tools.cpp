@@ -121,6 +121,14 @@ void Extrude(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<QorSurfacePolygonal> grid = WithFaces(count, region);
+        if (state.range(2) != 0) {
+            // Room to grow, as a mesh has after its first operation: no list moves.
+            grid->GetVertices().reserve(grid->GetVertices().size() * 3 / 2);
+            grid->GetTriangles().reserve(grid->GetTriangles().size() * 3 / 2);
+            grid->GetFaces().reserve(grid->GetFaces().size() * 3 / 2);
+            grid->GetTriangleEdges().reserve(grid->GetTriangleEdges().size() * 3 / 2);
+            grid->GetFaceEdges().reserve(grid->GetFaceEdges().size() * 3 / 2);
+        }
         state.ResumeTiming();
         if (region) {
             std::unique_ptr<QorSurfacePolygonal> record(grid->Clone());
@@ -147,7 +155,13 @@ void Extrude(benchmark::State& state) {
     }
     state.counters["recordMB"] = static_cast<double>(recordBytes) / 1e6;
 }
-BENCHMARK(Extrude)->Args({10000, 0})->Args({10000, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+// Arguments: faces, region, room to grow.
+BENCHMARK(Extrude)
+    ->Args({10000, 0, 0})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The region operation alone, for the growth from 1,000 to 10,000 faces.
 void ExtrudeRegionAlone(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceUndoText.h"
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
         copy->triangleNormals.push_back(surface.GetTriangles()[static_cast<size_t>(t)].normal);
 
     QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
-    auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, surface.GetUndoDescription(action));
+    auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));
     record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
     record->SetSurface(0, &surface);
     record->SetSurface(1, copy);

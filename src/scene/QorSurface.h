@@ -75,8 +75,6 @@ public:
     // Pushes undo kind 67 (polygonal) or 68 (NURBS) "Surface - <node>:<record> - <action>" with
     // this surface and a hidden clone of it, onto the installed history manager.
     virtual void RecordUndo(const QorString& action);
-    // "Surface - <node>:<surface record> - <action>": the text of the surface editors' records.
-    QorString GetUndoDescription(const QorString& action) const;
     // The proxy points under the matrix; empty when there are none.
     virtual QorBoundingBox GetBoundingBox(const QorMatrix& matrix) const;
     // The volume and the proxy points; sets the geometry-changed flag.

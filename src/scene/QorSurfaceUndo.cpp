@@ -4,6 +4,7 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceUndoText.h"
 #include "scene/QorWorldNode.h"
 
 void QorSurface::RecordUndo(const QorString& action) {
@@ -23,7 +24,7 @@ void QorSurface::RecordUndo(const QorString& action) {
         return;
 
     QorWorldNode* node = list_ != nullptr ? list_->GetOwner() : nullptr;
-    auto* record = new QorHistoryRecord(kind, GetUndoDescription(action));
+    auto* record = new QorHistoryRecord(kind, QorSurfaceUndoText(*this, action));
     record->SetTarget(node);
     record->SetSurface(0, this);
     QorSurface* copy = Clone();
@@ -35,9 +36,10 @@ void QorSurface::RecordUndo(const QorString& action) {
     manager->PushUndo(record);
 }
 
-QorString QorSurface::GetUndoDescription(const QorString& action) const {
-    const QorWorldNode* node = list_ != nullptr ? list_->GetOwner() : nullptr;
-    const QorSurfaceInfo* info = GetSurfaceInfo();
+QorString QorSurfaceUndoText(const QorSurface& surface, const QorString& action) {
+    const QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
+    const QorWorldNode* node = list != nullptr ? list->GetOwner() : nullptr;
+    const QorSurfaceInfo* info = surface.GetSurfaceInfo();
     const QorString nodeName = node != nullptr ? node->GetName() : QorString();
     const QorString recordName = info != nullptr ? info->GetName() : QorString();
     return QorString("Surface - ") + nodeName + ":" + recordName + " - " + action;
