@@ -5,6 +5,9 @@
 // and extrude of 10,000 selected faces spread over the grid and as one region, with the region
 // extrude of 1,000 faces for the growth ratio.
 
+#include "core/QorHistoryRecord.h"
+#include "core/QorString.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceOperations.h"
 #include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -28,6 +31,8 @@ QorSurfacePolygonal& BigGrid() {
 // Faces selected either every k-th of the grid (spread) or the first count in a block (region).
 std::unique_ptr<QorSurfacePolygonal> WithFaces(int32_t count, bool block) {
     std::unique_ptr<QorSurfacePolygonal> copy(BigGrid().Clone());
+    // Held as an object holds it: a record's reference never frees it.
+    copy->AddRef();
     auto& faces = copy->GetFaces();
     const int32_t every = block ? 1 : copy->GetFaceCount() / count;
     for (int32_t i = 0; i < count; ++i) {
@@ -66,7 +71,30 @@ void MoveStep100k(benchmark::State& state) {
 }
 BENCHMARK(MoveStep100k)->Unit(benchmark::kMillisecond);
 
+// The drag's start as the editor runs it: the local pass's incidence, then the element record of
+// the moved rings with the normals around them.
 void BeginDrag100k(benchmark::State& state) {
+    std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
+    grid->AddRef();
+    const std::vector<int32_t> moved = EveryTenth(*grid);
+    QorPolyLocalNormals local;
+    int64_t recordBytes = 0;
+    for (auto _ : state) {
+        local.Begin(*grid, moved);
+        QorPolyElementSet elements;
+        elements.Vertices() = local.GetMovedRings();
+        elements.vertexNormals = local.GetVertices();
+        elements.triangleNormals = local.GetTriangles();
+        std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Move", elements));
+        recordBytes = QorPolyElementUndo::GetCopy(*record)->GetHeldBytes();
+        benchmark::DoNotOptimize(record.get());
+    }
+    state.counters["recordMB"] = static_cast<double>(recordBytes) / 1e6;
+}
+BENCHMARK(BeginDrag100k)->Unit(benchmark::kMillisecond);
+
+// The local pass's part of the drag's start alone.
+void BeginDragIncidence100k(benchmark::State& state) {
     const std::vector<int32_t> moved = EveryTenth(BigGrid());
     QorPolyLocalNormals local;
     for (auto _ : state) {
@@ -74,7 +102,7 @@ void BeginDrag100k(benchmark::State& state) {
         benchmark::DoNotOptimize(local.GetVertices().data());
     }
 }
-BENCHMARK(BeginDrag100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BeginDragIncidence100k)->Unit(benchmark::kMillisecond);
 
 void CloneGrid(benchmark::State& state) {
     for (auto _ : state) {
@@ -84,22 +112,56 @@ void CloneGrid(benchmark::State& state) {
 }
 BENCHMARK(CloneGrid)->Unit(benchmark::kMillisecond);
 
-// Press to refresh: the record's clone, the operation and the normal passes.
+// Press to refresh of the engine's part: spread, the element record, the operation and the
+// local normal pass; as a region, the whole record, the operation and the whole normal pass.
 void Extrude(benchmark::State& state) {
     const int32_t count = static_cast<int32_t>(state.range(0));
     const bool region = state.range(1) != 0;
+    int64_t recordBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<QorSurfacePolygonal> grid = WithFaces(count, region);
+        if (state.range(2) != 0) {
+            // Room to grow, as a mesh has after its first operation: no list moves.
+            grid->GetVertices().reserve(grid->GetVertices().size() * 3 / 2);
+            grid->GetTriangles().reserve(grid->GetTriangles().size() * 3 / 2);
+            grid->GetFaces().reserve(grid->GetFaces().size() * 3 / 2);
+            grid->GetTriangleEdges().reserve(grid->GetTriangleEdges().size() * 3 / 2);
+            grid->GetFaceEdges().reserve(grid->GetFaceEdges().size() * 3 / 2);
+        }
         state.ResumeTiming();
-        std::unique_ptr<QorSurfacePolygonal> record(grid->Clone());
-        QorPolyFaceOperations::ExtrudeFaces(*grid, region);
-        grid->ComputeTriangleNormals();
-        grid->ComputeVertexNormals();
-        benchmark::DoNotOptimize(record.get());
+        if (region) {
+            std::unique_ptr<QorSurfacePolygonal> record(grid->Clone());
+            QorPolyFaceOperations::ExtrudeFaces(*grid, region);
+            grid->ComputeTriangleNormals();
+            grid->ComputeVertexNormals();
+            recordBytes = static_cast<int64_t>(record->GetSaveSize(0));
+            benchmark::DoNotOptimize(record.get());
+        } else {
+            QorPolyElementSet elements;
+            QorPolyFaceOperations::CollectSpreadChanges(*grid, elements);
+            std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Extrude", elements));
+            const std::vector<int32_t> corners = QorPolyFaceOperations::SelectedFaceCorners(*grid);
+            const int32_t firstNew = grid->GetVertexCount();
+            QorPolyFaceOperations::ExtrudeFaces(*grid, region);
+            QorPolyFaceOperations::UpdateSpreadNormals(*grid, corners, firstNew);
+            recordBytes = QorPolyElementUndo::GetCopy(*record)->GetHeldBytes();
+            benchmark::DoNotOptimize(record.get());
+        }
+        // The copy is freed outside the timing, as the history would free it much later.
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
     }
+    state.counters["recordMB"] = static_cast<double>(recordBytes) / 1e6;
 }
-BENCHMARK(Extrude)->Args({10000, 0})->Args({10000, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+// Arguments: faces, region, room to grow.
+BENCHMARK(Extrude)
+    ->Args({10000, 0, 0})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The region operation alone, for the growth from 1,000 to 10,000 faces.
 void ExtrudeRegionAlone(benchmark::State& state) {

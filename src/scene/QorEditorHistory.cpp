@@ -2,6 +2,7 @@
 
 #include "core/QorHistoryRecord.h"
 #include "scene/QorCurves.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -18,6 +19,8 @@ bool Handles(int32_t kind) {
 QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
     if (QorSurfaceUVUndo::IsRecord(record))
         return QorSurfaceUVUndo::Perform(record);
+    if (QorPolyElementUndo::GetCopy(record) != nullptr)
+        return PerformSurfaceElements(record);
     QorSurface* surface = record.GetSurface(0);
     const QorSurface* saved = record.GetSurface(1);
     const int32_t kind = record.GetKind();
@@ -45,6 +48,20 @@ QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
     surface->SetGeometryChanged(true);
     QorSurfaceSplitHistory::Perform(record, *counter);
     if (node != nullptr)
+        node->GetStack().Evaluate();
+    return counter;
+}
+
+QorHistoryRecord* PerformSurfaceElements(const QorHistoryRecord& record) {
+    auto* surface = dynamic_cast<QorSurfacePolygonal*>(record.GetSurface(0));
+    if (surface == nullptr || record.GetKind() != kPolygonal)
+        return nullptr;
+    QorHistoryRecord* counter = QorPolyElementUndo::Restore(record, *surface);
+    if (counter == nullptr)
+        return nullptr;
+    surface->SetGeometryChanged(true);
+    QorSurfaceInfoList* list = surface->GetSurfaceInfoList();
+    if (QorWorldNode* node = list != nullptr ? list->GetOwner() : nullptr)
         node->GetStack().Evaluate();
     return counter;
 }

@@ -23,6 +23,10 @@ bool Handles(int32_t kind);
 // Kinds 67 and 68, described "Surface - <node>:<surface record> - <action>". Null, with nothing
 // changed, for a record that lacks either surface or whose surfaces are not of the record's form.
 QorHistoryRecord* PerformSurface(const QorHistoryRecord& record);
+// A kind-67 record of the element form (QorPolyElementUndo: the old records of what a gesture can
+// change and the counts before it), which PerformSurface hands on: the saved elements go back and
+// the counter-record holds the present ones. Null, with nothing changed, when they no longer fit.
+QorHistoryRecord* PerformSurfaceElements(const QorHistoryRecord& record);
 // Kind 66 on present, the Curves resource the record's node edits now, described "Curves Change -
 // <node> - <action>". Null, with nothing changed, for a record without a saved Curves resource.
 QorHistoryRecord* PerformCurves(const QorHistoryRecord& record, QorCurves& present);

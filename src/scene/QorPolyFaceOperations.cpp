@@ -1,9 +1,12 @@
 #include "scene/QorPolyFaceOperations.h"
 
+#include "scene/QorPolyElementUndo.h"
+#include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -126,10 +129,145 @@ void AppendTriangle(std::vector<QorPolyTriangle>& triangles, std::vector<QorPoly
     faces.emplace_back().SetTriangle(a, b, c, index);
 }
 
+// Room for extra more records; a list that must move grows by half, so that repeated operations
+// on a large mesh move it seldom.
+template <typename Element> void Grow(std::vector<Element>& list, size_t extra) {
+    const size_t need = list.size() + extra;
+    if (need > list.capacity())
+        list.reserve(std::max(need, list.capacity() + list.capacity() / 2));
+}
+
+// Writes only the elements that carry a mark, so an unmarked mesh is only read.
 template <typename Element> void ClearMarks(std::vector<Element>& elements) {
     for (Element& element : elements)
-        element.flags &= ~QorPolyFaceOperations::kWorkMarks;
+        if ((element.flags & QorPolyFaceOperations::kWorkMarks) != 0)
+            element.flags &= ~QorPolyFaceOperations::kWorkMarks;
 }
+
+// One edge list built again from the elements, each pair taking back its kept flags.
+void RebuildKeepingFlags(QorSurfacePolygonal& surface, bool triangleEdges,
+                         const std::unordered_map<uint64_t, uint32_t>& flags) {
+    if (triangleEdges)
+        surface.BuildTriangleEdges();
+    else
+        surface.BuildFaceEdges();
+    if (flags.empty())
+        return;
+    for (QorPolyEdge& edge : triangleEdges ? surface.GetTriangleEdges() : surface.GetFaceEdges()) {
+        const auto it = flags.find(PairKey(edge.vertices[0], edge.vertices[1]));
+        if (it != flags.end())
+            edge.flags = it->second;
+    }
+}
+
+// The vertex pairs of a triangle in the order the edge list is built in, lower index first.
+template <typename Visit> void TrianglePairs(const QorPolyTriangle& triangle, Visit&& visit) {
+    int32_t a = triangle.vertices[0];
+    int32_t b = triangle.vertices[1];
+    int32_t c = triangle.vertices[2];
+    if (b < a)
+        std::swap(a, b);
+    if (c < b)
+        std::swap(b, c);
+    if (b < a)
+        std::swap(a, b);
+    visit(a, b);
+    visit(b, c);
+    visit(a, c);
+}
+
+// The outline pairs of a face, around it.
+template <typename Visit> void FacePairs(const QorPolyFace& face, Visit&& visit) {
+    const int32_t n = CornerCount(face);
+    for (int32_t k = 0; k < n; ++k)
+        visit(std::min(face.vertices[k], face.vertices[(k + 1) % n]),
+              std::max(face.vertices[k], face.vertices[(k + 1) % n]));
+}
+
+// One edge list's update by an operation that moves some elements (triangles or faces) onto new
+// vertices and appends others, leaving the rest: the pairs no element uses any more hand their
+// slots to the new pairs, the other new pairs are appended, every other entry stays with its
+// flags. Built before the operation from the pairs of the elements it moves; finished after it.
+class EdgeListEdit {
+public:
+    // corner: the old vertices that moved elements use. Only pairs of two such vertices can lose
+    // their last user.
+    EdgeListEdit(const std::vector<uint8_t>& corner, int32_t oldVertices)
+        : corner_(corner), oldVertices_(oldVertices) {}
+
+    bool IsCornerPair(int32_t lo, int32_t hi) const {
+        return hi < oldVertices_ && lo >= 0 && corner_[static_cast<size_t>(lo)] != 0 &&
+               corner_[static_cast<size_t>(hi)] != 0;
+    }
+    // A pair that a moved element used before.
+    void AddMoved(int32_t lo, int32_t hi) {
+        if (IsCornerPair(lo, hi))
+            moved_.insert(PairKey(lo, hi));
+    }
+    // A pair that an element the operation leaves alone keeps using.
+    void AddKept(int32_t lo, int32_t hi) {
+        if (IsCornerPair(lo, hi))
+            kept_.insert(PairKey(lo, hi));
+    }
+    // After the operation, a pair of a moved or appended element, in the order of the list's build.
+    void AddAfter(int32_t lo, int32_t hi) {
+        const uint64_t key = PairKey(lo, hi);
+        if (hi < oldVertices_) {
+            // Two old vertices: the pair may exist already.
+            if (IsCornerPair(lo, hi)) {
+                alive_.insert(key);
+                if (moved_.count(key) != 0 || kept_.count(key) != 0)
+                    return;
+            } else if (lo >= 0 && (corner_[static_cast<size_t>(lo)] != 0 || corner_[static_cast<size_t>(hi)] != 0)) {
+                // A pair with one old corner that nothing moved used was used by a kept element,
+                // or is new; only a search of the list could tell, so it is looked up below.
+                unsure_.push_back(key);
+                return;
+            }
+        }
+        if (added_.insert(key).second)
+            fresh_.emplace_back(lo, hi);
+    }
+    // Rewrites the list; false, with the list untouched, when more entries would go than come (an
+    // operation that only grows never gets there).
+    bool Finish(std::vector<QorPolyEdge>& edges) {
+        std::vector<size_t> freed;
+        std::unordered_set<uint64_t> present;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const int32_t lo = std::min(edges[i].vertices[0], edges[i].vertices[1]);
+            const int32_t hi = std::max(edges[i].vertices[0], edges[i].vertices[1]);
+            if (!IsCornerPair(lo, hi) && unsure_.empty())
+                continue;
+            const uint64_t key = PairKey(lo, hi);
+            if (!unsure_.empty())
+                present.insert(key);
+            if (IsCornerPair(lo, hi) && moved_.count(key) != 0 && kept_.count(key) == 0 && alive_.count(key) == 0)
+                freed.push_back(i);
+        }
+        for (uint64_t key : unsure_)
+            if (present.count(key) == 0 && added_.insert(key).second)
+                fresh_.emplace_back(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu));
+        if (freed.size() > fresh_.size())
+            return false;
+        size_t next = 0;
+        for (size_t slot : freed)
+            edges[slot].Set(fresh_[next].first, fresh_[next].second), ++next;
+        edges.reserve(edges.size() + fresh_.size() - next);
+        for (; next < fresh_.size(); ++next)
+            edges.emplace_back().Set(fresh_[next].first, fresh_[next].second);
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& corner_;
+    int32_t oldVertices_;
+    std::unordered_set<uint64_t> moved_;
+    std::unordered_set<uint64_t> kept_;
+    std::unordered_set<uint64_t> alive_;
+    std::unordered_set<uint64_t> added_;
+    std::vector<uint64_t> unsure_;
+    std::vector<std::pair<int32_t, int32_t>> fresh_;
+};
 
 int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool region, int32_t* extraCaps) {
     using QorPolyFaceOperations::kWorkMarks;
@@ -140,6 +278,8 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
     auto& faceEdges = surface.GetFaceEdges();
     if (extraCaps != nullptr)
         *extraCaps = 0;
+    std::optional<EdgeListEdit> triangleEdit;
+    std::optional<EdgeListEdit> faceEdit;
     const int32_t oldFaces = surface.GetFaceCount();
     const int32_t oldVertices = surface.GetVertexCount();
     int32_t triangleFaces = 0;
@@ -150,17 +290,71 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
     if (triangleFaces + quadFaces == 0)
         return 0;
     region = region && operation != kInset;
+    // Without the region flag nothing is renumbered: the selected faces and their triangles change
+    // in place, the edge lists are edited where the moved faces were, and the rest is appended.
+    const bool inPlace = !region;
 
-    // The edge lists are rebuilt at the end; the flags of old edges (few carry any) go with their
-    // vertex pairs, so an edge selection survives.
+    // A region's edge lists are rebuilt at the end; the flags of old edges (few carry any) go with
+    // their vertex pairs, so an edge selection survives.
     std::unordered_map<uint64_t, uint32_t> triangleEdgeFlags;
     std::unordered_map<uint64_t, uint32_t> faceEdgeFlags;
-    for (const QorPolyEdge& edge : triangleEdges)
-        if ((edge.flags & ~kWorkMarks) != 0)
-            triangleEdgeFlags[PairKey(edge.vertices[0], edge.vertices[1])] = edge.flags & ~kWorkMarks;
-    for (const QorPolyEdge& edge : faceEdges)
-        if ((edge.flags & ~kWorkMarks) != 0)
-            faceEdgeFlags[PairKey(edge.vertices[0], edge.vertices[1])] = edge.flags & ~kWorkMarks;
+    const auto keepFlags = [&] {
+        for (const QorPolyEdge& edge : triangleEdges)
+            if ((edge.flags & ~kWorkMarks) != 0)
+                triangleEdgeFlags[PairKey(edge.vertices[0], edge.vertices[1])] = edge.flags & ~kWorkMarks;
+        for (const QorPolyEdge& edge : faceEdges)
+            if ((edge.flags & ~kWorkMarks) != 0)
+                faceEdgeFlags[PairKey(edge.vertices[0], edge.vertices[1])] = edge.flags & ~kWorkMarks;
+    };
+    if (!inPlace)
+        keepFlags();
+
+    // In place: the old pairs of the faces and triangles that move, and those their neighbours
+    // keep using.
+    const int32_t oldTriangles = surface.GetTriangleCount();
+    std::vector<uint8_t> corner;
+    std::vector<int32_t> movedTriangles;
+    if (inPlace) {
+        corner.assign(static_cast<size_t>(oldVertices), 0);
+        std::vector<uint8_t> moving(triangles.size(), 0);
+        for (const QorPolyFace& face : faces) {
+            if ((face.flags & kFaceSelected) == 0)
+                continue;
+            for (int32_t k = 0; k < CornerCount(face); ++k)
+                corner[static_cast<size_t>(face.vertices[k])] = 1;
+            for (int32_t t : face.triangles)
+                if (t >= 0 && t < oldTriangles && moving[static_cast<size_t>(t)] == 0) {
+                    moving[static_cast<size_t>(t)] = 1;
+                    movedTriangles.push_back(t);
+                    for (int32_t c : triangles[static_cast<size_t>(t)].vertices)
+                        corner[static_cast<size_t>(c)] = 1;
+                }
+        }
+        triangleEdit.emplace(corner, oldVertices);
+        faceEdit.emplace(corner, oldVertices);
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            const QorPolyTriangle& triangle = triangles[t];
+            if (corner[static_cast<size_t>(triangle.vertices[0])] + corner[static_cast<size_t>(triangle.vertices[1])] +
+                    corner[static_cast<size_t>(triangle.vertices[2])] <
+                2)
+                continue;
+            if (moving[t] != 0)
+                TrianglePairs(triangle, [&](int32_t a, int32_t b) { triangleEdit->AddMoved(a, b); });
+            else
+                TrianglePairs(triangle, [&](int32_t a, int32_t b) { triangleEdit->AddKept(a, b); });
+        }
+        for (const QorPolyFace& face : faces) {
+            int32_t marked = 0;
+            for (int32_t k = 0; k < CornerCount(face); ++k)
+                marked += corner[static_cast<size_t>(face.vertices[k])];
+            if (marked < 2)
+                continue;
+            if ((face.flags & kFaceSelected) != 0)
+                FacePairs(face, [&](int32_t a, int32_t b) { faceEdit->AddMoved(a, b); });
+            else
+                FacePairs(face, [&](int32_t a, int32_t b) { faceEdit->AddKept(a, b); });
+        }
+    }
 
     // Region mode: an outline edge that two selected faces share is interior. A hash of the
     // pairs, so a large region costs one pass over its faces.
@@ -182,9 +376,9 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
         return it != outlineUse.end() && it->second >= 2;
     };
 
-    vertices.reserve(vertices.size() + static_cast<size_t>(3 * triangleFaces + 4 * quadFaces));
-    triangles.reserve(triangles.size() + static_cast<size_t>(6 * triangleFaces + 8 * quadFaces));
-    faces.reserve(faces.size() + static_cast<size_t>(3 * triangleFaces + 4 * quadFaces));
+    Grow(vertices, static_cast<size_t>(3 * triangleFaces + 4 * quadFaces));
+    Grow(triangles, static_cast<size_t>(6 * triangleFaces + 8 * quadFaces));
+    Grow(faces, static_cast<size_t>(3 * triangleFaces + 4 * quadFaces));
 
     // A region extrude shares the copy of a corner among its faces.
     std::vector<int32_t> copyOf;
@@ -329,6 +523,36 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
         carry(faceEdgeFlags);
     }
 
+    if (inPlace) {
+        // Every old corner keeps its walls, so nothing is left unused and nothing renumbered.
+        for (int32_t t : movedTriangles)
+            TrianglePairs(triangles[static_cast<size_t>(t)],
+                          [&](int32_t a, int32_t b) { triangleEdit->AddAfter(a, b); });
+        for (size_t t = static_cast<size_t>(oldTriangles); t < triangles.size(); ++t)
+            TrianglePairs(triangles[t], [&](int32_t a, int32_t b) { triangleEdit->AddAfter(a, b); });
+        for (int32_t f = 0; f < oldFaces; ++f)
+            if ((faces[static_cast<size_t>(f)].flags & kFaceSelected) != 0)
+                FacePairs(faces[static_cast<size_t>(f)], [&](int32_t a, int32_t b) { faceEdit->AddAfter(a, b); });
+        for (size_t f = static_cast<size_t>(oldFaces); f < faces.size(); ++f)
+            FacePairs(faces[f], [&](int32_t a, int32_t b) { faceEdit->AddAfter(a, b); });
+        const bool triangleEdgesDone = triangleEdit->Finish(triangleEdges);
+        const bool faceEdgesDone = faceEdit->Finish(faceEdges);
+        if (!triangleEdgesDone || !faceEdgesDone) {
+            keepFlags();
+            if (!triangleEdgesDone)
+                RebuildKeepingFlags(surface, true, triangleEdgeFlags);
+            if (!faceEdgesDone)
+                RebuildKeepingFlags(surface, false, faceEdgeFlags);
+        }
+        ClearMarks(triangleEdges);
+        ClearMarks(faceEdges);
+        ClearMarks(vertices);
+        ClearMarks(triangles);
+        ClearMarks(faces);
+        surface.SetGeometryChanged(true);
+        return triangleFaces + quadFaces;
+    }
+
     // Extrude and bevel drop the old corners that nothing uses any more.
     if (operation != kInset) {
         std::vector<uint8_t> used(vertices.size(), 0);
@@ -377,19 +601,8 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
         }
     }
 
-    surface.BuildTriangleEdges();
-    surface.BuildFaceEdges();
-    const auto restore = [](std::vector<QorPolyEdge>& edges, const std::unordered_map<uint64_t, uint32_t>& flags) {
-        if (flags.empty())
-            return;
-        for (QorPolyEdge& edge : edges) {
-            const auto it = flags.find(PairKey(edge.vertices[0], edge.vertices[1]));
-            if (it != flags.end())
-                edge.flags = it->second;
-        }
-    };
-    restore(triangleEdges, triangleEdgeFlags);
-    restore(faceEdges, faceEdgeFlags);
+    RebuildKeepingFlags(surface, true, triangleEdgeFlags);
+    RebuildKeepingFlags(surface, false, faceEdgeFlags);
     ClearMarks(vertices);
     ClearMarks(triangles);
     ClearMarks(faces);
@@ -400,6 +613,80 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
 } // namespace
 
 namespace QorPolyFaceOperations {
+
+std::vector<int32_t> SelectedFaceCorners(const QorSurfacePolygonal& surface) {
+    std::vector<uint8_t> mark(static_cast<size_t>(surface.GetVertexCount()), 0);
+    for (const QorPolyFace& face : surface.GetFaces())
+        if ((face.flags & kFaceSelected) != 0)
+            for (int32_t k = 0; k < CornerCount(face); ++k)
+                mark[static_cast<size_t>(face.vertices[k])] = 1;
+    std::vector<int32_t> corners;
+    for (size_t v = 0; v < mark.size(); ++v)
+        if (mark[v] != 0)
+            corners.push_back(static_cast<int32_t>(v));
+    return corners;
+}
+
+void CollectSpreadChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
+    const std::vector<int32_t> corners = SelectedFaceCorners(surface);
+    const auto& faces = surface.GetFaces();
+    const int32_t triangleCount = surface.GetTriangleCount();
+    std::vector<uint8_t> mark(static_cast<size_t>(surface.GetVertexCount()), 0);
+    for (int32_t v : corners)
+        mark[static_cast<size_t>(v)] = 1;
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if ((faces[f].flags & kFaceSelected) == 0) {
+            if ((faces[f].flags & kWorkMarks) != 0)
+                set.Faces().push_back(static_cast<int32_t>(f));
+            continue;
+        }
+        set.Faces().push_back(static_cast<int32_t>(f));
+        for (int32_t t : faces[f].triangles)
+            if (t >= 0 && t < triangleCount) {
+                set.Triangles().push_back(t);
+                for (int32_t c : surface.GetTriangles()[static_cast<size_t>(t)].vertices)
+                    mark[static_cast<size_t>(c)] = 1;
+            }
+    }
+    // The normal pass over the old corners afterwards: their rings' positions, the normals around.
+    QorPolyLocalNormals::CollectFootprint(surface, corners, set.triangleNormals, set.vertexNormals);
+    for (int32_t v : corners) {
+        const int32_t n = surface.GetLinkedVertexCount(v);
+        for (int32_t k = 0; k < n; ++k)
+            set.Vertices().push_back(surface.GetLinkedVertex(v, k));
+    }
+    // The edge entries between corners, which the edge lists' edit may give to new pairs.
+    const auto edges = [&](const std::vector<QorPolyEdge>& list, std::vector<int32_t>& out) {
+        for (size_t e = 0; e < list.size(); ++e) {
+            const QorPolyEdge& edge = list[e];
+            const bool between = edge.vertices[0] >= 0 && edge.vertices[1] >= 0 &&
+                                 mark[static_cast<size_t>(edge.vertices[0])] != 0 &&
+                                 mark[static_cast<size_t>(edge.vertices[1])] != 0;
+            if (between || (edge.flags & kWorkMarks) != 0)
+                out.push_back(static_cast<int32_t>(e));
+        }
+    };
+    edges(surface.GetTriangleEdges(), set.TriangleEdges());
+    edges(surface.GetFaceEdges(), set.FaceEdges());
+    // Working marks left on anything else go too.
+    const auto& vertices = surface.GetVertices();
+    for (size_t v = 0; v < vertices.size(); ++v)
+        if ((vertices[v].flags & kWorkMarks) != 0)
+            set.Vertices().push_back(static_cast<int32_t>(v));
+    const auto& triangles = surface.GetTriangles();
+    for (size_t t = 0; t < triangles.size(); ++t)
+        if ((triangles[t].flags & kWorkMarks) != 0)
+            set.Triangles().push_back(static_cast<int32_t>(t));
+}
+
+void UpdateSpreadNormals(QorSurfacePolygonal& surface, const std::vector<int32_t>& corners, int32_t firstNew) {
+    std::vector<int32_t> moved = corners;
+    for (int32_t v = std::max(firstNew, 0); v < surface.GetVertexCount(); ++v)
+        moved.push_back(v);
+    QorPolyLocalNormals pass;
+    pass.Begin(surface, moved);
+    pass.Update(surface);
+}
 
 int32_t ExtrudeFaces(QorSurfacePolygonal& surface, bool region) {
     return GrowSelectedFaces(surface, kExtrude, region, nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QorSurfacePolygonal;
+struct QorPolyElementSet;
 
 // The polygonal editor's operations that grow new faces out of the selected faces (flag
 // QorPolyFace::kFlagEditSelected): extrude, inset and bevel. Each walks the faces in index order,
@@ -32,6 +33,18 @@ int32_t InsetFaces(QorSurfacePolygonal& surface);
 // triangle at each end. extraCaps (optional) counts the faces past the second on one shared edge:
 // only the first two are bridged.
 int32_t BevelFaces(QorSurfacePolygonal& surface, bool region, int32_t* extraCaps = nullptr);
+
+// The corners of the selected faces, ascending, each once.
+std::vector<int32_t> SelectedFaceCorners(const QorSurfacePolygonal& surface);
+// Adds to the set everything that an operation without the region flag, and the normal pass
+// after it (UpdateSpreadNormals), can change in place: the selected faces and their triangles,
+// the rings of their corners, the normals around those, the edge entries between corners, and
+// whatever carries a working mark. An element record of it gives back the surface as it was.
+void CollectSpreadChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
+// The normals after an operation without the region flag: the pass over the old corners of the
+// faces it moved (corners, from SelectedFaceCorners before it) and the vertices it appended from
+// firstNew on. The rest of the mesh keeps its normals, as its positions did not change.
+void UpdateSpreadNormals(QorSurfacePolygonal& surface, const std::vector<int32_t>& corners, int32_t firstNew);
 
 // The first edge of the list joining a and b in either direction that carries the interior mark;
 // -1 when none.

@@ -22,10 +22,82 @@ QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPo
 void QorPolyLocalNormals::Clear() {
     triangles_.clear();
     vertices_.clear();
+    movedRings_.clear();
     offsets_.clear();
     incidence_.clear();
     rings_.clear();
     ringMoved_.clear();
+}
+
+namespace {
+
+// Marks every member of v's ring (v alone when in none) with value; false when v was marked with
+// it already.
+template <typename Mark>
+void MarkRing(const QorSurfacePolygonal& surface, int32_t v, std::vector<uint8_t>& marks, uint8_t value, Mark&& mark) {
+    if ((marks[static_cast<size_t>(v)] & value) != 0)
+        return;
+    const auto& vertices = surface.GetVertices();
+    // Most vertices are in no ring: no walk.
+    if (vertices[static_cast<size_t>(v)].next < 0) {
+        marks[static_cast<size_t>(v)] |= value;
+        mark(v);
+        return;
+    }
+    const size_t count = vertices.size();
+    const int32_t n = surface.GetLinkedVertexCount(v);
+    int32_t member = v;
+    for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
+        if ((marks[static_cast<size_t>(member)] & value) == 0) {
+            marks[static_cast<size_t>(member)] |= value;
+            mark(member);
+        }
+        member = vertices[static_cast<size_t>(member)].next;
+    }
+}
+
+constexpr uint8_t kMoved = 0x1;
+constexpr uint8_t kTouched = 0x2;
+constexpr uint8_t kMovedRing = 0x4;
+
+// The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
+// triangles with a moved corner.
+void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved, std::vector<uint8_t>& marks,
+               std::vector<int32_t>& triangles) {
+    const auto& all = surface.GetTriangles();
+    const size_t count = surface.GetVertices().size();
+    marks.assign(count, 0);
+    for (int32_t v : moved)
+        if (v >= 0 && static_cast<size_t>(v) < count)
+            marks[static_cast<size_t>(v)] |= kMoved;
+    triangles.clear();
+    const auto none = [](int32_t) {};
+    for (size_t t = 0; t < all.size(); ++t) {
+        const QorPolyTriangle& triangle = all[t];
+        if (((marks[static_cast<size_t>(triangle.vertices[0])] | marks[static_cast<size_t>(triangle.vertices[1])] |
+              marks[static_cast<size_t>(triangle.vertices[2])]) &
+             kMoved) == 0)
+            continue;
+        triangles.push_back(static_cast<int32_t>(t));
+        for (int32_t corner : triangle.vertices)
+            MarkRing(surface, corner, marks, kTouched, none);
+    }
+    // A moved vertex that no triangle uses still has its ring averaged.
+    for (int32_t v : moved)
+        if (v >= 0 && static_cast<size_t>(v) < count)
+            MarkRing(surface, v, marks, kTouched, none);
+}
+
+} // namespace
+
+void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
+                                           std::vector<int32_t>& triangles, std::vector<int32_t>& vertices) {
+    std::vector<uint8_t> marks;
+    Footprint(surface, moved, marks, triangles);
+    vertices.clear();
+    for (size_t v = 0; v < marks.size(); ++v)
+        if ((marks[v] & kTouched) != 0)
+            vertices.push_back(static_cast<int32_t>(v));
 }
 
 void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved) {
@@ -33,42 +105,20 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     const auto& vertices = surface.GetVertices();
     const auto& triangles = surface.GetTriangles();
     const size_t count = vertices.size();
-    // 1 moved, 2 a vertex whose normal is rewritten.
-    std::vector<uint8_t> mark(count, 0);
+    std::vector<uint8_t> marks;
+    Footprint(surface, moved, marks, triangles_);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            mark[static_cast<size_t>(v)] = 1;
-    std::vector<uint8_t> touched(count, 0);
-    const auto addRing = [&](int32_t v) {
-        if (touched[static_cast<size_t>(v)] != 0)
-            return;
-        const int32_t n = surface.GetLinkedVertexCount(v);
-        int32_t member = v;
-        for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
-            touched[static_cast<size_t>(member)] = 1;
-            member = vertices[static_cast<size_t>(member)].next;
-        }
-    };
-    for (size_t t = 0; t < triangles.size(); ++t) {
-        const QorPolyTriangle& triangle = triangles[t];
-        if (mark[static_cast<size_t>(triangle.vertices[0])] == 0 &&
-            mark[static_cast<size_t>(triangle.vertices[1])] == 0 &&
-            mark[static_cast<size_t>(triangle.vertices[2])] == 0)
-            continue;
-        triangles_.push_back(static_cast<int32_t>(t));
-        for (int32_t corner : triangle.vertices)
-            addRing(corner);
-    }
-    // A moved vertex that no triangle uses still has its ring averaged.
-    for (int32_t v : moved)
-        if (v >= 0 && static_cast<size_t>(v) < count)
-            addRing(v);
+            MarkRing(surface, v, marks, kMovedRing, [](int32_t) {});
     std::vector<int32_t> slot(count, -1);
-    for (size_t v = 0; v < count; ++v)
-        if (touched[v] != 0) {
+    for (size_t v = 0; v < count; ++v) {
+        if ((marks[v] & kTouched) != 0) {
             slot[v] = static_cast<int32_t>(vertices_.size());
             vertices_.push_back(static_cast<int32_t>(v));
         }
+        if ((marks[v] & kMovedRing) != 0)
+            movedRings_.push_back(static_cast<int32_t>(v));
+    }
     // The incidence of the rewritten vertices: one counting pass, one filling pass, in triangle
     // order so each vertex sums its triangles as the whole pass does.
     offsets_.assign(vertices_.size() + 1, 0);
@@ -88,14 +138,14 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // Rings in the order the whole pass meets them: by their lowest member.
     std::vector<uint8_t> done(count, 0);
     for (int32_t v : vertices_) {
-        if (done[static_cast<size_t>(v)] != 0)
+        if (done[static_cast<size_t>(v)] != 0 || vertices[static_cast<size_t>(v)].next < 0)
             continue;
         const int32_t n = surface.GetLinkedVertexCount(v);
         int32_t member = v;
         uint8_t anyMoved = 0;
         for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
             done[static_cast<size_t>(member)] = 1;
-            anyMoved |= mark[static_cast<size_t>(member)];
+            anyMoved |= marks[static_cast<size_t>(member)] & kMoved;
             member = vertices[static_cast<size_t>(member)].next;
         }
         if (n > 1) {

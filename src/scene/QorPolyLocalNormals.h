@@ -13,6 +13,12 @@ class QorSurfacePolygonal;
 // (positions only over the rings of moved vertices). The topology must not change in between.
 class QorPolyLocalNormals {
 public:
+    // What the pass for the moved vertices rewrites, without building it: the triangles with a
+    // moved corner and every vertex whose normal it sets (their corners with their rings, and the
+    // moved vertices' rings), both ascending. One pass over the triangles.
+    static void CollectFootprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
+                                 std::vector<int32_t>& triangles, std::vector<int32_t>& vertices);
+
     void Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved);
     void Update(QorSurfacePolygonal& surface) const;
     // The copy (the surface through matrix, as the editor's world copy) takes the rewritten
@@ -26,10 +32,14 @@ public:
     // Every vertex whose normal the pass rewrites (the corners of those triangles with their
     // rings), ascending.
     const std::vector<int32_t>& GetVertices() const { return vertices_; }
+    // The moved vertices with every member of their rings, ascending: whose positions the pass
+    // can set.
+    const std::vector<int32_t>& GetMovedRings() const { return movedRings_; }
 
 private:
     std::vector<int32_t> triangles_;
     std::vector<int32_t> vertices_;
+    std::vector<int32_t> movedRings_;
     // vertices_[i]'s triangles are incidence_[offsets_[i] .. offsets_[i + 1]).
     std::vector<int32_t> offsets_;
     std::vector<int32_t> incidence_;

@@ -4,6 +4,7 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceUndoText.h"
 #include "scene/QorWorldNode.h"
 
 void QorSurface::RecordUndo(const QorString& action) {
@@ -23,10 +24,7 @@ void QorSurface::RecordUndo(const QorString& action) {
         return;
 
     QorWorldNode* node = list_ != nullptr ? list_->GetOwner() : nullptr;
-    const QorSurfaceInfo* info = GetSurfaceInfo();
-    const QorString nodeName = node != nullptr ? node->GetName() : QorString();
-    const QorString recordName = info != nullptr ? info->GetName() : QorString();
-    auto* record = new QorHistoryRecord(kind, QorString("Surface - ") + nodeName + ":" + recordName + " - " + action);
+    auto* record = new QorHistoryRecord(kind, QorSurfaceUndoText(*this, action));
     record->SetTarget(node);
     record->SetSurface(0, this);
     QorSurface* copy = Clone();
@@ -36,4 +34,13 @@ void QorSurface::RecordUndo(const QorString& action) {
     }
     record->SetFirstString(action);
     manager->PushUndo(record);
+}
+
+QorString QorSurfaceUndoText(const QorSurface& surface, const QorString& action) {
+    const QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
+    const QorWorldNode* node = list != nullptr ? list->GetOwner() : nullptr;
+    const QorSurfaceInfo* info = surface.GetSurfaceInfo();
+    const QorString nodeName = node != nullptr ? node->GetName() : QorString();
+    const QorString recordName = info != nullptr ? info->GetName() : QorString();
+    return QorString("Surface - ") + nodeName + ":" + recordName + " - " + action;
 }

@@ -7,15 +7,24 @@
 #include "command/QorKeyState.h"
 #include "core/QorMessageIds.h"
 #include "scene/QorPolyDragMath.h"
+#include "scene/QorPolyElementUndo.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
 using namespace modelling_test;
 namespace S = QorPolyEditSelection;
+
+class ShiftKey : public QorKeyInput {
+public:
+    bool IsKeyDown(int32_t key) const override { return down && key == QorKeyState::kLeftShift; }
+    bool IsFocusInTextField() const override { return false; }
+    bool down = false;
+};
 
 class PolyDrag : public PolyEditor {
 protected:
@@ -261,6 +270,102 @@ TEST_F(PolyDrag, EveryKindAndModeIsOneUndoStepThatUndoes) {
             }
         }
     }
+}
+
+// Seeded gestures of every record form on the cube, whose corners are rings of three: the drags
+// and the spread face operations record only their elements, a region's operation the whole
+// surface; Undo gives back the bytes before the press, Redo those after the release, and Undo
+// again the first ones.
+TEST_F(PolyDrag, SeededGesturesUndoAndRedoToTheSavedBytesInTheirRecordForm) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::vector<int32_t> selected;
+        int32_t mode;
+        bool shift;
+        bool elementForm;
+    };
+    const Case cases[] = {
+        {"move vertices", S::kVertices, {0, 5}, 1, false, true},
+        {"rotate edges", S::kEdges, {0, 3}, 2, false, true},
+        {"scale triangles", S::kTriangles, {2, 7}, 3, false, true},
+        {"move faces along the normal", S::kFaces, {1}, 5, false, true},
+        {"magnet", S::kVertices, {0}, 7, false, true},
+        {"bend", S::kVertices, {0, 1, 2, 3}, 15, false, true},
+        {"twist faces", S::kFaces, {0, 4}, 20, false, true},
+        {"extrude", S::kFaces, {0, 2}, 10, false, true},
+        {"inset", S::kFaces, {1}, 11, false, true},
+        {"bevel", S::kFaces, {3, 4}, 12, false, true},
+        {"region extrude", S::kFaces, {0, 2}, 10, true, false},
+        {"region bevel", S::kFaces, {0, 2}, 12, true, false},
+    };
+    ShiftKey shift;
+    global.GetKeyState().SetInput(&shift);
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+            UseCube();
+            Select(c.kind, {});
+            for (int32_t i : c.selected)
+                S::ApplyToElement(*Surface(), c.kind, i, S::kAdd, true);
+            editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+            std::mt19937 random(seed);
+            // Right and up only: dx - dy grows, so no gesture ends where it began.
+            std::uniform_int_distribution<int32_t> right(1, 6);
+            std::uniform_int_distribution<int32_t> up(-6, 0);
+            std::vector<std::pair<int32_t, int32_t>> steps(1 + random() % 3);
+            for (auto& step : steps)
+                step = {right(random), up(random)};
+            const std::vector<uint8_t> before = Saved();
+            const int undos = Undos();
+            shift.down = c.shift;
+            // Far from the cube: the press changes no selection.
+            global.GetEditingState()->SetTool(c.mode);
+            QorViewEvent press;
+            press.x = 500;
+            press.y = 500;
+            ASSERT_FALSE(editor->ViewLButtonDown(&view, press));
+            shift.down = false;
+            editor->BeginDrag(&view, c.mode);
+            view.dragState = QorPolyDragMath::DragStateOf(c.mode);
+            int32_t totalDx = 0;
+            int32_t totalDy = 0;
+            for (const auto& [dx, dy] : steps) {
+                totalDx += dx;
+                totalDy += dy;
+                editor->ViewMouseMove(&view, press, dx, dy, totalDx, totalDy);
+            }
+            view.dragState = 0;
+            editor->ViewLButtonUp(&view, press);
+
+            ASSERT_EQ(Undos(), undos + 1);
+            const QorHistoryRecord& record = *global.GetHistory().GetUndoAt(0);
+            EXPECT_EQ(QorPolyElementUndo::GetCopy(record) != nullptr, c.elementForm);
+            const std::vector<uint8_t> after = Saved();
+            EXPECT_NE(after, before);
+            ExpectFreshNormals();
+            ExpectUndoRedo(before, after);
+            global.GetHistory().Undo();
+            EXPECT_EQ(Saved(), before);
+        }
+    }
+    global.GetKeyState().SetInput(nullptr);
+}
+
+// Normals that no whole pass made, away from the drag: the drag's record does not hold them, so
+// neither its steps nor its release may rewrite them.
+TEST_F(PolyDrag, StaleNormalsAwayFromADragSurviveItsUndo) {
+    UseTwoQuads();
+    // The right quad's own corners get normals of their own.
+    for (int32_t v : {4, 5})
+        Surface()->GetVertices()[static_cast<size_t>(v)].normal = QorVector(0.6, 0.0, 0.8, 0.0);
+    Select(S::kVertices, {3});
+    const std::vector<uint8_t> before = Saved();
+    ASSERT_TRUE(Gesture(1, 500, 500, {{4, 1}, {2, 0}}));
+    EXPECT_DOUBLE_EQ(Surface()->GetVertices()[4].normal.x, 0.6);
+    EXPECT_EQ(QorPolyElementUndo::GetCopy(*global.GetHistory().GetUndoAt(0))->GetVertexCount(), 1);
+    global.GetHistory().Undo();
+    EXPECT_EQ(Saved(), before);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorMeshSubdivider.h"
 #include "scene/QorObject.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
@@ -261,8 +262,10 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         return;
     QorSurfacePolygonal* surface = GetSurface();
     if ((flags & (kTopologyChanged | kGeometryChanged)) != 0 && surface != nullptr) {
-        surface->ComputeTriangleNormals();
-        surface->ComputeVertexNormals();
+        if ((flags & kNormalsDone) == 0) {
+            surface->ComputeTriangleNormals();
+            surface->ComputeVertexNormals();
+        }
         surface->SetGeometryChanged(true);
     }
     const bool rebuild = (flags & (kTopologyChanged | kGeometryChanged | kRestored)) != 0;
@@ -439,6 +442,23 @@ bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
     surface->RecordUndo(action);
     const QorHistoryRecord* after = history->GetUndoAt(0);
     return after != nullptr && after != before;
+}
+
+bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const QorPolyElementSet& elements) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr || History() == nullptr)
+        return false;
+    return QorPolyElementUndo::Push(*surface, action, elements);
+}
+
+bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const std::vector<int32_t>& vertices,
+                                                const std::vector<int32_t>& triangles,
+                                                const std::vector<int32_t>& faces) {
+    QorPolyElementSet elements;
+    elements.Vertices() = vertices;
+    elements.Triangles() = triangles;
+    elements.Faces() = faces;
+    return OpenElementRecord(action, elements);
 }
 
 void CQorEditEditorPolygonal::DiscardRecord() {

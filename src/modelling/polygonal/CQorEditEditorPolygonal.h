@@ -36,6 +36,7 @@ struct QorEditorStatePolygonal;
 namespace QorPolySplit {
 struct Parts;
 }
+struct QorPolyElementSet;
 
 // The polygonal editor: one polygonal surface of an editable node, edited element by element in
 // the 3D views. A child widget of the side bar's Editors page (Enter and Escape never close it)
@@ -71,7 +72,10 @@ public:
         kKeepPivot = 0x20,
         kKeepNormal = 0x40,
         // An undo or redo restored the surface: previews, copies and display, no normal pass.
-        kRestored = 0x80
+        kRestored = 0x80,
+        // With a geometry or topology change: the caller's local normal pass has run, so no
+        // whole-surface pass (it would re-average rings an element record does not hold).
+        kNormalsDone = 0x100
     };
 
     CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridge, QorWorldNode* node, QorObject* object,
@@ -214,6 +218,15 @@ public:
     // nothing.
     bool RunContextMenuCommand(int32_t id, const QorViewContextMenu& viewMenu, QorEditorView* view,
                                QorViewState* record);
+    // Opens the undo record of an edit that changes only the listed elements in place and may
+    // append (QorPolyElementUndo): their old records, not a copy of the whole surface, so large
+    // meshes record in proportion to the edit. Open it before the edit's first change and list
+    // everything the edit and its normal pass can change; an edit that renumbers or removes
+    // elements needs the whole copy instead. False when nothing could be recorded. The second form
+    // lists whole vertices, triangles and faces only.
+    bool OpenElementRecord(const char* action, const QorPolyElementSet& elements);
+    bool OpenElementRecord(const char* action, const std::vector<int32_t>& vertices,
+                           const std::vector<int32_t>& triangles, const std::vector<int32_t>& faces);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -263,7 +276,8 @@ private:
     void SendVector(int32_t id, const QorVector& v);
     void SendNumber(int32_t id, double value);
 
-    // Opens the surface's undo record of the action; false when none can be recorded.
+    // Opens the surface's undo record of the action, a copy of the whole surface; false when none
+    // can be recorded.
     bool OpenRecord(const char* action);
     // How an operation's record keeps the surface: only what it changes, or the whole copy.
     enum class RecordForm { kElements, kWhole };
@@ -275,6 +289,12 @@ private:
     void RefillSurfaceList();
     // The page of the kind, or null when the page is not built.
     CQorEditDialog* MakePage(int32_t page);
+    // The face operations of the presses: a spread one keeps to its faces (element record, local
+    // normal pass), a region one renumbers (whole record, whole pass).
+    bool GrowFaces(int32_t mode, bool region);
+    // Opens the record of an Extrude, Inset or Bevel press after its click: the click's face
+    // selection (before: the bits of every face ahead of it) is set aside while it is made.
+    bool OpenFaceOperationRecord(int32_t mode, bool region, const std::vector<uint32_t>& before);
     void DiscardRecord();
     void RunWholeKind(int32_t kind, int32_t command);
     // Step 3 and 5 of the display rebuild: the world copies from the current node matrix.

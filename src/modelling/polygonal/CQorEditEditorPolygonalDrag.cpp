@@ -14,11 +14,14 @@
 #include "raster/tools/QorEditorToolMagnet.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorPolyDragMath.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceOperations.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorldNode.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLEditedSurfaceMesh.h"
 
 #include <cmath>
 
@@ -69,6 +72,17 @@ QorMatrix Inverse(const QorMatrix& m) {
     return inverse;
 }
 
+// The display mesh the views keep of a drawn surface takes the rewritten vertices in place; where
+// there is none, or it cannot, the surface's rebuild mark stays and the next draw builds it.
+void UpdateDisplayVertices(const QorSurfacePolygonal& drawn, const std::vector<int32_t>& vertices) {
+    QorDrawingSystem* system = QorDrawingSystem::GetInstance();
+    if (system == nullptr || drawn.GetEditedDisplaySlot() < 0)
+        return;
+    if (auto* mesh = dynamic_cast<QorGLEditedSurfaceMesh*>(system->FindRenderObject(drawn.GetEditedDisplaySlot())))
+        if (mesh->GetSurface() == &drawn)
+            mesh->UpdateVertices(vertices);
+}
+
 // The selected faces' flags, to tell whether a click changed them.
 std::vector<uint32_t> FaceSelection(const QorSurfacePolygonal& surface) {
     std::vector<uint32_t> bits;
@@ -82,33 +96,80 @@ std::vector<uint32_t> FaceSelection(const QorSurfacePolygonal& surface) {
 
 // --- Face operations ---
 
-bool CQorEditEditorPolygonal::ExtrudeFaces(bool region) {
+bool CQorEditEditorPolygonal::GrowFaces(int32_t mode, bool region) {
     QorSurfacePolygonal* surface = GetSurface();
-    if (!ready_ || surface == nullptr || QorPolyFaceOperations::ExtrudeFaces(*surface, region) == 0)
+    if (!ready_ || surface == nullptr)
         return false;
-    UpdateAfterEdit(kTopologyChanged);
-    return true;
-}
-
-bool CQorEditEditorPolygonal::InsetFaces() {
-    QorSurfacePolygonal* surface = GetSurface();
-    if (!ready_ || surface == nullptr || QorPolyFaceOperations::InsetFaces(*surface) == 0)
-        return false;
-    UpdateAfterEdit(kTopologyChanged);
-    return true;
-}
-
-bool CQorEditEditorPolygonal::BevelFaces(bool region) {
-    QorSurfacePolygonal* surface = GetSurface();
+    const bool spread = mode == kModeInset || !region;
+    const std::vector<int32_t> corners =
+        spread ? QorPolyFaceOperations::SelectedFaceCorners(*surface) : std::vector<int32_t>();
+    const int32_t firstNew = surface->GetVertexCount();
     int32_t extra = 0;
-    if (!ready_ || surface == nullptr || QorPolyFaceOperations::BevelFaces(*surface, region, &extra) == 0)
+    int32_t grown = 0;
+    if (mode == kModeExtrude)
+        grown = QorPolyFaceOperations::ExtrudeFaces(*surface, region);
+    else if (mode == kModeInset)
+        grown = QorPolyFaceOperations::InsetFaces(*surface);
+    else
+        grown = QorPolyFaceOperations::BevelFaces(*surface, region, &extra);
+    if (grown == 0)
         return false;
     for (int32_t i = 0; i < extra; ++i) {
         QorString text("Three or more faces share a common edge.");
         Send(QOR_MESSAGE_STATUS_INFO, kStatusParam, reinterpret_cast<intptr_t>(&text));
     }
-    UpdateAfterEdit(kTopologyChanged);
+    if (spread) {
+        // Only around the moved faces: the element record holds nothing else.
+        QorPolyFaceOperations::UpdateSpreadNormals(*surface, corners, firstNew);
+        UpdateAfterEdit(kTopologyChanged | kNormalsDone);
+    } else {
+        UpdateAfterEdit(kTopologyChanged);
+    }
     return true;
+}
+
+bool CQorEditEditorPolygonal::ExtrudeFaces(bool region) {
+    return GrowFaces(kModeExtrude, region);
+}
+
+bool CQorEditEditorPolygonal::InsetFaces() {
+    return GrowFaces(kModeInset, false);
+}
+
+bool CQorEditEditorPolygonal::BevelFaces(bool region) {
+    return GrowFaces(kModeBevel, region);
+}
+
+bool CQorEditEditorPolygonal::OpenFaceOperationRecord(int32_t mode, bool region, const std::vector<uint32_t>& before) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return false;
+    // The click's changes are set aside while the record is made, so it holds the state before
+    // the press.
+    auto& faces = surface->GetFaces();
+    std::vector<int32_t> clicked;
+    for (size_t f = 0; f < faces.size() && f < before.size(); ++f)
+        if ((faces[f].flags & S::kSelected) != before[f])
+            clicked.push_back(static_cast<int32_t>(f));
+    const bool spread = mode == kModeInset || !region;
+    QorPolyElementSet elements;
+    if (spread) {
+        QorPolyFaceOperations::CollectSpreadChanges(*surface, elements);
+        // The click's faces with their triangles, whose display words follow the selection.
+        const int32_t triangleCount = surface->GetTriangleCount();
+        for (int32_t f : clicked) {
+            elements.Faces().push_back(f);
+            for (int32_t t : faces[static_cast<size_t>(f)].triangles)
+                if (t >= 0 && t < triangleCount)
+                    elements.Triangles().push_back(t);
+        }
+    }
+    for (int32_t f : clicked)
+        faces[static_cast<size_t>(f)].flags ^= S::kSelected;
+    const bool opened = spread ? OpenElementRecord(D::ModeName(mode), elements) : OpenRecord(D::ModeName(mode));
+    for (int32_t f : clicked)
+        faces[static_cast<size_t>(f)].flags ^= S::kSelected;
+    return opened;
 }
 
 // --- The press ---
@@ -131,18 +192,12 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
         if (kind == S::kFaces && surface != nullptr) {
             // One record for the click, the operation and the drag that follows: Undo gives back
             // the surface as it was before the press.
-            const bool opened = OpenRecord(D::ModeName(mode));
             const std::vector<uint32_t> before = FaceSelection(*surface);
             PickPoint(view, event.x, event.y, false, false);
             const bool selectionChanged = FaceSelection(*surface) != before;
             const bool region = ShiftKeyDown();
-            bool grown = false;
-            if (mode == kModeExtrude)
-                grown = ExtrudeFaces(region);
-            else if (mode == kModeInset)
-                grown = InsetFaces();
-            else
-                grown = BevelFaces(region);
+            const bool opened = OpenFaceOperationRecord(mode, region, before);
+            const bool grown = GrowFaces(mode, region);
             if (!grown && !selectionChanged) {
                 if (opened)
                     DiscardRecord();
@@ -201,8 +256,14 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     // still changes the surface, so it opens its own.
     if ((toolMode == kModeExtrude || toolMode == kModeInset || toolMode == kModeBevel) && dragRecord_)
         return true;
-    if (const char* name = D::ModeName(toolMode))
-        dragRecord_ = OpenRecord(name);
+    if (const char* name = D::ModeName(toolMode)) {
+        // What the drag can move, with the normals its local pass rewrites around them.
+        QorPolyElementSet elements;
+        elements.Vertices() = localNormals_.GetMovedRings();
+        elements.vertexNormals = localNormals_.GetVertices();
+        elements.triangleNormals = localNormals_.GetTriangles();
+        dragRecord_ = OpenElementRecord(name, elements);
+    }
     return true;
 }
 
@@ -321,6 +382,9 @@ void CQorEditEditorPolygonal::AfterStep() {
     } else if (worldCopy_ != nullptr && worldCopy_->GetVertexCount() == surface->GetVertexCount()) {
         localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_);
         worldCopy_->SetGeometryChanged(true);
+        // Local mode draws the edited surface, World mode its world copy.
+        UpdateDisplayVertices(*surface, localNormals_.GetVertices());
+        UpdateDisplayVertices(*worldCopy_, localNormals_.GetVertices());
     } else {
         RebuildDisplay();
     }
@@ -613,8 +677,9 @@ bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEv
     if (dragRecord_ && !dragChanged_)
         DiscardRecord();
     dragRecord_ = false;
+    // Each step ran the local normal pass already.
     if (dragChanged_)
-        UpdateAfterEdit(kGeometryChanged | (dragMode_ == kModeMovePivot ? kKeepPivot : 0));
+        UpdateAfterEdit(kGeometryChanged | kNormalsDone | (dragMode_ == kModeMovePivot ? kKeepPivot : 0));
     else if (dragMode_ == kModeMovePivot)
         Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
     dragChanged_ = false;

@@ -1,0 +1,214 @@
+#include "scene/QorPolyElementUndo.h"
+
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorString.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceUndoText.h"
+#include "scene/QorWorldNode.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+constexpr int kKinds = QorPolyIndexMap::kKindCount;
+
+int32_t CountOf(const QorSurfacePolygonal& surface, int kind) {
+    switch (kind) {
+    case QorPolyIndexMap::kVertices:
+        return surface.GetVertexCount();
+    case QorPolyIndexMap::kTriangles:
+        return surface.GetTriangleCount();
+    case QorPolyIndexMap::kFaces:
+        return surface.GetFaceCount();
+    case QorPolyIndexMap::kTriangleEdges:
+        return surface.GetTriangleEdgeCount();
+    default:
+        return surface.GetFaceEdgeCount();
+    }
+}
+
+// Ascending, each once, inside [0, count).
+std::vector<int32_t> Sorted(const std::vector<int32_t>& indices, int32_t count) {
+    std::vector<int32_t> sorted;
+    sorted.reserve(indices.size());
+    for (int32_t i : indices)
+        if (i >= 0 && i < count)
+            sorted.push_back(i);
+    if (!std::is_sorted(sorted.begin(), sorted.end()))
+        std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
+// The normal-only indices that the whole records do not cover already.
+std::vector<int32_t> NormalsOnly(const std::vector<int32_t>& indices, int32_t count,
+                                 const std::vector<int32_t>& whole) {
+    std::vector<int32_t> sorted = Sorted(indices, count);
+    if (whole.empty())
+        return sorted;
+    std::vector<int32_t> only;
+    only.reserve(sorted.size());
+    std::set_difference(sorted.begin(), sorted.end(), whole.begin(), whole.end(), std::back_inserter(only));
+    return only;
+}
+
+template <typename Element>
+void Gather(const std::vector<Element>& from, const std::vector<int32_t>& indices, std::vector<Element>& to) {
+    to.clear();
+    to.reserve(indices.size());
+    for (int32_t i : indices)
+        to.push_back(from[static_cast<size_t>(i)]);
+}
+
+template <typename Element>
+void Scatter(const std::vector<Element>& from, const std::vector<int32_t>& indices, std::vector<Element>& to) {
+    for (size_t k = 0; k < indices.size(); ++k)
+        to[static_cast<size_t>(indices[k])] = from[k];
+}
+
+// The saved elements fit the present surface when every listed index lies below its saved count,
+// both lists are ascending, and every element past the present count is listed (so none is made
+// up when the list grows back); normal-only elements must exist now.
+bool Fits(const QorPolyElementCopy& copy, const QorSurfacePolygonal& surface) {
+    const size_t stored[kKinds] = {copy.GetVertices().size(), copy.GetTriangles().size(), copy.GetFaces().size(),
+                                   copy.GetTriangleEdges().size(), copy.GetFaceEdges().size()};
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const std::vector<int32_t>& indices = copy.indices[kind];
+        const int32_t saved = copy.counts[kind];
+        const int32_t present = CountOf(surface, kind);
+        if (saved < 0 || stored[kind] != indices.size())
+            return false;
+        for (size_t k = 0; k < indices.size(); ++k)
+            if (indices[k] < 0 || indices[k] >= saved || (k > 0 && indices[k] <= indices[k - 1]))
+                return false;
+        const auto past =
+            static_cast<int32_t>(indices.end() - std::lower_bound(indices.begin(), indices.end(), present));
+        if (past != std::max(0, saved - present))
+            return false;
+    }
+    const auto inside = [](const std::vector<int32_t>& indices, const std::vector<QorVector>& normals, int32_t limit) {
+        if (indices.size() != normals.size())
+            return false;
+        for (size_t k = 0; k < indices.size(); ++k)
+            if (indices[k] < 0 || indices[k] >= limit || (k > 0 && indices[k] <= indices[k - 1]))
+                return false;
+        return true;
+    };
+    return inside(copy.vertexNormalIndices, copy.vertexNormals,
+                  std::min(copy.counts[QorPolyIndexMap::kVertices], surface.GetVertexCount())) &&
+           inside(copy.triangleNormalIndices, copy.triangleNormals,
+                  std::min(copy.counts[QorPolyIndexMap::kTriangles], surface.GetTriangleCount()));
+}
+
+} // namespace
+
+int64_t QorPolyElementCopy::GetHeldBytes() const {
+    int64_t bytes =
+        static_cast<int64_t>(GetVertices().size() * sizeof(QorPolyVertex) +
+                             GetTriangles().size() * sizeof(QorPolyTriangle) + GetFaces().size() * sizeof(QorPolyFace) +
+                             (GetTriangleEdges().size() + GetFaceEdges().size()) * sizeof(QorPolyEdge));
+    for (const std::vector<int32_t>& list : indices)
+        bytes += static_cast<int64_t>(list.size() * sizeof(int32_t));
+    bytes += static_cast<int64_t>((vertexNormalIndices.size() + triangleNormalIndices.size()) * sizeof(int32_t));
+    bytes += static_cast<int64_t>((vertexNormals.size() + triangleNormals.size()) * sizeof(QorVector));
+    return bytes;
+}
+
+namespace QorPolyElementUndo {
+
+QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, const QorPolyElementSet& elements) {
+    auto* copy = new QorPolyElementCopy(surface.GetSurfaceInfoList());
+    copy->SetHidden(true);
+    for (int kind = 0; kind < kKinds; ++kind) {
+        copy->counts[kind] = CountOf(surface, kind);
+        copy->indices[kind] = Sorted(elements.lists[kind], copy->counts[kind]);
+    }
+    copy->spareWords[0] = surface.GetSpareWord(0);
+    copy->spareWords[1] = surface.GetSpareWord(1);
+    Gather(surface.GetVertices(), copy->indices[QorPolyIndexMap::kVertices], copy->GetVertices());
+    Gather(surface.GetTriangles(), copy->indices[QorPolyIndexMap::kTriangles], copy->GetTriangles());
+    Gather(surface.GetFaces(), copy->indices[QorPolyIndexMap::kFaces], copy->GetFaces());
+    Gather(surface.GetTriangleEdges(), copy->indices[QorPolyIndexMap::kTriangleEdges], copy->GetTriangleEdges());
+    Gather(surface.GetFaceEdges(), copy->indices[QorPolyIndexMap::kFaceEdges], copy->GetFaceEdges());
+
+    copy->vertexNormalIndices = NormalsOnly(elements.vertexNormals, copy->counts[QorPolyIndexMap::kVertices],
+                                            copy->indices[QorPolyIndexMap::kVertices]);
+    copy->triangleNormalIndices = NormalsOnly(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles],
+                                              copy->indices[QorPolyIndexMap::kTriangles]);
+    copy->vertexNormals.reserve(copy->vertexNormalIndices.size());
+    for (int32_t v : copy->vertexNormalIndices)
+        copy->vertexNormals.push_back(surface.GetVertices()[static_cast<size_t>(v)].normal);
+    copy->triangleNormals.reserve(copy->triangleNormalIndices.size());
+    for (int32_t t : copy->triangleNormalIndices)
+        copy->triangleNormals.push_back(surface.GetTriangles()[static_cast<size_t>(t)].normal);
+
+    QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
+    auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));
+    record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
+    record->SetSurface(0, &surface);
+    record->SetSurface(1, copy);
+    record->SetFirstString(action);
+    return record;
+}
+
+bool Push(QorSurfacePolygonal& surface, const QorString& action, const QorPolyElementSet& elements) {
+    QorHistoryManager* manager = QorSurface::GetHistoryManager();
+    if (!surface.IsUndoEnabled()) {
+        // The surface's own path turns undo back on for the next record.
+        surface.RecordUndo(action);
+        return false;
+    }
+    if (manager == nullptr)
+        return false;
+    manager->PushUndo(Make(surface, action, elements));
+    return true;
+}
+
+const QorPolyElementCopy* GetCopy(const QorHistoryRecord& record) {
+    return dynamic_cast<const QorPolyElementCopy*>(record.GetSurface(1));
+}
+
+QorHistoryRecord* Restore(const QorHistoryRecord& record, QorSurfacePolygonal& surface) {
+    const QorPolyElementCopy* copy = GetCopy(record);
+    if (copy == nullptr || !Fits(*copy, surface))
+        return nullptr;
+
+    // The counter-record holds the present records of what the restore overwrites, and of what it
+    // cuts off past the saved counts.
+    QorPolyElementSet present;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const int32_t now = CountOf(surface, kind);
+        std::vector<int32_t>& list = present.lists[kind];
+        const std::vector<int32_t>& saved = copy->indices[kind];
+        list.assign(saved.begin(), std::lower_bound(saved.begin(), saved.end(), now));
+        for (int32_t i = copy->counts[kind]; i < now; ++i)
+            list.push_back(i);
+    }
+    present.vertexNormals = copy->vertexNormalIndices;
+    present.triangleNormals = copy->triangleNormalIndices;
+    QorHistoryRecord* counter = Make(surface, record.GetString(0), present);
+
+    surface.GetVertices().resize(static_cast<size_t>(copy->counts[QorPolyIndexMap::kVertices]));
+    surface.GetTriangles().resize(static_cast<size_t>(copy->counts[QorPolyIndexMap::kTriangles]));
+    surface.GetFaces().resize(static_cast<size_t>(copy->counts[QorPolyIndexMap::kFaces]));
+    surface.GetTriangleEdges().resize(static_cast<size_t>(copy->counts[QorPolyIndexMap::kTriangleEdges]));
+    surface.GetFaceEdges().resize(static_cast<size_t>(copy->counts[QorPolyIndexMap::kFaceEdges]));
+    Scatter(copy->GetVertices(), copy->indices[QorPolyIndexMap::kVertices], surface.GetVertices());
+    Scatter(copy->GetTriangles(), copy->indices[QorPolyIndexMap::kTriangles], surface.GetTriangles());
+    Scatter(copy->GetFaces(), copy->indices[QorPolyIndexMap::kFaces], surface.GetFaces());
+    Scatter(copy->GetTriangleEdges(), copy->indices[QorPolyIndexMap::kTriangleEdges], surface.GetTriangleEdges());
+    Scatter(copy->GetFaceEdges(), copy->indices[QorPolyIndexMap::kFaceEdges], surface.GetFaceEdges());
+    auto& vertices = surface.GetVertices();
+    for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
+        vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal = copy->vertexNormals[k];
+    auto& triangles = surface.GetTriangles();
+    for (size_t k = 0; k < copy->triangleNormalIndices.size(); ++k)
+        triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal = copy->triangleNormals[k];
+    surface.SetSpareWord(0, copy->spareWords[0]);
+    surface.SetSpareWord(1, copy->spareWords[1]);
+    return counter;
+}
+
+} // namespace QorPolyElementUndo
