@@ -223,6 +223,49 @@ TEST(QorEditorToolDistances, EqualTheLiteralPassesToTheLastBitOnAnUnevenGrid) {
     }
 }
 
+TEST(QorEditorToolDistances, AToolKeptBetweenCallsAnswersAsAFreshOne) {
+    // The search keeps its working arrays between calls: a larger mesh before a smaller one, or a
+    // seam mesh with rings after either, must leave nothing behind.
+    std::mt19937 random(314);
+    std::uniform_real_distribution<double> height(-0.2, 0.2);
+    const auto uneven = [&](int side) {
+        std::vector<QorVector> points;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                points.push_back(QorVector(x * 0.1, y * 0.1, height(random), 1));
+        std::vector<mesh_test::Quad> quads;
+        for (int y = 0; y + 1 < side; ++y)
+            for (int x = 0; x + 1 < side; ++x)
+                quads.push_back({x + side * y, x + 1 + side * y, x + 1 + side * (y + 1), x + side * (y + 1)});
+        std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
+        std::uniform_int_distribution<int> pick(0, side * side - 1);
+        for (int k = 0; k < 5; ++k)
+            grid->GetVertices()[static_cast<size_t>(pick(random))].flags |= kSelected;
+        return grid;
+    };
+    std::vector<std::unique_ptr<QorSurfacePolygonal>> meshes;
+    meshes.push_back(uneven(20));
+    meshes.push_back(MakeSeamGrid());
+    meshes.back()->GetVertices()[0].flags |= kSelected;
+    meshes.push_back(uneven(7));
+    meshes.push_back(MakeSeamGrid());
+    meshes.back()->GetVertices()[14].flags |= kSelected;
+    meshes.push_back(uneven(12));
+    QorEditorTool kept;
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        SCOPED_TRACE(testing::Message() << "mesh " << m);
+        kept.ComputeSelectionDistances(*meshes[m], true, 1);
+        QorEditorTool fresh;
+        fresh.ComputeSelectionDistances(*meshes[m], true, 1);
+        ASSERT_EQ(kept.GetDistances().size(), fresh.GetDistances().size());
+        for (size_t v = 0; v < fresh.GetDistances().size(); ++v)
+            EXPECT_EQ(kept.GetDistances()[v], fresh.GetDistances()[v]) << "vertex " << v;
+        const std::vector<double> expected = LiteralDistances(*meshes[m], true, 1);
+        for (size_t v = 0; v < expected.size(); ++v)
+            EXPECT_EQ(kept.GetDistances()[v], expected[v]) << "vertex " << v;
+    }
+}
+
 TEST(QorEditorToolDistances, CrossTheSeamThroughTheRings) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();
     s->GetVertices()[0].flags |= kSelected;

@@ -27,11 +27,6 @@ QorVector Normalized3(const QorVector& v, double w) {
     return QorVector(v.x / length, v.y / length, v.z / length, w);
 }
 
-double Distance3(const QorVector& a, const QorVector& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Marks v and every member of its ring.
 void MarkRing(QorSurfacePolygonal& surface, int32_t v, uint32_t mark) {
     std::vector<QorPolyVertex>& vertices = surface.GetVertices();
@@ -252,7 +247,6 @@ double QorEditorTool::GetGizmoScale(QorEditorView* view) const {
 void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool alongEdges, int32_t mode) {
     std::vector<QorPolyVertex>& vertices = surface.GetVertices();
     const int32_t count = static_cast<int32_t>(vertices.size());
-    const auto isVertex = [count](int32_t v) { return v >= 0 && v < count; };
     switch (mode) {
     case 1:
         for (QorPolyVertex& v : vertices)
@@ -280,12 +274,12 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
     default:
         break;
     }
-    // One pass over the vertices: the seeds (a mark left from before counts as well), their
-    // positions packed for the searches below, the marks cleared.
+    // One pass over the vertices: the seeds (a mark left from before counts as well), the marks
+    // cleared.
     const uint32_t seedFlags = kFlagSeed | (mode == 1 ? kFlagEditSelected : 0u);
     distances_.assign(static_cast<size_t>(count), -1.0);
-    std::vector<int32_t> seeds;
-    std::vector<QorVector> positions(static_cast<size_t>(count));
+    std::vector<int32_t>& seeds = seeds_;
+    seeds.clear();
     for (int32_t v = 0; v < count; ++v) {
         QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
         if ((vertex.flags & seedFlags) != 0) {
@@ -293,68 +287,15 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
             seeds.push_back(v);
         }
         vertex.flags &= ~kFlagSeed;
-        positions[static_cast<size_t>(v)] = vertex.position;
     }
 
     if (alongEdges) {
-        // Shortest paths over the triangle edges; the members of a ring are one place.
-        std::vector<int32_t> offsets(static_cast<size_t>(count) + 1, 0);
-        const std::vector<QorPolyEdge>& edges = surface.GetTriangleEdges();
-        for (const QorPolyEdge& e : edges)
-            if (isVertex(e.vertices[0]) && isVertex(e.vertices[1])) {
-                ++offsets[static_cast<size_t>(e.vertices[0]) + 1];
-                ++offsets[static_cast<size_t>(e.vertices[1]) + 1];
-            }
-        for (int32_t v = 0; v < count; ++v)
-            offsets[static_cast<size_t>(v) + 1] += offsets[static_cast<size_t>(v)];
-        std::vector<int32_t> fill(offsets.begin(), offsets.end() - 1);
-        std::vector<int32_t> neighbours(static_cast<size_t>(offsets.back()));
-        for (const QorPolyEdge& e : edges)
-            if (isVertex(e.vertices[0]) && isVertex(e.vertices[1])) {
-                neighbours[static_cast<size_t>(fill[static_cast<size_t>(e.vertices[0])]++)] = e.vertices[1];
-                neighbours[static_cast<size_t>(fill[static_cast<size_t>(e.vertices[1])]++)] = e.vertices[0];
-            }
-        // Dijkstra's search. Edge lengths are not negative and a rounded sum never falls below its
-        // first term, so any order of settling gives the same distances, to the last bit.
-        QorRadixHeap queue;
-        std::vector<double> best(static_cast<size_t>(count), std::numeric_limits<double>::infinity());
-        for (const int32_t s : seeds) {
-            best[static_cast<size_t>(s)] = 0.0;
-            queue.Push(0.0, s);
-        }
-        std::vector<uint8_t> done(static_cast<size_t>(count), 0);
-        const auto reach = [&](int32_t v, double d) {
-            if (d < best[static_cast<size_t>(v)]) {
-                best[static_cast<size_t>(v)] = d;
-                queue.Push(d, v);
-            }
-        };
-        while (!queue.IsEmpty()) {
-            const auto [d, v] = queue.Pop();
-            if (done[static_cast<size_t>(v)] != 0 || d > best[static_cast<size_t>(v)])
-                continue;
-            done[static_cast<size_t>(v)] = 1;
-            distances_[static_cast<size_t>(v)] = d;
-            if (vertices[static_cast<size_t>(v)].next >= 0) {
-                const int32_t members = surface.GetLinkedVertexCount(v);
-                for (int32_t n = 1; n < members; ++n) {
-                    const int32_t member = surface.GetLinkedVertex(v, n);
-                    if (isVertex(member))
-                        reach(member, d);
-                }
-            }
-            const QorVector& p = positions[static_cast<size_t>(v)];
-            for (int32_t k = offsets[static_cast<size_t>(v)]; k < offsets[static_cast<size_t>(v) + 1]; ++k) {
-                const int32_t u = neighbours[static_cast<size_t>(k)];
-                if (done[static_cast<size_t>(u)] == 0)
-                    reach(u, d + Distance3(p, positions[static_cast<size_t>(u)]));
-            }
-        }
+        SearchAlongEdges(surface, seeds);
     } else if (!seeds.empty()) {
         std::vector<QorVector> seedPoints;
         seedPoints.reserve(seeds.size());
         for (const int32_t s : seeds)
-            seedPoints.push_back(positions[static_cast<size_t>(s)]);
+            seedPoints.push_back(vertices[static_cast<size_t>(s)].position);
         QorNearestPoints tree;
         tree.Build(seedPoints);
         // Neighbouring vertices mostly share their nearest seed: its distance bounds the search.
@@ -362,10 +303,85 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
         for (int32_t v = 0; v < count; ++v) {
             if (distances_[static_cast<size_t>(v)] == 0.0)
                 continue;
-            const QorVector& q = positions[static_cast<size_t>(v)];
+            const QorVector& q = vertices[static_cast<size_t>(v)].position;
             double squared = Squared(q, seedPoints[static_cast<size_t>(last)]);
             tree.Nearest(q, squared, last);
             distances_[static_cast<size_t>(v)] = std::sqrt(squared);
+        }
+    }
+}
+
+void QorEditorTool::SearchAlongEdges(QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds) {
+    const std::vector<QorPolyVertex>& vertices = surface.GetVertices();
+    const int32_t count = static_cast<int32_t>(vertices.size());
+    const auto isVertex = [count](int32_t v) { return v >= 0 && v < count; };
+    nodes_.resize(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v) {
+        const QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
+        nodes_[static_cast<size_t>(v)] = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.next, 0u};
+    }
+    // Shortest paths over the triangle edges; the members of a ring are one place.
+    offsets_.assign(static_cast<size_t>(count) + 1, 0);
+    const std::vector<QorPolyEdge>& edges = surface.GetTriangleEdges();
+    for (const QorPolyEdge& e : edges)
+        if (isVertex(e.vertices[0]) && isVertex(e.vertices[1])) {
+            ++offsets_[static_cast<size_t>(e.vertices[0]) + 1];
+            ++offsets_[static_cast<size_t>(e.vertices[1]) + 1];
+        }
+    for (int32_t v = 0; v < count; ++v)
+        offsets_[static_cast<size_t>(v) + 1] += offsets_[static_cast<size_t>(v)];
+    neighbours_.resize(static_cast<size_t>(offsets_.back()));
+    // The offsets walk forward while filling and are shifted back by one vertex after.
+    for (const QorPolyEdge& e : edges)
+        if (isVertex(e.vertices[0]) && isVertex(e.vertices[1])) {
+            neighbours_[static_cast<size_t>(offsets_[static_cast<size_t>(e.vertices[0])]++)] = e.vertices[1];
+            neighbours_[static_cast<size_t>(offsets_[static_cast<size_t>(e.vertices[1])]++)] = e.vertices[0];
+        }
+    for (int32_t v = count; v > 0; --v)
+        offsets_[static_cast<size_t>(v)] = offsets_[static_cast<size_t>(v) - 1];
+    offsets_[0] = 0;
+
+    // Dijkstra's search. Edge lengths are not negative and a rounded sum never falls below its
+    // first term, so any order of settling gives the same distances, to the last bit.
+    queue_.Clear();
+    best_.assign(static_cast<size_t>(count), std::numeric_limits<double>::infinity());
+    for (const int32_t s : seeds) {
+        best_[static_cast<size_t>(s)] = 0.0;
+        queue_.Push(0.0, s);
+    }
+    SearchNode* const nodes = nodes_.data();
+    double* const best = best_.data();
+    const int32_t* const offsets = offsets_.data();
+    const int32_t* const neighbours = neighbours_.data();
+    const auto reach = [&](int32_t v, double d) {
+        if (d < best[v]) {
+            best[v] = d;
+            queue_.Push(d, v);
+        }
+    };
+    while (!queue_.IsEmpty()) {
+        const auto [d, v] = queue_.Pop();
+        SearchNode& node = nodes[v];
+        if (node.settled != 0 || d > best[v])
+            continue;
+        node.settled = 1;
+        distances_[static_cast<size_t>(v)] = d;
+        if (node.next >= 0) {
+            const int32_t members = surface.GetLinkedVertexCount(v);
+            for (int32_t n = 1; n < members; ++n) {
+                const int32_t member = surface.GetLinkedVertex(v, n);
+                if (isVertex(member))
+                    reach(member, d);
+            }
+        }
+        const double px = node.x, py = node.y, pz = node.z;
+        for (int32_t k = offsets[v], end = offsets[v + 1]; k < end; ++k) {
+            const int32_t u = neighbours[k];
+            const SearchNode& other = nodes[u];
+            if (other.settled == 0) {
+                const double dx = px - other.x, dy = py - other.y, dz = pz - other.z;
+                reach(u, d + std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
         }
     }
 }

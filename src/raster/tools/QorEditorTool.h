@@ -3,6 +3,7 @@
 #include "core/QorMatrix.h"
 #include "core/QorString.h"
 #include "core/QorVector.h"
+#include "geometry/QorRadixHeap.h"
 
 #include <cmath>
 #include <cstdint>
@@ -126,5 +127,23 @@ protected:
     bool frameSingular_ = false;
 
 private:
+    // A vertex as the along-edge search reads it: position, ring link and settled mark in one
+    // 32-byte record, so a neighbour costs one cache line instead of two records.
+    struct SearchNode {
+        double x, y, z;
+        int32_t next;
+        uint32_t settled;
+    };
+
     void SetFrame(const QorMatrix& frame);
+    void SearchAlongEdges(QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds);
+
+    // The search's scratch, kept between calls: a drag recomputes over the same mesh, and fresh
+    // arrays of this size cost their page faults every time.
+    std::vector<SearchNode> nodes_;
+    std::vector<int32_t> offsets_;
+    std::vector<int32_t> neighbours_;
+    std::vector<double> best_;
+    std::vector<int32_t> seeds_;
+    QorRadixHeap queue_;
 };
