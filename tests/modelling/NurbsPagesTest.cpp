@@ -8,6 +8,7 @@
 #include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
 #include "modelling/nurbs/CQorEditEditorNURBSTools.h"
+#include "support/TestDisplay.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
@@ -156,7 +157,7 @@ TEST_F(NurbsPages, WeightStepsHalveAndDoubleEachWithItsRecord) {
 TEST_F(NurbsPages, ATypedWeightCommitsWhenTheFieldIsLeftAndOnlyIfPositive) {
     Preselect(S::kControlPoints, {7});
     editor->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs));
     CQorNumericEdit* field = Points().GetWeightField();
     const auto type = [&](const char* text) {
         field->setFocus(Qt::MouseFocusReason);
