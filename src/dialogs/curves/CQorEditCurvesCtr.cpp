@@ -7,6 +7,7 @@
 #include "platform/QorPrompts.h"
 #include "scene/QorCurvesCtrText.h"
 #include "ui/QorModalRunner.h"
+#include "ui/QorQtStrings.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -33,14 +34,6 @@ using Row = QorCurvesCtrDialogRow;
 constexpr int kEditWidth = 70;
 // The font dialog's weight of a bold face.
 constexpr int kBoldWeight = 700;
-
-QString ToQString(const QorString& text) {
-    return QString::fromUtf8(text.ToStdString().c_str());
-}
-
-QorString ToQorString(const QString& text) {
-    return QorString(text.toUtf8().toStdString());
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceSelection.h"
 #include "scenetools/QorSurfaceToolProperties.h"
+#include "ui/QorQtStrings.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -40,10 +41,6 @@ bool SwitchOf(const QorSurfaceInfo& record, int which) {
     default:
         return record.IsDisplayAsBox();
     }
-}
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
 }
 
 } // namespace
@@ -129,7 +126,7 @@ void CQorEditSurfaceToolProperties::Fill() {
     const QorSurfaceInfo* single = count == 1 ? selection->GetSelected(0) : nullptr;
     const QSignalBlocker block(name_);
     name_->setEnabled(single != nullptr);
-    name_->setText(single != nullptr ? Text(single->GetName()) : QString());
+    name_->setText(single != nullptr ? ToQString(single->GetName()) : QString());
     name_->setModified(false);
     if (single != nullptr) {
         const QSignalBlocker blockList(material_);

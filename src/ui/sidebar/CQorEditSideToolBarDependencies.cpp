@@ -7,6 +7,7 @@
 #include "scene/QorSelectionManager.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/QorActiveViewFocus.h"
 
 #include <QGroupBox>
@@ -22,10 +23,6 @@ constexpr int kColumnWidths[CQorEditSideToolBarDependencies::kColumnCount] = {25
 const char* const kColumnTitles[CQorEditSideToolBarDependencies::kColumnCount] = {"ID", "Node Name", "Description"};
 // The other node's id, on column 0 of each row.
 constexpr int kNodeRole = Qt::UserRole;
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 } // namespace
 
@@ -115,8 +112,8 @@ void CQorEditSideToolBarDependencies::FillLists() {
         auto* id = new QTableWidgetItem(QString::number(other->GetId()));
         id->setData(kNodeRole, other->GetId());
         list->setItem(row, 0, id);
-        list->setItem(row, 1, new QTableWidgetItem(Text(other->GetName())));
-        list->setItem(row, 2, new QTableWidgetItem(Text(record->GetName())));
+        list->setItem(row, 1, new QTableWidgetItem(ToQString(other->GetName())));
+        list->setItem(row, 2, new QTableWidgetItem(ToQString(record->GetName())));
     };
     for (int i = 0; i < manager->GetOutgoingCount(); ++i)
         add(inputs_, manager->GetOutgoing(i));

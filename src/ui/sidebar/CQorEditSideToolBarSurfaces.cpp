@@ -11,6 +11,7 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "ui/QorQtStrings.h"
 #include "ui/controls/QorActiveViewFocus.h"
 #include "ui/sidebar/QorPageButtonIcons.h"
 
@@ -58,10 +59,6 @@ public:
     int32_t number = 0;
     QByteArray key;
 };
-
-QString Text(const QorString& text) {
-    return QString::fromUtf8(text.GetBuffer(), text.GetLength());
-}
 
 QString YesNo(bool on) {
     return on ? QStringLiteral("YES") : QStringLiteral("NO");
@@ -191,13 +188,13 @@ void CQorEditSideToolBarSurfaces::Rebuild() {
 
 void CQorEditSideToolBarSurfaces::WriteColumns(int row, const QorSurfaceInfo& record) {
     auto* name = static_cast<SortItem*>(table_->item(row, 1));
-    name->setText(Text(record.GetName()));
+    name->setText(ToQString(record.GetName()));
     name->key = QByteArray(record.GetName().GetBuffer(), record.GetName().GetLength());
     auto* material = static_cast<SortItem*>(table_->item(row, 2));
     const QorResource* resource =
         record.GetMaterialId() >= 0 ? global_.GetResourceManager().Find(record.GetMaterialId(), false) : nullptr;
     if (resource != nullptr) {
-        material->setText(Text(resource->GetName()));
+        material->setText(ToQString(resource->GetName()));
         material->key = QByteArray(resource->GetName().GetBuffer(), resource->GetName().GetLength());
     } else {
         material->setText(QStringLiteral("---"));
