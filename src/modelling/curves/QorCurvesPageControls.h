@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modelling/common/QorReadOnlyNumber.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -11,12 +13,7 @@
 namespace QorCurvesPageControls {
 
 inline QLineEdit* ReadOnlyNumber(QWidget* parent, const char* name) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    field->setAlignment(Qt::AlignRight);
-    return field;
+    return QorReadOnlyNumber(parent, name);
 }
 
 inline QPushButton* Button(QWidget* parent, const char* caption, int32_t id) {

@@ -4,141 +4,32 @@
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 #include "modelling/nurbs/QorNurbsEditSelection.h"
 #include "scene/QorEditorBridgeNURBS.h"
-#include "ui/controls/CQorPushButton.h"
-
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 
-// The tool bars' state messages carry 1.
+// The tool bar's state messages carry 1.
 constexpr int32_t kToolBarParam = 1;
-constexpr int32_t kCountParam = 255;
-
-QLineEdit* ReadOnlyNumber(QWidget* parent, int32_t id) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::number(id));
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    field->setAlignment(Qt::AlignRight);
-    return field;
-}
 
 } // namespace
 
+static_assert(CQorEditEditorNURBS::kSelectionChanged == CQorEditSelectPage::kSelectionChanged);
+
 CQorEditEditorNURBSSelect::CQorEditEditorNURBSSelect(CQorEditEditorNURBS& editor, QWidget* parent)
-    : CQorEditDialog(parent), editor_(editor) {
-    setObjectName("CQorEditEditorNURBSSelect");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(3);
-
-    auto* coordinates = new QGroupBox("Coordinate System", this);
-    auto* coordinateRow = new QHBoxLayout(coordinates);
-    coordinateRow->addWidget(AddButton(kLocal, "Local"));
-    coordinateRow->addWidget(AddButton(kWorld, "World"));
-    layout->addWidget(coordinates);
-
-    auto* modes = new QHBoxLayout;
-    modes->addWidget(AddButton(kControlPoints, "Control Points"));
-    modes->addWidget(AddButton(kPatches, "Patches"));
-    layout->addLayout(modes);
-
-    selectedGroup_ = new QGroupBox("Selected - None", this);
-    selectedGroup_->setObjectName(QString::number(kSelectedGroup));
-    auto* counts = new QHBoxLayout(selectedGroup_);
-    selectedField_ = ReadOnlyNumber(selectedGroup_, kSelectedCount);
-    totalField_ = ReadOnlyNumber(selectedGroup_, kTotalCount);
-    counts->addWidget(selectedField_);
-    counts->addWidget(new QLabel("of", selectedGroup_));
-    counts->addWidget(totalField_);
-    layout->addWidget(selectedGroup_);
-
-    auto* operations = new QGroupBox("Selection Mode", this);
-    auto* operationGrid = new QGridLayout(operations);
-    operationGrid->addWidget(AddButton(kSet, "Set"), 0, 0);
-    operationGrid->addWidget(AddButton(kAdd, "Add"), 0, 1);
-    operationGrid->addWidget(AddButton(kRemove, "Remove"), 1, 0);
-    operationGrid->addWidget(AddButton(kToggle, "Toggle"), 1, 1);
-    layout->addWidget(operations);
-
-    auto* commands = new QGroupBox("Selection", this);
-    auto* commandRow = new QHBoxLayout(commands);
-    commandRow->addWidget(AddButton(kAll, "All"));
-    commandRow->addWidget(AddButton(kNone, "None"));
-    commandRow->addWidget(AddButton(kInvert, "Toggle"));
-    layout->addWidget(commands);
-
-    for (int32_t i = 0; i < buttonCount_; ++i) {
-        const int32_t id = ids_[static_cast<size_t>(i)];
-        connect(buttons_[static_cast<size_t>(i)], &CQorPushButton::clicked, this, [this, id] {
-            switch (id) {
-            case kLocal:
-                OnCoordinateMode(0);
-                break;
-            case kWorld:
-                OnCoordinateMode(1);
-                break;
-            case kControlPoints:
-                OnSelectionMode(QorNurbsEditSelection::kControlPoints);
-                break;
-            case kPatches:
-                OnSelectionMode(QorNurbsEditSelection::kPatches);
-                break;
-            case kSet:
-            case kAdd:
-            case kRemove:
-            case kToggle:
-                OnSelectionOperation(id == kSet ? 0 : id == kAdd ? 1 : id == kRemove ? 2 : 3);
-                break;
-            case kAll:
-                OnSelectCommand(0);
-                break;
-            case kNone:
-                OnSelectCommand(1);
-                break;
-            case kInvert:
-                OnSelectCommand(2);
-                break;
-            default:
-                break;
-            }
-        });
-    }
-    ShowValues();
-}
-
-CQorPushButton* CQorEditEditorNURBSSelect::AddButton(int32_t id, const char* caption) {
-    auto* button = new CQorPushButton(caption, this, id);
-    button->setObjectName(QString::number(id));
-    buttons_[static_cast<size_t>(buttonCount_)] = button;
-    ids_[static_cast<size_t>(buttonCount_)] = id;
-    ++buttonCount_;
-    return button;
-}
-
-CQorPushButton* CQorEditEditorNURBSSelect::GetButton(int32_t id) const {
-    for (int32_t i = 0; i < buttonCount_; ++i)
-        if (ids_[static_cast<size_t>(i)] == id)
-            return buttons_[static_cast<size_t>(i)];
-    return nullptr;
-}
-
-QString CQorEditEditorNURBSSelect::GetSelectedCaption() const {
-    return selectedGroup_->title();
+    : CQorEditSelectPage(editor, editor, editor.GetBridge(), parent, "CQorEditEditorNURBSSelect", Naming::kId),
+      editor_(editor) {
+    AddCoordinateRow();
+    AddKindButtons({{kControlPoints, "Control Points", QorNurbsEditSelection::kControlPoints},
+                    {kPatches, "Patches", QorNurbsEditSelection::kPatches}},
+                   nullptr);
+    AddCountRow();
+    AddOperationGroup();
+    AddCommandRow("Selection");
+    ConnectButtons();
+    ShowCounts();
 }
 
 QString CQorEditEditorNURBSSelect::GetCountText() const {
-    return selectedField_->text() + " of " + totalField_->text();
-}
-
-void CQorEditEditorNURBSSelect::ShowValues() {
-    selectedField_->setText(QString::number(selected_));
-    totalField_->setText(QString::number(total_));
+    return QString::number(selected_) + " of " + QString::number(total_);
 }
 
 void CQorEditEditorNURBSSelect::OnOK() {
@@ -153,30 +44,24 @@ void CQorEditEditorNURBSSelect::Refresh(bool redraw) {
         selected_ = QorNurbsEditSelection::CountSelected(*surface, mode);
         total_ = QorNurbsEditSelection::CountTotal(*surface, mode);
     }
-    Send(QOR_MESSAGE_MODELING_NURBS_SET_SELECT_COUNT, kCountParam, selected_);
-    Send(QOR_MESSAGE_MODELING_NURBS_SET_SELECT_TOTAL, kCountParam, total_);
-    ShowValues();
+    SendCounts(QOR_MESSAGE_MODELING_NURBS_SET_SELECT_COUNT, QOR_MESSAGE_MODELING_NURBS_SET_SELECT_TOTAL);
     CQorEditDialog::Refresh(redraw);
 }
 
 void CQorEditEditorNURBSSelect::ShowCoordinateMode() {
     QorEditorBridgeNURBS& bridge = editor_.GetBridge();
-    const bool world = bridge.coordinateMode == 1;
-    GetButton(kLocal)->SetPressedLook(!world);
-    GetButton(kWorld)->SetPressedLook(world);
-    bridge.state.localShown = world ? 0 : 1;
-    editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_WORLD, kToolBarParam, world ? 1 : 0);
-    editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_LOCAL, kToolBarParam, world ? 0 : 1);
+    bridge.state.localShown = bridge.coordinateMode == 1 ? 0 : 1;
+    ShowCoordinateModeTo(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_WORLD,
+                         QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_LOCAL);
 }
 
 void CQorEditEditorNURBSSelect::ShowSelectionMode() {
     QorEditorBridgeNURBS& bridge = editor_.GetBridge();
     const int32_t mode = bridge.elementMode;
-    GetButton(kControlPoints)->SetPressedLook(mode == QorNurbsEditSelection::kControlPoints);
-    GetButton(kPatches)->SetPressedLook(mode == QorNurbsEditSelection::kPatches);
-    selectedGroup_->setTitle(mode == QorNurbsEditSelection::kControlPoints ? "Selected - Control Points"
-                             : mode == QorNurbsEditSelection::kPatches     ? "Selected - Patches"
-                                                                           : "Selected - None");
+    PressSelectionMode();
+    SetSelectedCaption(mode == QorNurbsEditSelection::kControlPoints ? "Selected - Control Points"
+                       : mode == QorNurbsEditSelection::kPatches     ? "Selected - Patches"
+                                                                     : "Selected - None");
     bridge.state.elementModeShown = mode != QorNurbsEditSelection::kNone ? 1 : 0;
     editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_POINTS, kToolBarParam,
                  mode == QorNurbsEditSelection::kControlPoints ? 1 : 0);
@@ -185,39 +70,10 @@ void CQorEditEditorNURBSSelect::ShowSelectionMode() {
 }
 
 void CQorEditEditorNURBSSelect::ShowSelectionOperation() {
-    const int32_t operation = editor_.GetBridge().selectionOperation;
     constexpr int32_t kMessages[] = {
         QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_SET, QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_ADD,
         QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_REMOVE, QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_TOGGLE};
-    constexpr int32_t kButtons[] = {kSet, kAdd, kRemove, kToggle};
-    for (int32_t i = 0; i < 4; ++i) {
-        GetButton(kButtons[i])->SetPressedLook(i == operation);
-        editor_.Send(kMessages[i], kToolBarParam, i == operation ? 1 : 0);
-    }
-}
-
-void CQorEditEditorNURBSSelect::OnCoordinateMode(int32_t mode) {
-    QorEditorBridgeNURBS& bridge = editor_.GetBridge();
-    if (bridge.coordinateMode != mode) {
-        bridge.coordinateMode = mode;
-        ShowCoordinateMode();
-    }
-    editor_.UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
-}
-
-void CQorEditEditorNURBSSelect::OnSelectionMode(int32_t mode) {
-    QorEditorBridgeNURBS& bridge = editor_.GetBridge();
-    bridge.elementMode = bridge.elementMode == mode ? QorNurbsEditSelection::kNone : mode;
-    ShowSelectionMode();
-    editor_.UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
-}
-
-void CQorEditEditorNURBSSelect::OnSelectionOperation(int32_t operation) {
-    QorEditorBridgeNURBS& bridge = editor_.GetBridge();
-    if (operation < 0 || operation > 3 || bridge.selectionOperation == operation)
-        return;
-    bridge.selectionOperation = operation;
-    ShowSelectionOperation();
+    ShowSelectionOperationTo(kMessages);
 }
 
 void CQorEditEditorNURBSSelect::OnSelectCommand(int32_t command) {
