@@ -17,18 +17,17 @@ constexpr int32_t kPerGroup = 5;
 } // namespace
 
 CQorEditEditorPolygonalDisplay::CQorEditEditorPolygonalDisplay(CQorEditEditorPolygonal& editor, QWidget* parent)
-    : CQorEditDialog(parent), editor_(editor) {
-    setObjectName("CQorEditEditorPolygonalDisplay");
+    : CQorEditEditorPolygonalPage(editor, parent, "CQorEditEditorPolygonalDisplay") {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
     QGroupBox* groups[2] = {new QGroupBox("Selected", this), new QGroupBox("Unselected", this)};
     for (int32_t i = 0; i < kSwitchCount; ++i) {
         QWidget* parentWidget = i < 2 * kPerGroup ? static_cast<QWidget*>(groups[i / kPerGroup]) : this;
-        auto* check = new QCheckBox(kCaptions[i], parentWidget);
-        check->setObjectName(QString::number(kIds[static_cast<size_t>(i)]));
+        const int32_t id = kIds[static_cast<size_t>(i)];
+        QCheckBox* check = MakeCheck(parentWidget, kCaptions[i], id, [this] { OnSwitch(); });
+        check->setObjectName(QString::number(id));
         checks_[static_cast<size_t>(i)] = check;
-        connect(check, &QCheckBox::clicked, this, [this] { OnSwitch(); });
     }
     for (int g = 0; g < 2; ++g) {
         auto* column = new QVBoxLayout(groups[g]);
@@ -52,21 +51,10 @@ uint8_t& CQorEditEditorPolygonalDisplay::Switch(int32_t index) {
     return index == 10 ? state.useVertexColors : index == 11 ? state.transparent : state.doubleSided;
 }
 
-QCheckBox* CQorEditEditorPolygonalDisplay::GetCheck(int32_t id) const {
-    for (int32_t i = 0; i < kSwitchCount; ++i)
-        if (kIds[static_cast<size_t>(i)] == id)
-            return checks_[static_cast<size_t>(i)];
-    return nullptr;
-}
-
 void CQorEditEditorPolygonalDisplay::Refresh(bool redraw) {
     for (int32_t i = 0; i < kSwitchCount; ++i)
         checks_[static_cast<size_t>(i)]->setChecked(Switch(i) != 0);
     CQorEditDialog::Refresh(redraw);
-}
-
-void CQorEditEditorPolygonalDisplay::OnOK() {
-    setFocus(Qt::OtherFocusReason);
 }
 
 void CQorEditEditorPolygonalDisplay::OnSwitch() {

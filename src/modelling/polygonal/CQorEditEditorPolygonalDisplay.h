@@ -1,16 +1,13 @@
 #pragma once
 
-#include "ui/controls/CQorEditDialog.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalPage.h"
 
 #include <array>
 #include <cstdint>
 
-class CQorEditEditorPolygonal;
-class QCheckBox;
-
 // The Display page of the polygonal editor: the thirteen switches of what the views show of the
 // edited surface, kept in the editor's settings.
-class CQorEditEditorPolygonalDisplay : public CQorEditDialog {
+class CQorEditEditorPolygonalDisplay : public CQorEditEditorPolygonalPage {
     Q_OBJECT
 public:
     static constexpr int32_t kSwitchCount = 13;
@@ -22,16 +19,11 @@ public:
     CQorEditEditorPolygonalDisplay(CQorEditEditorPolygonal& editor, QWidget* parent);
 
     void Refresh(bool redraw) override;
-    QCheckBox* GetCheck(int32_t id) const;
     // A click on a switch: the settings take the boxes, the display follows.
     void OnSwitch();
-
-protected:
-    void OnOK() override;
 
 private:
     uint8_t& Switch(int32_t index);
 
-    CQorEditEditorPolygonal& editor_;
     std::array<QCheckBox*, kSwitchCount> checks_{};
 };

@@ -8,34 +8,19 @@
 #include <QHBoxLayout>
 
 CQorEditEditorPolygonalEdges::CQorEditEditorPolygonalEdges(CQorEditEditorPolygonal& editor, QWidget* parent)
-    : CQorEditDialog(parent), editor_(editor) {
-    setObjectName("CQorEditEditorPolygonalEdges");
+    : CQorEditEditorPolygonalPage(editor, parent, "CQorEditEditorPolygonalEdges") {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    delete_ = new CQorPushButton("Delete", this, kDelete);
-    delete_->setObjectName("Delete");
-    loopCut_ = new CQorPushButton("Loop Cut", this, kLoopCut);
-    loopCut_->setObjectName("Loop Cut");
-    layout->addWidget(delete_);
-    layout->addWidget(loopCut_);
-    connect(delete_, &CQorPushButton::clicked, this, [this] { OnDelete(); });
-    connect(loopCut_, &CQorPushButton::clicked, this, [this] { OnLoopCut(); });
+    layout->addWidget(MakeButton(this, "Delete", kDelete, [this] { OnDelete(); }));
+    layout->addWidget(MakeButton(this, "Loop Cut", kLoopCut, [this] { OnLoopCut(); }));
     Refresh(false);
-}
-
-CQorPushButton* CQorEditEditorPolygonalEdges::GetButton(int32_t id) const {
-    return id == kDelete ? delete_ : id == kLoopCut ? loopCut_ : nullptr;
 }
 
 void CQorEditEditorPolygonalEdges::Refresh(bool redraw) {
     const bool edges = editor_.GetBridge().elementMode == QorPolyEditSelection::kEdges;
-    delete_->setEnabled(edges);
-    loopCut_->setEnabled(edges);
+    GetButton(kDelete)->setEnabled(edges);
+    GetButton(kLoopCut)->setEnabled(edges);
     CQorEditDialog::Refresh(redraw);
-}
-
-void CQorEditEditorPolygonalEdges::OnOK() {
-    setFocus(Qt::OtherFocusReason);
 }
 
 void CQorEditEditorPolygonalEdges::OnDelete() {

@@ -15,16 +15,15 @@
 
 namespace {
 
-// The notification codes of the field and the spinner.
-constexpr int kStored = 0x400;
-constexpr int kGestureEnd = 0x200;
 constexpr int32_t kLastGroup = 63;
+constexpr int32_t kButtons[] = {CQorEditEditorPolygonalFaces::kDelete, CQorEditEditorPolygonalFaces::kExtract,
+                                CQorEditEditorPolygonalFaces::kFlatten, CQorEditEditorPolygonalFaces::kFlipNormals,
+                                CQorEditEditorPolygonalFaces::kSplitFaces};
 
 } // namespace
 
 CQorEditEditorPolygonalFaces::CQorEditEditorPolygonalFaces(CQorEditEditorPolygonal& editor, QWidget* parent)
-    : CQorEditDialog(parent), editor_(editor) {
-    setObjectName("CQorEditEditorPolygonalFaces");
+    : CQorEditEditorPolygonalPage(editor, parent, "CQorEditEditorPolygonalFaces") {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
@@ -41,87 +40,28 @@ CQorEditEditorPolygonalFaces::CQorEditEditorPolygonalFaces(CQorEditEditorPolygon
     groupRow->addWidget(field_, 1);
     groupRow->addWidget(spinner_);
     layout->addLayout(groupRow);
+    BindNumber(field_, spinner_, [this] { OnGroup(); });
 
     auto* grid = new QGridLayout;
-    grid->addWidget(AddButton(kDelete, "Delete"), 0, 0);
-    grid->addWidget(AddButton(kExtract, "Extract"), 0, 1);
-    grid->addWidget(AddButton(kFlatten, "Flatten"), 1, 0);
-    grid->addWidget(AddButton(kFlipNormals, "Flip Normals"), 1, 1);
-    grid->addWidget(AddButton(kSplitFaces, "Split Faces"), 2, 0);
+    AddButton(grid, 0, 0, "Delete", kDelete, [this] { OnDelete(); });
+    AddButton(grid, 0, 1, "Extract", kExtract, [this] { OnExtract(); });
+    AddButton(grid, 1, 0, "Flatten", kFlatten, [this] { OnFlatten(); });
+    AddButton(grid, 1, 1, "Flip Normals", kFlipNormals, [this] { OnFlipNormals(); });
+    AddButton(grid, 2, 0, "Split Faces", kSplitFaces, [this] { OnSplitFaces(); });
     layout->addLayout(grid);
-
-    connect(field_, &CQorNumericEdit::Notify, this, [this](int, int code) { OnFieldNotify(code); });
-    connect(spinner_, &CQorSpinnerControl::Notify, this, [this](int, int code) { OnSpinnerNotify(code); });
-    for (int32_t i = 0; i < buttonCount_; ++i) {
-        const int32_t id = ids_[i];
-        connect(buttons_[i], &CQorPushButton::clicked, this, [this, id] {
-            switch (id) {
-            case kDelete:
-                OnDelete();
-                break;
-            case kExtract:
-                OnExtract();
-                break;
-            case kFlatten:
-                OnFlatten();
-                break;
-            case kFlipNormals:
-                OnFlipNormals();
-                break;
-            default:
-                OnSplitFaces();
-                break;
-            }
-        });
-    }
     Refresh(false);
-}
-
-CQorPushButton* CQorEditEditorPolygonalFaces::AddButton(int32_t id, const char* caption) {
-    auto* button = new CQorPushButton(caption, this, id);
-    button->setObjectName(caption);
-    buttons_[buttonCount_] = button;
-    ids_[buttonCount_] = id;
-    ++buttonCount_;
-    return button;
-}
-
-CQorPushButton* CQorEditEditorPolygonalFaces::GetButton(int32_t id) const {
-    for (int32_t i = 0; i < buttonCount_; ++i)
-        if (ids_[i] == id)
-            return buttons_[i];
-    return nullptr;
 }
 
 void CQorEditEditorPolygonalFaces::Refresh(bool redraw) {
     const bool faces = editor_.GetBridge().elementMode == QorPolyEditSelection::kFaces;
     field_->setEnabled(faces);
     spinner_->setEnabled(faces);
-    for (int32_t i = 0; i < buttonCount_; ++i)
-        buttons_[i]->setEnabled(faces);
+    for (int32_t id : kButtons)
+        GetButton(id)->setEnabled(faces);
     const QorSurfacePolygonal* surface = editor_.GetSurface();
     group_ = surface != nullptr ? QorPolyFaceEdits::FirstSelectedFaceGroup(*surface) : 0;
     field_->ShowValue();
     CQorEditDialog::Refresh(redraw);
-}
-
-void CQorEditEditorPolygonalFaces::OnOK() {
-    // Enter only leaves the field, which commits it.
-    setFocus(Qt::OtherFocusReason);
-}
-
-void CQorEditEditorPolygonalFaces::OnFieldNotify(int code) {
-    if (code == kStored)
-        OnGroup();
-}
-
-void CQorEditEditorPolygonalFaces::OnSpinnerNotify(int code) {
-    if (code == kStored) {
-        field_->ShowValue();
-        OnGroup();
-    } else if (code == kGestureEnd) {
-        setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void CQorEditEditorPolygonalFaces::OnGroup() {

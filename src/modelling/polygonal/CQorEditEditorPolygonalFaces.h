@@ -1,17 +1,12 @@
 #pragma once
 
-#include "ui/controls/CQorEditDialog.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalPage.h"
 
 #include <cstdint>
 
-class CQorEditEditorPolygonal;
-class CQorNumericEdit;
-class CQorPushButton;
-class CQorSpinnerControl;
-
 // The Faces page of the polygonal editor: the group of the selected faces, and delete, extract,
 // flatten, flip and split of them. Its controls work in faces mode only.
-class CQorEditEditorPolygonalFaces : public CQorEditDialog {
+class CQorEditEditorPolygonalFaces : public CQorEditEditorPolygonalPage {
     Q_OBJECT
 public:
     enum : int32_t {
@@ -28,7 +23,6 @@ public:
 
     // Enables the controls by the selection kind and shows the first selected face's group.
     void Refresh(bool redraw) override;
-    CQorPushButton* GetButton(int32_t id) const;
     CQorNumericEdit* GetGroupField() const { return field_; }
     CQorSpinnerControl* GetGroupSpinner() const { return spinner_; }
     int32_t GetGroup() const { return group_; }
@@ -41,19 +35,8 @@ public:
     void OnFlipNormals();
     void OnSplitFaces();
 
-protected:
-    void OnOK() override;
-
 private:
-    CQorPushButton* AddButton(int32_t id, const char* caption);
-    void OnFieldNotify(int code);
-    void OnSpinnerNotify(int code);
-
-    CQorEditEditorPolygonal& editor_;
     int32_t group_ = 0;
     CQorNumericEdit* field_ = nullptr;
     CQorSpinnerControl* spinner_ = nullptr;
-    CQorPushButton* buttons_[5] = {};
-    int32_t ids_[5] = {};
-    int32_t buttonCount_ = 0;
 };

@@ -47,6 +47,18 @@ CQorNumericEdit* CQorEditEditorPolygonalPage::AddNumber(QGridLayout* grid, const
     spinner->setProperty("controlId", spinnerId);
     spinner->SetValue(valueType, value, minimum, maximum, step, largeStep, reset);
     spinner->SetReturnFocus(false);
+    BindNumber(edit, spinner, std::move(changed));
+    if (label != nullptr && *label != '\0')
+        grid->addWidget(new QLabel(QString::fromUtf8(label), parent), row, 0);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(spinner, row, 2);
+    controls_[id] = edit;
+    controls_[spinnerId] = spinner;
+    return edit;
+}
+
+void CQorEditEditorPolygonalPage::BindNumber(CQorNumericEdit* edit, CQorSpinnerControl* spinner,
+                                             std::function<void()> changed) {
     // A field left untouched commits nothing: only a stored typed value counts.
     connect(edit, &CQorNumericEdit::Notify, this, [changed](int, int code) {
         if (code == QorControlNotification::kValueWritten)
@@ -60,35 +72,40 @@ CQorNumericEdit* CQorEditEditorPolygonalPage::AddNumber(QGridLayout* grid, const
             setFocus(Qt::OtherFocusReason);
         }
     });
-    if (label != nullptr && *label != '\0')
-        grid->addWidget(new QLabel(QString::fromUtf8(label), parent), row, 0);
-    grid->addWidget(edit, row, 1);
-    grid->addWidget(spinner, row, 2);
-    controls_[id] = edit;
-    controls_[spinnerId] = spinner;
-    return edit;
+}
+
+QCheckBox* CQorEditEditorPolygonalPage::MakeCheck(QWidget* parent, const char* label, int32_t id,
+                                                  std::function<void()> clicked) {
+    auto* box = new QCheckBox(QString::fromUtf8(label), parent);
+    // Clicks, not toggles: showing a value runs nothing.
+    connect(box, &QCheckBox::clicked, this, [clicked = std::move(clicked)] { clicked(); });
+    controls_[id] = box;
+    return box;
 }
 
 QCheckBox* CQorEditEditorPolygonalPage::AddCheck(QGridLayout* grid, const char* label, int32_t id,
                                                  std::function<void()> clicked) {
     QWidget* parent = grid->parentWidget() != nullptr ? grid->parentWidget() : this;
-    auto* box = new QCheckBox(QString::fromUtf8(label), parent);
+    QCheckBox* box = MakeCheck(parent, label, id, std::move(clicked));
     box->setProperty("controlId", id);
-    // Clicks, not toggles: showing a value runs nothing.
-    connect(box, &QCheckBox::clicked, this, [clicked = std::move(clicked)] { clicked(); });
     grid->addWidget(box, grid->rowCount(), 0, 1, 3);
-    controls_[id] = box;
     return box;
+}
+
+CQorPushButton* CQorEditEditorPolygonalPage::MakeButton(QWidget* parent, const char* label, int32_t id,
+                                                        std::function<void()> clicked) {
+    auto* button = new CQorPushButton(QString::fromUtf8(label), parent, id);
+    button->setObjectName(label);
+    connect(button, &CQorPushButton::clicked, this, [clicked = std::move(clicked)] { clicked(); });
+    controls_[id] = button;
+    return button;
 }
 
 CQorPushButton* CQorEditEditorPolygonalPage::AddButton(QGridLayout* grid, int row, int column, const char* label,
                                                        int32_t id, std::function<void()> clicked) {
     QWidget* parent = grid->parentWidget() != nullptr ? grid->parentWidget() : this;
-    auto* button = new CQorPushButton(QString::fromUtf8(label), parent, id);
-    button->setObjectName(label);
-    connect(button, &CQorPushButton::clicked, this, [clicked = std::move(clicked)] { clicked(); });
+    CQorPushButton* button = MakeButton(parent, label, id, std::move(clicked));
     grid->addWidget(button, row, column);
-    controls_[id] = button;
     return button;
 }
 

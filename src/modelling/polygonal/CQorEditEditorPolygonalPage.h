@@ -39,6 +39,11 @@ protected:
     QCheckBox* AddCheck(QGridLayout* grid, const char* label, int32_t id, std::function<void()> clicked);
     CQorPushButton* AddButton(QGridLayout* grid, int row, int column, const char* label, int32_t id,
                               std::function<void()> clicked);
+    // The controls of the rows above, for pages that place them in layouts of their own.
+    CQorPushButton* MakeButton(QWidget* parent, const char* label, int32_t id, std::function<void()> clicked);
+    QCheckBox* MakeCheck(QWidget* parent, const char* label, int32_t id, std::function<void()> clicked);
+    // The commit of a number row: a stored typed value or a spinner's write runs changed.
+    void BindNumber(CQorNumericEdit* edit, CQorSpinnerControl* spinner, std::function<void()> changed);
     // Every number field shows its variable again.
     void ShowNumbers();
     void OnOK() override;

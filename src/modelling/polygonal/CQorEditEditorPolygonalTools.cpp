@@ -16,8 +16,7 @@ constexpr const char* kTitle = "Tools Settings";
 } // namespace
 
 CQorEditEditorPolygonalTools::CQorEditEditorPolygonalTools(CQorEditEditorPolygonal& editor, QWidget* parent)
-    : CQorEditDialog(parent), editor_(editor) {
-    setObjectName("CQorEditEditorPolygonalTools");
+    : CQorEditEditorPolygonalPage(editor, parent, "CQorEditEditorPolygonalTools") {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     frame_ = new QFrame(this);
@@ -69,12 +68,8 @@ void CQorEditEditorPolygonalTools::PlaceSettings() {
         settings_->setGeometry(frame_->geometry().adjusted(kInset, kInset, -kInset, -kInset));
 }
 
-void CQorEditEditorPolygonalTools::OnOK() {
-    setFocus(Qt::OtherFocusReason);
-}
-
 bool CQorEditEditorPolygonalTools::eventFilter(QObject* watched, QEvent* event) {
     if (watched == frame_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         PlaceSettings();
-    return CQorEditDialog::eventFilter(watched, event);
+    return CQorEditEditorPolygonalPage::eventFilter(watched, event);
 }

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "ui/controls/CQorEditDialog.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalPage.h"
 
 #include <QPointer>
 
 #include <cstdint>
 
-class CQorEditEditorPolygonal;
 class QFrame;
 class QorEditorTool;
 
 // The Tools page of the polygonal editor: hosts the settings window of the current editing tool
 // inside its frame, and names the tool in its roll-up title.
-class CQorEditEditorPolygonalTools : public CQorEditDialog {
+class CQorEditEditorPolygonalTools : public CQorEditEditorPolygonalPage {
     Q_OBJECT
 public:
     enum : int32_t { kFrame = 2409 };
@@ -31,14 +30,12 @@ public:
     QString GetTitle() const;
 
 protected:
-    void OnOK() override;
     // The settings window follows the frame wherever the layout puts it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PlaceSettings();
 
-    CQorEditEditorPolygonal& editor_;
     QorEditorTool* tool_ = nullptr;
     QFrame* frame_ = nullptr;
     QPointer<QWidget> settings_;
