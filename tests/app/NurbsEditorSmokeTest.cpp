@@ -7,7 +7,7 @@
 #include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
-#include "app/AppTestSupport.h"
+#include "app/EditorSmokeFixture.h"
 
 #include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
@@ -24,14 +24,9 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSurfaceTool.h"
-#include "ui/bars/CQorSizingControlBar.h"
-#include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/sidebar/CQorEditSideToolBarEditors.h"
-#include "ui/sidebar/CQorSideBarTabCtrl.h"
 
 #include <QCoreApplication>
-#include <QTabBar>
-#include <QTableWidget>
 #include <QTest>
 
 #include <cmath>
@@ -40,17 +35,13 @@
 
 namespace {
 
-using app_test::AppFixture;
+using app_test::EditorSmokeFixture;
 namespace S = QorNurbsEditSelection;
 
-class NurbsEditorSmoke : public AppFixture {
+class NurbsEditorSmoke : public EditorSmokeFixture {
 protected:
     CQorEditView* ShowFrontView() {
-        if (!Start({}, true))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
+        if (!ShowMainWindow())
             return nullptr;
         CQorEditView* view = Frame().GetViews()[0];
         return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
@@ -114,22 +105,9 @@ TEST_F(NurbsEditorSmoke, EveryToolModeDragsPointsAndPatchesAsOneUndoStep) {
     Global().GetSelection().Clear();
     ASSERT_TRUE(Global().GetScriptManager().Execute("select Edit"));
 
-    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-    ASSERT_NE(bar, nullptr);
-    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
-    ASSERT_NE(side, nullptr);
-    CQorSideBarTabCtrl* tabs = side->GetTabs();
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
-                      tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto* page = static_cast<CQorEditSideToolBarEditors*>(tabs->GetPage(CQorEditSideToolBarEditors::kPageIndex));
-    QTableWidget& list = *page->GetList();
-    int row = -1;
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (list.item(r, 2)->text() == QStringLiteral("NURBS"))
-            row = r;
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
+    CQorEditSideToolBarEditors* page = ShowEditorsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(OpenEditorOfKind(*page, QStringLiteral("NURBS")), 0);
     auto* editor = dynamic_cast<CQorEditEditorNURBS*>(page->GetEditorWindow());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetSurface(), Sheet());

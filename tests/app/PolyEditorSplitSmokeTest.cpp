@@ -6,7 +6,7 @@
 #include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
-#include "app/AppTestSupport.h"
+#include "app/EditorSmokeFixture.h"
 
 #include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
@@ -19,13 +19,9 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSurfaceTool.h"
-#include "ui/bars/CQorSizingControlBar.h"
-#include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/sidebar/CQorEditSideToolBarEditors.h"
-#include "ui/sidebar/CQorSideBarTabCtrl.h"
 
 #include <QCoreApplication>
-#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -34,10 +30,10 @@
 
 namespace {
 
-using app_test::AppFixture;
+using app_test::EditorSmokeFixture;
 namespace S = QorPolyEditSelection;
 
-class PolyEditorSplitSmoke : public AppFixture {};
+class PolyEditorSplitSmoke : public EditorSmokeFixture {};
 
 std::vector<std::string> Names(const QTableWidget& list) {
     std::vector<std::string> names;
@@ -47,10 +43,7 @@ std::vector<std::string> Names(const QTableWidget& list) {
 }
 
 TEST_F(PolyEditorSplitSmoke, ExtractIsListedAtOnceAndUndoRedoFollowTheList) {
-    ASSERT_TRUE(Start({}, true));
-    Frame().resize(1000, 800);
-    Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
+    ASSERT_TRUE(ShowMainWindow());
     for (const char* line : {"create polyCube Box", "trcollapseall"})
         ASSERT_TRUE(Global().GetScriptManager().Execute(line)) << line;
     Global().GetSelection().Clear();
@@ -60,22 +53,11 @@ TEST_F(PolyEditorSplitSmoke, ExtractIsListedAtOnceAndUndoRedoFollowTheList) {
     QorObject* object = QorSurfaceTool::GetEditableObject(*node);
     ASSERT_NE(object, nullptr);
 
-    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-    ASSERT_NE(bar, nullptr);
-    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
-    ASSERT_NE(side, nullptr);
-    CQorSideBarTabCtrl* tabs = side->GetTabs();
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
-                      tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto* page = static_cast<CQorEditSideToolBarEditors*>(tabs->GetPage(CQorEditSideToolBarEditors::kPageIndex));
+    CQorEditSideToolBarEditors* page = ShowEditorsPage();
+    ASSERT_NE(page, nullptr);
     QTableWidget& list = *page->GetList();
-    int row = -1;
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (list.item(r, 2)->text() == QStringLiteral("Polygonal"))
-            row = r;
+    const int row = OpenEditorOfKind(*page, QStringLiteral("Polygonal"));
     ASSERT_GE(row, 0) << list.rowCount();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
     auto* editor = dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
     ASSERT_NE(editor, nullptr);
     QorSurfacePolygonal* edited = editor->GetSurface();
