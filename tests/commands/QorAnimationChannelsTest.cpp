@@ -122,6 +122,19 @@ TEST_F(AnimationChannelsTest, NodesByKindThenNameWithTheirParts) {
     EXPECT_EQ(effects->children.size(), 1u);
 }
 
+TEST_F(AnimationChannelsTest, SameKindNodesByNameAndKindBeforeName) {
+    ASSERT_TRUE(Run("create polyCube Zed").done);
+    ASSERT_TRUE(Run("create lightPoint Aura").done);
+    const QorChannelTreeItem all = Build();
+    std::vector<std::string> order;
+    for (const std::string& text : Texts(all.children[0])) {
+        if (text == "Box" || text == "Zed" || text == "Aura" || text == "Lamp")
+            order.push_back(text);
+    }
+    // Objects before lights whatever their names; by name within a kind.
+    EXPECT_EQ(order, (std::vector<std::string>{"Box", "Zed", "Aura", "Lamp"}));
+}
+
 TEST_F(AnimationChannelsTest, KeylessChannelsOnlyWithInactiveMembers) {
     const QorChannelTreeItem* xform = nullptr;
     const QorChannelTreeItem all = Build();
@@ -139,6 +152,12 @@ TEST_F(AnimationChannelsTest, KeylessChannelsOnlyWithInactiveMembers) {
     const QorChannelTreeItem* surface = Find(all, {RootName(), "Box", SurfaceName(), "Adjust Mapping"});
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->children.size(), 4u);
+    // So do the lamp's transform and its light constructor, whose tracks have no keys.
+    for (const std::string& part : {std::string("XForm"), LightConstructorName()}) {
+        const QorChannelTreeItem* keyless = Find(all, {RootName(), "Lamp", part});
+        ASSERT_NE(keyless, nullptr) << part;
+        EXPECT_TRUE(keyless->children.empty()) << part;
+    }
 
     const QorChannelTreeItem every = Build(false, true);
     const QorChannelTreeItem* everyXForm = Find(every, {RootName(), "Box", "XForm"});
