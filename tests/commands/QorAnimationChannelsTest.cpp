@@ -122,6 +122,43 @@ TEST_F(AnimationChannelsTest, NodesByKindThenNameWithTheirParts) {
     EXPECT_EQ(effects->children.size(), 1u);
 }
 
+// The image of every kind of item, as the editor's image list numbers them.
+TEST_F(AnimationChannelsTest, EveryKindOfItemHasItsImage) {
+    const QorChannelTreeItem all = Build();
+    const std::string root = RootName();
+    struct Case {
+        std::vector<std::string> path;
+        int32_t image;
+    };
+    const std::vector<Case> cases = {
+        {{}, 20},
+        {{root}, 0},
+        {{"Textures"}, 0},
+        {{"Materials"}, 0},
+        {{"Enviorment"}, 19},
+        {{root, "Box"}, box->GetTypeCode()},
+        {{root, "Lamp"}, lamp->GetTypeCode()},
+        {{root, "Box", "XForm"}, 11},
+        {{root, "Box", ModifierName()}, 12},
+        {{root, "Box", SurfaceName()}, 21},
+        {{root, "Box", SurfaceName(), "Adjust Mapping"}, 23},
+        {{root, "Box", SurfaceName(), "Adjust Mapping", "Channel 1"}, 26},
+        {{root, "Box", constraint->GetName().ToStdString()}, 30},
+        {{root, "Lamp", "LightFX"}, 27},
+        {{"Textures", "Ripples"}, 22},
+        {{"Textures", "Ripples", "2D Waves"}, 25},
+        {{"Textures", "Ripples", "2D Waves", "Wave 1"}, 25},
+        {{"Materials", "Gold"}, 16},
+        {{"Materials", "Gold", "Surface Shader"}, 24},
+        {{"Materials", "Gold", "Surface Shader", "Roughness"}, 15},
+    };
+    for (const Case& c : cases) {
+        const QorChannelTreeItem* item = Find(all, c.path);
+        ASSERT_NE(item, nullptr) << testing::PrintToString(c.path);
+        EXPECT_EQ(item->image, c.image) << testing::PrintToString(c.path);
+    }
+}
+
 TEST_F(AnimationChannelsTest, SameKindNodesByNameAndKindBeforeName) {
     ASSERT_TRUE(Run("create polyCube Zed").done);
     ASSERT_TRUE(Run("create lightPoint Aura").done);

@@ -572,6 +572,18 @@ TEST_F(EditAnimation, AMarbleTrackFollowsTheTimeAndGoesInertOnDelete) {
     EXPECT_EQ(ChannelRecords(), records);
 }
 
+TEST_F(EditAnimation, AResizeRendersTheViewAgain) {
+    CQorCurveViewWidget* curve = editor->GetCurveWidget();
+    for (const QSize& size : {QSize(404, 204), QSize(304, 154)}) {
+        curve->setFixedSize(size);
+        QApplication::processEvents();
+        const QSize image = curve->ImageSize();
+        EXPECT_EQ(editor->GetView().GetWidth(), image.width());
+        EXPECT_EQ(editor->GetView().GetHeight(), image.height());
+        EXPECT_EQ(editor->GetView().GetPixels().size(), static_cast<size_t>(image.width() * image.height()));
+    }
+}
+
 TEST_F(EditAnimation, AltDragsPanAndZoomTheView) {
     CQorCurveViewWidget* curve = editor->GetCurveWidget();
     QorCurveView& view = editor->GetView();
