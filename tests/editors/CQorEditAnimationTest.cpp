@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -379,6 +380,20 @@ TEST_F(EditAnimation, AChannelMovesAsAWholeWithinItsRange) {
     // The last key may not pass 1 000 000.
     Type(editor->GetTimeEdit(), "2000000");
     EXPECT_EQ(track->GetKey(1)->GetTime(), 1000000.0f);
+
+    // Values keep every key within the track's range 0 … 1: keys 0.75 and 0.25 move between 0.5 and 1
+    // as the first key's value.
+    QTreeWidgetItem* roughness = Item({"All", "Materials", "Gold", "Surface Shader", "Roughness"});
+    ASSERT_NE(roughness, nullptr);
+    QorController* input = editor->Resolve(editor->ChannelOf(roughness));
+    ASSERT_NE(input, nullptr);
+    input->InsertKey(QorControllerKey(8.0f, 0.25));
+    editor->Select(View::kSelectChannel, editor->ChannelOf(roughness), -1);
+    for (const auto& [text, first, second] : {std::tuple{"0.1", 0.5, 0.0}, std::tuple{"2", 1.0, 0.5}}) {
+        Type(editor->GetValueEdit(), text);
+        EXPECT_DOUBLE_EQ(input->GetKey(0)->GetValue(), first) << text;
+        EXPECT_DOUBLE_EQ(input->GetKey(1)->GetValue(), second) << text;
+    }
 }
 
 TEST_F(EditAnimation, ButtonsSetMarksAndModes) {
