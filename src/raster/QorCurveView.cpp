@@ -20,13 +20,9 @@ constexpr double kSmallestStep = 1e-7;
 constexpr double kSubGridMinPixels = 4.0;
 constexpr double kHandleLength = 0.2;
 constexpr double kCurvePointSpacing = 0.03;
-constexpr int32_t kKeySize = 5;
-constexpr int32_t kHandleSize = 4;
-constexpr int32_t kTimeBarWidth = 3;
-
-int32_t Round(double width) {
-    return std::max(1, static_cast<int32_t>(std::lround(width)));
-}
+constexpr double kKeySize = 5.0;
+constexpr double kHandleSize = 4.0;
+constexpr double kTimeBarWidth = 3.0;
 
 // Calls the function with every grid position axis + n × step within [-1, 1), in increasing order.
 // The walk starts one to three steps below -1 and takes at most as many steps as fit in the view, so
@@ -171,14 +167,14 @@ void QorCurveView::AddLabel(int32_t x, int32_t y, double value, bool centred) {
 
 // --- Drawing ---
 
+// Lines and marks are blended by the share of each pixel they cover, so curves, handles and
+// grid lines of fractional widths keep their place between pixels.
 void QorCurveView::Line(double x0, double y0, double x1, double y1, double width, int32_t gap, const QorColor& color) {
-    RasterLineSolid(pixels_.data(), width_, height_, x0, y0, x1, y1, Round(width), gap, color.r, color.g, color.b);
+    RasterLineCoverage(pixels_.data(), width_, height_, x0, y0, x1, y1, width, gap, color.r, color.g, color.b);
 }
 
-void QorCurveView::Mark(double x, double y, int32_t size, const QorColor& color) {
-    if (x < -1.0 || x > 1.0 || y < -1.0 || y > 1.0)
-        return;
-    RasterPointSquare(pixels_.data(), width_, height_, x, y, size, color.r, color.g, color.b);
+void QorCurveView::Mark(double x, double y, double size, const QorColor& color) {
+    RasterPointCoverage(pixels_.data(), width_, height_, x, y, size, color.r, color.g, color.b);
 }
 
 void QorCurveView::Render(int32_t width, int32_t height, const Grid& grid, const Display& display, const Colors& colors,

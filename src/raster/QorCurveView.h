@@ -148,7 +148,7 @@ private:
     void DrawGrid(const Grid& grid, const Display& display, const Colors& colors);
     void DrawChannel(const Channel& channel, const Display& display, const Colors& colors, const Selection& selection);
     void Line(double x0, double y0, double x1, double y1, double width, int32_t gap, const QorColor& color);
-    void Mark(double x, double y, int32_t size, const QorColor& color);
+    void Mark(double x, double y, double size, const QorColor& color);
     void AddLabel(int32_t x, int32_t y, double value, bool centred);
 
     int32_t width_ = 0;

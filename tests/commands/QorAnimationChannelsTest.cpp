@@ -122,6 +122,56 @@ TEST_F(AnimationChannelsTest, NodesByKindThenNameWithTheirParts) {
     EXPECT_EQ(effects->children.size(), 1u);
 }
 
+// The image of every kind of item, as the editor's image list numbers them.
+TEST_F(AnimationChannelsTest, EveryKindOfItemHasItsImage) {
+    const QorChannelTreeItem all = Build();
+    const std::string root = RootName();
+    struct Case {
+        std::vector<std::string> path;
+        int32_t image;
+    };
+    const std::vector<Case> cases = {
+        {{}, 20},
+        {{root}, 0},
+        {{"Textures"}, 0},
+        {{"Materials"}, 0},
+        {{"Enviorment"}, 19},
+        {{root, "Box"}, box->GetTypeCode()},
+        {{root, "Lamp"}, lamp->GetTypeCode()},
+        {{root, "Box", "XForm"}, 11},
+        {{root, "Box", ModifierName()}, 12},
+        {{root, "Box", SurfaceName()}, 21},
+        {{root, "Box", SurfaceName(), "Adjust Mapping"}, 23},
+        {{root, "Box", SurfaceName(), "Adjust Mapping", "Channel 1"}, 26},
+        {{root, "Box", constraint->GetName().ToStdString()}, 30},
+        {{root, "Lamp", "LightFX"}, 27},
+        {{"Textures", "Ripples"}, 22},
+        {{"Textures", "Ripples", "2D Waves"}, 25},
+        {{"Textures", "Ripples", "2D Waves", "Wave 1"}, 25},
+        {{"Materials", "Gold"}, 16},
+        {{"Materials", "Gold", "Surface Shader"}, 24},
+        {{"Materials", "Gold", "Surface Shader", "Roughness"}, 15},
+    };
+    for (const Case& c : cases) {
+        const QorChannelTreeItem* item = Find(all, c.path);
+        ASSERT_NE(item, nullptr) << testing::PrintToString(c.path);
+        EXPECT_EQ(item->image, c.image) << testing::PrintToString(c.path);
+    }
+}
+
+TEST_F(AnimationChannelsTest, SameKindNodesByNameAndKindBeforeName) {
+    ASSERT_TRUE(Run("create polyCube Zed").done);
+    ASSERT_TRUE(Run("create lightPoint Aura").done);
+    const QorChannelTreeItem all = Build();
+    std::vector<std::string> order;
+    for (const std::string& text : Texts(all.children[0])) {
+        if (text == "Box" || text == "Zed" || text == "Aura" || text == "Lamp")
+            order.push_back(text);
+    }
+    // Objects before lights whatever their names; by name within a kind.
+    EXPECT_EQ(order, (std::vector<std::string>{"Box", "Zed", "Aura", "Lamp"}));
+}
+
 TEST_F(AnimationChannelsTest, KeylessChannelsOnlyWithInactiveMembers) {
     const QorChannelTreeItem* xform = nullptr;
     const QorChannelTreeItem all = Build();
@@ -139,6 +189,12 @@ TEST_F(AnimationChannelsTest, KeylessChannelsOnlyWithInactiveMembers) {
     const QorChannelTreeItem* surface = Find(all, {RootName(), "Box", SurfaceName(), "Adjust Mapping"});
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->children.size(), 4u);
+    // So do the lamp's transform and its light constructor, whose tracks have no keys.
+    for (const std::string& part : {std::string("XForm"), LightConstructorName()}) {
+        const QorChannelTreeItem* keyless = Find(all, {RootName(), "Lamp", part});
+        ASSERT_NE(keyless, nullptr) << part;
+        EXPECT_TRUE(keyless->children.empty()) << part;
+    }
 
     const QorChannelTreeItem every = Build(false, true);
     const QorChannelTreeItem* everyXForm = Find(every, {RootName(), "Box", "XForm"});

@@ -5,8 +5,10 @@
 #include "EditAnimationFixture.h"
 
 #include "app/QorWindowRegistry.h"
+#include "core/QorStructAnimation.h"
 #include "editors/animation/CQorCurveViewWidget.h"
 #include "editors/animation/QorAnimationWindows.h"
+#include "textures/QorTextureMarble3D.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/QtTestApp.h"
 #include "ui/controls/CQorMultiTree.h"
@@ -26,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -147,6 +150,72 @@ TEST_F(EditAnimation, TheWindowWordOpensOneEditorAndFocusesItAfter) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The main window as the application makes it: the window words open through the registry.
+class RegistryWindow : public RecordingWindow {
+public:
+    explicit RegistryWindow(QWidget* main) : registry(main) {}
+    QorWindowAnswer OpenWindow(int32_t wordId) override { return registry.Open(wordId); }
+    QorWindowRegistry registry;
+};
+
+// "windowanimation" runs the open operation: a tested line opens nothing, the word opens one editor
+// and then only focuses it, and an editor opened after the last one closed starts over.
+TEST_F(EditAnimation, TheWindowWordThroughTheScriptOpensOneEditor) {
+    editor.reset();
+    QWidget main;
+    RegistryWindow frame(&main);
+    const int32_t word = QorAnimationWindows::EditorWordId();
+    frame.registry.Register(word, [this](QWidget* parent) {
+        return QorAnimationWindows::OpenEditor(global, engine.GetCommandTable(), parent);
+    });
+    handlers.SetWindow(&frame);
+    const auto editors = [] {
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            n += dynamic_cast<CQorEditAnimation*>(widget) != nullptr ? 1 : 0;
+        return n;
+    };
+
+    EXPECT_TRUE(Test("windowanimation").done);
+    EXPECT_EQ(frame.registry.GetOpen(word), nullptr);
+    EXPECT_EQ(editors(), 0);
+    EXPECT_TRUE(Run("windowanimation").done);
+    auto* first = dynamic_cast<CQorEditAnimation*>(frame.registry.GetOpen(word));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(Run("windowanimation").done);
+    EXPECT_EQ(frame.registry.GetOpen(word), first);
+    EXPECT_EQ(editors(), 1);
+
+    first->GetView().originTime = 50.0;
+    first->GetView().scaleValue = 2.0;
+    first->GetDisplay() = View::Display{false, false, true, View::kKeysNever, View::kTangentsAlways, 0.05};
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.registry.GetOpen(word), nullptr);
+    EXPECT_EQ(editors(), 0);
+
+    EXPECT_TRUE(Run("windowanimation").done);
+    auto* second = dynamic_cast<CQorEditAnimation*>(frame.registry.GetOpen(word));
+    ASSERT_NE(second, nullptr);
+    const View& view = second->GetView();
+    EXPECT_EQ(view.originTime, 10.0);
+    EXPECT_EQ(view.originValue, 0.0);
+    EXPECT_EQ(view.scaleTime, 0.05);
+    EXPECT_EQ(view.scaleValue, 0.05);
+    EXPECT_EQ(second->GetTimeSnapping(), 1);
+    EXPECT_EQ(second->GetValueSnapping(), 2);
+    const View::Display& display = second->GetDisplay();
+    EXPECT_EQ(display.quality, 0.005);
+    EXPECT_EQ(display.keys, View::kKeysAlways);
+    EXPECT_EQ(display.tangents, View::kTangentsActiveKeys);
+    EXPECT_TRUE(display.showGrid);
+    EXPECT_TRUE(display.showCoordinates);
+    EXPECT_FALSE(display.showInfinity);
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    handlers.SetWindow(&window);
+}
+
 TEST_F(EditAnimation, TreeShowsTheSceneWithImagesAndColours) {
     QTreeWidgetItem* all = Item({"All"});
     ASSERT_NE(all, nullptr);
@@ -259,6 +328,11 @@ TEST_F(EditAnimation, FieldCommitsChangeTheKeysWithOneRecordAndOneMessageEach) {
         double expected;
     };
     const std::vector<Case> cases = {
+        // A whole channel there and back.
+        {View::kSelectChannel, -1, true, "2", 2.0, [&] { return track->GetKey(2)->GetTime(); }, 22.0},
+        {View::kSelectChannel, -1, true, "0", 0.0, [&] { return track->GetKey(0)->GetTime(); }, 0.0},
+        {View::kSelectChannel, -1, false, "4", 4.0, [&] { return track->GetKey(1)->GetValue(); }, 6.0},
+        {View::kSelectChannel, -1, false, "1", 1.0, [&] { return track->GetKey(1)->GetValue(); }, 3.0},
         {View::kSelectInTangent, 1, false, "45", 45.0, [&] { return track->GetKey(1)->GetInSlope(); }, -1.0},
         {View::kSelectOutTangent, 1, false, "45", 45.0, [&] { return track->GetKey(1)->GetOutSlope(); }, 1.0},
         {View::kSelectOutTangent, 1, false, "120", 90.0,
@@ -271,6 +345,8 @@ TEST_F(EditAnimation, FieldCommitsChangeTheKeysWithOneRecordAndOneMessageEach) {
     for (const Case& c : cases) {
         editor->Select(c.kind, handle, c.key);
         listener->messages.clear();
+        // The history keeps a bounded number of steps: counted from empty.
+        global.GetHistory().Clear();
         const int records = ChannelRecords();
         Type(c.time ? editor->GetTimeEdit() : editor->GetValueEdit(), c.text);
         const double field = c.time ? editor->GetTimeField() : editor->GetValueField();
@@ -304,6 +380,20 @@ TEST_F(EditAnimation, AChannelMovesAsAWholeWithinItsRange) {
     // The last key may not pass 1 000 000.
     Type(editor->GetTimeEdit(), "2000000");
     EXPECT_EQ(track->GetKey(1)->GetTime(), 1000000.0f);
+
+    // Values keep every key within the track's range 0 … 1: keys 0.75 and 0.25 move between 0.5 and 1
+    // as the first key's value.
+    QTreeWidgetItem* roughness = Item({"All", "Materials", "Gold", "Surface Shader", "Roughness"});
+    ASSERT_NE(roughness, nullptr);
+    QorController* input = editor->Resolve(editor->ChannelOf(roughness));
+    ASSERT_NE(input, nullptr);
+    input->InsertKey(QorControllerKey(8.0f, 0.25));
+    editor->Select(View::kSelectChannel, editor->ChannelOf(roughness), -1);
+    for (const auto& [text, first, second] : {std::tuple{"0.1", 0.5, 0.0}, std::tuple{"2", 1.0, 0.5}}) {
+        Type(editor->GetValueEdit(), text);
+        EXPECT_DOUBLE_EQ(input->GetKey(0)->GetValue(), first) << text;
+        EXPECT_DOUBLE_EQ(input->GetKey(1)->GetValue(), second) << text;
+    }
 }
 
 TEST_F(EditAnimation, ButtonsSetMarksAndModes) {
@@ -328,11 +418,63 @@ TEST_F(EditAnimation, ButtonsSetMarksAndModes) {
     EXPECT_EQ(track->GetKey(0)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined);
     EXPECT_EQ(track->GetKey(1)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined);
     EXPECT_EQ(Updates(), 1);
-    // On a key it toggles that key's flag alone.
-    editor->Select(View::kSelectKey, editor->ChannelOf(XFormChannel()), 0);
-    QTest::mouseClick(editor->GetButton(1429), Qt::LeftButton);
-    EXPECT_EQ(track->GetKey(0)->GetReserved() & CQorEditAnimation::kKeyJoined, 0u);
-    EXPECT_EQ(track->GetKey(1)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined);
+    // On a key or either of its handles it toggles that key's flag alone.
+    uint32_t joined = CQorEditAnimation::kKeyJoined;
+    for (int32_t kind : {View::kSelectKey, View::kSelectInTangent, View::kSelectOutTangent}) {
+        editor->Select(kind, editor->ChannelOf(XFormChannel()), 0);
+        listener->messages.clear();
+        QTest::mouseClick(editor->GetButton(1429), Qt::LeftButton);
+        joined ^= CQorEditAnimation::kKeyJoined;
+        EXPECT_EQ(track->GetKey(0)->GetReserved() & CQorEditAnimation::kKeyJoined, joined) << kind;
+        EXPECT_EQ(track->GetKey(1)->GetReserved() & CQorEditAnimation::kKeyJoined, CQorEditAnimation::kKeyJoined)
+            << kind;
+        EXPECT_EQ(editor->GetJoinIcon(), joined != 0 ? CQorEditAnimation::kIconJoined : CQorEditAnimation::kIconBroken)
+            << kind;
+        EXPECT_EQ(Updates(), 1) << kind;
+    }
+}
+
+// Two keys closer than 1e-7 in single precision would make the scene unloadable: a time commit that
+// would bring them there leaves every time as it was, records nothing and tells no one.
+TEST_F(EditAnimation, TimeCommitsNeverMergeTwoKeys) {
+    QorController* xform = XFormTrack();
+    xform->InsertKey(QorControllerKey(1000000.0f, 5.0));
+    QorController* effects = light->GetEffects().GetAt(0);
+    effects->InsertKey(QorControllerKey(0.01f, 0.5));
+    QTreeWidgetItem* lightFX = Item({"All", Root(), "Lamp", "LightFX"});
+    ASSERT_NE(lightFX, nullptr);
+    ASSERT_EQ(lightFX->childCount(), 1);
+    struct Case {
+        const char* what;
+        QorController* track;
+        QorChannelHandle handle;
+        int32_t kind;
+        int32_t key;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        // 0.0001 inside the neighbour at 1 000 000 rounds onto it.
+        {"key", xform, editor->ChannelOf(XFormChannel()), View::kSelectKey, 1, "1000000"},
+        // At 900 000 the keys 0.01 apart round to one time.
+        {"channel", effects, editor->ChannelOf(lightFX->child(0)), View::kSelectChannel, -1, "900000"},
+    };
+    for (const Case& c : cases) {
+        const auto times = [&] {
+            std::vector<float> t;
+            for (int i = 0; i < c.track->GetKeyCount(); ++i)
+                t.push_back(c.track->GetKey(i)->GetTime());
+            return t;
+        };
+        ASSERT_NE(editor->Resolve(c.handle), nullptr) << c.what;
+        const std::vector<float> before = times();
+        editor->Select(c.kind, c.handle, c.key);
+        listener->messages.clear();
+        const int records = ChannelRecords();
+        Type(editor->GetTimeEdit(), c.text);
+        EXPECT_EQ(times(), before) << c.what;
+        EXPECT_EQ(ChannelRecords(), records) << c.what;
+        EXPECT_EQ(Updates(), 0) << c.what;
+    }
 }
 
 TEST_F(EditAnimation, StructuralMessagesRebuildAndClearOthersRedraw) {
@@ -385,6 +527,76 @@ TEST_F(EditAnimation, HandlesFollowAReplacedDefinitionAndGoInertOnDelete) {
     listener->messages.clear();
     Type(editor->GetValueEdit(), "0.75");
     EXPECT_EQ(Updates(), 0);
+}
+
+// A keyed "3D Marble" track: a time change writes the track's values into a new definition, and the
+// item's handle follows it there; once the texture is deleted the item draws and commits nothing.
+TEST_F(EditAnimation, AMarbleTrackFollowsTheTimeAndGoesInertOnDelete) {
+    auto* stone = new QorTexture();
+    stone->SetName("Stone");
+    auto* marble = new QorTextureMarble3D(stone);
+    stone->SetDefinition(marble);
+    global.GetResourceManager().Add(stone);
+    Key(marble->GetAnimatable().Find(QorString("Vein Size")), {{0, 0.1}, {10, 0.5}});
+    editor->RebuildChannelTree();
+    QTreeWidgetItem* type = Item({"All", "Textures", "Stone", "3D Marble"});
+    ASSERT_NE(type, nullptr);
+    QTreeWidgetItem* channel = nullptr;
+    for (int i = 0; i < type->childCount(); ++i) {
+        if (type->child(i)->text(0) == "Vein Size")
+            channel = type->child(i);
+    }
+    ASSERT_NE(channel, nullptr);
+    for (QTreeWidgetItem* at = channel; at != nullptr; at = at->parent())
+        at->setExpanded(true);
+    Tree().SelectItem(channel);
+    const QorChannelHandle handle = editor->ChannelOf(channel);
+    const std::shared_ptr<QorTextureDefinition> before = stone->GetDefinition();
+    ASSERT_EQ(editor->Resolve(handle), before->GetAnimatable().Find(QorString("Vein Size")));
+
+    global.GetAnimation()->SetCurrentTime(5.0);
+    global.SetTime(5.0);
+    EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_ANIMATION_SETTIME, 255, 0), 1);
+    const std::shared_ptr<QorTextureDefinition> published = stone->GetDefinition();
+    ASSERT_NE(published, before);
+    QorController* track = published->GetAnimatable().Find(QorString("Vein Size"));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(editor->Resolve(handle), track);
+    EXPECT_EQ(Hits(View::kHitKey), 2);
+    for (const View::HitRecord& hit : editor->GetView().GetHits())
+        EXPECT_EQ(hit.channel, handle);
+
+    editor->Select(View::kSelectKey, handle, 1);
+    listener->messages.clear();
+    int records = ChannelRecords();
+    Type(editor->GetValueEdit(), "0.75");
+    EXPECT_EQ(track->GetKey(1)->GetValue(), 0.75);
+    EXPECT_EQ(before->GetAnimatable().Find(QorString("Vein Size"))->GetKey(1)->GetValue(), 0.5);
+    EXPECT_EQ(ChannelRecords(), records + 1);
+    EXPECT_EQ(Updates(), 1);
+
+    ASSERT_TRUE(global.GetResourceManager().Remove(stone->GetId()));
+    editor->Redraw();
+    EXPECT_EQ(Hits(View::kHitKey), 0);
+    EXPECT_TRUE(editor->GetView().GetHits().empty());
+    listener->messages.clear();
+    records = ChannelRecords();
+    Type(editor->GetValueEdit(), "0.25");
+    Type(editor->GetTimeEdit(), "3");
+    EXPECT_EQ(Updates(), 0);
+    EXPECT_EQ(ChannelRecords(), records);
+}
+
+TEST_F(EditAnimation, AResizeRendersTheViewAgain) {
+    CQorCurveViewWidget* curve = editor->GetCurveWidget();
+    for (const QSize& size : {QSize(404, 204), QSize(304, 154)}) {
+        curve->setFixedSize(size);
+        QApplication::processEvents();
+        const QSize image = curve->ImageSize();
+        EXPECT_EQ(editor->GetView().GetWidth(), image.width());
+        EXPECT_EQ(editor->GetView().GetHeight(), image.height());
+        EXPECT_EQ(editor->GetView().GetPixels().size(), static_cast<size_t>(image.width() * image.height()));
+    }
 }
 
 TEST_F(EditAnimation, AltDragsPanAndZoomTheView) {
