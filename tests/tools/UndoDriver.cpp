@@ -395,7 +395,7 @@ private:
                     {"copy", [](Driver& d) { return d.CopyWord(); }},
                     {"group", [](Driver& d) { return d.GroupWord(); }},
                     {"swap", [](Driver& d) { return d.SwapWord(); }},
-                    {"collapse", [](Driver& d) { return d.CollapseWordWhenAsked(); }},
+                    {"collapse", [](Driver& d) { return d.CollapseWord(); }},
                     {"delete", [](Driver& d) { return d.DeleteWord(); }},
                     {"delete", [](Driver& d) { return d.DeleteWord(); }},
                     {"transform", [](Driver& d) { return d.TransformWord(); }},
@@ -866,9 +866,6 @@ private:
         return RunWord("swap");
     }
 
-    // Only with --drags for now: its undo does not always give back the scene's bytes.
-    bool CollapseWordWhenAsked() { return options_.dragWords && CollapseWord(); }
-
     bool CollapseWord() {
         QorWorldNode* node = Pick([](QorWorldNode* n) {
             return Movable(n) && n->GetRole() == QorWorldNode::kRoleGroup && n->GetChildCount() == 1;
@@ -1052,7 +1049,7 @@ private:
         return Recorded(newest);
     }
 
-    // Without align for now: the source moved onto the curve's start is not part of the record.
+    // With align, the source itself moves onto the curve's start, within the same step.
     bool ToolSpacingEdit() {
         QorWorldNode* node = Pick(UnkeyedObjectSource);
         QorWorldNode* curve = Pick([](QorWorldNode* n) { return QorToolSpacing::FindCurve(n) != nullptr; });
@@ -1065,11 +1062,14 @@ private:
             QorToolSpacing tool(ToolContext());
             tool.curveNodeId = curve->GetId();
             tool.count = count;
-            tool.align = 0;
+            tool.align = static_cast<uint8_t>(random_.Below(2));
             tool.followRotation = static_cast<uint8_t>(random_.Below(2));
             tool.createGroup = static_cast<uint8_t>(random_.Below(2));
             tool.groupName = NewName("Spacing");
             tool.Compute();
+            if (options_.verbose)
+                std::printf("  spacing %s along %s, align %d, %d copies\n", node->GetName().ToStdString().c_str(),
+                            curve->GetName().ToStdString().c_str(), tool.align, count);
         }
         return Recorded(newest);
     }
