@@ -556,6 +556,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             g->RemoveChildById(c->GetId(), true);
             Hide(g);
         }
+        // The child changed parents: its place in the world, and the nodes that follow it, too.
+        p->UpdateTransform();
         return true;
     }
     case kNodeFreezeXForm: {

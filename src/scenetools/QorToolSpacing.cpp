@@ -44,19 +44,21 @@ QorToolSpacing::QorToolSpacing(const QorSceneToolContext& context)
     : QorSceneTool(context), source_(SelectedLeafSource()), copies_(context.world, source_) {
     if (source_ != nullptr) {
         saved_.CopyFrom(source_->GetTransform());
-        savedWorld_ = source_->GetWorldMatrix();
     }
     Reset();
 }
 
 QorToolSpacing::~QorToolSpacing() {
-    // Aligned to the curve, the source itself moved: the step puts it back too.
+    // Aligned to the curve, the source's transform moved: the step puts it back too. Its world
+    // place alone cannot tell, as a constraint may hold the node where it was.
     bool moved = false;
     if (source_ != nullptr) {
-        const QorMatrix& now = source_->GetWorldMatrix();
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                moved = moved || now.m[r][c] != savedWorld_.m[r][c];
+        const QorNodeXForm& now = source_->GetTransform();
+        const auto same = [](const QorVector& a, const QorVector& b) {
+            return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+        };
+        moved = !same(now.GetTranslate(), saved_.GetTranslate()) || !same(now.GetRotate(), saved_.GetRotate()) ||
+                !same(now.GetScale(), saved_.GetScale()) || !same(now.GetPivot(), saved_.GetPivot());
     }
     copies_.Commit(*this, QorHistoryKind::kToolSpacing, "Tool Spacing", createGroup != 0, groupName,
                    moved ? source_ : nullptr, &saved_);

@@ -50,6 +50,5 @@ private:
 
     QorWorldNode* source_;
     QorNodeXForm saved_;
-    QorMatrix savedWorld_;
     QorToolCopySet copies_;
 };

@@ -6,6 +6,8 @@
 #include "commands/NodeCommandsTestSupport.h"
 #include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
+#include "scene/QorConstrainNodeOffset.h"
+#include "scene/QorConstrainManager.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
 
@@ -109,5 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
              true},
         Case{{"select Box", "tradd bend", "trenable"}, "trenable", QorHistoryKind::kTransformationEnable, false},
         Case{kTwoDeformers, "trenable", QorHistoryKind::kTransformationDisable, false}));
+
+// The fault: undoing the collapse of a raised group put its child back in the group without its
+// place in the world, so the child and a node following it stayed where the collapse had left them.
+TEST_F(NodeUndoTest, CollapseOfARaisedGroupMovesItsChildAndFollowerBothWays) {
+    RunAll({"select B", "delete"});
+    QorWorldNode* pair = Node("Pair");
+    QorWorldNode* a = Node("A");
+    pair->GetTransform().Translate(0.0, 3.0, 0.0);
+    auto* offset = static_cast<QorConstrainNodeOffset*>(QorConstrainNodeOffset::Create(&Node("Box")->GetConstraints()));
+    Node("Box")->GetConstraints().Append(offset);
+    offset->SetTarget(a->GetId());
+    offset->SetOffset(1.0, 0.0, 0.0);
+    Root()->UpdateTransform();
+    global.GetHistory().Clear();
+    const auto heights = [&] { return std::pair{a->GetWorldPosition().y, Node("Box")->GetWorldPosition().y}; };
+    ASSERT_EQ(heights(), (std::pair{3.0, 3.0}));
+
+    RunAll({"select Pair", "collapse"});
+    EXPECT_EQ(heights(), (std::pair{0.0, 0.0}));
+    global.GetHistory().Undo();
+    EXPECT_EQ(heights(), (std::pair{3.0, 3.0}));
+    global.GetHistory().Redo();
+    EXPECT_EQ(heights(), (std::pair{0.0, 0.0}));
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 // against a main window that records what it was asked.
 
 #include "command/QorMenuItem.h"
+#include "command/QorScriptKeywords.h"
 #include "command/QorScriptProcessor.h"
 #include "commands/QorWindowCommands.h"
 #include "commands/QorWindowWords.h"
@@ -48,6 +49,10 @@ public:
         return QorWindowAnswer::kOpened;
     }
     void ToggleViewLayout() override { ++layoutToggles; }
+    bool RunRenderDialog(bool) override {
+        ++renders;
+        return true;
+    }
 
     std::set<int32_t> available;
     std::set<int32_t> open;
@@ -55,6 +60,7 @@ public:
     std::function<void(int32_t)> onOpen;
     std::function<void(QorSceneTool&)> dialog;
     int layoutToggles = 0;
+    int renders = 0;
 };
 
 class WindowWordsTest : public WordTableFixture {
@@ -191,6 +197,38 @@ TEST_F(WindowWordsTest, TheDrawingSwitchFollowsItsTick) {
     EXPECT_EQ(Ticked(QorWindowCommands::kD3DMenuId), ticked);
     EXPECT_EQ(global.IsDirect3DOn(), ticked);
     EXPECT_NE(std::count(host.menuChanges.begin(), host.menuChanges.end(), QorWindowCommands::kD3DMenuId), 0);
+}
+
+// Every word of the block, run with a main window that has every window and without one: each
+// does its job or says why not; none is left unanswered.
+TEST_F(WindowWordsTest, EveryWordOfTheBlockAnswers) {
+    const QorScriptIdRange range = QorScriptKeywords::GetBlockRange(SystemCommands);
+    ASSERT_EQ(range.first, 28);
+    ASSERT_EQ(range.last, 63);
+    for (const QorWindowWords::Entry& entry : QorWindowWords::kEntries)
+        host.available.insert(entry.id);
+    host.dialog = [](QorSceneTool& tool) { tool.Compute(); };
+    // "render" without a flag renders and keeps the parser's text, as it always has.
+    const std::map<std::string, std::string> texts = {{"render", "Bool flag expected"}};
+    for (const bool withWindow : {true, false}) {
+        handlers.SetWindow(withWindow ? &host : nullptr);
+        for (int32_t id = range.first; id <= range.last; ++id) {
+            const char* word = QorScriptKeywords::GetWord(QorScriptKeywords::Commands, id);
+            ASSERT_NE(word, nullptr) << id;
+            SCOPED_TRACE(std::string(word) + (withWindow ? " with a window" : " headless"));
+            RunAll({"select Box"});
+            const Outcome outcome = Run(word);
+            EXPECT_TRUE(outcome.done);
+            EXPECT_NE(outcome.text, kNotProcessed);
+            if (const auto text = texts.find(word); text != texts.end()) {
+                EXPECT_EQ(outcome.text, text->second);
+            }
+            host.open.clear();
+        }
+    }
+    // With the window the render ran in its dialog; headless without one.
+    EXPECT_EQ(host.renders, 1);
+    handlers.SetWindow(&host);
 }
 
 class CrashLoadersTest : public WindowWordsTest {

@@ -3,6 +3,8 @@
 
 #include "SceneToolsTestSupport.h"
 
+#include "scene/QorConstrainManager.h"
+#include "scene/QorConstrainNodeOffset.h"
 #include "scenetools/QorToolSpacing.h"
 
 namespace {
@@ -205,6 +207,32 @@ TEST_F(SpacingToolTest, UndoPutsAnAlignedSourceBackAndRedoMovesItAgain) {
         History().Undo();
         History().Clear();
     }
+}
+
+// The fault: a source whose world place a constraint holds did not move in the world when aligned,
+// so the step did not keep its transform, and undo left the source's transform on the curve.
+TEST_F(SpacingToolTest, UndoPutsBackTheTransformOfASourceAConstraintHolds) {
+    auto* offset = static_cast<QorConstrainNodeOffset*>(QorConstrainNodeOffset::Create(&box->GetConstraints()));
+    box->GetConstraints().Append(offset);
+    offset->SetTarget(far->GetId());
+    offset->SetOffset(0.0, 3.0, 0.0);
+    box->UpdateTransform();
+    const QorVector held = box->GetWorldPosition();
+    {
+        QorToolSpacing tool(Context());
+        tool.curveNodeId = line->GetId();
+        tool.count = 2;
+        tool.createGroup = 0;
+        tool.Compute();
+        EXPECT_VEC_NEAR(Translation(box), 0.0, 0.0, 0.0, 1e-5);
+        EXPECT_VEC_NEAR(box->GetWorldPosition(), held.x, held.y, held.z, 0.0);
+    }
+    ASSERT_EQ(UndoDescriptions(), std::vector<std::string>{"Tool Spacing"});
+    History().Undo();
+    EXPECT_VEC_NEAR(Translation(box), 0.0, 5.0, 0.0, 0.0);
+    EXPECT_VEC_NEAR(box->GetTransform().GetPivot(), 0.0, 5.0, 0.0, 0.0);
+    History().Redo();
+    EXPECT_VEC_NEAR(Translation(box), 0.0, 0.0, 0.0, 1e-5);
 }
 
 } // namespace

@@ -368,58 +368,64 @@ private:
 
     // Runs one edit, which must push exactly one record; the model takes the scene before it.
     bool Edit() {
-        using Edits = std::vector<std::pair<const char*, bool (Driver::*)()>>;
+        // Plain functions, not pointers to members, which the sanitizer build misreads.
+        using Edits = std::vector<std::pair<const char*, bool (*)(Driver&)>>;
         static const Edits kEdits = {
-            {"create", &Driver::Create},
-            {"delete", &Driver::Delete},
-            {"rename", &Driver::Rename},
-            {"color", &Driver::Colour},
-            {"parent", &Driver::Parent},
-            {"key", &Driver::Key},
-            {"key", &Driver::Key},
-            {"trAdd", &Driver::StackAdd},
-            {"trRemove", &Driver::StackRemove},
-            {"trMove", &Driver::StackMove},
-            {"trEnable", &Driver::StackEnable},
-            {"parameter", &Driver::Parameter},
-            {"parameter", &Driver::Parameter},
-            {"lightfx", &Driver::LightFX},
+            {"create", [](Driver& d) { return d.Create(); }},
+            {"delete", [](Driver& d) { return d.Delete(); }},
+            {"rename", [](Driver& d) { return d.Rename(); }},
+            {"color", [](Driver& d) { return d.Colour(); }},
+            {"parent", [](Driver& d) { return d.Parent(); }},
+            {"key", [](Driver& d) { return d.Key(); }},
+            {"key", [](Driver& d) { return d.Key(); }},
+            {"trAdd", [](Driver& d) { return d.StackAdd(); }},
+            {"trRemove", [](Driver& d) { return d.StackRemove(); }},
+            {"trMove", [](Driver& d) { return d.StackMove(); }},
+            {"trEnable", [](Driver& d) { return d.StackEnable(); }},
+            {"parameter", [](Driver& d) { return d.Parameter(); }},
+            {"parameter", [](Driver& d) { return d.Parameter(); }},
+            {"lightfx", [](Driver& d) { return d.LightFX(); }},
         };
         // The words, as a menu or a script runs them, after the edits made as the commands make them.
         static const Edits kWithWords = [] {
             Edits edits = kEdits;
-            edits.insert(edits.end(),
-                         {
-                             {"copy", &Driver::CopyWord},
-                             {"group", &Driver::GroupWord},
-                             {"swap", &Driver::SwapWord},
-                             {"collapse", &Driver::CollapseWordWhenAsked},
-                             {"delete", &Driver::DeleteWord},
-                             {"delete", &Driver::DeleteWord},
-                             {"transform", &Driver::TransformWord},
-                             {"transform", &Driver::TransformWord},
-                             {"tr", &Driver::StackWord},
-                             {"tr", &Driver::StackWord},
-                             {"tr", &Driver::StackWord},
-                             {"freezexform", &Driver::FreezeWordWhenAsked},
-                             {"tool xform", &Driver::ToolWhenAsked<&Driver::ToolXFormEdit>},
-                             {"tool align", &Driver::ToolWhenAsked<&Driver::ToolAlignEdit>},
-                             {"tool array cubic", &Driver::ToolWhenAsked<&Driver::ToolArrayCubicEdit>},
-                             {"tool array circular", &Driver::ToolWhenAsked<&Driver::ToolArrayCircularEdit>},
-                             {"tool spacing", &Driver::ToolWhenAsked<&Driver::ToolSpacingEdit>},
-                             {"tool merge", &Driver::ToolWhenAsked<&Driver::ToolMergeEdit>},
-                             {"tool boolean", &Driver::ToolWhenAsked<&Driver::ToolBooleanEdit>},
-                             {"surface properties", &Driver::ToolWhenAsked<&Driver::SurfacePropertiesEdit>},
-                             {"surface attach", &Driver::ToolWhenAsked<&Driver::SurfaceAttachEdit>},
-                             {"surface delete", &Driver::ToolWhenAsked<&Driver::SurfaceDeleteEdit>},
-                             {"surface detach", &Driver::ToolWhenAsked<&Driver::SurfaceDetachEdit>},
-                             {"surface channel", &Driver::ToolWhenAsked<&Driver::SurfaceChannelEdit>},
-                         });
+            edits.insert(
+                edits.end(),
+                {
+                    {"copy", [](Driver& d) { return d.CopyWord(); }},
+                    {"group", [](Driver& d) { return d.GroupWord(); }},
+                    {"swap", [](Driver& d) { return d.SwapWord(); }},
+                    {"collapse", [](Driver& d) { return d.CollapseWord(); }},
+                    {"delete", [](Driver& d) { return d.DeleteWord(); }},
+                    {"delete", [](Driver& d) { return d.DeleteWord(); }},
+                    {"transform", [](Driver& d) { return d.TransformWord(); }},
+                    {"transform", [](Driver& d) { return d.TransformWord(); }},
+                    {"tr", [](Driver& d) { return d.StackWord(); }},
+                    {"tr", [](Driver& d) { return d.StackWord(); }},
+                    {"tr", [](Driver& d) { return d.StackWord(); }},
+                    {"freezexform", [](Driver& d) { return d.FreezeWordWhenAsked(); }},
+                    // The tools only with --tools, so that the walks of the other seeds stay as
+                    // they were.
+                    {"tool xform", [](Driver& d) { return d.options_.sceneTools && d.ToolXFormEdit(); }},
+                    {"tool align", [](Driver& d) { return d.options_.sceneTools && d.ToolAlignEdit(); }},
+                    {"tool array cubic", [](Driver& d) { return d.options_.sceneTools && d.ToolArrayCubicEdit(); }},
+                    {"tool array circular",
+                     [](Driver& d) { return d.options_.sceneTools && d.ToolArrayCircularEdit(); }},
+                    {"tool spacing", [](Driver& d) { return d.options_.sceneTools && d.ToolSpacingEdit(); }},
+                    {"tool merge", [](Driver& d) { return d.options_.sceneTools && d.ToolMergeEdit(); }},
+                    {"tool boolean", [](Driver& d) { return d.options_.sceneTools && d.ToolBooleanEdit(); }},
+                    {"surface properties",
+                     [](Driver& d) { return d.options_.sceneTools && d.SurfacePropertiesEdit(); }},
+                    {"surface attach", [](Driver& d) { return d.options_.sceneTools && d.SurfaceAttachEdit(); }},
+                    {"surface delete", [](Driver& d) { return d.options_.sceneTools && d.SurfaceDeleteEdit(); }},
+                    {"surface detach", [](Driver& d) { return d.options_.sceneTools && d.SurfaceDetachEdit(); }},
+                    {"surface channel", [](Driver& d) { return d.options_.sceneTools && d.SurfaceChannelEdit(); }},
+                });
             return edits;
         }();
         const Edits& table = options_.words ? kWithWords : kEdits;
         // Drawn apart from the table, so that the walks without them stay as they were.
-        static const Edits::value_type kCurvesEdit{"curves edit", &Driver::CurvesEdit};
+        static const Edits::value_type kCurvesEdit{"curves edit", [](Driver& d) { return d.CurvesEdit(); }};
         const bool curves = options_.words && options_.curvesEdits && random_.Below(6) == 0;
         const auto& edit =
             curves ? kCurvesEdit : table[static_cast<size_t>(random_.Below(static_cast<int>(table.size())))];
@@ -427,7 +433,7 @@ private:
         const int count = global_.GetHistory().GetUndoCount();
         editBefore_ = &before;
         last_ = edit.first;
-        const bool edited = (this->*edit.second)();
+        const bool edited = edit.second(*this);
         editBefore_ = nullptr;
         if (!edited)
             return false;
@@ -860,9 +866,6 @@ private:
         return RunWord("swap");
     }
 
-    // Only with --drags for now: its undo does not always give back the scene's bytes.
-    bool CollapseWordWhenAsked() { return options_.dragWords && CollapseWord(); }
-
     bool CollapseWord() {
         QorWorldNode* node = Pick([](QorWorldNode* n) {
             return Movable(n) && n->GetRole() == QorWorldNode::kRoleGroup && n->GetChildCount() == 1;
@@ -870,6 +873,10 @@ private:
         if (node == nullptr)
             return false;
         SelectOnly(node);
+        if (options_.verbose)
+            std::printf("  collapse %s of %s (child %s)\n", node->GetName().ToStdString().c_str(),
+                        node->GetParent()->GetName().ToStdString().c_str(),
+                        node->GetChild(0)->GetName().ToStdString().c_str());
         return RunWord("collapse");
     }
 
@@ -942,9 +949,6 @@ private:
 
     // --- The scene tools, as their dialogs run them: made on the selection, set, computed, and
     // deleted, which keeps the result as one undo step ---
-
-    // Only with --tools, so that the walks of the other seeds stay as they were.
-    template <bool (Driver::*tool)()> bool ToolWhenAsked() { return options_.sceneTools && (this->*tool)(); }
 
     QorSceneToolContext ToolContext() {
         return {global_.GetWorld(), &global_.GetSelection(), &global_.GetHistory(), nullptr};
@@ -1045,7 +1049,7 @@ private:
         return Recorded(newest);
     }
 
-    // Without align for now: the source moved onto the curve's start is not part of the record.
+    // With align, the source itself moves onto the curve's start, within the same step.
     bool ToolSpacingEdit() {
         QorWorldNode* node = Pick(UnkeyedObjectSource);
         QorWorldNode* curve = Pick([](QorWorldNode* n) { return QorToolSpacing::FindCurve(n) != nullptr; });
@@ -1058,11 +1062,14 @@ private:
             QorToolSpacing tool(ToolContext());
             tool.curveNodeId = curve->GetId();
             tool.count = count;
-            tool.align = 0;
+            tool.align = static_cast<uint8_t>(random_.Below(2));
             tool.followRotation = static_cast<uint8_t>(random_.Below(2));
             tool.createGroup = static_cast<uint8_t>(random_.Below(2));
             tool.groupName = NewName("Spacing");
             tool.Compute();
+            if (options_.verbose)
+                std::printf("  spacing %s along %s, align %d, %d copies\n", node->GetName().ToStdString().c_str(),
+                            curve->GetName().ToStdString().c_str(), tool.align, count);
         }
         return Recorded(newest);
     }

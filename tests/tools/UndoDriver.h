@@ -10,12 +10,12 @@
 // was at that point. At the end everything is undone (the oldest reachable scene: the starting one
 // unless a depth change dropped records) and redone (the final scene).
 //
-// With words, edits are also made through the words themselves (copy, group, swap, delete,
-// resetxform and the "tr" words, a selection word now and then before them); the scene then holds
+// With words, edits are also made through the words themselves (copy, group, swap, collapse,
+// delete, resetxform and the "tr" words, a selection word now and then before them); the scene then holds
 // a lathe and a node that follows by a constraint, both on one Curves node, so that deletes of
 // sources come up, and the comparison takes in the box of every node's displayed result, which is
 // not saved but must follow the edits. With drags too, view drags (a transform record, then "move",
-// "rotate" or "scale") and the collapse word join them.
+// "rotate" or "scale") join them.
 //
 // The comparison leaves out the counters that only grow (the world's next node id, the resource
 // manager's next id, each stack's next entry id, each node's next link id); it takes in each
@@ -34,12 +34,11 @@ struct Options {
     // The words too (and the lathe and follower on one Curves node, and the results' boxes in the
     // comparison); without, the edits made as the commands make them.
     bool words = false;
-    // View drags and the collapse word: off in CI until their undo gives back the scene's bytes in
-    // every walk.
+    // View drags too.
     bool dragWords = false;
     // The freezexform word too.
     bool freezeWord = false;
-    // The seven scene tools as their dialogs run them: off in CI until every walk with them passes.
+    // The seven scene tools as their dialogs run them, and the surface tools.
     bool sceneTools = false;
     // The curves editor's edits of the Curves node (kind-66 records): point moves, added points,
     // selections and knot insertions, as the editor makes them; with words only.
