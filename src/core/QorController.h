@@ -175,6 +175,12 @@ public:
 
     bool IsOwnedByRecord() const { return ownedByRecord_ != 0; }
     void SetOwnedByRecord(bool owned) { ownedByRecord_ = owned ? 1 : 0; }
+    // How many history-record slots hold this controller: a controller no record holds can go
+    // without the history searching its records (a frame's render copies make and drop thousands).
+    // Kept by QorHistoryRecord only; a clone starts at zero.
+    int32_t GetRecordSlotCount() const { return recordSlots_; }
+    void AddRecordSlot() { ++recordSlots_; }
+    void RemoveRecordSlot() { --recordSlots_; }
 
     // The history manager's hook for RecordChangeForUndo; null removes it.
     static void SetUndoSink(QorControllerUndoSink* sink);
@@ -202,4 +208,5 @@ private:
     int32_t editControlId_;
     int32_t sliderControlId_;
     uint8_t ownedByRecord_ = 0;
+    int32_t recordSlots_ = 0;
 };

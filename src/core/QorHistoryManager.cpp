@@ -211,7 +211,8 @@ void QorHistoryManager::PushControllerChange(const QorString& description, QorCo
 }
 
 void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
-    if (controller == nullptr)
+    // No record holds it: nothing to search (the common case, and the one a frame's copies hit).
+    if (controller == nullptr || controller->GetRecordSlotCount() <= 0)
         return;
     // The record being deleted may hold it too: its slots are still there while it releases what
     // it holds, and must not reach the controller afterwards.

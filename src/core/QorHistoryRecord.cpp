@@ -40,6 +40,10 @@ QorHistoryRecord::~QorHistoryRecord() {
     DisposeAll(resourceCopies_);
     DisposeAll(surfaceInfos_);
     DisposeAll(propertyCopies_);
+    for (const OwnedSlot& slot : controllers_) {
+        if (slot.object != nullptr)
+            static_cast<QorController*>(slot.object)->RemoveRecordSlot();
+    }
     DisposeAll(controllers_);
     DisposeAll(animatables_);
     DisposeAll(definitionCopies_);
@@ -67,6 +71,16 @@ void QorHistoryRecord::SetResourceCopy(int index, QorResourceParameters* copy) {
 }
 
 void QorHistoryRecord::SetController(int index, QorController* controller) {
+    if (index < 0)
+        return;
+    QorController* old = GetController(index);
+    if (old == controller)
+        return;
+    // Counted before the slot changes: SetOwned may delete the old one.
+    if (controller != nullptr)
+        controller->AddRecordSlot();
+    if (old != nullptr)
+        old->RemoveRecordSlot();
     SetOwned(controllers_, index, controller, &DeleteIfOwnedByRecord<QorController>);
 }
 
@@ -88,8 +102,10 @@ void QorHistoryRecord::ForgetController(const QorController* controller) {
     if (controller == nullptr)
         return;
     for (OwnedSlot& slot : controllers_) {
-        if (slot.object == controller)
+        if (slot.object == controller) {
+            static_cast<QorController*>(slot.object)->RemoveRecordSlot();
             slot = OwnedSlot();
+        }
     }
 }
 

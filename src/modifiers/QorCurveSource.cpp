@@ -22,20 +22,25 @@ void QorCurveSource::SetSourceNode(QorWorldNode& owner, int32_t nodeId) {
         owner.GetDependencies().Unlink(linkId_);
     nodeId_ = nodeId;
     linkId_ = -1;
+    unlinked_ = false;
     if (nodeId >= 0)
         Relink(owner);
 }
 
 void QorCurveSource::Unlink(QorWorldNode& owner) {
+    unlinked_ = linkId_ >= 0;
     if (linkId_ >= 0)
         owner.GetDependencies().Unlink(linkId_);
     linkId_ = -1;
 }
 
 void QorCurveSource::Relink(QorWorldNode& owner) {
+    const bool given = unlinked_;
+    unlinked_ = false;
     if (nodeId_ < 0)
         return;
-    linkId_ = owner.GetDependencies().Link(std::make_unique<QorDependency>(nodeId_, kDependencyName, kDependencyType));
+    auto record = std::make_unique<QorDependency>(nodeId_, kDependencyName, kDependencyType);
+    linkId_ = given ? owner.GetDependencies().Relink(std::move(record)) : owner.GetDependencies().Link(std::move(record));
 }
 
 void QorCurveSource::DropMissingLink(const QorWorldNode& owner) {

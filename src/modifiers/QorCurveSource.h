@@ -34,7 +34,13 @@ public:
     // Drops the link and keeps the node id for Relink.
     void Unlink(QorWorldNode& owner);
     // Forgets the link id without touching any list: a copied record's id belongs to its original.
-    void ResetLink() { linkId_ = -1; }
+    void ResetLink() {
+        linkId_ = -1;
+        unlinked_ = false;
+    }
+    // Links to the kept node again. A link that Unlink dropped comes back even while its node is
+    // deleted (switched off until the delete is undone); a source that had no link gets one only to
+    // a node in the scene.
     void Relink(QorWorldNode& owner);
     // Forgets a link id the owner holds no record of: a copy made while the source was out of the
     // scene has its record dropped, and must not name an id a later link may take.
@@ -77,6 +83,8 @@ public:
 
 private:
     int32_t linkId_ = -1;
+    // Unlink dropped a link that Relink is to give back.
+    bool unlinked_ = false;
     int32_t nodeId_ = -1;
     int32_t mode_ = kModeUniform;
     int32_t uniformCount_ = 16;

@@ -161,7 +161,30 @@ int32_t QorDependenciesManager::Link(std::unique_ptr<QorDependency> record) {
     QorWorldNode* other = FindOtherNode(record->GetOtherNodeId());
     if (other == nullptr || other == owner_)
         return -1;
-    if (WouldCloseCycle(other->GetId())) {
+    return LinkTo(*other, std::move(record));
+}
+
+int32_t QorDependenciesManager::Relink(std::unique_ptr<QorDependency> record) {
+    if (record == nullptr || owner_ == nullptr)
+        return -1;
+    QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId());
+    if (other == nullptr || other == owner_)
+        return -1;
+    if (FindOtherNode(other->GetId()) != nullptr)
+        return LinkTo(*other, std::move(record));
+    // Held out of the scene: both records start switched off, as its delete switched off the rest.
+    QorDependency* outgoing = record.get();
+    const int32_t id = LinkTo(*other, std::move(record));
+    if (id < 0)
+        return id;
+    outgoing->SetState(0);
+    if (QorDependency* mirror = other->GetDependencies().FindIncoming(outgoing->GetLinkId()))
+        mirror->SetState(0);
+    return id;
+}
+
+int32_t QorDependenciesManager::LinkTo(QorWorldNode& other, std::unique_ptr<QorDependency> record) {
+    if (WouldCloseCycle(other.GetId())) {
         if (QorMessageManager* bus = GetWorld()->GetBus())
             bus->PostStatusText(kLinkCycleText, 4);
         return -1;
@@ -172,7 +195,7 @@ int32_t QorDependenciesManager::Link(std::unique_ptr<QorDependency> record) {
     QorDependency* outgoing = record.get();
     QorDependency* incoming = mirror.get();
     const int32_t outgoingId = AddOutgoing(std::move(record));
-    const int32_t incomingId = other->GetDependencies().AddIncoming(std::move(mirror));
+    const int32_t incomingId = other.GetDependencies().AddIncoming(std::move(mirror));
     incoming->SetLinkId(outgoingId);
     outgoing->SetLinkId(incomingId);
     return outgoingId;
@@ -182,7 +205,8 @@ void QorDependenciesManager::Unlink(int32_t id) {
     QorDependency* record = FindOutgoing(id);
     if (record == nullptr)
         return;
-    if (QorWorldNode* other = FindOtherNode(record->GetOtherNodeId())) {
+    // A deleted node keeps its mirrors for the undo of its delete: this one must not outlive the link.
+    if (QorWorldNode* other = FindLinkedNode(record->GetOtherNodeId())) {
         QorDependenciesManager& links = other->GetDependencies();
         if (QorDependency* mirror = links.FindIncoming(record->GetLinkId()))
             links.RemoveIncoming(mirror);

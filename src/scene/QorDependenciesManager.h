@@ -58,11 +58,15 @@ public:
     // owner, or already depends on the owner through its own links (then the refusal is also
     // posted as an error status text, kLinkCycleText).
     int32_t Link(std::unique_ptr<QorDependency> record);
+    // Link again, for a source given back by an undo: also to a node held out of the scene (deleted),
+    // whose links stay switched off until its delete is undone, as the delete left every other.
+    int32_t Relink(std::unique_ptr<QorDependency> record);
     // True when the node of the id depends on the owner, directly or through other nodes, so that
     // a link from the owner to it would close a loop.
     bool WouldCloseCycle(int32_t otherNodeId) const;
-    // Removes the outgoing record of the id and its mirror in the other node; an unknown id does
-    // nothing, and a missing other node or mirror leaves just the local record to remove.
+    // Removes the outgoing record of the id and its mirror in the other node, in the scene or held
+    // out of it; an unknown id does nothing, and a missing other node or mirror leaves just the
+    // local record to remove.
     void Unlink(int32_t id);
     // Unlink of every outgoing record whose other node is the id.
     void UnlinkAllTo(int32_t nodeId);
@@ -121,6 +125,9 @@ private:
     void Send(int32_t messageId) const;
     QorWorld* GetWorld() const;
     QorWorldNode* FindOtherNode(int32_t id) const;
+    // Files the record and its mirror in the other node (checked by the caller), unless the link
+    // would close a loop.
+    int32_t LinkTo(QorWorldNode& other, std::unique_ptr<QorDependency> record);
     // In the scene or not: a link's two records go together even while one end is deleted.
     QorWorldNode* FindLinkedNode(int32_t id) const;
     // Evaluates each node that depends on the owner once in the current pass.

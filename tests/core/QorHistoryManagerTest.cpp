@@ -443,6 +443,47 @@ TEST_F(HistoryTest, DeletingAKeyedObjectDropsItsRecords) {
     EXPECT_EQ(history.GetUndoCount(), 0);
 }
 
+// The history searches its records only for a controller some record slot holds, so the count of
+// slots must follow every way a slot takes or lets go of a controller.
+TEST_F(HistoryTest, RecordSlotsCountEveryHoldAndEveryRelease) {
+    KeyedObject object;
+    QorController* live = object.Track(0);
+    QorController* other = object.Track(1);
+    EXPECT_EQ(live->GetRecordSlotCount(), 0);
+    {
+        QorHistoryRecord record(1, "Controller Change Translate X");
+        record.SetController(0, live);
+        record.SetController(2, live); // one controller in two slots counts twice
+        EXPECT_EQ(live->GetRecordSlotCount(), 2);
+        record.SetController(0, live); // storing it again changes nothing
+        EXPECT_EQ(live->GetRecordSlotCount(), 2);
+        record.SetController(2, other); // a replaced slot lets go
+        EXPECT_EQ(live->GetRecordSlotCount(), 1);
+        EXPECT_EQ(other->GetRecordSlotCount(), 1);
+        QorController* copy = live->Clone();
+        EXPECT_EQ(copy->GetRecordSlotCount(), 0); // a clone is held by nobody yet
+        delete copy;
+        record.ForgetController(other);
+        EXPECT_EQ(other->GetRecordSlotCount(), 0);
+        record.SetController(0, nullptr);
+        EXPECT_EQ(live->GetRecordSlotCount(), 0);
+        record.SetController(1, live);
+    }
+    EXPECT_EQ(live->GetRecordSlotCount(), 0); // the deleted record let go
+
+    // Through the manager: a change pushes one hold; undo moves it to the counter-record; the record
+    // dropped by the destruction of the controller leaves the survivor counted right.
+    live->RecordChangeForUndo();
+    live->InsertKey(QorControllerKey(1.0f, 2.0));
+    EXPECT_EQ(live->GetRecordSlotCount(), 1);
+    history.Undo();
+    EXPECT_EQ(live->GetRecordSlotCount(), 1);
+    history.Redo();
+    EXPECT_EQ(live->GetRecordSlotCount(), 1);
+    history.Clear();
+    EXPECT_EQ(live->GetRecordSlotCount(), 0);
+}
+
 // An agent that destroys the object of the record being performed: the record leaves the lists
 // at once but is deleted only once, after the broadcast.
 TEST_F(HistoryTest, RecordDroppedDuringItsOwnBroadcastIsDeletedOnce) {

@@ -170,6 +170,29 @@ TEST_F(WordUndoFaults, CopyMadeWithoutItsSourceKeepsNoLinkId) {
     EXPECT_EQ(lathe->GetSource(0)->GetStoredNodeId(), profile->GetId());
 }
 
+// Fault: collapsing a lathe while its curve node was deleted, then undoing the collapse, linked the
+// constructor again to a node out of the scene, which the link refuses: once the delete was undone
+// too, the lathe no longer depended on its curve and did not follow it.
+TEST_F(WordUndoFaults, CollapseUndoneWhileTheSourceIsDeletedKeepsTheLink) {
+    QorWorldNode* profile = nullptr;
+    QorWorldNode* lathe = AddLathe(profile);
+    const int32_t linked = profile->GetDependencies().GetSaveSize(0);
+    Run("select Profile");
+    Run("delete");
+    Run("select Lathe");
+    Run("trSelectIndex 0");
+    Run("trCollapseAll");
+    Run("undo");
+    Run("undo");
+    ASSERT_EQ(Find("Profile"), profile);
+    auto* constructor = dynamic_cast<QorModifierCtrLathePoly*>(lathe->GetStack().GetEntry(0)->modifier);
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_EQ(constructor->GetSourceNodeId(0), profile->GetId());
+    EXPECT_EQ(lathe->GetDependencies().GetOutgoingCount(), 1);
+    EXPECT_EQ(profile->GetDependencies().GetIncomingCount(), 1);
+    EXPECT_EQ(profile->GetDependencies().GetSaveSize(0), linked);
+}
+
 // Fault: a node destroyed while the node it links to was deleted (its undo record dropped past
 // the history's depth) left its mirror record in that node, since only nodes in the scene were
 // looked for; undoing the delete then saved a link to a node that no longer exists.

@@ -191,13 +191,15 @@ TEST_F(LinkTest, AdjacentRecordsToOneNodeAllGo) {
     EXPECT_EQ(Links(9).GetIncomingCount(), 0);
 }
 
-TEST_F(LinkTest, AMissingOtherNodeLeavesTheLocalRecordToRemove) {
+// Fault: a link dropped while its other node was deleted left that node's mirror behind, so undoing
+// the delete brought back an incoming record that no outgoing one matched.
+TEST_F(LinkTest, AnUnlinkFromADeletedNodeTakesItsMirrorToo) {
     const int32_t id = Links(5).Link(To(9));
     QorWorldNode* nine = Node(9);
     nine->SetHidden(true);
     Links(5).Unlink(id);
     EXPECT_EQ(Links(5).GetOutgoingCount(), 0);
-    EXPECT_EQ(nine->GetDependencies().GetIncomingCount(), 1);
+    EXPECT_EQ(nine->GetDependencies().GetIncomingCount(), 0);
 }
 
 TEST_F(LinkTest, DestroyedNodesLeaveNoRecordNamingThem) {
