@@ -1,6 +1,7 @@
 #include "raster/QorEditedSurfaceDisplay.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "platform/QorLargePages.h"
 #include "raster/QorDrawConversions.h"
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorSurfaceNURBS.h"
@@ -73,6 +74,19 @@ struct Count {
     int32_t Position() const { return n; }
     template <typename Make> void Put(Make&&) { ++n; }
 };
+
+// Reserves exactly n; fresh storage is asked for large pages before it is first written, since
+// faulting in tens of megabytes page by page costs more than filling them.
+template <typename T> void ReserveExactly(std::vector<T>& list, size_t n) {
+    if (n <= list.capacity())
+        return;
+    list.reserve(n);
+    QorLargePages::Prefer(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+}
+template <typename T> void ResizeFresh(std::vector<T>& list, size_t n) {
+    ReserveExactly(list, n);
+    list.resize(n);
+}
 
 // Writes a vertex's colour when it differs.
 void Recolor(QorEditedSurfaceMeshData& mesh, int stream, QorVertexStream<QorLineVertex>& s, size_t at, uint32_t color) {
@@ -282,14 +296,14 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
     // Counting pass: what each element shows, where it goes and in which colour, so that every
     // stream gets its exact size and the writing pass asks nothing again. The streams hold, in
     // order, vertex points then centres, edges then normal lines, and triangles.
-    map.vertexPoint.resize(vertexCount);
-    map.vertexColor.resize(vertexCount);
-    map.edgeLine.resize(edgeCount);
-    map.edgeColor.resize(edgeCount);
-    map.elementCentre.resize(elementCount);
-    map.elementNormal.resize(elementCount);
-    map.triangleStart.resize(triangleCount);
-    map.triangleColor.resize(triangleCount);
+    ResizeFresh(map.vertexPoint, vertexCount);
+    ResizeFresh(map.vertexColor, vertexCount);
+    ResizeFresh(map.edgeLine, edgeCount);
+    ResizeFresh(map.edgeColor, edgeCount);
+    ResizeFresh(map.elementCentre, elementCount);
+    ResizeFresh(map.elementNormal, elementCount);
+    ResizeFresh(map.triangleStart, triangleCount);
+    ResizeFresh(map.triangleColor, triangleCount);
     int32_t points = 0, lines = 0, triangles = 0;
     for (size_t v = 0; v < vertexCount; ++v) {
         const int32_t vi = static_cast<int32_t>(v);
@@ -322,9 +336,9 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
         map.triangleColor[t] = shown ? p.TriangleColor(ti) : 0;
         triangles += shown ? 3 : 0;
     }
-    mesh.points.vertices.reserve(static_cast<size_t>(points));
-    mesh.lines.vertices.reserve(static_cast<size_t>(lines));
-    mesh.triangles.vertices.reserve(static_cast<size_t>(triangles));
+    ReserveExactly(mesh.points.vertices, static_cast<size_t>(points));
+    ReserveExactly(mesh.lines.vertices, static_cast<size_t>(lines));
+    ReserveExactly(mesh.triangles.vertices, static_cast<size_t>(triangles));
 
     // Writing pass, in stream order within each stream.
     Append pointSink{mesh.points.vertices}, lineSink{mesh.lines.vertices}, triangleSink{mesh.triangles.vertices};
@@ -348,12 +362,13 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
 template <typename Visit>
 void MakeAdjacency(int32_t vertexCount, int32_t elementCount, Visit&& visit, std::vector<int32_t>& offsets,
                    std::vector<int32_t>& list) {
+    ReserveExactly(offsets, static_cast<size_t>(vertexCount) + 1);
     offsets.assign(static_cast<size_t>(vertexCount) + 1, 0);
     for (int32_t k = 0; k < elementCount; ++k)
         visit(k, [&](int32_t v) { ++offsets[static_cast<size_t>(v) + 1]; });
     for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v)
         offsets[v + 1] += offsets[v];
-    list.resize(static_cast<size_t>(offsets.back()));
+    ResizeFresh(list, static_cast<size_t>(offsets.back()));
     std::vector<int32_t> fill(offsets.begin(), offsets.end() - 1);
     for (int32_t k = 0; k < elementCount; ++k)
         visit(k, [&](int32_t v) { list[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = k; });
@@ -390,9 +405,11 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
                 add(v);
         },
         map.triangleOffsets, map.triangleList);
-    map.edgeStamp.assign(static_cast<size_t>(p.EdgeCount()), 0);
-    map.elementStamp.assign(static_cast<size_t>(p.ElementCount()), 0);
-    map.triangleStamp.assign(static_cast<size_t>(p.TriangleCount()), 0);
+    for (auto [stamps, count] : {std::pair{&map.edgeStamp, p.EdgeCount()}, std::pair{&map.elementStamp, p.ElementCount()},
+                                  std::pair{&map.triangleStamp, p.TriangleCount()}}) {
+        ReserveExactly(*stamps, static_cast<size_t>(count));
+        stamps->assign(static_cast<size_t>(count), 0);
+    }
     map.stamp = 0;
     map.adjacency = true;
 }
@@ -662,9 +679,9 @@ void BuildNURBS(const QorSurfaceNURBS& surface, const QorEditedSurfaceInputs& in
         lineCount += static_cast<size_t>(lines.n);
         triangleCount += static_cast<size_t>(triangles.n);
     }
-    mesh.points.vertices.reserve(pointCount);
-    mesh.lines.vertices.reserve(lineCount);
-    mesh.triangles.vertices.reserve(triangleCount);
+    ReserveExactly(mesh.points.vertices, pointCount);
+    ReserveExactly(mesh.lines.vertices, lineCount);
+    ReserveExactly(mesh.triangles.vertices, triangleCount);
 
     map.controlPointIndex.assign(points.size(), -1);
     for (size_t i = 0; i < points.size(); ++i)
