@@ -435,12 +435,13 @@ struct ColorChange {
 // streams: a click on a large surface reads what it must and writes only what changed.
 bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
-    // First whether the same elements are drawn, so that a refusal writes nothing.
+    // First whether the same elements are drawn, so that a refusal writes nothing. A drawn
+    // element's kept colour is never 0 (its alpha is not), so the colours alone tell what is drawn.
     std::vector<ColorChange> vertices, edges, triangles;
     const int32_t vertexCount = p.VertexCount();
     for (int32_t v = 0; v < vertexCount; ++v) {
         const size_t vi = static_cast<size_t>(v);
-        const bool drawn = map.vertexPoint[vi] >= 0;
+        const bool drawn = map.vertexColor[vi] != 0;
         if (p.ShowsVertex(v) != drawn)
             return false;
         if (drawn)
@@ -450,7 +451,7 @@ bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
     const int32_t edgeCount = p.EdgeCount();
     for (int32_t e = 0; e < edgeCount; ++e) {
         const size_t ei = static_cast<size_t>(e);
-        const bool drawn = map.edgeLine[ei] >= 0;
+        const bool drawn = map.edgeColor[ei] != 0;
         if (p.ShowsEdge(e) != drawn)
             return false;
         if (drawn)
@@ -477,7 +478,7 @@ bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
     const int32_t triangleCount = p.TriangleCount();
     for (int32_t t = 0; t < triangleCount; ++t) {
         const size_t ti = static_cast<size_t>(t);
-        const bool drawn = map.triangleStart[ti] >= 0;
+        const bool drawn = map.triangleColor[ti] != 0;
         if (p.ShowsTriangle(t) != drawn)
             return false;
         if (drawn)
