@@ -62,6 +62,19 @@ void BM_FullBuildGrid(benchmark::State& state) {
 // 500 × 500 quads: 251,001 vertices; 1000 × 1000: 1,002,001.
 BENCHMARK(BM_FullBuildGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The same build into a mesh of its own, as a new editor mesh is made after a change of topology:
+// the storage is fresh each time (and given back at the end of each iteration).
+void BM_ColdBuildGrid(benchmark::State& state) {
+    const auto mesh = ShownGrid(static_cast<int32_t>(state.range(0)));
+    const QorEditedSurfaceInputs inputs;
+    for (auto _ : state) {
+        QorEditedSurfaceMeshData data;
+        Build(*mesh, kEditedSurface, inputs, data);
+        benchmark::DoNotOptimize(data.triangles.vertices.data());
+    }
+}
+BENCHMARK(BM_ColdBuildGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // The rewrite of 100,000 moved vertices (and their edges, centres, normals and triangles) on a
 // 1000 × 1000 grid, as every drag step after the first does.
 void BM_MovedVertices(benchmark::State& state) {

@@ -1,12 +1,14 @@
 #include "raster/QorEditedSurfaceDisplay.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "platform/QorLargePages.h"
 #include "raster/QorDrawConversions.h"
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace QorEditedSurfaceDisplay {
 
@@ -72,6 +74,19 @@ struct Count {
     int32_t Position() const { return n; }
     template <typename Make> void Put(Make&&) { ++n; }
 };
+
+// Reserves exactly n; fresh storage is asked for large pages before it is first written, since
+// faulting in tens of megabytes page by page costs more than filling them.
+template <typename T> void ReserveExactly(std::vector<T>& list, size_t n) {
+    if (n <= list.capacity())
+        return;
+    list.reserve(n);
+    QorLargePages::Prefer(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+}
+template <typename T> void ResizeFresh(std::vector<T>& list, size_t n) {
+    ReserveExactly(list, n);
+    list.resize(n);
+}
 
 // Writes a vertex's colour when it differs.
 void Recolor(QorEditedSurfaceMeshData& mesh, int stream, QorVertexStream<QorLineVertex>& s, size_t at, uint32_t color) {
@@ -139,16 +154,18 @@ public:
     int32_t ElementWord(int32_t k) const {
         return perTriangle_ ? triangles_[static_cast<size_t>(k)].spare : faces_[static_cast<size_t>(k)].spare;
     }
-    bool ShowsElementBit(int32_t k, uint32_t selectedBit, uint32_t unselectedBit) const {
+    // Whether the element's words ask for its centre (first) and normal (second), before the
+    // element itself is checked.
+    std::pair<bool, bool> WantsCentreAndNormal(int32_t k) const {
         if (mode_ != kEditedSurface)
-            return false;
+            return {false, false};
         const uint32_t word = static_cast<uint32_t>(ElementWord(k));
         if (!Has(word, kDrawn))
-            return false;
-        return Has(bits_, Has(word, kDrawnSelected) ? selectedBit : unselectedBit) && IsElement(k);
+            return {false, false};
+        const bool selected = Has(word, kDrawnSelected);
+        return {Has(bits_, selected ? kCentresOfSelected : kCentresOfUnselected),
+                Has(bits_, selected ? kNormalsOfSelected : kNormalsOfUnselected)};
     }
-    bool ShowsCentre(int32_t k) const { return ShowsElementBit(k, kCentresOfSelected, kCentresOfUnselected); }
-    bool ShowsNormal(int32_t k) const { return ShowsElementBit(k, kNormalsOfSelected, kNormalsOfUnselected); }
 
     // --- Colours ---
 
@@ -178,9 +195,9 @@ public:
 
     // --- Vertices ---
 
-    QorLineVertex VertexPoint(int32_t v) const {
+    QorLineVertex VertexPoint(int32_t v, uint32_t color) const {
         const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-        return Offset(vertex.position, vertex.normal, inputs_.adjustment, VertexColor(v));
+        return Offset(vertex.position, vertex.normal, inputs_.adjustment, color);
     }
     QorLineVertex EdgeEnd(int32_t e, int end, uint32_t color) const {
         const QorPolyVertex& vertex = vertices_[static_cast<size_t>((*edges_)[static_cast<size_t>(e)].vertices[end])];
@@ -207,31 +224,29 @@ public:
         if (face.IsQuad())
             normal = QorVector::Add(normal, triangles_[static_cast<size_t>(face.triangles[1])].normal).Normalized();
     }
-    template <typename Sink> void PutCentre(int32_t k, Sink& sink) const {
-        sink.Put([&] {
-            QorVector centre, normal;
-            Centre(k, centre, normal);
-            return Offset(centre, normal, inputs_.adjustment, palette_[kCenters]);
-        });
-    }
-    template <typename Sink> void PutNormal(int32_t k, Sink& sink) const {
+    // The element's centre point and normal line, into the streams that show them (null: not
+    // shown); the centre is worked out once for both.
+    template <typename PointSink, typename LineSink>
+    void PutCentreAndNormal(int32_t k, PointSink* points, LineSink* lines) const {
         QorVector centre, normal;
         Centre(k, centre, normal);
-        const uint32_t color = palette_[kNormalVectors];
-        sink.Put([&] { return Offset(centre, normal, inputs_.adjustment, color); });
-        sink.Put([&] {
-            return Offset(QorVector::Add(centre, QorVector::Scale(normal, inputs_.normalLength)), normal,
-                          inputs_.adjustment, color);
-        });
+        if (points != nullptr)
+            points->Put([&] { return Offset(centre, normal, inputs_.adjustment, palette_[kCenters]); });
+        if (lines != nullptr) {
+            const uint32_t color = palette_[kNormalVectors];
+            lines->Put([&] { return Offset(centre, normal, inputs_.adjustment, color); });
+            lines->Put([&] {
+                return Offset(QorVector::Add(centre, QorVector::Scale(normal, inputs_.normalLength)), normal,
+                              inputs_.adjustment, color);
+            });
+        }
     }
-    template <typename Sink> void PutEdge(int32_t e, Sink& sink) const {
-        const uint32_t color = EdgeColor(e);
+    template <typename Sink> void PutEdge(int32_t e, uint32_t color, Sink& sink) const {
         sink.Put([&] { return EdgeEnd(e, 0, color); });
         sink.Put([&] { return EdgeEnd(e, 1, color); });
     }
-    template <typename Sink> void PutTriangle(int32_t t, Sink& sink) const {
+    template <typename Sink> void PutTriangle(int32_t t, uint32_t color, Sink& sink) const {
         const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(t)];
-        const uint32_t color = TriangleColor(t);
         const float nx = static_cast<float>(triangle.normal.x), ny = static_cast<float>(triangle.normal.y),
                     nz = static_cast<float>(triangle.normal.z);
         for (const int32_t v : triangle.vertices) {
@@ -274,68 +289,86 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
     mesh.doubleSided = Has(bits, kPolygonalDoubleSided);
     mesh.smooth = false;
     QorEditedSurfaceMap& map = mesh.map;
-    const int32_t vertexCount = p.VertexCount(), edgeCount = p.EdgeCount(), triangleCount = p.TriangleCount(),
-                  elementCount = p.ElementCount();
+    const size_t vertexCount = static_cast<size_t>(p.VertexCount()), edgeCount = static_cast<size_t>(p.EdgeCount()),
+                 triangleCount = static_cast<size_t>(p.TriangleCount()),
+                 elementCount = static_cast<size_t>(p.ElementCount());
 
-    // Counting pass: every stream gets its exact size.
-    size_t points = 0, lines = 0, triangles = 0;
-    for (int32_t v = 0; v < vertexCount; ++v)
-        points += p.ShowsVertex(v) ? 1 : 0;
-    for (int32_t k = 0; k < elementCount; ++k) {
-        points += p.ShowsCentre(k) ? 1 : 0;
-        lines += p.ShowsNormal(k) ? 2 : 0;
+    // Counting pass: what each element shows, where it goes and in which colour, so that every
+    // stream gets its exact size and the writing pass asks nothing again. The streams hold, in
+    // order, vertex points then centres, edges then normal lines, and triangles.
+    ResizeFresh(map.vertexPoint, vertexCount);
+    ResizeFresh(map.vertexColor, vertexCount);
+    ResizeFresh(map.edgeLine, edgeCount);
+    ResizeFresh(map.edgeColor, edgeCount);
+    ResizeFresh(map.elementCentre, elementCount);
+    ResizeFresh(map.elementNormal, elementCount);
+    ResizeFresh(map.triangleStart, triangleCount);
+    ResizeFresh(map.triangleColor, triangleCount);
+    int32_t points = 0, lines = 0, triangles = 0;
+    for (size_t v = 0; v < vertexCount; ++v) {
+        const int32_t vi = static_cast<int32_t>(v);
+        const bool shown = p.ShowsVertex(vi);
+        map.vertexPoint[v] = shown ? points : -1;
+        map.vertexColor[v] = shown ? p.VertexColor(vi) : 0;
+        points += shown ? 1 : 0;
     }
-    for (int32_t e = 0; e < edgeCount; ++e)
-        lines += p.ShowsEdge(e) ? 2 : 0;
-    for (int32_t t = 0; t < triangleCount; ++t)
-        triangles += p.ShowsTriangle(t) ? 3 : 0;
-    mesh.points.vertices.reserve(points);
-    mesh.lines.vertices.reserve(lines);
-    mesh.triangles.vertices.reserve(triangles);
+    for (size_t e = 0; e < edgeCount; ++e) {
+        const int32_t ei = static_cast<int32_t>(e);
+        const bool shown = p.ShowsEdge(ei);
+        map.edgeLine[e] = shown ? lines : -1;
+        map.edgeColor[e] = shown ? p.EdgeColor(ei) : 0;
+        lines += shown ? 2 : 0;
+    }
+    for (size_t k = 0; k < elementCount; ++k) {
+        const int32_t ki = static_cast<int32_t>(k);
+        auto [centre, normal] = p.WantsCentreAndNormal(ki);
+        if ((centre || normal) && !p.IsElement(ki))
+            centre = normal = false;
+        map.elementCentre[k] = centre ? points : -1;
+        map.elementNormal[k] = normal ? lines : -1;
+        points += centre ? 1 : 0;
+        lines += normal ? 2 : 0;
+    }
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const int32_t ti = static_cast<int32_t>(t);
+        const bool shown = p.ShowsTriangle(ti);
+        map.triangleStart[t] = shown ? triangles : -1;
+        map.triangleColor[t] = shown ? p.TriangleColor(ti) : 0;
+        triangles += shown ? 3 : 0;
+    }
+    ReserveExactly(mesh.points.vertices, static_cast<size_t>(points));
+    ReserveExactly(mesh.lines.vertices, static_cast<size_t>(lines));
+    ReserveExactly(mesh.triangles.vertices, static_cast<size_t>(triangles));
 
+    // Writing pass, in stream order within each stream.
     Append pointSink{mesh.points.vertices}, lineSink{mesh.lines.vertices}, triangleSink{mesh.triangles.vertices};
-    map.vertexPoint.assign(static_cast<size_t>(vertexCount), -1);
-    for (int32_t v = 0; v < vertexCount; ++v)
-        if (p.ShowsVertex(v)) {
-            map.vertexPoint[static_cast<size_t>(v)] = pointSink.Position();
-            pointSink.Put([&] { return p.VertexPoint(v); });
-        }
-    map.elementCentre.assign(static_cast<size_t>(elementCount), -1);
-    map.elementNormal.assign(static_cast<size_t>(elementCount), -1);
-    for (int32_t k = 0; k < elementCount; ++k)
-        if (p.ShowsCentre(k)) {
-            map.elementCentre[static_cast<size_t>(k)] = pointSink.Position();
-            p.PutCentre(k, pointSink);
-        }
-    map.edgeLine.assign(static_cast<size_t>(edgeCount), -1);
-    for (int32_t e = 0; e < edgeCount; ++e)
-        if (p.ShowsEdge(e)) {
-            map.edgeLine[static_cast<size_t>(e)] = lineSink.Position();
-            p.PutEdge(e, lineSink);
-        }
-    for (int32_t k = 0; k < elementCount; ++k)
-        if (p.ShowsNormal(k)) {
-            map.elementNormal[static_cast<size_t>(k)] = lineSink.Position();
-            p.PutNormal(k, lineSink);
-        }
-    map.triangleStart.assign(static_cast<size_t>(triangleCount), -1);
-    for (int32_t t = 0; t < triangleCount; ++t)
-        if (p.ShowsTriangle(t)) {
-            map.triangleStart[static_cast<size_t>(t)] = triangleSink.Position();
-            p.PutTriangle(t, triangleSink);
-        }
+    for (size_t v = 0; v < vertexCount; ++v)
+        if (map.vertexPoint[v] >= 0)
+            pointSink.Put([&] { return p.VertexPoint(static_cast<int32_t>(v), map.vertexColor[v]); });
+    for (size_t e = 0; e < edgeCount; ++e)
+        if (map.edgeLine[e] >= 0)
+            p.PutEdge(static_cast<int32_t>(e), map.edgeColor[e], lineSink);
+    for (size_t k = 0; k < elementCount; ++k) {
+        const bool centre = map.elementCentre[k] >= 0, normal = map.elementNormal[k] >= 0;
+        if (centre || normal)
+            p.PutCentreAndNormal(static_cast<int32_t>(k), centre ? &pointSink : nullptr, normal ? &lineSink : nullptr);
+    }
+    for (size_t t = 0; t < triangleCount; ++t)
+        if (map.triangleStart[t] >= 0)
+            p.PutTriangle(static_cast<int32_t>(t), map.triangleColor[t], triangleSink);
 }
 
 // Offsets and lists of the elements of each vertex, in element order.
 template <typename Visit>
 void MakeAdjacency(int32_t vertexCount, int32_t elementCount, Visit&& visit, std::vector<int32_t>& offsets,
                    std::vector<int32_t>& list) {
+    ReserveExactly(offsets, static_cast<size_t>(vertexCount) + 1);
     offsets.assign(static_cast<size_t>(vertexCount) + 1, 0);
     for (int32_t k = 0; k < elementCount; ++k)
         visit(k, [&](int32_t v) { ++offsets[static_cast<size_t>(v) + 1]; });
     for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v)
         offsets[v + 1] += offsets[v];
-    list.resize(static_cast<size_t>(offsets.back()));
+    ResizeFresh(list, static_cast<size_t>(offsets.back()));
     std::vector<int32_t> fill(offsets.begin(), offsets.end() - 1);
     for (int32_t k = 0; k < elementCount; ++k)
         visit(k, [&](int32_t v) { list[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = k; });
@@ -372,9 +405,11 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
                 add(v);
         },
         map.triangleOffsets, map.triangleList);
-    map.edgeStamp.assign(static_cast<size_t>(p.EdgeCount()), 0);
-    map.elementStamp.assign(static_cast<size_t>(p.ElementCount()), 0);
-    map.triangleStamp.assign(static_cast<size_t>(p.TriangleCount()), 0);
+    for (auto [stamps, count] : {std::pair{&map.edgeStamp, p.EdgeCount()}, std::pair{&map.elementStamp, p.ElementCount()},
+                                  std::pair{&map.triangleStamp, p.TriangleCount()}}) {
+        ReserveExactly(*stamps, static_cast<size_t>(count));
+        stamps->assign(static_cast<size_t>(count), 0);
+    }
     map.stamp = 0;
     map.adjacency = true;
 }
@@ -390,38 +425,84 @@ bool MatchesPolygonal(const Polygonal& p, const QorEditedSurfaceMeshData& mesh) 
            ((mesh.bits ^ p.bits_) & kPolygonalLayoutBits) == 0;
 }
 
-bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
-    const QorEditedSurfaceMap& map = mesh.map;
-    // First whether the same elements are drawn, so that a refusal writes nothing.
-    for (int32_t v = 0; v < p.VertexCount(); ++v)
-        if (p.ShowsVertex(v) != (map.vertexPoint[static_cast<size_t>(v)] >= 0))
-            return false;
-    for (int32_t e = 0; e < p.EdgeCount(); ++e)
-        if (p.ShowsEdge(e) != (map.edgeLine[static_cast<size_t>(e)] >= 0))
-            return false;
-    for (int32_t k = 0; k < p.ElementCount(); ++k)
-        if (p.ShowsCentre(k) != (map.elementCentre[static_cast<size_t>(k)] >= 0) ||
-            p.ShowsNormal(k) != (map.elementNormal[static_cast<size_t>(k)] >= 0))
-            return false;
-    for (int32_t t = 0; t < p.TriangleCount(); ++t)
-        if (p.ShowsTriangle(t) != (map.triangleStart[static_cast<size_t>(t)] >= 0))
-            return false;
+// An element whose colour changed, found before anything is written.
+struct ColorChange {
+    int32_t index;
+    uint32_t color;
+};
 
-    for (int32_t v = 0; v < p.VertexCount(); ++v)
-        if (const int32_t at = map.vertexPoint[static_cast<size_t>(v)]; at >= 0)
-            Recolor(mesh, 0, mesh.points, static_cast<size_t>(at), p.VertexColor(v));
-    for (int32_t e = 0; e < p.EdgeCount(); ++e)
-        if (const int32_t at = map.edgeLine[static_cast<size_t>(e)]; at >= 0) {
-            const uint32_t color = p.EdgeColor(e);
-            Recolor(mesh, 1, mesh.lines, static_cast<size_t>(at), color);
-            Recolor(mesh, 1, mesh.lines, static_cast<size_t>(at) + 1, color);
+// One pass per element kind over the element words and the colours the map keeps, never over the
+// streams: a click on a large surface reads what it must and writes only what changed.
+bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
+    QorEditedSurfaceMap& map = mesh.map;
+    // First whether the same elements are drawn, so that a refusal writes nothing. A drawn
+    // element's kept colour is never 0 (its alpha is not), so the colours alone tell what is drawn.
+    std::vector<ColorChange> vertices, edges, triangles;
+    const int32_t vertexCount = p.VertexCount();
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        const size_t vi = static_cast<size_t>(v);
+        const bool drawn = map.vertexColor[vi] != 0;
+        if (p.ShowsVertex(v) != drawn)
+            return false;
+        if (drawn)
+            if (const uint32_t color = p.VertexColor(v); color != map.vertexColor[vi])
+                vertices.push_back({v, color});
+    }
+    const int32_t edgeCount = p.EdgeCount();
+    for (int32_t e = 0; e < edgeCount; ++e) {
+        const size_t ei = static_cast<size_t>(e);
+        const bool drawn = map.edgeColor[ei] != 0;
+        if (p.ShowsEdge(e) != drawn)
+            return false;
+        if (drawn)
+            if (const uint32_t color = p.EdgeColor(e); color != map.edgeColor[ei])
+                edges.push_back({e, color});
+    }
+    // The topology is the build's (a change of it is a new build), so an element that showed its
+    // centre or normal then is sound now; only one that newly asks needs checking.
+    const int32_t elementCount = p.ElementCount();
+    for (int32_t k = 0; k < elementCount; ++k) {
+        const size_t ki = static_cast<size_t>(k);
+        const bool centre = map.elementCentre[ki] >= 0, normal = map.elementNormal[ki] >= 0;
+        const auto [wantsCentre, wantsNormal] = p.WantsCentreAndNormal(k);
+        if (wantsCentre == centre && wantsNormal == normal)
+            continue;
+        // Asked for now, not shown at the build: refused unless the element is unsound.
+        if ((wantsCentre && !centre) || (wantsNormal && !normal)) {
+            if (centre || normal || p.IsElement(k))
+                return false;
+            continue;
         }
-    for (int32_t t = 0; t < p.TriangleCount(); ++t)
-        if (const int32_t at = map.triangleStart[static_cast<size_t>(t)]; at >= 0) {
-            const uint32_t color = p.TriangleColor(t);
-            for (size_t c = 0; c < 3; ++c)
-                Recolor(mesh, 2, mesh.triangles, static_cast<size_t>(at) + c, color);
-        }
+        return false;
+    }
+    const int32_t triangleCount = p.TriangleCount();
+    for (int32_t t = 0; t < triangleCount; ++t) {
+        const size_t ti = static_cast<size_t>(t);
+        const bool drawn = map.triangleColor[ti] != 0;
+        if (p.ShowsTriangle(t) != drawn)
+            return false;
+        if (drawn)
+            if (const uint32_t color = p.TriangleColor(t); color != map.triangleColor[ti])
+                triangles.push_back({t, color});
+    }
+
+    for (const ColorChange& c : vertices) {
+        const size_t at = static_cast<size_t>(map.vertexPoint[static_cast<size_t>(c.index)]);
+        map.vertexColor[static_cast<size_t>(c.index)] = c.color;
+        Recolor(mesh, 0, mesh.points, at, c.color);
+    }
+    for (const ColorChange& c : edges) {
+        const size_t at = static_cast<size_t>(map.edgeLine[static_cast<size_t>(c.index)]);
+        map.edgeColor[static_cast<size_t>(c.index)] = c.color;
+        Recolor(mesh, 1, mesh.lines, at, c.color);
+        Recolor(mesh, 1, mesh.lines, at + 1, c.color);
+    }
+    for (const ColorChange& c : triangles) {
+        const size_t at = static_cast<size_t>(map.triangleStart[static_cast<size_t>(c.index)]);
+        map.triangleColor[static_cast<size_t>(c.index)] = c.color;
+        for (size_t corner = 0; corner < 3; ++corner)
+            Recolor(mesh, 2, mesh.triangles, at + corner, c.color);
+    }
     return true;
 }
 
@@ -599,9 +680,9 @@ void BuildNURBS(const QorSurfaceNURBS& surface, const QorEditedSurfaceInputs& in
         lineCount += static_cast<size_t>(lines.n);
         triangleCount += static_cast<size_t>(triangles.n);
     }
-    mesh.points.vertices.reserve(pointCount);
-    mesh.lines.vertices.reserve(lineCount);
-    mesh.triangles.vertices.reserve(triangleCount);
+    ReserveExactly(mesh.points.vertices, pointCount);
+    ReserveExactly(mesh.lines.vertices, lineCount);
+    ReserveExactly(mesh.triangles.vertices, triangleCount);
 
     map.controlPointIndex.assign(points.size(), -1);
     for (size_t i = 0; i < points.size(); ++i)
@@ -691,7 +772,18 @@ int64_t QorTouchedVertices::GetTouchedCount() const {
 }
 
 void QorEditedSurfaceMap::Clear() {
-    *this = QorEditedSurfaceMap();
+    // Emptied, not freed: a build into the same mesh reuses the storage instead of faulting in
+    // fresh pages.
+    for (std::vector<int32_t>* list : {&vertexPoint, &edgeLine, &elementCentre, &elementNormal, &triangleStart,
+                                       &edgeOffsets, &edgeList, &elementOffsets, &elementList, &triangleOffsets,
+                                       &triangleList, &controlPointIndex})
+        list->clear();
+    for (std::vector<uint32_t>* list :
+         {&vertexColor, &edgeColor, &triangleColor, &edgeStamp, &elementStamp, &triangleStamp})
+        list->clear();
+    patches.clear();
+    stamp = 0;
+    adjacency = false;
 }
 
 void QorEditedSurfaceMeshData::Clear() {
@@ -760,35 +852,36 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
             continue;
         const size_t vi = static_cast<size_t>(v);
         if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
+            // The colours of today's bits, which the map keeps for the next recolouring.
+            const uint32_t color = map.vertexColor[vi] = p.VertexColor(v);
             Overwrite sink = overwrite(0, mesh.points, at);
-            sink.Put([&] { return p.VertexPoint(v); });
+            sink.Put([&] { return p.VertexPoint(v, color); });
         }
         for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
             const int32_t e = map.edgeList[static_cast<size_t>(a)];
             if (std::exchange(map.edgeStamp[static_cast<size_t>(e)], stamp) == stamp)
                 continue;
+            const uint32_t color = map.edgeColor[static_cast<size_t>(e)] = p.EdgeColor(e);
             Overwrite sink = overwrite(1, mesh.lines, map.edgeLine[static_cast<size_t>(e)]);
-            p.PutEdge(e, sink);
+            p.PutEdge(e, color, sink);
         }
         for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
             const int32_t k = map.elementList[static_cast<size_t>(a)];
             if (std::exchange(map.elementStamp[static_cast<size_t>(k)], stamp) == stamp)
                 continue;
-            if (const int32_t at = map.elementCentre[static_cast<size_t>(k)]; at >= 0) {
-                Overwrite sink = overwrite(0, mesh.points, at);
-                p.PutCentre(k, sink);
-            }
-            if (const int32_t at = map.elementNormal[static_cast<size_t>(k)]; at >= 0) {
-                Overwrite sink = overwrite(1, mesh.lines, at);
-                p.PutNormal(k, sink);
-            }
+            const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
+            const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
+            Overwrite centreSink = overwrite(0, mesh.points, std::max(centre, 0));
+            Overwrite normalSink = overwrite(1, mesh.lines, std::max(normal, 0));
+            p.PutCentreAndNormal(k, centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
         }
         for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
             const int32_t t = map.triangleList[static_cast<size_t>(a)];
             if (std::exchange(map.triangleStamp[static_cast<size_t>(t)], stamp) == stamp)
                 continue;
+            const uint32_t color = map.triangleColor[static_cast<size_t>(t)] = p.TriangleColor(t);
             Overwrite sink = overwrite(2, mesh.triangles, map.triangleStart[static_cast<size_t>(t)]);
-            p.PutTriangle(t, sink);
+            p.PutTriangle(t, color, sink);
         }
     }
     return true;

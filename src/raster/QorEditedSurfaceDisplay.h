@@ -96,6 +96,9 @@ struct QorEditedSurfaceMap {
     std::vector<int32_t> elementCentre;
     std::vector<int32_t> elementNormal;
     std::vector<int32_t> triangleStart;
+    // The colour each drawn vertex, edge and triangle has in the streams (0 for one not drawn), so
+    // that a change of selection finds what to rewrite without reading the streams.
+    std::vector<uint32_t> vertexColor, edgeColor, triangleColor;
     // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
     // update; and a stamp per edge, element and triangle so that one update writes each once.
     std::vector<int32_t> edgeOffsets, edgeList, elementOffsets, elementList, triangleOffsets, triangleList;

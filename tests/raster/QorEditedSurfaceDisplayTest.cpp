@@ -456,3 +456,69 @@ TEST_F(QorEditedSurfaceDisplayTest, FuzzBitsAndMoves) {
         ExpectSameStreams(updated, rebuilt);
     }
 }
+
+// Drags and clicks in any order: moved vertices, selections flipped, vertex colours and the
+// transparent switch changed, now and then an element hidden (refused, then built again). After
+// every step the updated streams are byte for byte a new build's.
+TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild) {
+    std::mt19937 random(7604);
+    for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u, 0x14u | bits::kUseVertexColors}) {
+        SCOPED_TRACE(layout);
+        auto mesh = Grid(12);
+        std::vector<int32_t*> words;
+        for (auto& v : mesh->GetVertices())
+            words.push_back(&v.spare);
+        for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
+            for (auto& e : *edges)
+                words.push_back(&e.spare);
+        for (auto& t : mesh->GetTriangles())
+            words.push_back(&t.spare);
+        for (auto& f : mesh->GetFaces())
+            words.push_back(&f.spare);
+        for (int32_t* word : words)
+            *word = bits::Replace(*word, random() % 5 != 0, random() % 3 == 0);
+        bits::SetSurfaceBits(*mesh, layout);
+        QorEditedSurfaceMeshData updated, rebuilt;
+        Build(*mesh, kEditedSurface, inputs_, updated);
+        int refusals = 0;
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE(step);
+            const uint32_t what = random() % 4;
+            if (what == 0) {
+                std::vector<int32_t> moved;
+                for (int k = 0; k < 8; ++k) {
+                    const int32_t v = static_cast<int32_t>(random() % mesh->GetVertices().size());
+                    QorPolyVertex& vertex = mesh->GetVertices()[static_cast<size_t>(v)];
+                    vertex.position.z += 0.05 * static_cast<double>(random() % 7) - 0.15;
+                    vertex.normal.x += 0.01;
+                    moved.push_back(v);
+                }
+                ASSERT_TRUE(UpdateVertices(*mesh, moved, inputs_, updated));
+            } else {
+                // A click: selections flipped, drawn bits kept.
+                for (int k = 0; k < 1 + static_cast<int>(random() % 6); ++k) {
+                    int32_t& word = *words[random() % words.size()];
+                    word = bits::Replace(word, (word & 1) != 0, (word & 2) == 0);
+                }
+                if (what == 2)
+                    bits::SetSurfaceBits(*mesh, bits::GetSurfaceBits(*mesh) ^ bits::kPolygonalTransparent);
+                if (what == 3)
+                    mesh->GetVertices()[random() % mesh->GetVertices().size()].color.g += 0.25f;
+                const bool hide = random() % 10 == 0;
+                if (hide) {
+                    int32_t& word = *words[random() % words.size()];
+                    word = bits::Replace(word, (word & 1) == 0, false);
+                }
+                if (!UpdateColors(*mesh, inputs_, updated)) {
+                    ++refusals;
+                    Build(*mesh, kEditedSurface, inputs_, updated);
+                }
+            }
+            Build(*mesh, kEditedSurface, inputs_, rebuilt);
+            ExpectSameStreams(updated, rebuilt);
+            EXPECT_EQ(updated.transparent, rebuilt.transparent);
+        }
+        // Hiding an element is a new build: some of the steps must have been refused.
+        EXPECT_GT(refusals, 0);
+    }
+}
