@@ -42,8 +42,30 @@ struct Target {
     void Blend(int64_t column, int64_t row, double coverage) const {
         if (column < 0 || column >= width || row < 0 || row >= height)
             return;
-        const int64_t index = row * width + column;
+        BlendAt(row * width + column, coverage);
+    }
+    // The pixel must lie inside the buffer.
+    [[gnu::always_inline]] void BlendAt(int64_t index, double coverage) const {
+        // The exact ends of the mix, taken without the arithmetic: lines and points of the editors
+        // blend millions of pixels a frame, most of them fully inside or outside the shape.
+        if (coverage == 0) {
+            pixels[index] |= 0xFF000000u;
+            return;
+        }
+        if (coverage == 1) {
+            pixels[index] = 0xFF000000u | red << 16 | green << 8 | blue;
+            return;
+        }
         const uint32_t old = pixels[index];
+        if (coverage > 0 && coverage < 1) {
+            // Within 0 … 255, so the plain conversion truncates as TruncToInt does.
+            const auto blend = [coverage](uint32_t oldByte, uint32_t colourByte) {
+                return static_cast<uint32_t>(oldByte * (1.0 - coverage) + colourByte * coverage) & 0xFFu;
+            };
+            pixels[index] = 0xFF000000u | blend(old >> 16 & 0xFFu, red) << 16 | blend(old >> 8 & 0xFFu, green) << 8 |
+                            blend(old & 0xFFu, blue);
+            return;
+        }
         const auto mix = [coverage](uint32_t oldByte, uint32_t colourByte) {
             return static_cast<uint32_t>(TruncToInt(oldByte * (1.0 - coverage) + colourByte * coverage)) & 0xFFu;
         };
@@ -149,7 +171,7 @@ void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double
                 cx = 1 - fx0;
             if (j == c1)
                 cx -= 1 - fx1;
-            target.Blend(j - 1, height - 1 - i, cx * cy);
+            target.BlendAt((height - 1 - i) * int64_t{width} + j - 1, cx * cy);
         }
     }
 }

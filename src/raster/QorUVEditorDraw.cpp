@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -234,12 +235,18 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
     const QorColorScheme& scheme = scheme_ != nullptr ? *scheme_ : Standard();
     const Canvas canvas{buffer, mapping_};
     const int32_t ch = channel;
+    // Each vertex is mapped once rather than once for every edge that meets it.
+    std::vector<double> mapped(static_cast<size_t>(surface.GetVertexCount()) * 2);
+    for (int32_t i = 0; i < surface.GetVertexCount(); ++i) {
+        const QorPolyTexCoord& t = UV(surface, i, ch);
+        mapping_.UVToNormalized(t.u, t.v, mapped[static_cast<size_t>(i) * 2], mapped[static_cast<size_t>(i) * 2 + 1]);
+    }
     const auto side = [&](int32_t a, int32_t b, double width, const QorColor& c) {
         if (!ValidVertex(surface, a) || !ValidVertex(surface, b))
             return;
-        const QorPolyTexCoord& p = UV(surface, a, ch);
-        const QorPolyTexCoord& q = UV(surface, b, ch);
-        canvas.Line(p.u, p.v, q.u, q.v, width, 0, c);
+        const double* p = &mapped[static_cast<size_t>(a) * 2];
+        const double* q = &mapped[static_cast<size_t>(b) * 2];
+        RasterLineCoverage(buffer, mapping_.width, mapping_.height, p[0], p[1], q[0], q[1], width, 0, c.r, c.g, c.b);
     };
     if (elementMode == kSurfaces || elementMode == kVertices || elementMode == kEdges) {
         const QorColor edge = scheme.GetColor(kColorEdges);
@@ -255,8 +262,12 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
         if (elementMode == kVertices && current) {
             const QorColor vertex = scheme.GetColor(kColorVertices);
             const QorColor selected = scheme.GetColor(kColorSelectedVertices);
-            for (const QorPolyVertex& v : surface.GetVertices())
-                canvas.Point(v.uvw[ch].u, v.uvw[ch].v, 5.0, (v.flags & kElementSelected) != 0 ? selected : vertex);
+            for (int32_t i = 0; i < surface.GetVertexCount(); ++i) {
+                const QorColor& c =
+                    (surface.GetVertices()[static_cast<size_t>(i)].flags & kElementSelected) != 0 ? selected : vertex;
+                RasterPointCoverage(buffer, mapping_.width, mapping_.height, mapped[static_cast<size_t>(i) * 2],
+                                    mapped[static_cast<size_t>(i) * 2 + 1], 5.0, c.r, c.g, c.b);
+            }
         }
         return;
     }

@@ -58,7 +58,8 @@ QorVector PatchCentre(const QorNURBSPlacement& p) {
             0.0};
 }
 
-// The nearest stored point to the centre closer than best (squared), walking the tree's nodes.
+// The nearest stored point to the centre closer than best (squared), walking the tree's nodes. The
+// side of the split holding the centre goes first: the close point it finds prunes the other side.
 void Nearest(const QorKdTree& tree, int32_t index, const QorVector& centre, double& best) {
     while (index != QorKdTreeNode::kNone) {
         const QorKdTreeNode* node = tree.GetNode(index);
@@ -70,9 +71,10 @@ void Nearest(const QorKdTree& tree, int32_t index, const QorVector& centre, doub
         const double along = node->axis == 0 ? centre.x - p.x : node->axis == 1 ? centre.y - p.y : centre.z - p.z;
         const int32_t nearSide = along < 0 ? node->below : node->above;
         const int32_t farSide = along < 0 ? node->above : node->below;
-        if (along * along < best)
-            Nearest(tree, farSide, centre, best);
-        index = nearSide;
+        Nearest(tree, nearSide, centre, best);
+        if (!(along * along < best))
+            return;
+        index = farSide;
     }
 }
 
@@ -347,7 +349,8 @@ void QorUVEditor::ApplySoftSelection(QorSurfacePolygonal& surface, const QorMatr
         if (!useQuadraticSearch && (point.x < softMin_.x - r || point.x > softMax_.x + r || point.y < softMin_.y - r ||
                                     point.y > softMax_.y + r || point.z < softMin_.z - r || point.z > softMax_.z + r))
             continue;
-        const double d = NearestSelected(surface, point, 2 * r);
+        // Only a distance below the range gives a weight, so the search need look no farther.
+        const double d = NearestSelected(surface, point, r);
         if (d < r)
             BlendVertexUV(vertex, channel, matrix, SoftWeight(falloff, d, r));
     }
