@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -258,15 +259,19 @@ void RasterPointBatchCoverage(uint32_t* buffer, int32_t width, int32_t height, c
                               const int32_t* lastFull) {
     if (batch.xy == nullptr || batch.colour == nullptr || batch.palette == nullptr || batch.paletteSize <= 0)
         return;
+    std::vector<Target> targets;
+    for (int32_t k = 0; k < batch.paletteSize; ++k)
+        targets.push_back(
+            MakeTarget(buffer, width, height, batch.palette[k][0], batch.palette[k][1], batch.palette[k][2]));
+    if (!targets[0].Usable())
+        return;
     for (int32_t n = 0; n < batch.count; ++n) {
-        const float* c = batch.palette[std::min<int32_t>(batch.colour[n], batch.paletteSize - 1)];
-        const Target target = MakeTarget(buffer, width, height, c[0], c[1], c[2]);
-        if (!target.Usable())
-            return;
-        // A pixel that a later point covers fully takes that point's colour whatever lay beneath.
+        const Target& target = targets[static_cast<size_t>(std::min<int32_t>(batch.colour[n], batch.paletteSize - 1))];
+        // A pixel that a later point covers fully takes that point's colour whatever lay beneath, so a
+        // partial blend there is left out; a full one is a plain store, cheaper than asking.
         ForPointPixels(width, height, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
                        [&](int64_t index, double coverage) {
-                           if (lastFull == nullptr || lastFull[index] <= n)
+                           if (coverage == 1 || lastFull == nullptr || lastFull[index] <= n)
                                target.BlendAt(index, coverage);
                        });
     }
