@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,8 @@ struct Target {
     int64_t width;
     int64_t height;
     uint32_t red, green, blue;
+    // Pixels marked here (0 or more) are left alone: points drawn later cover them fully.
+    const int32_t* hidden = nullptr;
 
     bool Usable() const { return pixels != nullptr && width > 0 && height > 0; }
 
@@ -39,11 +42,35 @@ struct Target {
             Put((height - 1 - row) * width + column);
     }
     // Row counted downwards from the top edge, as stored.
-    void Blend(int64_t column, int64_t row, double coverage) const {
+    [[gnu::always_inline]] void Blend(int64_t column, int64_t row, double coverage) const {
         if (column < 0 || column >= width || row < 0 || row >= height)
             return;
-        const int64_t index = row * width + column;
+        if (hidden != nullptr && hidden[row * width + column] >= 0)
+            return;
+        BlendAt(row * width + column, coverage);
+    }
+    // The pixel must lie inside the buffer.
+    [[gnu::always_inline]] void BlendAt(int64_t index, double coverage) const {
+        // The exact ends of the mix, taken without the arithmetic: lines and points of the editors
+        // blend millions of pixels a frame, most of them fully inside or outside the shape.
+        if (coverage == 0) {
+            pixels[index] |= 0xFF000000u;
+            return;
+        }
+        if (coverage == 1) {
+            pixels[index] = 0xFF000000u | red << 16 | green << 8 | blue;
+            return;
+        }
         const uint32_t old = pixels[index];
+        if (coverage > 0 && coverage < 1) {
+            // Within 0 … 255, so the plain conversion truncates as TruncToInt does.
+            const auto blend = [coverage](uint32_t oldByte, uint32_t colourByte) {
+                return static_cast<uint32_t>(oldByte * (1.0 - coverage) + colourByte * coverage) & 0xFFu;
+            };
+            pixels[index] = 0xFF000000u | blend(old >> 16 & 0xFFu, red) << 16 | blend(old >> 8 & 0xFFu, green) << 8 |
+                            blend(old & 0xFFu, blue);
+            return;
+        }
         const auto mix = [coverage](uint32_t oldByte, uint32_t colourByte) {
             return static_cast<uint32_t>(TruncToInt(oldByte * (1.0 - coverage) + colourByte * coverage)) & 0xFFu;
         };
@@ -122,41 +149,139 @@ void RasterPointSquare(uint32_t* buffer, int32_t width, int32_t height, double x
             target.PutAt(column + i, row + j);
 }
 
-void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double x, double y, double size, float red,
-                         float green, float blue) {
-    const Target target = MakeTarget(buffer, width, height, red, green, blue);
-    if (!target.Usable() || !(size > 0) || !std::isfinite(size) || !(x >= -1 && x <= 1 && y >= -1 && y <= 1))
-        return;
-    const double u = (x + 1) * (width / 2.0);
-    const double v = (y + 1) * (height / 2.0);
-    const double s = size / 2;
+namespace {
+
+// The pixels of a coverage point: rows r0 … r1 and columns c0 … c1 of its own numbering (rows upwards,
+// columns one to the right of the buffer's), the first and last of each only partly covered.
+struct PointSpan {
     int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
     double fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
-    FloorSplit(u - s + 0.5, c0, fx0);
-    FloorSplit(u + s + 0.5, c1, fx1);
-    FloorSplit(v - s + 0.5, r0, fy0);
-    FloorSplit(v + s + 0.5, r1, fy1);
-    // Column positions land one to the left of their number, so row 0 and the right column stay untouched.
-    for (int64_t i = std::max<int64_t>(r0, 1); i <= std::min<int64_t>(r1, height - 1); ++i) {
+
+    bool Make(int32_t width, int32_t height, double x, double y, double size) {
+        if (width <= 0 || height <= 0 || !(size > 0) || !std::isfinite(size) ||
+            !(x >= -1 && x <= 1 && y >= -1 && y <= 1))
+            return false;
+        const double u = (x + 1) * (width / 2.0);
+        const double v = (y + 1) * (height / 2.0);
+        const double s = size / 2;
+        FloorSplit(u - s + 0.5, c0, fx0);
+        FloorSplit(u + s + 0.5, c1, fx1);
+        FloorSplit(v - s + 0.5, r0, fy0);
+        FloorSplit(v + s + 0.5, r1, fy1);
+        return true;
+    }
+    double RowCoverage(int64_t i) const {
         double cy = 1;
         if (i == r0)
             cy = 1 - fy0;
         if (i == r1)
             cy -= 1 - fy1;
-        for (int64_t j = std::max<int64_t>(c0, 1); j <= std::min<int64_t>(c1, width - 1); ++j) {
-            double cx = 1;
-            if (j == c0)
-                cx = 1 - fx0;
-            if (j == c1)
-                cx -= 1 - fx1;
-            target.Blend(j - 1, height - 1 - i, cx * cy);
-        }
+        return cy;
+    }
+    double ColumnCoverage(int64_t j) const {
+        double cx = 1;
+        if (j == c0)
+            cx = 1 - fx0;
+        if (j == c1)
+            cx -= 1 - fx1;
+        return cx;
+    }
+};
+
+// Calls visit(pixel index, coverage) for every pixel of a coverage point inside the buffer.
+template <typename Visit>
+void ForPointPixels(int32_t width, int32_t height, double x, double y, double size, Visit visit) {
+    PointSpan span;
+    if (!span.Make(width, height, x, y, size))
+        return;
+    // Column positions land one to the left of their number, so row 0 and the right column stay untouched.
+    const int64_t iLo = std::max<int64_t>(span.r0, 1);
+    const int64_t iHi = std::min<int64_t>(span.r1, height - 1);
+    const int64_t jLo = std::max<int64_t>(span.c0, 1);
+    const int64_t jHi = std::min<int64_t>(span.c1, width - 1);
+    if (iLo > iHi || jLo > jHi)
+        return;
+    // The columns' coverages once for every row of a small point.
+    constexpr int64_t kKept = 32;
+    double columns[kKept];
+    const bool kept = jHi - jLo < kKept;
+    if (kept)
+        for (int64_t j = jLo; j <= jHi; ++j)
+            columns[j - jLo] = span.ColumnCoverage(j);
+    for (int64_t i = iLo; i <= iHi; ++i) {
+        const double cy = span.RowCoverage(i);
+        const int64_t base = (height - 1 - i) * int64_t{width} - 1;
+        for (int64_t j = jLo; j <= jHi; ++j)
+            visit(base + j, (kept ? columns[j - jLo] : span.ColumnCoverage(j)) * cy);
     }
 }
 
-void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
-                        double lineWidth, int32_t gap, float red, float green, float blue) {
+// Calls mark(pixel index) for every pixel a coverage point covers fully: the rows and columns between
+// its partial ends, and an end whose fraction is 0.
+template <typename Mark>
+void ForPointFullPixels(int32_t width, int32_t height, double x, double y, double size, Mark mark) {
+    PointSpan span;
+    if (!span.Make(width, height, x, y, size))
+        return;
+    const int64_t iLo = std::max<int64_t>(span.r0, 1);
+    const int64_t iHi = std::min<int64_t>(span.r1, height - 1);
+    const int64_t jLo = std::max<int64_t>(span.c0, 1);
+    const int64_t jHi = std::min<int64_t>(span.c1, width - 1);
+    for (int64_t i = iLo; i <= iHi; ++i) {
+        if (span.RowCoverage(i) != 1)
+            continue;
+        const int64_t base = (height - 1 - i) * int64_t{width} - 1;
+        for (int64_t j = jLo; j <= jHi; ++j)
+            if (span.ColumnCoverage(j) == 1)
+                mark(base + j);
+    }
+}
+
+} // namespace
+
+void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double x, double y, double size, float red,
+                         float green, float blue) {
     const Target target = MakeTarget(buffer, width, height, red, green, blue);
+    if (!target.Usable())
+        return;
+    ForPointPixels(width, height, x, y, size, [&](int64_t index, double coverage) { target.BlendAt(index, coverage); });
+}
+
+void RasterPointBatchCover(const RasterPointBatch& batch, int32_t width, int32_t height, int32_t* lastFull) {
+    if (batch.xy == nullptr || lastFull == nullptr)
+        return;
+    for (int32_t n = 0; n < batch.count; ++n)
+        ForPointFullPixels(width, height, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
+                           [&](int64_t index) { lastFull[index] = n; });
+}
+
+void RasterPointBatchCoverage(uint32_t* buffer, int32_t width, int32_t height, const RasterPointBatch& batch,
+                              const int32_t* lastFull) {
+    if (batch.xy == nullptr || batch.colour == nullptr || batch.palette == nullptr || batch.paletteSize <= 0)
+        return;
+    std::vector<Target> targets;
+    for (int32_t k = 0; k < batch.paletteSize; ++k)
+        targets.push_back(
+            MakeTarget(buffer, width, height, batch.palette[k][0], batch.palette[k][1], batch.palette[k][2]));
+    if (!targets[0].Usable())
+        return;
+    for (int32_t n = 0; n < batch.count; ++n) {
+        const Target& target = targets[static_cast<size_t>(std::min<int32_t>(batch.colour[n], batch.paletteSize - 1))];
+        // A pixel that a later point covers fully takes that point's colour whatever lay beneath, so a
+        // partial blend there is left out; a full one is a plain store, cheaper than asking.
+        ForPointPixels(width, height, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
+                       [&](int64_t index, double coverage) {
+                           if (coverage == 1 || lastFull == nullptr || lastFull[index] <= n)
+                               target.BlendAt(index, coverage);
+                       });
+    }
+}
+
+namespace {
+
+void LineCoverage(const Target& target, double x0, double y0, double x1, double y1, double lineWidth, int32_t gap) {
+    const int64_t width = target.width;
+    const int64_t height = target.height;
     if (!target.Usable() || gap < 0 || !(lineWidth > 0) || !std::isfinite(lineWidth) || !Finite(x0, y0, x1, y1))
         return;
     if ((x0 == x1 && y0 == y1) || WhollyOutside(x0, y0, x1, y1))
@@ -300,6 +425,20 @@ void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double 
             f += 1;
         }
     }
+}
+
+} // namespace
+
+void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
+                        double lineWidth, int32_t gap, float red, float green, float blue) {
+    LineCoverage(MakeTarget(buffer, width, height, red, green, blue), x0, y0, x1, y1, lineWidth, gap);
+}
+
+void RasterLineCoverageUnder(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1,
+                             double y1, double lineWidth, float red, float green, float blue, const int32_t* lastFull) {
+    Target target = MakeTarget(buffer, width, height, red, green, blue);
+    target.hidden = lastFull;
+    LineCoverage(target, x0, y0, x1, y1, lineWidth, 0);
 }
 
 void RasterLineSolid(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,

@@ -13,6 +13,23 @@ void RasterPointSquare(uint32_t* buffer, int32_t width, int32_t height, double x
 // A square of a fractional size blended by the share of each pixel it covers.
 void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double x, double y, double size, float red,
                          float green, float blue);
+// Many coverage points of one size, each with an entry of a small palette (red, green, blue).
+struct RasterPointBatch {
+    // x and y of each point, normalised.
+    const double* xy = nullptr;
+    const uint8_t* colour = nullptr;
+    const float (*palette)[3] = nullptr;
+    int32_t paletteSize = 0;
+    int32_t count = 0;
+    double size = 1.0;
+};
+// Marks in lastFull (one entry a pixel, the caller fills it with -1) the last point of the batch that
+// covers each pixel fully. Nothing drawn before that point shows there, so the drawing can skip it.
+void RasterPointBatchCover(const RasterPointBatch& batch, int32_t width, int32_t height, int32_t* lastFull);
+// The batch's points in order, the same pixels as RasterPointCoverage one after another; with lastFull
+// (from RasterPointBatchCover, or null) a point leaves out the pixels a later one covers fully.
+void RasterPointBatchCoverage(uint32_t* buffer, int32_t width, int32_t height, const RasterPointBatch& batch,
+                              const int32_t* lastFull);
 // An unblended line lineWidth pixels thick, skipping gap columns (or rows) after each drawn one.
 void RasterLineSolid(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
                      int32_t lineWidth, int32_t gap, float red, float green, float blue);
@@ -20,6 +37,10 @@ void RasterLineSolid(uint32_t* buffer, int32_t width, int32_t height, double x0,
 // direction: gap 0 is solid, 1 dotted (a bool still reads so), 2 every third. A negative gap draws nothing.
 void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
                         double lineWidth, int32_t gap, float red, float green, float blue);
+// A solid RasterLineCoverage under a point batch still to come: the pixels lastFull marks are left as
+// they are, since the batch covers them fully.
+void RasterLineCoverageUnder(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1,
+                             double y1, double lineWidth, float red, float green, float blue, const int32_t* lastFull);
 // Unblended dots on a circle whose radius is measured in half heights, so it is round in pixels; the first
 // dot is at the top and the walk goes clockwise, gap dots being left out between two drawn ones.
 void RasterCircle(uint32_t* buffer, int32_t width, int32_t height, double centreX, double centreY, double radius,

@@ -133,6 +133,7 @@ void QorUVEditor::UpdateViews() {
 }
 
 void QorUVEditor::BeginGesture() {
+    dragCache_ = DragCache();
     gestureSurface_ = GetCurrentSurface();
     gestureBefore_ =
         gestureSurface_ != nullptr ? QorSurfaceUVState::Capture(*gestureSurface_, channel) : QorSurfaceUVState();
@@ -141,6 +142,7 @@ void QorUVEditor::BeginGesture() {
 void QorUVEditor::EndGesture(const QorString& changedName, const QorString& selectedName) {
     QorSurface* surface = gestureSurface_;
     gestureSurface_ = nullptr;
+    dragCache_ = DragCache();
     if (surface == nullptr || gestureBefore_.IsEmpty() || surface != GetCurrentSurface())
         return;
     const QorSurfaceUVState after = QorSurfaceUVState::Capture(*surface, gestureBefore_.channel);

@@ -195,6 +195,8 @@ public:
     void UpdateViews();
     // The brute-force search the soft selection replaced, kept to compare against.
     bool useQuadraticSearch = false;
+    // Off: every step makes its full passes, as without the drag's cache; kept to compare against.
+    bool useDragCache = true;
 
     // --- Mouse (view pixels) ---
     void OnMouseMove(double x, double y, const QorUVKeys& keys);
@@ -218,6 +220,10 @@ private:
     void AfterChange(QorSurface& surface);
     double NearestSelected(const QorSurfacePolygonal& surface, const QorVector& point, double limit);
     void BuildSoftTree(const QorSurfacePolygonal& surface);
+    // The polygonal step through the drag's cache; false when the cache does not serve.
+    bool ApplyCachedStep(QorSurfacePolygonal& surface, const QorMatrix& matrix);
+    void RefreshDragCache(QorSurfacePolygonal& surface);
+    void GatherSoftCandidates(const QorSurfacePolygonal& surface);
     double SnapStep() const;
     // Gestures: the state before, and the record pushed at the end when anything changed.
     void BeginGesture();
@@ -251,7 +257,38 @@ private:
     // The box of the selected points: a vertex farther than the range from it gets no weight.
     QorVector softMin_;
     QorVector softMax_;
-    bool softTreeForDrag_ = false;
+
+    // What one drag's steps share, from ResetDragAccumulators to the gesture's end: the 3D positions
+    // do not change meanwhile, and while the selection stays as it was, the soft weights in 3D are
+    // found once. In UV space the soft candidates are the
+    // vertices inside a region around the selection, gathered again when the selection leaves it;
+    // the others cannot come within the range, so they never move.
+    struct DragCache {
+        bool armed = false;
+        bool built = false;
+        // 3D: the weights found; UV: the candidates gathered.
+        bool weighed = false;
+        bool gathered = false;
+        const QorSurfacePolygonal* surface = nullptr;
+        int32_t vertexCount = 0;
+        int32_t channel = 0;
+        int32_t elementMode = 0;
+        int32_t falloff = 0;
+        int32_t rangeSpace = 0;
+        double range = 0.0;
+        std::vector<int32_t> moved;
+        std::vector<int32_t> selected;
+        // The step's own lists, compared with the kept ones.
+        std::vector<int32_t> nextMoved;
+        std::vector<int32_t> nextSelected;
+        std::vector<int32_t> soft;
+        // 3D: each soft vertex's weight.
+        std::vector<double> weights;
+        // UV: the box the candidates were gathered for.
+        QorVector regionMin;
+        QorVector regionMax;
+    };
+    DragCache dragCache_;
 
     QorSurface* gestureSurface_ = nullptr;
     QorSurfaceUVState gestureBefore_;

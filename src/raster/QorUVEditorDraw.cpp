@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -234,30 +235,64 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
     const QorColorScheme& scheme = scheme_ != nullptr ? *scheme_ : Standard();
     const Canvas canvas{buffer, mapping_};
     const int32_t ch = channel;
+    // Each vertex is mapped once rather than once for every edge that meets it.
+    std::vector<double> mapped(static_cast<size_t>(surface.GetVertexCount()) * 2);
+    for (int32_t i = 0; i < surface.GetVertexCount(); ++i) {
+        const QorPolyTexCoord& t = UV(surface, i, ch);
+        mapping_.UVToNormalized(t.u, t.v, mapped[static_cast<size_t>(i) * 2], mapped[static_cast<size_t>(i) * 2 + 1]);
+    }
     const auto side = [&](int32_t a, int32_t b, double width, const QorColor& c) {
         if (!ValidVertex(surface, a) || !ValidVertex(surface, b))
             return;
-        const QorPolyTexCoord& p = UV(surface, a, ch);
-        const QorPolyTexCoord& q = UV(surface, b, ch);
-        canvas.Line(p.u, p.v, q.u, q.v, width, 0, c);
+        const double* p = &mapped[static_cast<size_t>(a) * 2];
+        const double* q = &mapped[static_cast<size_t>(b) * 2];
+        RasterLineCoverage(buffer, mapping_.width, mapping_.height, p[0], p[1], q[0], q[1], width, 0, c.r, c.g, c.b);
     };
     if (elementMode == kSurfaces || elementMode == kVertices || elementMode == kEdges) {
+        // The vertices of the current surface go over its edges; where a vertex covers a pixel fully,
+        // nothing drawn before it shows, so the edges leave those pixels alone.
+        const bool points = elementMode == kVertices && current;
+        std::vector<int32_t> lastFull;
+        std::vector<uint8_t> colours;
+        RasterPointBatch batch;
+        const QorColor vertex = scheme.GetColor(kColorVertices);
+        const QorColor selected = scheme.GetColor(kColorSelectedVertices);
+        const float palette[2][3] = {{vertex.r, vertex.g, vertex.b}, {selected.r, selected.g, selected.b}};
+        if (points) {
+            colours.resize(static_cast<size_t>(surface.GetVertexCount()));
+            for (size_t i = 0; i < colours.size(); ++i)
+                colours[i] = (surface.GetVertices()[i].flags & kElementSelected) != 0 ? 1 : 0;
+            batch.xy = mapped.data();
+            batch.colour = colours.data();
+            batch.palette = palette;
+            batch.paletteSize = 2;
+            batch.count = surface.GetVertexCount();
+            batch.size = 5.0;
+            lastFull.assign(static_cast<size_t>(mapping_.width) * mapping_.height, -1);
+            RasterPointBatchCover(batch, mapping_.width, mapping_.height, lastFull.data());
+        }
         const QorColor edge = scheme.GetColor(kColorEdges);
         const QorColor selectedEdge = scheme.GetColor(kColorSelectedEdges);
         for (const QorPolyEdge& e : surface.GetFaceEdges()) {
-            if (!current)
-                side(e.vertices[0], e.vertices[1], 1.0, color);
-            else if (elementMode == kEdges && (e.flags & kElementSelected) != 0)
-                side(e.vertices[0], e.vertices[1], 2.5, selectedEdge);
-            else
-                side(e.vertices[0], e.vertices[1], 2.0, edge);
+            const int32_t a = e.vertices[0];
+            const int32_t b = e.vertices[1];
+            if (!current) {
+                side(a, b, 1.0, color);
+            } else if (elementMode == kEdges && (e.flags & kElementSelected) != 0) {
+                side(a, b, 2.5, selectedEdge);
+            } else if (points) {
+                if (!ValidVertex(surface, a) || !ValidVertex(surface, b))
+                    continue;
+                const double* p = &mapped[static_cast<size_t>(a) * 2];
+                const double* q = &mapped[static_cast<size_t>(b) * 2];
+                RasterLineCoverageUnder(buffer, mapping_.width, mapping_.height, p[0], p[1], q[0], q[1], 2.0, edge.r,
+                                        edge.g, edge.b, lastFull.data());
+            } else {
+                side(a, b, 2.0, edge);
+            }
         }
-        if (elementMode == kVertices && current) {
-            const QorColor vertex = scheme.GetColor(kColorVertices);
-            const QorColor selected = scheme.GetColor(kColorSelectedVertices);
-            for (const QorPolyVertex& v : surface.GetVertices())
-                canvas.Point(v.uvw[ch].u, v.uvw[ch].v, 5.0, (v.flags & kElementSelected) != 0 ? selected : vertex);
-        }
+        if (points)
+            RasterPointBatchCoverage(buffer, mapping_.width, mapping_.height, batch, lastFull.data());
         return;
     }
     // Triangles and faces: the outline of each, its centre on the current surface, then the selected

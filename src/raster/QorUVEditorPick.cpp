@@ -266,6 +266,7 @@ bool QorUVEditor::HitsAny(double x, double y) const {
 }
 
 bool QorUVEditor::SelectAt(double x, double y) {
+    dragCache_ = DragCache();
     double u = 0, v = 0;
     mapping_.ScreenToUV(x, y, u, v);
     if (elementMode == kSurfaces) {
@@ -339,6 +340,7 @@ bool QorUVEditor::SelectPatchAt(QorSurfaceNURBS& surface, double u, double v) {
 }
 
 bool QorUVEditor::SelectInRect(double x0, double y0, double x1, double y1) {
+    dragCache_ = DragCache();
     double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     mapping_.ScreenToUV(x0, y0, u0, v0);
     mapping_.ScreenToUV(x1, y1, u1, v1);

@@ -58,7 +58,8 @@ QorVector PatchCentre(const QorNURBSPlacement& p) {
             0.0};
 }
 
-// The nearest stored point to the centre closer than best (squared), walking the tree's nodes.
+// The nearest stored point to the centre closer than best (squared), walking the tree's nodes. The
+// side of the split holding the centre goes first: the close point it finds prunes the other side.
 void Nearest(const QorKdTree& tree, int32_t index, const QorVector& centre, double& best) {
     while (index != QorKdTreeNode::kNone) {
         const QorKdTreeNode* node = tree.GetNode(index);
@@ -70,9 +71,10 @@ void Nearest(const QorKdTree& tree, int32_t index, const QorVector& centre, doub
         const double along = node->axis == 0 ? centre.x - p.x : node->axis == 1 ? centre.y - p.y : centre.z - p.z;
         const int32_t nearSide = along < 0 ? node->below : node->above;
         const int32_t farSide = along < 0 ? node->above : node->below;
-        if (along * along < best)
-            Nearest(tree, farSide, centre, best);
-        index = nearSide;
+        Nearest(tree, nearSide, centre, best);
+        if (!(along * along < best))
+            return;
+        index = farSide;
     }
 }
 
@@ -85,7 +87,8 @@ void QorUVEditor::ResetDragAccumulators() {
     scaleRatio_ = 1.0;
     totalScale_ = 1.0;
     pivot_ = ComputePivot();
-    softTreeForDrag_ = false;
+    dragCache_ = DragCache();
+    dragCache_.armed = true;
 }
 
 QorVector QorUVEditor::ComputePivot() const {
@@ -241,6 +244,10 @@ void QorUVEditor::BlendVertexUV(QorPolyVertex& vertex, int32_t channel, const Qo
 void QorUVEditor::ApplyTransform(const QorMatrix& matrix) {
     QorSurface* surface = GetCurrentSurface();
     if (auto* polygonal = dynamic_cast<QorSurfacePolygonal*>(surface)) {
+        if (ApplyCachedStep(*polygonal, matrix)) {
+            AfterChange(*surface);
+            return;
+        }
         auto& vertices = polygonal->GetVertices();
         ForModeVertices(*polygonal, elementMode,
                         [&](int32_t i) { BlendVertexUV(vertices[static_cast<size_t>(i)], channel, matrix, 1.0); });
@@ -332,12 +339,10 @@ double QorUVEditor::NearestSelected(const QorSurfacePolygonal& surface, const Qo
 
 void QorUVEditor::ApplySoftSelection(QorSurfacePolygonal& surface, const QorMatrix& matrix) {
     const double r = std::max(range, kMinRange);
-    // UV distances are measured after the selection moved: the tree follows every step. 3D
-    // positions do not move during a drag, so one tree serves the whole of it.
-    if (!useQuadraticSearch && (rangeSpace != 0 || !softTreeForDrag_)) {
+    // UV distances are measured after the selection moved: the tree follows every step. In 3D the
+    // drag's cache keeps one tree's weights for the whole drag; this full pass starts afresh.
+    if (!useQuadraticSearch)
         BuildSoftTree(surface);
-        softTreeForDrag_ = rangeSpace == 0 && dragState_ != kIdle;
-    }
     for (QorPolyVertex& vertex : surface.GetVertices()) {
         if ((vertex.flags & kUVDone) != 0)
             continue;
@@ -347,10 +352,155 @@ void QorUVEditor::ApplySoftSelection(QorSurfacePolygonal& surface, const QorMatr
         if (!useQuadraticSearch && (point.x < softMin_.x - r || point.x > softMax_.x + r || point.y < softMin_.y - r ||
                                     point.y > softMax_.y + r || point.z < softMin_.z - r || point.z > softMax_.z + r))
             continue;
-        const double d = NearestSelected(surface, point, 2 * r);
+        // Only a distance below the range gives a weight, so the search need look no farther.
+        const double d = NearestSelected(surface, point, r);
         if (d < r)
             BlendVertexUV(vertex, channel, matrix, SoftWeight(falloff, d, r));
     }
+}
+
+void QorUVEditor::RefreshDragCache(QorSurfacePolygonal& surface) {
+    DragCache& c = dragCache_;
+    // The lists are taken afresh on every step: a flag pass costs little, and a selection changed
+    // between two steps then starts the cache again.
+    std::vector<int32_t>& moved = c.nextMoved;
+    std::vector<int32_t>& selected = c.nextSelected;
+    moved.clear();
+    selected.clear();
+    auto& vertices = surface.GetVertices();
+    // The mode's vertices each once, in the order the full pass meets them.
+    ForModeVertices(surface, elementMode, [&](int32_t i) {
+        QorPolyVertex& vertex = vertices[static_cast<size_t>(i)];
+        if ((vertex.flags & kUVDone) == 0) {
+            vertex.flags |= kUVDone;
+            moved.push_back(i);
+        }
+    });
+    for (int32_t i : moved)
+        vertices[static_cast<size_t>(i)].flags &= ~kUVDone;
+    for (int32_t i = 0; i < surface.GetVertexCount(); ++i)
+        if ((vertices[static_cast<size_t>(i)].flags & kElementSelected) != 0)
+            selected.push_back(i);
+    if (c.built && c.surface == &surface && c.vertexCount == surface.GetVertexCount() && c.channel == channel &&
+        c.elementMode == elementMode && c.falloff == falloff && c.rangeSpace == rangeSpace && c.range == range &&
+        moved == c.moved && selected == c.selected)
+        return;
+    c.built = true;
+    c.weighed = false;
+    c.gathered = false;
+    c.surface = &surface;
+    c.vertexCount = surface.GetVertexCount();
+    c.channel = channel;
+    c.elementMode = elementMode;
+    c.falloff = falloff;
+    c.rangeSpace = rangeSpace;
+    c.range = range;
+    std::swap(c.moved, moved);
+    std::swap(c.selected, selected);
+    c.soft.clear();
+    c.weights.clear();
+}
+
+void QorUVEditor::GatherSoftCandidates(const QorSurfacePolygonal& surface) {
+    DragCache& c = dragCache_;
+    const double r = std::max(range, kMinRange);
+    // Room for the selection to travel before the candidates are gathered again.
+    const double margin = 2 * r;
+    c.regionMin = QorVector(softMin_.x - r - margin, softMin_.y - r - margin, 0.0, 0.0);
+    c.regionMax = QorVector(softMax_.x + r + margin, softMax_.y + r + margin, 0.0, 0.0);
+    c.soft.clear();
+    c.gathered = true;
+    const auto& vertices = surface.GetVertices();
+    for (int32_t i = 0; i < c.vertexCount; ++i) {
+        const QorPolyVertex& vertex = vertices[static_cast<size_t>(i)];
+        if ((vertex.flags & kUVDone) != 0)
+            continue;
+        const double u = vertex.uvw[channel].u;
+        const double v = vertex.uvw[channel].v;
+        if (u >= c.regionMin.x && u <= c.regionMax.x && v >= c.regionMin.y && v <= c.regionMax.y)
+            c.soft.push_back(i);
+    }
+}
+
+bool QorUVEditor::ApplyCachedStep(QorSurfacePolygonal& surface, const QorMatrix& matrix) {
+    DragCache& c = dragCache_;
+    if (!c.armed || !useDragCache || useQuadraticSearch)
+        return false;
+    RefreshDragCache(surface);
+    auto& vertices = surface.GetVertices();
+    for (int32_t i : c.moved)
+        BlendVertexUV(vertices[static_cast<size_t>(i)], channel, matrix, 1.0);
+    if (elementMode != kSurfaces && falloff != kNone && !c.selected.empty()) {
+        const double r = std::max(range, kMinRange);
+        const auto point = [&](const QorPolyVertex& vertex) {
+            return rangeSpace == 0 ? QorVector(vertex.position.x, vertex.position.y, vertex.position.z, 0.0)
+                                   : QorVector(vertex.uvw[channel].u, vertex.uvw[channel].v, 0.0, 0.0);
+        };
+        const auto inBox = [&](const QorVector& p) {
+            return !(p.x < softMin_.x - r || p.x > softMax_.x + r || p.y < softMin_.y - r || p.y > softMax_.y + r ||
+                     p.z < softMin_.z - r || p.z > softMax_.z + r);
+        };
+        const auto buildTree = [&] {
+            softPoints_.clear();
+            for (int32_t i : c.selected)
+                softPoints_.push_back(point(vertices[static_cast<size_t>(i)]));
+            const double inf = std::numeric_limits<double>::infinity();
+            softMin_ = QorVector(inf, inf, inf, 0.0);
+            softMax_ = QorVector(-inf, -inf, -inf, 0.0);
+            for (const QorVector& p : softPoints_) {
+                softMin_ =
+                    QorVector(std::min(softMin_.x, p.x), std::min(softMin_.y, p.y), std::min(softMin_.z, p.z), 0.0);
+                softMax_ =
+                    QorVector(std::max(softMax_.x, p.x), std::max(softMax_.y, p.y), std::max(softMax_.z, p.z), 0.0);
+            }
+            delete softTree_;
+            softTree_ = new QorKdTree(static_cast<int32_t>(softPoints_.size()));
+            for (size_t i = 0; i < softPoints_.size(); ++i)
+                softTree_->Add(&softPoints_[i], static_cast<int32_t>(i));
+            softTree_->Build();
+        };
+        if (rangeSpace == 0) {
+            // 3D positions stay put through the drag: the weights are found on its first step.
+            if (!c.weighed) {
+                c.weighed = true;
+                buildTree();
+                for (int32_t i = 0; i < c.vertexCount; ++i) {
+                    const QorPolyVertex& vertex = vertices[static_cast<size_t>(i)];
+                    if ((vertex.flags & kUVDone) != 0 || !inBox(point(vertex)))
+                        continue;
+                    const double d = NearestSelected(surface, point(vertex), r);
+                    if (d < r) {
+                        c.soft.push_back(i);
+                        c.weights.push_back(SoftWeight(falloff, d, r));
+                    }
+                }
+            }
+            for (size_t k = 0; k < c.soft.size(); ++k)
+                BlendVertexUV(vertices[static_cast<size_t>(c.soft[k])], channel, matrix, c.weights[k]);
+        } else {
+            // UV distances are measured after the selection moved: the tree follows every step.
+            buildTree();
+            if (!c.gathered || softMin_.x - r < c.regionMin.x || softMin_.y - r < c.regionMin.y ||
+                softMax_.x + r > c.regionMax.x || softMax_.y + r > c.regionMax.y)
+                GatherSoftCandidates(surface);
+            for (int32_t i : c.soft) {
+                QorPolyVertex& vertex = vertices[static_cast<size_t>(i)];
+                if ((vertex.flags & kUVDone) != 0)
+                    continue;
+                const QorVector p = point(vertex);
+                if (!inBox(p))
+                    continue;
+                const double d = NearestSelected(surface, p, r);
+                if (d < r)
+                    BlendVertexUV(vertex, channel, matrix, SoftWeight(falloff, d, r));
+            }
+        }
+    }
+    for (int32_t i : c.moved)
+        vertices[static_cast<size_t>(i)].flags &= ~kUVDone;
+    for (int32_t i : c.soft)
+        vertices[static_cast<size_t>(i)].flags &= ~kUVDone;
+    return true;
 }
 
 void QorUVEditor::FlipPolygonalUV(QorSurfacePolygonal& surface, bool flipU) {

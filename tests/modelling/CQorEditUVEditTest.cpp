@@ -12,10 +12,12 @@
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
 #include "ui/QorModalRunner.h"
+#include "ui/bars/QorToolBarIcons.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -138,6 +140,27 @@ TEST_F(UVEditWindow, ToolRowShowsExactlyTheCurrentChoicesPressed) {
     EXPECT_EQ(window->GetEditor().angleSnap, 3);
     EXPECT_EQ(Pressed(*window, {1450, 1469, 1471, 2380}), std::vector<int>{2380});
     EXPECT_EQ(Pressed(*window, {1662, 1660, 1661, 1658}), std::vector<int>{1660});
+}
+
+TEST_F(UVEditWindow, ToolRowButtonsShowPictogramsWithoutText) {
+    CQorEditUVEdit* window = OpenEditor();
+    ASSERT_NE(window, nullptr);
+    const int ids[] = {1662, 1660, 1661, 1658, 2378, 1449, 1465, 1464, 1671, 1466, 1479, 1444, 1665,
+                       1003, 1472, 2379, 1470, 1450, 1469, 1471, 2380, 2381, 1473, 2382, 2383};
+    std::vector<QImage> images;
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        auto& button = static_cast<CQorPushButton&>(Button(*window, id));
+        EXPECT_TRUE(button.text().isEmpty());
+        EXPECT_FALSE(button.toolTip().isEmpty());
+        ASSERT_FALSE(button.icon().isNull());
+        // A drawn pictogram, not the key written out as text.
+        EXPECT_TRUE(QorToolBarIcons::HasPictogram(button.property("glyph").toString()));
+        const QImage image = button.icon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (const QImage& other : images)
+            EXPECT_NE(image, other);
+        images.push_back(image);
+    }
 }
 
 TEST_F(UVEditWindow, AMoveDragIsOneUndoStep) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -236,5 +237,72 @@ TEST(QorRaster, NeverWritesOutsideTheBuffer) {
             ASSERT_EQ(memory[i], kGuard) << round;
             ASSERT_EQ(memory[memory.size() - 1 - i], kGuard) << round;
         }
+    }
+}
+
+// Dense points over lines, as the UV editor draws a mesh's vertices over its edges: the batch with its
+// full-cover marks, and the lines that skip the marked pixels, give exactly the pixels of drawing each
+// line and then each point one by one.
+TEST(QorRaster, PointBatchOverLinesEqualsPointsDrawnOneByOne) {
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> position(-1.2, 1.2);
+    std::uniform_real_distribution<double> shade(0.0, 1.0);
+    for (int32_t round = 0; round < 60; ++round) {
+        const int32_t width = 8 + int32_t(random() % 40);
+        const int32_t height = 8 + int32_t(random() % 40);
+        const int32_t count = 1 + int32_t(random() % 200);
+        // Whole and half pixel sizes: partial ends, and ends of fraction 0.
+        const double size = 0.5 * double(1 + random() % 14);
+        std::vector<double> xy(static_cast<size_t>(count) * 2);
+        std::vector<uint8_t> colour(static_cast<size_t>(count));
+        for (int32_t n = 0; n < count; ++n) {
+            // Some points on exact pixel positions, the others anywhere.
+            const bool snapped = random() % 3 == 0;
+            for (int k = 0; k < 2; ++k) {
+                const double side = k == 0 ? width : height;
+                const double p = position(random);
+                xy[size_t(2 * n + k)] = snapped ? std::round((p + 1) * side / 2) / (side / 2) - 1 : p;
+            }
+            colour[size_t(n)] = uint8_t(random() % 3);
+        }
+        const float palette[3][3] = {{float(shade(random)), 0.5f, 1.0f}, {1.0f, 1.0f, 1.0f}, {0.2f, 0.9f, 0.0f}};
+        struct Line {
+            double x0, y0, x1, y1, width;
+        };
+        std::vector<Line> lines;
+        for (int32_t n = 0; n < 30; ++n)
+            lines.push_back(
+                {position(random), position(random), position(random), position(random), 0.5 + shade(random) * 3});
+        const uint32_t fill = 0xFF102030u;
+        Canvas expected(width, height, fill);
+        for (const Line& l : lines)
+            RasterLineCoverage(expected.data(), width, height, l.x0, l.y0, l.x1, l.y1, l.width, 0, 0.3f, 0.6f, 0.9f);
+        for (int32_t n = 0; n < count; ++n) {
+            const float* c = palette[colour[size_t(n)]];
+            RasterPointCoverage(expected.data(), width, height, xy[size_t(2 * n)], xy[size_t(2 * n + 1)], size, c[0],
+                                c[1], c[2]);
+        }
+        RasterPointBatch batch;
+        batch.xy = xy.data();
+        batch.colour = colour.data();
+        batch.palette = palette;
+        batch.paletteSize = 3;
+        batch.count = count;
+        batch.size = size;
+        std::vector<int32_t> lastFull(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+        RasterPointBatchCover(batch, width, height, lastFull.data());
+        Canvas actual(width, height, fill);
+        for (const Line& l : lines)
+            RasterLineCoverageUnder(actual.data(), width, height, l.x0, l.y0, l.x1, l.y1, l.width, 0.3f, 0.6f, 0.9f,
+                                    lastFull.data());
+        RasterPointBatchCoverage(actual.data(), width, height, batch, lastFull.data());
+        ASSERT_EQ(actual.pixels, expected.pixels) << round;
+        // Without the marks the batch draws what the single points draw.
+        Canvas plain(width, height, fill);
+        for (const Line& l : lines)
+            RasterLineCoverage(plain.data(), width, height, l.x0, l.y0, l.x1, l.y1, l.width, 0, 0.3f, 0.6f, 0.9f);
+        RasterPointBatchCoverage(plain.data(), width, height, batch, nullptr);
+        ASSERT_EQ(plain.pixels, expected.pixels) << round;
+        EXPECT_NE(actual.pixels, Canvas(width, height, fill).pixels);
     }
 }

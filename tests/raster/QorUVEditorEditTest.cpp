@@ -305,6 +305,88 @@ TEST(UVEditorTransforms, TreeSearchEqualsTheBruteForceSearch) {
     }
 }
 
+// A drag keeps the vertices it moves, the selected ones and the soft weights or candidates from its
+// start. Every cached step must equal the step of full passes, also for a selection that
+// travels far beyond its first candidates, after the selection changed and after an undo.
+TEST(UVEditorTransforms, CachedDragStepsEqualFreshOnesAfterSelectionChangesAndUndo) {
+    // The UVs after each gesture of one script, with the cache or with full passes at every step.
+    const auto run = [](int32_t space, int32_t mode, bool reference) {
+        UndoScene s;
+        uv_test::BuildGrid(*s.grid, 20);
+        std::mt19937 random(static_cast<uint32_t>(17 + space * 5 + mode));
+        // A selection in a small block, so that a long drag takes it away from its first candidates.
+        const auto inBlock = [&](int32_t vertex) {
+            const QorPolyTexCoord& t = s.grid->GetVertices()[static_cast<size_t>(vertex)].uvw[0];
+            return t.u > 0.35 && t.u < 0.6 && t.v > 0.35 && t.v < 0.6;
+        };
+        for (int32_t i = 0; i < s.grid->GetVertexCount(); ++i)
+            if (inBlock(i) && random() % 2 == 0)
+                s.grid->GetVertices()[static_cast<size_t>(i)].flags |= kSel;
+        for (auto& f : s.grid->GetFaces())
+            if (inBlock(f.vertices[0]) && random() % 2 == 0)
+                f.flags |= kSel;
+        QorUVEditor& editor = *s.editor;
+        editor.useDragCache = !reference;
+        editor.elementMode = mode;
+        editor.selectionMode = QorUVEditor::kAdd;
+        editor.falloff = QorUVEditor::kLinear;
+        editor.rangeSpace = space;
+        editor.range = 0.08;
+        std::vector<std::vector<float>> states;
+        const auto keep = [&] {
+            std::vector<float> values;
+            for (const QorPolyVertex& v : s.grid->GetVertices()) {
+                values.push_back(v.uvw[0].u);
+                values.push_back(v.uvw[0].v);
+            }
+            states.push_back(values);
+        };
+        editor.tool = QorUVEditor::kMove;
+        // 0.4 in UV: far beyond the candidates gathered at the drag's start.
+        Drag(editor, 10, 10, 210, 90, 12);
+        keep();
+        editor.tool = QorUVEditor::kRotate;
+        Drag(editor, 30, 60, 70, 20, 6);
+        keep();
+        // A new selection between two drags, and one in the middle of a drag.
+        auto& vertices = s.grid->GetVertices();
+        for (size_t i = 0; i < vertices.size(); i += 5)
+            if (inBlock(static_cast<int32_t>(i)))
+                vertices[i].flags ^= kSel;
+        editor.tool = QorUVEditor::kScale;
+        Drag(editor, 40, 40, 90, 10, 6);
+        keep();
+        editor.tool = QorUVEditor::kMove;
+        editor.OnMouseMove(50, 50, {});
+        editor.OnLeftDown(50, 50, {});
+        editor.OnMouseMove(60, 45, {});
+        for (size_t i = 2; i < vertices.size(); i += 7)
+            vertices[i].flags ^= kSel;
+        editor.OnMouseMove(75, 40, {});
+        editor.OnLeftUp(75, 40);
+        keep();
+        s.Undo();
+        keep();
+        Drag(editor, 50, 50, 20, 95, 8);
+        keep();
+        // One record for each of the five drags (performing the newest leaves it in place).
+        EXPECT_EQ(s.history.GetUndoCount(), 5);
+        return states;
+    };
+    for (int32_t space : {0, 1})
+        for (int32_t mode : {QorUVEditor::kVertices, QorUVEditor::kFaces}) {
+            SCOPED_TRACE(testing::Message() << "space " << space << " mode " << mode);
+            const auto cached = run(space, mode, false);
+            const auto fresh = run(space, mode, true);
+            ASSERT_EQ(cached.size(), fresh.size());
+            for (size_t k = 0; k < cached.size(); ++k)
+                EXPECT_EQ(cached[k], fresh[k]) << "after gesture " << k;
+            // The script moved something at every step.
+            for (size_t k = 1; k < cached.size(); ++k)
+                EXPECT_NE(cached[k], cached[k - 1]) << k;
+        }
+}
+
 TEST(UVEditorTransforms, FlipsAndTypeIns) {
     UVScene scene;
     const std::vector<QorPolyVertex> before = scene.grid->GetVertices();

@@ -45,6 +45,14 @@ TEST(QorToolBarIcons, EveryButtonHasAPictogramOfItsOwn) {
     }
 }
 
+TEST(QorToolBarIcons, OnlyKnownGlyphKeysArePictograms) {
+    for (const char* key : {"play", "timeSnapGrid", "tangentFlat", "uvSelector", "uvPatches", "selectToggle",
+                            "snapSubGrid", "angleSnap15", "scaleSnap0.01"})
+        EXPECT_TRUE(QorToolBarIcons::HasPictogram(QString::fromLatin1(key))) << key;
+    for (const char* key : {"X", "XYZ", "Grid", "selectAll", "snapAnything", "", "uv"})
+        EXPECT_FALSE(QorToolBarIcons::HasPictogram(QString::fromLatin1(key))) << key;
+}
+
 TEST(QorToolBarIcons, TheFourSectionStatesDiffer) {
     std::vector<QImage> images;
     for (bool vertical : {true, false})

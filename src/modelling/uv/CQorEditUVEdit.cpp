@@ -19,6 +19,7 @@
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "ui/bars/QorToolBarIcons.h"
 #include "ui/controls/CQorPushButton.h"
 
 #include <QButtonGroup>
@@ -45,43 +46,44 @@
 
 namespace {
 
-// The tool row: its button ids, tooltips, short labels, the choice each sets and the group it sets it in.
+// The tool row: its button ids, tooltips, pictograms (QorToolBarIcons::GlyphIcon keys), the choice each
+// sets and the group it sets it in.
 enum Group : int { kTool, kElement, kSelection, kPositionSnap, kAngleSnap, kScaleSnap };
 
 struct ToolButton {
     int id;
     const char* tip;
-    const char* label;
+    const char* glyph;
     Group group;
     int32_t value;
 };
 
 constexpr ToolButton kToolButtons[25] = {
-    {1662, "Selector Tool", "Sel", kTool, 0},
-    {1660, "Move Tool", "Mov", kTool, 1},
-    {1661, "Rotate Tool", "Rot", kTool, 2},
-    {1658, "Scale Tool", "Scl", kTool, 3},
-    {2378, "Work on Vertices", "V", kElement, 1},
-    {1449, "Work on Edges", "E", kElement, 2},
-    {1465, "Work on Triangles", "T", kElement, 3},
-    {1464, "Work on Faces", "F", kElement, 4},
-    {1671, "Work on Patches", "P", kElement, 5},
-    {1466, "Use \"Set\" selection mode", "=", kSelection, 0},
-    {1479, "Use \"Add\" selection mode", "+", kSelection, 1},
-    {1444, "Use \"Remove\" selection mode", "-", kSelection, 2},
-    {1665, "Use \"Toggle\" selection mode", "^", kSelection, 3},
-    {1003, "Snap to None", "N", kPositionSnap, 0},
-    {1472, "Snap to Pixels", "Px", kPositionSnap, 1},
-    {2379, "Snap to Grid", "G", kPositionSnap, 2},
-    {1470, "Snap to Subdivided Grid", "SG", kPositionSnap, 3},
-    {1450, "Snap Angle to None", "A0", kAngleSnap, 0},
-    {1469, "Snap Angle to 1 Degree", "1", kAngleSnap, 1},
-    {1471, "Snap Angle to 5 Degrees", "5", kAngleSnap, 2},
-    {2380, "Snap Angle to 15 Degrees", "15", kAngleSnap, 3},
-    {2381, "Snap Scale to None", "S0", kScaleSnap, 0},
-    {1473, "Snap Scale to 0.01", ".01", kScaleSnap, 1},
-    {2382, "Snap Scale to 0.05", ".05", kScaleSnap, 2},
-    {2383, "Snap Scale to 0.1", ".1", kScaleSnap, 3},
+    {1662, "Selector Tool", "uvSelector", kTool, 0},
+    {1660, "Move Tool", "uvMove", kTool, 1},
+    {1661, "Rotate Tool", "uvRotate", kTool, 2},
+    {1658, "Scale Tool", "uvScale", kTool, 3},
+    {2378, "Work on Vertices", "uvVertices", kElement, 1},
+    {1449, "Work on Edges", "uvEdges", kElement, 2},
+    {1465, "Work on Triangles", "uvTriangles", kElement, 3},
+    {1464, "Work on Faces", "uvFaces", kElement, 4},
+    {1671, "Work on Patches", "uvPatches", kElement, 5},
+    {1466, "Use \"Set\" selection mode", "selectSet", kSelection, 0},
+    {1479, "Use \"Add\" selection mode", "selectAdd", kSelection, 1},
+    {1444, "Use \"Remove\" selection mode", "selectRemove", kSelection, 2},
+    {1665, "Use \"Toggle\" selection mode", "selectToggle", kSelection, 3},
+    {1003, "Snap to None", "snapNone", kPositionSnap, 0},
+    {1472, "Snap to Pixels", "snapPixels", kPositionSnap, 1},
+    {2379, "Snap to Grid", "snapGrid", kPositionSnap, 2},
+    {1470, "Snap to Subdivided Grid", "snapSubGrid", kPositionSnap, 3},
+    {1450, "Snap Angle to None", "angleSnapNone", kAngleSnap, 0},
+    {1469, "Snap Angle to 1 Degree", "angleSnap1", kAngleSnap, 1},
+    {1471, "Snap Angle to 5 Degrees", "angleSnap5", kAngleSnap, 2},
+    {2380, "Snap Angle to 15 Degrees", "angleSnap15", kAngleSnap, 3},
+    {2381, "Snap Scale to None", "scaleSnapNone", kScaleSnap, 0},
+    {1473, "Snap Scale to 0.01", "scaleSnap0.01", kScaleSnap, 1},
+    {2382, "Snap Scale to 0.05", "scaleSnap0.05", kScaleSnap, 2},
+    {2383, "Snap Scale to 0.1", "scaleSnap0.1", kScaleSnap, 3},
 };
 
 int32_t& Choice(QorUVEditor& editor, Group group) {
@@ -427,8 +429,11 @@ QWidget* CQorEditUVEdit::BuildToolRow() {
     layout->setSpacing(1);
     for (size_t i = 0; i < std::size(kToolButtons); ++i) {
         const ToolButton& t = kToolButtons[i];
-        auto* b = new CQorPushButton(QString::fromUtf8(t.label), row, t.id);
+        auto* b = new CQorPushButton(QString(), row, t.id);
         b->setObjectName(QString::number(t.id));
+        b->setIcon(QorToolBarIcons::GlyphIcon(QString::fromLatin1(t.glyph)));
+        b->setIconSize(QSize(22, 22));
+        b->setProperty("glyph", QString::fromLatin1(t.glyph));
         b->setToolTip(QString::fromUtf8(t.tip));
         b->setFixedSize(30, 30);
         tools_[i] = b;

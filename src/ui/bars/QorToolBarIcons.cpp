@@ -1,6 +1,7 @@
 #include "ui/bars/QorToolBarIcons.h"
 
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -314,7 +315,8 @@ void Bar(QPainter& p, qreal x) {
 void KeyDiamond(QPainter& p, QPointF at, const QColor& fill) {
     p.setPen(QPen(kInk, 0.8));
     p.setBrush(fill);
-    p.drawPath(Polygon({{at.x(), at.y() - 2.5}, {at.x() + 2.5, at.y()}, {at.x(), at.y() + 2.5}, {at.x() - 2.5, at.y()}}));
+    p.drawPath(
+        Polygon({{at.x(), at.y() - 2.5}, {at.x() + 2.5, at.y()}, {at.x(), at.y() + 2.5}, {at.x() - 2.5, at.y()}}));
 }
 
 // The snapping of one axis: the axis with no marks, with grid marks, or with grid and sub-grid marks.
@@ -396,9 +398,172 @@ bool DrawKeyGlyph(QPainter& p, const QString& key) {
     return true;
 }
 
-void DrawGlyph(QPainter& p, const QString& key) {
-    if (DrawSnapGlyph(p, key) || DrawKeyGlyph(p, key))
+// A quad of the UV layout, slightly skewed so it reads as a mesh face rather than a frame.
+const QPointF kQuad[4] = {{2.5, 12.5}, {12.5, 13.5}, {13.5, 3.5}, {3.5, 2.5}};
+const QColor kPick(220, 60, 40);
+
+void Quad(QPainter& p, const QBrush& fill) {
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(fill);
+    p.drawPolygon(kQuad, 4);
+}
+
+// The angle of the angle snap: two rays from the corner and the arc between them, with ticks on the arc.
+void AngleGlyph(QPainter& p, int ticks) {
+    p.setPen(QPen(kInk, 1.1));
+    p.drawLine(QPointF(2, 14), QPointF(15, 14));
+    p.drawLine(QPointF(2, 14), QPointF(11, 3));
+    p.setPen(QPen(kPick, 1));
+    p.setBrush(Qt::NoBrush);
+    const QRectF arc(-7, 5, 18, 18);
+    p.drawArc(arc, 0, 51 * 16);
+    for (int k = 1; k <= ticks; ++k) {
+        const double a = 51.0 * k / (ticks + 1) * 3.14159265358979323846 / 180.0;
+        const QPointF centre(2, 14);
+        p.drawLine(centre + QPointF(std::cos(a) * 7.5, -std::sin(a) * 7.5),
+                   centre + QPointF(std::cos(a) * 10.5, -std::sin(a) * 10.5));
+    }
+}
+
+// The scale snap: a small square grown into a large one, with a ruler of ticks beneath.
+void ScaleGlyph(QPainter& p, int ticks) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kInk, 1, Qt::DotLine));
+    p.drawRect(QRectF(1.5, 1.5, 11, 9));
+    p.setPen(QPen(kInk, 1));
+    p.drawRect(QRectF(1.5, 5.5, 5, 5));
+    Arrow(p, QPointF(5, 7), QPointF(10.5, 3));
+    if (ticks == 0)
         return;
+    p.setPen(QPen(kPick, 1));
+    p.drawLine(QPointF(1, 14.5), QPointF(15, 14.5));
+    for (int k = 0; k <= ticks; ++k) {
+        const qreal x = 1.5 + 13.0 * k / ticks;
+        p.drawLine(QPointF(x, 12), QPointF(x, 14.5));
+    }
+}
+
+// The UV editor's tool row: its tools, the elements it works on, the selection modes and the snaps.
+bool DrawUVGlyph(QPainter& p, const QString& key) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (key == QLatin1String("uvSelector")) {
+        p.setPen(QPen(kInk, 0.8));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawPolygon(QPolygonF({{4, 1.5}, {4, 13}, {6.8, 10.3}, {9, 14.5}, {10.8, 13.6}, {8.7, 9.5}, {12.5, 9.5}}));
+    } else if (key == QLatin1String("uvMove")) {
+        Arrow(p, QPointF(8, 8), QPointF(8, 2));
+        Arrow(p, QPointF(8, 8), QPointF(8, 14));
+        Arrow(p, QPointF(8, 8), QPointF(2, 8));
+        Arrow(p, QPointF(8, 8), QPointF(14, 8));
+    } else if (key == QLatin1String("uvRotate")) {
+        p.setPen(QPen(kInk, 1.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2.5, 2.5, 11, 11), 100 * 16, 280 * 16);
+        Triangle(p, {5.2, 0.8}, {5.2, 6.2}, {9.2, 3.5});
+    } else if (key == QLatin1String("uvScale")) {
+        ScaleGlyph(p, 0);
+        p.setPen(QPen(kInk, 1));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    } else if (key == QLatin1String("uvVertices")) {
+        Quad(p, Qt::NoBrush);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kPick);
+        for (const QPointF& corner : kQuad)
+            p.drawEllipse(corner, 1.9, 1.9);
+    } else if (key == QLatin1String("uvEdges")) {
+        Quad(p, Qt::NoBrush);
+        p.setPen(QPen(kPick, 2.4));
+        p.drawLine(kQuad[1], kQuad[2]);
+    } else if (key == QLatin1String("uvTriangles")) {
+        Quad(p, Qt::NoBrush);
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kPick);
+        p.drawPolygon(QPolygonF({kQuad[0], kQuad[1], kQuad[2]}));
+    } else if (key == QLatin1String("uvFaces")) {
+        Quad(p, kPick);
+    } else if (key == QLatin1String("uvPatches")) {
+        Quad(p, QColor(120, 180, 110));
+        p.setPen(QPen(kInk, 0.7));
+        for (qreal f : {1.0 / 3, 2.0 / 3}) {
+            p.drawLine(kQuad[0] + (kQuad[1] - kQuad[0]) * f, kQuad[3] + (kQuad[2] - kQuad[3]) * f);
+            p.drawLine(kQuad[0] + (kQuad[3] - kQuad[0]) * f, kQuad[1] + (kQuad[2] - kQuad[1]) * f);
+        }
+    } else if (key.startsWith(QLatin1String("select"))) {
+        // The selection: a dashed rectangle, with what the mode does to it.
+        const QString mode = key.mid(6);
+        if (mode != QLatin1String("Set") && mode != QLatin1String("Add") && mode != QLatin1String("Remove") &&
+            mode != QLatin1String("Toggle"))
+            return false;
+        p.setPen(QPen(kInk, 1, Qt::DashLine));
+        p.setBrush(mode == QLatin1String("Set") ? QColor(120, 160, 220) : QColor(210, 220, 240));
+        p.drawRect(QRectF(1.5, 1.5, 10, 10));
+        p.setPen(QPen(mode == QLatin1String("Remove") ? kPick : QColor(30, 130, 50), 2));
+        if (mode == QLatin1String("Add") || mode == QLatin1String("Toggle"))
+            p.drawLine(QPointF(12, 8.5), QPointF(12, 15));
+        if (mode != QLatin1String("Set"))
+            p.drawLine(QPointF(8.5, 12), QPointF(15, 12));
+        if (mode == QLatin1String("Toggle")) {
+            p.setPen(QPen(kPick, 2));
+            p.drawLine(QPointF(8.5, 15), QPointF(15, 8.5));
+        }
+    } else if (key.startsWith(QLatin1String("snap"))) {
+        // The position snap: where a dragged point may land.
+        const QString kind = key.mid(4);
+        p.setBrush(Qt::NoBrush);
+        if (kind == QLatin1String("None")) {
+            p.setPen(QPen(kInk, 1));
+            p.drawEllipse(QPointF(8, 8), 5, 5);
+        } else if (kind == QLatin1String("Pixels")) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    p.fillRect(QRectF(1 + x * 3.5, 1 + y * 3.5, 3.5, 3.5),
+                               (x + y) % 2 == 0 ? QColor(150, 150, 150) : QColor(235, 235, 235));
+        } else if (kind == QLatin1String("Grid") || kind == QLatin1String("SubGrid")) {
+            if (kind == QLatin1String("SubGrid")) {
+                p.setPen(QPen(QColor(150, 150, 150), 0.6));
+                for (qreal c : {4.25, 10.75}) {
+                    p.drawLine(QPointF(c, 1), QPointF(c, 15));
+                    p.drawLine(QPointF(1, c), QPointF(15, c));
+                }
+            }
+            p.setPen(QPen(kInk, 1));
+            for (qreal c : {1.5, 7.5, 14.5}) {
+                p.drawLine(QPointF(c, 1), QPointF(c, 15));
+                p.drawLine(QPointF(1, c), QPointF(15, c));
+            }
+        } else {
+            return false;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(kPick);
+        p.drawEllipse(QPointF(7.5, 7.5), 2.2, 2.2);
+    } else if (key == QLatin1String("angleSnapNone")) {
+        AngleGlyph(p, 0);
+    } else if (key == QLatin1String("angleSnap1")) {
+        AngleGlyph(p, 7);
+    } else if (key == QLatin1String("angleSnap5")) {
+        AngleGlyph(p, 3);
+    } else if (key == QLatin1String("angleSnap15")) {
+        AngleGlyph(p, 1);
+    } else if (key == QLatin1String("scaleSnapNone")) {
+        ScaleGlyph(p, 0);
+    } else if (key == QLatin1String("scaleSnap0.01")) {
+        ScaleGlyph(p, 10);
+    } else if (key == QLatin1String("scaleSnap0.05")) {
+        ScaleGlyph(p, 4);
+    } else if (key == QLatin1String("scaleSnap0.1")) {
+        ScaleGlyph(p, 2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The pictogram of the key; false when there is none and the key is shown as its text.
+bool DrawPictogram(QPainter& p, const QString& key) {
+
+    if (DrawSnapGlyph(p, key) || DrawKeyGlyph(p, key) || DrawUVGlyph(p, key))
+        return true;
     if (key == QLatin1String("first")) {
         Bar(p, 3);
         Triangle(p, {12, 4}, {12, 12}, {5, 8});
@@ -427,18 +592,31 @@ void DrawGlyph(QPainter& p, const QString& key) {
         if (!on)
             p.drawLine(QPointF(4, 12), QPointF(12, 4));
     } else {
-        QFont font = p.font();
-        font.setPixelSize(key.size() <= 2 ? 10 : (key.size() <= 3 ? 7 : 5));
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(kInk);
-        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, key);
+        return false;
     }
+    return true;
+}
+
+void DrawGlyph(QPainter& p, const QString& key) {
+    if (DrawPictogram(p, key))
+        return;
+    QFont font = p.font();
+    font.setPixelSize(key.size() <= 2 ? 10 : (key.size() <= 3 ? 7 : 5));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, key);
 }
 
 } // namespace
 
 namespace QorToolBarIcons {
+
+bool HasPictogram(const QString& key) {
+    QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    return DrawPictogram(painter, key);
+}
 
 QIcon GlyphIcon(const QString& key) {
     return Painted([key](QPainter& p) { DrawGlyph(p, key); });
