@@ -247,6 +247,14 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
         return true;
     CollectDragVertices();
     localNormals_.Begin(*surface, dragVertices_);
+    dragFaces_.clear();
+    if (kind == S::kFaces) {
+        const auto& faces = surface->GetFaces();
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (S::IsSelected(faces[f]))
+                dragFaces_.push_back(static_cast<int32_t>(f));
+    }
+    dragSingleVertex_ = kind == S::kVertices && S::Count(*surface, S::kVertices).selected == 1;
     const bool nothing = S::Count(*surface, kind).selected == 0;
     if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != S::kSet)
         return true;
@@ -351,8 +359,7 @@ QorVector CQorEditEditorPolygonal::StepVector(QorEditorView* view, int32_t dx, i
         v = D::SecondaryMove(axis, amount, screen, view->GetViewRecord().viewType, IsWorldMode() ? &rotation : nullptr);
     }
     const QorSurfacePolygonal* surface = GetSurface();
-    if (snap && !IsWorldMode() && bridge_.elementMode == S::kVertices && surface != nullptr &&
-        S::Count(*surface, S::kVertices).selected == 1) {
+    if (snap && !IsWorldMode() && bridge_.elementMode == S::kVertices && surface != nullptr && dragSingleVertex_) {
         const QorStructGlobal* state = QorStructGlobal::Global();
         v = view->SnapTranslation(state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0), v);
         v.w = 0.0;
@@ -470,9 +477,11 @@ void CQorEditEditorPolygonal::StepMoveNormal(QorEditorView* view, int32_t dx, in
         auto& vertices = surface->GetVertices();
         const auto& triangles = surface->GetTriangles();
         const int32_t count = surface->GetVertexCount();
-        for (const QorPolyFace& face : surface->GetFaces()) {
-            if (!S::IsSelected(face))
+        const auto& faces = surface->GetFaces();
+        for (int32_t f : dragFaces_) {
+            if (f >= surface->GetFaceCount())
                 continue;
+            const QorPolyFace& face = faces[static_cast<size_t>(f)];
             QorVector normal(0.0, 0.0, 0.0, 0.0);
             for (int32_t t : face.triangles)
                 if (t >= 0 && t < surface->GetTriangleCount())
@@ -555,10 +564,11 @@ void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t
     const auto& faces = surface->GetFaces();
     auto& vertices = surface->GetVertices();
     double smallest = 10000000.0;
-    for (const QorPolyFace& face : faces) {
-        if (!S::IsSelected(face))
+    for (int32_t f : dragFaces_) {
+        if (f >= surface->GetFaceCount())
             continue;
-        const QorVector centre = S::FaceCentre(*surface, static_cast<int32_t>(&face - faces.data()));
+        const QorPolyFace& face = faces[static_cast<size_t>(f)];
+        const QorVector centre = S::FaceCentre(*surface, f);
         double radius = -1.0;
         for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k) {
             const double d =
@@ -573,11 +583,11 @@ void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t
     if (amount != 0.0) {
         const int32_t count = surface->GetVertexCount();
         const auto& triangles = surface->GetTriangles();
-        for (size_t f = 0; f < faces.size(); ++f) {
-            const QorPolyFace& face = faces[f];
-            if (!S::IsSelected(face))
+        for (int32_t f : dragFaces_) {
+            if (f >= surface->GetFaceCount())
                 continue;
-            const QorVector centre = S::FaceCentre(*surface, static_cast<int32_t>(f));
+            const QorPolyFace& face = faces[static_cast<size_t>(f)];
+            const QorVector centre = S::FaceCentre(*surface, f);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
             for (int32_t t : face.triangles)
                 if (t >= 0 && t < surface->GetTriangleCount())
@@ -684,6 +694,7 @@ bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEv
         Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
     dragChanged_ = false;
     dragVertices_.clear();
+    dragFaces_.clear();
     localNormals_.Clear();
     return false;
 }
