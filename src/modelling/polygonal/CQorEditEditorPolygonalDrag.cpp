@@ -542,15 +542,22 @@ void CQorEditEditorPolygonal::StepMagnet(QorEditorView* view, int32_t dx, int32_
 
 bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount,
                                         int32_t flag) {
-    const auto& vertices = surface.GetVertices();
+    auto& vertices = surface.GetVertices();
     bool moved = false;
     for (int32_t index : dragVertices_) {
         if (index < 0 || index >= surface.GetVertexCount())
             continue;
-        const QorVector before = vertices[static_cast<size_t>(index)].position;
+        QorPolyVertex& vertex = vertices[static_cast<size_t>(index)];
+        const QorVector before = vertex.position;
+        const QorVector normal = vertex.normal;
         currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
-        const QorVector& after = vertices[static_cast<size_t>(index)].position;
-        moved = moved || before.x != after.x || before.y != after.y || before.z != after.z;
+        const QorVector& after = vertex.position;
+        if (before.x != after.x || before.y != after.y || before.z != after.z)
+            moved = true;
+        else
+            // A vertex the tool left in place keeps its normal: the local pass rewrites the normals
+            // only after a step that moved something, and a step that moved nothing is no change.
+            vertex.normal = normal;
     }
     // A step back to where the drag began still changed the surface since the last step.
     dragChanged_ = dragChanged_ || moved;
