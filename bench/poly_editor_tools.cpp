@@ -1,7 +1,7 @@
 // The polygonal editor's drags and face operations on a 1000 × 1000 quad grid (a million
 // vertices): one Move step over 100,000 selected vertices as the editor runs it (the matrix, the
 // local normal pass and the world copy's vertices), the drag's start (the local pass's incidence),
-// the surface's Clone that every undo record takes,
+// the surface's Clone that a whole undo record takes, a click's selection record,
 // and extrude of 10,000 selected faces spread over the grid and as one region, with the region
 // extrude of 1,000 faces for the growth ratio.
 
@@ -10,6 +10,7 @@
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceOperations.h"
 #include "scene/QorPolyLocalNormals.h"
+#include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "support/GridMesh.h"
 
@@ -103,6 +104,22 @@ void BeginDragIncidence100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BeginDragIncidence100k)->Unit(benchmark::kMillisecond);
+
+// A click's "Select" record in the selection form: the selection and display bits of every list
+// and the surface's display word, beside the whole copy it replaces (CloneGrid).
+void SelectRecord(benchmark::State& state) {
+    QorSurfacePolygonal& grid = BigGrid();
+    grid.AddRef();
+    int64_t recordBytes = 0;
+    for (auto _ : state) {
+        std::unique_ptr<QorHistoryRecord> record(
+            QorPolySelectionUndo::Make(grid, "Select", QorPolySelectionUndo::kAllLists));
+        recordBytes = static_cast<int64_t>(record->GetIntCount()) * 4;
+        benchmark::DoNotOptimize(record.get());
+    }
+    state.counters["recordMB"] = static_cast<double>(recordBytes) / 1e6;
+}
+BENCHMARK(SelectRecord)->Unit(benchmark::kMillisecond);
 
 void CloneGrid(benchmark::State& state) {
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorCurves.h"
 #include "scene/QorPolyElementUndo.h"
+#include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -21,6 +22,8 @@ QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
         return QorSurfaceUVUndo::Perform(record);
     if (QorPolyElementUndo::GetCopy(record) != nullptr)
         return PerformSurfaceElements(record);
+    if (QorPolySelectionUndo::IsRecord(record))
+        return QorPolySelectionUndo::Perform(record);
     QorSurface* surface = record.GetSurface(0);
     const QorSurface* saved = record.GetSurface(1);
     const int32_t kind = record.GetKind();
@@ -103,6 +106,8 @@ int32_t GetRefreshFlags(int32_t kind) {
 int32_t GetRefreshFlags(const QorHistoryRecord& record) {
     if (QorSurfaceUVUndo::IsRecord(record))
         return QorSurfaceUVUndo::kRefreshFlags;
+    if (QorPolySelectionUndo::IsRecord(record))
+        return QorPolySelectionUndo::kRefreshFlags;
     return GetRefreshFlags(record.GetKind());
 }
 

@@ -34,7 +34,8 @@ QorHistoryRecord* PerformCurves(const QorHistoryRecord& record, QorCurves& prese
 // performed: the whole copies rebuild previews, working copies and display without a normal pass
 // (0x80, polygonal), as after a change of topology (1, NURBS), or with normals (6, curves).
 int32_t GetRefreshFlags(int32_t kind);
-// The same for one record: a UV record (QorSurfaceUVUndo) changed no geometry and answers 4.
+// The same for one record: a UV record (QorSurfaceUVUndo) or a selection record
+// (QorPolySelectionUndo) changed no geometry and answers 4.
 int32_t GetRefreshFlags(const QorHistoryRecord& record);
 
 } // namespace QorEditorHistory

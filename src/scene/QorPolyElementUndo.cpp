@@ -137,12 +137,15 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
                                             copy->indices[QorPolyIndexMap::kVertices]);
     copy->triangleNormalIndices = NormalsOnly(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles],
                                               copy->indices[QorPolyIndexMap::kTriangles]);
-    copy->vertexNormals.reserve(copy->vertexNormalIndices.size());
-    for (int32_t v : copy->vertexNormalIndices)
-        copy->vertexNormals.push_back(surface.GetVertices()[static_cast<size_t>(v)].normal);
-    copy->triangleNormals.reserve(copy->triangleNormalIndices.size());
-    for (int32_t t : copy->triangleNormalIndices)
-        copy->triangleNormals.push_back(surface.GetTriangles()[static_cast<size_t>(t)].normal);
+    // Sized once and filled by index: a large drag's start gathers hundreds of thousands.
+    const auto& vertices = surface.GetVertices();
+    copy->vertexNormals.resize(copy->vertexNormalIndices.size());
+    for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
+        copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
+    const auto& triangles = surface.GetTriangles();
+    copy->triangleNormals.resize(copy->triangleNormalIndices.size());
+    for (size_t k = 0; k < copy->triangleNormalIndices.size(); ++k)
+        copy->triangleNormals[k] = triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal;
 
     QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
     auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));

@@ -31,72 +31,93 @@ void QorPolyLocalNormals::Clear() {
 
 namespace {
 
-// Marks every member of v's ring (v alone when in none) with value; false when v was marked with
-// it already.
-template <typename Mark>
-void MarkRing(const QorSurfacePolygonal& surface, int32_t v, std::vector<uint8_t>& marks, uint8_t value, Mark&& mark) {
+constexpr uint8_t kMoved = 0x1;
+constexpr uint8_t kTouched = 0x2;
+constexpr uint8_t kMovedRing = 0x4;
+// In a ring of more than one member: read once, where the footprint walks the ring.
+constexpr uint8_t kLinked = 0x8;
+constexpr uint8_t kRingDone = 0x10;
+
+// One mark per vertex; the first mark of a vertex lists it in dirty, so the marks go back to 0
+// without a pass over every vertex.
+struct Marks {
+    std::vector<uint8_t>& bits;
+    std::vector<int32_t>& dirty;
+
+    uint8_t operator[](size_t v) const { return bits[v]; }
+    void Set(int32_t v, uint8_t value) {
+        uint8_t& bit = bits[static_cast<size_t>(v)];
+        if (bit == 0)
+            dirty.push_back(v);
+        bit |= value;
+    }
+    void Clean() {
+        for (int32_t v : dirty)
+            bits[static_cast<size_t>(v)] = 0;
+        dirty.clear();
+    }
+};
+
+// Marks every member of v's ring (v alone when in none) with value; nothing when v was marked
+// with it already.
+void MarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8_t value) {
     if ((marks[static_cast<size_t>(v)] & value) != 0)
         return;
     const auto& vertices = surface.GetVertices();
     // Most vertices are in no ring: no walk.
     if (vertices[static_cast<size_t>(v)].next < 0) {
-        marks[static_cast<size_t>(v)] |= value;
-        mark(v);
+        marks.Set(v, value);
         return;
     }
     const size_t count = vertices.size();
     const int32_t n = surface.GetLinkedVertexCount(v);
+    const uint8_t linked = n > 1 ? kLinked : 0;
     int32_t member = v;
     for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
-        if ((marks[static_cast<size_t>(member)] & value) == 0) {
-            marks[static_cast<size_t>(member)] |= value;
-            mark(member);
-        }
+        if ((marks[static_cast<size_t>(member)] & value) == 0)
+            marks.Set(member, static_cast<uint8_t>(value | linked));
         member = vertices[static_cast<size_t>(member)].next;
     }
 }
 
-constexpr uint8_t kMoved = 0x1;
-constexpr uint8_t kTouched = 0x2;
-constexpr uint8_t kMovedRing = 0x4;
-
 // The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
-// triangles with a moved corner.
-void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved, std::vector<uint8_t>& marks,
+// triangles with a moved corner. marks starts all clear.
+void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved, Marks& marks,
                std::vector<int32_t>& triangles) {
     const auto& all = surface.GetTriangles();
     const size_t count = surface.GetVertices().size();
-    marks.assign(count, 0);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            marks[static_cast<size_t>(v)] |= kMoved;
+            marks.Set(v, kMoved);
     triangles.clear();
-    const auto none = [](int32_t) {};
+    const uint8_t* bits = marks.bits.data();
     for (size_t t = 0; t < all.size(); ++t) {
         const QorPolyTriangle& triangle = all[t];
-        if (((marks[static_cast<size_t>(triangle.vertices[0])] | marks[static_cast<size_t>(triangle.vertices[1])] |
-              marks[static_cast<size_t>(triangle.vertices[2])]) &
+        if (((bits[static_cast<size_t>(triangle.vertices[0])] | bits[static_cast<size_t>(triangle.vertices[1])] |
+              bits[static_cast<size_t>(triangle.vertices[2])]) &
              kMoved) == 0)
             continue;
         triangles.push_back(static_cast<int32_t>(t));
         for (int32_t corner : triangle.vertices)
-            MarkRing(surface, corner, marks, kTouched, none);
+            MarkRing(surface, corner, marks, kTouched);
     }
     // A moved vertex that no triangle uses still has its ring averaged.
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            MarkRing(surface, v, marks, kTouched, none);
+            MarkRing(surface, v, marks, kTouched);
 }
 
 } // namespace
 
 void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
                                            std::vector<int32_t>& triangles, std::vector<int32_t>& vertices) {
-    std::vector<uint8_t> marks;
+    std::vector<uint8_t> bits(surface.GetVertices().size(), 0);
+    std::vector<int32_t> dirty;
+    Marks marks{bits, dirty};
     Footprint(surface, moved, marks, triangles);
     vertices.clear();
-    for (size_t v = 0; v < marks.size(); ++v)
-        if ((marks[v] & kTouched) != 0)
+    for (size_t v = 0; v < bits.size(); ++v)
+        if ((bits[v] & kTouched) != 0)
             vertices.push_back(static_cast<int32_t>(v));
 }
 
@@ -105,47 +126,60 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     const auto& vertices = surface.GetVertices();
     const auto& triangles = surface.GetTriangles();
     const size_t count = vertices.size();
-    std::vector<uint8_t> marks;
+    // The scratch is clean between calls; only a change of size lays it out again.
+    if (marks_.size() != count) {
+        marks_.assign(count, 0);
+        slot_.assign(count, -1);
+    }
+    dirty_.clear();
+    Marks marks{marks_, dirty_};
     Footprint(surface, moved, marks, triangles_);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            MarkRing(surface, v, marks, kMovedRing, [](int32_t) {});
-    std::vector<int32_t> slot(count, -1);
+            MarkRing(surface, v, marks, kMovedRing);
+    // Ascending, as the whole pass meets them: a scan of a byte per vertex.
+    vertices_.reserve(dirty_.size());
     for (size_t v = 0; v < count; ++v) {
-        if ((marks[v] & kTouched) != 0) {
-            slot[v] = static_cast<int32_t>(vertices_.size());
+        const uint8_t bits = marks_[v];
+        if (bits == 0)
+            continue;
+        if ((bits & kTouched) != 0)
             vertices_.push_back(static_cast<int32_t>(v));
-        }
-        if ((marks[v] & kMovedRing) != 0)
+        if ((bits & kMovedRing) != 0)
             movedRings_.push_back(static_cast<int32_t>(v));
     }
     // The incidence of the rewritten vertices: one counting pass, one filling pass, in triangle
     // order so each vertex sums its triangles as the whole pass does.
+    for (size_t i = 0; i < vertices_.size(); ++i)
+        slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
     offsets_.assign(vertices_.size() + 1, 0);
+    const uint8_t* bits = marks_.data();
+    const int32_t* slot = slot_.data();
     for (const QorPolyTriangle& triangle : triangles)
         for (int32_t corner : triangle.vertices)
-            if (slot[static_cast<size_t>(corner)] >= 0)
+            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
                 ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
     for (size_t i = 1; i < offsets_.size(); ++i)
         offsets_[i] += offsets_[i - 1];
     incidence_.resize(static_cast<size_t>(offsets_.back()));
-    std::vector<int32_t> fill(offsets_.begin(), offsets_.end() - 1);
+    // Each vertex's slot is its filling cursor meanwhile, starting at its offset.
+    for (size_t i = 0; i < vertices_.size(); ++i)
+        slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
     for (size_t t = 0; t < triangles.size(); ++t)
         for (int32_t corner : triangles[t].vertices)
-            if (slot[static_cast<size_t>(corner)] >= 0)
-                incidence_[static_cast<size_t>(fill[static_cast<size_t>(slot[static_cast<size_t>(corner)])]++)] =
-                    static_cast<int32_t>(t);
+            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
+                incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = static_cast<int32_t>(t);
     // Rings in the order the whole pass meets them: by their lowest member.
-    std::vector<uint8_t> done(count, 0);
     for (int32_t v : vertices_) {
-        if (done[static_cast<size_t>(v)] != 0 || vertices[static_cast<size_t>(v)].next < 0)
+        const uint8_t mark = marks_[static_cast<size_t>(v)];
+        if ((mark & kRingDone) != 0 || (mark & kLinked) == 0)
             continue;
         const int32_t n = surface.GetLinkedVertexCount(v);
         int32_t member = v;
         uint8_t anyMoved = 0;
         for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
-            done[static_cast<size_t>(member)] = 1;
-            anyMoved |= marks[static_cast<size_t>(member)] & kMoved;
+            marks.Set(member, kRingDone);
+            anyMoved |= marks_[static_cast<size_t>(member)] & kMoved;
             member = vertices[static_cast<size_t>(member)].next;
         }
         if (n > 1) {
@@ -153,6 +187,9 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
             ringMoved_.push_back(anyMoved);
         }
     }
+    for (int32_t v : vertices_)
+        slot_[static_cast<size_t>(v)] = -1;
+    marks.Clean();
 }
 
 void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
@@ -203,17 +240,18 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
         return;
     auto& to = copy.GetVertices();
     const auto& from = surface.GetVertices();
+    // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
+    for (int32_t v : movedRings_) {
+        const QorVector& source = from[static_cast<size_t>(v)].position;
+        QorVector position = QorMatrix::Transform(matrix, source);
+        position.w = source.w;
+        to[static_cast<size_t>(v)].position = position;
+    }
     for (int32_t v : vertices_) {
-        const QorPolyVertex& source = from[static_cast<size_t>(v)];
-        QorPolyVertex& target = to[static_cast<size_t>(v)];
-        QorVector position = QorMatrix::Transform(matrix, source.position);
-        position.w = source.position.w;
-        target.position = position;
-        QorVector normal =
-            QorMatrix::Transform(matrix, QorVector(source.normal.x, source.normal.y, source.normal.z, 0.0))
-                .Normalized();
+        const QorVector& source = from[static_cast<size_t>(v)].normal;
+        QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
         normal.w = 0.0;
-        target.normal = normal;
+        to[static_cast<size_t>(v)].normal = normal;
     }
     auto& triangles = copy.GetTriangles();
     for (int32_t t : triangles_)

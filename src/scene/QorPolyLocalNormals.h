@@ -21,8 +21,9 @@ public:
 
     void Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved);
     void Update(QorSurfacePolygonal& surface) const;
-    // The copy (the surface through matrix, as the editor's world copy) takes the rewritten
-    // vertices and triangle normals; nothing when the counts differ.
+    // The copy (the surface through matrix, as the editor's world copy) takes the moved rings'
+    // positions, the rewritten vertices' normals and the triangle normals; nothing when the
+    // counts differ.
     void UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
                                QorSurfacePolygonal& copy) const;
     void Clear();
@@ -47,4 +48,10 @@ private:
     // moved vertex is in it.
     std::vector<int32_t> rings_;
     std::vector<uint8_t> ringMoved_;
+    // Scratch of Begin, kept between drags so a start allocates and clears only what it touches:
+    // a mark per vertex and a slot in vertices_ per vertex, both back to 0 and -1 after Begin;
+    // dirty_ lists the marked vertices.
+    std::vector<uint8_t> marks_;
+    std::vector<int32_t> dirty_;
+    std::vector<int32_t> slot_;
 };

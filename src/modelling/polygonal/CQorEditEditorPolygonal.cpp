@@ -25,6 +25,7 @@
 #include "scene/QorMeshSubdivider.h"
 #include "scene/QorObject.h"
 #include "scene/QorPolyElementUndo.h"
+#include "scene/QorPolySelectionUndo.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
@@ -461,6 +462,17 @@ bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const std::v
     return OpenElementRecord(action, elements);
 }
 
+bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr || History() == nullptr)
+        return false;
+    if (bridge_.elementMode == S::kNone)
+        return false;
+    // The refresh after the change rewrites the display bits of every list, not only the kind's.
+    const uint32_t lists = QorPolySelectionUndo::kAllLists;
+    return QorPolySelectionUndo::Push(*surface, action, lists);
+}
+
 void CQorEditEditorPolygonal::DiscardRecord() {
     if (QorHistoryManager* history = History())
         history->DiscardNewestUndo();
@@ -470,7 +482,7 @@ void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || kind < 1 || kind > 4 || command < 0 || command > 2)
         return;
-    const bool opened = OpenRecord(kWholeKindTitles[command][kind - 1]);
+    const bool opened = OpenSelectionRecord(kWholeKindTitles[command][kind - 1]);
     const bool changed = S::ApplyToAll(*surface, kind, command);
     if (!changed) {
         if (opened)
@@ -855,7 +867,7 @@ bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t 
         return true;
     QorPickRequest request;
     request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
-    const bool opened = record && OpenRecord("Select");
+    const bool opened = record && OpenSelectionRecord("Select");
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
     const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
@@ -889,7 +901,7 @@ bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t 
     QorPickRequest request;
     request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
                      std::max(x1, x2), std::max(y1, y2));
-    const bool opened = OpenRecord("Select Rect");
+    const bool opened = OpenSelectionRecord("Select Rect");
     const QorMatrix matrix = WorldMatrix();
     const QorMatrix* model = nullptr;
     const QorSurfacePolygonal* positions = PickSurface(model);

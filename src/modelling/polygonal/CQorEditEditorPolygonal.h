@@ -279,6 +279,10 @@ private:
     // Opens the surface's undo record of the action, a copy of the whole surface; false when none
     // can be recorded.
     bool OpenRecord(const char* action);
+    // Opens the selection record of a click, rectangle or whole-kind command on the current kind:
+    // the selection and display bits of the lists (QorPolySelectionUndo), not a copy of the
+    // surface. False with no kind.
+    bool OpenSelectionRecord(const char* action);
     // How an operation's record keeps the surface: only what it changes, or the whole copy.
     enum class RecordForm { kElements, kWhole };
     // The one way the face and edge operations open their records.
@@ -348,6 +352,10 @@ private:
     QorVector dragTotal_;
     QorVector magnetTotal_;
     std::vector<int32_t> dragVertices_;
+    // Taken at the drag's start, as the selection holds still while it runs: the selected faces
+    // (for the per-face steps) and whether exactly one vertex is selected (snapping).
+    std::vector<int32_t> dragFaces_;
+    bool dragSingleVertex_ = false;
     QorPolyLocalNormals localNormals_;
     // How long the last subdivision preview took: a slow one waits for the release.
     double previewMilliseconds_ = 0.0;

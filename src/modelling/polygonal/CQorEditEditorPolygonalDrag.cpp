@@ -247,6 +247,14 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
         return true;
     CollectDragVertices();
     localNormals_.Begin(*surface, dragVertices_);
+    dragFaces_.clear();
+    if (kind == S::kFaces) {
+        const auto& faces = surface->GetFaces();
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (S::IsSelected(faces[f]))
+                dragFaces_.push_back(static_cast<int32_t>(f));
+    }
+    dragSingleVertex_ = kind == S::kVertices && S::Count(*surface, S::kVertices).selected == 1;
     const bool nothing = S::Count(*surface, kind).selected == 0;
     if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != S::kSet)
         return true;
@@ -351,8 +359,7 @@ QorVector CQorEditEditorPolygonal::StepVector(QorEditorView* view, int32_t dx, i
         v = D::SecondaryMove(axis, amount, screen, view->GetViewRecord().viewType, IsWorldMode() ? &rotation : nullptr);
     }
     const QorSurfacePolygonal* surface = GetSurface();
-    if (snap && !IsWorldMode() && bridge_.elementMode == S::kVertices && surface != nullptr &&
-        S::Count(*surface, S::kVertices).selected == 1) {
+    if (snap && !IsWorldMode() && bridge_.elementMode == S::kVertices && surface != nullptr && dragSingleVertex_) {
         const QorStructGlobal* state = QorStructGlobal::Global();
         v = view->SnapTranslation(state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0), v);
         v.w = 0.0;
@@ -470,9 +477,11 @@ void CQorEditEditorPolygonal::StepMoveNormal(QorEditorView* view, int32_t dx, in
         auto& vertices = surface->GetVertices();
         const auto& triangles = surface->GetTriangles();
         const int32_t count = surface->GetVertexCount();
-        for (const QorPolyFace& face : surface->GetFaces()) {
-            if (!S::IsSelected(face))
+        const auto& faces = surface->GetFaces();
+        for (int32_t f : dragFaces_) {
+            if (f >= surface->GetFaceCount())
                 continue;
+            const QorPolyFace& face = faces[static_cast<size_t>(f)];
             QorVector normal(0.0, 0.0, 0.0, 0.0);
             for (int32_t t : face.triangles)
                 if (t >= 0 && t < surface->GetTriangleCount())
@@ -533,15 +542,22 @@ void CQorEditEditorPolygonal::StepMagnet(QorEditorView* view, int32_t dx, int32_
 
 bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount,
                                         int32_t flag) {
-    const auto& vertices = surface.GetVertices();
+    auto& vertices = surface.GetVertices();
     bool moved = false;
     for (int32_t index : dragVertices_) {
         if (index < 0 || index >= surface.GetVertexCount())
             continue;
-        const QorVector before = vertices[static_cast<size_t>(index)].position;
+        QorPolyVertex& vertex = vertices[static_cast<size_t>(index)];
+        const QorVector before = vertex.position;
+        const QorVector normal = vertex.normal;
         currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
-        const QorVector& after = vertices[static_cast<size_t>(index)].position;
-        moved = moved || before.x != after.x || before.y != after.y || before.z != after.z;
+        const QorVector& after = vertex.position;
+        if (before.x != after.x || before.y != after.y || before.z != after.z)
+            moved = true;
+        else
+            // A vertex the tool left in place keeps its normal: the local pass rewrites the normals
+            // only after a step that moved something, and a step that moved nothing is no change.
+            vertex.normal = normal;
     }
     // A step back to where the drag began still changed the surface since the last step.
     dragChanged_ = dragChanged_ || moved;
@@ -555,10 +571,11 @@ void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t
     const auto& faces = surface->GetFaces();
     auto& vertices = surface->GetVertices();
     double smallest = 10000000.0;
-    for (const QorPolyFace& face : faces) {
-        if (!S::IsSelected(face))
+    for (int32_t f : dragFaces_) {
+        if (f >= surface->GetFaceCount())
             continue;
-        const QorVector centre = S::FaceCentre(*surface, static_cast<int32_t>(&face - faces.data()));
+        const QorPolyFace& face = faces[static_cast<size_t>(f)];
+        const QorVector centre = S::FaceCentre(*surface, f);
         double radius = -1.0;
         for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k) {
             const double d =
@@ -573,11 +590,11 @@ void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t
     if (amount != 0.0) {
         const int32_t count = surface->GetVertexCount();
         const auto& triangles = surface->GetTriangles();
-        for (size_t f = 0; f < faces.size(); ++f) {
-            const QorPolyFace& face = faces[f];
-            if (!S::IsSelected(face))
+        for (int32_t f : dragFaces_) {
+            if (f >= surface->GetFaceCount())
                 continue;
-            const QorVector centre = S::FaceCentre(*surface, static_cast<int32_t>(f));
+            const QorPolyFace& face = faces[static_cast<size_t>(f)];
+            const QorVector centre = S::FaceCentre(*surface, f);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
             for (int32_t t : face.triangles)
                 if (t >= 0 && t < surface->GetTriangleCount())
@@ -684,6 +701,7 @@ bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEv
         Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
     dragChanged_ = false;
     dragVertices_.clear();
+    dragFaces_.clear();
     localNormals_.Clear();
     return false;
 }

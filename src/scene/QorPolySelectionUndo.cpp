@@ -1,0 +1,153 @@
+#include "scene/QorPolySelectionUndo.h"
+
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorString.h"
+#include "scene/QorPolyRecords.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorSurfaceUndoText.h"
+#include "scene/QorWorldNode.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// Marks the ints of a selection record apart from the other forms of the kind.
+constexpr int32_t kTag = 0x53454C31;
+constexpr uint32_t kSelectedBit = QorPolyFace::kFlagEditSelected;
+constexpr int kKinds = QorPolyIndexMap::kKindCount;
+// The element word's drawn and drawn-selected bits (QorEditorDisplay).
+constexpr uint32_t kDisplayBits = 0x3;
+
+// Calls visit(kind, list) for each of the five lists.
+template <typename Surface, typename Visit> void EachList(Surface& surface, Visit&& visit) {
+    visit(QorPolyIndexMap::kVertices, surface.GetVertices());
+    visit(QorPolyIndexMap::kTriangles, surface.GetTriangles());
+    visit(QorPolyIndexMap::kFaces, surface.GetFaces());
+    visit(QorPolyIndexMap::kTriangleEdges, surface.GetTriangleEdges());
+    visit(QorPolyIndexMap::kFaceEdges, surface.GetFaceEdges());
+}
+
+size_t SelectionWords(size_t count) {
+    return (count + 31) / 32;
+}
+
+size_t DisplayWords(size_t count) {
+    return (count + 15) / 16;
+}
+
+// The words: tag, the list mask, the surface's display word (its spare word 0), then per listed kind its count, its selection bits (32 to a
+// word) and the two display bits of each element's word (16 to a word), which follow the
+// selection in the views.
+std::vector<int32_t> Capture(const QorSurfacePolygonal& surface, uint32_t lists) {
+    std::vector<int32_t> words{kTag, static_cast<int32_t>(lists), surface.GetSpareWord(0)};
+    EachList(surface, [&](int kind, const auto& list) {
+        if ((lists & QorPolySelectionUndo::ListBit(kind)) == 0)
+            return;
+        words.push_back(static_cast<int32_t>(list.size()));
+        const size_t at = words.size();
+        words.resize(at + SelectionWords(list.size()) + DisplayWords(list.size()), 0);
+        uint32_t* selection = reinterpret_cast<uint32_t*>(words.data() + at);
+        uint32_t* display = selection + SelectionWords(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            if ((list[i].flags & kSelectedBit) != 0)
+                selection[i / 32] |= 1u << (i % 32);
+            display[i / 16] |= (static_cast<uint32_t>(list[i].spare) & kDisplayBits) << (2 * (i % 16));
+        }
+    });
+    return words;
+}
+
+// Checks the words against the surface, and puts the bits back when write is set.
+bool Apply(const std::vector<int32_t>& words, QorSurfacePolygonal& surface, bool write) {
+    if (words.size() < 3 || words[0] != kTag)
+        return false;
+    const auto lists = static_cast<uint32_t>(words[1]);
+    size_t at = 3;
+    bool fits = true;
+    EachList(surface, [&](int kind, auto& list) {
+        if (!fits || (lists & QorPolySelectionUndo::ListBit(kind)) == 0)
+            return;
+        const size_t blocks = SelectionWords(list.size()) + DisplayWords(list.size());
+        if (at >= words.size() || words[at] != static_cast<int32_t>(list.size()) || words.size() - at - 1 < blocks) {
+            fits = false;
+            return;
+        }
+        ++at;
+        if (write) {
+            const auto* selection = reinterpret_cast<const uint32_t*>(words.data() + at);
+            const uint32_t* display = selection + SelectionWords(list.size());
+            for (size_t i = 0; i < list.size(); ++i) {
+                const bool selected = (selection[i / 32] >> (i % 32) & 1u) != 0;
+                list[i].flags = selected ? (list[i].flags | kSelectedBit) : (list[i].flags & ~kSelectedBit);
+                const uint32_t shown = display[i / 16] >> (2 * (i % 16)) & kDisplayBits;
+                list[i].spare = static_cast<int32_t>((static_cast<uint32_t>(list[i].spare) & ~kDisplayBits) | shown);
+            }
+        }
+        at += blocks;
+    });
+    if (!fits || at != words.size())
+        return false;
+    if (write)
+        surface.SetSpareWord(0, words[2]);
+    return true;
+}
+
+std::vector<int32_t> WordsOf(const QorHistoryRecord& record) {
+    std::vector<int32_t> words(static_cast<size_t>(record.GetIntCount()));
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = record.GetInt(static_cast<int>(i));
+    return words;
+}
+
+} // namespace
+
+namespace QorPolySelectionUndo {
+
+QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists) {
+    const std::vector<int32_t> words = Capture(surface, lists & ((1u << kKinds) - 1));
+    QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
+    auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));
+    record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
+    record->SetSurface(0, &surface);
+    record->SetFirstString(action);
+    // Sized by its last int first.
+    record->SetInt(static_cast<int>(words.size()) - 1, 0);
+    for (size_t i = 0; i < words.size(); ++i)
+        record->SetInt(static_cast<int>(i), words[i]);
+    return record;
+}
+
+bool Push(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists) {
+    if (!surface.IsUndoEnabled()) {
+        // The surface's own path turns undo back on for the next record.
+        surface.RecordUndo(action);
+        return false;
+    }
+    QorHistoryManager* manager = QorSurface::GetHistoryManager();
+    if (manager == nullptr)
+        return false;
+    manager->PushUndo(Make(surface, action, lists));
+    return true;
+}
+
+bool IsRecord(const QorHistoryRecord& record) {
+    return record.GetIntCount() >= 2 && record.GetInt(0) == kTag;
+}
+
+QorHistoryRecord* Perform(const QorHistoryRecord& record) {
+    auto* surface = dynamic_cast<QorSurfacePolygonal*>(record.GetSurface(0));
+    if (surface == nullptr || !IsRecord(record) || record.GetKind() != QorSurface::kUndoPolygonal)
+        return nullptr;
+    const std::vector<int32_t> words = WordsOf(record);
+    // Checked whole first, so that a mismatch part way leaves nothing half restored.
+    if (!Apply(words, *surface, false))
+        return nullptr;
+    QorHistoryRecord* counter = Make(*surface, record.GetString(0), static_cast<uint32_t>(words[1]));
+    Apply(words, *surface, true);
+    return counter;
+}
+
+} // namespace QorPolySelectionUndo

@@ -1,0 +1,160 @@
+#include "scene/QorPolySelectionUndo.h"
+
+#include "core/QorHistoryRecord.h"
+#include "core/QorString.h"
+#include "scene/MeshTestSupport.h"
+#include "scene/QorEditorHistory.h"
+#include "scene/QorSurfacePolygonal.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mesh_test::SaveBytes;
+namespace U = QorPolySelectionUndo;
+
+constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+
+// The welded split cube: rings of three, every list non-empty. Held as an object holds it.
+std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
+    std::unique_ptr<QorSurfacePolygonal> cube = mesh_test::MakeSplitCube();
+    cube->WeldVertices(1e-6, false);
+    cube->AddRef();
+    return cube;
+}
+
+// Some selection bits flipped, and display bits with them as the views' rebuild would set them.
+template <typename List> void FlipSome(std::mt19937& random, List& list) {
+    for (auto& element : list)
+        if (random() % 3 == 0) {
+            element.flags ^= kSelected;
+            element.spare ^= static_cast<int32_t>(random() % 4);
+        }
+}
+
+// What a click in each kind can change, and the lists the form records for it.
+struct Case {
+    const char* name;
+    uint32_t lists;
+};
+
+const Case kCases[] = {
+    {"vertices", U::ListBit(QorPolyIndexMap::kVertices)},
+    {"edges", U::ListBit(QorPolyIndexMap::kTriangleEdges) | U::ListBit(QorPolyIndexMap::kFaceEdges)},
+    {"triangles", U::ListBit(QorPolyIndexMap::kTriangles)},
+    {"faces", U::ListBit(QorPolyIndexMap::kFaces)},
+    {"all lists", U::kAllLists},
+};
+
+// Seeded selection changes of the recorded lists: the record gives back the bytes before, its
+// counter-record those after, and the counter's counter those before again.
+TEST(QorPolySelectionUndo, RestoresTheSelectionBytesBeforeAndAfter) {
+    std::mt19937 random(8087);
+    for (const Case& c : kCases) {
+        for (int round = 0; round < 10; ++round) {
+            std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+            FlipSome(random, s->GetVertices());
+            FlipSome(random, s->GetFaces());
+            const std::vector<uint8_t> before = SaveBytes(*s);
+            std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", c.lists));
+            ASSERT_TRUE(U::IsRecord(*record));
+            EXPECT_EQ(QorEditorHistory::GetRefreshFlags(*record), U::kRefreshFlags);
+            if ((c.lists & U::ListBit(QorPolyIndexMap::kVertices)) != 0)
+                FlipSome(random, s->GetVertices());
+            if ((c.lists & U::ListBit(QorPolyIndexMap::kTriangles)) != 0)
+                FlipSome(random, s->GetTriangles());
+            if ((c.lists & U::ListBit(QorPolyIndexMap::kFaces)) != 0)
+                FlipSome(random, s->GetFaces());
+            if ((c.lists & U::ListBit(QorPolyIndexMap::kTriangleEdges)) != 0)
+                FlipSome(random, s->GetTriangleEdges());
+            if ((c.lists & U::ListBit(QorPolyIndexMap::kFaceEdges)) != 0)
+                FlipSome(random, s->GetFaceEdges());
+            // The display word follows the kind shown.
+            s->SetSpareWord(0, static_cast<int32_t>(random() % 0x800));
+            const std::vector<uint8_t> after = SaveBytes(*s);
+            std::unique_ptr<QorHistoryRecord> counter(QorEditorHistory::PerformSurface(*record));
+            ASSERT_NE(counter, nullptr) << c.name;
+            EXPECT_TRUE(U::IsRecord(*counter));
+            EXPECT_EQ(counter->GetString(0).ToStdString(), std::string("Select"));
+            EXPECT_EQ(SaveBytes(*s), before) << c.name << " " << round;
+            std::unique_ptr<QorHistoryRecord> again(QorEditorHistory::PerformSurface(*counter));
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(SaveBytes(*s), after) << c.name << " " << round;
+            std::unique_ptr<QorHistoryRecord> back(QorEditorHistory::PerformSurface(*again));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(SaveBytes(*s), before) << c.name << " " << round;
+        }
+    }
+}
+
+// The selection bit and the two display bits go back; the other flag bits and the rest of the
+// element's word are left as they are.
+TEST(QorPolySelectionUndo, PutsBackOnlyTheSelectionAndDisplayBits) {
+    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+    QorPolyFace& face = s->GetFaces()[2];
+    face.spare = 0x1;
+    std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", U::ListBit(QorPolyIndexMap::kFaces)));
+    face.flags |= kSelected | QorPolyFace::kFlagSelected;
+    face.spare = 0x40 | 0x2;
+    std::unique_ptr<QorHistoryRecord> counter(U::Perform(*record));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(face.flags & kSelected, 0u);
+    EXPECT_NE(face.flags & QorPolyFace::kFlagSelected, 0u);
+    EXPECT_EQ(face.spare, 0x40 | 0x1);
+}
+
+// A list whose count changed since the record was made: nothing is restored, nothing changes.
+TEST(QorPolySelectionUndo, ARecordThatNoLongerFitsChangesNothing) {
+    for (const Case& c : kCases) {
+        std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+        std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", c.lists));
+        for (auto& vertex : s->GetVertices())
+            vertex.flags ^= kSelected;
+        for (auto& face : s->GetFaces())
+            face.flags ^= kSelected;
+        s->GetVertices().emplace_back();
+        s->GetTriangles().emplace_back().Set(0, 1, 2);
+        s->GetFaces().emplace_back().SetTriangle(0, 1, 2, 0);
+        s->GetTriangleEdges().emplace_back().Set(0, 1);
+        s->GetFaceEdges().emplace_back().Set(1, 0);
+        const std::vector<uint8_t> bytes = SaveBytes(*s);
+        EXPECT_EQ(U::Perform(*record), nullptr) << c.name;
+        EXPECT_EQ(SaveBytes(*s), bytes) << c.name;
+    }
+    // Ints cut short, as a damaged record would be.
+    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+    std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", U::kAllLists));
+    QorHistoryRecord shortened(record->GetKind(), "Select");
+    shortened.SetSurface(0, s.get());
+    for (int i = 0; i + 1 < record->GetIntCount(); ++i)
+        shortened.SetInt(i, record->GetInt(i));
+    const std::vector<uint8_t> bytes = SaveBytes(*s);
+    EXPECT_EQ(U::Perform(shortened), nullptr);
+    EXPECT_EQ(SaveBytes(*s), bytes);
+}
+
+// Three bits per element of the recorded lists and a few words: a 300 × 300 grid's faces.
+TEST(QorPolySelectionUndo, HoldsThreeBitsPerElement) {
+    std::vector<QorVector> points;
+    std::vector<mesh_test::Quad> quads;
+    constexpr int32_t n = 301;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+            points.emplace_back(static_cast<double>(x), static_cast<double>(y), 0.0, 1.0);
+    for (int32_t y = 0; y + 1 < n; ++y)
+        for (int32_t x = 0; x + 1 < n; ++x)
+            quads.push_back({y * n + x, y * n + x + 1, (y + 1) * n + x + 1, (y + 1) * n + x});
+    std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
+    grid->AddRef();
+    std::unique_ptr<QorHistoryRecord> record(U::Make(*grid, "Select", U::ListBit(QorPolyIndexMap::kFaces)));
+    const int64_t bytes = static_cast<int64_t>(record->GetIntCount()) * 4;
+    EXPECT_LE(bytes, 3 * grid->GetFaceCount() / 8 + 4096);
+    EXPECT_GE(bytes, 3 * grid->GetFaceCount() / 8);
+}
+
+} // namespace
