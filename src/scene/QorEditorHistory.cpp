@@ -3,6 +3,7 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorCurves.h"
 #include "scene/QorPolyElementUndo.h"
+#include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -21,6 +22,8 @@ QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
         return QorSurfaceUVUndo::Perform(record);
     if (QorPolyElementUndo::GetCopy(record) != nullptr)
         return PerformSurfaceElements(record);
+    if (QorPolySelectionUndo::GetCopy(record) != nullptr)
+        return PerformSurfaceSelection(record);
     QorSurface* surface = record.GetSurface(0);
     const QorSurface* saved = record.GetSurface(1);
     const int32_t kind = record.GetKind();
@@ -66,6 +69,18 @@ QorHistoryRecord* PerformSurfaceElements(const QorHistoryRecord& record) {
     return counter;
 }
 
+QorHistoryRecord* PerformSurfaceSelection(const QorHistoryRecord& record) {
+    auto* surface = dynamic_cast<QorSurfacePolygonal*>(record.GetSurface(0));
+    if (surface == nullptr || record.GetKind() != kPolygonal)
+        return nullptr;
+    // Only flags change: the stack's result keeps its geometry, the display words follow with the
+    // editor's refresh.
+    QorHistoryRecord* counter = QorPolySelectionUndo::Restore(record, *surface);
+    if (counter != nullptr)
+        surface->MarkEditedDisplay(QorSurface::kEditedColors);
+    return counter;
+}
+
 QorHistoryRecord* PerformCurves(const QorHistoryRecord& record, QorCurves& present) {
     const auto* saved = dynamic_cast<const QorCurves*>(record.GetResource(0));
     if (saved == nullptr || record.GetKind() != kCurves)
@@ -103,6 +118,8 @@ int32_t GetRefreshFlags(int32_t kind) {
 int32_t GetRefreshFlags(const QorHistoryRecord& record) {
     if (QorSurfaceUVUndo::IsRecord(record))
         return QorSurfaceUVUndo::kRefreshFlags;
+    if (QorPolySelectionUndo::GetCopy(record) != nullptr)
+        return QorPolySelectionUndo::kRefreshFlags;
     return GetRefreshFlags(record.GetKind());
 }
 

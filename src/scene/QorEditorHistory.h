@@ -27,6 +27,10 @@ QorHistoryRecord* PerformSurface(const QorHistoryRecord& record);
 // change and the counts before it), which PerformSurface hands on: the saved elements go back and
 // the counter-record holds the present ones. Null, with nothing changed, when they no longer fit.
 QorHistoryRecord* PerformSurfaceElements(const QorHistoryRecord& record);
+// A kind-67 record of the selection form (QorPolySelectionUndo: the selection bits of the kinds a
+// command can change), which PerformSurface hands on: the saved bits go back, the counter-record
+// holds the present ones. Null, with nothing changed, when the counts no longer match.
+QorHistoryRecord* PerformSurfaceSelection(const QorHistoryRecord& record);
 // Kind 66 on present, the Curves resource the record's node edits now, described "Curves Change -
 // <node> - <action>". Null, with nothing changed, for a record without a saved Curves resource.
 QorHistoryRecord* PerformCurves(const QorHistoryRecord& record, QorCurves& present);
@@ -34,7 +38,8 @@ QorHistoryRecord* PerformCurves(const QorHistoryRecord& record, QorCurves& prese
 // performed: the whole copies rebuild previews, working copies and display without a normal pass
 // (0x80, polygonal), as after a change of topology (1, NURBS), or with normals (6, curves).
 int32_t GetRefreshFlags(int32_t kind);
-// The same for one record: a UV record (QorSurfaceUVUndo) changed no geometry and answers 4.
+// The same for one record: a UV record (QorSurfaceUVUndo) and a selection record
+// (QorPolySelectionUndo) changed no geometry and answer 4.
 int32_t GetRefreshFlags(const QorHistoryRecord& record);
 
 } // namespace QorEditorHistory
