@@ -1,15 +1,16 @@
 // The polygonal editor's face and edge operations on a wavy quad grid of a million vertices
 // (1000 x 1000 quads) and of a hundred thousand (316 x 316), for the growth ratio:
-// - flip and flatten of a tenth of the faces, spread over the grid, each with the normal pass
-//   over only what it changed;
+// - flip and flatten of a tenth of the faces, spread over the grid, each with its element record
+//   and the normal pass over only what it changed;
 // - extract of a tenth of the faces (a block of rows) and a cut along a closed loop of 1,000 face
 //   edges (a square of side 250), each with the whole-surface copy its undo record keeps, the
 //   split and the normal pass of the refresh;
 // - the surface's Clone, which every whole-surface record takes, beside them.
 // Counters: faces or loop edges acted on, and the bytes of the whole-surface record.
 
+#include "core/QorHistoryRecord.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
-#include "scene/QorPolyLocalNormals.h"
 #include "scene/QorPolySplit.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "support/GridMesh.h"
@@ -66,21 +67,6 @@ std::unique_ptr<QorSurfacePolygonal> WithLoop(int32_t n) {
     return copy;
 }
 
-// The corners of the selected faces with their rings: what flip and flatten change.
-std::vector<int32_t> ChangedVertices(const QorSurfacePolygonal& surface) {
-    std::vector<uint8_t> mark(static_cast<size_t>(surface.GetVertexCount()), 0);
-    for (const QorPolyFace& face : surface.GetFaces())
-        if ((face.flags & kSelected) != 0)
-            for (int c = 0; c < (face.IsQuad() ? 4 : 3); ++c)
-                for (int32_t k = 0; k < surface.GetLinkedVertexCount(face.vertices[c]); ++k)
-                    mark[static_cast<size_t>(surface.GetLinkedVertex(face.vertices[c], k))] = 1;
-    std::vector<int32_t> changed;
-    for (size_t v = 0; v < mark.size(); ++v)
-        if (mark[v] != 0)
-            changed.push_back(static_cast<int32_t>(v));
-    return changed;
-}
-
 void RefreshNormals(QorSurfacePolygonal& surface) {
     surface.ComputeTriangleNormals();
     surface.ComputeVertexNormals();
@@ -97,32 +83,37 @@ void CloneGrid(benchmark::State& state) {
 }
 BENCHMARK(CloneGrid)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 
-void FlipFaces(benchmark::State& state) {
+// The editor's Flip or Flatten: the element record of what the edit can change, the edit, and the
+// normal pass over only that.
+template <typename Collect, typename Edit>
+void RecordedFaceEdit(benchmark::State& state, Collect&& collect, Edit&& edit) {
     const auto n = static_cast<int32_t>(state.range(0));
     std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
-    int32_t flipped = 0;
+    // Held as an object holds it: a record's reference never frees it.
+    grid->AddRef();
+    int64_t recordBytes = 0;
     for (auto _ : state) {
-        flipped = QorPolyFaceEdits::FlipSelectedFaces(*grid);
-        QorPolyLocalNormals local;
-        local.Begin(*grid, ChangedVertices(*grid));
-        local.Update(*grid);
+        QorPolyElementSet elements;
+        collect(*grid, elements);
+        std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Edit", elements));
+        edit(*grid);
+        QorPolyFaceEdits::UpdateSelectedFaceNormals(*grid);
+        recordBytes = QorPolyElementUndo::GetCopy(*record)->GetHeldBytes();
         benchmark::DoNotOptimize(grid.get());
     }
-    state.counters["faces"] = flipped;
+    state.counters["faces"] = grid->GetFaceCount() / 10;
+    state.counters["record_bytes"] = static_cast<double>(recordBytes);
+}
+
+void FlipFaces(benchmark::State& state) {
+    RecordedFaceEdit(state, QorPolyFaceEdits::CollectFlipChanges,
+                     [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlipSelectedFaces(grid); });
 }
 BENCHMARK(FlipFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 
 void FlattenFaces(benchmark::State& state) {
-    const auto n = static_cast<int32_t>(state.range(0));
-    std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
-    for (auto _ : state) {
-        QorPolyFaceEdits::FlattenSelectedFaces(*grid);
-        QorPolyLocalNormals local;
-        local.Begin(*grid, ChangedVertices(*grid));
-        local.Update(*grid);
-        benchmark::DoNotOptimize(grid.get());
-    }
-    state.counters["faces"] = grid->GetFaceCount() / 10;
+    RecordedFaceEdit(state, QorPolyFaceEdits::CollectFlattenChanges,
+                     [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlattenSelectedFaces(grid); });
 }
 BENCHMARK(FlattenFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 

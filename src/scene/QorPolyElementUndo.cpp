@@ -102,6 +102,20 @@ bool Fits(const QorPolyElementCopy& copy, const QorSurfacePolygonal& surface) {
                   std::min(copy.counts[QorPolyIndexMap::kTriangles], surface.GetTriangleCount()));
 }
 
+// The group records go with the elements when the set asks for them: 64 records, no counts.
+void SaveGroups(const QorSurfacePolygonal& surface, QorPolyElementCopy& copy) {
+    for (int g = 0; g < QorSurfacePolygonal::kGroupCount; ++g)
+        *copy.GetGroup(g) = *surface.GetGroup(g);
+    copy.holdsGroups = true;
+}
+
+void RestoreGroups(const QorPolyElementCopy& copy, QorSurfacePolygonal& surface) {
+    if (!copy.holdsGroups)
+        return;
+    for (int g = 0; g < QorSurfacePolygonal::kGroupCount; ++g)
+        *surface.GetGroup(g) = *copy.GetGroup(g);
+}
+
 } // namespace
 
 int64_t QorPolyElementCopy::GetHeldBytes() const {
@@ -113,6 +127,8 @@ int64_t QorPolyElementCopy::GetHeldBytes() const {
         bytes += static_cast<int64_t>(list.size() * sizeof(int32_t));
     bytes += static_cast<int64_t>((vertexNormalIndices.size() + triangleNormalIndices.size()) * sizeof(int32_t));
     bytes += static_cast<int64_t>((vertexNormals.size() + triangleNormals.size()) * sizeof(QorVector));
+    if (holdsGroups)
+        bytes += static_cast<int64_t>(QorSurfacePolygonal::kGroupCount * sizeof(QorPolyGroup));
     return bytes;
 }
 
@@ -127,6 +143,8 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
     }
     copy->spareWords[0] = surface.GetSpareWord(0);
     copy->spareWords[1] = surface.GetSpareWord(1);
+    if (elements.groups)
+        SaveGroups(surface, *copy);
     Gather(surface.GetVertices(), copy->indices[QorPolyIndexMap::kVertices], copy->GetVertices());
     Gather(surface.GetTriangles(), copy->indices[QorPolyIndexMap::kTriangles], copy->GetTriangles());
     Gather(surface.GetFaces(), copy->indices[QorPolyIndexMap::kFaces], copy->GetFaces());
@@ -191,6 +209,7 @@ QorHistoryRecord* Restore(const QorHistoryRecord& record, QorSurfacePolygonal& s
     }
     present.vertexNormals = copy->vertexNormalIndices;
     present.triangleNormals = copy->triangleNormalIndices;
+    present.groups = copy->holdsGroups;
     QorHistoryRecord* counter = Make(surface, record.GetString(0), present);
 
     surface.GetVertices().resize(static_cast<size_t>(copy->counts[QorPolyIndexMap::kVertices]));
@@ -211,6 +230,7 @@ QorHistoryRecord* Restore(const QorHistoryRecord& record, QorSurfacePolygonal& s
         triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal = copy->triangleNormals[k];
     surface.SetSpareWord(0, copy->spareWords[0]);
     surface.SetSpareWord(1, copy->spareWords[1]);
+    RestoreGroups(*copy, surface);
     return counter;
 }
 

@@ -19,6 +19,8 @@ struct QorPolyElementSet {
     // vertices rewrites. A quarter of a vertex's record, so large drags stay cheap to record.
     std::vector<int32_t> vertexNormals;
     std::vector<int32_t> triangleNormals;
+    // The 64 face-group records (flags and material), which the group settings change.
+    bool groups = false;
 
     std::vector<int32_t>& Vertices() { return lists[QorPolyIndexMap::kVertices]; }
     std::vector<int32_t>& Triangles() { return lists[QorPolyIndexMap::kTriangles]; }
@@ -42,6 +44,8 @@ public:
     std::vector<int32_t> triangleNormalIndices;
     std::vector<QorVector> vertexNormals;
     std::vector<QorVector> triangleNormals;
+    // The group records are held in the copy's own groups.
+    bool holdsGroups = false;
 
     // What the saved elements take in memory.
     int64_t GetHeldBytes() const;

@@ -1,5 +1,8 @@
 #include "scene/QorPolyFaceEdits.h"
 
+#include "scene/QorPolyElementUndo.h"
+#include "scene/QorPolyFaceOperations.h"
+#include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
@@ -78,6 +81,33 @@ QorVector SummedNormal(const QorSurfacePolygonal& surface, int64_t& corners) {
     }
     n.w = 0.0;
     return n;
+}
+
+// The selected faces with their triangles whole: Flip rewrites the triangles, and the editor's
+// refresh after either edit rewrites the display words of both.
+void CollectSelectedFaces(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
+    const int32_t triangleCount = surface.GetTriangleCount();
+    const auto& faces = surface.GetFaces();
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (!IsSelected(faces[f]))
+            continue;
+        set.Faces().push_back(static_cast<int32_t>(f));
+        for (int k = 0; k < TriangleCount(faces[f]); ++k)
+            if (faces[f].triangles[k] >= 0 && faces[f].triangles[k] < triangleCount)
+                set.Triangles().push_back(faces[f].triangles[k]);
+    }
+}
+
+// The rings of the corners whole and the normals of the pass around them.
+void CollectNormalPass(const QorSurfacePolygonal& surface, const std::vector<int32_t>& corners,
+                       QorPolyElementSet& set) {
+    for (int32_t v : corners)
+        ForRing(surface, v, [&](int32_t member) { set.Vertices().push_back(member); });
+    std::vector<int32_t> triangles;
+    std::vector<int32_t> vertices;
+    QorPolyLocalNormals::CollectFootprint(surface, corners, triangles, vertices);
+    set.triangleNormals.insert(set.triangleNormals.end(), triangles.begin(), triangles.end());
+    set.vertexNormals.insert(set.vertexNormals.end(), vertices.begin(), vertices.end());
 }
 
 } // namespace
@@ -167,6 +197,29 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
         }
     }
     return true;
+}
+
+void CollectFlipChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
+    CollectSelectedFaces(surface, set);
+    CollectNormalPass(surface, QorPolyFaceOperations::SelectedFaceCorners(surface), set);
+}
+
+void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
+    CollectSelectedFaces(surface, set);
+    CollectNormalPass(surface, QorPolyFaceOperations::SelectedFaceCorners(surface), set);
+}
+
+void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface) {
+    QorPolyFaceOperations::UpdateSpreadNormals(surface, QorPolyFaceOperations::SelectedFaceCorners(surface),
+                                               surface.GetVertexCount());
+}
+
+void CollectGroupChanges(const QorSurfacePolygonal& surface, int32_t group, QorPolyElementSet& set) {
+    group = std::clamp(group, 0, QorPolyFace::kGroupCount - 1);
+    const auto& faces = surface.GetFaces();
+    for (size_t f = 0; f < faces.size(); ++f)
+        if (IsSelected(faces[f]) && faces[f].group != group)
+            set.Faces().push_back(static_cast<int32_t>(f));
 }
 
 bool SetSelectedFacesGroup(QorSurfacePolygonal& surface, int32_t group) {

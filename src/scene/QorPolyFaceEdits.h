@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class QorSurfacePolygonal;
+struct QorPolyElementSet;
 
 // The polygonal editor's edits of the selected faces and edges (flag QorPolyFace::kFlagEditSelected)
 // that keep the mesh in one piece: flip, flatten, group, delete and split. Each answers whether it
@@ -29,6 +30,19 @@ int32_t FlipSelectedFaces(QorSurfacePolygonal& surface);
 // takes that normal. False, with nothing changed, without a selected face or when the normals
 // cancel.
 bool FlattenSelectedFaces(QorSurfacePolygonal& surface);
+
+// What Flip and Flatten, with the normal pass after them (UpdateSelectedFaceNormals), can change,
+// added to the set before the edit for its element record: the selected faces and their triangles
+// whole (Flip rewrites the triangles; the editor's refresh the display words of both), the rings
+// of their corners whole (the pass averages their positions) and the normals the pass rewrites
+// around them.
+void CollectFlipChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
+void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
+// The normals after Flip or Flatten, over the corners of the selected faces only: the values a
+// whole pass gives there, while the rest of the mesh keeps the normals it had.
+void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface);
+// The selected faces whose group SetSelectedFacesGroup would change, added to the set.
+void CollectGroupChanges(const QorSurfacePolygonal& surface, int32_t group, QorPolyElementSet& set);
 
 // Every selected face takes the group (clamped to 0 to 63); true when one changed.
 bool SetSelectedFacesGroup(QorSurfacePolygonal& surface, int32_t group);

@@ -1,5 +1,6 @@
 #include "scene/QorPolyVertexOperations.h"
 
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <vector>
@@ -132,6 +133,17 @@ bool SetSelectedMapping(QorSurfacePolygonal& surface, int channel, int component
         changed |= Assign(component == 0 ? uvw.u : component == 1 ? uvw.v : uvw.w, value);
     }
     return changed;
+}
+
+void CollectSelectedVertices(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
+    const auto& vertices = surface.GetVertices();
+    for (size_t v = 0; v < vertices.size(); ++v)
+        if (IsSelected(vertices[v]))
+            set.Vertices().push_back(static_cast<int32_t>(v));
+}
+
+void CollectGroups(const QorSurfacePolygonal&, QorPolyElementSet& set) {
+    set.groups = true;
 }
 
 bool ShowSelected(const QorSurfacePolygonal& surface, int channel, Shown& shown) {

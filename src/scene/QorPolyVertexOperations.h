@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QorSurfacePolygonal;
+struct QorPolyElementSet;
 
 // The polygonal editor's operations on its selected vertices (flag QorPolyFace::kFlagEditSelected)
 // and on the face groups. Each returns whether it changed the surface, so that the caller keeps an
@@ -22,6 +23,12 @@ bool SetSelectedLocked(QorSurfacePolygonal& surface, bool locked);
 bool SetSelectedColor(QorSurfacePolygonal& surface, const QorColor& color);
 // Component 0 u, 1 v, 2 w of texture channel 0 to 3 on every selected vertex.
 bool SetSelectedMapping(QorSurfacePolygonal& surface, int channel, int component, float value);
+
+// What the lock, colour and mapping edits can change, added to the set before the edit for its
+// element record: the selected vertices.
+void CollectSelectedVertices(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
+// What a group's material or shading setting changes: the 64 group records.
+void CollectGroups(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
 
 // What the vertex page shows: the colour and the u, v, w of a channel of the last selected vertex;
 // black opaque and zeros with none selected. False with none selected.

@@ -242,6 +242,17 @@ private:
     // record is opened first and kept only when change reports a change; then UpdateAfterEdit with
     // flags (none when negative). False when nothing changed.
     bool RunRecorded(const char* action, const std::function<bool(QorSurfacePolygonal&)>& change, int32_t flags);
+    // The same in the element form (QorPolyElementUndo): collect adds to the set, before the
+    // change, everything the change can touch.
+    using CollectElements = std::function<void(const QorSurfacePolygonal&, QorPolyElementSet&)>;
+    bool RunRecorded(const char* action, const CollectElements& collect,
+                     const std::function<bool(QorSurfacePolygonal&)>& change, int32_t flags);
+    // The same in the selection form (QorPolySelectionUndo): the change sets nothing but the
+    // selection bits of the lists (QorPolySelectionUndo::ListBit of QorPolyIndexMap's kinds, or kAllLists).
+    bool RunSelectionRecorded(const char* action, uint32_t kinds,
+                              const std::function<bool(QorSurfacePolygonal&)>& change, int32_t flags);
+    // The change under the record opened (or not) before it; the record discarded without a change.
+    bool RunOpened(bool opened, const std::function<bool(QorSurfacePolygonal&)>& change, int32_t flags);
     // The bus messages of the element pages; -1 for another message.
     int OnElementMessage(int32_t id);
     void RebuildMirrorImage();
@@ -283,10 +294,6 @@ private:
     // the selection and display bits of the lists (QorPolySelectionUndo), not a copy of the
     // surface. False with no kind.
     bool OpenSelectionRecord(const char* action);
-    // How an operation's record keeps the surface: only what it changes, or the whole copy.
-    enum class RecordForm { kElements, kWhole };
-    // The one way the face and edge operations open their records.
-    bool OpenOperationRecord(const char* action, RecordForm form);
     // Moves the marked part into a new surface named with the suffix, recorded under the action.
     bool SplitOffMarkedPart(const QorPolySplit::Parts& parts, const char* action, const char* suffix);
     // The side bar's Editors page lists the Object's surfaces again, when it hosts this editor.

@@ -11,7 +11,9 @@
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyMirror.h"
+#include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <utility>
@@ -38,10 +40,38 @@ void TakeElements(QorSurfacePolygonal& surface, QorSurfacePolygonal& other) {
 
 bool CQorEditEditorPolygonal::RunRecorded(const char* action, const std::function<bool(QorSurfacePolygonal&)>& change,
                                           int32_t flags) {
+    if (GetSurface() == nullptr)
+        return false;
+    return RunOpened(OpenRecord(action), change, flags);
+}
+
+bool CQorEditEditorPolygonal::RunRecorded(const char* action, const CollectElements& collect,
+                                          const std::function<bool(QorSurfacePolygonal&)>& change, int32_t flags) {
     QorSurfacePolygonal* surface = GetSurface();
     if (surface == nullptr)
         return false;
-    const bool opened = OpenRecord(action);
+    QorPolyElementSet elements;
+    collect(*surface, elements);
+    return RunOpened(OpenElementRecord(action, elements), change, flags);
+}
+
+bool CQorEditEditorPolygonal::RunSelectionRecorded(const char* action, uint32_t kinds,
+                                                   const std::function<bool(QorSurfacePolygonal&)>& change,
+                                                   int32_t flags) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return false;
+    return RunOpened(QorPolySelectionUndo::Push(*surface, action, kinds), change, flags);
+}
+
+bool CQorEditEditorPolygonal::RunOpened(bool opened, const std::function<bool(QorSurfacePolygonal&)>& change,
+                                        int32_t flags) {
+    QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr) {
+        if (opened)
+            DiscardRecord();
+        return false;
+    }
     if (!change(*surface)) {
         // An undo step that undoes nothing looks broken.
         if (opened)

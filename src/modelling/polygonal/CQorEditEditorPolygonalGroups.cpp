@@ -7,6 +7,7 @@
 #include "engine/QorGlobal.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
 #include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorPolySelectionUndo.h"
 #include "scene/QorPolyVertexOperations.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "ui/QorQtStrings.h"
@@ -120,8 +121,8 @@ void CQorEditEditorPolygonalGroups::OnSelectFaces() {
         return;
     const int32_t group = group_;
     const int32_t operation = editor_.GetBridge().selectionOperation;
-    editor_.RunRecorded(
-        "Group Select",
+    editor_.RunSelectionRecorded(
+        "Group Select", QorPolySelectionUndo::kAllLists,
         [group, operation](QorSurfacePolygonal& s) {
             return QorPolyVertexOperations::SelectGroupFaces(s, group, operation);
         },
@@ -135,7 +136,7 @@ void CQorEditEditorPolygonalGroups::OnShading() {
                                                 : 0;
     const int32_t group = group_;
     editor_.RunRecorded(
-        "Group Shading Change",
+        "Group Shading Change", QorPolyVertexOperations::CollectGroups,
         [group, bits](QorSurfacePolygonal& s) {
             QorPolyGroup* record = s.GetGroup(group);
             if (record == nullptr)
@@ -157,7 +158,7 @@ void CQorEditEditorPolygonalGroups::OnMaterial() {
     materialId_ = id;
     const int32_t group = group_;
     editor_.RunRecorded(
-        "Group Material Change",
+        "Group Material Change", QorPolyVertexOperations::CollectGroups,
         [group, id](QorSurfacePolygonal& s) {
             QorPolyGroup* record = s.GetGroup(group);
             if (record == nullptr || record->materialId == id)

@@ -1,5 +1,7 @@
 // The polygonal editor's face and edge operations: each is one undo record of the edited surface,
-// or none when it changes nothing, and ends with the editor's refresh.
+// or none when it changes nothing, and ends with the editor's refresh. Flip, Flatten and the group
+// keep their elements in place and record only those; deletion, the split and the split-off parts
+// renumber and record the whole surface.
 
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
 
@@ -8,6 +10,7 @@
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorObject.h"
+#include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
 #include "scene/QorPolySplit.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -22,19 +25,17 @@ constexpr int32_t kStatusParam = 1;
 
 } // namespace
 
-bool CQorEditEditorPolygonal::OpenOperationRecord(const char* action, RecordForm form) {
-    // Every operation's record starts here; the element form keeps the whole copy for now.
-    (void)form;
-    return OpenRecord(action);
-}
-
 bool CQorEditEditorPolygonal::FlipSelectedFaces() {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::HasSelectedFace(*surface))
         return false;
-    OpenOperationRecord("Flip Normals", RecordForm::kElements);
+    QorPolyElementSet elements;
+    QorPolyFaceEdits::CollectFlipChanges(*surface, elements);
+    OpenElementRecord("Flip Normals", elements);
     QorPolyFaceEdits::FlipSelectedFaces(*surface);
-    UpdateAfterEdit(kTopologyChanged);
+    // Only around the flipped faces: the element record holds nothing else.
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface);
+    UpdateAfterEdit(kTopologyChanged | kNormalsDone);
     return true;
 }
 
@@ -42,9 +43,12 @@ bool CQorEditEditorPolygonal::FlattenSelectedFaces() {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::CanFlatten(*surface))
         return false;
-    OpenOperationRecord("Flatten", RecordForm::kElements);
+    QorPolyElementSet elements;
+    QorPolyFaceEdits::CollectFlattenChanges(*surface, elements);
+    OpenElementRecord("Flatten", elements);
     QorPolyFaceEdits::FlattenSelectedFaces(*surface);
-    UpdateAfterEdit(kGeometryChanged);
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface);
+    UpdateAfterEdit(kGeometryChanged | kNormalsDone);
     return true;
 }
 
@@ -52,7 +56,9 @@ bool CQorEditEditorPolygonal::SetSelectedFacesGroup(int32_t group) {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::WouldChangeGroup(*surface, group))
         return false;
-    OpenOperationRecord("Update Group ID", RecordForm::kElements);
+    QorPolyElementSet elements;
+    QorPolyFaceEdits::CollectGroupChanges(*surface, group, elements);
+    OpenElementRecord("Update Group ID", elements);
     QorPolyFaceEdits::SetSelectedFacesGroup(*surface, group);
     return true;
 }
@@ -61,7 +67,7 @@ bool CQorEditEditorPolygonal::DeleteSelectedEdges() {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::HasSelectedFaceEdge(*surface))
         return false;
-    OpenOperationRecord("Delete Edges", RecordForm::kWhole);
+    OpenRecord("Delete Edges");
     QorPolyFaceEdits::DeleteSelectedEdges(*surface);
     UpdateAfterEdit(kTopologyChanged);
     return true;
@@ -75,8 +81,7 @@ bool CQorEditEditorPolygonal::DeleteSelectedFaces() {
         return false;
     if (QorPolyEditSelection::Count(*surface, kind).selected == 0)
         return false;
-    OpenOperationRecord(kind == QorPolyEditSelection::kTriangles ? "Delete Triangles" : "Delete Faces",
-                        RecordForm::kWhole);
+    OpenRecord(kind == QorPolyEditSelection::kTriangles ? "Delete Triangles" : "Delete Faces");
     QorPolyFaceEdits::DeleteSelectedTrianglesOrFaces(*surface, kind);
     UpdateAfterEdit(kTopologyChanged);
     return true;
@@ -86,7 +91,7 @@ bool CQorEditEditorPolygonal::SplitSelectedFaces() {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::HasSelectedQuad(*surface))
         return false;
-    OpenOperationRecord("Split Faces", RecordForm::kWhole);
+    OpenRecord("Split Faces");
     QorPolyFaceEdits::SplitSelectedFaces(*surface);
     UpdateAfterEdit(kTopologyChanged);
     return true;
@@ -121,7 +126,7 @@ bool CQorEditEditorPolygonal::SplitOffMarkedPart(const QorPolySplit::Parts& part
     QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
     if (surface == nullptr || object == nullptr)
         return false;
-    const bool recorded = OpenOperationRecord(action, RecordForm::kWhole);
+    const bool recorded = OpenRecord(action);
     QorSurfacePolygonal* part =
         QorPolySplit::AddAsNewSurface(*object, *surface, QorPolySplit::SplitOffMarkedPart(*surface, parts), suffix);
     // The record brings the new surface and its surface record out and back with the edited one.

@@ -126,8 +126,8 @@ void CQorEditEditorPolygonalVertices::OnLocked() {
         return;
     locked_ = GetCheck(kLocked)->isChecked();
     editor_.RunRecorded(
-        "Subdivision Lock Vertices", [this](QorSurfacePolygonal& s) { return O::SetSelectedLocked(s, locked_); },
-        Editor::kRestored);
+        "Subdivision Lock Vertices", O::CollectSelectedVertices,
+        [this](QorSurfacePolygonal& s) { return O::SetSelectedLocked(s, locked_); }, Editor::kRestored);
 }
 
 void CQorEditEditorPolygonalVertices::OnChangeColor() {
@@ -139,8 +139,8 @@ void CQorEditEditorPolygonalVertices::OnChangeColor() {
         return;
     color_ = picked;
     editor_.RunRecorded(
-        "Update Vertices Colors", [&picked](QorSurfacePolygonal& s) { return O::SetSelectedColor(s, picked); },
-        Editor::kRestored);
+        "Update Vertices Colors", O::CollectSelectedVertices,
+        [&picked](QorSurfacePolygonal& s) { return O::SetSelectedColor(s, picked); }, Editor::kRestored);
     ShowColor();
 }
 
@@ -149,7 +149,7 @@ void CQorEditEditorPolygonalVertices::OnMapping(int component) {
         return;
     const double value = component == 0 ? u_ : component == 1 ? v_ : w_;
     editor_.RunRecorded(
-        kMappingTitles[component],
+        kMappingTitles[component], O::CollectSelectedVertices,
         [&](QorSurfacePolygonal& s) {
             return O::SetSelectedMapping(s, channel_, component, static_cast<float>(value));
         },
