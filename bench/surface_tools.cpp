@@ -2,8 +2,10 @@
 // triangles: a 1,000 x 500 grid of quads split into 100 x 100 patches of 10 x 5 quads, each patch a
 // surface of its own whose border vertices repeat its neighbours' (as an import split by groups
 // gives). Attach joins them all (weld 0 and weld 2, which merges the repeated borders), delete and
-// detach take every other surface. undo_record_MiB is the heap the operation's undo record holds:
-// a whole clone of the node, measured by the heap's allocated bytes.
+// detach take every other surface. Counters, from the heap's allocated bytes around one more run
+// of the step: undo_record_MiB is what its undo record holds (the heap that clearing the history
+// right after it frees: the surfaces and records moved into it, the receiver's copy), added_MiB
+// what the step adds to the heap (the record's own copies and the step's new surfaces).
 
 #include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrCollapsed.h"
@@ -47,9 +49,13 @@ public:
     std::vector<QorSurfaceInfo*> records;
 };
 
+// Large blocks are mapped apart from the arena and counted apart.
 double HeapBytes() {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
+
+constexpr double kMiB = 1024.0 * 1024.0;
 
 QorSurfacePolygonal* MakePatch(QorSurfaceInfoList& records, int32_t pi, int32_t pj) {
     auto* mesh = new QorSurfacePolygonal(&records);
@@ -110,13 +116,14 @@ struct Scene {
         global.GetHistory().Undo();
         global.GetHistory().Clear();
     }
-    // The heap a clone of the node takes: what each of the three undo records holds.
-    double CloneMiB() {
+    // The step once more, outside the timing: what it adds to the heap and what its record holds.
+    template <typename Step> void MeasureRecord(benchmark::State& state, Step&& step) {
         const double before = HeapBytes();
-        QorWorldNode* clone = node->Clone();
+        step();
         const double after = HeapBytes();
-        clone->Destroy();
-        return (after - before) / (1024.0 * 1024.0);
+        global.GetHistory().Clear();
+        state.counters["added_MiB"] = (after - before) / kMiB;
+        state.counters["undo_record_MiB"] = (after - HeapBytes()) / kMiB;
     }
 
     QorEngine engine;
@@ -127,7 +134,6 @@ struct Scene {
 
 void AttachAll(benchmark::State& state) {
     Scene scene;
-    state.counters["undo_record_MiB"] = scene.CloneMiB();
     for (auto _ : state) {
         state.PauseTiming();
         Selection selection;
@@ -140,12 +146,16 @@ void AttachAll(benchmark::State& state) {
         scene.Restore();
         state.ResumeTiming();
     }
+    Selection selection;
+    scene.Select(selection, 1);
+    QorSurfaceToolAttachSurfacesPoly tool(&scene.node->GetSurfaceInfos(), &selection, nullptr);
+    tool.weldMode = static_cast<int32_t>(state.range(0));
+    scene.MeasureRecord(state, [&] { tool.Attach(); });
 }
 BENCHMARK(AttachAll)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void DeleteHalf(benchmark::State& state) {
     Scene scene;
-    state.counters["undo_record_MiB"] = scene.CloneMiB();
     for (auto _ : state) {
         state.PauseTiming();
         Selection selection;
@@ -157,12 +167,15 @@ void DeleteHalf(benchmark::State& state) {
         scene.Restore();
         state.ResumeTiming();
     }
+    Selection selection;
+    scene.Select(selection, 2);
+    QorSurfaceToolDeleteSurfaces tool(&scene.node->GetSurfaceInfos(), &selection, nullptr);
+    scene.MeasureRecord(state, [&] { tool.Delete(); });
 }
 BENCHMARK(DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void DetachHalf(benchmark::State& state) {
     Scene scene;
-    state.counters["undo_record_MiB"] = scene.CloneMiB();
     for (auto _ : state) {
         state.PauseTiming();
         Selection selection;
@@ -174,6 +187,10 @@ void DetachHalf(benchmark::State& state) {
         scene.Restore();
         state.ResumeTiming();
     }
+    Selection selection;
+    scene.Select(selection, 2);
+    QorSurfaceToolDetachSurfaces tool(&scene.node->GetSurfaceInfos(), &selection, nullptr);
+    scene.MeasureRecord(state, [&] { tool.Detach(); });
 }
 BENCHMARK(DetachHalf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -28,6 +28,7 @@
 #include "scene/QorWorldNode.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
+#include "scenetools/QorSurfaceMoveRecord.h"
 #include "scenetools/QorSurfaceTool.h"
 
 #include <iterator>
@@ -716,27 +717,19 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
     case kAttachSurfaces:
     case kDeleteSurfaces:
     case kDetachSurfaces: {
-        QorWorldNode* clone = record.GetNode(0);
         QorWorldNode* detached = kind == kDetachSurfaces ? Alive(record.GetNode(1)) : nullptr;
-        if (target == nullptr || clone == nullptr || (kind == kDetachSurfaces && detached == nullptr))
+        if (target == nullptr ||
+            (record.GetSurfaceCount() > 0 && QorSurfaceTool::GetEditableObject(*target) == nullptr) ||
+            (kind == kDetachSurfaces && detached == nullptr))
             return false;
         static const char* const kNames[] = {"Attach Surfaces", "Delete Surfaces", "Detach Surfaces"};
-        QorWorldNode* fresh = QorSurfaceTool::HiddenClone(*target);
         auto* opposite = new QorHistoryRecord(kind, kNames[kind - kAttachSurfaces]);
         opposite->SetTarget(target);
-        opposite->SetNode(0, fresh);
         if (detached != nullptr)
             opposite->SetNode(1, detached);
-        opposite->SetInt(0, target->GetSurfaceInfos().GetNextId());
         Push(record, opposite);
-        // An editable node takes back its surfaces alone, under the ids it had; any other node
-        // is copied back whole.
-        const int32_t nextRecordId = record.GetIntCount() > 0 ? record.GetInt(0) : -1;
-        if (!QorSurfaceTool::RestoreEditableSurfaces(*target, *clone, nextRecordId)) {
-            const bool hidden = target->IsHidden();
-            target->CopyFrom(*clone);
-            target->SetHidden(hidden);
-        }
+        // The record holds only what the step changed in the editable Object and its records.
+        QorSurfaceMoveRecord::Perform(record, *target, *opposite);
         target->UpdateTransform();
         QorWorldNode* selected = target;
         if (detached != nullptr) {

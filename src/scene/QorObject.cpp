@@ -150,23 +150,65 @@ void QorObject::RemoveSurfacesByInfoId(int32_t infoId) {
 }
 
 void QorObject::RemoveSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds) {
+    for (const auto& [index, surface] : TakeSurfacesByInfoIds(infoIds))
+        surface->Release();
+}
+
+std::vector<std::pair<int32_t, QorSurface*>>
+QorObject::TakeSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds) {
+    std::vector<std::pair<int32_t, QorSurface*>> taken;
     if (infoIds.empty())
-        return;
+        return taken;
     // The list is rebuilt from the surfaces that stay: one pass, however many go.
     std::vector<QorSurface*> kept;
-    std::vector<QorSurface*> removed;
     kept.reserve(static_cast<size_t>(surfaces_.GetCount()));
     for (int i = 0; i < surfaces_.GetCount(); ++i) {
         QorSurface* surface = surfaces_.GetAt(i);
-        (infoIds.count(surface->GetSurfaceInfoId()) != 0 ? removed : kept).push_back(surface);
+        if (infoIds.count(surface->GetSurfaceInfoId()) != 0)
+            taken.emplace_back(i, surface);
+        else
+            kept.push_back(surface);
     }
-    if (removed.empty())
-        return;
+    if (taken.empty())
+        return taken;
     surfaces_.RemoveAll(false);
     for (QorSurface* surface : kept)
         surfaces_.Append(surface);
-    for (QorSurface* surface : removed)
-        surface->Release();
+    return taken;
+}
+
+void QorObject::InsertTakenSurfaces(const std::vector<std::pair<int32_t, QorSurface*>>& taken) {
+    if (taken.empty())
+        return;
+    std::vector<QorSurface*> staying;
+    staying.reserve(static_cast<size_t>(surfaces_.GetCount()));
+    for (int i = 0; i < surfaces_.GetCount(); ++i)
+        staying.push_back(surfaces_.GetAt(i));
+    surfaces_.RemoveAll(false);
+    size_t next = 0;
+    const auto append = [&](QorSurface* surface) {
+        surface->SetOwnerObjectId(GetId());
+        surfaces_.Append(surface);
+    };
+    for (QorSurface* surface : staying) {
+        while (next < taken.size() && taken[next].first <= surfaces_.GetCount())
+            append(taken[next++].second);
+        append(surface);
+    }
+    while (next < taken.size())
+        append(taken[next++].second);
+}
+
+QorSurface* QorObject::ReplaceSurfaceByInfoId(int32_t infoId, QorSurface* surface) {
+    for (int i = 0; i < surfaces_.GetCount(); ++i) {
+        QorSurface* old = surfaces_.GetAt(i);
+        if (old->GetSurfaceInfoId() == infoId) {
+            surface->SetOwnerObjectId(GetId());
+            surfaces_.SetAt(i, surface);
+            return old;
+        }
+    }
+    return nullptr;
 }
 
 std::unordered_map<int32_t, QorSurface*> QorObject::MapSurfacesByInfoId() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class QorRandom;
@@ -97,6 +98,17 @@ public:
     void RemoveSurfacesByInfoId(int32_t infoId);
     // The same for every id of the set, in one pass over the surfaces.
     void RemoveSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds);
+    // Unlinks, in one pass, every surface whose surface-info id is in the set, without releasing
+    // it: each with the index it had, in the list's order. Their references pass to the caller.
+    std::vector<std::pair<int32_t, QorSurface*>> TakeSurfacesByInfoIds(const std::unordered_set<int32_t>& infoIds);
+    // Puts surfaces back at the indices they had (ascending, as TakeSurfacesByInfoIds gives them),
+    // in one pass; an index past the end appends. The Object takes their references over and
+    // gives them its id as owner.
+    void InsertTakenSurfaces(const std::vector<std::pair<int32_t, QorSurface*>>& taken);
+    // Puts the surface in place of the first one whose surface-info id is the id and returns that
+    // one; null, with nothing changed, when there is none. The references change hands: the
+    // Object takes the new one's, the caller gets the old one's.
+    QorSurface* ReplaceSurfaceByInfoId(int32_t infoId, QorSurface* surface);
     // FindSurfaceByInfoId for every record id at once: each id maps to the first surface that has a
     // record of that id.
     std::unordered_map<int32_t, QorSurface*> MapSurfacesByInfoId() const;

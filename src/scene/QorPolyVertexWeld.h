@@ -23,10 +23,12 @@ struct Result {
     int32_t removed = 0;
 };
 
-// The pairs found by a spatial grid over the selected vertices.
+// The pairs found by a spatial grid over the selected vertices; a combine compacts the arrays in
+// place.
 Result WeldSelected(QorSurfacePolygonal& surface, double radius, bool combine);
-// The same weld comparing every pair of selected vertices: the reference the grid search matches,
-// and its path when the grid cannot be formed (positions or radius not finite).
+// The same weld comparing every pair of selected vertices and renumbering through the surface's
+// index map: the reference the grid search and its compaction match byte for byte, and their path
+// when the grid cannot be formed (positions or radius not finite).
 Result WeldSelectedPairwise(QorSurfacePolygonal& surface, double radius, bool combine);
 
 } // namespace QorPolyVertexWeld

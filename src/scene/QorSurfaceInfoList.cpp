@@ -1,6 +1,7 @@
 #include "scene/QorSurfaceInfoList.h"
 
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceMapping.h"
 #include "scene/QorSurfaceTags.h"
 
 #include <cstdint>
@@ -45,24 +46,60 @@ void QorSurfaceInfoList::Remove(QorSurfaceInfo* record) {
 }
 
 int32_t QorSurfaceInfoList::RemoveByIds(const std::unordered_set<int32_t>& ids) {
+    const std::vector<std::pair<int32_t, QorSurfaceInfo*>> removed = TakeByIds(ids);
+    for (const auto& [index, record] : removed)
+        delete record;
+    return static_cast<int32_t>(removed.size());
+}
+
+std::vector<std::pair<int32_t, QorSurfaceInfo*>> QorSurfaceInfoList::TakeByIds(const std::unordered_set<int32_t>& ids) {
+    std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken;
     if (ids.empty())
-        return 0;
+        return taken;
     // The list is rebuilt from the records that stay: one pass, however many go.
     std::vector<QorSurfaceInfo*> kept;
-    std::vector<QorSurfaceInfo*> removed;
     kept.reserve(static_cast<size_t>(records_.GetCount()));
     for (int i = 0; i < records_.GetCount(); ++i) {
         QorSurfaceInfo* record = records_.GetAt(i);
-        (ids.count(record->GetId()) != 0 ? removed : kept).push_back(record);
+        if (ids.count(record->GetId()) != 0)
+            taken.emplace_back(i, record);
+        else
+            kept.push_back(record);
     }
-    if (removed.empty())
-        return 0;
+    if (taken.empty())
+        return taken;
     records_.RemoveAll(false);
     for (QorSurfaceInfo* record : kept)
-        records_.Append(record);
-    for (QorSurfaceInfo* record : removed)
-        delete record;
-    return static_cast<int32_t>(removed.size());
+        records_.Append(record, record->GetId());
+    for (const auto& [index, record] : taken) {
+        record->GetMapping().CloseEditor();
+        record->ReleaseStartSurface();
+        record->ReleaseRenderSurface();
+        record->ReleaseEndSurface();
+    }
+    return taken;
+}
+
+void QorSurfaceInfoList::InsertTaken(const std::vector<std::pair<int32_t, QorSurfaceInfo*>>& taken) {
+    if (taken.empty())
+        return;
+    std::vector<QorSurfaceInfo*> staying;
+    staying.reserve(static_cast<size_t>(records_.GetCount()));
+    for (int i = 0; i < records_.GetCount(); ++i)
+        staying.push_back(records_.GetAt(i));
+    records_.RemoveAll(false);
+    size_t next = 0;
+    const auto append = [&](QorSurfaceInfo* record) {
+        record->SetList(this);
+        records_.Append(record, record->GetId());
+    };
+    for (QorSurfaceInfo* record : staying) {
+        while (next < taken.size() && taken[next].first <= records_.GetCount())
+            append(taken[next++].second);
+        append(record);
+    }
+    while (next < taken.size())
+        append(taken[next++].second);
 }
 
 void QorSurfaceInfoList::RemoveAll() {

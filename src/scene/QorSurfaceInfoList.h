@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class QorSurfaceInfo;
 class QorWorldNode;
@@ -37,6 +39,13 @@ public:
     void RemoveAll();
     // Deletes, in one pass, every record whose id is in the set; returns how many went.
     int32_t RemoveByIds(const std::unordered_set<int32_t>& ids);
+    // Unlinks, in one pass, every record whose id is in the set, without deleting it: each with the
+    // index it had, in the list's order. A record taken out closes its mapping panel and lets go
+    // of its render surfaces, as a deleted one does; it keeps its id.
+    std::vector<std::pair<int32_t, QorSurfaceInfo*>> TakeByIds(const std::unordered_set<int32_t>& ids);
+    // Puts records back at the indices they had (ascending, as TakeByIds gives them), under the
+    // ids they keep, in one pass; an index past the end appends. The list takes them over.
+    void InsertTaken(const std::vector<std::pair<int32_t, QorSurfaceInfo*>>& taken);
 
     int32_t GetNextId() const { return nextId_; }
     bool IsLoading() const { return loading_ != 0; }

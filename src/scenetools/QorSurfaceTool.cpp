@@ -1,14 +1,12 @@
 #include "scenetools/QorSurfaceTool.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
-#include "core/QorChunk.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageManager.h"
 #include "scene/QorClassDescriptors.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorObject.h"
-#include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceSelection.h"
@@ -110,50 +108,6 @@ QorModifierCtrCollapsed* QorSurfaceTool::GetEditableConstructor() const {
         return nullptr;
     const QorModifierStackEntry* entry = node->GetStack().GetEntry(0);
     return entry != nullptr ? dynamic_cast<QorModifierCtrCollapsed*>(entry->modifier) : nullptr;
-}
-
-QorWorldNode* QorSurfaceTool::HiddenClone(const QorWorldNode& node) {
-    QorWorldNode* clone = node.Clone();
-    clone->SetHidden(true);
-    const QorModifierStackEntry* entry = clone->GetStack().GetEntry(0);
-    if (auto* constructor = entry != nullptr ? dynamic_cast<QorModifierCtrCollapsed*>(entry->modifier) : nullptr)
-        constructor->MarkDeleted();
-    return clone;
-}
-
-QorHistoryRecord* QorSurfaceTool::MakeNodeRecord(int32_t kind, const char* description, QorWorldNode& node) {
-    auto* record = new QorHistoryRecord(kind, description);
-    record->SetTarget(&node);
-    record->SetNode(0, HiddenClone(node));
-    record->SetInt(0, node.GetSurfaceInfos().GetNextId());
-    return record;
-}
-
-bool QorSurfaceTool::RestoreEditableSurfaces(QorWorldNode& node, QorWorldNode& clone, int32_t nextRecordId) {
-    QorObject* live = GetEditableObject(node);
-    const QorObject* saved = GetEditableObject(clone);
-    if (live == nullptr || saved == nullptr || live == saved)
-        return false;
-    // A copy of a list moves its next id on, so the records come back through their chunk, with
-    // the next id they had written into it.
-    QorSurfaceInfoList& from = clone.GetSurfaceInfos();
-    std::vector<uint8_t> chunk(static_cast<size_t>(from.GetSaveSize(0)));
-    const int end = from.Save(chunk.data(), 0);
-    if (nextRecordId >= 0 && end >= 4 && static_cast<size_t>(end) <= chunk.size())
-        QorChunk::WriteInt32(chunk.data(), end - 4, nextRecordId);
-    if (node.GetSurfaceInfos().Load(QorLoadBuffer(chunk.data(), end), 0) == QOR_LOAD_FAILED)
-        node.GetSurfaceInfos().CopyFrom(&node, from);
-    const bool hidden = live->IsHidden();
-    live->RemoveAllSurfaces();
-    live->CopyFrom(*saved);
-    live->SetHidden(hidden);
-    live->LinkSurfacesToNode();
-    if (QorSurfaceGeneric* generic = live->GetGenericSurface()) {
-        generic->SetGeometryChanged(true);
-        generic->SetSecondChanged(true);
-    }
-    node.GetStack().Evaluate();
-    return true;
 }
 
 void QorSurfaceTool::Push(QorHistoryRecord* record) const {

@@ -62,17 +62,6 @@ public:
     // That resource when it is an Object (resource kind 3), else null.
     static QorObject* GetEditableObject(const QorWorldNode& node);
 
-    // A hidden clone of the node for the records of kinds 34 to 36. The Object its editable
-    // constructor holds is hidden too, so that an undo copy never shows among the scene's resources.
-    static QorWorldNode* HiddenClone(const QorWorldNode& node);
-    // Gives the node back the surfaces and records of the clone's editable Object, in place: the
-    // Object keeps its id, and the records their ids and the list's next id (nextRecordId, or the
-    // clone's when negative), so the node saves as it did. False, with nothing changed, when
-    // either node holds no editable Object. The records of kinds 34 to 36 keep that next id in
-    // their integer slot 0.
-    static bool RestoreEditableSurfaces(QorWorldNode& node, QorWorldNode& clone, int32_t nextRecordId);
-    static QorHistoryRecord* MakeNodeRecord(int32_t kind, const char* description, QorWorldNode& node);
-
     // Installs where every tool records and sends; returns the one it replaces.
     static QorSurfaceToolContext SetContext(const QorSurfaceToolContext& context);
     static QorSurfaceToolContext GetContext();

@@ -10,16 +10,9 @@
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorSurfaceSelection.h"
 #include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceMoveRecord.h"
 
 #include <unordered_set>
-
-void QorSurfaceToolAttachSurfaces::RecordUndo() {
-    QorWorldNode* node = GetNode();
-    if (node == nullptr)
-        return;
-    auto* record = MakeNodeRecord(QorHistoryKind::kAttachSurfaces, "Attach Surfaces", *node);
-    Push(record);
-}
 
 bool QorSurfaceToolAttachSurfaces::IsAvailableForKind(const QorSurfaceSelection* selected, bool editable,
                                                       int32_t kind) const {
@@ -41,7 +34,13 @@ void QorSurfaceToolAttachSurfaces::Attach() {
         if (receiverAt == surfaces.end() || receiverRecord == nullptr || !Accepts(*receiverAt->second))
             return;
         QorSurface* receiver = receiverAt->second;
-        RecordUndo();
+        // The record swaps back the receiver as it was and puts back the attached surfaces, which
+        // it takes over: only the receiver is copied.
+        auto* record = new QorHistoryRecord(QorHistoryKind::kAttachSurfaces, "Attach Surfaces");
+        record->SetTarget(node);
+        QorSurfaceInfo* settings = receiverRecord->Clone(records);
+        settings->SetId(receiverRecord->GetId());
+        QorSurfaceMoveRecord::SetReceiver(*record, ids[0], receiver->Clone(), settings);
         std::vector<QorSurface*> others;
         std::unordered_set<int32_t> joined;
         for (size_t i = 1; i < ids.size(); ++i) {
@@ -52,8 +51,8 @@ void QorSurfaceToolAttachSurfaces::Attach() {
             others.push_back(at->second);
         }
         Join(*receiver, others);
-        object->RemoveSurfacesByInfoIds(joined);
-        records->RemoveByIds(joined);
+        QorSurfaceMoveRecord::SetPutBack(*record, object->TakeSurfacesByInfoIds(joined), records->TakeByIds(joined));
+        Push(record);
         if (QorSurfaceGeneric* generic = object->GetGenericSurface()) {
             generic->SetGeometryChanged(true);
             generic->SetSecondChanged(true);

@@ -8,16 +8,15 @@ class QorSurface;
 
 // Joins the selected surfaces of an editable node into the first one, which takes the name
 // "Attached Surfaces"; the records of the others go. One undo step (kind 34) when anything will
-// change. Attach sends nothing: the page's refresh redraws the lists.
+// change, which Attach records for itself (a page calls Attach alone): the receiver as it was and
+// the others themselves, moved into the record. Attach sends nothing: the page's refresh redraws
+// the lists.
 class QorSurfaceToolAttachSurfaces : public QorSurfaceTool {
 public:
     static constexpr const char* kAttachedName = "Attached Surfaces";
 
     using QorSurfaceTool::QorSurfaceTool;
 
-    // Kind 34 with a hidden clone of the node: what Attach records for itself, so a page calls
-    // Attach alone.
-    void RecordUndo();
     // With fewer than two records selected it only has the page rebuilt; without an editable
     // Object, or when the first record's surface is missing, nothing at all. Records whose
     // surface is missing or of the other kind are passed over and stay.

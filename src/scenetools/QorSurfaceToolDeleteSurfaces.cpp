@@ -8,6 +8,7 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceSelection.h"
 #include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceMoveRecord.h"
 
 #include <unordered_set>
 
@@ -29,10 +30,12 @@ void QorSurfaceToolDeleteSurfaces::Delete() {
                 present.insert(id);
         }
         if (!present.empty()) {
-            auto* record = MakeNodeRecord(QorHistoryKind::kDeleteSurfaces, "Delete Surfaces", *node);
+            // The surfaces and records go into the record itself: undo puts them back.
+            auto* record = new QorHistoryRecord(QorHistoryKind::kDeleteSurfaces, "Delete Surfaces");
+            record->SetTarget(node);
+            QorSurfaceMoveRecord::SetPutBack(*record, object->TakeSurfacesByInfoIds(present),
+                                             GetSurfaceInfos()->TakeByIds(present));
             Push(record);
-            object->RemoveSurfacesByInfoIds(present);
-            GetSurfaceInfos()->RemoveByIds(present);
             if (QorSurfaceGeneric* generic = object->GetGenericSurface()) {
                 generic->SetGeometryChanged(true);
                 generic->SetSecondChanged(true);

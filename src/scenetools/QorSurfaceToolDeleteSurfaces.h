@@ -3,7 +3,8 @@
 #include "scenetools/QorSurfaceTool.h"
 
 // Removes the selected surfaces and their records from an editable node, as one undo step (kind
-// 35) when any of them is there to remove.
+// 35, which holds the removed surfaces and records themselves) when any of them is there to
+// remove.
 class QorSurfaceToolDeleteSurfaces : public QorSurfaceTool {
 public:
     static constexpr const char* kClassName = "QorSurfaceToolDeleteSurfaces";

@@ -16,6 +16,7 @@
 #include "scene/QorSurfaceSelection.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceMoveRecord.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -67,9 +68,9 @@ QorWorldNode* QorSurfaceToolDetachSurfaces::Detach() {
             // The parent hands its world matrix down, so the surfaces stay where they were.
             parent->AddChild(made);
 
-            auto* record = MakeNodeRecord(QorHistoryKind::kDetachSurfaces, "Detach Surfaces", *node);
+            auto* record = new QorHistoryRecord(QorHistoryKind::kDetachSurfaces, "Detach Surfaces");
+            record->SetTarget(node);
             record->SetNode(1, made);
-            Push(record);
 
             QorSurfaceInfoList& madeRecords = made->GetSurfaceInfos();
             auto* detached = new QorObject(world, made->GetId());
@@ -81,8 +82,10 @@ QorWorldNode* QorSurfaceToolDetachSurfaces::Detach() {
                 copy->SetSurfaceInfoList(&madeRecords);
                 detached->AddSurface(copy);
             }
-            object->RemoveSurfacesByInfoIds(present);
-            records->RemoveByIds(present);
+            // The new node holds copies; the originals go into the record, which undo puts back.
+            QorSurfaceMoveRecord::SetPutBack(*record, object->TakeSurfacesByInfoIds(present),
+                                             records->TakeByIds(present));
+            Push(record);
             MarkChanged(*object);
 
             if (QorBoundingVolume* volume = detached->GetGenericSurface()->GetBoundingVolume())

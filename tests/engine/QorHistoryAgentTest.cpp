@@ -7,6 +7,8 @@
 #include "scene/QorEnviormentHistory.h"
 #include "scene/QorStructEnviorment.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scenetools/QorSurfaceMoveRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -337,19 +339,17 @@ TEST_F(HistoryAgentTest, SurfaceRecordsCopyBackWithTheirIds) {
         {31, 31, {SL, SR, VU, SC}, {SL, SR, VU, SC}});
 }
 
-TEST_F(HistoryAgentTest, SurfaceToolsRestoreTheNodeFromItsClone) {
+// The records of the surface tools hold what the step took out; undo puts it back.
+TEST_F(HistoryAgentTest, SurfaceToolsPutBackWhatTheirRecordsHold) {
     compareScenes = false;
     QorSurfaceInfoList& infos = first->GetSurfaceInfos();
     infos.Add(new QorSurfaceInfo(nullptr, 1, "Top"));
     infos.Add(new QorSurfaceInfo(nullptr, 1, "Side"));
     Cycle(
         [&] {
-            QorWorldNode* clone = first->Clone();
-            clone->SetHidden(true);
             auto* record = new QorHistoryRecord(35, "Delete Surfaces");
             record->SetTarget(first);
-            record->SetNode(0, clone);
-            infos.Remove(infos.GetAt(1));
+            QorSurfaceMoveRecord::SetPutBack(*record, {}, infos.TakeByIds({infos.GetAt(1)->GetId()}));
             return record;
         },
         {35, 35, {SL, ST, SB, VU, SC}, {SL, ST, SB, VU, SC}});
@@ -369,14 +369,11 @@ TEST_F(HistoryAgentTest, SurfaceToolsRestoreTheNodeFromItsClone) {
     detached->SetName("Detached");
     Cycle(
         [&] {
-            QorWorldNode* clone = first->Clone();
-            clone->SetHidden(true);
             auto* record = new QorHistoryRecord(36, "Detach Surfaces");
             record->SetTarget(first);
-            record->SetNode(0, clone);
             record->SetNode(1, detached);
             detached->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, 1, "Top"));
-            infos.Remove(infos.GetAt(0));
+            QorSurfaceMoveRecord::SetPutBack(*record, {}, infos.TakeByIds({infos.GetAt(0)->GetId()}));
             root->AddChild(detached);
             return record;
         },

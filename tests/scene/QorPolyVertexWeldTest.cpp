@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <set>
@@ -170,6 +171,35 @@ TEST(QorPolyVertexWeld, SeamCubeKeepsSoundRingsAfterCombining) {
     }
 }
 
+// A vertex with more edges than a short scan: a closed fan of 48 triangles, each with vertices of
+// its own, combined into one centre with 48 spokes and 48 rim edges, as the reference leaves them.
+TEST(QorPolyVertexWeld, CombinedFanCentreKeepsEachOfItsManyEdgesOnce) {
+    constexpr int32_t kTriangles = 48;
+    std::vector<QorVector> points;
+    std::vector<std::array<int32_t, 3>> triangles;
+    const auto rim = [](int32_t k) {
+        const double angle = 2.0 * 3.14159265358979 * k / kTriangles;
+        return QorVector(std::cos(angle), std::sin(angle), 0.0, 1.0);
+    };
+    for (int32_t k = 0; k < kTriangles; ++k) {
+        const auto base = static_cast<int32_t>(points.size());
+        points.push_back(QorVector(0, 0, 0, 1));
+        points.push_back(rim(k));
+        points.push_back(rim((k + 1) % kTriangles));
+        triangles.push_back({base, base + 1, base + 2});
+    }
+    auto fan = MakeMesh(points, triangles, {});
+    SelectAll(*fan);
+    std::unique_ptr<QorSurfacePolygonal> reference(fan->Clone());
+    W::WeldSelected(*fan, 1e-9, true);
+    W::WeldSelectedPairwise(*reference, 1e-9, true);
+    EXPECT_EQ(fan->GetVertexCount(), kTriangles + 1);
+    EXPECT_EQ(fan->GetTriangleEdgeCount(), 2 * kTriangles);
+    EXPECT_EQ(fan->GetFaceEdgeCount(), 2 * kTriangles);
+    EXPECT_TRUE(EdgesAreUnique(fan->GetTriangleEdges()));
+    EXPECT_EQ(mesh_test::SaveBytes(*fan), mesh_test::SaveBytes(*reference));
+}
+
 TEST(QorPolyVertexWeld, NothingSelectedOrNothingNearChangesNothing) {
     auto surface = mesh_test::MakeCube();
     const auto before = mesh_test::SaveBytes(*surface);
@@ -228,6 +258,56 @@ TEST(QorPolyVertexWeldFuzz, GridSearchMatchesThePairwiseWeld) {
             EXPECT_TRUE(EdgesAreUnique(grid->GetTriangleEdges())) << round;
             EXPECT_TRUE(EdgesAreUnique(grid->GetFaceEdges())) << round;
         }
+    }
+}
+
+// Strips of quads whose seams repeat their neighbours' vertices, with some mixed triangle faces,
+// random selections and rings across the seams: the in-place compaction of the grid weld gives the
+// very bytes of the reference's renumbering (quad corners, face edges and rings included).
+TEST(QorPolyVertexWeldFuzz, InPlaceCompactionMatchesTheRenumberingOnSeamedQuads) {
+    std::mt19937 random(75089u);
+    for (int round = 0; round < 24; ++round) {
+        const int32_t strips = 2 + static_cast<int32_t>(random() % 3);
+        const int32_t columns = 1 + static_cast<int32_t>(random() % 4);
+        const int32_t rows = 1 + static_cast<int32_t>(random() % 5);
+        const int32_t perStrip = (columns + 1) * (rows + 1);
+        std::vector<QorVector> points;
+        std::vector<std::array<int32_t, 3>> triangles;
+        std::vector<mesh_test::Quad> quads;
+        for (int32_t s = 0; s < strips; ++s) {
+            const int32_t base = s * perStrip;
+            for (int32_t r = 0; r <= rows; ++r)
+                for (int32_t c = 0; c <= columns; ++c)
+                    points.push_back(QorVector(0.01 * (s * columns + c), 0.01 * r, 0.0, 1.0));
+            for (int32_t r = 0; r < rows; ++r)
+                for (int32_t c = 0; c < columns; ++c) {
+                    const int32_t a = base + r * (columns + 1) + c;
+                    const int32_t d = a + columns + 1;
+                    if (random() % 4 == 0) {
+                        triangles.push_back({a, a + 1, d + 1});
+                        triangles.push_back({a, d + 1, d});
+                    } else {
+                        quads.push_back({a, a + 1, d + 1, d});
+                    }
+                }
+        }
+        auto grid = MakeMesh(points, triangles, quads);
+        const auto count = static_cast<int32_t>(points.size());
+        for (int32_t v = 0; v < count; ++v) {
+            if (random() % 6 != 0)
+                grid->GetVertices()[static_cast<size_t>(v)].flags |= kSelected;
+            if (random() % 5 == 0)
+                grid->LinkVertices(v, static_cast<int32_t>(random() % static_cast<uint32_t>(count)));
+        }
+        const bool combine = round % 3 != 0;
+        const double radius = round % 4 == 3 ? 0.01 : 0.001;
+        std::unique_ptr<QorSurfacePolygonal> reference(grid->Clone());
+        const W::Result a = W::WeldSelected(*grid, radius, combine);
+        const W::Result b = W::WeldSelectedPairwise(*reference, radius, combine);
+        EXPECT_EQ(a.removed, b.removed) << round;
+        EXPECT_EQ(mesh_test::SaveBytes(*grid), mesh_test::SaveBytes(*reference)) << round;
+        EXPECT_TRUE(RingsAreSound(*grid)) << round;
+        EXPECT_TRUE(mesh_test::FacesCoverTriangles(*grid)) << round;
     }
 }
 

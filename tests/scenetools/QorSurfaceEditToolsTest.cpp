@@ -2,11 +2,14 @@
 
 #include "core/QorHistoryKinds.h"
 #include "core/QorMessageIds.h"
+#include "scene/QorWorld.h"
 #include "scenetools/QorSurfaceToolAttachSurfaces.h"
 #include "scenetools/QorSurfaceToolDeleteSurfaces.h"
 #include "scenetools/QorSurfaceToolDetachSurfaces.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace surfacetools_test {
 namespace {
@@ -33,6 +36,16 @@ protected:
         records.Add(orphan);
         return orphan;
     }
+    // The saved world but its next node id, which only grows: the node a detach made keeps its
+    // id spent when the detach is undone.
+    std::vector<uint8_t> WorldBytes() {
+        std::vector<uint8_t> bytes(static_cast<size_t>(World().GetSaveSize(0)));
+        World().Save(bytes.data(), 0);
+        constexpr size_t kNextIdAt = 12;
+        if (bytes.size() >= kNextIdAt + 4)
+            std::fill(bytes.begin() + kNextIdAt, bytes.begin() + kNextIdAt + 4, uint8_t{0});
+        return bytes;
+    }
     std::vector<std::string> ChildNames(const QorWorldNode* node) const {
         std::vector<std::string> names;
         for (int i = 0; i < node->GetChildCount(); ++i)
@@ -58,8 +71,16 @@ TEST_F(SurfaceEditToolsTest, AttachThreePolygonalSurfacesLeavesOneWithAllTriangl
     EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"Attach Surfaces"}));
     const QorHistoryRecord* record = History().GetUndoAt(0);
     EXPECT_EQ(record->GetKind(), QorHistoryKind::kAttachSurfaces);
-    ASSERT_NE(record->GetNode(0), nullptr);
-    EXPECT_TRUE(record->GetNode(0)->IsHidden());
+    // The record holds the step alone, no copy of the node: the receiver as it was, and the two
+    // attached surfaces with their records themselves.
+    EXPECT_EQ(record->GetNodeCount(), 0);
+    ASSERT_EQ(record->GetSurfaceCount(), 3);
+    ASSERT_NE(dynamic_cast<QorSurfacePolygonal*>(record->GetSurface(0)), nullptr);
+    EXPECT_EQ(static_cast<QorSurfacePolygonal*>(record->GetSurface(0))->GetTriangleCount(), 2);
+    ASSERT_EQ(record->GetSurfaceInfoCount(), 3);
+    EXPECT_EQ(record->GetSurfaceInfo(0)->GetName(), QorString("A"));
+    EXPECT_EQ(record->GetSurfaceInfo(1)->GetName(), QorString("B"));
+    EXPECT_EQ(record->GetSurfaceInfo(2)->GetName(), QorString("C"));
     // The evaluated result follows.
     const auto* result = dynamic_cast<const QorObject*>(
         global.GetResourceManager().Find(editable->GetStack().GetFinalResultId(), false));
@@ -210,6 +231,89 @@ TEST_F(SurfaceEditToolsTest, UndoAndRedoOfEachEditGiveTheNodeBack) {
         EXPECT_EQ(FirstDifference(SavedBytes(*editable), after), -1);
         History().Undo();
         EXPECT_EQ(FirstDifference(SavedBytes(*editable), before), -1);
+    }
+}
+
+// Each step's record holds only what it changed; undo, redo and undo again give back the saved
+// bytes of the whole world each time, whatever the step.
+TEST_F(SurfaceEditToolsTest, UndoAndRedoOfEachStepGiveTheWorldBackByteForByte) {
+    struct Case {
+        const char* name;
+        const char* node;
+        std::vector<const char*> selected;
+        void (*run)(SurfaceEditToolsTest&, QorWorldNode&, QorSurfaceSelection&);
+    };
+    const Case cases[] = {
+        {"attach weld 0",
+         "Editable",
+         {"C", "A", "B"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolAttachSurfacesPoly>(n, s)->Attach();
+         }},
+        {"attach weld 1",
+         "Editable",
+         {"B", "A"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             auto tool = t.Make<QorSurfaceToolAttachSurfacesPoly>(n, s);
+             tool->weldMode = 1;
+             tool->Attach();
+         }},
+        {"attach weld 2",
+         "Editable",
+         {"A", "B", "C"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             auto tool = t.Make<QorSurfaceToolAttachSurfacesPoly>(n, s);
+             tool->weldMode = 2;
+             tool->Attach();
+         }},
+        {"delete first and last",
+         "Editable",
+         {"N", "A"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolDeleteSurfaces>(n, s)->Delete();
+         }},
+        {"delete all",
+         "Editable",
+         {"B", "C", "A", "N"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolDeleteSurfaces>(n, s)->Delete();
+         }},
+        {"detach",
+         "Editable",
+         {"B", "N"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolDetachSurfaces>(n, s)->Detach();
+         }},
+        {"detach under a moved group",
+         "Inner",
+         {"Q"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolDetachSurfaces>(n, s)->Detach();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QorWorldNode& node = std::string(c.node) == "Inner" ? *inner : *editable;
+        History().Clear();
+        const std::vector<uint8_t> before = WorldBytes();
+        TestSelection selection;
+        for (const char* name : c.selected)
+            selection.records.push_back(Record(node, name));
+        c.run(*this, node, selection);
+        const std::vector<uint8_t> after = WorldBytes();
+        ASSERT_NE(FirstDifference(after, before), -1);
+        ASSERT_EQ(History().GetUndoCount(), 1);
+        EXPECT_EQ(History().GetUndoAt(0)->GetNodeCount(), std::string(c.name).rfind("detach", 0) == 0 ? 2 : 0);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            History().Undo();
+            EXPECT_EQ(FirstDifference(WorldBytes(), before), -1);
+            History().Redo();
+            EXPECT_EQ(FirstDifference(WorldBytes(), after), -1);
+        }
+        History().Undo();
+        EXPECT_EQ(FirstDifference(WorldBytes(), before), -1);
+        History().Clear();
     }
 }
 
