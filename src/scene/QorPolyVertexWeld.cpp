@@ -31,6 +31,16 @@ std::vector<int32_t> SelectedVertices(const QorSurfacePolygonal& surface) {
     return selected;
 }
 
+// Gives every triangle and face corner the vertex that point makes of it.
+template <typename Point> void RepointCorners(QorSurfacePolygonal& surface, const Point& point) {
+    for (QorPolyTriangle& triangle : surface.GetTriangles())
+        for (int32_t& corner : triangle.vertices)
+            point(corner);
+    for (QorPolyFace& face : surface.GetFaces())
+        for (int k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
+            point(face.vertices[k]);
+}
+
 // Each edge once by its two ends in either order; edges whose ends are one vertex go.
 void KeepUniqueEdges(std::vector<QorPolyEdge>& edges) {
     std::unordered_set<uint64_t> seen;
@@ -124,12 +134,7 @@ void ApplyCombineByIndexMap(QorSurfacePolygonal& surface, const std::vector<int3
     for (int32_t i : absorbing)
         surface.UnlinkVertex(i);
     const auto point = [&](int32_t& v) { v = target[static_cast<size_t>(v)]; };
-    for (QorPolyTriangle& triangle : surface.GetTriangles())
-        for (int32_t& corner : triangle.vertices)
-            point(corner);
-    for (QorPolyFace& face : surface.GetFaces())
-        for (int k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
-            point(face.vertices[k]);
+    RepointCorners(surface, point);
     for (auto* edges : {&surface.GetTriangleEdges(), &surface.GetFaceEdges()}) {
         for (QorPolyEdge& edge : *edges) {
             point(edge.vertices[0]);
@@ -190,12 +195,7 @@ void ApplyCombineInPlace(QorSurfacePolygonal& surface, std::vector<int32_t>& tar
     }
     vertices.resize(static_cast<size_t>(kept));
     const auto point = [&](int32_t& v) { v = Final(map, static_cast<size_t>(v)); };
-    for (QorPolyTriangle& triangle : surface.GetTriangles())
-        for (int32_t& corner : triangle.vertices)
-            point(corner);
-    for (QorPolyFace& face : surface.GetFaces())
-        for (int k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
-            point(face.vertices[k]);
+    RepointCorners(surface, point);
     // Renumbering keeps the order of the kept vertices, so the edges that coincide are the same
     // before and after it.
     for (auto* edges : {&surface.GetTriangleEdges(), &surface.GetFaceEdges()}) {

@@ -7,11 +7,14 @@
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "platform/QorPrompts.h"
+#include "scene/QorViewState.h"
+#include "support/TestDisplay.h"
 #include "ui/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -52,6 +55,23 @@ protected:
 
     QorGlobal& Global() { return engine_->GetGlobal(); }
     CMainFrame& Frame() { return *app_->GetMainFrame(); }
+
+    // The program with software views, its main window shown at 1000 × 800.
+    bool ShowMainWindow() {
+        if (!Start({}, true))
+            return false;
+        Frame().resize(1000, 800);
+        Frame().show();
+        return QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs);
+    }
+
+    // ShowMainWindow, then view 0 when it is the front view it starts as; null otherwise.
+    CQorEditView* ShowFrontView() {
+        if (!ShowMainWindow())
+            return nullptr;
+        CQorEditView* view = Frame().GetViews()[0];
+        return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
+    }
 
     // The logged bus messages of an id, as their senders.
     std::vector<std::string> SendersOf(int32_t id) {

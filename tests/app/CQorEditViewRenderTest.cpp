@@ -28,11 +28,7 @@ class CQorEditViewRenderTest : public AppFixture {
 protected:
     // The main window shown in software, a lit sphere at the origin and view 0 a front view on it.
     CQorEditView* ShowScene() {
-        if (!Start({}, true))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
+        if (!ShowMainWindow())
             return nullptr;
         Make("create sphere", "Ball", 0.0, 0.0, 0.0);
         Make("create lightpoint", "Bulb", 0.0, 1.0, -5.0);

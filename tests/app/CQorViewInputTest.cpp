@@ -19,16 +19,6 @@ using app_test::AppFixture;
 
 class CQorViewInputTest : public AppFixture {
 protected:
-    CQorEditView* ShowFrontView() {
-        if (!Start({}, true))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
-            return nullptr;
-        CQorEditView* view = Frame().GetViews()[0];
-        return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
-    }
     // A cube of its own, alone in the world's view.
     QorWorldNode* MakeCube(double x) {
         QorWorldNode* root = Global().GetWorld()->GetRoot();

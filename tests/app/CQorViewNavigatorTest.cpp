@@ -33,15 +33,10 @@ class CQorViewNavigatorTest : public AppFixture {
 protected:
     // The front view of the shown window, its pointer free to wrap nowhere near the test's moves.
     CQorEditView* ShowFrontView() {
-        if (!Start({}, true))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
-            return nullptr;
-        CQorEditView* view = Frame().GetViews()[0];
-        view->GetNavigator().SetWorkArea(QorScreenArea{-100000, -100000, 200000, 200000});
-        return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
+        CQorEditView* view = AppFixture::ShowFrontView();
+        if (view != nullptr)
+            view->GetNavigator().SetWorkArea(QorScreenArea{-100000, -100000, 200000, 200000});
+        return view;
     }
 };
 

@@ -20,15 +20,6 @@ namespace app_test {
 
 class EditorSmokeFixture : public AppFixture {
 protected:
-    // The program with software views, its main window shown at 1000 × 800.
-    bool ShowMainWindow() {
-        if (!Start({}, true))
-            return false;
-        Frame().resize(1000, 800);
-        Frame().show();
-        return QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs);
-    }
-
     // The side bar's Editors page, brought to the front by a click on its tab; null without a side bar.
     CQorEditSideToolBarEditors* ShowEditorsPage() {
         auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));

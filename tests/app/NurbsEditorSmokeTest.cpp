@@ -40,12 +40,6 @@ namespace S = QorNurbsEditSelection;
 
 class NurbsEditorSmoke : public EditorSmokeFixture {
 protected:
-    CQorEditView* ShowFrontView() {
-        if (!ShowMainWindow())
-            return nullptr;
-        CQorEditView* view = Frame().GetViews()[0];
-        return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
-    }
     // A patch of nu × nv new points made by position(u, v).
     template <typename F> static void AddPatch(QorSurfaceNURBS& surface, int nu, int nv, int typeU, F&& position) {
         const int first = surface.GetControlPointCount();

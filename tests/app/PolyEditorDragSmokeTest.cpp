@@ -8,7 +8,7 @@
 #include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
-#include "app/AppTestSupport.h"
+#include "app/EditorSmokeFixture.h"
 
 #include "command/QorScriptManager.h"
 #include "core/QorEditMenu.h"
@@ -42,41 +42,16 @@
 
 namespace {
 
-using app_test::AppFixture;
+using app_test::EditorSmokeFixture;
 namespace S = QorPolyEditSelection;
 
-class PolyEditorDragSmoke : public AppFixture {
+class PolyEditorDragSmoke : public EditorSmokeFixture {
 protected:
-    CQorEditView* ShowFrontView() {
-        if (!Start({}, true))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
-            return nullptr;
-        CQorEditView* view = Frame().GetViews()[0];
-        return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
-    }
-
-    // The editor of the first polygonal surface of the selected node, opened from the Editors page.
+    // The editor of the polygonal surface of the selected node, opened from the Editors page.
     CQorEditEditorPolygonal* OpenEditor() {
-        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-        auto* side = bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
-        if (side == nullptr)
+        CQorEditSideToolBarEditors* page = ShowEditorsPage();
+        if (page == nullptr || OpenEditorOfKind(*page, QStringLiteral("Polygonal")) < 0)
             return nullptr;
-        CQorSideBarTabCtrl* tabs = side->GetTabs();
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
-                          tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        auto* page = static_cast<CQorEditSideToolBarEditors*>(tabs->GetPage(CQorEditSideToolBarEditors::kPageIndex));
-        QTableWidget& list = *page->GetList();
-        int row = -1;
-        for (int r = 0; r < list.rowCount() && row < 0; ++r)
-            if (list.item(r, 2)->text() == QStringLiteral("Polygonal"))
-                row = r;
-        if (row < 0)
-            return nullptr;
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
         return dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
     }
 

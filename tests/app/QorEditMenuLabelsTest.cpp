@@ -28,17 +28,6 @@ using app_test::AppFixture;
 
 class QorEditMenuLabelsTest : public AppFixture {
 protected:
-    CQorEditView* ShowFrontView() {
-        if (!Start({}, true))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
-            return nullptr;
-        CQorEditView* view = Frame().GetViews()[0];
-        return view->GetViewState()->viewType == QorViewState::kTypeFront ? view : nullptr;
-    }
-
     QAction* MenuAction(int32_t commandId) {
         for (QAction* action : Frame().menuBar()->findChildren<QAction*>())
             if (QorMenuBuilder::CommandIdOf(action) == commandId)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,7 +135,9 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
     const std::string folder = vantor_test::MakeTempDir("vantor-crash");
     RunningProgram program(folder);
     ASSERT_TRUE(program.Started()) << Text(folder + "/program.stderr");
-    ASSERT_EQ(kill(program.Pid(), GetParam()), 0);
+    // To the main thread itself: a signal sent to the process goes to whichever thread the kernel
+    // picks, and on a busy machine that can be a worker, whose report names its own thread.
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), GetParam()), 0);
     EXPECT_EQ(program.EndSignal(kEventMs), GetParam());
 
     const std::string report = Text(folder + "/Vantor_crash.txt");
