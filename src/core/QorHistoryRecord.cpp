@@ -76,10 +76,12 @@ void QorHistoryRecord::SetController(int index, QorController* controller) {
     QorController* old = GetController(index);
     if (old == controller)
         return;
-    // Counted before the slot changes: SetOwned may delete the old one.
+    // Counted before the slot changes: SetOwned may delete the old one. A slot emptied by null hands
+    // its controller over untouched (the caller may have deleted it already), so that one stays
+    // counted: too high a count costs a search when it goes, never a missed one.
     if (controller != nullptr)
         controller->AddRecordSlot();
-    if (old != nullptr)
+    if (old != nullptr && controller != nullptr)
         old->RemoveRecordSlot();
     SetOwned(controllers_, index, controller, &DeleteIfOwnedByRecord<QorController>);
 }

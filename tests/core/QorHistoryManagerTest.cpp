@@ -465,11 +465,17 @@ TEST_F(HistoryTest, RecordSlotsCountEveryHoldAndEveryRelease) {
         delete copy;
         record.ForgetController(other);
         EXPECT_EQ(other->GetRecordSlotCount(), 0);
-        record.SetController(0, nullptr);
+        record.SetController(0, other);
         EXPECT_EQ(live->GetRecordSlotCount(), 0);
         record.SetController(1, live);
+        // Null hands a controller over without touching it: it stays counted, which only costs a search.
+        QorController* third = object.Track(2);
+        record.SetController(3, third);
+        record.SetController(3, nullptr);
+        EXPECT_EQ(third->GetRecordSlotCount(), 1);
     }
     EXPECT_EQ(live->GetRecordSlotCount(), 0); // the deleted record let go
+    EXPECT_EQ(other->GetRecordSlotCount(), 0);
 
     // Through the manager: a change pushes one hold; undo moves it to the counter-record; the record
     // dropped by the destruction of the controller leaves the survivor counted right.
