@@ -1,11 +1,12 @@
-# Read by ctest (through the test folder's include file): one test per GoogleTest suite of a test
-# program, named "<folder>/<Suite>". A suite runs in one process: the start-up of a test program (its
-# libraries, and in the sanitizer build the registration of its globals and the leak check at exit)
-# costs more than most tests, so one process per case would spend most of the run starting programs.
+# Read by ctest (through the test folder's include file): one test per batch of GoogleTest suites of a
+# test program, named "<folder>/<Suite>+<Suite>…". A batch runs in one process: the start-up of a test
+# program (its libraries, and in the sanitizer build the registration of its globals and the leak check at
+# exit) costs more than most tests, so one process per case would spend most of the run starting programs.
 # Tests matching the folder's slow patterns run one per process with the label "<folder>.slow".
 #
 # Set by the include file: VANTOR_INCLUDE_FILE (itself), VANTOR_EXE, VANTOR_TESTS_FILE, VANTOR_FOLDER, VANTOR_SLOW (gtest patterns,
-# ":"-separated), VANTOR_WORKDIR, VANTOR_DISPLAY (1: each process takes a display from the pool).
+# ":"-separated), VANTOR_WORKDIR, VANTOR_DISPLAY (1: each process takes a display from the pool),
+# VANTOR_BATCH_SUITES and VANTOR_BATCH_TESTS (when a batch is full).
 
 # The display pool scripts/test started (VANTOR_DISPLAY_POOL names its resource file): each interface
 # test takes one of its X servers. Without it the tests share the one display.
@@ -51,17 +52,39 @@ function(vantor_write_suites)
     set(suite "")
     set(fast_count 0)
     set(slow_tests "")
-    # Emits the entry of the suite read so far.
+    # Suites are run a few to a process: the batch being gathered, its filters and the slow tests it leaves out.
+    set(batch_names "")
+    set(batch_filters "")
+    set(batch_excluded "")
+    set(batch_tests 0)
+    macro(vantor_emit_batch)
+        if(batch_names)
+            list(JOIN batch_names "+" joined)
+            list(JOIN batch_filters ":" filter)
+            if(batch_excluded)
+                list(JOIN batch_excluded ":" excluded)
+                set(filter "${filter}-${excluded}")
+            endif()
+            string(APPEND content "add_test(\"${VANTOR_FOLDER}/${joined}\" \"${VANTOR_EXE}\" \"--gtest_filter=${filter}\")\n"
+                "set_tests_properties(\"${VANTOR_FOLDER}/${joined}\" PROPERTIES LABELS ${VANTOR_FOLDER} ${common})\n")
+        endif()
+        set(batch_names "")
+        set(batch_filters "")
+        set(batch_excluded "")
+        set(batch_tests 0)
+    endmacro()
+    # Adds the suite read so far to the batch; a full batch is emitted.
     macro(vantor_flush)
         if(NOT suite STREQUAL "")
             if(fast_count GREATER 0)
-                set(filter "${suite}.*")
-                if(slow_tests)
-                    list(JOIN slow_tests ":" excluded)
-                    set(filter "${filter}-${excluded}")
+                list(APPEND batch_names "${suite}")
+                list(APPEND batch_filters "${suite}.*")
+                list(APPEND batch_excluded ${slow_tests})
+                math(EXPR batch_tests "${batch_tests} + ${fast_count}")
+                list(LENGTH batch_names batch_count)
+                if(batch_count GREATER_EQUAL VANTOR_BATCH_SUITES OR batch_tests GREATER_EQUAL VANTOR_BATCH_TESTS)
+                    vantor_emit_batch()
                 endif()
-                string(APPEND content "add_test(\"${VANTOR_FOLDER}/${suite}\" \"${VANTOR_EXE}\" \"--gtest_filter=${filter}\")\n"
-                    "set_tests_properties(\"${VANTOR_FOLDER}/${suite}\" PROPERTIES LABELS ${VANTOR_FOLDER} ${common})\n")
             endif()
             foreach(test IN LISTS slow_tests)
                 string(APPEND content "add_test(\"${VANTOR_FOLDER}/${test}\" \"${VANTOR_EXE}\" \"--gtest_filter=${test}\")\n"
@@ -96,6 +119,7 @@ function(vantor_write_suites)
         endif()
     endforeach()
     vantor_flush()
+    vantor_emit_batch()
     file(WRITE "${VANTOR_TESTS_FILE}" "${content}")
 endfunction()
 
