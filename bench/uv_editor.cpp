@@ -1,7 +1,8 @@
 // The UV editor on a 316 × 316-vertex grid (99,856 vertices): one Move step of 1,000 selected vertices with
-// a linear soft selection of range 0.1 (UV and 3D distances), the view's redraw at 800 × 600 included, with
-// the nearest-selected search by k-d tree and, beside it, by comparing every pair; the background rebuild at
-// 800 × 600 over a bitmap texture; and the 2048 × 2048 layout export.
+// a linear soft selection of range 0.1 (UV and 3D distances), the view's redraw at 800 × 600 included (the
+// part the step changed, and beside it the whole view), with the nearest-selected search by k-d tree and,
+// beside it, by comparing every pair; the background rebuild at 800 × 600 over a bitmap texture; and the
+// 2048 × 2048 layout export.
 
 #include "raster/QorUVEditor.h"
 #include "scene/QorObject.h"
@@ -55,11 +56,12 @@ struct UVBench {
     }
 };
 
-void MoveStep(benchmark::State& state, int32_t space, bool quadratic) {
+void MoveStep(benchmark::State& state, int32_t space, bool quadratic, bool wholeView = false) {
     UVBench bench;
     bench.SelectBlock();
     bench.editor->rangeSpace = space;
     bench.editor->useQuadraticSearch = quadratic;
+    bench.editor->useChangedPart = !wholeView;
     bench.editor->tool = QorUVEditor::kMove;
     bench.editor->ResetDragAccumulators();
     double sign = 1;
@@ -72,6 +74,10 @@ void MoveStep(benchmark::State& state, int32_t space, bool quadratic) {
 
 void BM_MoveStepSoftUVTree(benchmark::State& state) {
     MoveStep(state, 1, false);
+}
+// The view drawn whole at every step, as before the changed part alone was drawn again.
+void BM_MoveStepSoftUVTreeWholeView(benchmark::State& state) {
+    MoveStep(state, 1, false, true);
 }
 void BM_MoveStepSoftUVQuadratic(benchmark::State& state) {
     MoveStep(state, 1, true);
@@ -101,6 +107,7 @@ void BM_Export2048(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_MoveStepSoftUVTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveStepSoftUVTreeWholeView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveStepSoftUVQuadratic)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MoveStepSoftXYZTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveStepSoftXYZQuadratic)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -29,6 +29,8 @@ struct Target {
     uint32_t red, green, blue;
     // Pixels marked here (0 or more) are left alone: points drawn later cover them fully.
     const int32_t* hidden = nullptr;
+    // The clip rectangle Blend keeps to; the whole buffer unless one is given.
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
 
     bool Usable() const { return pixels != nullptr && width > 0 && height > 0; }
 
@@ -43,7 +45,7 @@ struct Target {
     }
     // Row counted downwards from the top edge, as stored.
     [[gnu::always_inline]] void Blend(int64_t column, int64_t row, double coverage) const {
-        if (column < 0 || column >= width || row < 0 || row >= height)
+        if (column < left || column >= right || row < top || row >= bottom)
             return;
         if (hidden != nullptr && hidden[row * width + column] >= 0)
             return;
@@ -79,8 +81,26 @@ struct Target {
     }
 };
 
-Target MakeTarget(uint32_t* buffer, int32_t width, int32_t height, float red, float green, float blue) {
-    return {buffer, width, height, ColourByte(red), ColourByte(green), ColourByte(blue)};
+// The clip within the buffer, or the whole buffer.
+void ClipBounds(const RasterClip* clip, int64_t width, int64_t height, int64_t& left, int64_t& top, int64_t& right,
+                int64_t& bottom) {
+    left = 0;
+    top = 0;
+    right = width;
+    bottom = height;
+    if (clip == nullptr)
+        return;
+    left = std::clamp<int64_t>(clip->left, 0, width);
+    top = std::clamp<int64_t>(clip->top, 0, height);
+    right = std::clamp<int64_t>(clip->right, left, width);
+    bottom = std::clamp<int64_t>(clip->bottom, top, height);
+}
+
+Target MakeTarget(uint32_t* buffer, int32_t width, int32_t height, float red, float green, float blue,
+                  const RasterClip* clip = nullptr) {
+    Target target{buffer, width, height, ColourByte(red), ColourByte(green), ColourByte(blue)};
+    ClipBounds(clip, width, height, target.left, target.top, target.right, target.bottom);
+    return target;
 }
 
 bool Finite(double a, double b, double c, double d) {
@@ -189,16 +209,31 @@ struct PointSpan {
 };
 
 // Calls visit(pixel index, coverage) for every pixel of a coverage point inside the buffer.
+// The rows (upwards) and columns (one to the right) of a point's numbering that lie inside the clip.
+struct PointWindow {
+    int64_t iMin, iMax, jMin, jMax;
+
+    PointWindow(int32_t width, int32_t height, const RasterClip* clip) {
+        int64_t left = 0, top = 0, right = 0, bottom = 0;
+        ClipBounds(clip, width, height, left, top, right, bottom);
+        // Column positions land one to the left of their number, so row 0 and the right column stay untouched.
+        iMin = std::max<int64_t>(1, height - bottom);
+        iMax = std::min<int64_t>(height - 1, height - 1 - top);
+        jMin = std::max<int64_t>(1, left + 1);
+        jMax = std::min<int64_t>(width - 1, right);
+    }
+};
+
 template <typename Visit>
-void ForPointPixels(int32_t width, int32_t height, double x, double y, double size, Visit visit) {
+void ForPointPixels(int32_t width, int32_t height, const PointWindow& window, double x, double y, double size,
+                    Visit visit) {
     PointSpan span;
     if (!span.Make(width, height, x, y, size))
         return;
-    // Column positions land one to the left of their number, so row 0 and the right column stay untouched.
-    const int64_t iLo = std::max<int64_t>(span.r0, 1);
-    const int64_t iHi = std::min<int64_t>(span.r1, height - 1);
-    const int64_t jLo = std::max<int64_t>(span.c0, 1);
-    const int64_t jHi = std::min<int64_t>(span.c1, width - 1);
+    const int64_t iLo = std::max<int64_t>(span.r0, window.iMin);
+    const int64_t iHi = std::min<int64_t>(span.r1, window.iMax);
+    const int64_t jLo = std::max<int64_t>(span.c0, window.jMin);
+    const int64_t jHi = std::min<int64_t>(span.c1, window.jMax);
     if (iLo > iHi || jLo > jHi)
         return;
     // The columns' coverages once for every row of a small point.
@@ -219,14 +254,15 @@ void ForPointPixels(int32_t width, int32_t height, double x, double y, double si
 // Calls mark(pixel index) for every pixel a coverage point covers fully: the rows and columns between
 // its partial ends, and an end whose fraction is 0.
 template <typename Mark>
-void ForPointFullPixels(int32_t width, int32_t height, double x, double y, double size, Mark mark) {
+void ForPointFullPixels(int32_t width, int32_t height, const PointWindow& window, double x, double y, double size,
+                        Mark mark) {
     PointSpan span;
     if (!span.Make(width, height, x, y, size))
         return;
-    const int64_t iLo = std::max<int64_t>(span.r0, 1);
-    const int64_t iHi = std::min<int64_t>(span.r1, height - 1);
-    const int64_t jLo = std::max<int64_t>(span.c0, 1);
-    const int64_t jHi = std::min<int64_t>(span.c1, width - 1);
+    const int64_t iLo = std::max<int64_t>(span.r0, window.iMin);
+    const int64_t iHi = std::min<int64_t>(span.r1, window.iMax);
+    const int64_t jLo = std::max<int64_t>(span.c0, window.jMin);
+    const int64_t jHi = std::min<int64_t>(span.c1, window.jMax);
     for (int64_t i = iLo; i <= iHi; ++i) {
         if (span.RowCoverage(i) != 1)
             continue;
@@ -240,23 +276,26 @@ void ForPointFullPixels(int32_t width, int32_t height, double x, double y, doubl
 } // namespace
 
 void RasterPointCoverage(uint32_t* buffer, int32_t width, int32_t height, double x, double y, double size, float red,
-                         float green, float blue) {
+                         float green, float blue, const RasterClip* clip) {
     const Target target = MakeTarget(buffer, width, height, red, green, blue);
     if (!target.Usable())
         return;
-    ForPointPixels(width, height, x, y, size, [&](int64_t index, double coverage) { target.BlendAt(index, coverage); });
+    ForPointPixels(width, height, PointWindow(width, height, clip), x, y, size,
+                   [&](int64_t index, double coverage) { target.BlendAt(index, coverage); });
 }
 
-void RasterPointBatchCover(const RasterPointBatch& batch, int32_t width, int32_t height, int32_t* lastFull) {
-    if (batch.xy == nullptr || lastFull == nullptr)
+void RasterPointBatchCover(const RasterPointBatch& batch, int32_t width, int32_t height, int32_t* lastFull,
+                           const RasterClip* clip) {
+    if (batch.xy == nullptr || lastFull == nullptr || width <= 0 || height <= 0)
         return;
+    const PointWindow window(width, height, clip);
     for (int32_t n = 0; n < batch.count; ++n)
-        ForPointFullPixels(width, height, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
+        ForPointFullPixels(width, height, window, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
                            [&](int64_t index) { lastFull[index] = n; });
 }
 
 void RasterPointBatchCoverage(uint32_t* buffer, int32_t width, int32_t height, const RasterPointBatch& batch,
-                              const int32_t* lastFull) {
+                              const int32_t* lastFull, const RasterClip* clip) {
     if (batch.xy == nullptr || batch.colour == nullptr || batch.palette == nullptr || batch.paletteSize <= 0)
         return;
     std::vector<Target> targets;
@@ -265,11 +304,12 @@ void RasterPointBatchCoverage(uint32_t* buffer, int32_t width, int32_t height, c
             MakeTarget(buffer, width, height, batch.palette[k][0], batch.palette[k][1], batch.palette[k][2]));
     if (!targets[0].Usable())
         return;
+    const PointWindow window(width, height, clip);
     for (int32_t n = 0; n < batch.count; ++n) {
         const Target& target = targets[static_cast<size_t>(std::min<int32_t>(batch.colour[n], batch.paletteSize - 1))];
         // A pixel that a later point covers fully takes that point's colour whatever lay beneath, so a
         // partial blend there is left out; a full one is a plain store, cheaper than asking.
-        ForPointPixels(width, height, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
+        ForPointPixels(width, height, window, batch.xy[2 * n], batch.xy[2 * n + 1], batch.size,
                        [&](int64_t index, double coverage) {
                            if (coverage == 1 || lastFull == nullptr || lastFull[index] <= n)
                                target.BlendAt(index, coverage);
@@ -430,13 +470,14 @@ void LineCoverage(const Target& target, double x0, double y0, double x1, double 
 } // namespace
 
 void RasterLineCoverage(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1, double y1,
-                        double lineWidth, int32_t gap, float red, float green, float blue) {
-    LineCoverage(MakeTarget(buffer, width, height, red, green, blue), x0, y0, x1, y1, lineWidth, gap);
+                        double lineWidth, int32_t gap, float red, float green, float blue, const RasterClip* clip) {
+    LineCoverage(MakeTarget(buffer, width, height, red, green, blue, clip), x0, y0, x1, y1, lineWidth, gap);
 }
 
 void RasterLineCoverageUnder(uint32_t* buffer, int32_t width, int32_t height, double x0, double y0, double x1,
-                             double y1, double lineWidth, float red, float green, float blue, const int32_t* lastFull) {
-    Target target = MakeTarget(buffer, width, height, red, green, blue);
+                             double y1, double lineWidth, float red, float green, float blue, const int32_t* lastFull,
+                             const RasterClip* clip) {
+    Target target = MakeTarget(buffer, width, height, red, green, blue, clip);
     target.hidden = lastFull;
     LineCoverage(target, x0, y0, x1, y1, lineWidth, 0);
 }

@@ -18,6 +18,7 @@ class QorSurface;
 class QorSurfaceNURBS;
 class QorSurfacePolygonal;
 class QorTexture;
+struct RasterClip;
 
 // How one surface record is shown in the UV editor.
 struct QorUVSurfaceDisplay {
@@ -156,10 +157,16 @@ public:
     void DrawLayout(uint32_t* buffer, int32_t width, int32_t height);
     void DrawTexture(uint32_t* buffer) const;
     void DrawGrid(uint32_t* buffer) const;
-    void DrawSurfaces(uint32_t* buffer) const;
-    void DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygonal& surface, bool current,
-                              const QorColor& color) const;
-    void DrawNURBSSurface(uint32_t* buffer, const QorSurfaceNURBS& surface, bool current, const QorColor& color) const;
+    // With a clip, only the pixels inside it are drawn, each as the whole drawing would make it.
+    void DrawSurfaces(uint32_t* buffer, const RasterClip* clip = nullptr) const;
+    void DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygonal& surface, bool current, const QorColor& color,
+                              const RasterClip* clip = nullptr) const;
+    void DrawNURBSSurface(uint32_t* buffer, const QorSurfaceNURBS& surface, bool current, const QorColor& color,
+                          const RasterClip* clip = nullptr) const;
+    // Off: every Redraw draws the whole view; kept to compare against.
+    bool useChangedPart = true;
+    // The pixels the last Redraw drew again: all of the view, or the part that changed.
+    int64_t GetRedrawnPixels() const { return redrawnPixels_; }
     // The layout of the unit square as an n × n image: mapping set for it and given back after.
     std::vector<uint32_t> RenderBitmap(int32_t side);
 
@@ -225,6 +232,9 @@ private:
     void RefreshDragCache(QorSurfacePolygonal& surface);
     void GatherSoftCandidates(const QorSurfacePolygonal& surface);
     double SnapStep() const;
+    // Records what the surfaces draw now and finds the part of the view that differs from the last
+    // Redraw; false when the whole view must be drawn.
+    bool FindChangedPart(RasterClip& clip);
     // Gestures: the state before, and the record pushed at the end when anything changed.
     void BeginGesture();
     void EndGesture(const QorString& changedName, const QorString& selectedName);
@@ -237,6 +247,24 @@ private:
     QorUVViewMapping mapping_;
     std::vector<uint32_t> background_;
     std::vector<uint32_t> pixels_;
+    // Counts the background's rebuilds, so that a view drawn over an older one is drawn again whole.
+    uint64_t backgroundVersion_ = 0;
+    int64_t redrawnPixels_ = 0;
+
+    // What the last Redraw drew over the background: every setting the surfaces' drawing reads, and per
+    // polygonal surface its vertices mapped to the view, their selection bits and its edges.
+    struct DrawnState {
+        bool valid = false;
+        uint64_t background = 0;
+        std::vector<double> settings;
+        std::vector<const QorSurface*> surfaces;
+        std::vector<std::vector<double>> mapped;
+        std::vector<std::vector<uint8_t>> selected;
+        std::vector<std::vector<int32_t>> edges;
+    };
+    DrawnState drawn_;
+    DrawnState drawing_;
+    std::vector<uint8_t> changed_;
 
     int32_t dragState_ = kIdle;
     double lastX_ = 0, lastY_ = 0, pressX_ = 0, pressY_ = 0;

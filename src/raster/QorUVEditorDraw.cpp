@@ -36,19 +36,33 @@ const QorColorScheme& Standard() {
 struct Canvas {
     uint32_t* buffer;
     const QorUVViewMapping& mapping;
+    const RasterClip* clip = nullptr;
 
     void Line(double u0, double v0, double u1, double v1, double width, int32_t gap, const QorColor& c) const {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         mapping.UVToNormalized(u0, v0, x0, y0);
         mapping.UVToNormalized(u1, v1, x1, y1);
-        RasterLineCoverage(buffer, mapping.width, mapping.height, x0, y0, x1, y1, width, gap, c.r, c.g, c.b);
+        RasterLineCoverage(buffer, mapping.width, mapping.height, x0, y0, x1, y1, width, gap, c.r, c.g, c.b, clip);
     }
     void Point(double u, double v, double size, const QorColor& c) const {
         double x = 0, y = 0;
         mapping.UVToNormalized(u, v, x, y);
-        RasterPointCoverage(buffer, mapping.width, mapping.height, x, y, size, c.r, c.g, c.b);
+        RasterPointCoverage(buffer, mapping.width, mapping.height, x, y, size, c.r, c.g, c.b, clip);
     }
 };
+
+// Pixels beyond a point's or line's end that its drawing may still reach (sizes up to 6, widths up to 3).
+constexpr double kReach = 8.0;
+
+// False when the segment between two mapped points, widened by kReach, certainly misses the clip.
+bool MayTouch(const QorUVViewMapping& mapping, const RasterClip& clip, const double* p, const double* q) {
+    const double hw = mapping.width / 2.0;
+    const double hh = mapping.height / 2.0;
+    const double c0 = (p[0] + 1) * hw, c1 = (q[0] + 1) * hw;
+    const double r0 = mapping.height - (p[1] + 1) * hh, r1 = mapping.height - (q[1] + 1) * hh;
+    return !(std::max(c0, c1) + kReach < clip.left || std::min(c0, c1) - kReach > clip.right ||
+             std::max(r0, r1) + kReach < clip.top || std::min(r0, r1) - kReach > clip.bottom);
+}
 
 const QorPolyTexCoord& UV(const QorSurfacePolygonal& surface, int32_t vertex, int32_t channel) {
     return surface.GetVertices()[static_cast<size_t>(vertex)].uvw[channel];
@@ -64,6 +78,7 @@ void QorUVEditor::RebuildBackground() {
     const QorColorScheme& scheme = scheme_ != nullptr ? *scheme_ : Standard();
     background_.assign(static_cast<size_t>(mapping_.width) * mapping_.height,
                        scheme.GetColor(kColorBackground).ToARGB());
+    ++backgroundVersion_;
     if (background_.empty())
         return;
     DrawTexture(background_.data());
@@ -153,13 +168,35 @@ void QorUVEditor::DrawGrid(uint32_t* buffer) const {
 }
 
 void QorUVEditor::Redraw() {
-    if (pixels_.size() != background_.size() || pixels_.empty())
+    if (pixels_.size() != background_.size() || pixels_.empty()) {
+        drawn_.valid = false;
+        redrawnPixels_ = 0;
         return;
-    std::copy(background_.begin(), background_.end(), pixels_.begin());
-    DrawSurfaces(pixels_.data());
+    }
     const int32_t w = mapping_.width;
     const int32_t h = mapping_.height;
+    // A drag step moves a few vertices of a large mesh: only the part of the view they reach, before
+    // and after, is drawn again; the pixels there come out as a whole drawing would make them.
+    RasterClip clip;
+    if (FindChangedPart(clip)) {
+        for (int32_t y = clip.top; y < clip.bottom; ++y) {
+            const size_t row = static_cast<size_t>(y) * w;
+            std::copy(background_.begin() + row + clip.left, background_.begin() + row + clip.right,
+                      pixels_.begin() + row + clip.left);
+        }
+        redrawnPixels_ = 0;
+        if (clip.left < clip.right && clip.top < clip.bottom) {
+            DrawSurfaces(pixels_.data(), &clip);
+            redrawnPixels_ = int64_t{clip.right - clip.left} * (clip.bottom - clip.top);
+        }
+    } else {
+        std::copy(background_.begin(), background_.end(), pixels_.begin());
+        DrawSurfaces(pixels_.data());
+        redrawnPixels_ = int64_t{w} * h;
+    }
     if (rectActive_) {
+        // Not part of the recorded drawing: the next Redraw draws the whole view.
+        drawn_.valid = false;
         const QorColor white(1.0f, 1.0f, 1.0f, 1.0f);
         double x[2] = {0, 0}, y[2] = {0, 0};
         mapping_.PixelToNormalized(rect_[0] - mapping_.left, rect_[1] - mapping_.top, x[0], y[0]);
@@ -209,7 +246,7 @@ std::vector<uint32_t> QorUVEditor::RenderBitmap(int32_t side) {
     return image;
 }
 
-void QorUVEditor::DrawSurfaces(uint32_t* buffer) const {
+void QorUVEditor::DrawSurfaces(uint32_t* buffer, const RasterClip* clip) const {
     if (object_ == nullptr)
         return;
     for (int i = 0; i < object_->GetSurfaceCount(); ++i) {
@@ -222,18 +259,18 @@ void QorUVEditor::DrawSurfaces(uint32_t* buffer) const {
         const QorColor color = display != nullptr ? display->color : QorColor(0.0f, 0.0f, 0.0f, 1.0f);
         const bool current = surface->GetSurfaceInfoId() == currentSurface && currentSurface >= 0;
         if (const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(surface))
-            DrawPolygonalSurface(buffer, *polygonal, current, color);
+            DrawPolygonalSurface(buffer, *polygonal, current, color, clip);
         else if (const auto* nurbs = dynamic_cast<const QorSurfaceNURBS*>(surface))
-            DrawNURBSSurface(buffer, *nurbs, current, color);
+            DrawNURBSSurface(buffer, *nurbs, current, color, clip);
     }
 }
 
 void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygonal& surface, bool current,
-                                       const QorColor& color) const {
+                                       const QorColor& color, const RasterClip* clip) const {
     if (elementMode == kPatches)
         return;
     const QorColorScheme& scheme = scheme_ != nullptr ? *scheme_ : Standard();
-    const Canvas canvas{buffer, mapping_};
+    const Canvas canvas{buffer, mapping_, clip};
     const int32_t ch = channel;
     // Each vertex is mapped once rather than once for every edge that meets it.
     std::vector<double> mapped(static_cast<size_t>(surface.GetVertexCount()) * 2);
@@ -246,7 +283,10 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
             return;
         const double* p = &mapped[static_cast<size_t>(a) * 2];
         const double* q = &mapped[static_cast<size_t>(b) * 2];
-        RasterLineCoverage(buffer, mapping_.width, mapping_.height, p[0], p[1], q[0], q[1], width, 0, c.r, c.g, c.b);
+        if (clip != nullptr && !MayTouch(mapping_, *clip, p, q))
+            return;
+        RasterLineCoverage(buffer, mapping_.width, mapping_.height, p[0], p[1], q[0], q[1], width, 0, c.r, c.g, c.b,
+                           clip);
     };
     if (elementMode == kSurfaces || elementMode == kVertices || elementMode == kEdges) {
         // The vertices of the current surface go over its edges; where a vertex covers a pixel fully,
@@ -269,7 +309,7 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
             batch.count = surface.GetVertexCount();
             batch.size = 5.0;
             lastFull.assign(static_cast<size_t>(mapping_.width) * mapping_.height, -1);
-            RasterPointBatchCover(batch, mapping_.width, mapping_.height, lastFull.data());
+            RasterPointBatchCover(batch, mapping_.width, mapping_.height, lastFull.data(), clip);
         }
         const QorColor edge = scheme.GetColor(kColorEdges);
         const QorColor selectedEdge = scheme.GetColor(kColorSelectedEdges);
@@ -285,14 +325,16 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
                     continue;
                 const double* p = &mapped[static_cast<size_t>(a) * 2];
                 const double* q = &mapped[static_cast<size_t>(b) * 2];
+                if (clip != nullptr && !MayTouch(mapping_, *clip, p, q))
+                    continue;
                 RasterLineCoverageUnder(buffer, mapping_.width, mapping_.height, p[0], p[1], q[0], q[1], 2.0, edge.r,
-                                        edge.g, edge.b, lastFull.data());
+                                        edge.g, edge.b, lastFull.data(), clip);
             } else {
                 side(a, b, 2.0, edge);
             }
         }
         if (points)
-            RasterPointBatchCoverage(buffer, mapping_.width, mapping_.height, batch, lastFull.data());
+            RasterPointBatchCoverage(buffer, mapping_.width, mapping_.height, batch, lastFull.data(), clip);
         return;
     }
     // Triangles and faces: the outline of each, its centre on the current surface, then the selected
@@ -352,9 +394,9 @@ void QorUVEditor::DrawPolygonalSurface(uint32_t* buffer, const QorSurfacePolygon
 }
 
 void QorUVEditor::DrawNURBSSurface(uint32_t* buffer, const QorSurfaceNURBS& surface, bool current,
-                                   const QorColor& color) const {
+                                   const QorColor& color, const RasterClip* clip) const {
     const QorColorScheme& scheme = scheme_ != nullptr ? *scheme_ : Standard();
-    const Canvas canvas{buffer, mapping_};
+    const Canvas canvas{buffer, mapping_, clip};
     const auto draw = [&](const QorNURBSPatch& patch, bool selectedStyle) {
         const QorNURBSPlacement* p = patch.GetPlacement(channel);
         if (p == nullptr)

@@ -306,3 +306,78 @@ TEST(QorRaster, PointBatchOverLinesEqualsPointsDrawnOneByOne) {
         EXPECT_NE(actual.pixels, Canvas(width, height, fill).pixels);
     }
 }
+
+// A clipped drawing writes the pixels inside its clip exactly as the whole drawing does, and no other: the
+// UV editor draws again only the part of its view that a drag step changed.
+TEST(QorRaster, ClippedDrawingEqualsTheWholeDrawingInsideTheClip) {
+    std::mt19937 random(1412);
+    std::uniform_real_distribution<double> position(-1.3, 1.3);
+    std::uniform_real_distribution<double> shade(0.0, 1.0);
+    for (int32_t round = 0; round < 80; ++round) {
+        const int32_t width = 6 + int32_t(random() % 40);
+        const int32_t height = 6 + int32_t(random() % 40);
+        // Clips partly or wholly outside the buffer, and empty ones.
+        RasterClip clip;
+        clip.left = int32_t(random() % uint32_t(width + 10)) - 5;
+        clip.top = int32_t(random() % uint32_t(height + 10)) - 5;
+        clip.right = clip.left + int32_t(random() % uint32_t(width + 4));
+        clip.bottom = clip.top + int32_t(random() % uint32_t(height + 4));
+        const int32_t count = 1 + int32_t(random() % 120);
+        const double size = 0.5 * double(1 + random() % 12);
+        std::vector<double> xy(static_cast<size_t>(count) * 2);
+        std::vector<uint8_t> colour(static_cast<size_t>(count));
+        for (int32_t n = 0; n < count; ++n) {
+            xy[size_t(2 * n)] = position(random);
+            xy[size_t(2 * n + 1)] = position(random);
+            colour[size_t(n)] = uint8_t(random() % 2);
+        }
+        const float palette[2][3] = {{float(shade(random)), 0.5f, 1.0f}, {1.0f, 0.25f, 0.0f}};
+        RasterPointBatch batch;
+        batch.xy = xy.data();
+        batch.colour = colour.data();
+        batch.palette = palette;
+        batch.paletteSize = 2;
+        batch.count = count;
+        batch.size = size;
+        struct Line {
+            double x0, y0, x1, y1, width;
+            int32_t gap;
+        };
+        std::vector<Line> lines;
+        for (int32_t n = 0; n < 20; ++n)
+            lines.push_back({position(random), position(random), position(random), position(random),
+                             0.5 + shade(random) * 3, int32_t(random() % 3)});
+        const auto draw = [&](Canvas& canvas, const RasterClip* c) {
+            std::vector<int32_t> lastFull(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+            RasterPointBatchCover(batch, width, height, lastFull.data(), c);
+            for (const Line& l : lines) {
+                RasterLineCoverage(canvas.data(), width, height, l.x0, l.y0, l.x1, l.y1, l.width, l.gap, 0.3f, 0.6f,
+                                   0.9f, c);
+                RasterLineCoverageUnder(canvas.data(), width, height, l.y0, l.x0, l.y1, l.x1, l.width, 0.8f, 0.1f, 0.4f,
+                                        lastFull.data(), c);
+            }
+            RasterPointBatchCoverage(canvas.data(), width, height, batch, lastFull.data(), c);
+            for (int32_t n = 0; n < count; n += 7)
+                RasterPointCoverage(canvas.data(), width, height, xy[size_t(2 * n + 1)], xy[size_t(2 * n)], size + 1,
+                                    0.1f, 1.0f, 0.1f, c);
+        };
+        const uint32_t fill = 0xFF102030u;
+        Canvas whole(width, height, fill);
+        draw(whole, nullptr);
+        Canvas part(width, height, fill);
+        draw(part, &clip);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                const size_t i = size_t(y * width + x);
+                ASSERT_EQ(part.pixels[i], inside ? whole.pixels[i] : fill)
+                    << "round " << round << " pixel " << x << ", " << y;
+            }
+        // A clip over the whole buffer is no clip.
+        const RasterClip all{0, 0, width, height};
+        Canvas full(width, height, fill);
+        draw(full, &all);
+        ASSERT_EQ(full.pixels, whole.pixels) << round;
+        EXPECT_NE(whole.pixels, Canvas(width, height, fill).pixels);
+    }
+}

@@ -430,6 +430,105 @@ TEST(UVEditorTransforms, AutoUpdateMarksTheSurfaceAndSendsOneUpdate) {
     EXPECT_TRUE(scene.nurbs->IsSecondChanged());
 }
 
+// The view as a whole Redraw draws it: the background with every surface over it, the frame taken over.
+std::vector<uint32_t> WholeView(const QorUVEditor& editor) {
+    std::vector<uint32_t> pixels = editor.GetBackground();
+    editor.DrawSurfaces(pixels.data());
+    const int32_t w = editor.GetMapping().width;
+    const int32_t h = editor.GetMapping().height;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                pixels[size_t(y * w + x)] = editor.GetPixels()[size_t(y * w + x)];
+    return pixels;
+}
+
+// Every step of drags, clicks, flips and an undo redraws only the part of the view it changed, and the view
+// stays what a whole redraw gives: a grid partly outside the view, with soft selections in both spaces.
+TEST(UVEditorRedraw, ChangedPartRedrawEqualsAWholeRedrawAtEveryStep) {
+    for (int32_t mode : {QorUVEditor::kSurfaces, QorUVEditor::kVertices, QorUVEditor::kEdges}) {
+        for (int32_t space : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " space " << space);
+            UndoScene s;
+            uv_test::BuildGrid(*s.grid, 30);
+            QorUVEditor& editor = *s.editor;
+            editor.Resize(120, 90);
+            auto& m = editor.GetMapping();
+            m.su = m.sv = 0.0095;
+            editor.gridDisplay = QorUVEditor::kGridComplete;
+            editor.RebuildBackground();
+            editor.Redraw();
+            std::mt19937 random(uint32_t(31 + mode * 2 + space));
+            // Selections in a block of the grid, so that a step changes a part of the view.
+            auto& vertices = s.grid->GetVertices();
+            const auto inBlock = [&](int32_t vertex) {
+                const QorPolyTexCoord& t = vertices[size_t(vertex)].uvw[0];
+                return t.u > 0.3 && t.u < 0.6 && t.v > 0.3 && t.v < 0.6;
+            };
+            for (int32_t i = 0; i < s.grid->GetVertexCount(); ++i)
+                if (inBlock(i) && random() % 3 == 0)
+                    vertices[size_t(i)].flags |= kSel;
+            for (auto& e : s.grid->GetFaceEdges())
+                if (inBlock(e.vertices[0]) && random() % 3 == 0)
+                    e.flags |= kSel;
+            editor.elementMode = mode;
+            editor.falloff = QorUVEditor::kLinear;
+            editor.rangeSpace = space;
+            editor.range = 0.05;
+            int32_t partial = 0;
+            int32_t steps = 0;
+            const auto check = [&](const char* what) {
+                ++steps;
+                ASSERT_EQ(editor.GetPixels(), WholeView(editor)) << what << " step " << steps;
+                partial += editor.GetRedrawnPixels() < 120 * 90;
+            };
+            const auto drag = [&](int32_t tool, double x0, double y0, double x1, double y1, int n) {
+                editor.tool = tool;
+                editor.OnMouseMove(x0, y0, {});
+                editor.OnLeftDown(x0, y0, {});
+                check("press");
+                for (int i = 1; i <= n; ++i) {
+                    editor.OnMouseMove(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, {});
+                    check("drag");
+                }
+                editor.OnLeftUp(x1, y1);
+                check("release");
+            };
+            drag(QorUVEditor::kMove, 60, 45, 64, 47, 4);
+            // Far enough to take vertices out of the view and back.
+            drag(QorUVEditor::kMove, 60, 45, 60, 5, 5);
+            drag(QorUVEditor::kMove, 60, 5, 60, 45, 5);
+            drag(QorUVEditor::kRotate, 30, 60, 40, 50, 3);
+            drag(QorUVEditor::kScale, 40, 40, 50, 35, 3);
+            // A click that changes the selection, flips and an undo.
+            editor.tool = QorUVEditor::kSelector;
+            Click(editor, 0.5, 0.5);
+            check("click");
+            editor.FlipU();
+            check("flip");
+            s.Undo();
+            editor.Redraw();
+            check("undo");
+            // A surface not current is drawn in its colour: the changed part too.
+            editor.currentSurface = 2;
+            editor.Redraw();
+            check("current");
+            for (auto& v : vertices)
+                v.uvw[0].u += 0.001f;
+            editor.Redraw();
+            check("all moved");
+            vertices[100].uvw[0].v += 0.02f;
+            editor.Redraw();
+            check("one moved");
+            EXPECT_LT(editor.GetRedrawnPixels(), 120 * 90 / 4);
+            // Most steps drew only a part, where the elements moved are the selected ones.
+            if (mode != QorUVEditor::kSurfaces) {
+                EXPECT_GT(partial, steps / 2);
+            }
+        }
+    }
+}
+
 TEST(UVEditorUndo, AMoveDragLeavesOneRecordAndUndoGivesTheUVsBack) {
     UndoScene scene;
     const std::vector<QorPolyVertex> before = scene.grid->GetVertices();
