@@ -2,6 +2,7 @@
 
 #include "core/QorHistoryRecord.h"
 #include "scene/QorCurves.h"
+#include "scene/QorNurbsSelectionUndo.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurface.h"
@@ -22,6 +23,8 @@ QorHistoryRecord* PerformSurface(const QorHistoryRecord& record) {
         return QorSurfaceUVUndo::Perform(record);
     if (QorPolyElementUndo::GetCopy(record) != nullptr)
         return PerformSurfaceElements(record);
+    if (QorNurbsSelectionUndo::IsRecord(record))
+        return QorNurbsSelectionUndo::Perform(record);
     if (QorPolySelectionUndo::IsRecord(record))
         return QorPolySelectionUndo::Perform(record);
     QorSurface* surface = record.GetSurface(0);
@@ -106,6 +109,8 @@ int32_t GetRefreshFlags(int32_t kind) {
 int32_t GetRefreshFlags(const QorHistoryRecord& record) {
     if (QorSurfaceUVUndo::IsRecord(record))
         return QorSurfaceUVUndo::kRefreshFlags;
+    if (QorNurbsSelectionUndo::IsRecord(record))
+        return QorNurbsSelectionUndo::kRefreshFlags;
     if (QorPolySelectionUndo::IsRecord(record))
         return QorPolySelectionUndo::kRefreshFlags;
     return GetRefreshFlags(record.GetKind());

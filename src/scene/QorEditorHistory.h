@@ -35,7 +35,7 @@ QorHistoryRecord* PerformCurves(const QorHistoryRecord& record, QorCurves& prese
 // (0x80, polygonal), as after a change of topology (1, NURBS), or with normals (6, curves).
 int32_t GetRefreshFlags(int32_t kind);
 // The same for one record: a UV record (QorSurfaceUVUndo) or a selection record
-// (QorPolySelectionUndo) changed no geometry and answers 4.
+// (QorPolySelectionUndo, QorNurbsSelectionUndo) changed no geometry and answers 4.
 int32_t GetRefreshFlags(const QorHistoryRecord& record);
 
 } // namespace QorEditorHistory

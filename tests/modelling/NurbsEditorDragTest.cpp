@@ -6,10 +6,15 @@
 #include "PolyEditorView.h"
 
 #include "core/QorMessageIds.h"
+#include "raster/QorEditedSurfaceDisplay.h"
 #include "raster/tools/QorEditorTool.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLDrawCommands.h"
+#include "viewport/QorGLEditedSurfaceMesh.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -106,6 +111,68 @@ TEST_F(NurbsDrag, OnlyThePatchesOfTheMovedPointsAreSampledAgain) {
         ExpectFreshSamples();
         // The world copy's points moved with the surface.
         EXPECT_EQ(editor->GetWorldCopy()->GetControlPoint(c.point)->x, Surface()->GetControlPoint(c.point)->x);
+    }
+}
+
+// The views keep a display mesh of the surface they draw (the edited surface in Local mode, the
+// world copy in World mode): a drag step rewrites the patches of the moved points in place, no
+// frame builds it again, and what it holds is what a fresh build makes.
+TEST_F(NurbsDrag, AStepRewritesTheViewsMeshAsAFreshBuildWould) {
+    namespace D = QorEditedSurfaceDisplay;
+    QorDrawingSystem system;
+    ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
+    const auto draw = [&](QorSurface* drawn) {
+        system.AddDrawCommand(new QorGLDrawEditedSurface(system, drawn, 0));
+        system.ClearDrawList();
+        return dynamic_cast<const QorGLEditedSurfaceMesh*>(system.FindRenderObject(drawn->GetEditedDisplaySlot()));
+    };
+    const auto same = [](const QorVertexStream<QorLineVertex>& a, const QorVertexStream<QorLineVertex>& b) {
+        return a.vertices.size() == b.vertices.size() &&
+               (a.vertices.empty() ||
+                std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
+    };
+    struct Case {
+        const char* name;
+        int32_t coordinates;
+        int32_t mode;
+        std::set<int32_t> selected;
+    };
+    const Case cases[] = {
+        {"a shared point, Local", 0, S::kControlPoints, {7}},
+        {"a corner point, World", 1, S::kControlPoints, {0}},
+        {"one patch, Local", 0, S::kPatches, {1}},
+        {"both patches, World", 1, S::kPatches, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge->coordinateMode = c.coordinates;
+        SetModes(c.mode, S::kSet, 1);
+        Preselect(c.mode, c.selected);
+        QorSurfaceNURBS* drawn =
+            c.coordinates == 1 ? const_cast<QorSurfaceNURBS*>(editor->GetWorldCopy()) : Surface();
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(draw(drawn), nullptr);
+        const int64_t builds = system.GetMeshBuildCount();
+        view.dragState = CQorEditEditorNURBS::kDragMove;
+        ASSERT_TRUE(editor->BeginDrag(&view, 1));
+        int32_t tx = 0;
+        for (int32_t step : {7, -3, 12}) {
+            tx += step;
+            EXPECT_TRUE(editor->ViewMouseMove(&view, QorViewEvent{0, 0, tx, 0}, step, 0, tx, 0));
+            EXPECT_EQ(drawn->GetEditedDisplayChanges() & QorSurface::kEditedRebuild, 0);
+            const QorGLEditedSurfaceMesh* mesh = draw(drawn);
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(system.GetMeshBuildCount(), builds);
+            D::QorEditedSurfaceMeshData fresh;
+            D::Build(*drawn, 0,
+                     {QorDrawingSystem::GetAdjustment(), QorDrawingSystem::GetNormalVectorsLength(),
+                      &QorDrawingSystem::GetScheme()},
+                     fresh);
+            EXPECT_TRUE(same(mesh->GetData().points, fresh.points));
+            EXPECT_TRUE(same(mesh->GetData().lines, fresh.lines));
+            EXPECT_TRUE(same(mesh->GetData().triangles, fresh.triangles));
+        }
+        EXPECT_FALSE(editor->ViewLButtonUp(&view, QorViewEvent{0, 0, tx, 0}));
     }
 }
 

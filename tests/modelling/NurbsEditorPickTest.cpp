@@ -10,6 +10,7 @@
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "modelling/QorModellingEditors.h"
 #include "raster/QorPickList.h"
+#include "scene/QorNurbsSelectionUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,63 @@ TEST_F(NurbsPick, TheOverlayDrawsPointsNetsAndIsoparmsInTheirColours) {
     view.painted.clear();
     editor->DrawOverlay(&view);
     EXPECT_TRUE(view.painted.empty());
+}
+
+// A click's record holds the selection words only; undone and redone through the history, the
+// refresh it asks for (4) samples nothing again and leaves the world copy's words those of the
+// surface, as a whole refresh would.
+TEST_F(NurbsPick, AClickRecordsOnlyTheSelectionAndItsUndoSamplesNothing) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click on a point", S::kControlPoints, [&] { editor->PickPoint(&view, 100, 100, true); }},
+        {"a rectangle of patches", S::kPatches, [&] { editor->PickRect(&view, -10, 290, 210, 410); }},
+        {"toggle all points", S::kControlPoints, [&] { editor->ToggleAllControlPoints(); }},
+    };
+    const auto sameWords = [&] {
+        const QorSurfaceNURBS& surface = *Surface();
+        const QorSurfaceNURBS& copy = *editor->GetWorldCopy();
+        bool same = surface.GetEditorWord(0) == copy.GetEditorWord(0);
+        for (int32_t i = 0; i < surface.GetControlPointCount(); ++i)
+            same = same && surface.GetControlPoint(i)->flags == copy.GetControlPoint(i)->flags &&
+                   surface.GetControlPoint(i)->reserved == copy.GetControlPoint(i)->reserved;
+        for (int32_t i = 0; i < surface.GetPatchCount(); ++i)
+            same = same && surface.GetPatch(i)->GetSelectionFlags() == copy.GetPatch(i)->GetSelectionFlags() &&
+                   surface.GetPatch(i)->GetDisplayFlags() == copy.GetPatch(i)->GetDisplayFlags();
+        return same;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetModes(c.mode, S::kSet, 0);
+        Preselect(c.mode, {0});
+        const std::vector<uint8_t> before = Saved();
+        const int64_t samples = editor->GetTessellationCount();
+        const int undos = Undos();
+        c.act();
+        ASSERT_EQ(Undos(), undos + 1);
+        const QorHistoryRecord& record = *global.GetHistory().GetUndoAt(0);
+        EXPECT_TRUE(QorNurbsSelectionUndo::IsRecord(record));
+        EXPECT_EQ(record.GetSurface(1), nullptr);
+        EXPECT_TRUE(sameWords());
+        const std::vector<uint8_t> after = Saved();
+        ASSERT_NE(after, before);
+
+        global.GetHistory().Undo();
+        const QorHistoryRecord* redo = global.GetHistory().GetRedoAt(0);
+        ASSERT_NE(redo, nullptr);
+        EXPECT_EQ(QorEditorHistory::GetRefreshFlags(*redo), CQorEditEditorNURBS::kSelectionChanged);
+        editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(*redo));
+        EXPECT_EQ(Saved(), before);
+        EXPECT_TRUE(sameWords());
+        global.GetHistory().Redo();
+        editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(*global.GetHistory().GetUndoAt(0)));
+        EXPECT_EQ(Saved(), after);
+        EXPECT_TRUE(sameWords());
+        EXPECT_EQ(editor->GetTessellationCount(), samples);
+    }
 }
 
 TEST_F(NurbsPick, ADrawingViewIsHandedTheSurfaceOfTheMode) {

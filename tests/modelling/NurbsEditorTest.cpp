@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -257,6 +258,44 @@ TEST_F(NurbsEditor, ControlPointNormalsFollowTheGridDirections) {
     // Selected points whose normals cancel give no turn, never a division by zero.
     const QorVector sum = S::SelectionNormal(*Surface(), *Surface(), S::kControlPoints);
     EXPECT_TRUE(std::isfinite(sum.x) && std::isfinite(sum.y) && std::isfinite(sum.z));
+}
+
+// The selection's normal is the unit sum of its points' normals (patches: once per grid entry),
+// exactly as ControlPointNormal gives each, though it walks the grids once for all of them.
+TEST_F(NurbsEditor, TheSelectionNormalSumsThePointNormals) {
+    BuildTwoPatches(*Surface(), [](int u, int v) { return 40.0 * std::sin(u + 0.7 * v) + 5.0 * u * v; });
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::set<int32_t> selected;
+    };
+    const Case cases[] = {
+        {"one point", S::kControlPoints, {4}},
+        {"a shared point and others", S::kControlPoints, {0, 7, 9, 13}},
+        {"every point", S::kControlPoints, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"patch 1", S::kPatches, {1}},
+        {"both patches", S::kPatches, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Preselect(c.mode, c.selected);
+        QorVector sum(0.0, 0.0, 0.0, 0.0);
+        if (c.mode == S::kControlPoints) {
+            for (int32_t point : c.selected)
+                sum.AddTo(S::ControlPointNormal(*Surface(), point));
+        } else {
+            for (int32_t patch : c.selected)
+                for (int32_t u = 0; u < 3; ++u)
+                    for (int32_t v = 0; v < 3; ++v)
+                        sum.AddTo(S::ControlPointNormal(*Surface(), Surface()->GetPatch(patch)->GetControlIndex(u, v)));
+        }
+        const QorVector expected = sum.Normalized();
+        const QorVector normal = S::SelectionNormal(*Surface(), *Surface(), c.mode);
+        EXPECT_EQ(normal.x, expected.x) << c.name;
+        EXPECT_EQ(normal.y, expected.y) << c.name;
+        EXPECT_EQ(normal.z, expected.z) << c.name;
+        EXPECT_EQ(normal.w, 0.0) << c.name;
+        EXPECT_GT(std::abs(normal.x) + std::abs(normal.y), 0.01) << c.name;
+    }
 }
 
 TEST_F(NurbsEditor, SelectionCommandsRecordTheirTexts) {

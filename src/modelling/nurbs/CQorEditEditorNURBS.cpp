@@ -23,6 +23,7 @@
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorEditorBridgeNURBS.h"
 #include "scene/QorEditorDisplayBits.h"
+#include "scene/QorNurbsSelectionUndo.h"
 #include "scene/QorObject.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorSurfaceNURBS.h"
@@ -33,6 +34,8 @@
 #include "ui/QorContextMenuRun.h"
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/controls/CQorRollupControl.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLEditedSurfaceMesh.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -127,6 +130,17 @@ std::vector<uint32_t> SelectionWords(const QorSurfaceNURBS& surface, int32_t mod
             words.push_back(static_cast<uint32_t>(surface.GetPatch(i)->GetSelectionFlags()));
     }
     return words;
+}
+
+// The display mesh the views keep of a drawn surface takes the re-tessellated patches in place;
+// where there is none, or it cannot, the surface's rebuild mark stays and the next draw builds it.
+void UpdateDisplayPatches(const QorSurfaceNURBS& drawn, const std::vector<int32_t>& patches) {
+    QorDrawingSystem* system = QorDrawingSystem::GetInstance();
+    if (system == nullptr || drawn.GetEditedDisplaySlot() < 0)
+        return;
+    if (auto* mesh = dynamic_cast<QorGLEditedSurfaceMesh*>(system->FindRenderObject(drawn.GetEditedDisplaySlot())))
+        if (mesh->GetSurface() == &drawn)
+            mesh->UpdatePatches(patches);
 }
 
 struct ToolMessage {
@@ -350,7 +364,10 @@ void CQorEditEditorNURBS::UpdateAfterEdit(int32_t flags) {
         return;
     if ((flags & kStructureChanged) != 0)
         RebuildAllPatches();
-    RebuildDisplay();
+    if ((flags & (kStructureChanged | kDisplayChanged)) == 0 && (flags & kSelectionChanged) != 0)
+        RefreshSelectionDisplay();
+    else
+        RebuildDisplay();
     if ((flags & kKeepPivot) == 0)
         UpdateSelectionCentre();
     if ((flags & kKeepNormal) == 0)
@@ -386,7 +403,8 @@ void CQorEditEditorNURBS::AfterPointsMoved(const std::vector<int32_t>& points) {
         ++tessellations_;
     }
     surface->SetGeometryChanged(true);
-    surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
+    // Local mode draws the edited surface, World mode its world copy.
+    UpdateDisplayPatches(*surface, patches);
     QorSurfaceNURBS* copy = worldCopy_.get();
     if (copy != nullptr && copy->GetControlPointCount() == surface->GetControlPointCount() &&
         copy->GetPatchCount() == surface->GetPatchCount()) {
@@ -403,7 +421,7 @@ void CQorEditEditorNURBS::AfterPointsMoved(const std::vector<int32_t>& points) {
         for (int32_t i : patches)
             copy->GetPatch(i)->Tessellate(level);
         copy->SetGeometryChanged(true);
-        copy->MarkEditedDisplay(QorSurface::kEditedRebuild);
+        UpdateDisplayPatches(*copy, patches);
     } else {
         BuildWorldCopy();
     }
@@ -432,6 +450,33 @@ void CQorEditEditorNURBS::RebuildDisplay() {
     S::RebuildDisplayBits(*surface, bridge_.state);
     surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
     BuildWorldCopy();
+}
+
+void CQorEditEditorNURBS::RefreshSelectionDisplay() {
+    QorSurfaceNURBS* surface = GetSurface();
+    QorSurfaceNURBS* copy = worldCopy_.get();
+    if (surface == nullptr || copy == nullptr || copy->GetControlPointCount() != surface->GetControlPointCount() ||
+        copy->GetPatchCount() != surface->GetPatchCount()) {
+        RebuildDisplay();
+        return;
+    }
+    S::RebuildDisplayBits(*surface, bridge_.state);
+    // The views' meshes rewrite their colours, or build again when another element is shown.
+    surface->MarkEditedDisplay(QorSurface::kEditedColors);
+    const auto& from = surface->GetControlPoints();
+    auto& to = copy->GetControlPoints();
+    for (size_t i = 0; i < from.size(); ++i) {
+        to[i].flags = from[i].flags;
+        to[i].reserved = from[i].reserved;
+    }
+    for (int32_t i = 0; i < surface->GetPatchCount(); ++i) {
+        const QorNURBSPatch& patch = *surface->GetPatch(i);
+        copy->GetPatch(i)->SetSelectionFlags(patch.GetSelectionFlags());
+        copy->GetPatch(i)->SetDisplayFlags(patch.GetDisplayFlags());
+    }
+    copy->SetEditorWord(0, surface->GetEditorWord(0));
+    copy->SetEditorWord(1, surface->GetEditorWord(1));
+    copy->MarkEditedDisplay(QorSurface::kEditedColors);
 }
 
 void CQorEditEditorNURBS::BuildWorldCopy() {
@@ -531,6 +576,11 @@ bool CQorEditEditorNURBS::OpenRecord(const char* action) {
     return after != nullptr && after != before;
 }
 
+bool CQorEditEditorNURBS::OpenSelectionRecord(const char* action) {
+    QorSurfaceNURBS* surface = GetSurface();
+    return surface != nullptr && QorNurbsSelectionUndo::Push(*surface, action);
+}
+
 void CQorEditEditorNURBS::DiscardRecord() {
     if (QorHistoryManager* history = History())
         history->DiscardNewestUndo();
@@ -556,7 +606,7 @@ void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
     if (!ready_ || surface == nullptr || bridge_.elementMode == S::kNone || mode < 1 || mode > 2 || command < 0 ||
         command > 2)
         return;
-    const bool opened = OpenRecord(kWholeKindTitles[command][mode - 1]);
+    const bool opened = OpenSelectionRecord(kWholeKindTitles[command][mode - 1]);
     if (!S::ApplyToAll(*surface, mode, command)) {
         if (opened)
             DiscardRecord();
@@ -966,7 +1016,7 @@ bool CQorEditEditorNURBS::PickPoint(QorEditorView* view, int32_t x, int32_t y, b
         return true;
     QorPickRequest request;
     request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
-    const bool opened = OpenRecord("Select");
+    const bool opened = OpenSelectionRecord("Select");
     const std::vector<uint32_t> before = SelectionWords(*surface, mode);
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
@@ -1001,7 +1051,7 @@ bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, 
     QorPickRequest request;
     request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
                      std::max(x1, x2), std::max(y1, y2));
-    const bool opened = OpenRecord("Select Rect");
+    const bool opened = OpenSelectionRecord("Select Rect");
     const std::vector<uint32_t> before = SelectionWords(*surface, mode);
     QorMatrix storage;
     const QorMatrix* model = nullptr;

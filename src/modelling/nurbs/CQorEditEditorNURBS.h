@@ -166,12 +166,17 @@ protected:
 
 private:
     bool OpenRecord(const char* action);
+    // The lean record of a change of selection: the words of points and patches, no geometry.
+    bool OpenSelectionRecord(const char* action);
     // The engine's record of the view, which its menu items change; null for a view of its own.
     static QorViewState* ViewRecordOf(QorEditorView* view);
     void DiscardRecord();
     void RunWholeKind(int32_t mode, int32_t command);
     void EnsurePatchSelected();
     void BuildWorldCopy();
+    // After a change of selection only: the display words again, copied to the world copy, whose
+    // positions and samples stay.
+    void RefreshSelectionDisplay();
     void RebuildAllPatches();
     // After points moved: their patches sampled again, the world copy follows in place.
     void AfterPointsMoved(const std::vector<int32_t>& points);

@@ -30,6 +30,43 @@ int Slot(const QorNURBSPatch& patch) {
     return IsSelected(patch) ? 0 : 1;
 }
 
+// The normal one grid entry gives its point: across its neighbours in V, then in U.
+QorVector GridEntryNormal(const QorSurfaceNURBS& surface, const QorNURBSPatch& patch, int32_t u, int32_t v) {
+    const auto at = [&](int32_t gu, int32_t gv) {
+        const QorControlPoint* p = surface.GetControlPoint(patch.GetControlIndex(gu, gv));
+        return p != nullptr ? QorVector(p->x, p->y, p->z, 0.0) : QorVector(0.0, 0.0, 0.0, 0.0);
+    };
+    const int32_t nu = patch.GetNU();
+    const int32_t nv = patch.GetNV();
+    const int32_t ua = std::max(u - 1, 0);
+    const int32_t ub = std::min(u + 1, nu - 1);
+    const int32_t va = std::max(v - 1, 0);
+    const int32_t vb = std::min(v + 1, nv - 1);
+    const QorVector dU = QorVector::Subtract(at(ub, v), at(ua, v)).Normalized();
+    const QorVector dV = QorVector::Subtract(at(u, vb), at(u, va)).Normalized();
+    return QorVector::Cross(dV, dU).Normalized();
+}
+
+// ControlPointNormal of every wanted point (zero for the others), summed in the same order.
+std::vector<QorVector> ControlPointNormals(const QorSurfaceNURBS& surface, const std::vector<uint8_t>& wanted) {
+    std::vector<QorVector> sums(wanted.size(), QorVector(0.0, 0.0, 0.0, 0.0));
+    for (int32_t i = 0; i < surface.GetPatchCount(); ++i) {
+        const QorNURBSPatch& patch = *surface.GetPatch(i);
+        for (int32_t u = 0; u < patch.GetNU(); ++u)
+            for (int32_t v = 0; v < patch.GetNV(); ++v) {
+                const int32_t index = patch.GetControlIndex(u, v);
+                if (index >= 0 && static_cast<size_t>(index) < wanted.size() && wanted[static_cast<size_t>(index)] != 0)
+                    sums[static_cast<size_t>(index)].AddTo(GridEntryNormal(surface, patch, u, v));
+            }
+    }
+    for (size_t i = 0; i < sums.size(); ++i)
+        if (wanted[i] != 0) {
+            sums[i] = sums[i].Normalized();
+            sums[i].w = 0.0;
+        }
+    return sums;
+}
+
 } // namespace
 
 bool IsSelected(const QorControlPoint& point) {
@@ -233,27 +270,12 @@ bool Centre(const QorSurfaceNURBS& positions, const QorSurfaceNURBS& selection, 
 
 QorVector ControlPointNormal(const QorSurfaceNURBS& surface, int32_t point) {
     QorVector sum(0.0, 0.0, 0.0, 0.0);
-    const auto at = [&](const QorNURBSPatch& patch, int32_t u, int32_t v) {
-        const QorControlPoint* p = surface.GetControlPoint(patch.GetControlIndex(u, v));
-        return p != nullptr ? QorVector(p->x, p->y, p->z, 0.0) : QorVector(0.0, 0.0, 0.0, 0.0);
-    };
     for (int32_t i = 0; i < surface.GetPatchCount(); ++i) {
         const QorNURBSPatch& patch = *surface.GetPatch(i);
-        const int32_t nu = patch.GetNU();
-        const int32_t nv = patch.GetNV();
-        for (int32_t u = 0; u < nu; ++u) {
-            for (int32_t v = 0; v < nv; ++v) {
-                if (patch.GetControlIndex(u, v) != point)
-                    continue;
-                const int32_t ua = std::max(u - 1, 0);
-                const int32_t ub = std::min(u + 1, nu - 1);
-                const int32_t va = std::max(v - 1, 0);
-                const int32_t vb = std::min(v + 1, nv - 1);
-                const QorVector dU = QorVector::Subtract(at(patch, ub, v), at(patch, ua, v)).Normalized();
-                const QorVector dV = QorVector::Subtract(at(patch, u, vb), at(patch, u, va)).Normalized();
-                sum.AddTo(QorVector::Cross(dV, dU).Normalized());
-            }
-        }
+        for (int32_t u = 0; u < patch.GetNU(); ++u)
+            for (int32_t v = 0; v < patch.GetNV(); ++v)
+                if (patch.GetControlIndex(u, v) == point)
+                    sum.AddTo(GridEntryNormal(surface, patch, u, v));
     }
     QorVector normal = sum.Normalized();
     normal.w = 0.0;
@@ -265,8 +287,25 @@ QorVector SelectionNormal(const QorSurfaceNURBS& positions, const QorSurfaceNURB
     bool any = false;
     if (positions.GetControlPointCount() == selection.GetControlPointCount() &&
         positions.GetPatchCount() == selection.GetPatchCount()) {
+        // The normals of the selected points in one pass over the grids, not one pass per point.
+        std::vector<uint8_t> wanted(static_cast<size_t>(positions.GetControlPointCount()), 0);
+        const auto want = [&](int32_t index) {
+            if (ValidPoint(positions, index))
+                wanted[static_cast<size_t>(index)] = 1;
+        };
+        if (mode == kControlPoints) {
+            for (int32_t i = 0; i < selection.GetControlPointCount(); ++i)
+                if (IsSelected(*selection.GetControlPoint(i)))
+                    want(i);
+        } else if (mode == kPatches) {
+            for (int32_t i = 0; i < selection.GetPatchCount(); ++i)
+                if (IsSelected(*selection.GetPatch(i)))
+                    ForEachGridEntry(*positions.GetPatch(i), want);
+        }
+        const std::vector<QorVector> normals = ControlPointNormals(positions, wanted);
         const auto add = [&](int32_t index) {
-            sum.AddTo(ControlPointNormal(positions, index));
+            sum.AddTo(ValidPoint(positions, index) ? normals[static_cast<size_t>(index)]
+                                                   : ControlPointNormal(positions, index));
             any = true;
         };
         if (mode == kControlPoints) {

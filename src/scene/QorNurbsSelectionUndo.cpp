@@ -1,0 +1,124 @@
+#include "scene/QorNurbsSelectionUndo.h"
+
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
+#include "core/QorString.h"
+#include "scene/QorNURBSPatch.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfaceUndoText.h"
+#include "scene/QorWorldNode.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// Marks the ints of a selection record apart from the whole copies of the kind.
+constexpr int32_t kTag = 0x4E53454C;
+// Tag, point count, patch count, the two editor words.
+constexpr size_t kHead = 5;
+
+// The words: the head, then two per control point (flags, second word), then two per patch
+// (selection flags, display flags).
+std::vector<int32_t> Capture(const QorSurfaceNURBS& surface) {
+    const auto& points = surface.GetControlPoints();
+    const int32_t patches = surface.GetPatchCount();
+    std::vector<int32_t> words;
+    words.reserve(kHead + 2 * points.size() + 2 * static_cast<size_t>(patches));
+    words.insert(words.end(), {kTag, static_cast<int32_t>(points.size()), patches, surface.GetEditorWord(0),
+                               surface.GetEditorWord(1)});
+    for (const QorControlPoint& point : points) {
+        words.push_back(static_cast<int32_t>(point.flags));
+        words.push_back(static_cast<int32_t>(point.reserved));
+    }
+    for (int32_t i = 0; i < patches; ++i) {
+        const QorNURBSPatch* patch = surface.GetPatch(i);
+        words.push_back(patch->GetSelectionFlags());
+        words.push_back(patch->GetDisplayFlags());
+    }
+    return words;
+}
+
+bool Fits(const std::vector<int32_t>& words, const QorSurfaceNURBS& surface) {
+    if (words.size() < kHead || words[0] != kTag)
+        return false;
+    const size_t points = surface.GetControlPoints().size();
+    const auto patches = static_cast<size_t>(surface.GetPatchCount());
+    return words[1] == static_cast<int32_t>(points) && words[2] == static_cast<int32_t>(patches) &&
+           words.size() == kHead + 2 * points + 2 * patches;
+}
+
+void Apply(const std::vector<int32_t>& words, QorSurfaceNURBS& surface) {
+    surface.SetEditorWord(0, words[3]);
+    surface.SetEditorWord(1, words[4]);
+    size_t at = kHead;
+    for (QorControlPoint& point : surface.GetControlPoints()) {
+        point.flags = static_cast<uint32_t>(words[at]);
+        point.reserved = static_cast<uint32_t>(words[at + 1]);
+        at += 2;
+    }
+    for (int32_t i = 0; i < surface.GetPatchCount(); ++i) {
+        QorNURBSPatch* patch = surface.GetPatch(i);
+        patch->SetSelectionFlags(words[at]);
+        patch->SetDisplayFlags(words[at + 1]);
+        at += 2;
+    }
+}
+
+std::vector<int32_t> WordsOf(const QorHistoryRecord& record) {
+    std::vector<int32_t> words(static_cast<size_t>(record.GetIntCount()));
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = record.GetInt(static_cast<int>(i));
+    return words;
+}
+
+} // namespace
+
+namespace QorNurbsSelectionUndo {
+
+QorHistoryRecord* Make(QorSurfaceNURBS& surface, const QorString& action) {
+    const std::vector<int32_t> words = Capture(surface);
+    QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
+    auto* record = new QorHistoryRecord(QorSurface::kUndoNURBS, QorSurfaceUndoText(surface, action));
+    record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
+    record->SetSurface(0, &surface);
+    record->SetFirstString(action);
+    // Sized by its last int first.
+    record->SetInt(static_cast<int>(words.size()) - 1, 0);
+    for (size_t i = 0; i < words.size(); ++i)
+        record->SetInt(static_cast<int>(i), words[i]);
+    return record;
+}
+
+bool Push(QorSurfaceNURBS& surface, const QorString& action) {
+    if (!surface.IsUndoEnabled()) {
+        // The surface's own path turns undo back on for the next record.
+        surface.RecordUndo(action);
+        return false;
+    }
+    QorHistoryManager* manager = QorSurface::GetHistoryManager();
+    if (manager == nullptr)
+        return false;
+    manager->PushUndo(Make(surface, action));
+    return true;
+}
+
+bool IsRecord(const QorHistoryRecord& record) {
+    return record.GetKind() == QorSurface::kUndoNURBS && record.GetIntCount() >= 1 && record.GetInt(0) == kTag;
+}
+
+QorHistoryRecord* Perform(const QorHistoryRecord& record) {
+    auto* surface = dynamic_cast<QorSurfaceNURBS*>(record.GetSurface(0));
+    if (surface == nullptr || !IsRecord(record))
+        return nullptr;
+    const std::vector<int32_t> words = WordsOf(record);
+    // Checked whole first, so that a mismatch leaves nothing half restored.
+    if (!Fits(words, *surface))
+        return nullptr;
+    QorHistoryRecord* counter = Make(*surface, record.GetString(0));
+    Apply(words, *surface);
+    return counter;
+}
+
+} // namespace QorNurbsSelectionUndo
