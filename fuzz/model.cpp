@@ -1,5 +1,5 @@
-// One model reader (VANTOR_FUZZ_FORMAT: obj, wobj, stl, 3ds, ase or x) importing the input into the scene,
-// which is emptied again after every input that left anything in it.
+// One model reader (VANTOR_FUZZ_FORMAT: obj, wobj, stl, 3ds, ase or x) importing the input into the scene;
+// what an input made is taken out again after it.
 #include "FuzzSupport.h"
 
 #include "interchange/import/QorImport3DS.h"
@@ -13,7 +13,10 @@
 #include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorResourceManager.h"
+#include "scene/QorNodeProperties.h"
+#include "scene/QorObject.h"
 #include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 
 #include <string_view>
 
@@ -23,14 +26,72 @@ namespace {
 struct Marks {
     explicit Marks(QorGlobal& global)
         : nodeId(global.GetWorld()->GetNextId()), resourceId(global.GetResourceManager().GetNextId()),
-          undo(global.GetHistory().GetUndoCount()) {}
+          undo(global.GetHistory().GetUndoCount()), children(global.GetWorld()->GetRoot()->GetChildCount()) {}
     bool operator==(const Marks&) const = default;
     int32_t nodeId;
     int32_t resourceId;
     int32_t undo;
+    int32_t children;
 };
 
+// Ids an input may take before the scene is made anew: far below where an int32 id would run out.
+constexpr int32_t kIdLimit = 1 << 30;
+
+// Every bucket of the node and resource id tables is given room for one entry: a node filed and
+// taken out again in each, one resource filed under each id of a run of 16,384 (a run covers every
+// bucket) and taken out again. An input's nodes and resources then take ids whose buckets need no
+// allocation, so what they leave once taken out is no memory, and libFuzzer does not go looking for
+// a leak after every input that made something. The world is quiet and the bus keeps no events
+// meanwhile: the warming is no part of any input.
+void GiveEveryBucketRoom(QorGlobal& global) {
+    QorWorld* world = global.GetWorld();
+    QorWorldNode* root = world->GetRoot();
+    const bool quiet = world->IsQuiet();
+    world->SetQuiet(true);
+    global.GetBus().SetEventLog(nullptr);
+    for (int32_t i = 0; i < QorWorld::kBucketCount; ++i) {
+        auto* node = new QorWorldNode(world, root, QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup, 4,
+                                      new QorNodeProperties());
+        root->AddChild(node);
+        root->RemoveChildById(node->GetId(), true);
+    }
+    QorResourceManager& resources = global.GetResourceManager();
+    auto* object = new QorObject(world, -1);
+    object->AddRef();
+    const int32_t first = resources.GetNextId();
+    for (int32_t id = first; id < first + QorResourceManager::kBucketCount; ++id) {
+        resources.AddWithId(object, id);
+        resources.Remove(id);
+    }
+    object->Release();
+    global.GetBus().SetEventLog(&global.GetEventLog());
+    world->SetQuiet(quiet);
+}
+
+// Takes out the nodes the input left under the root and the resources filed since its marks;
+// false when more than that changed, and only a new scene gives the state before the input.
+bool TakeOut(QorGlobal& global, const Marks& before) {
+    QorWorldNode* root = global.GetWorld()->GetRoot();
+    for (int32_t i = root->GetChildCount() - 1; i >= 0; --i) {
+        const int32_t id = root->GetChild(i)->GetId();
+        if (id >= before.nodeId)
+            root->RemoveChildById(id, true);
+    }
+    QorResourceManager& resources = global.GetResourceManager();
+    for (int32_t id = before.resourceId; id < resources.GetNextId(); ++id)
+        resources.Remove(id);
+    return root->GetChildCount() == before.children && global.GetHistory().GetUndoCount() == before.undo &&
+           global.GetWorld()->GetNextId() < kIdLimit && resources.GetNextId() < kIdLimit;
+}
+
 } // namespace
+
+// The engine and its warmed id tables are made before the first input: the warming takes seconds,
+// which must count against no input's time limit, and its memory against no input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    GiveEveryBucketRoom(fuzz_support::Global());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QorGlobal& global = fuzz_support::Global();
@@ -57,14 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QorImportX reader(global.GetWorld(), &global.GetScriptManager());
         reader.Import(path);
     }
-    // An input that made a node or a resource, kept or not, gets a new scene: one it made and
-    // took out again still leaves its traces (a bucket of the id table grown, the next id moved
-    // on), and memory an input keeps makes libFuzzer search the whole heap for a leak after it,
-    // which costs more than the input itself. Most inputs make nothing and cost no new scene.
-    if (!(Marks(global) == before))
+    // Taking out what the input made is far cheaper than a new scene (whose world fills 16,384
+    // buckets each time, and which the readers never need: they only add nodes and resources). A
+    // new scene's tables are not warmed again, which would take seconds of one input's time.
+    if (!(Marks(global) == before) && !TakeOut(global, before))
         global.Reset();
-    // The input's events and the command lines its materials ran go with it: memory an input keeps
-    // makes libFuzzer search the whole heap for a leak after it, which costs more than the input.
+    // The input's events and the command lines its materials ran go with it.
     global.GetEventLog().RemoveOldest(global.GetEventLog().GetCount());
     if (global.GetScriptManager().GetHistoryCount() > 0)
         global.GetScriptManager().ClearHistory();

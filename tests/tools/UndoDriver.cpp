@@ -1,4 +1,5 @@
 #include "UndoDriver.h"
+#include "UndoDriverLinks.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -174,6 +175,11 @@ Bytes Save(const QorGlobal& global, bool withResults) {
     if (global.Save(bytes.data(), 0) != static_cast<int>(bytes.size()))
         bytes.clear();
     bytes = Normalised(std::move(bytes));
+    // Link ids by what they link: an undo that links a source again gives it the next id.
+    if (bytes.size() >= 24 && !RenameLinks(bytes, 8 + U32At(bytes, 12), ReadLinks(*global.GetWorld()))) {
+        std::fprintf(stderr, "undo_driver: the saved node chunks do not read as the link renaming expects\n");
+        std::abort();
+    }
     if (withResults)
         AppendResults(global, global.GetWorld()->GetRoot(), bytes);
     return bytes;
@@ -208,7 +214,7 @@ public:
     Result Run() {
         Result result;
         const auto start = std::chrono::steady_clock::now();
-        const Scene first{Save()};
+        const Scene first = SaveScene();
         for (int64_t step = 0; step < options_.steps && failure_.empty(); ++step) {
             step_ = step;
             const int roll = random_.Below(100);
@@ -233,14 +239,14 @@ public:
             step_ = options_.steps;
             while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
                 Redo();
-            const Bytes last = Save();
+            const Scene last = SaveScene();
             while (failure_.empty() && global_.GetHistory().GetUndoCount() > 0)
                 Undo();
             if (failure_.empty())
                 result.reachedStart = Differs(first) == -1;
             while (failure_.empty() && global_.GetHistory().GetRedoCount() > 0)
                 Redo();
-            if (failure_.empty() && FirstDifference(Save(), last) != -1)
+            if (failure_.empty() && Differs(last) != -1)
                 Fail("full redo", "the scene differs from the final one");
             if (failure_.empty() && !options_.changeDepth && !result.reachedStart)
                 Fail("full undo", "the depth kept every record but the starting scene was not reached");
@@ -262,14 +268,18 @@ private:
     struct Scene {
         Bytes bytes;
         int64_t choices = 0;
+        // The links it held, by which its link ids are compared.
+        LinkTable links;
     };
 
-    Scene SaveScene() const { return Scene{Save(), choices_}; }
+    Scene SaveScene() const { return Scene{Save(), choices_, ReadLinks(*global_.GetWorld())}; }
 
     long Differs(const Scene& scene) const {
+        const LinkTable links = ReadLinks(*global_.GetWorld());
         if (scene.choices == choices_)
-            return FirstDifference(Save(), scene.bytes);
-        return FirstDifference(WithoutCurrentEntries(Save()), WithoutCurrentEntries(scene.bytes));
+            return FirstDifferenceUpToLinks(Save(), links, scene.bytes, scene.links);
+        return FirstDifferenceUpToLinks(WithoutCurrentEntries(Save()), links, WithoutCurrentEntries(scene.bytes),
+                                        scene.links);
     }
 
     void Fail(const std::string& action, const std::string& what) {
@@ -834,11 +844,6 @@ private:
         return nodes.size();
     }
 
-    // Whether the node depends on another node. A collapse unlinks the folded constructor's
-    // sources, and its undo links them again under new ids, which the comparison of the saved bytes
-    // cannot allow. (A copy's links, linked copies, are compared: its undo keeps the records.)
-    static bool Links(QorWorldNode* node) { return node->GetDependencies().GetOutgoingCount() > 0; }
-
     bool CopyWord() {
         QorWorldNode* node = Pick(Movable);
         if (node == nullptr || NodeCount() + 1 + static_cast<size_t>(node->GetChildCount()) > kMaxNodes)
@@ -1241,13 +1246,13 @@ private:
             ChooseTransformation(node);
         const int32_t chosen = node->GetStack().GetCurrentEntryId();
         const int choice = random_.Below(9);
+        if (options_.verbose)
+            std::printf("  on %s%s\n", node->GetName().ToStdString().c_str(),
+                        node->GetDependencies().GetOutgoingCount() > 0 ? ", which depends on other nodes" : "");
         bool done = false;
-        // A collapse unlinks the folded constructor's sources, and its undo links them again under
-        // new ids, as a copy does: not on a node with links.
-        const bool collapse = choice == 6 || choice == 7;
         if (choice == 8)
             done = RunWord("trRename \"" + NewName("Stage").ToStdString() + "\"");
-        else if (!collapse || !Links(node))
+        else
             done = RunWord(kLines[choice]);
         if (!done) {
             node->GetStack().SetCurrentEntryId(current);

@@ -18,7 +18,8 @@
 // "rotate" or "scale") join them.
 //
 // The comparison leaves out the counters that only grow (the world's next node id, the resource
-// manager's next id, each stack's next entry id, each node's next link id); it takes in each
+// manager's next id, each stack's next entry id, each node's next link id) and compares link ids
+// by what they link (an undone collapse links its sources again under new ids); it takes in each
 // stack's current entry, but for the scenes saved before a selection word chose another (no record
 // gives that choice back).
 namespace undo_driver {
