@@ -44,7 +44,7 @@ QorModifierCtrCamera::QorModifierCtrCamera(QorModifierStack* owner, const QorMod
                                            int32_t creationFlag)
     : QorModifierCtrResource(owner, descriptor, creationFlag, kClassId, kResourceKind, kClassName) {
     SetName(kDisplayName);
-    resource_.Hold(*this, new QorCamera(GetWorld(), GetNodeId(), QorVector(0.0, 1.0, 0.0, 0.0)), creationFlag == 0);
+    resource_.Hold(*this, new QorCamera(GetWorld(), GetNodeId(), QorVector(0.0, 1.0, 0.0, 0.0)), creationFlag != 1);
 }
 
 QorModifier* QorModifierCtrCamera::Create(QorModifierStack* owner, int32_t creationFlag) {

@@ -75,7 +75,7 @@ QorModifierCtrLight::QorModifierCtrLight(QorModifierStack* owner, const QorModif
     SetName(kDisplayName);
     auto* light = new QorLight(GetWorld(), GetNodeId());
     light->SetType(lightType);
-    resource_.Hold(*this, light, creationFlag == 0);
+    resource_.Hold(*this, light, creationFlag != 1);
 }
 
 QorModifier* QorModifierCtrLight::Create(QorModifierStack* owner, int32_t creationFlag) {

@@ -73,7 +73,7 @@ QorController::QorController(const QorString& name, int32_t valueType, int32_t e
                              double minimum, double maximum, double defaultValue)
     : name_(name), valueType_(valueType), color_(red, green, blue, alpha), minimum_(minimum), maximum_(maximum),
       default_(defaultValue), editControlId_(editControlId), sliderControlId_(sliderControlId) {
-    keys_.reserve(kInitialCapacity);
+    // Most tracks never get a key: memory for keys is taken at the first one.
     SetVariable(variable);
 }
 
@@ -224,6 +224,8 @@ int QorController::InsertKey(const QorControllerKey& key) {
         capacity_ =
             capacity_ > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max() : capacity_ * 2;
         keys_.reserve(static_cast<size_t>(capacity_));
+    } else if (keys_.capacity() == 0) {
+        keys_.reserve(kInitialCapacity);
     }
     int index = 0;
     while (index < n && !(keys_[static_cast<size_t>(index)].GetTime() > t))
@@ -257,7 +259,6 @@ int QorController::IndexOfKey(const QorControllerKey* key) const {
 void QorController::ClearKeys() {
     keys_.clear();
     keys_.shrink_to_fit();
-    keys_.reserve(kInitialCapacity);
     capacity_ = kInitialCapacity;
 }
 

@@ -523,7 +523,9 @@ void QorModifierStack::CopyFrom(QorWorldNode* owner, const QorModifierStack& oth
     QorModifier* currentClone = nullptr;
     QorModifier* lastClone = nullptr;
     for (int i = 0; const QorModifierStackEntry* source = other.GetEntry(i); ++i) {
-        QorModifier* clone = source->modifier->Clone(this, 0);
+        // The node copies its surface records itself: records a constructor made here would be
+        // dropped at once.
+        QorModifier* clone = source->modifier->Clone(this, 2);
         if (clone == nullptr)
             continue;
         Append(clone, source->descriptor, -1);

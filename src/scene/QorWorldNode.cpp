@@ -477,8 +477,9 @@ void QorWorldNode::CopyFrom(const QorWorldNode& other) {
     transform_.CopyFrom(other.transform_);
     SetProperties(other.properties_->Clone());
     dependencies_.CopyFrom(this, other.dependencies_);
-    stack_.CopyFrom(this, other.stack_);
+    // The records first: the stack's evaluation reads them.
     surfaceInfos_.CopyFrom(this, other.surfaceInfos_);
+    stack_.CopyFrom(this, other.stack_);
     constraints_.CopyFrom(this, other.constraints_);
 }
 

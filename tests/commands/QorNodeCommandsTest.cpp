@@ -5,8 +5,13 @@
 #include "commands/NodeCommandsTestSupport.h"
 #include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
+#include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
 #include "engine/QorEngine.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +282,45 @@ TEST_F(NodeCommandsTest, CopyClonesOneLevelOfChildren) {
     RunAll({"select Ball", "copy Marble"});
     ASSERT_NE(Node("Marble"), nullptr);
     EXPECT_EQ(Node("Marble")->GetStack().GetCount(), 1);
+}
+
+// A copy takes the source's surface records as they are, and makes none of its own; a light or
+// camera copy gets its own filed resource.
+TEST_F(NodeCommandsTest, ACopyHasTheSourcesRecordsAndItsOwnFiledResources) {
+    RunAll({"create lightPoint Bulb", "create camera Cam"});
+    for (const char* name : {"Box", "Ball", "Bulb", "Cam"}) {
+        RunAll({"select \"" + std::string(name) + "\"", "copy"});
+        QorWorldNode* source = Node(name);
+        QorWorldNode* copy = Node((std::string(name) + " Copy").c_str());
+        ASSERT_NE(copy, nullptr) << name;
+        const QorSurfaceInfoList& from = source->GetSurfaceInfos();
+        const QorSurfaceInfoList& to = copy->GetSurfaceInfos();
+        ASSERT_EQ(to.GetCount(), from.GetCount()) << name;
+        for (int i = 0; i < to.GetCount(); ++i) {
+            EXPECT_EQ(to.GetAt(i)->GetId(), from.GetAt(i)->GetId()) << name << " " << i;
+            EXPECT_EQ(to.GetAt(i)->GetName().ToStdString(), from.GetAt(i)->GetName().ToStdString()) << name;
+        }
+        // Each surface of the copy's result finds its record in the copy's list.
+        const auto* result = dynamic_cast<const QorObject*>(
+            global.GetResourceManager().Find(copy->GetStack().GetFinalResultId(), false));
+        if (result != nullptr) {
+            ASSERT_GT(result->GetSurfaceCount(), 0) << name;
+            for (int i = 0; i < result->GetSurfaceCount(); ++i) {
+                const QorSurfaceInfo* record = result->GetSurface(i)->GetSurfaceInfo();
+                ASSERT_NE(record, nullptr) << name << " " << i;
+                EXPECT_EQ(record->GetList(), &to) << name << " " << i;
+            }
+        }
+    }
+    for (const char* name : {"Bulb", "Cam"}) {
+        QorWorldNode* source = Node(name);
+        QorWorldNode* copy = Node((std::string(name) + " Copy").c_str());
+        QorResource* mine = std::string(name) == "Bulb" ? copy->GetLightResource() : copy->GetCameraResource();
+        QorResource* theirs = std::string(name) == "Bulb" ? source->GetLightResource() : source->GetCameraResource();
+        ASSERT_NE(mine, nullptr) << name;
+        EXPECT_NE(mine, theirs) << name;
+        EXPECT_EQ(global.GetResourceManager().Find(mine->GetId(), false), mine) << name;
+    }
 }
 
 TEST_F(NodeCommandsTest, ACameraCopyIncludesItsTarget) {

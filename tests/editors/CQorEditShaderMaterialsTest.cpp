@@ -566,9 +566,16 @@ TEST_F(MaterialPageViews, InputsPanelRowsEditTheirOwnInputAndEachCommitIsOneStep
     auto* list = static_cast<QComboBox*>(panel->GetRowControl(2, Panel::kTextureList));
     ASSERT_NE(list, nullptr);
     listener->messages.clear();
+    const int32_t noTexture = Data().GetInput(1, 2)->textureId;
+    undos = Undos();
     list->setCurrentIndex(list->findData(QVariant(texture->GetId())));
     EXPECT_EQ(Data().GetInput(1, 2)->textureId, texture->GetId());
     EXPECT_TRUE(Sent(QOR_MESSAGE_MATERIAL_CHANGED, Current()->GetId()));
+    EXPECT_EQ(Undos(), undos + 1);
+    global.GetHistory().Undo();
+    EXPECT_EQ(Data().GetInput(1, 2)->textureId, noTexture);
+    global.GetHistory().Redo();
+    ASSERT_EQ(Data().GetInput(1, 2)->textureId, texture->GetId());
 
     // Rows past the sixteenth edit their own input.
     ChooseShaderInList(1, many->GetId());
