@@ -99,6 +99,15 @@ struct QorEditedSurfaceMap {
     // The colour each drawn vertex, edge and triangle has in the streams (0 for one not drawn), so
     // that a change of selection finds what to rewrite without reading the streams.
     std::vector<uint32_t> vertexColor, edgeColor, triangleColor;
+    // Each vertex in floats as the streams carry it: lifted by the adjustment along its normal (its
+    // point and edge ends), the normal, and where it lies (the triangles' corners). The writing
+    // passes and the moved-element updates read these instead of the far larger vertex records.
+    struct VertexFloats {
+        float lifted[3];
+        float normal[3];
+        float plain[3];
+    };
+    std::vector<VertexFloats> vertexFloats;
     // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
     // update; and a stamp per edge, element and triangle so that one update writes each once.
     std::vector<int32_t> edgeOffsets, edgeList, elementOffsets, elementList, triangleOffsets, triangleList;
