@@ -416,12 +416,8 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
                 add(v);
         },
         map.triangleOffsets, map.triangleList);
-    for (auto [stamps, count] : {std::pair{&map.edgeStamp, p.EdgeCount()}, std::pair{&map.elementStamp, p.ElementCount()},
-                                  std::pair{&map.triangleStamp, p.TriangleCount()}}) {
-        ReserveExactly(*stamps, static_cast<size_t>(count));
-        stamps->assign(static_cast<size_t>(count), 0);
-    }
-    map.stamp = 0;
+    ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
+    map.moved.assign(static_cast<size_t>(vertexCount), 0);
     map.adjacency = true;
 }
 
@@ -790,11 +786,11 @@ void QorEditedSurfaceMap::Clear() {
                                        &triangleList, &controlPointIndex})
         list->clear();
     for (std::vector<uint32_t>* list :
-         {&vertexColor, &edgeColor, &triangleColor, &edgeStamp, &elementStamp, &triangleStamp})
+         {&vertexColor, &edgeColor, &triangleColor})
         list->clear();
+    moved.clear();
     vertexFloats.clear();
     patches.clear();
-    stamp = 0;
     adjacency = false;
 }
 
@@ -849,21 +845,22 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorEditedSurfaceMap& map = mesh.map;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
-    if (++map.stamp == 0) {
-        std::fill(map.edgeStamp.begin(), map.edgeStamp.end(), 0u);
-        std::fill(map.elementStamp.begin(), map.elementStamp.end(), 0u);
-        std::fill(map.triangleStamp.begin(), map.triangleStamp.end(), 0u);
-        map.stamp = 1;
-    }
-    const uint32_t stamp = map.stamp;
     auto overwrite = [&](int stream, QorVertexStream<QorLineVertex>& s, int32_t at) {
         return Overwrite{s.vertices, mesh.touched[stream], static_cast<size_t>(at)};
     };
-    // Every moved vertex's floats first: an edge or triangle may join two of them.
+    // Every moved vertex's floats and mark first: an edge or triangle may join two of them.
     QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+    uint8_t* moved = map.moved.data();
     for (const int32_t v : indices)
-        if (p.IsVertex(v))
+        if (p.IsVertex(v)) {
             floats[v] = p.Floats(v);
+            moved[v] = 1;
+        }
+    // Whether another moved vertex of lower number writes what both touch.
+    // (Unsigned, so that a corner a changed topology left negative is never looked up.)
+    auto writtenBefore = [&](int32_t other, int32_t v) {
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+    };
     // The colours stay those the streams hold: a change of selection rewrites them by itself.
     for (const int32_t v : indices) {
         if (!p.IsVertex(v))
@@ -875,14 +872,17 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         }
         for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
             const int32_t e = map.edgeList[static_cast<size_t>(a)];
-            if (std::exchange(map.edgeStamp[static_cast<size_t>(e)], stamp) == stamp)
+            const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
+            if (writtenBefore(edge.vertices[0], v) || writtenBefore(edge.vertices[1], v))
                 continue;
             Overwrite sink = overwrite(1, mesh.lines, map.edgeLine[static_cast<size_t>(e)]);
             p.PutEdge(e, map.edgeColor[static_cast<size_t>(e)], floats, sink);
         }
         for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
             const int32_t k = map.elementList[static_cast<size_t>(a)];
-            if (std::exchange(map.elementStamp[static_cast<size_t>(k)], stamp) == stamp)
+            bool before = false;
+            p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c, v); });
+            if (before)
                 continue;
             const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
             const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
@@ -892,12 +892,16 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         }
         for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
             const int32_t t = map.triangleList[static_cast<size_t>(a)];
-            if (std::exchange(map.triangleStamp[static_cast<size_t>(t)], stamp) == stamp)
+            const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
+            if (writtenBefore(corners[0], v) || writtenBefore(corners[1], v) || writtenBefore(corners[2], v))
                 continue;
             Overwrite sink = overwrite(2, mesh.triangles, map.triangleStart[static_cast<size_t>(t)]);
             p.PutTriangle(t, map.triangleColor[static_cast<size_t>(t)], floats, sink);
         }
     }
+    for (const int32_t v : indices)
+        if (p.IsVertex(v))
+            moved[v] = 0;
     return true;
 }
 
