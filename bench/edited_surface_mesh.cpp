@@ -51,6 +51,8 @@ void BM_FullBuildGrid(benchmark::State& state) {
     const auto mesh = ShownGrid(static_cast<int32_t>(state.range(0)));
     const QorEditedSurfaceInputs inputs;
     QorEditedSurfaceMeshData data;
+    // The first build faults the storage in; on a busy machine a run may be that one iteration.
+    Build(*mesh, kEditedSurface, inputs, data);
     for (auto _ : state) {
         Build(*mesh, kEditedSurface, inputs, data);
         benchmark::DoNotOptimize(data.triangles.vertices.data());

@@ -195,13 +195,18 @@ public:
 
     // --- Vertices ---
 
-    QorLineVertex VertexPoint(int32_t v, uint32_t color) const {
+    // The vertex's point and edge end without colour, and its plain position: worked out once
+    // per vertex and kept in the map.
+    QorEditedSurfaceMap::VertexFloats Floats(int32_t v) const {
         const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-        return Offset(vertex.position, vertex.normal, inputs_.adjustment, color);
+        const QorLineVertex lifted = Offset(vertex.position, vertex.normal, inputs_.adjustment, 0);
+        return {{lifted.x, lifted.y, lifted.z},
+                {lifted.nx, lifted.ny, lifted.nz},
+                {static_cast<float>(vertex.position.x), static_cast<float>(vertex.position.y),
+                 static_cast<float>(vertex.position.z)}};
     }
-    QorLineVertex EdgeEnd(int32_t e, int end, uint32_t color) const {
-        const QorPolyVertex& vertex = vertices_[static_cast<size_t>((*edges_)[static_cast<size_t>(e)].vertices[end])];
-        return Offset(vertex.position, vertex.normal, inputs_.adjustment, color);
+    static QorLineVertex Lifted(const QorEditedSurfaceMap::VertexFloats& f, uint32_t color) {
+        return {f.lifted[0], f.lifted[1], f.lifted[2], f.normal[0], f.normal[1], f.normal[2], color};
     }
     // The mean of the element's corners and its normal (a quad's: the normalised sum of its two).
     void Centre(int32_t k, QorVector& centre, QorVector& normal) const {
@@ -241,20 +246,23 @@ public:
             });
         }
     }
-    template <typename Sink> void PutEdge(int32_t e, uint32_t color, Sink& sink) const {
-        sink.Put([&] { return EdgeEnd(e, 0, color); });
-        sink.Put([&] { return EdgeEnd(e, 1, color); });
+    // Edges and triangles read their vertices from the kept floats.
+    template <typename Sink>
+    void PutEdge(int32_t e, uint32_t color, const QorEditedSurfaceMap::VertexFloats* floats, Sink& sink) const {
+        const QorPolyEdge& edge = (*edges_)[static_cast<size_t>(e)];
+        const QorEditedSurfaceMap::VertexFloats& a = floats[edge.vertices[0]];
+        const QorEditedSurfaceMap::VertexFloats& b = floats[edge.vertices[1]];
+        sink.Put([&] { return Lifted(a, color); });
+        sink.Put([&] { return Lifted(b, color); });
     }
-    template <typename Sink> void PutTriangle(int32_t t, uint32_t color, Sink& sink) const {
+    template <typename Sink>
+    void PutTriangle(int32_t t, uint32_t color, const QorEditedSurfaceMap::VertexFloats* floats, Sink& sink) const {
         const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(t)];
         const float nx = static_cast<float>(triangle.normal.x), ny = static_cast<float>(triangle.normal.y),
                     nz = static_cast<float>(triangle.normal.z);
         for (const int32_t v : triangle.vertices) {
-            const QorVector& p = vertices_[static_cast<size_t>(v)].position;
-            sink.Put([&] {
-                return QorLineVertex{
-                    static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), nx, ny, nz, color};
-            });
+            const float* p = floats[v].plain;
+            sink.Put([&] { return QorLineVertex{p[0], p[1], p[2], nx, ny, nz, color}; });
         }
     }
 
@@ -304,12 +312,14 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
     ResizeFresh(map.elementNormal, elementCount);
     ResizeFresh(map.triangleStart, triangleCount);
     ResizeFresh(map.triangleColor, triangleCount);
+    ResizeFresh(map.vertexFloats, vertexCount);
     int32_t points = 0, lines = 0, triangles = 0;
     for (size_t v = 0; v < vertexCount; ++v) {
         const int32_t vi = static_cast<int32_t>(v);
         const bool shown = p.ShowsVertex(vi);
         map.vertexPoint[v] = shown ? points : -1;
         map.vertexColor[v] = shown ? p.VertexColor(vi) : 0;
+        map.vertexFloats[v] = p.Floats(vi);
         points += shown ? 1 : 0;
     }
     for (size_t e = 0; e < edgeCount; ++e) {
@@ -342,12 +352,13 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
 
     // Writing pass, in stream order within each stream.
     Append pointSink{mesh.points.vertices}, lineSink{mesh.lines.vertices}, triangleSink{mesh.triangles.vertices};
+    const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
     for (size_t v = 0; v < vertexCount; ++v)
         if (map.vertexPoint[v] >= 0)
-            pointSink.Put([&] { return p.VertexPoint(static_cast<int32_t>(v), map.vertexColor[v]); });
+            pointSink.Put([&] { return Polygonal::Lifted(floats[v], map.vertexColor[v]); });
     for (size_t e = 0; e < edgeCount; ++e)
         if (map.edgeLine[e] >= 0)
-            p.PutEdge(static_cast<int32_t>(e), map.edgeColor[e], lineSink);
+            p.PutEdge(static_cast<int32_t>(e), map.edgeColor[e], floats, lineSink);
     for (size_t k = 0; k < elementCount; ++k) {
         const bool centre = map.elementCentre[k] >= 0, normal = map.elementNormal[k] >= 0;
         if (centre || normal)
@@ -355,7 +366,7 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
     }
     for (size_t t = 0; t < triangleCount; ++t)
         if (map.triangleStart[t] >= 0)
-            p.PutTriangle(static_cast<int32_t>(t), map.triangleColor[t], triangleSink);
+            p.PutTriangle(static_cast<int32_t>(t), map.triangleColor[t], floats, triangleSink);
 }
 
 // Offsets and lists of the elements of each vertex, in element order.
@@ -405,12 +416,8 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
                 add(v);
         },
         map.triangleOffsets, map.triangleList);
-    for (auto [stamps, count] : {std::pair{&map.edgeStamp, p.EdgeCount()}, std::pair{&map.elementStamp, p.ElementCount()},
-                                  std::pair{&map.triangleStamp, p.TriangleCount()}}) {
-        ReserveExactly(*stamps, static_cast<size_t>(count));
-        stamps->assign(static_cast<size_t>(count), 0);
-    }
-    map.stamp = 0;
+    ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
+    map.moved.assign(static_cast<size_t>(vertexCount), 0);
     map.adjacency = true;
 }
 
@@ -779,10 +786,11 @@ void QorEditedSurfaceMap::Clear() {
                                        &triangleList, &controlPointIndex})
         list->clear();
     for (std::vector<uint32_t>* list :
-         {&vertexColor, &edgeColor, &triangleColor, &edgeStamp, &elementStamp, &triangleStamp})
+         {&vertexColor, &edgeColor, &triangleColor})
         list->clear();
+    moved.clear();
+    vertexFloats.clear();
     patches.clear();
-    stamp = 0;
     adjacency = false;
 }
 
@@ -837,37 +845,44 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorEditedSurfaceMap& map = mesh.map;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
-    if (++map.stamp == 0) {
-        std::fill(map.edgeStamp.begin(), map.edgeStamp.end(), 0u);
-        std::fill(map.elementStamp.begin(), map.elementStamp.end(), 0u);
-        std::fill(map.triangleStamp.begin(), map.triangleStamp.end(), 0u);
-        map.stamp = 1;
-    }
-    const uint32_t stamp = map.stamp;
     auto overwrite = [&](int stream, QorVertexStream<QorLineVertex>& s, int32_t at) {
         return Overwrite{s.vertices, mesh.touched[stream], static_cast<size_t>(at)};
     };
+    // Every moved vertex's floats and mark first: an edge or triangle may join two of them.
+    QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+    uint8_t* moved = map.moved.data();
+    for (const int32_t v : indices)
+        if (p.IsVertex(v)) {
+            floats[v] = p.Floats(v);
+            moved[v] = 1;
+        }
+    // Whether another moved vertex of lower number writes what both touch.
+    // (Unsigned, so that a corner a changed topology left negative is never looked up.)
+    auto writtenBefore = [&](int32_t other, int32_t v) {
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+    };
+    // The colours stay those the streams hold: a change of selection rewrites them by itself.
     for (const int32_t v : indices) {
         if (!p.IsVertex(v))
             continue;
         const size_t vi = static_cast<size_t>(v);
         if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
-            // The colours of today's bits, which the map keeps for the next recolouring.
-            const uint32_t color = map.vertexColor[vi] = p.VertexColor(v);
             Overwrite sink = overwrite(0, mesh.points, at);
-            sink.Put([&] { return p.VertexPoint(v, color); });
+            sink.Put([&] { return Polygonal::Lifted(floats[vi], map.vertexColor[vi]); });
         }
         for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
             const int32_t e = map.edgeList[static_cast<size_t>(a)];
-            if (std::exchange(map.edgeStamp[static_cast<size_t>(e)], stamp) == stamp)
+            const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
+            if (writtenBefore(edge.vertices[0], v) || writtenBefore(edge.vertices[1], v))
                 continue;
-            const uint32_t color = map.edgeColor[static_cast<size_t>(e)] = p.EdgeColor(e);
             Overwrite sink = overwrite(1, mesh.lines, map.edgeLine[static_cast<size_t>(e)]);
-            p.PutEdge(e, color, sink);
+            p.PutEdge(e, map.edgeColor[static_cast<size_t>(e)], floats, sink);
         }
         for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
             const int32_t k = map.elementList[static_cast<size_t>(a)];
-            if (std::exchange(map.elementStamp[static_cast<size_t>(k)], stamp) == stamp)
+            bool before = false;
+            p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c, v); });
+            if (before)
                 continue;
             const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
             const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
@@ -877,13 +892,16 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         }
         for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
             const int32_t t = map.triangleList[static_cast<size_t>(a)];
-            if (std::exchange(map.triangleStamp[static_cast<size_t>(t)], stamp) == stamp)
+            const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
+            if (writtenBefore(corners[0], v) || writtenBefore(corners[1], v) || writtenBefore(corners[2], v))
                 continue;
-            const uint32_t color = map.triangleColor[static_cast<size_t>(t)] = p.TriangleColor(t);
             Overwrite sink = overwrite(2, mesh.triangles, map.triangleStart[static_cast<size_t>(t)]);
-            p.PutTriangle(t, color, sink);
+            p.PutTriangle(t, map.triangleColor[static_cast<size_t>(t)], floats, sink);
         }
     }
+    for (const int32_t v : indices)
+        if (p.IsVertex(v))
+            moved[v] = 0;
     return true;
 }
 

@@ -99,11 +99,20 @@ struct QorEditedSurfaceMap {
     // The colour each drawn vertex, edge and triangle has in the streams (0 for one not drawn), so
     // that a change of selection finds what to rewrite without reading the streams.
     std::vector<uint32_t> vertexColor, edgeColor, triangleColor;
+    // Each vertex in floats as the streams carry it: lifted by the adjustment along its normal (its
+    // point and edge ends), the normal, and where it lies (the triangles' corners). The writing
+    // passes and the moved-element updates read these instead of the far larger vertex records.
+    struct VertexFloats {
+        float lifted[3];
+        float normal[3];
+        float plain[3];
+    };
+    std::vector<VertexFloats> vertexFloats;
     // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
-    // update; and a stamp per edge, element and triangle so that one update writes each once.
+    // update; and a mark per vertex, set during an update on the moved ones, so that an edge,
+    // element or triangle among several of them is written by the lowest-numbered one alone.
     std::vector<int32_t> edgeOffsets, edgeList, elementOffsets, elementList, triangleOffsets, triangleList;
-    std::vector<uint32_t> edgeStamp, elementStamp, triangleStamp;
-    uint32_t stamp = 0;
+    std::vector<uint8_t> moved;
     bool adjacency = false;
 
     // NURBS.
@@ -150,7 +159,8 @@ void Build(const QorSurface& surface, int32_t mode, const QorEditedSurfaceInputs
            QorEditedSurfaceMeshData& mesh);
 
 // Rewrites in place what the vertices drew: their points, the edges with an end among them, the
-// centres and normal lines of the triangles or faces they touch, and those triangles. The indices
+// centres and normal lines of the triangles or faces they touch, and those triangles, in the
+// colours the streams hold (a change of selection is UpdateColors' to write). The indices
 // are every vertex whose position or normal changed (after a move and new normals, the moved
 // vertices and their neighbours). False, writing nothing, when the mesh is not this surface's
 // build or the topology changed: the caller builds again.

@@ -522,3 +522,32 @@ TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild)
         EXPECT_GT(refusals, 0);
     }
 }
+
+// A drag step writes positions in the colours the streams hold, also for a vertex listed twice and
+// edges and triangles between moved vertices; a selection changed meanwhile waits for UpdateColors.
+TEST_F(QorEditedSurfaceDisplayTest, MovedUpdateKeepsTheStreamColoursUntilTheyAreUpdated) {
+    auto mesh = Grid(6);
+    DrawAll(*mesh, true, false);
+    bits::SetSurfaceBits(*mesh, 0x3C);
+    QorEditedSurfaceMeshData updated, rebuilt;
+    Build(*mesh, kEditedSurface, inputs_, updated);
+    const QorEditedSurfaceMeshData before = updated;
+    // Vertices 8, 9 and 15 share edges and a triangle; 9 is listed twice.
+    const std::vector<int32_t> moved = {9, 8, 15, 9};
+    for (const int32_t v : {8, 9, 15})
+        mesh->GetVertices()[static_cast<size_t>(v)].position.z += 0.5;
+    bits::SetDrawn(mesh->GetVertices()[9], true, true);
+    bits::SetDrawn(mesh->GetTriangles()[0], true, true);
+    ASSERT_TRUE(UpdateVertices(*mesh, moved, inputs_, updated));
+    // Colours as before the click, positions moved.
+    ASSERT_EQ(updated.points.vertices.size(), before.points.vertices.size());
+    for (size_t i = 0; i < updated.points.vertices.size(); ++i)
+        EXPECT_EQ(updated.points.vertices[i].color, before.points.vertices[i].color) << i;
+    for (size_t i = 0; i < updated.triangles.vertices.size(); ++i)
+        EXPECT_EQ(updated.triangles.vertices[i].color, before.triangles.vertices[i].color) << i;
+    EXPECT_NE(updated.points.vertices[static_cast<size_t>(updated.map.vertexPoint[9])].z,
+              before.points.vertices[static_cast<size_t>(before.map.vertexPoint[9])].z);
+    ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
+    Build(*mesh, kEditedSurface, inputs_, rebuilt);
+    ExpectSameStreams(updated, rebuilt);
+}
