@@ -1,7 +1,7 @@
 // The polygonal editor's face and edge operations on a wavy quad grid of a million vertices
 // (1000 x 1000 quads) and of a hundred thousand (316 x 316), for the growth ratio:
 // - flip and flatten of a tenth of the faces, spread over the grid, each with its element record
-//   and the normal pass over only what it changed;
+//   and the normal pass over only what it changed, and the Undo and Redo of the flatten;
 // - extract of a tenth of the faces (a block of rows) and a cut along a closed loop of 1,000 face
 //   edges (a square of side 250), each with the whole-surface copy its undo record keeps, the
 //   split and the normal pass of the refresh;
@@ -16,6 +16,7 @@
 #include "core/QorHistoryRecord.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
+#include "scene/QorPolyLocalNormals.h"
 #include "scene/QorPolySplit.h"
 #include "scene/QorPolyVertexWeld.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -25,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,21 +91,24 @@ void CloneGrid(benchmark::State& state) {
 }
 BENCHMARK(CloneGrid)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 
-// The editor's Flip or Flatten: the element record of what the edit can change, the edit, and the
-// normal pass over only that.
-template <typename Collect, typename Edit>
-void RecordedFaceEdit(benchmark::State& state, Collect&& collect, Edit&& edit) {
+// The editor's Flip or Flatten: the normal pass begun over the selected faces' corners, whose
+// footprint is the element record of what the edit can change, the edit, and the pass run over
+// only that.
+template <typename Edit> void RecordedFaceEdit(benchmark::State& state, Edit&& edit) {
     const auto n = static_cast<int32_t>(state.range(0));
     std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
     // Held as an object holds it: a record's reference never frees it.
     grid->AddRef();
     int64_t recordBytes = 0;
+    // Kept between edits, as the editor keeps its drags' pass.
+    QorPolyLocalNormals pass;
     for (auto _ : state) {
         QorPolyElementSet elements;
-        collect(*grid, elements);
+        QorPolyFaceEdits::CollectSelectedFaceChanges(*grid, elements, pass);
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Edit", elements));
         edit(*grid);
-        QorPolyFaceEdits::UpdateSelectedFaceNormals(*grid);
+        QorPolyFaceEdits::UpdateSelectedFaceNormals(*grid, pass);
+        pass.Clear();
         recordBytes = QorPolyElementUndo::GetCopy(*record)->GetHeldBytes();
         benchmark::DoNotOptimize(grid.get());
     }
@@ -112,16 +117,38 @@ void RecordedFaceEdit(benchmark::State& state, Collect&& collect, Edit&& edit) {
 }
 
 void FlipFaces(benchmark::State& state) {
-    RecordedFaceEdit(state, QorPolyFaceEdits::CollectFlipChanges,
-                     [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlipSelectedFaces(grid); });
+    RecordedFaceEdit(state, [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlipSelectedFaces(grid); });
 }
 BENCHMARK(FlipFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 
 void FlattenFaces(benchmark::State& state) {
-    RecordedFaceEdit(state, QorPolyFaceEdits::CollectFlattenChanges,
-                     [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlattenSelectedFaces(grid); });
+    RecordedFaceEdit(state, [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlattenSelectedFaces(grid); });
 }
 BENCHMARK(FlattenFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
+
+// Undo and Redo of a Flatten: each restore puts the saved elements back and makes its
+// counter-record from the present ones. Time per restore.
+void FlattenUndoRedo(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
+    grid->AddRef();
+    QorPolyElementSet elements;
+    QorPolyLocalNormals pass;
+    QorPolyFaceEdits::CollectSelectedFaceChanges(*grid, elements, pass);
+    std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Flatten", elements));
+    QorPolyFaceEdits::FlattenSelectedFaces(*grid);
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*grid, pass);
+    for (auto _ : state) {
+        std::unique_ptr<QorHistoryRecord> counter(QorPolyElementUndo::Restore(*record, *grid));
+        if (counter == nullptr) {
+            state.SkipWithError("the record no longer fits");
+            break;
+        }
+        record = std::move(counter);
+    }
+    state.counters["record_bytes"] = static_cast<double>(QorPolyElementUndo::GetCopy(*record)->GetHeldBytes());
+}
+BENCHMARK(FlattenUndoRedo)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 
 void ExtractFaces(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));

@@ -8,6 +8,7 @@
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 namespace {
@@ -29,9 +30,34 @@ int32_t CountOf(const QorSurfacePolygonal& surface, int kind) {
     }
 }
 
-// Ascending, each once, inside [0, count).
+// Ascending, each once, inside [0, count). Many indices against the count (the rings of a large
+// selection) go through a bit per element and one scan of it, linear and in order; few are sorted.
 std::vector<int32_t> Sorted(const std::vector<int32_t>& indices, int32_t count) {
     std::vector<int32_t> sorted;
+    if (count <= 0 || indices.empty())
+        return sorted;
+    // The lists of a normal pass come ascending already: one copy.
+    bool ascending = indices.front() >= 0 && indices.back() < count;
+    for (size_t k = 1; k < indices.size() && ascending; ++k)
+        ascending = indices[k - 1] < indices[k];
+    if (ascending)
+        return indices;
+    if (indices.size() * 16 >= static_cast<size_t>(count)) {
+        std::vector<uint64_t> bits((static_cast<size_t>(count) + 63) / 64, 0);
+        size_t marked = 0;
+        for (int32_t i : indices)
+            if (i >= 0 && i < count) {
+                uint64_t& word = bits[static_cast<size_t>(i) >> 6];
+                const uint64_t bit = uint64_t{1} << (static_cast<unsigned>(i) & 63u);
+                marked += (word & bit) == 0 ? 1 : 0;
+                word |= bit;
+            }
+        sorted.reserve(marked);
+        for (size_t w = 0; w < bits.size(); ++w)
+            for (uint64_t word = bits[w]; word != 0; word &= word - 1)
+                sorted.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+        return sorted;
+    }
     sorted.reserve(indices.size());
     for (int32_t i : indices)
         if (i >= 0 && i < count)
@@ -42,16 +68,19 @@ std::vector<int32_t> Sorted(const std::vector<int32_t>& indices, int32_t count) 
     return sorted;
 }
 
-// The normal-only indices that the whole records do not cover already.
-std::vector<int32_t> NormalsOnly(const std::vector<int32_t>& indices, int32_t count,
-                                 const std::vector<int32_t>& whole) {
-    std::vector<int32_t> sorted = Sorted(indices, count);
-    if (whole.empty())
-        return sorted;
-    std::vector<int32_t> only;
-    only.reserve(sorted.size());
-    std::set_difference(sorted.begin(), sorted.end(), whole.begin(), whole.end(), std::back_inserter(only));
-    return only;
+// The partial indices (ascending, each once) that a fuller list (ascending) does not cover already,
+// in place.
+std::vector<int32_t> Without(std::vector<int32_t> sorted, const std::vector<int32_t>& fuller) {
+    size_t kept = 0;
+    auto covered = fuller.begin();
+    for (int32_t i : sorted) {
+        while (covered != fuller.end() && *covered < i)
+            ++covered;
+        if (covered == fuller.end() || *covered != i)
+            sorted[kept++] = i;
+    }
+    sorted.resize(kept);
+    return sorted;
 }
 
 template <typename Element>
@@ -70,7 +99,7 @@ void Scatter(const std::vector<Element>& from, const std::vector<int32_t>& indic
 
 // The saved elements fit the present surface when every listed index lies below its saved count,
 // both lists are ascending, and every element past the present count is listed (so none is made
-// up when the list grows back); normal-only elements must exist now.
+// up when the list grows back); place-only and normal-only elements must exist now.
 bool Fits(const QorPolyElementCopy& copy, const QorSurfacePolygonal& surface) {
     const size_t stored[kKinds] = {copy.GetVertices().size(), copy.GetTriangles().size(), copy.GetFaces().size(),
                                    copy.GetTriangleEdges().size(), copy.GetFaceEdges().size()};
@@ -88,16 +117,17 @@ bool Fits(const QorPolyElementCopy& copy, const QorSurfacePolygonal& surface) {
         if (past != std::max(0, saved - present))
             return false;
     }
-    const auto inside = [](const std::vector<int32_t>& indices, const std::vector<QorVector>& normals, int32_t limit) {
-        if (indices.size() != normals.size())
+    const auto inside = [](const std::vector<int32_t>& indices, const auto& values, int32_t limit) {
+        if (indices.size() != values.size())
             return false;
         for (size_t k = 0; k < indices.size(); ++k)
             if (indices[k] < 0 || indices[k] >= limit || (k > 0 && indices[k] <= indices[k - 1]))
                 return false;
         return true;
     };
-    return inside(copy.vertexNormalIndices, copy.vertexNormals,
-                  std::min(copy.counts[QorPolyIndexMap::kVertices], surface.GetVertexCount())) &&
+    const int32_t vertexLimit = std::min(copy.counts[QorPolyIndexMap::kVertices], surface.GetVertexCount());
+    return inside(copy.vertexPlaceIndices, copy.vertexPlaces, vertexLimit) &&
+           inside(copy.vertexNormalIndices, copy.vertexNormals, vertexLimit) &&
            inside(copy.triangleNormalIndices, copy.triangleNormals,
                   std::min(copy.counts[QorPolyIndexMap::kTriangles], surface.GetTriangleCount()));
 }
@@ -125,7 +155,9 @@ int64_t QorPolyElementCopy::GetHeldBytes() const {
                              (GetTriangleEdges().size() + GetFaceEdges().size()) * sizeof(QorPolyEdge));
     for (const std::vector<int32_t>& list : indices)
         bytes += static_cast<int64_t>(list.size() * sizeof(int32_t));
-    bytes += static_cast<int64_t>((vertexNormalIndices.size() + triangleNormalIndices.size()) * sizeof(int32_t));
+    bytes += static_cast<int64_t>(
+        (vertexPlaceIndices.size() + vertexNormalIndices.size() + triangleNormalIndices.size()) * sizeof(int32_t));
+    bytes += static_cast<int64_t>(vertexPlaces.size() * sizeof(QorPolyVertexPlace));
     bytes += static_cast<int64_t>((vertexNormals.size() + triangleNormals.size()) * sizeof(QorVector));
     if (holdsGroups)
         bytes += static_cast<int64_t>(QorSurfacePolygonal::kGroupCount * sizeof(QorPolyGroup));
@@ -151,12 +183,20 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
     Gather(surface.GetTriangleEdges(), copy->indices[QorPolyIndexMap::kTriangleEdges], copy->GetTriangleEdges());
     Gather(surface.GetFaceEdges(), copy->indices[QorPolyIndexMap::kFaceEdges], copy->GetFaceEdges());
 
-    copy->vertexNormalIndices = NormalsOnly(elements.vertexNormals, copy->counts[QorPolyIndexMap::kVertices],
-                                            copy->indices[QorPolyIndexMap::kVertices]);
-    copy->triangleNormalIndices = NormalsOnly(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles],
-                                              copy->indices[QorPolyIndexMap::kTriangles]);
+    const std::vector<int32_t>& wholeVertices = copy->indices[QorPolyIndexMap::kVertices];
+    const int32_t vertexCount = copy->counts[QorPolyIndexMap::kVertices];
+    copy->vertexPlaceIndices = Without(Sorted(elements.vertexPlaces, vertexCount), wholeVertices);
+    copy->vertexNormalIndices =
+        Without(Without(Sorted(elements.vertexNormals, vertexCount), wholeVertices), copy->vertexPlaceIndices);
+    copy->triangleNormalIndices = Without(Sorted(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles]),
+                                          copy->indices[QorPolyIndexMap::kTriangles]);
     // Sized once and filled by index: a large drag's start gathers hundreds of thousands.
     const auto& vertices = surface.GetVertices();
+    copy->vertexPlaces.resize(copy->vertexPlaceIndices.size());
+    for (size_t k = 0; k < copy->vertexPlaceIndices.size(); ++k) {
+        const QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
+        copy->vertexPlaces[k] = QorPolyVertexPlace{vertex.position, vertex.normal};
+    }
     copy->vertexNormals.resize(copy->vertexNormalIndices.size());
     for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
         copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
@@ -207,6 +247,7 @@ QorHistoryRecord* Restore(const QorHistoryRecord& record, QorSurfacePolygonal& s
         for (int32_t i = copy->counts[kind]; i < now; ++i)
             list.push_back(i);
     }
+    present.vertexPlaces = copy->vertexPlaceIndices;
     present.vertexNormals = copy->vertexNormalIndices;
     present.triangleNormals = copy->triangleNormalIndices;
     present.groups = copy->holdsGroups;
@@ -223,6 +264,11 @@ QorHistoryRecord* Restore(const QorHistoryRecord& record, QorSurfacePolygonal& s
     Scatter(copy->GetTriangleEdges(), copy->indices[QorPolyIndexMap::kTriangleEdges], surface.GetTriangleEdges());
     Scatter(copy->GetFaceEdges(), copy->indices[QorPolyIndexMap::kFaceEdges], surface.GetFaceEdges());
     auto& vertices = surface.GetVertices();
+    for (size_t k = 0; k < copy->vertexPlaceIndices.size(); ++k) {
+        QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
+        vertex.position = copy->vertexPlaces[k].position;
+        vertex.normal = copy->vertexPlaces[k].normal;
+    }
     for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
         vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal = copy->vertexNormals[k];
     auto& triangles = surface.GetTriangles();

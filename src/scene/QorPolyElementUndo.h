@@ -19,6 +19,9 @@ struct QorPolyElementSet {
     // vertices rewrites. A quarter of a vertex's record, so large drags stay cheap to record.
     std::vector<int32_t> vertexNormals;
     std::vector<int32_t> triangleNormals;
+    // Vertices of which only the position and the normal can change: the rings that a normal pass
+    // averages and a flatten moves. 64 of a vertex's 160 bytes.
+    std::vector<int32_t> vertexPlaces;
     // The 64 face-group records (flags and material), which the group settings change.
     bool groups = false;
 
@@ -29,8 +32,15 @@ struct QorPolyElementSet {
     std::vector<int32_t>& FaceEdges() { return lists[QorPolyIndexMap::kFaceEdges]; }
 };
 
+// Where a vertex was: what a record of a vertex of QorPolyElementSet::vertexPlaces holds.
+struct QorPolyVertexPlace {
+    QorVector position;
+    QorVector normal;
+};
+
 // The saved half of an element record: the old records of the listed elements (in the arrays,
-// in list order), the old normals of the normal-only ones, and the surface's five counts and two
+// in list order), the old places of the place-only vertices, the old normals of the normal-only
+// ones, and the surface's five counts and two
 // spare words before the edit. Kept hidden in slot 1 of the record, as a whole copy would be.
 class QorPolyElementCopy final : public QorSurfacePolygonal {
 public:
@@ -38,10 +48,13 @@ public:
 
     int32_t counts[QorPolyIndexMap::kKindCount] = {0, 0, 0, 0, 0};
     int32_t spareWords[2] = {0, 0};
-    // Ascending, each once, below the counts.
+    // Ascending, each once, below the counts; a vertex or triangle held whole is in none of the
+    // partial lists, a vertex held by its place not among the normals.
     std::vector<int32_t> indices[QorPolyIndexMap::kKindCount];
+    std::vector<int32_t> vertexPlaceIndices;
     std::vector<int32_t> vertexNormalIndices;
     std::vector<int32_t> triangleNormalIndices;
+    std::vector<QorPolyVertexPlace> vertexPlaces;
     std::vector<QorVector> vertexNormals;
     std::vector<QorVector> triangleNormals;
     // The group records are held in the copy's own groups.

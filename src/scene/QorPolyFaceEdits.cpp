@@ -6,7 +6,9 @@
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace QorPolyFaceEdits {
@@ -67,6 +69,32 @@ uint64_t EdgeKey(int32_t a, int32_t b) {
     return (static_cast<uint64_t>(lo) << 32) | hi;
 }
 
+// The corners with every member of their rings, ascending: what Flatten moves, so what the normal
+// pass must take as moved (a ring partner's triangles belong to the neighbouring faces).
+std::vector<int32_t> WithRings(const QorSurfacePolygonal& surface, std::vector<int32_t> corners) {
+    const auto& vertices = surface.GetVertices();
+    bool linked = false;
+    for (int32_t v : corners)
+        linked |= vertices[static_cast<size_t>(v)].next >= 0;
+    if (!linked)
+        return corners;
+    std::vector<uint8_t> mark(vertices.size(), 0);
+    for (int32_t v : corners)
+        ForRing(surface, v, [&](int32_t member) { mark[static_cast<size_t>(member)] = 1; });
+    corners.clear();
+    for (size_t v = 0; v < mark.size(); ++v)
+        if (mark[v] != 0)
+            corners.push_back(static_cast<int32_t>(v));
+    return corners;
+}
+
+void Append(std::vector<int32_t>& to, std::vector<int32_t>& from) {
+    if (to.empty())
+        to.swap(from);
+    else
+        to.insert(to.end(), from.begin(), from.end());
+}
+
 // The summed triangle normals of the selected faces and the number of their corners.
 QorVector SummedNormal(const QorSurfacePolygonal& surface, int64_t& corners) {
     const auto& triangles = surface.GetTriangles();
@@ -98,16 +126,17 @@ void CollectSelectedFaces(const QorSurfacePolygonal& surface, QorPolyElementSet&
     }
 }
 
-// The rings of the corners whole and the normals of the pass around them.
+// The rings of the corners by their places (the pass averages their positions, Flatten moves
+// them; nothing else of them changes) and the normals of the pass around them.
 void CollectNormalPass(const QorSurfacePolygonal& surface, const std::vector<int32_t>& corners,
                        QorPolyElementSet& set) {
-    for (int32_t v : corners)
-        ForRing(surface, v, [&](int32_t member) { set.Vertices().push_back(member); });
     std::vector<int32_t> triangles;
     std::vector<int32_t> vertices;
-    QorPolyLocalNormals::CollectFootprint(surface, corners, triangles, vertices);
-    set.triangleNormals.insert(set.triangleNormals.end(), triangles.begin(), triangles.end());
-    set.vertexNormals.insert(set.vertexNormals.end(), vertices.begin(), vertices.end());
+    std::vector<int32_t> rings;
+    QorPolyLocalNormals::CollectFootprint(surface, corners, triangles, vertices, &rings);
+    Append(set.vertexPlaces, rings);
+    Append(set.triangleNormals, triangles);
+    Append(set.vertexNormals, vertices);
 }
 
 } // namespace
@@ -201,17 +230,48 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
 
 void CollectFlipChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
     CollectSelectedFaces(surface, set);
-    CollectNormalPass(surface, QorPolyFaceOperations::SelectedFaceCorners(surface), set);
+    CollectNormalPass(surface, WithRings(surface, QorPolyFaceOperations::SelectedFaceCorners(surface)), set);
 }
 
 void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set) {
     CollectSelectedFaces(surface, set);
-    CollectNormalPass(surface, QorPolyFaceOperations::SelectedFaceCorners(surface), set);
+    CollectNormalPass(surface, WithRings(surface, QorPolyFaceOperations::SelectedFaceCorners(surface)), set);
+}
+
+void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyLocalNormals& pass) {
+    const size_t first = set.Faces().size();
+    CollectSelectedFaces(surface, set);
+    // The corners from the faces just listed, by a bit per vertex: no second pass over every face.
+    const auto& faces = surface.GetFaces();
+    std::vector<uint64_t> mark((static_cast<size_t>(surface.GetVertexCount()) + 63) / 64, 0);
+    size_t marked = 0;
+    for (size_t k = first; k < set.Faces().size(); ++k) {
+        const QorPolyFace& face = faces[static_cast<size_t>(set.Faces()[k])];
+        for (int c = 0; c < CornerCount(face); ++c) {
+            const auto v = static_cast<size_t>(face.vertices[c]);
+            const uint64_t bit = uint64_t{1} << (v & 63u);
+            marked += (mark[v >> 6] & bit) == 0 ? 1 : 0;
+            mark[v >> 6] |= bit;
+        }
+    }
+    std::vector<int32_t> corners;
+    corners.reserve(marked);
+    for (size_t w = 0; w < mark.size(); ++w)
+        for (uint64_t word = mark[w]; word != 0; word &= word - 1)
+            corners.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+    pass.Begin(surface, WithRings(surface, std::move(corners)));
+    set.vertexPlaces.insert(set.vertexPlaces.end(), pass.GetMovedRings().begin(), pass.GetMovedRings().end());
+    set.vertexNormals.insert(set.vertexNormals.end(), pass.GetVertices().begin(), pass.GetVertices().end());
+    set.triangleNormals.insert(set.triangleNormals.end(), pass.GetTriangles().begin(), pass.GetTriangles().end());
+}
+
+void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface, const QorPolyLocalNormals& pass) {
+    pass.Update(surface);
 }
 
 void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface) {
-    QorPolyFaceOperations::UpdateSpreadNormals(surface, QorPolyFaceOperations::SelectedFaceCorners(surface),
-                                               surface.GetVertexCount());
+    QorPolyFaceOperations::UpdateSpreadNormals(
+        surface, WithRings(surface, QorPolyFaceOperations::SelectedFaceCorners(surface)), surface.GetVertexCount());
 }
 
 void CollectGroupChanges(const QorSurfacePolygonal& surface, int32_t group, QorPolyElementSet& set) {

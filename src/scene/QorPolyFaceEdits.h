@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class QorPolyLocalNormals;
 class QorSurfacePolygonal;
 struct QorPolyElementSet;
 
@@ -33,14 +34,19 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface);
 
 // What Flip and Flatten, with the normal pass after them (UpdateSelectedFaceNormals), can change,
 // added to the set before the edit for its element record: the selected faces and their triangles
-// whole (Flip rewrites the triangles; the editor's refresh the display words of both), the rings
-// of their corners whole (the pass averages their positions) and the normals the pass rewrites
-// around them.
+// whole (Flip rewrites the triangles; the editor's refresh the display words of both), the places
+// (position and normal) of their corners' rings, which Flatten moves and the pass averages, and
+// the normals the pass rewrites around them.
 void CollectFlipChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
 void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set);
 // The normals after Flip or Flatten, over the corners of the selected faces only: the values a
 // whole pass gives there, while the rest of the mesh keeps the normals it had.
 void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface);
+// The same set, found by the normal pass itself, begun here over the selected faces' corners;
+// UpdateSelectedFaceNormals(surface, pass) after the edit then needs no search of its own. On a
+// large mesh each search is a pass over every triangle.
+void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyLocalNormals& pass);
+void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface, const QorPolyLocalNormals& pass);
 // The selected faces whose group SetSelectedFacesGroup would change, added to the set.
 void CollectGroupChanges(const QorSurfacePolygonal& surface, int32_t group, QorPolyElementSet& set);
 

@@ -110,15 +110,27 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
 } // namespace
 
 void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
-                                           std::vector<int32_t>& triangles, std::vector<int32_t>& vertices) {
-    std::vector<uint8_t> bits(surface.GetVertices().size(), 0);
+                                           std::vector<int32_t>& triangles, std::vector<int32_t>& vertices,
+                                           std::vector<int32_t>* movedRings) {
+    const size_t count = surface.GetVertices().size();
+    std::vector<uint8_t> bits(count, 0);
     std::vector<int32_t> dirty;
     Marks marks{bits, dirty};
     Footprint(surface, moved, marks, triangles);
+    if (movedRings != nullptr)
+        for (int32_t v : moved)
+            if (v >= 0 && static_cast<size_t>(v) < count)
+                MarkRing(surface, v, marks, kMovedRing);
     vertices.clear();
-    for (size_t v = 0; v < bits.size(); ++v)
+    vertices.reserve(dirty.size());
+    if (movedRings != nullptr)
+        movedRings->clear();
+    for (size_t v = 0; v < count; ++v) {
         if ((bits[v] & kTouched) != 0)
             vertices.push_back(static_cast<int32_t>(v));
+        if (movedRings != nullptr && (bits[v] & kMovedRing) != 0)
+            movedRings->push_back(static_cast<int32_t>(v));
+    }
 }
 
 void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved) {
@@ -152,23 +164,33 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // order so each vertex sums its triangles as the whole pass does.
     for (size_t i = 0; i < vertices_.size(); ++i)
         slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
+    // The counting pass is the only one over every triangle: it lists those with a rewritten
+    // corner, and the filling pass walks just them.
     offsets_.assign(vertices_.size() + 1, 0);
     const uint8_t* bits = marks_.data();
     const int32_t* slot = slot_.data();
-    for (const QorPolyTriangle& triangle : triangles)
-        for (int32_t corner : triangle.vertices)
-            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
+    std::vector<int32_t>& around = around_;
+    around.clear();
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        bool any = false;
+        for (int32_t corner : triangles[t].vertices)
+            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0) {
                 ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
+                any = true;
+            }
+        if (any)
+            around.push_back(static_cast<int32_t>(t));
+    }
     for (size_t i = 1; i < offsets_.size(); ++i)
         offsets_[i] += offsets_[i - 1];
     incidence_.resize(static_cast<size_t>(offsets_.back()));
     // Each vertex's slot is its filling cursor meanwhile, starting at its offset.
     for (size_t i = 0; i < vertices_.size(); ++i)
         slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
-    for (size_t t = 0; t < triangles.size(); ++t)
-        for (int32_t corner : triangles[t].vertices)
+    for (int32_t t : around)
+        for (int32_t corner : triangles[static_cast<size_t>(t)].vertices)
             if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
-                incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = static_cast<int32_t>(t);
+                incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = t;
     // Rings in the order the whole pass meets them: by their lowest member.
     for (int32_t v : vertices_) {
         const uint8_t mark = marks_[static_cast<size_t>(v)];

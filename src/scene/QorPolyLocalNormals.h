@@ -15,9 +15,12 @@ class QorPolyLocalNormals {
 public:
     // What the pass for the moved vertices rewrites, without building it: the triangles with a
     // moved corner and every vertex whose normal it sets (their corners with their rings, and the
-    // moved vertices' rings), both ascending. One pass over the triangles.
+    // moved vertices' rings), both ascending; movedRings (optional) takes the moved vertices with
+    // every member of their rings, ascending: whose positions it can set. One pass over the
+    // triangles.
     static void CollectFootprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
-                                 std::vector<int32_t>& triangles, std::vector<int32_t>& vertices);
+                                 std::vector<int32_t>& triangles, std::vector<int32_t>& vertices,
+                                 std::vector<int32_t>* movedRings = nullptr);
 
     void Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved);
     void Update(QorSurfacePolygonal& surface) const;
@@ -54,4 +57,6 @@ private:
     std::vector<uint8_t> marks_;
     std::vector<int32_t> dirty_;
     std::vector<int32_t> slot_;
+    // The triangles with a rewritten corner, for the incidence's filling pass.
+    std::vector<int32_t> around_;
 };

@@ -309,6 +309,7 @@ TEST_F(PolyPages, LoopCutOfACylinderAndItsRefusals) {
     Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), 12, 13))].flags |= S::kSelected;
 
     const std::vector<uint8_t> before = Saved();
+    QorSurfacePolygonal* edited = Surface();
     ClickOn(Edges().GetButton(CQorEditEditorPolygonalEdges::kLoopCut));
     ASSERT_EQ(Undos(), 1);
     EXPECT_EQ(NewestUndo(), "Loop Cut");
@@ -318,11 +319,15 @@ TEST_F(PolyPages, LoopCutOfACylinderAndItsRefusals) {
     EXPECT_EQ(Surface()->GetFaceCount(), 6);
     for (const QorPolyVertex& v : part->GetVertices())
         EXPECT_LE(v.position.z, 1.0);
+    const std::vector<uint8_t> after = Saved();
     global.GetHistory().Undo();
     EXPECT_EQ(Saved(), before);
     EXPECT_EQ(SurfaceNamed(".Loop Cut"), nullptr);
+    EXPECT_EQ(editor->GetSurface(), edited);
     global.GetHistory().Redo();
     EXPECT_EQ(SurfaceNamed(".Loop Cut"), part);
+    EXPECT_EQ(Saved(), after);
+    EXPECT_EQ(editor->GetSurface(), edited);
 
     // A ring round a torus tube divides nothing.
     global.GetHistory().Clear();

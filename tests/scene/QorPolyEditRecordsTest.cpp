@@ -7,6 +7,7 @@
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
+#include "scene/QorPolyLocalNormals.h"
 #include "scene/QorPolyVertexOperations.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -56,6 +58,7 @@ struct Edit {
 // back the bytes before, the counter-record the bytes after.
 TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
     const QorColor red(1.0f, 0.0f, 0.0f, 1.0f);
+    const auto pass = std::make_shared<QorPolyLocalNormals>();
     const Edit edits[] = {
         {"flip", true, E::CollectFlipChanges,
          [](QorSurfacePolygonal& s) {
@@ -68,6 +71,22 @@ TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
              if (!E::FlattenSelectedFaces(s))
                  return false;
              E::UpdateSelectedFaceNormals(s);
+             return true;
+         }},
+        // The editor's way: the normal pass that finds the set runs after the edit.
+        {"flip with its pass", true,
+         [pass](const QorSurfacePolygonal& s, QorPolyElementSet& set) { E::CollectSelectedFaceChanges(s, set, *pass); },
+         [pass](QorSurfacePolygonal& s) {
+             E::FlipSelectedFaces(s);
+             E::UpdateSelectedFaceNormals(s, *pass);
+             return true;
+         }},
+        {"flatten with its pass", true,
+         [pass](const QorSurfacePolygonal& s, QorPolyElementSet& set) { E::CollectSelectedFaceChanges(s, set, *pass); },
+         [pass](QorSurfacePolygonal& s) {
+             if (!E::FlattenSelectedFaces(s))
+                 return false;
+             E::UpdateSelectedFaceNormals(s, *pass);
              return true;
          }},
         {"group id", true,
@@ -119,6 +138,73 @@ TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
         }
         EXPECT_GE(changed, 4) << edit.name;
     }
+}
+
+// Flip and Flatten change nothing of their corners' rings but the places: the record holds no
+// vertex whole, and a place for every ring member of every corner, with the normals around.
+TEST(QorPolyEditRecords, FlipAndFlattenHoldTheRingsByTheirPlaces) {
+    std::mt19937 random(5);
+    std::unique_ptr<QorSurfacePolygonal> s = MakeBentCube(random);
+    s->GetFaces()[1].flags |= kSelected;
+    std::set<int32_t> rings;
+    for (int32_t corner : s->GetFaces()[1].vertices)
+        for (int32_t k = 0; k < s->GetLinkedVertexCount(corner); ++k)
+            rings.insert(s->GetLinkedVertex(corner, k));
+    for (bool withPass : {false, true}) {
+        SCOPED_TRACE(withPass);
+        QorPolyElementSet set;
+        QorPolyLocalNormals pass;
+        if (withPass)
+            E::CollectSelectedFaceChanges(*s, set, pass);
+        else
+            E::CollectFlattenChanges(*s, set);
+        std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, "Flatten", set));
+        const QorPolyElementCopy& copy = *QorPolyElementUndo::GetCopy(*record);
+        EXPECT_TRUE(copy.indices[QorPolyIndexMap::kVertices].empty());
+        EXPECT_EQ(copy.vertexPlaceIndices, std::vector<int32_t>(rings.begin(), rings.end()));
+        EXPECT_EQ(copy.indices[QorPolyIndexMap::kFaces], (std::vector<int32_t>{1}));
+        EXPECT_EQ(copy.indices[QorPolyIndexMap::kTriangles].size(), 2u);
+        EXPECT_EQ(rings.size(), 12u) << "four corners in rings of three";
+        EXPECT_FALSE(copy.vertexNormalIndices.empty()) << "the neighbours' normals";
+    }
+}
+
+// The normal pass after Flip and Flatten gives the normals the whole pass gives: Flatten moves the
+// rings of the corners, so the neighbouring faces' triangles, which use the ring partners, turn too.
+TEST(QorPolyEditRecords, FlipAndFlattenNormalsMatchTheWholePass) {
+    for (bool flatten : {false, true})
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << (flatten ? "flatten" : "flip") << " seed " << seed);
+            std::mt19937 random(seed);
+            std::unique_ptr<QorSurfacePolygonal> s = MakeBentCube(random);
+            s->GetFaces()[random() % 6].flags |= kSelected;
+            std::unique_ptr<QorSurfacePolygonal> whole(s->Clone());
+            QorPolyElementSet set;
+            QorPolyLocalNormals pass;
+            E::CollectSelectedFaceChanges(*s, set, pass);
+            for (QorSurfacePolygonal* surface : {s.get(), whole.get()})
+                flatten ? static_cast<void>(E::FlattenSelectedFaces(*surface))
+                        : static_cast<void>(E::FlipSelectedFaces(*surface));
+            E::UpdateSelectedFaceNormals(*s, pass);
+            whole->ComputeTriangleNormals();
+            whole->ComputeVertexNormals();
+            // Positions may differ in the last bit where the pass averages a moved ring.
+            const auto near = [](const QorVector& a, const QorVector& b) {
+                return QorVector::Subtract(a, b).Length() < 1e-9;
+            };
+            for (int32_t t = 0; t < s->GetTriangleCount(); ++t)
+                EXPECT_TRUE(near(s->GetTriangles()[static_cast<size_t>(t)].normal,
+                                 whole->GetTriangles()[static_cast<size_t>(t)].normal))
+                    << "triangle " << t;
+            for (int32_t v = 0; v < s->GetVertexCount(); ++v) {
+                EXPECT_TRUE(near(s->GetVertices()[static_cast<size_t>(v)].normal,
+                                 whole->GetVertices()[static_cast<size_t>(v)].normal))
+                    << "vertex " << v;
+                EXPECT_TRUE(near(s->GetVertices()[static_cast<size_t>(v)].position,
+                                 whole->GetVertices()[static_cast<size_t>(v)].position))
+                    << "vertex " << v;
+            }
+        }
 }
 
 // The group records come with the elements only when the set asks for them.

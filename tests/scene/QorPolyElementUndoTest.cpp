@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -28,7 +29,8 @@ std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
 }
 
 // A random edit that keeps to its set: some listed elements changed in every field, normals of the
-// normal-only ones, and records appended to every list.
+// normal-only ones, positions and normals of the place-only ones, and records appended to every
+// list.
 struct Edit {
     QorPolyElementSet set;
 };
@@ -44,6 +46,9 @@ Edit RandomEdit(std::mt19937& random, const QorSurfacePolygonal& s) {
     for (int32_t v = 0; v < counts[0]; ++v)
         if (random() % 3 == 0)
             edit.set.vertexNormals.push_back(v);
+    for (int32_t v = 0; v < counts[0]; ++v)
+        if (random() % 3 == 0)
+            edit.set.vertexPlaces.push_back(v);
     for (int32_t t = 0; t < counts[1]; ++t)
         if (random() % 3 == 0)
             edit.set.triangleNormals.push_back(t);
@@ -65,6 +70,10 @@ void Apply(std::mt19937& random, const Edit& edit, QorSurfacePolygonal& s) {
     }
     for (int32_t v : edit.set.vertexNormals)
         s.GetVertices()[static_cast<size_t>(v)].normal = vector();
+    for (int32_t v : edit.set.vertexPlaces) {
+        s.GetVertices()[static_cast<size_t>(v)].position = vector();
+        s.GetVertices()[static_cast<size_t>(v)].normal = vector();
+    }
     for (int32_t t : edit.set.lists[QorPolyIndexMap::kTriangles])
         s.GetTriangles()[static_cast<size_t>(t)].vertices[0] = static_cast<int32_t>(random() % 8);
     for (int32_t t : edit.set.triangleNormals)
@@ -121,14 +130,19 @@ TEST(QorPolyElementUndo, HoldsOnlyTheListedElements) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
     QorPolyElementSet set;
     set.Vertices() = {3, 1, 3, 99, -1};
-    set.vertexNormals = {1, 2, 5};
+    set.vertexNormals = {1, 2, 5, 7};
+    set.vertexPlaces = {7, 3, 9, 7};
     set.triangleNormals = {0};
     std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, "Move", set));
     const QorPolyElementCopy* copy = QorPolyElementUndo::GetCopy(*record);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsHidden());
     EXPECT_EQ(copy->indices[QorPolyIndexMap::kVertices], (std::vector<int32_t>{1, 3}));
-    EXPECT_EQ(copy->vertexNormalIndices, (std::vector<int32_t>{2, 5})) << "1 is held whole already";
+    EXPECT_EQ(copy->vertexNormalIndices, (std::vector<int32_t>{2, 5})) << "1 is held whole, 7 by its place";
+    EXPECT_EQ(copy->vertexPlaceIndices, (std::vector<int32_t>{7, 9})) << "3 is held whole already";
+    ASSERT_EQ(copy->vertexPlaces.size(), 2u);
+    EXPECT_EQ(copy->vertexPlaces[1].position.x, s->GetVertices()[9].position.x);
+    EXPECT_EQ(copy->vertexPlaces[1].normal.z, s->GetVertices()[9].normal.z);
     EXPECT_EQ(copy->GetVertexCount(), 2);
     EXPECT_EQ(copy->GetTriangleCount(), 0);
     EXPECT_EQ(copy->triangleNormals.size(), 1u);
@@ -136,6 +150,32 @@ TEST(QorPolyElementUndo, HoldsOnlyTheListedElements) {
     EXPECT_LT(copy->GetHeldBytes(), 1024);
     EXPECT_EQ(record->GetKind(), QorEditorHistory::kPolygonal);
     EXPECT_EQ(record->GetSurface(0), s.get());
+}
+
+// Few indices against the count are sorted, many go through a mark per element: both give every
+// listed index inside the count once, ascending.
+TEST(QorPolyElementUndo, FewOrManyIndicesAreHeldAscendingAndOnce) {
+    auto s = std::make_unique<QorSurfacePolygonal>(nullptr);
+    s->AllocateMesh(10000, 0, 0, 0, 0);
+    s->AddRef();
+    std::mt19937 random(4413);
+    for (size_t listed : {size_t{5}, size_t{300}, size_t{4000}}) {
+        SCOPED_TRACE(listed);
+        QorPolyElementSet set;
+        std::set<int32_t> expected;
+        for (size_t k = 0; k < listed; ++k) {
+            const auto v = static_cast<int32_t>(random() % 10100) - 50;
+            set.vertexPlaces.push_back(v);
+            if (v >= 0 && v < 10000)
+                expected.insert(v);
+        }
+        set.vertexPlaces.push_back(set.vertexPlaces.front());
+        std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, "Move", set));
+        const QorPolyElementCopy* copy = QorPolyElementUndo::GetCopy(*record);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->vertexPlaceIndices, std::vector<int32_t>(expected.begin(), expected.end()));
+        EXPECT_EQ(copy->vertexPlaces.size(), expected.size());
+    }
 }
 
 // Saved elements that no longer fit the surface: the record is dropped with nothing changed.

@@ -29,12 +29,14 @@ bool CQorEditEditorPolygonal::FlipSelectedFaces() {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::HasSelectedFace(*surface))
         return false;
+    // The drags' pass between drags: its scratch, sized to the mesh, is not laid out anew.
     QorPolyElementSet elements;
-    QorPolyFaceEdits::CollectFlipChanges(*surface, elements);
+    QorPolyFaceEdits::CollectSelectedFaceChanges(*surface, elements, localNormals_);
     OpenElementRecord("Flip Normals", elements);
     QorPolyFaceEdits::FlipSelectedFaces(*surface);
     // Only around the flipped faces: the element record holds nothing else.
-    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface);
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface, localNormals_);
+    localNormals_.Clear();
     UpdateAfterEdit(kTopologyChanged | kNormalsDone);
     return true;
 }
@@ -44,10 +46,11 @@ bool CQorEditEditorPolygonal::FlattenSelectedFaces() {
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::CanFlatten(*surface))
         return false;
     QorPolyElementSet elements;
-    QorPolyFaceEdits::CollectFlattenChanges(*surface, elements);
+    QorPolyFaceEdits::CollectSelectedFaceChanges(*surface, elements, localNormals_);
     OpenElementRecord("Flatten", elements);
     QorPolyFaceEdits::FlattenSelectedFaces(*surface);
-    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface);
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface, localNormals_);
+    localNormals_.Clear();
     UpdateAfterEdit(kGeometryChanged | kNormalsDone);
     return true;
 }
