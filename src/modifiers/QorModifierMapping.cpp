@@ -42,7 +42,8 @@ QorModifierMapping::QorModifierMapping(QorModifierStack* owner, const QorModifie
     : QorModifier(owner, descriptor, creationFlag) {
     SetName("Mapping (Projected Textures)");
     QorWorldNode* node = GetNode();
-    if (creationFlag == 0 && node != nullptr && node->GetWorld() != nullptr) {
+    // A loaded or undo copy brings its helper back with its node; a new one and a copied node's make one.
+    if (creationFlag != 1 && node != nullptr && node->GetWorld() != nullptr) {
         auto* helper = new QorWorldNode(node->GetWorld(), node, QorWorldNode::kKindHelper, QorWorldNode::kRoleLeaf,
                                         kHelperTypeCode, new QorNodeProperties());
         helper->SetName(kHelperName);

@@ -43,7 +43,8 @@ public:
 
     // The flag is 0 for a new modifier, 1 while a stack is loaded or for an undo copy, 2 for one of
     // a copied node's stack. Constructors add their surface records only at 0 (the loaded stack and
-    // the copied node bring theirs) and file the resources they make at 0 and 2; the base ignores it.
+    // the copied node bring theirs) and file the resources and helper nodes they make at 0 and 2; the
+    // base ignores it.
     QorModifier(QorModifierStack* owner, const QorModifierDescriptor* descriptor, int32_t creationFlag);
     ~QorModifier() override;
 
