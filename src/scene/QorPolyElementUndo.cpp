@@ -3,6 +3,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceUndoText.h"
 #include "scene/QorWorldNode.h"
@@ -83,10 +84,18 @@ std::vector<int32_t> Without(std::vector<int32_t> sorted, const std::vector<int3
     return sorted;
 }
 
+// Room for count elements, advised for large pages before anything is written: a record of tens of
+// megabytes otherwise pays one page fault per 4 KiB, which costs more than filling it.
+template <typename Element>
+void ReserveFresh(std::vector<Element>& to, size_t count) {
+    to.clear();
+    to.reserve(count);
+    QorLargePages::Prefer(to.data(), to.capacity() * sizeof(Element));
+}
+
 template <typename Element>
 void Gather(const std::vector<Element>& from, const std::vector<int32_t>& indices, std::vector<Element>& to) {
-    to.clear();
-    to.reserve(indices.size());
+    ReserveFresh(to, indices.size());
     for (int32_t i : indices)
         to.push_back(from[static_cast<size_t>(i)]);
 }
@@ -192,15 +201,18 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
                                           copy->indices[QorPolyIndexMap::kTriangles]);
     // Sized once and filled by index: a large drag's start gathers hundreds of thousands.
     const auto& vertices = surface.GetVertices();
+    ReserveFresh(copy->vertexPlaces, copy->vertexPlaceIndices.size());
     copy->vertexPlaces.resize(copy->vertexPlaceIndices.size());
     for (size_t k = 0; k < copy->vertexPlaceIndices.size(); ++k) {
         const QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
         copy->vertexPlaces[k] = QorPolyVertexPlace{vertex.position, vertex.normal};
     }
+    ReserveFresh(copy->vertexNormals, copy->vertexNormalIndices.size());
     copy->vertexNormals.resize(copy->vertexNormalIndices.size());
     for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
         copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
     const auto& triangles = surface.GetTriangles();
+    ReserveFresh(copy->triangleNormals, copy->triangleNormalIndices.size());
     copy->triangleNormals.resize(copy->triangleNormalIndices.size());
     for (size_t k = 0; k < copy->triangleNormalIndices.size(); ++k)
         copy->triangleNormals[k] = triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal;
