@@ -21,6 +21,8 @@
 #include "scene/QorWorldNode.h"
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -116,15 +118,28 @@ QorModifier* QorModifierCtrCollapsed::Clone(QorModifierStack* owner, int32_t cre
 
 void QorModifierCtrCollapsed::Modify(QorModifierContext& context) {
     QorConstructorParameters::LogModify(kClassName);
+    const bool reuse = reuseArmed_;
+    reuseArmed_ = false;
     const QorResource* held = GetResource();
+    // The previous result counts only while it is still the one this constructor made of the
+    // same held resource.
+    const QorResource* previous = context.GetOutput();
+    const bool ours = reuse && previous != nullptr && previous == lastResult_ && previous->GetId() == lastResultId_ &&
+                      held == lastHeld_;
+    lastResult_ = nullptr;
     if (held == nullptr)
         return;
-    QorResource* copy = held->Clone(held->GetOwnerNodeId());
+    const auto* heldObject = dynamic_cast<const QorObject*>(held);
+    QorResource* copy = heldObject != nullptr ? CopyHeldObject(*heldObject, ours ? previous : nullptr)
+                                              : held->Clone(held->GetOwnerNodeId());
     if (copy == nullptr)
         return;
     context.SetResult(copy);
     if (context.GetOutput() != copy)
         return;
+    lastResult_ = copy;
+    lastResultId_ = copy->GetId();
+    lastHeld_ = held;
     if (auto* object = dynamic_cast<QorObject*>(copy)) {
         object->LinkSurfacesToNode();
         const int32_t steps = QorNodePropertiesObject::GetNURBSStepsOf(context.GetNode());
@@ -140,6 +155,55 @@ void QorModifierCtrCollapsed::Modify(QorModifierContext& context) {
     } else if (auto* curves = dynamic_cast<QorCurves*>(copy)) {
         RefreshVolume(curves->GetGenericSurface(), curves->GetBoundingBox(MatrixIdentity()));
     }
+}
+
+void QorModifierCtrCollapsed::ReuseUnchangedCopiesOnce(std::unordered_set<int32_t> changedRecordIds) {
+    reuseArmed_ = true;
+    changedRecordIds_ = std::move(changedRecordIds);
+}
+
+void QorModifierCtrCollapsed::EndReuse() {
+    reuseArmed_ = false;
+    changedRecordIds_.clear();
+}
+
+QorResource* QorModifierCtrCollapsed::CopyHeldObject(const QorObject& held, const QorResource* previous) {
+    // The previous result's copies, by the held surface they came from, when that result still
+    // holds as many surfaces as it was made with.
+    std::unordered_map<const QorSurface*, QorSurface*> copies;
+    const auto* result = dynamic_cast<const QorObject*>(previous);
+    if (result != nullptr && result->GetSurfaceCount() == static_cast<int32_t>(lastSources_.size())) {
+        copies.reserve(lastSources_.size());
+        for (int i = 0; i < result->GetSurfaceCount(); ++i)
+            copies.emplace(lastSources_[static_cast<size_t>(i)], result->GetSurface(i));
+    }
+    std::unordered_set<int32_t> changed = std::move(changedRecordIds_);
+    changedRecordIds_.clear();
+
+    QorObject* copy = held.CloneEmpty(held.GetOwnerNodeId());
+    QorSurfaceInfoList* list = copy->GetNode() != nullptr ? &copy->GetNode()->GetSurfaceInfos() : nullptr;
+    lastSources_.clear();
+    lastSources_.reserve(static_cast<size_t>(held.GetSurfaceCount()));
+    for (int i = 0; i < held.GetSurfaceCount(); ++i) {
+        const QorSurface* source = held.GetSurface(i);
+        const auto at = copies.find(source);
+        QorSurface* made = nullptr;
+        if (at != copies.end() && at->second->GetKind() == source->GetKind() &&
+            at->second->GetSurfaceInfoId() == source->GetSurfaceInfoId() &&
+            changed.count(source->GetSurfaceInfoId()) == 0) {
+            made = at->second;
+            // Handed on once: a surface held twice is copied the second time.
+            copies.erase(at);
+        } else {
+            made = QorObject::CreateSurface(source->GetKind(), list);
+            if (made == nullptr)
+                continue;
+            made->CopyFrom(*source);
+        }
+        copy->AddSurface(made);
+        lastSources_.push_back(source);
+    }
+    return copy;
 }
 
 QorObject* QorModifierCtrCollapsed::BuildQuickEdit(const void* table) {

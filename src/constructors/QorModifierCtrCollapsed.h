@@ -4,10 +4,12 @@
 #include "scene/QorCollapsedConstructor.h"
 #include "scene/QorModifier.h"
 
+#include <unordered_set>
 #include <vector>
 
 class QorResource;
 class QorResourceManager;
+class QorSurface;
 
 // The constructor of a node whose geometry is a finished resource (an Object or a Curves
 // resource) rather than parameters: what a collapsed stack, an import or a boolean leaves at entry
@@ -53,6 +55,14 @@ public:
     // node, its NURBS patches tessellated at the node's display steps and its volume refreshed;
     // a Curves resource's volume refreshed.
     void Modify(QorModifierContext& context) override;
+    // The next evaluation may hand on the previous result's copies of the held Object's surfaces
+    // rather than copy them again, but for the surfaces of the record ids given: the caller has
+    // changed no other held surface since that result was made, only taken some out or put back
+    // ones that the history kept. Surfaces the held Object has newly taken in are copied. Holds
+    // for the next evaluation only: the caller ends it after evaluating, with EndReuse, in case
+    // the entry was off and nothing was evaluated.
+    void ReuseUnchangedCopiesOnce(std::unordered_set<int32_t> changedRecordIds);
+    void EndReuse();
     void MarkDeleted() override;
     void MarkRestored() override;
     bool IsAnimated() const override { return true; }
@@ -65,6 +75,17 @@ private:
     QorResourceManager* GetManager() const;
     QorObject* BuildQuickEdit(const void* table);
 
+    // The held Object's copy: each surface copied anew, or handed on from the previous result.
+    QorResource* CopyHeldObject(const QorObject& held, const QorResource* previous);
+
     QorConstructorResource resource_;
     std::vector<QorString> names_;
+    // What the last evaluation made: the result, its id, and the held surface each of its
+    // surfaces was copied from, in the result's order. Never saved or copied.
+    const QorResource* lastResult_ = nullptr;
+    int32_t lastResultId_ = -1;
+    const QorResource* lastHeld_ = nullptr;
+    std::vector<const QorSurface*> lastSources_;
+    bool reuseArmed_ = false;
+    std::unordered_set<int32_t> changedRecordIds_;
 };

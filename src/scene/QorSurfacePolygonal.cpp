@@ -835,44 +835,49 @@ void QorSurfacePolygonal::AppendAll(const std::vector<const QorSurfacePolygonal*
 }
 
 void QorSurfacePolygonal::AppendRecords(const QorSurfacePolygonal& other) {
+    if (&other == this) {
+        // Appending the mesh to itself would read what it writes: from a copy.
+        QorSurfacePolygonal copy(GetSurfaceInfoList());
+        copy.vertices_ = vertices_;
+        copy.triangles_ = triangles_;
+        copy.faces_ = faces_;
+        copy.triangleEdges_ = triangleEdges_;
+        copy.faceEdges_ = faceEdges_;
+        AppendRecords(copy);
+        return;
+    }
     const int32_t vertexShift = GetVertexCount();
     const int32_t triangleShift = GetTriangleCount();
-    // Copied first: the other may be this mesh itself.
-    const std::vector<QorPolyVertex> vertices = other.vertices_;
-    const std::vector<QorPolyTriangle> triangles = other.triangles_;
-    const std::vector<QorPolyFace> faces = other.faces_;
-    const std::vector<QorPolyEdge> triangleEdges = other.triangleEdges_;
-    const std::vector<QorPolyEdge> faceEdges = other.faceEdges_;
-
-    for (QorPolyVertex vertex : vertices) {
-        if (vertex.next != -1)
-            vertex.next += vertexShift;
-        vertices_.push_back(vertex);
+    // Each array grows once and is written in place; the caller may have reserved for all.
+    const auto grow = [](auto& to, const auto& from) {
+        const size_t at = to.size();
+        to.insert(to.end(), from.begin(), from.end());
+        return to.begin() + static_cast<std::ptrdiff_t>(at);
+    };
+    for (auto vertex = grow(vertices_, other.vertices_); vertex != vertices_.end(); ++vertex) {
+        if (vertex->next != -1)
+            vertex->next += vertexShift;
     }
-    for (QorPolyTriangle triangle : triangles) {
-        for (int32_t& corner : triangle.vertices)
+    for (auto triangle = grow(triangles_, other.triangles_); triangle != triangles_.end(); ++triangle) {
+        for (int32_t& corner : triangle->vertices)
             corner += vertexShift;
-        triangles_.push_back(triangle);
     }
-    for (QorPolyFace face : faces) {
+    for (auto face = grow(faces_, other.faces_); face != faces_.end(); ++face) {
         for (int k = 0; k < 3; ++k)
-            face.vertices[k] += vertexShift;
-        face.triangles[0] += triangleShift;
-        if (face.IsQuad()) {
-            face.vertices[3] += vertexShift;
-            face.triangles[1] += triangleShift;
+            face->vertices[k] += vertexShift;
+        face->triangles[0] += triangleShift;
+        if (face->IsQuad()) {
+            face->vertices[3] += vertexShift;
+            face->triangles[1] += triangleShift;
         }
-        faces_.push_back(face);
     }
-    for (QorPolyEdge edge : triangleEdges) {
-        edge.vertices[0] += vertexShift;
-        edge.vertices[1] += vertexShift;
-        triangleEdges_.push_back(edge);
+    for (auto edge = grow(triangleEdges_, other.triangleEdges_); edge != triangleEdges_.end(); ++edge) {
+        edge->vertices[0] += vertexShift;
+        edge->vertices[1] += vertexShift;
     }
-    for (QorPolyEdge edge : faceEdges) {
-        edge.vertices[0] += vertexShift;
-        edge.vertices[1] += vertexShift;
-        faceEdges_.push_back(edge);
+    for (auto edge = grow(faceEdges_, other.faceEdges_); edge != faceEdges_.end(); ++edge) {
+        edge->vertices[0] += vertexShift;
+        edge->vertices[1] += vertexShift;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scenetools/QorSurfaceTool.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace QorSurfaceMoveRecord {
 
@@ -137,7 +138,11 @@ bool Perform(QorHistoryRecord& record, QorWorldNode& node, QorHistoryRecord& opp
             generic->SetSecondChanged(true);
         }
     }
-    node.GetStack().Evaluate();
+    // Only the receiver changed in place: the result keeps its copies of every other surface.
+    std::unordered_set<int32_t> changed;
+    if (receiverId >= 0)
+        changed.insert(receiverId);
+    QorSurfaceTool::EvaluateKeepingCopies(node, std::move(changed));
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,16 @@ QorObject* QorSurfaceTool::GetEditableObject(const QorWorldNode& node) {
     QorResource* resource = GetEditableResource(node);
     return resource != nullptr && resource->GetKind() == QorResource::kObject ? dynamic_cast<QorObject*>(resource)
                                                                               : nullptr;
+}
+
+void QorSurfaceTool::EvaluateKeepingCopies(QorWorldNode& node, std::unordered_set<int32_t> changedRecordIds) {
+    const QorModifierStackEntry* entry = IsEditable(node) ? node.GetStack().GetEntry(0) : nullptr;
+    auto* constructor = entry != nullptr ? dynamic_cast<QorModifierCtrCollapsed*>(entry->modifier) : nullptr;
+    if (constructor != nullptr)
+        constructor->ReuseUnchangedCopiesOnce(std::move(changedRecordIds));
+    node.GetStack().Evaluate();
+    if (constructor != nullptr)
+        constructor->EndReuse();
 }
 
 QorSurfaceToolContext QorSurfaceTool::SetContext(const QorSurfaceToolContext& context) {

@@ -3,6 +3,7 @@
 #include "core/QorString.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class QorHistoryManager;
@@ -61,6 +62,10 @@ public:
     static QorResource* GetEditableResource(const QorWorldNode& node);
     // That resource when it is an Object (resource kind 3), else null.
     static QorObject* GetEditableObject(const QorWorldNode& node);
+    // Evaluates the node's stack after a step that only took surfaces out of its editable Object,
+    // put back surfaces the history kept, or changed those of the record ids: the result hands on
+    // its copies of every other surface instead of copying them again.
+    static void EvaluateKeepingCopies(QorWorldNode& node, std::unordered_set<int32_t> changedRecordIds);
 
     // Installs where every tool records and sends; returns the one it replaces.
     static QorSurfaceToolContext SetContext(const QorSurfaceToolContext& context);

@@ -59,7 +59,7 @@ void QorSurfaceToolAttachSurfaces::Attach() {
         }
         receiverRecord->SetName(kAttachedName);
         receiverRecord->SetChanged(true);
-        EvaluateNode();
+        EvaluateKeepingCopies(*node, {ids[0]});
     }
     Rebuild();
 }

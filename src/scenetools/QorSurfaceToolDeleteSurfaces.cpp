@@ -40,7 +40,7 @@ void QorSurfaceToolDeleteSurfaces::Delete() {
                 generic->SetGeometryChanged(true);
                 generic->SetSecondChanged(true);
             }
-            EvaluateNode();
+            EvaluateKeepingCopies(*node, {});
         }
     }
     Rebuild();

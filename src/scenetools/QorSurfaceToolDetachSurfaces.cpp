@@ -100,7 +100,7 @@ QorWorldNode* QorSurfaceToolDetachSurfaces::Detach() {
             constructor->SetResource(detached);
             stack.Append(constructor, descriptor, -1);
             stack.Evaluate();
-            EvaluateNode();
+            EvaluateKeepingCopies(*node, {});
         }
     }
     Rebuild();

@@ -345,6 +345,24 @@ TEST(QorSurfacePolygonal, AppendAllGivesWhatAppendingOneByOneGives) {
     EXPECT_EQ(all->GetTriangleCount(), 2 + 2 * cube->GetTriangleCount() + quad->GetTriangleCount());
 }
 
+// The appended arrays are read while the mesh grows: appending a mesh to itself reads a copy.
+TEST(QorSurfacePolygonal, AppendingAMeshToItselfGivesWhatAppendingAnEqualMeshGives) {
+    auto self = MakeCube();
+    self->LinkVertices(1, 0);
+    auto twin = MakeCube();
+    twin->LinkVertices(1, 0);
+    auto other = MakeCube();
+    other->LinkVertices(1, 0);
+    self->Append(*self);
+    twin->Append(*other);
+    std::vector<uint8_t> a(static_cast<size_t>(self->GetSaveSize(0)));
+    std::vector<uint8_t> b(static_cast<size_t>(twin->GetSaveSize(0)));
+    self->Save(a.data(), 0);
+    twin->Save(b.data(), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(self->GetTriangleCount(), 2 * other->GetTriangleCount());
+}
+
 // --- Copies and the chunk ---
 
 TEST(QorSurfacePolygonal, CloneCopiesEverything) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace surfacetools_test {
@@ -44,6 +45,28 @@ protected:
         constexpr size_t kNextIdAt = 12;
         if (bytes.size() >= kNextIdAt + 4)
             std::fill(bytes.begin() + kNextIdAt, bytes.begin() + kNextIdAt + 4, uint8_t{0});
+        return bytes;
+    }
+    const QorObject* Result(QorWorldNode& node) {
+        return dynamic_cast<const QorObject*>(
+            global.GetResourceManager().Find(node.GetStack().GetFinalResultId(), false));
+    }
+    // The evaluated result's surfaces by the names of their records.
+    std::map<std::string, const QorSurface*> ResultSurfaces(QorWorldNode& node) {
+        std::map<std::string, const QorSurface*> found;
+        const QorObject* result = Result(node);
+        for (int i = 0; result != nullptr && i < result->GetSurfaceCount(); ++i) {
+            const QorSurfaceInfo* record = node.GetSurfaceInfos().FindById(result->GetSurface(i)->GetSurfaceInfoId());
+            found.emplace(record != nullptr ? record->GetName().ToStdString() : "?", result->GetSurface(i));
+        }
+        return found;
+    }
+    std::vector<uint8_t> ResultBytes(QorWorldNode& node) {
+        const QorObject* result = Result(node);
+        if (result == nullptr)
+            return {};
+        std::vector<uint8_t> bytes(static_cast<size_t>(result->GetSaveSize(0)));
+        result->Save(bytes.data(), 0);
         return bytes;
     }
     std::vector<std::string> ChildNames(const QorWorldNode* node) const {
@@ -313,6 +336,92 @@ TEST_F(SurfaceEditToolsTest, UndoAndRedoOfEachStepGiveTheWorldBackByteForByte) {
         }
         History().Undo();
         EXPECT_EQ(FirstDifference(WorldBytes(), before), -1);
+        History().Clear();
+    }
+}
+
+// --- The evaluated result after a step ---
+
+TEST_F(SurfaceEditToolsTest, ResultsOfStepsHandOnUntouchedCopiesAndEqualAFreshEvaluation) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> selected;
+        void (*run)(SurfaceEditToolsTest&, QorWorldNode&, QorSurfaceSelection&);
+        // The records whose result copies stay the same objects through the step.
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"attach",
+         {"B", "A"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolAttachSurfacesPoly>(n, s)->Attach();
+         },
+         {"C", "N"}},
+        {"delete",
+         {"N", "A"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolDeleteSurfaces>(n, s)->Delete();
+         },
+         {"B", "C"}},
+        {"detach",
+         {"B"},
+         [](SurfaceEditToolsTest& t, QorWorldNode& n, QorSurfaceSelection& s) {
+             t.Make<QorSurfaceToolDetachSurfaces>(n, s)->Detach();
+         },
+         {"A", "C", "N"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        History().Clear();
+        editable->GetStack().Evaluate();
+        const auto before = ResultSurfaces(*editable);
+        TestSelection selection;
+        for (const char* name : c.selected)
+            selection.records.push_back(Record(*editable, name));
+        c.run(*this, *editable, selection);
+        const auto after = ResultSurfaces(*editable);
+        for (const std::string& name : c.kept) {
+            ASSERT_EQ(after.count(name), 1u) << name;
+            EXPECT_EQ(after.at(name), before.at(name)) << name;
+        }
+        EXPECT_EQ(after.size(), static_cast<size_t>(Held(*editable).GetSurfaceCount()));
+        // Each of the step, its undo and its redo leaves the result a full copy would give.
+        for (int turn = 0; turn < 3; ++turn) {
+            SCOPED_TRACE(turn);
+            if (turn == 1)
+                History().Undo();
+            else if (turn == 2)
+                History().Redo();
+            const std::vector<uint8_t> handedOn = ResultBytes(*editable);
+            ASSERT_FALSE(handedOn.empty());
+            editable->GetStack().Evaluate();
+            EXPECT_EQ(FirstDifference(ResultBytes(*editable), handedOn), -1);
+        }
+        History().Undo();
+        History().Clear();
+        ASSERT_EQ(RecordNames(*editable), (std::vector<std::string>{"A", "B", "C", "N"}));
+    }
+}
+
+// A step hands on the result's copies for its own evaluation only: an edit in place afterwards is
+// copied again, also when the constructor was off during the step.
+TEST_F(SurfaceEditToolsTest, AnEditInPlaceAfterAStepReachesTheResult) {
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off);
+        QorModifier* constructor = editable->GetStack().GetEntry(0)->modifier;
+        constructor->SetEnabled(!off);
+        TestSelection selection{Record(*editable, "C")};
+        Make<QorSurfaceToolDeleteSurfaces>(*editable, selection)->Delete();
+        constructor->SetEnabled(true);
+        auto* mesh = static_cast<QorSurfacePolygonal*>(SurfaceOf(*editable, "B"));
+        ASSERT_NE(mesh, nullptr);
+        mesh->GetVertices()[0].position.y += 2.0;
+        editable->GetStack().Evaluate();
+        const auto* copy = dynamic_cast<const QorSurfacePolygonal*>(ResultSurfaces(*editable).at("B"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetVertices()[0].position.y, mesh->GetVertices()[0].position.y);
+        History().Undo();
+        mesh->GetVertices()[0].position.y -= 2.0;
         History().Clear();
     }
 }
