@@ -127,23 +127,19 @@ protected:
     bool frameSingular_ = false;
 
 private:
-    // A vertex as the along-edge search reads it: position, ring link and settled mark in one
-    // 32-byte record, so a neighbour costs one cache line instead of two records.
-    struct SearchNode {
-        double x, y, z;
-        int32_t next;
-        uint32_t settled;
-    };
-
     void SetFrame(const QorMatrix& frame);
-    void SearchAlongEdges(QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds);
+    // rings: the vertices whose ring link leads on to another vertex.
+    void SearchAlongEdges(const QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds,
+                          const std::vector<int32_t>& rings);
 
     // The search's scratch, kept between calls: a drag recomputes over the same mesh, and fresh
-    // arrays of this size cost their page faults every time.
-    std::vector<SearchNode> nodes_;
+    // arrays of this size cost their page faults every time (as much again as the search).
+    // Each vertex's links are its edges with their lengths and, at no length, the next member of
+    // its ring; the distances array itself holds the best distance so far.
     std::vector<int32_t> offsets_;
     std::vector<int32_t> neighbours_;
-    std::vector<double> best_;
+    std::vector<double> lengths_;
     std::vector<int32_t> seeds_;
+    std::vector<int32_t> rings_;
     QorRadixHeap queue_;
 };

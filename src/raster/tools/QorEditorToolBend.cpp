@@ -1,6 +1,8 @@
 #include "raster/tools/QorEditorToolBend.h"
 
 #include "raster/tools/QorEditorToolAxis.h"
+#include "raster/tools/QorEditorToolVertex.h"
+#include "scene/QorSurfacePolygonal.h"
 
 #include <cmath>
 #include <numbers>
@@ -11,10 +13,9 @@ void QorEditorToolBend::DragStep(QorEditorView* view, double, bool) {
     SetRotation(view, axisCode, direction);
 }
 
-QorVector QorEditorToolBend::TransformPoint(QorEditorView* view, const QorVector& p, const QorVector&, double amount,
-                                            int32_t) {
+QorVector QorEditorToolBend::Bent(const QorVector& axis, const QorVector& p, double amount) {
     return InFrame(p, amount, true, [&](const QorVector& l) -> std::optional<QorVector> {
-        double c = Dot3(l, GetAxis(view, axisCode));
+        double c = Dot3(l, axis);
         double e = 0.0;
         if (bounding) {
             if (c > upperBound) {
@@ -59,6 +60,22 @@ QorVector QorEditorToolBend::TransformPoint(QorEditorView* view, const QorVector
         }
         return r;
     });
+}
+
+QorVector QorEditorToolBend::TransformPoint(QorEditorView* view, const QorVector& p, const QorVector&, double amount,
+                                            int32_t) {
+    return Bent(GetAxis(view, axisCode), p, amount);
+}
+
+void QorEditorToolBend::ApplyToVertex(QorEditorView* view, QorSurfacePolygonal* output, int32_t index, double amount,
+                                      int32_t) {
+    if (polygonalCopy_ == nullptr || output == nullptr || index < 0 || index >= polygonalCopy_->GetVertexCount() ||
+        index >= output->GetVertexCount())
+        return;
+    const QorVector axis = GetAxis(view, axisCode);
+    QorEditorToolVertex::Move(polygonalCopy_->GetVertices()[static_cast<size_t>(index)],
+                              output->GetVertices()[static_cast<size_t>(index)],
+                              [&](const QorVector& q, const QorVector&) { return Bent(axis, q, amount); });
 }
 
 void QorEditorToolBend::DrawGizmo(QorEditorView* view, const QorMatrix& frame) {
