@@ -106,13 +106,6 @@ void* QorEditorTool::CreateDialog(void* parent) {
     return factory->CreateToolPanel(dialogClass, this, parent);
 }
 
-QorVector QorEditorTool::Blend(const QorVector& p, const QorVector& local, bool turned) const {
-    const QorVector w = QorMatrix::Transform(frame_, turned ? QorMatrix::Transform(rotation_, local) : local);
-    const QorVector result((1.0 - weight) * p.x + weight * w.x, (1.0 - weight) * p.y + weight * w.y,
-                           (1.0 - weight) * p.z + weight * w.z, w.w);
-    return IsFinite(result) ? result : p;
-}
-
 QorVector QorEditorTool::GetAxis(QorEditorView* view, int32_t axisCode) {
     switch (axisCode) {
     case QorGizmoDrawing::kAxisX:

@@ -109,7 +109,16 @@ protected:
         const std::optional<QorVector> moved = local(QorMatrix::Transform(inverseFrame_, p));
         return moved ? Blend(p, *moved, turned) : p;
     }
-    QorVector Blend(const QorVector& p, const QorVector& local, bool turned) const;
+    // W = frame × (rotation ×) local, weighed against P; a non-finite result leaves P. Inline: it
+    // runs twice for every vertex of a step.
+    QorVector Blend(const QorVector& p, const QorVector& local, bool turned) const {
+        const QorVector w = QorMatrix::Transform(frame_, turned ? QorMatrix::Transform(rotation_, local) : local);
+        const QorVector result((1.0 - weight) * p.x + weight * w.x, (1.0 - weight) * p.y + weight * w.y,
+                               (1.0 - weight) * p.z + weight * w.z, w.w);
+        const bool finite =
+            std::isfinite(result.x) && std::isfinite(result.y) && std::isfinite(result.z) && std::isfinite(result.w);
+        return finite ? result : p;
+    }
     void ReleaseCopies();
     const QorMatrix& GetInverseRotation() const { return inverseRotation_; }
     // The gizmo parts, drawn only during the view's overlay pass.
