@@ -48,6 +48,13 @@ public:
         return {key, e.value};
     }
 
+    // The value that the k-th pop from now gives while the least bucket holds it (no moving
+    // between buckets before), else -1: a search can fetch that entry's data early.
+    int32_t PeekAhead(size_t k) const {
+        const std::vector<Entry>& least = buckets_[0];
+        return least.size() > k ? least[least.size() - 1 - k].value : -1;
+    }
+
     void Clear() {
         for (std::vector<Entry>& bucket : buckets_)
             bucket.clear();

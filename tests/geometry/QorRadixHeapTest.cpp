@@ -55,3 +55,22 @@ TEST(QorRadixHeap, ClearStartsAgainFromZero) {
     EXPECT_EQ(heap.Pop(), (std::pair<double, int32_t>{0.5, 4}));
     EXPECT_EQ(heap.Pop(), (std::pair<double, int32_t>{1.0, 3}));
 }
+
+TEST(QorRadixHeap, PeekAheadNamesTheComingPopsOfTheLeastKey) {
+    QorRadixHeap heap;
+    EXPECT_EQ(heap.PeekAhead(0), -1);
+    for (int32_t v = 0; v < 4; ++v)
+        heap.Push(1.5, 10 + v);
+    heap.Push(3.0, 99);
+    // Nothing sits at the last key popped (0) yet: the first pop moves the 1.5s down.
+    EXPECT_EQ(heap.PeekAhead(0), -1);
+    heap.Pop();
+    std::vector<int32_t> peeked;
+    for (size_t k = 0; heap.PeekAhead(k) >= 0; ++k)
+        peeked.push_back(heap.PeekAhead(k));
+    ASSERT_EQ(peeked.size(), 3u);
+    for (const int32_t value : peeked)
+        EXPECT_EQ(heap.Pop().second, value);
+    EXPECT_EQ(heap.PeekAhead(0), -1);
+    EXPECT_EQ(heap.Pop(), (std::pair<double, int32_t>{3.0, 99}));
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -281,6 +282,46 @@ TEST(QorEditorToolDistances, CrossTheSeamThroughTheRings) {
         std::all_of(none.GetDistances().begin(), none.GetDistances().end(), [](double d) { return d == -1.0; }));
     none.ComputeSelectionDistances(*s, false, 9);
     EXPECT_EQ(none.GetDistances()[5], -1.0);
+}
+
+TEST(QorEditorToolDistances, AFanOfCopiesAroundOneCornerIsOnePlace) {
+    // Four triangles around the origin, each with its own copy of the shared corner (0 .. 3) and
+    // the copies linked into one ring of four; no edge joins two triangles. From the far corner of
+    // the first triangle every other triangle is reached through the ring at no cost.
+    std::vector<QorVector> points(4, QorVector(0, 0, 0, 1));
+    std::vector<std::array<int32_t, 3>> triangles;
+    for (int k = 0; k < 4; ++k) {
+        const double a = k * 3.141592653589793 / 2.0;
+        points.push_back(QorVector(std::cos(a), std::sin(a), 0.25 * k, 1));
+        points.push_back(QorVector(std::cos(a + 1.0), std::sin(a + 1.0), 0.5, 1));
+        triangles.push_back({k, 4 + 2 * k, 5 + 2 * k});
+    }
+    std::unique_ptr<QorSurfacePolygonal> fan = mesh_test::MakeMesh(points, triangles, {});
+    for (int32_t k = 1; k < 4; ++k)
+        fan->LinkVertices(k, 0);
+    ASSERT_EQ(Ring(*fan, 2).size(), 4u);
+    fan->GetVertices()[4].flags |= kSelected;
+    QorEditorTool tool;
+    tool.ComputeSelectionDistances(*fan, true, 1);
+    const std::vector<double> expected = LiteralDistances(*fan, true, 1);
+    ASSERT_EQ(tool.GetDistances().size(), expected.size());
+    for (size_t v = 0; v < expected.size(); ++v)
+        EXPECT_EQ(tool.GetDistances()[v], expected[v]) << "vertex " << v;
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(tool.GetDistances()[static_cast<size_t>(k)], 1.0) << "copy " << k;
+    EXPECT_GT(tool.GetDistances()[10], 1.0);
+}
+
+TEST(QorEditorToolDistances, ABrokenRingLinkIsNoPath) {
+    // A ring link that leads out of the mesh (a damaged file) is passed over.
+    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();
+    s->GetVertices()[0].flags |= kSelected;
+    s->GetVertices()[7].next = 999;
+    s->GetVertices()[20].next = -5;
+    QorEditorTool tool;
+    tool.ComputeSelectionDistances(*s, true, 1);
+    EXPECT_NEAR(tool.GetDistances()[3], 3.0, 1e-12);
+    EXPECT_EQ(tool.GetDistances()[20], -1.0);
 }
 
 TEST(QorEditorToolMagnet, MovesTheSelectionWholeAndItsSurroundingsByTheFalloff) {

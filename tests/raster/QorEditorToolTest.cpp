@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -407,6 +408,44 @@ TEST(QorEditorAxisTools, BendGivesEachPointWhatAFreshToolGives) {
             EXPECT_EQ(a.y, b.y);
             EXPECT_EQ(a.z, b.z);
         }
+}
+
+TEST(QorEditorAxisTools, BendMovesAVertexAsItsPointTransformsDo) {
+    // The bend's own vertex step must give every vertex the bits the base's step gives it through
+    // the tool's point transform, on every axis and either side of the bounds.
+    QorFakeEditorView view(QorViewState::kTypeSide);
+    for (const int32_t axis : {0, 1, 2, 6})
+        for (const bool bounding : {false, true})
+            for (const double amount : {0.7, -0.35, 0.0}) {
+                SCOPED_TRACE(testing::Message() << "axis " << axis << " bounding " << bounding << " amount " << amount);
+                std::unique_ptr<QorSurfacePolygonal> surface = mesh_test::MakeCube();
+                surface->GetVertices()[5].normal = QorVector(0.0, 0.0, 0.0, 0.0);
+                std::unique_ptr<QorSurfacePolygonal> own(surface->Clone());
+                std::unique_ptr<QorSurfacePolygonal> base(surface->Clone());
+                QorEditorToolBend bend;
+                bend.axisCode = axis;
+                bend.bounding = bounding;
+                bend.upperBound = 0.5;
+                bend.direction = 25.0;
+                bend.weight = 0.8;
+                bend.BeginPolygonal(MatrixTranslation(QorVector(0.25, 0.5, -0.25, 1)), *surface);
+                bend.DragStep(&view, amount, false);
+                for (int32_t v = 0; v < surface->GetVertexCount(); ++v) {
+                    bend.ApplyToVertex(&view, own.get(), v, amount, 0);
+                    bend.QorEditorTool::ApplyToVertex(&view, base.get(), v, amount, 0);
+                }
+                for (int32_t v = 0; v < surface->GetVertexCount(); ++v) {
+                    const QorPolyVertex& a = own->GetVertices()[static_cast<size_t>(v)];
+                    const QorPolyVertex& b = base->GetVertices()[static_cast<size_t>(v)];
+                    EXPECT_EQ(std::memcmp(&a.position, &b.position, sizeof a.position), 0) << "vertex " << v;
+                    EXPECT_EQ(std::memcmp(&a.normal, &b.normal, sizeof a.normal), 0) << "vertex " << v;
+                }
+                // Outside the copy's range, or before a begin, nothing is written.
+                bend.ApplyToVertex(&view, own.get(), surface->GetVertexCount(), amount, 0);
+                bend.ApplyToVertex(&view, nullptr, 0, amount, 0);
+                QorEditorToolBend fresh;
+                fresh.ApplyToVertex(&view, own.get(), 0, amount, 0);
+            }
 }
 
 TEST(QorEditorAxisTools, NoTravelZeroWeightAndHalfWeight) {

@@ -1,5 +1,7 @@
 #include "raster/tools/QorEditorTool.h"
 
+#include "raster/tools/QorEditorToolVertex.h"
+
 #include "geometry/QorNearestPoints.h"
 #include "geometry/QorRadixHeap.h"
 #include "raster/QorEditorView.h"
@@ -16,16 +18,8 @@
 
 namespace {
 
-bool IsFinite(const QorVector& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
-}
-
-QorVector Normalized3(const QorVector& v, double w) {
-    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length > 0.0) || !std::isfinite(length))
-        return QorVector(0.0, 0.0, 0.0, w);
-    return QorVector(v.x / length, v.y / length, v.z / length, w);
-}
+using QorEditorToolVertex::IsFinite;
+using QorEditorToolVertex::Normalized3;
 
 // Marks v and every member of its ring.
 void MarkRing(QorSurfacePolygonal& surface, int32_t v, uint32_t mark) {
@@ -83,22 +77,9 @@ void QorEditorTool::ApplyToVertex(QorEditorView* view, QorSurfacePolygonal* outp
     if (polygonalCopy_ == nullptr || output == nullptr || index < 0 || index >= polygonalCopy_->GetVertexCount() ||
         index >= output->GetVertexCount())
         return;
-    const QorPolyVertex& source = polygonalCopy_->GetVertices()[static_cast<size_t>(index)];
-    const QorVector p = source.position;
-    const QorVector n = source.normal;
-    const QorVector s(p.x + 1e-7 * n.x, p.y + 1e-7 * n.y, p.z + 1e-7 * n.z, p.w);
-    const QorVector ts = TransformPoint(view, s, n, amount, flag);
-    const QorVector tp = TransformPoint(view, p, n, amount, flag);
-    QorPolyVertex& target = output->GetVertices()[static_cast<size_t>(index)];
-    const QorVector normal = Normalized3(QorVector(ts.x - tp.x, ts.y - tp.y, ts.z - tp.z, 0.0), n.w);
-    if (!IsFinite(tp)) {
-        target.position = p;
-        target.normal = n;
-        return;
-    }
-    target.position = tp;
-    // Where the offset point collapsed onto the point the copy's normal stays.
-    target.normal = IsFinite(ts) && (normal.x != 0.0 || normal.y != 0.0 || normal.z != 0.0) ? normal : n;
+    QorEditorToolVertex::Move(
+        polygonalCopy_->GetVertices()[static_cast<size_t>(index)], output->GetVertices()[static_cast<size_t>(index)],
+        [&](const QorVector& q, const QorVector& n) { return TransformPoint(view, q, n, amount, flag); });
 }
 
 void QorEditorTool::ApplyToControlPoint(QorEditorView* view, QorSurfaceNURBS* output, int32_t index, double amount,
@@ -123,13 +104,6 @@ void* QorEditorTool::CreateDialog(void* parent) {
     if (factory == nullptr || dialogClass[0] == '\0')
         return nullptr;
     return factory->CreateToolPanel(dialogClass, this, parent);
-}
-
-QorVector QorEditorTool::Blend(const QorVector& p, const QorVector& local, bool turned) const {
-    const QorVector w = QorMatrix::Transform(frame_, turned ? QorMatrix::Transform(rotation_, local) : local);
-    const QorVector result((1.0 - weight) * p.x + weight * w.x, (1.0 - weight) * p.y + weight * w.y,
-                           (1.0 - weight) * p.z + weight * w.z, w.w);
-    return IsFinite(result) ? result : p;
 }
 
 QorVector QorEditorTool::GetAxis(QorEditorView* view, int32_t axisCode) {
@@ -274,23 +248,28 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
     default:
         break;
     }
-    // One pass over the vertices: the seeds (a mark left from before counts as well), the marks
-    // cleared.
+    // One pass over the vertices: the seeds (a mark left from before counts as well), the ring
+    // links the search follows, the marks cleared. Along edges the unreached hold infinity until
+    // the search ends.
     const uint32_t seedFlags = kFlagSeed | (mode == 1 ? kFlagEditSelected : 0u);
-    distances_.assign(static_cast<size_t>(count), -1.0);
+    const double unreached = alongEdges ? std::numeric_limits<double>::infinity() : -1.0;
+    distances_.resize(static_cast<size_t>(count));
     std::vector<int32_t>& seeds = seeds_;
     seeds.clear();
+    rings_.clear();
     for (int32_t v = 0; v < count; ++v) {
         QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
-        if ((vertex.flags & seedFlags) != 0) {
-            distances_[static_cast<size_t>(v)] = 0.0;
+        const bool seed = (vertex.flags & seedFlags) != 0;
+        distances_[static_cast<size_t>(v)] = seed ? 0.0 : unreached;
+        if (seed)
             seeds.push_back(v);
-        }
+        if (alongEdges && vertex.next >= 0 && vertex.next < count && vertex.next != v)
+            rings_.push_back(v);
         vertex.flags &= ~kFlagSeed;
     }
 
     if (alongEdges) {
-        SearchAlongEdges(surface, seeds);
+        SearchAlongEdges(surface, seeds, rings_);
     } else if (!seeds.empty()) {
         std::vector<QorVector> seedPoints;
         seedPoints.reserve(seeds.size());
@@ -311,16 +290,14 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
     }
 }
 
-void QorEditorTool::SearchAlongEdges(QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds) {
+void QorEditorTool::SearchAlongEdges(const QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds,
+                                     const std::vector<int32_t>& rings) {
     const std::vector<QorPolyVertex>& vertices = surface.GetVertices();
     const int32_t count = static_cast<int32_t>(vertices.size());
     const auto isVertex = [count](int32_t v) { return v >= 0 && v < count; };
-    nodes_.resize(static_cast<size_t>(count));
-    for (int32_t v = 0; v < count; ++v) {
-        const QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
-        nodes_[static_cast<size_t>(v)] = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.next, 0u};
-    }
-    // Shortest paths over the triangle edges; the members of a ring are one place.
+    // The links of each vertex in one run: the edges of the triangles with their lengths, worked
+    // out once here rather than at every look from either end, and a link of no length from each
+    // ring member to the next, so a ring is one place. The search then reads no vertex record.
     offsets_.assign(static_cast<size_t>(count) + 1, 0);
     const std::vector<QorPolyEdge>& edges = surface.GetTriangleEdges();
     for (const QorPolyEdge& e : edges)
@@ -328,62 +305,71 @@ void QorEditorTool::SearchAlongEdges(QorSurfacePolygonal& surface, const std::ve
             ++offsets_[static_cast<size_t>(e.vertices[0]) + 1];
             ++offsets_[static_cast<size_t>(e.vertices[1]) + 1];
         }
+    for (const int32_t v : rings)
+        ++offsets_[static_cast<size_t>(v) + 1];
     for (int32_t v = 0; v < count; ++v)
         offsets_[static_cast<size_t>(v) + 1] += offsets_[static_cast<size_t>(v)];
     neighbours_.resize(static_cast<size_t>(offsets_.back()));
+    lengths_.resize(static_cast<size_t>(offsets_.back()));
+    int32_t* const neighbours = neighbours_.data();
+    double* const lengths = lengths_.data();
     // The offsets walk forward while filling and are shifted back by one vertex after.
-    for (const QorPolyEdge& e : edges)
-        if (isVertex(e.vertices[0]) && isVertex(e.vertices[1])) {
-            neighbours_[static_cast<size_t>(offsets_[static_cast<size_t>(e.vertices[0])]++)] = e.vertices[1];
-            neighbours_[static_cast<size_t>(offsets_[static_cast<size_t>(e.vertices[1])]++)] = e.vertices[0];
+    int32_t* const fill = offsets_.data();
+    const auto link = [&](int32_t from, int32_t to, double length) {
+        const int32_t k = fill[from]++;
+        neighbours[k] = to;
+        lengths[k] = length;
+    };
+    for (const QorPolyEdge& e : edges) {
+        const int32_t a = e.vertices[0], b = e.vertices[1];
+        if (isVertex(a) && isVertex(b)) {
+            const QorVector& pa = vertices[static_cast<size_t>(a)].position;
+            const QorVector& pb = vertices[static_cast<size_t>(b)].position;
+            const double dx = pa.x - pb.x, dy = pa.y - pb.y, dz = pa.z - pb.z;
+            const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            link(a, b, length);
+            link(b, a, length);
         }
+    }
+    for (const int32_t v : rings)
+        link(v, vertices[static_cast<size_t>(v)].next, 0.0);
     for (int32_t v = count; v > 0; --v)
         offsets_[static_cast<size_t>(v)] = offsets_[static_cast<size_t>(v) - 1];
     offsets_[0] = 0;
 
-    // Dijkstra's search. Edge lengths are not negative and a rounded sum never falls below its
-    // first term, so any order of settling gives the same distances, to the last bit.
-    queue_.Clear();
-    best_.assign(static_cast<size_t>(count), std::numeric_limits<double>::infinity());
-    for (const int32_t s : seeds) {
-        best_[static_cast<size_t>(s)] = 0.0;
-        queue_.Push(0.0, s);
-    }
-    SearchNode* const nodes = nodes_.data();
-    double* const best = best_.data();
+    // Dijkstra's search. Lengths are not negative and a rounded sum never falls below its first
+    // term, so any order of settling gives the same distances, to the last bit; a ring member is
+    // reached at exactly its neighbour's distance (d + 0 is d).
+    double* const best = distances_.data();
     const int32_t* const offsets = offsets_.data();
-    const int32_t* const neighbours = neighbours_.data();
-    const auto reach = [&](int32_t v, double d) {
-        if (d < best[v]) {
-            best[v] = d;
-            queue_.Push(d, v);
-        }
-    };
+    queue_.Clear();
+    for (const int32_t s : seeds)
+        queue_.Push(0.0, s);
     while (!queue_.IsEmpty()) {
         const auto [d, v] = queue_.Pop();
-        SearchNode& node = nodes[v];
-        if (node.settled != 0 || d > best[v])
+        // A vertex is queued again at each better distance; the older entries are passed over.
+        if (d > best[v])
             continue;
-        node.settled = 1;
-        distances_[static_cast<size_t>(v)] = d;
-        if (node.next >= 0) {
-            const int32_t members = surface.GetLinkedVertexCount(v);
-            for (int32_t n = 1; n < members; ++n) {
-                const int32_t member = surface.GetLinkedVertex(v, n);
-                if (isVertex(member))
-                    reach(member, d);
-            }
+        // The search waits on memory, not arithmetic: the links of the vertex next in line, and
+        // where those of the one after begin, are asked for now.
+        if (const int32_t next = queue_.PeekAhead(0); next >= 0) {
+            __builtin_prefetch(neighbours + offsets[next]);
+            __builtin_prefetch(lengths + offsets[next]);
         }
-        const double px = node.x, py = node.y, pz = node.z;
+        if (const int32_t later = queue_.PeekAhead(2); later >= 0)
+            __builtin_prefetch(offsets + later);
         for (int32_t k = offsets[v], end = offsets[v + 1]; k < end; ++k) {
             const int32_t u = neighbours[k];
-            const SearchNode& other = nodes[u];
-            if (other.settled == 0) {
-                const double dx = px - other.x, dy = py - other.y, dz = pz - other.z;
-                reach(u, d + std::sqrt(dx * dx + dy * dy + dz * dz));
+            const double reached = d + lengths[k];
+            if (reached < best[u]) {
+                best[u] = reached;
+                queue_.Push(reached, u);
             }
         }
     }
+    for (int32_t v = 0; v < count; ++v)
+        if (best[v] == std::numeric_limits<double>::infinity())
+            best[v] = -1.0;
 }
 
 void QorEditorTool::DrawCentre(QorEditorView* view, const QorMatrix& frame) const {

@@ -109,7 +109,16 @@ protected:
         const std::optional<QorVector> moved = local(QorMatrix::Transform(inverseFrame_, p));
         return moved ? Blend(p, *moved, turned) : p;
     }
-    QorVector Blend(const QorVector& p, const QorVector& local, bool turned) const;
+    // W = frame × (rotation ×) local, weighed against P; a non-finite result leaves P. Inline: it
+    // runs twice for every vertex of a step.
+    QorVector Blend(const QorVector& p, const QorVector& local, bool turned) const {
+        const QorVector w = QorMatrix::Transform(frame_, turned ? QorMatrix::Transform(rotation_, local) : local);
+        const QorVector result((1.0 - weight) * p.x + weight * w.x, (1.0 - weight) * p.y + weight * w.y,
+                               (1.0 - weight) * p.z + weight * w.z, w.w);
+        const bool finite =
+            std::isfinite(result.x) && std::isfinite(result.y) && std::isfinite(result.z) && std::isfinite(result.w);
+        return finite ? result : p;
+    }
     void ReleaseCopies();
     const QorMatrix& GetInverseRotation() const { return inverseRotation_; }
     // The gizmo parts, drawn only during the view's overlay pass.
@@ -127,23 +136,19 @@ protected:
     bool frameSingular_ = false;
 
 private:
-    // A vertex as the along-edge search reads it: position, ring link and settled mark in one
-    // 32-byte record, so a neighbour costs one cache line instead of two records.
-    struct SearchNode {
-        double x, y, z;
-        int32_t next;
-        uint32_t settled;
-    };
-
     void SetFrame(const QorMatrix& frame);
-    void SearchAlongEdges(QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds);
+    // rings: the vertices whose ring link leads on to another vertex.
+    void SearchAlongEdges(const QorSurfacePolygonal& surface, const std::vector<int32_t>& seeds,
+                          const std::vector<int32_t>& rings);
 
     // The search's scratch, kept between calls: a drag recomputes over the same mesh, and fresh
-    // arrays of this size cost their page faults every time.
-    std::vector<SearchNode> nodes_;
+    // arrays of this size cost their page faults every time (as much again as the search).
+    // Each vertex's links are its edges with their lengths and, at no length, the next member of
+    // its ring; the distances array itself holds the best distance so far.
     std::vector<int32_t> offsets_;
     std::vector<int32_t> neighbours_;
-    std::vector<double> best_;
+    std::vector<double> lengths_;
     std::vector<int32_t> seeds_;
+    std::vector<int32_t> rings_;
     QorRadixHeap queue_;
 };

@@ -13,6 +13,9 @@ public:
     void DragStep(QorEditorView* view, double amount, bool flag) override;
     QorVector TransformPoint(QorEditorView* view, const QorVector& p, const QorVector& n, double amount,
                              int32_t flag) override;
+    // The base's vertex step with the bend inline: the axis once per vertex, no call per point.
+    void ApplyToVertex(QorEditorView* view, QorSurfacePolygonal* output, int32_t index, double amount,
+                       int32_t flag) override;
     void DrawGizmo(QorEditorView* view, const QorMatrix& frame) override;
 
     double direction = 0.0;
@@ -22,6 +25,8 @@ public:
     double lowerBound = -1.0;
 
 private:
+    QorVector Bent(const QorVector& axis, const QorVector& p, double amount);
+
     // Neighbouring points mostly turn by the same angle (a point and its normal's offset point do
     // whenever the normal lies across the axis, and every point beyond a bound does): the last
     // angle's cosine and sine, and the last radius, are kept.
