@@ -1,13 +1,10 @@
 #include "scene/QorNurbsSelectionUndo.h"
 
-#include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
 #include "scene/QorNURBSPatch.h"
-#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceNURBS.h"
-#include "scene/QorSurfaceUndoText.h"
-#include "scene/QorWorldNode.h"
+#include "scene/QorSurfaceWordsRecord.h"
 
 #include <cstddef>
 #include <vector>
@@ -66,42 +63,16 @@ void Apply(const std::vector<int32_t>& words, QorSurfaceNURBS& surface) {
     }
 }
 
-std::vector<int32_t> WordsOf(const QorHistoryRecord& record) {
-    std::vector<int32_t> words(static_cast<size_t>(record.GetIntCount()));
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = record.GetInt(static_cast<int>(i));
-    return words;
-}
-
 } // namespace
 
 namespace QorNurbsSelectionUndo {
 
 QorHistoryRecord* Make(QorSurfaceNURBS& surface, const QorString& action) {
-    const std::vector<int32_t> words = Capture(surface);
-    QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
-    auto* record = new QorHistoryRecord(QorSurface::kUndoNURBS, QorSurfaceUndoText(surface, action));
-    record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
-    record->SetSurface(0, &surface);
-    record->SetFirstString(action);
-    // Sized by its last int first.
-    record->SetInt(static_cast<int>(words.size()) - 1, 0);
-    for (size_t i = 0; i < words.size(); ++i)
-        record->SetInt(static_cast<int>(i), words[i]);
-    return record;
+    return QorSurfaceWordsRecord::Make(surface, QorSurface::kUndoNURBS, action, Capture(surface));
 }
 
 bool Push(QorSurfaceNURBS& surface, const QorString& action) {
-    if (!surface.IsUndoEnabled()) {
-        // The surface's own path turns undo back on for the next record.
-        surface.RecordUndo(action);
-        return false;
-    }
-    QorHistoryManager* manager = QorSurface::GetHistoryManager();
-    if (manager == nullptr)
-        return false;
-    manager->PushUndo(Make(surface, action));
-    return true;
+    return QorSurfaceWordsRecord::Push(surface, QorSurface::kUndoNURBS, action, [&] { return Capture(surface); });
 }
 
 bool IsRecord(const QorHistoryRecord& record) {
@@ -112,7 +83,7 @@ QorHistoryRecord* Perform(const QorHistoryRecord& record) {
     auto* surface = dynamic_cast<QorSurfaceNURBS*>(record.GetSurface(0));
     if (surface == nullptr || !IsRecord(record))
         return nullptr;
-    const std::vector<int32_t> words = WordsOf(record);
+    const std::vector<int32_t> words = QorSurfaceWordsRecord::Words(record);
     // Checked whole first, so that a mismatch leaves nothing half restored.
     if (!Fits(words, *surface))
         return nullptr;

@@ -1,13 +1,10 @@
 #include "scene/QorPolySelectionUndo.h"
 
-#include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
 #include "scene/QorPolyRecords.h"
-#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfacePolygonal.h"
-#include "scene/QorSurfaceUndoText.h"
-#include "scene/QorWorldNode.h"
+#include "scene/QorSurfaceWordsRecord.h"
 
 #include <cstddef>
 #include <vector>
@@ -95,42 +92,18 @@ bool Apply(const std::vector<int32_t>& words, QorSurfacePolygonal& surface, bool
     return true;
 }
 
-std::vector<int32_t> WordsOf(const QorHistoryRecord& record) {
-    std::vector<int32_t> words(static_cast<size_t>(record.GetIntCount()));
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = record.GetInt(static_cast<int>(i));
-    return words;
-}
-
 } // namespace
 
 namespace QorPolySelectionUndo {
 
 QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists) {
-    const std::vector<int32_t> words = Capture(surface, lists & ((1u << kKinds) - 1));
-    QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
-    auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));
-    record->SetTarget(list != nullptr ? list->GetOwner() : nullptr);
-    record->SetSurface(0, &surface);
-    record->SetFirstString(action);
-    // Sized by its last int first.
-    record->SetInt(static_cast<int>(words.size()) - 1, 0);
-    for (size_t i = 0; i < words.size(); ++i)
-        record->SetInt(static_cast<int>(i), words[i]);
-    return record;
+    return QorSurfaceWordsRecord::Make(surface, QorSurface::kUndoPolygonal, action,
+                                       Capture(surface, lists & ((1u << kKinds) - 1)));
 }
 
 bool Push(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists) {
-    if (!surface.IsUndoEnabled()) {
-        // The surface's own path turns undo back on for the next record.
-        surface.RecordUndo(action);
-        return false;
-    }
-    QorHistoryManager* manager = QorSurface::GetHistoryManager();
-    if (manager == nullptr)
-        return false;
-    manager->PushUndo(Make(surface, action, lists));
-    return true;
+    return QorSurfaceWordsRecord::Push(surface, QorSurface::kUndoPolygonal, action,
+                                       [&] { return Capture(surface, lists & ((1u << kKinds) - 1)); });
 }
 
 bool IsRecord(const QorHistoryRecord& record) {
@@ -141,7 +114,7 @@ QorHistoryRecord* Perform(const QorHistoryRecord& record) {
     auto* surface = dynamic_cast<QorSurfacePolygonal*>(record.GetSurface(0));
     if (surface == nullptr || !IsRecord(record) || record.GetKind() != QorSurface::kUndoPolygonal)
         return nullptr;
-    const std::vector<int32_t> words = WordsOf(record);
+    const std::vector<int32_t> words = QorSurfaceWordsRecord::Words(record);
     // Checked whole first, so that a mismatch part way leaves nothing half restored.
     if (!Apply(words, *surface, false))
         return nullptr;
