@@ -224,18 +224,31 @@ struct PointWindow {
     }
 };
 
+// A point's span and the rows and columns of it inside the window.
+struct PointPixels {
+    PointSpan span;
+    int64_t iLo = 0, iHi = -1, jLo = 0, jHi = -1;
+
+    // False when the point covers no pixel of the window.
+    bool Make(int32_t width, int32_t height, const PointWindow& window, double x, double y, double size) {
+        if (!span.Make(width, height, x, y, size))
+            return false;
+        iLo = std::max<int64_t>(span.r0, window.iMin);
+        iHi = std::min<int64_t>(span.r1, window.iMax);
+        jLo = std::max<int64_t>(span.c0, window.jMin);
+        jHi = std::min<int64_t>(span.c1, window.jMax);
+        return iLo <= iHi && jLo <= jHi;
+    }
+};
+
 template <typename Visit>
 void ForPointPixels(int32_t width, int32_t height, const PointWindow& window, double x, double y, double size,
                     Visit visit) {
-    PointSpan span;
-    if (!span.Make(width, height, x, y, size))
+    PointPixels pixels;
+    if (!pixels.Make(width, height, window, x, y, size))
         return;
-    const int64_t iLo = std::max<int64_t>(span.r0, window.iMin);
-    const int64_t iHi = std::min<int64_t>(span.r1, window.iMax);
-    const int64_t jLo = std::max<int64_t>(span.c0, window.jMin);
-    const int64_t jHi = std::min<int64_t>(span.c1, window.jMax);
-    if (iLo > iHi || jLo > jHi)
-        return;
+    const PointSpan& span = pixels.span;
+    const int64_t iLo = pixels.iLo, iHi = pixels.iHi, jLo = pixels.jLo, jHi = pixels.jHi;
     // The columns' coverages once for every row of a small point.
     constexpr int64_t kKept = 32;
     double columns[kKept];
@@ -256,13 +269,11 @@ void ForPointPixels(int32_t width, int32_t height, const PointWindow& window, do
 template <typename Mark>
 void ForPointFullPixels(int32_t width, int32_t height, const PointWindow& window, double x, double y, double size,
                         Mark mark) {
-    PointSpan span;
-    if (!span.Make(width, height, x, y, size))
+    PointPixels pixels;
+    if (!pixels.Make(width, height, window, x, y, size))
         return;
-    const int64_t iLo = std::max<int64_t>(span.r0, window.iMin);
-    const int64_t iHi = std::min<int64_t>(span.r1, window.iMax);
-    const int64_t jLo = std::max<int64_t>(span.c0, window.jMin);
-    const int64_t jHi = std::min<int64_t>(span.c1, window.jMax);
+    const PointSpan& span = pixels.span;
+    const int64_t iLo = pixels.iLo, iHi = pixels.iHi, jLo = pixels.jLo, jHi = pixels.jHi;
     for (int64_t i = iLo; i <= iHi; ++i) {
         if (span.RowCoverage(i) != 1)
             continue;
