@@ -5,6 +5,7 @@
 #include "platform/QorAsanDefaults.h"
 #include "platform/QorCrashCapture.h"
 #include "platform/QorHangWatchdog.h"
+#include "platform/QorLargePageHeap.h"
 #include "platform/QorWorkerThreads.h"
 
 #include <QApplication>
@@ -29,6 +30,9 @@ std::string ProgramPath(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is allocated: the heap reads its large-page setting only at start-up.
+    QorLargePageHeap::Restart(argv);
+
     // The crash path starts the program again as the report process, which shows the crash dialog.
     if (argc >= 3 && std::strcmp(argv[1], CQorCrashDialog::kReportArgument) == 0) {
         QApplication qtApp(argc, argv);
