@@ -101,6 +101,8 @@ void BM_Passes(benchmark::State& state) {
     const int32_t gw = job.GetGridWidth();
     const int32_t gh = job.GetGridHeight();
     QorRenderImages& images = job.GetImages();
+    if (!images.ReserveWork(true))
+        state.SkipWithError("no memory for the work copies");
     for (auto _ : state) {
         frame.SetSecondPass(false);
         pool.BorrowFrame(frame);

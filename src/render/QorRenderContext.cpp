@@ -267,10 +267,6 @@ bool QorRenderContext::StartFrame(QorRenderSettings* settings, QorStructEnviorme
         return false;
     }
     limits_ = QorRenderFrameLimits::From(*settings_);
-    if (!images_.Allocate(limits_.width, limits_.height)) {
-        Fail(kNoImagesMessage);
-        return false;
-    }
 
     TakeBusyWord();
     EvaluateWorld(time);
@@ -429,7 +425,6 @@ void QorRenderContext::EndFrame() {
     nodes_.clear();
     ReleaseLightList();
     lensTable_.clear();
-    images_.Free();
     if (world_ == nullptr)
         return;
     TakeBusyWord();

@@ -10,7 +10,6 @@
 #include "render/QorRenderCopyHierarchy.h"
 #include "render/QorGatherState.h"
 #include "render/QorRenderFrameLimits.h"
-#include "render/QorRenderImages.h"
 #include "render/QorRenderStatistics.h"
 #include "shading/QorSubsurfaceCoefficients.h"
 
@@ -101,7 +100,7 @@ public:
 
     // Evaluates the scene at the time, sets the camera up, lists the nodes and lights, draws the
     // lens table and clears the statistics. False, with the reason logged and given to the sink,
-    // when there is no usable camera or the images cannot be had.
+    // when there is no usable camera. The images are the render job's: a frame holds none.
     bool StartFrame(QorRenderSettings* settings, QorStructEnviorment* environment, QorWorld* world, double time);
     // From the settings' camera node, its camera and its target; false when one is missing.
     bool SetupCamera(const QorRenderSettings& settings);
@@ -213,7 +212,6 @@ public:
     QorRenderSettings* GetSettings() const { return settings_; }
     QorStructEnviorment* GetEnvironment() const { return environment_; }
     const QorRenderFrameLimits& GetLimits() const { return limits_; }
-    QorRenderImages& GetImages() { return images_; }
     double GetTime() const { return time_; }
     // The length of every radiance ray, the distance that stands for no hit: the host's far
     // distance, read when the frame starts.
@@ -346,6 +344,5 @@ private:
     QorRenderStatistics::Counters statistics_{};
     QorRandom random_{QorRandom::kStartSeed};
     QorRenderFrameLimits limits_;
-    QorRenderImages images_;
     QorPhotonQuery photonQuery_;
 };

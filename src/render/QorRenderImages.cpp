@@ -12,8 +12,8 @@ bool QorRenderImages::Allocate(int32_t width, int32_t height) {
         return false;
     const size_t points = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     try {
-        for (std::vector<float>& image : images_)
-            image.assign(points * 4, 0.0f);
+        images_[0].assign(points * 4, 0.0f);
+        images_[1].assign(points * 4, 0.0f);
     } catch (const std::bad_alloc&) {
         Free();
         return false;
@@ -23,6 +23,24 @@ bool QorRenderImages::Allocate(int32_t width, int32_t height) {
     }
     width_ = width;
     height_ = height;
+    return true;
+}
+
+bool QorRenderImages::ReserveWork(bool glowCopy) {
+    const size_t floats = images_[0].size();
+    try {
+        images_[2].reserve(floats);
+        if (glowCopy)
+            images_[3].reserve(floats);
+    } catch (const std::bad_alloc&) {
+        images_[2] = {};
+        images_[3] = {};
+        return false;
+    } catch (const std::length_error&) {
+        images_[2] = {};
+        images_[3] = {};
+        return false;
+    }
     return true;
 }
 

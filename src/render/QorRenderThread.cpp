@@ -194,7 +194,13 @@ bool QorRenderThread::Step() {
         if (frameOpen_)
             context_->EndFrame();
         frameOpen_ = context_->StartFrame(scene_.settings, scene_.environment, scene_.world, frame);
-        if (!frameOpen_) {
+        // Only the passes that read neighbours need work copies (pass 2 both, blur and glow the
+        // colour's); a frame without them never holds that memory.
+        const bool workReady = !frameOpen_ || !(settings.GetAAEnable() || settings.GetPostProcessing()) ||
+                               images.ReserveWork(settings.GetAAEnable());
+        if (!workReady)
+            Line(QorRenderContext::kNoImagesMessage);
+        if (!frameOpen_ || !workReady) {
             // The details (no camera, no memory) are already logged.
             job_.Fail(QorString((kFrameFailed + std::to_string(frame) + ".").c_str()));
             phase_ = kPhaseFinished;

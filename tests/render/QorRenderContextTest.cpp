@@ -384,7 +384,7 @@ TEST_F(RenderFrame, ASceneFileWithWidthZeroAndARegionPastTheImageStillRenders) {
     EXPECT_EQ(limits.regionStartColumn, 0);
     EXPECT_EQ(limits.regionEndColumn, 0);
     EXPECT_EQ(limits.regionEndRow, 0);
-    EXPECT_EQ(context.GetImages().GetWidth(), 1);
+    EXPECT_EQ(context.GetHalfWidth(), 0.5);
     EXPECT_TRUE(std::isfinite(context.GetPixelScaleX()));
     context.EndFrame();
 }

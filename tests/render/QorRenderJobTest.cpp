@@ -77,11 +77,14 @@ TEST(RenderFrames, AnEmptyFolderMeansTheDataFolderAndStaysEmpty) {
     EXPECT_TRUE(settings.GetOutputFolder().ToStdString().empty());
 }
 
-TEST(RenderJob, StartsWithFourImagesOfTheGridAndTheGreyChecker) {
+TEST(RenderJob, StartsWithColourAndGlowOfTheGridAndTheGreyChecker) {
     QorRenderJob job(320, 240);
     ASSERT_TRUE(job.IsValid());
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         EXPECT_EQ(job.GetImages().GetImage(i).size(), 321u * 241u * 4u);
+    // The work copies hold no memory until a pass that reads neighbours needs them.
+    for (int i = 2; i < 4; ++i)
+        EXPECT_EQ(job.GetImages().GetImage(i).capacity(), 0u);
     const std::vector<float>& colour = job.GetImages().GetImage(0);
     auto at = [&](int col, int row) { return colour[(static_cast<size_t>(row) * 321 + col) * 4]; };
     EXPECT_FLOAT_EQ(at(0, 0), 0.6f);
@@ -259,6 +262,34 @@ TEST_F(RenderJobScene, WithoutAntiAliasingTheFrameIsThePassOneGrid) {
     }
 }
 
+TEST_F(RenderJobScene, OnlyThePassesThatReadNeighboursHoldTheWorkCopies) {
+    BuildScene(8, 6);
+    constexpr size_t kGrid = 9u * 7u * 4u;
+    struct Case {
+        bool antiAliasing;
+        bool postProcessing;
+        size_t workFloats[2];
+    };
+    for (const Case& c : {Case{false, false, {0, 0}}, Case{true, false, {kGrid, kGrid}}, Case{false, true, {kGrid, 0}},
+                          Case{true, true, {kGrid, kGrid}}}) {
+        Settings().SetAAEnable(c.antiAliasing);
+        Settings().SetPostProcessing(c.postProcessing);
+        QorRenderJob job(8, 6, &host);
+        {
+            QorRenderThread thread(job, JobScene(), 2);
+            ASSERT_TRUE(thread.Start());
+            ASSERT_TRUE(WaitFinished(job));
+            thread.Quit();
+        }
+        EXPECT_FALSE(job.failed.load()) << c.antiAliasing << c.postProcessing;
+        for (int i = 2; i < 4; ++i) {
+            EXPECT_EQ(job.GetImages().GetImage(i).size(), c.workFloats[i - 2])
+                << c.antiAliasing << c.postProcessing << i;
+            EXPECT_EQ(job.GetImages().GetImage(i).capacity(), c.workFloats[i - 2]);
+        }
+    }
+}
+
 TEST_F(RenderJobScene, ARegionWalksOnlyItsRowsAndColumns) {
     BuildScene(20, 10);
     Settings().SetAAEnable(false);
@@ -423,8 +454,8 @@ TEST_F(RenderJobScene, TheSnapshotOfRenderCopiesTracesAsTheObjectsDo) {
     EXPECT_EQ(withSnapshot.first, fromObjects.first);
     // The same rays; the snapshot's hierarchy over the copies passes far objects by a box, so it
     // tests no more objects and bounding volumes than the walk over every object does.
-    for (const int counter : {QorRenderStatistics::kPrimaryRays, QorRenderStatistics::kSecondaryRays,
-                              QorRenderStatistics::kShadowRays})
+    for (const int counter :
+         {QorRenderStatistics::kPrimaryRays, QorRenderStatistics::kSecondaryRays, QorRenderStatistics::kShadowRays})
         EXPECT_EQ(withSnapshot.second[counter], fromObjects.second[counter]) << counter;
     for (const int counter : {QorRenderStatistics::kObjectTests, QorRenderStatistics::kBoundingTests})
         EXPECT_LE(withSnapshot.second[counter], fromObjects.second[counter]) << counter;

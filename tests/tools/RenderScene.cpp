@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--aa") {
             settings.SetAAEnable(true);
         } else if (!arg.empty() && arg[0] != '-') {
-            if (!RunLine(global, "open \"" + arg + "\""))
+            if (!RunLine(global, "open -file \"" + arg + "\""))
                 return 2;
         } else {
             return Usage();
