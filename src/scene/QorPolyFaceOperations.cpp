@@ -1,5 +1,6 @@
 #include "scene/QorPolyFaceOperations.h"
 
+#include "platform/QorLargePages.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -134,7 +135,7 @@ void AppendTriangle(std::vector<QorPolyTriangle>& triangles, std::vector<QorPoly
 template <typename Element> void Grow(std::vector<Element>& list, size_t extra) {
     const size_t need = list.size() + extra;
     if (need > list.capacity())
-        list.reserve(std::max(need, list.capacity() + list.capacity() / 2));
+        QorLargePages::Reserve(list, std::max(need, list.capacity() + list.capacity() / 2));
 }
 
 // Writes only the elements that carry a mark, so an unmarked mesh is only read.
@@ -252,7 +253,7 @@ public:
         size_t next = 0;
         for (size_t slot : freed)
             edges[slot].Set(fresh_[next].first, fresh_[next].second), ++next;
-        edges.reserve(edges.size() + fresh_.size() - next);
+        Grow(edges, fresh_.size() - next);
         for (; next < fresh_.size(); ++next)
             edges.emplace_back().Set(fresh_[next].first, fresh_[next].second);
         return true;
@@ -562,17 +563,21 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
         for (const QorPolyFace& face : faces)
             for (int32_t k = 0; k < CornerCount(face); ++k)
                 used[static_cast<size_t>(face.vertices[k])] = 1;
-        std::unordered_set<int32_t> unused;
+        // An old corner nothing uses any more is marked 2 in the same array.
+        constexpr uint8_t kDropped = 2;
+        bool anyUnused = false;
         for (int32_t corner : oldCorners)
-            if (used[static_cast<size_t>(corner)] == 0)
-                unused.insert(corner);
-        if (!unused.empty()) {
+            if (used[static_cast<size_t>(corner)] != 1) {
+                used[static_cast<size_t>(corner)] = kDropped;
+                anyUnused = true;
+            }
+        if (anyUnused) {
             QorPolyIndexMap map;
             auto& vertexMap = map.maps[QorPolyIndexMap::kVertices];
             vertexMap.resize(vertices.size());
             int32_t next = 0;
             for (size_t v = 0; v < vertices.size(); ++v)
-                vertexMap[v] = unused.count(static_cast<int32_t>(v)) != 0 ? -1 : next++;
+                vertexMap[v] = used[v] == kDropped ? -1 : next++;
             map.counts[QorPolyIndexMap::kVertices] = next;
             // Nothing uses the dropped vertices, so every triangle and face stays; the edges are
             // rebuilt below.
