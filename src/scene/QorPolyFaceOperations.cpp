@@ -1,5 +1,6 @@
 #include "scene/QorPolyFaceOperations.h"
 
+#include "core/QorWordSet.h"
 #include "platform/QorLargePages.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyLocalNormals.h"
@@ -9,7 +10,6 @@
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -203,12 +203,12 @@ public:
     // A pair that a moved element used before.
     void AddMoved(int32_t lo, int32_t hi) {
         if (IsCornerPair(lo, hi))
-            moved_.insert(PairKey(lo, hi));
+            moved_.Insert(PairKey(lo, hi));
     }
     // A pair that an element the operation leaves alone keeps using.
     void AddKept(int32_t lo, int32_t hi) {
         if (IsCornerPair(lo, hi))
-            kept_.insert(PairKey(lo, hi));
+            kept_.Insert(PairKey(lo, hi));
     }
     // After the operation, a pair of a moved or appended element, in the order of the list's build.
     void AddAfter(int32_t lo, int32_t hi) {
@@ -216,8 +216,8 @@ public:
         if (hi < oldVertices_) {
             // Two old vertices: the pair may exist already.
             if (IsCornerPair(lo, hi)) {
-                alive_.insert(key);
-                if (moved_.count(key) != 0 || kept_.count(key) != 0)
+                alive_.Insert(key);
+                if (moved_.Contains(key) || kept_.Contains(key))
                     return;
             } else if (lo >= 0 && (corner_[static_cast<size_t>(lo)] != 0 || corner_[static_cast<size_t>(hi)] != 0)) {
                 // A pair with one old corner that nothing moved used was used by a kept element,
@@ -226,27 +226,32 @@ public:
                 return;
             }
         }
-        if (added_.insert(key).second)
+        if (added_.Insert(key))
             fresh_.emplace_back(lo, hi);
     }
     // Rewrites the list; false, with the list untouched, when more entries would go than come (an
     // operation that only grows never gets there).
     bool Finish(std::vector<QorPolyEdge>& edges) {
         std::vector<size_t> freed;
-        std::unordered_set<uint64_t> present;
+        // Only the unsure pairs are looked for in the list.
+        QorWordSet unsure;
+        for (uint64_t key : unsure_)
+            unsure.Insert(key);
+        QorWordSet present;
         for (size_t i = 0; i < edges.size(); ++i) {
             const int32_t lo = std::min(edges[i].vertices[0], edges[i].vertices[1]);
             const int32_t hi = std::max(edges[i].vertices[0], edges[i].vertices[1]);
-            if (!IsCornerPair(lo, hi) && unsure_.empty())
+            const bool cornerPair = IsCornerPair(lo, hi);
+            if (!cornerPair && unsure.Empty())
                 continue;
             const uint64_t key = PairKey(lo, hi);
-            if (!unsure_.empty())
-                present.insert(key);
-            if (IsCornerPair(lo, hi) && moved_.count(key) != 0 && kept_.count(key) == 0 && alive_.count(key) == 0)
+            if (unsure.Contains(key))
+                present.Insert(key);
+            if (cornerPair && moved_.Contains(key) && !kept_.Contains(key) && !alive_.Contains(key))
                 freed.push_back(i);
         }
         for (uint64_t key : unsure_)
-            if (present.count(key) == 0 && added_.insert(key).second)
+            if (!present.Contains(key) && added_.Insert(key))
                 fresh_.emplace_back(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu));
         if (freed.size() > fresh_.size())
             return false;
@@ -262,10 +267,10 @@ public:
 private:
     const std::vector<uint8_t>& corner_;
     int32_t oldVertices_;
-    std::unordered_set<uint64_t> moved_;
-    std::unordered_set<uint64_t> kept_;
-    std::unordered_set<uint64_t> alive_;
-    std::unordered_set<uint64_t> added_;
+    QorWordSet moved_;
+    QorWordSet kept_;
+    QorWordSet alive_;
+    QorWordSet added_;
     std::vector<uint64_t> unsure_;
     std::vector<std::pair<int32_t, int32_t>> fresh_;
 };
