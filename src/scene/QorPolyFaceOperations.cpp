@@ -577,30 +577,41 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
                 anyUnused = true;
             }
         if (anyUnused) {
-            QorPolyIndexMap map;
-            auto& vertexMap = map.maps[QorPolyIndexMap::kVertices];
-            vertexMap.resize(vertices.size());
+            // Only unused vertices go and the order stays, so the lists are renumbered in place:
+            // a copy of a large mesh's lists would be mostly fresh pages.
+            std::vector<int32_t> vertexMap(vertices.size());
             int32_t next = 0;
             for (size_t v = 0; v < vertices.size(); ++v)
                 vertexMap[v] = used[v] == kDropped ? -1 : next++;
-            map.counts[QorPolyIndexMap::kVertices] = next;
-            // Nothing uses the dropped vertices, so every triangle and face stays; the edges are
-            // rebuilt below.
-            for (int kind : {QorPolyIndexMap::kTriangles, QorPolyIndexMap::kFaces}) {
-                const size_t count = kind == QorPolyIndexMap::kTriangles ? triangles.size() : faces.size();
-                map.maps[kind].resize(count);
-                for (size_t i = 0; i < count; ++i)
-                    map.maps[kind][i] = static_cast<int32_t>(i);
-                map.counts[kind] = static_cast<int32_t>(count);
+            const auto mapped = [&](int32_t v) {
+                return v >= 0 && static_cast<size_t>(v) < vertexMap.size() ? vertexMap[static_cast<size_t>(v)] : -1;
+            };
+            for (size_t v = 0; v < vertexMap.size(); ++v)
+                if (vertexMap[v] < 0)
+                    surface.UnlinkVertex(static_cast<int32_t>(v));
+            for (size_t v = 0; v < vertexMap.size(); ++v) {
+                if (vertexMap[v] < 0)
+                    continue;
+                QorPolyVertex vertex = vertices[v];
+                if (vertex.next != -1)
+                    vertex.next = mapped(vertex.next);
+                vertices[static_cast<size_t>(vertexMap[v])] = vertex;
             }
-            map.maps[QorPolyIndexMap::kTriangleEdges].assign(triangleEdges.size(), -1);
-            map.maps[QorPolyIndexMap::kFaceEdges].assign(faceEdges.size(), -1);
-            surface.ApplyIndexMap(map);
+            vertices.resize(static_cast<size_t>(next));
+            for (QorPolyTriangle& triangle : triangles)
+                for (int32_t& c : triangle.vertices)
+                    c = mapped(c);
+            for (QorPolyFace& face : faces)
+                for (int32_t k = 0; k < CornerCount(face); ++k)
+                    face.vertices[k] = mapped(face.vertices[k]);
+            // Rebuilt below.
+            triangleEdges.clear();
+            faceEdges.clear();
             const auto renumber = [&](std::unordered_map<uint64_t, uint32_t>& flags) {
                 std::unordered_map<uint64_t, uint32_t> kept;
                 for (const auto& [key, value] : flags) {
-                    const int32_t lo = vertexMap[static_cast<size_t>(key >> 32)];
-                    const int32_t hi = vertexMap[static_cast<size_t>(key & 0xffffffffu)];
+                    const int32_t lo = mapped(static_cast<int32_t>(key >> 32));
+                    const int32_t hi = mapped(static_cast<int32_t>(key & 0xffffffffu));
                     if (lo >= 0 && hi >= 0)
                         kept[PairKey(lo, hi)] = value;
                 }
