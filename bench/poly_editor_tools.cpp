@@ -7,6 +7,7 @@
 
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceOperations.h"
 #include "scene/QorPolyLocalNormals.h"
@@ -140,11 +141,13 @@ void Extrude(benchmark::State& state) {
         std::unique_ptr<QorSurfacePolygonal> grid = WithFaces(count, region);
         if (state.range(2) != 0) {
             // Room to grow, as a mesh has after its first operation: no list moves.
-            grid->GetVertices().reserve(grid->GetVertices().size() * 3 / 2);
-            grid->GetTriangles().reserve(grid->GetTriangles().size() * 3 / 2);
-            grid->GetFaces().reserve(grid->GetFaces().size() * 3 / 2);
-            grid->GetTriangleEdges().reserve(grid->GetTriangleEdges().size() * 3 / 2);
-            grid->GetFaceEdges().reserve(grid->GetFaceEdges().size() * 3 / 2);
+            // (advised for large pages, as the operations' own growth is).
+            const auto room = [](auto& list) { QorLargePages::Reserve(list, list.size() * 3 / 2); };
+            room(grid->GetVertices());
+            room(grid->GetTriangles());
+            room(grid->GetFaces());
+            room(grid->GetTriangleEdges());
+            room(grid->GetFaceEdges());
         }
         state.ResumeTiming();
         if (region) {

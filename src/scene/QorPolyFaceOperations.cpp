@@ -1,5 +1,7 @@
 #include "scene/QorPolyFaceOperations.h"
 
+#include "core/QorWordSet.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -8,7 +10,6 @@
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -134,7 +135,7 @@ void AppendTriangle(std::vector<QorPolyTriangle>& triangles, std::vector<QorPoly
 template <typename Element> void Grow(std::vector<Element>& list, size_t extra) {
     const size_t need = list.size() + extra;
     if (need > list.capacity())
-        list.reserve(std::max(need, list.capacity() + list.capacity() / 2));
+        QorLargePages::Reserve(list, std::max(need, list.capacity() + list.capacity() / 2));
 }
 
 // Writes only the elements that carry a mark, so an unmarked mesh is only read.
@@ -202,12 +203,12 @@ public:
     // A pair that a moved element used before.
     void AddMoved(int32_t lo, int32_t hi) {
         if (IsCornerPair(lo, hi))
-            moved_.insert(PairKey(lo, hi));
+            moved_.Insert(PairKey(lo, hi));
     }
     // A pair that an element the operation leaves alone keeps using.
     void AddKept(int32_t lo, int32_t hi) {
         if (IsCornerPair(lo, hi))
-            kept_.insert(PairKey(lo, hi));
+            kept_.Insert(PairKey(lo, hi));
     }
     // After the operation, a pair of a moved or appended element, in the order of the list's build.
     void AddAfter(int32_t lo, int32_t hi) {
@@ -215,8 +216,8 @@ public:
         if (hi < oldVertices_) {
             // Two old vertices: the pair may exist already.
             if (IsCornerPair(lo, hi)) {
-                alive_.insert(key);
-                if (moved_.count(key) != 0 || kept_.count(key) != 0)
+                alive_.Insert(key);
+                if (moved_.Contains(key) || kept_.Contains(key))
                     return;
             } else if (lo >= 0 && (corner_[static_cast<size_t>(lo)] != 0 || corner_[static_cast<size_t>(hi)] != 0)) {
                 // A pair with one old corner that nothing moved used was used by a kept element,
@@ -225,34 +226,39 @@ public:
                 return;
             }
         }
-        if (added_.insert(key).second)
+        if (added_.Insert(key))
             fresh_.emplace_back(lo, hi);
     }
     // Rewrites the list; false, with the list untouched, when more entries would go than come (an
     // operation that only grows never gets there).
     bool Finish(std::vector<QorPolyEdge>& edges) {
         std::vector<size_t> freed;
-        std::unordered_set<uint64_t> present;
+        // Only the unsure pairs are looked for in the list.
+        QorWordSet unsure;
+        for (uint64_t key : unsure_)
+            unsure.Insert(key);
+        QorWordSet present;
         for (size_t i = 0; i < edges.size(); ++i) {
             const int32_t lo = std::min(edges[i].vertices[0], edges[i].vertices[1]);
             const int32_t hi = std::max(edges[i].vertices[0], edges[i].vertices[1]);
-            if (!IsCornerPair(lo, hi) && unsure_.empty())
+            const bool cornerPair = IsCornerPair(lo, hi);
+            if (!cornerPair && unsure.Empty())
                 continue;
             const uint64_t key = PairKey(lo, hi);
-            if (!unsure_.empty())
-                present.insert(key);
-            if (IsCornerPair(lo, hi) && moved_.count(key) != 0 && kept_.count(key) == 0 && alive_.count(key) == 0)
+            if (unsure.Contains(key))
+                present.Insert(key);
+            if (cornerPair && moved_.Contains(key) && !kept_.Contains(key) && !alive_.Contains(key))
                 freed.push_back(i);
         }
         for (uint64_t key : unsure_)
-            if (present.count(key) == 0 && added_.insert(key).second)
+            if (!present.Contains(key) && added_.Insert(key))
                 fresh_.emplace_back(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu));
         if (freed.size() > fresh_.size())
             return false;
         size_t next = 0;
         for (size_t slot : freed)
             edges[slot].Set(fresh_[next].first, fresh_[next].second), ++next;
-        edges.reserve(edges.size() + fresh_.size() - next);
+        Grow(edges, fresh_.size() - next);
         for (; next < fresh_.size(); ++next)
             edges.emplace_back().Set(fresh_[next].first, fresh_[next].second);
         return true;
@@ -261,10 +267,10 @@ public:
 private:
     const std::vector<uint8_t>& corner_;
     int32_t oldVertices_;
-    std::unordered_set<uint64_t> moved_;
-    std::unordered_set<uint64_t> kept_;
-    std::unordered_set<uint64_t> alive_;
-    std::unordered_set<uint64_t> added_;
+    QorWordSet moved_;
+    QorWordSet kept_;
+    QorWordSet alive_;
+    QorWordSet added_;
     std::vector<uint64_t> unsure_;
     std::vector<std::pair<int32_t, int32_t>> fresh_;
 };
@@ -562,35 +568,50 @@ int32_t GrowSelectedFaces(QorSurfacePolygonal& surface, int operation, bool regi
         for (const QorPolyFace& face : faces)
             for (int32_t k = 0; k < CornerCount(face); ++k)
                 used[static_cast<size_t>(face.vertices[k])] = 1;
-        std::unordered_set<int32_t> unused;
+        // An old corner nothing uses any more is marked 2 in the same array.
+        constexpr uint8_t kDropped = 2;
+        bool anyUnused = false;
         for (int32_t corner : oldCorners)
-            if (used[static_cast<size_t>(corner)] == 0)
-                unused.insert(corner);
-        if (!unused.empty()) {
-            QorPolyIndexMap map;
-            auto& vertexMap = map.maps[QorPolyIndexMap::kVertices];
-            vertexMap.resize(vertices.size());
+            if (used[static_cast<size_t>(corner)] != 1) {
+                used[static_cast<size_t>(corner)] = kDropped;
+                anyUnused = true;
+            }
+        if (anyUnused) {
+            // Only unused vertices go and the order stays, so the lists are renumbered in place:
+            // a copy of a large mesh's lists would be mostly fresh pages.
+            std::vector<int32_t> vertexMap(vertices.size());
             int32_t next = 0;
             for (size_t v = 0; v < vertices.size(); ++v)
-                vertexMap[v] = unused.count(static_cast<int32_t>(v)) != 0 ? -1 : next++;
-            map.counts[QorPolyIndexMap::kVertices] = next;
-            // Nothing uses the dropped vertices, so every triangle and face stays; the edges are
-            // rebuilt below.
-            for (int kind : {QorPolyIndexMap::kTriangles, QorPolyIndexMap::kFaces}) {
-                const size_t count = kind == QorPolyIndexMap::kTriangles ? triangles.size() : faces.size();
-                map.maps[kind].resize(count);
-                for (size_t i = 0; i < count; ++i)
-                    map.maps[kind][i] = static_cast<int32_t>(i);
-                map.counts[kind] = static_cast<int32_t>(count);
+                vertexMap[v] = used[v] == kDropped ? -1 : next++;
+            const auto mapped = [&](int32_t v) {
+                return v >= 0 && static_cast<size_t>(v) < vertexMap.size() ? vertexMap[static_cast<size_t>(v)] : -1;
+            };
+            for (size_t v = 0; v < vertexMap.size(); ++v)
+                if (vertexMap[v] < 0)
+                    surface.UnlinkVertex(static_cast<int32_t>(v));
+            for (size_t v = 0; v < vertexMap.size(); ++v) {
+                if (vertexMap[v] < 0)
+                    continue;
+                QorPolyVertex vertex = vertices[v];
+                if (vertex.next != -1)
+                    vertex.next = mapped(vertex.next);
+                vertices[static_cast<size_t>(vertexMap[v])] = vertex;
             }
-            map.maps[QorPolyIndexMap::kTriangleEdges].assign(triangleEdges.size(), -1);
-            map.maps[QorPolyIndexMap::kFaceEdges].assign(faceEdges.size(), -1);
-            surface.ApplyIndexMap(map);
+            vertices.resize(static_cast<size_t>(next));
+            for (QorPolyTriangle& triangle : triangles)
+                for (int32_t& c : triangle.vertices)
+                    c = mapped(c);
+            for (QorPolyFace& face : faces)
+                for (int32_t k = 0; k < CornerCount(face); ++k)
+                    face.vertices[k] = mapped(face.vertices[k]);
+            // Rebuilt below.
+            triangleEdges.clear();
+            faceEdges.clear();
             const auto renumber = [&](std::unordered_map<uint64_t, uint32_t>& flags) {
                 std::unordered_map<uint64_t, uint32_t> kept;
                 for (const auto& [key, value] : flags) {
-                    const int32_t lo = vertexMap[static_cast<size_t>(key >> 32)];
-                    const int32_t hi = vertexMap[static_cast<size_t>(key & 0xffffffffu)];
+                    const int32_t lo = mapped(static_cast<int32_t>(key >> 32));
+                    const int32_t hi = mapped(static_cast<int32_t>(key & 0xffffffffu));
                     if (lo >= 0 && hi >= 0)
                         kept[PairKey(lo, hi)] = value;
                 }

@@ -53,11 +53,12 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
     const auto* mesh = dynamic_cast<const QorSurfacePolygonal*>(&other);
     if (mesh == nullptr)
         return;
-    vertices_ = mesh->vertices_;
-    triangles_ = mesh->triangles_;
-    triangleEdges_ = mesh->triangleEdges_;
-    faces_ = mesh->faces_;
-    faceEdges_ = mesh->faceEdges_;
+    // A whole copy is hundreds of megabytes on a large mesh: fresh blocks cost mostly page faults.
+    QorLargePages::Assign(vertices_, mesh->vertices_);
+    QorLargePages::Assign(triangles_, mesh->triangles_);
+    QorLargePages::Assign(triangleEdges_, mesh->triangleEdges_);
+    QorLargePages::Assign(faces_, mesh->faces_);
+    QorLargePages::Assign(faceEdges_, mesh->faceEdges_);
     spare_[0] = mesh->spare_[0];
     spare_[1] = mesh->spare_[1];
     std::copy(std::begin(mesh->groups_), std::end(mesh->groups_), std::begin(groups_));
@@ -601,11 +602,21 @@ void QorSurfacePolygonal::ApplyIndexMap(const QorPolyIndexMap& map) {
         if (map.Map(Map::kVertices, v) < 0)
             UnlinkVertex(v);
     }
-    std::vector<QorPolyVertex> vertices(Size(map.counts[Map::kVertices]));
-    std::vector<QorPolyTriangle> triangles(Size(map.counts[Map::kTriangles]));
-    std::vector<QorPolyFace> faces(Size(map.counts[Map::kFaces]));
-    std::vector<QorPolyEdge> triangleEdges(Size(map.counts[Map::kTriangleEdges]));
-    std::vector<QorPolyEdge> faceEdges(Size(map.counts[Map::kFaceEdges]));
+    // Fresh lists as large as the old ones: advised for large pages before they are filled.
+    const auto fresh = [](auto& list, int32_t count) {
+        QorLargePages::Reserve(list, Size(count));
+        list.resize(Size(count));
+    };
+    std::vector<QorPolyVertex> vertices;
+    std::vector<QorPolyTriangle> triangles;
+    std::vector<QorPolyFace> faces;
+    std::vector<QorPolyEdge> triangleEdges;
+    std::vector<QorPolyEdge> faceEdges;
+    fresh(vertices, map.counts[Map::kVertices]);
+    fresh(triangles, map.counts[Map::kTriangles]);
+    fresh(faces, map.counts[Map::kFaces]);
+    fresh(triangleEdges, map.counts[Map::kTriangleEdges]);
+    fresh(faceEdges, map.counts[Map::kFaceEdges]);
     auto place = [](auto& target, int32_t index) { return InRange(index, target.size()); };
 
     for (int32_t i = 0; i < GetVertexCount(); ++i) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -286,3 +289,73 @@ TEST(QorPolyFaceOperations, NoSelectedFaceChangesNothing) {
 }
 
 } // namespace
+
+// A 4 × 4 grid of quads sharing their corners by index, with rings through inner vertices.
+std::unique_ptr<QorSurfacePolygonal> MakeRingedGrid() {
+    std::vector<QorVector> points;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            points.emplace_back(x, y, 0, 1);
+    std::vector<mesh_test::Quad> quads;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            quads.push_back({y * 5 + x, y * 5 + x + 1, y * 5 + x + 6, y * 5 + x + 5});
+    std::unique_ptr<QorSurfacePolygonal> grid = MakeMesh(points, {}, quads);
+    grid->LinkVertices(6, 7);
+    grid->LinkVertices(12, 18);
+    grid->LinkVertices(18, 3);
+    return grid;
+}
+
+// Region extrudes of seeded random face selections on a grid whose dropped inner corners sit in
+// rings: after the renumbering every face stands where it stood, with sound rings and lists.
+TEST(QorPolyFaceOperations, SeededRegionExtrudesOnRingsKeepEveryFaceWhereItStood) {
+    std::mt19937 random(87);
+    int32_t dropped = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::unique_ptr<QorSurfacePolygonal> s = round % 5 == 0 ? MakeSeamCube() : MakeRingedGrid();
+        std::vector<std::vector<QorVector>> stood;
+        int32_t copies = 0;
+        for (QorPolyFace& face : s->GetFaces()) {
+            if (random() % 4 != 0)
+                face.flags |= kSelected;
+            std::vector<QorVector> corners;
+            for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
+                corners.push_back(s->GetVertices()[static_cast<size_t>(face.vertices[k])].position);
+            stood.push_back(corners);
+        }
+        std::set<int32_t> selectedCorners;
+        for (const QorPolyFace& face : s->GetFaces())
+            if ((face.flags & kSelected) != 0)
+                selectedCorners.insert(face.vertices, face.vertices + (face.IsQuad() ? 4 : 3));
+        copies = static_cast<int32_t>(selectedCorners.size());
+        const int32_t before = s->GetVertexCount();
+        const auto ringAt = [](const QorSurfacePolygonal& mesh) {
+            std::map<std::array<double, 3>, std::set<std::array<double, 3>>> rings;
+            for (int32_t v = 0; v < mesh.GetVertexCount(); ++v)
+                for (int32_t k = 0; k < mesh.GetLinkedVertexCount(v); ++k) {
+                    const QorVector& p = mesh.GetVertices()[static_cast<size_t>(v)].position;
+                    const QorVector& q =
+                        mesh.GetVertices()[static_cast<size_t>(mesh.GetLinkedVertex(v, k))].position;
+                    rings[{p.x, p.y, p.z}].insert({q.x, q.y, q.z});
+                }
+            return rings;
+        };
+        const auto ringsBefore = ringAt(*s);
+        F::ExtrudeFaces(*s, true);
+        // A ring only loses the corners that went: every partner stood in it before.
+        for (const auto& [point, partners] : ringAt(*s))
+            for (const auto& partner : partners)
+                ASSERT_EQ(ringsBefore.at(point).count(partner), 1u) << round;
+        dropped += before + copies - s->GetVertexCount();
+        ExpectSound(*s);
+        for (size_t f = 0; f < stood.size(); ++f)
+            for (size_t k = 0; k < stood[f].size(); ++k) {
+                const QorVector& now = s->GetVertices()[static_cast<size_t>(s->GetFaces()[f].vertices[k])].position;
+                ASSERT_EQ(now.x, stood[f][k].x) << round << " " << f;
+                ASSERT_EQ(now.y, stood[f][k].y) << round << " " << f;
+                ASSERT_EQ(now.z, stood[f][k].z) << round << " " << f;
+            }
+    }
+    EXPECT_GT(dropped, 0) << "no selection dropped an inner corner";
+}
