@@ -19,6 +19,28 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
+// Room for count elements. A fresh array of tens of megabytes would fault in one small page at a
+// time as it is first written (most of an import's or a copy's time on some machines): its large
+// pages are asked for before anything is written.
+template <typename T> void MakeRoom(std::vector<T>& array, size_t count) {
+    if (array.capacity() >= count)
+        return;
+    std::vector<T> fresh;
+    fresh.reserve(count);
+    QorLargePages::Prefer(fresh.data(), count * sizeof(T));
+    array = std::move(fresh);
+}
+
+template <typename T> void FillArray(std::vector<T>& array, size_t count) {
+    MakeRoom(array, count);
+    array.assign(count, T());
+}
+
+template <typename T> void CopyArray(std::vector<T>& to, const std::vector<T>& from) {
+    MakeRoom(to, from.size());
+    to.assign(from.begin(), from.end());
+}
+
 QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
     const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
     const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
@@ -53,11 +75,11 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
     const auto* mesh = dynamic_cast<const QorSurfacePolygonal*>(&other);
     if (mesh == nullptr)
         return;
-    vertices_ = mesh->vertices_;
-    triangles_ = mesh->triangles_;
-    triangleEdges_ = mesh->triangleEdges_;
-    faces_ = mesh->faces_;
-    faceEdges_ = mesh->faceEdges_;
+    CopyArray(vertices_, mesh->vertices_);
+    CopyArray(triangles_, mesh->triangles_);
+    CopyArray(triangleEdges_, mesh->triangleEdges_);
+    CopyArray(faces_, mesh->faces_);
+    CopyArray(faceEdges_, mesh->faceEdges_);
     spare_[0] = mesh->spare_[0];
     spare_[1] = mesh->spare_[1];
     std::copy(std::begin(mesh->groups_), std::end(mesh->groups_), std::begin(groups_));
@@ -65,9 +87,11 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
 
 void QorSurfacePolygonal::CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other) {
     QorSurface::CopyFrom(other);
-    triangleEdges_ = other.triangleEdges_;
-    faces_ = other.faces_;
-    faceEdges_ = other.faceEdges_;
+    if (&other == this)
+        return;
+    CopyArray(triangleEdges_, other.triangleEdges_);
+    CopyArray(faces_, other.faces_);
+    CopyArray(faceEdges_, other.faceEdges_);
     spare_[0] = other.spare_[0];
     spare_[1] = other.spare_[1];
     std::copy(std::begin(other.groups_), std::end(other.groups_), std::begin(groups_));
@@ -131,11 +155,11 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
 
 void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
                                        int32_t faceEdges) {
-    vertices_.assign(Size(vertices), QorPolyVertex());
-    triangles_.assign(Size(triangles), QorPolyTriangle());
-    faces_.assign(Size(faces), QorPolyFace());
-    triangleEdges_.assign(Size(triangleEdges), QorPolyEdge());
-    faceEdges_.assign(Size(faceEdges), QorPolyEdge());
+    FillArray(vertices_, Size(vertices));
+    FillArray(triangles_, Size(triangles));
+    FillArray(faces_, Size(faces));
+    FillArray(triangleEdges_, Size(triangleEdges));
+    FillArray(faceEdges_, Size(faceEdges));
 }
 
 void QorSurfacePolygonal::FreeMesh() {
