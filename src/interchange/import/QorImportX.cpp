@@ -82,7 +82,11 @@ bool QorImportX::Import(const QorString& path) {
     }
     budget_ = kReadFactor * parsed.GetSize() + 1024;
     QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
-    if (parent != nullptr && createMainGroup != 0)
+    // The main group comes only with a frame or a mesh: a file without one leaves no group behind.
+    const auto& objects = parsed.GetObjects();
+    const bool anyNode = std::any_of(objects.begin(), objects.end(),
+                                     [](const auto& object) { return object->type == "Frame" || object->type == "Mesh"; });
+    if (parent != nullptr && createMainGroup != 0 && anyNode)
         parent = scene_.CreateGroupNode(QorString(kGroupName));
     MeshList meshes;
     for (const auto& object : parsed.GetObjects())
