@@ -4,6 +4,7 @@
 
 #include "core/QorMatrix.h"
 #include "platform/QorFile.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -67,6 +68,9 @@ bool QorImportX::Import(const QorString& path) {
     bool opened = file.OpenRead(path) == 0;
     const int64_t length = opened ? file.GetLength() : -1;
     if (opened && length > 0) {
+        // Large pages are asked for before the text is first written: one fault per large page.
+        bytes.reserve(static_cast<size_t>(length));
+        QorLargePages::Prefer(bytes.data(), static_cast<size_t>(length));
         bytes.resize(static_cast<size_t>(length));
         opened = file.Read(length, bytes.data(), nullptr) == 0;
     }
