@@ -59,7 +59,6 @@ QorImportASE::QorImportASE(QorWorld* world, QorScriptManager* commands, Progress
     settings.scale = 0.1;
     settings.flipYZ = 1;
     settings.ResetStatistics();
-    tokens_.reserve(kInitialCapacity);
 }
 
 bool QorImportASE::Import(const QorString& path, bool tokenize) {
