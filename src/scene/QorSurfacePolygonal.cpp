@@ -19,6 +19,16 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
+// A fresh array of tens of megabytes would fault in one small page at a time as it is first written
+// (most of an import's or a copy's time on some machines): its large pages are asked for first.
+template <typename T> void FillArray(std::vector<T>& array, size_t count) {
+    if (array.capacity() < count) {
+        array.clear();
+        QorLargePages::Reserve(array, count);
+    }
+    array.assign(count, T());
+}
+
 QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
     const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
     const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
@@ -66,9 +76,11 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
 
 void QorSurfacePolygonal::CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other) {
     QorSurface::CopyFrom(other);
-    triangleEdges_ = other.triangleEdges_;
-    faces_ = other.faces_;
-    faceEdges_ = other.faceEdges_;
+    if (&other == this)
+        return;
+    QorLargePages::Assign(triangleEdges_, other.triangleEdges_);
+    QorLargePages::Assign(faces_, other.faces_);
+    QorLargePages::Assign(faceEdges_, other.faceEdges_);
     spare_[0] = other.spare_[0];
     spare_[1] = other.spare_[1];
     std::copy(std::begin(other.groups_), std::end(other.groups_), std::begin(groups_));
@@ -132,11 +144,11 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
 
 void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
                                        int32_t faceEdges) {
-    vertices_.assign(Size(vertices), QorPolyVertex());
-    triangles_.assign(Size(triangles), QorPolyTriangle());
-    faces_.assign(Size(faces), QorPolyFace());
-    triangleEdges_.assign(Size(triangleEdges), QorPolyEdge());
-    faceEdges_.assign(Size(faceEdges), QorPolyEdge());
+    FillArray(vertices_, Size(vertices));
+    FillArray(triangles_, Size(triangles));
+    FillArray(faces_, Size(faces));
+    FillArray(triangleEdges_, Size(triangleEdges));
+    FillArray(faceEdges_, Size(faceEdges));
 }
 
 void QorSurfacePolygonal::FreeMesh() {

@@ -58,6 +58,27 @@ TEST_F(QorImportNoGeometryTest, FailsWithTheMessageAndChangesNothing) {
     }
 }
 
+// The main group comes with the first object: a run that meets none makes no node at all, not
+// even one taken out again (each would cost a node id and a node's making).
+TEST_F(QorImportNoGeometryTest, RunWithoutAnObjectMakesNoNode) {
+    struct Row {
+        const char* word;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"importobj", Case("obj-points-only.obj")}, {"importobj", Case("obj-empty-file.obj")},
+        {"importase", Case("ase-empty-scene.ase")}, {"importase", WriteText("empty.ase", "")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.word) + " " + row.file);
+        const int32_t nextId = World()->GetNextId();
+        QorString result("Success");
+        const std::string line = std::string(row.word) + " -file \"" + row.file + "\"";
+        EXPECT_FALSE(global.GetScriptManager().ExecuteWithResult(QorString(line.c_str()), result));
+        EXPECT_EQ(World()->GetNextId(), nextId);
+    }
+}
+
 // The materials of a failed run go, the ones that were there before it stay; a later run that
 // imports keeps its own.
 TEST_F(QorImportNoGeometryTest, FailedRunTakesOutOnlyTheMaterialsItMade) {

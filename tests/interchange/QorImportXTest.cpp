@@ -215,6 +215,20 @@ TEST_F(QorImportXTest, AnalyseOnlyBuildsNothing) {
     EXPECT_EQ(recorder.IdsFrom(QorImportX::kSenderName).size(), 2u);
 }
 
+// The main group comes only with a frame or a mesh: a file of neither leaves no node behind.
+TEST_F(QorImportXTest, FileWithoutFrameOrMeshMakesNoGroup) {
+    QorImportX reader(World(), &global.GetScriptManager());
+    const int32_t nextId = World()->GetNextId();
+    const int32_t children = Root()->GetChildCount();
+    EXPECT_TRUE(Import(reader, "xof 0302txt 0032\nHeader { 1; 0; 1; }\n"));
+    EXPECT_EQ(World()->GetNextId(), nextId);
+    EXPECT_EQ(Root()->GetChildCount(), children);
+    EXPECT_EQ(Node(QorImportX::kGroupName), nullptr);
+
+    ASSERT_TRUE(Import(reader, std::string("xof 0302txt 0032") + kTextBody));
+    EXPECT_NE(Node(QorImportX::kGroupName), nullptr);
+}
+
 // Broken files: each fails with "Parsing failed." and builds nothing, or imports what is sound.
 TEST_F(QorImportXTest, HostileFiles) {
     struct Row {

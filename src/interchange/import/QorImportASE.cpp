@@ -32,6 +32,12 @@ void AddCount(int32_t& counter, int64_t amount) {
     counter = static_cast<int32_t>(std::clamp<int64_t>(counter + amount, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// The records ParseNodeRecord reads: each may place a node.
+bool IsNodeRecord(int32_t id) {
+    return id == kASECommandGroup || id == kASECommandGeomObject || id == kASECommandLightObject ||
+           id == kASECommandCameraObject || id == kASECommandHelperObject;
+}
+
 QorColor ReadColor(QorImportASE& reader) {
     const float r = reader.NextFloat();
     const float g = reader.NextFloat();
@@ -53,7 +59,6 @@ QorImportASE::QorImportASE(QorWorld* world, QorScriptManager* commands, Progress
     settings.scale = 0.1;
     settings.flipYZ = 1;
     settings.ResetStatistics();
-    tokens_.reserve(kInitialCapacity);
 }
 
 bool QorImportASE::Import(const QorString& path, bool tokenize) {
@@ -102,15 +107,10 @@ bool QorImportASE::Parse() {
     scene_.ForgetMaterials();
     const int32_t lights = settings.lights;
     const int32_t cameras = settings.cameras;
-    QorWorldNode* parent = nullptr;
     QorWorldNode* root = scene_.GetRoot();
-    if (Importing()) {
-        parent = root;
-        if (createMainGroup != 0 && parent != nullptr) {
-            parent = scene_.CreateGroupNode(QorString(kGroupName));
-            made_.push_back(parent);
-        }
-    }
+    QorWorldNode* parent = Importing() ? root : nullptr;
+    // The main group comes with the first object: a file without one leaves no group behind.
+    bool wantGroup = createMainGroup != 0 && parent != nullptr;
     while (cursor_ < End()) {
         const int32_t id = NextCommand();
         switch (id) {
@@ -127,6 +127,11 @@ bool QorImportASE::Parse() {
             ParseMaterialList();
             break;
         default:
+            if (wantGroup && IsNodeRecord(id)) {
+                wantGroup = false;
+                parent = scene_.CreateGroupNode(QorString(kGroupName));
+                made_.push_back(parent);
+            }
             if (!ParseNodeRecord(id, parent, 0) && cursor_ < End())
                 SkipBlock();
         }

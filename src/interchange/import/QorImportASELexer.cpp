@@ -4,6 +4,7 @@
 #include "interchange/import/QorImportASE.h"
 
 #include "platform/QorFile.h"
+#include "platform/QorLargePages.h"
 
 #include <algorithm>
 #include <limits>
@@ -78,6 +79,8 @@ bool QorImportASE::ReadSource(const QorString& path) {
     if (opened && length > 0) {
         source_.reset(new char[static_cast<size_t>(length)]);
         sourceSize_ = static_cast<size_t>(length);
+        // Read straight into fresh memory: one fault per large page instead of per small one.
+        QorLargePages::Prefer(source_.get(), sourceSize_);
         opened = file.Read(length, source_.get(), nullptr) == 0;
     }
     file.Close();

@@ -3,6 +3,7 @@
 #include "interchange/import/QorImportScene.h"
 #include "interchange/import/QorTextReader.h"
 #include "platform/QorFile.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorldNode.h"
@@ -99,8 +100,10 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
     const int64_t count = valid ? static_cast<int64_t>(CountAt(head + kHeaderSize)) : 0;
     // The count is trusted only as far as the file holds its facets.
     valid = valid && count <= (length - kHeaderSize - 4) / kFacetSize;
-    if (valid)
+    if (valid) {
         facets_.reserve(static_cast<size_t>(count));
+        QorLargePages::Prefer(facets_.data(), facets_.capacity() * sizeof(Facet));
+    }
 
     std::vector<uint8_t> block(static_cast<size_t>(kBlockFacets * kFacetSize));
     for (int64_t done = 0; valid && done < count;) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kInitialRoom = 256;
 constexpr int kEnd = QorTextReader::kEnd;
 // An index read beyond 32 bits: outside every array.
 constexpr int32_t kOutOfRange = std::numeric_limits<int32_t>::max();
@@ -121,12 +120,11 @@ void QorImportWaveOBJ::ResetArrays() {
     positions_.clear();
     texCoords_.clear();
     normals_.clear();
+    // No room is made before a statement needs it: a file without texture coordinates or normals
+    // makes none of those arrays.
     positions_.shrink_to_fit();
     texCoords_.shrink_to_fit();
     normals_.shrink_to_fit();
-    positions_.reserve(kInitialRoom);
-    texCoords_.reserve(kInitialRoom);
-    normals_.reserve(kInitialRoom);
     faceList_.Clear();
 }
 
@@ -145,9 +143,9 @@ bool QorImportWaveOBJ::Import(QorString path) {
 
     const bool building = mode == kModeImport;
     parent_ = scene_.GetRoot();
-    QorWorldNode* group = nullptr;
-    if (building && createMainGroup != 0)
-        parent_ = group = scene_.CreateGroupNode(kGroupName);
+    // The main group comes with the first object: a file without one leaves no group behind.
+    wantGroup_ = building && createMainGroup != 0;
+    group_ = nullptr;
     made_.clear();
     triangles_ = 0;
     noGeometry = false;
@@ -196,8 +194,8 @@ bool QorImportWaveOBJ::Import(QorString path) {
     currentNode_ = nullptr;
     if (triangles_ == 0) {
         // Points, lines or nothing at all: the scene stays as it was.
-        if (group != nullptr)
-            QorImportScene::DiscardNode(group);
+        if (group_ != nullptr)
+            QorImportScene::DiscardNode(group_);
         else
             for (QorWorldNode* node : made_)
                 QorImportScene::DiscardNode(node);
@@ -462,6 +460,8 @@ void QorImportWaveOBJ::CreateMaterial(const QorString& name, const QorColor& amb
 
 void QorImportWaveOBJ::CreateNode(const QorString& name) {
     ReleaseObject();
+    if (wantGroup_ && group_ == nullptr)
+        parent_ = group_ = scene_.CreateGroupNode(kGroupName);
     currentNode_ = scene_.CreateObjectNode(parent_, name);
     if (currentNode_ != nullptr)
         made_.push_back(currentNode_);

@@ -118,6 +118,8 @@ private:
 
     // The reading state of one Import.
     QorWorldNode* parent_ = nullptr;
+    bool wantGroup_ = false;
+    QorWorldNode* group_ = nullptr;
     QorWorldNode* currentNode_ = nullptr;
     QorObject* currentObject_ = nullptr;
     QorString surfaceName_;

@@ -4,6 +4,7 @@
 
 #include "core/QorMatrix.h"
 #include "platform/QorFile.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -67,6 +68,9 @@ bool QorImportX::Import(const QorString& path) {
     bool opened = file.OpenRead(path) == 0;
     const int64_t length = opened ? file.GetLength() : -1;
     if (opened && length > 0) {
+        // Large pages are asked for before the text is first written: one fault per large page.
+        bytes.reserve(static_cast<size_t>(length));
+        QorLargePages::Prefer(bytes.data(), static_cast<size_t>(length));
         bytes.resize(static_cast<size_t>(length));
         opened = file.Read(length, bytes.data(), nullptr) == 0;
     }
@@ -82,7 +86,11 @@ bool QorImportX::Import(const QorString& path) {
     }
     budget_ = kReadFactor * parsed.GetSize() + 1024;
     QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
-    if (parent != nullptr && createMainGroup != 0)
+    // The main group comes only with a frame or a mesh: a file without one leaves no group behind.
+    const auto& objects = parsed.GetObjects();
+    const bool anyNode = std::any_of(objects.begin(), objects.end(),
+                                     [](const auto& object) { return object->type == "Frame" || object->type == "Mesh"; });
+    if (parent != nullptr && createMainGroup != 0 && anyNode)
         parent = scene_.CreateGroupNode(QorString(kGroupName));
     MeshList meshes;
     for (const auto& object : parsed.GetObjects())
