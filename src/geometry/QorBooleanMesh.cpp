@@ -113,7 +113,10 @@ int QorBooleanTriangle::CornerOf(int32_t vertex) const {
 // --- Grid ---
 
 void QorBooleanGrid::Clear() {
-    cells_.clear();
+    starts_.clear();
+    items_.clear();
+    late_.clear();
+    cellCount_ = 0;
     n_[0] = n_[1] = n_[2] = 0;
 }
 
@@ -169,29 +172,56 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
         n_[a] = n[a];
         size_[a] = extent[a] / n[a];
     }
-    cells_.assign(static_cast<size_t>(n_[0]) * n_[1] * n_[2], {});
+    cellCount_ = int64_t{n_[0]} * n_[1] * n_[2];
+    const auto cells = static_cast<size_t>(cellCount_);
+    // Two passes over the triangles in index order: count per cell, then place, so each cell lists
+    // its triangles in index order as entering them one by one would.
+    starts_.assign(cells + 1, 0);
+    auto forEachCell = [this](const CellSpan& span, auto&& f) {
+        for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
+            for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y) {
+                const auto row = static_cast<size_t>(n_[2] * (y + n_[1] * x));
+                for (int32_t z = span.lo[2]; z <= span.hi[2]; ++z)
+                    f(row + static_cast<size_t>(z));
+            }
+    };
+    for (const QorBooleanTriangle& t : triangles)
+        if (!t.removed)
+            forEachCell(SpanOf(t), [this](size_t cell) { ++starts_[cell + 1]; });
+    for (size_t c = 0; c < cells; ++c)
+        starts_[c + 1] += starts_[c];
+    items_.resize(starts_[cells]);
+    std::vector<size_t> fill(starts_.begin(), starts_.end() - 1);
     for (size_t i = 0; i < triangles.size(); ++i)
         if (!triangles[i].removed)
-            Insert(triangles[i], static_cast<int32_t>(i));
+            forEachCell(SpanOf(triangles[i]),
+                        [this, &fill, i](size_t cell) { items_[fill[cell]++] = static_cast<int32_t>(i); });
+}
+
+QorBooleanGrid::CellSpan QorBooleanGrid::SpanOf(const QorBooleanTriangle& triangle) const {
+    CellSpan span;
+    for (int a = 0; a < 3; ++a) {
+        const double base = Axis(minimum_, a);
+        span.lo[a] = std::clamp(Trunc((Axis(triangle.minimum, a) - base) / size_[a]) - 1, 0, n_[a] - 1);
+        span.hi[a] = std::clamp(Trunc((Axis(triangle.maximum, a) - base) / size_[a]) + 1, 0, n_[a] - 1);
+    }
+    return span;
 }
 
 void QorBooleanGrid::Insert(const QorBooleanTriangle& triangle, int32_t index) {
-    if (cells_.empty() || triangle.removed)
+    if (cellCount_ == 0 || triangle.removed)
         return;
-    int32_t lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        const double base = Axis(minimum_, a);
-        lo[a] = std::clamp(Trunc((Axis(triangle.minimum, a) - base) / size_[a]) - 1, 0, n_[a] - 1);
-        hi[a] = std::clamp(Trunc((Axis(triangle.maximum, a) - base) / size_[a]) + 1, 0, n_[a] - 1);
-    }
-    for (int32_t x = lo[0]; x <= hi[0]; ++x)
-        for (int32_t y = lo[1]; y <= hi[1]; ++y)
-            for (int32_t z = lo[2]; z <= hi[2]; ++z)
-                cells_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))].push_back(index);
+    if (late_.empty())
+        late_.resize(static_cast<size_t>(cellCount_));
+    const CellSpan span = SpanOf(triangle);
+    for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
+        for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y)
+            for (int32_t z = span.lo[2]; z <= span.hi[2]; ++z)
+                late_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))].push_back(index);
 }
 
 bool QorBooleanGrid::GetCellRange(const QorVector& minimum, const QorVector& maximum, Range& range) const {
-    if (cells_.empty())
+    if (cellCount_ == 0)
         return false;
     for (int a = 0; a < 3; ++a) {
         const double base = Axis(minimum_, a);
@@ -237,7 +267,7 @@ bool RayHitsTriangle(QorBooleanTriangle& t, const QorVector& o, const QorVector&
 
 int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, const QorVector& origin,
                                   const QorVector& direction, int32_t rayId) const {
-    if (cells_.empty() || !Finite(origin) || !Finite(direction))
+    if (cellCount_ == 0 || !Finite(origin) || !Finite(direction))
         return 0;
     double t0 = 0.0, t1 = 1000000.0;
     for (int a = 0; a < 3; ++a) {
@@ -279,9 +309,11 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
     // A walk crosses each axis's cells at most once.
     const int64_t limit = int64_t{n_[0]} + n_[1] + n_[2] + 3;
     for (int64_t walked = 0; walked < limit; ++walked) {
-        for (int32_t index : GetCell(cell[0], cell[1], cell[2]))
+        ForEachInCell(cell[0], cell[1], cell[2], [&](int32_t index) {
             if (RayHitsTriangle(triangles[static_cast<size_t>(index)], origin, direction, rayId))
                 ++hits;
+            return true;
+        });
         int a = 2;
         if (next[0] < next[1] && next[0] < next[2])
             a = 0;

@@ -114,21 +114,43 @@ public:
     int32_t CountHits(std::vector<QorBooleanTriangle>& triangles, const QorVector& origin, const QorVector& direction,
                       int32_t rayId) const;
 
-    const std::vector<int32_t>& GetCell(int32_t x, int32_t y, int32_t z) const {
-        return cells_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))];
+    // Calls visit(index) for the cell's triangles in the order they were entered, until it returns
+    // false; false when it did.
+    template <typename Visit> bool ForEachInCell(int32_t x, int32_t y, int32_t z, Visit&& visit) const {
+        const auto cell = static_cast<size_t>(z + n_[2] * (y + n_[1] * x));
+        for (size_t i = starts_[cell], end = starts_[cell + 1]; i < end; ++i)
+            if (!visit(items_[i]))
+                return false;
+        if (!late_.empty())
+            for (int32_t index : late_[cell])
+                if (!visit(index))
+                    return false;
+        return true;
     }
     int32_t GetCount(int axis) const { return n_[axis]; }
     double GetCellSize(int axis) const { return size_[axis]; }
     const QorVector& GetMinimum() const { return minimum_; }
     const QorVector& GetMaximum() const { return maximum_; }
-    int64_t GetTotalCells() const { return static_cast<int64_t>(cells_.size()); }
+    int64_t GetTotalCells() const { return cellCount_; }
 
 private:
+    struct CellSpan {
+        int32_t lo[3];
+        int32_t hi[3];
+    };
+    CellSpan SpanOf(const QorBooleanTriangle& triangle) const;
+
     int32_t n_[3] = {0, 0, 0};
     double size_[3] = {1.0, 1.0, 1.0};
     QorVector minimum_;
     QorVector maximum_;
-    std::vector<std::vector<int32_t>> cells_;
+    int64_t cellCount_ = 0;
+    // The triangles of the build, cell by cell: cell c holds items_[starts_[c]] up to starts_[c + 1].
+    // One array instead of a list per cell: a build enters each triangle into 27 cells or more.
+    std::vector<size_t> starts_;
+    std::vector<int32_t> items_;
+    // Triangles entered after the build, per cell; empty until the first.
+    std::vector<std::vector<int32_t>> late_;
 };
 
 // A finished boolean part as plain records, for the scene side to turn into a polygonal surface:

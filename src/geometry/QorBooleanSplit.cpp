@@ -138,25 +138,24 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
         for (int32_t z = range.lo[2]; z <= range.hi[2] && !done; ++z) {
             for (int32_t y = range.lo[1]; y <= range.hi[1] && !done; ++y) {
                 for (int32_t x = range.lo[0]; x <= range.hi[0] && !done; ++x) {
-                    for (int32_t r : grid.GetCell(x, y, z)) {
-                        if (triangles_[i].removed) {
-                            done = true;
-                            break;
-                        }
+                    done = !grid.ForEachInCell(x, y, z, [&](int32_t r) {
+                        if (triangles_[i].removed)
+                            return false;
                         QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
                         if (other_r.removed || other_r.lastTested == self)
-                            continue;
+                            return true;
                         other_r.lastTested = self;
                         QorVector point, direction;
                         double ia[2], ib[2];
                         if (!QorBooleanOperation::IntersectTriangles(triangles_[i], other_r, point, direction, ia, ib))
-                            continue;
+                            return true;
                         if (static_cast<int64_t>(triangles_.size()) >= budget) {
                             budgetExhausted_ = true;
-                            continue;
+                            return true;
                         }
                         SplitTriangle(self, point, direction, ia, ib);
-                    }
+                        return true;
+                    });
                 }
             }
         }
