@@ -400,7 +400,7 @@ void QorBooleanMesh::IndexTriangleEdges(int32_t triangle) {
     if (t.removed)
         return;
     for (int i = 0; i < 3; ++i)
-        edgeMap_[EdgeKey(t.corners[i], t.corners[(i + 1) % 3])].push_back(triangle);
+        edgeMap_.Add(EdgeKey(t.corners[i], t.corners[(i + 1) % 3]), triangle);
 }
 
 // --- Selection and result ---

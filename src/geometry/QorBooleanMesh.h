@@ -2,6 +2,7 @@
 
 #include "core/QorColor.h"
 #include "core/QorVector.h"
+#include "geometry/QorBooleanEdgeMap.h"
 
 #include <array>
 #include <cstdint>
@@ -271,7 +272,7 @@ private:
     // Edge (lower, higher vertex) to the triangles that were made with it, kept while cutting so
     // that a neighbour split finds its triangles without walking the whole mesh.
     bool edgeMapActive_ = false;
-    std::unordered_map<uint64_t, std::vector<int32_t>, PairHash> edgeMap_;
+    QorBooleanEdgeMap edgeMap_;
     bool budgetExhausted_ = false;
     // Vertices from this index on were made by cutting.
     int32_t firstCutVertex_ = 0;
