@@ -175,8 +175,10 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
     cellCount_ = int64_t{n_[0]} * n_[1] * n_[2];
     const auto cells = static_cast<size_t>(cellCount_);
     // Two passes over the triangles in index order: count per cell, then place, so each cell lists
-    // its triangles in index order as entering them one by one would.
-    starts_.assign(cells + 1, 0);
+    // its triangles in index order as entering them one by one would. The counts go two slots on, so
+    // that after the sums slot c + 1 is where cell c's next triangle goes, and after placing, where
+    // cell c + 1 begins; the last slot is spare.
+    starts_.assign(cells + 2, 0);
     auto forEachCell = [this](const CellSpan& span, auto&& f) {
         for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
             for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y) {
@@ -187,15 +189,14 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
     };
     for (const QorBooleanTriangle& t : triangles)
         if (!t.removed)
-            forEachCell(SpanOf(t), [this](size_t cell) { ++starts_[cell + 1]; });
-    for (size_t c = 0; c < cells; ++c)
-        starts_[c + 1] += starts_[c];
-    items_.resize(starts_[cells]);
-    std::vector<size_t> fill(starts_.begin(), starts_.end() - 1);
+            forEachCell(SpanOf(t), [this](size_t cell) { ++starts_[cell + 2]; });
+    for (size_t c = 2; c < cells + 2; ++c)
+        starts_[c] += starts_[c - 1];
+    items_.resize(starts_[cells + 1]);
     for (size_t i = 0; i < triangles.size(); ++i)
         if (!triangles[i].removed)
             forEachCell(SpanOf(triangles[i]),
-                        [this, &fill, i](size_t cell) { items_[fill[cell]++] = static_cast<int32_t>(i); });
+                        [this, i](size_t cell) { items_[starts_[cell + 1]++] = static_cast<int32_t>(i); });
 }
 
 QorBooleanGrid::CellSpan QorBooleanGrid::SpanOf(const QorBooleanTriangle& triangle) const {
@@ -334,7 +335,10 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
 QorBooleanMesh::QorBooleanMesh(const QorBooleanMesh& other) {
     for (const QorBooleanVertex& v : other.vertices_)
         AddVertex(v.vertex);
-    triangles_.reserve(other.triangles_.size());
+    // Room for the pieces a cut adds: growing a vector of these records means copying every one
+    // of them into freshly faulted-in memory.
+    const auto live = static_cast<size_t>(other.GetTriangleCount(true));
+    triangles_.reserve(live + live / 4 + 1024);
     for (const QorBooleanTriangle& t : other.triangles_)
         if (!t.removed)
             triangles_.push_back(t);
