@@ -62,9 +62,24 @@ struct QorBooleanTriangle {
     static constexpr int32_t kTagSurface = -1;
     static constexpr int32_t kTagNeighbour = 3;
 
+    // What a ray test reads comes first and together (one cache line, then the first corner), and
+    // so does what the pair search reads (the bounds, removed and last tested).
+    int32_t lastRay = -1;
+    // 1 x, 2 y, 4 z.
+    int32_t dominantAxis = 4;
+    // The plane over the dominant normal component: k1, k2 for the two other axes, k3 the offset.
+    double rayPlane[3] = {0.0, 0.0, 0.0};
+    // The inverse 2D basis of the edges C1 - C0 and C2 - C0 on the two other axes.
+    double rayBasis[4] = {0.0, 0.0, 0.0, 0.0};
+    QorVector positions[3];
+    QorVector minimum;
+    QorVector maximum;
+    bool removed = false;
+    int32_t lastTested = -1;
+    QorVector normal;
+    double offset = 0.0;
     int32_t operand = 0;
     int32_t location = 0;
-    bool removed = false;
     int32_t flags = 0;
     int32_t faceIndex = -1;
     int32_t quadIndex = -1;
@@ -72,19 +87,6 @@ struct QorBooleanTriangle {
     // Index of the other half of the same quad; -1 none.
     int32_t partner = -1;
     int32_t corners[3] = {0, 0, 0};
-    QorVector positions[3];
-    QorVector minimum;
-    QorVector maximum;
-    QorVector normal;
-    double offset = 0.0;
-    // 1 x, 2 y, 4 z.
-    int32_t dominantAxis = 4;
-    // The plane over the dominant normal component: k1, k2 for the two other axes, k3 the offset.
-    double rayPlane[3] = {0.0, 0.0, 0.0};
-    // The inverse 2D basis of the edges C1 - C0 and C2 - C0 on the two other axes.
-    double rayBasis[4] = {0.0, 0.0, 0.0, 0.0};
-    int32_t lastRay = -1;
-    int32_t lastTested = -1;
 
     // Bounds, plane and ray data from the three positions; last ray -1, flags cleared. A triangle
     // whose normal cannot be normalised, or whose corners are not finite or lie beyond
