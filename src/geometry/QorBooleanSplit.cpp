@@ -120,7 +120,7 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     for (QorBooleanTriangle& r : other.triangles_)
         r.lastTested = -1;
     edgeMap_.Clear();
-    edgeMap_.Reserve(triangles_.size() * 2);
+    edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
     edgeMapActive_ = true;
     for (size_t i = 0; i < triangles_.size(); ++i)
         IndexTriangleEdges(static_cast<int32_t>(i));
