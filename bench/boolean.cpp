@@ -1,5 +1,5 @@
 // The boolean engine on two offset spheres in general position: union and difference at 100,000
-// triangles each, and the growth from 10,000 to 100,000. Meshes are made outside the timed region;
+// triangles each, and the growth from 10,000 to 1,000,000. Meshes are made outside the timed region;
 // the timed work is what an evaluation does: grids, cutting, classification, selection and the
 // kept parts as surface records.
 
@@ -82,5 +82,6 @@ void BM_BooleanDifference(benchmark::State& state) {
 
 BENCHMARK(BM_BooleanUnion)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BooleanDifference)->Arg(100000)->Unit(benchmark::kMillisecond);
-// Growth: the same union from 10,000 to 100,000 triangles per operand.
-BENCHMARK(BM_BooleanUnion)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(70000)->Unit(benchmark::kMillisecond);
+// Growth: the same union from 10,000 to 1,000,000 triangles per operand (10x the work should cost
+// at most 11x the time).
+BENCHMARK(BM_BooleanUnion)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(70000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -113,7 +113,10 @@ int QorBooleanTriangle::CornerOf(int32_t vertex) const {
 // --- Grid ---
 
 void QorBooleanGrid::Clear() {
-    cells_.clear();
+    starts_.clear();
+    items_.clear();
+    late_.clear();
+    cellCount_ = 0;
     n_[0] = n_[1] = n_[2] = 0;
 }
 
@@ -169,29 +172,57 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
         n_[a] = n[a];
         size_[a] = extent[a] / n[a];
     }
-    cells_.assign(static_cast<size_t>(n_[0]) * n_[1] * n_[2], {});
+    cellCount_ = int64_t{n_[0]} * n_[1] * n_[2];
+    const auto cells = static_cast<size_t>(cellCount_);
+    // Two passes over the triangles in index order: count per cell, then place, so each cell lists
+    // its triangles in index order as entering them one by one would. The counts go two slots on, so
+    // that after the sums slot c + 1 is where cell c's next triangle goes, and after placing, where
+    // cell c + 1 begins; the last slot is spare.
+    starts_.assign(cells + 2, 0);
+    auto forEachCell = [this](const CellSpan& span, auto&& f) {
+        for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
+            for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y) {
+                const auto row = static_cast<size_t>(n_[2] * (y + n_[1] * x));
+                for (int32_t z = span.lo[2]; z <= span.hi[2]; ++z)
+                    f(row + static_cast<size_t>(z));
+            }
+    };
+    for (const QorBooleanTriangle& t : triangles)
+        if (!t.removed)
+            forEachCell(SpanOf(t), [this](size_t cell) { ++starts_[cell + 2]; });
+    for (size_t c = 2; c < cells + 2; ++c)
+        starts_[c] += starts_[c - 1];
+    items_.resize(starts_[cells + 1]);
     for (size_t i = 0; i < triangles.size(); ++i)
         if (!triangles[i].removed)
-            Insert(triangles[i], static_cast<int32_t>(i));
+            forEachCell(SpanOf(triangles[i]),
+                        [this, i](size_t cell) { items_[starts_[cell + 1]++] = static_cast<int32_t>(i); });
+}
+
+QorBooleanGrid::CellSpan QorBooleanGrid::SpanOf(const QorBooleanTriangle& triangle) const {
+    CellSpan span;
+    for (int a = 0; a < 3; ++a) {
+        const double base = Axis(minimum_, a);
+        span.lo[a] = std::clamp(Trunc((Axis(triangle.minimum, a) - base) / size_[a]) - 1, 0, n_[a] - 1);
+        span.hi[a] = std::clamp(Trunc((Axis(triangle.maximum, a) - base) / size_[a]) + 1, 0, n_[a] - 1);
+    }
+    return span;
 }
 
 void QorBooleanGrid::Insert(const QorBooleanTriangle& triangle, int32_t index) {
-    if (cells_.empty() || triangle.removed)
+    if (cellCount_ == 0 || triangle.removed)
         return;
-    int32_t lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        const double base = Axis(minimum_, a);
-        lo[a] = std::clamp(Trunc((Axis(triangle.minimum, a) - base) / size_[a]) - 1, 0, n_[a] - 1);
-        hi[a] = std::clamp(Trunc((Axis(triangle.maximum, a) - base) / size_[a]) + 1, 0, n_[a] - 1);
-    }
-    for (int32_t x = lo[0]; x <= hi[0]; ++x)
-        for (int32_t y = lo[1]; y <= hi[1]; ++y)
-            for (int32_t z = lo[2]; z <= hi[2]; ++z)
-                cells_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))].push_back(index);
+    if (late_.empty())
+        late_.resize(static_cast<size_t>(cellCount_));
+    const CellSpan span = SpanOf(triangle);
+    for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
+        for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y)
+            for (int32_t z = span.lo[2]; z <= span.hi[2]; ++z)
+                late_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))].push_back(index);
 }
 
 bool QorBooleanGrid::GetCellRange(const QorVector& minimum, const QorVector& maximum, Range& range) const {
-    if (cells_.empty())
+    if (cellCount_ == 0)
         return false;
     for (int a = 0; a < 3; ++a) {
         const double base = Axis(minimum_, a);
@@ -237,7 +268,7 @@ bool RayHitsTriangle(QorBooleanTriangle& t, const QorVector& o, const QorVector&
 
 int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, const QorVector& origin,
                                   const QorVector& direction, int32_t rayId) const {
-    if (cells_.empty() || !Finite(origin) || !Finite(direction))
+    if (cellCount_ == 0 || !Finite(origin) || !Finite(direction))
         return 0;
     double t0 = 0.0, t1 = 1000000.0;
     for (int a = 0; a < 3; ++a) {
@@ -279,9 +310,11 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
     // A walk crosses each axis's cells at most once.
     const int64_t limit = int64_t{n_[0]} + n_[1] + n_[2] + 3;
     for (int64_t walked = 0; walked < limit; ++walked) {
-        for (int32_t index : GetCell(cell[0], cell[1], cell[2]))
+        ForEachInCell(cell[0], cell[1], cell[2], [&](int32_t index) {
             if (RayHitsTriangle(triangles[static_cast<size_t>(index)], origin, direction, rayId))
                 ++hits;
+            return true;
+        });
         int a = 2;
         if (next[0] < next[1] && next[0] < next[2])
             a = 0;
@@ -302,7 +335,10 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
 QorBooleanMesh::QorBooleanMesh(const QorBooleanMesh& other) {
     for (const QorBooleanVertex& v : other.vertices_)
         AddVertex(v.vertex);
-    triangles_.reserve(other.triangles_.size());
+    // Room for the pieces a cut adds: growing a vector of these records means copying every one
+    // of them into freshly faulted-in memory.
+    const auto live = static_cast<size_t>(other.GetTriangleCount(true));
+    triangles_.reserve(live + live / 4 + 1024);
     for (const QorBooleanTriangle& t : other.triangles_)
         if (!t.removed)
             triangles_.push_back(t);
@@ -368,7 +404,7 @@ void QorBooleanMesh::IndexTriangleEdges(int32_t triangle) {
     if (t.removed)
         return;
     for (int i = 0; i < 3; ++i)
-        edgeMap_[EdgeKey(t.corners[i], t.corners[(i + 1) % 3])].push_back(triangle);
+        edgeMap_.Add(EdgeKey(t.corners[i], t.corners[(i + 1) % 3]), triangle);
 }
 
 // --- Selection and result ---

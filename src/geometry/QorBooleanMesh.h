@@ -2,6 +2,7 @@
 
 #include "core/QorColor.h"
 #include "core/QorVector.h"
+#include "geometry/QorBooleanEdgeMap.h"
 
 #include <array>
 #include <cstdint>
@@ -61,9 +62,24 @@ struct QorBooleanTriangle {
     static constexpr int32_t kTagSurface = -1;
     static constexpr int32_t kTagNeighbour = 3;
 
+    // What a ray test reads comes first and together (one cache line, then the first corner), and
+    // so does what the pair search reads (the bounds, removed and last tested).
+    int32_t lastRay = -1;
+    // 1 x, 2 y, 4 z.
+    int32_t dominantAxis = 4;
+    // The plane over the dominant normal component: k1, k2 for the two other axes, k3 the offset.
+    double rayPlane[3] = {0.0, 0.0, 0.0};
+    // The inverse 2D basis of the edges C1 - C0 and C2 - C0 on the two other axes.
+    double rayBasis[4] = {0.0, 0.0, 0.0, 0.0};
+    QorVector positions[3];
+    QorVector minimum;
+    QorVector maximum;
+    bool removed = false;
+    int32_t lastTested = -1;
+    QorVector normal;
+    double offset = 0.0;
     int32_t operand = 0;
     int32_t location = 0;
-    bool removed = false;
     int32_t flags = 0;
     int32_t faceIndex = -1;
     int32_t quadIndex = -1;
@@ -71,19 +87,6 @@ struct QorBooleanTriangle {
     // Index of the other half of the same quad; -1 none.
     int32_t partner = -1;
     int32_t corners[3] = {0, 0, 0};
-    QorVector positions[3];
-    QorVector minimum;
-    QorVector maximum;
-    QorVector normal;
-    double offset = 0.0;
-    // 1 x, 2 y, 4 z.
-    int32_t dominantAxis = 4;
-    // The plane over the dominant normal component: k1, k2 for the two other axes, k3 the offset.
-    double rayPlane[3] = {0.0, 0.0, 0.0};
-    // The inverse 2D basis of the edges C1 - C0 and C2 - C0 on the two other axes.
-    double rayBasis[4] = {0.0, 0.0, 0.0, 0.0};
-    int32_t lastRay = -1;
-    int32_t lastTested = -1;
 
     // Bounds, plane and ray data from the three positions; last ray -1, flags cleared. A triangle
     // whose normal cannot be normalised, or whose corners are not finite or lie beyond
@@ -114,21 +117,43 @@ public:
     int32_t CountHits(std::vector<QorBooleanTriangle>& triangles, const QorVector& origin, const QorVector& direction,
                       int32_t rayId) const;
 
-    const std::vector<int32_t>& GetCell(int32_t x, int32_t y, int32_t z) const {
-        return cells_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))];
+    // Calls visit(index) for the cell's triangles in the order they were entered, until it returns
+    // false; false when it did.
+    template <typename Visit> bool ForEachInCell(int32_t x, int32_t y, int32_t z, Visit&& visit) const {
+        const auto cell = static_cast<size_t>(z + n_[2] * (y + n_[1] * x));
+        for (size_t i = starts_[cell], end = starts_[cell + 1]; i < end; ++i)
+            if (!visit(items_[i]))
+                return false;
+        if (!late_.empty())
+            for (int32_t index : late_[cell])
+                if (!visit(index))
+                    return false;
+        return true;
     }
     int32_t GetCount(int axis) const { return n_[axis]; }
     double GetCellSize(int axis) const { return size_[axis]; }
     const QorVector& GetMinimum() const { return minimum_; }
     const QorVector& GetMaximum() const { return maximum_; }
-    int64_t GetTotalCells() const { return static_cast<int64_t>(cells_.size()); }
+    int64_t GetTotalCells() const { return cellCount_; }
 
 private:
+    struct CellSpan {
+        int32_t lo[3];
+        int32_t hi[3];
+    };
+    CellSpan SpanOf(const QorBooleanTriangle& triangle) const;
+
     int32_t n_[3] = {0, 0, 0};
     double size_[3] = {1.0, 1.0, 1.0};
     QorVector minimum_;
     QorVector maximum_;
-    std::vector<std::vector<int32_t>> cells_;
+    int64_t cellCount_ = 0;
+    // The triangles of the build, cell by cell: cell c holds items_[starts_[c]] up to starts_[c + 1].
+    // One array instead of a list per cell: a build enters each triangle into 27 cells or more.
+    std::vector<size_t> starts_;
+    std::vector<int32_t> items_;
+    // Triangles entered after the build, per cell; empty until the first.
+    std::vector<std::vector<int32_t>> late_;
 };
 
 // A finished boolean part as plain records, for the scene side to turn into a polygonal surface:
@@ -249,7 +274,7 @@ private:
     // Edge (lower, higher vertex) to the triangles that were made with it, kept while cutting so
     // that a neighbour split finds its triangles without walking the whole mesh.
     bool edgeMapActive_ = false;
-    std::unordered_map<uint64_t, std::vector<int32_t>, PairHash> edgeMap_;
+    QorBooleanEdgeMap edgeMap_;
     bool budgetExhausted_ = false;
     // Vertices from this index on were made by cutting.
     int32_t firstCutVertex_ = 0;

@@ -119,7 +119,8 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
         return;
     for (QorBooleanTriangle& r : other.triangles_)
         r.lastTested = -1;
-    edgeMap_.clear();
+    edgeMap_.Clear();
+    edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
     edgeMapActive_ = true;
     for (size_t i = 0; i < triangles_.size(); ++i)
         IndexTriangleEdges(static_cast<int32_t>(i));
@@ -138,31 +139,30 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
         for (int32_t z = range.lo[2]; z <= range.hi[2] && !done; ++z) {
             for (int32_t y = range.lo[1]; y <= range.hi[1] && !done; ++y) {
                 for (int32_t x = range.lo[0]; x <= range.hi[0] && !done; ++x) {
-                    for (int32_t r : grid.GetCell(x, y, z)) {
-                        if (triangles_[i].removed) {
-                            done = true;
-                            break;
-                        }
+                    done = !grid.ForEachInCell(x, y, z, [&](int32_t r) {
+                        if (triangles_[i].removed)
+                            return false;
                         QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
                         if (other_r.removed || other_r.lastTested == self)
-                            continue;
+                            return true;
                         other_r.lastTested = self;
                         QorVector point, direction;
                         double ia[2], ib[2];
                         if (!QorBooleanOperation::IntersectTriangles(triangles_[i], other_r, point, direction, ia, ib))
-                            continue;
+                            return true;
                         if (static_cast<int64_t>(triangles_.size()) >= budget) {
                             budgetExhausted_ = true;
-                            continue;
+                            return true;
                         }
                         SplitTriangle(self, point, direction, ia, ib);
-                    }
+                        return true;
+                    });
                 }
             }
         }
     }
     edgeMapActive_ = false;
-    edgeMap_.clear();
+    edgeMap_.Clear();
 }
 
 void QorBooleanMesh::ReplaceTriangle(int32_t triangle, int32_t c0, int32_t c1, int32_t c2, int32_t splitTag) {
@@ -410,16 +410,18 @@ void QorBooleanMesh::SplitEdgeNeighbours(int32_t a, int32_t b, int32_t c) {
         for (int32_t pb : ringB) {
             if (pa == pb)
                 continue;
-            std::vector<int32_t> found;
-            if (edgeMapActive_) {
-                const auto it = edgeMap_.find(EdgeKey(pa, pb));
-                if (it != edgeMap_.end())
-                    found = it->second;
-            } else {
-                for (size_t i = 0; i < triangles_.size(); ++i)
-                    found.push_back(static_cast<int32_t>(i));
-            }
-            for (int32_t i : found) {
+            // The triangles made with the edge, or without the map every triangle there is now:
+            // either way none of those the splits below add.
+            int32_t entry = edgeMapActive_ ? edgeMap_.Find(EdgeKey(pa, pb)) : -1;
+            const auto existing = static_cast<int32_t>(triangles_.size());
+            for (int32_t n = 0; edgeMapActive_ ? entry >= 0 : n < existing; ++n) {
+                int32_t i = n;
+                if (edgeMapActive_) {
+                    i = edgeMap_.GetTriangle(entry);
+                    entry = edgeMap_.GetNext(entry);
+                    if (i >= existing)
+                        break;
+                }
                 QorBooleanTriangle& t = triangles_[static_cast<size_t>(i)];
                 if (t.removed)
                     continue;
@@ -513,16 +515,14 @@ void QorBooleanMesh::ShareCutVertices(const QorBooleanMesh& other) {
     for (const auto& [a, b] : edges)
         enter(a, b);
 
-    edgeMap_.clear();
+    edgeMap_.Clear();
+    edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
     edgeMapActive_ = true;
     for (size_t i = 0; i < triangles_.size(); ++i)
         IndexTriangleEdges(static_cast<int32_t>(i));
     auto liveEdge = [&](int32_t a, int32_t b) {
-        const auto it = edgeMap_.find(EdgeKey(a, b));
-        if (it == edgeMap_.end())
-            return false;
-        for (int32_t t : it->second)
-            if (!triangles_[static_cast<size_t>(t)].removed)
+        for (int32_t e = edgeMap_.Find(EdgeKey(a, b)); e >= 0; e = edgeMap_.GetNext(e))
+            if (!triangles_[static_cast<size_t>(edgeMap_.GetTriangle(e))].removed)
                 return true;
         return false;
     };
@@ -567,5 +567,5 @@ void QorBooleanMesh::ShareCutVertices(const QorBooleanMesh& other) {
         enter(std::min(c, bestB), std::max(c, bestB));
     }
     edgeMapActive_ = false;
-    edgeMap_.clear();
+    edgeMap_.Clear();
 }
