@@ -13,6 +13,8 @@
 namespace {
 
 constexpr double kSplitMargin = 1e-14;
+// Relative: a ray's slab distances are each within a few units in the last place.
+constexpr double kSlabTolerance = 1e-12;
 
 double Component(const QorVector& v, int axis) {
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
@@ -411,7 +413,9 @@ bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const Qor
         t0 = std::max(t0, enter);
         t1 = std::min(t1, leave);
     }
-    if (t0 > t1)
+    // A flat box (a mesh in a plane) gives an interval of one point, and the root's clip divides
+    // where the slabs multiply by the inverse: a few units of rounding must not empty it.
+    if (t0 > t1 + kSlabTolerance * std::fabs(t1))
         return false;
     if (node.axis == 0) {
         bool found = false;
