@@ -1,7 +1,7 @@
 // Render meshes: build rates of the grid and the k-d tree in million triangles per second, and
-// primary-ray throughput (single rays, one core) trying every triangle, through the grid and
-// through the k-d tree, on noisy subdivided spheres of 81,920 and 1,310,720 triangles, with the
-// "Render Triangles" tests per ray and each structure's bytes per triangle. The same rays through
+// single-ray throughput (one core) of camera rays and of incoherent rays, trying every triangle,
+// through the grid and through the k-d tree, on noisy subdivided spheres of 81,920 and 1,310,720
+// triangles, with the "Render Triangles" tests per ray and each structure's bytes per triangle. The same rays through
 // Embree 3 are measured by bench_mesh_embree when scripts/bench could install it.
 
 #include "support/NoisySphere.h"
@@ -38,9 +38,9 @@ QorSurfaceMesh& Mesh(int level) {
     return *slot;
 }
 
-QorRenderRay CameraRay(int64_t index, int64_t* statistics) {
+QorRenderRay BenchRay(int kind, int64_t index, int64_t* statistics) {
     double origin[3], direction[3];
-    bench_sphere::CameraRay(index, origin, direction);
+    bench_sphere::BenchRay(kind, index, origin, direction);
     QorRenderRay ray;
     ray.origin = QorVector(origin[0], origin[1], origin[2], 1.0);
     ray.direction = QorVector(direction[0], direction[1], direction[2], 0.0);
@@ -48,11 +48,13 @@ QorRenderRay CameraRay(int64_t index, int64_t* statistics) {
     return ray;
 }
 
-// Arguments: level, structure (0 none, 1 grid, 2 k-d tree), grid maximum or k-d depth, k-d leaf.
+// Arguments: level, structure (0 none, 1 grid, 2 k-d tree), grid maximum or k-d depth, k-d leaf,
+// rays (0 camera rays, 1 incoherent rays from anywhere round the sphere in any direction).
 void BM_PrimaryRays(benchmark::State& state) {
     QorSurfaceMesh& mesh = Mesh(static_cast<int>(state.range(0)));
     QorMeshLimits limits;
     const int32_t structure = static_cast<int32_t>(state.range(1));
+    const int kind = static_cast<int>(state.range(4));
     if (structure == 1)
         limits.gridMaximum = static_cast<int32_t>(state.range(2));
     if (structure == 2) {
@@ -65,7 +67,7 @@ void BM_PrimaryRays(benchmark::State& state) {
     std::vector<int64_t> statistics(QorRenderRay::kStatisticsSize, 0);
     int64_t rays = 0, hits = 0;
     for (auto _ : state) {
-        const QorRenderRay ray = CameraRay(rays, statistics.data());
+        const QorRenderRay ray = BenchRay(kind, rays, statistics.data());
         QorRenderHit hit;
         hits += mesh.IntersectRay(0, ray, hit, 0) ? 1 : 0;
         ++rays;
@@ -83,17 +85,21 @@ void BM_PrimaryRays(benchmark::State& state) {
     mesh.BuildAccelerator(false);
 }
 BENCHMARK(BM_PrimaryRays)
-    ->ArgNames({"level", "structure", "size", "leaf"})
-    ->Args({6, 0, 0, 0})
-    ->Args({6, 1, 64, 0})
-    ->Args({6, 1, 128, 0})
-    ->Args({6, 2, 8, 8})
-    ->Args({6, 2, 20, 4})
-    ->Args({8, 1, 64, 0})
-    ->Args({8, 1, 128, 0})
-    ->Args({8, 2, 8, 8})
-    ->Args({8, 2, 24, 4})
-    ->Args({8, 2, 32, 2});
+    ->ArgNames({"level", "structure", "size", "leaf", "rays"})
+    ->Args({6, 0, 0, 0, 0})
+    ->Args({6, 1, 64, 0, 0})
+    ->Args({6, 1, 128, 0, 0})
+    ->Args({6, 2, 8, 8, 0})
+    ->Args({6, 2, 20, 4, 0})
+    ->Args({8, 1, 64, 0, 0})
+    ->Args({8, 1, 128, 0, 0})
+    ->Args({8, 2, 8, 8, 0})
+    ->Args({8, 2, 24, 4, 0})
+    ->Args({8, 2, 32, 2, 0})
+    ->Args({6, 1, 64, 0, 1})
+    ->Args({6, 2, 20, 4, 1})
+    ->Args({8, 1, 64, 0, 1})
+    ->Args({8, 2, 24, 4, 1});
 
 // Arguments: level, structure, grid maximum or k-d depth, k-d leaf, k-d helper threads (-1: one
 // fewer than the processors, 0: the calling thread alone).

@@ -53,7 +53,7 @@ void BM_EmbreeRays(benchmark::State& state) {
     int64_t rays = 0, hits = 0;
     for (auto _ : state) {
         double origin[3], direction[3];
-        bench_sphere::CameraRay(rays, origin, direction);
+        bench_sphere::BenchRay(static_cast<int>(state.range(1)), rays, origin, direction);
         RTCRayHit rayhit{};
         rayhit.ray.org_x = static_cast<float>(origin[0]);
         rayhit.ray.org_y = static_cast<float>(origin[1]);
@@ -73,7 +73,8 @@ void BM_EmbreeRays(benchmark::State& state) {
     state.counters["rays/s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
     state.counters["hit%"] = 100.0 * static_cast<double>(hits) / static_cast<double>(rays);
 }
-BENCHMARK(BM_EmbreeRays)->ArgName("level")->Arg(6)->Arg(8);
+// Arguments: level, rays (0 camera rays, 1 incoherent rays), as bench_mesh_kdtree's.
+BENCHMARK(BM_EmbreeRays)->ArgNames({"level", "rays"})->ArgsProduct({{6, 8}, {0, 1}});
 
 void BM_EmbreeBuild(benchmark::State& state) {
     const bench_sphere::Mesh mesh = bench_sphere::NoisySphere(static_cast<int>(state.range(0)));

@@ -85,4 +85,34 @@ inline void CameraRay(int64_t index, double origin[3], double direction[3]) {
         direction[a] = d[a] / length;
 }
 
+// Incoherent rays, as secondary bounces give: an origin anywhere in the cube [-1.5, 1.5]^3 round
+// the sphere and a direction uniform over the sphere of directions, both hashed from the index.
+inline void IncoherentRay(int64_t index, double origin[3], double direction[3]) {
+    uint64_t state = static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+    auto next = [&state]() {
+        state ^= state >> 31;
+        state *= 0xBF58476D1CE4E5B9ull;
+        state ^= state >> 29;
+        state *= 0x94D049BB133111EBull;
+        state ^= state >> 32;
+        return static_cast<double>(state >> 11) * (1.0 / 9007199254740992.0);
+    };
+    for (int a = 0; a < 3; ++a)
+        origin[a] = 3.0 * next() - 1.5;
+    const double z = 2.0 * next() - 1.0;
+    const double phi = 6.283185307179586 * next();
+    const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+    direction[0] = r * std::cos(phi);
+    direction[1] = r * std::sin(phi);
+    direction[2] = z;
+}
+
+// Kind 0: camera rays; 1: incoherent rays.
+inline void BenchRay(int kind, int64_t index, double origin[3], double direction[3]) {
+    if (kind == 0)
+        CameraRay(index, origin, direction);
+    else
+        IncoherentRay(index, origin, direction);
+}
+
 } // namespace bench_sphere
