@@ -393,93 +393,71 @@ bool QorMeshKdTree::IntersectRay(const QorSurface* surface, const QorRenderRay& 
     return Traverse(0, surface, ray, inverse, hit, nearest, t0, t1);
 }
 
-bool QorMeshKdTree::Traverse(int32_t root, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
-                             QorRenderHit& hit, bool nearest, double rootT0, double rootT1) const {
-    // The walk of a recursion that searches a node's straddle child, then its near child, then its
-    // far child unless the near one hit, kept on a stack of its own. A far child waits below a mark
-    // that, once the straddle child is done, notes how many hits there were: a hit in the near
-    // child since then means every triangle of the far child lies beyond it.
-    enum Kind : int32_t { kNode, kFar, kMark };
-    struct Pending {
-        int32_t kind;
-        int32_t node;
-        double t0, t1;
-        // kFar: the hits before its near child; kMark: the stack slot of the far child it marks.
-        int64_t hitsBefore;
-    };
-    // Each level leaves at most a far child, its mark, and its near and straddle children.
-    Pending stack[4 * 34 + 4];
-    int top = 0;
-    stack[top++] = Pending{kNode, root, rootT0, rootT1, 0};
-    int64_t hits = 0;
-    const std::vector<QorMeshTriangle>& triangles = *triangles_;
+bool QorMeshKdTree::Traverse(int32_t index, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
+                             QorRenderHit& hit, bool nearest, double t0, double t1) const {
+    const QorMeshKdNode& node = nodes_[static_cast<size_t>(index)];
+    if (node.axis == 0 && node.count == 0)
+        return false;
+    // Every hit of this subtree lies inside its box and no farther than the nearest hit so far.
     const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
-    // Per axis once for the ray: which face of a box it enters by, and whether it runs parallel to
-    // the faces (an infinite inverse).
-    bool negative[3], parallel[3];
+    t1 = std::min(t1, hit.distance);
     for (int a = 0; a < 3; ++a) {
-        negative[a] = inverse[a] < 0.0;
-        parallel[a] = std::isinf(inverse[a]);
+        if (std::isinf(inverse[a])) {
+            if (o[a] < node.low[a] || o[a] > node.high[a])
+                return false;
+            continue;
+        }
+        double enter = (node.low[a] - o[a]) * inverse[a], leave = (node.high[a] - o[a]) * inverse[a];
+        if (enter > leave)
+            std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
     }
-    while (top > 0) {
-        const Pending pending = stack[--top];
-        if (pending.kind == kMark) {
-            stack[pending.hitsBefore].hitsBefore = hits;
-            continue;
-        }
-        if (pending.kind == kFar && hits > pending.hitsBefore)
-            continue;
-        const QorMeshKdNode& node = nodes_[static_cast<size_t>(pending.node)];
-        if (node.axis == 0 && node.count == 0)
-            continue;
-        // Every hit of this subtree lies inside its box and no farther than the nearest hit so far.
-        double t0 = pending.t0;
-        double t1 = std::min(pending.t1, hit.distance);
-        bool outside = false;
-        for (int a = 0; a < 3; ++a) {
-            if (parallel[a]) {
-                outside = outside || o[a] < node.low[a] || o[a] > node.high[a];
-                continue;
+    // A flat box (a mesh in a plane) gives an interval of one point, and the root's clip divides
+    // where the slabs multiply by the inverse: a few units of rounding must not empty it.
+    if (t0 > t1 + kSlabTolerance * std::fabs(t1))
+        return false;
+    if (node.axis == 0) {
+        bool found = false;
+        const std::vector<QorMeshTriangle>& triangles = *triangles_;
+        for (int32_t i = 0; i < node.count; ++i) {
+            if (triangles[static_cast<size_t>(references_[static_cast<size_t>(node.first + i)])].Intersect(surface, ray,
+                                                                                                           hit, 0)) {
+                if (!nearest)
+                    return true;
+                found = true;
             }
-            const double enter = ((negative[a] ? node.high[a] : node.low[a]) - o[a]) * inverse[a];
-            const double leave = ((negative[a] ? node.low[a] : node.high[a]) - o[a]) * inverse[a];
-            t0 = std::max(t0, enter);
-            t1 = std::min(t1, leave);
         }
-        // A flat box (a mesh in a plane) gives an interval of one point, and the root's clip divides
-        // where the slabs multiply by the inverse: a few units of rounding must not empty it.
-        if (outside || t0 > t1 + kSlabTolerance * std::fabs(t1))
-            continue;
-        if (node.axis == 0) {
-            const int32_t* reference = references_.data() + node.first;
-            for (int32_t i = 0; i < node.count; ++i) {
-                if (triangles[static_cast<size_t>(reference[i])].Intersect(surface, ray, hit, 0)) {
-                    if (!nearest)
-                        return true;
-                    ++hits;
-                }
-            }
-            continue;
-        }
-        const int a = node.axis - 1;
-        const double d = a == 0 ? ray.direction.x : (a == 1 ? ray.direction.y : ray.direction.z);
-        const double split = node.split;
-        const double e0 = o[a] + t0 * d, e1 = o[a] + t1 * d;
-        const bool belowFirst = e0 <= split;
-        const int32_t nearChild = belowFirst ? node.below : node.above;
-        const int32_t farChild = belowFirst ? node.above : node.below;
-        if (belowFirst ? e1 < split - kSplitMargin : e1 > split + kSplitMargin) {
-            stack[top++] = Pending{kNode, nearChild, t0, t1, 0};
+        return found;
+    }
+    const bool straddleHit = Traverse(node.straddle, surface, ray, inverse, hit, nearest, t0, t1);
+    if (straddleHit && !nearest)
+        return true;
+    const int a = node.axis - 1;
+    const double d = a == 0 ? ray.direction.x : (a == 1 ? ray.direction.y : ray.direction.z);
+    const double s = node.split;
+    const double e0 = o[a] + t0 * d, e1 = o[a] + t1 * d;
+    bool last = false;
+    if (e0 <= s) {
+        if (e1 < s - kSplitMargin) {
+            last = Traverse(node.below, surface, ray, inverse, hit, nearest, t0, t1);
         } else {
-            const double ts = (split - o[a]) / d;
-            const int farSlot = top;
-            stack[top++] = Pending{kFar, farChild, ts, t1, 0};
-            stack[top++] = Pending{kNode, nearChild, t0, ts, 0};
-            stack[top++] = Pending{kMark, -1, 0.0, 0.0, farSlot};
+            const double ts = (s - o[a]) / d;
+            if (Traverse(node.below, surface, ray, inverse, hit, nearest, t0, ts))
+                return true;
+            last = Traverse(node.above, surface, ray, inverse, hit, nearest, ts, t1);
         }
-        stack[top++] = Pending{kNode, node.straddle, t0, t1, 0};
+    } else {
+        if (e1 > s + kSplitMargin) {
+            last = Traverse(node.above, surface, ray, inverse, hit, nearest, t0, t1);
+        } else {
+            const double ts = (s - o[a]) / d;
+            if (Traverse(node.above, surface, ray, inverse, hit, nearest, t0, ts))
+                return true;
+            last = Traverse(node.below, surface, ray, inverse, hit, nearest, ts, t1);
+        }
     }
-    return hits > 0;
+    return straddleHit || last;
 }
 
 size_t QorMeshKdTree::GetMemoryBytes() const {

@@ -62,9 +62,8 @@ public:
 private:
     struct BuildState;
     int32_t BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3], int32_t depth);
-    // The walk from the root over its clipped interval, near child first, on an explicit stack.
-    bool Traverse(int32_t root, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
-                  QorRenderHit& hit, bool nearest, double rootT0, double rootT1) const;
+    bool Traverse(int32_t node, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
+                  QorRenderHit& hit, bool nearest, double t0, double t1) const;
 
     const std::vector<QorMeshTriangle>* triangles_ = nullptr;
     std::vector<QorMeshKdNode> nodes_;
