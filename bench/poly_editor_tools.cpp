@@ -83,7 +83,7 @@ void BeginDrag100k(benchmark::State& state) {
     for (auto _ : state) {
         local.Begin(*grid, moved);
         QorPolyElementSet elements;
-        elements.Vertices() = local.GetMovedRings();
+        elements.vertexPlaces = local.GetMovedRings();
         elements.vertexNormals = local.GetVertices();
         elements.triangleNormals = local.GetTriangles();
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Move", elements));

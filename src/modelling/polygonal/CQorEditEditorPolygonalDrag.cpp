@@ -265,9 +265,10 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     if ((toolMode == kModeExtrude || toolMode == kModeInset || toolMode == kModeBevel) && dragRecord_)
         return true;
     if (const char* name = D::ModeName(toolMode)) {
-        // What the drag can move, with the normals its local pass rewrites around them.
+        // What the drag can move, by place (a drag changes no other field of a vertex), with the
+        // normals its local pass rewrites around them.
         QorPolyElementSet elements;
-        elements.Vertices() = localNormals_.GetMovedRings();
+        elements.vertexPlaces = localNormals_.GetMovedRings();
         elements.vertexNormals = localNormals_.GetVertices();
         elements.triangleNormals = localNormals_.GetTriangles();
         dragRecord_ = OpenElementRecord(name, elements);
