@@ -1,11 +1,13 @@
 // The polygonal editor's drags and face operations on a 1000 × 1000 quad grid (a million
 // vertices): one Move step over 100,000 selected vertices as the editor runs it (the matrix, the
 // local normal pass and the world copy's vertices), the drag's start (the local pass's incidence),
-// the surface's Clone that a whole undo record takes, a click's selection record,
+// the magnet's press and step, the surface's Clone that a whole undo record and the tools' presses
+// took, a click's selection record,
 // and extrude of 10,000 selected faces spread over the grid and as one region, with the region
 // extrude of 1,000 faces for the growth ratio.
 
 #include "core/QorHistoryRecord.h"
+#include "raster/tools/QorEditorToolMagnet.h"
 #include "core/QorString.h"
 #include "platform/QorLargePages.h"
 #include "scene/QorPolyElementUndo.h"
@@ -84,7 +86,7 @@ void BeginDrag100k(benchmark::State& state) {
     for (auto _ : state) {
         local.Begin(*grid, moved);
         QorPolyElementSet elements;
-        elements.Vertices() = local.GetMovedRings();
+        elements.vertexPlaces = local.GetMovedRings();
         elements.vertexNormals = local.GetVertices();
         elements.triangleNormals = local.GetTriangles();
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Move", elements));
@@ -105,6 +107,51 @@ void BeginDragIncidence100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BeginDragIncidence100k)->Unit(benchmark::kMillisecond);
+
+// The magnet's press on the grid with every tenth vertex selected: the copy of what the tool reads
+// and the straight distances. The tool is kept between presses, as the editor keeps it.
+void MagnetPress100k(benchmark::State& state) {
+    std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
+    for (int32_t v : EveryTenth(*grid))
+        grid->GetVertices()[static_cast<size_t>(v)].flags |= QorEditorTool::kFlagEditSelected;
+    QorEditorToolMagnet magnet;
+    magnet.space = QorEditorToolMagnet::kSpaceStraight;
+    magnet.elementMode = 1;
+    for (auto _ : state) {
+        magnet.BeginPolygonal(MatrixIdentity(), *grid);
+        benchmark::DoNotOptimize(magnet.GetDistances().data());
+    }
+}
+BENCHMARK(MagnetPress100k)->Unit(benchmark::kMillisecond);
+
+// One magnet step as the editor runs it over 100,000 vertices within the range (the selection: the
+// range is under the grid's spacing): each placed from the press's copy, the local normal pass,
+// the world copy.
+void MagnetStep100k(benchmark::State& state) {
+    std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
+    std::unique_ptr<QorSurfacePolygonal> world(grid->Clone());
+    const std::vector<int32_t> moved = EveryTenth(*grid);
+    for (int32_t v : moved)
+        grid->GetVertices()[static_cast<size_t>(v)].flags |= QorEditorTool::kFlagEditSelected;
+    QorEditorToolMagnet magnet;
+    magnet.space = QorEditorToolMagnet::kSpaceStraight;
+    magnet.elementMode = 1;
+    magnet.range = 0.003;
+    magnet.BeginPolygonal(MatrixIdentity(), *grid);
+    QorPolyLocalNormals local;
+    local.Begin(*grid, moved);
+    double x = 0.0;
+    for (auto _ : state) {
+        x += 0.0001;
+        magnet.moveVector = QorVector(x, 0.0, 0.0, 0.0);
+        for (int32_t v : moved)
+            magnet.ApplyToVertex(nullptr, grid.get(), v, 0.0, 0);
+        local.Update(*grid);
+        local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
+        benchmark::DoNotOptimize(world.get());
+    }
+}
+BENCHMARK(MagnetStep100k)->Unit(benchmark::kMillisecond);
 
 // A click's "Select" record in the selection form: the selection and display bits of every list
 // and the surface's display word, beside the whole copy it replaces (CloneGrid).

@@ -8,6 +8,10 @@
 
 namespace {
 
+// How far ahead the passes ask for the records they will read: the moved vertices are spread over
+// the mesh, so each corner or ring is a cache miss that the prefetch overlaps with the work.
+constexpr size_t kAhead = 16;
+
 QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
     const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
     const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
@@ -61,8 +65,14 @@ struct Marks {
 // Marks every member of v's ring (v alone when in none) with value; nothing when v was marked
 // with it already.
 void MarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8_t value) {
-    if ((marks[static_cast<size_t>(v)] & value) != 0)
+    const uint8_t mark = marks[static_cast<size_t>(v)];
+    if ((mark & value) != 0)
         return;
+    // A vertex marked touched before was read then: without the linked mark it is alone.
+    if ((mark & kTouched) != 0 && (mark & kLinked) == 0) {
+        marks.Set(v, value);
+        return;
+    }
     const auto& vertices = surface.GetVertices();
     // Most vertices are in no ring: no walk.
     if (vertices[static_cast<size_t>(v)].next < 0) {
@@ -95,10 +105,17 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
         const QorPolyTriangle& triangle = all[t];
         if (((bits[static_cast<size_t>(triangle.vertices[0])] | bits[static_cast<size_t>(triangle.vertices[1])] |
               bits[static_cast<size_t>(triangle.vertices[2])]) &
-             kMoved) == 0)
-            continue;
-        triangles.push_back(static_cast<int32_t>(t));
-        for (int32_t corner : triangle.vertices)
+             kMoved) != 0)
+            triangles.push_back(static_cast<int32_t>(t));
+    }
+    // The corners' ring links are read apart from the scan, so their records can be asked for ahead.
+    const QorPolyVertex* records = surface.GetVertices().data();
+    for (size_t k = 0; k < triangles.size(); ++k) {
+        if (k + kAhead < triangles.size())
+            for (int32_t corner : all[static_cast<size_t>(triangles[k + kAhead])].vertices)
+                if (bits[static_cast<size_t>(corner)] == 0)
+                    __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
+        for (int32_t corner : all[static_cast<size_t>(triangles[k])].vertices)
             MarkRing(surface, corner, marks, kTouched);
     }
     // A moved vertex that no triangle uses still has its ring averaged.
@@ -237,12 +254,17 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
             vertex.position.w = 1.0;
         });
     }
-    for (int32_t t : triangles_)
-        triangles[static_cast<size_t>(t)].normal = TriangleNormal(vertices, triangles[static_cast<size_t>(t)]);
+    WriteTriangleNormals(vertices, triangles);
+    const size_t links = incidence_.size();
     for (size_t i = 0; i < vertices_.size(); ++i) {
+        if (i + kAhead < vertices_.size())
+            __builtin_prefetch(&vertices[static_cast<size_t>(vertices_[i + kAhead])].normal, 1);
         QorVector sum(0.0, 0.0, 0.0, 0.0);
-        for (int32_t k = offsets_[i]; k < offsets_[i + 1]; ++k)
+        for (int32_t k = offsets_[i]; k < offsets_[i + 1]; ++k) {
+            if (static_cast<size_t>(k) + kAhead < links)
+                __builtin_prefetch(&triangles[static_cast<size_t>(incidence_[static_cast<size_t>(k) + kAhead])].normal);
             sum.AddTo(triangles[static_cast<size_t>(incidence_[static_cast<size_t>(k)])].normal);
+        }
         QorVector normal = sum.Normalized();
         normal.w = 0.0;
         vertices[static_cast<size_t>(vertices_[i])].normal = normal;
@@ -263,19 +285,44 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
     auto& to = copy.GetVertices();
     const auto& from = surface.GetVertices();
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
-    for (int32_t v : movedRings_) {
-        const QorVector& source = from[static_cast<size_t>(v)].position;
+    for (size_t k = 0; k < movedRings_.size(); ++k) {
+        if (k + kAhead < movedRings_.size()) {
+            const auto ahead = static_cast<size_t>(movedRings_[k + kAhead]);
+            __builtin_prefetch(&from[ahead].position);
+            __builtin_prefetch(&to[ahead].position, 1);
+        }
+        const auto v = static_cast<size_t>(movedRings_[k]);
+        const QorVector& source = from[v].position;
         QorVector position = QorMatrix::Transform(matrix, source);
         position.w = source.w;
-        to[static_cast<size_t>(v)].position = position;
+        to[v].position = position;
     }
-    for (int32_t v : vertices_) {
-        const QorVector& source = from[static_cast<size_t>(v)].normal;
+    for (size_t k = 0; k < vertices_.size(); ++k) {
+        if (k + kAhead < vertices_.size()) {
+            const auto ahead = static_cast<size_t>(vertices_[k + kAhead]);
+            __builtin_prefetch(&from[ahead].normal);
+            __builtin_prefetch(&to[ahead].normal, 1);
+        }
+        const auto v = static_cast<size_t>(vertices_[k]);
+        const QorVector& source = from[v].normal;
         QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
         normal.w = 0.0;
-        to[static_cast<size_t>(v)].normal = normal;
+        to[v].normal = normal;
     }
-    auto& triangles = copy.GetTriangles();
-    for (int32_t t : triangles_)
-        triangles[static_cast<size_t>(t)].normal = TriangleNormal(to, triangles[static_cast<size_t>(t)]);
+    WriteTriangleNormals(to, copy.GetTriangles());
+}
+
+void QorPolyLocalNormals::WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices,
+                                               std::vector<QorPolyTriangle>& triangles) const {
+    const size_t count = triangles_.size();
+    for (size_t k = 0; k < count; ++k) {
+        // The triangle record two strides ahead, its corners one stride ahead.
+        if (k + 2 * kAhead < count)
+            __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])]);
+        if (k + kAhead < count)
+            for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
+                __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
+        QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
+        triangle.normal = TriangleNormal(vertices, triangle);
+    }
 }

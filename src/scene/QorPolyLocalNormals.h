@@ -5,6 +5,8 @@
 
 class QorMatrix;
 class QorSurfacePolygonal;
+struct QorPolyTriangle;
+struct QorPolyVertex;
 
 // The normal pass of a drag that moves part of a mesh: built once at the drag's start for the
 // vertices it can move, then run after every step over only what those vertices touch. It gives
@@ -41,6 +43,10 @@ public:
     const std::vector<int32_t>& GetMovedRings() const { return movedRings_; }
 
 private:
+    // The normals of triangles_ from the positions of vertices.
+    void WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices,
+                              std::vector<QorPolyTriangle>& triangles) const;
+
     std::vector<int32_t> triangles_;
     std::vector<int32_t> vertices_;
     std::vector<int32_t> movedRings_;

@@ -363,7 +363,10 @@ TEST_F(PolyDrag, StaleNormalsAwayFromADragSurviveItsUndo) {
     const std::vector<uint8_t> before = Saved();
     ASSERT_TRUE(Gesture(1, 500, 500, {{4, 1}, {2, 0}}));
     EXPECT_DOUBLE_EQ(Surface()->GetVertices()[4].normal.x, 0.6);
-    EXPECT_EQ(QorPolyElementUndo::GetCopy(*global.GetHistory().GetUndoAt(0))->GetVertexCount(), 1);
+    // The moved vertex is held by its place alone.
+    const QorPolyElementCopy* copy = QorPolyElementUndo::GetCopy(*global.GetHistory().GetUndoAt(0));
+    EXPECT_EQ(copy->GetVertexCount(), 0);
+    EXPECT_EQ(copy->vertexPlaceIndices, std::vector<int32_t>{3});
     global.GetHistory().Undo();
     EXPECT_EQ(Saved(), before);
 }

@@ -324,6 +324,42 @@ TEST(QorEditorToolDistances, ABrokenRingLinkIsNoPath) {
     EXPECT_EQ(tool.GetDistances()[20], -1.0);
 }
 
+// The press copies the vertex list alone: the distances still come from the surface's lists, the
+// seed marks never reach the surface, and a kept tool's next press on a larger mesh copies it whole.
+TEST(QorEditorToolMagnet, PressCopiesTheVerticesAloneAndMeasuresOverTheSurfacesLists) {
+    QorEditorToolMagnet magnet;
+    // A press on a smaller mesh first: the kept copy must grow.
+    std::unique_ptr<QorSurfacePolygonal> cube = mesh_test::MakeCube();
+    magnet.BeginPolygonal(MatrixIdentity(), *cube);
+    ASSERT_EQ(magnet.GetPolygonalCopy()->GetVertexCount(), cube->GetVertexCount());
+    for (const bool alongEdges : {true, false})
+        for (int32_t mode = 1; mode <= 4; ++mode) {
+            SCOPED_TRACE(testing::Message() << "along edges " << alongEdges << " mode " << mode);
+            std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();
+            SelectForMode(*s, mode);
+            const std::vector<QorPolyVertex> before = s->GetVertices();
+            magnet.space = alongEdges ? QorEditorToolMagnet::kSpaceEdges : QorEditorToolMagnet::kSpaceStraight;
+            magnet.elementMode = mode;
+            magnet.BeginPolygonal(MatrixIdentity(), *s);
+            const std::vector<double> expected = LiteralDistances(*s, alongEdges, mode);
+            ASSERT_EQ(magnet.GetDistances().size(), expected.size());
+            for (size_t v = 0; v < expected.size(); ++v)
+                EXPECT_NEAR(magnet.GetDistances()[v], expected[v], 1e-12) << "vertex " << v;
+            for (size_t v = 0; v < before.size(); ++v)
+                EXPECT_EQ(s->GetVertices()[v].flags, before[v].flags) << "vertex " << v;
+            const QorSurfacePolygonal* copy = magnet.GetPolygonalCopy();
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetTriangleCount(), 0);
+            EXPECT_EQ(copy->GetFaceCount(), 0);
+            ASSERT_EQ(copy->GetVertexCount(), s->GetVertexCount());
+            for (size_t v = 0; v < before.size(); ++v) {
+                EXPECT_EQ(copy->GetVertices()[v].flags, before[v].flags) << "vertex " << v;
+                EXPECT_EQ(copy->GetVertices()[v].position.x, before[v].position.x) << "vertex " << v;
+                EXPECT_EQ(copy->GetVertices()[v].next, before[v].next) << "vertex " << v;
+            }
+        }
+}
+
 TEST(QorEditorToolMagnet, MovesTheSelectionWholeAndItsSurroundingsByTheFalloff) {
     QorFakeEditorView view;
     std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();

@@ -254,8 +254,10 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
             if (S::IsSelected(faces[f]))
                 dragFaces_.push_back(static_cast<int32_t>(f));
     }
-    dragSingleVertex_ = kind == S::kVertices && S::Count(*surface, S::kVertices).selected == 1;
-    const bool nothing = S::Count(*surface, kind).selected == 0;
+    // One count serves both: each is a pass over a whole list.
+    const int32_t selected = S::Count(*surface, kind).selected;
+    dragSingleVertex_ = kind == S::kVertices && selected == 1;
+    const bool nothing = selected == 0;
     if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != S::kSet)
         return true;
     if (toolMode == kModeSelect)
@@ -265,9 +267,10 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     if ((toolMode == kModeExtrude || toolMode == kModeInset || toolMode == kModeBevel) && dragRecord_)
         return true;
     if (const char* name = D::ModeName(toolMode)) {
-        // What the drag can move, with the normals its local pass rewrites around them.
+        // What the drag can move, by place (a drag changes no other field of a vertex), with the
+        // normals its local pass rewrites around them.
         QorPolyElementSet elements;
-        elements.Vertices() = localNormals_.GetMovedRings();
+        elements.vertexPlaces = localNormals_.GetMovedRings();
         elements.vertexNormals = localNormals_.GetVertices();
         elements.triangleNormals = localNormals_.GetTriangles();
         dragRecord_ = OpenElementRecord(name, elements);

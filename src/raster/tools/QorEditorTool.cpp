@@ -4,6 +4,7 @@
 
 #include "geometry/QorNearestPoints.h"
 #include "geometry/QorRadixHeap.h"
+#include "platform/QorLargePages.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorGizmoDrawing.h"
 #include "scene/QorEditPanelFactory.h"
@@ -68,7 +69,19 @@ void QorEditorTool::BeginNURBS(const QorMatrix& frame, const QorSurfaceNURBS& su
 }
 
 void QorEditorTool::BeginPolygonal(const QorMatrix& frame, const QorSurfacePolygonal& surface) {
-    polygonalCopy_.reset(surface.Clone());
+    // The tools read only the vertices of the press's copy; its array is kept from press to press,
+    // as a fresh one of a large mesh pays a fault per page.
+    if (polygonalCopy_ == nullptr)
+        polygonalCopy_ = std::make_unique<QorSurfacePolygonal>(nullptr);
+    std::vector<QorPolyVertex>& to = polygonalCopy_->GetVertices();
+    const std::vector<QorPolyVertex>& from = surface.GetVertices();
+    if (to.capacity() < from.size()) {
+        std::vector<QorPolyVertex> fresh;
+        fresh.reserve(from.size());
+        QorLargePages::Prefer(fresh.data(), fresh.capacity() * sizeof(QorPolyVertex));
+        to.swap(fresh);
+    }
+    to.assign(from.begin(), from.end());
     SetFrame(frame);
 }
 
@@ -219,7 +232,12 @@ double QorEditorTool::GetGizmoScale(QorEditorView* view) const {
 }
 
 void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool alongEdges, int32_t mode) {
-    std::vector<QorPolyVertex>& vertices = surface.GetVertices();
+    ComputeSelectionDistances(surface, surface, alongEdges, mode);
+}
+
+void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& marked, const QorSurfacePolygonal& surface,
+                                              bool alongEdges, int32_t mode) {
+    std::vector<QorPolyVertex>& vertices = marked.GetVertices();
     const int32_t count = static_cast<int32_t>(vertices.size());
     switch (mode) {
     case 1:
@@ -231,19 +249,19 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& surface, bool
         for (const QorPolyEdge& e : surface.GetFaceEdges())
             if ((e.flags & kFlagEditSelected) != 0)
                 for (const int32_t v : e.vertices)
-                    MarkRing(surface, v, kFlagSeed);
+                    MarkRing(marked, v, kFlagSeed);
         break;
     case 3:
         for (const QorPolyTriangle& t : surface.GetTriangles())
             if ((t.flags & kFlagEditSelected) != 0)
                 for (const int32_t v : t.vertices)
-                    MarkRing(surface, v, kFlagSeed);
+                    MarkRing(marked, v, kFlagSeed);
         break;
     case 4:
         for (const QorPolyFace& f : surface.GetFaces())
             if ((f.flags & kFlagEditSelected) != 0)
                 for (int k = 0; k < (f.IsQuad() ? 4 : 3); ++k)
-                    MarkRing(surface, f.vertices[k], kFlagSeed);
+                    MarkRing(marked, f.vertices[k], kFlagSeed);
         break;
     default:
         break;

@@ -42,7 +42,8 @@ public:
     virtual ~QorEditorTool();
 
     virtual QorString GetName() const { return "Unknown"; }
-    // Keeps a copy of the surface and the frame (tool-local to surface space).
+    // Keeps a copy of the surface (the polygonal copy: its vertex list alone) and the frame
+    // (tool-local to surface space).
     virtual void BeginNURBS(const QorMatrix& frame, const QorSurfaceNURBS& surface);
     virtual void BeginPolygonal(const QorMatrix& frame, const QorSurfacePolygonal& surface);
     virtual void DragStep(QorEditorView* view, double amount, bool flag) {}
@@ -79,6 +80,10 @@ public:
     // Each vertex's distance from the seed elements of the element mode: the shortest path over
     // edges (a ring of coincident vertices costs nothing), or straight; -1 where unreached.
     void ComputeSelectionDistances(QorSurfacePolygonal& surface, bool alongEdges, int32_t elementMode);
+    // The same over surface's lists, with the seed marks set and cleared on marked's vertices: a
+    // copy of surface's vertex list, so the search leaves surface untouched.
+    void ComputeSelectionDistances(QorSurfacePolygonal& marked, const QorSurfacePolygonal& surface, bool alongEdges,
+                                   int32_t elementMode);
     double GetGizmoScale(QorEditorView* view) const;
 
     const QorSurfacePolygonal* GetPolygonalCopy() const { return polygonalCopy_.get(); }

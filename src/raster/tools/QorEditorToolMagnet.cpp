@@ -6,7 +6,7 @@
 
 void QorEditorToolMagnet::BeginPolygonal(const QorMatrix& frame, const QorSurfacePolygonal& surface) {
     QorEditorTool::BeginPolygonal(frame, surface);
-    ComputeSelectionDistances(*polygonalCopy_, space == kSpaceEdges, elementMode);
+    ComputeSelectionDistances(*polygonalCopy_, surface, space == kSpaceEdges, elementMode);
 }
 
 void QorEditorToolMagnet::ApplyToVertex(QorEditorView*, QorSurfacePolygonal* output, int32_t index, double, int32_t) {
