@@ -7,6 +7,7 @@
 #include "platform/QorFile.h"
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -90,15 +91,10 @@ bool QorSceneFileIO::IsSceneChunk(const std::vector<uint8_t>& chunk) {
 }
 
 bool QorSceneFileIO::LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk) {
-    // Damage that only the records' own readers see is found after the reset: the scene as it was
-    // is kept to be put back then.
-    const std::vector<uint8_t> before = SaveChunk(global);
+    // The former scene is gone from the reset on. Damage that only the records' own readers see
+    // leaves the engine reset rather than half loaded: the load puts back the state it started from.
     global.Reset();
-    if (global.Load(View(chunk), 0) == static_cast<int>(chunk.size()))
-        return true;
-    global.Reset();
-    global.Load(View(before), 0);
-    return false;
+    return global.Load(View(chunk), 0) == static_cast<int>(chunk.size());
 }
 
 QorSceneFileIO::OpenResult QorSceneFileIO::Open(QorGlobal& global, const QorString& path) {
@@ -118,10 +114,14 @@ std::vector<uint8_t> QorSceneFileIO::SaveChunk(const QorGlobal& global) {
 }
 
 QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path) {
-    const std::vector<uint8_t> chunk = SaveChunk(global);
-    if (chunk.empty())
+    // The chunk goes into a buffer that is not zeroed first: the save writes every byte of it.
+    const int32_t size = global.GetSaveSize(0);
+    if (size <= 0)
         return SaveResult::kCompressionFailed;
-    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[static_cast<size_t>(size)]);
+    if (global.Save(chunk.get(), 0) != size)
+        return SaveResult::kCompressionFailed;
+    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.get(), size);
     if (file.empty())
         return SaveResult::kCompressionFailed;
     return QorWriteWholeFile(path.ToStdString(), file.data(), static_cast<int64_t>(file.size()))
