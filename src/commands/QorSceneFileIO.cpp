@@ -91,10 +91,15 @@ bool QorSceneFileIO::IsSceneChunk(const std::vector<uint8_t>& chunk) {
 }
 
 bool QorSceneFileIO::LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk) {
-    // The former scene is gone from the reset on. Damage that only the records' own readers see
-    // leaves the engine reset rather than half loaded: the load puts back the state it started from.
+    // Damage that only the records' own readers see is found after the reset: the scene as it was
+    // is kept to be put back then.
+    const std::vector<uint8_t> before = SaveChunk(global);
     global.Reset();
-    return global.Load(View(chunk), 0) == static_cast<int>(chunk.size());
+    if (global.Load(View(chunk), 0) == static_cast<int>(chunk.size()))
+        return true;
+    global.Reset();
+    global.Load(View(before), 0);
+    return false;
 }
 
 QorSceneFileIO::OpenResult QorSceneFileIO::Open(QorGlobal& global, const QorString& path) {

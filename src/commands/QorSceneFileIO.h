@@ -11,8 +11,8 @@ class QorGlobal;
 //
 // Opening never gives up the open scene for a bad file: the whole file is read, its header, its
 // compressed data and the layout of its root chunk are checked first, and only a file that passes
-// replaces the scene. Should the load still fail, the engine is left reset: no copy of the former
-// scene is made, since opening a large scene would then also cost a whole save.
+// replaces the scene. Should the load still fail, the scene is put back from a copy saved before
+// the reset (its undo lists and selection are then empty).
 //
 // Saving writes a temporary file beside the target and renames it over the target only when the
 // compression and every write succeeded, so a failed save leaves the old file as it was.
@@ -29,8 +29,7 @@ const char* GetMessage(SaveResult result);
 OpenResult ReadChunk(const QorString& path, std::vector<uint8_t>& chunk);
 // Whether a decompressed payload is exactly one scene root chunk of sound layout.
 bool IsSceneChunk(const std::vector<uint8_t>& chunk);
-// Replaces the open scene by the chunk's (which must have passed IsSceneChunk): reset, then load;
-// a failed load leaves the engine reset.
+// Replaces the open scene by the chunk's (which must have passed IsSceneChunk): reset, then load.
 bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 
 // ReadChunk, then LoadChunk.

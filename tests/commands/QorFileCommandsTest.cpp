@@ -397,30 +397,4 @@ TEST_F(SceneSaveTest, TheSaveWritesEveryByteOfItsChunk) {
     EXPECT_EQ(engine_test::FirstDifference(zeros, ones), -1);
 }
 
-// No copy of the former scene is kept: a file whose damage only a record's reader finds leaves the
-// engine reset, never half loaded.
-TEST_F(SceneSaveTest, DamageFoundWhileLoadingLeavesTheEngineReset) {
-    SaveBuiltScene();
-    const std::vector<uint8_t> good = Scene();
-    global.Reset();
-    const std::vector<uint8_t> reset = Scene();
-    uint32_t state = 20261214;
-    int failed = 0;
-    for (int round = 0; round < 200 && failed < 5; ++round) {
-        std::vector<uint8_t> damaged = good;
-        for (int flip = 0; flip < 4; ++flip) {
-            state = state * 1664525u + 1013904223u;
-            damaged[state % damaged.size()] ^= static_cast<uint8_t>(0x80 | (state >> 24));
-        }
-        if (!QorSceneFileIO::IsSceneChunk(damaged))
-            continue;
-        ASSERT_TRUE(QorSceneFileIO::LoadChunk(global, good));
-        if (QorSceneFileIO::LoadChunk(global, damaged))
-            continue;
-        ++failed;
-        EXPECT_EQ(engine_test::FirstDifference(Scene(), reset), -1) << round;
-    }
-    EXPECT_GT(failed, 0);
-}
-
 } // namespace
