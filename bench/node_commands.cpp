@@ -1,8 +1,8 @@
 // The node and transformation words on large scenes, through the command manager as a script runs
-// them: "select -all", "select <name>" and 1,000 "select <name>" + "delete" pairs on scenes of
-// 10,000 and 100,000 nodes, flat under the root or as chains ten deep; and "tradd bend" then
-// "trcollapse" on an object of a million vertices. Each figure is per command; the ratio between
-// the two sizes shows how a word grows with the scene.
+// them: "select -all" (also at 1,000,000 nodes), "select <name>" and 1,000 "select <name>" +
+// "delete" pairs on scenes of 10,000 and 100,000 nodes, flat under the root or as chains ten
+// deep; and "tradd bend" then "trcollapse" on an object of a million vertices. Each figure is
+// per command; the ratio between the sizes shows how a word grows with the scene.
 
 #include "commands/QorCommandHandlers.h"
 #include "constructors/QorModifierCtrPlane.h"
@@ -145,7 +145,14 @@ void Sizes(benchmark::internal::Benchmark* b) {
             b->Args({count, deep});
 }
 
-BENCHMARK(SelectAll)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+// The scaling table of "select -all": 10,000, 100,000 and 1,000,000 nodes.
+void ScalingSizes(benchmark::internal::Benchmark* b) {
+    for (int deep : {0, 1})
+        for (int count : {10000, 100000, 1000000})
+            b->Args({count, deep});
+}
+
+BENCHMARK(SelectAll)->Apply(ScalingSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectName)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectAndDelete)->Apply(Sizes)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddBendAndCollapse)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "platform/QorFile.h"
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -118,10 +119,14 @@ std::vector<uint8_t> QorSceneFileIO::SaveChunk(const QorGlobal& global) {
 }
 
 QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path) {
-    const std::vector<uint8_t> chunk = SaveChunk(global);
-    if (chunk.empty())
+    // The chunk goes into a buffer that is not zeroed first: the save writes every byte of it.
+    const int32_t size = global.GetSaveSize(0);
+    if (size <= 0)
         return SaveResult::kCompressionFailed;
-    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[static_cast<size_t>(size)]);
+    if (global.Save(chunk.get(), 0) != size)
+        return SaveResult::kCompressionFailed;
+    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.get(), size);
     if (file.empty())
         return SaveResult::kCompressionFailed;
     return QorWriteWholeFile(path.ToStdString(), file.data(), static_cast<int64_t>(file.size()))

@@ -181,13 +181,7 @@ void Attach(QorWorldNode* node, QorWorldNode* parent) {
 }
 
 int IndexIn(const QorWorldNode* node, const QorWorldNode* parent) {
-    if (parent == nullptr)
-        return -1;
-    for (int i = 0; i < parent->GetChildCount(); ++i) {
-        if (parent->GetChild(i) == node)
-            return i;
-    }
-    return -1;
+    return parent != nullptr ? parent->IndexOfChild(node) : -1;
 }
 
 // Appends, then walks the node back to the index it had: an undo puts the tree back in its order.

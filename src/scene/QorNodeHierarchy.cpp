@@ -37,11 +37,7 @@ QorWorldNode* QorNodeHierarchy::FindChildByName(const QorWorldNode& parent, cons
 }
 
 int QorNodeHierarchy::IndexOfChild(const QorWorldNode& parent, const QorWorldNode& child) {
-    for (int i = 0; i < parent.GetChildCount(); ++i) {
-        if (parent.GetChild(i) == &child)
-            return i;
-    }
-    return -1;
+    return parent.IndexOfChild(&child);
 }
 
 bool QorNodeHierarchy::IsInSubtree(const QorWorldNode& candidate, const QorWorldNode& node) {

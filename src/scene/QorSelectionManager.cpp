@@ -90,13 +90,14 @@ void QorSelectionManager::Clear() {
 }
 
 void QorSelectionManager::SelectAll(int32_t kind, const QorNodeDirectory& nodes) {
-    for (const QorNodeSummary& node : nodes.GetVisibleNodesById()) {
-        if (node.role == kRoleRoot || (kind != -1 && node.kind != kind))
-            continue;
-        if (entries_.GetCount() > kRefuseAbove || IsSelected(node.id))
-            continue;
-        Insert(node.id);
-    }
+    // Once more than 250 are held nothing more is added, so the walk stops there.
+    nodes.VisitVisibleNodesById([this, kind](const QorNodeSummary& node) {
+        if (entries_.GetCount() > kRefuseAbove)
+            return false;
+        if (node.role != kRoleRoot && (kind == -1 || node.kind == kind) && !IsSelected(node.id))
+            Insert(node.id);
+        return entries_.GetCount() <= kRefuseAbove;
+    });
     ClearEditingObjects();
 }
 

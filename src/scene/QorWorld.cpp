@@ -9,6 +9,7 @@
 #include <climits>
 #include <utility>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -169,6 +170,7 @@ int32_t QorWorld::RegisterNode(QorWorldNode* node) {
     node->SetId(id);
     node->registeredId_ = id;
     node->registered_ = true;
+    highestId_ = std::max(highestId_, id);
     buckets_[static_cast<size_t>(GetBucket(id))].push_back({id, node});
     IndexName(node);
     if (!quiet_) {
@@ -340,6 +342,19 @@ std::vector<QorNodeSummary> QorWorld::GetVisibleNodesById() const {
     return summaries;
 }
 
+void QorWorld::VisitVisibleNodesById(const std::function<bool(const QorNodeSummary&)>& visit) const {
+    OutOfSceneMemo memo;
+    for (int32_t id = 0; id <= highestId_; ++id) {
+        for (const Entry& entry : buckets_[static_cast<size_t>(GetBucket(id))]) {
+            if (entry.id != id || memo.Test(entry.node))
+                continue;
+            const QorWorldNode* node = entry.node;
+            if (!visit({node->GetId(), node->GetKind(), node->GetRole()}))
+                return;
+        }
+    }
+}
+
 bool QorWorld::IsNameFree(const QorString& name) const {
     return FindNodeByName(name, false) == nullptr;
 }
@@ -454,6 +469,7 @@ void QorWorld::TakeOver(QorWorld& staging, int32_t storedNextId) {
         }
     }
     nextId_ = highest < INT32_MAX ? std::max(storedNextId, highest + 1) : storedNextId;
+    highestId_ = highest;
     RebuildNameIndex();
     // The stacks evaluated while their nodes were read made their results for the staging world.
     if (resources_ != nullptr)

@@ -87,6 +87,8 @@ public:
     // In bucket order, then: sort 1 by name (bytes, case-sensitive), 2 by id; both stable.
     std::vector<QorWorldNode*> GetNodes(int sort, bool includeHidden) const;
     std::vector<QorNodeSummary> GetVisibleNodesById() const override;
+    // Walks the ids upwards through the table rather than listing and sorting every node.
+    void VisitVisibleNodesById(const std::function<bool(const QorNodeSummary&)>& visit) const override;
     bool IsNameFree(const QorString& name) const;
     // The name when it is free, else the name followed by 2, 3, ... (no separator), the first free.
     QorString MakeUniqueName(const QorString& name) const;
@@ -183,6 +185,8 @@ private:
     QorWorldNode* root_ = nullptr;
     double evaluationTime_ = 0.0;
     int32_t nextId_ = 1;
+    // The largest id ever filed, the end of a walk by id.
+    int32_t highestId_ = -1;
     int32_t storedId_ = -1;
     bool loading_ = false;
     bool quiet_ = false;

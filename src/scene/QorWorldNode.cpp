@@ -106,6 +106,7 @@ void QorWorldNode::AddChild(QorWorldNode* child) {
         return;
     child->AddRef();
     QorWorldNode* last = children_.empty() ? nullptr : children_.back();
+    child->placeHint_ = children_.size();
     children_.push_back(child);
     child->parentMatrix_ = worldMatrix_;
     child->UpdateTransform();
@@ -144,12 +145,14 @@ void QorWorldNode::RemoveChildById(int32_t id, bool quiet) {
     // the table does not know under the id is looked for by id.
     auto found = children_.end();
     if (world_ != nullptr) {
-        if (QorWorldNode* registered = world_->FindRegistered(id); registered != nullptr && registered->GetId() == id)
-            found = std::find(children_.begin(), children_.end(), registered);
+        if (QorWorldNode* registered = world_->FindRegistered(id); registered != nullptr && registered->GetId() == id) {
+            const int32_t index = IndexOfChild(registered);
+            found = index >= 0 ? children_.begin() + index : children_.end();
+        }
     }
     if (found == children_.end())
-        found = std::find_if(children_.begin(), children_.end(),
-                             [id](const QorWorldNode* c) { return c->GetId() == id; });
+        found =
+            std::find_if(children_.begin(), children_.end(), [id](const QorWorldNode* c) { return c->GetId() == id; });
     if (found != children_.end())
         RemoveChildAt(static_cast<size_t>(found - children_.begin()), quiet);
 }
@@ -180,6 +183,27 @@ QorWorldNode* QorWorldNode::FindChildById(int32_t id) const {
             return child;
     }
     return nullptr;
+}
+
+int32_t QorWorldNode::IndexOfChild(const QorWorldNode* child) const {
+    const size_t count = children_.size();
+    if (child == nullptr || count == 0)
+        return -1;
+    const size_t start = std::min(child->placeHint_, count - 1);
+    for (size_t i = start + 1; i-- > 0;) {
+        if (children_[i] == child) {
+            child->placeHint_ = i;
+            return static_cast<int32_t>(i);
+        }
+    }
+    // Put in before its old place since (an undo, a sort): the rest of the list.
+    for (size_t i = start + 1; i < count; ++i) {
+        if (children_[i] == child) {
+            child->placeHint_ = i;
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
 }
 
 void QorWorldNode::RelinkSiblings() {
@@ -727,6 +751,7 @@ int QorWorldNode::Load(const QorLoadBuffer& buffer, int offset) {
         child->previousSibling_ = parent->children_.empty() ? nullptr : parent->children_.back();
         if (child->previousSibling_ != nullptr)
             child->previousSibling_->nextSibling_ = child;
+        child->placeHint_ = parent->children_.size();
         parent->children_.push_back(child);
 
         if (!childHeader.Is(QOR_CHUNK_WORLD_NODE)) {

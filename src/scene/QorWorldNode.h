@@ -82,6 +82,8 @@ public:
     // Null outside 0 .. count - 1.
     QorWorldNode* GetChild(int index) const;
     QorWorldNode* FindChildById(int32_t id) const;
+    // The child's place in the list, -1 when it is not a direct child.
+    int32_t IndexOfChild(const QorWorldNode* child) const;
     void RelinkSiblings();
     // True when the node lies on this node's parent chain; a node is not its own descendant.
     bool IsDescendantOf(const QorWorldNode* node) const;
@@ -255,6 +257,10 @@ private:
     QorWorldNode* previousSibling_ = nullptr;
     QorWorldNode* nextSibling_ = nullptr;
     std::vector<QorWorldNode*> children_;
+    // Where this node stood in its parent's list when last found or added. Removals only move a
+    // child towards the front, so a search from here back finds it after as many steps as children
+    // left before it since: deleting spread over a wide group no longer reads the whole list.
+    mutable size_t placeHint_ = 0;
     QorWorld* world_;
     QorColor color_{0.9f, 0.9f, 0.9f, 1.0f};
     int32_t kind_;

@@ -379,3 +379,22 @@ TEST_F(FileCommandsTest, RunScriptRunsEveryLineAndReportsFailures) {
 }
 
 } // namespace
+
+namespace {
+
+using SceneSaveTest = FileCommandsTest;
+
+// The save fills a buffer that is not cleared first: every byte of the chunk must be written, or
+// the file would hold whatever the memory held.
+TEST_F(SceneSaveTest, TheSaveWritesEveryByteOfItsChunk) {
+    SaveBuiltScene();
+    const int32_t size = global.GetSaveSize(0);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> zeros(static_cast<size_t>(size), 0x00);
+    std::vector<uint8_t> ones(static_cast<size_t>(size), 0xFF);
+    ASSERT_EQ(global.Save(zeros.data(), 0), size);
+    ASSERT_EQ(global.Save(ones.data(), 0), size);
+    EXPECT_EQ(engine_test::FirstDifference(zeros, ones), -1);
+}
+
+} // namespace

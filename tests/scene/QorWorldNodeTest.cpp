@@ -192,6 +192,56 @@ TEST_F(NodeTest, NewNodesTakeTheSchemeColourAndTheColourTracksDriveIt) {
     EXPECT_FLOAT_EQ(node->GetColor().g, 0.25f);
 }
 
+// The place of a child, found from where it last stood, against a plain scan of the list after
+// seeded removals, swaps, sorts and children put back at their old places.
+TEST_F(NodeTest, IndexOfChildAgreesWithTheListAfterEveryKindOfChange) {
+    std::vector<QorWorldNode*> held;
+    for (int i = 0; i < 300; ++i) {
+        QorWorldNode* node = AddNode(world, Root(), "N" + std::to_string(299 - i));
+        node->AddRef();
+        held.push_back(node);
+    }
+    auto scan = [this](const QorWorldNode* child) {
+        for (int i = 0; i < Root()->GetChildCount(); ++i) {
+            if (Root()->GetChild(i) == child)
+                return i;
+        }
+        return -1;
+    };
+    auto expectAll = [&](const char* step) {
+        for (const QorWorldNode* node : held)
+            ASSERT_EQ(Root()->IndexOfChild(node), scan(node)) << step;
+    };
+    uint32_t state = 7;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    expectAll("added");
+    std::vector<std::pair<QorWorldNode*, int>> removed;
+    for (int round = 0; round < 60; ++round) {
+        QorWorldNode* node = Root()->GetChild(static_cast<int>(next(static_cast<uint32_t>(Root()->GetChildCount()))));
+        removed.push_back({node, scan(node)});
+        Root()->RemoveChildById(node->GetId(), true);
+        expectAll("removed");
+    }
+    QorNodeHierarchy::SwapSiblings(*Root()->GetChild(3), *Root()->GetChild(200));
+    expectAll("swapped");
+    // Put back in reverse, each at its old place, as undo does.
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        Root()->AddChild(it->first);
+        for (int at = Root()->GetChildCount() - 1; at > it->second; --at)
+            QorNodeHierarchy::SwapSiblings(*Root()->GetChild(at - 1), *Root()->GetChild(at));
+        expectAll("put back");
+    }
+    Root()->SortChildren(QorWorldNode::kSortByName);
+    expectAll("sorted");
+    EXPECT_EQ(Root()->IndexOfChild(Root()), -1);
+    EXPECT_EQ(Root()->IndexOfChild(nullptr), -1);
+    for (QorWorldNode* node : held)
+        node->Release();
+}
+
 TEST_F(NodeTest, AddedChildrenTakeTheParentsWorldMatrixAndAreLinkedAsSiblings) {
     Root()->GetTransform().SetTranslate(0.0, 0.0, 5.0, 0.0);
     Root()->UpdateTransform();

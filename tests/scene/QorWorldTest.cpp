@@ -188,6 +188,47 @@ TEST_F(WorldTest, VisibleNodesByIdCarryKindAndRole) {
                                            {4, QorWorldNode::kKindGroup, QorWorldNode::kRoleGroup}}));
 }
 
+// The walk by id gives what the sorted list gives, in its order, and stops when told: on a seeded
+// tree with hidden subtrees and removed nodes.
+TEST_F(WorldTest, TheWalkByIdMatchesTheSortedListAndStopsWhenTold) {
+    std::vector<QorWorldNode*> nodes{world.GetRoot()};
+    uint32_t state = 102;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        QorWorldNode* parent = nodes[(state >> 8) % nodes.size()];
+        const bool group = (state >> 4) % 3 == 0;
+        QorWorldNode* node = AddNode(world, parent, "N", group ? QorWorldNode::kKindGroup : QorWorldNode::kKindObject,
+                                     group ? QorWorldNode::kRoleGroup : QorWorldNode::kRoleLeaf, group ? 4 : 3);
+        if ((state >> 20) % 17 == 0)
+            node->SetHidden(true);
+        nodes.push_back(node);
+    }
+    // By id: a removal takes its subtree with it.
+    std::vector<int32_t> removed;
+    for (size_t i = 1; i < nodes.size(); i += 37)
+        removed.push_back(nodes[i]->GetId());
+    for (const int32_t id : removed) {
+        QorWorldNode* node = world.FindRegistered(id);
+        if (node != nullptr && node->GetParent() != nullptr)
+            node->GetParent()->RemoveChildById(id, true);
+    }
+    const std::vector<QorNodeSummary> sorted = world.GetVisibleNodesById();
+    ASSERT_GT(sorted.size(), 100u);
+    ASSERT_LT(sorted.size(), 2000u);
+    std::vector<QorNodeSummary> walked;
+    world.VisitVisibleNodesById([&walked](const QorNodeSummary& node) {
+        walked.push_back(node);
+        return true;
+    });
+    EXPECT_EQ(walked, sorted);
+    walked.clear();
+    world.VisitVisibleNodesById([&walked](const QorNodeSummary& node) {
+        walked.push_back(node);
+        return walked.size() < 10;
+    });
+    EXPECT_EQ(walked, std::vector<QorNodeSummary>(sorted.begin(), sorted.begin() + 10));
+}
+
 TEST_F(WorldTest, UniqueNamesAppendTheFirstFreeNumberFromTwo) {
     EXPECT_EQ(world.MakeUniqueName("Camera").ToStdString(), "Camera");
     AddNode(world, world.GetRoot(), "Camera");
