@@ -1,5 +1,6 @@
 #include "scene/QorSurfacePolygonal.h"
 
+#include "platform/QorLargeArrays.h"
 #include "platform/QorLargePages.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorPolyEdgeTable.h"
@@ -53,11 +54,11 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
     const auto* mesh = dynamic_cast<const QorSurfacePolygonal*>(&other);
     if (mesh == nullptr)
         return;
-    vertices_ = mesh->vertices_;
-    triangles_ = mesh->triangles_;
-    triangleEdges_ = mesh->triangleEdges_;
-    faces_ = mesh->faces_;
-    faceEdges_ = mesh->faceEdges_;
+    QorLargeArrays::Copy(vertices_, mesh->vertices_);
+    QorLargeArrays::Copy(triangles_, mesh->triangles_);
+    QorLargeArrays::Copy(triangleEdges_, mesh->triangleEdges_);
+    QorLargeArrays::Copy(faces_, mesh->faces_);
+    QorLargeArrays::Copy(faceEdges_, mesh->faceEdges_);
     spare_[0] = mesh->spare_[0];
     spare_[1] = mesh->spare_[1];
     std::copy(std::begin(mesh->groups_), std::end(mesh->groups_), std::begin(groups_));
@@ -65,9 +66,9 @@ void QorSurfacePolygonal::CopyFrom(const QorSurface& other) {
 
 void QorSurfacePolygonal::CopyAllButVerticesAndTriangles(const QorSurfacePolygonal& other) {
     QorSurface::CopyFrom(other);
-    triangleEdges_ = other.triangleEdges_;
-    faces_ = other.faces_;
-    faceEdges_ = other.faceEdges_;
+    QorLargeArrays::Copy(triangleEdges_, other.triangleEdges_);
+    QorLargeArrays::Copy(faces_, other.faces_);
+    QorLargeArrays::Copy(faceEdges_, other.faceEdges_);
     spare_[0] = other.spare_[0];
     spare_[1] = other.spare_[1];
     std::copy(std::begin(other.groups_), std::end(other.groups_), std::begin(groups_));
@@ -85,7 +86,7 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
     thread_local std::vector<QorVector> sums;
     sums.assign(vertices_.size(), QorVector(0.0, 0.0, 0.0, 0.0));
     triangles_.clear();
-    triangles_.reserve(other.triangles_.size());
+    QorLargeArrays::Reserve(triangles_, other.triangles_.size());
     for (const QorPolyTriangle& triangle : other.triangles_) {
         QorPolyTriangle& copy = triangles_.emplace_back(triangle);
         const QorVector& p0 = positions[static_cast<size_t>(copy.vertices[0])];
@@ -131,11 +132,11 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
 
 void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
                                        int32_t faceEdges) {
-    vertices_.assign(Size(vertices), QorPolyVertex());
-    triangles_.assign(Size(triangles), QorPolyTriangle());
-    faces_.assign(Size(faces), QorPolyFace());
-    triangleEdges_.assign(Size(triangleEdges), QorPolyEdge());
-    faceEdges_.assign(Size(faceEdges), QorPolyEdge());
+    QorLargeArrays::Assign(vertices_, Size(vertices), QorPolyVertex());
+    QorLargeArrays::Assign(triangles_, Size(triangles), QorPolyTriangle());
+    QorLargeArrays::Assign(faces_, Size(faces), QorPolyFace());
+    QorLargeArrays::Assign(triangleEdges_, Size(triangleEdges), QorPolyEdge());
+    QorLargeArrays::Assign(faceEdges_, Size(faceEdges), QorPolyEdge());
 }
 
 void QorSurfacePolygonal::FreeMesh() {
@@ -824,11 +825,11 @@ void QorSurfacePolygonal::AppendAll(const std::vector<const QorSurfacePolygonal*
         triangleEdges += other->triangleEdges_.size();
         faceEdges += other->faceEdges_.size();
     }
-    vertices_.reserve(vertices);
-    triangles_.reserve(triangles);
-    faces_.reserve(faces);
-    triangleEdges_.reserve(triangleEdges);
-    faceEdges_.reserve(faceEdges);
+    QorLargeArrays::Reserve(vertices_, vertices);
+    QorLargeArrays::Reserve(triangles_, triangles);
+    QorLargeArrays::Reserve(faces_, faces);
+    QorLargeArrays::Reserve(triangleEdges_, triangleEdges);
+    QorLargeArrays::Reserve(faceEdges_, faceEdges);
     for (const QorSurfacePolygonal* other : others)
         AppendRecords(*other);
     FinishAppend();

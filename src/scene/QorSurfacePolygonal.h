@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/QorLargeArrays.h"
 #include "scene/QorPolyRecords.h"
 #include "scene/QorSurface.h"
 
@@ -155,7 +156,7 @@ public:
     template <typename Deform> void CopyDeformed(const QorSurfacePolygonal& other, Deform&& deform) {
         CopyAllButVerticesAndTriangles(other);
         vertices_.clear();
-        vertices_.reserve(other.vertices_.size());
+        QorLargeArrays::Reserve(vertices_, other.vertices_.size());
         std::vector<QorVector>& positions = DeformScratch();
         positions.resize(other.vertices_.size());
         for (size_t i = 0; i < other.vertices_.size(); ++i) {
