@@ -5,6 +5,7 @@
 #include "scene/QorSurface.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class QorResource;
@@ -152,7 +153,7 @@ public:
     // deform, ComputeTriangleNormals, ComputeVertexNormals, ComputeTriangleNormals again and the
     // volume (of the other's volume type) set from GetBoundingBox(MatrixIdentity()). Each record
     // is written once and the passes are joined; the last normal pass is left out when no ring
-    // can have moved a position.
+    // can have moved a position. deform takes a position, or the whole vertex when it needs more.
     template <typename Deform> void CopyDeformed(const QorSurfacePolygonal& other, Deform&& deform) {
         CopyAllButVerticesAndTriangles(other);
         vertices_.clear();
@@ -161,7 +162,10 @@ public:
         positions.resize(other.vertices_.size());
         for (size_t i = 0; i < other.vertices_.size(); ++i) {
             const QorPolyVertex& vertex = other.vertices_[i];
-            positions[i] = deform(vertex.position);
+            if constexpr (std::is_invocable_v<Deform&, const QorPolyVertex&>)
+                positions[i] = deform(vertex);
+            else
+                positions[i] = deform(vertex.position);
             vertices_.emplace_back(vertex).position = positions[i];
         }
         FinishDeformedCopy(other, positions);
