@@ -1,5 +1,6 @@
 #include "constructors/QorConstructorGrid.h"
 
+#include "platform/QorLargePages.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool QorConstructorGrid::Build(QorSurfacePolygonal& surface, Face face, double w
     // Each record written once, in order, into storage reserved for all of them.
     surface.FreeMesh();
     auto& vertices = surface.GetVertices();
-    vertices.reserve(static_cast<size_t>((rows + 1) * stride));
+    QorLargePages::Reserve(vertices, static_cast<size_t>((rows + 1) * stride));
     for (int32_t r = 0; r <= rows; ++r) {
         const double fr = static_cast<double>(r) / rows;
         for (int32_t k = 0; k <= cols; ++k) {
@@ -103,8 +104,8 @@ bool QorConstructorGrid::Build(QorSurfacePolygonal& surface, Face face, double w
 
     auto& triangles = surface.GetTriangles();
     auto& faces = surface.GetFaces();
-    triangles.reserve(static_cast<size_t>(2 * cells));
-    faces.reserve(static_cast<size_t>(cells));
+    QorLargePages::Reserve(triangles, static_cast<size_t>(2 * cells));
+    QorLargePages::Reserve(faces, static_cast<size_t>(cells));
     // Cell n = k * rows + r comes in order of n.
     for (int32_t k = 0; k < cols; ++k) {
         for (int32_t r = 0; r < rows; ++r) {

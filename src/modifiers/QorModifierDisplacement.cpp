@@ -161,24 +161,37 @@ QorVector QorModifierDisplacement::DisplacePoint(const QorTexture& texture, cons
 
 QorSurface* QorModifierDisplacement::ModifySurfacePolygonal(const QorSurfacePolygonal& surface) {
     LogSurfaceEvent("QorModifierDisplacement", "ModifySurfacePolygonal", surface);
-    QorSurfacePolygonal* copy = surface.Clone();
     const QorSurfaceInfo* record = surface.GetSurfaceInfo();
     const QorSurfaceMapping* mapping = record != nullptr ? &record->GetMapping() : nullptr;
     QorResourceManager* manager = GetResources();
     const QorResource* found = manager != nullptr ? manager->Find(textureId_, false) : nullptr;
     // An id that names another kind of resource (a damaged or edited file) displaces nothing, as a
     // missing texture does.
-    if (found != nullptr && found->GetKind() == QorResource::kTexture) {
-        const auto& texture = static_cast<const QorTexture&>(*found);
-        for (QorPolyVertex& vertex : copy->GetVertices()) {
-            double u = vertex.uvw[0].u;
-            double v = vertex.uvw[0].v;
-            double w = vertex.uvw[0].w;
-            if (mapping != nullptr)
-                mapping->TransformUVW(channel_, u, v, w);
-            vertex.position = DisplacePoint(texture, vertex.position, vertex.normal, u, v, w);
-        }
+    const auto* texture =
+        found != nullptr && found->GetKind() == QorResource::kTexture ? static_cast<const QorTexture*>(found) : nullptr;
+    auto displace = [&](const QorPolyVertex& vertex) {
+        if (texture == nullptr)
+            return vertex.position;
+        double u = vertex.uvw[0].u;
+        double v = vertex.uvw[0].v;
+        double w = vertex.uvw[0].w;
+        if (mapping != nullptr)
+            mapping->TransformUVW(channel_, u, v, w);
+        return DisplacePoint(*texture, vertex.position, vertex.normal, u, v, w);
+    };
+    const std::vector<QorPolyVertex>& input = surface.GetVertices();
+    const bool anyRing =
+        std::any_of(input.begin(), input.end(), [](const QorPolyVertex& vertex) { return vertex.next != -1; });
+    if (!anyRing) {
+        // Without rings no position is averaged, and the deformers' one-pass copy gives the same
+        // mesh as moving a copy's vertices and settling them.
+        auto* copy = new QorSurfacePolygonal(surface.GetSurfaceInfoList());
+        copy->CopyDeformed(surface, displace);
+        return copy;
     }
+    QorSurfacePolygonal* copy = surface.Clone();
+    for (QorPolyVertex& vertex : copy->GetVertices())
+        vertex.position = displace(vertex);
     QorMeshFinish::SettleMovedVertices(*copy);
     QorMeshFinish::RebuildVolume(*copy, surface);
     return copy;

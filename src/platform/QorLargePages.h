@@ -38,4 +38,13 @@ template <typename Element> void Assign(std::vector<Element>& list, const std::v
     list.assign(from.begin(), from.end());
 }
 
+// The list made count copies of value, its block advised first when it must grow.
+template <typename Element> void Fill(std::vector<Element>& list, size_t count, const Element& value) {
+    if (count > list.capacity()) {
+        list.clear();
+        Reserve(list, count);
+    }
+    list.assign(count, value);
+}
+
 } // namespace QorLargePages

@@ -2,6 +2,7 @@
 
 #include "core/QorCancel.h"
 #include "core/QorMessageManager.h"
+#include "platform/QorLargePages.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
@@ -697,10 +698,10 @@ QorSurfacePolygonal* QorMeshSubdivider::Subdivide(const QorSurfacePolygonal& sur
     if (!allFaces_)
         MarkRegion();
 
-    vertices_.reserve(2 * (static_cast<size_t>(inputVertexCount_) + triangleEdges_.size()));
+    QorLargePages::Reserve(vertices_, 2 * (static_cast<size_t>(inputVertexCount_) + triangleEdges_.size()));
     vertices_.assign(surface.GetVertices().begin(), surface.GetVertices().end());
-    triangles_.reserve(4 * static_cast<size_t>(surface.GetTriangleCount()));
-    faces_.reserve(5 * static_cast<size_t>(surface.GetFaceCount()));
+    QorLargePages::Reserve(triangles_, 4 * static_cast<size_t>(surface.GetTriangleCount()));
+    QorLargePages::Reserve(faces_, 5 * static_cast<size_t>(surface.GetFaceCount()));
 
     BuildEdgeUse();
     BuildAdjacency(triangleEdges_, inputVertexCount_, triangleAdjacency_);

@@ -19,16 +19,6 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
-// A fresh array of tens of megabytes would fault in one small page at a time as it is first written
-// (most of an import's or a copy's time on some machines): its large pages are asked for first.
-template <typename T> void FillArray(std::vector<T>& array, size_t count) {
-    if (array.capacity() < count) {
-        array.clear();
-        QorLargePages::Reserve(array, count);
-    }
-    array.assign(count, T());
-}
-
 QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
     const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
     const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
@@ -98,7 +88,7 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
     thread_local std::vector<QorVector> sums;
     sums.assign(vertices_.size(), QorVector(0.0, 0.0, 0.0, 0.0));
     triangles_.clear();
-    triangles_.reserve(other.triangles_.size());
+    QorLargePages::Reserve(triangles_, other.triangles_.size());
     for (const QorPolyTriangle& triangle : other.triangles_) {
         QorPolyTriangle& copy = triangles_.emplace_back(triangle);
         const QorVector& p0 = positions[static_cast<size_t>(copy.vertices[0])];
@@ -144,11 +134,11 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
 
 void QorSurfacePolygonal::AllocateMesh(int32_t vertices, int32_t triangles, int32_t faces, int32_t triangleEdges,
                                        int32_t faceEdges) {
-    FillArray(vertices_, Size(vertices));
-    FillArray(triangles_, Size(triangles));
-    FillArray(faces_, Size(faces));
-    FillArray(triangleEdges_, Size(triangleEdges));
-    FillArray(faceEdges_, Size(faceEdges));
+    QorLargePages::Fill(vertices_, Size(vertices), QorPolyVertex());
+    QorLargePages::Fill(triangles_, Size(triangles), QorPolyTriangle());
+    QorLargePages::Fill(faces_, Size(faces), QorPolyFace());
+    QorLargePages::Fill(triangleEdges_, Size(triangleEdges), QorPolyEdge());
+    QorLargePages::Fill(faceEdges_, Size(faceEdges), QorPolyEdge());
 }
 
 void QorSurfacePolygonal::FreeMesh() {
@@ -847,11 +837,11 @@ void QorSurfacePolygonal::AppendAll(const std::vector<const QorSurfacePolygonal*
         triangleEdges += other->triangleEdges_.size();
         faceEdges += other->faceEdges_.size();
     }
-    vertices_.reserve(vertices);
-    triangles_.reserve(triangles);
-    faces_.reserve(faces);
-    triangleEdges_.reserve(triangleEdges);
-    faceEdges_.reserve(faceEdges);
+    QorLargePages::Reserve(vertices_, vertices);
+    QorLargePages::Reserve(triangles_, triangles);
+    QorLargePages::Reserve(faces_, faces);
+    QorLargePages::Reserve(triangleEdges_, triangleEdges);
+    QorLargePages::Reserve(faceEdges_, faceEdges);
     for (const QorSurfacePolygonal* other : others)
         AppendRecords(*other);
     FinishAppend();

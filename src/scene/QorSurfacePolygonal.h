@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/QorLargePages.h"
 #include "scene/QorPolyRecords.h"
 #include "scene/QorSurface.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class QorResource;
@@ -151,16 +153,19 @@ public:
     // deform, ComputeTriangleNormals, ComputeVertexNormals, ComputeTriangleNormals again and the
     // volume (of the other's volume type) set from GetBoundingBox(MatrixIdentity()). Each record
     // is written once and the passes are joined; the last normal pass is left out when no ring
-    // can have moved a position.
+    // can have moved a position. deform takes a position, or the whole vertex when it needs more.
     template <typename Deform> void CopyDeformed(const QorSurfacePolygonal& other, Deform&& deform) {
         CopyAllButVerticesAndTriangles(other);
         vertices_.clear();
-        vertices_.reserve(other.vertices_.size());
+        QorLargePages::Reserve(vertices_, other.vertices_.size());
         std::vector<QorVector>& positions = DeformScratch();
         positions.resize(other.vertices_.size());
         for (size_t i = 0; i < other.vertices_.size(); ++i) {
             const QorPolyVertex& vertex = other.vertices_[i];
-            positions[i] = deform(vertex.position);
+            if constexpr (std::is_invocable_v<Deform&, const QorPolyVertex&>)
+                positions[i] = deform(vertex);
+            else
+                positions[i] = deform(vertex.position);
             vertices_.emplace_back(vertex).position = positions[i];
         }
         FinishDeformedCopy(other, positions);

@@ -2,10 +2,12 @@
 
 #include "core/QorController.h"
 #include "core/QorEventManager.h"
+#include "modifiers/QorMeshFinish.h"
 #include "modifiers/SurfaceModifierTestSupport.h"
 #include "scene/QorMappingChannel.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
+#include "scene/QorSurfaceMapping.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
@@ -205,6 +207,37 @@ TEST_F(DisplacementOnANode, NoTextureLeavesThePositionsButRebuildsTheRest) {
     displacement->SetTextureId(resources.Add(material));
     const auto result = Displaced(*split);
     EXPECT_EQ(result->GetVertices()[3].position.x, split->GetVertices()[3].position.x);
+}
+
+// A mesh without rings is displaced in one pass over a fresh copy: the same bytes as moving a
+// copy's vertices one by one and settling them, with the texture and without.
+TEST_F(DisplacementOnANode, OnePassCopyMatchesMovingAndSettling) {
+    auto grid = Grid(&node->GetSurfaceInfos(), recordId);
+    // Uneven heights and coordinates, so that normals and box depend on every vertex.
+    for (size_t i = 0; i < grid->GetVertices().size(); ++i) {
+        QorPolyVertex& vertex = grid->GetVertices()[i];
+        vertex.position.z = 0.1 * static_cast<double>((i * 7) % 5);
+        vertex.uvw[0] = {static_cast<float>((i * 3) % 4) / 4.0f, static_cast<float>(i % 3) / 3.0f, 0.0f, 0.0f};
+    }
+    grid->UpdateMesh(0);
+    grid->ComputeVertexNormals();
+    displacement->SetStrength(1.5);
+    const auto* texture = static_cast<const QorTexture*>(resources.Find(checkerId, false));
+    for (int32_t id : {checkerId, -1}) {
+        SCOPED_TRACE(id);
+        displacement->SetTextureId(id);
+        std::unique_ptr<QorSurfacePolygonal> expected(grid->Clone());
+        for (QorPolyVertex& vertex : expected->GetVertices()) {
+            double u = vertex.uvw[0].u, v = vertex.uvw[0].v, w = vertex.uvw[0].w;
+            grid->GetSurfaceInfo()->GetMapping().TransformUVW(0, u, v, w);
+            if (id != -1)
+                vertex.position = displacement->DisplacePoint(*texture, vertex.position, vertex.normal, u, v, w);
+        }
+        QorMeshFinish::SettleMovedVertices(*expected);
+        QorMeshFinish::RebuildVolume(*expected, *grid);
+        const auto result = Displaced(*grid);
+        EXPECT_EQ(mesh_test::SaveBytes(*result), mesh_test::SaveBytes(*expected));
+    }
 }
 
 TEST_F(DisplacementOnANode, SeamVerticesStayTogetherAndNURBSPassThrough) {
