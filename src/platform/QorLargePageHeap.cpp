@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kName = "glibc.malloc.hugetlb=";
 
 // Large pages given on request: the kernel's mode is "always" or "madvise", not "never".
-bool SystemOffersThem() {
+[[maybe_unused]] bool SystemOffersThem() {
     if (QorLargePages::GetSize() == 0)
         return false;
     std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
