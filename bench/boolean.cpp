@@ -14,25 +14,6 @@
 
 namespace {
 
-std::unique_ptr<QorBooleanMesh> ToMesh(const bench_support::TriangleSoup& soup) {
-    auto mesh = std::make_unique<QorBooleanMesh>();
-    for (const auto& p : soup.points) {
-        QorBooleanVertexData d;
-        d.position = QorVector(p[0], p[1], p[2], 1.0);
-        mesh->AddVertex(d);
-    }
-    for (const auto& t : soup.triangles) {
-        QorBooleanTriangle triangle;
-        for (int k = 0; k < 3; ++k) {
-            triangle.corners[k] = t[static_cast<size_t>(k)];
-            triangle.positions[k] = mesh->GetVertex(triangle.corners[k]).vertex.position;
-        }
-        triangle.SetUp();
-        mesh->AddTriangle(triangle);
-    }
-    return mesh;
-}
-
 double Volume(const QorBooleanSurfaceData& data) {
     double v = 0.0;
     for (const auto& t : data.triangles) {
@@ -51,8 +32,8 @@ void Combine(benchmark::State& state, int32_t code) {
     size_t kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<QorBooleanMesh> a = ToMesh(soups[0]);
-        std::unique_ptr<QorBooleanMesh> b = ToMesh(soups[1]);
+        std::unique_ptr<QorBooleanMesh> a = bench_support::ToBooleanMesh(soups[0]);
+        std::unique_ptr<QorBooleanMesh> b = bench_support::ToBooleanMesh(soups[1]);
         state.ResumeTiming();
         QorBooleanOperation op;
         op.SetSeed(1);

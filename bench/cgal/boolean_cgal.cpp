@@ -35,25 +35,6 @@ Mesh ToCgal(const bench_support::TriangleSoup& soup) {
     return mesh;
 }
 
-std::unique_ptr<QorBooleanMesh> ToEngine(const bench_support::TriangleSoup& soup) {
-    auto mesh = std::make_unique<QorBooleanMesh>();
-    for (const auto& p : soup.points) {
-        QorBooleanVertexData d;
-        d.position = QorVector(p[0], p[1], p[2], 1.0);
-        mesh->AddVertex(d);
-    }
-    for (const auto& t : soup.triangles) {
-        QorBooleanTriangle triangle;
-        for (int k = 0; k < 3; ++k) {
-            triangle.corners[k] = t[static_cast<size_t>(k)];
-            triangle.positions[k] = mesh->GetVertex(triangle.corners[k]).vertex.position;
-        }
-        triangle.SetUp();
-        mesh->AddTriangle(triangle);
-    }
-    return mesh;
-}
-
 void Cgal(benchmark::State& state, bool difference) {
     const auto soups = bench_support::MakeOperands(static_cast<int32_t>(state.range(0)));
     const Mesh a = ToCgal(soups[0]), b = ToCgal(soups[1]);
@@ -86,7 +67,7 @@ void Engine(benchmark::State& state, bool difference) {
     size_t kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<QorBooleanMesh> a = ToEngine(soups[0]), b = ToEngine(soups[1]);
+        std::unique_ptr<QorBooleanMesh> a = bench_support::ToBooleanMesh(soups[0]), b = bench_support::ToBooleanMesh(soups[1]);
         state.ResumeTiming();
         QorBooleanOperation op;
         op.SetSeed(1);

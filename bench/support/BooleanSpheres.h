@@ -1,8 +1,11 @@
 #pragma once
 
+#include "geometry/QorBooleanMesh.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bench_support {
@@ -69,6 +72,26 @@ template <typename Points, typename Triangles> double SignedVolume(const Points&
              6.0;
     }
     return v;
+}
+
+// The soup as the boolean operation's operand, its triangles set up for the ray tests.
+inline std::unique_ptr<QorBooleanMesh> ToBooleanMesh(const TriangleSoup& soup) {
+    auto mesh = std::make_unique<QorBooleanMesh>();
+    for (const auto& p : soup.points) {
+        QorBooleanVertexData d;
+        d.position = QorVector(p[0], p[1], p[2], 1.0);
+        mesh->AddVertex(d);
+    }
+    for (const auto& t : soup.triangles) {
+        QorBooleanTriangle triangle;
+        for (int k = 0; k < 3; ++k) {
+            triangle.corners[k] = t[static_cast<size_t>(k)];
+            triangle.positions[k] = mesh->GetVertex(triangle.corners[k]).vertex.position;
+        }
+        triangle.SetUp();
+        mesh->AddTriangle(triangle);
+    }
+    return mesh;
 }
 
 } // namespace bench_support

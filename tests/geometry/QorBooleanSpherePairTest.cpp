@@ -12,25 +12,6 @@
 
 namespace {
 
-std::unique_ptr<QorBooleanMesh> ToMesh(const bench_support::TriangleSoup& soup) {
-    auto mesh = std::make_unique<QorBooleanMesh>();
-    for (const auto& p : soup.points) {
-        QorBooleanVertexData d;
-        d.position = QorVector(p[0], p[1], p[2], 1.0);
-        mesh->AddVertex(d);
-    }
-    for (const auto& t : soup.triangles) {
-        QorBooleanTriangle triangle;
-        for (int k = 0; k < 3; ++k) {
-            triangle.corners[k] = t[static_cast<size_t>(k)];
-            triangle.positions[k] = mesh->GetVertex(triangle.corners[k]).vertex.position;
-        }
-        triangle.SetUp();
-        mesh->AddTriangle(triangle);
-    }
-    return mesh;
-}
-
 struct Summary {
     size_t triangles = 0;
     size_t vertices = 0;
@@ -98,8 +79,8 @@ TEST(BooleanSpherePairTest, EveryCodeKeepsTodaysTrianglesAndVolume) {
             const auto soups = bench_support::MakeOperands(size);
             op = std::make_unique<QorBooleanOperation>();
             op->SetSeed(1);
-            op->SetOperandA(ToMesh(soups[0]));
-            op->SetOperandB(ToMesh(soups[1]));
+            op->SetOperandA(bench_support::ToBooleanMesh(soups[0]));
+            op->SetOperandB(bench_support::ToBooleanMesh(soups[1]));
             EXPECT_FALSE(op->IsCutBudgetExhausted()) << size;
         }
         op->GetCutA()->SelectByOperation(c.code);
