@@ -3,6 +3,7 @@
 
 #include "scene/QorMeshGrid.h"
 #include "scene/QorMeshKdTree.h"
+#include "support/MeshTriangleRays.h"
 #include "scene/QorSurfaceMesh.h"
 
 #include <gtest/gtest.h>
@@ -176,19 +177,6 @@ std::vector<QorMeshTriangle> RandomMesh(std::mt19937& random, int count, bool mo
     return triangles;
 }
 
-bool BruteForce(const std::vector<QorMeshTriangle>& triangles, const QorRenderRay& ray, QorRenderHit& hit,
-                bool nearest) {
-    bool found = false;
-    for (const QorMeshTriangle& triangle : triangles) {
-        if (triangle.Intersect(nullptr, ray, hit, 0)) {
-            if (!nearest)
-                return true;
-            found = true;
-        }
-    }
-    return found;
-}
-
 // grid false: a k-d tree of the depth limit and leaf size; true: a grid of the ratio and the
 // minimum and maximum size.
 struct TreeCase {
@@ -234,7 +222,7 @@ TEST(QorMeshKdTree, TreeAndGridAgreeWithTryingEveryTriangleOnRandomMeshesAndRays
             QorRenderHit expected, actual;
             if (round % 7 == 0)
                 expected.distance = actual.distance = 8.0;
-            const bool expectedHit = BruteForce(triangles, ray, expected, true);
+            const bool expectedHit = TryEveryTriangle(triangles, ray, expected, true);
             ASSERT_EQ(trace(ray, actual, true), expectedHit) << round;
             if (expectedHit) {
                 ++hits;
@@ -244,7 +232,7 @@ TEST(QorMeshKdTree, TreeAndGridAgreeWithTryingEveryTriangleOnRandomMeshesAndRays
                 }
             }
             QorRenderHit anyExpected, anyActual;
-            EXPECT_EQ(trace(ray, anyActual, false), BruteForce(triangles, ray, anyExpected, false)) << round;
+            EXPECT_EQ(trace(ray, anyActual, false), TryEveryTriangle(triangles, ray, anyExpected, false)) << round;
         }
         EXPECT_GT(hits, 300); // the rays do meet the mesh
     }

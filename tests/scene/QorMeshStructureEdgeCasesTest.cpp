@@ -5,6 +5,7 @@
 
 #include "scene/QorMeshGrid.h"
 #include "scene/QorMeshKdTree.h"
+#include "support/MeshTriangleRays.h"
 
 #include <gtest/gtest.h>
 
@@ -106,19 +107,6 @@ std::vector<QorMeshTriangle> NonFiniteCorners() {
         corners[i].c[1][i % 3] = (i % 2 == 0) ? inf : -inf;
     corners[5].c[0][0] = corners[5].c[1][1] = corners[5].c[2][2] = inf;
     return MakeMesh(corners);
-}
-
-bool TryEveryTriangle(const std::vector<QorMeshTriangle>& triangles, const QorRenderRay& ray, QorRenderHit& hit,
-                      bool nearest) {
-    bool found = false;
-    for (const QorMeshTriangle& triangle : triangles) {
-        if (triangle.Intersect(nullptr, ray, hit, 0)) {
-            if (!nearest)
-                return true;
-            found = true;
-        }
-    }
-    return found;
 }
 
 QorRenderRay MakeRay(const double origin[3], const double towards[3]) {
