@@ -5,7 +5,7 @@
 #include "raster/QorEditedSurfaceDisplay.h"
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorSurfaceNURBS.h"
-#include "support/GridMesh.h"
+#include "support/ShownGridMesh.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,23 +17,6 @@ namespace {
 
 using namespace QorEditedSurfaceDisplay;
 namespace bits = QorEditorDisplay;
-
-std::unique_ptr<QorSurfacePolygonal> ShownGrid(int32_t n) {
-    auto mesh = bench_support::MakeGridMesh(n);
-    for (auto& v : mesh->GetVertices())
-        bits::SetDrawn(v, true, false);
-    for (auto& e : mesh->GetFaceEdges())
-        bits::SetDrawn(e, true, false);
-    for (auto& e : mesh->GetTriangleEdges())
-        bits::SetDrawn(e, true, false);
-    for (auto& t : mesh->GetTriangles())
-        bits::SetDrawn(t, true, false);
-    for (auto& f : mesh->GetFaces())
-        bits::SetDrawn(f, true, false);
-    bits::SetSurfaceBits(*mesh, bits::kNormalsOfSelected | bits::kCentresOfSelected | bits::kNormalsOfUnselected |
-                                    bits::kCentresOfUnselected);
-    return mesh;
-}
 
 // The vertices of a square block in the middle of an n × n quad grid, about count of them: what a
 // drag of a selected region moves.
@@ -48,7 +31,7 @@ std::vector<int32_t> Block(int32_t n, int32_t count) {
 }
 
 void BM_FullBuildGrid(benchmark::State& state) {
-    const auto mesh = ShownGrid(static_cast<int32_t>(state.range(0)));
+    const auto mesh = bench_support::MakeShownGridMesh(static_cast<int32_t>(state.range(0)));
     const QorEditedSurfaceInputs inputs;
     QorEditedSurfaceMeshData data;
     // The first build faults the storage in; on a busy machine a run may be that one iteration.
@@ -67,7 +50,7 @@ BENCHMARK(BM_FullBuildGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 // The same build into a mesh of its own, as a new editor mesh is made after a change of topology:
 // the storage is fresh each time (and given back at the end of each iteration).
 void BM_ColdBuildGrid(benchmark::State& state) {
-    const auto mesh = ShownGrid(static_cast<int32_t>(state.range(0)));
+    const auto mesh = bench_support::MakeShownGridMesh(static_cast<int32_t>(state.range(0)));
     const QorEditedSurfaceInputs inputs;
     for (auto _ : state) {
         QorEditedSurfaceMeshData data;
@@ -81,7 +64,7 @@ BENCHMARK(BM_ColdBuildGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 // 1000 × 1000 grid, as every drag step after the first does.
 void BM_MovedVertices(benchmark::State& state) {
     constexpr int32_t kSide = 1000;
-    const auto mesh = ShownGrid(kSide);
+    const auto mesh = bench_support::MakeShownGridMesh(kSide);
     const QorEditedSurfaceInputs inputs;
     QorEditedSurfaceMeshData data;
     Build(*mesh, kEditedSurface, inputs, data);
@@ -99,7 +82,7 @@ BENCHMARK(BM_MovedVertices)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The first drag step: the adjacency of the whole grid, then the rewrite.
 void BM_FirstMoveStep(benchmark::State& state) {
     constexpr int32_t kSide = 1000;
-    const auto mesh = ShownGrid(kSide);
+    const auto mesh = bench_support::MakeShownGridMesh(kSide);
     const QorEditedSurfaceInputs inputs;
     QorEditedSurfaceMeshData data;
     const std::vector<int32_t> moved = Block(kSide, 100000);
@@ -115,7 +98,7 @@ BENCHMARK(BM_FirstMoveStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 // A click on a 1,002,001-vertex grid: one vertex and one face selected, the colours rewritten.
 void BM_SelectionClick(benchmark::State& state) {
     constexpr int32_t kSide = 1000;
-    const auto mesh = ShownGrid(kSide);
+    const auto mesh = bench_support::MakeShownGridMesh(kSide);
     const QorEditedSurfaceInputs inputs;
     QorEditedSurfaceMeshData data;
     Build(*mesh, kEditedSurface, inputs, data);

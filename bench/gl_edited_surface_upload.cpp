@@ -4,81 +4,31 @@
 // rewrote, as each later draw sends them. A glFinish ends each iteration, so the copies are done.
 
 #include "raster/QorEditedSurfaceDisplay.h"
-#include "scene/QorEditorDisplayBits.h"
-#include "support/GridMesh.h"
+#include "support/OffscreenGL.h"
+#include "support/ShownGridMesh.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLVertexBuffer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace QorEditedSurfaceDisplay;
-namespace bits = QorEditorDisplay;
-
-std::unique_ptr<QorSurfacePolygonal> ShownGrid(int32_t n) {
-    auto mesh = bench_support::MakeGridMesh(n);
-    for (auto& v : mesh->GetVertices())
-        bits::SetDrawn(v, true, false);
-    for (auto& e : mesh->GetFaceEdges())
-        bits::SetDrawn(e, true, false);
-    for (auto& t : mesh->GetTriangles())
-        bits::SetDrawn(t, true, false);
-    for (auto& f : mesh->GetFaces())
-        bits::SetDrawn(f, true, false);
-    bits::SetSurfaceBits(*mesh, bits::kNormalsOfSelected | bits::kCentresOfSelected | bits::kNormalsOfUnselected |
-                                    bits::kCentresOfUnselected);
-    return mesh;
-}
 
 QorVertexStream<QorLineVertex>& Stream(QorEditedSurfaceMeshData& data, int index) {
     return index == 0 ? data.points : index == 1 ? data.lines : data.triangles;
 }
 
-// Runs body with a current OpenGL 3.3 context and a drawing system on it; skips without one.
-void WithContext(benchmark::State& state, const std::function<void(QorDrawingSystem&)>& body) {
-    int argc = 1;
-    char name[] = "bench_gl_edited_surface_upload";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QOpenGLContext context;
-    context.setFormat(format);
-    QOffscreenSurface surface;
-    surface.setFormat(format);
-    surface.create();
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    {
-        QorDrawingSystem system;
-        if (!system.Create(0)) {
-            state.SkipWithError("no OpenGL 3.3");
-            return;
-        }
-        body(system);
-        system.Release();
-    }
-    context.doneCurrent();
-}
-
 // The whole mesh into new buffers, as the first draw after a build sends it.
 void BM_UploadBuiltStreams(benchmark::State& state) {
-    WithContext(state, [&](QorDrawingSystem& system) {
-        const auto mesh = ShownGrid(static_cast<int32_t>(state.range(0)));
+    bench_support::WithOffscreenGL(state, 0, [&](QorDrawingSystem& system) {
+        const auto mesh = bench_support::MakeShownGridMesh(static_cast<int32_t>(state.range(0)));
         QorEditedSurfaceMeshData data;
         Build(*mesh, kEditedSurface, QorEditedSurfaceInputs{}, data);
         for (auto _ : state) {
@@ -97,9 +47,9 @@ BENCHMARK(BM_UploadBuiltStreams)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisec
 
 // The ranges one drag step of 100,000 vertices on a 1000 × 1000 grid rewrote, sent as sub-data.
 void BM_UploadMovedRanges(benchmark::State& state) {
-    WithContext(state, [&](QorDrawingSystem& system) {
+    bench_support::WithOffscreenGL(state, 0, [&](QorDrawingSystem& system) {
         constexpr int32_t kSide = 1000;
-        const auto mesh = ShownGrid(kSide);
+        const auto mesh = bench_support::MakeShownGridMesh(kSide);
         const QorEditedSurfaceInputs inputs;
         QorEditedSurfaceMeshData data;
         Build(*mesh, kEditedSurface, inputs, data);

@@ -5,37 +5,16 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "support/GridMesh.h"
+#include "support/OffscreenGL.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLDrawCommands.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 
 static void BM_Frame(benchmark::State& state) {
-    int argc = 1;
-    char name[] = "bench_gl_frame";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    QOpenGLContext context;
-    context.setFormat(format);
-    QOffscreenSurface surface;
-    surface.setFormat(format);
-    surface.create();
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    {
-        QorDrawingSystem system;
-        system.Create(0);
+    bench_support::WithOffscreenGL(state, 24, [&](QorDrawingSystem& system) {
         QorSurfaceInfoList list;
         auto mesh = bench_support::MakeGridMesh(static_cast<int32_t>(state.range(0)), &list);
         auto* record = new QorSurfaceInfo(&list, 1, "grid");
@@ -67,8 +46,8 @@ static void BM_Frame(benchmark::State& state) {
         state.counters["fps"] =
             benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["triangles"] = static_cast<double>(mesh->GetTriangleCount());
+        // Before the mesh its render objects were made for goes.
         system.Release();
-    }
-    context.doneCurrent();
+    });
 }
 BENCHMARK(BM_Frame)->Arg(223)->Arg(707)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,6 +28,7 @@
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "support/EditableNode.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLDrawCommands.h"
 #include "viewport/QorGLEditedSurfaceMesh.h"
@@ -111,24 +112,12 @@ QorSurfaceNURBS* MakeSheet(QorSurfaceInfoList& records) {
 
 struct Scene {
     Scene() : global(engine.GetGlobal()) {
-        global.CreateDefaultScene();
-        QorWorld& world = *global.GetWorld();
-        node = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
-                                QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
-        node->SetName("Sheet");
-        world.GetRoot()->AddChild(node);
-        const QorModifierDescriptor* descriptor =
-            QorModifierStack::GetRegistry().FindByClassId(QorModifierCtrCollapsed::kClassId);
-        auto* constructor = static_cast<QorModifierCtrCollapsed*>(descriptor->Create(&node->GetStack(), 0));
-        node->GetStack().Append(constructor, descriptor, -1);
-        auto* object = new QorObject(&world, node->GetId());
-        global.GetResourceManager().Add(object);
+        bench_support::EditableNode made = bench_support::MakeEditableNode(global, "Sheet");
+        node = made.node;
         sheet = MakeSheet(node->GetSurfaceInfos());
-        object->AddSurface(sheet);
-        object->LinkSurfacesToNode();
-        constructor->SetResource(object);
-        node->GetStack().Evaluate();
-        world.GetRoot()->UpdateTransform();
+        made.object->AddSurface(sheet);
+        made.Finish();
+        global.GetWorld()->GetRoot()->UpdateTransform();
         global.GetHistory().SetDepth(16);
         QorEditorTools::Install(global);
         QorStructGlobal::Global()->SetTool(1);

@@ -27,6 +27,7 @@
 #include "scenetools/QorSurfaceToolAttachSurfaces.h"
 #include "scenetools/QorSurfaceToolDeleteSurfaces.h"
 #include "scenetools/QorSurfaceToolDetachSurfaces.h"
+#include "support/EditableNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,24 +84,12 @@ QorSurfacePolygonal* MakePatch(QorSurfaceInfoList& records, int32_t pi, int32_t 
 
 struct Scene {
     Scene() : global(engine.GetGlobal()), handlers(global) {
-        global.CreateDefaultScene();
-        QorWorld& world = *global.GetWorld();
-        node = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3,
-                                QorNodeProperties::CreateForTag(QorNodeProperties::kTagObject));
-        node->SetName("Import");
-        world.GetRoot()->AddChild(node);
-        const QorModifierDescriptor* descriptor =
-            QorModifierStack::GetRegistry().FindByClassId(QorModifierCtrCollapsed::kClassId);
-        auto* constructor = static_cast<QorModifierCtrCollapsed*>(descriptor->Create(&node->GetStack(), 0));
-        node->GetStack().Append(constructor, descriptor, -1);
-        auto* object = new QorObject(&world, node->GetId());
-        global.GetResourceManager().Add(object);
+        bench_support::EditableNode made = bench_support::MakeEditableNode(global, "Import");
+        node = made.node;
         for (int32_t pj = 0; pj < kPatches; ++pj)
             for (int32_t pi = 0; pi < kPatches; ++pi)
-                object->AddSurface(MakePatch(node->GetSurfaceInfos(), pi, pj));
-        object->LinkSurfacesToNode();
-        constructor->SetResource(object);
-        node->GetStack().Evaluate();
+                made.object->AddSurface(MakePatch(node->GetSurfaceInfos(), pi, pj));
+        made.Finish();
     }
     ~Scene() { global.GetHistory().Clear(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,13 @@ public:
             if (slots_[slot] == word)
                 return true;
         return false;
+    }
+    // Empty again, its table kept for the next use.
+    void Clear() {
+        if (count_ > 0)
+            std::fill(slots_.begin(), slots_.end(), kFree);
+        count_ = 0;
+        hasFree_ = false;
     }
     size_t Size() const { return count_ + (hasFree_ ? 1 : 0); }
     bool Empty() const { return Size() == 0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QorWordSet.h"
 #include "scene/QorPolyRecords.h"
 
 #include <cstddef>
@@ -47,17 +48,14 @@ private:
         edge.vertices[1] = hi;
     }
     // True when the pair was not there yet.
-    bool AddToOverflow(int32_t lo, int32_t hi);
-    void GrowOverflow();
+    bool AddToOverflow(int32_t lo, int32_t hi) {
+        return overflow_.Insert(static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32 | static_cast<uint32_t>(hi));
+    }
 
     int32_t vertexCount_ = 0;
     std::vector<uint8_t> counts_;
     std::vector<int32_t> ends_;
-    // Open addressing over (lo, hi) as one word; kEmpty marks a free slot, and the one pair
-    // whose word equals it is kept by a flag.
-    static constexpr uint64_t kEmpty = ~uint64_t{0};
-    std::vector<uint64_t> overflow_;
-    size_t overflowCount_ = 0;
-    bool hasEmptyPair_ = false;
+    // (lo, hi) as one word.
+    QorWordSet overflow_;
     std::vector<QorPolyEdge>* out_ = nullptr;
 };

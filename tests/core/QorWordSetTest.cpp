@@ -1,5 +1,5 @@
 // The flat word set against the standard set: seeded random words (a narrow range so many repeat,
-// the free-slot marker among them), inserts and lookups agreeing at every step, and a reserve.
+// the free-slot marker among them), inserts and lookups agreeing at every step, a reserve, and a clear for reuse.
 
 #include "core/QorWordSet.h"
 
@@ -33,5 +33,14 @@ TEST(WordSet, AgreesWithTheStandardSetOnSeededWordsWithRepeatsAndTheMarkerWord) 
         for (uint64_t word : reference)
             ASSERT_TRUE(set.Contains(word));
         EXPECT_TRUE(set.Contains(~uint64_t{0}));
+        // Cleared for the next use: nothing held, the marker word neither, and each word new again.
+        set.Clear();
+        EXPECT_TRUE(set.Empty());
+        EXPECT_FALSE(set.Contains(~uint64_t{0}));
+        for (uint64_t word : reference)
+            ASSERT_FALSE(set.Contains(word)) << seed;
+        for (uint64_t word : reference)
+            ASSERT_TRUE(set.Insert(word)) << seed;
+        EXPECT_EQ(set.Size(), reference.size());
     }
 }
