@@ -1,0 +1,160 @@
+#include "platform/QorParallelFor.h"
+
+#include "platform/QorThread.h"
+#include "platform/QorWorkerThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kParallelThread = "Vantor Worker";
+
+// A loop in flight: blocks are claimed by counter, so whoever is free takes the next one.
+struct Loop {
+    const std::function<void(size_t, size_t)>* body = nullptr;
+    size_t count = 0;
+    size_t block = 0;
+    size_t blocks = 0;
+    int32_t helpers = 0; // workers that may take part
+    std::atomic<size_t> next{0};
+    std::mutex errorLock;
+    std::exception_ptr error;
+
+    void Work() {
+        for (;;) {
+            const size_t b = next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= blocks)
+                return;
+            const size_t begin = b * block;
+            const size_t end = std::min(count, begin + block);
+            try {
+                (*body)(begin, end);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(errorLock);
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    }
+};
+
+thread_local bool insideLoop = false;
+
+class Pool {
+public:
+    // One loop at a time; a second caller runs its loop alone rather than wait.
+    std::mutex callLock;
+
+    void Run(Loop& loop) {
+        Start(loop.helpers);
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            current_ = &loop;
+            ++generation_;
+        }
+        wake_.notify_all();
+        loop.Work();
+        std::unique_lock<std::mutex> lock(lock_);
+        // Blocks are all claimed once the caller's Work returns; wait for those still running.
+        current_ = nullptr;
+        idle_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+private:
+    void Start(int32_t wanted) {
+        while (static_cast<int32_t>(threads_.size()) < wanted) {
+            auto thread = std::make_unique<QorThread>();
+            const int32_t index = static_cast<int32_t>(threads_.size());
+            if (!QorWorkerThreads::StartGuarded(*thread, kParallelThread, [this, index] { Serve(index); }))
+                return; // fewer helpers: the blocks are shared by those there are
+            threads_.push_back(std::move(thread));
+        }
+    }
+
+    void Serve(int32_t index) {
+        insideLoop = true;
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            Loop* loop = current_;
+            if (loop == nullptr || index >= loop->helpers)
+                continue;
+            ++busy_;
+            lock.unlock();
+            loop->Work();
+            lock.lock();
+            if (--busy_ == 0)
+                idle_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    Loop* current_ = nullptr;
+    uint64_t generation_ = 0;
+    int32_t busy_ = 0;
+    std::vector<std::unique_ptr<QorThread>> threads_;
+};
+
+// Never destroyed: its threads stay parked until the process ends.
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+std::atomic<int32_t> chosenThreads{0};
+
+} // namespace
+
+int32_t QorParallel::ThreadCount() {
+    const int32_t chosen = chosenThreads.load(std::memory_order_relaxed);
+    if (chosen > 0)
+        return chosen;
+    return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+}
+
+void QorParallel::SetThreadCount(int32_t count) {
+    chosenThreads.store(std::max(count, 0), std::memory_order_relaxed);
+}
+
+void QorParallel::For(size_t count, size_t grain, const std::function<void(size_t, size_t)>& body) {
+    if (count == 0)
+        return;
+    grain = std::max<size_t>(grain, 1);
+    const int32_t threads = ThreadCount();
+    if (count <= grain || threads <= 1 || insideLoop) {
+        body(0, count);
+        return;
+    }
+    Pool& pool = ThePool();
+    std::unique_lock<std::mutex> call(pool.callLock, std::try_to_lock);
+    if (!call.owns_lock()) {
+        body(0, count);
+        return;
+    }
+    Loop loop;
+    loop.body = &body;
+    loop.count = count;
+    // About four blocks a thread, so a slow block does not hold the others up.
+    const size_t parts = static_cast<size_t>(threads) * 4;
+    loop.block = std::max(grain, (count + parts - 1) / parts);
+    loop.blocks = (count + loop.block - 1) / loop.block;
+    loop.helpers = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(threads - 1), loop.blocks - 1));
+    struct Inside {
+        Inside() { insideLoop = true; }
+        ~Inside() { insideLoop = false; }
+    } inside;
+    pool.Run(loop);
+    if (loop.error)
+        std::rethrow_exception(loop.error);
+}
