@@ -1,24 +1,30 @@
 // The polygonal editor's drags and face operations on a 1000 × 1000 quad grid (a million
 // vertices): one Move step over 100,000 selected vertices as the editor runs it (the matrix, the
-// local normal pass and the world copy's vertices), the drag's start (the local pass's incidence),
-// the magnet's press and step, the surface's Clone that a whole undo record and the tools' presses
-// took, a click's selection record,
+// local normal pass and the world copy's vertices), with the display mesh's rewrite beside it, the
+// drag's start (the local pass's incidence), the magnet's press and step, the surface's Clone that
+// a whole undo record and the tools' presses took, a click's selection record,
 // and extrude of 10,000 selected faces spread over the grid and as one region, with the region
 // extrude of 1,000 faces for the growth ratio.
+// The drag's benchmarks take the worker threads as argument (0: the machine's count) and measure
+// the CPU time of the whole process, the workers' included.
 
 #include "core/QorHistoryRecord.h"
 #include "raster/tools/QorEditorToolMagnet.h"
 #include "core/QorString.h"
 #include "platform/QorLargePages.h"
+#include "platform/QorParallelFor.h"
+#include "raster/QorEditedSurfaceDisplay.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceOperations.h"
 #include "scene/QorPolyLocalNormals.h"
 #include "scene/QorPolySelectionUndo.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "support/GridMesh.h"
+#include "support/ShownGridMesh.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -54,7 +60,16 @@ std::vector<int32_t> EveryTenth(const QorSurfacePolygonal& grid) {
     return moved;
 }
 
+// The threads of the run's argument, back to the machine's count at the end.
+struct Threads {
+    explicit Threads(const benchmark::State& state) {
+        QorParallel::SetThreadCount(static_cast<int32_t>(state.range(0)));
+    }
+    ~Threads() { QorParallel::SetThreadCount(0); }
+};
+
 void MoveStep100k(benchmark::State& state) {
+    const Threads threads(state);
     std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
     std::unique_ptr<QorSurfacePolygonal> world(grid->Clone());
     const std::vector<int32_t> moved = EveryTenth(*grid);
@@ -72,12 +87,47 @@ void MoveStep100k(benchmark::State& state) {
     }
     state.counters["moved"] = static_cast<double>(moved.size());
     state.counters["rewritten"] = static_cast<double>(local.GetVertices().size());
+    state.counters["changed"] = static_cast<double>(local.GetChanged().size());
 }
-BENCHMARK(MoveStep100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveStep100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The same step with the display mesh's rewrite of what it changed, as the editor hands it; the
+// rewrite's own time per step is the counter displayMs.
+void MoveStepWithDisplay100k(benchmark::State& state) {
+    const Threads threads(state);
+    std::unique_ptr<QorSurfacePolygonal> grid = bench_support::MakeShownGridMesh(1000);
+    std::unique_ptr<QorSurfacePolygonal> world(grid->Clone());
+    const std::vector<int32_t> moved = EveryTenth(*grid);
+    QorPolyLocalNormals local;
+    local.Begin(*grid, moved);
+    const QorEditedSurfaceDisplay::QorEditedSurfaceInputs inputs;
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData display;
+    QorEditedSurfaceDisplay::Build(*grid, QorEditedSurfaceDisplay::kEditedSurface, inputs, display);
+    // The first rewrite derives the display's adjacency.
+    QorEditedSurfaceDisplay::UpdateVertices(*grid, local.GetVertices(), inputs, display);
+    const QorMatrix step = MatrixTranslation(QorVector(0.001, 0.0, 0.0, 0.0));
+    double displaySeconds = 0.0;
+    for (auto _ : state) {
+        auto& vertices = grid->GetVertices();
+        for (int32_t v : moved)
+            vertices[static_cast<size_t>(v)].position =
+                QorMatrix::Transform(step, vertices[static_cast<size_t>(v)].position);
+        local.Update(*grid);
+        local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
+        const auto started = std::chrono::steady_clock::now();
+        QorEditedSurfaceDisplay::UpdateVertices(*grid, local.GetChanged(), inputs, display);
+        displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        benchmark::DoNotOptimize(display.points.vertices.data());
+    }
+    state.counters["displayMs"] = 1000.0 * displaySeconds / static_cast<double>(state.iterations());
+    state.counters["changed"] = static_cast<double>(local.GetChanged().size());
+}
+BENCHMARK(MoveStepWithDisplay100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The drag's start as the editor runs it: the local pass's incidence, then the element record of
 // the moved rings with the normals around them.
 void BeginDrag100k(benchmark::State& state) {
+    const Threads threads(state);
     std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
     grid->AddRef();
     const std::vector<int32_t> moved = EveryTenth(*grid);
@@ -95,10 +145,11 @@ void BeginDrag100k(benchmark::State& state) {
     }
     state.counters["recordMB"] = static_cast<double>(recordBytes) / 1e6;
 }
-BENCHMARK(BeginDrag100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BeginDrag100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The local pass's part of the drag's start alone.
 void BeginDragIncidence100k(benchmark::State& state) {
+    const Threads threads(state);
     const std::vector<int32_t> moved = EveryTenth(BigGrid());
     QorPolyLocalNormals local;
     for (auto _ : state) {
@@ -106,7 +157,7 @@ void BeginDragIncidence100k(benchmark::State& state) {
         benchmark::DoNotOptimize(local.GetVertices().data());
     }
 }
-BENCHMARK(BeginDragIncidence100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BeginDragIncidence100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The magnet's press on the grid with every tenth vertex selected: the copy of what the tool reads
 // and the straight distances. The tool is kept between presses, as the editor keeps it.
@@ -128,6 +179,7 @@ BENCHMARK(MagnetPress100k)->Unit(benchmark::kMillisecond);
 // range is under the grid's spacing): each placed from the press's copy, the local normal pass,
 // the world copy.
 void MagnetStep100k(benchmark::State& state) {
+    const Threads threads(state);
     std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
     std::unique_ptr<QorSurfacePolygonal> world(grid->Clone());
     const std::vector<int32_t> moved = EveryTenth(*grid);
@@ -151,7 +203,7 @@ void MagnetStep100k(benchmark::State& state) {
         benchmark::DoNotOptimize(world.get());
     }
 }
-BENCHMARK(MagnetStep100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(MagnetStep100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A click's "Select" record in the selection form: the selection and display bits of every list
 // and the surface's display word, beside the whole copy it replaces (CloneGrid).

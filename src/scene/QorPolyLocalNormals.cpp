@@ -1,10 +1,13 @@
 #include "scene/QorPolyLocalNormals.h"
 
 #include "core/QorMatrix.h"
+#include "platform/QorParallelFor.h"
 
 #include "scene/QorSurfacePolygonal.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -29,8 +32,16 @@ void QorPolyLocalNormals::Clear() {
     movedRings_.clear();
     offsets_.clear();
     incidence_.clear();
+    sources_.clear();
+    normals_.clear();
+    kinds_.clear();
+    updated_ = false;
     rings_.clear();
     ringMoved_.clear();
+    ringOffsets_.clear();
+    members_.clear();
+    memberSlots_.clear();
+    changed_.clear();
 }
 
 namespace {
@@ -90,24 +101,54 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8
     }
 }
 
+// Triangles per block of a sweep: enough to pay for a hand-over, few enough to share a sweep
+// over a large mesh among the threads.
+constexpr size_t kSweepBlock = 1 << 15;
+// Elements per block of the per-element passes.
+constexpr size_t kGrain = 1 << 12;
+
+// The triangles (ascending) with a corner whose mark has one of the bits, over the threads: each
+// block lists its own, and the lists are joined in block order.
+void Sweep(const std::vector<QorPolyTriangle>& all, const uint8_t* bits, uint8_t wanted,
+           std::vector<std::vector<int32_t>>& blocks, std::vector<int32_t>& found) {
+    const size_t count = (all.size() + kSweepBlock - 1) / kSweepBlock;
+    if (blocks.size() < count)
+        blocks.resize(count);
+    QorParallel::For(count, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            std::vector<int32_t>& list = blocks[b];
+            list.clear();
+            const size_t end = std::min(all.size(), (b + 1) * kSweepBlock);
+            for (size_t t = b * kSweepBlock; t < end; ++t) {
+                const QorPolyTriangle& triangle = all[t];
+                if (((bits[static_cast<size_t>(triangle.vertices[0])] |
+                      bits[static_cast<size_t>(triangle.vertices[1])] |
+                      bits[static_cast<size_t>(triangle.vertices[2])]) &
+                     wanted) != 0)
+                    list.push_back(static_cast<int32_t>(t));
+            }
+        }
+    });
+    size_t total = 0;
+    for (size_t b = 0; b < count; ++b)
+        total += blocks[b].size();
+    found.clear();
+    found.reserve(total);
+    for (size_t b = 0; b < count; ++b)
+        found.insert(found.end(), blocks[b].begin(), blocks[b].end());
+}
+
 // The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
 // triangles with a moved corner. marks starts all clear.
 void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved, Marks& marks,
-               std::vector<int32_t>& triangles) {
+               std::vector<int32_t>& triangles, std::vector<std::vector<int32_t>>& blocks) {
     const auto& all = surface.GetTriangles();
     const size_t count = surface.GetVertices().size();
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
             marks.Set(v, kMoved);
-    triangles.clear();
     const uint8_t* bits = marks.bits.data();
-    for (size_t t = 0; t < all.size(); ++t) {
-        const QorPolyTriangle& triangle = all[t];
-        if (((bits[static_cast<size_t>(triangle.vertices[0])] | bits[static_cast<size_t>(triangle.vertices[1])] |
-              bits[static_cast<size_t>(triangle.vertices[2])]) &
-             kMoved) != 0)
-            triangles.push_back(static_cast<int32_t>(t));
-    }
+    Sweep(all, bits, kMoved, blocks, triangles);
     // The corners' ring links are read apart from the scan, so their records can be asked for ahead.
     const QorPolyVertex* records = surface.GetVertices().data();
     for (size_t k = 0; k < triangles.size(); ++k) {
@@ -133,7 +174,8 @@ void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, c
     std::vector<uint8_t> bits(count, 0);
     std::vector<int32_t> dirty;
     Marks marks{bits, dirty};
-    Footprint(surface, moved, marks, triangles);
+    std::vector<std::vector<int32_t>> blocks;
+    Footprint(surface, moved, marks, triangles, blocks);
     if (movedRings != nullptr)
         for (int32_t v : moved)
             if (v >= 0 && static_cast<size_t>(v) < count)
@@ -150,6 +192,30 @@ void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, c
     }
 }
 
+namespace {
+
+// The kinds of an entry of vertices_.
+constexpr uint8_t kKindRing = 0x1;
+constexpr uint8_t kKindMovedRing = 0x2;
+constexpr uint8_t kKindChanged = 0x4;
+
+QorVector FromDirection(const QorPolyLocalNormals::Direction& d) {
+    return QorVector(d.x, d.y, d.z, 0.0);
+}
+
+QorPolyLocalNormals::Direction ToDirection(const QorVector& v) {
+    return {v.x, v.y, v.z};
+}
+
+// Writes the normal into the record; whether its bytes differ from those it held.
+bool Rewrite(QorVector& target, const QorVector& normal) {
+    const bool changed = std::memcmp(&target, &normal, sizeof(QorVector)) != 0;
+    target = normal;
+    return changed;
+}
+
+} // namespace
+
 void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved) {
     Clear();
     const auto& vertices = surface.GetVertices();
@@ -162,69 +228,91 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     }
     dirty_.clear();
     Marks marks{marks_, dirty_};
-    Footprint(surface, moved, marks, triangles_);
+    Footprint(surface, moved, marks, triangles_, blocks_);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
             MarkRing(surface, v, marks, kMovedRing);
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
     vertices_.reserve(dirty_.size());
+    kinds_.reserve(dirty_.size());
     for (size_t v = 0; v < count; ++v) {
         const uint8_t bits = marks_[v];
         if (bits == 0)
             continue;
-        if ((bits & kTouched) != 0)
+        if ((bits & kTouched) != 0) {
             vertices_.push_back(static_cast<int32_t>(v));
+            kinds_.push_back((bits & kMovedRing) != 0 ? kKindMovedRing : 0);
+        }
         if ((bits & kMovedRing) != 0)
             movedRings_.push_back(static_cast<int32_t>(v));
     }
-    // The incidence of the rewritten vertices: one counting pass, one filling pass, in triangle
-    // order so each vertex sums its triangles as the whole pass does.
+    normals_.resize(vertices_.size());
     for (size_t i = 0; i < vertices_.size(); ++i)
         slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
-    // The counting pass is the only one over every triangle: it lists those with a rewritten
-    // corner, and the filling pass walks just them.
-    offsets_.assign(vertices_.size() + 1, 0);
-    const uint8_t* bits = marks_.data();
-    const int32_t* slot = slot_.data();
-    std::vector<int32_t>& around = around_;
-    around.clear();
-    for (size_t t = 0; t < triangles.size(); ++t) {
-        bool any = false;
-        for (int32_t corner : triangles[t].vertices)
-            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0) {
-                ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
-                any = true;
-            }
-        if (any)
-            around.push_back(static_cast<int32_t>(t));
+    // Rings in the order the whole pass meets them: by their lowest member.
+    ringOffsets_.push_back(0);
+    for (int32_t v : vertices_) {
+        const uint8_t mark = marks_[static_cast<size_t>(v)];
+        if ((mark & kRingDone) != 0 || (mark & kLinked) == 0)
+            continue;
+        const int32_t n = surface.GetLinkedVertexCount(v);
+        const size_t start = members_.size();
+        int32_t member = v;
+        uint8_t anyMoved = 0;
+        for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
+            marks.Set(member, kRingDone);
+            anyMoved |= marks_[static_cast<size_t>(member)] & kMoved;
+            members_.push_back(member);
+            memberSlots_.push_back(slot_[static_cast<size_t>(member)]);
+            member = vertices[static_cast<size_t>(member)].next;
+        }
+        if (n > 1) {
+            rings_.push_back(v);
+            ringMoved_.push_back(anyMoved);
+            ringOffsets_.push_back(static_cast<int32_t>(members_.size()));
+            for (size_t k = start; k < members_.size(); ++k)
+                if (memberSlots_[k] >= 0)
+                    kinds_[static_cast<size_t>(memberSlots_[k])] |= kKindRing;
+        } else {
+            members_.resize(start);
+            memberSlots_.resize(start);
+        }
     }
+    // The incidence of the rewritten vertices: a sweep lists the triangles with a rewritten corner,
+    // then a counting and a filling pass over just them, in triangle order so each vertex sums its
+    // triangles as the whole pass does.
+    const uint8_t* bits = marks_.data();
+    Sweep(triangles, bits, kTouched, blocks_, around_);
+    offsets_.assign(vertices_.size() + 1, 0);
+    const int32_t* slot = slot_.data();
+    for (int32_t t : around_)
+        for (int32_t corner : triangles[static_cast<size_t>(t)].vertices)
+            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
+                ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
     for (size_t i = 1; i < offsets_.size(); ++i)
         offsets_[i] += offsets_[i - 1];
     incidence_.resize(static_cast<size_t>(offsets_.back()));
     // Each vertex's slot is its filling cursor meanwhile, starting at its offset.
     for (size_t i = 0; i < vertices_.size(); ++i)
         slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
-    for (int32_t t : around)
-        for (int32_t corner : triangles[static_cast<size_t>(t)].vertices)
+    // triangles_ is part of around_, both ascending: a triangle with a moved corner takes its place
+    // in triangles_, any other its own place after them with its normal as it is now.
+    const size_t movedCount = triangles_.size();
+    sources_.resize(around_.size());
+    size_t nextMoved = 0;
+    size_t nextStill = movedCount;
+    for (int32_t t : around_) {
+        const QorPolyTriangle& triangle = triangles[static_cast<size_t>(t)];
+        int32_t source = 0;
+        if (nextMoved < movedCount && triangles_[nextMoved] == t) {
+            source = static_cast<int32_t>(nextMoved++);
+        } else {
+            source = static_cast<int32_t>(nextStill);
+            sources_[nextStill++] = ToDirection(triangle.normal);
+        }
+        for (int32_t corner : triangle.vertices)
             if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
-                incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = t;
-    // Rings in the order the whole pass meets them: by their lowest member.
-    for (int32_t v : vertices_) {
-        const uint8_t mark = marks_[static_cast<size_t>(v)];
-        if ((mark & kRingDone) != 0 || (mark & kLinked) == 0)
-            continue;
-        const int32_t n = surface.GetLinkedVertexCount(v);
-        int32_t member = v;
-        uint8_t anyMoved = 0;
-        for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
-            marks.Set(member, kRingDone);
-            anyMoved |= marks_[static_cast<size_t>(member)] & kMoved;
-            member = vertices[static_cast<size_t>(member)].next;
-        }
-        if (n > 1) {
-            rings_.push_back(v);
-            ringMoved_.push_back(anyMoved);
-        }
+                incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = source;
     }
     for (int32_t v : vertices_)
         slot_[static_cast<size_t>(v)] = -1;
@@ -234,95 +322,126 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
 void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
     auto& vertices = surface.GetVertices();
     auto& triangles = surface.GetTriangles();
+    QorPolyVertex* records = vertices.data();
     // The rings of moved vertices come together first, so the triangles see where they end up.
-    const auto eachMember = [&](int32_t first, auto&& visit) {
-        const int32_t n = surface.GetLinkedVertexCount(first);
-        int32_t member = first;
-        for (int32_t k = 0; k < n; ++k) {
-            QorPolyVertex& vertex = vertices[static_cast<size_t>(member)];
-            visit(vertex, n);
-            member = vertex.next;
+    QorParallel::For(rings_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            if (ringMoved_[r] == 0)
+                continue;
+            const auto first = static_cast<size_t>(ringOffsets_[r]);
+            const auto last = static_cast<size_t>(ringOffsets_[r + 1]);
+            QorVector position(0.0, 0.0, 0.0, 0.0);
+            for (size_t k = first; k < last; ++k)
+                position.AddTo(records[static_cast<size_t>(members_[k])].position);
+            const auto n = static_cast<int32_t>(last - first);
+            for (size_t k = first; k < last; ++k) {
+                QorVector& target = records[static_cast<size_t>(members_[k])].position;
+                target = QorVector::Divide(position, n);
+                target.w = 1.0;
+            }
         }
-    };
-    for (size_t r = 0; r < rings_.size(); ++r) {
-        if (ringMoved_[r] == 0)
-            continue;
-        QorVector position(0.0, 0.0, 0.0, 0.0);
-        eachMember(rings_[r], [&](QorPolyVertex& vertex, int32_t) { position.AddTo(vertex.position); });
-        eachMember(rings_[r], [&](QorPolyVertex& vertex, int32_t n) {
-            vertex.position = QorVector::Divide(position, n);
-            vertex.position.w = 1.0;
-        });
-    }
-    WriteTriangleNormals(vertices, triangles);
-    const size_t links = incidence_.size();
-    for (size_t i = 0; i < vertices_.size(); ++i) {
-        if (i + kAhead < vertices_.size())
-            __builtin_prefetch(&vertices[static_cast<size_t>(vertices_[i + kAhead])].normal, 1);
-        QorVector sum(0.0, 0.0, 0.0, 0.0);
-        for (int32_t k = offsets_[i]; k < offsets_[i + 1]; ++k) {
-            if (static_cast<size_t>(k) + kAhead < links)
-                __builtin_prefetch(&triangles[static_cast<size_t>(incidence_[static_cast<size_t>(k) + kAhead])].normal);
-            sum.AddTo(triangles[static_cast<size_t>(incidence_[static_cast<size_t>(k)])].normal);
+    });
+    WriteTriangleNormals(vertices, triangles, sources_.data());
+    const Direction* sources = sources_.data();
+    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(vertices_[i + kAhead])].normal, 1);
+            QorVector sum(0.0, 0.0, 0.0, 0.0);
+            for (int32_t k = offsets_[i]; k < offsets_[i + 1]; ++k)
+                sum.AddTo(FromDirection(sources[incidence_[static_cast<size_t>(k)]]));
+            QorVector normal = sum.Normalized();
+            normal.w = 0.0;
+            normals_[i] = ToDirection(normal);
+            uint8_t kind = kinds_[i] & static_cast<uint8_t>(~kKindChanged);
+            // A ring member's record takes its ring's average below.
+            if ((kind & kKindRing) == 0 && Rewrite(records[static_cast<size_t>(vertices_[i])].normal, normal))
+                kind |= kKindChanged;
+            kinds_[i] = kind;
         }
-        QorVector normal = sum.Normalized();
-        normal.w = 0.0;
-        vertices[static_cast<size_t>(vertices_[i])].normal = normal;
-    }
-    for (int32_t first : rings_) {
-        QorVector normal(0.0, 0.0, 0.0, 0.0);
-        eachMember(first, [&](QorPolyVertex& vertex, int32_t) { normal.AddTo(vertex.normal); });
-        normal = normal.Normalized();
-        normal.w = 0.0;
-        eachMember(first, [&](QorPolyVertex& vertex, int32_t) { vertex.normal = normal; });
-    }
+    });
+    QorParallel::For(rings_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const auto first = static_cast<size_t>(ringOffsets_[r]);
+            const auto last = static_cast<size_t>(ringOffsets_[r + 1]);
+            QorVector normal(0.0, 0.0, 0.0, 0.0);
+            for (size_t k = first; k < last; ++k)
+                normal.AddTo(memberSlots_[k] >= 0 ? FromDirection(normals_[static_cast<size_t>(memberSlots_[k])])
+                                                  : records[static_cast<size_t>(members_[k])].normal);
+            normal = normal.Normalized();
+            normal.w = 0.0;
+            for (size_t k = first; k < last; ++k) {
+                const bool changed = Rewrite(records[static_cast<size_t>(members_[k])].normal, normal);
+                if (memberSlots_[k] < 0)
+                    continue;
+                const auto i = static_cast<size_t>(memberSlots_[k]);
+                normals_[i] = ToDirection(normal);
+                if (changed)
+                    kinds_[i] |= kKindChanged;
+            }
+        }
+    });
+    changed_.clear();
+    for (size_t i = 0; i < vertices_.size(); ++i)
+        if ((kinds_[i] & (kKindChanged | kKindMovedRing)) != 0)
+            changed_.push_back(vertices_[i]);
+    updated_ = true;
 }
 
 void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
                                                 QorSurfacePolygonal& copy) const {
     if (copy.GetVertexCount() != surface.GetVertexCount() || copy.GetTriangleCount() != surface.GetTriangleCount())
         return;
-    auto& to = copy.GetVertices();
-    const auto& from = surface.GetVertices();
+    QorPolyVertex* to = copy.GetVertices().data();
+    const QorPolyVertex* from = surface.GetVertices().data();
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
-    for (size_t k = 0; k < movedRings_.size(); ++k) {
-        if (k + kAhead < movedRings_.size()) {
-            const auto ahead = static_cast<size_t>(movedRings_[k + kAhead]);
-            __builtin_prefetch(&from[ahead].position);
-            __builtin_prefetch(&to[ahead].position, 1);
+    QorParallel::For(movedRings_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end) {
+                const auto ahead = static_cast<size_t>(movedRings_[k + kAhead]);
+                __builtin_prefetch(&from[ahead].position);
+                __builtin_prefetch(&to[ahead].position, 1);
+            }
+            const auto v = static_cast<size_t>(movedRings_[k]);
+            const QorVector& source = from[v].position;
+            QorVector position = QorMatrix::Transform(matrix, source);
+            position.w = source.w;
+            to[v].position = position;
         }
-        const auto v = static_cast<size_t>(movedRings_[k]);
-        const QorVector& source = from[v].position;
-        QorVector position = QorMatrix::Transform(matrix, source);
-        position.w = source.w;
-        to[v].position = position;
-    }
-    for (size_t k = 0; k < vertices_.size(); ++k) {
-        if (k + kAhead < vertices_.size()) {
-            const auto ahead = static_cast<size_t>(vertices_[k + kAhead]);
-            __builtin_prefetch(&from[ahead].normal);
-            __builtin_prefetch(&to[ahead].normal, 1);
+    });
+    // The normals the last Update left in the records, from its compact list.
+    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end) {
+                const auto ahead = static_cast<size_t>(vertices_[k + kAhead]);
+                if (!updated_)
+                    __builtin_prefetch(&from[ahead].normal);
+                __builtin_prefetch(&to[ahead].normal, 1);
+            }
+            const auto v = static_cast<size_t>(vertices_[k]);
+            const QorVector source = updated_ ? FromDirection(normals_[k]) : from[v].normal;
+            QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
+            normal.w = 0.0;
+            to[v].normal = normal;
         }
-        const auto v = static_cast<size_t>(vertices_[k]);
-        const QorVector& source = from[v].normal;
-        QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
-        normal.w = 0.0;
-        to[v].normal = normal;
-    }
-    WriteTriangleNormals(to, copy.GetTriangles());
+    });
+    WriteTriangleNormals(copy.GetVertices(), copy.GetTriangles(), nullptr);
 }
 
 void QorPolyLocalNormals::WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices,
-                                               std::vector<QorPolyTriangle>& triangles) const {
-    const size_t count = triangles_.size();
-    for (size_t k = 0; k < count; ++k) {
-        // The triangle record two strides ahead, its corners one stride ahead.
-        if (k + 2 * kAhead < count)
-            __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])]);
-        if (k + kAhead < count)
-            for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
-                __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
-        QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
-        triangle.normal = TriangleNormal(vertices, triangle);
-    }
+                                               std::vector<QorPolyTriangle>& triangles, Direction* sources) const {
+    QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            // The triangle record two strides ahead, its corners one stride ahead.
+            if (k + 2 * kAhead < end)
+                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])]);
+            if (k + kAhead < end)
+                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
+                    __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
+            QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
+            triangle.normal = TriangleNormal(vertices, triangle);
+            if (sources != nullptr)
+                sources[k] = ToDirection(triangle.normal);
+        }
+    });
 }

@@ -24,11 +24,14 @@ public:
                                  std::vector<int32_t>& triangles, std::vector<int32_t>& vertices,
                                  std::vector<int32_t>* movedRings = nullptr);
 
+    // The passes over the triangles and the rewritten vertices share the engine's worker threads;
+    // each element is written by itself, so the results do not depend on their number.
     void Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved);
     void Update(QorSurfacePolygonal& surface) const;
     // The copy (the surface through matrix, as the editor's world copy) takes the moved rings'
     // positions, the rewritten vertices' normals and the triangle normals; nothing when the
-    // counts differ.
+    // counts differ. After an Update, the normals come from what it computed rather than from the
+    // surface's records.
     void UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
                                QorSurfacePolygonal& copy) const;
     void Clear();
@@ -41,22 +44,46 @@ public:
     // The moved vertices with every member of their rings, ascending: whose positions the pass
     // can set.
     const std::vector<int32_t>& GetMovedRings() const { return movedRings_; }
+    // What the last Update can have changed, ascending: the moved rings and every rewritten vertex
+    // whose normal differs from what its record held before.
+    const std::vector<int32_t>& GetChanged() const { return changed_; }
+
+    // A normal without its w, which the passes keep 0: the compact lists the sums read.
+    struct Direction {
+        double x;
+        double y;
+        double z;
+    };
 
 private:
-    // The normals of triangles_ from the positions of vertices.
-    void WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices,
-                              std::vector<QorPolyTriangle>& triangles) const;
+    // The normals of triangles_ from the positions of vertices; into sources (when given) too.
+    void WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices, std::vector<QorPolyTriangle>& triangles,
+                              Direction* sources) const;
 
     std::vector<int32_t> triangles_;
     std::vector<int32_t> vertices_;
     std::vector<int32_t> movedRings_;
-    // vertices_[i]'s triangles are incidence_[offsets_[i] .. offsets_[i + 1]).
+    // vertices_[i]'s triangles are incidence_[offsets_[i] .. offsets_[i + 1]), in triangle order,
+    // each an index in sources_: the normals of triangles_ (in their order, rewritten by every
+    // Update), then those of the other triangles around, taken once at Begin (no step moves them).
     std::vector<int32_t> offsets_;
     std::vector<int32_t> incidence_;
+    mutable std::vector<Direction> sources_;
+    // What the last Update left, kept for the copy and the display as a cache of the pass (hence
+    // mutable): per entry of vertices_ its normal, and its kind (in a ring, in a moved ring,
+    // changed by the last Update).
+    mutable std::vector<Direction> normals_;
+    mutable std::vector<uint8_t> kinds_;
+    mutable bool updated_ = false;
     // One entry per ring among vertices_: its first member in vertices_ order, and whether a
-    // moved vertex is in it.
+    // moved vertex is in it; ring r's members in walking order are members_[ringOffsets_[r] ..
+    // ringOffsets_[r + 1]), with their entries in vertices_ (-1 for none).
     std::vector<int32_t> rings_;
     std::vector<uint8_t> ringMoved_;
+    std::vector<int32_t> ringOffsets_;
+    std::vector<int32_t> members_;
+    std::vector<int32_t> memberSlots_;
+    mutable std::vector<int32_t> changed_;
     // Scratch of Begin, kept between drags so a start allocates and clears only what it touches:
     // a mark per vertex and a slot in vertices_ per vertex, both back to 0 and -1 after Begin;
     // dirty_ lists the marked vertices.
@@ -65,4 +92,6 @@ private:
     std::vector<int32_t> slot_;
     // The triangles with a rewritten corner, for the incidence's filling pass.
     std::vector<int32_t> around_;
+    // The sweeps' lists per block of triangles, joined in block order.
+    std::vector<std::vector<int32_t>> blocks_;
 };

@@ -392,9 +392,10 @@ void CQorEditEditorPolygonal::AfterStep() {
     } else if (worldCopy_ != nullptr && worldCopy_->GetVertexCount() == surface->GetVertexCount()) {
         localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_);
         worldCopy_->SetGeometryChanged(true);
-        // Local mode draws the edited surface, World mode its world copy.
-        UpdateDisplayVertices(*surface, localNormals_.GetVertices());
-        UpdateDisplayVertices(*worldCopy_, localNormals_.GetVertices());
+        // Local mode draws the edited surface, World mode its world copy; either redraws only the
+        // vertices whose place or normal the step changed.
+        UpdateDisplayVertices(*surface, localNormals_.GetChanged());
+        UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged());
     } else {
         RebuildDisplay();
     }
