@@ -196,8 +196,11 @@ void MagnetStep100k(benchmark::State& state) {
     for (auto _ : state) {
         x += 0.0001;
         magnet.moveVector = QorVector(x, 0.0, 0.0, 0.0);
-        for (int32_t v : moved)
-            magnet.ApplyToVertex(nullptr, grid.get(), v, 0.0, 0);
+        // Over the threads, as the editor places the magnet's vertices.
+        QorParallel::For(moved.size(), 4096, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k)
+                magnet.ApplyToVertex(nullptr, grid.get(), moved[k], 0.0, 0);
+        });
         local.Update(*grid);
         local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
         benchmark::DoNotOptimize(world.get());

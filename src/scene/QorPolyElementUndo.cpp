@@ -4,6 +4,7 @@
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
 #include "platform/QorLargePages.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceUndoText.h"
 #include "scene/QorWorldNode.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kKinds = QorPolyIndexMap::kKindCount;
+// Elements per block of the gathers shared by the worker threads.
+constexpr size_t kGatherGrain = 1 << 13;
 
 int32_t CountOf(const QorSurfacePolygonal& surface, int kind) {
     switch (kind) {
@@ -86,8 +89,7 @@ std::vector<int32_t> Without(std::vector<int32_t> sorted, const std::vector<int3
 
 // Room for count elements, advised for large pages before anything is written: a record of tens of
 // megabytes otherwise pays one page fault per 4 KiB, which costs more than filling it.
-template <typename Element>
-void ReserveFresh(std::vector<Element>& to, size_t count) {
+template <typename Element> void ReserveFresh(std::vector<Element>& to, size_t count) {
     to.clear();
     to.reserve(count);
     QorLargePages::Prefer(to.data(), to.capacity() * sizeof(Element));
@@ -199,23 +201,30 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
         Without(Without(Sorted(elements.vertexNormals, vertexCount), wholeVertices), copy->vertexPlaceIndices);
     copy->triangleNormalIndices = Without(Sorted(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles]),
                                           copy->indices[QorPolyIndexMap::kTriangles]);
-    // Sized once and filled by index: a large drag's start gathers hundreds of thousands.
+    // Sized once and filled by index over the worker threads: a large drag's start gathers
+    // hundreds of thousands, each from a record of its own.
     const auto& vertices = surface.GetVertices();
+    const auto& triangles = surface.GetTriangles();
     ReserveFresh(copy->vertexPlaces, copy->vertexPlaceIndices.size());
     copy->vertexPlaces.resize(copy->vertexPlaceIndices.size());
-    for (size_t k = 0; k < copy->vertexPlaceIndices.size(); ++k) {
-        const QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
-        copy->vertexPlaces[k] = QorPolyVertexPlace{vertex.position, vertex.normal};
-    }
     ReserveFresh(copy->vertexNormals, copy->vertexNormalIndices.size());
     copy->vertexNormals.resize(copy->vertexNormalIndices.size());
-    for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
-        copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
-    const auto& triangles = surface.GetTriangles();
     ReserveFresh(copy->triangleNormals, copy->triangleNormalIndices.size());
     copy->triangleNormals.resize(copy->triangleNormalIndices.size());
-    for (size_t k = 0; k < copy->triangleNormalIndices.size(); ++k)
-        copy->triangleNormals[k] = triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal;
+    QorParallel::For(copy->vertexPlaceIndices.size(), kGatherGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
+            copy->vertexPlaces[k] = QorPolyVertexPlace{vertex.position, vertex.normal};
+        }
+    });
+    QorParallel::For(copy->vertexNormalIndices.size(), kGatherGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
+    });
+    QorParallel::For(copy->triangleNormalIndices.size(), kGatherGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            copy->triangleNormals[k] = triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal;
+    });
 
     QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
     auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));

@@ -7,6 +7,8 @@
 #include "command/QorKeyState.h"
 #include "core/QorMessageIds.h"
 #include "scene/QorPolyDragMath.h"
+#include "platform/QorParallelFor.h"
+#include "raster/tools/QorEditorToolMagnet.h"
 #include "scene/QorPolyElementUndo.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +371,63 @@ TEST_F(PolyDrag, StaleNormalsAwayFromADragSurviveItsUndo) {
     EXPECT_EQ(copy->vertexPlaceIndices, std::vector<int32_t>{3});
     global.GetHistory().Undo();
     EXPECT_EQ(Saved(), before);
+}
+
+// A wavy n × n quad grid: enough vertices that a tool step and the normal pass span several
+// blocks of the worker threads.
+void BuildWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
+    const int32_t side = n + 1;
+    surface.AllocateMesh(side * side, 2 * n * n, n * n, 0, 0);
+    for (int32_t j = 0; j < side; ++j)
+        for (int32_t i = 0; i < side; ++i)
+            surface.GetVertices()[static_cast<size_t>(j * side + i)].Set(
+                QorVector(i, j, 2.0 * std::sin(0.3 * i) * std::cos(0.2 * j), 1.0), QorVector(), 0, 0, 0);
+    int32_t t = 0;
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            surface.GetTriangles()[static_cast<size_t>(t)].Set(a, b, c);
+            surface.GetTriangles()[static_cast<size_t>(t + 1)].Set(a, c, d);
+            surface.GetFaces()[static_cast<size_t>(j * n + i)].SetQuad(a, b, c, d, t, t + 1);
+            t += 2;
+        }
+    surface.BuildEdges();
+    surface.ComputeTriangleNormals();
+    surface.ComputeVertexNormals();
+}
+
+// The magnet's steps place its vertices over the worker threads: a drag on one thread and on
+// eight gives the same bytes, the normals of a fresh pass, and its undo the bytes before.
+TEST_F(PolyDrag, AMagnetDragOverManyBlocksGivesTheSameBytesOnOneAndEightThreads) {
+    struct Guard {
+        ~Guard() { QorParallel::SetThreadCount(0); }
+    } guard;
+    BuildWavyGrid(*Surface(), 120);
+    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
+    bridge->elementMode = S::kVertices;
+    for (int32_t k = 1; k <= 4; ++k)
+        S::ApplyToAll(*Surface(), k, S::kUnselectAll);
+    for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 3)
+        S::ApplyToElement(*Surface(), S::kVertices, v, S::kAdd, true);
+    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+    global.GetEditingState()->SetTool(7);
+    auto* magnet = dynamic_cast<QorEditorToolMagnet*>(editor->GetCurrentTool());
+    ASSERT_NE(magnet, nullptr);
+    magnet->space = QorEditorToolMagnet::kSpaceStraight;
+    magnet->range = 1.5;
+    const std::vector<uint8_t> before = Saved();
+    std::vector<uint8_t> after[2];
+    for (int run = 0; run < 2; ++run) {
+        QorParallel::SetThreadCount(run == 0 ? 1 : 8);
+        ASSERT_TRUE(Gesture(7, 0, 0, {{3, 1}, {4, -2}, {-1, 5}}));
+        EXPECT_EQ(TopUndo(), "Move Magnet");
+        after[run] = Saved();
+        EXPECT_NE(after[run], before);
+        ExpectFreshNormals();
+        global.GetHistory().Undo();
+        EXPECT_EQ(Saved(), before) << run;
+    }
+    EXPECT_EQ(after[0], after[1]);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/QorGlobal.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
 #include "modelling/polygonal/QorPolyEditSelection.h"
+#include "platform/QorParallelFor.h"
 #include "raster/QorEditorView.h"
 #include "raster/tools/QorEditorTool.h"
 #include "raster/tools/QorEditorToolMagnet.h"
@@ -23,6 +24,7 @@
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLEditedSurfaceMesh.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace S = QorPolyEditSelection;
@@ -34,6 +36,8 @@ constexpr int32_t kStatusParam = 1;
 constexpr int32_t kUpdateParamView = 1;
 // A subdivision preview that rebuilds faster than this follows the drag step by step.
 constexpr double kLivePreviewMilliseconds = 8.0;
+// Vertices per block of a tool step shared by the worker threads.
+constexpr size_t kPlaceGrain = 1 << 12;
 
 enum : int32_t {
     kModeSelect = 0,
@@ -547,25 +551,38 @@ void CQorEditEditorPolygonal::StepMagnet(QorEditorView* view, int32_t dx, int32_
 bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal& surface, double amount,
                                         int32_t flag) {
     auto& vertices = surface.GetVertices();
-    bool moved = false;
-    for (int32_t index : dragVertices_) {
-        if (index < 0 || index >= surface.GetVertexCount())
-            continue;
-        QorPolyVertex& vertex = vertices[static_cast<size_t>(index)];
-        const QorVector before = vertex.position;
-        const QorVector normal = vertex.normal;
-        currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
-        const QorVector& after = vertex.position;
-        if (before.x != after.x || before.y != after.y || before.z != after.z)
-            moved = true;
-        else
-            // A vertex the tool left in place keeps its normal: the local pass rewrites the normals
-            // only after a step that moved something, and a step that moved nothing is no change.
-            vertex.normal = normal;
-    }
+    std::atomic<bool> moved{false};
+    const auto place = [&](size_t begin, size_t end) {
+        bool any = false;
+        for (size_t k = begin; k < end; ++k) {
+            const int32_t index = dragVertices_[k];
+            if (index < 0 || index >= surface.GetVertexCount())
+                continue;
+            QorPolyVertex& vertex = vertices[static_cast<size_t>(index)];
+            const QorVector before = vertex.position;
+            const QorVector normal = vertex.normal;
+            currentTool_->ApplyToVertex(view, &surface, index, amount, flag);
+            const QorVector& after = vertex.position;
+            if (before.x != after.x || before.y != after.y || before.z != after.z)
+                any = true;
+            else
+                // A vertex the tool left in place keeps its normal: the local pass rewrites the
+                // normals only after a step that moved something, and a step that moved nothing is
+                // no change.
+                vertex.normal = normal;
+        }
+        if (any)
+            moved.store(true, std::memory_order_relaxed);
+    };
+    // The magnet places each vertex from the press's copy by itself: its vertices share the worker
+    // threads. The other tools may read their neighbours or keep state from one vertex to the next.
+    if (dynamic_cast<const QorEditorToolMagnet*>(currentTool_) != nullptr)
+        QorParallel::For(dragVertices_.size(), kPlaceGrain, place);
+    else
+        place(0, dragVertices_.size());
     // A step back to where the drag began still changed the surface since the last step.
-    dragChanged_ = dragChanged_ || moved;
-    return moved;
+    dragChanged_ = dragChanged_ || moved.load();
+    return moved.load();
 }
 
 void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t dy) {
