@@ -107,25 +107,26 @@ constexpr size_t kSweepBlock = 1 << 15;
 // Elements per block of the per-element passes.
 constexpr size_t kGrain = 1 << 12;
 
-// The triangles (ascending) with a corner whose mark has one of the bits, over the threads: each
-// block lists its own, and the lists are joined in block order.
+// The triangles (ascending) with a corner whose mark has one of the bits, with their corners, over
+// the threads: each block lists its own, and the lists are joined in block order. The passes after
+// read the compact list rather than the triangle records.
 void Sweep(const std::vector<QorPolyTriangle>& all, const uint8_t* bits, uint8_t wanted,
-           std::vector<std::vector<int32_t>>& blocks, std::vector<int32_t>& found) {
+           std::vector<std::vector<QorPolyLocalNormals::Corners>>& blocks,
+           std::vector<QorPolyLocalNormals::Corners>& found) {
     const size_t count = (all.size() + kSweepBlock - 1) / kSweepBlock;
     if (blocks.size() < count)
         blocks.resize(count);
     QorParallel::For(count, 1, [&](size_t first, size_t last) {
         for (size_t b = first; b < last; ++b) {
-            std::vector<int32_t>& list = blocks[b];
+            std::vector<QorPolyLocalNormals::Corners>& list = blocks[b];
             list.clear();
             const size_t end = std::min(all.size(), (b + 1) * kSweepBlock);
             for (size_t t = b * kSweepBlock; t < end; ++t) {
                 const QorPolyTriangle& triangle = all[t];
-                if (((bits[static_cast<size_t>(triangle.vertices[0])] |
-                      bits[static_cast<size_t>(triangle.vertices[1])] |
-                      bits[static_cast<size_t>(triangle.vertices[2])]) &
+                const int32_t a = triangle.vertices[0], c = triangle.vertices[1], d = triangle.vertices[2];
+                if (((bits[static_cast<size_t>(a)] | bits[static_cast<size_t>(c)] | bits[static_cast<size_t>(d)]) &
                      wanted) != 0)
-                    list.push_back(static_cast<int32_t>(t));
+                    list.push_back({static_cast<int32_t>(t), {a, c, d}});
             }
         }
     });
@@ -139,24 +140,28 @@ void Sweep(const std::vector<QorPolyTriangle>& all, const uint8_t* bits, uint8_t
 }
 
 // The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
-// triangles with a moved corner. marks starts all clear.
+// triangles with a moved corner (found holds them with their corners). marks starts all clear.
 void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved, Marks& marks,
-               std::vector<int32_t>& triangles, std::vector<std::vector<int32_t>>& blocks) {
+               std::vector<int32_t>& triangles, std::vector<std::vector<QorPolyLocalNormals::Corners>>& blocks,
+               std::vector<QorPolyLocalNormals::Corners>& found) {
     const auto& all = surface.GetTriangles();
     const size_t count = surface.GetVertices().size();
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
             marks.Set(v, kMoved);
     const uint8_t* bits = marks.bits.data();
-    Sweep(all, bits, kMoved, blocks, triangles);
+    Sweep(all, bits, kMoved, blocks, found);
+    triangles.resize(found.size());
+    for (size_t k = 0; k < found.size(); ++k)
+        triangles[k] = found[k].triangle;
     // The corners' ring links are read apart from the scan, so their records can be asked for ahead.
     const QorPolyVertex* records = surface.GetVertices().data();
-    for (size_t k = 0; k < triangles.size(); ++k) {
-        if (k + kAhead < triangles.size())
-            for (int32_t corner : all[static_cast<size_t>(triangles[k + kAhead])].vertices)
+    for (size_t k = 0; k < found.size(); ++k) {
+        if (k + kAhead < found.size())
+            for (int32_t corner : found[k + kAhead].vertices)
                 if (bits[static_cast<size_t>(corner)] == 0)
                     __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
-        for (int32_t corner : all[static_cast<size_t>(triangles[k])].vertices)
+        for (int32_t corner : found[k].vertices)
             MarkRing(surface, corner, marks, kTouched);
     }
     // A moved vertex that no triangle uses still has its ring averaged.
@@ -174,8 +179,9 @@ void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, c
     std::vector<uint8_t> bits(count, 0);
     std::vector<int32_t> dirty;
     Marks marks{bits, dirty};
-    std::vector<std::vector<int32_t>> blocks;
-    Footprint(surface, moved, marks, triangles, blocks);
+    std::vector<std::vector<Corners>> blocks;
+    std::vector<Corners> found;
+    Footprint(surface, moved, marks, triangles, blocks, found);
     if (movedRings != nullptr)
         for (int32_t v : moved)
             if (v >= 0 && static_cast<size_t>(v) < count)
@@ -228,7 +234,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     }
     dirty_.clear();
     Marks marks{marks_, dirty_};
-    Footprint(surface, moved, marks, triangles_, blocks_);
+    Footprint(surface, moved, marks, triangles_, blocks_, around_);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
             MarkRing(surface, v, marks, kMovedRing);
@@ -285,8 +291,8 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     Sweep(triangles, bits, kTouched, blocks_, around_);
     offsets_.assign(vertices_.size() + 1, 0);
     const int32_t* slot = slot_.data();
-    for (int32_t t : around_)
-        for (int32_t corner : triangles[static_cast<size_t>(t)].vertices)
+    for (const Corners& entry : around_)
+        for (int32_t corner : entry.vertices)
             if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
                 ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
     for (size_t i = 1; i < offsets_.size(); ++i)
@@ -301,16 +307,15 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     sources_.resize(around_.size());
     size_t nextMoved = 0;
     size_t nextStill = movedCount;
-    for (int32_t t : around_) {
-        const QorPolyTriangle& triangle = triangles[static_cast<size_t>(t)];
+    for (const Corners& entry : around_) {
         int32_t source = 0;
-        if (nextMoved < movedCount && triangles_[nextMoved] == t) {
+        if (nextMoved < movedCount && triangles_[nextMoved] == entry.triangle) {
             source = static_cast<int32_t>(nextMoved++);
         } else {
             source = static_cast<int32_t>(nextStill);
-            sources_[nextStill++] = ToDirection(triangle.normal);
+            sources_[nextStill++] = ToDirection(triangles[static_cast<size_t>(entry.triangle)].normal);
         }
-        for (int32_t corner : triangle.vertices)
+        for (int32_t corner : entry.vertices)
             if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
                 incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = source;
     }

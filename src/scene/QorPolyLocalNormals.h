@@ -54,6 +54,11 @@ public:
         double y;
         double z;
     };
+    // A triangle with its corners, as the sweeps over the triangles list them.
+    struct Corners {
+        int32_t triangle;
+        int32_t vertices[3];
+    };
 
 private:
     // The normals of triangles_ from the positions of vertices; into sources (when given) too.
@@ -90,8 +95,8 @@ private:
     std::vector<uint8_t> marks_;
     std::vector<int32_t> dirty_;
     std::vector<int32_t> slot_;
-    // The triangles with a rewritten corner, for the incidence's filling pass.
-    std::vector<int32_t> around_;
+    // The triangles with a moved, then with a rewritten corner, for the passes after the sweeps.
+    std::vector<Corners> around_;
     // The sweeps' lists per block of triangles, joined in block order.
-    std::vector<std::vector<int32_t>> blocks_;
+    std::vector<std::vector<Corners>> blocks_;
 };
