@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 constexpr const char* kParallelThread = "Vantor Worker";
@@ -114,13 +116,27 @@ Pool& ThePool() {
 
 std::atomic<int32_t> chosenThreads{0};
 
+// The processors this process may run on (a program started under taskset gets fewer than the
+// machine has): more threads than that would only take turns on them.
+int32_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return count;
+    }
+    return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
 int32_t QorParallel::ThreadCount() {
     const int32_t chosen = chosenThreads.load(std::memory_order_relaxed);
     if (chosen > 0)
         return chosen;
-    return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+    static const int32_t usable = UsableProcessors();
+    return usable;
 }
 
 void QorParallel::SetThreadCount(int32_t count) {

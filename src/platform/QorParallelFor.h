@@ -8,10 +8,11 @@
 // stages). The calling thread takes part, so a loop costs no hand-over when it is short.
 namespace QorParallel {
 
-// Threads a loop may use, the calling one included; at least 1.
+// Threads a loop may use, the calling one included: the processors the process may run on when it
+// first asks, unless set; at least 1.
 int32_t ThreadCount();
 // Sets the threads later loops may use (tests and benchmarks compare 1 and 8); 0 restores the
-// machine's count.
+// processors' count.
 void SetThreadCount(int32_t count);
 
 // Calls body(begin, end) over [0, count) in blocks of at least grain elements, spread over the

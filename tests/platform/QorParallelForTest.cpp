@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 // Restores the machine's thread count after a test that chose one.
@@ -110,6 +112,15 @@ TEST(QorParallelForTest, LoopsFromSeveralThreadsAtOnceAllFinish) {
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(QorParallelForTest, TheDefaultCountIsTheProcessorsTheProcessMayRunOn) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    QorParallel::SetThreadCount(3);
+    QorParallel::SetThreadCount(0);
+    EXPECT_EQ(QorParallel::ThreadCount(), CPU_COUNT(&set));
 }
 
 } // namespace
