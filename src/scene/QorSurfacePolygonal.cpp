@@ -29,6 +29,15 @@ QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPo
     return normal;
 }
 
+QorVector TriangleNormal(const std::vector<QorVector>& positions, const QorPolyTriangle& triangle) {
+    const QorVector& p0 = positions[static_cast<size_t>(triangle.vertices[0])];
+    const QorVector& p1 = positions[static_cast<size_t>(triangle.vertices[1])];
+    const QorVector& p2 = positions[static_cast<size_t>(triangle.vertices[2])];
+    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+    normal.w = 0.0;
+    return normal;
+}
+
 QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
     QorVector turned = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0)).Normalized();
     turned.w = 0.0;
@@ -85,56 +94,72 @@ std::vector<QorVector>& QorSurfacePolygonal::DeformScratch() {
 void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
                                              const std::vector<QorVector>& positions) {
     CopyAllButVerticesAndTriangles(other);
-    QorLargePages::Assign(vertices_, other.vertices_);
-    QorLargePages::Assign(triangles_, other.triangles_);
-    const size_t vertexCount = vertices_.size();
-    const size_t triangleCount = triangles_.size();
-
-    // The triangle normals from the packed positions, each triangle on its own.
-    QorPolyTriangle* triangles = triangles_.data();
-    QorParallel::For(triangleCount, kParallelGrain, [&](size_t begin, size_t end) {
-        for (size_t t = begin; t < end; ++t) {
-            QorPolyTriangle& triangle = triangles[t];
-            const QorVector& p0 = positions[static_cast<size_t>(triangle.vertices[0])];
-            const QorVector& p1 = positions[static_cast<size_t>(triangle.vertices[1])];
-            const QorVector& p2 = positions[static_cast<size_t>(triangle.vertices[2])];
-            QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-            normal.w = 0.0;
-            triangle.normal = normal;
-        }
-    });
-    // Each normal added to its corners' sums in the order ComputeVertexNormals adds them: a
-    // vertex's sum depends on that order, so this pass stays on one thread.
+    const size_t vertexCount = other.vertices_.size();
+    const size_t triangleCount = other.triangles_.size();
+    const bool oneThread = QorParallel::ThreadCount() < 2;
     // Named through a reference: in the pool's threads the thread_local's own name is theirs.
     thread_local std::vector<QorVector> sumsOfThisThread;
     std::vector<QorVector>& sums = sumsOfThisThread;
     sums.assign(vertexCount, QorVector(0.0, 0.0, 0.0, 0.0));
-    for (size_t t = 0; t < triangleCount; ++t) {
-        const QorPolyTriangle& triangle = triangles[t];
+    // Each triangle normal is added to its corners' sums in the order ComputeVertexNormals adds
+    // them: a vertex's sum depends on that order, so the sums are made on one thread.
+    auto addToCorners = [&sums](const QorPolyTriangle& triangle) {
         for (const int32_t corner : triangle.vertices)
             sums[static_cast<size_t>(corner)].AddTo(triangle.normal);
+    };
+    if (oneThread || triangleCount <= kParallelGrain) {
+        // One thread: copy, normal and sums in one pass over the records.
+        triangles_.clear();
+        QorLargePages::Reserve(triangles_, triangleCount);
+        for (const QorPolyTriangle& triangle : other.triangles_) {
+            QorPolyTriangle& copy = triangles_.emplace_back(triangle);
+            copy.normal = TriangleNormal(positions, copy);
+            addToCorners(copy);
+        }
+    } else {
+        QorLargePages::Assign(triangles_, other.triangles_);
+        QorPolyTriangle* triangles = triangles_.data();
+        QorParallel::For(triangleCount, kParallelGrain, [&](size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t)
+                triangles[t].normal = TriangleNormal(positions, triangles[t]);
+        });
+        for (size_t t = 0; t < triangleCount; ++t)
+            addToCorners(triangles[t]);
     }
     // The records take their positions and normals; a vertex alone gets what AverageLinkedVertices
     // makes of it (its normal summed from zero and normalised again), so that without rings that
     // pass can be left out.
+    auto settle = [&positions, &sums](QorPolyVertex& vertex, size_t v) {
+        vertex.position = positions[v];
+        QorVector normal = sums[v].Normalized();
+        normal.w = 0.0;
+        QorVector sum(0.0, 0.0, 0.0, 0.0);
+        sum.AddTo(normal);
+        vertex.normal = sum.Normalized();
+        vertex.normal.w = 0.0;
+        return vertex.next != -1;
+    };
     std::atomic<bool> anyRing{false};
-    QorPolyVertex* vertices = vertices_.data();
-    QorParallel::For(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
+    if (oneThread || vertexCount <= kParallelGrain) {
+        // One thread: each record copied and finished in one write.
+        vertices_.clear();
+        QorLargePages::Reserve(vertices_, vertexCount);
         bool ring = false;
-        for (size_t v = begin; v < end; ++v) {
-            QorPolyVertex& vertex = vertices[v];
-            vertex.position = positions[v];
-            QorVector normal = sums[v].Normalized();
-            normal.w = 0.0;
-            QorVector sum(0.0, 0.0, 0.0, 0.0);
-            sum.AddTo(normal);
-            vertex.normal = sum.Normalized();
-            vertex.normal.w = 0.0;
-            ring = ring || vertex.next != -1;
-        }
-        if (ring)
-            anyRing.store(true, std::memory_order_relaxed);
-    });
+        for (size_t v = 0; v < vertexCount; ++v)
+            ring = settle(vertices_.emplace_back(other.vertices_[v]), v) || ring;
+        anyRing.store(ring, std::memory_order_relaxed);
+    } else {
+        QorLargePages::Assign(vertices_, other.vertices_);
+        QorPolyVertex* records = vertices_.data();
+        QorParallel::For(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
+            bool ring = false;
+            for (size_t v = begin; v < end; ++v)
+                ring = settle(records[v], v) || ring;
+            if (ring)
+                anyRing.store(true, std::memory_order_relaxed);
+        });
+    }
+    QorPolyVertex* vertices = vertices_.data();
     const QorMatrix identity = MatrixIdentity();
     QorBoundingBox box;
     if (anyRing.load(std::memory_order_relaxed)) {
