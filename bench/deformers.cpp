@@ -9,10 +9,12 @@
 #include "modifiers/QorModifierStretch.h"
 #include "modifiers/QorModifierTaper.h"
 #include "modifiers/QorModifierTwist.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -124,6 +126,42 @@ void StackStage(benchmark::State& state, Maker make) {
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
+// The Twist stage on 10,000, 100,000 and 1,000,000 vertices of a grid (the same points, each
+// triangle a cell's half), on one thread and on the machine's (0); with more than one, the wall
+// time is the figure.
+void TwistStageScaling(benchmark::State& state) {
+    const auto vertices = static_cast<int32_t>(state.range(0));
+    const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(vertices))));
+    QorSurfacePolygonal mesh(nullptr);
+    mesh.AllocateMesh(side * side, 2 * (side - 1) * (side - 1), 0, 0, 0);
+    for (int32_t i = 0; i < side * side; ++i)
+        mesh.GetVertices()[static_cast<size_t>(i)].Set(
+            QorVector(0.1 * (i % 7) - 0.3, 4.0 * i / (side * side) - 2.0, 0.05 * (i % 5) - 0.1, 1),
+            QorVector(0, 0, 1, 0), 0, 0, 0);
+    int32_t t = 0;
+    for (int32_t y = 0; y + 1 < side; ++y) {
+        for (int32_t x = 0; x + 1 < side; ++x) {
+            const int32_t a = y * side + x;
+            mesh.GetTriangles()[static_cast<size_t>(t++)].Set(a, a + 1, a + side + 1);
+            mesh.GetTriangles()[static_cast<size_t>(t++)].Set(a, a + side + 1, a + side);
+        }
+    }
+    mesh.UpdateMesh(0);
+    const std::unique_ptr<QorModifier> twist = Twist();
+    QorParallel::SetThreadCount(static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) {
+        std::unique_ptr<QorSurface> deformed(twist->ModifySurfacePolygonal(mesh));
+        benchmark::DoNotOptimize(deformed.get());
+    }
+    QorParallel::SetThreadCount(0);
+    state.SetItemsProcessed(state.iterations() * side * side);
+}
+
+BENCHMARK(TwistStageScaling)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"vertices", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PointFormula, Twist, &Twist)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PointFormula, Taper, &Taper)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PointFormula, Skew, &Skew)->Unit(benchmark::kMillisecond);

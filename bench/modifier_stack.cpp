@@ -1,10 +1,12 @@
 // Evaluating a transformation stack on a mesh of about 100,000 vertices: the editable-resource
 // constructor at entry 0 hands out a copy of its held Object, and each point deformer after it
 // copies the surface, moves every vertex and rebuilds the normals. The entries argument gives the
-// stack's length; the difference between lengths is the share of one deformer stage.
+// stack's length, the second the threads (0: the machine's); the difference between lengths is the
+// share of one deformer stage.
 
 #include "constructors/QorModifierCtrCollapsed.h"
 #include "core/QorResourceManager.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierStack.h"
@@ -79,14 +81,20 @@ void StackEvaluation(benchmark::State& state) {
         stack.Append(new WaveDeformer(&stack), nullptr, -1);
     stack.Evaluate();
 
+    QorParallel::SetThreadCount(static_cast<int32_t>(state.range(1)));
     for (auto _ : state) {
         stack.Evaluate();
         benchmark::DoNotOptimize(stack.GetFinalResultId());
     }
+    QorParallel::SetThreadCount(0);
     state.counters["vertices"] = (kSide + 1) * (kSide + 1);
     stack.Clear();
     world.GetRoot()->RemoveChildById(node->GetId(), true);
 }
-BENCHMARK(StackEvaluation)->Arg(1)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(StackEvaluation)
+    ->ArgsProduct({{1, 2, 10}, {1, 0}})
+    ->ArgNames({"entries", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

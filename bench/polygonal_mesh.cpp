@@ -4,6 +4,7 @@
 // faces takes a few hundred milliseconds in a well-made subdivision library.
 
 #include "core/QorResource.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorMeshSubdivider.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -157,6 +158,27 @@ void WeldAMillionVertices(benchmark::State& state) {
 BENCHMARK(WeldAMillionVertices)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->ArgNames({"merge", "flat"})
+    ->Unit(benchmark::kMillisecond);
+
+// Link mode on soups of 10,000, 100,000 and 1,000,000 vertices, on one thread and on the
+// machine's (0); with more than one, the wall time is the figure.
+void WeldLinkScaling(benchmark::State& state) {
+    const auto source = Soup(static_cast<int>(state.range(0) / 3), false);
+    QorParallel::SetThreadCount(static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QorSurfacePolygonal> mesh(source->Clone());
+        state.ResumeTiming();
+        mesh->WeldVertices(1e-7, false);
+        benchmark::DoNotOptimize(mesh->GetVertexCount());
+    }
+    QorParallel::SetThreadCount(0);
+    state.SetItemsProcessed(state.iterations() * source->GetVertexCount());
+}
+BENCHMARK(WeldLinkScaling)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"vertices", "threads"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void SubdivideOneStepOf100kTriangles(benchmark::State& state) {

@@ -1,11 +1,12 @@
 // The surface modifiers as a stack runs them: Subdivide of a 100,000-triangle mesh one and two
 // levels (output triangles per second), Tessellate NURBS of a closed NURBS ball at 64 subdivisions,
-// and Displacement of a 1,000,000-vertex grid by a 2D checker (vertices per second).
+// and Displacement of grids of 10,000 to 1,000,000 vertices by a 2D checker (vertices per second).
 
 #include "core/QorResourceManager.h"
 #include "modifiers/QorModifierDisplacement.h"
 #include "modifiers/QorModifierSubdivide.h"
 #include "modifiers/QorModifierTessellateNURBS.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorNURBSPatch.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -109,9 +110,11 @@ public:
     }
 };
 
+// The argument is the grid's side in quads (999: 1,000,000 vertices), the second the threads (0:
+// the machine's); with more than one, the wall time is the figure.
 void DisplaceMesh(benchmark::State& state) {
-    // 999^2 quads: 1,000,000 vertices.
-    const auto input = QuadGrid(999);
+    const auto input = QuadGrid(static_cast<int32_t>(state.range(0)));
+    QorParallel::SetThreadCount(static_cast<int32_t>(state.range(1)));
     QorResourceManager resources(nullptr);
     auto* texture = new QorTexture();
     texture->SetDefinition(new Checker(texture));
@@ -124,11 +127,16 @@ void DisplaceMesh(benchmark::State& state) {
         benchmark::DoNotOptimize(result.get());
     }
     QorSurfacePolygonal::SetResourceManager(nullptr);
+    QorParallel::SetThreadCount(0);
     state.SetItemsProcessed(state.iterations() * input->GetVertexCount());
 }
 
 BENCHMARK(SubdivideMesh)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(TessellateNURBSBall)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(DisplaceMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(DisplaceMesh)
+    ->ArgsProduct({{99, 316, 999}, {1, 0}})
+    ->ArgNames({"side", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,20 @@
 #include "geometry/QorKdTreeLayout.h"
 
 #include "geometry/QorKdTreeSelect.h"
+#include "platform/QorParallelFor.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Points a worker of the pool takes at least; a smaller layout is made on the calling thread.
+constexpr int32_t kGrain = 32768;
+// The levels split one round at a time before the subtrees below are made whole: 64 subtrees
+// keep eight threads busy, and the rounds cost about two passes over the points.
+constexpr int kSplitLevels = 6;
+
+} // namespace
 
 void QorKdTreeLayout::Build(QorPointSpan points) {
     const int32_t count = points.size();
@@ -12,21 +23,53 @@ void QorKdTreeLayout::Build(QorPointSpan points) {
         const QorVector& p = points[i];
         points_[static_cast<size_t>(i)] = Point{{p.x, p.y, p.z}, i};
     }
-    Arrange(0, count, 0);
+    if (count < 2 * kGrain || QorParallel::ThreadCount() < 2) {
+        Arrange(0, count, 0);
+    } else {
+        // Each subtree is a range of its own: the ranges of one level are split at once, and the
+        // subtrees below the last level made whole on the pool's threads. The selection on a range
+        // reads nothing outside it, so the layout is the one Arrange makes alone.
+        std::vector<Subtree> level{Subtree{0, count, 0}};
+        for (int round = 0; round < kSplitLevels; ++round) {
+            std::vector<Subtree> below(2 * level.size());
+            QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
+                for (size_t r = first; r < last; ++r) {
+                    const Subtree& subtree = level[r];
+                    const int32_t k = SelectMedian(subtree);
+                    const int32_t next = (subtree.axis + 1) % 3;
+                    below[2 * r] = Subtree{subtree.begin, k, next};
+                    below[2 * r + 1] = Subtree{subtree.begin + k + 1, subtree.n > 0 ? subtree.n - k - 1 : 0, next};
+                }
+            });
+            level = std::move(below);
+        }
+        QorParallel::For(level.size(), 1, [&](size_t first, size_t last) {
+            for (size_t r = first; r < last; ++r)
+                Arrange(level[r].begin, level[r].n, level[r].axis);
+        });
+    }
     place_.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         place_[static_cast<size_t>(points_[static_cast<size_t>(i)].value)] = i;
     built_ = true;
 }
 
+int32_t QorKdTreeLayout::SelectMedian(const Subtree& subtree) {
+    if (subtree.n <= 1)
+        return 0;
+    const int32_t k = (subtree.n - 1) / 2;
+    Point* base = points_.data() + subtree.begin;
+    const int32_t axis = subtree.axis;
+    QorKdTreeSelect(
+        0, subtree.n - 1, k, [base, axis](int32_t position) { return base[position].c[axis]; },
+        [base](int32_t x, int32_t y) { std::swap(base[x], base[y]); });
+    return k;
+}
+
 // QorKdTree::BuildSubtree on the points themselves rather than on indices to them.
 void QorKdTreeLayout::Arrange(int32_t begin, int32_t n, int32_t axis) {
     while (n > 1) {
-        const int32_t k = (n - 1) / 2;
-        Point* base = points_.data() + begin;
-        QorKdTreeSelect(
-            0, n - 1, k, [base, axis](int32_t position) { return base[position].c[axis]; },
-            [base](int32_t x, int32_t y) { std::swap(base[x], base[y]); });
+        const int32_t k = SelectMedian(Subtree{begin, n, axis});
         const int32_t next = (axis + 1) % 3;
         Arrange(begin, k, next);
         // The upper half in the loop: the recursion stays as deep as the tree.

@@ -4,6 +4,7 @@
 #include "core/QorController.h"
 #include "core/QorResourceManager.h"
 #include "modifiers/QorMeshFinish.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorSurfaceInfo.h"
@@ -12,6 +13,14 @@
 #include "textures/QorTexture.h"
 
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+// Vertices a worker of the pool takes at least.
+constexpr size_t kGrain = 16384;
+
+} // namespace
 
 QorModifierDisplacement::QorModifierDisplacement(QorModifierStack* owner, const QorModifierDescriptor* descriptor,
                                                  int32_t creationFlag)
@@ -145,6 +154,11 @@ int QorModifierDisplacement::SetParameterFromScript(QorScriptContext& context) {
 
 QorVector QorModifierDisplacement::DisplacePoint(const QorTexture& texture, const QorVector& position,
                                                  const QorVector& normal, double u, double v, double w) const {
+    return DisplacePoint(texture.Read(), position, normal, u, v, w);
+}
+
+QorVector QorModifierDisplacement::DisplacePoint(const QorTexture::Reading& texture, const QorVector& position,
+                                                 const QorVector& normal, double u, double v, double w) const {
     const QorColor c = texture.Evaluate3D(u, v, w);
     double s = std::max({c.r, c.g, c.b});
     if (s < minimumThreshold_)
@@ -169,15 +183,19 @@ QorSurface* QorModifierDisplacement::ModifySurfacePolygonal(const QorSurfacePoly
     // missing texture does.
     const auto* texture =
         found != nullptr && found->GetKind() == QorResource::kTexture ? static_cast<const QorTexture*>(found) : nullptr;
+    // One reading of the texture for the whole pass: a lock per point was most of a point's cost,
+    // and the pool's threads would queue on it.
+    const std::optional<QorTexture::Reading> reading =
+        texture != nullptr ? std::optional<QorTexture::Reading>(texture->Read()) : std::nullopt;
     auto displace = [&](const QorPolyVertex& vertex) {
-        if (texture == nullptr)
+        if (!reading)
             return vertex.position;
         double u = vertex.uvw[0].u;
         double v = vertex.uvw[0].v;
         double w = vertex.uvw[0].w;
         if (mapping != nullptr)
             mapping->TransformUVW(channel_, u, v, w);
-        return DisplacePoint(*texture, vertex.position, vertex.normal, u, v, w);
+        return DisplacePoint(*reading, vertex.position, vertex.normal, u, v, w);
     };
     const std::vector<QorPolyVertex>& input = surface.GetVertices();
     const bool anyRing =
@@ -190,8 +208,11 @@ QorSurface* QorModifierDisplacement::ModifySurfacePolygonal(const QorSurfacePoly
         return copy;
     }
     QorSurfacePolygonal* copy = surface.Clone();
-    for (QorPolyVertex& vertex : copy->GetVertices())
-        vertex.position = displace(vertex);
+    QorPolyVertex* vertices = copy->GetVertices().data();
+    QorParallel::For(copy->GetVertices().size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            vertices[i].position = displace(vertices[i]);
+    });
     QorMeshFinish::SettleMovedVertices(*copy);
     QorMeshFinish::RebuildVolume(*copy, surface);
     return copy;

@@ -2,11 +2,11 @@
 
 #include "core/QorVector.h"
 #include "scene/QorModifier.h"
+#include "textures/QorTexture.h"
 
 #include <cstdint>
 
 class QorResourceManager;
-class QorTexture;
 
 // "Displacement": moves every vertex of a polygonal surface along its normal by the brightness of
 // a texture read at the vertex's texture coordinates, a height map applied as geometry. The
@@ -49,6 +49,9 @@ public:
     // less the center, times the strength, along the normal. w is kept.
     QorVector DisplacePoint(const QorTexture& texture, const QorVector& position, const QorVector& normal, double u,
                             double v, double w) const;
+    // The same from a reading held for a whole pass.
+    QorVector DisplacePoint(const QorTexture::Reading& texture, const QorVector& position, const QorVector& normal,
+                            double u, double v, double w) const;
 
     int32_t GetTextureId() const { return textureId_; }
     void SetTextureId(int32_t id) { textureId_ = id; }

@@ -6,6 +6,7 @@
 #include "scene/QorSurfaceTags.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -23,6 +24,15 @@ QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPo
     const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
     const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
     const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
+    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+    normal.w = 0.0;
+    return normal;
+}
+
+QorVector TriangleNormal(const std::vector<QorVector>& positions, const QorPolyTriangle& triangle) {
+    const QorVector& p0 = positions[static_cast<size_t>(triangle.vertices[0])];
+    const QorVector& p1 = positions[static_cast<size_t>(triangle.vertices[1])];
+    const QorVector& p2 = positions[static_cast<size_t>(triangle.vertices[2])];
     QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
     normal.w = 0.0;
     return normal;
@@ -83,48 +93,88 @@ std::vector<QorVector>& QorSurfacePolygonal::DeformScratch() {
 
 void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
                                              const std::vector<QorVector>& positions) {
-    // The triangles with their normals, each normal added to its corners' sums in the order
-    // ComputeVertexNormals adds them; sums and positions packed, apart from the large records.
-    thread_local std::vector<QorVector> sums;
-    sums.assign(vertices_.size(), QorVector(0.0, 0.0, 0.0, 0.0));
-    triangles_.clear();
-    QorLargePages::Reserve(triangles_, other.triangles_.size());
-    for (const QorPolyTriangle& triangle : other.triangles_) {
-        QorPolyTriangle& copy = triangles_.emplace_back(triangle);
-        const QorVector& p0 = positions[static_cast<size_t>(copy.vertices[0])];
-        const QorVector& p1 = positions[static_cast<size_t>(copy.vertices[1])];
-        const QorVector& p2 = positions[static_cast<size_t>(copy.vertices[2])];
-        QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-        normal.w = 0.0;
-        copy.normal = normal;
-        for (const int32_t corner : copy.vertices)
-            sums[static_cast<size_t>(corner)].AddTo(normal);
+    CopyAllButVerticesAndTriangles(other);
+    const size_t vertexCount = other.vertices_.size();
+    const size_t triangleCount = other.triangles_.size();
+    const bool oneThread = QorParallel::ThreadCount() < 2;
+    // Named through a reference: in the pool's threads the thread_local's own name is theirs.
+    thread_local std::vector<QorVector> sumsOfThisThread;
+    std::vector<QorVector>& sums = sumsOfThisThread;
+    sums.assign(vertexCount, QorVector(0.0, 0.0, 0.0, 0.0));
+    // Each triangle normal is added to its corners' sums in the order ComputeVertexNormals adds
+    // them: a vertex's sum depends on that order, so the sums are made on one thread.
+    auto addToCorners = [&sums](const QorPolyTriangle& triangle) {
+        for (const int32_t corner : triangle.vertices)
+            sums[static_cast<size_t>(corner)].AddTo(triangle.normal);
+    };
+    if (oneThread || triangleCount <= kParallelGrain) {
+        // One thread: copy, normal and sums in one pass over the records.
+        triangles_.clear();
+        QorLargePages::Reserve(triangles_, triangleCount);
+        for (const QorPolyTriangle& triangle : other.triangles_) {
+            QorPolyTriangle& copy = triangles_.emplace_back(triangle);
+            copy.normal = TriangleNormal(positions, copy);
+            addToCorners(copy);
+        }
+    } else {
+        QorLargePages::Assign(triangles_, other.triangles_);
+        QorPolyTriangle* triangles = triangles_.data();
+        QorParallel::For(triangleCount, kParallelGrain, [&](size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t)
+                triangles[t].normal = TriangleNormal(positions, triangles[t]);
+        });
+        for (size_t t = 0; t < triangleCount; ++t)
+            addToCorners(triangles[t]);
     }
-    const bool anyRing =
-        std::any_of(vertices_.begin(), vertices_.end(), [](const QorPolyVertex& vertex) { return vertex.next != -1; });
+    // The records take their positions and normals; a vertex alone gets what AverageLinkedVertices
+    // makes of it (its normal summed from zero and normalised again), so that without rings that
+    // pass can be left out.
+    auto settle = [&positions, &sums](QorPolyVertex& vertex, size_t v) {
+        vertex.position = positions[v];
+        QorVector normal = sums[v].Normalized();
+        normal.w = 0.0;
+        QorVector sum(0.0, 0.0, 0.0, 0.0);
+        sum.AddTo(normal);
+        vertex.normal = sum.Normalized();
+        vertex.normal.w = 0.0;
+        return vertex.next != -1;
+    };
+    std::atomic<bool> anyRing{false};
+    if (oneThread || vertexCount <= kParallelGrain) {
+        // One thread: each record copied and finished in one write.
+        vertices_.clear();
+        QorLargePages::Reserve(vertices_, vertexCount);
+        bool ring = false;
+        for (size_t v = 0; v < vertexCount; ++v)
+            ring = settle(vertices_.emplace_back(other.vertices_[v]), v) || ring;
+        anyRing.store(ring, std::memory_order_relaxed);
+    } else {
+        QorLargePages::Assign(vertices_, other.vertices_);
+        QorPolyVertex* records = vertices_.data();
+        QorParallel::For(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
+            bool ring = false;
+            for (size_t v = begin; v < end; ++v)
+                ring = settle(records[v], v) || ring;
+            if (ring)
+                anyRing.store(true, std::memory_order_relaxed);
+        });
+    }
+    QorPolyVertex* vertices = vertices_.data();
     const QorMatrix identity = MatrixIdentity();
     QorBoundingBox box;
-    if (anyRing) {
-        for (size_t v = 0; v < vertices_.size(); ++v) {
-            vertices_[v].normal = sums[v].Normalized();
-            vertices_[v].normal.w = 0.0;
+    if (anyRing.load(std::memory_order_relaxed)) {
+        for (size_t v = 0; v < vertexCount; ++v) {
+            vertices[v].normal = sums[v].Normalized();
+            vertices[v].normal.w = 0.0;
         }
         AverageLinkedVertices();
         // Averaging a ring moved its members: the triangle normals again, from the final places.
         ComputeTriangleNormals();
         box = GetBoundingBox(identity);
     } else {
-        for (size_t v = 0; v < vertices_.size(); ++v) {
-            QorVector normal = sums[v].Normalized();
-            normal.w = 0.0;
-            // What AverageLinkedVertices makes of a vertex alone: its normal summed from zero and
-            // normalised again.
-            QorVector sum(0.0, 0.0, 0.0, 0.0);
-            sum.AddTo(normal);
-            vertices_[v].normal = sum.Normalized();
-            vertices_[v].normal.w = 0.0;
+        // In index order: a point that is not a number makes the box depend on where it comes.
+        for (size_t v = 0; v < vertexCount; ++v)
             box.AddPoint(QorMatrix::Transform(identity, positions[v]));
-        }
     }
     QorBoundingVolume* volume = GetBoundingVolume();
     const QorBoundingVolume* otherVolume = other.GetBoundingVolume();

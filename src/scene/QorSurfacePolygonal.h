@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/QorLargePages.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorPolyRecords.h"
 #include "scene/QorSurface.h"
 
@@ -154,19 +155,28 @@ public:
     // volume (of the other's volume type) set from GetBoundingBox(MatrixIdentity()). Each record
     // is written once and the passes are joined; the last normal pass is left out when no ring
     // can have moved a position. deform takes a position, or the whole vertex when it needs more.
+    // Large meshes are moved on the pool's threads: deform must then be safe to call at once from
+    // several (it is called once on this thread first, for a deformer's lazily prepared state).
     template <typename Deform> void CopyDeformed(const QorSurfacePolygonal& other, Deform&& deform) {
-        CopyAllButVerticesAndTriangles(other);
-        vertices_.clear();
-        QorLargePages::Reserve(vertices_, other.vertices_.size());
         std::vector<QorVector>& positions = DeformScratch();
-        positions.resize(other.vertices_.size());
-        for (size_t i = 0; i < other.vertices_.size(); ++i) {
-            const QorPolyVertex& vertex = other.vertices_[i];
+        const size_t count = other.vertices_.size();
+        positions.resize(count);
+        const QorPolyVertex* from = other.vertices_.data();
+        auto move = [&](size_t i) {
             if constexpr (std::is_invocable_v<Deform&, const QorPolyVertex&>)
-                positions[i] = deform(vertex);
+                positions[i] = deform(from[i]);
             else
-                positions[i] = deform(vertex.position);
-            vertices_.emplace_back(vertex).position = positions[i];
+                positions[i] = deform(from[i].position);
+        };
+        // The first point on this thread: a deformer prepares what it caches at its first point,
+        // and the pool's threads then only read it.
+        if (count > 0)
+            move(0);
+        if (count > 1) {
+            QorParallel::For(count - 1, kParallelGrain, [&](size_t begin, size_t end) {
+                for (size_t i = begin + 1; i <= end; ++i)
+                    move(i);
+            });
         }
         FinishDeformedCopy(other, positions);
     }
@@ -215,9 +225,11 @@ private:
     // Append without the volume and the change flags.
     void AppendRecords(const QorSurfacePolygonal& other);
     void FinishAppend();
-    // CopyDeformed after the vertices: the triangles, the normals and the volume; positions
-    // holds the moved positions packed together, for the triangle pass.
+    // CopyDeformed after the points are moved: the records, the normals and the volume; positions
+    // holds the moved positions packed together.
     void FinishDeformedCopy(const QorSurfacePolygonal& other, const std::vector<QorVector>& positions);
+    // Elements a worker of the pool takes at least: below a few of these a pass stays on one thread.
+    static constexpr size_t kParallelGrain = 16384;
     // The calling thread's room for CopyDeformed's packed positions, kept between calls.
     static std::vector<QorVector>& DeformScratch();
     // Merge's last step: every vertex takes its number, each number keeps its first vertex.

@@ -224,16 +224,23 @@ QorColor QorTexture::Evaluate(double u, double v) const {
 }
 
 QorColor QorTexture::Evaluate3D(double u, double v, double w) const {
-    const std::shared_ptr<const Published> state = Snapshot();
-    const QorTextureFilterSettings& f = state->filter;
-    if (state->definition == nullptr)
+    return Read().Evaluate3D(u, v, w);
+}
+
+QorTexture::Reading QorTexture::Read() const {
+    return Reading(Snapshot());
+}
+
+QorColor QorTexture::Reading::Evaluate3D(double u, double v, double w) const {
+    const QorTextureFilterSettings& f = state_->filter;
+    if (state_->definition == nullptr)
         return OpaqueBlack();
     u = Clamp01(u);
     v = Clamp01(v);
     w = Clamp01(w);
     if (IsUnfiltered(f.type, f.size, f.samples))
-        return state->definition->Evaluate3D(u, v, w);
-    return state->definition->EvaluateFiltered3D(u, v, w, f.type, f.size, f.samples, f.acrossU, f.acrossV, f.acrossW);
+        return state_->definition->Evaluate3D(u, v, w);
+    return state_->definition->EvaluateFiltered3D(u, v, w, f.type, f.size, f.samples, f.acrossU, f.acrossV, f.acrossW);
 }
 
 QorColor QorTexture::EvaluateFiltered(double u, double v, int32_t filterType, double size, int32_t samples,

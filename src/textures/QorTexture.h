@@ -83,6 +83,12 @@ public:
     QorColor EvaluateFiltered3D(double u, double v, double w, int32_t filterType, double size, int32_t samples,
                                 bool acrossU, bool acrossV, bool acrossW) const;
 
+    // The published pair taken once for many evaluations (a modifier's pass over a mesh): the
+    // answers of Evaluate3D at the time it was taken, without a lock per point. Safe from any
+    // number of threads at once, as the evaluations are.
+    class Reading;
+    Reading Read() const;
+
     // The definition being evaluated now, kept alive while the caller holds it. Read it; change
     // it only through the operations below.
     std::shared_ptr<QorTextureDefinition> GetDefinition() const;
@@ -164,4 +170,14 @@ private:
     std::array<uint8_t, kPreviewBytes> preview_;
     std::atomic<int32_t> previewState_{kPreviewNew};
     std::atomic<uint32_t> previewMarks_{0};
+};
+
+class QorTexture::Reading {
+public:
+    QorColor Evaluate3D(double u, double v, double w) const;
+
+private:
+    friend class QorTexture;
+    explicit Reading(std::shared_ptr<const Published> state) : state_(std::move(state)) {}
+    std::shared_ptr<const Published> state_;
 };

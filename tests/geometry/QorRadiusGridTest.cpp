@@ -1,6 +1,7 @@
 #include "geometry/QorKdTree.h"
 #include "geometry/QorKdTreeLayout.h"
 #include "geometry/QorRadiusGrid.h"
+#include "platform/QorParallelFor.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,43 @@ TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
                 layout.SortInVisitOrder(points[static_cast<size_t>(i)], found);
                 ASSERT_EQ(found, expected) << "seed " << seed << ", point " << i;
             }
+        }
+    }
+}
+
+// A layout large enough for the pool is the same on one thread and on eight: both order what the
+// grid finds as the tree's search does, ties on every axis included.
+TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
+    const double distance = 0.01;
+    for (const Case& c : {kCases[0], kCases[3]}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(102);
+        const std::vector<QorVector> points = LatticePoints(random, 140000, c.spacing, c.jitter, c.flat);
+        QorKdTree tree(static_cast<int32_t>(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            tree.Add(&points[i], static_cast<int32_t>(i));
+        tree.Build();
+        QorRadiusGrid grid;
+        ASSERT_TRUE(grid.Build(points, distance));
+        QorParallel::SetThreadCount(1);
+        QorKdTreeLayout one;
+        one.Build(points);
+        QorParallel::SetThreadCount(8);
+        QorKdTreeLayout eight;
+        eight.Build(points);
+        QorParallel::SetThreadCount(0);
+        for (int32_t i = 0; i < static_cast<int32_t>(points.size()); i += 997) {
+            const std::vector<int32_t> expected =
+                TreeSearch(tree, points[static_cast<size_t>(i)], distance * distance, points.size());
+            std::vector<int32_t> found;
+            grid.Search(
+                i, [](int32_t, int32_t) { return false; }, [&](int32_t j, int32_t) { found.push_back(j); });
+            std::sort(found.begin(), found.end());
+            std::vector<int32_t> again = found;
+            one.SortInVisitOrder(points[static_cast<size_t>(i)], found);
+            eight.SortInVisitOrder(points[static_cast<size_t>(i)], again);
+            ASSERT_EQ(found, expected) << "point " << i;
+            ASSERT_EQ(again, expected) << "point " << i;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/QorEventManager.h"
 #include "modifiers/QorMeshFinish.h"
 #include "modifiers/SurfaceModifierTestSupport.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorMappingChannel.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
@@ -237,6 +238,55 @@ TEST_F(DisplacementOnANode, OnePassCopyMatchesMovingAndSettling) {
         QorMeshFinish::RebuildVolume(*expected, *grid);
         const auto result = Displaced(*grid);
         EXPECT_EQ(mesh_test::SaveBytes(*result), mesh_test::SaveBytes(*expected));
+    }
+}
+
+// A mesh above the size the pool splits: one thread and eight give the bytes of moving the
+// points one by one and settling them, with and without rings.
+TEST_F(DisplacementOnANode, ALargeMeshIsTheSameOnOneThreadAndOnEight) {
+    constexpr int kSide = 330; // (330 + 1)^2 = 109,561 vertices
+    std::vector<QorVector> points;
+    std::vector<mesh_test::Quad> quads;
+    for (int y = 0; y <= kSide; ++y) {
+        for (int x = 0; x <= kSide; ++x)
+            points.push_back(QorVector(x, y, 0.1 * ((x * 7 + y) % 5), 1));
+    }
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int32_t a = y * (kSide + 1) + x;
+            quads.push_back({a, a + 1, a + kSide + 2, a + kSide + 1});
+        }
+    }
+    auto plain = mesh_test::MakeMesh(points, {}, quads);
+    plain->SetSurfaceInfoList(&node->GetSurfaceInfos());
+    plain->SetSurfaceInfoId(recordId);
+    for (size_t i = 0; i < plain->GetVertices().size(); ++i) {
+        plain->GetVertices()[i].uvw[0] = {static_cast<float>(i % 331) / 331.0f, static_cast<float>(i / 331) / 331.0f,
+                                          0.0f, 0.0f};
+    }
+    plain->ComputeVertexNormals();
+    std::unique_ptr<QorSurfacePolygonal> seamed(plain->Clone());
+    for (int32_t k = 0; k < 40; ++k)
+        seamed->LinkVertices(k * 2711, k * 2711 + 1);
+    displacement->SetStrength(1.5);
+    const auto* texture = static_cast<const QorTexture*>(resources.Find(checkerId, false));
+    for (const QorSurfacePolygonal* input : {plain.get(), seamed.get()}) {
+        SCOPED_TRACE(input == plain.get() ? "without rings" : "with rings");
+        std::unique_ptr<QorSurfacePolygonal> expected(input->Clone());
+        for (QorPolyVertex& vertex : expected->GetVertices()) {
+            double u = vertex.uvw[0].u, v = vertex.uvw[0].v, w = vertex.uvw[0].w;
+            input->GetSurfaceInfo()->GetMapping().TransformUVW(0, u, v, w);
+            vertex.position = displacement->DisplacePoint(*texture, vertex.position, vertex.normal, u, v, w);
+        }
+        QorMeshFinish::SettleMovedVertices(*expected);
+        QorMeshFinish::RebuildVolume(*expected, *input);
+        QorParallel::SetThreadCount(1);
+        const auto one = Displaced(*input);
+        QorParallel::SetThreadCount(8);
+        const auto eight = Displaced(*input);
+        QorParallel::SetThreadCount(0);
+        EXPECT_EQ(mesh_test::SaveBytes(*one), mesh_test::SaveBytes(*expected));
+        EXPECT_EQ(mesh_test::SaveBytes(*eight), mesh_test::SaveBytes(*expected));
     }
 }
 

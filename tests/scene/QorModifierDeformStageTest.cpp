@@ -1,6 +1,7 @@
 #include "MeshTestSupport.h"
 
 #include "constructors/QorModifierCtrCollapsed.h"
+#include "platform/QorParallelFor.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorModifier.h"
@@ -136,5 +137,42 @@ TEST(QorModifierDeformStage, EveryCachedStageMatchesThePlainStage) {
         }
         stack.Clear();
         world.GetRoot()->RemoveChildById(node->GetId(), true);
+    }
+}
+
+// A stage above the size the pool splits gives the same bytes on one thread and on eight, with
+// and without rings, and the same as the plain stage.
+TEST(QorModifierDeformStage, ALargeMeshIsTheSameOnOneThreadAndOnEight) {
+    constexpr int kSide = 340; // (340 + 1)^2 = 116,281 vertices
+    std::mt19937 random(102);
+    std::uniform_real_distribution<double> height(-1.0, 1.0);
+    std::vector<QorVector> points;
+    std::vector<mesh_test::Quad> quads;
+    for (int y = 0; y <= kSide; ++y) {
+        for (int x = 0; x <= kSide; ++x)
+            points.push_back(QorVector(x, y, height(random), 1));
+    }
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int32_t a = y * (kSide + 1) + x;
+            quads.push_back({a, a + 1, a + kSide + 2, a + kSide + 1});
+        }
+    }
+    const auto plain = mesh_test::MakeMesh(points, {}, quads);
+    std::unique_ptr<QorSurfacePolygonal> seamed(plain->Clone());
+    std::uniform_int_distribution<int32_t> vertex(0, seamed->GetVertexCount() - 1);
+    for (int k = 0; k < 50; ++k)
+        seamed->LinkVertices(vertex(random), vertex(random));
+    WaveDeformer deformer(nullptr, random);
+    for (const QorSurfacePolygonal* input : {plain.get(), seamed.get()}) {
+        SCOPED_TRACE(input == plain.get() ? "without rings" : "with rings");
+        QorParallel::SetThreadCount(1);
+        const std::unique_ptr<QorSurface> one(deformer.ModifySurfacePolygonal(*input));
+        QorParallel::SetThreadCount(8);
+        const std::unique_ptr<QorSurface> eight(deformer.ModifySurfacePolygonal(*input));
+        QorParallel::SetThreadCount(0);
+        const auto expected = PlainStage(deformer, *input);
+        EXPECT_EQ(mesh_test::SaveBytes(*one), mesh_test::SaveBytes(*expected));
+        EXPECT_EQ(mesh_test::SaveBytes(*eight), mesh_test::SaveBytes(*expected));
     }
 }
