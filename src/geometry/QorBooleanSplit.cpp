@@ -117,8 +117,6 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     firstCutVertex_ = static_cast<int32_t>(vertices_.size());
     if (!other.gridBuilt_)
         return;
-    for (QorBooleanTriangle& r : other.triangles_)
-        r.lastTested = -1;
     edgeMap_.Clear();
     edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
     edgeMapActive_ = true;
@@ -142,10 +140,15 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
                     done = !grid.ForEachInCell(x, y, z, [&](int32_t r) {
                         if (triangles_[i].removed)
                             return false;
-                        QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
-                        if (other_r.removed || other_r.lastTested == self)
+                        // The cells of r and of the range overlap in a box: r is tested in the
+                        // box's first cell in this walk's order, the one with the lowest x, y, z.
+                        const QorBooleanGrid::Span& span = grid.GetSpan(r);
+                        if ((x != range.lo[0] && x != span.lo[0]) || (y != range.lo[1] && y != span.lo[1]) ||
+                            (z != range.lo[2] && z != span.lo[2]))
                             return true;
-                        other_r.lastTested = self;
+                        const QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
+                        if (other_r.removed)
+                            return true;
                         QorVector point, direction;
                         double ia[2], ib[2];
                         if (!QorBooleanOperation::IntersectTriangles(triangles_[i], other_r, point, direction, ia, ib))
