@@ -28,20 +28,25 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
     items_ = std::move(indices);
     if (items_.empty())
         return;
-    centres_.resize(3 * triangles.size());
+    build_.resize(triangles.size());
     for (int32_t i : items_) {
         const QorBooleanTriangle& t = triangles[static_cast<size_t>(i)];
-        for (int a = 0; a < 3; ++a)
-            centres_[3 * static_cast<size_t>(i) + static_cast<size_t>(a)] =
-                0.5 * (Axis(t.minimum, a) + Axis(t.maximum, a));
+        Item& item = build_[static_cast<size_t>(i)];
+        for (int a = 0; a < 3; ++a) {
+            const double lo = Axis(t.minimum, a), hi = Axis(t.maximum, a);
+            const double pad = PadFor(std::max(std::fabs(lo), std::fabs(hi)));
+            item.lo[a] = lo - pad;
+            item.hi[a] = hi + pad;
+            item.centre[a] = 0.5 * (lo + hi);
+        }
     }
     nodes_.reserve(2 * items_.size() / kLeafSize + 2);
-    BuildNode(triangles, 0, static_cast<int32_t>(items_.size()));
-    centres_.clear();
-    centres_.shrink_to_fit();
+    BuildNode(0, static_cast<int32_t>(items_.size()));
+    build_.clear();
+    build_.shrink_to_fit();
 }
 
-int32_t QorBooleanBoxTree::BuildNode(const std::vector<QorBooleanTriangle>& triangles, int32_t begin, int32_t end) {
+int32_t QorBooleanBoxTree::BuildNode(int32_t begin, int32_t end) {
     const auto index = static_cast<int32_t>(nodes_.size());
     nodes_.emplace_back();
     Node node;
@@ -51,15 +56,12 @@ int32_t QorBooleanBoxTree::BuildNode(const std::vector<QorBooleanTriangle>& tria
         node.hi[a] = centreHi[a] = -INFINITY;
     }
     for (int32_t k = begin; k < end; ++k) {
-        const auto i = static_cast<size_t>(items_[static_cast<size_t>(k)]);
-        const QorBooleanTriangle& t = triangles[i];
+        const Item& item = build_[static_cast<size_t>(items_[static_cast<size_t>(k)])];
         for (int a = 0; a < 3; ++a) {
-            const double lo = Axis(t.minimum, a), hi = Axis(t.maximum, a);
-            const double pad = PadFor(std::max(std::fabs(lo), std::fabs(hi)));
-            node.lo[a] = std::min(node.lo[a], lo - pad);
-            node.hi[a] = std::max(node.hi[a], hi + pad);
-            centreLo[a] = std::min(centreLo[a], centres_[3 * i + static_cast<size_t>(a)]);
-            centreHi[a] = std::max(centreHi[a], centres_[3 * i + static_cast<size_t>(a)]);
+            node.lo[a] = std::min(node.lo[a], item.lo[a]);
+            node.hi[a] = std::max(node.hi[a], item.hi[a]);
+            centreLo[a] = std::min(centreLo[a], item.centre[a]);
+            centreHi[a] = std::max(centreHi[a], item.centre[a]);
         }
     }
     int axis = 0;
@@ -75,12 +77,12 @@ int32_t QorBooleanBoxTree::BuildNode(const std::vector<QorBooleanTriangle>& tria
     const int32_t middle = begin + (end - begin) / 2;
     std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
                      [this, axis](int32_t p, int32_t q) {
-                         const double cp = centres_[3 * static_cast<size_t>(p) + static_cast<size_t>(axis)];
-                         const double cq = centres_[3 * static_cast<size_t>(q) + static_cast<size_t>(axis)];
+                         const double cp = build_[static_cast<size_t>(p)].centre[axis];
+                         const double cq = build_[static_cast<size_t>(q)].centre[axis];
                          return cp < cq || (cp == cq && p < q);
                      });
-    BuildNode(triangles, begin, middle);
-    node.first = BuildNode(triangles, middle, end);
+    BuildNode(begin, middle);
+    node.first = BuildNode(middle, end);
     node.count = 0;
     nodes_[static_cast<size_t>(index)] = node;
     return index;

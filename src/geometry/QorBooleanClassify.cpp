@@ -4,6 +4,7 @@
 #include "geometry/QorBooleanOperation.h"
 #include "platform/QorParallelFor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,16 +20,6 @@ uint64_t Mix(uint64_t x) {
 } // namespace
 
 void QorBooleanMesh::Classify(QorBooleanMesh& other, QorRandom& random) {
-    // The jittered directions are drawn first, in triangle order, so the generator's sequence is
-    // the same however the casting below is spread over threads.
-    std::vector<QorVector> jittered(2 * triangles_.size());
-    for (size_t i = 0; i < triangles_.size(); ++i) {
-        const QorBooleanTriangle& t = triangles_[i];
-        if (t.removed)
-            continue;
-        jittered[2 * i] = QorMath::RandomInCone(random, t.normal, QorBooleanOperation::kJitterAngle);
-        jittered[2 * i + 1] = QorMath::RandomInCone(random, t.normal, QorBooleanOperation::kJitterAngle);
-    }
     const QorBooleanGrid& grid = other.grid_;
     const QorBooleanBoxTree& tree = other.GetRayTree();
     const std::vector<QorBooleanTriangle>& targets = other.triangles_;
@@ -37,21 +28,35 @@ void QorBooleanMesh::Classify(QorBooleanMesh& other, QorRandom& random) {
         double entry = 0.0;
         return grid.Enters(origin, direction, entry) ? tree.CountHits(targets, origin, direction) : 0;
     };
-    QorParallel::For(triangles_.size(), 2048, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            QorBooleanTriangle& t = triangles_[i];
+    // Block by block, the jittered directions are drawn first, in triangle order, so the
+    // generator's sequence is the same however the casting is spread over threads.
+    constexpr size_t kBlock = size_t{1} << 15;
+    std::vector<QorVector> jittered(2 * std::min(kBlock, triangles_.size()));
+    for (size_t block = 0; block < triangles_.size(); block += kBlock) {
+        const size_t blockEnd = std::min(triangles_.size(), block + kBlock);
+        for (size_t i = block; i < blockEnd; ++i) {
+            const QorBooleanTriangle& t = triangles_[i];
             if (t.removed)
                 continue;
-            QorVector origin =
-                QorVector::Divide(QorVector::Add(QorVector::Add(t.positions[0], t.positions[1]), t.positions[2]), 3.0);
-            origin.w = t.positions[0].w;
-            const int32_t alongFirst = count(origin, jittered[2 * i]);
-            const int32_t alongSecond = count(origin, jittered[2 * i + 1]);
-            // The count along the normal decides only when the jittered two disagree.
-            const int32_t hits = alongFirst == alongSecond ? alongFirst : count(origin, t.normal);
-            t.location = hits % 2 == 1 ? QorBooleanTriangle::kInside : QorBooleanTriangle::kOutside;
+            jittered[2 * (i - block)] = QorMath::RandomInCone(random, t.normal, QorBooleanOperation::kJitterAngle);
+            jittered[2 * (i - block) + 1] = QorMath::RandomInCone(random, t.normal, QorBooleanOperation::kJitterAngle);
         }
-    });
+        QorParallel::For(blockEnd - block, 1024, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                QorBooleanTriangle& t = triangles_[block + k];
+                if (t.removed)
+                    continue;
+                QorVector origin = QorVector::Divide(
+                    QorVector::Add(QorVector::Add(t.positions[0], t.positions[1]), t.positions[2]), 3.0);
+                origin.w = t.positions[0].w;
+                const int32_t alongFirst = count(origin, jittered[2 * k]);
+                const int32_t alongSecond = count(origin, jittered[2 * k + 1]);
+                // The count along the normal decides only when the jittered two disagree.
+                const int32_t hits = alongFirst == alongSecond ? alongFirst : count(origin, t.normal);
+                t.location = hits % 2 == 1 ? QorBooleanTriangle::kInside : QorBooleanTriangle::kOutside;
+            }
+        });
+    }
 }
 
 uint32_t QorBooleanOperation::MakeSeed(int32_t nodeId, double time) {

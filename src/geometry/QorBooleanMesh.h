@@ -133,6 +133,8 @@ public:
     // The cells of an entered triangle. A walk or a box of cells meets them as one block, so a
     // visitor can tell the first cell where it meets a triangle without marking the triangle.
     const Span& GetSpan(int32_t index) const { return spans_[static_cast<size_t>(index)]; }
+    // Whether any triangle was entered after the build.
+    bool HasLateEntries() const { return !late_.empty(); }
     // Whether the triangle was entered, at the build (live then) or after it.
     bool IsEntered(int32_t index) const {
         return static_cast<size_t>(index) < spans_.size() && spans_[static_cast<size_t>(index)].lo[0] != 255;
@@ -234,7 +236,8 @@ public:
     bool IsGridBuilt() const { return gridBuilt_; }
     const QorBooleanGrid& GetGrid() const { return grid_; }
     // The box tree over the triangles the grid holds, made on first use after the grid changed:
-    // rays counted through it meet what the grid's walk meets.
+    // rays counted through it meet what the grid's walk meets, and a box search through it finds
+    // every triangle the grid's cells around the box hold that the box can touch.
     const QorBooleanBoxTree& GetRayTree();
     // Marks the grid built and builds it over the live triangles.
     void BuildGrid();
