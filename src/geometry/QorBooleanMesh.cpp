@@ -141,6 +141,8 @@ void QorBooleanGrid::Clear() {
     late_.clear();
     spans_.clear();
     occupied_.clear();
+    builtCount_ = 0;
+    cellsBuilt_ = false;
     cellCount_ = 0;
     n_[0] = n_[1] = n_[2] = 0;
 }
@@ -198,13 +200,24 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
         size_[a] = extent[a] / n[a];
     }
     cellCount_ = int64_t{n_[0]} * n_[1] * n_[2];
+    spans_.assign(triangles.size(), kNotEntered);
+    for (size_t i = 0; i < triangles.size(); ++i)
+        if (!triangles[i].removed)
+            spans_[i] = Compact(SpanOf(triangles[i]));
+    builtCount_ = triangles.size();
+}
+
+void QorBooleanGrid::BuildCells() {
+    if (cellsBuilt_ || cellCount_ == 0)
+        return;
+    cellsBuilt_ = true;
     const auto cells = static_cast<size_t>(cellCount_);
-    // Two passes over the triangles in index order: count per cell, then place, so each cell lists
-    // its triangles in index order as entering them one by one would. The counts go two slots on, so
-    // that after the sums slot c + 1 is where cell c's next triangle goes, and after placing, where
-    // cell c + 1 begins; the last slot is spare.
+    // Two passes over the triangles of the build in index order: count per cell, then place, so
+    // each cell lists its triangles in index order as entering them one by one would. The counts go
+    // two slots on, so that after the sums slot c + 1 is where cell c's next triangle goes, and
+    // after placing, where cell c + 1 begins; the last slot is spare.
     starts_.assign(cells + 2, 0);
-    auto forEachCell = [this](const CellSpan& span, auto&& f) {
+    auto forEachCell = [this](const Span& span, auto&& f) {
         for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
             for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y) {
                 const auto row = static_cast<size_t>(n_[2] * (y + n_[1] * x));
@@ -212,24 +225,19 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
                     f(row + static_cast<size_t>(z));
             }
     };
-    spans_.assign(triangles.size(), kNotEntered);
-    for (size_t i = 0; i < triangles.size(); ++i)
-        if (!triangles[i].removed) {
-            const CellSpan span = SpanOf(triangles[i]);
-            spans_[i] = Compact(span);
-            forEachCell(span, [this](size_t cell) { ++starts_[cell + 2]; });
-        }
-    occupied_.assign((cells + 63) / 64, 0);
+    // A span not entered contains no cell.
+    for (size_t i = 0; i < builtCount_; ++i)
+        forEachCell(spans_[i], [this](size_t cell) { ++starts_[cell + 2]; });
+    if (occupied_.empty())
+        occupied_.assign((cells + 63) / 64, 0);
     for (size_t c = 0; c < cells; ++c)
         if (starts_[c + 2] != 0)
             occupied_[c >> 6] |= uint64_t{1} << (c & 63);
     for (size_t c = 2; c < cells + 2; ++c)
         starts_[c] += starts_[c - 1];
     items_.resize(starts_[cells + 1]);
-    for (size_t i = 0; i < triangles.size(); ++i)
-        if (!triangles[i].removed)
-            forEachCell(SpanOf(triangles[i]),
-                        [this, i](size_t cell) { items_[starts_[cell + 1]++] = static_cast<int32_t>(i); });
+    for (size_t i = 0; i < builtCount_; ++i)
+        forEachCell(spans_[i], [this, i](size_t cell) { items_[starts_[cell + 1]++] = static_cast<int32_t>(i); });
 }
 
 QorBooleanGrid::Span QorBooleanGrid::Compact(const CellSpan& span) {
@@ -256,6 +264,8 @@ void QorBooleanGrid::Insert(const QorBooleanTriangle& triangle, int32_t index) {
         return;
     if (late_.empty())
         late_.resize(static_cast<size_t>(cellCount_));
+    if (occupied_.empty())
+        occupied_.assign((static_cast<size_t>(cellCount_) + 63) / 64, 0);
     const CellSpan span = SpanOf(triangle);
     if (static_cast<size_t>(index) >= spans_.size())
         spans_.resize(static_cast<size_t>(index) + 1, kNotEntered);
@@ -308,7 +318,7 @@ bool QorBooleanGrid::Enters(const QorVector& origin, const QorVector& direction,
 int32_t QorBooleanGrid::CountHits(const std::vector<QorBooleanTriangle>& triangles, const QorVector& origin,
                                   const QorVector& direction) const {
     double t0 = 0.0;
-    if (!Enters(origin, direction, t0))
+    if (!cellsBuilt_ || !Enters(origin, direction, t0))
         return 0;
     const double entry = t0 + 1e-14;
     int32_t cell[3], step[3];

@@ -119,7 +119,13 @@ public:
     };
 
     void Clear();
+    // Sizes the grid over the live triangles and notes the cells each one covers; the cells'
+    // lists wait for BuildCells, as a box tree does the searching.
     void Build(const std::vector<QorBooleanTriangle>& triangles);
+    // Lists each cell's triangles of the build, in index order (once; needed by ForEachInCell and
+    // CountHits).
+    void BuildCells();
+    bool AreCellsBuilt() const { return cellsBuilt_; }
     void Insert(const QorBooleanTriangle& triangle, int32_t index);
     // False when the box lies outside the grid.
     bool GetCellRange(const QorVector& minimum, const QorVector& maximum, Range& range) const;
@@ -144,6 +150,8 @@ public:
     // false; false when it did.
     template <typename Visit> bool ForEachInCell(int32_t x, int32_t y, int32_t z, Visit&& visit) const {
         const auto cell = static_cast<size_t>(z + n_[2] * (y + n_[1] * x));
+        if (!cellsBuilt_)
+            return true;
         for (size_t i = starts_[cell], end = starts_[cell + 1]; i < end; ++i)
             if (!visit(items_[i]))
                 return false;
@@ -189,6 +197,9 @@ private:
     // Per triangle index; meaningful for entered triangles only.
     std::vector<Span> spans_;
     std::vector<uint64_t> occupied_;
+    // The triangle count at the build: later indices were entered one by one.
+    size_t builtCount_ = 0;
+    bool cellsBuilt_ = false;
 };
 
 // A finished boolean part as plain records, for the scene side to turn into a polygonal surface:

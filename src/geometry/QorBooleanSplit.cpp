@@ -131,6 +131,8 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     // behind each cell's own, so with those the cells are walked instead.
     const bool byTree = !grid.HasLateEntries() && &other != this;
     const QorBooleanBoxTree* tree = byTree ? &other.GetRayTree() : nullptr;
+    if (!byTree)
+        other.grid_.BuildCells();
     std::vector<uint64_t> order;
     auto tryPair = [&](size_t i, int32_t r) {
         const QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
