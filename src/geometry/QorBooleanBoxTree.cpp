@@ -3,6 +3,7 @@
 #include "geometry/QorBooleanMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -28,61 +29,93 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
     items_ = std::move(indices);
     if (items_.empty())
         return;
-    build_.resize(triangles.size());
+    // The items in the order of a curve through the cells of a fine lattice over their centres:
+    // halving that order gives compact halves, with one sort instead of a partition per level.
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    boxes_.resize(triangles.size());
     for (int32_t i : items_) {
         const QorBooleanTriangle& t = triangles[static_cast<size_t>(i)];
-        Item& item = build_[static_cast<size_t>(i)];
+        Box& box = boxes_[static_cast<size_t>(i)];
         for (int a = 0; a < 3; ++a) {
-            const double lo = Axis(t.minimum, a), hi = Axis(t.maximum, a);
-            const double pad = PadFor(std::max(std::fabs(lo), std::fabs(hi)));
-            item.lo[a] = lo - pad;
-            item.hi[a] = hi + pad;
-            item.centre[a] = 0.5 * (lo + hi);
+            const double l = Axis(t.minimum, a), h = Axis(t.maximum, a);
+            const double pad = PadFor(std::max(std::fabs(l), std::fabs(h)));
+            box.lo[a] = l - pad;
+            box.hi[a] = h + pad;
+            lo[a] = std::min(lo[a], 0.5 * (l + h));
+            hi[a] = std::max(hi[a], 0.5 * (l + h));
         }
     }
+    std::vector<uint64_t> keys(items_.size());
+    for (size_t k = 0; k < items_.size(); ++k) {
+        const QorBooleanTriangle& t = triangles[static_cast<size_t>(items_[k])];
+        uint64_t code = 0;
+        uint32_t cell[3];
+        for (int a = 0; a < 3; ++a) {
+            const double extent = hi[a] - lo[a];
+            const double f = extent > 0.0 ? (0.5 * (Axis(t.minimum, a) + Axis(t.maximum, a)) - lo[a]) / extent : 0.0;
+            cell[a] = static_cast<uint32_t>(std::clamp(f, 0.0, 1.0) * 1023.0);
+        }
+        for (int bit = 9; bit >= 0; --bit)
+            for (int a = 0; a < 3; ++a)
+                code = code << 1 | ((cell[a] >> bit) & 1U);
+        keys[k] = code << 32 | static_cast<uint32_t>(items_[k]);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < items_.size(); ++k)
+        items_[k] = static_cast<int32_t>(keys[k] & 0xFFFFFFFFULL);
+    codes_.resize(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        codes_[k] = static_cast<uint32_t>(keys[k] >> 32);
     nodes_.reserve(2 * items_.size() / kLeafSize + 2);
     BuildNode(0, static_cast<int32_t>(items_.size()));
-    build_.clear();
-    build_.shrink_to_fit();
+    boxes_.clear();
+    boxes_.shrink_to_fit();
+    codes_.clear();
+    codes_.shrink_to_fit();
 }
 
 int32_t QorBooleanBoxTree::BuildNode(int32_t begin, int32_t end) {
     const auto index = static_cast<int32_t>(nodes_.size());
     nodes_.emplace_back();
     Node node;
-    double centreLo[3], centreHi[3];
-    for (int a = 0; a < 3; ++a) {
-        node.lo[a] = centreLo[a] = INFINITY;
-        node.hi[a] = centreHi[a] = -INFINITY;
-    }
-    for (int32_t k = begin; k < end; ++k) {
-        const Item& item = build_[static_cast<size_t>(items_[static_cast<size_t>(k)])];
+    if (end - begin <= kLeafSize) {
         for (int a = 0; a < 3; ++a) {
-            node.lo[a] = std::min(node.lo[a], item.lo[a]);
-            node.hi[a] = std::max(node.hi[a], item.hi[a]);
-            centreLo[a] = std::min(centreLo[a], item.centre[a]);
-            centreHi[a] = std::max(centreHi[a], item.centre[a]);
+            node.lo[a] = INFINITY;
+            node.hi[a] = -INFINITY;
         }
-    }
-    int axis = 0;
-    for (int a = 1; a < 3; ++a)
-        if (centreHi[a] - centreLo[a] > centreHi[axis] - centreLo[axis])
-            axis = a;
-    if (end - begin <= kLeafSize || !(centreHi[axis] > centreLo[axis])) {
+        for (int32_t k = begin; k < end; ++k) {
+            const Box& box = boxes_[static_cast<size_t>(items_[static_cast<size_t>(k)])];
+            for (int a = 0; a < 3; ++a) {
+                node.lo[a] = std::min(node.lo[a], box.lo[a]);
+                node.hi[a] = std::max(node.hi[a], box.hi[a]);
+            }
+        }
         node.first = begin;
         node.count = end - begin;
         nodes_[static_cast<size_t>(index)] = node;
         return index;
     }
-    const int32_t middle = begin + (end - begin) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
-                     [this, axis](int32_t p, int32_t q) {
-                         const double cp = build_[static_cast<size_t>(p)].centre[axis];
-                         const double cq = build_[static_cast<size_t>(q)].centre[axis];
-                         return cp < cq || (cp == cq && p < q);
-                     });
-    BuildNode(begin, middle);
-    node.first = BuildNode(middle, end);
+    // Split where the highest bit the range's codes differ in turns to 1, so each half holds
+    // whole cells of the curve; a range of one code is halved.
+    int32_t middle = begin + (end - begin) / 2;
+    const uint32_t first = codes_[static_cast<size_t>(begin)], last = codes_[static_cast<size_t>(end - 1)];
+    if (first != last) {
+        const uint32_t bit = uint32_t{1} << (31 - std::countl_zero(first ^ last));
+        const uint32_t prefix = first & ~(bit - 1);
+        middle = static_cast<int32_t>(
+            std::partition_point(codes_.begin() + begin, codes_.begin() + end,
+                                 [prefix, bit](uint32_t code) { return (code & ~(bit - 1)) == prefix; }) -
+            codes_.begin());
+    }
+    const int32_t left = BuildNode(begin, middle);
+    const int32_t right = BuildNode(middle, end);
+    const Node& l = nodes_[static_cast<size_t>(left)];
+    const Node& r = nodes_[static_cast<size_t>(right)];
+    for (int a = 0; a < 3; ++a) {
+        node.lo[a] = std::min(l.lo[a], r.lo[a]);
+        node.hi[a] = std::max(l.hi[a], r.hi[a]);
+    }
+    node.first = right;
     node.count = 0;
     nodes_[static_cast<size_t>(index)] = node;
     return index;

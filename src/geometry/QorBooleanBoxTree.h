@@ -63,15 +63,17 @@ private:
         int32_t first = 0;
         int32_t count = 0;
     };
+    // Over items_[begin, end), already in space-filling order; the node's index.
     int32_t BuildNode(int32_t begin, int32_t end);
 
     std::vector<Node> nodes_;
     std::vector<int32_t> items_;
-    // While building, per triangle index: the padded bounds, then the centre.
-    struct Item {
+    // While building, per triangle index: the padded bounds.
+    struct Box {
         double lo[3];
         double hi[3];
-        double centre[3];
     };
-    std::vector<Item> build_;
+    std::vector<Box> boxes_;
+    // While building, the curve's code of each place of items_.
+    std::vector<uint32_t> codes_;
 };
