@@ -5,6 +5,7 @@
 
 #include "geometry/QorBooleanMesh.h"
 #include "geometry/QorBooleanOperation.h"
+#include "platform/QorParallelFor.h"
 #include "support/BooleanSpheres.h"
 
 #include <benchmark/benchmark.h>
@@ -25,8 +26,10 @@ double Volume(const QorBooleanSurfaceData& data) {
     return v;
 }
 
+// The second argument is the thread count, 0 for the machine's.
 void Combine(benchmark::State& state, int32_t code) {
     const auto triangles = static_cast<int32_t>(state.range(0));
+    QorParallel::SetThreadCount(static_cast<int32_t>(state.range(1)));
     const std::array<bench_support::TriangleSoup, 2> soups = bench_support::MakeOperands(triangles);
     double volume = 0.0;
     size_t kept = 0;
@@ -47,6 +50,8 @@ void Combine(benchmark::State& state, int32_t code) {
         kept = partA.triangles.size() + partB.triangles.size();
         volume = Volume(partA) + Volume(partB);
     }
+    QorParallel::SetThreadCount(0);
+    state.counters["threads"] = static_cast<double>(state.range(1));
     state.counters["input_triangles"] = static_cast<double>(soups[0].triangles.size());
     state.counters["result_triangles"] = static_cast<double>(kept);
     state.counters["result_volume"] = volume;
@@ -61,8 +66,26 @@ void BM_BooleanDifference(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BooleanUnion)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BooleanDifference)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BooleanUnion)->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BooleanDifference)->Args({100000, 1})->Unit(benchmark::kMillisecond);
 // Growth: the same union from 10,000 to 1,000,000 triangles per operand (10x the work should cost
 // at most 11x the time).
-BENCHMARK(BM_BooleanUnion)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(70000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BooleanUnion)
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Args({40000, 1})
+    ->Args({70000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+// On every thread of the machine: wall time, and the CPU time of all threads.
+BENCHMARK(BM_BooleanUnion)
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BooleanDifference)
+    ->Args({100000, 0})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 
 #include "geometry/QorBooleanMesh.h"
 #include "geometry/QorBooleanOperation.h"
+#include "platform/QorParallelFor.h"
 #include "support/BooleanSpheres.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -60,7 +61,9 @@ void Cgal(benchmark::State& state, bool difference) {
     state.counters["result_volume"] = volume;
 }
 
+// On one thread, as the corefinement runs.
 void Engine(benchmark::State& state, bool difference) {
+    QorParallel::SetThreadCount(1);
     const auto soups = bench_support::MakeOperands(static_cast<int32_t>(state.range(0)));
     const int32_t code = difference ? 2 : 0;
     double volume = 0.0;

@@ -2,8 +2,11 @@
 #include "core/QorRandom.h"
 #include "geometry/QorBooleanMesh.h"
 #include "geometry/QorBooleanOperation.h"
+#include "platform/QorParallelFor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,27 +20,42 @@ uint64_t Mix(uint64_t x) {
 } // namespace
 
 void QorBooleanMesh::Classify(QorBooleanMesh& other, QorRandom& random) {
-    for (QorBooleanTriangle& r : other.triangles_)
-        r.lastRay = -1;
-    int32_t rayBase = 2;
-    for (size_t i = 0; i < triangles_.size(); ++i, rayBase += 3) {
-        QorBooleanTriangle& t = triangles_[i];
-        if (t.removed)
-            continue;
-        QorVector origin =
-            QorVector::Divide(QorVector::Add(QorVector::Add(t.positions[0], t.positions[1]), t.positions[2]), 3.0);
-        origin.w = t.positions[0].w;
-        const QorVector normal = t.normal;
-        const QorVector first = QorMath::RandomInCone(random, normal, QorBooleanOperation::kJitterAngle);
-        const QorVector second = QorMath::RandomInCone(random, normal, QorBooleanOperation::kJitterAngle);
-        const int32_t alongFirst = other.grid_.CountHits(other.triangles_, origin, first, rayBase - 1);
-        const int32_t alongSecond = other.grid_.CountHits(other.triangles_, origin, second, rayBase);
-        // The count along the normal decides only when the jittered two disagree; each ray keeps
-        // its own id, so casting it only then changes no count.
-        const int32_t count = alongFirst == alongSecond
-                                  ? alongFirst
-                                  : other.grid_.CountHits(other.triangles_, origin, normal, rayBase - 2);
-        t.location = count % 2 == 1 ? QorBooleanTriangle::kInside : QorBooleanTriangle::kOutside;
+    const QorBooleanGrid& grid = other.grid_;
+    const QorBooleanBoxTree& tree = other.GetRayTree();
+    const std::vector<QorBooleanTriangle>& targets = other.triangles_;
+    // A ray is counted in the tree where the grid admits it: within reach of the grid's box.
+    auto count = [&](const QorVector& origin, const QorVector& direction) {
+        double entry = 0.0;
+        return grid.Enters(origin, direction, entry) ? tree.CountHits(targets, origin, direction) : 0;
+    };
+    // Block by block, the jittered directions are drawn first, in triangle order, so the
+    // generator's sequence is the same however the casting is spread over threads.
+    constexpr size_t kBlock = size_t{1} << 15;
+    std::vector<QorVector> jittered(2 * std::min(kBlock, triangles_.size()));
+    for (size_t block = 0; block < triangles_.size(); block += kBlock) {
+        const size_t blockEnd = std::min(triangles_.size(), block + kBlock);
+        for (size_t i = block; i < blockEnd; ++i) {
+            const QorBooleanTriangle& t = triangles_[i];
+            if (t.removed)
+                continue;
+            jittered[2 * (i - block)] = QorMath::RandomInCone(random, t.normal, QorBooleanOperation::kJitterAngle);
+            jittered[2 * (i - block) + 1] = QorMath::RandomInCone(random, t.normal, QorBooleanOperation::kJitterAngle);
+        }
+        QorParallel::For(blockEnd - block, 1024, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                QorBooleanTriangle& t = triangles_[block + k];
+                if (t.removed)
+                    continue;
+                QorVector origin = QorVector::Divide(
+                    QorVector::Add(QorVector::Add(t.positions[0], t.positions[1]), t.positions[2]), 3.0);
+                origin.w = t.positions[0].w;
+                const int32_t alongFirst = count(origin, jittered[2 * k]);
+                const int32_t alongSecond = count(origin, jittered[2 * k + 1]);
+                // The count along the normal decides only when the jittered two disagree.
+                const int32_t hits = alongFirst == alongSecond ? alongFirst : count(origin, t.normal);
+                t.location = hits % 2 == 1 ? QorBooleanTriangle::kInside : QorBooleanTriangle::kOutside;
+            }
+        });
     }
 }
 

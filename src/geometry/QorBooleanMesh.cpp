@@ -49,7 +49,6 @@ QorBooleanVertexData QorBooleanVertexData::Interpolate(const QorBooleanVertexDat
 // --- Triangle ---
 
 void QorBooleanTriangle::SetUp() {
-    lastRay = -1;
     flags = 0;
     for (const QorVector& p : positions) {
         if (!Finite(p) || std::fabs(p.x) > QorBooleanMesh::kMaxCoordinate ||
@@ -110,12 +109,40 @@ int QorBooleanTriangle::CornerOf(int32_t vertex) const {
     return -1;
 }
 
+bool QorBooleanTriangle::RayHits(const QorVector& o, const QorVector& d) const {
+    const QorBooleanTriangle& t = *this;
+    int dd = 2, u = 0, v = 1;
+    if (t.dominantAxis == 1)
+        dd = 0, u = 1, v = 2;
+    else if (t.dominantAxis == 2)
+        dd = 1, u = 0, v = 2;
+    const double denominator = Axis(d, dd) + t.rayPlane[0] * Axis(d, u) + t.rayPlane[1] * Axis(d, v);
+    if (!(std::fabs(denominator) >= 1e-14))
+        return false;
+    const double reciprocal = 1.0 / denominator;
+    if (!(std::fabs(reciprocal) >= 1e-14))
+        return false;
+    const double s =
+        (t.rayPlane[2] - Axis(o, dd) - t.rayPlane[0] * Axis(o, u) - t.rayPlane[1] * Axis(o, v)) * reciprocal;
+    if (!(s >= 1e-7))
+        return false;
+    const double pu = Axis(o, u) + s * Axis(d, u) - Axis(t.positions[0], u);
+    const double pv = Axis(o, v) + s * Axis(d, v) - Axis(t.positions[0], v);
+    const double beta = t.rayBasis[0] * pu + t.rayBasis[1] * pv;
+    const double gamma = t.rayBasis[2] * pu + t.rayBasis[3] * pv;
+    return beta >= 0.0 && gamma >= 0.0 && beta + gamma <= 1.0;
+}
+
 // --- Grid ---
 
 void QorBooleanGrid::Clear() {
     starts_.clear();
     items_.clear();
     late_.clear();
+    spans_.clear();
+    occupied_.clear();
+    builtCount_ = 0;
+    cellsBuilt_ = false;
     cellCount_ = 0;
     n_[0] = n_[1] = n_[2] = 0;
 }
@@ -173,13 +200,24 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
         size_[a] = extent[a] / n[a];
     }
     cellCount_ = int64_t{n_[0]} * n_[1] * n_[2];
+    spans_.assign(triangles.size(), kNotEntered);
+    for (size_t i = 0; i < triangles.size(); ++i)
+        if (!triangles[i].removed)
+            spans_[i] = Compact(SpanOf(triangles[i]));
+    builtCount_ = triangles.size();
+}
+
+void QorBooleanGrid::BuildCells() {
+    if (cellsBuilt_ || cellCount_ == 0)
+        return;
+    cellsBuilt_ = true;
     const auto cells = static_cast<size_t>(cellCount_);
-    // Two passes over the triangles in index order: count per cell, then place, so each cell lists
-    // its triangles in index order as entering them one by one would. The counts go two slots on, so
-    // that after the sums slot c + 1 is where cell c's next triangle goes, and after placing, where
-    // cell c + 1 begins; the last slot is spare.
+    // Two passes over the triangles of the build in index order: count per cell, then place, so
+    // each cell lists its triangles in index order as entering them one by one would. The counts go
+    // two slots on, so that after the sums slot c + 1 is where cell c's next triangle goes, and
+    // after placing, where cell c + 1 begins; the last slot is spare.
     starts_.assign(cells + 2, 0);
-    auto forEachCell = [this](const CellSpan& span, auto&& f) {
+    auto forEachCell = [this](const Span& span, auto&& f) {
         for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
             for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y) {
                 const auto row = static_cast<size_t>(n_[2] * (y + n_[1] * x));
@@ -187,16 +225,28 @@ void QorBooleanGrid::Build(const std::vector<QorBooleanTriangle>& triangles) {
                     f(row + static_cast<size_t>(z));
             }
     };
-    for (const QorBooleanTriangle& t : triangles)
-        if (!t.removed)
-            forEachCell(SpanOf(t), [this](size_t cell) { ++starts_[cell + 2]; });
+    // A span not entered contains no cell.
+    for (size_t i = 0; i < builtCount_; ++i)
+        forEachCell(spans_[i], [this](size_t cell) { ++starts_[cell + 2]; });
+    if (occupied_.empty())
+        occupied_.assign((cells + 63) / 64, 0);
+    for (size_t c = 0; c < cells; ++c)
+        if (starts_[c + 2] != 0)
+            occupied_[c >> 6] |= uint64_t{1} << (c & 63);
     for (size_t c = 2; c < cells + 2; ++c)
         starts_[c] += starts_[c - 1];
     items_.resize(starts_[cells + 1]);
-    for (size_t i = 0; i < triangles.size(); ++i)
-        if (!triangles[i].removed)
-            forEachCell(SpanOf(triangles[i]),
-                        [this, i](size_t cell) { items_[starts_[cell + 1]++] = static_cast<int32_t>(i); });
+    for (size_t i = 0; i < builtCount_; ++i)
+        forEachCell(spans_[i], [this, i](size_t cell) { items_[starts_[cell + 1]++] = static_cast<int32_t>(i); });
+}
+
+QorBooleanGrid::Span QorBooleanGrid::Compact(const CellSpan& span) {
+    Span s;
+    for (int a = 0; a < 3; ++a) {
+        s.lo[a] = static_cast<uint8_t>(span.lo[a]);
+        s.hi[a] = static_cast<uint8_t>(span.hi[a]);
+    }
+    return s;
 }
 
 QorBooleanGrid::CellSpan QorBooleanGrid::SpanOf(const QorBooleanTriangle& triangle) const {
@@ -214,11 +264,19 @@ void QorBooleanGrid::Insert(const QorBooleanTriangle& triangle, int32_t index) {
         return;
     if (late_.empty())
         late_.resize(static_cast<size_t>(cellCount_));
+    if (occupied_.empty())
+        occupied_.assign((static_cast<size_t>(cellCount_) + 63) / 64, 0);
     const CellSpan span = SpanOf(triangle);
+    if (static_cast<size_t>(index) >= spans_.size())
+        spans_.resize(static_cast<size_t>(index) + 1, kNotEntered);
+    spans_[static_cast<size_t>(index)] = Compact(span);
     for (int32_t x = span.lo[0]; x <= span.hi[0]; ++x)
         for (int32_t y = span.lo[1]; y <= span.hi[1]; ++y)
-            for (int32_t z = span.lo[2]; z <= span.hi[2]; ++z)
-                late_[static_cast<size_t>(z + n_[2] * (y + n_[1] * x))].push_back(index);
+            for (int32_t z = span.lo[2]; z <= span.hi[2]; ++z) {
+                const auto cell = static_cast<size_t>(z + n_[2] * (y + n_[1] * x));
+                late_[cell].push_back(index);
+                occupied_[cell >> 6] |= uint64_t{1} << (cell & 63);
+            }
 }
 
 bool QorBooleanGrid::GetCellRange(const QorVector& minimum, const QorVector& maximum, Range& range) const {
@@ -236,46 +294,16 @@ bool QorBooleanGrid::GetCellRange(const QorVector& minimum, const QorVector& max
     return true;
 }
 
-namespace {
-
-bool RayHitsTriangle(QorBooleanTriangle& t, const QorVector& o, const QorVector& d, int32_t rayId) {
-    if (t.lastRay == rayId)
-        return false;
-    t.lastRay = rayId;
-    int dd = 2, u = 0, v = 1;
-    if (t.dominantAxis == 1)
-        dd = 0, u = 1, v = 2;
-    else if (t.dominantAxis == 2)
-        dd = 1, u = 0, v = 2;
-    const double denominator = Axis(d, dd) + t.rayPlane[0] * Axis(d, u) + t.rayPlane[1] * Axis(d, v);
-    if (!(std::fabs(denominator) >= 1e-14))
-        return false;
-    const double reciprocal = 1.0 / denominator;
-    if (!(std::fabs(reciprocal) >= 1e-14))
-        return false;
-    const double s =
-        (t.rayPlane[2] - Axis(o, dd) - t.rayPlane[0] * Axis(o, u) - t.rayPlane[1] * Axis(o, v)) * reciprocal;
-    if (!(s >= 1e-7))
-        return false;
-    const double pu = Axis(o, u) + s * Axis(d, u) - Axis(t.positions[0], u);
-    const double pv = Axis(o, v) + s * Axis(d, v) - Axis(t.positions[0], v);
-    const double beta = t.rayBasis[0] * pu + t.rayBasis[1] * pv;
-    const double gamma = t.rayBasis[2] * pu + t.rayBasis[3] * pv;
-    return beta >= 0.0 && gamma >= 0.0 && beta + gamma <= 1.0;
-}
-
-} // namespace
-
-int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, const QorVector& origin,
-                                  const QorVector& direction, int32_t rayId) const {
+bool QorBooleanGrid::Enters(const QorVector& origin, const QorVector& direction, double& t0) const {
     if (cellCount_ == 0 || !Finite(origin) || !Finite(direction))
-        return 0;
-    double t0 = 0.0, t1 = 1000000.0;
+        return false;
+    t0 = 0.0;
+    double t1 = 1000000.0;
     for (int a = 0; a < 3; ++a) {
         const double o = Axis(origin, a), d = Axis(direction, a);
         const double lo = Axis(minimum_, a), hi = Axis(maximum_, a);
         if ((o < lo && d <= 0.0) || (o > hi && d >= 0.0))
-            return 0;
+            return false;
         if (d != 0.0) {
             double ta = (lo - o) / d, tb = (hi - o) / d;
             if (ta > tb)
@@ -284,7 +312,13 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
             t1 = std::min(t1, tb);
         }
     }
-    if (!(t0 <= t1))
+    return t0 <= t1;
+}
+
+int32_t QorBooleanGrid::CountHits(const std::vector<QorBooleanTriangle>& triangles, const QorVector& origin,
+                                  const QorVector& direction) const {
+    double t0 = 0.0;
+    if (!cellsBuilt_ || !Enters(origin, direction, t0))
         return 0;
     const double entry = t0 + 1e-14;
     int32_t cell[3], step[3];
@@ -309,12 +343,21 @@ int32_t QorBooleanGrid::CountHits(std::vector<QorBooleanTriangle>& triangles, co
     int32_t hits = 0;
     // A walk crosses each axis's cells at most once.
     const int64_t limit = int64_t{n_[0]} + n_[1] + n_[2] + 3;
+    // Each axis only moves one way, so the walk meets a triangle's block of cells in consecutive
+    // steps: a triangle is tested in the cell where the walk enters its block, and only there.
+    bool first = true;
+    int32_t previous[3] = {0, 0, 0};
     for (int64_t walked = 0; walked < limit; ++walked) {
-        ForEachInCell(cell[0], cell[1], cell[2], [&](int32_t index) {
-            if (RayHitsTriangle(triangles[static_cast<size_t>(index)], origin, direction, rayId))
-                ++hits;
-            return true;
-        });
+        if (IsOccupied(cell[0], cell[1], cell[2]))
+            ForEachInCell(cell[0], cell[1], cell[2], [&](int32_t index) {
+                if (!first && spans_[static_cast<size_t>(index)].Contains(previous[0], previous[1], previous[2]))
+                    return true;
+                if (triangles[static_cast<size_t>(index)].RayHits(origin, direction))
+                    ++hits;
+                return true;
+            });
+        first = false;
+        previous[0] = cell[0], previous[1] = cell[1], previous[2] = cell[2];
         int a = 2;
         if (next[0] < next[1] && next[0] < next[2])
             a = 0;
@@ -354,8 +397,10 @@ int32_t QorBooleanMesh::AddVertex(const QorBooleanVertexData& vertex) {
 int32_t QorBooleanMesh::AddTriangle(const QorBooleanTriangle& triangle) {
     const auto index = static_cast<int32_t>(triangles_.size());
     triangles_.push_back(triangle);
-    if (gridBuilt_)
+    if (gridBuilt_) {
         grid_.Insert(triangles_.back(), index);
+        rayTreeFresh_ = false;
+    }
     if (edgeMapActive_)
         IndexTriangleEdges(index);
     return index;
@@ -390,7 +435,21 @@ int32_t QorBooleanMesh::GetTriangleCount(bool onlyLive) const {
 
 void QorBooleanMesh::BuildGrid() {
     gridBuilt_ = true;
+    rayTreeFresh_ = false;
     grid_.Build(triangles_);
+}
+
+const QorBooleanBoxTree& QorBooleanMesh::GetRayTree() {
+    if (rayTreeFresh_)
+        return rayTree_;
+    std::vector<int32_t> entered;
+    if (gridBuilt_)
+        for (size_t i = 0; i < triangles_.size(); ++i)
+            if (grid_.IsEntered(static_cast<int32_t>(i)))
+                entered.push_back(static_cast<int32_t>(i));
+    rayTree_.Build(triangles_, std::move(entered));
+    rayTreeFresh_ = true;
+    return rayTree_;
 }
 
 uint64_t QorBooleanMesh::EdgeKey(int32_t a, int32_t b) {

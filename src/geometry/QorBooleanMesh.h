@@ -2,6 +2,7 @@
 
 #include "core/QorColor.h"
 #include "core/QorVector.h"
+#include "geometry/QorBooleanBoxTree.h"
 #include "geometry/QorBooleanEdgeMap.h"
 
 #include <array>
@@ -63,8 +64,7 @@ struct QorBooleanTriangle {
     static constexpr int32_t kTagNeighbour = 3;
 
     // What a ray test reads comes first and together (one cache line, then the first corner), and
-    // so does what the pair search reads (the bounds, removed and last tested).
-    int32_t lastRay = -1;
+    // so does what the pair search reads (the bounds and removed).
     // 1 x, 2 y, 4 z.
     int32_t dominantAxis = 4;
     // The plane over the dominant normal component: k1, k2 for the two other axes, k3 the offset.
@@ -75,7 +75,6 @@ struct QorBooleanTriangle {
     QorVector minimum;
     QorVector maximum;
     bool removed = false;
-    int32_t lastTested = -1;
     QorVector normal;
     double offset = 0.0;
     int32_t operand = 0;
@@ -88,12 +87,14 @@ struct QorBooleanTriangle {
     int32_t partner = -1;
     int32_t corners[3] = {0, 0, 0};
 
-    // Bounds, plane and ray data from the three positions; last ray -1, flags cleared. A triangle
+    // Bounds, plane and ray data from the three positions; flags cleared. A triangle
     // whose normal cannot be normalised, or whose corners are not finite or lie beyond
     // kMaxCoordinate, is removed at once.
     void SetUp();
     // Which corner (0 to 2) is the vertex, -1 none.
     int CornerOf(int32_t vertex) const;
+    // Whether the ray from o along d crosses the triangle at least 1e-7 beyond o.
+    bool RayHits(const QorVector& o, const QorVector& d) const;
 };
 
 // The uniform grid over a mesh's live triangles that finds the triangles near a box or a ray.
@@ -102,25 +103,55 @@ public:
     // The total cell count never exceeds this: the cell size is enlarged until it fits.
     static constexpr int64_t kMaxCells = int64_t{1} << 20;
     static constexpr int32_t kMaxPerAxis = 256;
+    static_assert(kMaxPerAxis <= 256, "a span keeps cell numbers in bytes");
 
     struct Range {
         int32_t lo[3];
         int32_t hi[3];
     };
+    // The cells a triangle was entered into, inclusive; the counts per axis fit a byte.
+    struct Span {
+        uint8_t lo[3];
+        uint8_t hi[3];
+        bool Contains(int32_t x, int32_t y, int32_t z) const {
+            return x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1] && z >= lo[2] && z <= hi[2];
+        }
+    };
 
     void Clear();
+    // Sizes the grid over the live triangles and notes the cells each one covers; the cells'
+    // lists wait for BuildCells, as a box tree does the searching.
     void Build(const std::vector<QorBooleanTriangle>& triangles);
+    // Lists each cell's triangles of the build, in index order (once; needed by ForEachInCell and
+    // CountHits).
+    void BuildCells();
+    bool AreCellsBuilt() const { return cellsBuilt_; }
     void Insert(const QorBooleanTriangle& triangle, int32_t index);
     // False when the box lies outside the grid.
     bool GetCellRange(const QorVector& minimum, const QorVector& maximum, Range& range) const;
-    // Counts the triangles (among the mesh's) that the ray crosses, each once for the ray id.
-    int32_t CountHits(std::vector<QorBooleanTriangle>& triangles, const QorVector& origin, const QorVector& direction,
-                      int32_t rayId) const;
+    // Whether a ray can meet the grid's triangles: origin and direction finite, and the ray
+    // entering the grid's box within 1e6 of its origin, at t0.
+    bool Enters(const QorVector& origin, const QorVector& direction, double& t0) const;
+    // Counts the triangles (among the mesh's) that the ray crosses, each once. Reads nothing but
+    // the grid and the triangles, so rays may be cast from several threads at once.
+    int32_t CountHits(const std::vector<QorBooleanTriangle>& triangles, const QorVector& origin,
+                      const QorVector& direction) const;
+    // The cells of an entered triangle. A walk or a box of cells meets them as one block, so a
+    // visitor can tell the first cell where it meets a triangle without marking the triangle.
+    const Span& GetSpan(int32_t index) const { return spans_[static_cast<size_t>(index)]; }
+    // Whether any triangle was entered after the build.
+    bool HasLateEntries() const { return !late_.empty(); }
+    // Whether the triangle was entered, at the build (live then) or after it.
+    bool IsEntered(int32_t index) const {
+        return static_cast<size_t>(index) < spans_.size() && spans_[static_cast<size_t>(index)].lo[0] != 255;
+    }
 
     // Calls visit(index) for the cell's triangles in the order they were entered, until it returns
     // false; false when it did.
     template <typename Visit> bool ForEachInCell(int32_t x, int32_t y, int32_t z, Visit&& visit) const {
         const auto cell = static_cast<size_t>(z + n_[2] * (y + n_[1] * x));
+        if (!cellsBuilt_)
+            return true;
         for (size_t i = starts_[cell], end = starts_[cell + 1]; i < end; ++i)
             if (!visit(items_[i]))
                 return false;
@@ -129,6 +160,12 @@ public:
                 if (!visit(index))
                     return false;
         return true;
+    }
+    // Whether any triangle was entered into the cell: a bit per cell, so that a walk through empty
+    // space reads a small array instead of the cells' starts.
+    bool IsOccupied(int32_t x, int32_t y, int32_t z) const {
+        const auto cell = static_cast<size_t>(z + n_[2] * (y + n_[1] * x));
+        return (occupied_[cell >> 6] >> (cell & 63)) & 1U;
     }
     int32_t GetCount(int axis) const { return n_[axis]; }
     double GetCellSize(int axis) const { return size_[axis]; }
@@ -142,6 +179,9 @@ private:
         int32_t hi[3];
     };
     CellSpan SpanOf(const QorBooleanTriangle& triangle) const;
+    static Span Compact(const CellSpan& span);
+    // Contains no cell: a cell number is below 255 or a span starting at 255 ends there.
+    static constexpr Span kNotEntered = {{255, 255, 255}, {0, 0, 0}};
 
     int32_t n_[3] = {0, 0, 0};
     double size_[3] = {1.0, 1.0, 1.0};
@@ -154,6 +194,12 @@ private:
     std::vector<int32_t> items_;
     // Triangles entered after the build, per cell; empty until the first.
     std::vector<std::vector<int32_t>> late_;
+    // Per triangle index; meaningful for entered triangles only.
+    std::vector<Span> spans_;
+    std::vector<uint64_t> occupied_;
+    // The triangle count at the build: later indices were entered one by one.
+    size_t builtCount_ = 0;
+    bool cellsBuilt_ = false;
 };
 
 // A finished boolean part as plain records, for the scene side to turn into a polygonal surface:
@@ -200,6 +246,10 @@ public:
 
     bool IsGridBuilt() const { return gridBuilt_; }
     const QorBooleanGrid& GetGrid() const { return grid_; }
+    // The box tree over the triangles the grid holds, made on first use after the grid changed:
+    // rays counted through it meet what the grid's walk meets, and a box search through it finds
+    // every triangle the grid's cells around the box hold that the box can touch.
+    const QorBooleanBoxTree& GetRayTree();
     // Marks the grid built and builds it over the live triangles.
     void BuildGrid();
 
@@ -271,6 +321,8 @@ private:
     std::vector<QorBooleanTriangle> triangles_;
     bool gridBuilt_ = false;
     QorBooleanGrid grid_;
+    bool rayTreeFresh_ = false;
+    QorBooleanBoxTree rayTree_;
     // Edge (lower, higher vertex) to the triangles that were made with it, kept while cutting so
     // that a neighbour split finds its triangles without walking the whole mesh.
     bool edgeMapActive_ = false;

@@ -183,10 +183,8 @@ void QorBooleanMesh::SetCorner(int32_t triangle, int32_t from, int32_t to) {
     t.positions[c] = GetVertex(to).vertex.position;
     // The plane of a re-covered flat fan; the kept flag and tags stay.
     const int32_t flags = t.flags;
-    const int32_t lastRay = t.lastRay;
     t.SetUp();
     t.flags = flags;
-    t.lastRay = lastRay;
 }
 
 // Brings the records around a changed fan up to date: the vertex and its edges go, the ring's

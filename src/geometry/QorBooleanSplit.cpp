@@ -117,8 +117,6 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     firstCutVertex_ = static_cast<int32_t>(vertices_.size());
     if (!other.gridBuilt_)
         return;
-    for (QorBooleanTriangle& r : other.triangles_)
-        r.lastTested = -1;
     edgeMap_.Clear();
     edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
     edgeMapActive_ = true;
@@ -128,13 +126,59 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
         static_cast<int64_t>(triangles_.size()) * kCutBudgetFactor + static_cast<int64_t>(kCutBudgetExtra);
 
     const QorBooleanGrid& grid = other.grid_;
+    // The tree finds the pairs; they are tried in the order the grid's cells around the triangle
+    // list them, which decides the cuts. Triangles entered after the grid's build are listed
+    // behind each cell's own, so with those the cells are walked instead.
+    const bool byTree = !grid.HasLateEntries() && &other != this;
+    const QorBooleanBoxTree* tree = byTree ? &other.GetRayTree() : nullptr;
+    if (!byTree)
+        other.grid_.BuildCells();
+    std::vector<uint64_t> order;
+    auto tryPair = [&](size_t i, int32_t r) {
+        const QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
+        QorVector point, direction;
+        double ia[2], ib[2];
+        if (!QorBooleanOperation::IntersectTriangles(triangles_[i], other_r, point, direction, ia, ib))
+            return;
+        if (static_cast<int64_t>(triangles_.size()) >= budget) {
+            budgetExhausted_ = true;
+            return;
+        }
+        SplitTriangle(static_cast<int32_t>(i), point, direction, ia, ib);
+    };
     for (size_t i = 0; i < triangles_.size(); ++i) {
         if (triangles_[i].removed)
             continue;
         QorBooleanGrid::Range range;
         if (!grid.GetCellRange(triangles_[i].minimum, triangles_[i].maximum, range))
             continue;
-        const auto self = static_cast<int32_t>(i);
+        if (byTree) {
+            // A pair's first cell in the walk over the range (z, then y, then x) is the lowest
+            // corner of where the two blocks of cells overlap; within a cell, the lower index.
+            order.clear();
+            const QorBooleanTriangle& own = triangles_[i];
+            tree->ForEachNear(own.minimum, own.maximum, kNear, [&](int32_t r) {
+                const QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
+                if (other_r.removed || Separated(own, other_r))
+                    return;
+                const QorBooleanGrid::Span& span = grid.GetSpan(r);
+                int32_t first[3];
+                for (int a = 0; a < 3; ++a) {
+                    first[a] = std::max<int32_t>(range.lo[a], span.lo[a]);
+                    if (first[a] > std::min<int32_t>(range.hi[a], span.hi[a]))
+                        return;
+                }
+                order.push_back(uint64_t(first[2]) << 56 | uint64_t(first[1]) << 48 | uint64_t(first[0]) << 40 |
+                                static_cast<uint32_t>(r));
+            });
+            std::sort(order.begin(), order.end());
+            for (uint64_t key : order) {
+                if (triangles_[i].removed)
+                    break;
+                tryPair(i, static_cast<int32_t>(key & 0xFFFFFFFFULL));
+            }
+            continue;
+        }
         bool done = false;
         for (int32_t z = range.lo[2]; z <= range.hi[2] && !done; ++z) {
             for (int32_t y = range.lo[1]; y <= range.hi[1] && !done; ++y) {
@@ -142,19 +186,14 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
                     done = !grid.ForEachInCell(x, y, z, [&](int32_t r) {
                         if (triangles_[i].removed)
                             return false;
-                        QorBooleanTriangle& other_r = other.triangles_[static_cast<size_t>(r)];
-                        if (other_r.removed || other_r.lastTested == self)
+                        // The cells of r and of the range overlap in a box: r is tested in the
+                        // box's first cell in this walk's order, the one with the lowest x, y, z.
+                        const QorBooleanGrid::Span& span = grid.GetSpan(r);
+                        if ((x != range.lo[0] && x != span.lo[0]) || (y != range.lo[1] && y != span.lo[1]) ||
+                            (z != range.lo[2] && z != span.lo[2]))
                             return true;
-                        other_r.lastTested = self;
-                        QorVector point, direction;
-                        double ia[2], ib[2];
-                        if (!QorBooleanOperation::IntersectTriangles(triangles_[i], other_r, point, direction, ia, ib))
-                            return true;
-                        if (static_cast<int64_t>(triangles_.size()) >= budget) {
-                            budgetExhausted_ = true;
-                            return true;
-                        }
-                        SplitTriangle(self, point, direction, ia, ib);
+                        if (!other.triangles_[static_cast<size_t>(r)].removed)
+                            tryPair(i, r);
                         return true;
                     });
                 }
