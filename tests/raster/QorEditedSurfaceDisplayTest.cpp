@@ -1,12 +1,14 @@
 #include "raster/QorEditedSurfaceDisplay.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "platform/QorParallelFor.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/NurbsTestSupport.h"
 #include "scene/QorEditorDisplayBits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -332,6 +334,72 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesEqualAFullBuild) {
         ASSERT_TRUE(UpdateVertices(*mesh, {changed[0]}, inputs_, updated));
         Build(*mesh, 0, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
+    }
+}
+
+// A large move is split over the worker threads: on 1 and on 8 threads, listed out of order and
+// with repeats, the update writes the same bytes, marks the same blocks and equals a new build.
+TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesOnOneAndEightThreadsEqualAFullBuild) {
+    struct ThreadCountGuard {
+        ~ThreadCountGuard() { QorParallel::SetThreadCount(0); }
+    } guard;
+    for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u}) {
+        SCOPED_TRACE(layout);
+        auto mesh = Grid(160);
+        std::mt19937 random(7608);
+        for (auto& v : mesh->GetVertices())
+            bits::SetDrawn(v, random() % 4 != 0, random() % 2 == 0);
+        for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
+            for (auto& e : *edges)
+                bits::SetDrawn(e, random() % 4 != 0, random() % 2 == 0);
+        for (auto& t : mesh->GetTriangles())
+            bits::SetDrawn(t, random() % 4 != 0, random() % 2 == 0);
+        for (auto& f : mesh->GetFaces())
+            bits::SetDrawn(f, random() % 4 != 0, random() % 2 == 0);
+        bits::SetSurfaceBits(*mesh, layout);
+        QorEditedSurfaceMeshData one, eight;
+        Build(*mesh, kEditedSurface, inputs_, one);
+        Build(*mesh, kEditedSurface, inputs_, eight);
+
+        // Two thirds of the vertices, shuffled, a tenth of them twice: far more than a block of
+        // the parallel loop.
+        std::vector<int32_t> moved;
+        for (int32_t v = 0; v < static_cast<int32_t>(mesh->GetVertices().size()); ++v)
+            if (random() % 3 != 0) {
+                moved.push_back(v);
+                if (random() % 10 == 0)
+                    moved.push_back(v);
+            }
+        std::shuffle(moved.begin(), moved.end(), random);
+        ASSERT_GT(moved.size(), 10000u);
+        for (const int32_t v : moved) {
+            QorPolyVertex& vertex = mesh->GetVertices()[static_cast<size_t>(v)];
+            vertex.position.z += 0.01 * static_cast<double>(v % 7);
+            vertex.position.x -= 0.002 * static_cast<double>(v % 5);
+        }
+        mesh->ComputeTriangleNormals();
+        mesh->ComputeVertexNormals();
+        // Every vertex whose normal changed too.
+        std::vector<bool> listed(mesh->GetVertices().size(), false);
+        for (const int32_t v : moved)
+            listed[static_cast<size_t>(v)] = true;
+        std::vector<int32_t> changed = moved;
+        for (size_t v = 0; v < listed.size(); ++v)
+            if (!listed[v])
+                changed.push_back(static_cast<int32_t>(v));
+
+        QorParallel::SetThreadCount(1);
+        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
+        QorParallel::SetThreadCount(8);
+        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
+        ExpectSameStreams(one, eight);
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(one.touched[s].GetRanges(), eight.touched[s].GetRanges()) << s;
+            EXPECT_FALSE(eight.touched[s].IsEmpty()) << s;
+        }
+        QorEditedSurfaceMeshData rebuilt;
+        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        ExpectSameStreams(eight, rebuilt);
     }
 }
 
