@@ -111,6 +111,7 @@ BENCHMARK(BM_FirstMoveStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A click on a 1,002,001-vertex grid: one vertex and one face selected, the colours rewritten.
 void BM_SelectionClick(benchmark::State& state) {
+    const Threads threads(state.range(0));
     constexpr int32_t kSide = 1000;
     const auto mesh = bench_support::MakeShownGridMesh(kSide);
     const QorEditedSurfaceInputs inputs;
@@ -126,7 +127,12 @@ void BM_SelectionClick(benchmark::State& state) {
         data.touched[2].Clear();
     }
 }
-BENCHMARK(BM_SelectionClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionClick)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A 20 × 20 sheet of bicubic patches (4 × 4 control points each) at level 4: control points, nets,
 // isoparms, wireframes and patches.

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace QorEditedSurfaceDisplay {
 
@@ -489,78 +490,125 @@ struct ColorChange {
     uint32_t color;
 };
 
+// Elements per block of the worker threads' loops over a whole surface's elements.
+constexpr size_t kElementGrain = size_t{1} << 15;
+
+// Runs check(i, changes) over [0, count) on the worker threads and gathers the changes it finds,
+// ascending; false as soon as a check refuses.
+template <typename Check> bool FindChanges(int32_t count, std::vector<ColorChange>& found, Check&& check) {
+    std::atomic<bool> refused{false};
+    std::mutex lock;
+    QorParallel::For(static_cast<size_t>(std::max(count, 0)), kElementGrain, [&](size_t begin, size_t end) {
+        std::vector<ColorChange> changes;
+        for (size_t i = begin; i < end; ++i) {
+            if (!check(static_cast<int32_t>(i), changes)) {
+                refused.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if ((i & 4095) == 0 && refused.load(std::memory_order_relaxed))
+                return;
+        }
+        if (!changes.empty()) {
+            const std::lock_guard<std::mutex> guard(lock);
+            found.insert(found.end(), changes.begin(), changes.end());
+        }
+    });
+    if (refused.load(std::memory_order_relaxed))
+        return false;
+    std::sort(found.begin(), found.end(), [](const ColorChange& a, const ColorChange& b) { return a.index < b.index; });
+    return true;
+}
+
+// Writes each change's colour into the map and over its run of vertices, on the worker threads:
+// every element owns its run.
+template <typename Run>
+void ApplyChanges(const std::vector<ColorChange>& changes, std::vector<uint32_t>& colors,
+                  std::vector<QorLineVertex>& stream, QorTouchedVertices& touched, Run&& run) {
+    QorParallel::For(changes.size(), kElementGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const ColorChange& c = changes[i];
+            colors[static_cast<size_t>(c.index)] = c.color;
+            const auto [first, count] = run(c.index);
+            bool changed = false;
+            for (size_t at = first; at < first + count; ++at)
+                if (stream[at].color != c.color) {
+                    stream[at].color = c.color;
+                    changed = true;
+                }
+            if (changed)
+                touched.MarkShared(first, count);
+        }
+    });
+    touched.Recount();
+}
+
 // One pass per element kind over the element words and the colours the map keeps, never over the
-// streams: a click on a large surface reads what it must and writes only what changed.
+// streams: a click on a large surface reads what it must and writes only what changed. Each pass
+// is split over the worker threads.
 bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
     // First whether the same elements are drawn, so that a refusal writes nothing. A drawn
     // element's kept colour is never 0 (its alpha is not), so the colours alone tell what is drawn.
-    std::vector<ColorChange> vertices, edges, triangles;
-    const int32_t vertexCount = p.VertexCount();
-    for (int32_t v = 0; v < vertexCount; ++v) {
-        const size_t vi = static_cast<size_t>(v);
-        const bool drawn = map.vertexColor[vi] != 0;
-        if (p.ShowsVertex(v) != drawn)
-            return false;
-        if (drawn)
-            if (const uint32_t color = p.VertexColor(v); color != map.vertexColor[vi])
-                vertices.push_back({v, color});
-    }
-    const int32_t edgeCount = p.EdgeCount();
-    for (int32_t e = 0; e < edgeCount; ++e) {
-        const size_t ei = static_cast<size_t>(e);
-        const bool drawn = map.edgeColor[ei] != 0;
-        if (p.ShowsEdge(e) != drawn)
-            return false;
-        if (drawn)
-            if (const uint32_t color = p.EdgeColor(e); color != map.edgeColor[ei])
-                edges.push_back({e, color});
-    }
-    // The topology is the build's (a change of it is a new build), so an element that showed its
-    // centre or normal then is sound now; only one that newly asks needs checking.
-    const int32_t elementCount = p.ElementCount();
-    for (int32_t k = 0; k < elementCount; ++k) {
-        const size_t ki = static_cast<size_t>(k);
-        const bool centre = map.elementCentre[ki] >= 0, normal = map.elementNormal[ki] >= 0;
-        const auto [wantsCentre, wantsNormal] = p.WantsCentreAndNormal(k);
-        if (wantsCentre == centre && wantsNormal == normal)
-            continue;
-        // Asked for now, not shown at the build: refused unless the element is unsound.
-        if ((wantsCentre && !centre) || (wantsNormal && !normal)) {
-            if (centre || normal || p.IsElement(k))
-                return false;
-            continue;
-        }
+    std::vector<ColorChange> vertices, edges, elements, triangles;
+    const bool same = FindChanges(p.VertexCount(), vertices,
+                                  [&](int32_t v, std::vector<ColorChange>& changes) {
+                                      const size_t vi = static_cast<size_t>(v);
+                                      const bool drawn = map.vertexColor[vi] != 0;
+                                      if (p.ShowsVertex(v) != drawn)
+                                          return false;
+                                      if (drawn)
+                                          if (const uint32_t color = p.VertexColor(v); color != map.vertexColor[vi])
+                                              changes.push_back({v, color});
+                                      return true;
+                                  }) &&
+                      FindChanges(p.EdgeCount(), edges,
+                                  [&](int32_t e, std::vector<ColorChange>& changes) {
+                                      const size_t ei = static_cast<size_t>(e);
+                                      const bool drawn = map.edgeColor[ei] != 0;
+                                      if (p.ShowsEdge(e) != drawn)
+                                          return false;
+                                      if (drawn)
+                                          if (const uint32_t color = p.EdgeColor(e); color != map.edgeColor[ei])
+                                              changes.push_back({e, color});
+                                      return true;
+                                  }) &&
+                      // The topology is the build's (a change of it is a new build), so an element that showed
+                      // its centre or normal then is sound now; only one that newly asks needs checking.
+                      FindChanges(p.ElementCount(), elements,
+                                  [&](int32_t k, std::vector<ColorChange>&) {
+                                      const size_t ki = static_cast<size_t>(k);
+                                      const bool centre = map.elementCentre[ki] >= 0,
+                                                 normal = map.elementNormal[ki] >= 0;
+                                      const auto [wantsCentre, wantsNormal] = p.WantsCentreAndNormal(k);
+                                      if (wantsCentre == centre && wantsNormal == normal)
+                                          return true;
+                                      // Asked for now, not shown at the build: refused unless the element is unsound.
+                                      if ((wantsCentre && !centre) || (wantsNormal && !normal))
+                                          return !(centre || normal || p.IsElement(k));
+                                      return false;
+                                  }) &&
+                      FindChanges(p.TriangleCount(), triangles, [&](int32_t t, std::vector<ColorChange>& changes) {
+                          const size_t ti = static_cast<size_t>(t);
+                          const bool drawn = map.triangleColor[ti] != 0;
+                          if (p.ShowsTriangle(t) != drawn)
+                              return false;
+                          if (drawn)
+                              if (const uint32_t color = p.TriangleColor(t); color != map.triangleColor[ti])
+                                  changes.push_back({t, color});
+                          return true;
+                      });
+    if (!same)
         return false;
-    }
-    const int32_t triangleCount = p.TriangleCount();
-    for (int32_t t = 0; t < triangleCount; ++t) {
-        const size_t ti = static_cast<size_t>(t);
-        const bool drawn = map.triangleColor[ti] != 0;
-        if (p.ShowsTriangle(t) != drawn)
-            return false;
-        if (drawn)
-            if (const uint32_t color = p.TriangleColor(t); color != map.triangleColor[ti])
-                triangles.push_back({t, color});
-    }
 
-    for (const ColorChange& c : vertices) {
-        const size_t at = static_cast<size_t>(map.vertexPoint[static_cast<size_t>(c.index)]);
-        map.vertexColor[static_cast<size_t>(c.index)] = c.color;
-        Recolor(mesh, 0, mesh.points, at, c.color);
-    }
-    for (const ColorChange& c : edges) {
-        const size_t at = static_cast<size_t>(map.edgeLine[static_cast<size_t>(c.index)]);
-        map.edgeColor[static_cast<size_t>(c.index)] = c.color;
-        Recolor(mesh, 1, mesh.lines, at, c.color);
-        Recolor(mesh, 1, mesh.lines, at + 1, c.color);
-    }
-    for (const ColorChange& c : triangles) {
-        const size_t at = static_cast<size_t>(map.triangleStart[static_cast<size_t>(c.index)]);
-        map.triangleColor[static_cast<size_t>(c.index)] = c.color;
-        for (size_t corner = 0; corner < 3; ++corner)
-            Recolor(mesh, 2, mesh.triangles, at + corner, c.color);
-    }
+    ApplyChanges(vertices, map.vertexColor, mesh.points.vertices, mesh.touched[0], [&](int32_t v) {
+        return std::pair<size_t, size_t>(static_cast<size_t>(map.vertexPoint[static_cast<size_t>(v)]), 1);
+    });
+    ApplyChanges(edges, map.edgeColor, mesh.lines.vertices, mesh.touched[1], [&](int32_t e) {
+        return std::pair<size_t, size_t>(static_cast<size_t>(map.edgeLine[static_cast<size_t>(e)]), 2);
+    });
+    ApplyChanges(triangles, map.triangleColor, mesh.triangles.vertices, mesh.touched[2], [&](int32_t t) {
+        return std::pair<size_t, size_t>(static_cast<size_t>(map.triangleStart[static_cast<size_t>(t)]), 3);
+    });
     return true;
 }
 
