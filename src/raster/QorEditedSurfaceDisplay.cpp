@@ -549,55 +549,52 @@ bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
     // First whether the same elements are drawn, so that a refusal writes nothing. A drawn
     // element's kept colour is never 0 (its alpha is not), so the colours alone tell what is drawn.
-    std::vector<ColorChange> vertices, edges, elements, triangles;
-    const bool same = FindChanges(p.VertexCount(), vertices,
-                                  [&](int32_t v, std::vector<ColorChange>& changes) {
-                                      const size_t vi = static_cast<size_t>(v);
-                                      const bool drawn = map.vertexColor[vi] != 0;
-                                      if (p.ShowsVertex(v) != drawn)
-                                          return false;
-                                      if (drawn)
-                                          if (const uint32_t color = p.VertexColor(v); color != map.vertexColor[vi])
-                                              changes.push_back({v, color});
-                                      return true;
-                                  }) &&
-                      FindChanges(p.EdgeCount(), edges,
-                                  [&](int32_t e, std::vector<ColorChange>& changes) {
-                                      const size_t ei = static_cast<size_t>(e);
-                                      const bool drawn = map.edgeColor[ei] != 0;
-                                      if (p.ShowsEdge(e) != drawn)
-                                          return false;
-                                      if (drawn)
-                                          if (const uint32_t color = p.EdgeColor(e); color != map.edgeColor[ei])
-                                              changes.push_back({e, color});
-                                      return true;
-                                  }) &&
-                      // The topology is the build's (a change of it is a new build), so an element that showed
-                      // its centre or normal then is sound now; only one that newly asks needs checking.
-                      FindChanges(p.ElementCount(), elements,
-                                  [&](int32_t k, std::vector<ColorChange>&) {
-                                      const size_t ki = static_cast<size_t>(k);
-                                      const bool centre = map.elementCentre[ki] >= 0,
-                                                 normal = map.elementNormal[ki] >= 0;
-                                      const auto [wantsCentre, wantsNormal] = p.WantsCentreAndNormal(k);
-                                      if (wantsCentre == centre && wantsNormal == normal)
-                                          return true;
-                                      // Asked for now, not shown at the build: refused unless the element is unsound.
-                                      if ((wantsCentre && !centre) || (wantsNormal && !normal))
-                                          return !(centre || normal || p.IsElement(k));
-                                      return false;
-                                  }) &&
-                      FindChanges(p.TriangleCount(), triangles, [&](int32_t t, std::vector<ColorChange>& changes) {
-                          const size_t ti = static_cast<size_t>(t);
-                          const bool drawn = map.triangleColor[ti] != 0;
-                          if (p.ShowsTriangle(t) != drawn)
-                              return false;
-                          if (drawn)
-                              if (const uint32_t color = p.TriangleColor(t); color != map.triangleColor[ti])
-                                  changes.push_back({t, color});
-                          return true;
-                      });
-    if (!same)
+    std::vector<ColorChange> vertices, edges, none, triangles;
+    auto vertex = [&](int32_t v, std::vector<ColorChange>& changes) {
+        const size_t vi = static_cast<size_t>(v);
+        const bool drawn = map.vertexColor[vi] != 0;
+        if (p.ShowsVertex(v) != drawn)
+            return false;
+        if (drawn)
+            if (const uint32_t color = p.VertexColor(v); color != map.vertexColor[vi])
+                changes.push_back({v, color});
+        return true;
+    };
+    auto edge = [&](int32_t e, std::vector<ColorChange>& changes) {
+        const size_t ei = static_cast<size_t>(e);
+        const bool drawn = map.edgeColor[ei] != 0;
+        if (p.ShowsEdge(e) != drawn)
+            return false;
+        if (drawn)
+            if (const uint32_t color = p.EdgeColor(e); color != map.edgeColor[ei])
+                changes.push_back({e, color});
+        return true;
+    };
+    // The topology is the build's (a change of it is a new build), so an element that showed its
+    // centre or normal then is sound now; only one that newly asks needs checking.
+    auto element = [&](int32_t k, std::vector<ColorChange>&) {
+        const size_t ki = static_cast<size_t>(k);
+        const bool centre = map.elementCentre[ki] >= 0, normal = map.elementNormal[ki] >= 0;
+        const auto [wantsCentre, wantsNormal] = p.WantsCentreAndNormal(k);
+        if (wantsCentre == centre && wantsNormal == normal)
+            return true;
+        // Asked for now, not shown at the build: refused unless the element is unsound.
+        if ((wantsCentre && !centre) || (wantsNormal && !normal))
+            return !(centre || normal || p.IsElement(k));
+        return false;
+    };
+    auto triangle = [&](int32_t t, std::vector<ColorChange>& changes) {
+        const size_t ti = static_cast<size_t>(t);
+        const bool drawn = map.triangleColor[ti] != 0;
+        if (p.ShowsTriangle(t) != drawn)
+            return false;
+        if (drawn)
+            if (const uint32_t color = p.TriangleColor(t); color != map.triangleColor[ti])
+                changes.push_back({t, color});
+        return true;
+    };
+    if (!FindChanges(p.VertexCount(), vertices, vertex) || !FindChanges(p.EdgeCount(), edges, edge) ||
+        !FindChanges(p.ElementCount(), none, element) || !FindChanges(p.TriangleCount(), triangles, triangle))
         return false;
 
     ApplyChanges(vertices, map.vertexColor, mesh.points.vertices, mesh.touched[0], [&](int32_t v) {
@@ -836,18 +833,6 @@ void QorTouchedVertices::Reset(size_t vertexCount) {
     vertexCount_ = vertexCount;
     blocks_.assign((vertexCount >> kBlockShift) + 1, 0);
     count_ = 0;
-}
-
-void QorTouchedVertices::MarkShared(size_t first, size_t count) {
-    if (count == 0)
-        return;
-    // A block already marked is only read, so threads marking the same blocks do not take the
-    // line from one another.
-    for (size_t b = first >> kBlockShift; b <= (first + count - 1) >> kBlockShift; ++b) {
-        std::atomic_ref<uint8_t> block(blocks_[b]);
-        if (block.load(std::memory_order_relaxed) == 0)
-            block.store(1, std::memory_order_relaxed);
-    }
 }
 
 void QorTouchedVertices::Recount() {

@@ -2,6 +2,7 @@
 
 #include "raster/QorDisplayStream.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -74,7 +75,17 @@ public:
     }
     // For loops that share the blocks among threads: marks the run [first, first + count) without
     // counting; Recount once the loop has ended.
-    void MarkShared(size_t first, size_t count);
+    void MarkShared(size_t first, size_t count) {
+        if (count == 0)
+            return;
+        // A block already marked is only read, so threads marking the same blocks do not take
+        // the line from one another.
+        for (size_t b = first >> kBlockShift; b <= (first + count - 1) >> kBlockShift; ++b) {
+            std::atomic_ref<uint8_t> block(blocks_[b]);
+            if (block.load(std::memory_order_relaxed) == 0)
+                block.store(1, std::memory_order_relaxed);
+        }
+    }
     void Recount();
     void MarkAll();
     void Clear();
