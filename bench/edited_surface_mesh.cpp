@@ -2,6 +2,7 @@
 // centre and normal shown) and of a sheet of bicubic NURBS patches, the in-place rewrite of moved
 // vertices during a drag and of the colours after a click, and what the mesh holds per triangle.
 
+#include "platform/QorParallelFor.h"
 #include "raster/QorEditedSurfaceDisplay.h"
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorSurfaceNURBS.h"
@@ -60,9 +61,17 @@ void BM_ColdBuildGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdBuildGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The threads of the engine's loops as the second argument asks (0: the machine's count), for one
+// benchmark; the CPU time counts every thread's.
+struct Threads {
+    explicit Threads(int64_t count) { QorParallel::SetThreadCount(static_cast<int32_t>(count)); }
+    ~Threads() { QorParallel::SetThreadCount(0); }
+};
+
 // The rewrite of 100,000 moved vertices (and their edges, centres, normals and triangles) on a
-// 1000 × 1000 grid, as every drag step after the first does.
+// 1000 × 1000 grid, as every drag step after the first does; on one thread and on all.
 void BM_MovedVertices(benchmark::State& state) {
+    const Threads threads(state.range(1));
     constexpr int32_t kSide = 1000;
     const auto mesh = bench_support::MakeShownGridMesh(kSide);
     const QorEditedSurfaceInputs inputs;
@@ -77,7 +86,12 @@ void BM_MovedVertices(benchmark::State& state) {
     }
     state.counters["moved"] = static_cast<double>(moved.size());
 }
-BENCHMARK(BM_MovedVertices)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovedVertices)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->ArgNames({"moved", "threads"})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The first drag step: the adjacency of the whole grid, then the rewrite.
 void BM_FirstMoveStep(benchmark::State& state) {
@@ -97,6 +111,7 @@ BENCHMARK(BM_FirstMoveStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A click on a 1,002,001-vertex grid: one vertex and one face selected, the colours rewritten.
 void BM_SelectionClick(benchmark::State& state) {
+    const Threads threads(state.range(0));
     constexpr int32_t kSide = 1000;
     const auto mesh = bench_support::MakeShownGridMesh(kSide);
     const QorEditedSurfaceInputs inputs;
@@ -112,7 +127,12 @@ void BM_SelectionClick(benchmark::State& state) {
         data.touched[2].Clear();
     }
 }
-BENCHMARK(BM_SelectionClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionClick)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A 20 × 20 sheet of bicubic patches (4 × 4 control points each) at level 4: control points, nets,
 // isoparms, wireframes and patches.

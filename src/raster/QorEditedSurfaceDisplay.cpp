@@ -2,13 +2,18 @@
 
 #include "core/QorConfigColorScheme.h"
 #include "platform/QorLargePages.h"
+#include "platform/QorParallelFor.h"
 #include "raster/QorDrawConversions.h"
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace QorEditedSurfaceDisplay {
 
@@ -66,6 +71,31 @@ struct Overwrite {
     template <typename Make> void Put(Make&& make) {
         out[at] = make();
         touched.Mark(at);
+        ++at;
+    }
+};
+// Writes over a run of vertices keeping the colours the stream holds, and marks the run touched
+// when it goes; threads may share a stream as long as their runs differ.
+struct Rewrite {
+    QorLineVertex* out;
+    QorTouchedVertices& touched;
+    size_t first;
+    size_t at;
+    Rewrite(std::vector<QorLineVertex>& stream, QorTouchedVertices& touched_, int32_t start)
+        : out(stream.data()), touched(touched_), first(static_cast<size_t>(start)), at(first) {}
+    ~Rewrite() {
+        if (at > first)
+            touched.MarkShared(first, at - first);
+    }
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+    int32_t Position() const { return static_cast<int32_t>(at); }
+    // The colour is left as it is rather than read: a read of a vertex not in the cache would
+    // wait for it, where a write does not.
+    template <typename Make> void Put(Make&& make) {
+        const QorLineVertex vertex = make();
+        static_assert(offsetof(QorLineVertex, color) == 6 * sizeof(float));
+        std::memcpy(&out[at], &vertex, offsetof(QorLineVertex, color));
         ++at;
     }
 };
@@ -209,12 +239,20 @@ public:
         return {f.lifted[0], f.lifted[1], f.lifted[2], f.normal[0], f.normal[1], f.normal[2], color};
     }
     // The mean of the element's corners and its normal (a quad's: the normalised sum of its two).
-    void Centre(int32_t k, QorVector& centre, QorVector& normal) const {
+    // positionOf(v) gives where vertex v lies: its record, or the update's compact copy.
+    template <typename PositionOf>
+    void Centre(int32_t k, PositionOf&& positionOf, QorVector& centre, QorVector& normal) const {
         centre = QorVector(0.0, 0.0, 0.0, 1.0);
+        auto add = [&](int32_t v) {
+            const auto& position = positionOf(v);
+            centre.x += position.x;
+            centre.y += position.y;
+            centre.z += position.z;
+        };
         if (perTriangle_) {
             const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(k)];
             for (const int32_t v : triangle.vertices)
-                centre.AddTo(vertices_[static_cast<size_t>(v)].position);
+                add(v);
             centre = QorVector::Scale(centre, 1.0 / 3.0);
             normal = triangle.normal;
             return;
@@ -222,19 +260,20 @@ public:
         const QorPolyFace& face = faces_[static_cast<size_t>(k)];
         const int corners = Corners(face);
         for (int c = 0; c < corners; ++c)
-            centre.AddTo(vertices_[static_cast<size_t>(face.vertices[c])].position);
+            add(face.vertices[c]);
         centre = QorVector::Scale(centre, 1.0 / corners);
         centre.w = 1.0;
         normal = triangles_[static_cast<size_t>(face.triangles[0])].normal;
         if (face.IsQuad())
             normal = QorVector::Add(normal, triangles_[static_cast<size_t>(face.triangles[1])].normal).Normalized();
     }
+    const QorVector& RecordPosition(int32_t v) const { return vertices_[static_cast<size_t>(v)].position; }
     // The element's centre point and normal line, into the streams that show them (null: not
     // shown); the centre is worked out once for both.
-    template <typename PointSink, typename LineSink>
-    void PutCentreAndNormal(int32_t k, PointSink* points, LineSink* lines) const {
+    template <typename PositionOf, typename PointSink, typename LineSink>
+    void PutCentreAndNormal(int32_t k, PositionOf&& positionOf, PointSink* points, LineSink* lines) const {
         QorVector centre, normal;
-        Centre(k, centre, normal);
+        Centre(k, positionOf, centre, normal);
         if (points != nullptr)
             points->Put([&] { return Offset(centre, normal, inputs_.adjustment, palette_[kCenters]); });
         if (lines != nullptr) {
@@ -362,27 +401,32 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, int32_t mode, const QorE
     for (size_t k = 0; k < elementCount; ++k) {
         const bool centre = map.elementCentre[k] >= 0, normal = map.elementNormal[k] >= 0;
         if (centre || normal)
-            p.PutCentreAndNormal(static_cast<int32_t>(k), centre ? &pointSink : nullptr, normal ? &lineSink : nullptr);
+            p.PutCentreAndNormal(
+                static_cast<int32_t>(k), [&](int32_t v) -> const QorVector& { return p.RecordPosition(v); },
+                centre ? &pointSink : nullptr, normal ? &lineSink : nullptr);
     }
     for (size_t t = 0; t < triangleCount; ++t)
         if (map.triangleStart[t] >= 0)
             p.PutTriangle(static_cast<int32_t>(t), map.triangleColor[t], floats, triangleSink);
 }
 
-// Offsets and lists of the elements of each vertex, in element order.
-template <typename Visit>
+// Offsets and lists of what each vertex touches, in element order: visit(k, add) calls add(v, entry)
+// for each vertex v of element k.
+template <typename Entry, typename Visit>
 void MakeAdjacency(int32_t vertexCount, int32_t elementCount, Visit&& visit, std::vector<int32_t>& offsets,
-                   std::vector<int32_t>& list) {
+                   std::vector<Entry>& list) {
     ReserveExactly(offsets, static_cast<size_t>(vertexCount) + 1);
     offsets.assign(static_cast<size_t>(vertexCount) + 1, 0);
     for (int32_t k = 0; k < elementCount; ++k)
-        visit(k, [&](int32_t v) { ++offsets[static_cast<size_t>(v) + 1]; });
+        visit(k, [&](int32_t v, const Entry&) { ++offsets[static_cast<size_t>(v) + 1]; });
     for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v)
         offsets[v + 1] += offsets[v];
     ResizeFresh(list, static_cast<size_t>(offsets.back()));
     std::vector<int32_t> fill(offsets.begin(), offsets.end() - 1);
     for (int32_t k = 0; k < elementCount; ++k)
-        visit(k, [&](int32_t v) { list[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = k; });
+        visit(k, [&](int32_t v, const Entry& entry) {
+            list[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = entry;
+        });
 }
 
 void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
@@ -391,12 +435,14 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
     MakeAdjacency(
         vertexCount, p.EdgeCount(),
         [&](int32_t e, auto&& add) {
-            if (map.edgeLine[static_cast<size_t>(e)] < 0)
+            const int32_t line = map.edgeLine[static_cast<size_t>(e)];
+            if (line < 0)
                 return;
             const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
-            add(edge.vertices[0]);
+            const QorEditedSurfaceMap::EdgeEnds entry{{edge.vertices[0], edge.vertices[1]}, line};
+            add(edge.vertices[0], entry);
             if (edge.vertices[1] != edge.vertices[0])
-                add(edge.vertices[1]);
+                add(edge.vertices[1], entry);
         },
         map.edgeOffsets, map.edgeList);
     MakeAdjacency(
@@ -404,7 +450,7 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
         [&](int32_t k, auto&& add) {
             if (map.elementCentre[static_cast<size_t>(k)] < 0 && map.elementNormal[static_cast<size_t>(k)] < 0)
                 return;
-            p.ElementVertices(k, add);
+            p.ElementVertices(k, [&](int32_t v) { add(v, k); });
         },
         map.elementOffsets, map.elementList);
     MakeAdjacency(
@@ -413,9 +459,15 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
             if (map.triangleStart[static_cast<size_t>(t)] < 0)
                 return;
             for (const int32_t v : p.triangles_[static_cast<size_t>(t)].vertices)
-                add(v);
+                add(v, t);
         },
         map.triangleOffsets, map.triangleList);
+    ResizeFresh(map.places, static_cast<size_t>(vertexCount));
+    QorEditedSurfaceMap::Place* places = map.places.data();
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        const QorVector& position = p.RecordPosition(v);
+        places[v] = {position.x, position.y, position.z};
+    }
     ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
     map.moved.assign(static_cast<size_t>(vertexCount), 0);
     map.adjacency = true;
@@ -438,78 +490,122 @@ struct ColorChange {
     uint32_t color;
 };
 
+// Elements per block of the worker threads' loops over a whole surface's elements.
+constexpr size_t kElementGrain = size_t{1} << 15;
+
+// Runs check(i, changes) over [0, count) on the worker threads and gathers the changes it finds,
+// ascending; false as soon as a check refuses.
+template <typename Check> bool FindChanges(int32_t count, std::vector<ColorChange>& found, Check&& check) {
+    std::atomic<bool> refused{false};
+    std::mutex lock;
+    QorParallel::For(static_cast<size_t>(std::max(count, 0)), kElementGrain, [&](size_t begin, size_t end) {
+        std::vector<ColorChange> changes;
+        for (size_t i = begin; i < end; ++i) {
+            if (!check(static_cast<int32_t>(i), changes)) {
+                refused.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if ((i & 4095) == 0 && refused.load(std::memory_order_relaxed))
+                return;
+        }
+        if (!changes.empty()) {
+            const std::lock_guard<std::mutex> guard(lock);
+            found.insert(found.end(), changes.begin(), changes.end());
+        }
+    });
+    if (refused.load(std::memory_order_relaxed))
+        return false;
+    std::sort(found.begin(), found.end(), [](const ColorChange& a, const ColorChange& b) { return a.index < b.index; });
+    return true;
+}
+
+// Writes each change's colour into the map and over its run of vertices, on the worker threads:
+// every element owns its run.
+template <typename Run>
+void ApplyChanges(const std::vector<ColorChange>& changes, std::vector<uint32_t>& colors,
+                  std::vector<QorLineVertex>& stream, QorTouchedVertices& touched, Run&& run) {
+    QorParallel::For(changes.size(), kElementGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const ColorChange& c = changes[i];
+            colors[static_cast<size_t>(c.index)] = c.color;
+            const auto [first, count] = run(c.index);
+            bool changed = false;
+            for (size_t at = first; at < first + count; ++at)
+                if (stream[at].color != c.color) {
+                    stream[at].color = c.color;
+                    changed = true;
+                }
+            if (changed)
+                touched.MarkShared(first, count);
+        }
+    });
+    touched.Recount();
+}
+
 // One pass per element kind over the element words and the colours the map keeps, never over the
-// streams: a click on a large surface reads what it must and writes only what changed.
+// streams: a click on a large surface reads what it must and writes only what changed. Each pass
+// is split over the worker threads.
 bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
     // First whether the same elements are drawn, so that a refusal writes nothing. A drawn
     // element's kept colour is never 0 (its alpha is not), so the colours alone tell what is drawn.
-    std::vector<ColorChange> vertices, edges, triangles;
-    const int32_t vertexCount = p.VertexCount();
-    for (int32_t v = 0; v < vertexCount; ++v) {
+    std::vector<ColorChange> vertices, edges, none, triangles;
+    auto vertex = [&](int32_t v, std::vector<ColorChange>& changes) {
         const size_t vi = static_cast<size_t>(v);
         const bool drawn = map.vertexColor[vi] != 0;
         if (p.ShowsVertex(v) != drawn)
             return false;
         if (drawn)
             if (const uint32_t color = p.VertexColor(v); color != map.vertexColor[vi])
-                vertices.push_back({v, color});
-    }
-    const int32_t edgeCount = p.EdgeCount();
-    for (int32_t e = 0; e < edgeCount; ++e) {
+                changes.push_back({v, color});
+        return true;
+    };
+    auto edge = [&](int32_t e, std::vector<ColorChange>& changes) {
         const size_t ei = static_cast<size_t>(e);
         const bool drawn = map.edgeColor[ei] != 0;
         if (p.ShowsEdge(e) != drawn)
             return false;
         if (drawn)
             if (const uint32_t color = p.EdgeColor(e); color != map.edgeColor[ei])
-                edges.push_back({e, color});
-    }
+                changes.push_back({e, color});
+        return true;
+    };
     // The topology is the build's (a change of it is a new build), so an element that showed its
     // centre or normal then is sound now; only one that newly asks needs checking.
-    const int32_t elementCount = p.ElementCount();
-    for (int32_t k = 0; k < elementCount; ++k) {
+    auto element = [&](int32_t k, std::vector<ColorChange>&) {
         const size_t ki = static_cast<size_t>(k);
         const bool centre = map.elementCentre[ki] >= 0, normal = map.elementNormal[ki] >= 0;
         const auto [wantsCentre, wantsNormal] = p.WantsCentreAndNormal(k);
         if (wantsCentre == centre && wantsNormal == normal)
-            continue;
+            return true;
         // Asked for now, not shown at the build: refused unless the element is unsound.
-        if ((wantsCentre && !centre) || (wantsNormal && !normal)) {
-            if (centre || normal || p.IsElement(k))
-                return false;
-            continue;
-        }
+        if ((wantsCentre && !centre) || (wantsNormal && !normal))
+            return !(centre || normal || p.IsElement(k));
         return false;
-    }
-    const int32_t triangleCount = p.TriangleCount();
-    for (int32_t t = 0; t < triangleCount; ++t) {
+    };
+    auto triangle = [&](int32_t t, std::vector<ColorChange>& changes) {
         const size_t ti = static_cast<size_t>(t);
         const bool drawn = map.triangleColor[ti] != 0;
         if (p.ShowsTriangle(t) != drawn)
             return false;
         if (drawn)
             if (const uint32_t color = p.TriangleColor(t); color != map.triangleColor[ti])
-                triangles.push_back({t, color});
-    }
+                changes.push_back({t, color});
+        return true;
+    };
+    if (!FindChanges(p.VertexCount(), vertices, vertex) || !FindChanges(p.EdgeCount(), edges, edge) ||
+        !FindChanges(p.ElementCount(), none, element) || !FindChanges(p.TriangleCount(), triangles, triangle))
+        return false;
 
-    for (const ColorChange& c : vertices) {
-        const size_t at = static_cast<size_t>(map.vertexPoint[static_cast<size_t>(c.index)]);
-        map.vertexColor[static_cast<size_t>(c.index)] = c.color;
-        Recolor(mesh, 0, mesh.points, at, c.color);
-    }
-    for (const ColorChange& c : edges) {
-        const size_t at = static_cast<size_t>(map.edgeLine[static_cast<size_t>(c.index)]);
-        map.edgeColor[static_cast<size_t>(c.index)] = c.color;
-        Recolor(mesh, 1, mesh.lines, at, c.color);
-        Recolor(mesh, 1, mesh.lines, at + 1, c.color);
-    }
-    for (const ColorChange& c : triangles) {
-        const size_t at = static_cast<size_t>(map.triangleStart[static_cast<size_t>(c.index)]);
-        map.triangleColor[static_cast<size_t>(c.index)] = c.color;
-        for (size_t corner = 0; corner < 3; ++corner)
-            Recolor(mesh, 2, mesh.triangles, at + corner, c.color);
-    }
+    ApplyChanges(vertices, map.vertexColor, mesh.points.vertices, mesh.touched[0], [&](int32_t v) {
+        return std::pair<size_t, size_t>(static_cast<size_t>(map.vertexPoint[static_cast<size_t>(v)]), 1);
+    });
+    ApplyChanges(edges, map.edgeColor, mesh.lines.vertices, mesh.touched[1], [&](int32_t e) {
+        return std::pair<size_t, size_t>(static_cast<size_t>(map.edgeLine[static_cast<size_t>(e)]), 2);
+    });
+    ApplyChanges(triangles, map.triangleColor, mesh.triangles.vertices, mesh.touched[2], [&](int32_t t) {
+        return std::pair<size_t, size_t>(static_cast<size_t>(map.triangleStart[static_cast<size_t>(t)]), 3);
+    });
     return true;
 }
 
@@ -739,6 +835,10 @@ void QorTouchedVertices::Reset(size_t vertexCount) {
     count_ = 0;
 }
 
+void QorTouchedVertices::Recount() {
+    count_ = static_cast<size_t>(std::count(blocks_.begin(), blocks_.end(), uint8_t{1}));
+}
+
 void QorTouchedVertices::MarkAll() {
     std::fill(blocks_.begin(), blocks_.end(), uint8_t{1});
     count_ = blocks_.size();
@@ -781,14 +881,16 @@ int64_t QorTouchedVertices::GetTouchedCount() const {
 void QorEditedSurfaceMap::Clear() {
     // Emptied, not freed: a build into the same mesh reuses the storage instead of faulting in
     // fresh pages.
-    for (std::vector<int32_t>* list : {&vertexPoint, &edgeLine, &elementCentre, &elementNormal, &triangleStart,
-                                       &edgeOffsets, &edgeList, &elementOffsets, &elementList, &triangleOffsets,
-                                       &triangleList, &controlPointIndex})
+    for (std::vector<int32_t>* list :
+         {&vertexPoint, &edgeLine, &elementCentre, &elementNormal, &triangleStart, &edgeOffsets, &elementOffsets,
+          &elementList, &triangleOffsets, &triangleList, &controlPointIndex})
         list->clear();
-    for (std::vector<uint32_t>* list :
-         {&vertexColor, &edgeColor, &triangleColor})
+    for (std::vector<uint32_t>* list : {&vertexColor, &edgeColor, &triangleColor})
         list->clear();
     moved.clear();
+    movedOrder.clear();
+    places.clear();
+    edgeList.clear();
     vertexFloats.clear();
     patches.clear();
     adjacency = false;
@@ -837,6 +939,63 @@ void Build(const QorSurface& surface, int32_t mode, const QorEditedSurfaceInputs
     mesh.built = true;
 }
 
+namespace {
+
+// Moved vertices per block of the worker threads' loops: about a tenth of a millisecond of work.
+constexpr size_t kMovedGrain = 2048;
+
+// What vertex v writes after a move: its point, and the edges, centres and normals, and triangles
+// it touches whose other moved vertices all have higher numbers. In the colours the streams hold.
+void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
+    QorEditedSurfaceMap& map = mesh.map;
+    const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+    const QorEditedSurfaceMap::Place* places = map.places.data();
+    const uint8_t* moved = map.moved.data();
+    // Whether another moved vertex of lower number writes what both touch. (Unsigned, so that a
+    // corner a changed topology left negative is never looked up.)
+    auto writtenBefore = [&](int32_t other) {
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+    };
+    const size_t vi = static_cast<size_t>(v);
+    if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
+        Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
+        sink.Put([&] { return Polygonal::Lifted(floats[vi], 0); });
+    }
+    const QorEditedSurfaceMap::EdgeEnds* edges = map.edgeList.data();
+    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+        const QorEditedSurfaceMap::EdgeEnds& edge = edges[a];
+        if (writtenBefore(edge.ends[0]) || writtenBefore(edge.ends[1]))
+            continue;
+        Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
+        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
+        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
+    }
+    for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
+        const int32_t k = map.elementList[static_cast<size_t>(a)];
+        bool before = false;
+        p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c); });
+        if (before)
+            continue;
+        const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
+        const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
+        Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
+        Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
+        p.PutCentreAndNormal(
+            k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
+            centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+    }
+    for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
+        const int32_t t = map.triangleList[static_cast<size_t>(a)];
+        const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
+        if (writtenBefore(corners[0]) || writtenBefore(corners[1]) || writtenBefore(corners[2]))
+            continue;
+        Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
+        p.PutTriangle(t, 0, floats, sink);
+    }
+}
+
+} // namespace
+
 bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
                     const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh) {
     const Polygonal p(surface, mesh.mode, inputs);
@@ -845,63 +1004,39 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorEditedSurfaceMap& map = mesh.map;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
-    auto overwrite = [&](int stream, QorVertexStream<QorLineVertex>& s, int32_t at) {
-        return Overwrite{s.vertices, mesh.touched[stream], static_cast<size_t>(at)};
-    };
-    // Every moved vertex's floats and mark first: an edge or triangle may join two of them.
-    QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+    // Each moved vertex once, ascending, so that the streams are written in about their order; a
+    // drag lists them so already, and the check costs less than a sort.
+    std::vector<int32_t>& order = map.movedOrder;
+    order.clear();
     uint8_t* moved = map.moved.data();
     for (const int32_t v : indices)
-        if (p.IsVertex(v)) {
-            floats[v] = p.Floats(v);
+        if (p.IsVertex(v) && moved[v] == 0) {
             moved[v] = 1;
+            order.push_back(v);
         }
-    // Whether another moved vertex of lower number writes what both touch.
-    // (Unsigned, so that a corner a changed topology left negative is never looked up.)
-    auto writtenBefore = [&](int32_t other, int32_t v) {
-        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
-    };
-    // The colours stay those the streams hold: a change of selection rewrites them by itself.
-    for (const int32_t v : indices) {
-        if (!p.IsVertex(v))
-            continue;
-        const size_t vi = static_cast<size_t>(v);
-        if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
-            Overwrite sink = overwrite(0, mesh.points, at);
-            sink.Put([&] { return Polygonal::Lifted(floats[vi], map.vertexColor[vi]); });
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
+    // Every moved vertex's floats first: an edge or triangle may join two of them. Then each
+    // element is written by one vertex alone, so blocks of the list never write the same vertex.
+    const int32_t* list = order.data();
+    QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+    QorEditedSurfaceMap::Place* places = map.places.data();
+    QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t v = list[i];
+            floats[v] = p.Floats(v);
+            const QorVector& position = p.RecordPosition(v);
+            places[v] = {position.x, position.y, position.z};
         }
-        for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
-            const int32_t e = map.edgeList[static_cast<size_t>(a)];
-            const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
-            if (writtenBefore(edge.vertices[0], v) || writtenBefore(edge.vertices[1], v))
-                continue;
-            Overwrite sink = overwrite(1, mesh.lines, map.edgeLine[static_cast<size_t>(e)]);
-            p.PutEdge(e, map.edgeColor[static_cast<size_t>(e)], floats, sink);
-        }
-        for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
-            const int32_t k = map.elementList[static_cast<size_t>(a)];
-            bool before = false;
-            p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c, v); });
-            if (before)
-                continue;
-            const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
-            const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
-            Overwrite centreSink = overwrite(0, mesh.points, std::max(centre, 0));
-            Overwrite normalSink = overwrite(1, mesh.lines, std::max(normal, 0));
-            p.PutCentreAndNormal(k, centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
-        }
-        for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
-            const int32_t t = map.triangleList[static_cast<size_t>(a)];
-            const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
-            if (writtenBefore(corners[0], v) || writtenBefore(corners[1], v) || writtenBefore(corners[2], v))
-                continue;
-            Overwrite sink = overwrite(2, mesh.triangles, map.triangleStart[static_cast<size_t>(t)]);
-            p.PutTriangle(t, map.triangleColor[static_cast<size_t>(t)], floats, sink);
-        }
-    }
-    for (const int32_t v : indices)
-        if (p.IsVertex(v))
-            moved[v] = 0;
+    });
+    QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            RewriteMovedVertex(p, list[i], mesh);
+    });
+    for (const int32_t v : order)
+        moved[v] = 0;
+    for (QorTouchedVertices& touched : mesh.touched)
+        touched.Recount();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "raster/QorDisplayStream.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -72,6 +73,20 @@ public:
         count_ += block == 0 ? 1 : 0;
         block = 1;
     }
+    // For loops that share the blocks among threads: marks the run [first, first + count) without
+    // counting; Recount once the loop has ended.
+    void MarkShared(size_t first, size_t count) {
+        if (count == 0)
+            return;
+        // A block already marked is only read, so threads marking the same blocks do not take
+        // the line from one another.
+        for (size_t b = first >> kBlockShift; b <= (first + count - 1) >> kBlockShift; ++b) {
+            std::atomic_ref<uint8_t> block(blocks_[b]);
+            if (block.load(std::memory_order_relaxed) == 0)
+                block.store(1, std::memory_order_relaxed);
+        }
+    }
+    void Recount();
     void MarkAll();
     void Clear();
     bool IsEmpty() const { return count_ == 0; }
@@ -110,9 +125,23 @@ struct QorEditedSurfaceMap {
     std::vector<VertexFloats> vertexFloats;
     // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
     // update; and a mark per vertex, set during an update on the moved ones, so that an edge,
-    // element or triangle among several of them is written by the lowest-numbered one alone.
-    std::vector<int32_t> edgeOffsets, edgeList, elementOffsets, elementList, triangleOffsets, triangleList;
+    // element or triangle among several of them is written by the lowest-numbered one alone. A
+    // vertex's edges carry their ends and first line vertex, so an update reads no edge record.
+    struct EdgeEnds {
+        int32_t ends[2];
+        int32_t line;
+    };
+    std::vector<int32_t> edgeOffsets, elementOffsets, elementList, triangleOffsets, triangleList;
+    std::vector<EdgeEnds> edgeList;
     std::vector<uint8_t> moved;
+    // Where each vertex lies, packed: the centres of the elements an update rewrites read their
+    // corners here instead of from the vertex records.
+    struct Place {
+        double x, y, z;
+    };
+    std::vector<Place> places;
+    // The moved vertices of an update, each once, ascending.
+    std::vector<int32_t> movedOrder;
     bool adjacency = false;
 
     // NURBS.

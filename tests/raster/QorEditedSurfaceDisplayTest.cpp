@@ -1,12 +1,14 @@
 #include "raster/QorEditedSurfaceDisplay.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "platform/QorParallelFor.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/NurbsTestSupport.h"
 #include "scene/QorEditorDisplayBits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -332,6 +334,102 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesEqualAFullBuild) {
         ASSERT_TRUE(UpdateVertices(*mesh, {changed[0]}, inputs_, updated));
         Build(*mesh, 0, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
+    }
+}
+
+// A large move and a large click are split over the worker threads: on 1 and on 8 threads (the
+// moved vertices listed out of order and with repeats) the updates write the same bytes, mark the
+// same blocks and equal a new build; a click that hides an element writes nothing on 8 threads.
+TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFullBuild) {
+    struct ThreadCountGuard {
+        ~ThreadCountGuard() { QorParallel::SetThreadCount(0); }
+    } guard;
+    auto expectSameUpdates = [](const QorEditedSurfaceMeshData& one, const QorEditedSurfaceMeshData& eight) {
+        ExpectSameStreams(one, eight);
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(one.touched[s].GetRanges(), eight.touched[s].GetRanges()) << s;
+            EXPECT_FALSE(eight.touched[s].IsEmpty()) << s;
+        }
+    };
+    for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u}) {
+        SCOPED_TRACE(layout);
+        // 40,401 vertices: more than a block of the loops over a whole surface's elements.
+        auto mesh = Grid(200);
+        std::mt19937 random(7608);
+        std::vector<int32_t*> words;
+        for (auto& v : mesh->GetVertices())
+            words.push_back(&v.spare);
+        for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
+            for (auto& e : *edges)
+                words.push_back(&e.spare);
+        for (auto& t : mesh->GetTriangles())
+            words.push_back(&t.spare);
+        for (auto& f : mesh->GetFaces())
+            words.push_back(&f.spare);
+        for (int32_t* word : words)
+            *word = bits::Replace(*word, random() % 4 != 0, random() % 2 == 0);
+        bits::SetSurfaceBits(*mesh, layout);
+        QorEditedSurfaceMeshData one, eight, rebuilt;
+        Build(*mesh, kEditedSurface, inputs_, one);
+        Build(*mesh, kEditedSurface, inputs_, eight);
+
+        // Two thirds of the vertices, shuffled, a tenth of them twice.
+        std::vector<int32_t> moved;
+        for (int32_t v = 0; v < static_cast<int32_t>(mesh->GetVertices().size()); ++v)
+            if (random() % 3 != 0) {
+                moved.push_back(v);
+                if (random() % 10 == 0)
+                    moved.push_back(v);
+            }
+        std::shuffle(moved.begin(), moved.end(), random);
+        for (const int32_t v : moved) {
+            QorPolyVertex& vertex = mesh->GetVertices()[static_cast<size_t>(v)];
+            vertex.position.z += 0.01 * static_cast<double>(v % 7);
+            vertex.position.x -= 0.002 * static_cast<double>(v % 5);
+        }
+        mesh->ComputeTriangleNormals();
+        mesh->ComputeVertexNormals();
+        // Then every vertex in order, as the normals of most changed too.
+        std::vector<int32_t> changed = moved;
+        for (int32_t v = 0; v < static_cast<int32_t>(mesh->GetVertices().size()); ++v)
+            changed.push_back(v);
+        QorParallel::SetThreadCount(1);
+        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
+        QorParallel::SetThreadCount(8);
+        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
+        expectSameUpdates(one, eight);
+        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        ExpectSameStreams(eight, rebuilt);
+
+        // A click that flips the selection of a third of the elements.
+        for (QorEditedSurfaceMeshData* data : {&one, &eight})
+            for (QorTouchedVertices& touched : data->touched)
+                touched.Clear();
+        for (int32_t* word : words)
+            if (random() % 3 == 0)
+                *word = bits::Replace(*word, (*word & 1) != 0, (*word & 2) == 0);
+        QorParallel::SetThreadCount(1);
+        ASSERT_TRUE(UpdateColors(*mesh, inputs_, one));
+        QorParallel::SetThreadCount(8);
+        ASSERT_TRUE(UpdateColors(*mesh, inputs_, eight));
+        expectSameUpdates(one, eight);
+        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        ExpectSameStreams(eight, rebuilt);
+
+        // Selections flipped and a drawn triangle hidden near the end: refused, nothing written.
+        for (int32_t* word : words)
+            if (random() % 3 == 0)
+                *word = bits::Replace(*word, (*word & 1) != 0, (*word & 2) == 0);
+        for (auto t = mesh->GetTriangles().rbegin(); t != mesh->GetTriangles().rend(); ++t)
+            if (bits::IsDrawn(*t)) {
+                bits::SetDrawn(*t, false, false);
+                break;
+            }
+        const QorEditedSurfaceMeshData before = eight;
+        EXPECT_FALSE(UpdateColors(*mesh, inputs_, eight));
+        ExpectSameStreams(eight, before);
+        EXPECT_EQ(eight.map.vertexColor, before.map.vertexColor);
+        EXPECT_EQ(eight.map.triangleColor, before.map.triangleColor);
     }
 }
 
