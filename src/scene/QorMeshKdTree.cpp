@@ -89,11 +89,12 @@ uint64_t PositionKey(double position) {
 
 // A stable sort of events by position: least significant digit first, skipping the digits every
 // key shares. The comparison sort it replaces spent most of the build in the three sorts.
-void SortByPosition(std::vector<QorMeshKdTree::Event>& events) {
+void SortByPosition(std::vector<QorMeshKdTree::Event>& events, std::vector<QorMeshKdTree::Event>& spare) {
     constexpr int kBits = 11;
     constexpr int kDigits = (64 + kBits - 1) / kBits;
     constexpr size_t kBuckets = size_t{1} << kBits;
     const size_t n = events.size();
+    spare.resize(n);
     if (n < 2)
         return;
     std::vector<uint32_t> counts(kDigits * kBuckets, 0);
@@ -102,7 +103,6 @@ void SortByPosition(std::vector<QorMeshKdTree::Event>& events) {
         for (int digit = 0; digit < kDigits; ++digit)
             ++counts[digit * kBuckets + ((key >> (digit * kBits)) & (kBuckets - 1))];
     }
-    std::vector<QorMeshKdTree::Event> spare(n);
     QorMeshKdTree::Event* from = events.data();
     QorMeshKdTree::Event* to = spare.data();
     for (int digit = 0; digit < kDigits; ++digit) {
@@ -193,7 +193,9 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     // at one position, puts the later one in the node's list first. Sorting once by (position,
     // -list index) gives that order, and filtering a sorted list into a child keeps it, since a
     // child's list is its parent's in the same order.
+    // The sort's spare buffers are the ones the nodes' lists are later scattered to.
     std::vector<Event> events[3];
+    std::vector<Event> eventSpares[3];
     if (surfaceAreaHeuristic_) {
         auto sortAxis = [&](int axis) {
             // Listed from the last triangle's end back to the first one's start, so that a stable
@@ -204,7 +206,7 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
                 list.push_back(Event{highs[axis][static_cast<size_t>(*i)], *i, 1});
                 list.push_back(Event{lows[axis][static_cast<size_t>(*i)], *i, 0});
             }
-            SortByPosition(list);
+            SortByPosition(list, eventSpares[axis]);
         };
         // The three axes sort apart.
         std::vector<std::unique_ptr<QorThread>> threads;
@@ -229,13 +231,11 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     // node's lists are one range of two buffers, read from one and scattered in order into the
     // same range of the other, where its children read them. Nothing is allocated per node.
     std::vector<int32_t> groupSpare(all.size());
-    std::vector<Event> eventSpares[3];
     Lists lists;
     lists.group = all.data();
     lists.groupSpare = groupSpare.data();
     lists.count = static_cast<int64_t>(all.size());
     for (int axis = 0; axis < 3 && surfaceAreaHeuristic_; ++axis) {
-        eventSpares[axis].resize(events[axis].size());
         lists.events[axis] = events[axis].data();
         lists.eventSpares[axis] = eventSpares[axis].data();
     }
