@@ -244,6 +244,40 @@ void QorPhotonArray::Locate(QorPhotonQuery& query) const {
     Search(query);
 }
 
+// The photon of one search node: listed when nearer than the radius, and once the list is full
+// the farthest listed photon narrows the radius and gives up its slot to a nearer one. Inlined in
+// the walk, which calls it for every photon of every cell it enters.
+[[gnu::always_inline]] inline void QorPhotonArray::Consider(uint32_t at, QorPhotonQuery& query) const {
+    const SearchNode& node = nodes_[at];
+    const double dx = query.position[0] - node.position[0];
+    const double dy = query.position[1] - node.position[1];
+    const double dz = query.position[2] - node.position[2];
+    const double s = dx * dx + dy * dy + dz * dz;
+    if (!(s < query.radiusSquared) || (node.record & kMergedNode) != 0)
+        return;
+    const uint32_t record = node.record;
+    // The precomputed mark is read from the record: the precompute sets it after balancing.
+    const QorPhoton& photon = photons_[record];
+    if (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0)
+        return;
+    if (query.found < query.maximum) {
+        query.results[static_cast<size_t>(query.found)] = &photon;
+        query.distances[static_cast<size_t>(query.found)] = static_cast<float>(s);
+        ++query.found;
+        if (query.found == query.maximum)
+            MakeHeap(query);
+        return;
+    }
+    const int32_t farthest = HeapSlot(query.heap[0]);
+    query.radiusSquared = query.distances[static_cast<size_t>(farthest)];
+    if (s < query.radiusSquared) {
+        query.results[static_cast<size_t>(farthest)] = &photon;
+        query.distances[static_cast<size_t>(farthest)] = static_cast<float>(s);
+        query.heap[0] = HeapKey(static_cast<float>(s), farthest);
+        SiftDown(query.heap.data(), query.found, 0);
+    }
+}
+
 // The search visits the photons in the tree's own order (the nearer subtree first, then the
 // farther one, then the node's photon), so the slots of the result list and the narrowed radius
 // are those of a walk that tests only the splitting planes. It skips a subtree when the whole cell
@@ -354,39 +388,6 @@ void QorPhotonArray::Search(QorPhotonQuery& query) const {
         }
         if (!descend)
             return;
-    }
-}
-
-// The photon of one search node: listed when nearer than the radius, and once the list is full
-// the farthest listed photon narrows the radius and gives up its slot to a nearer one.
-void QorPhotonArray::Consider(uint32_t at, QorPhotonQuery& query) const {
-    const SearchNode& node = nodes_[at];
-    const double dx = query.position[0] - node.position[0];
-    const double dy = query.position[1] - node.position[1];
-    const double dz = query.position[2] - node.position[2];
-    const double s = dx * dx + dy * dy + dz * dz;
-    if (!(s < query.radiusSquared) || (node.record & kMergedNode) != 0)
-        return;
-    const uint32_t record = node.record;
-    // The precomputed mark is read from the record: the precompute sets it after balancing.
-    const QorPhoton& photon = photons_[record];
-    if (query.precomputedOnly != 0 && (photon.flags & QorPhoton::kPrecomputed) == 0)
-        return;
-    if (query.found < query.maximum) {
-        query.results[static_cast<size_t>(query.found)] = &photon;
-        query.distances[static_cast<size_t>(query.found)] = static_cast<float>(s);
-        ++query.found;
-        if (query.found == query.maximum)
-            MakeHeap(query);
-        return;
-    }
-    const int32_t farthest = HeapSlot(query.heap[0]);
-    query.radiusSquared = query.distances[static_cast<size_t>(farthest)];
-    if (s < query.radiusSquared) {
-        query.results[static_cast<size_t>(farthest)] = &photon;
-        query.distances[static_cast<size_t>(farthest)] = static_cast<float>(s);
-        query.heap[0] = HeapKey(static_cast<float>(s), farthest);
-        SiftDown(query.heap.data(), query.found, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -74,6 +75,53 @@ namespace {
 
 double Area(double ex, double ey, double ez) {
     return 2.0 * (ex * ey + ey * ez + ez * ex);
+}
+
+// A position as a key whose unsigned order is the numbers' order; -0 and +0 are one key, as they
+// compare equal. Positions are never NaN here.
+uint64_t PositionKey(double position) {
+    if (position == 0.0)
+        position = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &position, sizeof bits);
+    return (bits & 0x8000000000000000ull) != 0 ? ~bits : bits | 0x8000000000000000ull;
+}
+
+// A stable sort of events by position: least significant digit first, skipping the digits every
+// key shares. The comparison sort it replaces spent most of the build in the three sorts.
+void SortByPosition(std::vector<QorMeshKdTree::Event>& events, std::vector<QorMeshKdTree::Event>& spare) {
+    constexpr int kBits = 11;
+    constexpr int kDigits = (64 + kBits - 1) / kBits;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    const size_t n = events.size();
+    spare.resize(n);
+    if (n < 2)
+        return;
+    std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+    for (const QorMeshKdTree::Event& event : events) {
+        const uint64_t key = PositionKey(event.position);
+        for (int digit = 0; digit < kDigits; ++digit)
+            ++counts[digit * kBuckets + ((key >> (digit * kBits)) & (kBuckets - 1))];
+    }
+    QorMeshKdTree::Event* from = events.data();
+    QorMeshKdTree::Event* to = spare.data();
+    for (int digit = 0; digit < kDigits; ++digit) {
+        uint32_t* count = &counts[digit * kBuckets];
+        const uint64_t first = (PositionKey(from[0].position) >> (digit * kBits)) & (kBuckets - 1);
+        if (count[first] == n)
+            continue;
+        uint32_t start = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const uint32_t c = count[b];
+            count[b] = start;
+            start += c;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[count[(PositionKey(from[i].position) >> (digit * kBits)) & (kBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != events.data())
+        std::copy(from, from + n, events.data());
 }
 
 } // namespace
@@ -145,20 +193,20 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     // at one position, puts the later one in the node's list first. Sorting once by (position,
     // -list index) gives that order, and filtering a sorted list into a child keeps it, since a
     // child's list is its parent's in the same order.
+    // The sort's spare buffers are the ones the nodes' lists are later scattered to.
     std::vector<Event> events[3];
+    std::vector<Event> eventSpares[3];
     if (surfaceAreaHeuristic_) {
         auto sortAxis = [&](int axis) {
+            // Listed from the last triangle's end back to the first one's start, so that a stable
+            // sort by position leaves events at one position in that order.
             std::vector<Event>& list = events[axis];
             list.reserve(2 * all.size());
-            for (const int32_t i : all) {
-                list.push_back(Event{lows[axis][static_cast<size_t>(i)], i, 0});
-                list.push_back(Event{highs[axis][static_cast<size_t>(i)], i, 1});
+            for (auto i = all.rbegin(); i != all.rend(); ++i) {
+                list.push_back(Event{highs[axis][static_cast<size_t>(*i)], *i, 1});
+                list.push_back(Event{lows[axis][static_cast<size_t>(*i)], *i, 0});
             }
-            std::sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
-                if (a.position != b.position)
-                    return a.position < b.position;
-                return 2 * int64_t{a.triangle} + a.end > 2 * int64_t{b.triangle} + b.end;
-            });
+            SortByPosition(list, eventSpares[axis]);
         };
         // The three axes sort apart.
         std::vector<std::unique_ptr<QorThread>> threads;
@@ -179,26 +227,40 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
     }
     references_.reserve(n);
     nodes_.reserve(2 * n / static_cast<size_t>(leafSize_) + 16);
-    BuildNode(build, all, events, 0);
+    // A triangle goes to exactly one child, so the children's lists partition their parent's: each
+    // node's lists are one range of two buffers, read from one and scattered in order into the
+    // same range of the other, where its children read them. Nothing is allocated per node.
+    std::vector<int32_t> groupSpare(all.size());
+    Lists lists;
+    lists.group = all.data();
+    lists.groupSpare = groupSpare.data();
+    lists.count = static_cast<int64_t>(all.size());
+    for (int axis = 0; axis < 3 && surfaceAreaHeuristic_; ++axis) {
+        lists.events[axis] = events[axis].data();
+        lists.eventSpares[axis] = eventSpares[axis].data();
+    }
+    BuildNode(build, lists, 0);
 }
 
-int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3],
-                                 int32_t depth) {
+int32_t QorMeshKdTree::BuildNode(BuildState& build, const Lists& lists, int32_t depth) {
     const int32_t index = static_cast<int32_t>(build.nodes->size());
     build.nodes->emplace_back();
-    const int64_t count = static_cast<int64_t>(group.size());
+    const int64_t count = lists.count;
     if (count == 0)
         return index;
+    const int32_t* group = lists.group;
+    const int64_t eventCount = surfaceAreaHeuristic_ ? 2 * count : 0;
     double low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
-        if (!events[axis].empty()) {
+        if (eventCount > 0) {
             // Sorted: the first event is the lowest minimum, the last the highest maximum.
-            low[axis] = events[axis].front().position;
-            high[axis] = events[axis].back().position;
+            low[axis] = lists.events[axis][0].position;
+            high[axis] = lists.events[axis][eventCount - 1].position;
         } else {
             low[axis] = std::numeric_limits<double>::max();
             high[axis] = -std::numeric_limits<double>::max();
-            for (int32_t reference : group) {
+            for (int64_t k = 0; k < count; ++k) {
+                const int32_t reference = group[k];
                 low[axis] = std::min(low[axis], build.low[axis][static_cast<size_t>(reference)]);
                 high[axis] = std::max(high[axis], build.high[axis][static_cast<size_t>(reference)]);
             }
@@ -212,7 +274,7 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
     auto makeLeaf = [&]() {
         (*build.nodes)[index].first = static_cast<int64_t>(build.references->size());
         (*build.nodes)[index].count = static_cast<int32_t>(count);
-        build.references->insert(build.references->end(), group.begin(), group.end());
+        build.references->insert(build.references->end(), group, group + count);
         return index;
     };
     if (count <= leafSize_ || depth > depthLimit_)
@@ -229,7 +291,8 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         double cut[3] = {ex, ey, ez};
         double best = 1000000.0;
         int64_t left = 0, right = count;
-        for (const Event& event : events[axis]) {
+        for (int64_t e = 0; e < eventCount; ++e) {
+            const Event& event = lists.events[axis][e];
             if (event.end == 0)
                 ++left;
             else
@@ -251,8 +314,9 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         // Only a node of a million triangles or more can find no cost below the start value; it
         // keeps the middle rather than an unset position.
     }
-    std::vector<int32_t> parts[3];
-    for (int32_t reference : group) {
+    int64_t sizes[3] = {0, 0, 0};
+    for (int64_t k = 0; k < count; ++k) {
+        const int32_t reference = group[k];
         const double a = build.low[axis][static_cast<size_t>(reference)];
         const double b = build.high[axis][static_cast<size_t>(reference)];
         uint8_t side = kStraddle;
@@ -261,18 +325,33 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         else if (a > split + kSplitMargin)
             side = kAbove;
         (*build.side)[static_cast<size_t>(reference)] = side;
-        parts[side].push_back(reference);
+        ++sizes[side];
     }
-    group.clear();
-    group.shrink_to_fit();
-    std::vector<Event> childEvents[3][3];
-    for (int a = 0; a < 3 && surfaceAreaHeuristic_; ++a) {
-        for (int side = 0; side < 3; ++side)
-            childEvents[side][a].reserve(2 * parts[side].size());
-        for (const Event& event : events[a])
-            childEvents[(*build.side)[static_cast<size_t>(event.triangle)]][a].push_back(event);
-        events[a].clear();
-        events[a].shrink_to_fit();
+    // Each child's lists, in the parent's order, go to its range of the spare buffers.
+    const int64_t starts[3] = {0, sizes[kBelow], sizes[kBelow] + sizes[kStraddle]};
+    Lists parts[3];
+    for (int side = 0; side < 3; ++side) {
+        parts[side].count = sizes[side];
+        parts[side].group = lists.groupSpare + starts[side];
+        parts[side].groupSpare = lists.group + starts[side];
+        for (int a = 0; a < 3 && eventCount > 0; ++a) {
+            parts[side].events[a] = lists.eventSpares[a] + 2 * starts[side];
+            parts[side].eventSpares[a] = lists.events[a] + 2 * starts[side];
+        }
+    }
+    {
+        int64_t at[3] = {starts[0], starts[1], starts[2]};
+        for (int64_t k = 0; k < count; ++k) {
+            const int32_t reference = group[k];
+            lists.groupSpare[at[(*build.side)[static_cast<size_t>(reference)]]++] = reference;
+        }
+    }
+    for (int a = 0; a < 3 && eventCount > 0; ++a) {
+        int64_t at[3] = {2 * starts[0], 2 * starts[1], 2 * starts[2]};
+        const Event* from = lists.events[a];
+        Event* to = lists.eventSpares[a];
+        for (int64_t e = 0; e < eventCount; ++e)
+            to[at[(*build.side)[static_cast<size_t>(from[e].triangle)]]++] = from[e];
     }
     int32_t children[3] = {-1, -1, -1};
     // A large child is built on a helper thread, if one is left, into an output of its own; when
@@ -286,7 +365,7 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
     std::unique_ptr<QorThread> threads[3];
     bool helped = false;
     for (int side = 0; side < 3; ++side) {
-        if (parts[side].size() < kHelperMinimum)
+        if (parts[side].count < static_cast<int64_t>(kHelperMinimum))
             continue;
         if (build.helpers->fetch_sub(1) <= 0) {
             build.helpers->fetch_add(1);
@@ -297,11 +376,9 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         BuildState own = build;
         own.nodes = &outputs[side]->nodes;
         own.references = &outputs[side]->references;
-        std::vector<int32_t>* group = &parts[side];
-        std::vector<Event>(*childList)[3] = &childEvents[side];
-        if (QorWorkerThreads::StartGuarded(
-                *threads[side], kHelperThread,
-                [this, own, group, childList, depth]() mutable { BuildNode(own, *group, *childList, depth + 1); })) {
+        const Lists part = parts[side];
+        if (QorWorkerThreads::StartGuarded(*threads[side], kHelperThread,
+                                           [this, own, part, depth]() mutable { BuildNode(own, part, depth + 1); })) {
             helped = true;
         } else {
             build.helpers->fetch_add(1);
@@ -313,14 +390,14 @@ int32_t QorMeshKdTree::BuildNode(BuildState& build, std::vector<int32_t>& group,
         if (outputs[side])
             continue;
         if (!helped) {
-            children[side] = BuildNode(build, parts[side], childEvents[side], depth + 1);
+            children[side] = BuildNode(build, parts[side], depth + 1);
             continue;
         }
         outputs[side] = std::make_unique<Output>();
         BuildState own = build;
         own.nodes = &outputs[side]->nodes;
         own.references = &outputs[side]->references;
-        BuildNode(own, parts[side], childEvents[side], depth + 1);
+        BuildNode(own, parts[side], depth + 1);
     }
     for (int side = 0; side < 3 && helped; ++side) {
         if (threads[side]) {

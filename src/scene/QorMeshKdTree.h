@@ -61,7 +61,16 @@ public:
 
 private:
     struct BuildState;
-    int32_t BuildNode(BuildState& build, std::vector<int32_t>& group, std::vector<Event> (&events)[3], int32_t depth);
+    // A node's triangles and its events along each axis (sorted by position), with the same ranges
+    // of the spare buffers its children's lists are written to.
+    struct Lists {
+        int32_t* group = nullptr;
+        int32_t* groupSpare = nullptr;
+        int64_t count = 0;
+        Event* events[3] = {nullptr, nullptr, nullptr};
+        Event* eventSpares[3] = {nullptr, nullptr, nullptr};
+    };
+    int32_t BuildNode(BuildState& build, const Lists& lists, int32_t depth);
     bool Traverse(int32_t node, const QorSurface* surface, const QorRenderRay& ray, const double inverse[3],
                   QorRenderHit& hit, bool nearest, double t0, double t1) const;
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -97,28 +98,28 @@ int32_t QorSurfacePolygonal::GetSubsurfaceRefinementPasses(int32_t samples) {
 
 QorSurfaceMesh* QorSurfacePolygonal::BuildRenderSurfaceAt(const QorMatrix& matrix, int32_t flag,
                                                           bool noAccelerator) const {
-    const QorSurfaceInfo defaults(nullptr, kPolygonal, "");
+    // The default record is built only for a surface without one: a record is a tree of
+    // allocations, and one made and freed per node fragments the heap of a large scene.
+    std::optional<QorSurfaceInfo> defaults;
     const QorSurfaceInfo* found = GetSurfaceInfo();
-    const QorSurfaceInfo& record = found != nullptr ? *found : defaults;
+    const QorSurfaceInfo& record = found != nullptr ? *found : defaults.emplace(nullptr, kPolygonal, "");
     QorResource* material = FindMaterial(record.GetMaterialId());
     const int32_t steps = GetRenderSubdivisionCount(record);
 
+    // Displacement changes nothing in this build (Displace), so without subdivision the surface's
+    // own triangles are read, not a copy of the whole surface made per node.
+    if (steps < 1)
+        return BuildRenderMesh(matrix, flag, noAccelerator);
     std::unique_ptr<QorSurfacePolygonal> work;
-    if (steps < 1) {
-        work.reset(Clone());
-        if (material != nullptr)
-            work->Displace(material, record.GetDisplacementAmount());
-    } else {
-        for (int32_t i = 0; i < steps; ++i) {
-            QorMeshSubdivider subdivider;
-            const QorSurfacePolygonal& from = work ? *work : *this;
-            work.reset(subdivider.Subdivide(from, record.GetSubdivisionWeight(), false, false, true, true));
-        }
-        if (material != nullptr)
-            work->Displace(material, record.GetDisplacementAmount());
-        work->ComputeTriangleNormals();
-        work->AverageLinkedVertices();
+    for (int32_t i = 0; i < steps; ++i) {
+        QorMeshSubdivider subdivider;
+        const QorSurfacePolygonal& from = work ? *work : *this;
+        work.reset(subdivider.Subdivide(from, record.GetSubdivisionWeight(), false, false, true, true));
     }
+    if (material != nullptr)
+        work->Displace(material, record.GetDisplacementAmount());
+    work->ComputeTriangleNormals();
+    work->AverageLinkedVertices();
     return work->BuildRenderMesh(matrix, flag, noAccelerator);
 }
 
@@ -141,9 +142,9 @@ QorSurfaceMesh* QorSurfacePolygonal::BuildRenderMesh(const QorMatrix& matrix, in
     mesh->SetOwnerObjectId(GetOwnerObjectId());
     mesh->AllocateTriangles(GetTriangleCount());
 
-    const QorSurfaceInfo defaults(nullptr, kPolygonal, "");
+    std::optional<QorSurfaceInfo> defaults;
     const QorSurfaceInfo* found = GetSurfaceInfo();
-    const QorSurfaceInfo& record = found != nullptr ? *found : defaults;
+    const QorSurfaceInfo& record = found != nullptr ? *found : defaults.emplace(nullptr, kPolygonal, "");
     // Subsurface sample points are added by the renderer once the mesh is built: it knows the
     // material's coefficients and the node and frame their seeds come from.
 

@@ -296,16 +296,28 @@ struct ReferenceTree {
 };
 
 TEST(QorMeshAcceleration, OneSortGivesTheSameTreeAsAMergeSortPerNode) {
-    // Corners on a coarse lattice, so many events share a position and their order decides costs.
-    for (uint32_t seed : {3030u, 3031u, 3032u}) {
+    // Corners on a coarse lattice, so many events share a position and their order decides costs;
+    // one lattice straddles 0 with both zeros, which compare equal and must sort as one position.
+    struct Lattice {
+        uint32_t seed;
+        int shift;
+        bool signedZeros;
+    };
+    for (const Lattice lattice_case :
+         {Lattice{3030u, 0, false}, Lattice{3031u, 0, false}, Lattice{3032u, 0, false}, Lattice{3033u, -20, true}}) {
+        const uint32_t seed = lattice_case.seed;
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> lattice(0, 40);
         std::vector<QorMeshTriangle> triangles(3000);
         for (size_t i = 0; i < triangles.size(); ++i) {
             const int base[3] = {lattice(random), lattice(random), lattice(random)};
             for (int corner = 0; corner < 3; ++corner)
-                for (int axis = 0; axis < 3; ++axis)
-                    triangles[i].positions[corner][axis] = 0.5 * (base[axis] + lattice(random) % 3);
+                for (int axis = 0; axis < 3; ++axis) {
+                    double& value = triangles[i].positions[corner][axis];
+                    value = 0.5 * (base[axis] + lattice_case.shift + lattice(random) % 3);
+                    if (lattice_case.signedZeros && value == 0.0 && (i + static_cast<size_t>(corner)) % 2 == 1)
+                        value = -0.0;
+                }
             triangles[i].index = static_cast<int32_t>(i);
             triangles[i].Precompute();
         }
