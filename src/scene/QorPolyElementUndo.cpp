@@ -4,6 +4,7 @@
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
 #include "platform/QorLargePages.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfaceUndoText.h"
 #include "scene/QorWorldNode.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kKinds = QorPolyIndexMap::kKindCount;
+// Below this many entries a gather is not worth handing to the pool.
+constexpr size_t kGatherGrain = 8192;
 
 int32_t CountOf(const QorSurfacePolygonal& surface, int kind) {
     switch (kind) {
@@ -86,18 +89,30 @@ std::vector<int32_t> Without(std::vector<int32_t> sorted, const std::vector<int3
 
 // Room for count elements, advised for large pages before anything is written: a record of tens of
 // megabytes otherwise pays one page fault per 4 KiB, which costs more than filling it.
-template <typename Element>
-void ReserveFresh(std::vector<Element>& to, size_t count) {
+template <typename Element> void ReserveFresh(std::vector<Element>& to, size_t count) {
     to.clear();
     to.reserve(count);
     QorLargePages::Prefer(to.data(), to.capacity() * sizeof(Element));
 }
 
+// to[k] = take(indices[k]) for every k, on the engine's pool: each entry is written by itself, and
+// the reads, spread over the mesh, overlap.
+template <typename Value, typename Take>
+void GatherBy(const std::vector<int32_t>& indices, std::vector<Value>& to, const Take& take) {
+    ReserveFresh(to, indices.size());
+    to.resize(indices.size());
+    Value* out = to.data();
+    const int32_t* in = indices.data();
+    QorParallel::For(indices.size(), kGatherGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            out[k] = take(static_cast<size_t>(in[k]));
+    });
+}
+
 template <typename Element>
 void Gather(const std::vector<Element>& from, const std::vector<int32_t>& indices, std::vector<Element>& to) {
-    ReserveFresh(to, indices.size());
-    for (int32_t i : indices)
-        to.push_back(from[static_cast<size_t>(i)]);
+    const Element* records = from.data();
+    GatherBy(indices, to, [records](size_t i) { return records[i]; });
 }
 
 template <typename Element>
@@ -199,23 +214,14 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
         Without(Without(Sorted(elements.vertexNormals, vertexCount), wholeVertices), copy->vertexPlaceIndices);
     copy->triangleNormalIndices = Without(Sorted(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles]),
                                           copy->indices[QorPolyIndexMap::kTriangles]);
-    // Sized once and filled by index: a large drag's start gathers hundreds of thousands.
-    const auto& vertices = surface.GetVertices();
-    ReserveFresh(copy->vertexPlaces, copy->vertexPlaceIndices.size());
-    copy->vertexPlaces.resize(copy->vertexPlaceIndices.size());
-    for (size_t k = 0; k < copy->vertexPlaceIndices.size(); ++k) {
-        const QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
-        copy->vertexPlaces[k] = QorPolyVertexPlace{vertex.position, vertex.normal};
-    }
-    ReserveFresh(copy->vertexNormals, copy->vertexNormalIndices.size());
-    copy->vertexNormals.resize(copy->vertexNormalIndices.size());
-    for (size_t k = 0; k < copy->vertexNormalIndices.size(); ++k)
-        copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
-    const auto& triangles = surface.GetTriangles();
-    ReserveFresh(copy->triangleNormals, copy->triangleNormalIndices.size());
-    copy->triangleNormals.resize(copy->triangleNormalIndices.size());
-    for (size_t k = 0; k < copy->triangleNormalIndices.size(); ++k)
-        copy->triangleNormals[k] = triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal;
+    // A large drag's start or a flatten of many faces gathers hundreds of thousands.
+    const QorPolyVertex* vertices = surface.GetVertices().data();
+    GatherBy(copy->vertexPlaceIndices, copy->vertexPlaces, [vertices](size_t v) {
+        return QorPolyVertexPlace{vertices[v].position, vertices[v].normal};
+    });
+    GatherBy(copy->vertexNormalIndices, copy->vertexNormals, [vertices](size_t v) { return vertices[v].normal; });
+    const QorPolyTriangle* triangles = surface.GetTriangles().data();
+    GatherBy(copy->triangleNormalIndices, copy->triangleNormals, [triangles](size_t t) { return triangles[t].normal; });
 
     QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
     auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));

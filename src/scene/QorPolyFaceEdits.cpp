@@ -252,15 +252,25 @@ void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet
 
 void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyFaceNormals& pass,
                                 FaceEdit edit) {
-    const size_t first = set.Faces().size();
-    CollectSelectedFaces(surface, set);
-    // The corners from the faces just listed, by a bit per vertex: no second pass over every face.
+    // The faces and their triangles whole: Flip rewrites the triangles, and the editor's refresh
+    // the display words of both, which a selection set without a refresh leaves behind.
+    const std::vector<int32_t> selected = SelectedFaces(surface);
     const auto& faces = surface.GetFaces();
     const auto& vertices = surface.GetVertices();
+    const int32_t triangleCount = surface.GetTriangleCount();
+    for (int32_t f : selected) {
+        set.Faces().push_back(f);
+        for (int k = 0; k < TriangleCount(faces[static_cast<size_t>(f)]); ++k) {
+            const int32_t t = faces[static_cast<size_t>(f)].triangles[k];
+            if (t >= 0 && t < triangleCount)
+                set.Triangles().push_back(t);
+        }
+    }
+    // The corners by a bit per vertex: no second pass over every face.
     std::vector<uint64_t> mark((static_cast<size_t>(surface.GetVertexCount()) + 63) / 64, 0);
     size_t marked = 0;
-    for (size_t k = first; k < set.Faces().size(); ++k) {
-        const QorPolyFace& face = faces[static_cast<size_t>(set.Faces()[k])];
+    for (int32_t f : selected) {
+        const QorPolyFace& face = faces[static_cast<size_t>(f)];
         for (int c = 0; c < CornerCount(face); ++c) {
             const auto v = static_cast<size_t>(face.vertices[c]);
             const uint64_t bit = uint64_t{1} << (v & 63u);

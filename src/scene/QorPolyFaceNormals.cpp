@@ -11,6 +11,11 @@ namespace {
 constexpr uint8_t kMoved = 0x1;
 constexpr uint8_t kTouched = 0x2;
 constexpr uint8_t kRingDone = 0x4;
+// The vertex has a ring link: only those are walked for rings, without reading every record again.
+constexpr uint8_t kLinked = 0x8;
+
+// How far ahead the loops over spread elements ask for the records they will read.
+constexpr size_t kAhead = 16;
 
 // The scans cut their range into blocks of this size whatever the thread count, so the lists
 // they join in block order come out the same on one thread and on eight.
@@ -63,9 +68,15 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uin
         return;
     }
     const int32_t n = surface.GetLinkedVertexCount(v);
+    const auto linked = static_cast<uint8_t>(value | kLinked);
+    const auto markLinked = [&](int32_t member) {
+        std::atomic_ref<uint8_t> bits(marks[static_cast<size_t>(member)]);
+        if ((bits.load(std::memory_order_relaxed) & linked) != linked)
+            bits.fetch_or(linked, std::memory_order_relaxed);
+    };
     int32_t member = v;
     for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < vertices.size(); ++k) {
-        mark(member);
+        markLinked(member);
         member = vertices[static_cast<size_t>(member)].next;
     }
 }
@@ -120,9 +131,12 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
                     kMoved) != 0;
         });
         QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k)
+            for (size_t k = begin; k < end; ++k) {
+                if (k + kAhead < end)
+                    __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices);
                 for (int32_t corner : triangles[static_cast<size_t>(triangles_[k])].vertices)
                     MarkRing(surface, corner, marks, kTouched);
+            }
         });
     }
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
@@ -142,7 +156,7 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
     // Rings in the order the whole pass meets them: by their lowest member, which comes first.
     for (int32_t v : vertices_) {
         const uint8_t mark = marks_[static_cast<size_t>(v)];
-        if ((mark & kRingDone) != 0 || vertices[static_cast<size_t>(v)].next < 0)
+        if ((mark & kRingDone) != 0 || (mark & kLinked) == 0)
             continue;
         const int32_t n = surface.GetLinkedVertexCount(v);
         int32_t member = v;
@@ -197,6 +211,12 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
     });
     QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
+            // The triangle record two strides ahead, its corners one stride ahead.
+            if (k + 2 * kAhead < end)
+                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])]);
+            if (k + kAhead < end)
+                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
+                    __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
             QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
             triangle.normal = TriangleNormal(vertices, triangle);
         }
@@ -205,8 +225,10 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
     // triangles around, adding into the vertex's slot.
     sums_.assign(vertices_.size() * 3, 0.0);
     const int32_t* slot = slot_.data();
-    for (int32_t t : around_) {
-        const QorPolyTriangle& triangle = triangles[static_cast<size_t>(t)];
+    for (size_t k = 0; k < around_.size(); ++k) {
+        if (k + kAhead < around_.size())
+            __builtin_prefetch(&triangles[static_cast<size_t>(around_[k + kAhead])]);
+        const QorPolyTriangle& triangle = triangles[static_cast<size_t>(around_[k])];
         for (int32_t corner : triangle.vertices) {
             const int32_t i = slot[static_cast<size_t>(corner)];
             if (i < 0)
@@ -219,6 +241,8 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
     }
     QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end)
+                __builtin_prefetch(&vertices[static_cast<size_t>(vertices_[i + kAhead])].normal, 1);
             const double* sum = &sums_[i * 3];
             QorVector normal = QorVector(sum[0], sum[1], sum[2], 0.0).Normalized();
             normal.w = 0.0;

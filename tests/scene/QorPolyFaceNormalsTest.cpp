@@ -143,7 +143,8 @@ TEST(QorPolyFaceNormals, OneThreadAndEightGiveTheSameBytesAndTheWholePass) {
 }
 
 // A flip moves no corner: on a grid without rings the triangles beside the flipped ones keep
-// their normals bit for bit, and the record holds the corners' normals alone, no place.
+// their normals bit for bit, and the record holds the flipped triangles and the corners' normals
+// alone, no place.
 TEST(QorPolyFaceNormals, AFlipRewritesOnlyItsCornersNormals) {
     std::unique_ptr<QorSurfacePolygonal> mesh = MakeWavyGrid(40, false);
     SelectFaces(*mesh, 3);
@@ -161,6 +162,7 @@ TEST(QorPolyFaceNormals, AFlipRewritesOnlyItsCornersNormals) {
     E::CollectSelectedFaceChanges(*mesh, set, pass, E::FaceEdit::kFlip);
     EXPECT_TRUE(set.triangleNormals.empty());
     EXPECT_TRUE(set.vertexPlaces.empty());
+    EXPECT_EQ(std::set<int32_t>(set.Triangles().begin(), set.Triangles().end()), flipped);
     EXPECT_EQ(set.vertexNormals, std::vector<int32_t>(corners.begin(), corners.end()));
     E::FlipSelectedFaces(*mesh);
     E::UpdateSelectedFaceNormals(*mesh, pass);
