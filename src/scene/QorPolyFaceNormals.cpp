@@ -3,7 +3,6 @@
 #include "platform/QorParallelFor.h"
 #include "scene/QorSurfacePolygonal.h"
 
-#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -49,34 +48,23 @@ void List(size_t count, std::vector<std::vector<int32_t>>& blocks, std::vector<i
         to.insert(to.end(), blocks[b].begin(), blocks[b].end());
 }
 
-// Marks v and every other member of its ring with value. Marks only ever gain bits, so blocks that
-// mark the same ring at once leave the same marks as one thread would.
+// Marks v and every other member of its ring with value (and kLinked when v has a ring link).
 void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uint8_t value) {
-    const auto mark = [&](int32_t member) {
-        std::atomic_ref<uint8_t> bits(marks[static_cast<size_t>(member)]);
-        if ((bits.load(std::memory_order_relaxed) & value) != value)
-            bits.fetch_or(value, std::memory_order_relaxed);
-    };
     // A vertex marked so already had its ring marked with it: its record (a cache miss away) is
     // not read again.
-    if ((std::atomic_ref<uint8_t>(marks[static_cast<size_t>(v)]).load(std::memory_order_relaxed) & value) == value)
+    if ((marks[static_cast<size_t>(v)] & value) == value)
         return;
     const auto& vertices = surface.GetVertices();
     // Most vertices are in no ring: no walk.
     if (vertices[static_cast<size_t>(v)].next < 0) {
-        mark(v);
+        marks[static_cast<size_t>(v)] |= value;
         return;
     }
     const int32_t n = surface.GetLinkedVertexCount(v);
     const auto linked = static_cast<uint8_t>(value | kLinked);
-    const auto markLinked = [&](int32_t member) {
-        std::atomic_ref<uint8_t> bits(marks[static_cast<size_t>(member)]);
-        if ((bits.load(std::memory_order_relaxed) & linked) != linked)
-            bits.fetch_or(linked, std::memory_order_relaxed);
-    };
     int32_t member = v;
     for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < vertices.size(); ++k) {
-        markLinked(member);
+        marks[static_cast<size_t>(member)] |= linked;
         member = vertices[static_cast<size_t>(member)].next;
     }
 }
@@ -130,14 +118,20 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
                      marks[static_cast<size_t>(c[2])]) &
                     kMoved) != 0;
         });
-        QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                if (k + kAhead < end)
-                    __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices);
-                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k])].vertices)
-                    MarkRing(surface, corner, marks, kTouched);
-            }
-        });
+        // Rings are shared between triangles: one thread marks them.
+        const size_t end = triangles_.size();
+        const QorPolyVertex* records = vertices.data();
+        for (size_t k = 0; k < end; ++k) {
+            // The triangle two strides ahead, the ring links of its corners one stride ahead.
+            if (k + 2 * kAhead < end)
+                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])].vertices);
+            if (k + kAhead < end)
+                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
+                    if (marks[static_cast<size_t>(corner)] == 0)
+                        __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
+            for (int32_t corner : triangles[static_cast<size_t>(triangles_[k])].vertices)
+                MarkRing(surface, corner, marks, kTouched);
+        }
     }
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
     List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kTouched) != 0; });
