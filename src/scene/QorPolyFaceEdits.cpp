@@ -111,8 +111,13 @@ QorVector SummedNormal(const QorSurfacePolygonal& surface, const std::vector<int
     const auto& faces = surface.GetFaces();
     QorVector n(0.0, 0.0, 0.0, 0.0);
     corners = 0;
-    for (int32_t f : selected) {
-        const QorPolyFace& face = faces[static_cast<size_t>(f)];
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        if (i + kAhead < selected.size())
+            for (int32_t t : faces[static_cast<size_t>(selected[i + kAhead])].triangles)
+                if (t >= 0 && static_cast<size_t>(t) < triangles.size())
+                    __builtin_prefetch(&triangles[static_cast<size_t>(t)].normal);
+        const QorPolyFace& face = faces[static_cast<size_t>(selected[i])];
         for (int k = 0; k < TriangleCount(face); ++k)
             n.AddTo(triangles[static_cast<size_t>(face.triangles[k])].normal);
         corners += CornerCount(face);
@@ -213,16 +218,30 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
         return false;
     n = n.Normalized();
     n.w = 0.0;
+    // Selected faces are spread over the mesh: each loop asks for the face two strides ahead and
+    // for the corners of the face one stride ahead while it works on this one.
+    constexpr size_t kAhead = 8;
+    const auto askAhead = [&](size_t k) {
+        if (k + 2 * kAhead < selected.size())
+            __builtin_prefetch(&faces[static_cast<size_t>(selected[k + 2 * kAhead])]);
+        if (k + kAhead < selected.size()) {
+            const QorPolyFace& next = faces[static_cast<size_t>(selected[k + kAhead])];
+            for (int c = 0; c < CornerCount(next); ++c)
+                __builtin_prefetch(&vertices[static_cast<size_t>(next.vertices[c])], 1);
+        }
+    };
     double d = 0.0;
-    for (int32_t f : selected) {
-        const QorPolyFace& face = faces[static_cast<size_t>(f)];
+    for (size_t k = 0; k < selected.size(); ++k) {
+        askAhead(k);
+        const QorPolyFace& face = faces[static_cast<size_t>(selected[k])];
         for (int c = 0; c < CornerCount(face); ++c)
             d += QorVector::Dot(n, vertices[static_cast<size_t>(face.vertices[c])].position);
     }
     d /= static_cast<double>(corners);
     std::vector<uint8_t> moved(vertices.size(), 0);
-    for (int32_t f : selected) {
-        const QorPolyFace& face = faces[static_cast<size_t>(f)];
+    for (size_t k = 0; k < selected.size(); ++k) {
+        askAhead(k);
+        const QorPolyFace& face = faces[static_cast<size_t>(selected[k])];
         for (int c = 0; c < CornerCount(face); ++c) {
             ForRing(surface, face.vertices[c], [&](int32_t v) {
                 if (moved[static_cast<size_t>(v)] != 0)
