@@ -1,7 +1,8 @@
 // The polygonal editor's face and edge operations on a wavy quad grid of a million vertices
 // (1000 x 1000 quads) and of a hundred thousand (316 x 316), for the growth ratio:
 // - flip and flatten of a tenth of the faces, spread over the grid, each with its element record
-//   and the normal pass over only what it changed, and the Undo and Redo of the flatten;
+//   and the normal pass over only what it changed, on one thread and on all, and the Undo and
+//   Redo of the flatten;
 // - extract of a tenth of the faces (a block of rows) and a cut along a closed loop of 1,000 face
 //   edges (a square of side 250), each with the whole-surface copy its undo record keeps, the
 //   split and the normal pass of the refresh;
@@ -14,9 +15,10 @@
 // Counters: faces, loop edges or vertices acted on, and the bytes of the whole-surface record.
 
 #include "core/QorHistoryRecord.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
-#include "scene/QorPolyLocalNormals.h"
+#include "scene/QorPolyFaceNormals.h"
 #include "scene/QorPolySplit.h"
 #include "scene/QorPolyVertexWeld.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -94,17 +96,18 @@ BENCHMARK(CloneGrid)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
 // The editor's Flip or Flatten: the normal pass begun over the selected faces' corners, whose
 // footprint is the element record of what the edit can change, the edit, and the pass run over
 // only that.
-template <typename Edit> void RecordedFaceEdit(benchmark::State& state, Edit&& edit) {
+template <typename Edit> void RecordedFaceEdit(benchmark::State& state, QorPolyFaceEdits::FaceEdit kind, Edit&& edit) {
     const auto n = static_cast<int32_t>(state.range(0));
+    QorParallel::SetThreadCount(static_cast<int32_t>(state.range(1)));
     std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
     // Held as an object holds it: a record's reference never frees it.
     grid->AddRef();
     int64_t recordBytes = 0;
-    // Kept between edits, as the editor keeps its drags' pass.
-    QorPolyLocalNormals pass;
+    // Kept between edits, as the editor keeps it.
+    QorPolyFaceNormals pass;
     for (auto _ : state) {
         QorPolyElementSet elements;
-        QorPolyFaceEdits::CollectSelectedFaceChanges(*grid, elements, pass);
+        QorPolyFaceEdits::CollectSelectedFaceChanges(*grid, elements, pass, kind);
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Edit", elements));
         edit(*grid);
         QorPolyFaceEdits::UpdateSelectedFaceNormals(*grid, pass);
@@ -114,17 +117,26 @@ template <typename Edit> void RecordedFaceEdit(benchmark::State& state, Edit&& e
     }
     state.counters["faces"] = grid->GetFaceCount() / 10;
     state.counters["record_bytes"] = static_cast<double>(recordBytes);
+    QorParallel::SetThreadCount(0);
+}
+
+// Grid side and threads (0: the machine's count); the CPU time is that of every thread.
+void FaceEditArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "threads"})->ArgsProduct({{1000, 316}, {1, 0}});
+    b->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 void FlipFaces(benchmark::State& state) {
-    RecordedFaceEdit(state, [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlipSelectedFaces(grid); });
+    RecordedFaceEdit(state, QorPolyFaceEdits::FaceEdit::kFlip,
+                     [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlipSelectedFaces(grid); });
 }
-BENCHMARK(FlipFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlipFaces)->Apply(FaceEditArgs);
 
 void FlattenFaces(benchmark::State& state) {
-    RecordedFaceEdit(state, [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlattenSelectedFaces(grid); });
+    RecordedFaceEdit(state, QorPolyFaceEdits::FaceEdit::kFlatten,
+                     [](QorSurfacePolygonal& grid) { QorPolyFaceEdits::FlattenSelectedFaces(grid); });
 }
-BENCHMARK(FlattenFaces)->Arg(1000)->Arg(316)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlattenFaces)->Apply(FaceEditArgs);
 
 // Undo and Redo of a Flatten: each restore puts the saved elements back and makes its
 // counter-record from the present ones. Time per restore.
@@ -133,8 +145,8 @@ void FlattenUndoRedo(benchmark::State& state) {
     std::unique_ptr<QorSurfacePolygonal> grid = WithTenthOfFaces(n, false);
     grid->AddRef();
     QorPolyElementSet elements;
-    QorPolyLocalNormals pass;
-    QorPolyFaceEdits::CollectSelectedFaceChanges(*grid, elements, pass);
+    QorPolyFaceNormals pass;
+    QorPolyFaceEdits::CollectSelectedFaceChanges(*grid, elements, pass, QorPolyFaceEdits::FaceEdit::kFlatten);
     std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*grid, "Flatten", elements));
     QorPolyFaceEdits::FlattenSelectedFaces(*grid);
     QorPolyFaceEdits::UpdateSelectedFaceNormals(*grid, pass);

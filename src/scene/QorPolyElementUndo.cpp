@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kKinds = QorPolyIndexMap::kKindCount;
-// Elements per block of the gathers shared by the worker threads.
-constexpr size_t kGatherGrain = 1 << 13;
+// Below this many entries a gather is not worth handing to the pool.
+constexpr size_t kGatherGrain = 8192;
 
 int32_t CountOf(const QorSurfacePolygonal& surface, int kind) {
     switch (kind) {
@@ -95,11 +95,24 @@ template <typename Element> void ReserveFresh(std::vector<Element>& to, size_t c
     QorLargePages::Prefer(to.data(), to.capacity() * sizeof(Element));
 }
 
+// to[k] = take(indices[k]) for every k, on the engine's pool: each entry is written by itself, and
+// the reads, spread over the mesh, overlap.
+template <typename Value, typename Take>
+void GatherBy(const std::vector<int32_t>& indices, std::vector<Value>& to, const Take& take) {
+    ReserveFresh(to, indices.size());
+    to.resize(indices.size());
+    Value* out = to.data();
+    const int32_t* in = indices.data();
+    QorParallel::For(indices.size(), kGatherGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            out[k] = take(static_cast<size_t>(in[k]));
+    });
+}
+
 template <typename Element>
 void Gather(const std::vector<Element>& from, const std::vector<int32_t>& indices, std::vector<Element>& to) {
-    ReserveFresh(to, indices.size());
-    for (int32_t i : indices)
-        to.push_back(from[static_cast<size_t>(i)]);
+    const Element* records = from.data();
+    GatherBy(indices, to, [records](size_t i) { return records[i]; });
 }
 
 template <typename Element>
@@ -201,30 +214,14 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, co
         Without(Without(Sorted(elements.vertexNormals, vertexCount), wholeVertices), copy->vertexPlaceIndices);
     copy->triangleNormalIndices = Without(Sorted(elements.triangleNormals, copy->counts[QorPolyIndexMap::kTriangles]),
                                           copy->indices[QorPolyIndexMap::kTriangles]);
-    // Sized once and filled by index over the worker threads: a large drag's start gathers
-    // hundreds of thousands, each from a record of its own.
-    const auto& vertices = surface.GetVertices();
-    const auto& triangles = surface.GetTriangles();
-    ReserveFresh(copy->vertexPlaces, copy->vertexPlaceIndices.size());
-    copy->vertexPlaces.resize(copy->vertexPlaceIndices.size());
-    ReserveFresh(copy->vertexNormals, copy->vertexNormalIndices.size());
-    copy->vertexNormals.resize(copy->vertexNormalIndices.size());
-    ReserveFresh(copy->triangleNormals, copy->triangleNormalIndices.size());
-    copy->triangleNormals.resize(copy->triangleNormalIndices.size());
-    QorParallel::For(copy->vertexPlaceIndices.size(), kGatherGrain, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            const QorPolyVertex& vertex = vertices[static_cast<size_t>(copy->vertexPlaceIndices[k])];
-            copy->vertexPlaces[k] = QorPolyVertexPlace{vertex.position, vertex.normal};
-        }
+    // A large drag's start or a flatten of many faces gathers hundreds of thousands.
+    const QorPolyVertex* vertices = surface.GetVertices().data();
+    GatherBy(copy->vertexPlaceIndices, copy->vertexPlaces, [vertices](size_t v) {
+        return QorPolyVertexPlace{vertices[v].position, vertices[v].normal};
     });
-    QorParallel::For(copy->vertexNormalIndices.size(), kGatherGrain, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k)
-            copy->vertexNormals[k] = vertices[static_cast<size_t>(copy->vertexNormalIndices[k])].normal;
-    });
-    QorParallel::For(copy->triangleNormalIndices.size(), kGatherGrain, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k)
-            copy->triangleNormals[k] = triangles[static_cast<size_t>(copy->triangleNormalIndices[k])].normal;
-    });
+    GatherBy(copy->vertexNormalIndices, copy->vertexNormals, [vertices](size_t v) { return vertices[v].normal; });
+    const QorPolyTriangle* triangles = surface.GetTriangles().data();
+    GatherBy(copy->triangleNormalIndices, copy->triangleNormals, [triangles](size_t t) { return triangles[t].normal; });
 
     QorSurfaceInfoList* list = surface.GetSurfaceInfoList();
     auto* record = new QorHistoryRecord(QorSurface::kUndoPolygonal, QorSurfaceUndoText(surface, action));

@@ -2,6 +2,7 @@
 
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceOperations.h"
+#include "scene/QorPolyFaceNormals.h"
 #include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -95,14 +96,28 @@ void Append(std::vector<int32_t>& to, std::vector<int32_t>& from) {
         to.insert(to.end(), from.begin(), from.end());
 }
 
-// The summed triangle normals of the selected faces and the number of their corners.
-QorVector SummedNormal(const QorSurfacePolygonal& surface, int64_t& corners) {
+std::vector<int32_t> SelectedFaces(const QorSurfacePolygonal& surface) {
+    std::vector<int32_t> selected;
+    const auto& faces = surface.GetFaces();
+    for (size_t f = 0; f < faces.size(); ++f)
+        if (IsSelected(faces[f]))
+            selected.push_back(static_cast<int32_t>(f));
+    return selected;
+}
+
+// The summed triangle normals of the selected faces (ascending) and the number of their corners.
+QorVector SummedNormal(const QorSurfacePolygonal& surface, const std::vector<int32_t>& selected, int64_t& corners) {
     const auto& triangles = surface.GetTriangles();
+    const auto& faces = surface.GetFaces();
     QorVector n(0.0, 0.0, 0.0, 0.0);
     corners = 0;
-    for (const QorPolyFace& face : surface.GetFaces()) {
-        if (!IsSelected(face))
-            continue;
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        if (i + kAhead < selected.size())
+            for (int32_t t : faces[static_cast<size_t>(selected[i + kAhead])].triangles)
+                if (t >= 0 && static_cast<size_t>(t) < triangles.size())
+                    __builtin_prefetch(&triangles[static_cast<size_t>(t)].normal);
+        const QorPolyFace& face = faces[static_cast<size_t>(selected[i])];
         for (int k = 0; k < TriangleCount(face); ++k)
             n.AddTo(triangles[static_cast<size_t>(face.triangles[k])].normal);
         corners += CornerCount(face);
@@ -158,7 +173,7 @@ bool HasSelectedFaceEdge(const QorSurfacePolygonal& surface) {
 
 bool CanFlatten(const QorSurfacePolygonal& surface) {
     int64_t corners = 0;
-    const QorVector n = SummedNormal(surface, corners);
+    const QorVector n = SummedNormal(surface, SelectedFaces(surface), corners);
     return corners > 0 && n.Length() >= kMinFlattenNormal;
 }
 
@@ -195,22 +210,38 @@ int32_t FlipSelectedFaces(QorSurfacePolygonal& surface) {
 bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
     const auto& faces = surface.GetFaces();
     auto& vertices = surface.GetVertices();
+    // One scan of every face; the sums then run over the selected ones in the same order.
+    const std::vector<int32_t> selected = SelectedFaces(surface);
     int64_t corners = 0;
-    QorVector n = SummedNormal(surface, corners);
+    QorVector n = SummedNormal(surface, selected, corners);
     if (corners == 0 || n.Length() < kMinFlattenNormal)
         return false;
     n = n.Normalized();
     n.w = 0.0;
+    // Selected faces are spread over the mesh: each loop asks for the face two strides ahead and
+    // for the corners of the face one stride ahead while it works on this one.
+    constexpr size_t kAhead = 8;
+    const auto askAhead = [&](size_t k) {
+        if (k + 2 * kAhead < selected.size())
+            __builtin_prefetch(&faces[static_cast<size_t>(selected[k + 2 * kAhead])]);
+        if (k + kAhead < selected.size()) {
+            const QorPolyFace& next = faces[static_cast<size_t>(selected[k + kAhead])];
+            for (int c = 0; c < CornerCount(next); ++c)
+                __builtin_prefetch(&vertices[static_cast<size_t>(next.vertices[c])], 1);
+        }
+    };
     double d = 0.0;
-    for (const QorPolyFace& face : faces)
-        if (IsSelected(face))
-            for (int c = 0; c < CornerCount(face); ++c)
-                d += QorVector::Dot(n, vertices[static_cast<size_t>(face.vertices[c])].position);
+    for (size_t k = 0; k < selected.size(); ++k) {
+        askAhead(k);
+        const QorPolyFace& face = faces[static_cast<size_t>(selected[k])];
+        for (int c = 0; c < CornerCount(face); ++c)
+            d += QorVector::Dot(n, vertices[static_cast<size_t>(face.vertices[c])].position);
+    }
     d /= static_cast<double>(corners);
     std::vector<uint8_t> moved(vertices.size(), 0);
-    for (const QorPolyFace& face : faces) {
-        if (!IsSelected(face))
-            continue;
+    for (size_t k = 0; k < selected.size(); ++k) {
+        askAhead(k);
+        const QorPolyFace& face = faces[static_cast<size_t>(selected[k])];
         for (int c = 0; c < CornerCount(face); ++c) {
             ForRing(surface, face.vertices[c], [&](int32_t v) {
                 if (moved[static_cast<size_t>(v)] != 0)
@@ -238,15 +269,27 @@ void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet
     CollectNormalPass(surface, WithRings(surface, QorPolyFaceOperations::SelectedFaceCorners(surface)), set);
 }
 
-void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyLocalNormals& pass) {
-    const size_t first = set.Faces().size();
-    CollectSelectedFaces(surface, set);
-    // The corners from the faces just listed, by a bit per vertex: no second pass over every face.
+void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyFaceNormals& pass,
+                                FaceEdit edit) {
+    // The faces and their triangles whole: Flip rewrites the triangles, and the editor's refresh
+    // the display words of both, which a selection set without a refresh leaves behind.
+    const std::vector<int32_t> selected = SelectedFaces(surface);
     const auto& faces = surface.GetFaces();
+    const auto& vertices = surface.GetVertices();
+    const int32_t triangleCount = surface.GetTriangleCount();
+    for (int32_t f : selected) {
+        set.Faces().push_back(f);
+        for (int k = 0; k < TriangleCount(faces[static_cast<size_t>(f)]); ++k) {
+            const int32_t t = faces[static_cast<size_t>(f)].triangles[k];
+            if (t >= 0 && t < triangleCount)
+                set.Triangles().push_back(t);
+        }
+    }
+    // The corners by a bit per vertex: no second pass over every face.
     std::vector<uint64_t> mark((static_cast<size_t>(surface.GetVertexCount()) + 63) / 64, 0);
     size_t marked = 0;
-    for (size_t k = first; k < set.Faces().size(); ++k) {
-        const QorPolyFace& face = faces[static_cast<size_t>(set.Faces()[k])];
+    for (int32_t f : selected) {
+        const QorPolyFace& face = faces[static_cast<size_t>(f)];
         for (int c = 0; c < CornerCount(face); ++c) {
             const auto v = static_cast<size_t>(face.vertices[c]);
             const uint64_t bit = uint64_t{1} << (v & 63u);
@@ -259,13 +302,22 @@ void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyEleme
     for (size_t w = 0; w < mark.size(); ++w)
         for (uint64_t word = mark[w]; word != 0; word &= word - 1)
             corners.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
-    pass.Begin(surface, WithRings(surface, std::move(corners)));
+    if (edit == FaceEdit::kFlatten) {
+        pass.Begin(surface, corners, {});
+    } else {
+        // A flip moves nothing but the rings the pass averages.
+        std::vector<int32_t> linked;
+        for (int32_t v : corners)
+            if (vertices[static_cast<size_t>(v)].next >= 0)
+                linked.push_back(v);
+        pass.Begin(surface, linked, corners);
+    }
     set.vertexPlaces.insert(set.vertexPlaces.end(), pass.GetMovedRings().begin(), pass.GetMovedRings().end());
     set.vertexNormals.insert(set.vertexNormals.end(), pass.GetVertices().begin(), pass.GetVertices().end());
     set.triangleNormals.insert(set.triangleNormals.end(), pass.GetTriangles().begin(), pass.GetTriangles().end());
 }
 
-void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface, const QorPolyLocalNormals& pass) {
+void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface, QorPolyFaceNormals& pass) {
     pass.Update(surface);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class QorPolyLocalNormals;
+class QorPolyFaceNormals;
 class QorSurfacePolygonal;
 struct QorPolyElementSet;
 
@@ -42,11 +42,16 @@ void CollectFlattenChanges(const QorSurfacePolygonal& surface, QorPolyElementSet
 // The normals after Flip or Flatten, over the corners of the selected faces only: the values a
 // whole pass gives there, while the rest of the mesh keeps the normals it had.
 void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface);
-// The same set, found by the normal pass itself, begun here over the selected faces' corners;
-// UpdateSelectedFaceNormals(surface, pass) after the edit then needs no search of its own. On a
-// large mesh each search is a pass over every triangle.
-void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyLocalNormals& pass);
-void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface, const QorPolyLocalNormals& pass);
+// Which of the two edits a set and its normal pass are for.
+enum class FaceEdit { kFlip, kFlatten };
+// What the edit, with the pass after it, can change, found by the normal pass itself, begun here
+// over the selected faces' corners; UpdateSelectedFaceNormals(surface, pass) after the edit then
+// needs no search of its own. Flip moves no corner (only rings are averaged), so the triangles
+// beside the flipped ones keep their normals and only the corners' normals are rewritten; Flatten
+// moves the corners' rings, and every triangle using one turns.
+void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyElementSet& set, QorPolyFaceNormals& pass,
+                                FaceEdit edit);
+void UpdateSelectedFaceNormals(QorSurfacePolygonal& surface, QorPolyFaceNormals& pass);
 // The selected faces whose group SetSelectedFacesGroup would change, added to the set.
 void CollectGroupChanges(const QorSurfacePolygonal& surface, int32_t group, QorPolyElementSet& set);
 

@@ -7,7 +7,7 @@
 #include "scene/QorEditorHistory.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyFaceEdits.h"
-#include "scene/QorPolyLocalNormals.h"
+#include "scene/QorPolyFaceNormals.h"
 #include "scene/QorPolyVertexOperations.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -58,7 +58,7 @@ struct Edit {
 // back the bytes before, the counter-record the bytes after.
 TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
     const QorColor red(1.0f, 0.0f, 0.0f, 1.0f);
-    const auto pass = std::make_shared<QorPolyLocalNormals>();
+    const auto pass = std::make_shared<QorPolyFaceNormals>();
     const Edit edits[] = {
         {"flip", true, E::CollectFlipChanges,
          [](QorSurfacePolygonal& s) {
@@ -75,14 +75,18 @@ TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
          }},
         // The editor's way: the normal pass that finds the set runs after the edit.
         {"flip with its pass", true,
-         [pass](const QorSurfacePolygonal& s, QorPolyElementSet& set) { E::CollectSelectedFaceChanges(s, set, *pass); },
+         [pass](const QorSurfacePolygonal& s, QorPolyElementSet& set) {
+             E::CollectSelectedFaceChanges(s, set, *pass, E::FaceEdit::kFlip);
+         },
          [pass](QorSurfacePolygonal& s) {
              E::FlipSelectedFaces(s);
              E::UpdateSelectedFaceNormals(s, *pass);
              return true;
          }},
         {"flatten with its pass", true,
-         [pass](const QorSurfacePolygonal& s, QorPolyElementSet& set) { E::CollectSelectedFaceChanges(s, set, *pass); },
+         [pass](const QorSurfacePolygonal& s, QorPolyElementSet& set) {
+             E::CollectSelectedFaceChanges(s, set, *pass, E::FaceEdit::kFlatten);
+         },
          [pass](QorSurfacePolygonal& s) {
              if (!E::FlattenSelectedFaces(s))
                  return false;
@@ -153,9 +157,9 @@ TEST(QorPolyEditRecords, FlipAndFlattenHoldTheRingsByTheirPlaces) {
     for (bool withPass : {false, true}) {
         SCOPED_TRACE(withPass);
         QorPolyElementSet set;
-        QorPolyLocalNormals pass;
+        QorPolyFaceNormals pass;
         if (withPass)
-            E::CollectSelectedFaceChanges(*s, set, pass);
+            E::CollectSelectedFaceChanges(*s, set, pass, E::FaceEdit::kFlatten);
         else
             E::CollectFlattenChanges(*s, set);
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, "Flatten", set));
@@ -180,8 +184,8 @@ TEST(QorPolyEditRecords, FlipAndFlattenNormalsMatchTheWholePass) {
             s->GetFaces()[random() % 6].flags |= kSelected;
             std::unique_ptr<QorSurfacePolygonal> whole(s->Clone());
             QorPolyElementSet set;
-            QorPolyLocalNormals pass;
-            E::CollectSelectedFaceChanges(*s, set, pass);
+            QorPolyFaceNormals pass;
+            E::CollectSelectedFaceChanges(*s, set, pass, flatten ? E::FaceEdit::kFlatten : E::FaceEdit::kFlip);
             for (QorSurfacePolygonal* surface : {s.get(), whole.get()})
                 flatten ? static_cast<void>(E::FlattenSelectedFaces(*surface))
                         : static_cast<void>(E::FlipSelectedFaces(*surface));

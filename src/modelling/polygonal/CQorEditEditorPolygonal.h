@@ -3,6 +3,7 @@
 #include "core/QorMatrix.h"
 #include "core/QorMessageClient.h"
 #include "scene/QorEditorWindow.h"
+#include "scene/QorPolyFaceNormals.h"
 #include "scene/QorPolyLocalNormals.h"
 
 #include <QWidget>
@@ -364,6 +365,8 @@ private:
     std::vector<int32_t> dragFaces_;
     bool dragSingleVertex_ = false;
     QorPolyLocalNormals localNormals_;
+    // Flip's and Flatten's normal pass, its working arrays kept between edits.
+    QorPolyFaceNormals faceNormals_;
     // How long the last subdivision preview took: a slow one waits for the release.
     double previewMilliseconds_ = 0.0;
 };

@@ -29,14 +29,13 @@ bool CQorEditEditorPolygonal::FlipSelectedFaces() {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::HasSelectedFace(*surface))
         return false;
-    // The drags' pass between drags: its scratch, sized to the mesh, is not laid out anew.
     QorPolyElementSet elements;
-    QorPolyFaceEdits::CollectSelectedFaceChanges(*surface, elements, localNormals_);
+    QorPolyFaceEdits::CollectSelectedFaceChanges(*surface, elements, faceNormals_, QorPolyFaceEdits::FaceEdit::kFlip);
     OpenElementRecord("Flip Normals", elements);
     QorPolyFaceEdits::FlipSelectedFaces(*surface);
     // Only around the flipped faces: the element record holds nothing else.
-    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface, localNormals_);
-    localNormals_.Clear();
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface, faceNormals_);
+    faceNormals_.Clear();
     UpdateAfterEdit(kTopologyChanged | kNormalsDone);
     return true;
 }
@@ -46,11 +45,12 @@ bool CQorEditEditorPolygonal::FlattenSelectedFaces() {
     if (!ready_ || surface == nullptr || !QorPolyFaceEdits::CanFlatten(*surface))
         return false;
     QorPolyElementSet elements;
-    QorPolyFaceEdits::CollectSelectedFaceChanges(*surface, elements, localNormals_);
+    QorPolyFaceEdits::CollectSelectedFaceChanges(*surface, elements, faceNormals_,
+                                                 QorPolyFaceEdits::FaceEdit::kFlatten);
     OpenElementRecord("Flatten", elements);
     QorPolyFaceEdits::FlattenSelectedFaces(*surface);
-    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface, localNormals_);
-    localNormals_.Clear();
+    QorPolyFaceEdits::UpdateSelectedFaceNormals(*surface, faceNormals_);
+    faceNormals_.Clear();
     UpdateAfterEdit(kGeometryChanged | kNormalsDone);
     return true;
 }

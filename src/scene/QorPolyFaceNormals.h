@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class QorSurfacePolygonal;
+
+// The normal pass of an edit of many spread faces (Flip, Flatten): begun before the edit, so what
+// it will rewrite can be recorded, and run once after it over only that. Where it writes it gives
+// what the whole-mesh pass would (ComputeTriangleNormals, ComputeVertexNormals): each vertex sums
+// its triangles in index order, rings are averaged. Triangles whose corners stay put keep their
+// normals, so a flip rewrites only its corners' normals. The scans over every triangle and the
+// per-element steps run on the engine's pool, each element written by itself, and the working
+// arrays stay between edits: a later edit of the same mesh allocates and clears only what it
+// touches. The topology must not change between Begin and Update.
+class QorPolyFaceNormals {
+public:
+    // moved: the vertices whose positions the edit changes; turned: the corners of the triangles
+    // whose normals the edit sets itself. Rings are taken in whole for both; indices outside the
+    // mesh are ignored.
+    void Begin(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved,
+               const std::vector<int32_t>& turned);
+    // The moved rings' positions averaged, then the triangle and vertex normals rewritten.
+    void Update(QorSurfacePolygonal& surface);
+    void Clear();
+
+    // The triangles with a moved corner, ascending: whose normals Update rewrites.
+    const std::vector<int32_t>& GetTriangles() const { return triangles_; }
+    // Every vertex whose normal Update rewrites (the corners of those triangles and the turned
+    // corners, with their rings), ascending.
+    const std::vector<int32_t>& GetVertices() const { return vertices_; }
+    // The moved vertices with their rings, ascending: whose positions Update can set.
+    const std::vector<int32_t>& GetMovedRings() const { return movedRings_; }
+
+private:
+    std::vector<int32_t> triangles_;
+    std::vector<int32_t> vertices_;
+    std::vector<int32_t> movedRings_;
+    // The triangles with a corner in vertices_, ascending: each vertex's sum runs over them.
+    std::vector<int32_t> around_;
+    // The first member (the lowest) of each ring of more than one member among vertices_, and
+    // whether it holds a moved vertex.
+    std::vector<int32_t> rings_;
+    std::vector<uint8_t> ringMoved_;
+    // Per vertex of the mesh, kept between edits and clean between them: marks (0) and the place in
+    // vertices_ (-1; set from Begin to Clear).
+    std::vector<uint8_t> marks_;
+    std::vector<int32_t> slot_;
+    // The sums of Update, one per vertices_ entry; the per-block lists of the scans.
+    std::vector<double> sums_;
+    std::vector<std::vector<int32_t>> blocks_;
+};
