@@ -190,8 +190,8 @@ private:
             delete typed;
     }
 
-    template <typename S> static int32_t Count(const std::vector<S>& slots) {
-        return static_cast<int32_t>(slots.size());
+    template <typename S> static int32_t Count(const std::vector<S>& list) {
+        return static_cast<int32_t>(list.size());
     }
     static void SetCounted(std::vector<CountedSlot>& slots, int index, void* object, QorBaseClass* root);
     static void SetOwned(std::vector<OwnedSlot>& slots, int index, void* object, void (*dispose)(void*));

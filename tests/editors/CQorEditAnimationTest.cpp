@@ -151,9 +151,9 @@ TEST_F(EditAnimation, TheWindowWordOpensOneEditorAndFocusesItAfter) {
 }
 
 // The main window as the application makes it: the window words open through the registry.
-class RegistryWindow : public RecordingWindow {
+class AnimationRegistryWindow : public RecordingWindow {
 public:
-    explicit RegistryWindow(QWidget* main) : registry(main) {}
+    explicit AnimationRegistryWindow(QWidget* main) : registry(main) {}
     QorWindowAnswer OpenWindow(int32_t wordId) override { return registry.Open(wordId); }
     QorWindowRegistry registry;
 };
@@ -163,7 +163,7 @@ public:
 TEST_F(EditAnimation, TheWindowWordThroughTheScriptOpensOneEditor) {
     editor.reset();
     QWidget main;
-    RegistryWindow frame(&main);
+    AnimationRegistryWindow frame(&main);
     const int32_t word = QorAnimationWindows::EditorWordId();
     frame.registry.Register(word, [this](QWidget* parent) {
         return QorAnimationWindows::OpenEditor(global, engine.GetCommandTable(), parent);

@@ -30,9 +30,9 @@ namespace {
 using Editor = CQorEditScript;
 
 // The program's frame as the window words reach it: through the registry.
-class RegistryWindow : public commands_test::RecordingWindow {
+class ScriptRegistryWindow : public commands_test::RecordingWindow {
 public:
-    explicit RegistryWindow(QorWindowRegistry& registry) : registry_(registry) {}
+    explicit ScriptRegistryWindow(QorWindowRegistry& registry) : registry_(registry) {}
     QorWindowAnswer OpenWindow(int32_t wordId) override { return registry_.Open(wordId); }
 
 private:
@@ -76,7 +76,7 @@ TEST_F(ScriptEditor, TheWordOpensItModallyThroughTheRegistry) {
     QWidget main;
     QorWindowRegistry windows(&main);
     RegisterScriptWindows(windows, global);
-    RegistryWindow frame(windows);
+    ScriptRegistryWindow frame(windows);
     handlers.SetWindow(&frame);
     std::vector<std::string> shown;
     QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {

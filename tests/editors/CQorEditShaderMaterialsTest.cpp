@@ -56,7 +56,7 @@
 
 namespace {
 
-using Page = CQorEditShaderMaterials;
+using MaterialsPage = CQorEditShaderMaterials;
 using Panel = CQorEditShaderInputDialog;
 
 class RecordingPreview : public QorMaterialPreviewControl {
@@ -87,7 +87,7 @@ protected:
         engine.GetShaderUndoAgent().JoinBus(nullptr);
     }
 
-    Page& P() { return *editor->GetMaterials(); }
+    MaterialsPage& P() { return *editor->GetMaterials(); }
     template <typename T = QWidget> T* Control(int32_t id) { return static_cast<T*>(P().GetControl(id)); }
     void Click(int32_t id) {
         auto* b = Control<QPushButton>(id);
@@ -104,8 +104,8 @@ protected:
     QorMaterialData& Data() { return *Current()->GetData(); }
     // A material made through the page and renamed through its name field.
     QorMaterial* NewMaterial(const char* name = "Gold") {
-        Click(Page::kNewMaterial);
-        auto* edit = Control<QLineEdit>(Page::kMaterialName);
+        Click(MaterialsPage::kNewMaterial);
+        auto* edit = Control<QLineEdit>(MaterialsPage::kMaterialName);
         edit->setText(QString::fromUtf8(name));
         P().RenameMaterial();
         return Current();
@@ -121,7 +121,7 @@ protected:
         return shader;
     }
     void ChooseShaderInList(int32_t slot, int32_t shaderId) {
-        auto* list = Control<QComboBox>(Page::kSlotLists[static_cast<size_t>(slot)]);
+        auto* list = Control<QComboBox>(MaterialsPage::kSlotLists[static_cast<size_t>(slot)]);
         list->setCurrentIndex(list->findData(QVariant(shaderId)));
     }
     bool Sent(int32_t id, intptr_t data) {
@@ -160,23 +160,23 @@ TEST_F(MaterialPage, SetMaterialStopsThenRendersWithAMaterialAndMarksStaleWithou
     EXPECT_EQ(preview.commands, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(preview.material, gold->GetId());
     EXPECT_EQ(global.GetEditingState()->selectedMaterialId, gold->GetId());
-    EXPECT_EQ(Control<QLineEdit>(Page::kMaterialName)->text(), QStringLiteral("Gold"));
+    EXPECT_EQ(Control<QLineEdit>(MaterialsPage::kMaterialName)->text(), QStringLiteral("Gold"));
     // The parameter edits are bound to the material's tracks.
-    EXPECT_EQ(Control<CQorParameterEdit>(Page::kIorEdit)->GetController(),
+    EXPECT_EQ(Control<CQorParameterEdit>(MaterialsPage::kIorEdit)->GetController(),
               Data().GetParameterTable().Find(QorString("IOR")));
 
     preview.commands.clear();
     P().SetMaterial(nullptr);
     EXPECT_EQ(preview.commands, (std::vector<int32_t>{2, 5}));
     EXPECT_EQ(global.GetEditingState()->selectedMaterialId, -1);
-    for (int32_t id : {Page::kSaveMaterial, Page::kCopyMaterial, Page::kDeleteMaterial, Page::kMaterialName,
-                       Page::kIorEdit, Page::kGlowButton, Page::kMediaDistance, Page::kMediaDistanceUp, Page::kKey,
-                       Page::kPreviewMaterial, Page::kSlotListSurface, Page::kSlotRadioMedia, Page::kUseColor,
-                       Page::kPickColor, Page::kUpdate, Page::kGeneratePov, Page::kPovText})
+    for (int32_t id : {MaterialsPage::kSaveMaterial, MaterialsPage::kCopyMaterial, MaterialsPage::kDeleteMaterial, MaterialsPage::kMaterialName,
+                       MaterialsPage::kIorEdit, MaterialsPage::kGlowButton, MaterialsPage::kMediaDistance, MaterialsPage::kMediaDistanceUp, MaterialsPage::kKey,
+                       MaterialsPage::kPreviewMaterial, MaterialsPage::kSlotListSurface, MaterialsPage::kSlotRadioMedia, MaterialsPage::kUseColor,
+                       MaterialsPage::kPickColor, MaterialsPage::kUpdate, MaterialsPage::kGeneratePov, MaterialsPage::kPovText})
         EXPECT_FALSE(P().GetControl(id)->isEnabled()) << id;
-    for (int32_t id : {Page::kLoadMaterial, Page::kNewMaterial, Page::kMaterialList, Page::kUpdateAll})
+    for (int32_t id : {MaterialsPage::kLoadMaterial, MaterialsPage::kNewMaterial, MaterialsPage::kMaterialList, MaterialsPage::kUpdateAll})
         EXPECT_TRUE(P().GetControl(id)->isEnabled()) << id;
-    for (int32_t id : {Page::kGlowSwatch, Page::kSubsurfaceSwatch, Page::kPreviewImage, Page::kViewportImage}) {
+    for (int32_t id : {MaterialsPage::kGlowSwatch, MaterialsPage::kSubsurfaceSwatch, MaterialsPage::kPreviewImage, MaterialsPage::kViewportImage}) {
         const QImage& image = static_cast<CQorImagePreview*>(P().GetControl(id))->GetBuffer();
         ASSERT_FALSE(image.isNull()) << id;
         EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFFu, 0u) << id;
@@ -185,7 +185,7 @@ TEST_F(MaterialPage, SetMaterialStopsThenRendersWithAMaterialAndMarksStaleWithou
 }
 
 TEST_F(MaterialPage, NewCopyRenameAndDeleteAreEachOneUndoStep) {
-    Click(Page::kNewMaterial);
+    Click(MaterialsPage::kNewMaterial);
     EXPECT_EQ(Current()->GetName().ToStdString(), "Material");
     EXPECT_EQ(TopUndo(), "Material Added - Material");
     EXPECT_TRUE(Sent(QOR_MESSAGE_MATERIAL_ADDED, Current()->GetId()));
@@ -194,19 +194,19 @@ TEST_F(MaterialPage, NewCopyRenameAndDeleteAreEachOneUndoStep) {
     const int32_t before = Undos();
     P().RenameMaterial();
     EXPECT_EQ(Undos(), before);
-    Control<QLineEdit>(Page::kMaterialName)->setText(QStringLiteral("Gold"));
+    Control<QLineEdit>(MaterialsPage::kMaterialName)->setText(QStringLiteral("Gold"));
     P().RenameMaterial();
     EXPECT_EQ(TopUndo(), "Material Name Change - Material");
     EXPECT_EQ(Current()->GetName().ToStdString(), "Gold");
-    EXPECT_EQ(Control<QComboBox>(Page::kMaterialList)->currentText(), QStringLiteral("Gold"));
+    EXPECT_EQ(Control<QComboBox>(MaterialsPage::kMaterialList)->currentText(), QStringLiteral("Gold"));
     global.GetHistory().Undo();
     EXPECT_EQ(Current()->GetName().ToStdString(), "Material");
-    EXPECT_EQ(Control<QComboBox>(Page::kMaterialList)->currentText(), QStringLiteral("Material"));
+    EXPECT_EQ(Control<QComboBox>(MaterialsPage::kMaterialList)->currentText(), QStringLiteral("Material"));
     global.GetHistory().Redo();
     ASSERT_EQ(Current()->GetName().ToStdString(), "Gold");
 
     const int32_t count = Materials();
-    Click(Page::kCopyMaterial);
+    Click(MaterialsPage::kCopyMaterial);
     EXPECT_EQ(Current()->GetName().ToStdString(), "Gold_Copy");
     EXPECT_EQ(TopUndo(), "Material Copy - Gold");
     EXPECT_EQ(Materials(), count + 1);
@@ -214,7 +214,7 @@ TEST_F(MaterialPage, NewCopyRenameAndDeleteAreEachOneUndoStep) {
 
     QorMaterial* copy = Current();
     const int32_t id = copy->GetId();
-    Click(Page::kDeleteMaterial);
+    Click(MaterialsPage::kDeleteMaterial);
     QorHistoryRecord* removed = global.GetHistory().GetUndoAt(0);
     EXPECT_EQ(removed->GetKind(), QorHistoryKind::kMaterialRemove);
     EXPECT_EQ(TopUndo(), "Material Removed - Gold_Copy");
@@ -222,7 +222,7 @@ TEST_F(MaterialPage, NewCopyRenameAndDeleteAreEachOneUndoStep) {
     EXPECT_TRUE(Sent(QOR_MESSAGE_MATERIAL_DELETED, id));
     EXPECT_EQ(Materials(), count);
     EXPECT_EQ(Current(), nullptr);
-    EXPECT_FALSE(P().GetControl(Page::kDeleteMaterial)->isEnabled());
+    EXPECT_FALSE(P().GetControl(MaterialsPage::kDeleteMaterial)->isEnabled());
     global.GetHistory().Undo();
     EXPECT_EQ(Materials(), count + 1);
     EXPECT_NE(global.GetResourceManager().Find(id, false), nullptr);
@@ -239,7 +239,7 @@ TEST_F(MaterialPage, FilesKeepPropertiesDropShadersAndRefuseDamage) {
     Data().AddPovTextLine(QorString("texture { Gold }"));
     const std::string path = Path("gold.yvm");
     prompts.QueuePath(path);
-    Click(Page::kSaveMaterial);
+    Click(MaterialsPage::kSaveMaterial);
     ASSERT_FALSE(prompts.FileRequests().empty());
     EXPECT_EQ(prompts.FileRequests().back().filter, "YVM Files (*.yvm)|*.yvm|All Files (*.*)|*.*||");
     EXPECT_EQ(prompts.FileRequests().back().defaultExtension, "yvm");
@@ -250,7 +250,7 @@ TEST_F(MaterialPage, FilesKeepPropertiesDropShadersAndRefuseDamage) {
 
     const int32_t count = Materials();
     prompts.QueuePath(path);
-    Click(Page::kLoadMaterial);
+    Click(MaterialsPage::kLoadMaterial);
     ASSERT_EQ(Materials(), count + 1);
     EXPECT_EQ(TopUndo(), "Material Loaded - Gold");
     QorMaterialData& loaded = Data();
@@ -283,16 +283,16 @@ TEST_F(MaterialPage, FilesKeepPropertiesDropShadersAndRefuseDamage) {
         ASSERT_TRUE(vantor_test::WriteBytes(damaged, d.bytes));
         const int32_t undos = Undos();
         prompts.QueuePath(damaged);
-        Click(Page::kLoadMaterial);
+        Click(MaterialsPage::kLoadMaterial);
         EXPECT_EQ(prompts.MessageTexts().back(), "Incorrect file type.") << d.name;
         EXPECT_EQ(Materials(), count + 1) << d.name;
         EXPECT_EQ(Undos(), undos) << d.name;
     }
     prompts.QueuePath(Path("missing.yvm"));
-    Click(Page::kLoadMaterial);
+    Click(MaterialsPage::kLoadMaterial);
     EXPECT_EQ(prompts.MessageTexts().back(), "The material file couln't not be open.");
     prompts.QueuePath(Path("no/such/folder/x.yvm"));
-    Click(Page::kSaveMaterial);
+    Click(MaterialsPage::kSaveMaterial);
     EXPECT_EQ(prompts.MessageTexts().back(), "The material file couln't not be open.");
 }
 
@@ -348,7 +348,7 @@ TEST_F(MaterialPage, SlotChoicesAndShaderDeletionClearTheSlots) {
     EXPECT_EQ(Data().GetShaderId(0), -1);
     EXPECT_EQ(Data().GetShaderId(1), -1);
     EXPECT_EQ(Data().GetInputCount(0), 0);
-    EXPECT_EQ(Control<QComboBox>(Page::kSlotListDisplacement)->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(MaterialsPage::kSlotListDisplacement)->currentIndex(), 0);
 }
 
 TEST_F(MaterialPage, PreviewWarnsOfTheFirstUncompiledSlotOnly) {
@@ -356,7 +356,7 @@ TEST_F(MaterialPage, PreviewWarnsOfTheFirstUncompiledSlotOnly) {
     // No shaders: no warning, a large preview.
     preview.commands.clear();
     const size_t messages = prompts.MessageTexts().size();
-    Click(Page::kPreviewMaterial);
+    Click(MaterialsPage::kPreviewMaterial);
     EXPECT_EQ(prompts.MessageTexts().size(), messages);
     EXPECT_EQ(preview.commands, (std::vector<int32_t>{3}));
 
@@ -367,7 +367,7 @@ TEST_F(MaterialPage, PreviewWarnsOfTheFirstUncompiledSlotOnly) {
     displacement->GetData()->SetSourceChanged(true);
     surface->GetData()->SetSourceChanged(true);
     preview.commands.clear();
-    Click(Page::kPreviewMaterial);
+    Click(MaterialsPage::kPreviewMaterial);
     ASSERT_EQ(prompts.MessageTexts().size(), messages + 1);
     EXPECT_EQ(prompts.MessageTexts().back(),
               "The displacement shader has been modified since it was last compiled. Please recompile the shader.");
@@ -376,7 +376,7 @@ TEST_F(MaterialPage, PreviewWarnsOfTheFirstUncompiledSlotOnly) {
     // A preview option rebuilds the scene and renders again.
     const int32_t scenes = preview.scenes;
     preview.commands.clear();
-    Control<QAbstractButton>(Page::kObjectRadios[1])->click();
+    Control<QAbstractButton>(MaterialsPage::kObjectRadios[1])->click();
     EXPECT_EQ(global.GetEditingState()->previewValue, 1);
     EXPECT_EQ(preview.scenes, scenes + 1);
     EXPECT_EQ(preview.commands, (std::vector<int32_t>{3}));
@@ -385,12 +385,12 @@ TEST_F(MaterialPage, PreviewWarnsOfTheFirstUncompiledSlotOnly) {
 TEST_F(MaterialPage, PropertyEditsAndGliderDragsAreOneStepEach) {
     ShowAndActivate();
     NewMaterial("Gold");
-    auto* ior = Control<CQorParameterEdit>(Page::kIorEdit);
+    auto* ior = Control<CQorParameterEdit>(MaterialsPage::kIorEdit);
     // Leaving the field unchanged leaves no record.
     const int32_t before = Undos();
     ior->setFocus();
     QApplication::processEvents();
-    Control<QLineEdit>(Page::kMaterialName)->setFocus();
+    Control<QLineEdit>(MaterialsPage::kMaterialName)->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(Undos(), before);
     listener->messages.clear();
@@ -398,7 +398,7 @@ TEST_F(MaterialPage, PropertyEditsAndGliderDragsAreOneStepEach) {
     QApplication::processEvents();
     ior->selectAll();
     QTest::keyClicks(ior, "1.33");
-    Control<QLineEdit>(Page::kMaterialName)->setFocus();
+    Control<QLineEdit>(MaterialsPage::kMaterialName)->setFocus();
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(Data().ior, 1.33);
     EXPECT_EQ(Undos(), before + 1);
@@ -408,7 +408,7 @@ TEST_F(MaterialPage, PropertyEditsAndGliderDragsAreOneStepEach) {
     EXPECT_DOUBLE_EQ(Data().ior, 1.0);
 
     // A drag through many values: one record.
-    auto* glider = Control<CQorGliderControl>(Page::kIorGlider);
+    auto* glider = Control<CQorGliderControl>(MaterialsPage::kIorGlider);
     const int32_t undos = Undos();
     const QPoint middle(glider->width() / 2, glider->height() / 4);
     QTest::mousePress(glider, Qt::LeftButton, Qt::NoModifier, middle);
@@ -420,7 +420,7 @@ TEST_F(MaterialPage, PropertyEditsAndGliderDragsAreOneStepEach) {
     EXPECT_EQ(TopUndo(), "Material Properties Change - Gold");
 
     // The check boxes.
-    QTest::mouseClick(Control<CQorCheckButton>(Page::kSubsurfaceEnabled), Qt::LeftButton);
+    QTest::mouseClick(Control<CQorCheckButton>(MaterialsPage::kSubsurfaceEnabled), Qt::LeftButton);
     EXPECT_EQ(Data().subsurfaceEnabled, 1);
     EXPECT_EQ(Undos(), undos + 2);
 }
@@ -435,23 +435,23 @@ TEST_F(MaterialPage, MediaButtonsStopAtTheirBoundsAndEditsClamp) {
         double expected;
     };
     const Case cases[] = {
-        {"AA level + at 16", Page::kMediaAaLevel, true, 16, 16},
-        {"AA level - at 0", Page::kMediaAaLevel, false, 0, 0},
-        {"AA level + at 4", Page::kMediaAaLevel, true, 4, 5},
-        {"jitter - at 0.005", Page::kMediaJitter, false, 0.005, 0.005},
-        {"jitter - at 0.01", Page::kMediaJitter, false, 0.01, 0.0},
-        {"jitter + at 1", Page::kMediaJitter, true, 1.0, 1.0},
-        {"distance - at 0.15", Page::kMediaDistance, false, 0.15, 0.15},
-        {"distance + at 0.15", Page::kMediaDistance, true, 0.15, 0.25},
-        {"density + at 10", Page::kMediaDensity, true, 10.0, 10.0},
+        {"AA level + at 16", MaterialsPage::kMediaAaLevel, true, 16, 16},
+        {"AA level - at 0", MaterialsPage::kMediaAaLevel, false, 0, 0},
+        {"AA level + at 4", MaterialsPage::kMediaAaLevel, true, 4, 5},
+        {"jitter - at 0.005", MaterialsPage::kMediaJitter, false, 0.005, 0.005},
+        {"jitter - at 0.01", MaterialsPage::kMediaJitter, false, 0.01, 0.0},
+        {"jitter + at 1", MaterialsPage::kMediaJitter, true, 1.0, 1.0},
+        {"distance - at 0.15", MaterialsPage::kMediaDistance, false, 0.15, 0.15},
+        {"distance + at 0.15", MaterialsPage::kMediaDistance, true, 0.15, 0.25},
+        {"density + at 10", MaterialsPage::kMediaDensity, true, 10.0, 10.0},
     };
     const auto field = [this](int32_t edit) -> double {
         switch (edit) {
-        case Page::kMediaAaLevel:
+        case MaterialsPage::kMediaAaLevel:
             return Data().mediaMaxAntialiasing;
-        case Page::kMediaJitter:
+        case MaterialsPage::kMediaJitter:
             return Data().mediaJitter;
-        case Page::kMediaDistance:
+        case MaterialsPage::kMediaDistance:
             return Data().mediaDistance;
         default:
             return Data().mediaDensity;
@@ -459,13 +459,13 @@ TEST_F(MaterialPage, MediaButtonsStopAtTheirBoundsAndEditsClamp) {
     };
     for (const Case& c : cases) {
         switch (c.edit) {
-        case Page::kMediaAaLevel:
+        case MaterialsPage::kMediaAaLevel:
             Data().mediaMaxAntialiasing = static_cast<int32_t>(c.start);
             break;
-        case Page::kMediaJitter:
+        case MaterialsPage::kMediaJitter:
             Data().mediaJitter = c.start;
             break;
-        case Page::kMediaDistance:
+        case MaterialsPage::kMediaDistance:
             Data().mediaDistance = c.start;
             break;
         default:
@@ -477,13 +477,13 @@ TEST_F(MaterialPage, MediaButtonsStopAtTheirBoundsAndEditsClamp) {
         EXPECT_NEAR(field(c.edit), c.expected, 1e-12) << c.name;
         EXPECT_EQ(Undos(), undos + (c.start == c.expected ? 0 : 1)) << c.name;
     }
-    Control<QLineEdit>(Page::kMediaDistance)->setText(QStringLiteral("0"));
+    Control<QLineEdit>(MaterialsPage::kMediaDistance)->setText(QStringLiteral("0"));
     P().OnMediaEdit();
     EXPECT_DOUBLE_EQ(Data().mediaDistance, 1e-7);
-    Control<QLineEdit>(Page::kMediaAaLevel)->setText(QStringLiteral("40"));
+    Control<QLineEdit>(MaterialsPage::kMediaAaLevel)->setText(QStringLiteral("40"));
     P().OnMediaEdit();
     EXPECT_EQ(Data().mediaMaxAntialiasing, 16);
-    EXPECT_EQ(Control<QLineEdit>(Page::kMediaAaLevel)->text(), QStringLiteral("16"));
+    EXPECT_EQ(Control<QLineEdit>(MaterialsPage::kMediaAaLevel)->text(), QStringLiteral("16"));
 }
 
 TEST_F(MaterialPage, ColourOkKeysTheThreeChannelsWithAutoKeyAndCancelChangesNothing) {
@@ -496,7 +496,7 @@ TEST_F(MaterialPage, ColourOkKeysTheThreeChannelsWithAutoKeyAndCancelChangesNoth
             dialog.accept();
             return dialog.result();
         });
-        Click(Page::kGlowButton);
+        Click(MaterialsPage::kGlowButton);
     }
     EXPECT_EQ(Data().glowColor.g, 0.0f);
     EXPECT_EQ(TopUndo(), "Material Properties Change - Gold");
@@ -509,7 +509,7 @@ TEST_F(MaterialPage, ColourOkKeysTheThreeChannelsWithAutoKeyAndCancelChangesNoth
     const int32_t undos = Undos();
     {
         QorModalRunner::ScopedHandler cancel([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
-        Click(Page::kSubsurfaceButton);
+        Click(MaterialsPage::kSubsurfaceButton);
     }
     EXPECT_EQ(Undos(), undos);
     EXPECT_EQ(Data().subsurfaceReflectance.r, 0.7f);
@@ -517,7 +517,7 @@ TEST_F(MaterialPage, ColourOkKeysTheThreeChannelsWithAutoKeyAndCancelChangesNoth
 
 TEST_F(MaterialPageViews, KeyIsOneRecordAndKeysEveryTrack) {
     NewMaterial("Gold");
-    Click(Page::kKey);
+    Click(MaterialsPage::kKey);
     EXPECT_EQ(TopUndo(), "Material Key - Gold");
     EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetKind(), QorHistoryKind::kMaterialKey);
     EXPECT_TRUE(Data().GetParameterTable().Find(QorString("IOR"))->HasKeyAt(global.GetAnimation()->GetCurrentTime()));
@@ -590,8 +590,8 @@ TEST_F(MaterialPageViews, InputsPanelRowsEditTheirOwnInputAndEachCommitIsOneStep
 
 TEST_F(MaterialPageViews, ViewportPreviewSizesCancelAndTheTextureMessage) {
     NewMaterial("Gold");
-    auto* resolution = Control<QComboBox>(Page::kViewportResolution);
-    QTest::mouseClick(Control<QAbstractButton>(Page::kUseTexture), Qt::LeftButton);
+    auto* resolution = Control<QComboBox>(MaterialsPage::kViewportResolution);
+    QTest::mouseClick(Control<QAbstractButton>(MaterialsPage::kUseTexture), Qt::LeftButton);
     EXPECT_EQ(Data().displayType, 1);
     EXPECT_TRUE(resolution->isEnabled());
     for (auto [code, side] : {std::pair{0, 16}, std::pair{4, 256}}) {
@@ -614,7 +614,7 @@ TEST_F(MaterialPageViews, ViewportPreviewSizesCancelAndTheTextureMessage) {
         }
     });
     listener->messages.clear();
-    Click(Page::kUpdate);
+    Click(MaterialsPage::kUpdate);
     ASSERT_TRUE(P().IsBuilding());
     ASSERT_TRUE(QTest::qWaitFor([&held] { return held.load(); }, vantor_test::kWindowWaitMs));
     QTest::keyClick(&P(), Qt::Key_Escape);
@@ -637,7 +637,7 @@ TEST_F(MaterialPageViews, ViewportPreviewSizesCancelAndTheTextureMessage) {
     texture->SetName("Wood");
     global.GetResourceManager().Add(texture);
     P().RefillPreviewTextureList();
-    auto* textures = Control<QComboBox>(Page::kViewportTexture);
+    auto* textures = Control<QComboBox>(MaterialsPage::kViewportTexture);
     textures->setCurrentIndex(textures->findData(QVariant(texture->GetId())));
     P().WaitForBuild();
     EXPECT_EQ(Data().displayTextureId, texture->GetId());
@@ -654,7 +654,7 @@ TEST_F(MaterialPageViews, UpdateAllBuildsEveryMaterialOffTheInterfaceThread) {
         Data().displayResolution = 0;
     }
     // The page's own timer hands each image over as it is done, the build going on meanwhile.
-    Click(Page::kUpdateAll);
+    Click(MaterialsPage::kUpdateAll);
     for (int i = 0; i < 2000 && P().IsBuilding(); ++i)
         QTest::qWait(5);
     ASSERT_FALSE(P().IsBuilding());
@@ -662,32 +662,32 @@ TEST_F(MaterialPageViews, UpdateAllBuildsEveryMaterialOffTheInterfaceThread) {
         auto* material = static_cast<QorMaterial*>(global.GetResourceManager().Find(id, false));
         EXPECT_EQ(material->GetData()->GetDisplayImageSize(), 16) << id;
     }
-    EXPECT_EQ(Control<QProgressBar>(Page::kViewportProgress)->value(), 0);
+    EXPECT_EQ(Control<QProgressBar>(MaterialsPage::kViewportProgress)->value(), 0);
 }
 
 TEST_F(MaterialPageViews, PovTextNamesTheColourOrTheTextureImage) {
     NewMaterial("Gold");
     Data().displayColor = QorColor(0.25f, 0.5f, 1.0f, 1.0f);
-    Click(Page::kGeneratePov);
+    Click(MaterialsPage::kGeneratePov);
     ASSERT_EQ(Data().GetPovTextLineCount(), 5);
     EXPECT_EQ(Data().GetPovTextLine(2).ToStdString(), "\t\tcolor rgb <0.250, 0.500, 1.000>");
     EXPECT_EQ(TopUndo(), "Material Properties Change - Gold");
-    EXPECT_EQ(Control<QPlainTextEdit>(Page::kPovText)->toPlainText().count(QLatin1Char('\n')), 5);
+    EXPECT_EQ(Control<QPlainTextEdit>(MaterialsPage::kPovText)->toPlainText().count(QLatin1Char('\n')), 5);
 
     auto* texture = new QorTexture();
     texture->SetName("My Wood");
     global.GetResourceManager().Add(texture);
     Data().displayType = 1;
     Data().displayTextureId = texture->GetId();
-    std::vector<QorString> lines = Page::MakePovText(Data(), global.GetResourceManager());
+    std::vector<QorString> lines = MaterialsPage::MakePovText(Data(), global.GetResourceManager());
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[3].ToStdString(), "\t\ttga \"my_wood" + std::to_string(texture->GetId()) + ".tga\"");
     // The default or a texture that is gone: the colour block.
     Data().displayTextureId = -1;
-    EXPECT_EQ(Page::MakePovText(Data(), global.GetResourceManager()).size(), 5u);
+    EXPECT_EQ(MaterialsPage::MakePovText(Data(), global.GetResourceManager()).size(), 5u);
 
     // Typed text is stored on leaving the edit, as one step.
-    auto* edit = Control<QPlainTextEdit>(Page::kPovText);
+    auto* edit = Control<QPlainTextEdit>(MaterialsPage::kPovText);
     edit->setPlainText(QStringLiteral("texture {\n\tpigment { Red }\n}\n"));
     const int32_t undos = Undos();
     P().OnPovTextEdited();

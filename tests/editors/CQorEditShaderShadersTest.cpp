@@ -49,7 +49,7 @@
 
 namespace {
 
-using Page = CQorEditShaderShaders;
+using ShadersPage = CQorEditShaderShaders;
 
 class SilentPreview : public QorMaterialPreviewControl {
 public:
@@ -74,7 +74,7 @@ protected:
         engine.GetShaderUndoAgent().JoinBus(nullptr);
     }
 
-    Page& P() { return *editor->GetShaders(); }
+    ShadersPage& P() { return *editor->GetShaders(); }
     template <typename T = QWidget> T* Control(int32_t id) { return static_cast<T*>(P().GetControl(id)); }
     void Click(int32_t id) {
         auto* b = Control<QPushButton>(id);
@@ -89,7 +89,7 @@ protected:
     int32_t Shaders() { return global.GetResourceManager().GetCount(QorResource::kShader, false); }
     // A shader made through the page, with its source.
     QorShader* NewShader(const std::vector<std::string>& source = {}) {
-        Click(Page::kNewShader);
+        Click(ShadersPage::kNewShader);
         QorShader* shader = P().GetCurrentShader();
         for (const std::string& line : source)
             shader->GetData()->AddSourceLine(QorString(line));
@@ -106,7 +106,7 @@ protected:
     }
     std::vector<std::string> InputNames() {
         std::vector<std::string> names;
-        QTreeWidget* list = Control<QTreeWidget>(Page::kInputList);
+        QTreeWidget* list = Control<QTreeWidget>(ShadersPage::kInputList);
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             names.push_back(list->topLevelItem(i)->text(1).toStdString());
         return names;
@@ -128,15 +128,15 @@ protected:
 
 TEST_F(ShaderPage, WithoutAShaderOnlyLoadAndNewAreEnabledAndTypingChangesNothing) {
     P().SetShader(nullptr);
-    for (int32_t id : {Page::kSaveShader, Page::kCompileShader, Page::kDeleteShader, Page::kCopyShader,
-                       Page::kShaderName, Page::kAddInput, Page::kSetValue, Page::kDeleteInput})
+    for (int32_t id : {ShadersPage::kSaveShader, ShadersPage::kCompileShader, ShadersPage::kDeleteShader, ShadersPage::kCopyShader,
+                       ShadersPage::kShaderName, ShadersPage::kAddInput, ShadersPage::kSetValue, ShadersPage::kDeleteInput})
         EXPECT_FALSE(P().GetControl(id)->isEnabled()) << id;
-    EXPECT_TRUE(P().GetControl(Page::kLoadShader)->isEnabled());
-    EXPECT_TRUE(P().GetControl(Page::kNewShader)->isEnabled());
+    EXPECT_TRUE(P().GetControl(ShadersPage::kLoadShader)->isEnabled());
+    EXPECT_TRUE(P().GetControl(ShadersPage::kNewShader)->isEnabled());
     EXPECT_TRUE(P().GetEditor()->IsReadOnly());
     QTest::keyClicks(P().GetEditor(), "abc");
     EXPECT_EQ(P().GetEditor()->GetLine(0).ToStdString(), "");
-    EXPECT_EQ(Text(Page::kStatusText), "No Changes");
+    EXPECT_EQ(Text(ShadersPage::kStatusText), "No Changes");
     EXPECT_EQ(global.GetEditingState()->selectedShaderId, -1);
 }
 
@@ -148,32 +148,32 @@ TEST_F(ShaderPage, ShowingAShaderFillsTheEditorWithoutMarkingItChanged) {
     EXPECT_FALSE(P().GetEditor()->IsReadOnly());
     EXPECT_EQ(Lines(P().GetEditor()), (std::vector<std::string>{"#surfaceAmbient", "return cRED;"}));
     EXPECT_FALSE(P().GetEditor()->GetModel().CanUndo());
-    EXPECT_EQ(Text(Page::kStatusText), "No Changes");
+    EXPECT_EQ(Text(ShadersPage::kStatusText), "No Changes");
     EXPECT_EQ(qRed(LightPixel()), 51);
     EXPECT_EQ(qGreen(LightPixel()), 127);
     // Section 1 (surface ambient) is the only light on.
-    for (size_t i = 0; i < Page::kSectionLights.size(); ++i)
-        EXPECT_EQ(Control<QCheckBox>(Page::kSectionLights[i])->isChecked(), i == 1) << i;
+    for (size_t i = 0; i < ShadersPage::kSectionLights.size(); ++i)
+        EXPECT_EQ(Control<QCheckBox>(ShadersPage::kSectionLights[i])->isChecked(), i == 1) << i;
     EXPECT_EQ(global.GetEditingState()->selectedShaderId, shader->GetId());
-    EXPECT_EQ(Control<QComboBox>(Page::kShaderList)->currentData().toInt(), shader->GetId());
+    EXPECT_EQ(Control<QComboBox>(ShadersPage::kShaderList)->currentData().toInt(), shader->GetId());
 
     QTest::keyClicks(P().GetEditor(), "x");
     EXPECT_TRUE(shader->GetData()->IsSourceChanged());
-    EXPECT_EQ(Text(Page::kStatusText), "Changed, Please recompile...");
+    EXPECT_EQ(Text(ShadersPage::kStatusText), "Changed, Please recompile...");
     EXPECT_EQ(qRed(LightPixel()), 153);
     EXPECT_EQ(qGreen(LightPixel()), 51);
-    EXPECT_FALSE(Control<QCheckBox>(Page::kSectionLights[1])->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(ShadersPage::kSectionLights[1])->isChecked());
 }
 
 TEST_F(ShaderPage, CaretTextsCountFromZero) {
     NewShader();
     P().GetEditor()->SetCursorPosition(0, 0);
     QTest::keyClicks(P().GetEditor(), "ab");
-    EXPECT_EQ(Text(Page::kLineText), " Ln 0");
-    EXPECT_EQ(Text(Page::kColumnText), " Col 2");
+    EXPECT_EQ(Text(ShadersPage::kLineText), " Ln 0");
+    EXPECT_EQ(Text(ShadersPage::kColumnText), " Col 2");
     QTest::keyClick(P().GetEditor(), Qt::Key_Return);
-    EXPECT_EQ(Text(Page::kLineText), " Ln 1");
-    EXPECT_EQ(Text(Page::kColumnText), " Col 0");
+    EXPECT_EQ(Text(ShadersPage::kLineText), " Ln 1");
+    EXPECT_EQ(Text(ShadersPage::kColumnText), " Col 0");
 }
 
 TEST_F(ShaderPage, KeywordPaneAndInstructionReferenceFollowTheWordAtTheCaret) {
@@ -212,13 +212,13 @@ TEST_F(ShaderPage, CompileFillsOutputAndErrorsAndTurnsTheLightRed) {
         source.push_back("// padding");
     source.push_back("return cNowhere;");
     QorShader* shader = NewShader(source);
-    P().GetSubPages()->setCurrentIndex(Page::kPageReference);
+    P().GetSubPages()->setCurrentIndex(ShadersPage::kPageReference);
     listener->messages.clear();
     preview.commands.clear();
-    Click(Page::kCompileShader);
+    Click(ShadersPage::kCompileShader);
 
     EXPECT_EQ(preview.commands, std::vector<int32_t>{QorMaterialPreviewJob::kCommandStop});
-    EXPECT_EQ(P().GetSubPages()->currentIndex(), Page::kPageOutput);
+    EXPECT_EQ(P().GetSubPages()->currentIndex(), ShadersPage::kPageOutput);
     const std::vector<std::string> output = Lines(P().GetOutputPane());
     ASSERT_FALSE(output.empty());
     EXPECT_EQ(output.front(), " --- Starting Compiling --- ");
@@ -233,11 +233,11 @@ TEST_F(ShaderPage, CompileFillsOutputAndErrorsAndTurnsTheLightRed) {
         EXPECT_GE(errors->item(row, 0)->data(Qt::UserRole).toInt(), 0);
     EXPECT_EQ(errors->item(0, 0)->text().toStdString(), "12");
     EXPECT_EQ(errors->item(0, 1)->text().toStdString(), "Error");
-    EXPECT_EQ(Text(Page::kStatusText), "Changed, Please recompile...");
+    EXPECT_EQ(Text(ShadersPage::kStatusText), "Changed, Please recompile...");
     EXPECT_TRUE(Sent(QOR_MESSAGE_SHADER_CHANGED, shader->GetId()));
 
     // The row of line 12 puts the caret at its start; an empty click does nothing.
-    P().GetSubPages()->setCurrentIndex(Page::kPageErrors);
+    P().GetSubPages()->setCurrentIndex(ShadersPage::kPageErrors);
     QApplication::processEvents();
     P().GetEditor()->SetCursorPosition(3, 0);
     QTest::mouseClick(errors->viewport(), Qt::LeftButton, {}, errors->visualItemRect(errors->item(0, 2)).center());
@@ -259,9 +259,9 @@ TEST_F(ShaderPage, CompileTakesWhatIsTypedAndAGoodShaderTurnsGreen) {
     // Straight to the compile: no focus change carried the text over.
     P().CompileShader();
     EXPECT_EQ(shader->GetData()->GetSourceLineCount(), 2);
-    EXPECT_EQ(Text(Page::kStatusText), "No Changes");
+    EXPECT_EQ(Text(ShadersPage::kStatusText), "No Changes");
     EXPECT_EQ(Lines(P().GetOutputPane()).back(), " Result: Succeeded");
-    EXPECT_TRUE(Control<QCheckBox>(Page::kSectionLights[1])->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(ShadersPage::kSectionLights[1])->isChecked());
     EXPECT_EQ(P().GetErrorList()->rowCount(), 0);
     // Lines without a number carry no " N : " prefix.
     EXPECT_EQ(Lines(P().GetOutputPane()).front(), " --- Starting Compiling --- ");
@@ -293,42 +293,42 @@ TEST_F(ShaderPage, NewCopyRenameDeleteAreUndoStepsTheAgentReverts) {
     EXPECT_TRUE(Sent(QOR_MESSAGE_SHADER_ADDED, shader->GetId()));
     EXPECT_EQ(Shaders(), before + 1);
 
-    Control<QLineEdit>(Page::kShaderName)->setText("Wood");
+    Control<QLineEdit>(ShadersPage::kShaderName)->setText("Wood");
     P().RenameShader();
     EXPECT_EQ(shader->GetName().ToStdString(), "Wood");
     EXPECT_EQ(TopUndo(), "Shader Name Change - Shader");
-    EXPECT_EQ(Control<QComboBox>(Page::kShaderList)->currentText().toStdString(), "Wood");
+    EXPECT_EQ(Control<QComboBox>(ShadersPage::kShaderList)->currentText().toStdString(), "Wood");
     // The same name again is no step.
     const int32_t steps = global.GetHistory().GetUndoCount();
     P().RenameShader();
     EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
 
-    Click(Page::kCopyShader);
+    Click(ShadersPage::kCopyShader);
     EXPECT_EQ(P().GetCurrentShader()->GetName().ToStdString(), "Wood_Copy");
     EXPECT_EQ(TopUndo(), "Shader Copy - Wood_Copy");
-    Click(Page::kCopyShader);
+    Click(ShadersPage::kCopyShader);
     EXPECT_EQ(P().GetCurrentShader()->GetName().ToStdString(), "Wood_Copy_Copy");
     EXPECT_EQ(Shaders(), before + 3);
 
     const int32_t copyId = P().GetCurrentShader()->GetId();
-    Click(Page::kDeleteShader);
+    Click(ShadersPage::kDeleteShader);
     EXPECT_EQ(TopUndo(), "Shader Removed - Wood_Copy_Copy");
     EXPECT_EQ(P().GetCurrentShader(), nullptr);
     EXPECT_EQ(Shaders(), before + 2);
     EXPECT_TRUE(Sent(QOR_MESSAGE_SHADER_DELETED, copyId));
-    EXPECT_EQ(Control<QComboBox>(Page::kShaderList)->findData(copyId), -1);
+    EXPECT_EQ(Control<QComboBox>(ShadersPage::kShaderList)->findData(copyId), -1);
 
     // Undo puts the deleted copy back and the page lists it again.
     global.GetHistory().Undo();
     EXPECT_EQ(Shaders(), before + 3);
-    EXPECT_NE(Control<QComboBox>(Page::kShaderList)->findData(copyId), -1);
+    EXPECT_NE(Control<QComboBox>(ShadersPage::kShaderList)->findData(copyId), -1);
     global.GetHistory().Undo();
     global.GetHistory().Undo();
     EXPECT_EQ(Shaders(), before + 1);
     global.GetHistory().Undo();
     EXPECT_EQ(shader->GetName().ToStdString(), "Shader");
-    EXPECT_EQ(Control<QComboBox>(Page::kShaderList)
-                  ->itemText(Control<QComboBox>(Page::kShaderList)->findData(shader->GetId()))
+    EXPECT_EQ(Control<QComboBox>(ShadersPage::kShaderList)
+                  ->itemText(Control<QComboBox>(ShadersPage::kShaderList)->findData(shader->GetId()))
                   .toStdString(),
               "Shader");
     global.GetHistory().Redo();
@@ -343,20 +343,20 @@ TEST_F(ShaderPage, DeletingAShaderMaterialsUseAsksFirst) {
     material->GetData()->SetShaderId(1, shader->GetId());
     const int32_t before = Shaders();
     prompts.QueueAnswer(QorPromptAnswer::kNo);
-    Click(Page::kDeleteShader);
+    Click(ShadersPage::kDeleteShader);
     ASSERT_FALSE(prompts.MessageTexts().empty());
     EXPECT_EQ(prompts.MessageTexts().back(), "There are active materials using this shader. Do you want to continue?");
     EXPECT_EQ(Shaders(), before);
     EXPECT_EQ(P().GetCurrentShader(), shader);
     prompts.QueueAnswer(QorPromptAnswer::kYes);
-    Click(Page::kDeleteShader);
+    Click(ShadersPage::kDeleteShader);
     EXPECT_EQ(Shaders(), before - 1);
 }
 
 TEST_F(ShaderPage, InputOperationsAreUndoSteps) {
     QorShader* shader = NewShader();
     QorShaderData& data = *shader->GetData();
-    Click(Page::kAddInput);
+    Click(ShadersPage::kAddInput);
     EXPECT_EQ(TopUndo(), "Shader Inputs Change - Shader");
     EXPECT_EQ(InputNames(), std::vector<std::string>{"fUndefined"});
     EXPECT_EQ(P().GetCurrentInput(), 0);
@@ -370,36 +370,36 @@ TEST_F(ShaderPage, InputOperationsAreUndoSteps) {
             prompt.accept();
             return static_cast<int>(QDialog::Accepted);
         });
-        Click(Page::kAddInput);
+        Click(ShadersPage::kAddInput);
     }
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "The variable name \"Undefined\" is already being used. Please enter a new unique name.");
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"fUndefined", "fGloss"}));
 
     // Move buttons are disabled at the ends.
-    EXPECT_FALSE(P().GetControl(Page::kMoveDown)->isEnabled());
-    EXPECT_TRUE(P().GetControl(Page::kMoveUp)->isEnabled());
-    Click(Page::kMoveUp);
+    EXPECT_FALSE(P().GetControl(ShadersPage::kMoveDown)->isEnabled());
+    EXPECT_TRUE(P().GetControl(ShadersPage::kMoveUp)->isEnabled());
+    Click(ShadersPage::kMoveUp);
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"fGloss", "fUndefined"}));
     EXPECT_EQ(P().GetCurrentInput(), 0);
-    EXPECT_FALSE(P().GetControl(Page::kMoveUp)->isEnabled());
-    Click(Page::kMoveDown);
+    EXPECT_FALSE(P().GetControl(ShadersPage::kMoveUp)->isEnabled());
+    Click(ShadersPage::kMoveDown);
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"fUndefined", "fGloss"}));
 
     // Retype to a texture: "Set..." is disabled.
-    auto* types = Control<QComboBox>(Page::kInputType);
+    auto* types = Control<QComboBox>(ShadersPage::kInputType);
     ASSERT_EQ(types->count(), 6);
     EXPECT_EQ(types->itemText(5).toStdString(), "Texture");
     types->setCurrentIndex(5);
     P().ChangeInput();
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"fUndefined", "tGloss"}));
-    EXPECT_FALSE(P().GetControl(Page::kSetValue)->isEnabled());
+    EXPECT_FALSE(P().GetControl(ShadersPage::kSetValue)->isEnabled());
     // Nothing changed, no step.
     const int32_t steps = global.GetHistory().GetUndoCount();
     P().ChangeInput();
     EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
 
-    Click(Page::kDeleteInput);
+    Click(ShadersPage::kDeleteInput);
     EXPECT_EQ(InputNames(), std::vector<std::string>{"fUndefined"});
     EXPECT_EQ(P().GetCurrentInput(), -1);
 
@@ -419,20 +419,20 @@ TEST_F(ShaderPage, InputOperationsAreUndoSteps) {
 
 TEST_F(ShaderPage, CancellingTheNamePromptGivesTheFirstFreeNumberedName) {
     NewShader();
-    Click(Page::kAddInput);
+    Click(ShadersPage::kAddInput);
     QorModalRunner::ScopedHandler cancel([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
-    Click(Page::kAddInput);
-    Click(Page::kAddInput);
+    Click(ShadersPage::kAddInput);
+    Click(ShadersPage::kAddInput);
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"fUndefined", "fUndefined1", "fUndefined2"}));
 }
 
 TEST_F(ShaderPage, SetValuePerTypeAndCancelLeavesNoStep) {
     QorShader* shader = NewShader();
-    Click(Page::kAddInput);
+    Click(ShadersPage::kAddInput);
     const QorHistoryRecord* newest = global.GetHistory().GetUndoAt(0);
     {
         QorModalRunner::ScopedHandler cancel([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
-        Click(Page::kSetValue);
+        Click(ShadersPage::kSetValue);
     }
     EXPECT_EQ(global.GetHistory().GetUndoAt(0), newest);
     EXPECT_EQ(shader->GetData()->GetInput(0)->floatValue, 0.0);
@@ -460,7 +460,7 @@ TEST_F(ShaderPage, SetValuePerTypeAndCancelLeavesNoStep) {
          [](const QorShaderInput& in) { return in.vector.x == 1 && in.vector.y == 2 && in.vector.z == 3; }},
     };
     for (const Case& c : cases) {
-        Control<QComboBox>(Page::kInputType)->setCurrentIndex(c.typeIndex);
+        Control<QComboBox>(ShadersPage::kInputType)->setCurrentIndex(c.typeIndex);
         P().ChangeInput();
         const QorHistoryRecord* before = global.GetHistory().GetUndoAt(0);
         QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
@@ -468,24 +468,24 @@ TEST_F(ShaderPage, SetValuePerTypeAndCancelLeavesNoStep) {
             dialog.accept();
             return dialog.result();
         });
-        Click(Page::kSetValue);
+        Click(ShadersPage::kSetValue);
         QorShaderInput* now = shader->GetData()->GetInput(0);
         EXPECT_TRUE(c.check(*now)) << c.typeIndex;
         EXPECT_NE(global.GetHistory().GetUndoAt(0), before) << c.typeIndex;
         EXPECT_EQ(TopUndo(), "Shader Inputs Change - Shader");
-        EXPECT_EQ(Text(Page::kInputValue), now->GetValueText().ToStdString()) << c.typeIndex;
+        EXPECT_EQ(Text(ShadersPage::kInputValue), now->GetValueText().ToStdString()) << c.typeIndex;
     }
 }
 
 TEST_F(ShaderPage, FilesRoundTripAndDamagedOnesChangeNothing) {
     QorShader* shader = NewShader({"#surfaceAmbient", "return cTint;"});
-    Click(Page::kAddInput);
-    Control<QComboBox>(Page::kInputType)->setCurrentIndex(3);
-    Control<QLineEdit>(Page::kInputName)->setText("Tint");
+    Click(ShadersPage::kAddInput);
+    Control<QComboBox>(ShadersPage::kInputType)->setCurrentIndex(3);
+    Control<QLineEdit>(ShadersPage::kInputName)->setText("Tint");
     P().ChangeInput();
     const std::string path = Path("tint.yvs");
     prompts.QueuePath(path);
-    Click(Page::kSaveShader);
+    Click(ShadersPage::kSaveShader);
     ASSERT_FALSE(prompts.FileRequests().empty());
     EXPECT_EQ(prompts.FileRequests().back().filter, "YVS Files (*.yvs)|*.yvs|All Files (*.*)|*.*||");
     EXPECT_EQ(prompts.FileRequests().back().defaultExtension, "yvs");
@@ -496,7 +496,7 @@ TEST_F(ShaderPage, FilesRoundTripAndDamagedOnesChangeNothing) {
     // The same name loads as a second shader.
     const int32_t before = Shaders();
     prompts.QueuePath(path);
-    Click(Page::kLoadShader);
+    Click(ShadersPage::kLoadShader);
     EXPECT_EQ(Shaders(), before + 1);
     QorShader* loaded = P().GetCurrentShader();
     ASSERT_NE(loaded, nullptr);
@@ -523,17 +523,17 @@ TEST_F(ShaderPage, FilesRoundTripAndDamagedOnesChangeNothing) {
         const int32_t count = Shaders();
         const int32_t steps = global.GetHistory().GetUndoCount();
         prompts.QueuePath(damaged);
-        Click(Page::kLoadShader);
+        Click(ShadersPage::kLoadShader);
         EXPECT_EQ(prompts.MessageTexts().back(), "Incorrect file type.") << d.name;
         EXPECT_EQ(Shaders(), count) << d.name;
         EXPECT_EQ(global.GetHistory().GetUndoCount(), steps) << d.name;
         EXPECT_EQ(P().GetCurrentShader(), loaded) << d.name;
     }
     prompts.QueuePath(Path("missing.yvs"));
-    Click(Page::kLoadShader);
+    Click(ShadersPage::kLoadShader);
     EXPECT_EQ(prompts.MessageTexts().back(), "The shader file couln't not be open.");
     prompts.QueuePath(Path("no/such/folder/x.yvs"));
-    Click(Page::kSaveShader);
+    Click(ShadersPage::kSaveShader);
     EXPECT_EQ(prompts.MessageTexts().back(), "The shader file couln't not be open.");
 }
 
@@ -541,7 +541,7 @@ TEST_F(ShaderPage, FilesRoundTripAndDamagedOnesChangeNothing) {
 // left as it was.
 TEST_F(ShaderPage, DamagedFilesLoadWholeOrNotAtAll) {
     QorShader* shader = NewShader({"#surfaceAmbient", "return cTint;"});
-    Click(Page::kAddInput);
+    Click(ShadersPage::kAddInput);
     const std::vector<uint8_t> good = QorShadingFiles::Image(*shader, QorShadingFiles::kShaderMagic);
     std::mt19937 random(1091);
     const std::string path = Path("fuzz.yvs");
@@ -557,7 +557,7 @@ TEST_F(ShaderPage, DamagedFilesLoadWholeOrNotAtAll) {
         QorShader* current = P().GetCurrentShader();
         const size_t messages = prompts.MessageTexts().size();
         prompts.QueuePath(path);
-        Click(Page::kLoadShader);
+        Click(ShadersPage::kLoadShader);
         if (Shaders() == count) {
             ASSERT_EQ(prompts.MessageTexts().size(), messages + 1) << i;
             EXPECT_EQ(prompts.MessageTexts().back(), "Incorrect file type.") << i;
@@ -573,12 +573,12 @@ TEST_F(ShaderPage, ChoosingInTheListShowsThatShader) {
     QorShader* first = NewShader({"#surfaceAmbient"});
     QorShader* second = NewShader({"#surfaceLight", "return cLight;"});
     EXPECT_EQ(P().GetCurrentShader(), second);
-    auto* list = Control<QComboBox>(Page::kShaderList);
+    auto* list = Control<QComboBox>(ShadersPage::kShaderList);
     list->setCurrentIndex(list->findData(first->GetId()));
     EXPECT_EQ(P().GetCurrentShader(), first);
     EXPECT_EQ(global.GetEditingState()->selectedShaderId, first->GetId());
     EXPECT_EQ(Lines(P().GetEditor()), std::vector<std::string>{"#surfaceAmbient"});
-    EXPECT_EQ(Text(Page::kShaderName), first->GetName().ToStdString());
+    EXPECT_EQ(Text(ShadersPage::kShaderName), first->GetName().ToStdString());
 }
 
 // Leaving the editor hands its text to the shader.
@@ -591,7 +591,7 @@ TEST_F(ShaderPage, LosingTheFocusStoresTheSource) {
     QApplication::processEvents();
     QTest::keyClicks(P().GetEditor(), "#version");
     EXPECT_EQ(shader->GetData()->GetSourceLineCount(), 0);
-    Control(Page::kShaderName)->setFocus();
+    Control(ShadersPage::kShaderName)->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(shader->GetData()->GetSourceLineCount(), 1);
     EXPECT_EQ(shader->GetData()->GetSourceLine(0).ToStdString(), "#version");

@@ -51,7 +51,7 @@ using Job = QorMaterialPreviewJob;
 using Selector = CQorEditShaderSelector;
 
 // Records what the window asks of the preview thread; the state is the test's.
-class RecordingPreview : public QorMaterialPreviewControl {
+class ShaderRecordingPreview : public QorMaterialPreviewControl {
 public:
     void SendPreviewCommand(int32_t command) override { commands.push_back(command); }
     int32_t GetPreviewState() const override { return state; }
@@ -131,7 +131,7 @@ protected:
         return {91 * (i % 7) + 12 + 45 + f, 91 * (i / 7) + Page().GetPaletteOffset() + 10 + 45 + f};
     }
 
-    RecordingPreview preview;
+    ShaderRecordingPreview preview;
     std::unique_ptr<CQorEditShader> editor;
 };
 

@@ -46,9 +46,9 @@
 
 namespace {
 
-using Page = CQorEditShaderTextures;
+using TexturesPage = CQorEditShaderTextures;
 
-class SilentPreview : public QorMaterialPreviewControl {
+class TexturesSilentPreview : public QorMaterialPreviewControl {
 public:
     void SendPreviewCommand(int32_t) override {}
     int32_t GetPreviewState() const override { return QorMaterialPreviewJob::kStateIdle; }
@@ -71,7 +71,7 @@ protected:
         engine.GetShaderUndoAgent().JoinBus(nullptr);
     }
 
-    Page& P() { return *editor->GetTextures(); }
+    TexturesPage& P() { return *editor->GetTextures(); }
     template <typename T = QWidget> T* Control(int32_t id) { return static_cast<T*>(P().GetControl(id)); }
     void Click(int32_t id) {
         auto* b = Control<QPushButton>(id);
@@ -89,22 +89,22 @@ protected:
     int32_t Textures() { return global.GetResourceManager().GetCount(QorResource::kTexture, false); }
     std::vector<std::string> ListNames() {
         std::vector<std::string> names;
-        auto* list = Control<QComboBox>(Page::kTextureList);
+        auto* list = Control<QComboBox>(TexturesPage::kTextureList);
         for (int i = 0; i < list->count(); ++i)
             names.push_back(list->itemText(i).toStdString());
         return names;
     }
     void ChooseType(const std::string& name) {
-        auto* types = Control<QComboBox>(Page::kTextureType);
+        auto* types = Control<QComboBox>(TexturesPage::kTextureType);
         const int index = types->findText(QString::fromStdString(name));
         ASSERT_GE(index, 0) << name;
         types->setCurrentIndex(index);
         P().ChangeType(index);
     }
     QorTexture* NewTexture(const std::string& type = "2D Checker") {
-        auto* types = Control<QComboBox>(Page::kTextureType);
+        auto* types = Control<QComboBox>(TexturesPage::kTextureType);
         types->setCurrentIndex(types->findText(QString::fromStdString(type)));
-        Click(Page::kNewTexture);
+        Click(TexturesPage::kNewTexture);
         return P().GetCurrentTexture();
     }
     bool Sent(int32_t id, intptr_t data) {
@@ -119,10 +119,10 @@ protected:
                 return true;
         return false;
     }
-    QRgb GridPixel(int x, int y) { return P().GetControl(Page::kGrid) ? GridBuffer().pixel(x, y) : 0; }
-    const QImage& GridBuffer() { return static_cast<CQorImagePreview*>(P().GetControl(Page::kGrid))->GetBuffer(); }
+    QRgb GridPixel(int x, int y) { return P().GetControl(TexturesPage::kGrid) ? GridBuffer().pixel(x, y) : 0; }
+    const QImage& GridBuffer() { return static_cast<CQorImagePreview*>(P().GetControl(TexturesPage::kGrid))->GetBuffer(); }
     void SetGridHeight(int height) {
-        Control(Page::kGrid)->setFixedHeight(height);
+        Control(TexturesPage::kGrid)->setFixedHeight(height);
         QApplication::processEvents();
         P().UpdateGridScroll();
         P().UpdateGridTips();
@@ -138,25 +138,25 @@ protected:
         ASSERT_FALSE(P().IsRendering());
     }
 
-    SilentPreview preview;
+    TexturesSilentPreview preview;
     std::unique_ptr<CQorEditShader> editor;
 };
 
 TEST_F(TexturePage, EmptySceneDisablesTheControlsAndNewUsesTheFirstType) {
     ASSERT_EQ(Textures(), 0);
     EXPECT_EQ(P().GetCurrentTexture(), nullptr);
-    for (int32_t id : {Page::kSaveTexture, Page::kKey, Page::kDeleteTexture, Page::kCopyTexture, Page::kTextureType,
-                       Page::kPreviewButton, Page::kAnimatedPreview, Page::kFilterType, Page::kFilterQuality,
-                       Page::kFilterSize, Page::kTextureName})
+    for (int32_t id : {TexturesPage::kSaveTexture, TexturesPage::kKey, TexturesPage::kDeleteTexture, TexturesPage::kCopyTexture, TexturesPage::kTextureType,
+                       TexturesPage::kPreviewButton, TexturesPage::kAnimatedPreview, TexturesPage::kFilterType, TexturesPage::kFilterQuality,
+                       TexturesPage::kFilterSize, TexturesPage::kTextureName})
         EXPECT_FALSE(P().GetControl(id)->isEnabled()) << id;
-    for (int32_t id : {Page::kLoadTexture, Page::kNewTexture, Page::kTextureList})
+    for (int32_t id : {TexturesPage::kLoadTexture, TexturesPage::kNewTexture, TexturesPage::kTextureList})
         EXPECT_TRUE(P().GetControl(id)->isEnabled()) << id;
-    EXPECT_EQ(Control<QComboBox>(Page::kFilterQuality)->count(), 0);
-    EXPECT_EQ(Control<QComboBox>(Page::kTextureType)->currentText().toStdString(), " * Color Map");
-    EXPECT_EQ(Control<QComboBox>(Page::kFilterType)->currentIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>(TexturesPage::kFilterQuality)->count(), 0);
+    EXPECT_EQ(Control<QComboBox>(TexturesPage::kTextureType)->currentText().toStdString(), " * Color Map");
+    EXPECT_EQ(Control<QComboBox>(TexturesPage::kFilterType)->currentIndex(), 1);
     EXPECT_EQ(global.GetEditingState()->selectedTextureId, -1);
 
-    Click(Page::kNewTexture);
+    Click(TexturesPage::kNewTexture);
     QorTexture* texture = P().GetCurrentTexture();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetName().ToStdString(), "Texture");
@@ -166,10 +166,10 @@ TEST_F(TexturePage, EmptySceneDisablesTheControlsAndNewUsesTheFirstType) {
     EXPECT_EQ(TopKind(), 51);
     EXPECT_TRUE(Sent(QOR_MESSAGE_TEXTURE_ADDED, texture->GetId()));
     EXPECT_EQ(global.GetEditingState()->selectedTextureId, texture->GetId());
-    EXPECT_TRUE(P().GetControl(Page::kDeleteTexture)->isEnabled());
+    EXPECT_TRUE(P().GetControl(TexturesPage::kDeleteTexture)->isEnabled());
     // A derived type has the one quality entry.
-    EXPECT_EQ(Control<QComboBox>(Page::kFilterQuality)->count(), 1);
-    EXPECT_EQ(Control<QComboBox>(Page::kFilterQuality)->currentText().toStdString(), "Custom");
+    EXPECT_EQ(Control<QComboBox>(TexturesPage::kFilterQuality)->count(), 1);
+    EXPECT_EQ(Control<QComboBox>(TexturesPage::kFilterQuality)->currentText().toStdString(), "Custom");
 }
 
 // Each operation files one record of its kind; undo and redo each refill the page.
@@ -189,7 +189,7 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
     const Step steps[] = {
         {"copy",
          [&] {
-             Click(Page::kCopyTexture);
+             Click(TexturesPage::kCopyTexture);
              copy = P().GetCurrentTexture();
          },
          53, "Texture Copy - Texture",
@@ -199,7 +199,7 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
          [&] { return ListNames() == std::vector<std::string>{"Texture"}; }},
         {"rename",
          [&] {
-             Control<QLineEdit>(Page::kTextureName)->setText("Bricks");
+             Control<QLineEdit>(TexturesPage::kTextureName)->setText("Bricks");
              P().RenameTexture();
          },
          55, "Texture Name Change - Texture_Copy",
@@ -208,38 +208,38 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
          },
          [&] {
              return ListNames() == std::vector<std::string>{"Texture", "Texture_Copy"} &&
-                    Control<QLineEdit>(Page::kTextureName)->text() == "Texture_Copy";
+                    Control<QLineEdit>(TexturesPage::kTextureName)->text() == "Texture_Copy";
          }},
         {"type", [&] { ChooseType("3D Marble"); }, 56, "Texture Type Change - Bricks",
          [&] { return P().GetCurrentTexture()->GetDefinition()->GetTypeId() == 0x113; },
          [&] {
              return P().GetCurrentTexture()->GetDefinition()->GetTypeId() == 0x105 &&
-                    Control<QComboBox>(Page::kTextureType)->currentText() == "2D Checker";
+                    Control<QComboBox>(TexturesPage::kTextureType)->currentText() == "2D Checker";
          }},
         {"filter",
          [&] {
-             Control<QComboBox>(Page::kFilterType)->setCurrentIndex(4);
+             Control<QComboBox>(TexturesPage::kFilterType)->setCurrentIndex(4);
              P().ChangeFilter();
          },
          57, "Texture Properties Change - Bricks",
          [&] { return P().GetCurrentTexture()->GetFilter()->GetFilterType() == 4; },
          [&] {
              return P().GetCurrentTexture()->GetFilter()->GetFilterType() == 1 &&
-                    Control<QComboBox>(Page::kFilterType)->currentIndex() == 1;
+                    Control<QComboBox>(TexturesPage::kFilterType)->currentIndex() == 1;
          }},
         {"quality", [&] { P().ChangeQuality(6); }, 57, "Texture Properties Change - Bricks",
          [&] {
              return P().GetCurrentTexture()->GetFilter()->GetSamples() == 216 &&
-                    Control<QComboBox>(Page::kFilterQuality)->currentText() == "Ultra High";
+                    Control<QComboBox>(TexturesPage::kFilterQuality)->currentText() == "Ultra High";
          },
          [&] {
              // 9 samples are no preset of a 3D type.
              return P().GetCurrentTexture()->GetFilter()->GetSamples() == 9 &&
-                    Control<QComboBox>(Page::kFilterQuality)->currentText() == "Custom";
+                    Control<QComboBox>(TexturesPage::kFilterQuality)->currentText() == "Custom";
          }},
-        {"key", [&] { Click(Page::kKey); }, 54, "Texture Key - Bricks", [&] { return true; },
+        {"key", [&] { Click(TexturesPage::kKey); }, 54, "Texture Key - Bricks", [&] { return true; },
          [&] { return P().GetCurrentTexture() == copy; }},
-        {"delete", [&] { Click(Page::kDeleteTexture); }, 52, "Texture Removed - Bricks",
+        {"delete", [&] { Click(TexturesPage::kDeleteTexture); }, 52, "Texture Removed - Bricks",
          [&] { return P().GetCurrentTexture() == nullptr && ListNames() == std::vector<std::string>{"Texture"}; },
          [&] {
              return ListNames() == std::vector<std::string>{"Bricks", "Texture"};
@@ -277,7 +277,7 @@ TEST_F(TexturePage, ActionsThatChangeNothingLeaveNoRecord) {
     EXPECT_EQ(texture->GetFilter()->GetSamples(), 9);
     // Two quick renames are two records.
     for (const char* name : {"A", "B"}) {
-        Control<QLineEdit>(Page::kTextureName)->setText(name);
+        Control<QLineEdit>(TexturesPage::kTextureName)->setText(name);
         P().RenameTexture();
     }
     EXPECT_EQ(global.GetHistory().GetUndoCount(), count + 2);
@@ -296,12 +296,12 @@ TEST_F(TexturePage, QualityPresetsSetTheSamplesOfTheTypesDimension) {
     };
     QorTexture* flat = NewTexture("2D Checker");
     QorTexture* solid = NewTexture("3D Marble");
-    auto* list = Control<QComboBox>(Page::kFilterQuality);
+    auto* list = Control<QComboBox>(TexturesPage::kFilterQuality);
     for (const Case& c : cases) {
         QorTexture* texture = std::string(c.type) == "2D Checker" ? flat : solid;
         P().SelectTexture(texture);
         ASSERT_EQ(list->count(), 7) << c.type;
-        EXPECT_EQ(list->itemText(c.entry).toStdString(), Page::kQualities[c.entry - 1].name);
+        EXPECT_EQ(list->itemText(c.entry).toStdString(), TexturesPage::kQualities[c.entry - 1].name);
         texture->EditFilter([](QorTextureFilter& f) { f.SetSamples(7); });
         P().SelectTexture(texture);
         EXPECT_EQ(list->currentText().toStdString(), "Custom") << c.type << c.entry;
@@ -316,7 +316,7 @@ TEST_F(TexturePage, QualityPresetsSetTheSamplesOfTheTypesDimension) {
 TEST_F(TexturePage, TileMultiplierStaysWithinOneToSixteen) {
     NewTexture();
     EXPECT_EQ(P().GetTileMultiplier(), 2);
-    auto* edit = Control<QLineEdit>(Page::kTileMultiplier);
+    auto* edit = Control<QLineEdit>(TexturesPage::kTileMultiplier);
     for (const auto& [typed, kept] :
          std::initializer_list<std::pair<const char*, int32_t>>{{"0", 1}, {"40", 16}, {"7", 7}, {"x", 7}}) {
         edit->setText(typed);
@@ -328,12 +328,12 @@ TEST_F(TexturePage, TileMultiplierStaysWithinOneToSixteen) {
 
 TEST_F(TexturePage, FilesRoundTripAndDamagedOnesLeaveThePageAsItWas) {
     QorTexture* texture = NewTexture("2D Checker");
-    Control<QLineEdit>(Page::kTextureName)->setText("Tiles");
+    Control<QLineEdit>(TexturesPage::kTextureName)->setText("Tiles");
     P().RenameTexture();
     texture->EditFilter([](QorTextureFilter& f) { f.SetSamples(25); });
     const std::string path = Path("tiles.yvt");
     prompts.QueuePath(path);
-    Click(Page::kSaveTexture);
+    Click(TexturesPage::kSaveTexture);
     ASSERT_FALSE(prompts.FileRequests().empty());
     EXPECT_EQ(prompts.FileRequests().back().filter, "YVT Files (*.yvt)|*.yvt|All Files (*.*)|*.*||");
     EXPECT_EQ(prompts.FileRequests().back().defaultExtension, "yvt");
@@ -343,7 +343,7 @@ TEST_F(TexturePage, FilesRoundTripAndDamagedOnesLeaveThePageAsItWas) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "YVT1");
 
     prompts.QueuePath(path);
-    Click(Page::kLoadTexture);
+    Click(TexturesPage::kLoadTexture);
     QorTexture* loaded = P().GetCurrentTexture();
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(loaded, texture);
@@ -369,17 +369,17 @@ TEST_F(TexturePage, FilesRoundTripAndDamagedOnesLeaveThePageAsItWas) {
         const int32_t count = Textures();
         const int32_t steps = global.GetHistory().GetUndoCount();
         prompts.QueuePath(file);
-        Click(Page::kLoadTexture);
+        Click(TexturesPage::kLoadTexture);
         EXPECT_EQ(prompts.MessageTexts().back(), "Incorrect file type.") << name;
         EXPECT_EQ(Textures(), count) << name;
         EXPECT_EQ(global.GetHistory().GetUndoCount(), steps) << name;
         EXPECT_EQ(P().GetCurrentTexture(), loaded) << name;
     }
     prompts.QueuePath(Path("missing.yvt"));
-    Click(Page::kLoadTexture);
+    Click(TexturesPage::kLoadTexture);
     EXPECT_EQ(prompts.MessageTexts().back(), "The texture file couln't not be open.");
     prompts.QueuePath(Path("no/such/folder/x.yvt"));
-    Click(Page::kSaveTexture);
+    Click(TexturesPage::kSaveTexture);
     EXPECT_EQ(prompts.MessageTexts().back(), "The texture file couln't not be open.");
 }
 
@@ -409,7 +409,7 @@ TEST_F(TexturePage, GridScrollsOnlyWhenTallerThanItsPage) {
     P().ScrollGrid(QAbstractSlider::SliderSingleStepAdd);
     P().WheelGrid(-120);
     EXPECT_EQ(P().GetScrollPosition(), 0);
-    EXPECT_FALSE(Control(Page::kGridScroll)->isEnabled());
+    EXPECT_FALSE(Control(TexturesPage::kGridScroll)->isEnabled());
 }
 
 TEST(TextureGridSteps, LineStepOfRangeFortyIsFive) {
@@ -488,10 +488,10 @@ TEST_F(TexturePage, GridFramesTipsAndClicks) {
 TEST_F(TexturePage, PreviewDrawsThePreviewAndTheThumbnailAndEscapeStopsIt) {
     QorTexture* texture = NewTexture("2D Checker");
     texture->SetPreviewState(QorTexture::kPreviewChanged);
-    Click(Page::kPreviewButton);
+    Click(TexturesPage::kPreviewButton);
     FinishPreview();
     EXPECT_EQ(texture->GetPreviewState(), QorTexture::kPreviewCurrent);
-    const QImage& image = Control<CQorImagePreview>(Page::kPreview)->GetBuffer();
+    const QImage& image = Control<CQorImagePreview>(TexturesPage::kPreview)->GetBuffer();
     bool coloured = false;
     for (int y = 0; y < image.height() && !coloured; ++y)
         for (int x = 0; x < image.width() && !coloured; ++x)
@@ -502,7 +502,7 @@ TEST_F(TexturePage, PreviewDrawsThePreviewAndTheThumbnailAndEscapeStopsIt) {
     ChooseType("3D Marble");
     texture->SetPreviewState(QorTexture::kPreviewChanged);
     QorTexturePreviewWorker::SetRowHook([](int32_t) { QorCancel::Set(); });
-    Click(Page::kPreviewButton);
+    Click(TexturesPage::kPreviewButton);
     FinishPreview();
     QorTexturePreviewWorker::SetRowHook(nullptr);
     QApplication::processEvents();
@@ -528,7 +528,7 @@ TEST_F(TexturePage, ThumbnailThreadDrawsNewTexturesAndEndsAtShutdown) {
     EXPECT_EQ(P().GetThumbnailThread().GetState(), QorTextureThumbnailJob::kStateEnded);
     EXPECT_EQ(P().GetThumbnailThread().GetJob(), nullptr);
     // Commands after the end go nowhere.
-    Click(Page::kNewTexture);
+    Click(TexturesPage::kNewTexture);
     EXPECT_EQ(P().GetCurrentTexture()->GetPreviewState(), QorTexture::kPreviewNew);
 }
 

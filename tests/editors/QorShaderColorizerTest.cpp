@@ -13,15 +13,15 @@
 namespace {
 
 using Colors = QorColorEditColors;
-constexpr QorColorEditColor kBlack = 0x000000u;
+constexpr QorColorEditColor kShaderBlack = 0x000000u;
 constexpr QorColorEditColor kBlue = 0xFF0000u;
-constexpr QorColorEditColor kGreen = 0x008000u;
+constexpr QorColorEditColor kShaderGreen = 0x008000u;
 constexpr QorColorEditColor kInt = 0x600000u;
 constexpr QorColorEditColor kFloat = 0x603000u;
 constexpr QorColorEditColor kVector = 0x203000u;
 constexpr QorColorEditColor kBuiltIn = 0x2020E0u;
 
-Colors Color(const std::u32string& line) {
+Colors ShaderColor(const std::u32string& line) {
     QorShaderColorizer colorizer;
     Colors colors{1, 2, 3};
     colorizer.ColorLine(line, colors);
@@ -29,7 +29,7 @@ Colors Color(const std::u32string& line) {
 }
 
 // Runs of colour: (count, colour) pairs written out.
-Colors Runs(std::initializer_list<std::pair<int, QorColorEditColor>> runs) {
+Colors ShaderRuns(std::initializer_list<std::pair<int, QorColorEditColor>> runs) {
     Colors colors;
     for (const auto& [count, color] : runs)
         colors.insert(colors.end(), static_cast<size_t>(count), color);
@@ -42,44 +42,44 @@ TEST(QorShaderColorizer, ColoursOfTheLinesThatMatter) {
         Colors colors;
     };
     const Case cases[] = {
-        {U"return", Runs({{6, kBlue}})},
-        {U"#surfaceLight", Runs({{13, kBlue}})},
+        {U"return", ShaderRuns({{6, kBlue}})},
+        {U"#surfaceLight", ShaderRuns({{13, kBlue}})},
         // Case-sensitive: no group, and R picks no type letter.
-        {U"Return", Runs({{6, kBlack}})},
-        {U"vNormal", Runs({{7, kBuiltIn}})},
-        {U"vMyVector", Runs({{9, kVector}})},
-        {U"nCount = 3; // x", Runs({{6, kInt}, {6, kBlack}, {4, kGreen}})},
+        {U"Return", ShaderRuns({{6, kShaderBlack}})},
+        {U"vNormal", ShaderRuns({{7, kBuiltIn}})},
+        {U"vMyVector", ShaderRuns({{9, kVector}})},
+        {U"nCount = 3; // x", ShaderRuns({{6, kInt}, {6, kShaderBlack}, {4, kShaderGreen}})},
         // A single slash opens nothing.
-        {U"fA / fB", Runs({{2, kFloat}, {3, kBlack}, {2, kFloat}})},
-        {U"\tif", Runs({{1, kBlack}, {2, kBlue}})},
+        {U"fA / fB", ShaderRuns({{2, kFloat}, {3, kShaderBlack}, {2, kFloat}})},
+        {U"\tif", ShaderRuns({{1, kShaderBlack}, {2, kBlue}})},
         // for is a keyword although it starts with f; fTime is a built-in, fOpacity a user float.
-        {U"for fTime fOpacity", Runs({{3, kBlue}, {1, kBlack}, {5, kBuiltIn}, {1, kBlack}, {8, kFloat}})},
-        {U"0.5", Runs({{3, kBlack}})},
-        {U"//", Runs({{2, kGreen}})},
-        {U"x/y//z/", Runs({{3, kBlack}, {4, kGreen}})},
+        {U"for fTime fOpacity", ShaderRuns({{3, kBlue}, {1, kShaderBlack}, {5, kBuiltIn}, {1, kShaderBlack}, {8, kFloat}})},
+        {U"0.5", ShaderRuns({{3, kShaderBlack}})},
+        {U"//", ShaderRuns({{2, kShaderGreen}})},
+        {U"x/y//z/", ShaderRuns({{3, kShaderBlack}, {4, kShaderGreen}})},
         // Quotes do not protect a comment.
-        {U"\"a//b\"", Runs({{2, kBlack}, {4, kGreen}})},
+        {U"\"a//b\"", ShaderRuns({{2, kShaderBlack}, {4, kShaderGreen}})},
     };
     for (const Case& c : cases) {
         const std::string name(c.line.begin(), c.line.end());
-        EXPECT_EQ(Color(c.line), c.colors) << name;
+        EXPECT_EQ(ShaderColor(c.line), c.colors) << name;
     }
 }
 
 TEST(QorShaderColorizer, AnEmptyLineGivesAnEmptyVector) {
-    EXPECT_TRUE(Color(U"").empty());
+    EXPECT_TRUE(ShaderColor(U"").empty());
 }
 
 // A word that ends in a tab or a carriage return (a file written on another system) keeps its
 // colour on its own characters.
 TEST(QorShaderColorizer, TrailingTabOrCarriageReturnColoursTheSameCharacters) {
-    const Colors plain = Color(U"fX = nY");
-    Colors withReturn = Color(U"fX = nY\r");
+    const Colors plain = ShaderColor(U"fX = nY");
+    Colors withReturn = ShaderColor(U"fX = nY\r");
     ASSERT_EQ(withReturn.size(), plain.size() + 1);
-    EXPECT_EQ(withReturn.back(), kBlack);
+    EXPECT_EQ(withReturn.back(), kShaderBlack);
     withReturn.pop_back();
     EXPECT_EQ(withReturn, plain);
-    EXPECT_EQ(Color(U"fX\t+ 1"), Runs({{2, kFloat}, {4, kBlack}}));
+    EXPECT_EQ(ShaderColor(U"fX\t+ 1"), ShaderRuns({{2, kFloat}, {4, kShaderBlack}}));
 }
 
 TEST(QorShaderColorizer, VocabularyIsSixtySixWordsInOrderWithoutRepeats) {
