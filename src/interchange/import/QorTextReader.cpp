@@ -21,6 +21,9 @@ bool QorTextReader::Open(const QorString& path) {
     file_ = std::fopen(path.GetBuffer(), "rb");
     if (file_ == nullptr)
         return false;
+    // The window is the only buffer: every read asks for a block of it, and a stream buffer of its
+    // own would be one more block made, cleared and copied through for each file.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     // A small file gets a window of its own size: most files a reader meets are small, and a
     // full window made and cleared for each of them is most of their reading time.
     size_t window = kWindowSize;
