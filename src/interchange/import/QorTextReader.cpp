@@ -31,6 +31,7 @@ bool QorTextReader::Open(const QorString& path) {
         const long length = std::ftell(file_);
         if (length >= 0 && static_cast<unsigned long>(length) < kWindowSize)
             window = std::max(kSmallestWindow, static_cast<size_t>(length) + 1);
+        fileLength_ = length >= 0 ? static_cast<uint64_t>(length) : 0;
     }
     std::rewind(file_);
     window_.assign(window, 0);
@@ -45,6 +46,7 @@ void QorTextReader::OpenText(std::string text) {
     pos_ = window_.data();
     end_ = pos_ + window_.size();
     bytesRead_ = window_.size();
+    fileLength_ = window_.size();
     final_ = true;
 }
 
@@ -57,6 +59,12 @@ void QorTextReader::Close() {
     final_ = true;
     fail_ = eof_ = false;
     bytesRead_ = 0;
+    fileLength_ = 0;
+}
+
+uint64_t QorTextReader::GetBytesLeft() const {
+    const uint64_t taken = bytesRead_ - static_cast<uint64_t>(end_ - pos_);
+    return fileLength_ > taken ? fileLength_ - taken : 0;
 }
 
 bool QorTextReader::Refill() {
