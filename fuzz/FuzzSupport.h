@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
 #include <string>
@@ -61,13 +62,19 @@ inline QorGlobal& Global() {
 
 // The input as a file of the run's own folder, for readers that take a path. Written plainly:
 // the engine's own writer waits for the disk (fsync), which for inputs of a few bytes would be
-// nearly all of their time.
+// nearly all of their time; and straight from the input, without a stream buffer made for it.
 inline std::string AsFile(const uint8_t* data, size_t size, const char* name) {
     const std::string path = Home() + "/" + name;
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        if (size > 0)
-            std::fwrite(data, 1, size, file);
-        std::fclose(file);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file >= 0) {
+        while (size > 0) {
+            const ssize_t wrote = write(file, data, size);
+            if (wrote <= 0)
+                break;
+            data += wrote;
+            size -= static_cast<size_t>(wrote);
+        }
+        close(file);
     }
     return path;
 }

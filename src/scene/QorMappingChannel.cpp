@@ -38,42 +38,79 @@ constexpr TrackRow kTracks[] = {
 // is the table's size + the name's length + 75.
 constexpr int32_t kFixedSize = 8 + 4 + 12 + 48 + 3;
 
-} // namespace
-
-QorMappingChannel::QorMappingChannel() : name_(kDefaultName) {
+// The nine tracks in table order, each driving its field of the channel (none without a channel).
+void AddTracks(QorAnimatable& table, double* offset, double* scale, uint8_t* flip) {
     for (const TrackRow& row : kTracks) {
         QorControllerVariable variable;
         int32_t type = QorController::kTypeDouble;
         switch (row.field) {
         case Field::Offset:
-            variable = &offset_[row.axis];
+            variable = offset != nullptr ? &offset[row.axis] : nullptr;
             break;
         case Field::Scale:
-            variable = &scale_[row.axis];
+            variable = scale != nullptr ? &scale[row.axis] : nullptr;
             break;
         case Field::Flip:
-            variable = &flip_[row.axis];
+            variable = flip != nullptr ? &flip[row.axis] : nullptr;
             type = QorController::kTypeBool;
             break;
         }
-        parameters_.Add(new QorController(row.name, type, row.editId, row.spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f,
-                                          row.minimum, row.maximum, row.defaultValue));
+        table.Add(new QorController(row.name, type, row.editId, row.spinnerId, variable, 0.0f, 0.0f, 0.0f, 1.0f,
+                                    row.minimum, row.maximum, row.defaultValue));
     }
 }
 
+} // namespace
+
+QorMappingChannel::QorMappingChannel() : name_(kDefaultName) {}
+
 QorMappingChannel::~QorMappingChannel() = default;
 
+QorAnimatable& QorMappingChannel::GetParameters() {
+    if (!parameters_) {
+        parameters_ = std::make_unique<QorAnimatable>();
+        AddTracks(*parameters_, offset_, scale_, flip_);
+    }
+    return *parameters_;
+}
+
+const QorAnimatable& QorMappingChannel::GetParameters() const {
+    return const_cast<QorMappingChannel*>(this)->GetParameters();
+}
+
+const QorAnimatable& QorMappingChannel::TracksOrFresh() const {
+    if (parameters_)
+        return *parameters_;
+    // Never written after it is made: every thread may read it.
+    static const QorAnimatable* const fresh = [] {
+        auto* table = new QorAnimatable();
+        AddTracks(*table, nullptr, nullptr, nullptr);
+        return table;
+    }();
+    return *fresh;
+}
+
+bool QorMappingChannel::HasKeyAt(double time) const {
+    return parameters_ && parameters_->HasKeyAt(time);
+}
+
+void QorMappingChannel::ApplyAtTime(double time) {
+    if (parameters_)
+        parameters_->ApplyAtTime(time);
+}
+
 void QorMappingChannel::BindTracks() {
+    QorAnimatable& parameters = GetParameters();
     for (const TrackRow& row : kTracks) {
         switch (row.field) {
         case Field::Offset:
-            parameters_.BindVariable(row.name, &offset_[row.axis]);
+            parameters.BindVariable(row.name, &offset_[row.axis]);
             break;
         case Field::Scale:
-            parameters_.BindVariable(row.name, &scale_[row.axis]);
+            parameters.BindVariable(row.name, &scale_[row.axis]);
             break;
         case Field::Flip:
-            parameters_.BindVariable(row.name, &flip_[row.axis]);
+            parameters.BindVariable(row.name, &flip_[row.axis]);
             break;
         }
     }
@@ -82,9 +119,13 @@ void QorMappingChannel::BindTracks() {
 void QorMappingChannel::CopyFrom(const QorMappingChannel& other) {
     if (&other == this)
         return;
-    parameters_.CopyFrom(other.parameters_);
-    // A table of another size was replaced by clones that drive the other channel's fields.
-    BindTracks();
+    // Two channels that never made their tracks stay without them; otherwise fresh tracks are
+    // copied as the other's own would be.
+    if (parameters_ || other.parameters_) {
+        GetParameters().CopyFrom(other.TracksOrFresh());
+        // A table of another size was replaced by clones that drive the other channel's fields.
+        BindTracks();
+    }
     name_ = other.name_;
     for (int axis = 0; axis < 3; ++axis) {
         wrap_[axis] = other.wrap_[axis];
@@ -141,12 +182,12 @@ double QorMappingChannel::Transform(int axis, double c) const {
 }
 
 int32_t QorMappingChannel::GetSaveSize(int flags) const {
-    return parameters_.GetSaveSize(flags) + name_.GetLength() + kFixedSize;
+    return TracksOrFresh().GetSaveSize(flags) + name_.GetLength() + kFixedSize;
 }
 
 int QorMappingChannel::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_MAPPING_2, QorMappingChannel::GetSaveSize(0));
-    offset = parameters_.Save(buffer, offset);
+    offset = TracksOrFresh().Save(buffer, offset);
     offset = name_.Save(buffer, offset);
     for (int32_t mode : wrap_)
         offset = QorChunk::WriteInt32(buffer, offset, mode);
@@ -165,7 +206,7 @@ int QorMappingChannel::Read(const QorLoadBuffer& buffer, int offset) {
     int next = 0;
     if (!QorChunk::Open(buffer, offset, QOR_CHUNK_MAPPING_2, header, chunk, next))
         return next;
-    next = parameters_.Load(chunk, next);
+    next = GetParameters().Load(chunk, next);
     next = name_.Load(chunk, next);
     for (int32_t& mode : wrap_)
         next = QorChunk::ReadInt32(chunk, next, mode);

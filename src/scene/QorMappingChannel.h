@@ -5,6 +5,7 @@
 #include "core/QorString.h"
 
 #include <cstdint>
+#include <memory>
 
 // How one texture-coordinate channel of a surface is read: each of u, v and w is scaled, then
 // offset, then wrapped by its axis's mode, then flipped (c becomes 1 - c). Offsets, scales and
@@ -54,8 +55,13 @@ public:
     const QorString& GetName() const { return name_; }
     void SetName(const QorString& name) { name_ = name; }
 
-    QorAnimatable& GetParameters() { return parameters_; }
-    const QorAnimatable& GetParameters() const { return parameters_; }
+    // The nine tracks, made here when first asked for.
+    QorAnimatable& GetParameters();
+    const QorAnimatable& GetParameters() const;
+    // Any track has a key within 0.5 of the time; false while the tracks were never made.
+    bool HasKeyAt(double time) const;
+    // The tracks write their animated values into the fields; nothing while they were never made.
+    void ApplyAtTime(double time);
 
 private:
     static int Index(int axis) { return axis >= 0 && axis <= 2 ? axis : 0; }
@@ -63,8 +69,14 @@ private:
     // Reads the chunk into this channel as it goes; Load runs it on a scratch channel first.
     int Read(const QorLoadBuffer& buffer, int offset);
     void BindTracks();
+    // The nine tracks as they are, or a shared unbound table of fresh ones (no keys) when this
+    // channel never made its own: what a save or a copy reads, without making them.
+    const QorAnimatable& TracksOrFresh() const;
 
-    QorAnimatable parameters_;
+    // Made when first needed: a mesh import makes a mapping of four channels for every surface,
+    // and nearly none of them is ever animated. Until then the channel acts as one whose tracks
+    // hold no keys, and saves the same bytes.
+    mutable std::unique_ptr<QorAnimatable> parameters_;
     QorString name_;
     int32_t wrap_[3] = {kWrapRepeat, kWrapRepeat, kWrapRepeat};
     double offset_[3] = {0.0, 0.0, 0.0};

@@ -98,7 +98,7 @@ bool QorSurfaceMapping::HasKeyAt(double time) const {
     if (parameters_.HasKeyAt(time))
         return true;
     for (const QorMappingChannel& channel : channels_) {
-        if (channel.GetParameters().HasKeyAt(time))
+        if (channel.HasKeyAt(time))
             return true;
     }
     return false;
@@ -107,7 +107,7 @@ bool QorSurfaceMapping::HasKeyAt(double time) const {
 void QorSurfaceMapping::ApplyAtTime(double time) {
     parameters_.ApplyAtTime(time);
     for (QorMappingChannel& channel : channels_)
-        channel.GetParameters().ApplyAtTime(time);
+        channel.ApplyAtTime(time);
 }
 
 bool QorSurfaceMapping::TransformUVW(int channel, double& u, double& v, double& w) const {

@@ -259,3 +259,35 @@ TEST(QorTextReader, GetUngetAndPeekKeepTheStreamStates) {
 }
 
 } // namespace
+
+// What is left of a file bounds what a reader may make room for: it falls by every byte taken,
+// across window reads, and is the whole text again after Unget.
+TEST(QorTextReader, BytesLeftFallByEveryByteTaken) {
+    const std::string text = std::string(2 * QorTextReader::kWindowSize + 5, 'a') + " 12.5 x";
+    const std::string path = interchange_test::WriteText("bytes-left.txt", text);
+    QorTextReader reader;
+    EXPECT_EQ(reader.GetBytesLeft(), 0u);
+    ASSERT_TRUE(reader.Open(QorString(path.c_str())));
+    EXPECT_EQ(reader.GetBytesLeft(), text.size());
+    ASSERT_EQ(reader.Get(), 'a');
+    EXPECT_EQ(reader.GetBytesLeft(), text.size() - 1);
+    reader.Unget();
+    EXPECT_EQ(reader.GetBytesLeft(), text.size());
+    for (size_t i = 0; i < 2 * QorTextReader::kWindowSize + 5; ++i)
+        ASSERT_EQ(reader.Get(), 'a');
+    EXPECT_EQ(reader.GetBytesLeft(), 7u);
+    double value = 0.0;
+    ASSERT_TRUE(reader.ReadDouble(value));
+    EXPECT_EQ(value, 12.5);
+    EXPECT_EQ(reader.GetBytesLeft(), 2u);
+    reader.SkipWhiteSpace();
+    EXPECT_EQ(reader.Get(), 'x');
+    EXPECT_EQ(reader.GetBytesLeft(), 0u);
+    reader.Close();
+    EXPECT_EQ(reader.GetBytesLeft(), 0u);
+
+    reader.OpenText("v 1\n");
+    EXPECT_EQ(reader.GetBytesLeft(), 4u);
+    reader.Get();
+    EXPECT_EQ(reader.GetBytesLeft(), 3u);
+}

@@ -299,6 +299,50 @@ TEST(QorSurfaceMapping, CopyFromTakesChannelsAndKeysButBindsOwnFields) {
 }
 
 // A fixed number of seeded mutations of a saved mapping: each load succeeds or fails cleanly.
+// A channel makes its nine tracks when first asked for them. Until then it saves, copies and
+// answers as one whose fresh tracks were made and never keyed.
+std::vector<uint8_t> SaveChannel(const QorMappingChannel& channel) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(channel.GetSaveSize(0)));
+    EXPECT_EQ(channel.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+TEST(QorMappingChannel, ChannelWithoutItsTracksActsAsOneWithFreshTracks) {
+    QorMappingChannel untouched;
+    QorMappingChannel made;
+    ASSERT_EQ(made.GetParameters().GetCount(), 9);
+    EXPECT_EQ(SaveChannel(untouched), SaveChannel(made));
+    EXPECT_FALSE(untouched.HasKeyAt(0.0));
+    untouched.ApplyAtTime(0.0);
+    EXPECT_EQ(untouched.GetScale(0), 1.0);
+
+    // A keyed channel copied from an untouched one loses its keys, as from fresh tracks.
+    QorMappingChannel keyed;
+    keyed.GetParameters().Find("Offset V")->InsertKey(QorControllerKey(3.0f, 0.25));
+    ASSERT_TRUE(keyed.HasKeyAt(3.0));
+    const std::vector<uint8_t> keyedBytes = SaveChannel(keyed);
+    keyed.CopyFrom(untouched);
+    EXPECT_FALSE(keyed.HasKeyAt(3.0));
+    EXPECT_EQ(SaveChannel(keyed), SaveChannel(made));
+
+    // An untouched channel copied from a keyed one takes its keys and drives its own field.
+    QorMappingChannel source;
+    source.GetParameters().Find("Offset V")->InsertKey(QorControllerKey(3.0f, 0.25));
+    QorMappingChannel copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(SaveChannel(copy), keyedBytes);
+    copy.ApplyAtTime(3.0);
+    EXPECT_EQ(copy.GetOffset(QorMappingChannel::kV), 0.25);
+    EXPECT_EQ(source.GetOffset(QorMappingChannel::kV), 0.0);
+
+    // Loading the bytes of an untouched channel gives the same bytes back.
+    QorMappingChannel loaded;
+    const std::vector<uint8_t> bytes = SaveChannel(untouched);
+    ASSERT_EQ(loaded.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0),
+              static_cast<int>(bytes.size()));
+    EXPECT_EQ(SaveChannel(loaded), bytes);
+}
+
 TEST(QorSurfaceMapping, FuzzLoad) {
     QorSurfaceMapping source;
     source.GetChannel(1)->GetParameters().Find("Offset V")->InsertKey(QorControllerKey(3.0f, 0.5));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -97,6 +98,19 @@ template <typename T> const T* At(const std::vector<T>& array, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < array.size() ? &array[static_cast<size_t>(index)] : nullptr;
 }
 
+// Room for every entry the rest of the file can hold, made once at an array's first statement:
+// grown by doubling, the array's last copy held it twice over while it moved. A statement that
+// makes an entry takes at least two bytes ("v " before the next), so the file's length bounds the
+// count whatever the file says; room never touched costs no memory. Where the room cannot be had,
+// the array grows as it goes.
+void ReserveFromLength(std::vector<QorVector>& array, uint64_t bytesLeft) {
+    const uint64_t bound = std::min<uint64_t>(bytesLeft / 2 + 1, kMaxEntries);
+    try {
+        array.reserve(static_cast<size_t>(bound));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 QorColor ToColor(const double rgb[3]) {
     return QorColor(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]), 1.0f);
 }
@@ -117,14 +131,11 @@ QorVector QorImportWaveOBJ::Entry(const std::vector<QorVector>& array, int index
 }
 
 void QorImportWaveOBJ::ResetArrays() {
-    positions_.clear();
-    texCoords_.clear();
-    normals_.clear();
     // No room is made before a statement needs it: a file without texture coordinates or normals
     // makes none of those arrays.
-    positions_.shrink_to_fit();
-    texCoords_.shrink_to_fit();
-    normals_.shrink_to_fit();
+    std::vector<QorVector>().swap(positions_);
+    std::vector<QorVector>().swap(texCoords_);
+    std::vector<QorVector>().swap(normals_);
     faceList_.Clear();
 }
 
@@ -238,16 +249,16 @@ void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
         if (!in.ReadDouble(component))
             break;
     in.Clear();
+    std::vector<QorVector>& array = kind == ' ' ? positions_ : kind == 'n' ? normals_ : texCoords_;
+    if (array.capacity() == 0)
+        ReserveFromLength(array, in.GetBytesLeft());
     if (kind == ' ') {
         ExtendBounds(v[0], v[1], v[2]);
         Count(vertices);
-        if (positions_.size() < kMaxEntries)
-            positions_.push_back(TransformPoint(v[0], v[1], v[2], 1.0, true));
-    } else if (kind == 'n') {
-        if (normals_.size() < kMaxEntries)
-            normals_.push_back(TransformNormal(v[0], v[1], v[2]));
-    } else if (texCoords_.size() < kMaxEntries) {
-        texCoords_.emplace_back(v[0], v[1], v[2], v[3]);
+        if (array.size() < kMaxEntries)
+            array.push_back(TransformPoint(v[0], v[1], v[2], 1.0, true));
+    } else if (array.size() < kMaxEntries) {
+        array.push_back(kind == 'n' ? TransformNormal(v[0], v[1], v[2]) : QorVector(v[0], v[1], v[2], v[3]));
     }
 }
 
@@ -585,9 +596,14 @@ void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
     // One ring per position index, its members in vertex order. Built directly from the vertices
     // sorted by position: linking vertex by vertex walks the ring every time, and an array over
     // all positions would cost every small surface of a large file the whole position count.
+    // The face list and the corner numbering are used up once the vertices and triangles hold
+    // them: the mesh update below need not find them still held.
+    faceList_.Clear();
+    std::vector<int32_t>().swap(vertexOf);
     std::vector<uint64_t> byPosition(corners.size());
     for (size_t v = 0; v < corners.size(); ++v)
         byPosition[v] = (uint64_t{static_cast<uint32_t>(corners[v].position)} << 32) | v;
+    std::vector<QorObjCorner>().swap(corners);
     std::sort(byPosition.begin(), byPosition.end());
     for (size_t i = 0; i < byPosition.size();) {
         size_t j = i + 1;
@@ -602,7 +618,7 @@ void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
         }
         i = j;
     }
-    faceList_.Clear();
+    std::vector<uint64_t>().swap(byPosition);
 
     surface.UpdateMesh(0);
     if (missingNormal)

@@ -21,6 +21,9 @@ bool QorTextReader::Open(const QorString& path) {
     file_ = std::fopen(path.GetBuffer(), "rb");
     if (file_ == nullptr)
         return false;
+    // The window is the only buffer: every read asks for a block of it, and a stream buffer of its
+    // own would be one more block made, cleared and copied through for each file.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     // A small file gets a window of its own size: most files a reader meets are small, and a
     // full window made and cleared for each of them is most of their reading time.
     size_t window = kWindowSize;
@@ -28,6 +31,7 @@ bool QorTextReader::Open(const QorString& path) {
         const long length = std::ftell(file_);
         if (length >= 0 && static_cast<unsigned long>(length) < kWindowSize)
             window = std::max(kSmallestWindow, static_cast<size_t>(length) + 1);
+        fileLength_ = length >= 0 ? static_cast<uint64_t>(length) : 0;
     }
     std::rewind(file_);
     window_.assign(window, 0);
@@ -42,6 +46,7 @@ void QorTextReader::OpenText(std::string text) {
     pos_ = window_.data();
     end_ = pos_ + window_.size();
     bytesRead_ = window_.size();
+    fileLength_ = window_.size();
     final_ = true;
 }
 
@@ -54,6 +59,12 @@ void QorTextReader::Close() {
     final_ = true;
     fail_ = eof_ = false;
     bytesRead_ = 0;
+    fileLength_ = 0;
+}
+
+uint64_t QorTextReader::GetBytesLeft() const {
+    const uint64_t taken = bytesRead_ - static_cast<uint64_t>(end_ - pos_);
+    return fileLength_ > taken ? fileLength_ - taken : 0;
 }
 
 bool QorTextReader::Refill() {

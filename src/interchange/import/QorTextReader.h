@@ -63,6 +63,9 @@ public:
     }
     // Bytes taken from the file so far (the benchmark's throughput).
     uint64_t GetBytesRead() const { return bytesRead_; }
+    // The bytes of the file not yet taken by Get or a read: its length when opened less what was
+    // taken. 0 when the length is not known (a stream that cannot seek).
+    uint64_t GetBytesLeft() const;
 
 private:
     // Moves what is left to the front of the window, keeping one byte for Unget, and reads more;
@@ -80,4 +83,5 @@ private:
     bool fail_ = false;
     bool eof_ = false;
     uint64_t bytesRead_ = 0;
+    uint64_t fileLength_ = 0;
 };
