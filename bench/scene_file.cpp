@@ -1,7 +1,8 @@
 // Saving and opening a scene file of an editable mesh of about 250,000 and 1,000,000 triangles
 // (a plane collapsed into an editable resource), with the stages reported apart: the chunk save,
 // zlib's compress of the same bytes (the floor of a save), the whole save, the uncompress, the
-// chunk layout check, the scene build (reset and load) and the whole open.
+// chunk layout check, the scene build (reset and load) and the whole open; the open's stages also at
+// 2,000,000 triangles.
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptLine.h"
@@ -78,6 +79,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
+// The open's stages also at 2 M triangles, the size a user waits on.
+void OpenSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(250000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+}
+
 void Report(benchmark::State& state, const MeshScene& scene) {
     state.counters["chunk_MB"] = static_cast<double>(scene.chunk.size()) / 1e6;
     state.counters["file_MB"] = static_cast<double>(scene.file.size()) / 1e6;
@@ -125,7 +131,7 @@ void BM_Uncompress(benchmark::State& state) {
     }
     Report(state, scene);
 }
-BENCHMARK(BM_Uncompress)->Apply(Sizes);
+BENCHMARK(BM_Uncompress)->Apply(OpenSizes);
 
 void BM_ChunkCheck(benchmark::State& state) {
     MeshScene scene(state.range(0));
@@ -146,7 +152,7 @@ void BM_SceneBuild(benchmark::State& state) {
     }
     Report(state, scene);
 }
-BENCHMARK(BM_SceneBuild)->Apply(Sizes);
+BENCHMARK(BM_SceneBuild)->Apply(OpenSizes);
 
 void BM_OpenFile(benchmark::State& state) {
     MeshScene scene(state.range(0));
@@ -158,6 +164,6 @@ void BM_OpenFile(benchmark::State& state) {
     }
     Report(state, scene);
 }
-BENCHMARK(BM_OpenFile)->Apply(Sizes);
+BENCHMARK(BM_OpenFile)->Apply(OpenSizes);
 
 } // namespace
