@@ -90,10 +90,11 @@ void Report(benchmark::State& state, const MeshScene& scene) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(scene.chunk.size()));
 }
 
+// The chunk as the save and the open's keeping of the scene make it.
 void BM_ChunkSave(benchmark::State& state) {
     MeshScene scene(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(QorSceneFileIO::SaveChunk(scene.engine.GetGlobal()).data());
+        benchmark::DoNotOptimize(QorSceneFileIO::WriteChunk(scene.engine.GetGlobal()).Data());
     Report(state, scene);
 }
 BENCHMARK(BM_ChunkSave)->Apply(Sizes);
