@@ -1,10 +1,12 @@
 // The node and transformation words on large scenes, through the command manager as a script runs
-// them: "select -all" (also at 1,000,000 nodes), "select <name>" and 1,000 "select <name>" +
-// "delete" pairs on scenes of 10,000 and 100,000 nodes, flat under the root or as chains ten
-// deep; and "tradd bend" then "trcollapse" on an object of a million vertices. Each figure is
-// per command; the ratio between the sizes shows how a word grows with the scene.
+// them: "select -all" and 1,000 "select <name>" + "delete" pairs on scenes of 10,000, 100,000 and
+// 1,000,000 nodes, "select <name>" on the first two, flat under the root or as chains ten deep; the
+// scene's chunk save at the three sizes; and "tradd bend" then "trcollapse" on an object of a
+// million vertices. Each figure is per command; the ratio between the sizes shows how a word grows
+// with the scene.
 
 #include "commands/QorCommandHandlers.h"
+#include "commands/QorSceneFileIO.h"
 #include "constructors/QorModifierCtrPlane.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
@@ -107,6 +109,20 @@ void SelectAndDelete(benchmark::State& state) {
     state.counters["pair_us"] = 1e6 * total / (static_cast<double>(state.iterations()) * kPairs);
 }
 
+// The whole scene's chunk, as a save makes it before compressing (sizing pass and writing).
+void SaveNodes(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const QorByteBlock chunk = QorSceneFileIO::WriteChunk(scene.global);
+        if (chunk.Empty())
+            state.SkipWithError("the save failed");
+        bytes = chunk.Size();
+    }
+    state.counters["chunk_MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
 void AddBendAndCollapse(benchmark::State& state) {
     double add = 0.0;
     double collapse = 0.0;
@@ -145,7 +161,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
             b->Args({count, deep});
 }
 
-// The scaling table of "select -all": 10,000, 100,000 and 1,000,000 nodes.
+// The scaling tables of "select -all", select-and-delete and the save: 10,000, 100,000 and
+// 1,000,000 nodes.
 void ScalingSizes(benchmark::internal::Benchmark* b) {
     for (int deep : {0, 1})
         for (int count : {10000, 100000, 1000000})
@@ -154,7 +171,8 @@ void ScalingSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(SelectAll)->Apply(ScalingSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SelectName)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SelectAndDelete)->Apply(Sizes)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAndDelete)->Apply(ScalingSizes)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveNodes)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddBendAndCollapse)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

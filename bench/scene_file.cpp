@@ -1,7 +1,8 @@
 // Saving and opening a scene file of an editable mesh of about 250,000 and 1,000,000 triangles
 // (a plane collapsed into an editable resource), with the stages reported apart: the chunk save,
 // zlib's compress of the same bytes (the floor of a save), the whole save, the uncompress, the
-// chunk layout check, the scene build (reset and load) and the whole open.
+// chunk layout check, the scene build (reset and load) and the whole open; the open's stages also at
+// 2,000,000 triangles.
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptLine.h"
@@ -78,16 +79,22 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
+// The open's stages also at 2 M triangles, the size a user waits on.
+void OpenSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(250000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+}
+
 void Report(benchmark::State& state, const MeshScene& scene) {
     state.counters["chunk_MB"] = static_cast<double>(scene.chunk.size()) / 1e6;
     state.counters["file_MB"] = static_cast<double>(scene.file.size()) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(scene.chunk.size()));
 }
 
+// The chunk as the save and the open's keeping of the scene make it.
 void BM_ChunkSave(benchmark::State& state) {
     MeshScene scene(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(QorSceneFileIO::SaveChunk(scene.engine.GetGlobal()).data());
+        benchmark::DoNotOptimize(QorSceneFileIO::WriteChunk(scene.engine.GetGlobal()).Data());
     Report(state, scene);
 }
 BENCHMARK(BM_ChunkSave)->Apply(Sizes);
@@ -125,7 +132,7 @@ void BM_Uncompress(benchmark::State& state) {
     }
     Report(state, scene);
 }
-BENCHMARK(BM_Uncompress)->Apply(Sizes);
+BENCHMARK(BM_Uncompress)->Apply(OpenSizes);
 
 void BM_ChunkCheck(benchmark::State& state) {
     MeshScene scene(state.range(0));
@@ -146,7 +153,7 @@ void BM_SceneBuild(benchmark::State& state) {
     }
     Report(state, scene);
 }
-BENCHMARK(BM_SceneBuild)->Apply(Sizes);
+BENCHMARK(BM_SceneBuild)->Apply(OpenSizes);
 
 void BM_OpenFile(benchmark::State& state) {
     MeshScene scene(state.range(0));
@@ -158,6 +165,6 @@ void BM_OpenFile(benchmark::State& state) {
     }
     Report(state, scene);
 }
-BENCHMARK(BM_OpenFile)->Apply(Sizes);
+BENCHMARK(BM_OpenFile)->Apply(OpenSizes);
 
 } // namespace

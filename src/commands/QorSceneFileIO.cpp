@@ -7,15 +7,6 @@
 #include "platform/QorFile.h"
 
 #include <limits>
-#include <memory>
-
-namespace {
-
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-} // namespace
 
 const char* QorSceneFileIO::GetMessage(OpenResult result) {
     switch (result) {
@@ -43,8 +34,23 @@ const char* QorSceneFileIO::GetMessage(SaveResult result) {
     return "The file compression failed.";
 }
 
-QorSceneFileIO::OpenResult QorSceneFileIO::ReadChunk(const QorString& path, std::vector<uint8_t>& chunk) {
-    chunk.clear();
+namespace {
+
+bool IsSceneBytes(const uint8_t* data, size_t size) {
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    const QorLoadBuffer buffer(data, static_cast<int32_t>(size));
+    QorChunkHeader header;
+    if (QorChunk::ReadHeader(buffer, 0, header) == QOR_LOAD_FAILED || !header.Is(QOR_CHUNK_SCENE_ROOT) ||
+        header.end != buffer.Size())
+        return false;
+    return QorGlobal::HasSoundLayout(buffer, QorChunk::kHeaderSize, header.end);
+}
+
+// The file's scene root chunk, checked whole, in a block no one zeroed first.
+QorSceneFileIO::OpenResult ReadBlock(const QorString& path, QorByteBlock& chunk) {
+    using QorSceneFileIO::OpenResult;
+    chunk = QorByteBlock();
     QorFile file;
     if (file.OpenRead(path) != 0)
         return OpenResult::kCannotOpen;
@@ -53,18 +59,18 @@ QorSceneFileIO::OpenResult QorSceneFileIO::ReadChunk(const QorString& path, std:
         return OpenResult::kCannotOpen;
     // Too big to be a scene file: look at the magic only, to tell which answer it gets.
     const int64_t wanted = length > QorSceneFile::kMaxFileSize ? 4 : length;
-    std::vector<uint8_t> bytes(static_cast<size_t>(wanted));
+    QorByteBlock bytes(static_cast<size_t>(wanted));
     int64_t count = 0;
-    if (file.Read(wanted, bytes.data(), &count) != 0 || count != wanted)
+    if (file.Read(wanted, bytes.Data(), &count) != 0 || count != wanted)
         return OpenResult::kCannotOpen;
     file.Close();
     if (wanted != length) {
         std::vector<uint8_t> ignored;
-        return QorSceneFile::Read(bytes.data(), wanted, ignored) == QorSceneFile::Status::kWrongType
+        return QorSceneFile::Read(bytes.Data(), wanted, ignored) == QorSceneFile::Status::kWrongType
                    ? OpenResult::kWrongType
                    : OpenResult::kDecompressionFailed;
     }
-    switch (QorSceneFile::Read(bytes.data(), length, chunk)) {
+    switch (QorSceneFile::Read(bytes.Data(), length, chunk)) {
     case QorSceneFile::Status::kOk:
         break;
     case QorSceneFile::Status::kWrongType:
@@ -72,61 +78,73 @@ QorSceneFileIO::OpenResult QorSceneFileIO::ReadChunk(const QorString& path, std:
     case QorSceneFile::Status::kDamaged:
         return OpenResult::kDecompressionFailed;
     }
-    if (!IsSceneChunk(chunk)) {
-        chunk.clear();
+    if (!IsSceneBytes(chunk.Data(), chunk.Size())) {
+        chunk = QorByteBlock();
         return OpenResult::kDecompressionFailed;
     }
     return OpenResult::kOk;
 }
 
-bool QorSceneFileIO::IsSceneChunk(const std::vector<uint8_t>& chunk) {
-    if (chunk.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return false;
-    const QorLoadBuffer buffer = View(chunk);
-    QorChunkHeader header;
-    if (QorChunk::ReadHeader(buffer, 0, header) == QOR_LOAD_FAILED || !header.Is(QOR_CHUNK_SCENE_ROOT) ||
-        header.end != buffer.Size())
-        return false;
-    return QorGlobal::HasSoundLayout(buffer, QorChunk::kHeaderSize, header.end);
-}
-
-bool QorSceneFileIO::LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk) {
+bool LoadBytes(QorGlobal& global, const uint8_t* data, size_t size) {
     // Damage that only the records' own readers see is found after the reset: the scene as it was
     // is kept to be put back then.
-    const std::vector<uint8_t> before = SaveChunk(global);
+    const QorByteBlock before = QorSceneFileIO::WriteChunk(global);
     global.Reset();
-    if (global.Load(View(chunk), 0) == static_cast<int>(chunk.size()))
+    if (global.Load(QorLoadBuffer(data, static_cast<int32_t>(size)), 0) == static_cast<int>(size))
         return true;
     global.Reset();
-    global.Load(View(before), 0);
+    global.Load(QorLoadBuffer(before.Data(), static_cast<int32_t>(before.Size())), 0);
     return false;
 }
 
+} // namespace
+
+QorSceneFileIO::OpenResult QorSceneFileIO::ReadChunk(const QorString& path, std::vector<uint8_t>& chunk) {
+    chunk.clear();
+    QorByteBlock block;
+    const OpenResult result = ReadBlock(path, block);
+    if (result == OpenResult::kOk)
+        chunk.assign(block.Data(), block.Data() + block.Size());
+    return result;
+}
+
+bool QorSceneFileIO::IsSceneChunk(const std::vector<uint8_t>& chunk) {
+    return IsSceneBytes(chunk.data(), chunk.size());
+}
+
+bool QorSceneFileIO::LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk) {
+    return LoadBytes(global, chunk.data(), chunk.size());
+}
+
 QorSceneFileIO::OpenResult QorSceneFileIO::Open(QorGlobal& global, const QorString& path) {
-    std::vector<uint8_t> chunk;
-    const OpenResult result = ReadChunk(path, chunk);
+    QorByteBlock chunk;
+    const OpenResult result = ReadBlock(path, chunk);
     if (result != OpenResult::kOk)
         return result;
-    return LoadChunk(global, chunk) ? OpenResult::kOk : OpenResult::kDecompressionFailed;
+    return LoadBytes(global, chunk.Data(), chunk.Size()) ? OpenResult::kOk : OpenResult::kDecompressionFailed;
 }
 
 std::vector<uint8_t> QorSceneFileIO::SaveChunk(const QorGlobal& global) {
+    const QorByteBlock block = WriteChunk(global);
+    return std::vector<uint8_t>(block.Data(), block.Data() + block.Size());
+}
+
+QorByteBlock QorSceneFileIO::WriteChunk(const QorGlobal& global) {
+    // Not zeroed first: the save writes every byte of it.
     const int32_t size = global.GetSaveSize(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size > 0 ? size : 0));
-    if (size <= 0 || global.Save(bytes.data(), 0) != size)
-        bytes.clear();
-    return bytes;
+    if (size <= 0)
+        return {};
+    QorByteBlock chunk(static_cast<size_t>(size));
+    if (global.Save(chunk.Data(), 0) != size)
+        return {};
+    return chunk;
 }
 
 QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path) {
-    // The chunk goes into a buffer that is not zeroed first: the save writes every byte of it.
-    const int32_t size = global.GetSaveSize(0);
-    if (size <= 0)
+    const QorByteBlock chunk = WriteChunk(global);
+    if (chunk.Empty())
         return SaveResult::kCompressionFailed;
-    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[static_cast<size_t>(size)]);
-    if (global.Save(chunk.get(), 0) != size)
-        return SaveResult::kCompressionFailed;
-    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.get(), size);
+    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.Data(), static_cast<int32_t>(chunk.Size()));
     if (file.empty())
         return SaveResult::kCompressionFailed;
     return QorWriteWholeFile(path.ToStdString(), file.data(), static_cast<int64_t>(file.size()))

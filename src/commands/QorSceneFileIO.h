@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorString.h"
+#include "platform/QorByteBlock.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,9 @@ bool LoadChunk(QorGlobal& global, const std::vector<uint8_t>& chunk);
 OpenResult Open(QorGlobal& global, const QorString& path);
 SaveResult Save(const QorGlobal& global, const QorString& path);
 
-// The scene root chunk the engine saves.
+// The scene root chunk the engine saves; empty when the scene cannot be saved.
 std::vector<uint8_t> SaveChunk(const QorGlobal& global);
+// The same in a block that is not zeroed before the save writes it: what a save and an open use.
+QorByteBlock WriteChunk(const QorGlobal& global);
 
 } // namespace QorSceneFileIO

@@ -197,15 +197,20 @@ bool QorResourceManager::DestroyResource(QorResource* resource) {
 }
 
 int32_t QorResourceManager::GetSaveSize(int flags) const {
-    int32_t size = 12;
+    int64_t size = 12;
+    bool storable = true;
     for (const QorRankedList<QorResource>& list : kindLists_) {
         size += 4;
-        list.ForEach([&size, flags](const QorResource* resource) {
-            if (!resource->IsHidden() && resource->IsPersistent())
-                size += 8 + resource->GetSaveSize(flags);
+        list.ForEach([&size, &storable, flags](const QorResource* resource) {
+            if (!resource->IsHidden() && resource->IsPersistent()) {
+                const int32_t own = resource->GetSaveSize(flags);
+                storable = storable && own >= 0;
+                size += 8 + int64_t{own};
+            }
         });
     }
-    return size;
+    // -1 when the chunk cannot be stored, never a wrapped size.
+    return storable && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
 }
 
 int QorResourceManager::Save(uint8_t* buffer, int offset) const {

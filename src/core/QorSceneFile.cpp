@@ -38,27 +38,59 @@ std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
     return file;
 }
 
-QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
-    chunk.clear();
-    if (data == nullptr || size < 4 || std::memcmp(data, kMagic, 4) != 0)
+namespace {
+
+// The uncompressed size the header states, once it agrees with the file and the limits.
+QorSceneFile::Status CheckHeader(const uint8_t* data, int64_t size, uint32_t& uncompressed) {
+    using QorSceneFile::Status;
+    if (data == nullptr || size < 4 || std::memcmp(data, QorSceneFile::kMagic, 4) != 0)
         return Status::kWrongType;
-    if (size < kHeaderSize)
+    if (size < QorSceneFile::kHeaderSize)
         return Status::kDamaged;
-    const uint32_t uncompressed = GetU32(data + 4);
+    uncompressed = GetU32(data + 4);
     const uint32_t compressed = GetU32(data + 8);
-    if (int64_t{compressed} != size - kHeaderSize || uncompressed > kMaxUncompressedSize ||
-        uint64_t{uncompressed} > kMaxDeflateRatio * compressed)
+    if (int64_t{compressed} != size - QorSceneFile::kHeaderSize || uncompressed > QorSceneFile::kMaxUncompressedSize ||
+        uint64_t{uncompressed} > QorSceneFile::kMaxDeflateRatio * compressed)
         return Status::kDamaged;
-    std::vector<uint8_t> out(uncompressed);
+    return Status::kOk;
+}
+
+// Exactly uncompressed bytes into out, or kDamaged.
+QorSceneFile::Status Inflate(const uint8_t* data, int64_t size, uint8_t* out, uint32_t uncompressed) {
     uLongf produced = uncompressed;
     // A zero-size buffer still needs a valid address for zlib.
     uint8_t dummy = 0;
-    const int result =
-        uncompress(out.empty() ? &dummy : out.data(), &produced, data + kHeaderSize, static_cast<uLong>(compressed));
-    if (result != Z_OK || produced != uncompressed)
-        return Status::kDamaged;
-    chunk = std::move(out);
-    return Status::kOk;
+    const int result = uncompress(uncompressed == 0 ? &dummy : out, &produced, data + QorSceneFile::kHeaderSize,
+                                  static_cast<uLong>(size - QorSceneFile::kHeaderSize));
+    return result == Z_OK && produced == uncompressed ? QorSceneFile::Status::kOk : QorSceneFile::Status::kDamaged;
+}
+
+} // namespace
+
+QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {
+    chunk.clear();
+    uint32_t uncompressed = 0;
+    Status status = CheckHeader(data, size, uncompressed);
+    if (status != Status::kOk)
+        return status;
+    std::vector<uint8_t> out(uncompressed);
+    status = Inflate(data, size, out.data(), uncompressed);
+    if (status == Status::kOk)
+        chunk = std::move(out);
+    return status;
+}
+
+QorSceneFile::Status QorSceneFile::Read(const uint8_t* data, int64_t size, QorByteBlock& chunk) {
+    chunk = QorByteBlock();
+    uint32_t uncompressed = 0;
+    Status status = CheckHeader(data, size, uncompressed);
+    if (status != Status::kOk)
+        return status;
+    QorByteBlock out(uncompressed);
+    status = Inflate(data, size, out.Data(), uncompressed);
+    if (status == Status::kOk)
+        chunk = std::move(out);
+    return status;
 }
 
 bool QorSceneFile::Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk) {

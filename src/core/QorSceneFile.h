@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/QorByteBlock.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +34,8 @@ std::vector<uint8_t> Wrap(const uint8_t* chunk, int32_t size);
 // The chunk the file holds, chunk emptied on failure. The stated sizes are checked against the
 // file size, the limit and the deflate ratio before anything is allocated.
 Status Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk);
+// The same into a block that is not zeroed before zlib writes it: the open's own path.
+Status Read(const uint8_t* data, int64_t size, QorByteBlock& chunk);
 // Read, answering only whether it succeeded.
 bool Unwrap(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk);
 

@@ -349,9 +349,14 @@ bool QorGlobal::IsAnimatedAt(double time) const {
 }
 
 int32_t QorGlobal::GetSaveSize(int flags) const {
+    // A scene whose records cannot be sized (-1) or whose chunk passes 2 GB cannot be saved: -1.
+    const int32_t resources = resources_.GetSaveSize(flags);
+    const int32_t world = world_->GetSaveSize(flags);
+    if (resources < 0 || world < 0)
+        return -1;
     int64_t size = QorChunk::kHeaderSize;
-    size += resources_.GetSaveSize(flags);
-    size += world_->GetSaveSize(flags);
+    size += resources;
+    size += world;
     for (const QorPhotonMap* map : photonMaps_)
         size += map->GetSaveSize(flags);
     size += editingState_->GetSaveSize(flags);
@@ -361,7 +366,7 @@ int32_t QorGlobal::GetSaveSize(int flags) const {
     size += animation_->GetSaveSize(flags);
     size += environment_->GetSaveSize(flags);
     size += povSettings_->GetSaveSize(flags);
-    return static_cast<int32_t>(size);
+    return size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
 }
 
 int QorGlobal::Save(uint8_t* buffer, int offset) const {

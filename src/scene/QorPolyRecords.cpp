@@ -1,34 +1,160 @@
 #include "scene/QorPolyRecords.h"
-#include "core/QorChunkValues.h"
+#include "platform/QorByteOrder.h"
+#include "platform/QorLargePages.h"
 
 #include <cstddef>
 
 namespace {
 
-int WriteInt32s(uint8_t* buffer, int offset, const int32_t* values, int count) {
-    for (int i = 0; i < count; ++i)
-        offset = QorChunk::WriteInt32(buffer, offset, values[i]);
-    return offset;
+using QorByteOrder::Load;
+using QorByteOrder::Store;
+
+void StoreVector(uint8_t* p, const QorVector& v) {
+    Store(p, v.x);
+    Store(p + 8, v.y);
+    Store(p + 16, v.z);
+    Store(p + 24, v.w);
 }
 
-int ReadInt32s(const QorLoadBuffer& buffer, int offset, int32_t* values, int count) {
-    for (int i = 0; i < count; ++i)
-        offset = QorChunk::ReadInt32(buffer, offset, values[i]);
-    return offset;
+QorVector LoadVector(const uint8_t* p) {
+    QorVector v;
+    v.x = Load<double>(p);
+    v.y = Load<double>(p + 8);
+    v.z = Load<double>(p + 16);
+    v.w = Load<double>(p + 24);
+    return v;
+}
+
+// Each record's fields at their stored offsets: the one description of its layout.
+void Put(uint8_t* p, const QorPolyVertex& r) {
+    StoreVector(p, r.position);
+    StoreVector(p + 32, r.normal);
+    Store(p + 64, r.color.r);
+    Store(p + 68, r.color.g);
+    Store(p + 72, r.color.b);
+    Store(p + 76, r.color.a);
+    for (int c = 0; c < QorPolyVertex::kChannelCount; ++c) {
+        uint8_t* channel = p + 80 + 16 * c;
+        Store(channel, r.uvw[c].u);
+        Store(channel + 4, r.uvw[c].v);
+        Store(channel + 8, r.uvw[c].w);
+        Store(channel + 12, r.uvw[c].spare);
+    }
+    Store(p + 144, r.next);
+    Store(p + 148, r.flags);
+    Store(p + 152, r.spare);
+    Store(p + 156, int32_t{0});
+}
+
+QorPolyVertex Get(const uint8_t* p, const QorPolyVertex*) {
+    QorPolyVertex r;
+    r.position = LoadVector(p);
+    r.normal = LoadVector(p + 32);
+    r.color.r = Load<float>(p + 64);
+    r.color.g = Load<float>(p + 68);
+    r.color.b = Load<float>(p + 72);
+    r.color.a = Load<float>(p + 76);
+    for (int c = 0; c < QorPolyVertex::kChannelCount; ++c) {
+        const uint8_t* channel = p + 80 + 16 * c;
+        r.uvw[c].u = Load<float>(channel);
+        r.uvw[c].v = Load<float>(channel + 4);
+        r.uvw[c].w = Load<float>(channel + 8);
+        r.uvw[c].spare = Load<float>(channel + 12);
+    }
+    r.next = Load<int32_t>(p + 144);
+    r.flags = Load<uint32_t>(p + 148);
+    r.spare = Load<int32_t>(p + 152);
+    return r;
+}
+
+void Put(uint8_t* p, const QorPolyTriangle& r) {
+    Store(p, r.vertices[0]);
+    Store(p + 4, r.vertices[1]);
+    Store(p + 8, r.vertices[2]);
+    Store(p + 12, int32_t{0});
+    StoreVector(p + 16, r.normal);
+    Store(p + 48, r.flags);
+    Store(p + 52, r.spare);
+}
+
+QorPolyTriangle Get(const uint8_t* p, const QorPolyTriangle*) {
+    QorPolyTriangle r;
+    r.vertices[0] = Load<int32_t>(p);
+    r.vertices[1] = Load<int32_t>(p + 4);
+    r.vertices[2] = Load<int32_t>(p + 8);
+    r.normal = LoadVector(p + 16);
+    r.flags = Load<uint32_t>(p + 48);
+    r.spare = Load<int32_t>(p + 52);
+    return r;
+}
+
+void Put(uint8_t* p, const QorPolyFace& r) {
+    Store(p, r.type);
+    for (int i = 0; i < 4; ++i)
+        Store(p + 4 + 4 * i, r.vertices[i]);
+    Store(p + 20, r.triangles[0]);
+    Store(p + 24, r.triangles[1]);
+    Store(p + 28, r.flags);
+    Store(p + 32, r.spare);
+    Store(p + 36, r.group);
+    Store(p + 40, r.unused);
+}
+
+QorPolyFace Get(const uint8_t* p, const QorPolyFace*) {
+    QorPolyFace r;
+    r.type = Load<int32_t>(p);
+    for (int i = 0; i < 4; ++i)
+        r.vertices[i] = Load<int32_t>(p + 4 + 4 * i);
+    r.triangles[0] = Load<int32_t>(p + 20);
+    r.triangles[1] = Load<int32_t>(p + 24);
+    r.flags = Load<uint32_t>(p + 28);
+    r.spare = Load<int32_t>(p + 32);
+    r.group = Load<int32_t>(p + 36);
+    r.unused = Load<int32_t>(p + 40);
+    return r;
+}
+
+void Put(uint8_t* p, const QorPolyEdge& r) {
+    Store(p, r.vertices[0]);
+    Store(p + 4, r.vertices[1]);
+    Store(p + 8, r.flags);
+    Store(p + 12, r.spare);
+}
+
+QorPolyEdge Get(const uint8_t* p, const QorPolyEdge*) {
+    QorPolyEdge r;
+    r.vertices[0] = Load<int32_t>(p);
+    r.vertices[1] = Load<int32_t>(p + 4);
+    r.flags = Load<uint32_t>(p + 8);
+    r.spare = Load<int32_t>(p + 12);
+    return r;
+}
+
+template <typename Record> int SaveOne(const Record& record, uint8_t* buffer, int offset) {
+    Put(buffer + offset, record);
+    return offset + Record::kStoredSize;
 }
 
 // A record is read whole or not at all, so a failed read leaves no half-filled record behind.
-template <typename Record>
-int ReadRecord(const QorLoadBuffer& buffer, int offset, Record& record,
-               int (*read)(const QorLoadBuffer&, int, Record&)) {
+template <typename Record> int LoadOne(Record& record, const QorLoadBuffer& buffer, int offset) {
     if (!buffer.Has(offset, Record::kStoredSize))
         return QOR_LOAD_FAILED;
-    Record scratch;
-    const int next = read(buffer, offset, scratch);
-    if (next < 0)
-        return QOR_LOAD_FAILED;
-    record = scratch;
-    return next;
+    record = Get(buffer.Data() + offset, static_cast<const Record*>(nullptr));
+    return offset + Record::kStoredSize;
+}
+
+template <typename Record> uint8_t* EncodeAll(const Record* records, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i, out += Record::kStoredSize)
+        Put(out, records[i]);
+    return out;
+}
+
+// The list's block comes fresh and advised for large pages; each record is written once, as read.
+template <typename Record> void DecodeAll(const uint8_t* in, size_t count, std::vector<Record>& records) {
+    records.clear();
+    QorLargePages::Reserve(records, count);
+    for (size_t i = 0; i < count; ++i, in += Record::kStoredSize)
+        records.push_back(Get(in, static_cast<const Record*>(nullptr)));
 }
 
 } // namespace
@@ -50,43 +176,19 @@ void QorPolyVertex::Set(const QorVector& position_, const QorVector& normal_, fl
 }
 
 int QorPolyVertex::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteVector(buffer, offset, position);
-    offset = QorChunk::WriteVector(buffer, offset, normal);
-    offset = QorChunk::WriteFloat(buffer, offset, color.r);
-    offset = QorChunk::WriteFloat(buffer, offset, color.g);
-    offset = QorChunk::WriteFloat(buffer, offset, color.b);
-    offset = QorChunk::WriteFloat(buffer, offset, color.a);
-    for (const QorPolyTexCoord& channel : uvw) {
-        offset = QorChunk::WriteFloat(buffer, offset, channel.u);
-        offset = QorChunk::WriteFloat(buffer, offset, channel.v);
-        offset = QorChunk::WriteFloat(buffer, offset, channel.w);
-        offset = QorChunk::WriteFloat(buffer, offset, channel.spare);
-    }
-    offset = QorChunk::WriteInt32(buffer, offset, next);
-    offset = QorChunk::WriteUInt32(buffer, offset, flags);
-    offset = QorChunk::WriteInt32(buffer, offset, spare);
-    return QorChunk::WriteInt32(buffer, offset, 0);
+    return SaveOne(*this, buffer, offset);
 }
 
 int QorPolyVertex::Load(const QorLoadBuffer& buffer, int offset) {
-    return ReadRecord<QorPolyVertex>(buffer, offset, *this, [](const QorLoadBuffer& b, int o, QorPolyVertex& r) {
-        o = QorChunk::ReadVector(b, o, r.position);
-        o = QorChunk::ReadVector(b, o, r.normal);
-        o = QorChunk::ReadFloat(b, o, r.color.r);
-        o = QorChunk::ReadFloat(b, o, r.color.g);
-        o = QorChunk::ReadFloat(b, o, r.color.b);
-        o = QorChunk::ReadFloat(b, o, r.color.a);
-        for (QorPolyTexCoord& channel : r.uvw) {
-            o = QorChunk::ReadFloat(b, o, channel.u);
-            o = QorChunk::ReadFloat(b, o, channel.v);
-            o = QorChunk::ReadFloat(b, o, channel.w);
-            o = QorChunk::ReadFloat(b, o, channel.spare);
-        }
-        o = QorChunk::ReadInt32(b, o, r.next);
-        o = QorChunk::ReadUInt32(b, o, r.flags);
-        o = QorChunk::ReadInt32(b, o, r.spare);
-        return o < 0 ? QOR_LOAD_FAILED : o + 4;
-    });
+    return LoadOne(*this, buffer, offset);
+}
+
+uint8_t* QorPolyVertex::Encode(const QorPolyVertex* records, size_t count, uint8_t* out) {
+    return EncodeAll(records, count, out);
+}
+
+void QorPolyVertex::Decode(const uint8_t* in, size_t count, std::vector<QorPolyVertex>& records) {
+    DecodeAll(in, count, records);
 }
 
 // --- Triangle ---
@@ -100,20 +202,19 @@ void QorPolyTriangle::Set(int32_t a, int32_t b, int32_t c) {
 }
 
 int QorPolyTriangle::Save(uint8_t* buffer, int offset) const {
-    offset = WriteInt32s(buffer, offset, vertices, 3);
-    offset = QorChunk::WriteInt32(buffer, offset, 0);
-    offset = QorChunk::WriteVector(buffer, offset, normal);
-    offset = QorChunk::WriteUInt32(buffer, offset, flags);
-    return QorChunk::WriteInt32(buffer, offset, spare);
+    return SaveOne(*this, buffer, offset);
 }
 
 int QorPolyTriangle::Load(const QorLoadBuffer& buffer, int offset) {
-    return ReadRecord<QorPolyTriangle>(buffer, offset, *this, [](const QorLoadBuffer& b, int o, QorPolyTriangle& r) {
-        o = ReadInt32s(b, o, r.vertices, 3);
-        o = QorChunk::ReadVector(b, o < 0 ? o : o + 4, r.normal);
-        o = QorChunk::ReadUInt32(b, o, r.flags);
-        return QorChunk::ReadInt32(b, o, r.spare);
-    });
+    return LoadOne(*this, buffer, offset);
+}
+
+uint8_t* QorPolyTriangle::Encode(const QorPolyTriangle* records, size_t count, uint8_t* out) {
+    return EncodeAll(records, count, out);
+}
+
+void QorPolyTriangle::Decode(const uint8_t* in, size_t count, std::vector<QorPolyTriangle>& records) {
+    DecodeAll(in, count, records);
 }
 
 // --- Face ---
@@ -145,25 +246,19 @@ void QorPolyFace::SetQuad(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tr
 }
 
 int QorPolyFace::Save(uint8_t* buffer, int offset) const {
-    offset = QorChunk::WriteInt32(buffer, offset, type);
-    offset = WriteInt32s(buffer, offset, vertices, 4);
-    offset = WriteInt32s(buffer, offset, triangles, 2);
-    offset = QorChunk::WriteUInt32(buffer, offset, flags);
-    offset = QorChunk::WriteInt32(buffer, offset, spare);
-    offset = QorChunk::WriteInt32(buffer, offset, group);
-    return QorChunk::WriteInt32(buffer, offset, unused);
+    return SaveOne(*this, buffer, offset);
 }
 
 int QorPolyFace::Load(const QorLoadBuffer& buffer, int offset) {
-    return ReadRecord<QorPolyFace>(buffer, offset, *this, [](const QorLoadBuffer& b, int o, QorPolyFace& r) {
-        o = QorChunk::ReadInt32(b, o, r.type);
-        o = ReadInt32s(b, o, r.vertices, 4);
-        o = ReadInt32s(b, o, r.triangles, 2);
-        o = QorChunk::ReadUInt32(b, o, r.flags);
-        o = QorChunk::ReadInt32(b, o, r.spare);
-        o = QorChunk::ReadInt32(b, o, r.group);
-        return QorChunk::ReadInt32(b, o, r.unused);
-    });
+    return LoadOne(*this, buffer, offset);
+}
+
+uint8_t* QorPolyFace::Encode(const QorPolyFace* records, size_t count, uint8_t* out) {
+    return EncodeAll(records, count, out);
+}
+
+void QorPolyFace::Decode(const uint8_t* in, size_t count, std::vector<QorPolyFace>& records) {
+    DecodeAll(in, count, records);
 }
 
 // --- Edge ---
@@ -176,17 +271,19 @@ void QorPolyEdge::Set(int32_t a, int32_t b) {
 }
 
 int QorPolyEdge::Save(uint8_t* buffer, int offset) const {
-    offset = WriteInt32s(buffer, offset, vertices, 2);
-    offset = QorChunk::WriteUInt32(buffer, offset, flags);
-    return QorChunk::WriteInt32(buffer, offset, spare);
+    return SaveOne(*this, buffer, offset);
 }
 
 int QorPolyEdge::Load(const QorLoadBuffer& buffer, int offset) {
-    return ReadRecord<QorPolyEdge>(buffer, offset, *this, [](const QorLoadBuffer& b, int o, QorPolyEdge& r) {
-        o = ReadInt32s(b, o, r.vertices, 2);
-        o = QorChunk::ReadUInt32(b, o, r.flags);
-        return QorChunk::ReadInt32(b, o, r.spare);
-    });
+    return LoadOne(*this, buffer, offset);
+}
+
+uint8_t* QorPolyEdge::Encode(const QorPolyEdge* records, size_t count, uint8_t* out) {
+    return EncodeAll(records, count, out);
+}
+
+void QorPolyEdge::Decode(const uint8_t* in, size_t count, std::vector<QorPolyEdge>& records) {
+    DecodeAll(in, count, records);
 }
 
 // --- Index map ---

@@ -4,13 +4,15 @@
 #include "core/QorColor.h"
 #include "core/QorVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // The fixed-size records of a polygonal mesh. Scene files store them as they are, in the layout of
-// the original 32-bit program: each Save writes its fields one by one, little-endian, with the
-// padding as zeros, and each Load reads them back the same way (the padding is ignored). A default
-// record is a sound one: a vertex at the origin in no ring, a triangle face over triangle 0.
+// the original 32-bit program: each field little-endian at its fixed offset, the padding as zeros
+// (ignored when read). One writer and one reader per record serve a single record and whole arrays.
+// A default record is a sound one: a vertex at the origin in no ring, a triangle face over
+// triangle 0.
 
 // Three texture coordinates, a value type of importers and tools.
 struct QorUVW {
@@ -64,6 +66,10 @@ struct QorPolyVertex {
 
     int Save(uint8_t* buffer, int offset) const;
     int Load(const QorLoadBuffer& buffer, int offset);
+    // count records at out, or from in: count × kStoredSize bytes the caller has checked are
+    // there. What a mesh's save and load use, with no per-field bounds checks.
+    static uint8_t* Encode(const QorPolyVertex* records, size_t count, uint8_t* out);
+    static void Decode(const uint8_t* in, size_t count, std::vector<QorPolyVertex>& records);
 };
 
 // Stored as 56 bytes: vertex indices i32 @0, 4, 8 | 4 bytes of padding @12 | normal 4 f64 @16 |
@@ -82,6 +88,10 @@ struct QorPolyTriangle {
 
     int Save(uint8_t* buffer, int offset) const;
     int Load(const QorLoadBuffer& buffer, int offset);
+    // count records at out, or from in: count × kStoredSize bytes the caller has checked are
+    // there. What a mesh's save and load use, with no per-field bounds checks.
+    static uint8_t* Encode(const QorPolyTriangle* records, size_t count, uint8_t* out);
+    static void Decode(const uint8_t* in, size_t count, std::vector<QorPolyTriangle>& records);
 };
 
 // Stored as 44 bytes, all i32: type @0 | vertices @4, 8, 12, 16 | triangles @20, 24 | flags @28 |
@@ -116,6 +126,10 @@ struct QorPolyFace {
 
     int Save(uint8_t* buffer, int offset) const;
     int Load(const QorLoadBuffer& buffer, int offset);
+    // count records at out, or from in: count × kStoredSize bytes the caller has checked are
+    // there. What a mesh's save and load use, with no per-field bounds checks.
+    static uint8_t* Encode(const QorPolyFace* records, size_t count, uint8_t* out);
+    static void Decode(const uint8_t* in, size_t count, std::vector<QorPolyFace>& records);
 };
 
 // Stored as 16 bytes, all i32: vertices @0, 4 | flags @8 | spare @12. Also the record of the
@@ -134,6 +148,10 @@ struct QorPolyEdge {
 
     int Save(uint8_t* buffer, int offset) const;
     int Load(const QorLoadBuffer& buffer, int offset);
+    // count records at out, or from in: count × kStoredSize bytes the caller has checked are
+    // there. What a mesh's save and load use, with no per-field bounds checks.
+    static uint8_t* Encode(const QorPolyEdge* records, size_t count, uint8_t* out);
+    static void Decode(const uint8_t* in, size_t count, std::vector<QorPolyEdge>& records);
 };
 
 // A renumbering of a mesh: for every old element of each kind its new index, or -1 when it goes,

@@ -231,16 +231,13 @@ int QorSurfacePolygonal::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteInt32(buffer, offset, GetFaceCount());
     offset = QorChunk::WriteInt32(buffer, offset, GetTriangleEdgeCount());
     offset = QorChunk::WriteInt32(buffer, offset, GetFaceEdgeCount());
-    for (const QorPolyVertex& vertex : vertices_)
-        offset = vertex.Save(buffer, offset);
-    for (const QorPolyTriangle& triangle : triangles_)
-        offset = triangle.Save(buffer, offset);
-    for (const QorPolyFace& face : faces_)
-        offset = face.Save(buffer, offset);
-    for (const QorPolyEdge& edge : triangleEdges_)
-        offset = edge.Save(buffer, offset);
-    for (const QorPolyEdge& edge : faceEdges_)
-        offset = edge.Save(buffer, offset);
+    uint8_t* records = buffer + offset;
+    records = QorPolyVertex::Encode(vertices_.data(), vertices_.size(), records);
+    records = QorPolyTriangle::Encode(triangles_.data(), triangles_.size(), records);
+    records = QorPolyFace::Encode(faces_.data(), faces_.size(), records);
+    records = QorPolyEdge::Encode(triangleEdges_.data(), triangleEdges_.size(), records);
+    records = QorPolyEdge::Encode(faceEdges_.data(), faceEdges_.size(), records);
+    offset = static_cast<int>(records - buffer);
     offset = QorChunk::WriteInt32(buffer, offset, spare_[0]);
     offset = QorChunk::WriteInt32(buffer, offset, spare_[1]);
     for (const QorPolyGroup& group : groups_) {
@@ -252,15 +249,11 @@ int QorSurfacePolygonal::Save(uint8_t* buffer, int offset) const {
 
 namespace {
 
+// The caller has checked that count records remain at offset.
 template <typename Record>
 int ReadRecords(const QorLoadBuffer& buffer, int offset, int32_t count, std::vector<Record>& records) {
-    records.resize(Size(count));
-    for (Record& record : records) {
-        offset = record.Load(buffer, offset);
-        if (offset < 0)
-            return QOR_LOAD_FAILED;
-    }
-    return offset;
+    Record::Decode(buffer.Data() + offset, Size(count), records);
+    return offset + count * Record::kStoredSize;
 }
 
 bool InRange(int32_t index, size_t count) {
@@ -300,11 +293,12 @@ int QorSurfacePolygonal::ReadMesh(const QorLoadBuffer& chunk, int next) {
     std::vector<QorPolyFace> faces;
     std::vector<QorPolyEdge> triangleEdges;
     std::vector<QorPolyEdge> faceEdges;
+    // Every record lies inside the chunk (checked above), so they are read without further checks.
     next = ReadRecords(chunk, next, counts[0], vertices);
-    next = next < 0 ? next : ReadRecords(chunk, next, counts[1], triangles);
-    next = next < 0 ? next : ReadRecords(chunk, next, counts[2], faces);
-    next = next < 0 ? next : ReadRecords(chunk, next, counts[3], triangleEdges);
-    next = next < 0 ? next : ReadRecords(chunk, next, counts[4], faceEdges);
+    next = ReadRecords(chunk, next, counts[1], triangles);
+    next = ReadRecords(chunk, next, counts[2], faces);
+    next = ReadRecords(chunk, next, counts[3], triangleEdges);
+    next = ReadRecords(chunk, next, counts[4], faceEdges);
     int32_t spare[2] = {0, 0};
     next = QorChunk::ReadInt32(chunk, next, spare[0]);
     next = QorChunk::ReadInt32(chunk, next, spare[1]);

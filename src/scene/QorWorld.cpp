@@ -394,7 +394,10 @@ void QorWorld::SetRootMatrix(const QorMatrix& matrix) {
 }
 
 int32_t QorWorld::GetSaveSize(int flags) const {
-    return root_ != nullptr ? root_->GetSaveSize(flags) + 20 : 16;
+    if (root_ == nullptr)
+        return 16;
+    const int32_t tree = root_->GetSaveSize(flags);
+    return tree >= 0 && tree <= INT32_MAX - 20 ? tree + 20 : -1;
 }
 
 int QorWorld::Save(uint8_t* buffer, int offset) const {

@@ -1,5 +1,7 @@
 #include "scene/QorWorldNode.h"
 
+#include <cstdint>
+
 #include "core/QorChunkValues.h"
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
@@ -572,7 +574,9 @@ int32_t QorWorldNode::GetSaveSize(int flags) const {
         size += node->GetOwnSaveSize(flags) + (node != this ? 4 : 0);
         return true;
     });
-    return static_cast<int32_t>(size);
+    // A subtree whose chunk cannot be stored answers -1: a wrapped size would size a buffer the
+    // save then writes past.
+    return size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
 }
 
 int QorWorldNode::SaveOwn(uint8_t* buffer, int offset, int32_t length) const {

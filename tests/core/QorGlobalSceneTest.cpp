@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <random>
 #include <thread>
@@ -166,6 +167,43 @@ TEST_F(SceneRootTest, TheSceneFileWrapsTheRootCompressed) {
             EXPECT_EQ(chunk.size(), U32At(damaged, 4));
         }
     }
+}
+
+// The open reads into a block that is never zeroed: for every file, sound or damaged, it must
+// answer as the list form does and hold the same bytes.
+TEST_F(SceneRootTest, TheBlockFormReadsEveryFileAsTheListFormDoes) {
+    const std::vector<uint8_t> scene = SaveScene(global);
+    const std::vector<uint8_t> file = QorSceneFile::Wrap(scene.data(), static_cast<int32_t>(scene.size()));
+    std::vector<std::vector<uint8_t>> files = {file, QorSceneFile::Wrap(scene.data(), 0), {}, {'Y', 'V', 'F'}};
+    for (int at : {0, 4, 8}) {
+        std::vector<uint8_t> bad = file;
+        bad[static_cast<size_t>(at)] ^= 0x40;
+        files.push_back(bad);
+    }
+    files.push_back(std::vector<uint8_t>(file.begin(), file.end() - 1));
+    std::mt19937 random(4417);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> damaged = file;
+        damaged[12 + random() % (damaged.size() - 12)] ^= static_cast<uint8_t>(1 + random() % 255);
+        files.push_back(damaged);
+    }
+    int sound = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::vector<uint8_t>& bytes = files[i];
+        std::vector<uint8_t> list = {1, 2, 3};
+        QorByteBlock block(7);
+        const QorSceneFile::Status listStatus =
+            QorSceneFile::Read(bytes.data(), static_cast<int64_t>(bytes.size()), list);
+        const QorSceneFile::Status blockStatus =
+            QorSceneFile::Read(bytes.data(), static_cast<int64_t>(bytes.size()), block);
+        ASSERT_EQ(blockStatus, listStatus) << i;
+        ASSERT_EQ(block.Size(), list.size()) << i;
+        if (!list.empty()) {
+            EXPECT_EQ(std::memcmp(block.Data(), list.data(), list.size()), 0) << i;
+        }
+        sound += listStatus == QorSceneFile::Status::kOk ? 1 : 0;
+    }
+    EXPECT_GE(sound, 2); // the sound file and the empty one at least
 }
 
 TEST_F(SceneRootTest, TheCrashReportsEmergencySceneIsTheOpenScene) {

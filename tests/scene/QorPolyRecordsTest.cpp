@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <vector>
 
 namespace {
@@ -95,6 +97,46 @@ TEST(QorPolyRecords, EdgeGoldenBytes) {
     e.spare = -1;
     EXPECT_EQ(SaveRecord(e), golden);
     EXPECT_EQ(SaveRecord(LoadRecord<QorPolyEdge>(golden)), golden);
+}
+
+// A mesh's save and load take whole arrays: seeded bytes of 37 records, read as an array and
+// written back, give the bytes with the padding zeroed, as reading and writing each record does.
+template <typename Record> void ExpectArraysAsSingleRecords(uint32_t seed, std::initializer_list<int> padding) {
+    constexpr size_t kCount = 37;
+    const size_t size = static_cast<size_t>(Record::kStoredSize);
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(kCount * size);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> expected = bytes;
+    for (size_t i = 0; i < kCount; ++i)
+        for (int at : padding)
+            for (size_t k = 0; k < 4; ++k)
+                expected[i * size + static_cast<size_t>(at) + k] = 0;
+
+    std::vector<Record> records(5); // replaced, not added to
+    Record::Decode(bytes.data(), kCount, records);
+    ASSERT_EQ(records.size(), kCount);
+    std::vector<uint8_t> fromArray(bytes.size(), 0xCD);
+    EXPECT_EQ(Record::Encode(records.data(), kCount, fromArray.data()), fromArray.data() + fromArray.size());
+    EXPECT_EQ(fromArray, expected);
+
+    std::vector<uint8_t> fromSingles(bytes.size(), 0x5A);
+    const QorLoadBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    for (size_t i = 0; i < kCount; ++i) {
+        const int offset = static_cast<int>(i * size);
+        Record record;
+        ASSERT_EQ(record.Load(buffer, offset), offset + Record::kStoredSize);
+        ASSERT_EQ(record.Save(fromSingles.data(), offset), offset + Record::kStoredSize);
+    }
+    EXPECT_EQ(fromSingles, expected);
+}
+
+TEST(QorPolyRecords, ArraysReadAndWriteAsSingleRecordsWithThePaddingZeroed) {
+    ExpectArraysAsSingleRecords<QorPolyVertex>(1, {156});
+    ExpectArraysAsSingleRecords<QorPolyTriangle>(2, {12});
+    ExpectArraysAsSingleRecords<QorPolyFace>(3, {});
+    ExpectArraysAsSingleRecords<QorPolyEdge>(4, {});
 }
 
 TEST(QorPolyRecords, ShortBufferFailsAndLeavesTheRecord) {
