@@ -69,15 +69,6 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uin
     }
 }
 
-QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
-    const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
-    const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
-    const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
-    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-    normal.w = 0.0;
-    return normal;
-}
-
 } // namespace
 
 void QorPolyFaceNormals::Clear() {
@@ -212,7 +203,7 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
                 for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
                     __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
             QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
-            triangle.normal = TriangleNormal(vertices, triangle);
+            triangle.normal = QorPolyTriangleNormal(vertices, triangle);
         }
     });
     // Each vertex sums its triangles in index order, as the whole pass does: one walk of the

@@ -15,15 +15,6 @@ namespace {
 // the mesh, so each corner or ring is a cache miss that the prefetch overlaps with the work.
 constexpr size_t kAhead = 16;
 
-QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
-    const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
-    const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
-    const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
-    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-    normal.w = 0.0;
-    return normal;
-}
-
 } // namespace
 
 void QorPolyLocalNormals::Clear() {
@@ -444,7 +435,7 @@ void QorPolyLocalNormals::WriteTriangleNormals(const std::vector<QorPolyVertex>&
                 for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
                     __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
             QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
-            triangle.normal = TriangleNormal(vertices, triangle);
+            triangle.normal = QorPolyTriangleNormal(vertices, triangle);
             if (sources != nullptr)
                 sources[k] = ToDirection(triangle.normal);
         }

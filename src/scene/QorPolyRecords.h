@@ -94,6 +94,17 @@ struct QorPolyTriangle {
     static void Decode(const uint8_t* in, size_t count, std::vector<QorPolyTriangle>& records);
 };
 
+// A triangle's unit normal from its corners' positions (w 0). Every pass that rewrites the normals
+// of part of a mesh computes them here, so it matches the pass over the whole mesh bit for bit.
+inline QorVector QorPolyTriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
+    const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
+    const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
+    const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
+    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+    normal.w = 0.0;
+    return normal;
+}
+
 // Stored as 44 bytes, all i32: type @0 | vertices @4, 8, 12, 16 | triangles @20, 24 | flags @28 |
 // spare @32 | group @36 | a word that nothing sets @40.
 struct QorPolyFace {

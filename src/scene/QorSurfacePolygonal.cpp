@@ -20,15 +20,6 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
-QorVector TriangleNormal(const std::vector<QorPolyVertex>& vertices, const QorPolyTriangle& triangle) {
-    const QorVector& p0 = vertices[static_cast<size_t>(triangle.vertices[0])].position;
-    const QorVector& p1 = vertices[static_cast<size_t>(triangle.vertices[1])].position;
-    const QorVector& p2 = vertices[static_cast<size_t>(triangle.vertices[2])].position;
-    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
-    normal.w = 0.0;
-    return normal;
-}
-
 QorVector TriangleNormal(const std::vector<QorVector>& positions, const QorPolyTriangle& triangle) {
     const QorVector& p0 = positions[static_cast<size_t>(triangle.vertices[0])];
     const QorVector& p1 = positions[static_cast<size_t>(triangle.vertices[1])];
@@ -396,7 +387,7 @@ void QorSurfacePolygonal::CopyMappingChannel(int source, int target) {
 
 void QorSurfacePolygonal::ComputeTriangleNormals() {
     for (QorPolyTriangle& triangle : triangles_)
-        triangle.normal = TriangleNormal(vertices_, triangle);
+        triangle.normal = QorPolyTriangleNormal(vertices_, triangle);
 }
 
 void QorSurfacePolygonal::ComputeVertexNormals() {

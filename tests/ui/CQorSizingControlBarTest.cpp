@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const Qt::DockWidgetAreas kTopBottom = Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
@@ -38,6 +40,14 @@ protected:
     static void Settle() {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+    }
+    // A bar made floating becomes a window of its own: the X server answers its mapping and its
+    // geometry later, and later still on a loaded machine. Waits for both, within a generous bound.
+    static void SettleFloating(QWidget* bar, const std::function<bool()>& placed) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 10000));
+        for (int waited = 0; !placed() && waited < 10000; waited += 10)
+            QTest::qWait(10);
+        Settle();
     }
 
     QMainWindow frame;
@@ -89,7 +99,7 @@ TEST_F(SizingBarFixture, MovedToAnotherEdgeTheEdgeFollows) {
 TEST_F(SizingBarFixture, FloatingItTakesTheChildsSizeAndNeverLessThan32) {
     CQorSizingControlBar* big = Dock(Qt::TopDockWidgetArea, {200, 40});
     big->setFloating(true);
-    Settle();
+    SettleFloating(big, [&] { return big->GetChildWindow()->size() == QSize(200, 40); });
     EXPECT_EQ(big->contentsMargins(), QMargins());
     EXPECT_EQ(big->GetChildWindow()->size(), QSize(200, 40));
     // What the floating window adds around its client area (title, frame) depends on the platform.
@@ -97,7 +107,7 @@ TEST_F(SizingBarFixture, FloatingItTakesTheChildsSizeAndNeverLessThan32) {
 
     CQorSizingControlBar* small = Dock(Qt::LeftDockWidgetArea, {20, 12});
     small->setFloating(true);
-    Settle();
+    SettleFloating(small, [&] { return small->size() - frameSize == QSize(32, 32); });
     EXPECT_EQ(small->size() - frameSize, QSize(32, 32));
     EXPECT_EQ(small->GetChildWindow()->size(), QSize(20, 12));
     EXPECT_EQ(small->GetChildWindow()->pos(), big->GetChildWindow()->pos());
