@@ -1030,3 +1030,36 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
 }
 
 } // namespace
+
+// ---- Save size --------------------------------------------------------------------------------
+
+// A resource that answers a given save size: the sizes of a scene too large to store.
+class SizedResource : public QorResource {
+public:
+    explicit SizedResource(int32_t size) : QorResource(QorResource::kTexture, "Sized", nullptr, -1, nullptr), size_(size) {}
+    int32_t GetSaveSize(int) const override { return size_; }
+
+private:
+    int32_t size_;
+};
+
+TEST_F(ResourceManagerTest, ASaveSizePastTwoGigabytesOrUnknownIsMinusOneNeverWrapped) {
+    const int32_t empty = manager.GetSaveSize(0);
+    ASSERT_GT(empty, 0);
+    struct Case {
+        std::vector<int32_t> sizes;
+        int64_t expected; // -1: cannot be stored
+    } const cases[] = {
+        {{100}, int64_t{empty} + 8 + 100},
+        {{1'000'000'000, 1'000'000'000}, int64_t{empty} + 16 + 2'000'000'000},
+        {{INT32_MAX / 2, INT32_MAX / 2, 16}, -1},
+        {{INT32_MAX - 8}, -1},
+        {{100, -1}, -1},
+    };
+    for (const Case& c : cases) {
+        manager.Clear();
+        for (const int32_t size : c.sizes)
+            manager.Add(new SizedResource(size));
+        EXPECT_EQ(manager.GetSaveSize(0), c.expected) << "first size " << c.sizes.front();
+    }
+}
