@@ -68,6 +68,13 @@ struct Threads {
     ~Threads() { QorParallel::SetThreadCount(0); }
 };
 
+// Moves the listed vertices through step, as a Move step does before its normal pass.
+void MoveBy(QorSurfacePolygonal& grid, const std::vector<int32_t>& moved, const QorMatrix& step) {
+    auto& vertices = grid.GetVertices();
+    for (int32_t v : moved)
+        vertices[static_cast<size_t>(v)].position = QorMatrix::Transform(step, vertices[static_cast<size_t>(v)].position);
+}
+
 void MoveStep100k(benchmark::State& state) {
     const Threads threads(state);
     std::unique_ptr<QorSurfacePolygonal> grid(BigGrid().Clone());
@@ -77,10 +84,7 @@ void MoveStep100k(benchmark::State& state) {
     local.Begin(*grid, moved);
     const QorMatrix step = MatrixTranslation(QorVector(0.001, 0.0, 0.0, 0.0));
     for (auto _ : state) {
-        auto& vertices = grid->GetVertices();
-        for (int32_t v : moved)
-            vertices[static_cast<size_t>(v)].position =
-                QorMatrix::Transform(step, vertices[static_cast<size_t>(v)].position);
+        MoveBy(*grid, moved, step);
         local.Update(*grid);
         local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
         benchmark::DoNotOptimize(world.get());
@@ -108,10 +112,7 @@ void MoveStepWithDisplay100k(benchmark::State& state) {
     const QorMatrix step = MatrixTranslation(QorVector(0.001, 0.0, 0.0, 0.0));
     double displaySeconds = 0.0;
     for (auto _ : state) {
-        auto& vertices = grid->GetVertices();
-        for (int32_t v : moved)
-            vertices[static_cast<size_t>(v)].position =
-                QorMatrix::Transform(step, vertices[static_cast<size_t>(v)].position);
+        MoveBy(*grid, moved, step);
         local.Update(*grid);
         local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
         const auto started = std::chrono::steady_clock::now();

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 // One pool of worker threads for the engine's long loops over elements (mesh updates, modifier
 // stages). The calling thread takes part, so a loop costs no hand-over when it is short.
@@ -22,5 +24,34 @@ void SetThreadCount(int32_t count);
 // same result however the range is cut: each element's result written by that element alone.
 // The first exception a block throws is thrown again here once every block has ended.
 void For(size_t count, size_t grain, const std::function<void(size_t begin, size_t end)>& body);
+
+// Lists what add(i, list) appends for each i in [0, count), in index order: the range is cut into
+// blocks of block indices whatever the thread count, each block fills its own list of blocks on the
+// pool, and the lists are joined in block order, so the result does not depend on the threads.
+// blocks is the caller's scratch, kept between calls.
+template <typename T, typename Add>
+void ListInOrder(size_t count, size_t block, std::vector<std::vector<T>>& blocks, std::vector<T>& to,
+                 const Add& add) {
+    block = std::max<size_t>(block, 1);
+    const size_t blockCount = (count + block - 1) / block;
+    if (blocks.size() < blockCount)
+        blocks.resize(blockCount);
+    For(blockCount, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            std::vector<T>& list = blocks[b];
+            list.clear();
+            const size_t end = std::min(count, (b + 1) * block);
+            for (size_t i = b * block; i < end; ++i)
+                add(i, list);
+        }
+    });
+    size_t total = 0;
+    for (size_t b = 0; b < blockCount; ++b)
+        total += blocks[b].size();
+    to.clear();
+    to.reserve(total);
+    for (size_t b = 0; b < blockCount; ++b)
+        to.insert(to.end(), blocks[b].begin(), blocks[b].end());
+}
 
 } // namespace QorParallel

@@ -26,26 +26,10 @@ constexpr size_t kGrain = 4096;
 // joined in block order.
 template <typename Keep>
 void List(size_t count, std::vector<std::vector<int32_t>>& blocks, std::vector<int32_t>& to, const Keep& keep) {
-    const size_t blockCount = (count + kScanBlock - 1) / kScanBlock;
-    if (blocks.size() < blockCount)
-        blocks.resize(blockCount);
-    QorParallel::For(blockCount, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            std::vector<int32_t>& list = blocks[b];
-            list.clear();
-            const size_t end = std::min(count, (b + 1) * kScanBlock);
-            for (size_t i = b * kScanBlock; i < end; ++i)
-                if (keep(i))
-                    list.push_back(static_cast<int32_t>(i));
-        }
+    QorParallel::ListInOrder(count, kScanBlock, blocks, to, [&](size_t i, std::vector<int32_t>& list) {
+        if (keep(i))
+            list.push_back(static_cast<int32_t>(i));
     });
-    size_t total = 0;
-    for (size_t b = 0; b < blockCount; ++b)
-        total += blocks[b].size();
-    to.clear();
-    to.reserve(total);
-    for (size_t b = 0; b < blockCount; ++b)
-        to.insert(to.end(), blocks[b].begin(), blocks[b].end());
 }
 
 // Marks v and every other member of its ring with value (and kLinked when v has a ring link).

@@ -104,30 +104,16 @@ constexpr size_t kGrain = 1 << 12;
 void Sweep(const std::vector<QorPolyTriangle>& all, const uint8_t* bits, uint8_t wanted,
            std::vector<std::vector<QorPolyLocalNormals::Corners>>& blocks,
            std::vector<QorPolyLocalNormals::Corners>& found) {
-    const size_t count = (all.size() + kSweepBlock - 1) / kSweepBlock;
-    if (blocks.size() < count)
-        blocks.resize(count);
-    QorParallel::For(count, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            std::vector<QorPolyLocalNormals::Corners>& list = blocks[b];
-            list.clear();
-            const size_t end = std::min(all.size(), (b + 1) * kSweepBlock);
-            for (size_t t = b * kSweepBlock; t < end; ++t) {
-                const QorPolyTriangle& triangle = all[t];
-                const int32_t a = triangle.vertices[0], c = triangle.vertices[1], d = triangle.vertices[2];
-                if (((bits[static_cast<size_t>(a)] | bits[static_cast<size_t>(c)] | bits[static_cast<size_t>(d)]) &
-                     wanted) != 0)
-                    list.push_back({static_cast<int32_t>(t), {a, c, d}});
-            }
-        }
-    });
-    size_t total = 0;
-    for (size_t b = 0; b < count; ++b)
-        total += blocks[b].size();
-    found.clear();
-    found.reserve(total);
-    for (size_t b = 0; b < count; ++b)
-        found.insert(found.end(), blocks[b].begin(), blocks[b].end());
+    QorParallel::ListInOrder(all.size(), kSweepBlock, blocks, found,
+                             [&](size_t t, std::vector<QorPolyLocalNormals::Corners>& list) {
+                                 const QorPolyTriangle& triangle = all[t];
+                                 const int32_t a = triangle.vertices[0], c = triangle.vertices[1],
+                                               d = triangle.vertices[2];
+                                 if (((bits[static_cast<size_t>(a)] | bits[static_cast<size_t>(c)] |
+                                       bits[static_cast<size_t>(d)]) &
+                                      wanted) != 0)
+                                     list.push_back({static_cast<int32_t>(t), {a, c, d}});
+                             });
 }
 
 // The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
