@@ -173,6 +173,12 @@ QorVector RandomInCone(QorRandom& random, const QorVector& axis, double maxAngle
     return ConeDirection(&random, axis, Uniform(&random) * maxAngle);
 }
 
+void SkipRandomInCone(QorRandom& random, double maxAngle) {
+    // ConeDirection draws the azimuth unless the angle is below its threshold.
+    if (!(Uniform(&random) * maxAngle < 1e-14))
+        Uniform(&random);
+}
+
 QorVector RandomInConeWeighted(const QorVector& axis, double maxAngle) {
     return ConeWeighted(nullptr, axis, maxAngle);
 }

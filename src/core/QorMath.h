@@ -60,6 +60,9 @@ QorVector SampleSchlick(QorRandom& random, const QorVector& axis, double k);
 // 1e-14. w = 0.
 QorVector RandomInCone(const QorVector& axis, double maxAngle);
 QorVector RandomInCone(QorRandom& random, const QorVector& axis, double maxAngle);
+// Advances the generator past what RandomInCone(random, axis, maxAngle) would draw, without
+// making the direction: a caller can keep the generator's state and make the direction later.
+void SkipRandomInCone(QorRandom& random, double maxAngle);
 // As RandomInCone with small angles more likely; maxAngle is clamped to 0 … just below π/2.
 QorVector RandomInConeWeighted(const QorVector& axis, double maxAngle);
 QorVector RandomInConeWeighted(QorRandom& random, const QorVector& axis, double maxAngle);

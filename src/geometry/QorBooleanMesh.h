@@ -273,8 +273,15 @@ public:
     // --- Classification and result ---
 
     // Sets every live triangle's location against the other operand (with its grid) by casting
-    // three rays from its centre, the two jittered ones drawn from the generator.
+    // three rays from its centre, the two jittered ones drawn from the generator. When the other
+    // operand is closed, one side of a crossing ray's count is the same all over a region of
+    // triangles joined through corners the cutting never touched: such a region is settled by
+    // the rays of a sample of its triangles when they all agree, and cast triangle by triangle
+    // when they do not. A triangle cast gets the rays it would have got with every one cast.
     void Classify(QorBooleanMesh& other, QorRandom& random);
+    // Whether every edge of the live triangles is used an even number of times, the vertices of a
+    // ring taken as one: then a ray's count of crossings changes side only where it meets the surface.
+    bool IsClosed() const;
     // Sets flag 0x200 on the live triangles that the operation code keeps, clears it on the rest.
     void SelectByOperation(int32_t code);
     // The kept part as plain records, after the optimisation when asked.
@@ -328,8 +335,11 @@ private:
     bool edgeMapActive_ = false;
     QorBooleanEdgeMap edgeMap_;
     bool budgetExhausted_ = false;
-    // Vertices from this index on were made by cutting.
+    // Vertices from this index on were made by cutting; until a cut, every vertex counts as made by
+    // one, so a mesh classified without cutting has each triangle cast on its own.
     int32_t firstCutVertex_ = 0;
+    // Per vertex before firstCutVertex_: 1 when it is a corner of a triangle the cutting crossed.
+    std::vector<uint8_t> nearCut_;
     // The optimisation's edge table: nine slots per triangle, open addressing, edge indices.
     std::vector<int32_t> edgeTable_;
 };

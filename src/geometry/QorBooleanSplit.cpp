@@ -115,6 +115,7 @@ bool QorBooleanOperation::IntersectTriangles(const QorBooleanTriangle& a, const 
 void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     budgetExhausted_ = false;
     firstCutVertex_ = static_cast<int32_t>(vertices_.size());
+    nearCut_.assign(vertices_.size(), 0);
     if (!other.gridBuilt_)
         return;
     edgeMap_.Clear();
@@ -140,6 +141,10 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
         double ia[2], ib[2];
         if (!QorBooleanOperation::IntersectTriangles(triangles_[i], other_r, point, direction, ia, ib))
             return;
+        // The corners of a crossed triangle bound no region of the classification.
+        for (const int32_t c : triangles_[i].corners)
+            if (c >= 0 && c < firstCutVertex_)
+                nearCut_[static_cast<size_t>(c)] = 1;
         if (static_cast<int64_t>(triangles_.size()) >= budget) {
             budgetExhausted_ = true;
             return;
@@ -554,11 +559,27 @@ void QorBooleanMesh::ShareCutVertices(const QorBooleanMesh& other) {
     for (const auto& [a, b] : edges)
         enter(a, b);
 
+    // Only edges between two cut vertices are ever looked up here (cut vertices are in no ring),
+    // so only those are indexed, in triangle order as a full index would list them; the
+    // triangles the splits add are indexed whole as they come.
+    size_t withCutEdges = 0;
+    for (const QorBooleanTriangle& t : triangles_)
+        withCutEdges += !t.removed && (t.corners[0] >= firstCutVertex_) + (t.corners[1] >= firstCutVertex_) +
+                                              (t.corners[2] >= firstCutVertex_) >=
+                                          2;
     edgeMap_.Clear();
-    edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
+    edgeMap_.Reserve(withCutEdges + edges.size() + 1024);
     edgeMapActive_ = true;
-    for (size_t i = 0; i < triangles_.size(); ++i)
-        IndexTriangleEdges(static_cast<int32_t>(i));
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        const QorBooleanTriangle& t = triangles_[i];
+        if (t.removed)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = t.corners[k], b = t.corners[(k + 1) % 3];
+            if (a >= firstCutVertex_ && b >= firstCutVertex_)
+                edgeMap_.Add(EdgeKey(a, b), static_cast<int32_t>(i));
+        }
+    }
     auto liveEdge = [&](int32_t a, int32_t b) {
         for (int32_t e = edgeMap_.Find(EdgeKey(a, b)); e >= 0; e = edgeMap_.GetNext(e))
             if (!triangles_[static_cast<size_t>(edgeMap_.GetTriangle(e))].removed)

@@ -372,6 +372,24 @@ TEST_F(SeededMath, ConeWithAngleZeroReturnsTheAxis) {
     }
 }
 
+TEST(RandomConeSkipTest, SkippingDrawsWhatTheDirectionWouldHaveDrawn) {
+    // 0.01 meets a drawn angle of 0 (one draw instead of two) a few times in 200,000 draws;
+    // 1e-20 always stays below the threshold; NaN never does.
+    const QorVector axis = QorVector(0.3, -0.4, 0.5).Normalized();
+    for (const double maxAngle : {0.01, 0.8, 0.0, 1e-20, std::numeric_limits<double>::quiet_NaN()}) {
+        QorRandom drawn(77), skipped(77);
+        for (int i = 0; i < 200000; ++i) {
+            QorMath::RandomInCone(drawn, axis, maxAngle);
+            QorMath::SkipRandomInCone(skipped, maxAngle);
+            if (i % 1000 == 0 || i > 199990) {
+                QorRandom a = drawn, b = skipped;
+                ASSERT_EQ(a.Next(), b.Next()) << maxAngle << " at " << i;
+            }
+        }
+        EXPECT_EQ(drawn.Next(), skipped.Next()) << maxAngle;
+    }
+}
+
 TEST_F(SeededMath, ConeAnglesAreUniformInAngle) {
     const QorVector axis = QorVector(-1, 1, 1).Normalized();
     const double maxAngle = 0.8;
