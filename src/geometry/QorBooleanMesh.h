@@ -334,6 +334,12 @@ private:
     // that a neighbour split finds its triangles without walking the whole mesh.
     bool edgeMapActive_ = false;
     QorBooleanEdgeMap edgeMap_;
+    // While cutting: the live triangles present when it began, listed per corner (vertices below
+    // firstCutVertex_) in index order; the edge map then holds only the triangles added since. A
+    // few indices per corner instead of every edge of the mesh in the map.
+    int32_t cornerListed_ = 0;
+    std::vector<int32_t> cornerStarts_;
+    std::vector<int32_t> cornerTriangles_;
     bool budgetExhausted_ = false;
     // Vertices from this index on were made by cutting; until a cut, every vertex counts as made by
     // one, so a mesh classified without cutting has each triangle cast on its own.

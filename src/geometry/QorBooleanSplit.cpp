@@ -118,11 +118,27 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     nearCut_.assign(vertices_.size(), 0);
     if (!other.gridBuilt_)
         return;
+    cornerStarts_.assign(static_cast<size_t>(firstCutVertex_) + 1, 0);
+    for (const QorBooleanTriangle& t : triangles_)
+        if (!t.removed)
+            for (const int32_t c : t.corners)
+                if (c >= 0 && c < firstCutVertex_)
+                    ++cornerStarts_[static_cast<size_t>(c) + 1];
+    for (size_t v = 0; v < static_cast<size_t>(firstCutVertex_); ++v)
+        cornerStarts_[v + 1] += cornerStarts_[v];
+    cornerTriangles_.resize(static_cast<size_t>(cornerStarts_.back()));
+    {
+        std::vector<int32_t> at(cornerStarts_.begin(), cornerStarts_.end() - 1);
+        for (size_t i = 0; i < triangles_.size(); ++i)
+            if (!triangles_[i].removed)
+                for (const int32_t c : triangles_[i].corners)
+                    if (c >= 0 && c < firstCutVertex_)
+                        cornerTriangles_[static_cast<size_t>(at[static_cast<size_t>(c)]++)] = static_cast<int32_t>(i);
+    }
+    cornerListed_ = static_cast<int32_t>(triangles_.size());
     edgeMap_.Clear();
-    edgeMap_.Reserve(triangles_.size() + triangles_.size() / 4);
+    edgeMap_.Reserve(triangles_.size() / 16 + 1024);
     edgeMapActive_ = true;
-    for (size_t i = 0; i < triangles_.size(); ++i)
-        IndexTriangleEdges(static_cast<int32_t>(i));
     const int64_t budget =
         static_cast<int64_t>(triangles_.size()) * kCutBudgetFactor + static_cast<int64_t>(kCutBudgetExtra);
 
@@ -207,6 +223,9 @@ void QorBooleanMesh::SplitByMesh(QorBooleanMesh& other) {
     }
     edgeMapActive_ = false;
     edgeMap_.Clear();
+    cornerListed_ = 0;
+    std::vector<int32_t>().swap(cornerStarts_);
+    std::vector<int32_t>().swap(cornerTriangles_);
 }
 
 void QorBooleanMesh::ReplaceTriangle(int32_t triangle, int32_t c0, int32_t c1, int32_t c2, int32_t splitTag) {
@@ -454,13 +473,21 @@ void QorBooleanMesh::SplitEdgeNeighbours(int32_t a, int32_t b, int32_t c) {
         for (int32_t pb : ringB) {
             if (pa == pb)
                 continue;
-            // The triangles made with the edge, or without the map every triangle there is now:
-            // either way none of those the splits below add.
+            // The triangles made with the edge (those listed at its corner first, then those the
+            // map holds), or without the map every triangle there is now: either way none of
+            // those the splits below add.
             int32_t entry = edgeMapActive_ ? edgeMap_.Find(EdgeKey(pa, pb)) : -1;
             const auto existing = static_cast<int32_t>(triangles_.size());
-            for (int32_t n = 0; edgeMapActive_ ? entry >= 0 : n < existing; ++n) {
+            const bool listed = edgeMapActive_ && cornerListed_ > 0 && pa < firstCutVertex_;
+            int32_t place = listed ? cornerStarts_[static_cast<size_t>(pa)] : 0;
+            const int32_t placeEnd = listed ? cornerStarts_[static_cast<size_t>(pa) + 1] : 0;
+            for (int32_t n = 0; edgeMapActive_ ? (place < placeEnd || entry >= 0) : n < existing; ++n) {
                 int32_t i = n;
-                if (edgeMapActive_) {
+                if (place < placeEnd) {
+                    i = cornerTriangles_[static_cast<size_t>(place++)];
+                    if (triangles_[static_cast<size_t>(i)].CornerOf(pb) < 0)
+                        continue;
+                } else if (edgeMapActive_) {
                     i = edgeMap_.GetTriangle(entry);
                     entry = edgeMap_.GetNext(entry);
                     if (i >= existing)

@@ -446,3 +446,79 @@ TEST(BooleanResultTest, SubtractingABoxThatPokesThroughAFaceClosesTheHole) {
     EXPECT_GT(i.Volume(), 0.0);
     EXPECT_LT(i.Volume(), 0.216);
 }
+
+TEST(BooleanClassifyTest, ClosednessCountsEdgeUsesWithRingsAsOneVertex) {
+    EXPECT_TRUE(MakeMesh(Box(1.0), Placement())->IsClosed());
+    EXPECT_TRUE(MakeMesh(Sphere(1.0, 8, 12), Placement())->IsClosed());
+    EXPECT_FALSE(QorBooleanMesh().IsClosed());
+    // A hole: one face gone.
+    auto holed = MakeMesh(Box(1.0), Placement());
+    holed->GetTriangle(3).removed = true;
+    EXPECT_FALSE(holed->IsClosed());
+    // A box whose top face has vertices of its own: open by index, closed once tied into rings.
+    Solid split = Box(1.0);
+    const int32_t first = static_cast<int32_t>(split.points.size());
+    for (int32_t c = 0; c < 4; ++c)
+        split.points.push_back(split.points[static_cast<size_t>(2 + (c & 1) + 4 * (c >> 1))]);
+    // Face {2, 6, 7, 3}: corners 2, 3, 6, 7 become first + 0 .. 3.
+    auto remap = [first](int32_t v) { return v == 2 ? first : v == 3 ? first + 1 : v == 6 ? first + 2 : v == 7 ? first + 3 : v; };
+    for (int k = 6; k < 8; ++k)
+        for (int32_t& v : split.triangles[static_cast<size_t>(k)])
+            v = remap(v);
+    auto open = MakeMesh(split, Placement());
+    EXPECT_FALSE(open->IsClosed());
+    for (int32_t c = 0; c < 4; ++c) {
+        const int32_t own = 2 + (c & 1) + 4 * (c >> 1);
+        open->GetVertex(own).vertex.next = first + c;
+        open->GetVertex(first + c).vertex.next = own;
+    }
+    EXPECT_TRUE(open->IsClosed());
+}
+
+TEST(BooleanClassifyTest, RegionsGetWhatCastingEveryTriangleGives) {
+    // A copy of a cut mesh has no cut record, so its classification casts every triangle; with the
+    // same generator it draws the same rays, so each live triangle must land where the region
+    // classification put it. Against an open operand every triangle is cast in both.
+    struct Pair {
+        Solid a, b;
+        Placement pa, pb;
+        bool openB;
+    };
+    QorRandom random(11);
+    const Pair pairs[] = {
+        {Sphere(1.0, 40, 80), Sphere(1.0, 40, 80), Placement(), Placement::Random(random, QorVector(0.6, 0.2, 0.1, 1)), false},
+        {Box(1.0), Sphere(0.9, 12, 20), Placement::Random(random, QorVector(0.1, 0.2, 0.3, 1)), Placement(), false},
+        {Sphere(1.0, 20, 30), Box(1.0), Placement(), At(0.5, 0.4, 0.3), true},
+    };
+    for (const Pair& p : pairs) {
+        QorBooleanOperation op;
+        op.SetSeed(3);
+        op.SetOperandA(MakeMesh(p.a, p.pa));
+        auto b = MakeMesh(p.b, p.pb);
+        if (p.openB) {
+            b->GetTriangle(0).removed = true;
+            b->BuildGrid();
+        }
+        op.SetOperandB(std::move(b));
+        auto otherB = MakeMesh(p.b, p.pb);
+        if (p.openB) {
+            otherB->GetTriangle(0).removed = true;
+            otherB->BuildGrid();
+        }
+        EXPECT_EQ(otherB->IsClosed(), !p.openB);
+        QorBooleanMesh copy(*op.GetCutA());
+        QorRandom same(3);
+        copy.Classify(*otherB, same);
+        size_t live = 0, inside = 0;
+        for (int32_t i = 0; i < op.GetCutA()->GetTriangleCount(); ++i) {
+            const QorBooleanTriangle& t = op.GetCutA()->GetTriangle(i);
+            if (t.removed)
+                continue;
+            ASSERT_EQ(t.location, copy.GetTriangle(static_cast<int32_t>(live)).location) << i;
+            inside += t.location == QorBooleanTriangle::kInside ? 1 : 0;
+            ++live;
+        }
+        EXPECT_GT(inside, 0U);
+        EXPECT_LT(inside, live);
+    }
+}
