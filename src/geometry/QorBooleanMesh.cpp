@@ -1,5 +1,7 @@
 #include "geometry/QorBooleanMesh.h"
 
+#include "platform/QorLargePages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -381,7 +383,7 @@ QorBooleanMesh::QorBooleanMesh(const QorBooleanMesh& other) {
     // Room for the pieces a cut adds: growing a vector of these records means copying every one
     // of them into freshly faulted-in memory.
     const auto live = static_cast<size_t>(other.GetTriangleCount(true));
-    triangles_.reserve(live + live / 4 + 1024);
+    QorLargePages::Reserve(triangles_, live + live / 4 + 1024);
     for (const QorBooleanTriangle& t : other.triangles_)
         if (!t.removed)
             triangles_.push_back(t);
@@ -537,7 +539,7 @@ QorBooleanSurfaceData QorBooleanMesh::WriteSurfaceData(bool flip) const {
     };
 
     QorBooleanSurfaceData data;
-    data.vertices.reserve(vertices_.size());
+    QorLargePages::Reserve(data.vertices, vertices_.size());
     for (const QorBooleanVertex& v : vertices_) {
         QorBooleanVertexData d = v.vertex;
         if (flip) {
