@@ -1,6 +1,7 @@
 #include "geometry/QorBooleanBoxTree.h"
 
 #include "geometry/QorBooleanMesh.h"
+#include "platform/QorLargePages.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,7 +33,11 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
     // The items in the order of a curve through the cells of a fine lattice over their centres:
     // halving that order gives compact halves, with one sort instead of a partition per level.
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    boxes_.resize(triangles.size());
+    if (boxes_.size() < triangles.size()) {
+        boxes_.clear();
+        QorLargePages::Reserve(boxes_, triangles.size());
+        boxes_.resize(triangles.size());
+    }
     for (int32_t i : items_) {
         const QorBooleanTriangle& t = triangles[static_cast<size_t>(i)];
         Box& box = boxes_[static_cast<size_t>(i)];
@@ -45,7 +50,8 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
             hi[a] = std::max(hi[a], 0.5 * (l + h));
         }
     }
-    std::vector<uint64_t> keys(items_.size());
+    std::vector<uint64_t> keys;
+    QorLargePages::Fill(keys, items_.size(), uint64_t{0});
     for (size_t k = 0; k < items_.size(); ++k) {
         const QorBooleanTriangle& t = triangles[static_cast<size_t>(items_[k])];
         uint64_t code = 0;
@@ -66,7 +72,7 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
     codes_.resize(keys.size());
     for (size_t k = 0; k < keys.size(); ++k)
         codes_[k] = static_cast<uint32_t>(keys[k] >> 32);
-    nodes_.reserve(2 * items_.size() / kLeafSize + 2);
+    QorLargePages::Reserve(nodes_, 2 * items_.size() / kLeafSize + 2);
     BuildNode(0, static_cast<int32_t>(items_.size()));
     boxes_.clear();
     boxes_.shrink_to_fit();

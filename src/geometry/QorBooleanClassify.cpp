@@ -2,6 +2,7 @@
 #include "core/QorRandom.h"
 #include "geometry/QorBooleanMesh.h"
 #include "geometry/QorBooleanOperation.h"
+#include "platform/QorLargePages.h"
 #include "platform/QorParallelFor.h"
 
 #include <algorithm>
@@ -75,7 +76,8 @@ bool QorBooleanMesh::IsClosed() const {
         slots *= 2;
     constexpr uint64_t kEmpty = ~uint64_t{0};
     constexpr uint64_t kOdd = uint64_t{1} << 63;
-    std::vector<uint64_t> table(slots, kEmpty);
+    std::vector<uint64_t> table;
+    QorLargePages::Fill(table, slots, kEmpty);
     const size_t mask = slots - 1;
     for (const QorBooleanTriangle& t : triangles_) {
         if (t.removed)
