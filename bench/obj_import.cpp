@@ -74,8 +74,7 @@ void EndToEnd(benchmark::State& state, bool full) {
     for (auto _ : state) {
         state.PauseTiming();
         global.Reset();
-        const long before = ReadStatusKb("VmRSS");
-        ResetPeak();
+        const long before = ResetPeak();
         state.ResumeTiming();
 
         QorImportWaveOBJ reader(global.GetWorld(), &global.GetScriptManager());

@@ -23,8 +23,7 @@ void Import(benchmark::State& state, bool full, unsigned flags) {
     int64_t triangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const long before = bench_obj::ReadStatusKb("VmRSS");
-        bench_obj::ResetPeak();
+        const long before = bench_obj::ResetPeak();
         state.ResumeTiming();
 
         Assimp::Importer importer;

@@ -5,6 +5,8 @@
 // normals on every corner ("f a/a/a ..."). Written once per run of a program, under
 // $TMPDIR/vantor-bench-obj.
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -99,9 +101,14 @@ inline long ReadStatusKb(const char* field) {
     return -1;
 }
 
-// The peak resident size starts again from the current one.
-inline void ResetPeak() {
+// The peak resident size starts again from the current one, which is returned (kB): the heap's
+// freed memory is given back first, so that what an earlier run freed does not hide what the next
+// one takes.
+inline long ResetPeak() {
+    malloc_trim(0);
+    const long resident = ReadStatusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
+    return resident;
 }
 
 } // namespace bench_obj
