@@ -312,6 +312,12 @@ void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
 }
 
 void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
+    if (faceList_.GetFaceRoom() == 0) {
+        // A face statement takes at least two bytes ("f" and its line end), a corner two (a
+        // digit and what ends it): the rest of the file bounds both whatever the file says.
+        const uint64_t bound = std::min<uint64_t>(in.GetBytesLeft() / 2 + 1, kMaxEntries);
+        faceList_.Reserve(static_cast<size_t>(bound), static_cast<size_t>(bound));
+    }
     faceList_.BeginFace();
     Count(faces);
     // A corner that does not read ends the face with what it has and skips the rest of the

@@ -98,16 +98,6 @@ int QorTextReader::GetSlow() {
     return static_cast<unsigned char>(*pos_++);
 }
 
-void QorTextReader::Unget() {
-    eof_ = false;
-    if (fail_)
-        return;
-    if (pos_ != nullptr && pos_ > window_.data())
-        --pos_;
-    else
-        fail_ = true;
-}
-
 int QorTextReader::PeekSlow() {
     if (fail_)
         return kEnd;

@@ -40,7 +40,15 @@ public:
         return GetSlow();
     }
     // The stream's unget(): the last byte read is read again.
-    void Unget();
+    void Unget() {
+        eof_ = false;
+        if (fail_)
+            return;
+        if (pos_ != nullptr && pos_ > window_.data())
+            --pos_;
+        else
+            fail_ = true;
+    }
     // The next byte without taking it, or kEnd (which sets eof, not fail).
     int Peek() {
         if (!fail_ && pos_ < end_)
@@ -81,6 +89,17 @@ public:
     IntRead ReadInt(int32_t& value) {
         SkipWhiteSpace();
         if (!fail_ && pos_ < end_ && (final_ || static_cast<size_t>(end_ - pos_) >= kLookahead)) {
+            // Up to nine digits with a byte after them that ends the number: always in range.
+            char* p = pos_ + (*pos_ == '-' || *pos_ == '+' ? 1 : 0);
+            const char* const digits = p;
+            uint32_t magnitude = 0;
+            for (; p < end_ && p - digits < 9 && IsDigit(*p); ++p)
+                magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
+            if (p > digits && p < end_ && !IsDigit(*p)) {
+                value = *pos_ == '-' ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+                pos_ = p;
+                return IntRead::kOk;
+            }
             int32_t v = 0;
             bool outOfRange = false;
             const QorTextNumber::Scan scan = QorTextNumber::ScanInt(pos_, end_, final_, v, outOfRange);
@@ -112,6 +131,7 @@ public:
     uint64_t GetBytesLeft() const;
 
 private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     static bool IsWhiteSpace(char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     }
