@@ -88,18 +88,23 @@ TEST_F(ImportFixture, SeededFuzzOfTheReaders) {
     }
 }
 
-// The numbering through the hash table is the one a scan of every earlier vertex gives.
+// The numbering through the hash table, with or without the table over the positions, is the one
+// a scan of every earlier vertex gives: positions counted none, short of the indices used (some
+// outside the table), all of them, and too many for a table to pay.
 TEST(QorObjCornerIndex, NumbersAsTheQuadraticScanDoes) {
     std::mt19937 random(99);
-    for (int round = 0; round < 50; ++round) {
+    const size_t positionCounts[] = {0, 20, 40, 100000};
+    for (int round = 0; round < 200; ++round) {
         std::vector<QorObjCorner> corners;
         const int count = static_cast<int>(random() % 3000);
         for (int i = 0; i < count; ++i)
             corners.push_back({static_cast<int32_t>(random() % 40) - 2, static_cast<int32_t>(random() % 5) - 1,
                                static_cast<int32_t>(random() % 3) - 1});
+        const size_t positionCount = positionCounts[round % 4];
+        SCOPED_TRACE(positionCount);
         std::vector<int32_t> vertexOf;
         std::vector<QorObjCorner> vertices;
-        QorObjCornerIndex::Number(corners, vertexOf, vertices);
+        QorObjCornerIndex::Number(corners, vertexOf, vertices, positionCount);
 
         std::vector<QorObjCorner> expected;
         for (size_t i = 0; i < corners.size(); ++i) {

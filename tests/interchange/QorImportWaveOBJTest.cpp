@@ -218,6 +218,35 @@ TEST_F(QorImportWaveOBJTest, OnePositionWithTwoTextureCoordinatesMakesOneRing) {
     EXPECT_FLOAT_EQ(surface->GetVertices()[3].uvw[0].u, 0.5f);
 }
 
+// Vertices of one position ring up in vertex order, the last back to the first, whether the
+// surface uses most of the file's positions or few of many (the rings are then found another way).
+TEST_F(QorImportWaveOBJTest, RingsAreTheSameForFewOrManyUnusedPositions) {
+    const std::string faces = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                              "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\nvt 0 1\nvt 0.5 1\nvt 0.5 0\nvt 0.5 0.5\n"
+                              "f 1/1 2/2 3/3\nf 1/4 3/3 4/5\nf 3/6 4/7 1/8\n";
+    std::string unused;
+    for (int i = 0; i < 6000; ++i)
+        unused += "v 2 2 2\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {{"rings-few.obj", faces}, {"rings-many-unused.obj", faces + unused}};
+    // Vertices 0 3 7 share position 1, 2 and 5 position 3, 4 and 6 position 4; 1 is alone.
+    const std::vector<int32_t> next = {3, -1, 5, 7, 6, 2, 4, 0};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        global.Reset();
+        QorImportWaveOBJ importer(World(), nullptr);
+        ASSERT_TRUE(importer.Import(QorString(interchange_test::WriteText(file.name, file.text).c_str())));
+        const std::vector<QorPolyVertex>& vertices = Surface(Node("Object"))->GetVertices();
+        ASSERT_EQ(vertices.size(), next.size());
+        for (size_t v = 0; v < vertices.size(); ++v) {
+            EXPECT_EQ(vertices[v].next, next[v]) << v;
+            EXPECT_EQ((vertices[v].flags & QorPolyVertex::kFlagLinked) != 0, next[v] >= 0) << v;
+        }
+    }
+}
+
 TEST_F(QorImportWaveOBJTest, CarriageReturnLineEndsReadAsLineFeeds) {
     std::ifstream in(Case("obj-objects-and-groups.obj"), std::ios::binary);
     std::stringstream lf;

@@ -111,6 +111,55 @@ void ReserveFromLength(std::vector<QorVector>& array, uint64_t bytesLeft) {
     }
 }
 
+// One ring per position index, its members in vertex order, the last linked back to the first;
+// a vertex alone in its index is in no ring. Where every index names a position and the positions
+// are not many more than the vertices, a table over the positions links each vertex after the
+// previous one of its index in one pass. Otherwise (a small surface of a large file, indices
+// outside the array) the vertices sorted by index give the same rings: a table over all
+// positions would cost every small surface the whole position count.
+void LinkRings(const std::vector<QorObjCorner>& corners, size_t positionCount, std::vector<QorPolyVertex>& vertices) {
+    bool indexed = positionCount <= 2 * corners.size() + 4096;
+    for (size_t v = 0; indexed && v < corners.size(); ++v)
+        indexed = corners[v].position >= 0 && static_cast<size_t>(corners[v].position) < positionCount;
+    if (indexed) {
+        std::vector<int32_t> first(positionCount, -1);
+        std::vector<int32_t> last(positionCount, -1);
+        for (size_t v = 0; v < corners.size(); ++v) {
+            const auto p = static_cast<size_t>(corners[v].position);
+            if (last[p] < 0) {
+                first[p] = static_cast<int32_t>(v);
+            } else {
+                QorPolyVertex& previous = vertices[static_cast<size_t>(last[p])];
+                previous.next = static_cast<int32_t>(v);
+                previous.flags |= QorPolyVertex::kFlagLinked;
+                vertices[v].flags |= QorPolyVertex::kFlagLinked;
+            }
+            last[p] = static_cast<int32_t>(v);
+        }
+        for (size_t p = 0; p < positionCount; ++p)
+            if (first[p] != last[p])
+                vertices[static_cast<size_t>(last[p])].next = first[p];
+        return;
+    }
+    std::vector<uint64_t> byPosition(corners.size());
+    for (size_t v = 0; v < corners.size(); ++v)
+        byPosition[v] = (uint64_t{static_cast<uint32_t>(corners[v].position)} << 32) | v;
+    std::sort(byPosition.begin(), byPosition.end());
+    for (size_t i = 0; i < byPosition.size();) {
+        size_t j = i + 1;
+        while (j < byPosition.size() && (byPosition[j] >> 32) == (byPosition[i] >> 32))
+            ++j;
+        if (j - i > 1) {
+            for (size_t k = i; k < j; ++k) {
+                QorPolyVertex& vertex = vertices[static_cast<uint32_t>(byPosition[k])];
+                vertex.next = static_cast<int32_t>(static_cast<uint32_t>(byPosition[k + 1 < j ? k + 1 : i]));
+                vertex.flags |= QorPolyVertex::kFlagLinked;
+            }
+        }
+        i = j;
+    }
+}
+
 QorColor ToColor(const double rgb[3]) {
     return QorColor(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]), 1.0f);
 }
@@ -263,6 +312,12 @@ void QorImportWaveOBJ::ReadVertexData(QorTextReader& in) {
 }
 
 void QorImportWaveOBJ::ReadFace(QorTextReader& in) {
+    if (faceList_.GetFaceRoom() == 0) {
+        // A face statement takes at least two bytes ("f" and its line end), a corner two (a
+        // digit and what ends it): the rest of the file bounds both whatever the file says.
+        const uint64_t bound = std::min<uint64_t>(in.GetBytesLeft() / 2 + 1, kMaxEntries);
+        faceList_.Reserve(static_cast<size_t>(bound), static_cast<size_t>(bound));
+    }
     faceList_.BeginFace();
     Count(faces);
     // A corner that does not read ends the face with what it has and skips the rest of the
@@ -512,7 +567,7 @@ void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
     Tally();
     std::vector<int32_t> vertexOf;
     std::vector<QorObjCorner> corners;
-    QorObjCornerIndex::Number(faceList_.GetCorners(), vertexOf, corners);
+    QorObjCornerIndex::Number(faceList_.GetCorners(), vertexOf, corners, positions_.size());
 
     int64_t triangleCount = 0;
     int64_t faceCount = 0;
@@ -593,32 +648,12 @@ void QorImportWaveOBJ::BuildSurface(QorSurfacePolygonal& surface) {
         }
     }
 
-    // One ring per position index, its members in vertex order. Built directly from the vertices
-    // sorted by position: linking vertex by vertex walks the ring every time, and an array over
-    // all positions would cost every small surface of a large file the whole position count.
     // The face list and the corner numbering are used up once the vertices and triangles hold
     // them: the mesh update below need not find them still held.
     faceList_.Clear();
     std::vector<int32_t>().swap(vertexOf);
-    std::vector<uint64_t> byPosition(corners.size());
-    for (size_t v = 0; v < corners.size(); ++v)
-        byPosition[v] = (uint64_t{static_cast<uint32_t>(corners[v].position)} << 32) | v;
+    LinkRings(corners, positions_.size(), vertices);
     std::vector<QorObjCorner>().swap(corners);
-    std::sort(byPosition.begin(), byPosition.end());
-    for (size_t i = 0; i < byPosition.size();) {
-        size_t j = i + 1;
-        while (j < byPosition.size() && (byPosition[j] >> 32) == (byPosition[i] >> 32))
-            ++j;
-        if (j - i > 1) {
-            for (size_t k = i; k < j; ++k) {
-                QorPolyVertex& vertex = vertices[static_cast<uint32_t>(byPosition[k])];
-                vertex.next = static_cast<int32_t>(static_cast<uint32_t>(byPosition[k + 1 < j ? k + 1 : i]));
-                vertex.flags |= QorPolyVertex::kFlagLinked;
-            }
-        }
-        i = j;
-    }
-    std::vector<uint64_t>().swap(byPosition);
 
     surface.UpdateMesh(0);
     if (missingNormal)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 // One corner of a Wavefront OBJ face: zero-based indices of its position, texture coordinate and
@@ -41,6 +42,16 @@ public:
     bool IsEmpty() const { return starts_.empty(); }
     size_t GetFaceCount() const { return starts_.size(); }
     size_t GetCornerCount() const { return corners_.size(); }
+    // Room made for this many faces and corners where it can be had: a list grown by doubling
+    // holds its last copy twice over while it moves. Room never touched costs no memory.
+    void Reserve(size_t faces, size_t corners) {
+        try {
+            starts_.reserve(faces);
+            corners_.reserve(corners);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    size_t GetFaceRoom() const { return starts_.capacity(); }
     void BeginFace() { starts_.push_back(corners_.size()); }
     // Appends to the face begun last.
     void AddCorner(const QorObjCorner& corner) { corners_.push_back(corner); }

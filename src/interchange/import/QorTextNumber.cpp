@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kNeedMore = -2;
 
+// Digits are gathered while one more cannot overflow 64 bits.
+constexpr uint64_t kDigitsLimit = (std::numeric_limits<uint64_t>::max() - 9) / 10;
+// Every integer up to 2^53 is a double, and so is every power of ten up to 10^22.
+constexpr uint64_t kExactInteger = uint64_t{1} << 53;
+constexpr int kExactPowers = 22;
+constexpr double kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
@@ -46,27 +55,46 @@ Scan ScanDouble(const char* begin, const char* end, bool endIsFinal, double& val
     const Window w{begin, end, endIsFinal};
     size_t i = 0;
     int c = w.At(i);
+    const bool negative = c == '-';
     if (c == '+' || c == '-')
         c = w.At(++i);
     bool mantissa = false;
     bool point = false;
     bool exponent = false;
+    bool exponentNegative = false;
     size_t exponentDigits = 0;
+    // The mantissa's digits as one integer while they fit, the digits after the point among them,
+    // and the exponent (capped far beyond the double range): the value of most texts follows
+    // from these without a second pass.
+    uint64_t digits = 0;
+    bool digitsFit = true;
+    int fractionDigits = 0;
+    int exponentValue = 0;
     for (;;) {
         if (c == kNeedMore)
             return {Status::kNeedMore, i};
         if (IsDigit(c)) {
             mantissa = true;
-            if (exponent)
+            if (exponent) {
                 ++exponentDigits;
+                if (exponentValue < 100000)
+                    exponentValue = exponentValue * 10 + (c - '0');
+            } else if (digits < kDigitsLimit) {
+                digits = digits * 10 + static_cast<uint64_t>(c - '0');
+                fractionDigits += point ? 1 : 0;
+            } else {
+                digitsFit = false;
+            }
         } else if (c == '.' && !point && !exponent) {
             point = true;
         } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
             exponent = true;
             c = w.At(++i);
             // The exponent's sign is taken with the 'e'; anything else is looked at again.
-            if (c == '+' || c == '-')
+            if (c == '+' || c == '-') {
+                exponentNegative = c == '-';
                 c = w.At(++i);
+            }
             continue;
         } else {
             break;
@@ -76,6 +104,15 @@ Scan ScanDouble(const char* begin, const char* end, bool endIsFinal, double& val
     value = 0.0;
     if (!mantissa || (exponent && exponentDigits == 0))
         return {Status::kFail, i};
+    // Both the digits and the power of ten are exact doubles: one correctly rounded product or
+    // quotient is the correctly rounded value, the one from_chars gives.
+    const int power = (exponentNegative ? -exponentValue : exponentValue) - fractionDigits;
+    if (digitsFit && digits <= kExactInteger && power >= -kExactPowers && power <= kExactPowers) {
+        const auto m = static_cast<double>(digits);
+        const double v = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
+        value = negative ? -v : v;
+        return {Status::kOk, i};
+    }
     // from_chars takes no plus sign.
     const char* first = begin[0] == '+' ? begin + 1 : begin;
     const std::from_chars_result r = std::from_chars(first, begin + i, value, std::chars_format::general);

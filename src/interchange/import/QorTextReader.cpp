@@ -6,14 +6,6 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-} // namespace
-
 bool QorTextReader::Open(const QorString& path) {
     Close();
     if (path.IsEmpty())
@@ -96,7 +88,7 @@ void QorTextReader::EnsureLookahead() {
         Refill();
 }
 
-int QorTextReader::Get() {
+int QorTextReader::GetSlow() {
     if (fail_)
         return kEnd;
     if (!HasMore()) {
@@ -106,17 +98,7 @@ int QorTextReader::Get() {
     return static_cast<unsigned char>(*pos_++);
 }
 
-void QorTextReader::Unget() {
-    eof_ = false;
-    if (fail_)
-        return;
-    if (pos_ != nullptr && pos_ > window_.data())
-        --pos_;
-    else
-        fail_ = true;
-}
-
-int QorTextReader::Peek() {
+int QorTextReader::PeekSlow() {
     if (fail_)
         return kEnd;
     if (!HasMore()) {
@@ -126,7 +108,7 @@ int QorTextReader::Peek() {
     return static_cast<unsigned char>(*pos_);
 }
 
-void QorTextReader::SkipWhiteSpace() {
+void QorTextReader::SkipWhiteSpaceSlow() {
     if (fail_)
         return;
     for (;;) {
@@ -150,7 +132,7 @@ bool QorTextReader::ReadChar(char& c) {
     return true;
 }
 
-bool QorTextReader::ReadDouble(double& value) {
+bool QorTextReader::ReadDoubleSlow(double& value) {
     SkipWhiteSpace();
     if (fail_ || !HasMore()) {
         fail_ = eof_ = true;
@@ -163,18 +145,13 @@ bool QorTextReader::ReadDouble(double& value) {
         Refill();
         scan = QorTextNumber::ScanDouble(pos_, end_, final_, v);
     }
-    pos_ += scan.consumed;
-    if (pos_ == end_ && final_)
-        eof_ = true;
-    if (scan.status != QorTextNumber::Status::kOk) {
-        fail_ = true;
+    if (!FinishScan(scan))
         return false;
-    }
     value = v;
     return true;
 }
 
-QorTextReader::IntRead QorTextReader::ReadInt(int32_t& value) {
+QorTextReader::IntRead QorTextReader::ReadIntSlow(int32_t& value) {
     SkipWhiteSpace();
     if (fail_ || !HasMore()) {
         fail_ = eof_ = true;
@@ -188,13 +165,8 @@ QorTextReader::IntRead QorTextReader::ReadInt(int32_t& value) {
         Refill();
         scan = QorTextNumber::ScanInt(pos_, end_, final_, v, outOfRange);
     }
-    pos_ += scan.consumed;
-    if (pos_ == end_ && final_)
-        eof_ = true;
-    if (scan.status != QorTextNumber::Status::kOk) {
-        fail_ = true;
+    if (!FinishScan(scan))
         return IntRead::kFail;
-    }
     value = v;
     return outOfRange ? IntRead::kOutOfRange : IntRead::kOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QorString.h"
+#include "interchange/import/QorTextNumber.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,22 +34,84 @@ public:
     void Close();
 
     // The stream's get(): the next byte (0 to 255), or kEnd at the end, which sets fail and eof.
-    int Get();
+    int Get() {
+        if (!fail_ && pos_ < end_)
+            return static_cast<unsigned char>(*pos_++);
+        return GetSlow();
+    }
     // The stream's unget(): the last byte read is read again.
-    void Unget();
+    void Unget() {
+        eof_ = false;
+        if (fail_)
+            return;
+        if (pos_ != nullptr && pos_ > window_.data())
+            --pos_;
+        else
+            fail_ = true;
+    }
     // The next byte without taking it, or kEnd (which sets eof, not fail).
-    int Peek();
+    int Peek() {
+        if (!fail_ && pos_ < end_)
+            return static_cast<unsigned char>(*pos_);
+        return PeekSlow();
+    }
     // Passes over blanks, tabs, line ends, vertical tabs and form feeds; eof at the end.
-    void SkipWhiteSpace();
+    void SkipWhiteSpace() {
+        if (fail_)
+            return;
+        for (; pos_ < end_; ++pos_)
+            if (!IsWhiteSpace(*pos_))
+                return;
+        SkipWhiteSpaceSlow();
+    }
 
     // The stream's `>> c`: white space passed over, then one byte; fails at the end.
     bool ReadChar(char& c);
     // The stream's `>> d` in the C locale. On failure the variable keeps its value.
-    bool ReadDouble(double& value);
+    bool ReadDouble(double& value) {
+        SkipWhiteSpace();
+        // Scanned in place when the window surely holds the whole number.
+        if (!fail_ && pos_ < end_ && (final_ || static_cast<size_t>(end_ - pos_) >= kLookahead)) {
+            double v = 0.0;
+            const QorTextNumber::Scan scan = QorTextNumber::ScanDouble(pos_, end_, final_, v);
+            if (scan.status != QorTextNumber::Status::kNeedMore) {
+                if (!FinishScan(scan))
+                    return false;
+                value = v;
+                return true;
+            }
+        }
+        return ReadDoubleSlow(value);
+    }
     enum class IntRead { kOk, kOutOfRange, kFail };
     // The stream's `>> n`, except that digits beyond 32 bits read as kOutOfRange instead of
     // failing the stream (value clamped).
-    IntRead ReadInt(int32_t& value);
+    IntRead ReadInt(int32_t& value) {
+        SkipWhiteSpace();
+        if (!fail_ && pos_ < end_ && (final_ || static_cast<size_t>(end_ - pos_) >= kLookahead)) {
+            // Up to nine digits with a byte after them that ends the number: always in range.
+            char* p = pos_ + (*pos_ == '-' || *pos_ == '+' ? 1 : 0);
+            const char* const digits = p;
+            uint32_t magnitude = 0;
+            for (; p < end_ && p - digits < 9 && IsDigit(*p); ++p)
+                magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
+            if (p > digits && p < end_ && !IsDigit(*p)) {
+                value = *pos_ == '-' ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+                pos_ = p;
+                return IntRead::kOk;
+            }
+            int32_t v = 0;
+            bool outOfRange = false;
+            const QorTextNumber::Scan scan = QorTextNumber::ScanInt(pos_, end_, final_, v, outOfRange);
+            if (scan.status != QorTextNumber::Status::kNeedMore) {
+                if (!FinishScan(scan))
+                    return IntRead::kFail;
+                value = v;
+                return outOfRange ? IntRead::kOutOfRange : IntRead::kOk;
+            }
+        }
+        return ReadIntSlow(value);
+    }
     // The stream's getline into a buffer of `size` bytes, the text dropped: takes up to and
     // including the next LF; fails when more than size - 1 bytes come before it, or nothing does
     // before the end.
@@ -68,6 +131,29 @@ public:
     uint64_t GetBytesLeft() const;
 
 private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsWhiteSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
+    // The byte-at-a-time reads where the window is used up or the stream has failed.
+    int GetSlow();
+    int PeekSlow();
+    void SkipWhiteSpaceSlow();
+    bool ReadDoubleSlow(double& value);
+    IntRead ReadIntSlow(int32_t& value);
+    // Takes the scanned characters and sets the states a finished scan leaves; false when the
+    // number did not read.
+    bool FinishScan(const QorTextNumber::Scan& scan) {
+        pos_ += scan.consumed;
+        if (pos_ == end_ && final_)
+            eof_ = true;
+        if (scan.status != QorTextNumber::Status::kOk) {
+            fail_ = true;
+            return false;
+        }
+        return true;
+    }
+
     // Moves what is left to the front of the window, keeping one byte for Unget, and reads more;
     // false when nothing more could be read.
     bool Refill();
