@@ -5,8 +5,10 @@
 #include "scene/QorPolyFaceNormals.h"
 #include "scene/QorPolyLocalNormals.h"
 #include "scene/QorSurfacePolygonal.h"
+#include "platform/QorParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <unordered_set>
 #include <utility>
@@ -96,13 +98,34 @@ void Append(std::vector<int32_t>& to, std::vector<int32_t>& from) {
         to.insert(to.end(), from.begin(), from.end());
 }
 
+// The scans of every face cut it into blocks of this size whatever the thread count, and the
+// per-vertex steps hand at least this many to a worker: lists come out the same on any.
+constexpr size_t kScanBlock = 32768;
+constexpr size_t kGrain = 4096;
+
 std::vector<int32_t> SelectedFaces(const QorSurfacePolygonal& surface) {
     std::vector<int32_t> selected;
-    const auto& faces = surface.GetFaces();
-    for (size_t f = 0; f < faces.size(); ++f)
-        if (IsSelected(faces[f]))
-            selected.push_back(static_cast<int32_t>(f));
+    std::vector<std::vector<int32_t>> blocks;
+    const QorPolyFace* faces = surface.GetFaces().data();
+    QorParallel::ListInOrder(surface.GetFaces().size(), kScanBlock, blocks, selected,
+                             [faces](size_t f, std::vector<int32_t>& list) {
+                                 if (IsSelected(faces[f]))
+                                     list.push_back(static_cast<int32_t>(f));
+                             });
     return selected;
+}
+
+// The set bits of a bit per element, ascending.
+std::vector<int32_t> ListBits(const std::vector<uint64_t>& bits) {
+    size_t count = 0;
+    for (uint64_t word : bits)
+        count += static_cast<size_t>(std::popcount(word));
+    std::vector<int32_t> list;
+    list.reserve(count);
+    for (size_t w = 0; w < bits.size(); ++w)
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1)
+            list.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+    return list;
 }
 
 // The summed triangle normals of the selected faces (ascending) and the number of their corners.
@@ -230,32 +253,50 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
                 __builtin_prefetch(&vertices[static_cast<size_t>(next.vertices[c])], 1);
         }
     };
+    // What moves: the corners, each once (a bit per vertex), then with their rings when a corner
+    // has one. Each is projected once from where it is, so the order does not matter and the pool
+    // may share it.
+    std::vector<uint64_t> bits((vertices.size() + 63) / 64, 0);
     double d = 0.0;
     for (size_t k = 0; k < selected.size(); ++k) {
         askAhead(k);
         const QorPolyFace& face = faces[static_cast<size_t>(selected[k])];
-        for (int c = 0; c < CornerCount(face); ++c)
-            d += QorVector::Dot(n, vertices[static_cast<size_t>(face.vertices[c])].position);
-    }
-    d /= static_cast<double>(corners);
-    std::vector<uint8_t> moved(vertices.size(), 0);
-    for (size_t k = 0; k < selected.size(); ++k) {
-        askAhead(k);
-        const QorPolyFace& face = faces[static_cast<size_t>(selected[k])];
         for (int c = 0; c < CornerCount(face); ++c) {
-            ForRing(surface, face.vertices[c], [&](int32_t v) {
-                if (moved[static_cast<size_t>(v)] != 0)
-                    return;
-                moved[static_cast<size_t>(v)] = 1;
-                QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
-                const double offset = QorVector::Dot(n, vertex.position) - d;
-                vertex.position.x -= n.x * offset;
-                vertex.position.y -= n.y * offset;
-                vertex.position.z -= n.z * offset;
-                vertex.normal = n;
-            });
+            const auto v = static_cast<size_t>(face.vertices[c]);
+            d += QorVector::Dot(n, vertices[v].position);
+            bits[v >> 6] |= uint64_t{1} << (v & 63u);
         }
     }
+    d /= static_cast<double>(corners);
+    std::vector<int32_t> moved = ListBits(bits);
+    std::atomic<bool> linked{false};
+    QorParallel::For(moved.size(), kGrain, [&](size_t begin, size_t end) {
+        bool any = false;
+        for (size_t k = begin; k < end; ++k)
+            any |= vertices[static_cast<size_t>(moved[k])].next >= 0;
+        if (any)
+            linked.store(true, std::memory_order_relaxed);
+    });
+    if (linked.load()) {
+        for (int32_t corner : moved)
+            if (vertices[static_cast<size_t>(corner)].next >= 0)
+                ForRing(surface, corner, [&](int32_t v) {
+                    bits[static_cast<size_t>(v) >> 6] |= uint64_t{1} << (static_cast<unsigned>(v) & 63u);
+                });
+        moved = ListBits(bits);
+    }
+    QorParallel::For(moved.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end)
+                __builtin_prefetch(&vertices[static_cast<size_t>(moved[k + kAhead])], 1);
+            QorPolyVertex& vertex = vertices[static_cast<size_t>(moved[k])];
+            const double offset = QorVector::Dot(n, vertex.position) - d;
+            vertex.position.x -= n.x * offset;
+            vertex.position.y -= n.y * offset;
+            vertex.position.z -= n.z * offset;
+            vertex.normal = n;
+        }
+    });
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include "platform/QorParallelFor.h"
 #include "scene/QorSurfacePolygonal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -53,16 +56,61 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uin
     }
 }
 
+// The corners of a triangle in ascending order, by three exchanges.
+inline void SortCorners(const int32_t* corners, int32_t* sorted) {
+    int32_t a = corners[0];
+    int32_t b = corners[1];
+    int32_t c = corners[2];
+    if (b < a)
+        std::swap(a, b);
+    if (c < b)
+        std::swap(b, c);
+    if (b < a)
+        std::swap(a, b);
+    sorted[0] = a;
+    sorted[1] = b;
+    sorted[2] = c;
+}
+
 } // namespace
 
+void QorPolyFaceNormals::BuildTable(const QorSurfacePolygonal& surface) {
+    const auto& triangles = surface.GetTriangles();
+    const size_t count = surface.GetVertices().size();
+    const size_t triangleCount = triangles.size();
+    tableCorners_.resize(triangleCount * 3);
+    int32_t* corners = tableCorners_.data();
+    QorParallel::For(triangleCount, kGrain, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t)
+            SortCorners(triangles[t].vertices, corners + 3 * t);
+    });
+    const auto inside = [count](int32_t v) { return v >= 0 && static_cast<size_t>(v) < count; };
+    // Counts, their running sums as starts, then each start moved on past its vertex's triangles
+    // while they are filled in ascending order; shifted back, they are the starts again.
+    offsets_.assign(count + 1, 0);
+    int32_t* offsets = offsets_.data();
+    for (size_t k = 0; k < triangleCount * 3; ++k)
+        if (inside(corners[k]))
+            ++offsets[static_cast<size_t>(corners[k]) + 1];
+    for (size_t v = 0; v < count; ++v)
+        offsets[v + 1] += offsets[v];
+    incidence_.resize(static_cast<size_t>(offsets[count]));
+    int32_t* incidence = incidence_.data();
+    for (size_t t = 0; t < triangleCount; ++t)
+        for (size_t j = 0; j < 3; ++j) {
+            const int32_t v = corners[3 * t + j];
+            if (inside(v))
+                incidence[offsets[static_cast<size_t>(v)]++] = static_cast<int32_t>(t);
+        }
+    for (size_t v = count; v > 0; --v)
+        offsets[v] = offsets[v - 1];
+    offsets[0] = 0;
+}
+
 void QorPolyFaceNormals::Clear() {
-    for (int32_t v : vertices_)
-        if (static_cast<size_t>(v) < slot_.size())
-            slot_[static_cast<size_t>(v)] = -1;
     triangles_.clear();
     vertices_.clear();
     movedRings_.clear();
-    around_.clear();
     rings_.clear();
     ringMoved_.clear();
 }
@@ -73,10 +121,8 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
     const auto& vertices = surface.GetVertices();
     const auto& triangles = surface.GetTriangles();
     const size_t count = vertices.size();
-    if (marks_.size() != count) {
+    if (marks_.size() != count)
         marks_.assign(count, 0);
-        slot_.assign(count, -1);
-    }
     uint8_t* marks = marks_.data();
     const auto inside = [count](int32_t v) { return v >= 0 && static_cast<size_t>(v) < count; };
     // A moved vertex is rewritten too, even one that no triangle uses.
@@ -86,42 +132,63 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
     for (int32_t v : turned)
         if (inside(v))
             MarkRing(surface, v, marks, kTouched);
-    if (!moved.empty()) {
-        List(triangles.size(), blocks_, triangles_, [&](size_t t) {
-            const int32_t* c = triangles[t].vertices;
-            return ((marks[static_cast<size_t>(c[0])] | marks[static_cast<size_t>(c[1])] |
-                     marks[static_cast<size_t>(c[2])]) &
-                    kMoved) != 0;
-        });
-        // Rings are shared between triangles: one thread marks them.
-        const size_t end = triangles_.size();
-        const QorPolyVertex* records = vertices.data();
-        for (size_t k = 0; k < end; ++k) {
-            // The triangle two strides ahead, the ring links of its corners one stride ahead.
-            if (k + 2 * kAhead < end)
-                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])].vertices);
-            if (k + kAhead < end)
-                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
-                    if (marks[static_cast<size_t>(corner)] == 0)
-                        __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
-            for (int32_t corner : triangles[static_cast<size_t>(triangles_[k])].vertices)
-                MarkRing(surface, corner, marks, kTouched);
+    // The one scan of the triangles: those with a moved corner, and whether the kept table still
+    // fits their corners (block by block, each block on one thread).
+    const size_t triangleCount = triangles.size();
+    const bool tableFits = offsets_.size() == count + 1 && tableCorners_.size() == triangleCount * 3;
+    differs_.assign((triangleCount + kScanBlock - 1) / kScanBlock, tableFits ? 0 : 1);
+    const int32_t* kept = tableCorners_.data();
+    uint8_t* differs = differs_.data();
+    const uint8_t movedMark = moved.empty() ? 0 : kMoved;
+    List(triangleCount, blocks_, triangles_, [&](size_t t) {
+        const int32_t* c = triangles[t].vertices;
+        if (tableFits) {
+            int32_t sorted[3];
+            SortCorners(c, sorted);
+            const int32_t* k = kept + 3 * t;
+            if (((sorted[0] ^ k[0]) | (sorted[1] ^ k[1]) | (sorted[2] ^ k[2])) != 0)
+                differs[t / kScanBlock] = 1;
         }
+        return ((marks[static_cast<size_t>(c[0])] | marks[static_cast<size_t>(c[1])] |
+                 marks[static_cast<size_t>(c[2])]) &
+                movedMark) != 0;
+    });
+    if (std::find(differs_.begin(), differs_.end(), uint8_t{1}) != differs_.end() || (!tableFits && triangleCount == 0))
+        BuildTable(surface);
+    // The corners of those triangles, from the table's compact copy of them; a byte per vertex.
+    for (int32_t t : triangles_) {
+        const int32_t* c = &tableCorners_[static_cast<size_t>(t) * 3];
+        marks[static_cast<size_t>(c[0])] |= kTouched;
+        marks[static_cast<size_t>(c[1])] |= kTouched;
+        marks[static_cast<size_t>(c[2])] |= kTouched;
     }
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
     List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kTouched) != 0; });
-    List(count, blocks_, movedRings_, [&](size_t v) { return (marks[v] & kMoved) != 0; });
-    int32_t* slot = slot_.data();
+    // A touched vertex in a ring brings the ring in. Most meshes have few rings: one look at every
+    // touched vertex on the pool, and only when one has a ring not walked yet are the rings walked
+    // (on one thread, as rings are shared) and the list taken again.
+    const QorPolyVertex* records = vertices.data();
+    std::atomic<bool> unwalked{false};
     QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            slot[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
+        bool any = false;
+        for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(vertices_[i + kAhead])].next);
+            const auto v = static_cast<size_t>(vertices_[i]);
+            any |= records[v].next >= 0 && (marks[v] & kLinked) == 0;
+        }
+        if (any)
+            unwalked.store(true, std::memory_order_relaxed);
     });
-    List(triangles.size(), blocks_, around_, [&](size_t t) {
-        const int32_t* c = triangles[t].vertices;
-        // Free slots are -1: the three and-ed keep the sign only when no corner has a slot.
-        return (slot[static_cast<size_t>(c[0])] & slot[static_cast<size_t>(c[1])] & slot[static_cast<size_t>(c[2])]) >=
-               0;
-    });
+    if (unwalked.load()) {
+        for (int32_t v : vertices_)
+            if (records[static_cast<size_t>(v)].next >= 0 && (marks[static_cast<size_t>(v)] & kLinked) == 0) {
+                marks[static_cast<size_t>(v)] &= static_cast<uint8_t>(~kTouched);
+                MarkRing(surface, v, marks, kTouched);
+            }
+        List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kTouched) != 0; });
+    }
+    List(count, blocks_, movedRings_, [&](size_t v) { return (marks[v] & kMoved) != 0; });
     // Rings in the order the whole pass meets them: by their lowest member, which comes first.
     for (int32_t v : vertices_) {
         const uint8_t mark = marks_[static_cast<size_t>(v)];
@@ -153,7 +220,7 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
 void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
     auto& vertices = surface.GetVertices();
     auto& triangles = surface.GetTriangles();
-    if (slot_.size() != vertices.size())
+    if (offsets_.size() != vertices.size() + 1)
         return;
     const auto eachMember = [&](int32_t first, auto&& visit) {
         const int32_t n = surface.GetLinkedVertexCount(first);
@@ -190,32 +257,31 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
             triangle.normal = QorPolyTriangleNormal(vertices, triangle);
         }
     });
-    // Each vertex sums its triangles in index order, as the whole pass does: one walk of the
-    // triangles around, adding into the vertex's slot.
-    sums_.assign(vertices_.size() * 3, 0.0);
-    const int32_t* slot = slot_.data();
-    for (size_t k = 0; k < around_.size(); ++k) {
-        if (k + kAhead < around_.size())
-            __builtin_prefetch(&triangles[static_cast<size_t>(around_[k + kAhead])]);
-        const QorPolyTriangle& triangle = triangles[static_cast<size_t>(around_[k])];
-        for (int32_t corner : triangle.vertices) {
-            const int32_t i = slot[static_cast<size_t>(corner)];
-            if (i < 0)
-                continue;
-            double* sum = &sums_[static_cast<size_t>(i) * 3];
-            sum[0] += triangle.normal.x;
-            sum[1] += triangle.normal.y;
-            sum[2] += triangle.normal.z;
-        }
-    }
+    // Each vertex sums its triangles in index order, as the whole pass does, from the table.
+    const int32_t* offsets = offsets_.data();
+    const int32_t* incidence = incidence_.data();
     QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            if (i + kAhead < end)
-                __builtin_prefetch(&vertices[static_cast<size_t>(vertices_[i + kAhead])].normal, 1);
-            const double* sum = &sums_[i * 3];
-            QorVector normal = QorVector(sum[0], sum[1], sum[2], 0.0).Normalized();
+            // The triangles of the vertex a stride ahead, and its record for the write.
+            if (i + kAhead < end) {
+                const auto ahead = static_cast<size_t>(vertices_[i + kAhead]);
+                __builtin_prefetch(&vertices[ahead].normal, 1);
+                for (int32_t k = offsets[ahead]; k < offsets[ahead + 1]; ++k)
+                    __builtin_prefetch(&triangles[static_cast<size_t>(incidence[k])].normal.z);
+            }
+            const auto v = static_cast<size_t>(vertices_[i]);
+            double x = 0.0;
+            double y = 0.0;
+            double z = 0.0;
+            for (int32_t k = offsets[v]; k < offsets[v + 1]; ++k) {
+                const QorVector& n = triangles[static_cast<size_t>(incidence[k])].normal;
+                x += n.x;
+                y += n.y;
+                z += n.z;
+            }
+            QorVector normal = QorVector(x, y, z, 0.0).Normalized();
             normal.w = 0.0;
-            vertices[static_cast<size_t>(vertices_[i])].normal = normal;
+            vertices[v].normal = normal;
         }
     });
     QorParallel::For(rings_.size(), 256, [&](size_t begin, size_t end) {

@@ -12,7 +12,9 @@ class QorSurfacePolygonal;
 // normals, so a flip rewrites only its corners' normals. The scans over every triangle and the
 // per-element steps run on the engine's pool, each element written by itself, and the working
 // arrays stay between edits: a later edit of the same mesh allocates and clears only what it
-// touches. The topology must not change between Begin and Update.
+// touches. So does the table of each vertex's triangles, kept with the corners it was built from:
+// every Begin compares them with the mesh's in the one scan it makes of the triangles and builds
+// the table again when any differ. The topology must not change between Begin and Update.
 class QorPolyFaceNormals {
 public:
     // moved: the vertices whose positions the edit changes; turned: the corners of the triangles
@@ -33,20 +35,25 @@ public:
     const std::vector<int32_t>& GetMovedRings() const { return movedRings_; }
 
 private:
+    // The table again from the mesh's triangles.
+    void BuildTable(const QorSurfacePolygonal& surface);
+
     std::vector<int32_t> triangles_;
     std::vector<int32_t> vertices_;
     std::vector<int32_t> movedRings_;
-    // The triangles with a corner in vertices_, ascending: each vertex's sum runs over them.
-    std::vector<int32_t> around_;
     // The first member (the lowest) of each ring of more than one member among vertices_, and
     // whether it holds a moved vertex.
     std::vector<int32_t> rings_;
     std::vector<uint8_t> ringMoved_;
-    // Per vertex of the mesh, kept between edits and clean between them: marks (0) and the place in
-    // vertices_ (-1; set from Begin to Clear).
+    // Per vertex of the mesh, kept between edits and clean (0) between them.
     std::vector<uint8_t> marks_;
-    std::vector<int32_t> slot_;
-    // The sums of Update, one per vertices_ entry; the per-block lists of the scans.
-    std::vector<double> sums_;
+    // The per-block lists of the scans, and whether a block's corners differ from the table's.
     std::vector<std::vector<int32_t>> blocks_;
+    std::vector<uint8_t> differs_;
+    // Each vertex's triangles, ascending (a triangle twice where it has the vertex twice):
+    // incidence_[offsets_[v] .. offsets_[v + 1]); built from tableCorners_, each triangle's corners
+    // in ascending order, which a flip's exchange of two corners leaves as they are.
+    std::vector<int32_t> tableCorners_;
+    std::vector<int32_t> offsets_;
+    std::vector<int32_t> incidence_;
 };

@@ -207,4 +207,63 @@ TEST(QorPolyFaceNormals, AKeptPassFindsWhatAFreshOneFinds) {
     }
 }
 
+// The pass keeps its table of each vertex's triangles between edits; a mesh whose quads are cut
+// along their other diagonal keeps every count but not the corners, and the kept pass must then
+// give what a fresh pass gives, bit for bit, and the normals of a whole pass.
+TEST(QorPolyFaceNormals, AKeptTableFollowsTrianglesCutAnotherWay) {
+    std::unique_ptr<QorSurfacePolygonal> mesh = MakeWavyGrid(40, false);
+    SelectFaces(*mesh, 5);
+    mesh->AddRef();
+    QorPolyFaceNormals kept;
+    for (E::FaceEdit edit : {E::FaceEdit::kFlatten, E::FaceEdit::kFlip, E::FaceEdit::kFlatten}) {
+        SCOPED_TRACE(edit == E::FaceEdit::kFlip ? "flip" : "flatten");
+        // Every selected quad and its neighbour along the row turn their diagonal.
+        auto& triangles = mesh->GetTriangles();
+        auto& faces = mesh->GetFaces();
+        std::set<size_t> cut;
+        for (size_t f = 0; f + 1 < faces.size(); ++f)
+            if ((faces[f].flags & kSelected) != 0)
+                cut.insert({f, f + 1});
+        for (size_t f : cut) {
+            const int32_t* v = faces[f].vertices;
+            QorPolyTriangle& first = triangles[static_cast<size_t>(faces[f].triangles[0])];
+            QorPolyTriangle& second = triangles[static_cast<size_t>(faces[f].triangles[1])];
+            const int32_t* corners = first.vertices;
+            const bool alongAC =
+                std::count(corners, corners + 3, v[0]) == 1 && std::count(corners, corners + 3, v[2]) == 1;
+            if (alongAC) {
+                first.Set(v[0], v[1], v[3]);
+                second.Set(v[1], v[2], v[3]);
+            } else {
+                first.Set(v[0], v[1], v[2]);
+                second.Set(v[0], v[2], v[3]);
+            }
+        }
+        mesh->ComputeTriangleNormals();
+        mesh->ComputeVertexNormals();
+        std::unique_ptr<QorSurfacePolygonal> fresh(mesh->Clone());
+        fresh->AddRef();
+        std::unique_ptr<QorSurfacePolygonal> whole(mesh->Clone());
+        QorPolyElementSet set;
+        RunEdit(*mesh, kept, edit, set);
+        QorPolyFaceNormals freshPass;
+        QorPolyElementSet freshSet;
+        RunEdit(*fresh, freshPass, edit, freshSet);
+        EXPECT_EQ(mesh_test::SaveBytes(*mesh), mesh_test::SaveBytes(*fresh));
+        EXPECT_EQ(set.vertexNormals, freshSet.vertexNormals);
+        EXPECT_EQ(set.triangleNormals, freshSet.triangleNormals);
+        edit == E::FaceEdit::kFlip ? static_cast<void>(E::FlipSelectedFaces(*whole))
+                                   : static_cast<void>(E::FlattenSelectedFaces(*whole));
+        whole->ComputeTriangleNormals();
+        whole->ComputeVertexNormals();
+        int far = 0;
+        for (int32_t v = 0; v < mesh->GetVertexCount(); ++v)
+            far += Near(mesh->GetVertices()[static_cast<size_t>(v)].normal,
+                        whole->GetVertices()[static_cast<size_t>(v)].normal)
+                       ? 0
+                       : 1;
+        EXPECT_EQ(far, 0);
+    }
+}
+
 } // namespace
