@@ -431,45 +431,67 @@ void MakeAdjacency(int32_t vertexCount, int32_t elementCount, Visit&& visit, std
 
 void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
     const int32_t vertexCount = p.VertexCount();
-    // Only what was drawn needs finding again.
-    MakeAdjacency(
-        vertexCount, p.EdgeCount(),
-        [&](int32_t e, auto&& add) {
-            const int32_t line = map.edgeLine[static_cast<size_t>(e)];
-            if (line < 0)
-                return;
-            const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
-            const QorEditedSurfaceMap::EdgeEnds entry{{edge.vertices[0], edge.vertices[1]}, line};
-            add(edge.vertices[0], entry);
-            if (edge.vertices[1] != edge.vertices[0])
-                add(edge.vertices[1], entry);
-        },
-        map.edgeOffsets, map.edgeList);
-    MakeAdjacency(
-        vertexCount, p.ElementCount(),
-        [&](int32_t k, auto&& add) {
-            if (map.elementCentre[static_cast<size_t>(k)] < 0 && map.elementNormal[static_cast<size_t>(k)] < 0)
-                return;
-            p.ElementVertices(k, [&](int32_t v) { add(v, k); });
-        },
-        map.elementOffsets, map.elementList);
-    MakeAdjacency(
-        vertexCount, p.TriangleCount(),
-        [&](int32_t t, auto&& add) {
-            if (map.triangleStart[static_cast<size_t>(t)] < 0)
-                return;
-            for (const int32_t v : p.triangles_[static_cast<size_t>(t)].vertices)
-                add(v, t);
-        },
-        map.triangleOffsets, map.triangleList);
-    ResizeFresh(map.places, static_cast<size_t>(vertexCount));
-    QorEditedSurfaceMap::Place* places = map.places.data();
-    for (int32_t v = 0; v < vertexCount; ++v) {
-        const QorVector& position = p.RecordPosition(v);
-        places[v] = {position.x, position.y, position.z};
-    }
-    ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
-    map.moved.assign(static_cast<size_t>(vertexCount), 0);
+    // Four tables that share nothing, so the first drag step makes them side by side on the pool;
+    // each is made by one thread alone, in element order, whatever the thread count.
+    auto edges = [&] {
+        // Only what was drawn needs finding again.
+        MakeAdjacency(
+            vertexCount, p.EdgeCount(),
+            [&](int32_t e, auto&& add) {
+                const int32_t line = map.edgeLine[static_cast<size_t>(e)];
+                if (line < 0)
+                    return;
+                const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
+                const QorEditedSurfaceMap::EdgeEnds entry{{edge.vertices[0], edge.vertices[1]}, line};
+                add(edge.vertices[0], entry);
+                if (edge.vertices[1] != edge.vertices[0])
+                    add(edge.vertices[1], entry);
+            },
+            map.edgeOffsets, map.edgeList);
+    };
+    auto elements = [&] {
+        MakeAdjacency(
+            vertexCount, p.ElementCount(),
+            [&](int32_t k, auto&& add) {
+                if (map.elementCentre[static_cast<size_t>(k)] < 0 && map.elementNormal[static_cast<size_t>(k)] < 0)
+                    return;
+                p.ElementVertices(k, [&](int32_t v) { add(v, k); });
+            },
+            map.elementOffsets, map.elementList);
+    };
+    auto triangles = [&] {
+        MakeAdjacency(
+            vertexCount, p.TriangleCount(),
+            [&](int32_t t, auto&& add) {
+                if (map.triangleStart[static_cast<size_t>(t)] < 0)
+                    return;
+                for (const int32_t v : p.triangles_[static_cast<size_t>(t)].vertices)
+                    add(v, t);
+            },
+            map.triangleOffsets, map.triangleList);
+    };
+    auto places = [&] {
+        ResizeFresh(map.places, static_cast<size_t>(vertexCount));
+        QorEditedSurfaceMap::Place* out = map.places.data();
+        for (int32_t v = 0; v < vertexCount; ++v) {
+            const QorVector& position = p.RecordPosition(v);
+            out[v] = {position.x, position.y, position.z};
+        }
+        ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
+        map.moved.assign(static_cast<size_t>(vertexCount), 0);
+    };
+    QorParallel::For(4, 1, [&](size_t begin, size_t end) {
+        for (size_t task = begin; task < end; ++task) {
+            if (task == 0)
+                triangles();
+            else if (task == 1)
+                edges();
+            else if (task == 2)
+                elements();
+            else
+                places();
+        }
+    });
     map.adjacency = true;
 }
 
@@ -494,13 +516,21 @@ struct ColorChange {
 constexpr size_t kElementGrain = size_t{1} << 15;
 
 // Runs check(i, changes) over [0, count) on the worker threads and gathers the changes it finds,
-// ascending; false as soon as a check refuses.
-template <typename Check> bool FindChanges(int32_t count, std::vector<ColorChange>& found, Check&& check) {
+// ascending; false as soon as a check refuses. The pass waits on memory, not on the checks, so the
+// word each check reads is asked for a few kilobytes ahead of it: records[i].*word.
+template <typename Record, typename Word, typename Check>
+bool FindChanges(const std::vector<Record>& records, Word Record::*word, int32_t count, std::vector<ColorChange>& found,
+                 Check&& check) {
+    constexpr size_t kAhead = 4096 / sizeof(Record) + 1;
     std::atomic<bool> refused{false};
     std::mutex lock;
+    const Record* base = records.data();
+    const size_t size = records.size();
     QorParallel::For(static_cast<size_t>(std::max(count, 0)), kElementGrain, [&](size_t begin, size_t end) {
         std::vector<ColorChange> changes;
         for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < size)
+                __builtin_prefetch(&(base[i + kAhead].*word));
             if (!check(static_cast<int32_t>(i), changes)) {
                 refused.store(true, std::memory_order_relaxed);
                 return;
@@ -593,8 +623,12 @@ bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
                 changes.push_back({t, color});
         return true;
     };
-    if (!FindChanges(p.VertexCount(), vertices, vertex) || !FindChanges(p.EdgeCount(), edges, edge) ||
-        !FindChanges(p.ElementCount(), none, element) || !FindChanges(p.TriangleCount(), triangles, triangle))
+    const bool elementsAreTriangles = p.PerTriangle();
+    if (!FindChanges(p.vertices_, &QorPolyVertex::spare, p.VertexCount(), vertices, vertex) ||
+        !FindChanges(*p.edges_, &QorPolyEdge::spare, p.EdgeCount(), edges, edge) ||
+        !(elementsAreTriangles ? FindChanges(p.triangles_, &QorPolyTriangle::spare, p.ElementCount(), none, element)
+                               : FindChanges(p.faces_, &QorPolyFace::spare, p.ElementCount(), none, element)) ||
+        !FindChanges(p.triangles_, &QorPolyTriangle::spare, p.TriangleCount(), triangles, triangle))
         return false;
 
     ApplyChanges(vertices, map.vertexColor, mesh.points.vertices, mesh.touched[0], [&](int32_t v) {
