@@ -927,7 +927,12 @@ void QorEditedSurfaceMap::Clear() {
     edgeList.clear();
     vertexFloats.clear();
     patches.clear();
+    planIndices.clear();
+    planEdges.clear();
+    planElements.clear();
+    planTriangles.clear();
     adjacency = false;
+    plan = false;
 }
 
 void QorEditedSurfaceMeshData::Clear() {
@@ -978,54 +983,64 @@ namespace {
 // Moved vertices per block of the worker threads' loops: about a tenth of a millisecond of work.
 constexpr size_t kMovedGrain = 2048;
 
-// What vertex v writes after a move: its point, and the edges, centres and normals, and triangles
-// it touches whose other moved vertices all have higher numbers. In the colours the streams hold.
-void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
-    QorEditedSurfaceMap& map = mesh.map;
-    const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
-    const QorEditedSurfaceMap::Place* places = map.places.data();
-    const uint8_t* moved = map.moved.data();
-    // Whether another moved vertex of lower number writes what both touch. (Unsigned, so that a
-    // corner a changed topology left negative is never looked up.)
-    auto writtenBefore = [&](int32_t other) {
+// Each moved vertex once, ascending, marked in map.moved; then what each writes besides its point:
+// the drawn edges, elements and triangles it touches whose other moved vertices all have higher
+// numbers, so that each is written once. Listed in the order of the moved vertices whatever the
+// thread count, and kept for the steps of a drag that list the same vertices again.
+void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
+    std::vector<int32_t>& order = map.movedOrder;
+    order.clear();
+    uint8_t* moved = map.moved.data();
+    for (const int32_t v : indices)
+        if (p.IsVertex(v) && moved[v] == 0) {
+            moved[v] = 1;
+            order.push_back(v);
+        }
+    // A drag lists them ascending already, and the check costs less than a sort.
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
+    const int32_t* list = order.data();
+    // Whether another moved vertex of lower number than v writes what both touch. (Unsigned, so
+    // that a corner a changed topology left negative is never looked up.)
+    auto writtenBefore = [moved](int32_t v, int32_t other) {
         return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
     };
-    const size_t vi = static_cast<size_t>(v);
-    if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
-        Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
-        sink.Put([&] { return Polygonal::Lifted(floats[vi], 0); });
-    }
-    const QorEditedSurfaceMap::EdgeEnds* edges = map.edgeList.data();
-    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
-        const QorEditedSurfaceMap::EdgeEnds& edge = edges[a];
-        if (writtenBefore(edge.ends[0]) || writtenBefore(edge.ends[1]))
-            continue;
-        Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
-        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
-        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
-    }
-    for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
-        const int32_t k = map.elementList[static_cast<size_t>(a)];
-        bool before = false;
-        p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c); });
-        if (before)
-            continue;
-        const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
-        const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
-        Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
-        Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
-        p.PutCentreAndNormal(
-            k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
-            centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
-    }
-    for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
-        const int32_t t = map.triangleList[static_cast<size_t>(a)];
-        const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
-        if (writtenBefore(corners[0]) || writtenBefore(corners[1]) || writtenBefore(corners[2]))
-            continue;
-        Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
-        p.PutTriangle(t, 0, floats, sink);
-    }
+    std::vector<std::vector<QorEditedSurfaceMap::EdgeEnds>> edgeBlocks;
+    QorParallel::ListInOrder(order.size(), kMovedGrain, edgeBlocks, map.planEdges, [&](size_t i, auto& out) {
+        const int32_t v = list[i];
+        const size_t vi = static_cast<size_t>(v);
+        for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+            const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
+            if (!writtenBefore(v, edge.ends[0]) && !writtenBefore(v, edge.ends[1]))
+                out.push_back(edge);
+        }
+    });
+    std::vector<std::vector<int32_t>> blocks;
+    QorParallel::ListInOrder(order.size(), kMovedGrain, blocks, map.planElements, [&](size_t i, auto& out) {
+        const int32_t v = list[i];
+        const size_t vi = static_cast<size_t>(v);
+        for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
+            const int32_t k = map.elementList[static_cast<size_t>(a)];
+            bool before = false;
+            p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(v, c); });
+            if (!before)
+                out.push_back(k);
+        }
+    });
+    QorParallel::ListInOrder(order.size(), kMovedGrain, blocks, map.planTriangles, [&](size_t i, auto& out) {
+        const int32_t v = list[i];
+        const size_t vi = static_cast<size_t>(v);
+        for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
+            const int32_t t = map.triangleList[static_cast<size_t>(a)];
+            const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
+            if (!writtenBefore(v, corners[0]) && !writtenBefore(v, corners[1]) && !writtenBefore(v, corners[2]))
+                out.push_back(t);
+        }
+    });
+    for (const int32_t v : order)
+        moved[v] = 0;
+    map.planIndices = indices;
+    map.plan = true;
 }
 
 } // namespace
@@ -1038,20 +1053,12 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorEditedSurfaceMap& map = mesh.map;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
-    // Each moved vertex once, ascending, so that the streams are written in about their order; a
-    // drag lists them so already, and the check costs less than a sort.
-    std::vector<int32_t>& order = map.movedOrder;
-    order.clear();
-    uint8_t* moved = map.moved.data();
-    for (const int32_t v : indices)
-        if (p.IsVertex(v) && moved[v] == 0) {
-            moved[v] = 1;
-            order.push_back(v);
-        }
-    if (!std::is_sorted(order.begin(), order.end()))
-        std::sort(order.begin(), order.end());
-    // Every moved vertex's floats first: an edge or triangle may join two of them. Then each
-    // element is written by one vertex alone, so blocks of the list never write the same vertex.
+    if (!map.plan || map.planIndices != indices)
+        MakeMovedPlan(p, indices, map);
+    // Every moved vertex's floats and point first: an edge or triangle may join two of them. Then
+    // each listed edge, element and triangle is written by its entry alone, so blocks of a list
+    // never write the same vertex.
+    const std::vector<int32_t>& order = map.movedOrder;
     const int32_t* list = order.data();
     QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
     QorEditedSurfaceMap::Place* places = map.places.data();
@@ -1061,14 +1068,42 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
             floats[v] = p.Floats(v);
             const QorVector& position = p.RecordPosition(v);
             places[v] = {position.x, position.y, position.z};
+            if (const int32_t at = map.vertexPoint[static_cast<size_t>(v)]; at >= 0) {
+                Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
+                sink.Put([&] { return Polygonal::Lifted(floats[v], 0); });
+            }
         }
     });
-    QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            RewriteMovedVertex(p, list[i], mesh);
+    const QorEditedSurfaceMap::EdgeEnds* edges = map.planEdges.data();
+    QorParallel::For(map.planEdges.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const QorEditedSurfaceMap::EdgeEnds& edge = edges[i];
+            Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
+            sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
+            sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
+        }
     });
-    for (const int32_t v : order)
-        moved[v] = 0;
+    const int32_t* elements = map.planElements.data();
+    QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t k = elements[i];
+            const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
+            const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
+            Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
+            Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
+            p.PutCentreAndNormal(
+                k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
+                centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+        }
+    });
+    const int32_t* triangles = map.planTriangles.data();
+    QorParallel::For(map.planTriangles.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t t = triangles[i];
+            Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
+            p.PutTriangle(t, 0, floats, sink);
+        }
+    });
     for (QorTouchedVertices& touched : mesh.touched)
         touched.Recount();
     return true;
