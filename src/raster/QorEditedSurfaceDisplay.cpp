@@ -983,11 +983,61 @@ namespace {
 // Moved vertices per block of the worker threads' loops: about a tenth of a millisecond of work.
 constexpr size_t kMovedGrain = 2048;
 
+// What vertex v writes after a move: its point, and the edges, centres and normals, and triangles
+// it touches whose other moved vertices all have higher numbers. In the colours the streams hold.
+void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
+    QorEditedSurfaceMap& map = mesh.map;
+    const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+    const QorEditedSurfaceMap::Place* places = map.places.data();
+    const uint8_t* moved = map.moved.data();
+    // Whether another moved vertex of lower number writes what both touch. (Unsigned, so that a
+    // corner a changed topology left negative is never looked up.)
+    auto writtenBefore = [&](int32_t other) {
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+    };
+    const size_t vi = static_cast<size_t>(v);
+    if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
+        Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
+        sink.Put([&] { return Polygonal::Lifted(floats[vi], 0); });
+    }
+    const QorEditedSurfaceMap::EdgeEnds* edges = map.edgeList.data();
+    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+        const QorEditedSurfaceMap::EdgeEnds& edge = edges[a];
+        if (writtenBefore(edge.ends[0]) || writtenBefore(edge.ends[1]))
+            continue;
+        Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
+        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
+        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
+    }
+    for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
+        const int32_t k = map.elementList[static_cast<size_t>(a)];
+        bool before = false;
+        p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c); });
+        if (before)
+            continue;
+        const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
+        const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
+        Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
+        Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
+        p.PutCentreAndNormal(
+            k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
+            centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+    }
+    for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
+        const int32_t t = map.triangleList[static_cast<size_t>(a)];
+        const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
+        if (writtenBefore(corners[0]) || writtenBefore(corners[1]) || writtenBefore(corners[2]))
+            continue;
+        Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
+        p.PutTriangle(t, 0, floats, sink);
+    }
+}
+
 // Each moved vertex once, ascending, marked in map.moved; then what each writes besides its point:
 // the drawn edges, elements and triangles it touches whose other moved vertices all have higher
 // numbers, so that each is written once. Listed in the order of the moved vertices whatever the
 // thread count, and kept for the steps of a drag that list the same vertices again.
-void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
+void MarkMoved(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
     std::vector<int32_t>& order = map.movedOrder;
     order.clear();
     uint8_t* moved = map.moved.data();
@@ -999,6 +1049,12 @@ void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorE
     // A drag lists them ascending already, and the check costs less than a sort.
     if (!std::is_sorted(order.begin(), order.end()))
         std::sort(order.begin(), order.end());
+}
+
+void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
+    MarkMoved(p, indices, map);
+    const std::vector<int32_t>& order = map.movedOrder;
+    uint8_t* moved = map.moved.data();
     const int32_t* list = order.data();
     // Whether another moved vertex of lower number than v writes what both touch. (Unsigned, so
     // that a corner a changed topology left negative is never looked up.)
@@ -1039,7 +1095,6 @@ void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorE
     });
     for (const int32_t v : order)
         moved[v] = 0;
-    map.planIndices = indices;
     map.plan = true;
 }
 
@@ -1053,7 +1108,36 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorEditedSurfaceMap& map = mesh.map;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
-    if (!map.plan || map.planIndices != indices)
+    const bool repeated = map.planIndices == indices;
+    if (!repeated) {
+        // A list seen for the first time is written vertex by vertex, as finding what it writes
+        // first would cost as much again; the step that lists it again makes the plan.
+        map.plan = false;
+        map.planIndices = indices;
+        MarkMoved(p, indices, map);
+        const std::vector<int32_t>& order = map.movedOrder;
+        const int32_t* list = order.data();
+        QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+        QorEditedSurfaceMap::Place* places = map.places.data();
+        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const int32_t v = list[i];
+                floats[v] = p.Floats(v);
+                const QorVector& position = p.RecordPosition(v);
+                places[v] = {position.x, position.y, position.z};
+            }
+        });
+        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                RewriteMovedVertex(p, list[i], mesh);
+        });
+        for (const int32_t v : order)
+            map.moved[static_cast<size_t>(v)] = 0;
+        for (QorTouchedVertices& touched : mesh.touched)
+            touched.Recount();
+        return true;
+    }
+    if (!map.plan)
         MakeMovedPlan(p, indices, map);
     // Every moved vertex's floats and point first: an edge or triangle may join two of them. Then
     // each listed edge, element and triangle is written by its entry alone, so blocks of a list

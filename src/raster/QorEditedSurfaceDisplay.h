@@ -140,9 +140,10 @@ struct QorEditedSurfaceMap {
         double x, y, z;
     };
     std::vector<Place> places;
-    // The moved vertices of an update, each once, ascending; and what they write besides their
-    // points, each edge, element and triangle once. Kept with the list they came from: the steps
-    // of a drag list the same vertices, and find them here instead of walking the tables again.
+    // The moved vertices of an update, each once, ascending; the list the last update was given;
+    // and, once the same list comes again (the steps of a drag list the same vertices), what its
+    // vertices write besides their points, each edge, element and triangle once, so that later
+    // steps find them here instead of walking the tables again.
     std::vector<int32_t> movedOrder;
     std::vector<int32_t> planIndices;
     std::vector<EdgeEnds> planEdges;

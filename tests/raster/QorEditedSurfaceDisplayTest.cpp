@@ -393,11 +393,20 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
         std::vector<int32_t> changed = moved;
         for (int32_t v = 0; v < static_cast<int32_t>(mesh->GetVertices().size()); ++v)
             changed.push_back(v);
-        QorParallel::SetThreadCount(1);
-        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
-        QorParallel::SetThreadCount(8);
-        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
-        expectSameUpdates(one, eight);
+        // The second step lists the same vertices: written from what it finds once for the list.
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1) {
+                for (QorPolyVertex& vertex : mesh->GetVertices())
+                    vertex.position.y += 0.001;
+                mesh->ComputeTriangleNormals();
+                mesh->ComputeVertexNormals();
+            }
+            QorParallel::SetThreadCount(1);
+            ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
+            QorParallel::SetThreadCount(8);
+            ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
+            expectSameUpdates(one, eight);
+        }
         Build(*mesh, kEditedSurface, inputs_, rebuilt);
         ExpectSameStreams(eight, rebuilt);
 
