@@ -93,6 +93,24 @@ BENCHMARK(BM_MovedVertices)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same rewrite when every step lists other vertices (two blocks taken in turn), so that each
+// step finds again what its vertices write; on all threads.
+void BM_MovedVerticesNewList(benchmark::State& state) {
+    constexpr int32_t kSide = 1000;
+    const auto mesh = bench_support::MakeShownGridMesh(kSide);
+    const QorEditedSurfaceInputs inputs;
+    QorEditedSurfaceMeshData data;
+    Build(*mesh, kEditedSurface, inputs, data);
+    const std::vector<int32_t> lists[2] = {Block(kSide, 100000), Block(kSide, 99000)};
+    UpdateVertices(*mesh, lists[0], inputs, data);
+    size_t step = 0;
+    for (auto _ : state) {
+        UpdateVertices(*mesh, lists[++step % 2], inputs, data);
+        benchmark::DoNotOptimize(data.points.vertices.data());
+    }
+}
+BENCHMARK(BM_MovedVerticesNewList)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // The first drag step: the adjacency of the whole grid, then the rewrite.
 void BM_FirstMoveStep(benchmark::State& state) {
     constexpr int32_t kSide = 1000;

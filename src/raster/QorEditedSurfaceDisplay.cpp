@@ -431,45 +431,67 @@ void MakeAdjacency(int32_t vertexCount, int32_t elementCount, Visit&& visit, std
 
 void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
     const int32_t vertexCount = p.VertexCount();
-    // Only what was drawn needs finding again.
-    MakeAdjacency(
-        vertexCount, p.EdgeCount(),
-        [&](int32_t e, auto&& add) {
-            const int32_t line = map.edgeLine[static_cast<size_t>(e)];
-            if (line < 0)
-                return;
-            const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
-            const QorEditedSurfaceMap::EdgeEnds entry{{edge.vertices[0], edge.vertices[1]}, line};
-            add(edge.vertices[0], entry);
-            if (edge.vertices[1] != edge.vertices[0])
-                add(edge.vertices[1], entry);
-        },
-        map.edgeOffsets, map.edgeList);
-    MakeAdjacency(
-        vertexCount, p.ElementCount(),
-        [&](int32_t k, auto&& add) {
-            if (map.elementCentre[static_cast<size_t>(k)] < 0 && map.elementNormal[static_cast<size_t>(k)] < 0)
-                return;
-            p.ElementVertices(k, [&](int32_t v) { add(v, k); });
-        },
-        map.elementOffsets, map.elementList);
-    MakeAdjacency(
-        vertexCount, p.TriangleCount(),
-        [&](int32_t t, auto&& add) {
-            if (map.triangleStart[static_cast<size_t>(t)] < 0)
-                return;
-            for (const int32_t v : p.triangles_[static_cast<size_t>(t)].vertices)
-                add(v, t);
-        },
-        map.triangleOffsets, map.triangleList);
-    ResizeFresh(map.places, static_cast<size_t>(vertexCount));
-    QorEditedSurfaceMap::Place* places = map.places.data();
-    for (int32_t v = 0; v < vertexCount; ++v) {
-        const QorVector& position = p.RecordPosition(v);
-        places[v] = {position.x, position.y, position.z};
-    }
-    ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
-    map.moved.assign(static_cast<size_t>(vertexCount), 0);
+    // Four tables that share nothing, so the first drag step makes them side by side on the pool;
+    // each is made by one thread alone, in element order, whatever the thread count.
+    auto edges = [&] {
+        // Only what was drawn needs finding again.
+        MakeAdjacency(
+            vertexCount, p.EdgeCount(),
+            [&](int32_t e, auto&& add) {
+                const int32_t line = map.edgeLine[static_cast<size_t>(e)];
+                if (line < 0)
+                    return;
+                const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
+                const QorEditedSurfaceMap::EdgeEnds entry{{edge.vertices[0], edge.vertices[1]}, line};
+                add(edge.vertices[0], entry);
+                if (edge.vertices[1] != edge.vertices[0])
+                    add(edge.vertices[1], entry);
+            },
+            map.edgeOffsets, map.edgeList);
+    };
+    auto elements = [&] {
+        MakeAdjacency(
+            vertexCount, p.ElementCount(),
+            [&](int32_t k, auto&& add) {
+                if (map.elementCentre[static_cast<size_t>(k)] < 0 && map.elementNormal[static_cast<size_t>(k)] < 0)
+                    return;
+                p.ElementVertices(k, [&](int32_t v) { add(v, k); });
+            },
+            map.elementOffsets, map.elementList);
+    };
+    auto triangles = [&] {
+        MakeAdjacency(
+            vertexCount, p.TriangleCount(),
+            [&](int32_t t, auto&& add) {
+                if (map.triangleStart[static_cast<size_t>(t)] < 0)
+                    return;
+                for (const int32_t v : p.triangles_[static_cast<size_t>(t)].vertices)
+                    add(v, t);
+            },
+            map.triangleOffsets, map.triangleList);
+    };
+    auto places = [&] {
+        ResizeFresh(map.places, static_cast<size_t>(vertexCount));
+        QorEditedSurfaceMap::Place* out = map.places.data();
+        for (int32_t v = 0; v < vertexCount; ++v) {
+            const QorVector& position = p.RecordPosition(v);
+            out[v] = {position.x, position.y, position.z};
+        }
+        ReserveExactly(map.moved, static_cast<size_t>(vertexCount));
+        map.moved.assign(static_cast<size_t>(vertexCount), 0);
+    };
+    QorParallel::For(4, 1, [&](size_t begin, size_t end) {
+        for (size_t task = begin; task < end; ++task) {
+            if (task == 0)
+                triangles();
+            else if (task == 1)
+                edges();
+            else if (task == 2)
+                elements();
+            else
+                places();
+        }
+    });
     map.adjacency = true;
 }
 
@@ -494,13 +516,21 @@ struct ColorChange {
 constexpr size_t kElementGrain = size_t{1} << 15;
 
 // Runs check(i, changes) over [0, count) on the worker threads and gathers the changes it finds,
-// ascending; false as soon as a check refuses.
-template <typename Check> bool FindChanges(int32_t count, std::vector<ColorChange>& found, Check&& check) {
+// ascending; false as soon as a check refuses. The pass waits on memory, not on the checks, so the
+// word each check reads is asked for a few kilobytes ahead of it: records[i].*word.
+template <typename Record, typename Word, typename Check>
+bool FindChanges(const std::vector<Record>& records, Word Record::*word, int32_t count, std::vector<ColorChange>& found,
+                 Check&& check) {
+    constexpr size_t kAhead = 4096 / sizeof(Record) + 1;
     std::atomic<bool> refused{false};
     std::mutex lock;
+    const Record* base = records.data();
+    const size_t size = records.size();
     QorParallel::For(static_cast<size_t>(std::max(count, 0)), kElementGrain, [&](size_t begin, size_t end) {
         std::vector<ColorChange> changes;
         for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < size)
+                __builtin_prefetch(&(base[i + kAhead].*word));
             if (!check(static_cast<int32_t>(i), changes)) {
                 refused.store(true, std::memory_order_relaxed);
                 return;
@@ -593,8 +623,12 @@ bool RecolorPolygonal(const Polygonal& p, QorEditedSurfaceMeshData& mesh) {
                 changes.push_back({t, color});
         return true;
     };
-    if (!FindChanges(p.VertexCount(), vertices, vertex) || !FindChanges(p.EdgeCount(), edges, edge) ||
-        !FindChanges(p.ElementCount(), none, element) || !FindChanges(p.TriangleCount(), triangles, triangle))
+    const bool elementsAreTriangles = p.PerTriangle();
+    if (!FindChanges(p.vertices_, &QorPolyVertex::spare, p.VertexCount(), vertices, vertex) ||
+        !FindChanges(*p.edges_, &QorPolyEdge::spare, p.EdgeCount(), edges, edge) ||
+        !(elementsAreTriangles ? FindChanges(p.triangles_, &QorPolyTriangle::spare, p.ElementCount(), none, element)
+                               : FindChanges(p.faces_, &QorPolyFace::spare, p.ElementCount(), none, element)) ||
+        !FindChanges(p.triangles_, &QorPolyTriangle::spare, p.TriangleCount(), triangles, triangle))
         return false;
 
     ApplyChanges(vertices, map.vertexColor, mesh.points.vertices, mesh.touched[0], [&](int32_t v) {
@@ -893,7 +927,12 @@ void QorEditedSurfaceMap::Clear() {
     edgeList.clear();
     vertexFloats.clear();
     patches.clear();
+    planIndices.clear();
+    planEdges.clear();
+    planElements.clear();
+    planTriangles.clear();
     adjacency = false;
+    plan = false;
 }
 
 void QorEditedSurfaceMeshData::Clear() {
@@ -994,6 +1033,71 @@ void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData&
     }
 }
 
+// Each moved vertex once, ascending, marked in map.moved; then what each writes besides its point:
+// the drawn edges, elements and triangles it touches whose other moved vertices all have higher
+// numbers, so that each is written once. Listed in the order of the moved vertices whatever the
+// thread count, and kept for the steps of a drag that list the same vertices again.
+void MarkMoved(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
+    std::vector<int32_t>& order = map.movedOrder;
+    order.clear();
+    uint8_t* moved = map.moved.data();
+    for (const int32_t v : indices)
+        if (p.IsVertex(v) && moved[v] == 0) {
+            moved[v] = 1;
+            order.push_back(v);
+        }
+    // A drag lists them ascending already, and the check costs less than a sort.
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
+}
+
+void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
+    MarkMoved(p, indices, map);
+    const std::vector<int32_t>& order = map.movedOrder;
+    uint8_t* moved = map.moved.data();
+    const int32_t* list = order.data();
+    // Whether another moved vertex of lower number than v writes what both touch. (Unsigned, so
+    // that a corner a changed topology left negative is never looked up.)
+    auto writtenBefore = [moved](int32_t v, int32_t other) {
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+    };
+    std::vector<std::vector<QorEditedSurfaceMap::EdgeEnds>> edgeBlocks;
+    QorParallel::ListInOrder(order.size(), kMovedGrain, edgeBlocks, map.planEdges, [&](size_t i, auto& out) {
+        const int32_t v = list[i];
+        const size_t vi = static_cast<size_t>(v);
+        for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+            const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
+            if (!writtenBefore(v, edge.ends[0]) && !writtenBefore(v, edge.ends[1]))
+                out.push_back(edge);
+        }
+    });
+    std::vector<std::vector<int32_t>> blocks;
+    QorParallel::ListInOrder(order.size(), kMovedGrain, blocks, map.planElements, [&](size_t i, auto& out) {
+        const int32_t v = list[i];
+        const size_t vi = static_cast<size_t>(v);
+        for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
+            const int32_t k = map.elementList[static_cast<size_t>(a)];
+            bool before = false;
+            p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(v, c); });
+            if (!before)
+                out.push_back(k);
+        }
+    });
+    QorParallel::ListInOrder(order.size(), kMovedGrain, blocks, map.planTriangles, [&](size_t i, auto& out) {
+        const int32_t v = list[i];
+        const size_t vi = static_cast<size_t>(v);
+        for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
+            const int32_t t = map.triangleList[static_cast<size_t>(a)];
+            const auto& corners = p.triangles_[static_cast<size_t>(t)].vertices;
+            if (!writtenBefore(v, corners[0]) && !writtenBefore(v, corners[1]) && !writtenBefore(v, corners[2]))
+                out.push_back(t);
+        }
+    });
+    for (const int32_t v : order)
+        moved[v] = 0;
+    map.plan = true;
+}
+
 } // namespace
 
 bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
@@ -1004,20 +1108,41 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorEditedSurfaceMap& map = mesh.map;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
-    // Each moved vertex once, ascending, so that the streams are written in about their order; a
-    // drag lists them so already, and the check costs less than a sort.
-    std::vector<int32_t>& order = map.movedOrder;
-    order.clear();
-    uint8_t* moved = map.moved.data();
-    for (const int32_t v : indices)
-        if (p.IsVertex(v) && moved[v] == 0) {
-            moved[v] = 1;
-            order.push_back(v);
-        }
-    if (!std::is_sorted(order.begin(), order.end()))
-        std::sort(order.begin(), order.end());
-    // Every moved vertex's floats first: an edge or triangle may join two of them. Then each
-    // element is written by one vertex alone, so blocks of the list never write the same vertex.
+    const bool repeated = map.planIndices == indices;
+    if (!repeated) {
+        // A list seen for the first time is written vertex by vertex, as finding what it writes
+        // first would cost as much again; the step that lists it again makes the plan.
+        map.plan = false;
+        map.planIndices = indices;
+        MarkMoved(p, indices, map);
+        const std::vector<int32_t>& order = map.movedOrder;
+        const int32_t* list = order.data();
+        QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+        QorEditedSurfaceMap::Place* places = map.places.data();
+        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const int32_t v = list[i];
+                floats[v] = p.Floats(v);
+                const QorVector& position = p.RecordPosition(v);
+                places[v] = {position.x, position.y, position.z};
+            }
+        });
+        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                RewriteMovedVertex(p, list[i], mesh);
+        });
+        for (const int32_t v : order)
+            map.moved[static_cast<size_t>(v)] = 0;
+        for (QorTouchedVertices& touched : mesh.touched)
+            touched.Recount();
+        return true;
+    }
+    if (!map.plan)
+        MakeMovedPlan(p, indices, map);
+    // Every moved vertex's floats and point first: an edge or triangle may join two of them. Then
+    // each listed edge, element and triangle is written by its entry alone, so blocks of a list
+    // never write the same vertex.
+    const std::vector<int32_t>& order = map.movedOrder;
     const int32_t* list = order.data();
     QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
     QorEditedSurfaceMap::Place* places = map.places.data();
@@ -1027,14 +1152,42 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
             floats[v] = p.Floats(v);
             const QorVector& position = p.RecordPosition(v);
             places[v] = {position.x, position.y, position.z};
+            if (const int32_t at = map.vertexPoint[static_cast<size_t>(v)]; at >= 0) {
+                Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
+                sink.Put([&] { return Polygonal::Lifted(floats[v], 0); });
+            }
         }
     });
-    QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            RewriteMovedVertex(p, list[i], mesh);
+    const QorEditedSurfaceMap::EdgeEnds* edges = map.planEdges.data();
+    QorParallel::For(map.planEdges.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const QorEditedSurfaceMap::EdgeEnds& edge = edges[i];
+            Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
+            sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
+            sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
+        }
     });
-    for (const int32_t v : order)
-        moved[v] = 0;
+    const int32_t* elements = map.planElements.data();
+    QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t k = elements[i];
+            const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
+            const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
+            Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
+            Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
+            p.PutCentreAndNormal(
+                k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
+                centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+        }
+    });
+    const int32_t* triangles = map.planTriangles.data();
+    QorParallel::For(map.planTriangles.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t t = triangles[i];
+            Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
+            p.PutTriangle(t, 0, floats, sink);
+        }
+    });
     for (QorTouchedVertices& touched : mesh.touched)
         touched.Recount();
     return true;

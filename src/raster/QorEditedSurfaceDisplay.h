@@ -140,9 +140,16 @@ struct QorEditedSurfaceMap {
         double x, y, z;
     };
     std::vector<Place> places;
-    // The moved vertices of an update, each once, ascending.
+    // The moved vertices of an update, each once, ascending; the list the last update was given;
+    // and, once the same list comes again (the steps of a drag list the same vertices), what its
+    // vertices write besides their points, each edge, element and triangle once, so that later
+    // steps find them here instead of walking the tables again.
     std::vector<int32_t> movedOrder;
+    std::vector<int32_t> planIndices;
+    std::vector<EdgeEnds> planEdges;
+    std::vector<int32_t> planElements, planTriangles;
     bool adjacency = false;
+    bool plan = false;
 
     // NURBS.
     std::vector<int32_t> controlPointIndex;

@@ -393,11 +393,20 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
         std::vector<int32_t> changed = moved;
         for (int32_t v = 0; v < static_cast<int32_t>(mesh->GetVertices().size()); ++v)
             changed.push_back(v);
-        QorParallel::SetThreadCount(1);
-        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
-        QorParallel::SetThreadCount(8);
-        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
-        expectSameUpdates(one, eight);
+        // The second step lists the same vertices: written from what it finds once for the list.
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1) {
+                for (QorPolyVertex& vertex : mesh->GetVertices())
+                    vertex.position.y += 0.001;
+                mesh->ComputeTriangleNormals();
+                mesh->ComputeVertexNormals();
+            }
+            QorParallel::SetThreadCount(1);
+            ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
+            QorParallel::SetThreadCount(8);
+            ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
+            expectSameUpdates(one, eight);
+        }
         Build(*mesh, kEditedSurface, inputs_, rebuilt);
         ExpectSameStreams(eight, rebuilt);
 
@@ -648,4 +657,55 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedUpdateKeepsTheStreamColoursUntilTheyAre
     ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
     Build(*mesh, kEditedSurface, inputs_, rebuilt);
     ExpectSameStreams(updated, rebuilt);
+}
+
+// The steps of a drag list the same vertices again and again: the later steps reuse what the first
+// found to write, also after a click between them, while another list or a new build finds it
+// again. After every step the streams are byte for byte a new build's.
+TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
+    auto mesh = Grid(20);
+    std::mt19937 random(7611);
+    for (auto& v : mesh->GetVertices())
+        bits::SetDrawn(v, random() % 4 != 0, random() % 2 == 0);
+    for (auto& e : mesh->GetFaceEdges())
+        bits::SetDrawn(e, random() % 4 != 0, random() % 2 == 0);
+    for (auto& t : mesh->GetTriangles())
+        bits::SetDrawn(t, random() % 4 != 0, random() % 2 == 0);
+    for (auto& f : mesh->GetFaces())
+        bits::SetDrawn(f, random() % 4 != 0, random() % 2 == 0);
+    bits::SetSurfaceBits(*mesh, 0x3C);
+    QorEditedSurfaceMeshData updated, rebuilt;
+    Build(*mesh, kEditedSurface, inputs_, updated);
+    // A block of vertices with repeats and out of order, and a second list that overlaps it.
+    const std::vector<int32_t> block = {66, 45, 46, 47, 67, 68, 87, 88, 89, 45};
+    const std::vector<int32_t> other = {88, 89, 90, 109, 110};
+    struct Step {
+        const std::vector<int32_t>* list;
+        bool click;
+        bool rebuild;
+    };
+    const Step steps[] = {{&block, false, false}, {&block, false, false}, {&block, true, false},
+                          {&other, false, false}, {&block, false, false}, {&block, false, true},
+                          {&block, false, false}};
+    for (size_t s = 0; s < std::size(steps); ++s) {
+        SCOPED_TRACE(s);
+        const Step& step = steps[s];
+        if (step.rebuild)
+            Build(*mesh, kEditedSurface, inputs_, updated);
+        if (step.click) {
+            // Selections flipped, drawn bits kept.
+            for (QorPolyVertex* vertex : {&mesh->GetVertices()[46], &mesh->GetVertices()[300]})
+                bits::SetDrawn(*vertex, bits::IsDrawn(*vertex), !bits::IsDrawnSelected(*vertex));
+            ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
+        }
+        for (const int32_t v : *step.list) {
+            QorPolyVertex& vertex = mesh->GetVertices()[static_cast<size_t>(v)];
+            vertex.position.z += 0.1 * static_cast<double>(s + 1);
+            vertex.normal.y += 0.01;
+        }
+        mesh->ComputeTriangleNormals();
+        ASSERT_TRUE(UpdateVertices(*mesh, *step.list, inputs_, updated));
+        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        ExpectSameStreams(updated, rebuilt);
+    }
 }
