@@ -33,7 +33,7 @@
 namespace {
 
 using dialogs_test::Control;
-using Row = QorCurvesCtrDialogRow;
+using CurvesRow = QorCurvesCtrDialogRow;
 
 class CurvesCtrDialogTest : public commands_test::CommandsFixture {
 protected:
@@ -131,8 +131,8 @@ TEST_F(CurvesCtrDialogTest, EveryConstructorOpensItsDialogShowingItsFields) {
         EXPECT_EQ(&dialog->GetTemplate(), c.layout);
         EXPECT_EQ(dialog->parentWidget(), frame_);
         EXPECT_EQ(dialog->geometry(), frame_->rect().adjusted(kInset, kInset, -kInset, -kInset));
-        for (const Row& row : c.layout->rows) {
-            if (row.kind != Row::kNumber)
+        for (const CurvesRow& row : c.layout->rows) {
+            if (row.kind != CurvesRow::kNumber)
                 continue;
             ASSERT_NE(Field(row.id), nullptr) << row.label;
             const double value = row.number != nullptr ? *row.number(*constructor_) : *row.integer(*constructor_);

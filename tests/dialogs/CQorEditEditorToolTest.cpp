@@ -36,7 +36,7 @@
 namespace {
 
 using dialogs_test::Control;
-using Row = QorEditorToolDialogRow;
+using ToolRow = QorEditorToolDialogRow;
 
 class EditorToolDialogTest : public commands_test::CommandsFixture {
 protected:
@@ -123,18 +123,18 @@ TEST_F(EditorToolDialogTest, EveryToolOpensItsDialogWithItsFieldsInThePage) {
         EXPECT_EQ(dialog->parentWidget(), host_.Frame());
         EXPECT_EQ(dialog->geometry(), host_.Frame()->rect().adjusted(4, 4, -4, -4));
         EXPECT_EQ(host_.Frame()->title().toStdString(), "Tools Settings - " + tool->GetName().ToStdString());
-        for (const Row& row : layout->rows) {
-            if (row.kind == Row::kNumber) {
+        for (const ToolRow& row : layout->rows) {
+            if (row.kind == ToolRow::kNumber) {
                 auto* edit = Get<CQorNumericEdit>(row.id);
                 ASSERT_NE(edit, nullptr) << row.label;
                 EXPECT_DOUBLE_EQ(edit->text().toDouble(), *row.number(*tool)) << row.label;
                 auto* spinner = Get<CQorSpinnerControl>(row.spinner);
                 ASSERT_NE(spinner, nullptr) << row.label;
                 EXPECT_EQ(spinner->GetResetValue(), row.reset) << row.label;
-            } else if (row.kind == Row::kCheck) {
+            } else if (row.kind == ToolRow::kCheck) {
                 ASSERT_NE(Get<QCheckBox>(row.id), nullptr) << row.label;
                 EXPECT_EQ(Get<QCheckBox>(row.id)->isChecked(), *row.flag(*tool)) << row.label;
-            } else if (row.kind == Row::kCombo) {
+            } else if (row.kind == ToolRow::kCombo) {
                 ASSERT_NE(Get<QComboBox>(row.id), nullptr) << row.label;
                 EXPECT_EQ(Get<QComboBox>(row.id)->currentIndex(), *row.choice(*tool)) << row.label;
             }

@@ -36,14 +36,14 @@
 
 namespace {
 
-bool Same(const QorColor& a, const QorColor& b) {
+bool SameEnvironmentColor(const QorColor& a, const QorColor& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
 // The main window as the application makes it: the words open their windows through the registry.
-class RegistryWindow : public commands_test::RecordingWindow {
+class EnvironmentRegistryWindow : public commands_test::RecordingWindow {
 public:
-    explicit RegistryWindow(QWidget* main) : registry(main) {}
+    explicit EnvironmentRegistryWindow(QWidget* main) : registry(main) {}
     QorWindowAnswer OpenWindow(int32_t wordId) override { return registry.Open(wordId); }
     QorWindowRegistry registry;
 };
@@ -87,7 +87,7 @@ protected:
     }
 
     QWidget main;
-    RegistryWindow frame;
+    EnvironmentRegistryWindow frame;
 };
 
 TEST_F(CQorEditEnviormentSetupTest, TheWordTwiceLeavesOneWindowFocused) {
@@ -165,7 +165,7 @@ TEST_F(CQorEditEnviormentSetupTest, AChosenFogColourIsKeyedOnlyWithAutoKey) {
     const char* tracks[] = {"Fog Color.Red", "Fog Color.Green", "Fog Color.Blue"};
     global.GetAnimation()->SetAutoKey(false);
     window->GetColorButton(true)->click();
-    EXPECT_TRUE(Same(Environment().GetFogColor(), chosen));
+    EXPECT_TRUE(SameEnvironmentColor(Environment().GetFogColor(), chosen));
     for (const char* track : tracks)
         EXPECT_EQ(KeysOn(track), 0) << track;
     EXPECT_EQ(KeysOn("Background Color.Red"), 0);
@@ -187,7 +187,7 @@ TEST_F(CQorEditEnviormentSetupTest, ACancelledColourChangesAndRecordsNothing) {
     const QorColor before = Environment().GetBackgroundColor();
     QorModalRunner::ScopedHandler cancel([](QDialog&) { return int(QDialog::Rejected); });
     window->GetColorButton(false)->click();
-    EXPECT_TRUE(Same(Environment().GetBackgroundColor(), before));
+    EXPECT_TRUE(SameEnvironmentColor(Environment().GetBackgroundColor(), before));
     EXPECT_EQ(UndoCount(), 0);
 }
 

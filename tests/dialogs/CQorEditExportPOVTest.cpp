@@ -33,7 +33,7 @@ namespace {
 
 using commands_test::CommandsFixture;
 using dialogs_test::Control;
-using Model = QorExportPOVDialogModel;
+using PovModel = QorExportPOVDialogModel;
 
 // The page widget ids, in the order of the model's pages.
 const int32_t kPageIds[] = {317, 319, 320, 321, 322};
@@ -43,8 +43,8 @@ protected:
     CQorEditExportPOVTest() { global.GetPOVExportSettings()->Reset(); }
 
     // The control with the id on the dialog itself or on one page (the pages reuse ids).
-    template <typename Widget> static Widget* On(CQorEditExportPOV& dialog, Model::Page page, int32_t id) {
-        if (page != Model::kDialog)
+    template <typename Widget> static Widget* On(CQorEditExportPOV& dialog, PovModel::Page page, int32_t id) {
+        if (page != PovModel::kDialog)
             return Control<Widget>(*Control<QWidget>(dialog, kPageIds[page]), id);
         auto* tabs = Control<QTabWidget>(dialog, 1409);
         for (Widget* widget : dialog.findChildren<Widget*>())
@@ -52,7 +52,7 @@ protected:
                 return widget;
         return nullptr;
     }
-    static std::string Text(CQorEditExportPOV& dialog, Model::Page page, int32_t id) {
+    static std::string Text(CQorEditExportPOV& dialog, PovModel::Page page, int32_t id) {
         if (auto* edit = On<QLineEdit>(dialog, page, id))
             return edit->text().toStdString();
         if (auto* box = On<QComboBox>(dialog, page, id))
@@ -61,7 +61,7 @@ protected:
             return button->text().toStdString();
         return "<none>";
     }
-    static void Type(CQorEditExportPOV& dialog, Model::Page page, int32_t id, const char* text) {
+    static void Type(CQorEditExportPOV& dialog, PovModel::Page page, int32_t id, const char* text) {
         QLineEdit* edit = On<QLineEdit>(dialog, page, id);
         ASSERT_NE(edit, nullptr) << id;
         edit->setText(QString::fromUtf8(text));
@@ -96,15 +96,16 @@ TEST_F(CQorEditExportPOVTest, WidgetTreeAndDefaults) {
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(tabs->tabText(i).toStdString(), Model::kPageTitles[i]);
+        EXPECT_EQ(tabs->tabText(i).toStdString(), PovModel::kPageTitles[i]);
         EXPECT_EQ(tabs->widget(i)->property("controlId").toInt(), kPageIds[i + 1]);
     }
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     // Every bound control shows its setting's starting value; check boxes carry their text.
     const QorPOVExportSettings defaults;
-    for (Model::Page page : {Model::kDialog, Model::kMain, Model::kGlobal, Model::kRadiosity, Model::kPhotons}) {
-        for (const QorPOVBinding& binding : Model::Bindings(page)) {
+    for (PovModel::Page page :
+         {PovModel::kDialog, PovModel::kMain, PovModel::kGlobal, PovModel::kRadiosity, PovModel::kPhotons}) {
+        for (const QorPOVBinding& binding : PovModel::Bindings(page)) {
             SCOPED_TRACE(binding.label);
             if (binding.flag != nullptr) {
                 auto* box = On<QCheckBox>(dialog, page, binding.id);
@@ -123,55 +124,56 @@ TEST_F(CQorEditExportPOVTest, WidgetTreeAndDefaults) {
     }
 
     const struct {
-        Model::Page page;
+        PovModel::Page page;
         int32_t id;
         const char* text;
     } rows[] = {
-        {Model::kDialog, 1084, "YVPOVScene"},
-        {Model::kDialog, 2297, "YVPOVScene00001.pov"},
-        {Model::kDialog, 2238, "..."},
-        {Model::kDialog, 1449, "-"},
-        {Model::kDialog, 1466, "+"},
-        {Model::kDialog, 1002, "-"},
-        {Model::kDialog, 2295, "+"},
-        {Model::kDialog, 1460, "256 x 256"},
-        {Model::kDialog, 2234, "4 x 4 - Normal Quality"},
-        {Model::kDialog, 1017, ""},
-        {Model::kDialog, 1465, "Export..."},
-        {Model::kDialog, 1463, "Preview..."},
-        {Model::kDialog, 1464, "Save Image As..."},
-        {Model::kDialog, 1, "Done"},
-        {Model::kMain, 1449, "..."},
-        {Model::kMain, 1018, "320 x 240"},
-        {Model::kMain, 2239, "Adaptive, non-recursive"},
-        {Model::kMain, 2240, "3 x 3"},
-        {Model::kMain, 2241, "9 - Compute media and radiosity (Default)"},
-        {Model::kGlobal, 1460, "ASCII"},
-        {Model::kGlobal, 2251, "2 - Range Corrected Noise"},
-        {Model::kGlobal, 1082, "..."},
-        {Model::kGlobal, 2260, "..."},
-        {Model::kGlobal, 1463, "..."},
+        {PovModel::kDialog, 1084, "YVPOVScene"},
+        {PovModel::kDialog, 2297, "YVPOVScene00001.pov"},
+        {PovModel::kDialog, 2238, "..."},
+        {PovModel::kDialog, 1449, "-"},
+        {PovModel::kDialog, 1466, "+"},
+        {PovModel::kDialog, 1002, "-"},
+        {PovModel::kDialog, 2295, "+"},
+        {PovModel::kDialog, 1460, "256 x 256"},
+        {PovModel::kDialog, 2234, "4 x 4 - Normal Quality"},
+        {PovModel::kDialog, 1017, ""},
+        {PovModel::kDialog, 1465, "Export..."},
+        {PovModel::kDialog, 1463, "Preview..."},
+        {PovModel::kDialog, 1464, "Save Image As..."},
+        {PovModel::kDialog, 1, "Done"},
+        {PovModel::kMain, 1449, "..."},
+        {PovModel::kMain, 1018, "320 x 240"},
+        {PovModel::kMain, 2239, "Adaptive, non-recursive"},
+        {PovModel::kMain, 2240, "3 x 3"},
+        {PovModel::kMain, 2241, "9 - Compute media and radiosity (Default)"},
+        {PovModel::kGlobal, 1460, "ASCII"},
+        {PovModel::kGlobal, 2251, "2 - Range Corrected Noise"},
+        {PovModel::kGlobal, 1082, "..."},
+        {PovModel::kGlobal, 2260, "..."},
+        {PovModel::kGlobal, 1463, "..."},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Text(dialog, row.page, row.id), row.text) << row.id;
-    EXPECT_EQ(Text(dialog, Model::kMain, 2235), Settings().GetExecutablePath().ToStdString());
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 2235), Settings().GetExecutablePath().ToStdString());
     EXPECT_EQ(Control<QComboBox>(dialog, 2234)->count(), 6);
-    EXPECT_EQ(On<QComboBox>(dialog, Model::kMain, 2241)->count(), 12);
-    EXPECT_EQ(On<QComboBox>(dialog, Model::kMain, 2240)->count(), 9);
+    EXPECT_EQ(On<QComboBox>(dialog, PovModel::kMain, 2241)->count(), 12);
+    EXPECT_EQ(On<QComboBox>(dialog, PovModel::kMain, 2240)->count(), 9);
     // The default scene's camera, not its target.
-    auto* cameras = On<QComboBox>(dialog, Model::kDialog, 1017);
+    auto* cameras = On<QComboBox>(dialog, PovModel::kDialog, 1017);
     ASSERT_EQ(cameras->count(), 1);
     EXPECT_EQ(cameras->itemText(0).toStdString(), "Default Camera");
     EXPECT_EQ(Log(dialog), "POV Exporter Ready.\n");
-    EXPECT_TRUE(On<QLineEdit>(dialog, Model::kDialog, 2297)->isReadOnly());
+    EXPECT_TRUE(On<QLineEdit>(dialog, PovModel::kDialog, 2297)->isReadOnly());
 }
 
 // Each edit and check box writes its own setting.
 TEST_F(CQorEditExportPOVTest, ControlsWriteTheirSettings) {
     CQorEditExportPOV dialog(global);
     const QorPOVExportSettings defaults;
-    for (Model::Page page : {Model::kDialog, Model::kMain, Model::kGlobal, Model::kRadiosity, Model::kPhotons}) {
-        for (const QorPOVBinding& binding : Model::Bindings(page)) {
+    for (PovModel::Page page :
+         {PovModel::kDialog, PovModel::kMain, PovModel::kGlobal, PovModel::kRadiosity, PovModel::kPhotons}) {
+        for (const QorPOVBinding& binding : PovModel::Bindings(page)) {
             SCOPED_TRACE(binding.label);
             if (binding.flag != nullptr) {
                 On<QCheckBox>(dialog, page, binding.id)->click();
@@ -186,38 +188,38 @@ TEST_F(CQorEditExportPOVTest, ControlsWriteTheirSettings) {
         }
     }
     // Text that is no number keeps the value.
-    Type(dialog, Model::kPhotons, 2278, "lots");
+    Type(dialog, PovModel::kPhotons, 2278, "lots");
     EXPECT_DOUBLE_EQ(Settings().photonSpacing, 0.25);
-    EXPECT_EQ(Text(dialog, Model::kPhotons, 2278), "0.25");
+    EXPECT_EQ(Text(dialog, PovModel::kPhotons, 2278), "0.25");
 
-    On<QComboBox>(dialog, Model::kMain, 2241)->activated(3);
+    On<QComboBox>(dialog, PovModel::kMain, 2241)->activated(3);
     EXPECT_EQ(Settings().quality, 3);
-    On<QComboBox>(dialog, Model::kMain, 2240)->activated(0);
+    On<QComboBox>(dialog, PovModel::kMain, 2240)->activated(0);
     EXPECT_EQ(Settings().antialiasingRays, 1);
-    On<QComboBox>(dialog, Model::kGlobal, 2251)->activated(0);
+    On<QComboBox>(dialog, PovModel::kGlobal, 2251)->activated(0);
     EXPECT_EQ(Settings().noiseGenerator, 1);
-    auto* preset = On<QComboBox>(dialog, Model::kMain, 1018);
+    auto* preset = On<QComboBox>(dialog, PovModel::kMain, 1018);
     preset->setCurrentIndex(3);
     preset->activated(3);
     EXPECT_EQ(Settings().width, 640);
-    EXPECT_EQ(Text(dialog, Model::kMain, 1010), "480");
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 1010), "480");
 }
 
 // The output folder and the program are chosen with the pickers; a cancelled picker changes nothing.
 TEST_F(CQorEditExportPOVTest, PickersSetTheFolderAndTheProgram) {
     CQorEditExportPOV dialog(global);
     prompts.QueuePath(folder);
-    On<QPushButton>(dialog, Model::kDialog, 2238)->click();
+    On<QPushButton>(dialog, PovModel::kDialog, 2238)->click();
     EXPECT_EQ(Settings().outputFolder.ToStdString(), folder);
-    EXPECT_EQ(Text(dialog, Model::kDialog, 1006), folder);
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 1006), folder);
     prompts.QueuePath("/opt/pov/povray");
-    On<QPushButton>(dialog, Model::kMain, 1449)->click();
+    On<QPushButton>(dialog, PovModel::kMain, 1449)->click();
     EXPECT_EQ(Settings().GetExecutablePath().ToStdString(), "/opt/pov/povray");
-    EXPECT_EQ(Text(dialog, Model::kMain, 2235), "/opt/pov/povray");
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 2235), "/opt/pov/povray");
     ASSERT_EQ(prompts.FileRequests().size(), 1u);
     EXPECT_EQ(prompts.FileRequests()[0].caption, "Locate POV-Ray Executable");
-    On<QPushButton>(dialog, Model::kMain, 1449)->click();
-    On<QPushButton>(dialog, Model::kDialog, 2238)->click();
+    On<QPushButton>(dialog, PovModel::kMain, 1449)->click();
+    On<QPushButton>(dialog, PovModel::kDialog, 2238)->click();
     EXPECT_EQ(Settings().GetExecutablePath().ToStdString(), "/opt/pov/povray");
     EXPECT_EQ(Settings().outputFolder.ToStdString(), folder);
 }
@@ -242,11 +244,11 @@ TEST_F(CQorEditExportPOVTest, ColourButtonsChooseThroughThePicker) {
             QTest::mouseClick(picker.GetCancelButton(), Qt::LeftButton);
         return picker.result();
     });
-    On<QPushButton>(dialog, Model::kGlobal, 2260)->click();
+    On<QPushButton>(dialog, PovModel::kGlobal, 2260)->click();
     EXPECT_FLOAT_EQ(Settings().backgroundColor.r, 0.5f);
     EXPECT_FLOAT_EQ(Settings().backgroundColor.b, 1.0f);
     accept = false;
-    On<QPushButton>(dialog, Model::kGlobal, 1082)->click();
+    On<QPushButton>(dialog, PovModel::kGlobal, 1082)->click();
     EXPECT_FLOAT_EQ(Settings().ambientLight.r, 1.0f);
     EXPECT_EQ(titles, (std::vector<std::string>{"Choose Color...", "Choose Color..."}));
     EXPECT_EQ(shownBlue, (std::vector<float>{1.0f, 1.0f}));
@@ -254,42 +256,42 @@ TEST_F(CQorEditExportPOVTest, ColourButtonsChooseThroughThePicker) {
 
 TEST_F(CQorEditExportPOVTest, EditsAreHeldToTheirLimits) {
     CQorEditExportPOV dialog(global);
-    Type(dialog, Model::kMain, 1009, "2");
-    EXPECT_EQ(Text(dialog, Model::kMain, 1009), "4");
-    Type(dialog, Model::kMain, 1009, "20000");
-    EXPECT_EQ(Text(dialog, Model::kMain, 1009), "16384");
-    Type(dialog, Model::kMain, 1033, "500");
-    EXPECT_EQ(Text(dialog, Model::kMain, 1033), "500");
-    Type(dialog, Model::kMain, 1009, "100");
-    EXPECT_EQ(Text(dialog, Model::kMain, 1033), "100");
-    Type(dialog, Model::kDialog, 1085, "-5");
-    EXPECT_EQ(Text(dialog, Model::kDialog, 1085), "0");
-    Type(dialog, Model::kDialog, 1008, "0");
-    EXPECT_EQ(Text(dialog, Model::kDialog, 1008), "1");
-    Type(dialog, Model::kDialog, 1084, "shot");
-    EXPECT_EQ(Text(dialog, Model::kDialog, 2297), "shot00001.pov");
+    Type(dialog, PovModel::kMain, 1009, "2");
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 1009), "4");
+    Type(dialog, PovModel::kMain, 1009, "20000");
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 1009), "16384");
+    Type(dialog, PovModel::kMain, 1033, "500");
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 1033), "500");
+    Type(dialog, PovModel::kMain, 1009, "100");
+    EXPECT_EQ(Text(dialog, PovModel::kMain, 1033), "100");
+    Type(dialog, PovModel::kDialog, 1085, "-5");
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 1085), "0");
+    Type(dialog, PovModel::kDialog, 1008, "0");
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 1008), "1");
+    Type(dialog, PovModel::kDialog, 1084, "shot");
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 2297), "shot00001.pov");
     for (int i = 0; i < 10; ++i)
-        On<QPushButton>(dialog, Model::kDialog, 1466)->click();
-    EXPECT_EQ(Text(dialog, Model::kDialog, 2292), "8");
-    EXPECT_EQ(Text(dialog, Model::kDialog, 2297), "shot00000001.pov");
+        On<QPushButton>(dialog, PovModel::kDialog, 1466)->click();
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 2292), "8");
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 2297), "shot00000001.pov");
     for (int i = 0; i < 20; ++i)
-        On<QPushButton>(dialog, Model::kDialog, 1002)->click();
-    EXPECT_EQ(Text(dialog, Model::kDialog, 2294), "2");
+        On<QPushButton>(dialog, PovModel::kDialog, 1002)->click();
+    EXPECT_EQ(Text(dialog, PovModel::kDialog, 2294), "2");
 }
 
 TEST_F(CQorEditExportPOVTest, ExportWritesTheFilesOrSaysItFailed) {
     CQorEditExportPOV dialog(global);
-    Type(dialog, Model::kDialog, 1006, folder.c_str());
-    On<QPushButton>(dialog, Model::kDialog, 1465)->click();
+    Type(dialog, PovModel::kDialog, 1006, folder.c_str());
+    On<QPushButton>(dialog, PovModel::kDialog, 1465)->click();
     EXPECT_TRUE(std::filesystem::exists(Path("YVPOVScene.pov")));
     EXPECT_TRUE(std::filesystem::exists(Path("YVPOVScene.sh")));
     EXPECT_TRUE(prompts.MessageTexts().empty());
-    Type(dialog, Model::kDialog, 1006, Path("missing").c_str());
-    On<QPushButton>(dialog, Model::kDialog, 1465)->click();
+    Type(dialog, PovModel::kDialog, 1006, Path("missing").c_str());
+    On<QPushButton>(dialog, PovModel::kDialog, 1465)->click();
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(prompts.Messages()[0].text, "Failed to export the POV-Ray scene...");
     EXPECT_EQ(prompts.Messages()[0].caption, "POV-Ray Scene Exporter");
-    EXPECT_TRUE(On<QPushButton>(dialog, Model::kDialog, 1465)->isEnabled());
+    EXPECT_TRUE(On<QPushButton>(dialog, PovModel::kDialog, 1465)->isEnabled());
 }
 
 // The program is started with the argument vector as it is: a path with blanks and quotes reaches
@@ -303,7 +305,7 @@ TEST_F(CQorEditExportPOVTest, PreviewStartsTheProgramWithTheArgumentVector) {
     Settings().SetExecutablePath(QorString(program.c_str()));
     Settings().renderRegion = 1;
     CQorEditExportPOV dialog(global);
-    On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+    On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
     ASSERT_TRUE(dialog.IsRendering());
     EXPECT_EQ(Log(dialog), "POV-Ray started...\n");
     ASSERT_TRUE(WaitForRender(dialog, 20000));
@@ -330,7 +332,7 @@ TEST_F(CQorEditExportPOVTest, PreviewStartsTheProgramWithTheArgumentVector) {
 TEST_F(CQorEditExportPOVTest, AProgramThatCannotStartIsReported) {
     Settings().SetExecutablePath(QorString(Path("no-such-povray").c_str()));
     CQorEditExportPOV dialog(global);
-    On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+    On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
     EXPECT_FALSE(dialog.IsRendering());
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(prompts.Messages()[0].text, "Failed to launch POV-Ray... Please check the POV-Ray executable location.");
@@ -344,10 +346,10 @@ TEST_F(CQorEditExportPOVTest, ARunningRenderIsAskedAboutAndStoppedOnClose) {
     long pid = 0;
     {
         CQorEditExportPOV dialog(global);
-        On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+        On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
         ASSERT_TRUE(dialog.IsRendering());
         prompts.QueueAnswer(QorPromptAnswer::kCancel);
-        On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+        On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
         ASSERT_EQ(prompts.MessageTexts(),
                   std::vector<std::string>{"POV-Ray is already running. Do you want to restart it ?"});
         EXPECT_TRUE(dialog.IsRendering());
@@ -355,7 +357,7 @@ TEST_F(CQorEditExportPOVTest, ARunningRenderIsAskedAboutAndStoppedOnClose) {
         // OK restarts it.
         const std::string pidFile = dialog.GetModel().GetTemporaryFolder().ToStdString() + "pid.txt";
         std::filesystem::remove(pidFile);
-        On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+        On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
         EXPECT_TRUE(dialog.IsRendering());
         EXPECT_EQ(prompts.Messages().size(), 2u);
         // The new sleep writes its id as it starts.
@@ -384,10 +386,10 @@ TEST_F(CQorEditExportPOVTest, PreviewRendersWithPOVRay) {
     Settings().height = 48;
     {
         CQorEditExportPOV dialog(global);
-        auto* cameras = On<QComboBox>(dialog, Model::kDialog, 1017);
+        auto* cameras = On<QComboBox>(dialog, PovModel::kDialog, 1017);
         cameras->setCurrentIndex(0);
         cameras->activated(0);
-        On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+        On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
         ASSERT_TRUE(dialog.IsRendering());
         ASSERT_TRUE(WaitForRender(dialog, 120000));
         const std::string log = Log(dialog);
@@ -401,10 +403,10 @@ TEST_F(CQorEditExportPOVTest, PreviewRendersWithPOVRay) {
         // A region: POV-Ray writes the whole frame with the region's rows in place (rows 10 to 20
         // counted from 1); the rows above stay empty.
         const QorPicture full = dialog.GetPreviewImage();
-        On<QCheckBox>(dialog, Model::kMain, 1032)->click();
-        Type(dialog, Model::kMain, 1029, "10");
-        Type(dialog, Model::kMain, 1030, "20");
-        On<QPushButton>(dialog, Model::kDialog, 1463)->click();
+        On<QCheckBox>(dialog, PovModel::kMain, 1032)->click();
+        Type(dialog, PovModel::kMain, 1029, "10");
+        Type(dialog, PovModel::kMain, 1030, "20");
+        On<QPushButton>(dialog, PovModel::kDialog, 1463)->click();
         ASSERT_TRUE(WaitForRender(dialog, 120000));
         const QorPicture& region = dialog.GetPreviewImage();
         ASSERT_EQ(region.height, 48);
@@ -414,7 +416,7 @@ TEST_F(CQorEditExportPOVTest, PreviewRendersWithPOVRay) {
 
         const std::string saved = Path("saved.png");
         prompts.QueuePath(saved);
-        On<QPushButton>(dialog, Model::kDialog, 1464)->click();
+        On<QPushButton>(dialog, PovModel::kDialog, 1464)->click();
         EXPECT_TRUE(std::filesystem::exists(saved));
     }
     qputenv("HOME", previousHome);

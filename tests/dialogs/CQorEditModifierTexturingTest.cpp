@@ -32,7 +32,7 @@ namespace {
 using dialogs_test::Control;
 using dialogs_test::ParameterDialogFixture;
 
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kTexturingBlack = 0xFF000000u;
 
 class TexturingDialogsTest : public ParameterDialogFixture {
 protected:
@@ -211,7 +211,7 @@ TEST_F(TexturingDialogsTest, DisplacementChoosesATextureWithItsGreyPreviewAndOne
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->itemText(0), QString("Clouds"));
     EXPECT_EQ(list->currentIndex(), -1);
-    EXPECT_TRUE(PreviewAll(kBlack));
+    EXPECT_TRUE(PreviewAll(kTexturingBlack));
 
     Choose(1167, 1);
     ASSERT_TRUE(Await(dialog->GetTexturePreview()));
@@ -240,7 +240,7 @@ TEST_F(TexturingDialogsTest, ADisplacementWhoseTextureIsGoneShowsNoChoiceAndBlac
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Await(dialog->GetTexturePreview()));
     EXPECT_EQ(On<QComboBox>(1167)->currentIndex(), -1);
-    EXPECT_TRUE(PreviewAll(kBlack));
+    EXPECT_TRUE(PreviewAll(kTexturingBlack));
     EXPECT_EQ(static_cast<QorModifierDisplacement*>(dialog->GetObject())->GetTextureId(), 98765);
 }
 
@@ -255,7 +255,7 @@ TEST_F(TexturingDialogsTest, HeightFieldListsTexturesInFilingOrderAndStoresTheRe
     EXPECT_EQ(list->itemText(0), QString("Zeta"));
     EXPECT_EQ(list->itemText(1), QString("Alpha"));
     EXPECT_EQ(list->currentIndex(), -1);
-    EXPECT_TRUE(PreviewAll(kBlack));
+    EXPECT_TRUE(PreviewAll(kTexturingBlack));
     auto& field = static_cast<QorModifierCtrHeightField&>(*dialog->GetObject());
 
     auto* resolution = On<QComboBox>(1018);

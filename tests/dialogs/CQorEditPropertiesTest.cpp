@@ -27,7 +27,7 @@
 
 namespace {
 
-bool Same(const QorColor& a, const QorColor& b) {
+bool SameNodeColor(const QorColor& a, const QorColor& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
@@ -169,7 +169,7 @@ TEST_F(CQorEditPropertiesTest, ACancelledColourStillRefreshesAndSendsButRecordsN
     QorModalRunner::ScopedHandler cancel([](QDialog&) { return int(QDialog::Rejected); });
     const int32_t mark = Mark();
     window->GetColorButton()->click();
-    EXPECT_TRUE(Same(Node("Box")->GetColor(), before));
+    EXPECT_TRUE(SameNodeColor(Node("Box")->GetColor(), before));
     EXPECT_EQ(UndoCount(), undo);
     EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditPropertiesObject"), 1);
     CQorImagePreview reference;
@@ -192,13 +192,13 @@ TEST_F(CQorEditPropertiesTest, AChosenColourIsOneStepThatUndoPutsBack) {
     const int32_t undo = UndoCount();
     const int32_t mark = Mark();
     window->GetColorButton()->click();
-    EXPECT_TRUE(Same(Node("Grp")->GetColor(), chosen));
+    EXPECT_TRUE(SameNodeColor(Node("Grp")->GetColor(), chosen));
     ASSERT_EQ(UndoCount(), undo + 1);
     EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetKind(), 9);
     EXPECT_EQ(NewestUndo(), "Change Color of Grp");
     EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditProperties"), 1);
     global.GetHistory().Undo();
-    EXPECT_TRUE(Same(Node("Grp")->GetColor(), before));
+    EXPECT_TRUE(SameNodeColor(Node("Grp")->GetColor(), before));
 }
 
 TEST_F(CQorEditPropertiesTest, EscapeClosesTheWindowAndTheRecordForgetsIt) {

@@ -27,7 +27,7 @@ namespace {
 
 using commands_test::CommandsFixture;
 using dialogs_test::Control;
-using Model = QorRenderSetupDialogModel;
+using SetupModel = QorRenderSetupDialogModel;
 
 class CQorEditRenderSetupTest : public CommandsFixture {
 protected:
@@ -36,14 +36,14 @@ protected:
           globalMap(*dynamic_cast<QorGlobalMap*>(global.GetPhotonMap(QorPhotonMap::kGlobal))),
           caustics(*global.GetPhotonMap(QorPhotonMap::kCaustics)), media(*global.GetPhotonMap(QorPhotonMap::kMedia)) {}
 
-    template <typename Widget> static Widget* On(CQorEditRenderSetup& dialog, Model::Page page, int32_t id) {
+    template <typename Widget> static Widget* On(CQorEditRenderSetup& dialog, SetupModel::Page page, int32_t id) {
         return Control<Widget>(*dialog.GetPage(page), id);
     }
-    static std::string Text(CQorEditRenderSetup& dialog, Model::Page page, int32_t id) {
+    static std::string Text(CQorEditRenderSetup& dialog, SetupModel::Page page, int32_t id) {
         QLineEdit* edit = On<QLineEdit>(dialog, page, id);
         return edit != nullptr ? edit->text().toStdString() : "<none>";
     }
-    static void Type(CQorEditRenderSetup& dialog, Model::Page page, int32_t id, const char* text) {
+    static void Type(CQorEditRenderSetup& dialog, SetupModel::Page page, int32_t id, const char* text) {
         QLineEdit* edit = On<QLineEdit>(dialog, page, id);
         ASSERT_NE(edit, nullptr) << id;
         edit->setText(QString::fromUtf8(text));
@@ -140,8 +140,8 @@ TEST_F(CQorEditRenderSetupTest, EachPageShowsTheValuesOfItsObject) {
     EditEverything();
     CQorEditRenderSetup dialog(global);
 
-    for (Model::Page page : {Model::kFileOutput, Model::kResolution, Model::kOptions}) {
-        for (const QorSetupBinding& binding : Model::Bindings(page)) {
+    for (SetupModel::Page page : {SetupModel::kFileOutput, SetupModel::kResolution, SetupModel::kOptions}) {
+        for (const QorSetupBinding& binding : SetupModel::Bindings(page)) {
             SCOPED_TRACE(binding.label);
             const double value = binding.get(settings);
             if (binding.kind == QorSetupControl::kCheck) {
@@ -154,40 +154,40 @@ TEST_F(CQorEditRenderSetupTest, EachPageShowsTheValuesOfItsObject) {
             }
         }
     }
-    EXPECT_EQ(Text(dialog, Model::kFileOutput, 1084), "Shot");
-    EXPECT_EQ(Text(dialog, Model::kFileOutput, 1006), "/renders");
-    EXPECT_EQ(On<QComboBox>(dialog, Model::kFileOutput, 1011)->currentText().toStdString(), "PNG (png)");
-    EXPECT_EQ(Text(dialog, Model::kOptions, 1040), "17");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1009), "640");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1010), "480");
-    EXPECT_EQ(On<QSpinBox>(dialog, Model::kResolution, 2741)->value(), 640);
-    EXPECT_EQ(On<QComboBox>(dialog, Model::kResolution, 1018)->currentText().toStdString(), "640 * 480");
-    EXPECT_TRUE(On<QCheckBox>(dialog, Model::kResolution, 1032)->isChecked());
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1012), "10");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1029), "20");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1033), "300");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1030), "200");
-    EXPECT_EQ(On<QComboBox>(dialog, Model::kOptions, 1460)->currentText().toStdString(), "Linear");
+    EXPECT_EQ(Text(dialog, SetupModel::kFileOutput, 1084), "Shot");
+    EXPECT_EQ(Text(dialog, SetupModel::kFileOutput, 1006), "/renders");
+    EXPECT_EQ(On<QComboBox>(dialog, SetupModel::kFileOutput, 1011)->currentText().toStdString(), "PNG (png)");
+    EXPECT_EQ(Text(dialog, SetupModel::kOptions, 1040), "17");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1009), "640");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1010), "480");
+    EXPECT_EQ(On<QSpinBox>(dialog, SetupModel::kResolution, 2741)->value(), 640);
+    EXPECT_EQ(On<QComboBox>(dialog, SetupModel::kResolution, 1018)->currentText().toStdString(), "640 * 480");
+    EXPECT_TRUE(On<QCheckBox>(dialog, SetupModel::kResolution, 1032)->isChecked());
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1012), "10");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1029), "20");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1033), "300");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1030), "200");
+    EXPECT_EQ(On<QComboBox>(dialog, SetupModel::kOptions, 1460)->currentText().toStdString(), "Linear");
 
-    for (const QorGatherBinding& binding : Model::GatherBindings()) {
+    for (const QorGatherBinding& binding : SetupModel::GatherBindings()) {
         SCOPED_TRACE(binding.label);
         if (binding.flag != nullptr)
-            EXPECT_EQ(On<QCheckBox>(dialog, Model::kFinalGather, binding.id)->isChecked(),
+            EXPECT_EQ(On<QCheckBox>(dialog, SetupModel::kFinalGather, binding.id)->isChecked(),
                       globalMap.*(binding.flag) != 0);
         else if (binding.integer != nullptr)
-            EXPECT_EQ(Text(dialog, Model::kFinalGather, binding.id), std::to_string(globalMap.*(binding.integer)));
+            EXPECT_EQ(Text(dialog, SetupModel::kFinalGather, binding.id), std::to_string(globalMap.*(binding.integer)));
         else
-            EXPECT_DOUBLE_EQ(QString::fromStdString(Text(dialog, Model::kFinalGather, binding.id)).toDouble(),
+            EXPECT_DOUBLE_EQ(QString::fromStdString(Text(dialog, SetupModel::kFinalGather, binding.id)).toDouble(),
                              globalMap.*(binding.real));
     }
-    EXPECT_EQ(Text(dialog, Model::kFinalGather, 1363), "14");
-    EXPECT_EQ(Text(dialog, Model::kFinalGather, 1374), "scene.yfg");
-    EXPECT_TRUE(On<QRadioButton>(dialog, Model::kFinalGather, 1388)->isChecked());
+    EXPECT_EQ(Text(dialog, SetupModel::kFinalGather, 1363), "14");
+    EXPECT_EQ(Text(dialog, SetupModel::kFinalGather, 1374), "scene.yfg");
+    EXPECT_TRUE(On<QRadioButton>(dialog, SetupModel::kFinalGather, 1388)->isChecked());
 
-    const Model::Page mapPages[3] = {Model::kGlobalMap, Model::kCausticsMap, Model::kMediaMap};
+    const SetupModel::Page mapPages[3] = {SetupModel::kGlobalMap, SetupModel::kCausticsMap, SetupModel::kMediaMap};
     QorPhotonMap* maps[3] = {&globalMap, &caustics, &media};
     for (size_t m = 0; m < 3; ++m) {
-        for (const QorMapBinding& binding : Model::MapBindings()) {
+        for (const QorMapBinding& binding : SetupModel::MapBindings()) {
             const int32_t id = binding.ids[m];
             SCOPED_TRACE(std::string(binding.label) + " " + std::to_string(id));
             if (id == 0)
@@ -201,13 +201,13 @@ TEST_F(CQorEditRenderSetupTest, EachPageShowsTheValuesOfItsObject) {
                                  (*maps[m]).*(binding.real));
         }
     }
-    EXPECT_EQ(Text(dialog, Model::kGlobalMap, 1006), "700");
-    EXPECT_TRUE(On<QRadioButton>(dialog, Model::kGlobalMap, 2581)->isChecked());
-    EXPECT_TRUE(On<QRadioButton>(dialog, Model::kCausticsMap, 2584)->isChecked());
-    EXPECT_TRUE(On<QRadioButton>(dialog, Model::kMediaMap, 2614)->isChecked());
-    EXPECT_EQ(On<QRadioButton>(dialog, Model::kMediaMap, 2584), nullptr);
-    EXPECT_EQ(Text(dialog, Model::kMediaMap, 2627), "5");
-    EXPECT_EQ(Text(dialog, Model::kMediaMap, 2622), "fog.ypm");
+    EXPECT_EQ(Text(dialog, SetupModel::kGlobalMap, 1006), "700");
+    EXPECT_TRUE(On<QRadioButton>(dialog, SetupModel::kGlobalMap, 2581)->isChecked());
+    EXPECT_TRUE(On<QRadioButton>(dialog, SetupModel::kCausticsMap, 2584)->isChecked());
+    EXPECT_TRUE(On<QRadioButton>(dialog, SetupModel::kMediaMap, 2614)->isChecked());
+    EXPECT_EQ(On<QRadioButton>(dialog, SetupModel::kMediaMap, 2584), nullptr);
+    EXPECT_EQ(Text(dialog, SetupModel::kMediaMap, 2627), "5");
+    EXPECT_EQ(Text(dialog, SetupModel::kMediaMap, 2622), "fog.ypm");
 }
 
 TEST_F(CQorEditRenderSetupTest, APresetSetsItsValuesAndTheControlsFollow) {
@@ -223,33 +223,33 @@ TEST_F(CQorEditRenderSetupTest, APresetSetsItsValuesAndTheControlsFollow) {
     EXPECT_FALSE(settings.GetGI());
     EXPECT_EQ(settings.GetMaxRays(), 8);
     EXPECT_EQ(settings.GetAAMaxLevel(), 5);
-    EXPECT_TRUE(On<QCheckBox>(dialog, Model::kOptions, 1046)->isChecked());
-    EXPECT_FALSE(On<QCheckBox>(dialog, Model::kOptions, 1047)->isChecked());
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1005), "5");
+    EXPECT_TRUE(On<QCheckBox>(dialog, SetupModel::kOptions, 1046)->isChecked());
+    EXPECT_FALSE(On<QCheckBox>(dialog, SetupModel::kOptions, 1047)->isChecked());
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1005), "5");
     EXPECT_EQ(preset->currentIndex(), 3);
 
     Choose(preset, 1);
     EXPECT_EQ(settings.GetMaxRays(), 3);
-    EXPECT_EQ(Text(dialog, Model::kOptions, 1040), "3");
-    EXPECT_FALSE(On<QCheckBox>(dialog, Model::kOptions, 1615)->isChecked());
+    EXPECT_EQ(Text(dialog, SetupModel::kOptions, 1040), "3");
+    EXPECT_FALSE(On<QCheckBox>(dialog, SetupModel::kOptions, 1615)->isChecked());
     // Custom changes nothing and stays chosen after later edits.
     settings.SetMaxRays(11);
     Choose(preset, 0);
     EXPECT_EQ(settings.GetMaxRays(), 11);
-    EXPECT_EQ(Text(dialog, Model::kOptions, 1040), "11");
+    EXPECT_EQ(Text(dialog, SetupModel::kOptions, 1040), "11");
 }
 
 // Every edit goes into the engine's own objects at once; closing the dialog keeps it.
 TEST_F(CQorEditRenderSetupTest, EditsApplyAtOnceAndStayAfterClosing) {
     {
         CQorEditRenderSetup dialog(global);
-        Type(dialog, Model::kOptions, 1040, "12");
-        On<QCheckBox>(dialog, Model::kOptions, 2475)->click();
-        Type(dialog, Model::kFileOutput, 1084, "Take2");
-        Choose(On<QComboBox>(dialog, Model::kOptions, 1460), 5);
-        On<QRadioButton>(dialog, Model::kCausticsMap, 2585)->click();
-        On<QRadioButton>(dialog, Model::kFinalGather, 1387)->click();
-        Type(dialog, Model::kFinalGather, 1379, "0.75");
+        Type(dialog, SetupModel::kOptions, 1040, "12");
+        On<QCheckBox>(dialog, SetupModel::kOptions, 2475)->click();
+        Type(dialog, SetupModel::kFileOutput, 1084, "Take2");
+        Choose(On<QComboBox>(dialog, SetupModel::kOptions, 1460), 5);
+        On<QRadioButton>(dialog, SetupModel::kCausticsMap, 2585)->click();
+        On<QRadioButton>(dialog, SetupModel::kFinalGather, 1387)->click();
+        Type(dialog, SetupModel::kFinalGather, 1379, "0.75");
         EXPECT_EQ(settings.GetMaxRays(), 12);
         EXPECT_TRUE(settings.GetFog());
         dialog.reject();
@@ -269,26 +269,26 @@ TEST_F(CQorEditRenderSetupTest, EditsApplyAtOnceAndStayAfterClosing) {
 TEST_F(CQorEditRenderSetupTest, TypedValuesAreHeldToTheirRanges) {
     CQorEditRenderSetup dialog(global);
     struct Case {
-        Model::Page page;
+        SetupModel::Page page;
         int32_t id;
         const char* typed;
         const char* shown;
     };
     const Case cases[] = {
-        {Model::kOptions, 1040, "40", "32"},         {Model::kOptions, 1040, "-1", "0"},
-        {Model::kOptions, 1040, "32", "32"},         {Model::kOptions, 1040, "abc", "32"},
-        {Model::kOptions, 1040, "1e30", "32"},       {Model::kOptions, 2452, "0", "1"},
-        {Model::kOptions, 2453, "-7", "1"},          {Model::kOptions, 2451, "0.2", "1"},
-        {Model::kOptions, 2451, "150", "100"},       {Model::kOptions, 2454, "60", "60"},
-        {Model::kOptions, 2455, "200", "128"},       {Model::kOptions, 2399, "2", "4"},
-        {Model::kOptions, 2400, "33", "32"},         {Model::kOptions, 2400, "0", "1"},
-        {Model::kOptions, 2649, "200", "128"},       {Model::kOptions, 1007, "150", "100"},
-        {Model::kResolution, 1009, "2", "4"},        {Model::kResolution, 1009, "5000", "4096"},
-        {Model::kResolution, 1009, "320", "320"},    {Model::kResolution, 1033, "400", "319"},
-        {Model::kResolution, 1037, "20", "16"},      {Model::kResolution, 1036, "0", "0.01"},
-        {Model::kResolution, 2547, "0", "0.1"},      {Model::kGlobalMap, 1006, "3", "16"},
-        {Model::kCausticsMap, 1335, "9000", "4000"}, {Model::kCausticsMap, 1392, "50", "32"},
-        {Model::kMediaMap, 2620, "-2", "0"},
+        {SetupModel::kOptions, 1040, "40", "32"},         {SetupModel::kOptions, 1040, "-1", "0"},
+        {SetupModel::kOptions, 1040, "32", "32"},         {SetupModel::kOptions, 1040, "abc", "32"},
+        {SetupModel::kOptions, 1040, "1e30", "32"},       {SetupModel::kOptions, 2452, "0", "1"},
+        {SetupModel::kOptions, 2453, "-7", "1"},          {SetupModel::kOptions, 2451, "0.2", "1"},
+        {SetupModel::kOptions, 2451, "150", "100"},       {SetupModel::kOptions, 2454, "60", "60"},
+        {SetupModel::kOptions, 2455, "200", "128"},       {SetupModel::kOptions, 2399, "2", "4"},
+        {SetupModel::kOptions, 2400, "33", "32"},         {SetupModel::kOptions, 2400, "0", "1"},
+        {SetupModel::kOptions, 2649, "200", "128"},       {SetupModel::kOptions, 1007, "150", "100"},
+        {SetupModel::kResolution, 1009, "2", "4"},        {SetupModel::kResolution, 1009, "5000", "4096"},
+        {SetupModel::kResolution, 1009, "320", "320"},    {SetupModel::kResolution, 1033, "400", "319"},
+        {SetupModel::kResolution, 1037, "20", "16"},      {SetupModel::kResolution, 1036, "0", "0.01"},
+        {SetupModel::kResolution, 2547, "0", "0.1"},      {SetupModel::kGlobalMap, 1006, "3", "16"},
+        {SetupModel::kCausticsMap, 1335, "9000", "4000"}, {SetupModel::kCausticsMap, 1392, "50", "32"},
+        {SetupModel::kMediaMap, 2620, "-2", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
@@ -301,37 +301,37 @@ TEST_F(CQorEditRenderSetupTest, TypedValuesAreHeldToTheirRanges) {
     EXPECT_EQ(settings.GetMaxGridSize(), 60);
 
     // A start column after the end column takes the whole row.
-    Type(dialog, Model::kResolution, 1012, "200");
-    Type(dialog, Model::kResolution, 1033, "100");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1012), "0");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1033), "319");
+    Type(dialog, SetupModel::kResolution, 1012, "200");
+    Type(dialog, SetupModel::kResolution, 1033, "100");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1012), "0");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1033), "319");
     // A maximum sample grid below the minimum is raised to it.
-    Type(dialog, Model::kResolution, 1037, "6");
-    Type(dialog, Model::kResolution, 1034, "2");
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1034), "6");
+    Type(dialog, SetupModel::kResolution, 1037, "6");
+    Type(dialog, SetupModel::kResolution, 1034, "2");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1034), "6");
 }
 
 TEST_F(CQorEditRenderSetupTest, SizePresetsAndSpinners) {
     CQorEditRenderSetup dialog(global);
-    QComboBox* sizes = On<QComboBox>(dialog, Model::kResolution, 1018);
+    QComboBox* sizes = On<QComboBox>(dialog, SetupModel::kResolution, 1018);
     Choose(sizes, 4);
     EXPECT_EQ(settings.GetWidth(), 720);
     EXPECT_EQ(settings.GetHeight(), 480);
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1009), "720");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1009), "720");
 
     Choose(sizes, 0);
-    Type(dialog, Model::kResolution, 1009, "800");
-    Type(dialog, Model::kResolution, 1010, "600");
+    Type(dialog, SetupModel::kResolution, 1009, "800");
+    Type(dialog, SetupModel::kResolution, 1010, "600");
     EXPECT_EQ(sizes->currentIndex(), 0);
     dialog.RefreshPages();
     EXPECT_EQ(sizes->currentText().toStdString(), "800 * 600");
 
-    QSpinBox* height = On<QSpinBox>(dialog, Model::kResolution, 1786);
+    QSpinBox* height = On<QSpinBox>(dialog, SetupModel::kResolution, 1786);
     EXPECT_EQ(height->minimum(), 4);
     EXPECT_EQ(height->maximum(), 4096);
     height->setValue(300);
     EXPECT_EQ(settings.GetHeight(), 300);
-    EXPECT_EQ(Text(dialog, Model::kResolution, 1010), "300");
+    EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1010), "300");
 }
 
 TEST_F(CQorEditRenderSetupTest, ConfigurationsAreSavedAndLoadedThroughTheButtons) {
@@ -346,15 +346,15 @@ TEST_F(CQorEditRenderSetupTest, ConfigurationsAreSavedAndLoadedThroughTheButtons
     EXPECT_EQ(prompts.FileRequests()[0].defaultExtension, "rcf");
     EXPECT_TRUE(prompts.FileRequests()[0].folder.empty());
 
-    On<QRadioButton>(dialog, Model::kFinalGather, 1390)->click();
-    Type(dialog, Model::kOptions, 1040, "5");
+    On<QRadioButton>(dialog, SetupModel::kFinalGather, 1390)->click();
+    Type(dialog, SetupModel::kOptions, 1040, "5");
     EXPECT_EQ(globalMap.output, 3);
     prompts.QueuePath(path);
     Control<QPushButton>(dialog, 1002)->click();
     EXPECT_EQ(globalMap.output, 1);
     EXPECT_EQ(settings.GetMaxRays(), 21);
-    EXPECT_TRUE(On<QRadioButton>(dialog, Model::kFinalGather, 1388)->isChecked());
-    EXPECT_EQ(Text(dialog, Model::kOptions, 1040), "21");
+    EXPECT_TRUE(On<QRadioButton>(dialog, SetupModel::kFinalGather, 1388)->isChecked());
+    EXPECT_EQ(Text(dialog, SetupModel::kOptions, 1040), "21");
 
     // Cancelling the picker does nothing; a file of another kind is refused with its message.
     Control<QPushButton>(dialog, 1002)->click();
@@ -370,15 +370,15 @@ TEST_F(CQorEditRenderSetupTest, PhotonFileButtonsTakeThePathWhateverHappens) {
     CQorEditRenderSetup dialog(global);
     const std::string path = Path("caustics.ypm");
     prompts.QueuePath(path);
-    On<QPushButton>(dialog, Model::kCausticsMap, 1361)->click();
+    On<QPushButton>(dialog, SetupModel::kCausticsMap, 1361)->click();
     EXPECT_EQ(caustics.GetFileName(), QorString(path));
-    EXPECT_EQ(Text(dialog, Model::kCausticsMap, 1362), path);
-    EXPECT_EQ(prompts.FileRequests().back().filter, Model::kPhotonFilter);
+    EXPECT_EQ(Text(dialog, SetupModel::kCausticsMap, 1362), path);
+    EXPECT_EQ(prompts.FileRequests().back().filter, SetupModel::kPhotonFilter);
     EXPECT_EQ(prompts.FileRequests().back().defaultExtension, "ypm");
 
     const std::string missing = Path("missing.ypm");
     prompts.QueuePath(missing);
-    On<QPushButton>(dialog, Model::kMediaMap, 2625)->click();
+    On<QPushButton>(dialog, SetupModel::kMediaMap, 2625)->click();
     EXPECT_EQ(media.GetFileName(), QorString(missing));
     EXPECT_EQ(prompts.MessageTexts().size(), 1u);
 }

@@ -34,8 +34,8 @@ namespace {
 
 using namespace dialogs_test;
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kPatternWhite = 0xFFFFFFFFu;
+constexpr uint32_t kPatternBlack = 0xFF000000u;
 const std::string kRecord = "Texture Defintion Change - ";
 
 class TexturePatternsTest : public TextureDialogFixture {
@@ -75,7 +75,7 @@ TEST_F(TexturePatternsTest, EscapeStopsTheCheckerPreviewAfterItsRowAndTheNextDra
     const int h = dialog->GetPreview()->GetBufferHeight();
     ASSERT_GT(h, 40);
     // The top-left field is white down to the middle.
-    EXPECT_EQ(Pixel(0, h / 2 - 2), kWhite);
+    EXPECT_EQ(Pixel(0, h / 2 - 2), kPatternWhite);
 
     constexpr int kRow = 10;
     QorTexturePreviewWorker::SetRowHook([](int32_t row) {
@@ -88,9 +88,9 @@ TEST_F(TexturePatternsTest, EscapeStopsTheCheckerPreviewAfterItsRowAndTheNextDra
     QTest::mouseClick(On<QPushButton>(1002), Qt::LeftButton);
     ASSERT_TRUE(Await(*dialog));
     for (int y = 0; y <= kRow; ++y)
-        EXPECT_EQ(Pixel(0, y), kWhite) << y;
+        EXPECT_EQ(Pixel(0, y), kPatternWhite) << y;
     for (int y = kRow + 1; y < h / 2 - 1; ++y)
-        EXPECT_EQ(Pixel(0, y), kBlack) << y;
+        EXPECT_EQ(Pixel(0, y), kPatternBlack) << y;
     EXPECT_EQ(dialog->GetProgressBar()->value(), 0);
     ASSERT_EQ(status_.texts, std::vector<std::string>{CQorEditTextureDialog::kCanceled});
     EXPECT_EQ(status_.kinds, std::vector<int32_t>{2});
@@ -99,7 +99,7 @@ TEST_F(TexturePatternsTest, EscapeStopsTheCheckerPreviewAfterItsRowAndTheNextDra
     QorTexturePreviewWorker::SetRowHook(nullptr);
     QTest::mouseClick(On<QPushButton>(1002), Qt::LeftButton);
     ASSERT_TRUE(Await(*dialog));
-    EXPECT_EQ(Pixel(0, h / 2 - 2), kWhite);
+    EXPECT_EQ(Pixel(0, h / 2 - 2), kPatternWhite);
     EXPECT_EQ(status_.texts.size(), 1u);
 }
 
@@ -124,8 +124,8 @@ TEST_F(TexturePatternsTest, EscapeTypedWhileAPreviewRunsReachesTheWorker) {
     typed.store(true);
     ASSERT_TRUE(Await(*dialog));
     EXPECT_EQ(status_.texts, std::vector<std::string>{CQorEditTextureDialog::kCanceled});
-    EXPECT_EQ(Pixel(0, 3), kWhite);
-    EXPECT_EQ(Pixel(0, 5), kBlack);
+    EXPECT_EQ(Pixel(0, 3), kPatternWhite);
+    EXPECT_EQ(Pixel(0, 5), kPatternBlack);
 }
 
 TEST_F(TexturePatternsTest, ANewerPreviewOrTheDialogsEndStopsARunningOne) {
@@ -197,7 +197,8 @@ TEST_F(TexturePatternsTest, CheckerFieldModeSwitchesItsControlsWithoutAMessage) 
     QorTexture* texture = AddTexture("Board", "2D Checker");
     Open(texture);
     // The swatches show white, black, black, white.
-    const std::pair<int32_t, uint32_t> swatches[] = {{1013, kWhite}, {1154, kBlack}, {1157, kBlack}, {1159, kWhite}};
+    const std::pair<int32_t, uint32_t> swatches[] = {
+        {1013, kPatternWhite}, {1154, kPatternBlack}, {1157, kPatternBlack}, {1159, kPatternWhite}};
     for (const auto& [id, colour] : swatches) {
         const QImage& image = On<CQorImagePreview>(id)->GetBuffer();
         ASSERT_FALSE(image.isNull()) << id;

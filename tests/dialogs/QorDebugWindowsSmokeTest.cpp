@@ -25,9 +25,9 @@
 namespace {
 
 // The main window as the word handlers see it: its windows come from the registry.
-class RegistryWindow : public QorCommandWindow {
+class DebugRegistryWindow : public QorCommandWindow {
 public:
-    RegistryWindow(QWidget* main, QorGlobal& global) : registry(main) { RegisterDebugWindows(registry, global); }
+    DebugRegistryWindow(QWidget* main, QorGlobal& global) : registry(main) { RegisterDebugWindows(registry, global); }
     void SetTitle(const QorString&) override {}
     void MenuChanged(int32_t) override {}
     QorWindowAnswer OpenWindow(int32_t wordId) override { return registry.Open(wordId); }
@@ -55,7 +55,7 @@ protected:
     }
 
     QWidget main;
-    RegistryWindow host;
+    DebugRegistryWindow host;
 };
 
 struct Opened {

@@ -17,7 +17,7 @@
 namespace {
 
 // Keeps the openers as the application's registry does.
-struct RecordingRegistry {
+struct DebugRecordingRegistry {
     void Register(int32_t word, std::function<QWidget*(QWidget*)> opener) { openers[word] = std::move(opener); }
     std::map<int32_t, std::function<QWidget*(QWidget*)>> openers;
 };
@@ -25,7 +25,7 @@ struct RecordingRegistry {
 class QorDebugWindowsTest : public commands_test::CommandsFixture {};
 
 TEST_F(QorDebugWindowsTest, EachWordOpensAModalWindowWithItsCaption) {
-    RecordingRegistry registry;
+    DebugRecordingRegistry registry;
     RegisterDebugWindows(registry, global);
     const std::map<int32_t, std::string> expected = {
         {56, "About \"Vantor\""},

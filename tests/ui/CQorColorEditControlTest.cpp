@@ -386,7 +386,7 @@ TEST_F(ColorEditControl, APaintTouchesOnlyTheVisibleLines) {
 }
 
 // Colours only the first two characters of a line.
-class ShortColorizer : public QorColorEditColorizer {
+class ShortControlColorizer : public QorColorEditColorizer {
 public:
     void ColorLine(const std::u32string&, QorColorEditColors& colors) override { colors.assign(2, 0x00FF00u); }
 };
@@ -403,7 +403,7 @@ bool HasGreen(const QImage& image, const QRect& cell) {
 
 TEST_F(ColorEditControl, AShortColourVectorPaintsTheRestInTheDefaultColour) {
     Show();
-    ShortColorizer few;
+    ShortControlColorizer few;
     edit->SetColorizer(&few);
     SetLines({"HHHHHH"});
     edit->clearFocus();

@@ -23,7 +23,7 @@
 
 namespace {
 
-using Page = CQorEditSideToolBarConstrains;
+using ConstrainsPanel = CQorEditSideToolBarConstrains;
 using sidebar_test::Sent;
 using sidebar_test::SideBarFixture;
 
@@ -54,7 +54,7 @@ protected:
         constraints.Append(QorConstrainLockXForm::Create(&constraints));
         constraints.GetAt(1)->SetName(QorString("Second"));
         constraints.GetAt(0)->SetName(QorString("First"));
-        page = std::make_unique<Page>(global);
+        page = std::make_unique<ConstrainsPanel>(global);
         page->resize(300, 700);
         page->show();
     }
@@ -68,7 +68,7 @@ protected:
         list().setCurrentRow(row);
         QApplication::processEvents();
     }
-    QPushButton* Button(Page::Button button) { return page->GetButton(button); }
+    QPushButton* Button(ConstrainsPanel::Button button) { return page->GetButton(button); }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         for (int i = 0; i < list().count(); ++i)
@@ -77,14 +77,14 @@ protected:
     }
     std::vector<bool> Buttons() {
         std::vector<bool> states;
-        for (int i = 0; i < Page::kButtonCount; ++i)
-            states.push_back(Button(static_cast<Page::Button>(i))->isEnabled());
+        for (int i = 0; i < ConstrainsPanel::kButtonCount; ++i)
+            states.push_back(Button(static_cast<ConstrainsPanel::Button>(i))->isEnabled());
         return states;
     }
     int SentSince(int32_t mark, int32_t id) {
         int count = 0;
         for (const Sent& sent : MessagesSince(mark, false))
-            count += sent == Sent{id, Page::kClientName} ? 1 : 0;
+            count += sent == Sent{id, ConstrainsPanel::kClientName} ? 1 : 0;
         return count;
     }
 
@@ -93,7 +93,7 @@ protected:
         QorEditPanelFactory::Install(nullptr);
     }
 
-    std::unique_ptr<Page> page;
+    std::unique_ptr<ConstrainsPanel> page;
 };
 
 TEST_F(ConstrainsPage, ListsTheConstraintsInOrderTheFirstCurrent) {
@@ -121,7 +121,7 @@ TEST_F(ConstrainsPage, ANodeWithoutConstraintsLeavesOnlyAddUsable) {
     EXPECT_TRUE(page->GetAddCombo()->isEnabled());
     EXPECT_TRUE(page->GetAddButton()->isEnabled());
     EXPECT_FALSE(page->GetNameEdit()->isEnabled());
-    EXPECT_EQ(Buttons(), std::vector<bool>(Page::kButtonCount, false));
+    EXPECT_EQ(Buttons(), std::vector<bool>(ConstrainsPanel::kButtonCount, false));
     for (int axis = 0; axis < 9; ++axis)
         EXPECT_FALSE(page->GetFilter(axis)->isEnabled());
 }
@@ -166,11 +166,11 @@ TEST_F(ConstrainsPage, ATickSwitchesTheConstraintWithOneUndoableRecord) {
 TEST_F(ConstrainsPage, TheEnableButtonTogglesByTheRowsTick) {
     Show({Id("Chained")});
     QorConstrain* first = Manager().GetAt(0);
-    Click(Button(Page::kEnable));
+    Click(Button(ConstrainsPanel::kEnable));
     EXPECT_FALSE(first->IsEnabled());
     EXPECT_EQ(list().item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(NewestUndo(), "Constrain Disable - First");
-    Click(Button(Page::kEnable));
+    Click(Button(ConstrainsPanel::kEnable));
     EXPECT_TRUE(first->IsEnabled());
     EXPECT_EQ(NewestUndo(), "Constrain Enable - First");
 }
@@ -200,11 +200,11 @@ TEST_F(ConstrainsPage, RemovingTheLastConstraintTakesTheStarFromTheTree) {
     };
     EXPECT_TRUE(starred());
     const int32_t mark = Mark();
-    Click(Button(Page::kRemove));
+    Click(Button(ConstrainsPanel::kRemove));
     EXPECT_EQ(NewestUndo(), "Constrain Remove - First");
     EXPECT_EQ(Rows(), std::vector<std::string>{"Second"});
     EXPECT_TRUE(starred());
-    Click(Button(Page::kRemove));
+    Click(Button(ConstrainsPanel::kRemove));
     EXPECT_EQ(Manager().GetCount(), 0);
     EXPECT_FALSE(starred());
     EXPECT_EQ(SentSince(mark, QOR_MESSAGE_UI_WORLD_TREE_UPDATE), 2);
@@ -218,11 +218,11 @@ TEST_F(ConstrainsPage, RemovingTheLastConstraintTakesTheStarFromTheTree) {
 
 TEST_F(ConstrainsPage, MovesReorderTheListAndAreUndoable) {
     Show({Id("Chained")});
-    Click(Button(Page::kMoveDown));
+    Click(Button(ConstrainsPanel::kMoveDown));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Second", "First"}));
     EXPECT_EQ(NewestUndo(), "Constrain Move Down - First");
     EXPECT_EQ(page->GetCurrentIndex(), 1);
-    Click(Button(Page::kMoveUp));
+    Click(Button(ConstrainsPanel::kMoveUp));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"First", "Second"}));
     EXPECT_EQ(NewestUndo(), "Constrain Move Up - First");
     global.GetHistory().Undo();
@@ -308,8 +308,9 @@ TEST_F(ConstrainsPage, ARowChangeReplacesTheEditorWithOneNewEditor) {
 }
 
 TEST_F(ConstrainsPage, TheTooltipsAreTheButtonsOwn) {
-    for (int i = 0; i < Page::kButtonCount; ++i)
-        EXPECT_EQ(Button(static_cast<Page::Button>(i))->toolTip().toStdString(), Page::Buttons()[i].tooltip);
+    for (int i = 0; i < ConstrainsPanel::kButtonCount; ++i)
+        EXPECT_EQ(Button(static_cast<ConstrainsPanel::Button>(i))->toolTip().toStdString(),
+                  ConstrainsPanel::Buttons()[i].tooltip);
     EXPECT_EQ(page->GetFilter(4)->toolTip().toStdString(), "Enable/Disable Rotation Filter in Y Direction.");
     EXPECT_EQ(page->GetAddButton()->toolTip().toStdString(), "Add a new constrain at the end of the list.");
 }

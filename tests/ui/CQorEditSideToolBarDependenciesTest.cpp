@@ -16,7 +16,7 @@
 
 namespace {
 
-using Page = CQorEditSideToolBarDependencies;
+using DependenciesPanel = CQorEditSideToolBarDependencies;
 using sidebar_test::Sent;
 using sidebar_test::SideBarFixture;
 
@@ -30,7 +30,7 @@ protected:
         EXPECT_GE(Node("Spot")->GetDependencies().Link(
                       std::make_unique<QorDependency>(firstBox, QorString("Look At"), 1)),
                   0);
-        page = std::make_unique<Page>(global);
+        page = std::make_unique<DependenciesPanel>(global);
         page->resize(300, 500);
         page->show();
     }
@@ -55,7 +55,7 @@ protected:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<Page> page;
+    std::unique_ptr<DependenciesPanel> page;
 };
 
 TEST_F(DependenciesPage, ListsInputsAndOutputsWithIdNameAndDescription) {
@@ -99,11 +99,11 @@ TEST_F(DependenciesPage, ADoubleClickSelectsTheOtherNodeAlone) {
     DoubleClick(*page->GetOutputs(), 0);
     EXPECT_EQ(Selection(), std::vector<int32_t>{Id("Spot")});
     const std::vector<Sent> sent = MessagesSince(mark);
-    const std::vector<Sent> expected = {{QOR_MESSAGE_UI_SIDE_BAR_UPDATE, Page::kClientName},
-                                        {QOR_MESSAGE_UI_VIEW_UPDATE, Page::kClientName}};
+    const std::vector<Sent> expected = {{QOR_MESSAGE_UI_SIDE_BAR_UPDATE, DependenciesPanel::kClientName},
+                                        {QOR_MESSAGE_UI_VIEW_UPDATE, DependenciesPanel::kClientName}};
     std::vector<Sent> own;
     for (const Sent& one : sent)
-        if (one.sender == Page::kClientName)
+        if (one.sender == DependenciesPanel::kClientName)
             own.push_back(one);
     EXPECT_EQ(own, expected);
     // The page follows the new selection.

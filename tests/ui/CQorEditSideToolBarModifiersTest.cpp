@@ -21,7 +21,7 @@
 
 namespace {
 
-using Page = CQorEditSideToolBarModifiers;
+using ModifiersPanel = CQorEditSideToolBarModifiers;
 using sidebar_test::Sent;
 using sidebar_test::SideBarFixture;
 
@@ -50,7 +50,7 @@ protected:
         EXPECT_TRUE(Run("create polyCube Helper").done);
         Node("Helper")->SetKind(QorWorldNode::kKindHelper);
         global.GetSelection().Clear();
-        page = std::make_unique<Page>(global);
+        page = std::make_unique<ModifiersPanel>(global);
         page->resize(300, 700);
         page->show();
     }
@@ -67,7 +67,7 @@ protected:
         list().setCurrentRow(row);
         QApplication::processEvents();
     }
-    QPushButton* Button(Page::Button button) { return page->GetButton(button); }
+    QPushButton* Button(ModifiersPanel::Button button) { return page->GetButton(button); }
     // The names of the rows, bottom first as the stack holds them.
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
@@ -78,23 +78,23 @@ protected:
     int ViewUpdatesSince(int32_t mark) {
         int count = 0;
         for (const Sent& sent : MessagesSince(mark))
-            count += sent == Sent{QOR_MESSAGE_UI_VIEW_UPDATE, Page::kClientName} ? 1 : 0;
+            count += sent == Sent{QOR_MESSAGE_UI_VIEW_UPDATE, ModifiersPanel::kClientName} ? 1 : 0;
         return count;
     }
     bool AnyControlEnabled() {
         bool any = list().isEnabled() || page->GetAddCombo()->isEnabled() || page->GetAddButton()->isEnabled() ||
                    page->GetNameEdit()->isEnabled();
-        for (int i = 0; i < Page::kButtonCount; ++i)
-            any = any || Button(static_cast<Page::Button>(i))->isEnabled();
+        for (int i = 0; i < ModifiersPanel::kButtonCount; ++i)
+            any = any || Button(static_cast<ModifiersPanel::Button>(i))->isEnabled();
         return any;
     }
     // The enable, remove, down and up buttons' states.
     std::vector<bool> MoveButtons() {
-        return {Button(Page::kEnable)->isEnabled(), Button(Page::kRemove)->isEnabled(),
-                Button(Page::kMoveDown)->isEnabled(), Button(Page::kMoveUp)->isEnabled()};
+        return {Button(ModifiersPanel::kEnable)->isEnabled(), Button(ModifiersPanel::kRemove)->isEnabled(),
+                Button(ModifiersPanel::kMoveDown)->isEnabled(), Button(ModifiersPanel::kMoveUp)->isEnabled()};
     }
 
-    std::unique_ptr<Page> page;
+    std::unique_ptr<ModifiersPanel> page;
 };
 
 TEST_F(TransformationsPage, ListsTheStackConstructorFirstWithItsEnableBoxes) {
@@ -117,16 +117,20 @@ TEST_F(TransformationsPage, ListsTheStackConstructorFirstWithItsEnableBoxes) {
 
 TEST_F(TransformationsPage, EachButtonSendsExactlyItsLine) {
     struct Case {
-        Page::Button button;
+        ModifiersPanel::Button button;
         int row;
         const char* line;
     };
     const Case cases[] = {
-        {Page::kEnable, 1, "trEnable -toggle"},     {Page::kRemove, 2, "trRemove"},
-        {Page::kCache, 1, "trCache -toggle"},       {Page::kEndResult, 1, "trEndResult -toggle"},
-        {Page::kCollapse, 2, "trCollapse"},         {Page::kCollapseAll, 2, "trCollapseAll"},
-        {Page::kMoveDown, 1, "trMoveDown"},         {Page::kMoveUp, 2, "trMoveUp"},
-        {Page::kKey, 1, "trKey"},
+        {ModifiersPanel::kEnable, 1, "trEnable -toggle"},
+        {ModifiersPanel::kRemove, 2, "trRemove"},
+        {ModifiersPanel::kCache, 1, "trCache -toggle"},
+        {ModifiersPanel::kEndResult, 1, "trEndResult -toggle"},
+        {ModifiersPanel::kCollapse, 2, "trCollapse"},
+        {ModifiersPanel::kCollapseAll, 2, "trCollapseAll"},
+        {ModifiersPanel::kMoveDown, 1, "trMoveDown"},
+        {ModifiersPanel::kMoveUp, 2, "trMoveUp"},
+        {ModifiersPanel::kKey, 1, "trKey"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -159,7 +163,7 @@ TEST_F(TransformationsPage, TheEnableButtonOnTheConstructorSendsNothing) {
     Choose(0);
     const int32_t before = HistoryCount();
     // Disabled for the user; the handler holds the line back all the same.
-    Button(Page::kEnable)->click();
+    Button(ModifiersPanel::kEnable)->click();
     EXPECT_TRUE(LinesSince(before).empty());
 }
 
@@ -205,10 +209,10 @@ TEST_F(TransformationsPage, AddSendsTheWordOfTheChosenDeformer) {
 }
 
 TEST_F(TransformationsPage, TheAddTableGivesEveryWordAndNothingForAStranger) {
-    for (const Page::AddWord& row : Page::AddWords())
-        EXPECT_EQ(Page::AddLine(QorString(row.descriptor)).ToStdString(), std::string("trAdd ") + row.word);
-    EXPECT_EQ(Page::AddLine(QorString("Melt")).ToStdString(), "trAdd ");
-    EXPECT_EQ(Page::AddLine(QorString("bend")).ToStdString(), "trAdd ");
+    for (const ModifiersPanel::AddWord& row : ModifiersPanel::AddWords())
+        EXPECT_EQ(ModifiersPanel::AddLine(QorString(row.descriptor)).ToStdString(), std::string("trAdd ") + row.word);
+    EXPECT_EQ(ModifiersPanel::AddLine(QorString("Melt")).ToStdString(), "trAdd ");
+    EXPECT_EQ(ModifiersPanel::AddLine(QorString("bend")).ToStdString(), "trAdd ");
 }
 
 TEST_F(TransformationsPage, TheComboListsOnlyDeformers) {
@@ -247,13 +251,13 @@ TEST_F(TransformationsPage, CamerasAndLightsAreListedNamedAndKeyedOnly) {
     ASSERT_GT(list().count(), 0);
     EXPECT_TRUE(list().isEnabled());
     EXPECT_TRUE(page->GetNameEdit()->isEnabled());
-    EXPECT_TRUE(Button(Page::kKey)->isEnabled());
+    EXPECT_TRUE(Button(ModifiersPanel::kKey)->isEnabled());
     for (int row = 0; row < list().count(); ++row) {
         Choose(row);
         EXPECT_FALSE(page->GetAddCombo()->isEnabled());
         EXPECT_FALSE(page->GetAddButton()->isEnabled());
-        EXPECT_FALSE(Button(Page::kCache)->isEnabled());
-        EXPECT_FALSE(Button(Page::kCollapseAll)->isEnabled());
+        EXPECT_FALSE(Button(ModifiersPanel::kCache)->isEnabled());
+        EXPECT_FALSE(Button(ModifiersPanel::kCollapseAll)->isEnabled());
     }
 }
 
@@ -375,18 +379,19 @@ TEST_F(TransformationsPage, ThePanelGoesWithThePage) {
 TEST_F(TransformationsPage, TheCacheButtonShowsTheStacksFlag) {
     Show({Id("Plane")});
     const bool caching = Node("Plane")->GetStack().IsCachingResults();
-    EXPECT_EQ(Button(Page::kCache)->isChecked(), caching);
+    EXPECT_EQ(Button(ModifiersPanel::kCache)->isChecked(), caching);
     EXPECT_EQ(page->ShowsCacheOnIcon(), caching);
-    Click(Button(Page::kCache));
+    Click(Button(ModifiersPanel::kCache));
     EXPECT_EQ(Node("Plane")->GetStack().IsCachingResults(), !caching);
-    EXPECT_EQ(Button(Page::kCache)->isChecked(), !caching);
+    EXPECT_EQ(Button(ModifiersPanel::kCache)->isChecked(), !caching);
     EXPECT_EQ(page->ShowsCacheOnIcon(), !caching);
 }
 
 TEST_F(TransformationsPage, TheTooltipsAreTheButtonsOwn) {
-    for (int i = 0; i < Page::kButtonCount; ++i)
-        EXPECT_EQ(Button(static_cast<Page::Button>(i))->toolTip().toStdString(), Page::Buttons()[i].tooltip);
-    EXPECT_EQ(Page::Buttons()[Page::kEndResult].tooltip,
+    for (int i = 0; i < ModifiersPanel::kButtonCount; ++i)
+        EXPECT_EQ(Button(static_cast<ModifiersPanel::Button>(i))->toolTip().toStdString(),
+                  ModifiersPanel::Buttons()[i].tooltip);
+    EXPECT_EQ(ModifiersPanel::Buttons()[ModifiersPanel::kEndResult].tooltip,
               std::string("Toggle betwen showing the intermediate output and the end result."));
     EXPECT_EQ(page->GetAddButton()->toolTip().toStdString(), "Add a new transformation at the end of the list.");
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-using Page = CQorEditSideToolBarSurfaces;
+using SurfacesPanel = CQorEditSideToolBarSurfaces;
 using sidebar_test::Sent;
 using sidebar_test::SideBarFixture;
 
@@ -76,7 +76,7 @@ protected:
             record->SetDoubleSided(false);
             record->SetDisplayAsBox(false);
         }
-        page = std::make_unique<Page>(global);
+        page = std::make_unique<SurfacesPanel>(global);
         page->resize(400, 600);
     }
     ~SurfacesPage() override {
@@ -113,7 +113,7 @@ protected:
         QTest::mouseClick(table().viewport(), Qt::LeftButton, modifiers, cell.center());
     }
 
-    std::unique_ptr<Page> page;
+    std::unique_ptr<SurfacesPanel> page;
 };
 
 TEST_F(SurfacesPage, ListsTheRecordsNumberedAndSortedByNumber) {
@@ -278,7 +278,7 @@ TEST_F(SurfacesPage, SwitchingTabsClearsAndRestoresTheHighlight) {
         ASSERT_NE(tabs.GetPage(index), nullptr);
         EXPECT_EQ(tabs.GetPage(index)->objectName().toStdString(), QorSideBarPages::Rows()[index].className);
     }
-    auto* surfaces = static_cast<Page*>(tabs.GetPage(2));
+    auto* surfaces = static_cast<SurfacesPanel*>(tabs.GetPage(2));
     Show({Id("Grp")});
     EXPECT_TRUE(Highlighted().empty());
     tabs.SwitchTo(2);
@@ -288,7 +288,7 @@ TEST_F(SurfacesPage, SwitchingTabsClearsAndRestoresTheHighlight) {
     EXPECT_TRUE(Highlighted().empty());
     bool told = false;
     for (const Sent& sent : MessagesSince(mark))
-        told = told || sent == Sent{QOR_MESSAGE_UI_VIEW_UPDATE, Page::kClientName};
+        told = told || sent == Sent{QOR_MESSAGE_UI_VIEW_UPDATE, SurfacesPanel::kClientName};
     EXPECT_TRUE(told);
     tabs.SwitchTo(2);
     EXPECT_EQ(Highlighted(), std::vector<int32_t>{12});

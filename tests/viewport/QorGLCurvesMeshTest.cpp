@@ -25,7 +25,7 @@ double Row(int r) {
     return 2.0 - (r + 0.5) / 16.0;
 }
 
-bool Close(const Pixel& a, const Pixel& b) {
+bool PixelsClose(const Pixel& a, const Pixel& b) {
     for (size_t i = 0; i < 3; ++i)
         if (std::abs(a[i] - b[i]) > 1)
             return false;
@@ -91,8 +91,8 @@ TEST_F(QorGLCurvesCapture, CurvesNodeInItsColourOrSelectedAndCachedUntilChanged)
     EXPECT_EQ(system_->GetMeshBuildCount(), 1);
     pixels = Capture();
     const Pixel selected = Bytes(QorDrawingSystem::GetSchemeColor(QorDrawingSystem::kSelectedItem));
-    EXPECT_TRUE(Close(At(pixels, 32, 24), selected));
-    EXPECT_TRUE(Close(At(pixels, 16, 48), selected));
+    EXPECT_TRUE(PixelsClose(At(pixels, 32, 24), selected));
+    EXPECT_TRUE(PixelsClose(At(pixels, 16, 48), selected));
 
     // Changed curves: a new mesh under a new id, the old one released.
     curves.SetChanged(true);
@@ -155,14 +155,14 @@ TEST_F(QorGLCurvesCapture, EditedCurvesShowTheirPointsInTheColoursOfTheirSelecti
     EXPECT_EQ(mesh->GetData().controlPoints.vertices.size(), 3u);
     const auto pixels = Capture();
     const QorColorScheme& scheme = QorDrawingSystem::GetScheme();
-    EXPECT_TRUE(Close(At(pixels, 16, 16), Bytes(scheme.GetColor(kSelectedStartControlPoint))));
-    EXPECT_TRUE(Close(At(pixels, 32, 16), Bytes(scheme.GetColor(kControlPoints))));
+    EXPECT_TRUE(PixelsClose(At(pixels, 16, 16), Bytes(scheme.GetColor(kSelectedStartControlPoint))));
+    EXPECT_TRUE(PixelsClose(At(pixels, 32, 16), Bytes(scheme.GetColor(kControlPoints))));
     EXPECT_EQ(At(pixels, 40, 16), Background()) << "a hidden control point";
-    EXPECT_TRUE(Close(At(pixels, 48, 16), Bytes(scheme.GetColor(kEndControlPoint))));
-    EXPECT_TRUE(Close(At(pixels, 24, 32), Bytes(scheme.GetColor(kSelectedKnots))));
-    EXPECT_TRUE(Close(At(pixels, 32, 48), Bytes(scheme.GetColor(kSelectedCurve))));
+    EXPECT_TRUE(PixelsClose(At(pixels, 48, 16), Bytes(scheme.GetColor(kEndControlPoint))));
+    EXPECT_TRUE(PixelsClose(At(pixels, 24, 32), Bytes(scheme.GetColor(kSelectedKnots))));
+    EXPECT_TRUE(PixelsClose(At(pixels, 32, 48), Bytes(scheme.GetColor(kSelectedCurve))));
     // Control points are 6 pixels, knots 4.
-    EXPECT_TRUE(Close(At(pixels, 18, 16), Bytes(scheme.GetColor(kSelectedStartControlPoint))));
+    EXPECT_TRUE(PixelsClose(At(pixels, 18, 16), Bytes(scheme.GetColor(kSelectedStartControlPoint))));
     EXPECT_EQ(At(pixels, 27, 32), Background());
 
     // Unchanged: the same mesh next frame; a node's mesh in its place is rebuilt as the editor's.

@@ -13,7 +13,7 @@
 
 namespace {
 
-class NoWindow : public QorCommandWindow {
+class NoSceneWindow : public QorCommandWindow {
 public:
     void SetTitle(const QorString&) override {}
     void MenuChanged(int32_t) override {}
@@ -62,7 +62,7 @@ protected:
 
     QorEngine engine_;
     QorCommandHandlers handlers_{engine_.GetGlobal()};
-    NoWindow window_;
+    NoSceneWindow window_;
 };
 
 } // namespace
