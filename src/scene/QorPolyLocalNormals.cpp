@@ -302,14 +302,11 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // then a counting and a filling pass over just them, in triangle order so each vertex sums its
     // triangles as the whole pass does.
     const uint8_t* bits = marks_.data();
-    // The sweep takes the normals of the triangles it lists while their records are at hand.
-    Sweep(triangles, bits, kTouched, aroundBlocks_, around_, [](const Corners& corners, const QorPolyTriangle& triangle) {
-        return Around{corners, ToDirection(triangle.normal)};
-    });
+    Sweep(triangles, bits, kTouched, blocks_, around_, JustCorners);
     offsets_.assign(vertices_.size() + 1, 0);
     const int32_t* slot = slot_.data();
-    for (const Around& entry : around_)
-        for (int32_t corner : entry.corners.vertices)
+    for (const Corners& entry : around_)
+        for (int32_t corner : entry.vertices)
             if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
                 ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
     for (size_t i = 1; i < offsets_.size(); ++i)
@@ -324,15 +321,15 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     sources_.resize(around_.size());
     size_t nextMoved = 0;
     size_t nextStill = movedCount;
-    for (const Around& entry : around_) {
+    for (const Corners& entry : around_) {
         int32_t source = 0;
-        if (nextMoved < movedCount && triangles_[nextMoved] == entry.corners.triangle) {
+        if (nextMoved < movedCount && triangles_[nextMoved] == entry.triangle) {
             source = static_cast<int32_t>(nextMoved++);
         } else {
             source = static_cast<int32_t>(nextStill);
-            sources_[nextStill++] = entry.normal;
+            sources_[nextStill++] = ToDirection(triangles[static_cast<size_t>(entry.triangle)].normal);
         }
-        for (int32_t corner : entry.corners.vertices)
+        for (int32_t corner : entry.vertices)
             if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
                 incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = source;
     }

@@ -63,11 +63,6 @@ public:
         int32_t triangle;
         int32_t vertices[3];
     };
-    // The same with the triangle's normal as the sweep read it.
-    struct Around {
-        Corners corners;
-        Direction normal;
-    };
 
 private:
     // The normals of triangles_ from the corners' positions in places (per entry of vertices_);
@@ -116,11 +111,9 @@ private:
     std::vector<uint8_t> marks_;
     std::vector<int32_t> dirty_;
     std::vector<int32_t> slot_;
-    // The triangles with a moved corner, then those with a rewritten corner with their normals,
-    // for the passes after the sweeps.
+    // The triangles with a moved, then with a rewritten corner, for the passes after the sweeps.
     std::vector<Corners> moving_;
-    std::vector<Around> around_;
+    std::vector<Corners> around_;
     // The sweeps' lists per block of triangles, joined in block order.
     std::vector<std::vector<Corners>> blocks_;
-    std::vector<std::vector<Around>> aroundBlocks_;
 };
