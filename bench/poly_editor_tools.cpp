@@ -68,11 +68,16 @@ struct Threads {
     ~Threads() { QorParallel::SetThreadCount(0); }
 };
 
-// Moves the listed vertices through step, as a Move step does before its normal pass.
+// Moves the listed vertices through step over the worker threads, as a Move step does before its
+// normal pass.
 void MoveBy(QorSurfacePolygonal& grid, const std::vector<int32_t>& moved, const QorMatrix& step) {
-    auto& vertices = grid.GetVertices();
-    for (int32_t v : moved)
-        vertices[static_cast<size_t>(v)].position = QorMatrix::Transform(step, vertices[static_cast<size_t>(v)].position);
+    QorPolyVertex* vertices = grid.GetVertices().data();
+    QorParallel::For(moved.size(), 4096, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            QorVector& position = vertices[static_cast<size_t>(moved[k])].position;
+            position = QorMatrix::Transform(step, position);
+        }
+    });
 }
 
 void MoveStep100k(benchmark::State& state) {

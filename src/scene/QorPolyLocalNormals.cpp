@@ -21,6 +21,11 @@ void QorPolyLocalNormals::Clear() {
     triangles_.clear();
     vertices_.clear();
     movedRings_.clear();
+    movedRingSlots_.clear();
+    cornerSlots_.clear();
+    places_.clear();
+    worldPlaces_.clear();
+    worldCopy_ = nullptr;
     offsets_.clear();
     incidence_.clear();
     sources_.clear();
@@ -101,19 +106,21 @@ constexpr size_t kGrain = 1 << 12;
 // The triangles (ascending) with a corner whose mark has one of the bits, with their corners, over
 // the threads: each block lists its own, and the lists are joined in block order. The passes after
 // read the compact list rather than the triangle records.
+// make(corners, record) gives the entry listed.
+template <typename Entry, typename Make>
 void Sweep(const std::vector<QorPolyTriangle>& all, const uint8_t* bits, uint8_t wanted,
-           std::vector<std::vector<QorPolyLocalNormals::Corners>>& blocks,
-           std::vector<QorPolyLocalNormals::Corners>& found) {
-    QorParallel::ListInOrder(all.size(), kSweepBlock, blocks, found,
-                             [&](size_t t, std::vector<QorPolyLocalNormals::Corners>& list) {
-                                 const QorPolyTriangle& triangle = all[t];
-                                 const int32_t a = triangle.vertices[0], c = triangle.vertices[1],
-                                               d = triangle.vertices[2];
-                                 if (((bits[static_cast<size_t>(a)] | bits[static_cast<size_t>(c)] |
-                                       bits[static_cast<size_t>(d)]) &
-                                      wanted) != 0)
-                                     list.push_back({static_cast<int32_t>(t), {a, c, d}});
-                             });
+           std::vector<std::vector<Entry>>& blocks, std::vector<Entry>& found, const Make& make) {
+    QorParallel::ListInOrder(all.size(), kSweepBlock, blocks, found, [&](size_t t, std::vector<Entry>& list) {
+        const QorPolyTriangle& triangle = all[t];
+        const int32_t a = triangle.vertices[0], c = triangle.vertices[1], d = triangle.vertices[2];
+        if (((bits[static_cast<size_t>(a)] | bits[static_cast<size_t>(c)] | bits[static_cast<size_t>(d)]) & wanted) !=
+            0)
+            list.push_back(make(QorPolyLocalNormals::Corners{static_cast<int32_t>(t), {a, c, d}}, triangle));
+    });
+}
+
+QorPolyLocalNormals::Corners JustCorners(const QorPolyLocalNormals::Corners& corners, const QorPolyTriangle&) {
+    return corners;
 }
 
 // The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
@@ -127,7 +134,7 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
         if (v >= 0 && static_cast<size_t>(v) < count)
             marks.Set(v, kMoved);
     const uint8_t* bits = marks.bits.data();
-    Sweep(all, bits, kMoved, blocks, found);
+    Sweep(all, bits, kMoved, blocks, found, JustCorners);
     triangles.resize(found.size());
     for (size_t k = 0; k < found.size(); ++k)
         triangles[k] = found[k].triangle;
@@ -177,6 +184,14 @@ void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, c
 
 namespace {
 
+// QorPolyTriangleNormal from the corners' positions in a compact list: the same operations in the
+// same order, so the same bits (the tests compare the copy's bytes with the whole pass).
+QorVector TriangleNormal(const QorVector& p0, const QorVector& p1, const QorVector& p2) {
+    QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
+    normal.w = 0.0;
+    return normal;
+}
+
 // The kinds of an entry of vertices_.
 constexpr uint8_t kKindRing = 0x1;
 constexpr uint8_t kKindMovedRing = 0x2;
@@ -211,7 +226,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     }
     dirty_.clear();
     Marks marks{marks_, dirty_};
-    Footprint(surface, moved, marks, triangles_, blocks_, around_);
+    Footprint(surface, moved, marks, triangles_, blocks_, moving_);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
             MarkRing(surface, v, marks, kMovedRing);
@@ -232,6 +247,28 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     normals_.resize(vertices_.size());
     for (size_t i = 0; i < vertices_.size(); ++i)
         slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
+    // The corners of triangles_ and the moved rings, as entries of vertices_: every one of them is
+    // rewritten.
+    cornerSlots_.resize(3 * moving_.size());
+    for (size_t k = 0; k < moving_.size(); ++k)
+        for (size_t c = 0; c < 3; ++c)
+            cornerSlots_[3 * k + c] = slot_[static_cast<size_t>(moving_[k].vertices[c])];
+    movedRingSlots_.resize(movedRings_.size());
+    for (size_t k = 0; k < movedRings_.size(); ++k)
+        movedRingSlots_[k] = slot_[static_cast<size_t>(movedRings_[k])];
+    // The positions the steps' triangle normals read; only the moved rings' change.
+    places_.resize(vertices_.size());
+    {
+        const QorPolyVertex* records = vertices.data();
+        QorVector* places = places_.data();
+        QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                if (k + kAhead < end)
+                    __builtin_prefetch(&records[static_cast<size_t>(vertices_[k + kAhead])].position);
+                places[k] = records[static_cast<size_t>(vertices_[k])].position;
+            }
+        });
+    }
     // Rings in the order the whole pass meets them: by their lowest member.
     ringOffsets_.push_back(0);
     for (int32_t v : vertices_) {
@@ -265,7 +302,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // then a counting and a filling pass over just them, in triangle order so each vertex sums its
     // triangles as the whole pass does.
     const uint8_t* bits = marks_.data();
-    Sweep(triangles, bits, kTouched, blocks_, around_);
+    Sweep(triangles, bits, kTouched, blocks_, around_, JustCorners);
     offsets_.assign(vertices_.size() + 1, 0);
     const int32_t* slot = slot_.data();
     for (const Corners& entry : around_)
@@ -305,6 +342,15 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
     auto& vertices = surface.GetVertices();
     auto& triangles = surface.GetTriangles();
     QorPolyVertex* records = vertices.data();
+    QorVector* places = places_.data();
+    // The moved rings' positions as the step left them; no other vertex moved.
+    QorParallel::For(movedRings_.size(), kGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(movedRings_[k + kAhead])].position);
+            places[static_cast<size_t>(movedRingSlots_[k])] = records[static_cast<size_t>(movedRings_[k])].position;
+        }
+    });
     // The rings of moved vertices come together first, so the triangles see where they end up.
     QorParallel::For(rings_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
@@ -314,16 +360,19 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
             const auto last = static_cast<size_t>(ringOffsets_[r + 1]);
             QorVector position(0.0, 0.0, 0.0, 0.0);
             for (size_t k = first; k < last; ++k)
-                position.AddTo(records[static_cast<size_t>(members_[k])].position);
+                position.AddTo(memberSlots_[k] >= 0 ? places[static_cast<size_t>(memberSlots_[k])]
+                                                    : records[static_cast<size_t>(members_[k])].position);
             const auto n = static_cast<int32_t>(last - first);
+            QorVector average = QorVector::Divide(position, n);
+            average.w = 1.0;
             for (size_t k = first; k < last; ++k) {
-                QorVector& target = records[static_cast<size_t>(members_[k])].position;
-                target = QorVector::Divide(position, n);
-                target.w = 1.0;
+                records[static_cast<size_t>(members_[k])].position = average;
+                if (memberSlots_[k] >= 0)
+                    places[static_cast<size_t>(memberSlots_[k])] = average;
             }
         }
     });
-    WriteTriangleNormals(vertices, triangles, sources_.data());
+    WriteTriangleNormals(places, triangles, sources_.data());
     const Direction* sources = sources_.data();
     QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
@@ -376,54 +425,60 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
         return;
     QorPolyVertex* to = copy.GetVertices().data();
     const QorPolyVertex* from = surface.GetVertices().data();
+    // The copy's positions outside the moved rings are taken once per drag, copy and matrix.
+    const bool fresh = worldCopy_ != &copy || worldPlaces_.size() != vertices_.size() ||
+                       std::memcmp(&worldMatrix_, &matrix, sizeof(QorMatrix)) != 0;
+    if (fresh) {
+        worldPlaces_.resize(vertices_.size());
+        worldCopy_ = &copy;
+        worldMatrix_ = matrix;
+    }
+    QorVector* world = worldPlaces_.data();
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
-    QorParallel::For(movedRings_.size(), kGrain, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            if (k + kAhead < end) {
-                const auto ahead = static_cast<size_t>(movedRings_[k + kAhead]);
-                __builtin_prefetch(&from[ahead].position);
-                __builtin_prefetch(&to[ahead].position, 1);
-            }
-            const auto v = static_cast<size_t>(movedRings_[k]);
-            const QorVector& source = from[v].position;
-            QorVector position = QorMatrix::Transform(matrix, source);
-            position.w = source.w;
-            to[v].position = position;
-        }
-    });
-    // The normals the last Update left in the records, from its compact list.
+    // After an Update the places and normals come from its compact lists.
     QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             if (k + kAhead < end) {
                 const auto ahead = static_cast<size_t>(vertices_[k + kAhead]);
                 if (!updated_)
-                    __builtin_prefetch(&from[ahead].normal);
+                    __builtin_prefetch(&from[ahead]);
+                __builtin_prefetch(&to[ahead].position, 1);
                 __builtin_prefetch(&to[ahead].normal, 1);
             }
             const auto v = static_cast<size_t>(vertices_[k]);
+            if ((kinds_[k] & kKindMovedRing) != 0) {
+                const QorVector& source = updated_ ? places_[k] : from[v].position;
+                QorVector position = QorMatrix::Transform(matrix, source);
+                position.w = source.w;
+                to[v].position = position;
+                world[k] = position;
+            } else if (fresh) {
+                world[k] = to[v].position;
+            }
             const QorVector source = updated_ ? FromDirection(normals_[k]) : from[v].normal;
             QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
             normal.w = 0.0;
             to[v].normal = normal;
         }
     });
-    WriteTriangleNormals(copy.GetVertices(), copy.GetTriangles(), nullptr);
+    WriteTriangleNormals(world, copy.GetTriangles(), nullptr);
 }
 
-void QorPolyLocalNormals::WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices,
-                                               std::vector<QorPolyTriangle>& triangles, Direction* sources) const {
+void QorPolyLocalNormals::WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,
+                                               Direction* sources) const {
+    QorPolyTriangle* records = triangles.data();
+    const int32_t* corners = cornerSlots_.data();
     QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
-            // The triangle record two strides ahead, its corners one stride ahead.
-            if (k + 2 * kAhead < end)
-                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])]);
             if (k + kAhead < end)
-                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
-                    __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
-            QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
-            triangle.normal = QorPolyTriangleNormal(vertices, triangle);
+                __builtin_prefetch(&records[static_cast<size_t>(triangles_[k + kAhead])].normal, 1);
+            const int32_t* corner = corners + 3 * k;
+            const QorVector normal = TriangleNormal(places[static_cast<size_t>(corner[0])],
+                                                    places[static_cast<size_t>(corner[1])],
+                                                    places[static_cast<size_t>(corner[2])]);
+            records[static_cast<size_t>(triangles_[k])].normal = normal;
             if (sources != nullptr)
-                sources[k] = ToDirection(triangle.normal);
+                sources[k] = ToDirection(normal);
         }
     });
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/QorMatrix.h"
+#include "core/QorVector.h"
+
 #include <cstdint>
 #include <vector>
 
-class QorMatrix;
 class QorSurfacePolygonal;
 struct QorPolyTriangle;
 struct QorPolyVertex;
@@ -12,7 +14,9 @@ struct QorPolyVertex;
 // vertices it can move, then run after every step over only what those vertices touch. It gives
 // the normals the whole-mesh pass would (ComputeTriangleNormals, ComputeVertexNormals): each
 // vertex sums its triangles in index order, and the rings of the touched vertices are averaged
-// (positions only over the rings of moved vertices). The topology must not change in between.
+// (positions only over the rings of moved vertices). The topology must not change in between, and
+// only the moved vertices with their rings may move: the pass keeps the other corners' positions
+// from Begin (and the copy's from its first UpdateTransformedCopy) in compact lists.
 class QorPolyLocalNormals {
 public:
     // What the pass for the moved vertices rewrites, without building it: the triangles with a
@@ -61,13 +65,25 @@ public:
     };
 
 private:
-    // The normals of triangles_ from the positions of vertices; into sources (when given) too.
-    void WriteTriangleNormals(const std::vector<QorPolyVertex>& vertices, std::vector<QorPolyTriangle>& triangles,
+    // The normals of triangles_ from the corners' positions in places (per entry of vertices_);
+    // into sources (when given) too.
+    void WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,
                               Direction* sources) const;
 
     std::vector<int32_t> triangles_;
     std::vector<int32_t> vertices_;
     std::vector<int32_t> movedRings_;
+    // Per entry of movedRings_ its entry in vertices_; per entry of triangles_ its corners' entries.
+    std::vector<int32_t> movedRingSlots_;
+    std::vector<int32_t> cornerSlots_;
+    // Per entry of vertices_ its position as the surface holds it: a step reads the records of the
+    // moved rings alone, and the triangle normals read the compact list rather than the 160-byte
+    // records. worldPlaces_ is the same for the copy last brought up (taken from it once, for that
+    // copy and matrix, as its records then hold them).
+    mutable std::vector<QorVector> places_;
+    mutable std::vector<QorVector> worldPlaces_;
+    mutable const QorSurfacePolygonal* worldCopy_ = nullptr;
+    mutable QorMatrix worldMatrix_;
     // vertices_[i]'s triangles are incidence_[offsets_[i] .. offsets_[i + 1]), in triangle order,
     // each an index in sources_: the normals of triangles_ (in their order, rewritten by every
     // Update), then those of the other triangles around, taken once at Begin (no step moves them).
@@ -96,6 +112,7 @@ private:
     std::vector<int32_t> dirty_;
     std::vector<int32_t> slot_;
     // The triangles with a moved, then with a rewritten corner, for the passes after the sweeps.
+    std::vector<Corners> moving_;
     std::vector<Corners> around_;
     // The sweeps' lists per block of triangles, joined in block order.
     std::vector<std::vector<Corners>> blocks_;

@@ -341,16 +341,21 @@ void CQorEditEditorPolygonal::ApplyToDragVertices(const QorMatrix& matrix) {
     if (surface == nullptr || dragVertices_.empty())
         return;
     const QorMatrix& local = matrix;
-    auto& vertices = surface->GetVertices();
-    for (int32_t v : dragVertices_) {
-        if (v < 0 || v >= surface->GetVertexCount())
-            continue;
-        QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
-        const double w = vertex.position.w;
-        vertex.position =
-            QorMatrix::Transform(local, QorVector(vertex.position.x, vertex.position.y, vertex.position.z, 1.0));
-        vertex.position.w = w;
-    }
+    QorPolyVertex* vertices = surface->GetVertices().data();
+    const int32_t count = surface->GetVertexCount();
+    // Each vertex is listed once, so the blocks share the worker threads.
+    QorParallel::For(dragVertices_.size(), kPlaceGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const int32_t v = dragVertices_[k];
+            if (v < 0 || v >= count)
+                continue;
+            QorPolyVertex& vertex = vertices[static_cast<size_t>(v)];
+            const double w = vertex.position.w;
+            vertex.position =
+                QorMatrix::Transform(local, QorVector(vertex.position.x, vertex.position.y, vertex.position.z, 1.0));
+            vertex.position.w = w;
+        }
+    });
     dragChanged_ = true;
 }
 
