@@ -12,6 +12,7 @@
 #include "command/QorScriptManager.h"
 #include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
+#include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorObject.h"
@@ -98,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Marks before(global);
     constexpr std::string_view format = VANTOR_FUZZ_FORMAT;
     const QorString path(fuzz_support::AsFile(data, size, "model.in").c_str());
+    // The messages of the import and of its taking out go to no event log: the log is no part of
+    // any reader (the event_history target reads it), and writing each entry with its time and
+    // texts, then taking it out again, cost about a tenth of an input's time.
+    global.GetBus().SetEventLog(nullptr);
     if (format == "obj") {
         QorImportOBJ reader(global.GetWorld());
         reader.Read(path);
@@ -123,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // new scene's tables are not warmed again, which would take seconds of one input's time.
     if (!(Marks(global) == before) && !TakeOut(global, before))
         global.Reset();
+    global.GetBus().SetEventLog(&global.GetEventLog());
     // The input's events and the command lines its materials ran go with it.
     global.GetEventLog().RemoveOldest(global.GetEventLog().GetCount());
     if (global.GetScriptManager().GetHistoryCount() > 0)

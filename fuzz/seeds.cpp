@@ -23,8 +23,12 @@
 #include "scene/QorLightFXFile.h"
 #include "textures/QorTexture.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,135 @@ std::vector<uint8_t> Text(const std::string& text) {
 std::vector<uint8_t> FileBytes(const std::string& path) {
     std::vector<uint8_t> bytes;
     QorReadWholeFile(path, bytes, int64_t(1) << 26);
+    return bytes;
+}
+
+// .x files have no writer in the engine: small models written out by hand, in the text form, the
+// binary form and the compressed form of each.
+
+// Frames nested two deep with their matrices; a mesh with normals, texture coordinates, vertex
+// colours, duplication indices and a material list of an inline and a referenced material.
+const char* const kXFramedScene =
+    "template Vector {\n <3D82AB5E-62DA-11cf-AB39-0020AF71E433>\n FLOAT x;\n FLOAT y;\n FLOAT z;\n}\n"
+    "template Header {\n <3D82AB43-62DA-11cf-AB39-0020AF71E433>\n WORD major;\n WORD minor;\n DWORD flags;\n}\n"
+    "Header {\n 1;\n 0;\n 1;\n}\n"
+    "# a comment\n"
+    "Material Shiny {\n 0.8;0.2;0.1;1.0;;\n 32.0;\n 1.0;1.0;1.0;;\n 0.0;0.0;0.0;;\n"
+    " TextureFilename {\n  \"wood.png\";\n }\n}\n"
+    "Frame Scene_Root {\n"
+    " FrameTransformMatrix {\n  1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;;\n }\n"
+    " Frame Box {\n"
+    "  FrameTransformMatrix {\n   0.0,1.0,0.0,0.0, -1.0,0.0,0.0,0.0, 0.0,0.0,2.0,0.0, 5.0,-2.5,1.5e1,1.0;;\n  }\n"
+    "  Mesh BoxMesh {\n   8;\n   -1.0;-1.0;-1.0;,\n   1.0;-1.0;-1.0;,\n   1.0;1.0;-1.0;,\n   -1.0;1.0;-1.0;,\n"
+    "   -1.0;-1.0;1.0;,\n   1.0;-1.0;1.0;,\n   1.0;1.0;1.0;,\n   -1.0;1.0;1.0;;\n"
+    "   6;\n   4;0,3,2,1;,\n   4;4,5,6,7;,\n   4;0,1,5,4;,\n   4;1,2,6,5;,\n   4;2,3,7,6;,\n   3;3,0,4;;\n"
+    "   MeshNormals {\n    8;\n    -0.577;-0.577;-0.577;,\n    0.577;-0.577;-0.577;,\n    0.577;0.577;-0.577;,\n"
+    "    -0.577;0.577;-0.577;,\n    -0.577;-0.577;0.577;,\n    0.577;-0.577;0.577;,\n    0.577;0.577;0.577;,\n"
+    "    -0.577;0.577;0.577;;\n    6;\n    4;0,3,2,1;,\n    4;4,5,6,7;,\n    4;0,1,5,4;,\n    4;1,2,6,5;,\n"
+    "    4;2,3,7,6;,\n    3;3,0,4;;\n   }\n"
+    "   MeshTextureCoords {\n    8;\n    0.0;0.0;,\n    1.0;0.0;,\n    1.0;1.0;,\n    0.0;1.0;,\n"
+    "    0.0;0.0;,\n    1.0;0.0;,\n    1.0;1.0;,\n    0.0;1.0;;\n   }\n"
+    "   MeshVertexColors {\n    2;\n    0;1.0;0.0;0.0;1.0;,\n    6;0.0;0.0;1.0;0.5;;\n   }\n"
+    "   VertexDuplicationIndices {\n    8;\n    8;\n    0,1,2,3,4,5,6,7;\n   }\n"
+    "   MeshMaterialList {\n    2;\n    6;\n    0,0,1,1,0,1;;\n"
+    "    Material {\n     0.2;0.6;0.9;1.0;;\n     8.0;\n     0.5;0.5;0.5;;\n     0.1;0.1;0.1;;\n    }\n"
+    "    {Shiny}\n   }\n  }\n }\n"
+    " Frame Empty {\n }\n"
+    "}\n";
+
+// A mesh outside any frame (it goes into the importer's own node), a frame holding a child frame
+// beside its mesh, and a frame that names the first one's mesh.
+const char* const kXLooseMeshes =
+    "Mesh Tri {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n"
+    " MeshMaterialList {\n  1;\n  1;\n  0;;\n  Material Plain {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n"
+    "   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n  }\n }\n}\n"
+    "Frame Outer {\n Frame Inner {\n  FrameTransformMatrix {\n   1,0,0,0, 0,1,0,0, 0,0,1,0, 0,3,0,1;;\n  }\n }\n"
+    " Mesh Quad {\n  4;\n  0;0;0;,\n  2;0;0;,\n  2;2;0;,\n  0;2;0;;\n  1;\n  4;0,1,2,3;;\n }\n}\n"
+    "Frame Copy {\n {Tri}\n}\n";
+
+// The binary tokens of a .x body.
+class XBinary {
+public:
+    XBinary& Name(const std::string& text) {
+        Word(1);
+        Dword(static_cast<uint32_t>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    XBinary& Integers(std::initializer_list<uint32_t> values) {
+        Word(6);
+        Dword(static_cast<uint32_t>(values.size()));
+        for (uint32_t v : values)
+            Dword(v);
+        return *this;
+    }
+    XBinary& Floats(std::initializer_list<float> values) {
+        Word(7);
+        Dword(static_cast<uint32_t>(values.size()));
+        for (float v : values) {
+            uint32_t raw = 0;
+            std::memcpy(&raw, &v, 4);
+            Dword(raw);
+        }
+        return *this;
+    }
+    XBinary& Open() { return Word(10); }
+    XBinary& Close() { return Word(11); }
+    XBinary& Word(uint16_t v) {
+        bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+        return *this;
+    }
+    XBinary& Dword(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// A frame with its matrix holding a quad with normals, texture coordinates and a material.
+std::vector<uint8_t> XBinaryBody() {
+    XBinary b;
+    b.Name("Material").Name("Red").Open().Floats({1, 0, 0, 1, 20, 1, 1, 1, 0, 0, 0}).Close();
+    b.Name("Frame").Name("Box").Open();
+    b.Name("FrameTransformMatrix").Open().Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1}).Close();
+    b.Name("Mesh").Name("BoxMesh").Open().Integers({4}).Floats({10, 20, 30, 0, 0, 0, 10, 0, 0, 0, 10, 0});
+    b.Integers({1, 4, 0, 1, 2, 3});
+    b.Name("MeshNormals").Open().Integers({4}).Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    b.Integers({1, 4, 0, 1, 2, 3}).Close();
+    b.Name("MeshTextureCoords").Open().Integers({4}).Floats({0, 0, 1, 0, 1, 1, 0, 1}).Close();
+    b.Name("MeshMaterialList").Open().Integers({1, 1, 0}).Open().Name("Red").Close().Close();
+    b.Close().Close();
+    return b.bytes;
+}
+
+// The body in the compressed layout: its size, then one block (its sizes, "CK" and raw deflate
+// data).
+std::vector<uint8_t> XCompressed(const std::vector<uint8_t>& body) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(body.size())) + 64);
+    stream.next_in = const_cast<Bytef*>(body.data());
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    XBinary out;
+    out.Dword(static_cast<uint32_t>(body.size()));
+    out.Word(static_cast<uint16_t>(body.size()));
+    out.Word(static_cast<uint16_t>(packed.size() + 2));
+    out.bytes.push_back('C');
+    out.bytes.push_back('K');
+    out.bytes.insert(out.bytes.end(), packed.begin(), packed.end());
+    return out.bytes;
+}
+
+std::vector<uint8_t> Joined(const std::string& header, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
 
@@ -235,5 +368,13 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> end = Text("EOF ");
     terragen.insert(terragen.end(), end.begin(), end.end());
     Put("image_ter", terragen);
+
+    for (const char* body : {kXFramedScene, kXLooseMeshes}) {
+        Put("model_x", Text(std::string("xof 0302txt 0032\n") + body));
+        Put("model_x", Joined("xof 0303tzip0032", XCompressed(Text(body))));
+    }
+    Put("model_x", Text(std::string("xof 0303txt 0064\r\n") + kXLooseMeshes));
+    Put("model_x", Joined("xof 0303bin 0032", XBinaryBody()));
+    Put("model_x", Joined("xof 0303bzip0032", XCompressed(XBinaryBody())));
     return 0;
 }

@@ -97,9 +97,19 @@ QorResource* QorResourceManager::Find(int32_t id, bool addReference) const {
 }
 
 QorResource* QorResourceManager::FindByName(const QorString& name, bool addReference) const {
+    // The last match in bucket order. The kind lists hold every filed resource: they name the last
+    // bucket holding a match without a walk of all 16,384 buckets (nearly all empty), which every
+    // material lookup of an import made.
+    int32_t lastBucket = -1;
+    for (const QorRankedList<QorResource>& list : kindLists_) {
+        list.ForEach([&](const QorResource* resource) {
+            if (resource->inBucket_ && resource->GetName() == name)
+                lastBucket = std::max(lastBucket, GetBucket(resource->filedId_));
+        });
+    }
     QorResource* found = nullptr;
-    for (const std::vector<BucketEntry>& bucket : buckets_) {
-        for (const BucketEntry& entry : bucket) {
+    if (lastBucket >= 0) {
+        for (const BucketEntry& entry : buckets_[static_cast<size_t>(lastBucket)]) {
             if (entry.resource->GetName() == name)
                 found = entry.resource;
         }

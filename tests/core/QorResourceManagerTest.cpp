@@ -238,6 +238,23 @@ TEST_F(ResourceManagerTest, FindByNameIsCaseSensitiveAndTakesTheLastInBucketOrde
     first->Release();
 }
 
+// In a bucket two resources share, the one filed later wins, whichever has the lower id or the
+// earlier kind; one filed without an id is never found by name.
+TEST_F(ResourceManagerTest, FindByNameTakesTheLaterFiledOfASharedBucket) {
+    auto* earlier = new QorResource(QorResource::kMaterial, "Stone", nullptr, -1, nullptr);
+    auto* later = new QorResource(QorResource::kObject, "Stone", nullptr, -1, nullptr);
+    auto* loose = new QorResource(QorResource::kCurves, "Stone", nullptr, -1, nullptr);
+    manager.AddWithId(earlier, 3);
+    manager.AddWithId(later, 3 + 16384);
+    manager.AddWithId(loose, -1);
+    ASSERT_EQ(QorResourceManager::GetBucket(3), QorResourceManager::GetBucket(3 + 16384));
+    EXPECT_EQ(manager.FindByName("Stone", false), later);
+    manager.Remove(3 + 16384);
+    EXPECT_EQ(manager.FindByName("Stone", false), earlier);
+    manager.Remove(3);
+    EXPECT_EQ(manager.FindByName("Stone", false), nullptr);
+}
+
 // ---- Replace, remove, destruction --------------------------------------------------------
 
 // Two resources 16384 ids apart share a bucket; replacing one leaves the other in its place.
