@@ -1,6 +1,7 @@
 // fuzz_seeds <folder>: writes a small valid input of every fuzz target into <folder>/<target>/,
 // made by the engine's own writers, so that each fuzzer starts from the format it reads.
 #include "FuzzSupport.h"
+#include "support/XBinaryTokens.h"
 
 #include "command/QorCommandTable.h"
 #include "core/QorController.h"
@@ -98,46 +99,7 @@ const char* const kXLooseMeshes =
     " Mesh Quad {\n  4;\n  0;0;0;,\n  2;0;0;,\n  2;2;0;,\n  0;2;0;;\n  1;\n  4;0,1,2,3;;\n }\n}\n"
     "Frame Copy {\n {Tri}\n}\n";
 
-// The binary tokens of a .x body.
-class XBinary {
-public:
-    XBinary& Name(const std::string& text) {
-        Word(1);
-        Dword(static_cast<uint32_t>(text.size()));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        return *this;
-    }
-    XBinary& Integers(std::initializer_list<uint32_t> values) {
-        Word(6);
-        Dword(static_cast<uint32_t>(values.size()));
-        for (uint32_t v : values)
-            Dword(v);
-        return *this;
-    }
-    XBinary& Floats(std::initializer_list<float> values) {
-        Word(7);
-        Dword(static_cast<uint32_t>(values.size()));
-        for (float v : values) {
-            uint32_t raw = 0;
-            std::memcpy(&raw, &v, 4);
-            Dword(raw);
-        }
-        return *this;
-    }
-    XBinary& Open() { return Word(10); }
-    XBinary& Close() { return Word(11); }
-    XBinary& Word(uint16_t v) {
-        bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
-    }
-    XBinary& Dword(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    std::vector<uint8_t> bytes;
-};
+using XBinary = XBinaryTokens;
 
 // A frame with its matrix holding a quad with normals, texture coordinates and a material.
 std::vector<uint8_t> XBinaryBody() {
@@ -152,7 +114,7 @@ std::vector<uint8_t> XBinaryBody() {
     b.Name("MeshTextureCoords").Open().Integers({4}).Floats({0, 0, 1, 0, 1, 1, 0, 1}).Close();
     b.Name("MeshMaterialList").Open().Integers({1, 1, 0}).Open().Name("Red").Close().Close();
     b.Close().Close();
-    return b.bytes;
+    return {b.bytes.begin(), b.bytes.end()};
 }
 
 // The body in the compressed layout: its size, then one block (its sizes, "CK" and raw deflate
@@ -172,10 +134,9 @@ std::vector<uint8_t> XCompressed(const std::vector<uint8_t>& body) {
     out.Dword(static_cast<uint32_t>(body.size()));
     out.Word(static_cast<uint16_t>(body.size()));
     out.Word(static_cast<uint16_t>(packed.size() + 2));
-    out.bytes.push_back('C');
-    out.bytes.push_back('K');
-    out.bytes.insert(out.bytes.end(), packed.begin(), packed.end());
-    return out.bytes;
+    out.bytes += "CK";
+    out.bytes.append(packed.begin(), packed.end());
+    return {out.bytes.begin(), out.bytes.end()};
 }
 
 std::vector<uint8_t> Joined(const std::string& header, const std::vector<uint8_t>& body) {

@@ -1033,6 +1033,13 @@ void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData&
     }
 }
 
+// A moved vertex's lifted floats and its record position, which the rewrites of its entries read.
+void TakeMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMap& map) {
+    map.vertexFloats[static_cast<size_t>(v)] = p.Floats(v);
+    const QorVector& position = p.RecordPosition(v);
+    map.places[static_cast<size_t>(v)] = {position.x, position.y, position.z};
+}
+
 // Each moved vertex once, ascending, marked in map.moved; then what each writes besides its point:
 // the drawn edges, elements and triangles it touches whose other moved vertices all have higher
 // numbers, so that each is written once. Listed in the order of the moved vertices whatever the
@@ -1117,15 +1124,9 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         MarkMoved(p, indices, map);
         const std::vector<int32_t>& order = map.movedOrder;
         const int32_t* list = order.data();
-        QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
-        QorEditedSurfaceMap::Place* places = map.places.data();
         QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const int32_t v = list[i];
-                floats[v] = p.Floats(v);
-                const QorVector& position = p.RecordPosition(v);
-                places[v] = {position.x, position.y, position.z};
-            }
+            for (size_t i = begin; i < end; ++i)
+                TakeMovedVertex(p, list[i], map);
         });
         QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
@@ -1149,9 +1150,7 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const int32_t v = list[i];
-            floats[v] = p.Floats(v);
-            const QorVector& position = p.RecordPosition(v);
-            places[v] = {position.x, position.y, position.z};
+            TakeMovedVertex(p, v, map);
             if (const int32_t at = map.vertexPoint[static_cast<size_t>(v)]; at >= 0) {
                 Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
                 sink.Put([&] { return Polygonal::Lifted(floats[v], 0); });

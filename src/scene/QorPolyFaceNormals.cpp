@@ -1,6 +1,7 @@
 #include "scene/QorPolyFaceNormals.h"
 
 #include "platform/QorParallelFor.h"
+#include "scene/QorPolySortedCorners.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
@@ -56,22 +57,6 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uin
     }
 }
 
-// The corners of a triangle in ascending order, by three exchanges.
-inline void SortCorners(const int32_t* corners, int32_t* sorted) {
-    int32_t a = corners[0];
-    int32_t b = corners[1];
-    int32_t c = corners[2];
-    if (b < a)
-        std::swap(a, b);
-    if (c < b)
-        std::swap(b, c);
-    if (b < a)
-        std::swap(a, b);
-    sorted[0] = a;
-    sorted[1] = b;
-    sorted[2] = c;
-}
-
 } // namespace
 
 void QorPolyFaceNormals::BuildTable(const QorSurfacePolygonal& surface) {
@@ -82,7 +67,7 @@ void QorPolyFaceNormals::BuildTable(const QorSurfacePolygonal& surface) {
     int32_t* corners = tableCorners_.data();
     QorParallel::For(triangleCount, kGrain, [&](size_t begin, size_t end) {
         for (size_t t = begin; t < end; ++t)
-            SortCorners(triangles[t].vertices, corners + 3 * t);
+            QorPolySortCorners(triangles[t].vertices, corners + 3 * t);
     });
     const auto inside = [count](int32_t v) { return v >= 0 && static_cast<size_t>(v) < count; };
     // Counts, their running sums as starts, then each start moved on past its vertex's triangles
@@ -144,7 +129,7 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
         const int32_t* c = triangles[t].vertices;
         if (tableFits) {
             int32_t sorted[3];
-            SortCorners(c, sorted);
+            QorPolySortCorners(c, sorted);
             const int32_t* k = kept + 3 * t;
             if (((sorted[0] ^ k[0]) | (sorted[1] ^ k[1]) | (sorted[2] ^ k[2])) != 0)
                 differs[t / kScanBlock] = 1;

@@ -4,6 +4,7 @@
 #include "platform/QorLargePages.h"
 #include "scene/QorPolyElementUndo.h"
 #include "scene/QorPolyLocalNormals.h"
+#include "scene/QorPolySortedCorners.h"
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
@@ -163,18 +164,11 @@ void RebuildKeepingFlags(QorSurfacePolygonal& surface, bool triangleEdges,
 
 // The vertex pairs of a triangle in the order the edge list is built in, lower index first.
 template <typename Visit> void TrianglePairs(const QorPolyTriangle& triangle, Visit&& visit) {
-    int32_t a = triangle.vertices[0];
-    int32_t b = triangle.vertices[1];
-    int32_t c = triangle.vertices[2];
-    if (b < a)
-        std::swap(a, b);
-    if (c < b)
-        std::swap(b, c);
-    if (b < a)
-        std::swap(a, b);
-    visit(a, b);
-    visit(b, c);
-    visit(a, c);
+    int32_t s[3];
+    QorPolySortCorners(triangle.vertices, s);
+    visit(s[0], s[1]);
+    visit(s[1], s[2]);
+    visit(s[0], s[2]);
 }
 
 // The outline pairs of a face, around it.

@@ -3,6 +3,7 @@
 #include "platform/QorLargePages.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorPolyEdgeTable.h"
+#include "scene/QorPolySortedCorners.h"
 #include "scene/QorSurfaceTags.h"
 
 #include <algorithm>
@@ -413,19 +414,11 @@ void QorSurfacePolygonal::BuildTriangleEdges() {
     QorPolyEdgeTable& table = QorPolyEdgeTable::ForThisThread();
     table.Reset(GetVertexCount(), &edges);
     for (const QorPolyTriangle& triangle : triangles_) {
-        // The corners in ascending order by three exchanges (a library sort of three calls out).
-        int32_t a = triangle.vertices[0];
-        int32_t b = triangle.vertices[1];
-        int32_t c = triangle.vertices[2];
-        if (b < a)
-            std::swap(a, b);
-        if (c < b)
-            std::swap(b, c);
-        if (b < a)
-            std::swap(a, b);
-        table.Add(a, b);
-        table.Add(b, c);
-        table.Add(a, c);
+        int32_t s[3];
+        QorPolySortCorners(triangle.vertices, s);
+        table.Add(s[0], s[1]);
+        table.Add(s[1], s[2]);
+        table.Add(s[0], s[2]);
     }
     triangleEdges_ = std::move(edges);
 }

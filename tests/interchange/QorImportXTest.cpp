@@ -3,6 +3,7 @@
 #include "InterchangeTestSupport.h"
 #include "interchange/import/QorXFile.h"
 #include "scene/QorNodeXForm.h"
+#include "support/XBinaryTokens.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -31,45 +32,7 @@ const char* kTextBody =
     "  MeshMaterialList {\n   1;\n   2;\n   0,0;;\n   {Red}\n  }\n }\n}\n";
 
 // The binary tokens of the same model, without the template.
-class Binary {
-public:
-    Binary& Name(const std::string& text) {
-        Word(1);
-        Dword(static_cast<uint32_t>(text.size()));
-        bytes += text;
-        return *this;
-    }
-    Binary& Integers(std::initializer_list<uint32_t> values) {
-        Word(6);
-        Dword(static_cast<uint32_t>(values.size()));
-        for (uint32_t v : values)
-            Dword(v);
-        return *this;
-    }
-    Binary& Floats(std::initializer_list<float> values) {
-        Word(7);
-        Dword(static_cast<uint32_t>(values.size()));
-        for (float v : values) {
-            uint32_t raw = 0;
-            std::memcpy(&raw, &v, 4);
-            Dword(raw);
-        }
-        return *this;
-    }
-    Binary& Open() { return Word(10); }
-    Binary& Close() { return Word(11); }
-    Binary& Word(uint16_t v) {
-        bytes += static_cast<char>(v & 0xFF);
-        bytes += static_cast<char>(v >> 8);
-        return *this;
-    }
-    Binary& Dword(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string bytes;
-};
+using Binary = XBinaryTokens;
 
 std::string BinaryBody() {
     Binary b;
