@@ -983,6 +983,18 @@ namespace {
 // Moved vertices per block of the worker threads' loops: about a tenth of a millisecond of work.
 constexpr size_t kMovedGrain = 2048;
 
+// An element's centre point and normal line from the corner places, where the streams hold them.
+void RewriteCentreAndNormal(const Polygonal& p, int32_t k, const QorEditedSurfaceMap::Place* places,
+                            QorEditedSurfaceMeshData& mesh) {
+    const int32_t centre = mesh.map.elementCentre[static_cast<size_t>(k)];
+    const int32_t normal = mesh.map.elementNormal[static_cast<size_t>(k)];
+    Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
+    Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
+    p.PutCentreAndNormal(
+        k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
+        centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+}
+
 // What vertex v writes after a move: its point, and the edges, centres and normals, and triangles
 // it touches whose other moved vertices all have higher numbers. In the colours the streams hold.
 void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
@@ -1015,13 +1027,7 @@ void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData&
         p.ElementVertices(k, [&](int32_t c) { before = before || writtenBefore(c); });
         if (before)
             continue;
-        const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
-        const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
-        Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
-        Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
-        p.PutCentreAndNormal(
-            k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
-            centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+        RewriteCentreAndNormal(p, k, places, mesh);
     }
     for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
         const int32_t t = map.triangleList[static_cast<size_t>(a)];
@@ -1169,14 +1175,7 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     const int32_t* elements = map.planElements.data();
     QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const int32_t k = elements[i];
-            const int32_t centre = map.elementCentre[static_cast<size_t>(k)];
-            const int32_t normal = map.elementNormal[static_cast<size_t>(k)];
-            Rewrite centreSink(mesh.points.vertices, mesh.touched[0], std::max(centre, 0));
-            Rewrite normalSink(mesh.lines.vertices, mesh.touched[1], std::max(normal, 0));
-            p.PutCentreAndNormal(
-                k, [&](int32_t c) -> const QorEditedSurfaceMap::Place& { return places[c]; },
-                centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
+            RewriteCentreAndNormal(p, elements[i], places, mesh);
         }
     });
     const int32_t* triangles = map.planTriangles.data();
