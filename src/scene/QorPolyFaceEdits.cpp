@@ -328,21 +328,14 @@ void CollectSelectedFaceChanges(const QorSurfacePolygonal& surface, QorPolyEleme
     }
     // The corners by a bit per vertex: no second pass over every face.
     std::vector<uint64_t> mark((static_cast<size_t>(surface.GetVertexCount()) + 63) / 64, 0);
-    size_t marked = 0;
     for (int32_t f : selected) {
         const QorPolyFace& face = faces[static_cast<size_t>(f)];
         for (int c = 0; c < CornerCount(face); ++c) {
             const auto v = static_cast<size_t>(face.vertices[c]);
-            const uint64_t bit = uint64_t{1} << (v & 63u);
-            marked += (mark[v >> 6] & bit) == 0 ? 1 : 0;
-            mark[v >> 6] |= bit;
+            mark[v >> 6] |= uint64_t{1} << (v & 63u);
         }
     }
-    std::vector<int32_t> corners;
-    corners.reserve(marked);
-    for (size_t w = 0; w < mark.size(); ++w)
-        for (uint64_t word = mark[w]; word != 0; word &= word - 1)
-            corners.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+    const std::vector<int32_t> corners = ListBits(mark);
     if (edit == FaceEdit::kFlatten) {
         pass.Begin(surface, corners, {});
     } else {
