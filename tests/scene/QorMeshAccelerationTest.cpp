@@ -106,11 +106,90 @@ std::vector<Answer> Trace(QorSurfaceMesh& mesh, const std::vector<QorRenderRay>&
     return answers;
 }
 
+// The box of a run of consecutive triangles, widened well past the edge margin a hit may lie outside
+// a triangle and past the rounding of the slab test below.
+struct TriangleRun {
+    size_t first = 0;
+    size_t last = 0;
+    double low[3] = {};
+    double high[3] = {};
+};
+
+// Runs of up to 16 consecutive triangles while their box stays small: a strip of the sphere makes one
+// run, a loose triangle far from the one before it a run of its own.
+std::vector<TriangleRun> TriangleRuns(const std::vector<QorMeshTriangle>& triangles) {
+    std::vector<TriangleRun> runs;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        double low[3], high[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min({triangles[t].positions[0][axis], triangles[t].positions[1][axis],
+                                  triangles[t].positions[2][axis]}) - 1e-6;
+            high[axis] = std::max({triangles[t].positions[0][axis], triangles[t].positions[1][axis],
+                                   triangles[t].positions[2][axis]}) + 1e-6;
+        }
+        bool joins = !runs.empty() && runs.back().last - runs.back().first < 16;
+        for (int axis = 0; axis < 3 && joins; ++axis)
+            joins = std::max(high[axis], runs.back().high[axis]) - std::min(low[axis], runs.back().low[axis]) < 0.5;
+        if (!joins) {
+            runs.push_back(TriangleRun{t, t, {low[0], low[1], low[2]}, {high[0], high[1], high[2]}});
+        }
+        TriangleRun& run = runs.back();
+        run.last = t + 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            run.low[axis] = std::min(run.low[axis], low[axis]);
+            run.high[axis] = std::max(run.high[axis], high[axis]);
+        }
+    }
+    return runs;
+}
+
+// A ray with the reciprocals of its direction, for the slab test.
+struct SlabRay {
+    double origin[3];
+    double inverse[3];
+    bool parallel[3];
+};
+
+SlabRay MakeSlabRay(const QorRenderRay& ray) {
+    SlabRay slab;
+    const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        slab.origin[axis] = origin[axis];
+        slab.parallel[axis] = direction[axis] == 0.0;
+        slab.inverse[axis] = slab.parallel[axis] ? 0.0 : 1.0 / direction[axis];
+    }
+    return slab;
+}
+
+// Whether the ray can meet the box at a distance up to reach (a slab test with slack).
+bool RayMeetsBox(const SlabRay& ray, const TriangleRun& run, double reach) {
+    double enter = -1e-9, leave = reach * (1.0 + 1e-9) + 1e-9;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (ray.parallel[axis]) {
+            if (ray.origin[axis] < run.low[axis] || ray.origin[axis] > run.high[axis])
+                return false;
+            continue;
+        }
+        double near = (run.low[axis] - ray.origin[axis]) * ray.inverse[axis];
+        double far = (run.high[axis] - ray.origin[axis]) * ray.inverse[axis];
+        if (near > far)
+            std::swap(near, far);
+        enter = std::max(enter, near);
+        leave = std::min(leave, far);
+    }
+    return enter <= leave * (1.0 + 1e-9) + 1e-9;
+}
+
 // What trying every triangle in order answers, computed for blocks of rays at once so the
 // triangles stream through the cache once per block rather than once per ray: per ray the same
 // tests in the same order with the same hit record as the mesh's own search without a structure.
+// A run of triangles whose box a ray cannot reach before its nearest hit so far holds no triangle
+// that could take the hit, so the ray skips it; the others are tried in order as before.
 std::vector<Answer> TraceEveryTriangle(const QorSurfaceMesh& mesh, const std::vector<QorRenderRay>& rays) {
     std::vector<Answer> answers(rays.size());
+    const std::vector<QorMeshTriangle>& triangles = mesh.GetTriangles();
+    const std::vector<TriangleRun> runs = TriangleRuns(triangles);
     const size_t block = 512, threads = 4;
     std::vector<std::thread> workers;
     for (size_t w = 0; w < threads; ++w) {
@@ -120,9 +199,16 @@ std::vector<Answer> TraceEveryTriangle(const QorSurfaceMesh& mesh, const std::ve
                 std::vector<QorRenderHit> nearest(last - first);
                 for (QorRenderHit& hit : nearest)
                     hit.distance = 20.0;
-                for (const QorMeshTriangle& triangle : mesh.GetTriangles()) {
-                    for (size_t i = first; i < last; ++i)
-                        answers[i].hit = triangle.Intersect(&mesh, rays[i], nearest[i - first], 0) || answers[i].hit;
+                std::vector<SlabRay> slabs;
+                for (size_t i = first; i < last; ++i)
+                    slabs.push_back(MakeSlabRay(rays[i]));
+                for (const TriangleRun& run : runs) {
+                    for (size_t i = first; i < last; ++i) {
+                        if (!RayMeetsBox(slabs[i - first], run, nearest[i - first].distance))
+                            continue;
+                        for (size_t t = run.first; t < run.last; ++t)
+                            answers[i].hit = triangles[t].Intersect(&mesh, rays[i], nearest[i - first], 0) || answers[i].hit;
+                    }
                 }
                 for (size_t i = first; i < last; ++i) {
                     answers[i].distance = nearest[i - first].distance;
