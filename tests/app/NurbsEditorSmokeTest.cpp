@@ -36,7 +36,7 @@
 namespace {
 
 using app_test::EditorSmokeFixture;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 
 class NurbsEditorSmoke : public EditorSmokeFixture {
 protected:
@@ -113,13 +113,13 @@ TEST_F(NurbsEditorSmoke, EveryToolModeDragsPointsAndPatchesAsOneUndoStep) {
     const QPoint press(at[0], at[1]);
     const QPoint to(at[0] + 24, at[1] - 12);
     int changed = 0;
-    for (int32_t mode : {S::kControlPoints, S::kPatches}) {
+    for (int32_t mode : {NSel::kControlPoints, NSel::kPatches}) {
         for (int32_t tool : {1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) {
             SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(tool));
             editor->GetBridge().elementMode = mode;
-            mode == S::kPatches ? editor->SelectAllPatches() : editor->SelectAllControlPoints();
+            mode == NSel::kPatches ? editor->SelectAllPatches() : editor->SelectAllControlPoints();
             // Add on a selected element keeps the selection as it is.
-            editor->GetBridge().selectionOperation = S::kAdd;
+            editor->GetBridge().selectionOperation = NSel::kAdd;
             state.SetTool(tool);
             editor->SelectEditorTool();
             const std::vector<uint8_t> before = Saved();

@@ -43,7 +43,7 @@
 namespace {
 
 using app_test::EditorSmokeFixture;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 class PolyEditorDragSmoke : public EditorSmokeFixture {
 protected:
@@ -157,12 +157,12 @@ TEST_F(PolyEditorDragSmoke, EveryKindAndToolModeDragIsOneUndoStepThroughTheEditM
         const auto at = view->WorldToScreen(corner);
         const QPoint press(at[0], at[1]);
         const QPoint to(at[0] + 24, at[1] - 12);
-        for (int32_t kind : {S::kVertices, S::kEdges, S::kTriangles, S::kFaces}) {
+        for (int32_t kind : {PSel::kVertices, PSel::kEdges, PSel::kTriangles, PSel::kFaces}) {
             for (int32_t tool : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) {
                 SCOPED_TRACE(std::string(fixture) + " kind " + std::to_string(kind) + " tool " + std::to_string(tool));
                 editor->GetBridge().elementMode = kind;
-                editor->GetBridge().selectionOperation = S::kAdd;
-                S::ApplyToAll(*surface, kind, S::kSelectAll);
+                editor->GetBridge().selectionOperation = PSel::kAdd;
+                PSel::ApplyToAll(*surface, kind, PSel::kSelectAll);
                 editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
                 state.SetTool(tool);
                 editor->SelectEditorTool();

@@ -31,7 +31,7 @@
 namespace {
 
 using app_test::EditorSmokeFixture;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 class PolyEditorSplitSmoke : public EditorSmokeFixture {};
 
@@ -65,8 +65,8 @@ TEST_F(PolyEditorSplitSmoke, ExtractIsListedAtOnceAndUndoRedoFollowTheList) {
     const std::vector<std::string> names = Names(list);
     const std::string name = edited->GetSurfaceInfo() != nullptr ? list.item(row, 1)->text().toStdString() : "";
 
-    editor->GetBridge().elementMode = S::kFaces;
-    edited->GetFaces()[0].flags |= S::kSelected;
+    editor->GetBridge().elementMode = PSel::kFaces;
+    edited->GetFaces()[0].flags |= PSel::kSelected;
     ASSERT_TRUE(editor->ExtractFaces());
     std::vector<std::string> split = names;
     split.push_back(name + ".Extract");

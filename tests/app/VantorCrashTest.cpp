@@ -78,10 +78,6 @@ bool MainWindowShown(pid_t pid) {
     return shown;
 }
 
-std::string Text(const std::string& path) {
-    return vantor_test::ReadText(path);
-}
-
 // The real program, started with its own data folder on the test's display (under the offscreen
 // platform it would stop at the software-drawing message box); the report process it starts after
 // a crash is ended by the test.
@@ -134,13 +130,13 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
         GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
     const std::string folder = vantor_test::MakeTempDir("vantor-crash");
     RunningProgram program(folder);
-    ASSERT_TRUE(program.Started()) << Text(folder + "/program.stderr");
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
     // To the main thread itself: a signal sent to the process goes to whichever thread the kernel
     // picks, and on a busy machine that can be a worker, whose report names its own thread.
     ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), GetParam()), 0);
     EXPECT_EQ(program.EndSignal(kEventMs), GetParam());
 
-    const std::string report = Text(folder + "/Vantor_crash.txt");
+    const std::string report = vantor_test::ReadText(folder + "/Vantor_crash.txt");
     const std::vector<std::string> pieces = {"vantor caused a", "Exception handler called in Vantor Main Thread.",
                                              "Context:", "Stack:", "===== [end] ====="};
     size_t from = 0;

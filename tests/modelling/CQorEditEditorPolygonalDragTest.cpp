@@ -3,6 +3,7 @@
 
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
+#include "ShiftKeyInput.h"
 
 #include "command/QorKeyState.h"
 #include "core/QorMessageIds.h"
@@ -19,29 +20,22 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
-
-class ShiftKey : public QorKeyInput {
-public:
-    bool IsKeyDown(int32_t key) const override { return down && key == QorKeyState::kLeftShift; }
-    bool IsFocusInTextField() const override { return false; }
-    bool down = false;
-};
+namespace PSel = QorPolyEditSelection;
 
 class PolyDrag : public PolyEditor {
 protected:
     // Add, so that a press on a selected element keeps the rest of the selection.
     PolyDrag() {
         UseTwoQuads();
-        bridge->selectionOperation = S::kAdd;
+        bridge->selectionOperation = PSel::kAdd;
     }
 
     void Select(int32_t kind, std::initializer_list<int32_t> elements) {
         bridge->elementMode = kind;
         for (int32_t k = 1; k <= 4; ++k)
-            S::ApplyToAll(*Surface(), k, S::kUnselectAll);
+            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
         for (int32_t i : elements)
-            S::ApplyToElement(*Surface(), kind, i, S::kAdd, true);
+            PSel::ApplyToElement(*Surface(), kind, i, PSel::kAdd, true);
         editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     }
     // A press at (x, y), the view's drag when the press leaves one, and the steps (dx, dy each),
@@ -100,14 +94,14 @@ TEST_F(PolyDrag, APressStartsNoDragWhenNothingIsSelectedSaveForMovePivot) {
     // (50, 50) hits no vertex; (1, 1) hits vertex 0.
     const Case cases[] = {{1, 50, 50, true}, {1, 1, 1, false}, {4, 50, 50, false}, {2, 50, 50, true}, {0, 1, 1, false}};
     for (const Case& c : cases) {
-        Select(S::kVertices, {});
+        Select(PSel::kVertices, {});
         global.GetEditingState()->SetTool(c.mode);
         QorViewEvent press;
         press.x = c.x;
         press.y = c.y;
         EXPECT_EQ(editor->ViewLButtonDown(&view, press), c.done) << c.mode << " " << c.x;
     }
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = PSel::kNone;
     global.GetEditingState()->SetTool(1);
     QorViewEvent press;
     EXPECT_FALSE(editor->ViewLButtonDown(&view, press));
@@ -115,7 +109,7 @@ TEST_F(PolyDrag, APressStartsNoDragWhenNothingIsSelectedSaveForMovePivot) {
 }
 
 TEST_F(PolyDrag, AMoveIsOneUndoStepAndAMoveOfNothingLeavesNone) {
-    Select(S::kVertices, {0, 1});
+    Select(PSel::kVertices, {0, 1});
     const std::vector<uint8_t> before = Saved();
     const int undos = Undos();
     // Pressed on vertex 0, which is selected already: no Select record.
@@ -137,7 +131,7 @@ TEST_F(PolyDrag, AMoveIsOneUndoStepAndAMoveOfNothingLeavesNone) {
 }
 
 TEST_F(PolyDrag, AMovePivotDragMovesNoVertex) {
-    Select(S::kVertices, {0});
+    Select(PSel::kVertices, {0});
     const std::vector<uint8_t> before = Saved();
     const QorVector pivot = global.GetEditingState()->transformCentre;
     const int undos = Undos();
@@ -149,7 +143,7 @@ TEST_F(PolyDrag, AMovePivotDragMovesNoVertex) {
 
 TEST_F(PolyDrag, RotateAndScaleTurnAboutThePivot) {
     // The right quad's face selected: its rings move once each.
-    Select(S::kFaces, {1});
+    Select(PSel::kFaces, {1});
     const QorVector pivot = global.GetEditingState()->transformCentre;
     ASSERT_NEAR(pivot.x, 150.0, 1e-9);
     ASSERT_TRUE(Gesture(3, 150, 50, {{100, 0}}));
@@ -165,7 +159,7 @@ TEST_F(PolyDrag, RotateAndScaleTurnAboutThePivot) {
 }
 
 TEST_F(PolyDrag, ABendOutAndBackGivesTheStartShape) {
-    Select(S::kVertices, {0, 1, 2, 3, 4, 5, 6});
+    Select(PSel::kVertices, {0, 1, 2, 3, 4, 5, 6});
     const std::vector<uint8_t> before = Saved();
     std::vector<QorVector> start;
     for (int32_t v = 0; v < Surface()->GetVertexCount(); ++v)
@@ -183,7 +177,7 @@ TEST_F(PolyDrag, ABendOutAndBackGivesTheStartShape) {
 }
 
 TEST_F(PolyDrag, AMagnetDragUndoesAndRedoes) {
-    Select(S::kVertices, {0});
+    Select(PSel::kVertices, {0});
     const std::vector<uint8_t> before = Saved();
     const int undos = Undos();
     ASSERT_TRUE(Gesture(7, 1, 1, {{3, 0}, {4, 0}}));
@@ -194,8 +188,8 @@ TEST_F(PolyDrag, AMagnetDragUndoesAndRedoes) {
 }
 
 TEST_F(PolyDrag, AnExtrudePressAndItsDragAreOneUndoStep) {
-    bridge->elementMode = S::kFaces;
-    Select(S::kFaces, {});
+    bridge->elementMode = PSel::kFaces;
+    Select(PSel::kFaces, {});
     const std::vector<uint8_t> before = Saved();
     const int32_t vertices = Surface()->GetVertexCount();
     const int undos = Undos();
@@ -212,7 +206,7 @@ TEST_F(PolyDrag, AnExtrudePressAndItsDragAreOneUndoStep) {
 }
 
 TEST_F(PolyDrag, ExtrudeInsetAndBevelPressesOutsideFacesModeDoNothing) {
-    Select(S::kVertices, {});
+    Select(PSel::kVertices, {});
     const std::vector<uint8_t> before = Saved();
     for (int32_t mode : {10, 11, 12}) {
         global.GetEditingState()->SetTool(mode);
@@ -228,7 +222,7 @@ TEST_F(PolyDrag, ExtrudeInsetAndBevelPressesOutsideFacesModeDoNothing) {
 TEST_F(PolyDrag, InsetAndBevelPressesGrowTheFaceAndDragIt) {
     for (int32_t mode : {11, 12}) {
         UseTwoQuads();
-        Select(S::kFaces, {0});
+        Select(PSel::kFaces, {0});
         const std::vector<uint8_t> before = Saved();
         const int undos = Undos();
         ASSERT_TRUE(Gesture(mode, 50, 50, {{-3, 0}}));
@@ -244,12 +238,12 @@ TEST_F(PolyDrag, InsetAndBevelPressesGrowTheFaceAndDragIt) {
 // bytes.
 TEST_F(PolyDrag, EveryKindAndModeIsOneUndoStepThatUndoes) {
     const int32_t modes[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-    for (int32_t kind = S::kVertices; kind <= S::kFaces; ++kind) {
+    for (int32_t kind = PSel::kVertices; kind <= PSel::kFaces; ++kind) {
         for (int32_t mode : modes) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " mode " << mode);
             UseTwoQuads();
             bridge->elementMode = kind;
-            S::ApplyToAll(*Surface(), kind, S::kSelectAll);
+            PSel::ApplyToAll(*Surface(), kind, PSel::kSelectAll);
             editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
             const std::vector<uint8_t> before = Saved();
             const int undos = Undos();
@@ -288,18 +282,18 @@ TEST_F(PolyDrag, SeededGesturesUndoAndRedoToTheSavedBytesInTheirRecordForm) {
         bool elementForm;
     };
     const Case cases[] = {
-        {"move vertices", S::kVertices, {0, 5}, 1, false, true},
-        {"rotate edges", S::kEdges, {0, 3}, 2, false, true},
-        {"scale triangles", S::kTriangles, {2, 7}, 3, false, true},
-        {"move faces along the normal", S::kFaces, {1}, 5, false, true},
-        {"magnet", S::kVertices, {0}, 7, false, true},
-        {"bend", S::kVertices, {0, 1, 2, 3}, 15, false, true},
-        {"twist faces", S::kFaces, {0, 4}, 20, false, true},
-        {"extrude", S::kFaces, {0, 2}, 10, false, true},
-        {"inset", S::kFaces, {1}, 11, false, true},
-        {"bevel", S::kFaces, {3, 4}, 12, false, true},
-        {"region extrude", S::kFaces, {0, 2}, 10, true, false},
-        {"region bevel", S::kFaces, {0, 2}, 12, true, false},
+        {"move vertices", PSel::kVertices, {0, 5}, 1, false, true},
+        {"rotate edges", PSel::kEdges, {0, 3}, 2, false, true},
+        {"scale triangles", PSel::kTriangles, {2, 7}, 3, false, true},
+        {"move faces along the normal", PSel::kFaces, {1}, 5, false, true},
+        {"magnet", PSel::kVertices, {0}, 7, false, true},
+        {"bend", PSel::kVertices, {0, 1, 2, 3}, 15, false, true},
+        {"twist faces", PSel::kFaces, {0, 4}, 20, false, true},
+        {"extrude", PSel::kFaces, {0, 2}, 10, false, true},
+        {"inset", PSel::kFaces, {1}, 11, false, true},
+        {"bevel", PSel::kFaces, {3, 4}, 12, false, true},
+        {"region extrude", PSel::kFaces, {0, 2}, 10, true, false},
+        {"region bevel", PSel::kFaces, {0, 2}, 12, true, false},
     };
     ShiftKey shift;
     global.GetKeyState().SetInput(&shift);
@@ -309,7 +303,7 @@ TEST_F(PolyDrag, SeededGesturesUndoAndRedoToTheSavedBytesInTheirRecordForm) {
             UseCube();
             Select(c.kind, {});
             for (int32_t i : c.selected)
-                S::ApplyToElement(*Surface(), c.kind, i, S::kAdd, true);
+                PSel::ApplyToElement(*Surface(), c.kind, i, PSel::kAdd, true);
             editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
             std::mt19937 random(seed);
             // Right and up only: dx - dy grows, so no gesture ends where it began.
@@ -361,7 +355,7 @@ TEST_F(PolyDrag, StaleNormalsAwayFromADragSurviveItsUndo) {
     // The right quad's own corners get normals of their own.
     for (int32_t v : {4, 5})
         Surface()->GetVertices()[static_cast<size_t>(v)].normal = QorVector(0.6, 0.0, 0.8, 0.0);
-    Select(S::kVertices, {3});
+    Select(PSel::kVertices, {3});
     const std::vector<uint8_t> before = Saved();
     ASSERT_TRUE(Gesture(1, 500, 500, {{4, 1}, {2, 0}}));
     EXPECT_DOUBLE_EQ(Surface()->GetVertices()[4].normal.x, 0.6);
@@ -373,9 +367,9 @@ TEST_F(PolyDrag, StaleNormalsAwayFromADragSurviveItsUndo) {
     EXPECT_EQ(Saved(), before);
 }
 
-// A wavy n × n quad grid: enough vertices that a tool step and the normal pass span several
+// A wavy n × n quad grid at unit spacing: enough vertices that a tool step and the normal pass span several
 // blocks of the worker threads.
-void BuildWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
+void BuildUnitSpacedWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
     const int32_t side = n + 1;
     surface.AllocateMesh(side * side, 2 * n * n, n * n, 0, 0);
     for (int32_t j = 0; j < side; ++j)
@@ -402,13 +396,13 @@ TEST_F(PolyDrag, AMagnetDragOverManyBlocksGivesTheSameBytesOnOneAndEightThreads)
     struct Guard {
         ~Guard() { QorParallel::SetThreadCount(0); }
     } guard;
-    BuildWavyGrid(*Surface(), 120);
+    BuildUnitSpacedWavyGrid(*Surface(), 120);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
-    bridge->elementMode = S::kVertices;
+    bridge->elementMode = PSel::kVertices;
     for (int32_t k = 1; k <= 4; ++k)
-        S::ApplyToAll(*Surface(), k, S::kUnselectAll);
+        PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
     for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 3)
-        S::ApplyToElement(*Surface(), S::kVertices, v, S::kAdd, true);
+        PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     global.GetEditingState()->SetTool(7);
     auto* magnet = dynamic_cast<QorEditorToolMagnet*>(editor->GetCurrentTool());

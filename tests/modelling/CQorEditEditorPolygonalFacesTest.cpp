@@ -25,7 +25,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 class PolyPages : public PolyEditor {
 protected:
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(PolyPages, FlipAndFlattenAreOneRecordEachAndNoneWithoutAFace) {
     Use(*mesh_test::MakeCube());
-    Mode(S::kFaces);
+    Mode(PSel::kFaces);
     struct Case {
         int32_t button;
         const char* action;
@@ -86,15 +86,15 @@ TEST_F(PolyPages, FlipAndFlattenAreOneRecordEachAndNoneWithoutAFace) {
     for (const Case& c : {Case{CQorEditEditorPolygonalFaces::kFlipNormals, "Flip Normals"},
                           Case{CQorEditEditorPolygonalFaces::kFlatten, "Flatten"}}) {
         SCOPED_TRACE(c.action);
-        S::ApplyToAll(*Surface(), S::kFaces, S::kUnselectAll);
+        PSel::ApplyToAll(*Surface(), PSel::kFaces, PSel::kUnselectAll);
         int undos = Undos();
         std::vector<uint8_t> before = Saved();
         ClickOn(Faces().GetButton(c.button));
         EXPECT_EQ(Undos(), undos);
         EXPECT_EQ(Saved(), before);
 
-        Surface()->GetFaces()[0].flags |= S::kSelected;
-        Surface()->GetFaces()[2].flags |= S::kSelected;
+        Surface()->GetFaces()[0].flags |= PSel::kSelected;
+        Surface()->GetFaces()[2].flags |= PSel::kSelected;
         before = Saved();
         listener->messages.clear();
         ClickOn(Faces().GetButton(c.button));
@@ -109,8 +109,8 @@ TEST_F(PolyPages, FlipAndFlattenAreOneRecordEachAndNoneWithoutAFace) {
 
 TEST_F(PolyPages, FacesDeleteInVertexModeDoesNothingAndRecordsNothing) {
     UseCube();
-    S::ApplyToAll(*Surface(), S::kFaces, S::kSelectAll);
-    Mode(S::kVertices);
+    PSel::ApplyToAll(*Surface(), PSel::kFaces, PSel::kSelectAll);
+    Mode(PSel::kVertices);
     EXPECT_FALSE(Faces().GetButton(CQorEditEditorPolygonalFaces::kDelete)->isEnabled());
     const std::vector<uint8_t> before = Saved();
     EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE, 1, 0), 1);
@@ -120,8 +120,8 @@ TEST_F(PolyPages, FacesDeleteInVertexModeDoesNothingAndRecordsNothing) {
 
 TEST_F(PolyPages, SplitFacesAppendsTwoTrianglesAndUndoBringsTheQuadBack) {
     UseCube();
-    Mode(S::kFaces);
-    Surface()->GetFaces()[0].flags |= S::kSelected;
+    Mode(PSel::kFaces);
+    Surface()->GetFaces()[0].flags |= PSel::kSelected;
     Surface()->GetFaces()[0].group = 4;
     const std::vector<uint8_t> before = Saved();
     ClickOn(Faces().GetButton(CQorEditEditorPolygonalFaces::kSplitFaces));
@@ -131,7 +131,7 @@ TEST_F(PolyPages, SplitFacesAppendsTwoTrianglesAndUndoBringsTheQuadBack) {
     for (size_t f = 5; f < 7; ++f) {
         const QorPolyFace& face = Surface()->GetFaces()[f];
         EXPECT_FALSE(face.IsQuad());
-        EXPECT_FALSE(S::IsSelected(face));
+        EXPECT_FALSE(PSel::IsSelected(face));
         EXPECT_EQ(face.group, 0);
     }
     global.GetHistory().Undo();
@@ -141,11 +141,11 @@ TEST_F(PolyPages, SplitFacesAppendsTwoTrianglesAndUndoBringsTheQuadBack) {
 
 TEST_F(PolyPages, FacesPageShowsTheFirstSelectedGroupAndCommitsATypedOne) {
     UseCube();
-    Mode(S::kFaces);
+    Mode(PSel::kFaces);
     EXPECT_EQ(Faces().GetGroup(), 0);
     Surface()->GetFaces()[2].group = 7;
-    Surface()->GetFaces()[2].flags |= S::kSelected;
-    Surface()->GetFaces()[4].flags |= S::kSelected;
+    Surface()->GetFaces()[2].flags |= PSel::kSelected;
+    Surface()->GetFaces()[4].flags |= PSel::kSelected;
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     EXPECT_EQ(Faces().GetGroup(), 7);
     EXPECT_EQ(Faces().GetGroupField()->text().toStdString(), "7");
@@ -169,17 +169,17 @@ TEST_F(PolyPages, FacesPageShowsTheFirstSelectedGroupAndCommitsATypedOne) {
     // The same group again changes no face: no record.
     EXPECT_FALSE(editor->SetSelectedFacesGroup(12));
     EXPECT_EQ(Undos(), 1);
-    S::ApplyToAll(*Surface(), S::kFaces, S::kUnselectAll);
+    PSel::ApplyToAll(*Surface(), PSel::kFaces, PSel::kUnselectAll);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     EXPECT_EQ(Faces().GetGroup(), 0);
 }
 
 TEST_F(PolyPages, EdgesDeleteOnOneEdgeOfAClosedCubeTakesItsEndsAndFourFaces) {
     Use(*mesh_test::MakeCube());
-    Mode(S::kEdges);
+    Mode(PSel::kEdges);
     const int32_t edge = mesh_test::FaceEdge(*Surface(), 0, 1);
     ASSERT_GE(edge, 0);
-    Surface()->GetFaceEdges()[static_cast<size_t>(edge)].flags |= S::kSelected;
+    Surface()->GetFaceEdges()[static_cast<size_t>(edge)].flags |= PSel::kSelected;
     ClickOn(Edges().GetButton(CQorEditEditorPolygonalEdges::kDelete));
     EXPECT_EQ(Surface()->GetVertexCount(), 6);
     EXPECT_EQ(Surface()->GetFaceCount(), 2);
@@ -209,23 +209,24 @@ TEST_F(PolyPages, BusMessagesRunThePagesOperations) {
         const char* action;
     };
     const Case cases[] = {
-        {"delete key, edges", S::kEdges, QOR_MESSAGE_UI_DELETE_ELEMENT, "Delete Edges"},
-        {"delete key, faces", S::kFaces, QOR_MESSAGE_UI_DELETE_ELEMENT, "Delete Faces"},
-        {"edge delete", S::kEdges, QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE, "Delete Edges"},
-        {"face delete", S::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE, "Delete Faces"},
-        {"flip", S::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_FLIP_NORMAL, "Flip Normals"},
-        {"flatten", S::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_FLATTEN, "Flatten"},
-        {"split", S::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT, "Split Faces"},
-        {"extract", S::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_EXTRACT, "Extract"},
-        {"loop cut", S::kEdges, QOR_MESSAGE_EDITPOLY_SET_EDGE_LOOP_CUT, "Loop Cut"},
+        {"delete key, edges", PSel::kEdges, QOR_MESSAGE_UI_DELETE_ELEMENT, "Delete Edges"},
+        {"delete key, faces", PSel::kFaces, QOR_MESSAGE_UI_DELETE_ELEMENT, "Delete Faces"},
+        {"edge delete", PSel::kEdges, QOR_MESSAGE_EDITPOLY_SET_EDGE_DELETE, "Delete Edges"},
+        {"face delete", PSel::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_DELETE, "Delete Faces"},
+        {"flip", PSel::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_FLIP_NORMAL, "Flip Normals"},
+        {"flatten", PSel::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_FLATTEN, "Flatten"},
+        {"split", PSel::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_SPLIT, "Split Faces"},
+        {"extract", PSel::kFaces, QOR_MESSAGE_EDITPOLY_SET_FACE_EXTRACT, "Extract"},
+        {"loop cut", PSel::kEdges, QOR_MESSAGE_EDITPOLY_SET_EDGE_LOOP_CUT, "Loop Cut"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Use(*mesh_test::MakeCube());
         Mode(c.kind);
-        Surface()->GetFaces()[0].flags |= S::kSelected;
+        Surface()->GetFaces()[0].flags |= PSel::kSelected;
         for (auto [a, b] : {std::pair{0, 1}, {1, 3}, {3, 2}, {2, 0}})
-            Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), a, b))].flags |= S::kSelected;
+            Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), a, b))].flags |=
+                PSel::kSelected;
         const int undos = Undos();
         EXPECT_EQ(editor->OnMessage(c.message, 1, 0), 1);
         ASSERT_EQ(Undos(), undos + 1);
@@ -236,7 +237,7 @@ TEST_F(PolyPages, BusMessagesRunThePagesOperations) {
 
 TEST_F(PolyPages, ExtractMakesASelectedSurfaceAndUndoRedoTakeItOutAndBack) {
     Use(*mesh_test::MakeCube());
-    Mode(S::kFaces);
+    Mode(PSel::kFaces);
     QorSurfacePolygonal* edited = Surface();
     QorSurfaceInfoList& infos = Node()->GetSurfaceInfos();
     const int surfaces = Object()->GetSurfaceCount();
@@ -249,7 +250,7 @@ TEST_F(PolyPages, ExtractMakesASelectedSurfaceAndUndoRedoTakeItOutAndBack) {
     EXPECT_EQ(Object()->GetSurfaceCount(), surfaces);
     EXPECT_EQ(infos.GetCount(), records);
 
-    edited->GetFaces()[3].flags |= S::kSelected;
+    edited->GetFaces()[3].flags |= PSel::kSelected;
     const std::vector<uint8_t> before = Saved();
     ClickOn(Faces().GetButton(CQorEditEditorPolygonalFaces::kExtract));
     ASSERT_EQ(Undos(), 1);
@@ -259,7 +260,7 @@ TEST_F(PolyPages, ExtractMakesASelectedSurfaceAndUndoRedoTakeItOutAndBack) {
     EXPECT_EQ(part->GetSurfaceInfo()->GetName().ToStdString(), name + ".Extract");
     const int32_t partId = part->GetSurfaceInfoId();
     EXPECT_EQ(part->GetFaceCount(), 1);
-    EXPECT_TRUE(S::IsSelected(part->GetFaces()[0]));
+    EXPECT_TRUE(PSel::IsSelected(part->GetFaces()[0]));
     EXPECT_EQ(edited->GetFaceCount(), 5);
     EXPECT_EQ(Object()->GetSurfaceCount(), surfaces + 1);
     EXPECT_EQ(infos.GetCount(), records + 1);
@@ -290,7 +291,7 @@ TEST_F(PolyPages, ExtractMakesASelectedSurfaceAndUndoRedoTakeItOutAndBack) {
 TEST_F(PolyPages, LoopCutOfACylinderAndItsRefusals) {
     auto tube = mesh_test::MakeCylinder(6, 3, true);
     Use(*tube);
-    Mode(S::kEdges);
+    Mode(PSel::kEdges);
 
     // No selected edge, then an open chain: refused on the status line, no record.
     const auto refuse = [&](const char* text) {
@@ -304,9 +305,9 @@ TEST_F(PolyPages, LoopCutOfACylinderAndItsRefusals) {
     refuse("No edge loop has been found.");
     for (int32_t c = 0; c < 5; ++c)
         Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), 7 + c, 8 + c))].flags |=
-            S::kSelected;
+            PSel::kSelected;
     refuse("No edge loop has been found.");
-    Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), 12, 13))].flags |= S::kSelected;
+    Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), 12, 13))].flags |= PSel::kSelected;
 
     const std::vector<uint8_t> before = Saved();
     QorSurfacePolygonal* edited = Surface();
@@ -335,7 +336,7 @@ TEST_F(PolyPages, LoopCutOfACylinderAndItsRefusals) {
     Use(*torus);
     for (int32_t j = 0; j < 4; ++j)
         Surface()->GetFaceEdges()[static_cast<size_t>(mesh_test::FaceEdge(*Surface(), j, (j + 1) % 4))].flags |=
-            S::kSelected;
+            PSel::kSelected;
     refuse("The edge loop does not divide the surface.");
 }
 

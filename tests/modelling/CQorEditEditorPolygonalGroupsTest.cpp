@@ -19,7 +19,7 @@ namespace {
 
 using namespace modelling_test;
 using Groups = CQorEditEditorPolygonalGroups;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 class PolyGroups : public PolyEditor {
 protected:
@@ -113,14 +113,14 @@ TEST_F(PolyGroups, SelectGroupFacesWithSetDeselectsTheOthers) {
     auto& faces = Surface()->GetFaces();
     faces[1].group = 3;
     faces[4].group = 3;
-    S::SetSelected(faces[0], true);
+    PSel::SetSelected(faces[0], true);
     ShowGroup("3");
     const int undos = Undos();
     QTest::mouseClick(GPage().GetButton(Groups::kSelectFaces), Qt::LeftButton);
     EXPECT_EQ(TopUndo(), "Group Select");
     EXPECT_EQ(Undos(), undos + 1);
     for (size_t f = 0; f < faces.size(); ++f)
-        EXPECT_EQ(S::IsSelected(faces[f]), f == 1 || f == 4) << f;
+        EXPECT_EQ(PSel::IsSelected(faces[f]), f == 1 || f == 4) << f;
     QTest::mouseClick(GPage().GetButton(Groups::kSelectFaces), Qt::LeftButton);
     EXPECT_EQ(Undos(), undos + 1) << "nothing changes: no record";
 }

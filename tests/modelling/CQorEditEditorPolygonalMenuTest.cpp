@@ -21,7 +21,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 // A submenu's entries as "text id", separators as "---".
 std::vector<std::string> Entries(const QorMenuItem& menu) {
@@ -178,8 +178,8 @@ protected:
 TEST_F(PolyMenu, CheckMarksFollowTheModesAndSwitches) {
     QorStructGlobal::Global()->SetTool(9);
     bridge->coordinateMode = 1;
-    bridge->elementMode = S::kEdges;
-    bridge->selectionOperation = S::kRemove;
+    bridge->elementMode = PSel::kEdges;
+    bridge->selectionOperation = PSel::kRemove;
     bridge->state.showSelected = {1, 0, 1, 1, 0};
     bridge->state.useVertexColors = 1;
     auto tree = editor->BuildContextMenu(viewMenu, &record);
@@ -195,7 +195,7 @@ TEST_F(PolyMenu, CheckMarksFollowTheModesAndSwitches) {
     EXPECT_TRUE(Checked(*tree, 13466));
     EXPECT_FALSE(Checked(*tree, 13467));
     EXPECT_FALSE(Checked(*tree, 13424)) << "the Mirror entries carry no marks";
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = PSel::kNone;
     tree = editor->BuildContextMenu(viewMenu, &record);
     for (int k = 0; k < 4; ++k)
         EXPECT_FALSE(Checked(*tree, 13328 + k)) << "no mode: no mark";
@@ -252,11 +252,11 @@ TEST_F(PolyMenu, IncreaseAtSixChangesNothingAndUnknownIdsDoNothing) {
 
 TEST_F(PolyMenu, TheEditorEntriesRunThePagesOperations) {
     UseCube();
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = PSel::kNone;
     Run(13328);
-    EXPECT_EQ(bridge->elementMode, S::kVertices);
+    EXPECT_EQ(bridge->elementMode, PSel::kVertices);
     Run(13360);
-    EXPECT_EQ(QorPolyEditSelection::Count(*Surface(), S::kVertices).selected, 24);
+    EXPECT_EQ(QorPolyEditSelection::Count(*Surface(), PSel::kVertices).selected, 24);
     // Combine Vertices sets the option before the weld: the cube's rings become single vertices.
     Run(13380);
     EXPECT_TRUE(editor->GetVerticesPage()->IsCombine());

@@ -3,6 +3,7 @@
 
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
+#include "ShiftKeyInput.h"
 
 #include "command/QorKeyState.h"
 #include "core/QorConfigColorScheme.h"
@@ -17,14 +18,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
-
-class ShiftKey : public QorKeyInput {
-public:
-    bool IsKeyDown(int32_t key) const override { return down && key == QorKeyState::kLeftShift; }
-    bool IsFocusInTextField() const override { return false; }
-    bool down = false;
-};
+namespace PSel = QorPolyEditSelection;
 
 class PolyPick : public PolyEditor {
 protected:
@@ -37,20 +31,20 @@ protected:
     std::set<int32_t> Selected(int32_t kind) const {
         std::set<int32_t> selected;
         const QorSurfacePolygonal& surface = *Surface();
-        const int32_t count = kind == S::kVertices    ? surface.GetVertexCount()
-                              : kind == S::kEdges     ? surface.GetFaceEdgeCount()
-                              : kind == S::kTriangles ? surface.GetTriangleCount()
-                                                      : surface.GetFaceCount();
+        const int32_t count = kind == PSel::kVertices    ? surface.GetVertexCount()
+                              : kind == PSel::kEdges     ? surface.GetFaceEdgeCount()
+                              : kind == PSel::kTriangles ? surface.GetTriangleCount()
+                                                         : surface.GetFaceCount();
         for (int32_t i = 0; i < count; ++i)
-            if (S::IsElementSelected(surface, kind, i))
+            if (PSel::IsElementSelected(surface, kind, i))
                 selected.insert(i);
         return selected;
     }
     void Preselect(int32_t kind, const std::set<int32_t>& elements) {
         for (int32_t k = 1; k <= 4; ++k)
-            S::ApplyToAll(*Surface(), k, S::kUnselectAll);
+            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
         for (int32_t i : elements)
-            S::ApplyToElement(*Surface(), kind, i, S::kAdd, false);
+            PSel::ApplyToElement(*Surface(), kind, i, PSel::kAdd, false);
     }
     // The lowest face edge that has the vertex as an end.
     int32_t FirstEdgeAt(int32_t v) const {
@@ -79,21 +73,21 @@ TEST_F(PolyPick, AClickSelectsByKindOperationAndTool) {
     };
     const Case cases[] = {
         // Vertex 2 and 6 lie together: the tie goes to the lower index, the ring comes along.
-        {"vertex with its ring", S::kVertices, S::kSet, 0, 101, 99, {0}, {2, 6}, true},
-        {"set on empty space clears", S::kVertices, S::kSet, 0, 50, 50, {0, 4}, {}, true},
-        {"set on empty space with Move keeps", S::kVertices, S::kSet, 1, 50, 50, {0}, {0}, false},
-        {"set on the only selected", S::kVertices, S::kSet, 0, 1, 1, {0}, {0}, false},
-        {"add a selected one", S::kVertices, S::kAdd, 0, 1, 1, {0}, {0}, false},
-        {"add another", S::kVertices, S::kAdd, 0, 199, 1, {0}, {0, 4}, true},
-        {"remove", S::kVertices, S::kRemove, 0, 1, 1, {0, 4}, {4}, true},
-        {"remove an unselected one", S::kVertices, S::kRemove, 0, 199, 1, {}, {}, false},
-        {"toggle a ring", S::kVertices, S::kToggle, 0, 100, 100, {2, 6}, {}, true},
+        {"vertex with its ring", PSel::kVertices, PSel::kSet, 0, 101, 99, {0}, {2, 6}, true},
+        {"set on empty space clears", PSel::kVertices, PSel::kSet, 0, 50, 50, {0, 4}, {}, true},
+        {"set on empty space with Move keeps", PSel::kVertices, PSel::kSet, 1, 50, 50, {0}, {0}, false},
+        {"set on the only selected", PSel::kVertices, PSel::kSet, 0, 1, 1, {0}, {0}, false},
+        {"add a selected one", PSel::kVertices, PSel::kAdd, 0, 1, 1, {0}, {0}, false},
+        {"add another", PSel::kVertices, PSel::kAdd, 0, 199, 1, {0}, {0, 4}, true},
+        {"remove", PSel::kVertices, PSel::kRemove, 0, 1, 1, {0, 4}, {4}, true},
+        {"remove an unselected one", PSel::kVertices, PSel::kRemove, 0, 199, 1, {}, {}, false},
+        {"toggle a ring", PSel::kVertices, PSel::kToggle, 0, 100, 100, {2, 6}, {}, true},
         // A ring moves as one: the clicked vertex's new state for all its members.
-        {"toggle a split ring", S::kVertices, S::kToggle, 0, 100, 100, {6}, {2, 6}, true},
-        {"toggle on empty space", S::kVertices, S::kToggle, 0, 50, 50, {0}, {0}, false},
-        {"face by its centre", S::kFaces, S::kSet, 0, 52, 50, {1}, {0}, true},
-        {"toggle a face", S::kFaces, S::kToggle, 0, 150, 50, {0}, {0, 1}, true},
-        {"triangle by its centre", S::kTriangles, S::kSet, 0, 67, 33, {}, {0}, true},
+        {"toggle a split ring", PSel::kVertices, PSel::kToggle, 0, 100, 100, {6}, {2, 6}, true},
+        {"toggle on empty space", PSel::kVertices, PSel::kToggle, 0, 50, 50, {0}, {0}, false},
+        {"face by its centre", PSel::kFaces, PSel::kSet, 0, 52, 50, {1}, {0}, true},
+        {"toggle a face", PSel::kFaces, PSel::kToggle, 0, 150, 50, {0}, {0, 1}, true},
+        {"triangle by its centre", PSel::kTriangles, PSel::kSet, 0, 67, 33, {}, {0}, true},
     };
     for (const Case& c : cases) {
         bridge->elementMode = c.kind;
@@ -111,27 +105,27 @@ TEST_F(PolyPick, AClickSelectsByKindOperationAndTool) {
 }
 
 TEST_F(PolyPick, AnEdgeClickTakesTheLowestOfEqualCandidates) {
-    bridge->elementMode = S::kEdges;
+    bridge->elementMode = PSel::kEdges;
     editor->PickPoint(&view, 2, 1, true);
-    EXPECT_EQ(Selected(S::kEdges), (std::set<int32_t>{FirstEdgeAt(0)}));
+    EXPECT_EQ(Selected(PSel::kEdges), (std::set<int32_t>{FirstEdgeAt(0)}));
 }
 
 TEST_F(PolyPick, ShiftTakesTheFrontMostOverTheNearest) {
     Surface()->GetVertices()[4].position = QorVector(3.0, 0.0, -5.0, 1.0);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kGeometryChanged);
     editor->PickPoint(&view, 0, 0, true);
-    EXPECT_EQ(Selected(S::kVertices), (std::set<int32_t>{0}));
+    EXPECT_EQ(Selected(PSel::kVertices), (std::set<int32_t>{0}));
     shift.down = true;
     editor->PickPoint(&view, 0, 0, true);
-    EXPECT_EQ(Selected(S::kVertices), (std::set<int32_t>{4}));
+    EXPECT_EQ(Selected(PSel::kVertices), (std::set<int32_t>{4}));
 }
 
 TEST_F(PolyPick, AClickSeesOnlyShownVerticesARectangleSeesThemAll) {
     bridge->state.showUnselected[0] = 0;
     editor->PickPoint(&view, 1, 1, true);
-    EXPECT_TRUE(Selected(S::kVertices).empty());
+    EXPECT_TRUE(Selected(PSel::kVertices).empty());
     EXPECT_TRUE(editor->PickRect(&view, -1, -1, 101, 101));
-    EXPECT_EQ(Selected(S::kVertices), (std::set<int32_t>{0, 1, 2, 3, 6}));
+    EXPECT_EQ(Selected(PSel::kVertices), (std::set<int32_t>{0, 1, 2, 3, 6}));
     EXPECT_EQ(global.GetHistory().GetUndoAt(0)->GetString(0).ToStdString(), "Select Rect");
 }
 
@@ -146,9 +140,9 @@ TEST_F(PolyPick, ARectangleActsByOperationWithoutRings) {
     // The rectangle holds vertices 1, 2 and 6 (not 2's ring partner's own ring beyond it), the
     // right face's centre and the left face's none.
     const Case cases[] = {
-        {S::kVertices, S::kSet, {0}, {1, 2, 6}, true}, {S::kVertices, S::kAdd, {1, 2, 6}, {1, 2, 6}, false},
-        {S::kVertices, S::kRemove, {0, 1}, {0}, true}, {S::kVertices, S::kToggle, {1, 4}, {2, 4, 6}, true},
-        {S::kFaces, S::kSet, {0}, {1}, true},          {S::kFaces, S::kToggle, {1}, {}, true},
+        {PSel::kVertices, PSel::kSet, {0}, {1, 2, 6}, true}, {PSel::kVertices, PSel::kAdd, {1, 2, 6}, {1, 2, 6}, false},
+        {PSel::kVertices, PSel::kRemove, {0, 1}, {0}, true}, {PSel::kVertices, PSel::kToggle, {1, 4}, {2, 4, 6}, true},
+        {PSel::kFaces, PSel::kSet, {0}, {1}, true},          {PSel::kFaces, PSel::kToggle, {1}, {}, true},
     };
     for (const Case& c : cases) {
         bridge->elementMode = c.kind;
@@ -162,7 +156,7 @@ TEST_F(PolyPick, ARectangleActsByOperationWithoutRings) {
 }
 
 TEST_F(PolyPick, ARectangleWithNoKindIsTakenAndSelectsNothing) {
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = PSel::kNone;
     const std::vector<uint8_t> before = Saved();
     EXPECT_TRUE(editor->PickRect(&view, -1000, -1000, 1000, 1000));
     EXPECT_EQ(Saved(), before);
@@ -173,13 +167,13 @@ TEST_F(PolyPick, ARectangleWithNoKindIsTakenAndSelectsNothing) {
 }
 
 TEST_F(PolyPick, EdgeRectanglesReachBothEdgeLists) {
-    bridge->elementMode = S::kEdges;
+    bridge->elementMode = PSel::kEdges;
     EXPECT_TRUE(editor->PickRect(&view, -1, -1, 101, 101));
     for (const auto* edges : {&Surface()->GetTriangleEdges(), &Surface()->GetFaceEdges()})
         for (const QorPolyEdge& edge : *edges) {
             const bool inside =
                 edge.vertices[0] != 4 && edge.vertices[0] != 5 && edge.vertices[1] != 4 && edge.vertices[1] != 5;
-            EXPECT_EQ(S::IsSelected(edge), inside) << edge.vertices[0] << "-" << edge.vertices[1];
+            EXPECT_EQ(PSel::IsSelected(edge), inside) << edge.vertices[0] << "-" << edge.vertices[1];
         }
 }
 
@@ -207,7 +201,7 @@ TEST_F(PolyPick, LocalModePicksAndSnapsThroughTheNodesMatrix) {
     for (int32_t mode : {0, 1}) {
         bridge->coordinateMode = mode;
         editor->PickPoint(&view, 205, 1, true);
-        EXPECT_EQ(Selected(S::kVertices), (std::set<int32_t>{4})) << mode;
+        EXPECT_EQ(Selected(PSel::kVertices), (std::set<int32_t>{4})) << mode;
         editor->PickPoint(&view, 50, 50, true);
     }
     bridge->coordinateMode = 0;
@@ -232,9 +226,9 @@ protected:
 };
 
 TEST_F(PolyOverlay, SoftwareDrawingCountsEachColourElement) {
-    Preselect(S::kVertices, {0});
-    S::ApplyToElement(*Surface(), S::kVertices, 2, S::kAdd);
-    S::SetSelected(Surface()->GetFaceEdges()[0], true);
+    Preselect(PSel::kVertices, {0});
+    PSel::ApplyToElement(*Surface(), PSel::kVertices, 2, PSel::kAdd);
+    PSel::SetSelected(Surface()->GetFaceEdges()[0], true);
     bridge->state.showUnselected[3] = 1;
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     view.zoom = 2.0;
@@ -251,7 +245,7 @@ TEST_F(PolyOverlay, SoftwareDrawingCountsEachColourElement) {
     }
 
     view.painted.clear();
-    bridge->elementMode = S::kEdges;
+    bridge->elementMode = PSel::kEdges;
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     editor->DrawOverlay(&view);
     EXPECT_EQ(Counts()[25], 1);
@@ -260,7 +254,7 @@ TEST_F(PolyOverlay, SoftwareDrawingCountsEachColourElement) {
 
     // Triangle mode: the triangles' edges and centres.
     view.painted.clear();
-    bridge->elementMode = S::kTriangles;
+    bridge->elementMode = PSel::kTriangles;
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     editor->DrawOverlay(&view);
     EXPECT_EQ(Counts()[32], 4);

@@ -35,12 +35,13 @@ using namespace modelling_test;
 using Editor = CQorEditEditorPolygonal;
 using Groups = CQorEditEditorPolygonalGroups;
 using Vertices = CQorEditEditorPolygonalVertices;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 enum class Form { kElements, kSelection };
 
-// A wavy n x n grid of quads written into the edited surface: no rings, every vertex its own.
-void BuildWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
+// A wavy n x n grid of quads over -2 .. 2, centred on the origin, written into the edited surface:
+// no rings, every vertex its own.
+void BuildCentredWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
     const int32_t side = n + 1;
     surface.AllocateMesh(side * side, 2 * n * n, n * n, 0, 0);
     for (int32_t j = 0; j < side; ++j)
@@ -155,20 +156,20 @@ protected:
             Type(GPage().GetEdit(Groups::kGroup), std::to_string(random() % 4));
             bridge->selectionOperation = static_cast<int32_t>(random() % 4);
             QTest::mouseClick(GPage().GetButton(Groups::kSelectFaces), Qt::LeftButton);
-            bridge->selectionOperation = S::kSet;
+            bridge->selectionOperation = PSel::kSet;
         };
         return {
-            {"Flip Normals", S::kFaces, Form::kElements, flip},
-            {"Flatten", S::kFaces, Form::kElements, flatten},
-            {"Update Group ID", S::kFaces, Form::kElements, group},
-            {"Subdivision Lock Vertices", S::kVertices, Form::kElements, lock},
-            {"Update Vertices Colors", S::kVertices, Form::kElements, colour},
-            {"Update Vertices U Mapping", S::kVertices, Form::kElements, mapping(Vertices::kU)},
-            {"Update Vertices V Mapping", S::kVertices, Form::kElements, mapping(Vertices::kV)},
-            {"Update Vertices W Mapping", S::kVertices, Form::kElements, mapping(Vertices::kW)},
-            {"Group Shading Change", S::kFaces, Form::kElements, shading},
-            {"Group Material Change", S::kFaces, Form::kElements, material},
-            {"Group Select", S::kFaces, Form::kSelection, select},
+            {"Flip Normals", PSel::kFaces, Form::kElements, flip},
+            {"Flatten", PSel::kFaces, Form::kElements, flatten},
+            {"Update Group ID", PSel::kFaces, Form::kElements, group},
+            {"Subdivision Lock Vertices", PSel::kVertices, Form::kElements, lock},
+            {"Update Vertices Colors", PSel::kVertices, Form::kElements, colour},
+            {"Update Vertices U Mapping", PSel::kVertices, Form::kElements, mapping(Vertices::kU)},
+            {"Update Vertices V Mapping", PSel::kVertices, Form::kElements, mapping(Vertices::kV)},
+            {"Update Vertices W Mapping", PSel::kVertices, Form::kElements, mapping(Vertices::kW)},
+            {"Group Shading Change", PSel::kFaces, Form::kElements, shading},
+            {"Group Material Change", PSel::kFaces, Form::kElements, material},
+            {"Group Select", PSel::kFaces, Form::kSelection, select},
         };
     }
 
@@ -197,12 +198,12 @@ protected:
         editor->UpdateAfterEdit(Editor::kTopologyChanged);
         bridge->elementMode = mode;
         for (int32_t k = 1; k <= 4; ++k)
-            S::ApplyToAll(s, k, S::kUnselectAll);
-        const int32_t count = mode == S::kFaces ? s.GetFaceCount() : s.GetVertexCount();
-        S::ApplyToElement(s, mode, static_cast<int32_t>(random() % static_cast<uint32_t>(count)), S::kAdd, true);
+            PSel::ApplyToAll(s, k, PSel::kUnselectAll);
+        const int32_t count = mode == PSel::kFaces ? s.GetFaceCount() : s.GetVertexCount();
+        PSel::ApplyToElement(s, mode, static_cast<int32_t>(random() % static_cast<uint32_t>(count)), PSel::kAdd, true);
         for (int32_t i = 0; i < count; ++i)
             if (random() % 3 == 0)
-                S::ApplyToElement(s, mode, i, S::kAdd, true);
+                PSel::ApplyToElement(s, mode, i, PSel::kAdd, true);
         editor->UpdateAfterEdit(Editor::kSelectionChanged);
     }
 
@@ -224,7 +225,7 @@ TEST_F(PolyRecordForms, SeededOperationsUndoAndRedoToTheSavedBytesInTheirRecordF
                 if (fixture == 0)
                     BuildUnitCube(*Surface());
                 else
-                    BuildWavyGrid(*Surface(), 4);
+                    BuildCentredWavyGrid(*Surface(), 4);
                 std::mt19937 random(seed * 7919u + static_cast<uint32_t>(fixture));
                 Seed(random, op.mode);
                 const std::vector<uint8_t> before = Saved();
@@ -256,7 +257,7 @@ TEST_F(PolyRecordForms, SeededOperationsUndoAndRedoToTheSavedBytesInTheirRecordF
 // On a 150 x 150 grid (22,801 vertices) with ten elements selected, every record holds a small
 // fraction of what a whole copy would; the selection record holds one bit per face.
 TEST_F(PolyRecordForms, RecordsOnALargeGridHoldFarLessThanAWholeCopy) {
-    BuildWavyGrid(*Surface(), 150);
+    BuildCentredWavyGrid(*Surface(), 150);
     editor->UpdateAfterEdit(Editor::kTopologyChanged);
     const int64_t whole = Surface()->GetSaveSize(0);
     for (const Operation& op : Operations()) {
@@ -264,10 +265,10 @@ TEST_F(PolyRecordForms, RecordsOnALargeGridHoldFarLessThanAWholeCopy) {
         QorSurfacePolygonal& s = *Surface();
         bridge->elementMode = op.mode;
         for (int32_t k = 1; k <= 4; ++k)
-            S::ApplyToAll(s, k, S::kUnselectAll);
+            PSel::ApplyToAll(s, k, PSel::kUnselectAll);
         // Ten neighbouring faces of one row, or ten vertices of one row.
         for (int32_t i = 0; i < 10; ++i)
-            S::ApplyToElement(s, op.mode, 75 * 151 + 70 + i, S::kAdd, true);
+            PSel::ApplyToElement(s, op.mode, 75 * 151 + 70 + i, PSel::kAdd, true);
         for (QorPolyFace& f : s.GetFaces())
             f.group = 0;
         s.GetFaces()[5].group = 3;

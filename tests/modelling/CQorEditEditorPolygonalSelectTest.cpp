@@ -10,8 +10,8 @@
 namespace {
 
 using namespace modelling_test;
-using Page = CQorEditEditorPolygonalSelect;
-namespace S = QorPolyEditSelection;
+using SelectPage = CQorEditEditorPolygonalSelect;
+namespace PSel = QorPolyEditSelection;
 
 constexpr int32_t kEnabling[] = {
     QOR_MESSAGE_MODELING_POLY_ENABLE_VERTEX_DELETE,    QOR_MESSAGE_MODELING_POLY_ENABLE_VERTEX_DELETE_ISOLATED,
@@ -31,11 +31,11 @@ TEST_F(PolyEditor, EachKindTellsTheToolBarAndEnablesItsOperations) {
         std::vector<int32_t> enabled;
     };
     const Case cases[] = {
-        {Page::kEdges, 2, "Selected - Edges", {0, 1, 0, 0}, {5, 6}},
-        {Page::kTriangles, 3, "Selected - Triangles", {0, 0, 1, 0}, {}},
-        {Page::kFaces, 4, "Selected - Faces", {0, 0, 0, 1}, {7, 8, 9, 10, 11}},
-        {Page::kFaces, 0, "Selected - None", {0, 0, 0, 0}, {}},
-        {Page::kVertices, 1, "Selected - Vertices", {1, 0, 0, 0}, {0, 1, 2, 3, 4}},
+        {SelectPage::kEdges, 2, "Selected - Edges", {0, 1, 0, 0}, {5, 6}},
+        {SelectPage::kTriangles, 3, "Selected - Triangles", {0, 0, 1, 0}, {}},
+        {SelectPage::kFaces, 4, "Selected - Faces", {0, 0, 0, 1}, {7, 8, 9, 10, 11}},
+        {SelectPage::kFaces, 0, "Selected - None", {0, 0, 0, 0}, {}},
+        {SelectPage::kVertices, 1, "Selected - Vertices", {1, 0, 0, 0}, {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         listener->messages.clear();
@@ -63,18 +63,18 @@ TEST_F(PolyEditor, EachKindTellsTheToolBarAndEnablesItsOperations) {
                     enabling.push_back({m.id, m.param, static_cast<int64_t>(m.data)});
         EXPECT_EQ(enabling, expected) << c.mode;
         EXPECT_EQ(Count(QOR_MESSAGE_UI_VIEW_UPDATE), 1);
-        for (int32_t id : {Page::kVertices, Page::kEdges, Page::kTriangles, Page::kFaces})
+        for (int32_t id : {SelectPage::kVertices, SelectPage::kEdges, SelectPage::kTriangles, SelectPage::kFaces})
             EXPECT_EQ(Page().GetButton(id)->GetPressedLook(), id == c.button && c.mode != 0);
     }
 }
 
 TEST_F(PolyEditor, CountsShowTheSelectedTotalAndTheOnlyItem) {
     UseCube();
-    Click(Page::kTriangles);
+    Click(SelectPage::kTriangles);
     auto& faces = Surface()->GetTriangles();
     ASSERT_EQ(faces.size(), 12u);
     listener->messages.clear();
-    S::SetSelected(faces[2], true);
+    PSel::SetSelected(faces[2], true);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     EXPECT_EQ(Page().GetSelectedCount(), 1);
     EXPECT_EQ(Page().GetTotalCount(), 12);
@@ -82,42 +82,42 @@ TEST_F(PolyEditor, CountsShowTheSelectedTotalAndTheOnlyItem) {
     EXPECT_EQ(Messages(QOR_MESSAGE_MODELING_POLY_SET_SELECT_COUNT, QOR_MESSAGE_MODELING_POLY_SET_SELECT_TOTAL),
               (std::vector<std::vector<int64_t>>{{QOR_MESSAGE_MODELING_POLY_SET_SELECT_COUNT, 255, 1},
                                                  {QOR_MESSAGE_MODELING_POLY_SET_SELECT_TOTAL, 255, 12}}));
-    S::SetSelected(faces[0], true);
+    PSel::SetSelected(faces[0], true);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     EXPECT_EQ(Page().GetSelectedCount(), 2);
     EXPECT_EQ(Page().GetCurrentItem(), -1);
-    Click(Page::kTriangles);
+    Click(SelectPage::kTriangles);
     EXPECT_EQ(Page().GetSelectedCount(), 0);
     EXPECT_EQ(Page().GetTotalCount(), 0);
     EXPECT_EQ(Page().GetCurrentItem(), -1);
 }
 
 TEST_F(PolyEditor, PressingTheCurrentOperationOrCoordinateModeSendsNoToolBarMessage) {
-    Click(Page::kAdd);
+    Click(SelectPage::kAdd);
     EXPECT_EQ(bridge->selectionOperation, 1);
-    EXPECT_TRUE(Page().GetButton(Page::kAdd)->GetPressedLook());
-    EXPECT_FALSE(Page().GetButton(Page::kSet)->GetPressedLook());
+    EXPECT_TRUE(Page().GetButton(SelectPage::kAdd)->GetPressedLook());
+    EXPECT_FALSE(Page().GetButton(SelectPage::kSet)->GetPressedLook());
     listener->messages.clear();
-    Click(Page::kAdd);
+    Click(SelectPage::kAdd);
     EXPECT_TRUE(listener->messages.empty());
 
-    Click(Page::kWorld);
+    Click(SelectPage::kWorld);
     EXPECT_EQ(bridge->state.localShown, 0);
     listener->messages.clear();
-    Click(Page::kWorld);
+    Click(SelectPage::kWorld);
     EXPECT_TRUE(Messages(QOR_MESSAGE_STATUS_TOOLBAR_EDITPOLY_SET_WORLD, QOR_MESSAGE_STATUS_TOOLBAR_EDITPOLY_SET_TOGGLE)
                     .empty());
     EXPECT_EQ(Count(QOR_MESSAGE_UI_VIEW_UPDATE), 1);
-    Click(Page::kLocal);
+    Click(SelectPage::kLocal);
     EXPECT_EQ(bridge->state.localShown, 1);
-    EXPECT_TRUE(Page().GetButton(Page::kLocal)->GetPressedLook());
+    EXPECT_TRUE(Page().GetButton(SelectPage::kLocal)->GetPressedLook());
 }
 
 TEST_F(PolyEditor, CommandsWithNoKindDoNothing) {
-    Click(Page::kVertices);
+    Click(SelectPage::kVertices);
     ASSERT_EQ(bridge->elementMode, 0);
     const std::vector<uint8_t> before = Saved();
-    for (int32_t id : {Page::kAll, Page::kNone, Page::kInvert})
+    for (int32_t id : {SelectPage::kAll, SelectPage::kNone, SelectPage::kInvert})
         Click(id);
     EXPECT_EQ(Saved(), before);
     EXPECT_EQ(Undos(), 0);

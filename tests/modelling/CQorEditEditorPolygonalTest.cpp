@@ -11,7 +11,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 TEST_F(PolyEditor, OpensWithTheDefaultModesPagesAndSwitches) {
     EXPECT_EQ(bridge->editor, editor.get());
@@ -145,7 +145,7 @@ TEST_F(PolyEditor, TheBusTableSetsModesToolsAndSubdivisionSteps) {
 }
 
 TEST_F(PolyEditor, DeleteElementInTriangleModeOrWithNoKindChangesNothing) {
-    S::ApplyToAll(*Surface(), S::kTriangles, S::kSelectAll);
+    PSel::ApplyToAll(*Surface(), PSel::kTriangles, PSel::kSelectAll);
     for (int32_t mode : {3, 0}) {
         bridge->elementMode = mode;
         const std::vector<uint8_t> before = Saved();
@@ -161,7 +161,7 @@ TEST_F(PolyEditor, WholeKindCommandsRecordOnceAndUndoToTheSameBytes) {
     const std::vector<uint8_t> start = Saved();
     listener->messages.clear();
     Click(CQorEditEditorPolygonalSelect::kAll);
-    EXPECT_EQ(S::Count(*Surface(), S::kFaces).selected, Surface()->GetFaceCount());
+    EXPECT_EQ(PSel::Count(*Surface(), PSel::kFaces).selected, Surface()->GetFaceCount());
     ASSERT_EQ(Undos(), 1);
     const std::string description = global.GetHistory().GetUndoAt(0)->GetDescription().ToStdString();
     EXPECT_EQ(description.rfind("Surface - Box:", 0), 0u) << description;
@@ -174,7 +174,7 @@ TEST_F(PolyEditor, WholeKindCommandsRecordOnceAndUndoToTheSameBytes) {
     EXPECT_EQ(Undos(), 1);
     const std::vector<uint8_t> all = Saved();
     Click(CQorEditEditorPolygonalSelect::kInvert);
-    EXPECT_EQ(S::Count(*Surface(), S::kFaces).selected, 0);
+    EXPECT_EQ(PSel::Count(*Surface(), PSel::kFaces).selected, 0);
     EXPECT_EQ(Undos(), 2);
 
     global.GetHistory().Undo();
@@ -189,9 +189,9 @@ TEST_F(PolyEditor, EdgeCommandsReachTriangleAndFaceEdges) {
     Click(CQorEditEditorPolygonalSelect::kEdges);
     editor->SelectAllEdges();
     for (const QorPolyEdge& edge : Surface()->GetTriangleEdges())
-        EXPECT_TRUE(S::IsSelected(edge));
+        EXPECT_TRUE(PSel::IsSelected(edge));
     for (const QorPolyEdge& edge : Surface()->GetFaceEdges())
-        EXPECT_TRUE(S::IsSelected(edge));
+        EXPECT_TRUE(PSel::IsSelected(edge));
     // The removal mark is never the selection.
     for (const QorPolyEdge& edge : Surface()->GetFaceEdges())
         EXPECT_EQ(edge.flags & QorPolyEdge::kFlagSelected, 0u);

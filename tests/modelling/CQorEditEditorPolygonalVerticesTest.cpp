@@ -19,18 +19,18 @@ namespace {
 
 using namespace modelling_test;
 using Vertices = CQorEditEditorPolygonalVertices;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 class PolyVertices : public PolyEditor {
 protected:
     Vertices& VPage() { return *editor->GetVerticesPage(); }
     void VerticesMode() {
-        if (bridge->elementMode != S::kVertices)
+        if (bridge->elementMode != PSel::kVertices)
             Click(CQorEditEditorPolygonalSelect::kVertices);
     }
     void SelectVertices(std::initializer_list<int32_t> vertices) {
         for (int32_t v : vertices)
-            S::SetSelected(Surface()->GetVertices()[static_cast<size_t>(v)], true);
+            PSel::SetSelected(Surface()->GetVertices()[static_cast<size_t>(v)], true);
         editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     }
     void Press(int32_t id) {

@@ -16,19 +16,19 @@ namespace modelling_test {
 namespace {
 
 using Texts = std::vector<std::string>;
-using Page = CQorEditSurfaceToolRenderQuality;
+using QualityPage = CQorEditSurfaceToolRenderQuality;
 
 class RenderQualityPage : public SurfaceToolsPanelFixture {
 protected:
     // The page of the one selected record: NURBS N or polygonal A of the editable node.
-    Page* OpenFor(bool nurbs) {
+    QualityPage* OpenFor(bool nurbs) {
         Open(*editable, {nurbs ? "N" : "A"});
-        Page* page = nurbs ? static_cast<Page*>(PageOf<CQorEditSurfaceToolRenderQualityNURBS>())
-                           : static_cast<Page*>(PageOf<CQorEditSurfaceToolRenderQualityPoly>());
+        QualityPage* page = nurbs ? static_cast<QualityPage*>(PageOf<CQorEditSurfaceToolRenderQualityNURBS>())
+                                  : static_cast<QualityPage*>(PageOf<CQorEditSurfaceToolRenderQualityPoly>());
         EXPECT_NE(page, nullptr);
         return page;
     }
-    static int IndexOf(const Page& page, int32_t id) {
+    static int IndexOf(const QualityPage& page, int32_t id) {
         for (int i = 0; i < page.GetSettingCount(); ++i)
             if (page.GetSetting(i).id == id)
                 return i;
@@ -69,7 +69,7 @@ TEST_F(RenderQualityPage, TypedValuesAreBroughtIntoTheirRangesOneStepEach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.nurbs ? "NURBS " : "polygonal ") + std::to_string(c.field) + " " + c.typed);
         History().Clear();
-        Page* page = OpenFor(c.nurbs);
+        QualityPage* page = OpenFor(c.nurbs);
         ASSERT_NE(page, nullptr);
         QorSurfaceInfo& record = RecordOf(c.nurbs);
         // Every field enabled, so that each can be typed into.
@@ -84,7 +84,7 @@ TEST_F(RenderQualityPage, TypedValuesAreBroughtIntoTheirRangesOneStepEach) {
 }
 
 TEST_F(RenderQualityPage, TheSameValueTypedAgainRecordsNothing) {
-    Page* page = OpenFor(true);
+    QualityPage* page = OpenFor(true);
     ASSERT_NE(page, nullptr);
     RecordOf(true).SetSubsurfaceSamples(5000);
     page->Refresh(true);
@@ -94,7 +94,7 @@ TEST_F(RenderQualityPage, TheSameValueTypedAgainRecordsNothing) {
 }
 
 TEST_F(RenderQualityPage, StepsGoOnlyWhileTheirConditionHolds) {
-    Page* page = OpenFor(true);
+    QualityPage* page = OpenFor(true);
     ASSERT_NE(page, nullptr);
     QorSurfaceInfo& record = RecordOf(true);
     const int irradiance = IndexOf(*page, 2630);
@@ -121,7 +121,7 @@ TEST_F(RenderQualityPage, StepsGoOnlyWhileTheirConditionHolds) {
 }
 
 TEST_F(RenderQualityPage, DoublingKeepsTheValueOutOfRangeUntilTheNextCommit) {
-    Page* page = OpenFor(false);
+    QualityPage* page = OpenFor(false);
     ASSERT_NE(page, nullptr);
     QorSurfaceInfo& record = RecordOf(false);
     record.SetPolyQualityMode(1);
@@ -145,7 +145,7 @@ TEST_F(RenderQualityPage, DoublingKeepsTheValueOutOfRangeUntilTheNextCommit) {
 }
 
 TEST_F(RenderQualityPage, OnlyTheChosenMethodsFieldsAreEnabled) {
-    Page* page = OpenFor(true);
+    QualityPage* page = OpenFor(true);
     ASSERT_NE(page, nullptr);
     QorSurfaceInfo& record = RecordOf(true);
     const int before = viewFocus.focused;
@@ -164,7 +164,7 @@ TEST_F(RenderQualityPage, OnlyTheChosenMethodsFieldsAreEnabled) {
         EXPECT_EQ(page->GetDownButton(i)->isEnabled(), row.enabled) << row.field;
         EXPECT_EQ(page->GetUpButton(i)->isEnabled(), row.enabled) << row.field;
     }
-    for (int i = 0; i < Page::kRadioCount; ++i)
+    for (int i = 0; i < QualityPage::kRadioCount; ++i)
         EXPECT_TRUE(page->GetAccelerationButton(i)->isEnabled());
     // The chosen method again changes nothing.
     Click(*page->GetMethodButton(2));
@@ -174,7 +174,7 @@ TEST_F(RenderQualityPage, OnlyTheChosenMethodsFieldsAreEnabled) {
 }
 
 TEST_F(RenderQualityPage, TheAccelerationStructureIsOneStep) {
-    Page* page = OpenFor(false);
+    QualityPage* page = OpenFor(false);
     ASSERT_NE(page, nullptr);
     QorSurfaceInfo& record = RecordOf(false);
     const int32_t was = record.GetRaySearchStructure();
@@ -198,7 +198,7 @@ TEST_F(RenderQualityPage, ThePagesCarryTheirControlIds) {
                  2420, 2421, 2412, 2413, 1463, 1464, 1002, 2422, 2435, 1449, 2635, 1465}},
     };
     for (const Case& c : cases) {
-        Page* page = OpenFor(c.nurbs);
+        QualityPage* page = OpenFor(c.nurbs);
         ASSERT_NE(page, nullptr);
         for (int32_t id : c.ids)
             EXPECT_NE(dialog_controls::FindControl(*page, id), nullptr) << c.nurbs << " " << id;

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
+namespace CSel = QorCurvesEditSelection;
 
 constexpr int kDragMove = 50;
 constexpr int kDragRotate = 53;
@@ -70,7 +70,7 @@ TEST_F(CurvesDrag, AMoveDragTakesTheScreenDeltaInAFrontViewTurnedIntoTheNodeInWo
         bridge->coordinateMode = c.coordinateMode;
         global.GetEditingState()->SetAxisConstraint(c.axis);
         view.record.viewType = c.viewType;
-        SelectElements(0, S::kPoints, {1});
+        SelectElements(0, CSel::kPoints, {1});
         listener->messages.clear();
         const int undos = Undos();
         Drag(view, 1, kDragMove, 5, 3);
@@ -83,7 +83,7 @@ TEST_F(CurvesDrag, AMoveDragTakesTheScreenDeltaInAFrontViewTurnedIntoTheNodeInWo
 }
 
 TEST_F(CurvesDrag, AMoveCarriesThePivotUnlessItIsLockedAndUndoGivesTheCurvesBack) {
-    SelectElements(0, S::kPoints, {1, 2});
+    SelectElements(0, CSel::kPoints, {1, 2});
     const std::vector<uint8_t> before = Saved();
     SetTool(1);
     Drag(view, 1, kDragMove, 10, 0, 3);
@@ -112,7 +112,7 @@ TEST_F(CurvesDrag, APressThatSelectsAndItsDragAreOneRecord) {
     EXPECT_EQ(Undos(), undos + 1);
     global.GetHistory().Undo();
     ExpectPoint(0, 1, 100, 0);
-    EXPECT_EQ(Curve(0).GetControlPoint(1).flags & S::kSelected, 0u);
+    EXPECT_EQ(Curve(0).GetControlPoint(1).flags & CSel::kSelected, 0u);
 }
 
 TEST_F(CurvesDrag, RotateTurnsAboutTheAxisOfTheViewAndDirection) {
@@ -134,7 +134,7 @@ TEST_F(CurvesDrag, RotateTurnsAboutTheAxisOfTheViewAndDirection) {
         Curve(2).GetControlPointPtr(0)->x = 500.0;
         Curve(2).GetControlPointPtr(0)->y = 0.0;
         Curve(2).GetControlPointPtr(0)->z = 0.0;
-        SelectElements(2, S::kPoints, {0});
+        SelectElements(2, CSel::kPoints, {0});
         // The pivot stands apart from the point, so the turn moves it.
         global.GetEditingState()->pivotLock = 1;
         global.GetEditingState()->transformCentre = QorVector(400, 100, 0, 1);
@@ -150,21 +150,21 @@ TEST_F(CurvesDrag, RotateTurnsAboutTheAxisOfTheViewAndDirection) {
     }
     // A quarter turn in the top view about the pivot between two points.
     view.record.viewType = QorViewState::kTypeTop;
-    SelectElements(0, S::kPoints, {1, 3});
+    SelectElements(0, CSel::kPoints, {1, 3});
     Drag(view, 2, kDragRotate, 180, 0);
     ExpectPoint(0, 1, 200, 100);
     ExpectPoint(0, 3, 200, -100);
 }
 
 TEST_F(CurvesDrag, ScaleByViewDirectionOrUniformlyWithADraggedNode) {
-    SelectElements(0, S::kPoints, {1, 3});
+    SelectElements(0, CSel::kPoints, {1, 3});
     Drag(view, 3, kDragScale, 100, 0);
     ExpectPoint(0, 1, 70, 0);
     ExpectPoint(0, 3, 330, 0);
     EXPECT_EQ(NewestUndo(), "Curves - Crv - Scale");
 
     // Dragging the node: the axis constraint chooses, and the accumulated scale grows.
-    SelectElements(2, S::kPoints, {0, 1, 2});
+    SelectElements(2, CSel::kPoints, {0, 1, 2});
     const QorVector before[3] = {Point(2, 0), Point(2, 1), Point(2, 2)};
     global.GetEditingState()->SetAxisConstraint(3);
     global.GetEditingState()->scaleFactor = 1.0;
@@ -190,13 +190,13 @@ TEST_F(CurvesDrag, AKnotDragRefitsTheControlPoints) {
     fifth.SetPosition(QorVector(400, 0, 0, 1));
     Curve(0).AddControlPoint(fifth);
     editor->UpdateAfterEdit(CQorEditEditorCurves::kPointsChanged);
-    bridge->elementMode = S::kKnots;
+    bridge->elementMode = CSel::kKnots;
     int inner = -1;
     for (int k = 0; k < Curve(0).GetKnotCount() && inner == -1; ++k)
         if (!Curve(0).IsEndKnot(k) && Curve(0).GetKnot(k).x > 1.0)
             inner = k;
     ASSERT_GE(inner, 0);
-    SelectElements(0, S::kKnots, {inner});
+    SelectElements(0, CSel::kKnots, {inner});
     const QorControlPoint knot = Curve(0).GetKnot(inner);
     Drag(view, 1, kDragMove, 0, 10);
     // The curve passes through the moved knot: its record is put back on the refitted curve.
@@ -210,7 +210,7 @@ TEST_F(CurvesDrag, AKnotDragRefitsTheControlPoints) {
 }
 
 TEST_F(CurvesDrag, MoveTangentSlidesTheSingleSelectionAndCarriesALockedPivot) {
-    SelectElements(0, S::kPoints, {1});
+    SelectElements(0, CSel::kPoints, {1});
     global.GetEditingState()->pivotLock = 1;
     global.GetEditingState()->transformCentre = QorVector(0, 0, 0, 1);
     Drag(view, 6, kDragMoveTangent, 10, 0);
@@ -220,7 +220,7 @@ TEST_F(CurvesDrag, MoveTangentSlidesTheSingleSelectionAndCarriesALockedPivot) {
     EXPECT_EQ(NewestUndo(), "Curves - Crv - Move Tangent");
     global.GetEditingState()->pivotLock = 0;
     // Two points: no direction, nothing moves.
-    SelectElements(0, S::kPoints, {1, 2});
+    SelectElements(0, CSel::kPoints, {1, 2});
     Drag(view, 6, kDragMoveTangent, 10, 0);
     ExpectPoint(0, 1, 90, 0);
     ExpectPoint(0, 2, 200, 0);
@@ -245,19 +245,19 @@ TEST_F(CurvesDrag, AddPointStartsACurveOrExtendsTheSelectedEnd) {
     EXPECT_FALSE(Press(view, 150, 400));
     ASSERT_EQ(Curve(3).GetControlPointCount(), 2);
     ExpectPoint(3, 1, 150, 400);
-    EXPECT_EQ(Selected(3, S::kPoints), std::vector<int>{1});
+    EXPECT_EQ(Selected(3, CSel::kPoints), std::vector<int>{1});
 
     // The first point selected: the new one goes before it and takes its hidden coordinate.
     Curve(0).GetControlPointPtr(0)->z = 7.0;
-    SelectElements(0, S::kPoints, {0});
+    SelectElements(0, CSel::kPoints, {0});
     Press(view, -100, 0);
     ASSERT_EQ(Curve(0).GetControlPointCount(), 5);
     ExpectPoint(0, 0, -100, 0, 7);
-    EXPECT_EQ(Selected(0, S::kPoints), std::vector<int>{0});
+    EXPECT_EQ(Selected(0, CSel::kPoints), std::vector<int>{0});
 
     // Two points, or an inner one: the status text and nothing else.
     for (const std::vector<int>& selection : {std::vector<int>{0, 1}, std::vector<int>{2}}) {
-        SelectElements(0, S::kPoints, selection);
+        SelectElements(0, CSel::kPoints, selection);
         listener->messages.clear();
         undos = Undos();
         Press(view, 600, 600);
@@ -273,8 +273,8 @@ TEST_F(CurvesDrag, AddAndInsertPointDragsMoveOnlyThePointTheirPressPlaced) {
     for (int tool : {13, 14}) {
         SCOPED_TRACE(tool);
         SetTool(tool);
-        bridge->elementMode = S::kSpans;
-        SelectElements(0, S::kSpans, {1});
+        bridge->elementMode = CSel::kSpans;
+        SelectElements(0, CSel::kSpans, {1});
         const std::vector<uint8_t> before = Saved();
         const int undos = Undos();
         Press(view, 1000, 1000);
@@ -313,7 +313,7 @@ TEST_F(CurvesDrag, InsertPointSplitsTheClickedSpanAtTheClickedPlace) {
         Press(view, c.x, 200);
         EXPECT_EQ(editor->GetCurrentCurve(), 1);
         ASSERT_EQ(Curve(1).GetControlPointCount(), count + 1);
-        const std::vector<int> selected = Selected(1, S::kPoints);
+        const std::vector<int> selected = Selected(1, CSel::kPoints);
         ASSERT_EQ(selected.size(), 1u);
         ExpectPoint(1, selected[0], c.expectedX, 200);
         EXPECT_EQ(Point(1, selected[0] - 1).x < c.expectedX && c.expectedX < Point(1, selected[0] + 1).x, true);
@@ -329,7 +329,7 @@ TEST_F(CurvesDrag, InsertPointSplitsTheClickedSpanAtTheClickedPlace) {
 
 TEST_F(CurvesDrag, InsertKnotTakesTheLastHitOverAllCurves) {
     SetTool(14);
-    bridge->elementMode = S::kKnots;
+    bridge->elementMode = CSel::kKnots;
     // Curve 1 lies on curve 0: both are hit, the later one wins.
     for (int i = 0; i < 4; ++i)
         Curve(1).GetControlPointPtr(i)->y = 0.0;
@@ -353,7 +353,7 @@ TEST_F(CurvesDrag, InsertKnotTakesTheLastHitOverAllCurves) {
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
+namespace CSel = QorCurvesEditSelection;
 
 // A drag step samples again only the curves it moved; the world copy follows them and takes the
 // display words of the others.
@@ -362,7 +362,7 @@ TEST_F(CurvesDrag, ADragStepRefreshesOnlyTheMovedCurvesAndTheWorldCopyFollows) {
     global.GetWorld()->GetRoot()->UpdateTransform();
     editor->UpdateWorkingCopies();
     bridge->coordinateMode = 1;
-    SelectElements(1, S::kPoints, {2});
+    SelectElements(1, CSel::kPoints, {2});
     const int64_t tables = editor->GetTableBuildCount();
     Drag(view, 1, 50, 4, 0, 3);
     EXPECT_EQ(editor->GetTableBuildCount(), tables + 3);
@@ -391,7 +391,7 @@ TEST_F(CurvesDrag, ADragStepRefreshesOnlyTheMovedCurvesAndTheWorldCopyFollows) {
 TEST_F(CurvesDrag, AWholeCurveMoveCarriesItsTableAndTheWorldCopyAlong) {
     MoveNode(5, 0, 0, 90.0);
     bridge->coordinateMode = 1;
-    bridge->elementMode = S::kCurves;
+    bridge->elementMode = CSel::kCurves;
     SelectCurve(2);
     const int64_t tables = editor->GetTableBuildCount();
     Drag(view, 1, 50, 4, 2, 3);

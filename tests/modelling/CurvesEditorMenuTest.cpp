@@ -21,8 +21,8 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
-namespace M = QorCurvesContextMenu;
+namespace CSel = QorCurvesEditSelection;
+namespace CMenu = QorCurvesContextMenu;
 
 class CurvesMenu : public CurvesEditor {
 protected:
@@ -49,7 +49,7 @@ void CollectIds(const QorMenuItem& item, std::vector<int32_t>& ids) {
 }
 
 TEST(CurvesMenuTree, TheTreeHoldsItsGroupsAndEveryCommandOnce) {
-    const std::unique_ptr<QorMenuItem> tree = M::BuildTree();
+    const std::unique_ptr<QorMenuItem> tree = CMenu::BuildTree();
     EXPECT_EQ(tree->GetName().ToStdString(), "Curves Editor Context Menu");
     std::vector<std::string> top;
     for (int32_t i = 0; i < tree->GetChildCount(); ++i)
@@ -116,13 +116,13 @@ TEST(CurvesMenuTree, TheTreeHoldsItsGroupsAndEveryCommandOnce) {
     EXPECT_EQ(tree->FindById(0x2200)->GetName().ToStdString(), "Select Camera");
     EXPECT_EQ(tree->FindById(0x2300)->GetName().ToStdString(), "Select Spot Light");
     EXPECT_EQ(tree->FindById(0x21A0)->GetName().ToStdString(), "Select Orbit Node");
-    EXPECT_EQ(M::WeightLabel("Increase Weight", 2.0).ToStdString(), "Increase Weight to 2.0000");
-    EXPECT_EQ(M::WeightLabel("Decrease Weight", 0.1).ToStdString(), "Decrease Weight to 0.1000");
+    EXPECT_EQ(CMenu::WeightLabel("Increase Weight", 2.0).ToStdString(), "Increase Weight to 2.0000");
+    EXPECT_EQ(CMenu::WeightLabel("Decrease Weight", 0.1).ToStdString(), "Decrease Weight to 0.1000");
 }
 
 TEST_F(CurvesMenu, APointsLabelsShowWhereTheyLead) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {2});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {2});
     std::unique_ptr<QorMenuItem> tree = Build();
     EXPECT_EQ(Name(*tree, 0x3340), "Increase Index to 3");
     EXPECT_EQ(Name(*tree, 0x3341), "Decrease Index to 1");
@@ -133,20 +133,20 @@ TEST_F(CurvesMenu, APointsLabelsShowWhereTheyLead) {
     EXPECT_EQ(Name(*tree, 0x3350), "<absent>");
     EXPECT_EQ(Name(*tree, 0x3360), "<absent>");
 
-    SelectElements(0, S::kPoints, {3});
+    SelectElements(0, CSel::kPoints, {3});
     tree = Build();
     EXPECT_EQ(Name(*tree, 0x3340), "Increase Index");
     EXPECT_TRUE(Disabled(*tree, 0x3340));
-    SelectElements(0, S::kPoints, {1, 3});
+    SelectElements(0, CSel::kPoints, {1, 3});
     tree = Build();
     EXPECT_TRUE(Disabled(*tree, 0x3342));
     EXPECT_FALSE(Disabled(*tree, 0x3344));
 }
 
 TEST_F(CurvesMenu, AKnotStepTowardsAnEndKnotIsDisabledWithItsPlainText) {
-    bridge->elementMode = S::kKnots;
+    bridge->elementMode = CSel::kKnots;
     // Degree 2 clamped on four points: knots 0, 1, 5 and 6 are end knots.
-    SelectElements(0, S::kKnots, {2});
+    SelectElements(0, CSel::kKnots, {2});
     std::unique_ptr<QorMenuItem> tree = Build();
     EXPECT_EQ(Name(*tree, 0x3351), "Decrease Index");
     EXPECT_TRUE(Disabled(*tree, 0x3351));
@@ -183,10 +183,10 @@ TEST_F(CurvesMenu, WithoutACurrentCurveTheElementGroupsAreAbsentInEveryMode) {
         SCOPED_TRACE(mode);
         SetMode(mode);
         std::unique_ptr<QorMenuItem> tree = Build();
-        EXPECT_EQ(M::FindGroup(*tree, "Control Points"), nullptr);
-        EXPECT_EQ(M::FindGroup(*tree, "Knots"), nullptr);
-        EXPECT_EQ(M::FindGroup(*tree, "Spans"), nullptr);
-        EXPECT_NE(M::FindGroup(*tree, "Curves"), nullptr);
+        EXPECT_EQ(CMenu::FindGroup(*tree, "Control Points"), nullptr);
+        EXPECT_EQ(CMenu::FindGroup(*tree, "Knots"), nullptr);
+        EXPECT_EQ(CMenu::FindGroup(*tree, "Spans"), nullptr);
+        EXPECT_NE(CMenu::FindGroup(*tree, "Curves"), nullptr);
         EXPECT_TRUE(Disabled(*tree, 0x3376));
         EXPECT_TRUE(Disabled(*tree, 0x3377));
         EXPECT_FALSE(Checked(*tree, 0x3370));
@@ -219,16 +219,16 @@ TEST_F(CurvesMenu, EveryIdDoesItsJob) {
         Step check;
     };
     const auto points = [this] {
-        bridge->elementMode = S::kPoints;
-        SelectElements(0, S::kPoints, {1});
+        bridge->elementMode = CSel::kPoints;
+        SelectElements(0, CSel::kPoints, {1});
     };
     const auto knots = [this] {
-        bridge->elementMode = S::kKnots;
-        SelectElements(0, S::kKnots, {3});
+        bridge->elementMode = CSel::kKnots;
+        SelectElements(0, CSel::kKnots, {3});
     };
     const auto spans = [this] {
-        bridge->elementMode = S::kSpans;
-        SelectElements(0, S::kSpans, {0});
+        bridge->elementMode = CSel::kSpans;
+        SelectElements(0, CSel::kSpans, {0});
     };
     const auto curve0 = [this] { SelectCurve(0); };
     const auto undo = [this](const char* action) {
@@ -245,21 +245,21 @@ TEST_F(CurvesMenu, EveryIdDoesItsJob) {
         {0x3323, nullptr, [this] { EXPECT_EQ(bridge->selectionOperation, 3); }},
         {0x3330, points,
          [this] {
-             EXPECT_EQ(Selected(0, S::kPoints), (std::vector<int>{0, 1, 2, 3}));
+             EXPECT_EQ(Selected(0, CSel::kPoints), (std::vector<int>{0, 1, 2, 3}));
          }},
-        {0x3331, points, [this] { EXPECT_TRUE(Selected(0, S::kPoints).empty()); }},
+        {0x3331, points, [this] { EXPECT_TRUE(Selected(0, CSel::kPoints).empty()); }},
         {0x3332, points,
          [this] {
-             EXPECT_EQ(Selected(0, S::kPoints), (std::vector<int>{0, 2, 3}));
+             EXPECT_EQ(Selected(0, CSel::kPoints), (std::vector<int>{0, 2, 3}));
          }},
-        {0x3340, points, [this] { EXPECT_EQ(Selected(0, S::kPoints), std::vector<int>{2}); }},
-        {0x3341, points, [this] { EXPECT_EQ(Selected(0, S::kPoints), std::vector<int>{0}); }},
+        {0x3340, points, [this] { EXPECT_EQ(Selected(0, CSel::kPoints), std::vector<int>{2}); }},
+        {0x3341, points, [this] { EXPECT_EQ(Selected(0, CSel::kPoints), std::vector<int>{0}); }},
         {0x3342, points, [this] { EXPECT_EQ(Curve(0).GetControlPoint(1).weight, 2.0); }},
         {0x3343, points, [this] { EXPECT_EQ(Curve(0).GetControlPoint(1).weight, 0.5); }},
         {0x3344, points, [this] { EXPECT_EQ(Curve(0).GetControlPointCount(), 3); }},
         {0x3345, points, [this] { EXPECT_EQ(Curve(0).GetControlPointCount(), 5); }},
-        {0x3350, knots, [this] { EXPECT_EQ(Selected(0, S::kKnots), std::vector<int>{4}); }},
-        {0x3351, knots, [this] { EXPECT_EQ(Selected(0, S::kKnots), std::vector<int>{2}); }},
+        {0x3350, knots, [this] { EXPECT_EQ(Selected(0, CSel::kKnots), std::vector<int>{4}); }},
+        {0x3351, knots, [this] { EXPECT_EQ(Selected(0, CSel::kKnots), std::vector<int>{2}); }},
         {0x3352, knots, undo("Delete Knot")},
         {0x3360, spans, [this] { EXPECT_EQ(Curve(0).GetControlPointCount(), 5); }},
         {0x3361, spans, [this] { EXPECT_EQ(Curves()->GetCurveCount(), 4); }},
@@ -287,8 +287,8 @@ TEST_F(CurvesMenu, EveryIdDoesItsJob) {
          undo("Flatten Curves")},
         {0x337B,
          [this] {
-             bridge->elementMode = S::kPoints;
-             SelectElements(0, S::kPoints, {3});
+             bridge->elementMode = CSel::kPoints;
+             SelectElements(0, CSel::kPoints, {3});
          },
          [this] {
              EXPECT_FALSE(editor->GetBridgeCurves());
@@ -297,8 +297,8 @@ TEST_F(CurvesMenu, EveryIdDoesItsJob) {
         {0x337C,
          [this] {
              editor->SetBridgeCurves(false);
-             bridge->elementMode = S::kPoints;
-             SelectElements(0, S::kPoints, {3});
+             bridge->elementMode = CSel::kPoints;
+             SelectElements(0, CSel::kPoints, {3});
          },
          [this] {
              EXPECT_TRUE(editor->GetBridgeCurves());
@@ -367,13 +367,13 @@ TEST_F(CurvesMenu, ACameraItemShowsItsNodeInTheView) {
 
 TEST_F(CurvesMenu, ARightClickInAViewOpensTheMenuAndRunsItsChoice) {
     QorContextMenuRun::ScopedChooser chooser([](QMenu&) -> int32_t { return 0x3313; });
-    SetMode(S::kNone);
+    SetMode(CSel::kNone);
     QorViewEvent event;
     event.x = 40;
     event.y = 50;
     EXPECT_TRUE(editor->ViewRButtonDown(&view, event));
     EXPECT_TRUE(editor->ViewRButtonUp(&view, event));
-    EXPECT_EQ(bridge->elementMode, S::kCurves);
+    EXPECT_EQ(bridge->elementMode, CSel::kCurves);
 }
 
 } // namespace

@@ -13,13 +13,13 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
+namespace CSel = QorCurvesEditSelection;
 
 class CurvesOperations : public CurvesEditor {
 protected:
     void SelectCurves(const std::vector<int>& indices) {
         for (int i = 0; i < Curves()->GetCurveCount(); ++i)
-            S::SetCurveSelected(Curve(i), std::find(indices.begin(), indices.end(), i) != indices.end());
+            CSel::SetCurveSelected(Curve(i), std::find(indices.begin(), indices.end(), i) != indices.end());
         editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
     }
     std::vector<double> Xs(int curve) const {
@@ -131,11 +131,11 @@ TEST_F(CurvesOperations, DegreeStaysWithinOneToEightAndLetsTheKnotsGo) {
     Curve(0).SetDegree(1);
     ExpectRecord([&] { editor->StepDegree(-1); }, "");
     Curve(0).SetDegree(2);
-    bridge->elementMode = S::kKnots;
-    SelectElements(0, S::kKnots, {2});
-    ASSERT_EQ(Selected(0, S::kKnots), (std::vector<int>{2}));
+    bridge->elementMode = CSel::kKnots;
+    SelectElements(0, CSel::kKnots, {2});
+    ASSERT_EQ(Selected(0, CSel::kKnots), (std::vector<int>{2}));
     ExpectRecord([&] { editor->StepDegree(1); }, "Degree Increased");
-    EXPECT_TRUE(Selected(0, S::kKnots).empty());
+    EXPECT_TRUE(Selected(0, CSel::kKnots).empty());
 }
 
 TEST_F(CurvesOperations, PointsKnotsAndSpansKeepOneRecordAndNoneAtTheEnds) {
@@ -149,24 +149,30 @@ TEST_F(CurvesOperations, PointsKnotsAndSpansKeepOneRecordAndNoneAtTheEnds) {
         std::vector<int> selectedAfter;
     };
     const Case cases[] = {
-        {"index down at the first point", S::kPoints, {0}, [](auto& e) { e.StepPoint(-1); }, "", {}, {0}},
-        {"index up at the last point", S::kPoints, {3}, [](auto& e) { e.StepPoint(1); }, "", {}, {3}},
-        {"index up", S::kPoints, {1}, [](auto& e) { e.StepPoint(1); }, "Point Index Increase", {}, {2}},
-        {"index down", S::kPoints, {1}, [](auto& e) { e.StepPoint(-1); }, "Point Index Decrease", {}, {0}},
-        {"index with two points", S::kPoints, {1, 2}, [](auto& e) { e.StepPoint(1); }, "", {}, {1, 2}},
-        {"split", S::kPoints, {2}, [](auto& e) { e.SplitPoints(); }, "Points Split", {0, 100, 200, 200, 300}, {2, 3}},
-        {"delete two", S::kPoints, {1, 2}, [](auto& e) { e.DeletePoints(); }, "Delete Points", {0, 300}, {}},
-        {"delete none", S::kPoints, {}, [](auto& e) { e.DeletePoints(); }, "", {}, {}},
+        {"index down at the first point", CSel::kPoints, {0}, [](auto& e) { e.StepPoint(-1); }, "", {}, {0}},
+        {"index up at the last point", CSel::kPoints, {3}, [](auto& e) { e.StepPoint(1); }, "", {}, {3}},
+        {"index up", CSel::kPoints, {1}, [](auto& e) { e.StepPoint(1); }, "Point Index Increase", {}, {2}},
+        {"index down", CSel::kPoints, {1}, [](auto& e) { e.StepPoint(-1); }, "Point Index Decrease", {}, {0}},
+        {"index with two points", CSel::kPoints, {1, 2}, [](auto& e) { e.StepPoint(1); }, "", {}, {1, 2}},
+        {"split",
+         CSel::kPoints,
+         {2},
+         [](auto& e) { e.SplitPoints(); },
+         "Points Split",
+         {0, 100, 200, 200, 300},
+         {2, 3}},
+        {"delete two", CSel::kPoints, {1, 2}, [](auto& e) { e.DeletePoints(); }, "Delete Points", {0, 300}, {}},
+        {"delete none", CSel::kPoints, {}, [](auto& e) { e.DeletePoints(); }, "", {}, {}},
         {"insert centre",
-         S::kSpans,
+         CSel::kSpans,
          {1},
          [](auto& e) { e.InsertCenterPoints(); },
          "Insert Center Point",
          {0, 100, 150, 200, 300},
          {}},
-        {"knot up", S::kKnots, {2}, [](auto& e) { e.StepKnot(1); }, "Knot Index Increase", {}, {3}},
-        {"knot down onto an end knot", S::kKnots, {2}, [](auto& e) { e.StepKnot(-1); }, "", {}, {2}},
-        {"delete knot", S::kKnots, {3}, [](auto& e) { e.DeleteKnot(); }, "Delete Knot", {}, {}},
+        {"knot up", CSel::kKnots, {2}, [](auto& e) { e.StepKnot(1); }, "Knot Index Increase", {}, {3}},
+        {"knot down onto an end knot", CSel::kKnots, {2}, [](auto& e) { e.StepKnot(-1); }, "", {}, {2}},
+        {"delete knot", CSel::kKnots, {3}, [](auto& e) { e.DeleteKnot(); }, "Delete Knot", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,15 +183,15 @@ TEST_F(CurvesOperations, PointsKnotsAndSpansKeepOneRecordAndNoneAtTheEnds) {
         if (!c.xs.empty()) {
             EXPECT_EQ(Xs(0), c.xs);
         }
-        if (c.mode != S::kKnots || c.action.empty() || c.action != "Delete Knot") {
+        if (c.mode != CSel::kKnots || c.action.empty() || c.action != "Delete Knot") {
             EXPECT_EQ(Selected(0, c.mode), c.selectedAfter);
         }
     }
 }
 
 TEST_F(CurvesOperations, WeightsDoubleHalveAndRefuseWhatIsNotPositive) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {1});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {1});
     ExpectRecord([&] { editor->ScaleWeight(2.0); }, "Weight Increase");
     EXPECT_EQ(Curve(0).GetControlPoint(1).weight, 2.0);
     ExpectRecord([&] { editor->ScaleWeight(0.5); }, "Weight Decrease");
@@ -193,13 +199,13 @@ TEST_F(CurvesOperations, WeightsDoubleHalveAndRefuseWhatIsNotPositive) {
     ExpectRecord([&] { EXPECT_FALSE(editor->ChangeWeight(-2.0)); }, "");
     ExpectRecord([&] { EXPECT_FALSE(editor->ChangeWeight(0.0)); }, "");
     ExpectRecord([&] { EXPECT_TRUE(editor->ChangeWeight(3.0)); }, "Weight Change");
-    SelectElements(0, S::kPoints, {1, 2});
+    SelectElements(0, CSel::kPoints, {1, 2});
     ExpectRecord([&] { editor->ScaleWeight(2.0); }, "");
 }
 
 TEST_F(CurvesOperations, DeletingEveryPointRemovesTheCurveAndLeavesNoCurrentCurve) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(1, S::kPoints, {0, 1, 2, 3});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(1, CSel::kPoints, {0, 1, 2, 3});
     ASSERT_EQ(editor->GetCurrentCurve(), 1);
     ExpectRecord([&] { editor->DeletePoints(); }, "Delete Points");
     EXPECT_EQ(Curves()->GetCurveCount(), 2);
@@ -212,8 +218,8 @@ TEST_F(CurvesOperations, SpanSplitCutsTheCurrentCurveIntoDegreeOnePieces) {
                            QorVector(300, 400, 0, 1), QorVector(400, 400, 0, 1), QorVector(500, 400, 0, 1)},
                           QorCurve::kClampedKnots, 3);
     Curves()->AddCurve(six);
-    bridge->elementMode = S::kSpans;
-    SelectElements(3, S::kSpans, {2});
+    bridge->elementMode = CSel::kSpans;
+    SelectElements(3, CSel::kSpans, {2});
     ExpectRecord([&] { editor->SplitCurves(); }, "Span Curve Split");
     ASSERT_EQ(Curves()->GetCurveCount(), 5);
     EXPECT_EQ(Xs(3), (std::vector<double>{0, 100, 200}));
@@ -225,14 +231,14 @@ TEST_F(CurvesOperations, SpanSplitCutsTheCurrentCurveIntoDegreeOnePieces) {
 
 TEST_F(CurvesOperations, TheBusAndTheDeleteKeyRunTheOperationsOfTheElementMode) {
     QorMessageManager& bus = global.GetBus();
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {3});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {3});
     ExpectRecord([&] { EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_UI_DELETE_ELEMENT, 255, 0), 1); }, "Delete Points");
     EXPECT_EQ(Curve(0).GetControlPointCount(), 3);
-    bridge->elementMode = S::kSpans;
-    SelectElements(0, S::kSpans, {0});
+    bridge->elementMode = CSel::kSpans;
+    SelectElements(0, CSel::kSpans, {0});
     ExpectRecord([&] { bus.Send("Test", QOR_MESSAGE_UI_DELETE_ELEMENT, 255, 0); }, "");
-    bridge->elementMode = S::kCurves;
+    bridge->elementMode = CSel::kCurves;
     SelectCurve(2);
     ExpectRecord([&] { bus.Send("Test", QOR_MESSAGE_UI_DELETE_ELEMENT, 255, 0); }, "Delete Curves");
     EXPECT_EQ(Curves()->GetCurveCount(), 2);
@@ -254,8 +260,8 @@ protected:
 };
 
 TEST_F(CurvesAttach, MoveModeJoinsAtTheSelectedEndAndKeepsTheSharedPointOnce) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {3});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {3});
     editor->SetBridgeCurves(false);
     editor->StartAttach();
     const QorStructGlobal* state = global.GetEditingState();
@@ -270,8 +276,8 @@ TEST_F(CurvesAttach, MoveModeJoinsAtTheSelectedEndAndKeepsTheSharedPointOnce) {
 }
 
 TEST_F(CurvesAttach, BridgeModeLeavesTheOtherCurveInPlace) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {3});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {3});
     ASSERT_TRUE(editor->GetBridgeCurves());
     editor->StartAttach();
     ExpectRecord([&] { PickAt(0, 200); }, "Attach Curves");
@@ -280,8 +286,8 @@ TEST_F(CurvesAttach, BridgeModeLeavesTheOtherCurveInPlace) {
 }
 
 TEST_F(CurvesAttach, AtTheFrontWithTheOtherPickedAtItsLastPointTheCurveStartsAtItsFirst) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {0});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {0});
     editor->StartAttach();
     ExpectRecord([&] { PickAt(300, 200); }, "Attach Curves");
     EXPECT_EQ(Point(0, 0).x, 0.0);
@@ -309,14 +315,14 @@ TEST_F(CurvesAttach, EachRefusalSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bridge->elementMode = S::kPoints;
-        SelectElements(0, S::kPoints, c.selected);
+        bridge->elementMode = CSel::kPoints;
+        SelectElements(0, CSel::kPoints, c.selected);
         listener->messages.clear();
         const int undos = Undos();
         editor->StartAttach();
         if (c.x >= 0) {
             if (c.selectedAtPick != c.selected)
-                SelectElements(0, S::kPoints, c.selectedAtPick);
+                SelectElements(0, CSel::kPoints, c.selectedAtPick);
             PickAt(c.x, c.y);
         }
         EXPECT_EQ(StatusTexts(), c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.text});

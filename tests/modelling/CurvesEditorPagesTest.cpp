@@ -26,7 +26,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
+namespace CSel = QorCurvesEditSelection;
 
 class CurvesPages : public CurvesEditor {
 protected:
@@ -72,13 +72,13 @@ TEST_F(CurvesPages, EveryPageIsItsOwnClassUnderItsTitle) {
 TEST_F(CurvesPages, KnotsPressedTwiceTurnsTheModeOffAndReleasesEveryElementButton) {
     CQorPushButton* knots = Select()->GetButton(CQorEditEditorCurvesSelect::kKnots);
     Click(knots);
-    EXPECT_EQ(bridge->elementMode, S::kKnots);
+    EXPECT_EQ(bridge->elementMode, CSel::kKnots);
     EXPECT_TRUE(knots->GetPressedLook());
     EXPECT_EQ(Select()->GetSelectedCaption(), "Selected - Knots");
     EXPECT_EQ(Last(QOR_MESSAGE_MODELING_CURVES_ENABLE_KNOTS_DELETE), 1);
     listener->messages.clear();
     Click(knots);
-    EXPECT_EQ(bridge->elementMode, S::kNone);
+    EXPECT_EQ(bridge->elementMode, CSel::kNone);
     EXPECT_EQ(Select()->GetSelectedCaption(), "Selected - None");
     for (int32_t id : {CQorEditEditorCurvesSelect::kPoints, CQorEditEditorCurvesSelect::kKnots,
                        CQorEditEditorCurvesSelect::kSpans, CQorEditEditorCurvesSelect::kCurves})
@@ -91,21 +91,21 @@ TEST_F(CurvesPages, KnotsPressedTwiceTurnsTheModeOffAndReleasesEveryElementButto
 }
 
 TEST_F(CurvesPages, TheSelectPageCountsTheModesElementsAndSetsTheOperation) {
-    SetMode(S::kNone);
+    SetMode(CSel::kNone);
     Click(Select()->GetButton(CQorEditEditorCurvesSelect::kPoints));
-    SelectElements(1, S::kPoints, {0, 2});
+    SelectElements(1, CSel::kPoints, {0, 2});
     EXPECT_EQ(Select()->GetSelectedCount(), 2);
     EXPECT_EQ(Select()->GetTotalCount(), 4);
     EXPECT_EQ(Last(QOR_MESSAGE_MODELING_CURVES_SET_SELECT_COUNT), 2);
     EXPECT_EQ(Last(QOR_MESSAGE_MODELING_CURVES_SET_SELECT_TOTAL), 4);
     const int undos = Undos();
     Click(Select()->GetButton(CQorEditEditorCurvesSelect::kAll));
-    EXPECT_EQ(Selected(1, S::kPoints), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Selected(1, CSel::kPoints), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(Undos(), undos + 1);
     Click(Select()->GetButton(CQorEditEditorCurvesSelect::kCurves));
     EXPECT_EQ(Select()->GetTotalCount(), 3);
     Click(Select()->GetButton(CQorEditEditorCurvesSelect::kRemove));
-    EXPECT_EQ(bridge->selectionOperation, S::kRemove);
+    EXPECT_EQ(bridge->selectionOperation, CSel::kRemove);
     EXPECT_TRUE(Select()->GetButton(CQorEditEditorCurvesSelect::kRemove)->GetPressedLook());
     EXPECT_FALSE(Select()->GetButton(CQorEditEditorCurvesSelect::kSet)->GetPressedLook());
     Click(Select()->GetButton(CQorEditEditorCurvesSelect::kWorld));
@@ -114,15 +114,15 @@ TEST_F(CurvesPages, TheSelectPageCountsTheModesElementsAndSetsTheOperation) {
 }
 
 TEST_F(CurvesPages, ThePointsPageShowsOnlyASingleSelectedPoint) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {1, 2});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {1, 2});
     EXPECT_EQ(Points()->GetIndex(), 0);
     EXPECT_EQ(Points()->GetWeight(), 1.0);
     EXPECT_FALSE(Points()->GetIndexField()->isEnabled());
     EXPECT_FALSE(Points()->GetWeightField()->isEnabled());
     EXPECT_EQ(Points()->GetIndexField()->text(), "0");
 
-    SelectElements(0, S::kPoints, {2});
+    SelectElements(0, CSel::kPoints, {2});
     EXPECT_EQ(Points()->GetIndex(), 2);
     EXPECT_TRUE(Points()->GetWeightField()->isEnabled());
     Click(Control(Points(), "+ 1671"));
@@ -133,13 +133,13 @@ TEST_F(CurvesPages, ThePointsPageShowsOnlyASingleSelectedPoint) {
     EXPECT_EQ(NewestUndo(), "Curves - Crv - Point Index Increase");
 
     // Outside points mode nothing on the page is enabled.
-    SetMode(S::kKnots);
+    SetMode(CSel::kKnots);
     EXPECT_FALSE(Control(Points(), "Delete 1971")->isEnabled());
 }
 
 TEST_F(CurvesPages, ATypedWeightMustBeAPositiveNumber) {
-    bridge->elementMode = S::kPoints;
-    SelectElements(0, S::kPoints, {1});
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {1});
     QLineEdit* field = Points()->GetWeightField();
     struct Case {
         const char* typed;
@@ -161,8 +161,8 @@ TEST_F(CurvesPages, ATypedWeightMustBeAPositiveNumber) {
 
 TEST_F(CurvesPages, TheKnotsAndSpansPagesWorkInTheirModeOnly) {
     auto* knots = GetPage<CQorEditEditorCurvesKnots>(CQorEditEditorCurves::kPageKnots);
-    bridge->elementMode = S::kKnots;
-    SelectElements(0, S::kKnots, {3});
+    bridge->elementMode = CSel::kKnots;
+    SelectElements(0, CSel::kKnots, {3});
     EXPECT_EQ(knots->GetIndex(), 3);
     EXPECT_EQ(knots->GetValue(), Curve(0).GetKnot(3).weight);
     Click(Control(knots, "- 1875"));
@@ -172,8 +172,8 @@ TEST_F(CurvesPages, TheKnotsAndSpansPagesWorkInTheirModeOnly) {
     auto* spans = GetPage<CQorEditEditorCurvesSpans>(CQorEditEditorCurves::kPageSpans);
     QPushButton* insert = Control(spans, "Insert Center CP 1669");
     EXPECT_FALSE(insert->isEnabled());
-    SetMode(S::kSpans);
-    SelectElements(0, S::kSpans, {0});
+    SetMode(CSel::kSpans);
+    SelectElements(0, CSel::kSpans, {0});
     EXPECT_TRUE(insert->isEnabled());
     Click(insert);
     EXPECT_EQ(Curve(0).GetControlPointCount(), 5);

@@ -2,6 +2,7 @@
 // selected, and which of them keep their undo record.
 
 #include "CurvesEditorFixture.h"
+#include "ShiftKeyInput.h"
 
 #include "command/QorKeyState.h"
 #include "raster/QorPickList.h"
@@ -11,14 +12,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
-
-class ShiftKey : public QorKeyInput {
-public:
-    bool IsKeyDown(int32_t key) const override { return down && key == QorKeyState::kLeftShift; }
-    bool IsFocusInTextField() const override { return false; }
-    bool down = false;
-};
+namespace CSel = QorCurvesEditSelection;
 
 class CurvesPick : public CurvesEditor {
 protected:
@@ -44,35 +38,35 @@ TEST_F(CurvesPick, AClickSelectsByOperationAndToolAndKeepsOnlyTheRecordsThatCoun
         bool recorded;
     };
     const Case cases[] = {
-        {"select a point of another curve", 0, S::kSet, 0, {1}, 200, 200, 1, {2}, true},
-        {"select a point with no current curve", 0, S::kSet, -1, {}, 100, 3, 0, {1}, true},
-        {"empty space deselects every curve", 0, S::kSet, 0, {1}, 1000, 1000, -1, {}, true},
-        {"empty space with nothing selected still records", 0, S::kSet, -1, {}, 1000, 1000, -1, {}, true},
-        {"empty space with the Move tool", 1, S::kSet, 0, {1}, 1000, 1000, 0, {1}, false},
-        {"another curve's point with the Move tool", 1, S::kSet, 0, {1}, 300, 200, 0, {1}, false},
-        {"the current curve's point with the Move tool", 1, S::kSet, 0, {1}, 300, 0, 0, {3}, true},
-        {"the same point again", 0, S::kSet, 0, {1}, 100, 0, 0, {1}, false},
-        {"add", 0, S::kAdd, 0, {1}, 200, 0, 0, {1, 2}, true},
-        {"add a selected point", 0, S::kAdd, 0, {1}, 100, 0, 0, {1}, false},
-        {"add on another curve", 0, S::kAdd, 0, {1}, 200, 200, 0, {1}, false},
-        {"remove", 0, S::kRemove, 0, {1, 2}, 100, 0, 0, {2}, true},
-        {"remove an unselected point", 0, S::kRemove, 0, {1}, 200, 0, 0, {1}, false},
-        {"toggle", 3, S::kToggle, 0, {1}, 0, 0, 0, {0, 1}, true},
+        {"select a point of another curve", 0, CSel::kSet, 0, {1}, 200, 200, 1, {2}, true},
+        {"select a point with no current curve", 0, CSel::kSet, -1, {}, 100, 3, 0, {1}, true},
+        {"empty space deselects every curve", 0, CSel::kSet, 0, {1}, 1000, 1000, -1, {}, true},
+        {"empty space with nothing selected still records", 0, CSel::kSet, -1, {}, 1000, 1000, -1, {}, true},
+        {"empty space with the Move tool", 1, CSel::kSet, 0, {1}, 1000, 1000, 0, {1}, false},
+        {"another curve's point with the Move tool", 1, CSel::kSet, 0, {1}, 300, 200, 0, {1}, false},
+        {"the current curve's point with the Move tool", 1, CSel::kSet, 0, {1}, 300, 0, 0, {3}, true},
+        {"the same point again", 0, CSel::kSet, 0, {1}, 100, 0, 0, {1}, false},
+        {"add", 0, CSel::kAdd, 0, {1}, 200, 0, 0, {1, 2}, true},
+        {"add a selected point", 0, CSel::kAdd, 0, {1}, 100, 0, 0, {1}, false},
+        {"add on another curve", 0, CSel::kAdd, 0, {1}, 200, 200, 0, {1}, false},
+        {"remove", 0, CSel::kRemove, 0, {1, 2}, 100, 0, 0, {2}, true},
+        {"remove an unselected point", 0, CSel::kRemove, 0, {1}, 200, 0, 0, {1}, false},
+        {"toggle", 3, CSel::kToggle, 0, {1}, 0, 0, 0, {0, 1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bridge->elementMode = S::kPoints;
+        bridge->elementMode = CSel::kPoints;
         bridge->selectionOperation = c.operation;
         SetTool(c.tool);
         if (c.curve >= 0)
-            SelectElements(c.curve, S::kPoints, c.points);
+            SelectElements(c.curve, CSel::kPoints, c.points);
         else
             SelectCurve(-1);
         const int undos = Undos();
         EXPECT_TRUE(editor->PickPoint(&view, c.x, c.y, true));
         EXPECT_EQ(editor->GetCurrentCurve(), c.currentAfter);
         if (c.currentAfter >= 0) {
-            EXPECT_EQ(Selected(c.currentAfter, S::kPoints), c.pointsAfter);
+            EXPECT_EQ(Selected(c.currentAfter, CSel::kPoints), c.pointsAfter);
         }
         EXPECT_EQ(Undos(), undos + (c.recorded ? 1 : 0));
         if (c.recorded) {
@@ -82,18 +76,18 @@ TEST_F(CurvesPick, AClickSelectsByOperationAndToolAndKeepsOnlyTheRecordsThatCoun
 }
 
 TEST_F(CurvesPick, InCurvesModeAClickActsOnTheClickedCurve) {
-    bridge->elementMode = S::kCurves;
+    bridge->elementMode = CSel::kCurves;
     // A span's inside selects its curve.
     EXPECT_TRUE(editor->PickPoint(&view, 150, 200, true));
     EXPECT_EQ(SelectedCurves(), std::vector<int>{1});
-    bridge->selectionOperation = S::kAdd;
+    bridge->selectionOperation = CSel::kAdd;
     editor->PickPoint(&view, 600, 0, true);
     EXPECT_EQ(SelectedCurves(), (std::vector<int>{1, 2}));
     EXPECT_EQ(editor->GetCurrentCurve(), -1);
-    bridge->selectionOperation = S::kToggle;
+    bridge->selectionOperation = CSel::kToggle;
     editor->PickPoint(&view, 150, 200, true);
     EXPECT_EQ(SelectedCurves(), std::vector<int>{2});
-    bridge->selectionOperation = S::kRemove;
+    bridge->selectionOperation = CSel::kRemove;
     const int undos = Undos();
     editor->PickPoint(&view, 0, 0, true);
     EXPECT_EQ(SelectedCurves(), std::vector<int>{2});
@@ -107,15 +101,15 @@ TEST_F(CurvesPick, ShiftTakesTheFrontMostOverTheNearest) {
     editor->UpdateAfterEdit(CQorEditEditorCurves::kGeometryChanged);
     editor->PickPoint(&view, 0, 0, true);
     EXPECT_EQ(editor->GetCurrentCurve(), 0);
-    EXPECT_EQ(Selected(0, S::kPoints), std::vector<int>{0});
+    EXPECT_EQ(Selected(0, CSel::kPoints), std::vector<int>{0});
     shift.down = true;
     editor->PickPoint(&view, 0, 0, true);
     EXPECT_EQ(editor->GetCurrentCurve(), 1);
-    EXPECT_EQ(Selected(1, S::kPoints), std::vector<int>{0});
+    EXPECT_EQ(Selected(1, CSel::kPoints), std::vector<int>{0});
 }
 
 TEST_F(CurvesPick, PicksSeeOnlyShownElementsAndNeverEndKnots) {
-    bridge->elementMode = S::kKnots;
+    bridge->elementMode = CSel::kKnots;
     SelectCurve(0);
     int endKnots = 0;
     for (int k = 0; k < Curve(0).GetKnotCount(); ++k) {
@@ -132,9 +126,9 @@ TEST_F(CurvesPick, PicksSeeOnlyShownElementsAndNeverEndKnots) {
     }
     EXPECT_GT(endKnots, 0);
     // The selected points of the current curve are the selected group; the others are not.
-    bridge->elementMode = S::kPoints;
-    bridge->state.showSelected[S::kShowPoints] = 0;
-    SelectElements(0, S::kPoints, {1});
+    bridge->elementMode = CSel::kPoints;
+    bridge->state.showSelected[CSel::kShowPoints] = 0;
+    SelectElements(0, CSel::kPoints, {1});
     const auto hits = [&](int x, int y) {
         QorPickList points;
         QorPickRequest request;
@@ -161,15 +155,15 @@ TEST_F(CurvesPick, ARectangleSelectsByModeAndOperation) {
     };
     const Case cases[] = {
         // Both rows lie inside: only the first curve having a point inside is selected in.
-        {"set takes the first curve only", S::kPoints, S::kSet, 1, {0}, 50, -10, 250, 210, 0, {1, 2}, true},
-        {"set on nothing clears", S::kPoints, S::kSet, 0, {1}, 900, 900, 950, 950, -1, {}, true},
-        {"set that changes nothing", S::kPoints, S::kSet, 0, {1, 2}, 50, -10, 250, 10, 0, {1, 2}, false},
-        {"add on the current curve", S::kPoints, S::kAdd, 1, {0}, 50, -10, 250, 210, 1, {0, 1, 2}, true},
-        {"add that changes nothing", S::kPoints, S::kAdd, 1, {1}, 50, 190, 150, 210, 1, {1}, false},
-        {"remove", S::kPoints, S::kRemove, 1, {0, 1, 2}, 50, 190, 150, 210, 1, {0, 2}, true},
-        {"toggle keeps its record", S::kPoints, S::kToggle, 1, {1}, 900, 900, 950, 950, 1, {1}, true},
-        {"toggle", S::kPoints, S::kToggle, 1, {1}, 50, 190, 250, 210, 1, {2}, true},
-        {"spans set", S::kSpans, S::kSet, -1, {}, 550, -10, 650, 110, 2, {1}, true},
+        {"set takes the first curve only", CSel::kPoints, CSel::kSet, 1, {0}, 50, -10, 250, 210, 0, {1, 2}, true},
+        {"set on nothing clears", CSel::kPoints, CSel::kSet, 0, {1}, 900, 900, 950, 950, -1, {}, true},
+        {"set that changes nothing", CSel::kPoints, CSel::kSet, 0, {1, 2}, 50, -10, 250, 10, 0, {1, 2}, false},
+        {"add on the current curve", CSel::kPoints, CSel::kAdd, 1, {0}, 50, -10, 250, 210, 1, {0, 1, 2}, true},
+        {"add that changes nothing", CSel::kPoints, CSel::kAdd, 1, {1}, 50, 190, 150, 210, 1, {1}, false},
+        {"remove", CSel::kPoints, CSel::kRemove, 1, {0, 1, 2}, 50, 190, 150, 210, 1, {0, 2}, true},
+        {"toggle keeps its record", CSel::kPoints, CSel::kToggle, 1, {1}, 900, 900, 950, 950, 1, {1}, true},
+        {"toggle", CSel::kPoints, CSel::kToggle, 1, {1}, 50, 190, 250, 210, 1, {2}, true},
+        {"spans set", CSel::kSpans, CSel::kSet, -1, {}, 550, -10, 650, 110, 2, {1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,11 +185,11 @@ TEST_F(CurvesPick, ARectangleSelectsByModeAndOperation) {
         }
     }
     // Curves mode: Set the first curve hit, Add every curve hit.
-    bridge->elementMode = S::kCurves;
-    bridge->selectionOperation = S::kSet;
+    bridge->elementMode = CSel::kCurves;
+    bridge->selectionOperation = CSel::kSet;
     editor->PickRect(&view, -10, -10, 700, 300);
     EXPECT_EQ(SelectedCurves(), std::vector<int>{0});
-    bridge->selectionOperation = S::kAdd;
+    bridge->selectionOperation = CSel::kAdd;
     editor->PickRect(&view, -10, 190, 700, 300);
     EXPECT_EQ(SelectedCurves(), (std::vector<int>{0, 1}));
     const int undos = Undos();
@@ -212,8 +206,8 @@ TEST_F(CurvesPick, APressThatSelectsNothingTakesTheClickSoTheViewStartsNoDrag) {
     EXPECT_FALSE(Press(view, 1000, 1000));
     SetTool(0);
     EXPECT_FALSE(Press(view, 100, 0));
-    EXPECT_EQ(Selected(0, S::kPoints), std::vector<int>{1});
-    bridge->elementMode = S::kNone;
+    EXPECT_EQ(Selected(0, CSel::kPoints), std::vector<int>{1});
+    bridge->elementMode = CSel::kNone;
     SelectCurve(-1);
     EXPECT_FALSE(Press(view, 1000, 1000));
     EXPECT_FALSE(editor->BeginDrag(&view, 1));

@@ -30,7 +30,7 @@
 namespace {
 
 using app_test::AppFixture;
-namespace S = QorCurvesEditSelection;
+namespace CSel = QorCurvesEditSelection;
 
 class CurvesSmoke : public AppFixture {
 protected:
@@ -104,17 +104,17 @@ TEST_F(CurvesSmoke, EveryModeAndToolDragsInTheRealViewWithOneRecordPerGesture) {
     QorHistoryManager& history = Global().GetHistory();
 
     int changedGestures = 0;
-    for (int32_t mode : {S::kPoints, S::kKnots, S::kSpans, S::kCurves}) {
+    for (int32_t mode : {CSel::kPoints, CSel::kKnots, CSel::kSpans, CSel::kCurves}) {
         for (int32_t tool : {0, 1, 2, 3, 4, 6, 13, 14}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " tool " << tool);
             // Curve 0 current with its last element selected (the end point, for Add Point).
             bridge.elementMode = mode;
             editing->SetTool(0);
-            S::SetCurrentCurve(*Curves(), 0);
+            CSel::SetCurrentCurve(*Curves(), 0);
             QorCurve& curve = *Curves()->GetCurve(0);
-            const int32_t kind = mode == S::kCurves ? S::kPoints : mode;
-            for (int i = 0; i < S::ElementCount(curve, kind); ++i)
-                S::SetElementSelected(curve, kind, i, i == S::ElementCount(curve, kind) - 1);
+            const int32_t kind = mode == CSel::kCurves ? CSel::kPoints : mode;
+            for (int i = 0; i < CSel::ElementCount(curve, kind); ++i)
+                CSel::SetElementSelected(curve, kind, i, i == CSel::ElementCount(curve, kind) - 1);
             editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
             editing->SetTool(tool);
             QApplication::processEvents();

@@ -15,9 +15,9 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorCurvesEditSelection;
+namespace CSel = QorCurvesEditSelection;
 
-constexpr uint32_t kBits = S::kShown | S::kHighlighted;
+constexpr uint32_t kBits = CSel::kShown | CSel::kHighlighted;
 
 TEST_F(CurvesEditor, OpensWithTheStateRecordAndReopensWithWhatItWasLeft) {
     const QorEditorStateCurves& state = bridge->state;
@@ -41,14 +41,14 @@ TEST_F(CurvesEditor, OpensWithTheStateRecordAndReopensWithWhatItWasLeft) {
     // Two selected curves: no current curve; one selected: that one.
     SelectCurve(1);
     EXPECT_EQ(editor->GetCurrentCurve(), 1);
-    S::SetCurveSelected(Curve(2), true);
+    CSel::SetCurveSelected(Curve(2), true);
     editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
     EXPECT_EQ(editor->GetCurrentCurve(), -1);
 
     rollup->ExpandPage(0, true);
     bridge->elementMode = 3;
     bridge->coordinateMode = 1;
-    S::SetCurveSelected(Curve(1), false);
+    CSel::SetCurveSelected(Curve(1), false);
     Close();
     EXPECT_EQ(bridge->editor, nullptr);
     Open();
@@ -74,24 +74,33 @@ TEST_F(CurvesEditor, DisplayBitsFollowTheCurrentCurveTheModeTheSelectionAndTheSw
     };
     const std::array<uint8_t, 5> on{1, 1, 1, 0, 1};
     const Case cases[] = {
-        {"points mode, curve 0 current", S::kPoints, false, on, on, kBits, S::kShown, kBits, S::kShown, S::kShown},
-        {"curves mode, both selected", S::kCurves, true, on, on, kBits, kBits, kBits, kBits, kBits},
-        {"points mode, both selected: none current", S::kPoints, true, on, on, S::kShown, S::kShown, S::kShown,
-         S::kShown, S::kShown},
-        {"selected points hidden", S::kPoints, false, {0, 1, 1, 0, 1}, on, kBits, 0, 0, S::kShown, S::kShown},
-        {"other curves hidden", S::kPoints, false, on, {1, 1, 1, 0, 0}, kBits, S::kShown, kBits, 0, 0},
-        {"current curve hidden", S::kPoints, false, {1, 1, 1, 0, 0}, on, S::kHighlighted, 0, 0, S::kShown,
-         S::kShown},
+        {"points mode, curve 0 current", CSel::kPoints, false, on, on, kBits, CSel::kShown, kBits, CSel::kShown,
+         CSel::kShown},
+        {"curves mode, both selected", CSel::kCurves, true, on, on, kBits, kBits, kBits, kBits, kBits},
+        {"points mode, both selected: none current", CSel::kPoints, true, on, on, CSel::kShown, CSel::kShown,
+         CSel::kShown, CSel::kShown, CSel::kShown},
+        {"selected points hidden", CSel::kPoints, false, {0, 1, 1, 0, 1}, on, kBits, 0, 0, CSel::kShown, CSel::kShown},
+        {"other curves hidden", CSel::kPoints, false, on, {1, 1, 1, 0, 0}, kBits, CSel::kShown, kBits, 0, 0},
+        {"current curve hidden",
+         CSel::kPoints,
+         false,
+         {1, 1, 1, 0, 0},
+         on,
+         CSel::kHighlighted,
+         0,
+         0,
+         CSel::kShown,
+         CSel::kShown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bridge->state.showSelected = c.selected;
         bridge->state.showUnselected = c.unselected;
         bridge->elementMode = c.mode;
-        SelectElements(0, S::kPoints, {1});
+        SelectElements(0, CSel::kPoints, {1});
         // Curve 1's own point flag counts only while it is current.
-        S::SetElementSelected(Curve(1), S::kPoints, 1, true);
-        S::SetCurveSelected(Curve(1), c.secondCurveSelected);
+        CSel::SetElementSelected(Curve(1), CSel::kPoints, 1, true);
+        CSel::SetCurveSelected(Curve(1), c.secondCurveSelected);
         editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
         EXPECT_EQ(Curve(0).GetFlags() & kBits, c.curve0);
         EXPECT_EQ(Curve(0).GetControlPoint(0).flags & kBits, c.point00);
@@ -108,23 +117,23 @@ TEST_F(CurvesEditor, DisplayBitsFollowTheCurrentCurveTheModeTheSelectionAndTheSw
 
 TEST_F(CurvesEditor, TangentsAreDrawnOnlyForTheGroupWhoseSwitchIsOn) {
     // One inner knot of curve 0 selected: it is the selected group, every other shown knot the other.
-    bridge->elementMode = S::kKnots;
+    bridge->elementMode = CSel::kKnots;
     int inner = -1;
     for (int k = 0; k < Curve(0).GetKnotCount() && inner == -1; ++k)
         if (!Curve(0).IsEndKnot(k))
             inner = k;
     ASSERT_GE(inner, 0);
-    SelectElements(0, S::kKnots, {inner});
+    SelectElements(0, CSel::kKnots, {inner});
     // Only knots and their tangents: spans and points off, so every thin line drawn is a tangent.
     for (auto* show : {&bridge->state.showSelected, &bridge->state.showUnselected}) {
-        (*show)[S::kShowSpans] = 0;
-        (*show)[S::kShowPoints] = 0;
+        (*show)[CSel::kShowSpans] = 0;
+        (*show)[CSel::kShowPoints] = 0;
     }
     const auto shownKnots = [&](bool highlighted) {
         int n = 0;
         for (int curve = 0; curve < 3; ++curve)
             for (int k = 0; k < Curve(curve).GetKnotCount(); ++k)
-                n += (Curve(curve).GetKnot(k).flags & kBits) == (highlighted ? kBits : S::kShown) ? 1 : 0;
+                n += (Curve(curve).GetKnot(k).flags & kBits) == (highlighted ? kBits : CSel::kShown) ? 1 : 0;
         return n;
     };
     struct Case {
@@ -136,8 +145,8 @@ TEST_F(CurvesEditor, TangentsAreDrawnOnlyForTheGroupWhoseSwitchIsOn) {
                           {0, 1, QorCurves::kDisplayExtra2},
                           {1, 1, QorCurves::kDisplayExtra1 | QorCurves::kDisplayExtra2}};
     for (const Case& c : cases) {
-        bridge->state.showSelected[S::kShowTangents] = c.selected;
-        bridge->state.showUnselected[S::kShowTangents] = c.unselected;
+        bridge->state.showSelected[CSel::kShowTangents] = c.selected;
+        bridge->state.showUnselected[CSel::kShowTangents] = c.unselected;
         editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
         EXPECT_EQ(Curves()->GetDisplayFlags() & (QorCurves::kDisplayExtra1 | QorCurves::kDisplayExtra2), c.flags);
         ASSERT_EQ(shownKnots(true), 1);
@@ -163,15 +172,15 @@ TEST_F(CurvesEditor, PivotAndSlideDirectionFollowTheSelection) {
     };
     const double r = 1.0 / std::sqrt(5.0);
     const Case cases[] = {
-        {"inner point", S::kPoints, 0, {1}, {100, 0, 0, 1}, {-1, 0, 0, 0}},
-        {"first point of an open curve", S::kPoints, 0, {0}, {0, 0, 0, 1}, {-1, 0, 0, 0}},
-        {"last point of an open curve", S::kPoints, 0, {3}, {300, 0, 0, 1}, {-1, 0, 0, 0}},
-        {"first point of a closed curve", S::kPoints, 2, {0}, {500, 0, 0, 1}, {-r, 2 * r, 0, 0}},
-        {"last point of a closed curve", S::kPoints, 2, {2}, {550, 100, 0, 1}, {1, 0, 0, 0}},
-        {"two points", S::kPoints, 0, {1, 2}, {150, 0, 0, 1}, {0, 0, 0, 0}},
-        {"nothing", S::kPoints, 0, {}, {0, 0, 0, 1}, {0, 0, 0, 0}},
-        {"a span", S::kSpans, 1, {1}, {150, 200, 0, 1}, {1, 0, 0, 0}},
-        {"two spans sharing a point", S::kSpans, 0, {0, 1}, {100, 0, 0, 1}, {0, 0, 0, 0}},
+        {"inner point", CSel::kPoints, 0, {1}, {100, 0, 0, 1}, {-1, 0, 0, 0}},
+        {"first point of an open curve", CSel::kPoints, 0, {0}, {0, 0, 0, 1}, {-1, 0, 0, 0}},
+        {"last point of an open curve", CSel::kPoints, 0, {3}, {300, 0, 0, 1}, {-1, 0, 0, 0}},
+        {"first point of a closed curve", CSel::kPoints, 2, {0}, {500, 0, 0, 1}, {-r, 2 * r, 0, 0}},
+        {"last point of a closed curve", CSel::kPoints, 2, {2}, {550, 100, 0, 1}, {1, 0, 0, 0}},
+        {"two points", CSel::kPoints, 0, {1, 2}, {150, 0, 0, 1}, {0, 0, 0, 0}},
+        {"nothing", CSel::kPoints, 0, {}, {0, 0, 0, 1}, {0, 0, 0, 0}},
+        {"a span", CSel::kSpans, 1, {1}, {150, 200, 0, 1}, {1, 0, 0, 0}},
+        {"two spans sharing a point", CSel::kSpans, 0, {0, 1}, {100, 0, 0, 1}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +195,7 @@ TEST_F(CurvesEditor, PivotAndSlideDirectionFollowTheSelection) {
         EXPECT_NEAR(bridge->tangent.z, 0.0, 1e-9);
     }
     // Curves mode: every point of every selected curve.
-    bridge->elementMode = S::kCurves;
+    bridge->elementMode = CSel::kCurves;
     SelectCurve(1);
     EXPECT_NEAR(global.GetEditingState()->transformCentre.x, 150.0, 1e-9);
     EXPECT_NEAR(global.GetEditingState()->transformCentre.y, 200.0, 1e-9);
@@ -205,9 +214,9 @@ TEST_F(CurvesEditor, WholeKindCommandsRecordAndActOnTheCurrentCurveOrEveryCurve)
         const char* record;
     };
     const Case cases[] = {
-        {S::kPoints, 0, "Curves - Crv - Select All Points"},
-        {S::kKnots, 1, "Curves - Crv - Unselect All Knots"},
-        {S::kSpans, 2, "Curves - Crv - Toggle Select All Spans"},
+        {CSel::kPoints, 0, "Curves - Crv - Select All Points"},
+        {CSel::kKnots, 1, "Curves - Crv - Unselect All Knots"},
+        {CSel::kSpans, 2, "Curves - Crv - Toggle Select All Spans"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -222,7 +231,7 @@ TEST_F(CurvesEditor, WholeKindCommandsRecordAndActOnTheCurrentCurveOrEveryCurve)
         editor->RunSelectCommand(c.command);
         EXPECT_EQ(Undos(), undos + 1);
         EXPECT_EQ(NewestUndo(), c.record);
-        const int total = S::ElementCount(Curve(1), c.mode);
+        const int total = CSel::ElementCount(Curve(1), c.mode);
         std::vector<int> expected;
         for (int i = 0; i < total; ++i)
             if (c.command == 0 || (c.command == 2 && i != 0))
@@ -230,7 +239,7 @@ TEST_F(CurvesEditor, WholeKindCommandsRecordAndActOnTheCurrentCurveOrEveryCurve)
         EXPECT_EQ(Selected(1, c.mode), expected);
         EXPECT_TRUE(Selected(0, c.mode).empty());
     }
-    bridge->elementMode = S::kCurves;
+    bridge->elementMode = CSel::kCurves;
     SelectCurve(-1);
     editor->RunSelectCommand(0);
     EXPECT_EQ(NewestUndo(), "Curves - Crv - Select All Curves");
@@ -287,7 +296,7 @@ TEST_F(CurvesEditor, TheBusSetsTheModesAndToolsAndAnswersWhatItTakes) {
     }
 
     // Deleting in spans mode is answered and deletes nothing.
-    SelectElements(0, S::kSpans, {1});
+    SelectElements(0, CSel::kSpans, {1});
     const std::vector<uint8_t> before = Saved();
     const int undos = Undos();
     EXPECT_EQ(send(QOR_MESSAGE_UI_DELETE_ELEMENT), 1);
@@ -295,13 +304,13 @@ TEST_F(CurvesEditor, TheBusSetsTheModesAndToolsAndAnswersWhatItTakes) {
     EXPECT_EQ(Undos(), undos);
     // All, None and Toggle of the mode; something else is not answered.
     EXPECT_EQ(send(QOR_MESSAGE_EDITCURVES_SET_SELECT_ALL), 1);
-    EXPECT_EQ(Selected(0, S::kSpans), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Selected(0, CSel::kSpans), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(send(QOR_MESSAGE_EDITCURVES_SET_SELECT_NONE), 1);
-    EXPECT_TRUE(Selected(0, S::kSpans).empty());
+    EXPECT_TRUE(Selected(0, CSel::kSpans).empty());
     EXPECT_EQ(send(QOR_MESSAGE_EDITPOLY_SET_WORLD), 0);
     // Through the bus itself, as the tool bar sends.
     bus.Send("Test", QOR_MESSAGE_EDITCURVES_SET_CURVES, 255, 0);
-    EXPECT_EQ(bridge->elementMode, S::kCurves);
+    EXPECT_EQ(bridge->elementMode, CSel::kCurves);
 }
 
 TEST_F(CurvesEditor, TheFactoryMakesTheCurvesEditorOnlyForACurvesBridgeAndCurves) {

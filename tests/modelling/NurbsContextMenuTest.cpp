@@ -27,8 +27,8 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
-namespace M = QorNurbsContextMenu;
+namespace NSel = QorNurbsEditSelection;
+namespace NMenu = QorNurbsContextMenu;
 
 // A view whose record is the engine's first view record, as the program's views are.
 class MenuView : public PolyEditorView {
@@ -85,7 +85,7 @@ protected:
     // Opens the menu as a right click does, answering it with id.
     void Choose(int32_t id) {
         QorContextMenuRun::ScopedChooser chooser([&](QMenu& popup) -> int32_t {
-            EXPECT_EQ(popup.title().toStdString(), M::kTitle);
+            EXPECT_EQ(popup.title().toStdString(), NMenu::kTitle);
             ++opened;
             return id;
         });
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(NurbsMenu, TheTreeHoldsItsItemsInOrder) {
-    const std::unique_ptr<QorMenuItem> tree = M::BuildTree();
+    const std::unique_ptr<QorMenuItem> tree = NMenu::BuildTree();
     EXPECT_EQ(tree->GetKind(), QorMenuItem::kCategory);
     EXPECT_EQ(tree->GetName().ToStdString(), "NURBS Editor Context Menu");
     EXPECT_EQ(
@@ -145,8 +145,8 @@ TEST_F(NurbsMenu, TheMarksFollowTheEditorTheViewAndTheScene) {
     global.GetViewState(0)->lightingMode = 2;
     global.GetViewState(0)->freeze = 1;
     bridge->coordinateMode = 1;
-    bridge->elementMode = S::kPatches;
-    bridge->selectionOperation = S::kRemove;
+    bridge->elementMode = NSel::kPatches;
+    bridge->selectionOperation = NSel::kRemove;
     bridge->state.showWireframe = {1, 0};
     bridge->state.showControlNet = {0, 1};
     bridge->state.displayQuality = 2;
@@ -162,7 +162,7 @@ TEST_F(NurbsMenu, TheMarksFollowTheEditorTheViewAndTheScene) {
 
     // Move Normal and the first tools; then no selection mode ticks no "Editor Mode" item.
     editing.SetTool(5);
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = NSel::kNone;
     const std::unique_ptr<QorMenuItem> other = Tree();
     EXPECT_EQ(Ticked(*other, 8192, 8297), (std::vector<int32_t>{8198, 8272}));
     EXPECT_EQ(Ticked(*other, 13584, 13585), (std::vector<int32_t>{}));
@@ -171,12 +171,12 @@ TEST_F(NurbsMenu, TheMarksFollowTheEditorTheViewAndTheScene) {
 }
 
 TEST_F(NurbsMenu, ThePatchItemsNeedASelectedPatch) {
-    Preselect(S::kPatches, {});
+    Preselect(NSel::kPatches, {});
     const std::unique_ptr<QorMenuItem> none = Tree();
     for (int32_t id : {13648, 13649, 13650, 13651})
         EXPECT_TRUE(Disabled(*none, id)) << id;
     EXPECT_FALSE(Disabled(*none, 13617));
-    Preselect(S::kPatches, {1});
+    Preselect(NSel::kPatches, {1});
     const std::unique_ptr<QorMenuItem> one = Tree();
     for (int32_t id : {13648, 13649, 13650, 13651})
         EXPECT_FALSE(Disabled(*one, id)) << id;
@@ -220,26 +220,26 @@ TEST_F(NurbsMenu, CamerasAreListedByNameAndSpotLightsOnlyWhenThereAreAny) {
 }
 
 TEST_F(NurbsMenu, TheEditorsItemsRunTheirPagesHandlers) {
-    Choose(M::kPatchesMode);
-    EXPECT_EQ(bridge->elementMode, S::kPatches);
-    Choose(M::kWorldCoordinates);
+    Choose(NMenu::kPatchesMode);
+    EXPECT_EQ(bridge->elementMode, NSel::kPatches);
+    Choose(NMenu::kWorldCoordinates);
     EXPECT_EQ(bridge->coordinateMode, 1);
     Choose(13601);
-    EXPECT_EQ(bridge->selectionOperation, S::kAdd);
-    Choose(M::kSelectAll);
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{0, 1}));
+    EXPECT_EQ(bridge->selectionOperation, NSel::kAdd);
+    Choose(NMenu::kSelectAll);
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{0, 1}));
     const int undos = Undos();
-    Choose(M::kReverseV);
+    Choose(NMenu::kReverseV);
     EXPECT_EQ(Undos(), undos + 1);
     EXPECT_NE(NewestUndo().find(" - Reverse Patch(es) in V Direction"), std::string::npos);
-    Choose(M::kFlipNormals);
+    Choose(NMenu::kFlipNormals);
     EXPECT_EQ(Surface()->GetPatch(1)->GetFlip(), 1);
-    Choose(M::kQualityLow);
+    Choose(NMenu::kQualityLow);
     EXPECT_EQ(bridge->state.displayQuality, 0);
     EXPECT_EQ(Surface()->GetPatch(0)->GetLevel(), 1);
-    Choose(M::kDeletePatches);
+    Choose(NMenu::kDeletePatches);
     EXPECT_EQ(Surface()->GetPatchCount(), 0);
-    Choose(M::kSelectNone);
+    Choose(NMenu::kSelectNone);
     EXPECT_EQ(opened, 9);
     // None of them is a command-table entry.
     EXPECT_TRUE(MenuEvents().empty());
@@ -276,7 +276,7 @@ TEST_F(NurbsMenu, ACommandTableChoiceRunsAsAMenuEventAndADismissalDoesNothing) {
 }
 
 TEST_F(NurbsMenu, TheShownPopupCarriesTheMarksAndTheShortcutTexts) {
-    Preselect(S::kPatches, {});
+    Preselect(NSel::kPatches, {});
     bool seen = false;
     QorContextMenuRun::ScopedChooser chooser([&](QMenu& popup) -> int32_t {
         std::map<int32_t, const QAction*> actions;

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 
 class NurbsDrag : public NurbsEditor {
 protected:
@@ -72,8 +72,8 @@ TEST_F(NurbsDrag, ScaleStepsTurnPixelsIntoFactors) {
 }
 
 TEST_F(NurbsDrag, AMoveCarriesEveryPointOfTheSelectedPatchesOnceInOneRecord) {
-    SetModes(S::kPatches, S::kSet, 1);
-    Preselect(S::kPatches, {0, 1});
+    SetModes(NSel::kPatches, NSel::kSet, 1);
+    Preselect(NSel::kPatches, {0, 1});
     const std::vector<QorVector> before = Positions();
     const int undos = Undos();
     listener->messages.clear();
@@ -98,13 +98,13 @@ TEST_F(NurbsDrag, AMoveCarriesEveryPointOfTheSelectedPatchesOnceInOneRecord) {
 }
 
 TEST_F(NurbsDrag, OnlyThePatchesOfTheMovedPointsAreSampledAgain) {
-    SetModes(S::kControlPoints, S::kSet, 1);
+    SetModes(NSel::kControlPoints, NSel::kSet, 1);
     struct Case {
         int32_t point;
         int64_t patches;
     };
     for (const Case c : {Case{0, 1}, Case{14, 1}, Case{7, 2}}) {
-        Preselect(S::kControlPoints, {c.point});
+        Preselect(NSel::kControlPoints, {c.point});
         const int64_t before = editor->GetTessellationCount();
         Drag(1, CQorEditEditorNURBS::kDragMove, {{3, 0}, {0, -4}});
         EXPECT_EQ(editor->GetTessellationCount() - before, 2 * c.patches) << c.point;
@@ -138,15 +138,15 @@ TEST_F(NurbsDrag, AStepRewritesTheViewsMeshAsAFreshBuildWould) {
         std::set<int32_t> selected;
     };
     const Case cases[] = {
-        {"a shared point, Local", 0, S::kControlPoints, {7}},
-        {"a corner point, World", 1, S::kControlPoints, {0}},
-        {"one patch, Local", 0, S::kPatches, {1}},
-        {"both patches, World", 1, S::kPatches, {0, 1}},
+        {"a shared point, Local", 0, NSel::kControlPoints, {7}},
+        {"a corner point, World", 1, NSel::kControlPoints, {0}},
+        {"one patch, Local", 0, NSel::kPatches, {1}},
+        {"both patches, World", 1, NSel::kPatches, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bridge->coordinateMode = c.coordinates;
-        SetModes(c.mode, S::kSet, 1);
+        SetModes(c.mode, NSel::kSet, 1);
         Preselect(c.mode, c.selected);
         QorSurfaceNURBS* drawn =
             c.coordinates == 1 ? const_cast<QorSurfaceNURBS*>(editor->GetWorldCopy()) : Surface();
@@ -177,8 +177,8 @@ TEST_F(NurbsDrag, AStepRewritesTheViewsMeshAsAFreshBuildWould) {
 }
 
 TEST_F(NurbsDrag, TheScaleStepScalesAboutThePivotAndAccumulatesOnlyAlongAnAxis) {
-    SetModes(S::kControlPoints, S::kSet, 3);
-    Preselect(S::kControlPoints, {0, 10});
+    SetModes(NSel::kControlPoints, NSel::kSet, 3);
+    Preselect(NSel::kControlPoints, {0, 10});
     QorStructGlobal& state = *QorStructGlobal::Global();
     // The pivot is the selection's centre (100, 0).
     EXPECT_EQ(state.transformCentre.x, 100.0);
@@ -188,7 +188,7 @@ TEST_F(NurbsDrag, TheScaleStepScalesAboutThePivotAndAccumulatesOnlyAlongAnAxis) 
     EXPECT_DOUBLE_EQ(Surface()->GetControlPoint(10)->x, 100.0 + 130.0);
     EXPECT_EQ(state.scaleFactor, 1.0);
     // Along the Y axis handle: y only, and the drag's total grows.
-    Preselect(S::kControlPoints, {1, 11});
+    Preselect(NSel::kControlPoints, {1, 11});
     view.axisHandle = true;
     state.SetAxisConstraint(1);
     Drag(3, CQorEditEditorNURBS::kDragScale, {{0, 400}});
@@ -198,8 +198,8 @@ TEST_F(NurbsDrag, TheScaleStepScalesAboutThePivotAndAccumulatesOnlyAlongAnAxis) 
 }
 
 TEST_F(NurbsDrag, ALockedPivotStillFollowsAMove) {
-    SetModes(S::kControlPoints, S::kSet, 1);
-    Preselect(S::kControlPoints, {6});
+    SetModes(NSel::kControlPoints, NSel::kSet, 1);
+    Preselect(NSel::kControlPoints, {6});
     QorStructGlobal& state = *QorStructGlobal::Global();
     state.pivotLock = 1;
     state.transformCentre = QorVector(1.0, 2.0, 3.0, 1.0);
@@ -207,7 +207,7 @@ TEST_F(NurbsDrag, ALockedPivotStillFollowsAMove) {
     EXPECT_DOUBLE_EQ(state.transformCentre.x, 8.0);
     EXPECT_DOUBLE_EQ(Surface()->GetControlPoint(6)->x, 107.0);
     // Move Normal too: the flat sheet's normal points down.
-    SetModes(S::kControlPoints, S::kSet, 5);
+    SetModes(NSel::kControlPoints, NSel::kSet, 5);
     Drag(5, CQorEditEditorNURBS::kDragMoveNormal, {{6, 0}});
     EXPECT_DOUBLE_EQ(Surface()->GetControlPoint(6)->z, -6.0);
     EXPECT_DOUBLE_EQ(state.transformCentre.z, -3.0);
@@ -215,8 +215,8 @@ TEST_F(NurbsDrag, ALockedPivotStillFollowsAMove) {
 }
 
 TEST_F(NurbsDrag, MovingThePivotChangesNoPointAndKeepsNoRecord) {
-    SetModes(S::kControlPoints, S::kSet, 4);
-    Preselect(S::kControlPoints, {6});
+    SetModes(NSel::kControlPoints, NSel::kSet, 4);
+    Preselect(NSel::kControlPoints, {6});
     const std::vector<uint8_t> before = Saved();
     const int undos = Undos();
     QorStructGlobal& state = *QorStructGlobal::Global();
@@ -228,8 +228,8 @@ TEST_F(NurbsDrag, MovingThePivotChangesNoPointAndKeepsNoRecord) {
 }
 
 TEST_F(NurbsDrag, ToolModesWithoutANURBSDragChangeNothing) {
-    SetModes(S::kControlPoints, S::kSet, 1);
-    Preselect(S::kControlPoints, {6});
+    SetModes(NSel::kControlPoints, NSel::kSet, 1);
+    Preselect(NSel::kControlPoints, {6});
     const std::vector<uint8_t> before = Saved();
     const int undos = Undos();
     for (int32_t mode = 6; mode <= 14; ++mode) {
@@ -241,18 +241,18 @@ TEST_F(NurbsDrag, ToolModesWithoutANURBSDragChangeNothing) {
         EXPECT_EQ(Undos(), undos) << mode;
     }
     // Nothing selected with Add: the drag is taken and does nothing.
-    SetModes(S::kControlPoints, S::kAdd, 1);
-    Preselect(S::kControlPoints, {});
+    SetModes(NSel::kControlPoints, NSel::kAdd, 1);
+    Preselect(NSel::kControlPoints, {});
     Drag(1, CQorEditEditorNURBS::kDragMove, {{10, 3}});
     EXPECT_EQ(Undos(), undos);
     // No mode: the view drags itself.
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = NSel::kNone;
     EXPECT_FALSE(editor->BeginDrag(&view, 1));
 }
 
 TEST_F(NurbsDrag, AToolStepWorksFromThePressNotTheLastStep) {
-    SetModes(S::kControlPoints, S::kSet, 16);
-    Preselect(S::kControlPoints, {0, 1, 2, 5, 6, 7});
+    SetModes(NSel::kControlPoints, NSel::kSet, 16);
+    Preselect(NSel::kControlPoints, {0, 1, 2, 5, 6, 7});
     const std::vector<uint8_t> start = Saved();
     const auto gesture = [&](const std::vector<std::array<int32_t, 2>>& steps) {
         ASSERT_FALSE(editor->ViewLButtonDown(&view, QorViewEvent{0, 0, 900, 900}));
@@ -292,7 +292,7 @@ TEST_F(NurbsDrag, SeededClicksRectanglesAndDragsUndoAndRedoToTheSavedBytes) {
     std::vector<std::vector<uint8_t>> after;
     int dragRecords = 0;
     for (int i = 0; i < 100; ++i) {
-        const int32_t mode = pick(random) % 2 == 0 ? S::kControlPoints : S::kPatches;
+        const int32_t mode = pick(random) % 2 == 0 ? NSel::kControlPoints : NSel::kPatches;
         const std::vector<uint8_t> saved = Saved();
         const int undos = Undos();
         switch (pick(random)) {
@@ -307,7 +307,7 @@ TEST_F(NurbsDrag, SeededClicksRectanglesAndDragsUndoAndRedoToTheSavedBytes) {
         default: {
             constexpr int32_t kTools[][2] = {{1, 50}, {2, 53}, {3, 57}, {5, 63}};
             const auto& tool = kTools[pick(random)];
-            SetModes(mode, S::kSet, tool[0]);
+            SetModes(mode, NSel::kSet, tool[0]);
             const int undosBefore = Undos();
             Drag(tool[0], tool[1], {{step(random), step(random)}, {step(random), step(random)}});
             dragRecords += Undos() - undosBefore;
@@ -343,7 +343,7 @@ TEST_F(NurbsDrag, SeededClicksRectanglesAndDragsUndoAndRedoToTheSavedBytes) {
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 
 // The node moved away from the origin: both modes pick and drag where the views show the points.
 TEST_F(NurbsEditor, AMovedNodeIsPickedAndDraggedWhereTheViewsShowIt) {
@@ -355,14 +355,14 @@ TEST_F(NurbsEditor, AMovedNodeIsPickedAndDraggedWhereTheViewsShowIt) {
     for (int32_t coordinateMode : {0, 1}) {
         SCOPED_TRACE(coordinateMode);
         bridge->coordinateMode = coordinateMode;
-        SetModes(S::kControlPoints, S::kSet, 0);
-        S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+        SetModes(NSel::kControlPoints, NSel::kSet, 0);
+        NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kSelectAll);
         editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
         editor->PickPoint(&view, 1100, 100, true);
-        EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{6}));
+        EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{6}));
         // The pivot is the world point of the selection.
         EXPECT_DOUBLE_EQ(QorStructGlobal::Global()->transformCentre.x, 1000.0 + Surface()->GetControlPoint(6)->x);
-        SetModes(S::kControlPoints, S::kSet, 1);
+        SetModes(NSel::kControlPoints, NSel::kSet, 1);
         const double x = Surface()->GetControlPoint(6)->x;
         view.dragState = CQorEditEditorNURBS::kDragMove;
         ASSERT_TRUE(editor->BeginDrag(&view, 1));
@@ -372,9 +372,9 @@ TEST_F(NurbsEditor, AMovedNodeIsPickedAndDraggedWhereTheViewsShowIt) {
         EXPECT_DOUBLE_EQ(editor->GetWorldCopy()->GetControlPoint(6)->x, x + 1005.0);
         // The local origin is empty in the view: a rectangle there takes nothing.
         editor->PickRect(&view, -10, -10, 10, 10);
-        EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{}));
+        EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{}));
         editor->PickRect(&view, 990, -10, 1010, 10);
-        EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{0}));
+        EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{0}));
     }
 }
 

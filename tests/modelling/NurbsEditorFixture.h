@@ -5,6 +5,7 @@
 // column of points: points (u, v) at (100 u, 100 v, 0), u 0 .. 2, v 0 .. 4, index 5 u + v; patch
 // 0 holds v 0 .. 2, patch 1 v 2 .. 4, so the points 2, 7 and 12 belong to both.
 
+#include "ShiftKeyInput.h"
 #include "commands/CommandsTestSupport.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
@@ -38,12 +39,10 @@ namespace modelling_test {
 
 using commands_test::CommandsFixture;
 
-class NurbsShiftKey : public QorKeyInput {
-public:
-    bool IsKeyDown(int32_t key) const override { return down && key == QorKeyState::kLeftShift; }
-    bool IsFocusInTextField() const override { return false; }
-    bool down = false;
-};
+// The undo descriptions carry the object's name before " - ", so the tests match their ends.
+inline bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 class NurbsEditor : public CommandsFixture {
 protected:
@@ -170,7 +169,7 @@ protected:
     void RefreshAfterHistory() { editor->UpdateAfterEdit(QorEditorHistory::GetRefreshFlags(QorEditorHistory::kNURBS)); }
 
     QorEditorBridgeNURBS* bridge = nullptr;
-    NurbsShiftKey shift;
+    ShiftKey shift;
     std::unique_ptr<CQorEditEditorNURBS> editor;
 };
 

@@ -21,7 +21,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 
 class NurbsPick : public NurbsEditor {
 protected:
@@ -41,26 +41,26 @@ TEST_F(NurbsPick, AClickSelectsByModeOperationAndTool) {
         bool record;
     };
     const Case cases[] = {
-        {"set on a point", S::kControlPoints, S::kSet, 0, 102, 98, {0}, {6}, true},
-        {"set on the selected point", S::kControlPoints, S::kSet, 0, 100, 100, {6}, {6}, false},
-        {"set on empty space clears", S::kControlPoints, S::kSet, 0, 50, 50, {0, 6}, {}, true},
-        {"set on empty space with Move", S::kControlPoints, S::kSet, 1, 50, 50, {0}, {0}, false},
-        {"add a new point", S::kControlPoints, S::kAdd, 0, 100, 100, {0}, {0, 6}, true},
-        {"add a selected point", S::kControlPoints, S::kAdd, 0, 100, 100, {6}, {6}, false},
-        {"remove an unselected point", S::kControlPoints, S::kRemove, 0, 100, 100, {0}, {0}, false},
-        {"remove a selected point", S::kControlPoints, S::kRemove, 0, 100, 100, {0, 6}, {0}, true},
-        {"toggle a selected point", S::kControlPoints, S::kToggle, 0, 100, 100, {6}, {}, true},
-        {"add on empty space", S::kControlPoints, S::kAdd, 0, 50, 50, {0}, {0}, false},
-        {"set on a patch sample", S::kPatches, S::kSet, 0, 100, 350, {0}, {1}, true},
-        {"toggle a patch", S::kPatches, S::kToggle, 0, 100, 350, {0, 1}, {0}, true},
-        {"set on empty space clears patches", S::kPatches, S::kSet, 0, 700, 700, {0}, {}, true},
+        {"set on a point", NSel::kControlPoints, NSel::kSet, 0, 102, 98, {0}, {6}, true},
+        {"set on the selected point", NSel::kControlPoints, NSel::kSet, 0, 100, 100, {6}, {6}, false},
+        {"set on empty space clears", NSel::kControlPoints, NSel::kSet, 0, 50, 50, {0, 6}, {}, true},
+        {"set on empty space with Move", NSel::kControlPoints, NSel::kSet, 1, 50, 50, {0}, {0}, false},
+        {"add a new point", NSel::kControlPoints, NSel::kAdd, 0, 100, 100, {0}, {0, 6}, true},
+        {"add a selected point", NSel::kControlPoints, NSel::kAdd, 0, 100, 100, {6}, {6}, false},
+        {"remove an unselected point", NSel::kControlPoints, NSel::kRemove, 0, 100, 100, {0}, {0}, false},
+        {"remove a selected point", NSel::kControlPoints, NSel::kRemove, 0, 100, 100, {0, 6}, {0}, true},
+        {"toggle a selected point", NSel::kControlPoints, NSel::kToggle, 0, 100, 100, {6}, {}, true},
+        {"add on empty space", NSel::kControlPoints, NSel::kAdd, 0, 50, 50, {0}, {0}, false},
+        {"set on a patch sample", NSel::kPatches, NSel::kSet, 0, 100, 350, {0}, {1}, true},
+        {"toggle a patch", NSel::kPatches, NSel::kToggle, 0, 100, 350, {0, 1}, {0}, true},
+        {"set on empty space clears patches", NSel::kPatches, NSel::kSet, 0, 700, 700, {0}, {}, true},
     };
     for (const Case& c : cases) {
         SetModes(c.mode, c.operation, c.tool);
         Preselect(c.mode, c.before);
         // Selected patches show their points: select the patches that hold the points asked for.
-        if (c.mode == S::kControlPoints)
-            S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+        if (c.mode == NSel::kControlPoints)
+            NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kSelectAll);
         editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
         const int undos = Undos();
         listener->messages.clear();
@@ -75,19 +75,19 @@ TEST_F(NurbsPick, AClickSelectsByModeOperationAndTool) {
 }
 
 TEST_F(NurbsPick, TheEditorTakesEveryPressWhileNothingIsSelected) {
-    SetModes(S::kControlPoints, S::kSet, 1);
-    Preselect(S::kControlPoints, {});
+    SetModes(NSel::kControlPoints, NSel::kSet, 1);
+    Preselect(NSel::kControlPoints, {});
     const QorViewEvent press{0, 0, 50, 50};
     // Nothing selected: handled, so the view starts no drag of its own.
     EXPECT_TRUE(editor->ViewLButtonDown(&view, press));
     // Move Pivot always leaves the drag to the view; so does a selection.
-    SetModes(S::kControlPoints, S::kSet, 4);
+    SetModes(NSel::kControlPoints, NSel::kSet, 4);
     EXPECT_FALSE(editor->ViewLButtonDown(&view, press));
-    SetModes(S::kControlPoints, S::kSet, 1);
-    Preselect(S::kControlPoints, {0});
+    SetModes(NSel::kControlPoints, NSel::kSet, 1);
+    Preselect(NSel::kControlPoints, {0});
     EXPECT_FALSE(editor->ViewLButtonDown(&view, press));
     // The view still lists nodes for its hover label.
-    S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+    NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kSelectAll);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
     QorPickList list;
     QorPickRequest request;
@@ -97,34 +97,34 @@ TEST_F(NurbsPick, TheEditorTakesEveryPressWhileNothingIsSelected) {
 }
 
 TEST_F(NurbsPick, ShiftTakesTheFrontmostPoint) {
-    SetModes(S::kControlPoints, S::kSet, 0);
+    SetModes(NSel::kControlPoints, NSel::kSet, 0);
     // Point 8 lies just beside point 6, in front of it.
     QorControlPoint& p8 = *Surface()->GetControlPoint(8);
     p8.x = 104.0;
     p8.y = 100.0;
     p8.z = -10.0;
-    S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+    NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kSelectAll);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
     editor->PickPoint(&view, 100, 100, true);
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{6}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{6}));
     shift.down = true;
     editor->PickPoint(&view, 100, 100, true);
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{8}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{8}));
 }
 
 TEST_F(NurbsPick, HiddenUnselectedPatchesCanBeNeitherClickedNorEnclosed) {
     bridge->state.showPatches = {1, 0};
-    SetModes(S::kPatches, S::kAdd, 0);
-    Preselect(S::kPatches, {0});
+    SetModes(NSel::kPatches, NSel::kAdd, 0);
+    Preselect(NSel::kPatches, {0});
     const int undos = Undos();
     editor->PickPoint(&view, 100, 350, true);
     EXPECT_TRUE(editor->PickRect(&view, -10, 190, 210, 410));
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{0}));
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{0}));
     EXPECT_EQ(Undos(), undos);
     // Shown again, the same rectangle takes it.
     bridge->state.showPatches = {1, 1};
     editor->PickRect(&view, -10, 190, 210, 410);
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{0, 1}));
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{0, 1}));
     EXPECT_EQ(Undos(), undos + 1);
 }
 
@@ -139,22 +139,22 @@ TEST_F(NurbsPick, ARectangleSelectsByModeAndOperation) {
         bool record;
     };
     const Case cases[] = {
-        {"set around four points", S::kControlPoints, S::kSet, {110, 110, -10, -10}, {12}, {0, 1, 5, 6}, true},
-        {"set around nothing clears", S::kControlPoints, S::kSet, {500, 500, 600, 600}, {0}, {}, true},
-        {"set around nothing, nothing selected", S::kControlPoints, S::kSet, {500, 500, 600, 600}, {}, {}, false},
+        {"set around four points", NSel::kControlPoints, NSel::kSet, {110, 110, -10, -10}, {12}, {0, 1, 5, 6}, true},
+        {"set around nothing clears", NSel::kControlPoints, NSel::kSet, {500, 500, 600, 600}, {0}, {}, true},
+        {"set around nothing, nothing selected", NSel::kControlPoints, NSel::kSet, {500, 500, 600, 600}, {}, {}, false},
         // Patch 1 is unselected: its own points are hidden and cannot be enclosed.
-        {"add around hidden points", S::kControlPoints, S::kAdd, {-10, 290, 210, 410}, {0}, {0}, false},
-        {"remove inside", S::kControlPoints, S::kRemove, {-10, -10, 10, 210}, {0, 1, 6}, {6}, true},
-        {"toggle inside", S::kControlPoints, S::kToggle, {-10, -10, 10, 110}, {0}, {1}, true},
-        {"set around patch 1", S::kPatches, S::kSet, {-10, 290, 210, 410}, {0}, {1}, true},
-        {"toggle around both", S::kPatches, S::kToggle, {-10, -10, 210, 410}, {0}, {1}, true},
+        {"add around hidden points", NSel::kControlPoints, NSel::kAdd, {-10, 290, 210, 410}, {0}, {0}, false},
+        {"remove inside", NSel::kControlPoints, NSel::kRemove, {-10, -10, 10, 210}, {0, 1, 6}, {6}, true},
+        {"toggle inside", NSel::kControlPoints, NSel::kToggle, {-10, -10, 10, 110}, {0}, {1}, true},
+        {"set around patch 1", NSel::kPatches, NSel::kSet, {-10, 290, 210, 410}, {0}, {1}, true},
+        {"toggle around both", NSel::kPatches, NSel::kToggle, {-10, -10, 210, 410}, {0}, {1}, true},
     };
     for (const Case& c : cases) {
         SetModes(c.mode, c.operation, 0);
         Preselect(c.mode, c.before);
-        if (c.mode == S::kControlPoints) {
-            S::ApplyToAll(*Surface(), S::kPatches, S::kUnselectAll);
-            S::ApplyToElement(*Surface(), S::kPatches, 0, S::kAdd);
+        if (c.mode == NSel::kControlPoints) {
+            NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kUnselectAll);
+            NSel::ApplyToElement(*Surface(), NSel::kPatches, 0, NSel::kAdd);
             editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
         }
         const int undos = Undos();
@@ -166,14 +166,14 @@ TEST_F(NurbsPick, ARectangleSelectsByModeAndOperation) {
         }
     }
     // No mode: the rectangle is taken and nothing changes.
-    SetModes(S::kNone, S::kSet, 0);
+    SetModes(NSel::kNone, NSel::kSet, 0);
     const int undos = Undos();
     EXPECT_TRUE(editor->PickRect(&view, -10, -10, 500, 500));
     EXPECT_EQ(Undos(), undos);
 }
 
 TEST_F(NurbsPick, SnappingFindsTheLastShownPointInLocalModeOnly) {
-    S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+    NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kSelectAll);
     // Point 1 sits beside point 6: both answer a position between them.
     Surface()->GetControlPoint(1)->x = 105.0;
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
@@ -189,8 +189,8 @@ TEST_F(NurbsPick, SnappingFindsTheLastShownPointInLocalModeOnly) {
 }
 
 TEST_F(NurbsPick, TheOverlayDrawsPointsNetsAndIsoparmsInTheirColours) {
-    Preselect(S::kControlPoints, {0});
-    S::ApplyToElement(*Surface(), S::kPatches, 0, S::kAdd);
+    Preselect(NSel::kControlPoints, {0});
+    NSel::ApplyToElement(*Surface(), NSel::kPatches, 0, NSel::kAdd);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
     EXPECT_FALSE(editor->DrawOverlay(&view));
     const QorColorScheme& scheme = *global.GetColorScheme();
@@ -252,9 +252,9 @@ TEST_F(NurbsPick, AClickRecordsOnlyTheSelectionAndItsUndoSamplesNothing) {
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"a click on a point", S::kControlPoints, [&] { editor->PickPoint(&view, 100, 100, true); }},
-        {"a rectangle of patches", S::kPatches, [&] { editor->PickRect(&view, -10, 290, 210, 410); }},
-        {"toggle all points", S::kControlPoints, [&] { editor->ToggleAllControlPoints(); }},
+        {"a click on a point", NSel::kControlPoints, [&] { editor->PickPoint(&view, 100, 100, true); }},
+        {"a rectangle of patches", NSel::kPatches, [&] { editor->PickRect(&view, -10, 290, 210, 410); }},
+        {"toggle all points", NSel::kControlPoints, [&] { editor->ToggleAllControlPoints(); }},
     };
     const auto sameWords = [&] {
         const QorSurfaceNURBS& surface = *Surface();
@@ -270,7 +270,7 @@ TEST_F(NurbsPick, AClickRecordsOnlyTheSelectionAndItsUndoSamplesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetModes(c.mode, S::kSet, 0);
+        SetModes(c.mode, NSel::kSet, 0);
         Preselect(c.mode, {0});
         const std::vector<uint8_t> before = Saved();
         const int64_t samples = editor->GetTessellationCount();
@@ -319,7 +319,7 @@ TEST_F(NurbsPick, ADrawingViewIsHandedTheSurfaceOfTheMode) {
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 
 TEST_F(NurbsEditor, TheFactoryMakesTheNURBSEditorOnlyForANURBSBridgeAndSurface) {
     Close();
@@ -360,16 +360,16 @@ TEST_F(NurbsEditor, TheViewsReachTheEditorThroughTheBridge) {
     PolyEditorView view;
     QorEditorBridge* current = global.GetActiveBridge();
     ASSERT_EQ(current, bridge);
-    S::ApplyToAll(*Surface(), S::kPatches, S::kSelectAll);
+    NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kSelectAll);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
     QorViewEvent click;
     click.x = 100;
     click.y = 100;
     // A selection leaves the drag to the view.
     EXPECT_FALSE(current->OnViewLButtonDown(&view, click));
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{6}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{6}));
     EXPECT_TRUE(current->OnViewSelectRect(&view, -10, -10, 10, 10));
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{0}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{0}));
     view.dragState = CQorEditEditorNURBS::kDragMove;
     global.GetEditingState()->SetTool(1);
     EXPECT_TRUE(current->OnViewToolDragStart(&view, 1));

@@ -15,18 +15,14 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 namespace D = QorEditorDisplay;
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 TEST_F(NurbsEditor, OpensWithTheDefaultModesPagesAndSwitches) {
     EXPECT_EQ(bridge->editor, editor.get());
     EXPECT_EQ(bridge->coordinateMode, 0);
-    EXPECT_EQ(bridge->elementMode, S::kControlPoints);
-    EXPECT_EQ(bridge->selectionOperation, S::kSet);
+    EXPECT_EQ(bridge->elementMode, NSel::kControlPoints);
+    EXPECT_EQ(bridge->selectionOperation, NSel::kSet);
     const QorEditorStateNURBS& state = bridge->state;
     EXPECT_EQ(state.showControlPoints, (std::array<uint8_t, 2>{1, 0}));
     EXPECT_EQ(state.showPatches, (std::array<uint8_t, 2>{1, 1}));
@@ -53,7 +49,7 @@ TEST_F(NurbsEditor, OpensWithTheDefaultModesPagesAndSwitches) {
 }
 
 TEST_F(NurbsEditor, OpeningSelectsPatchZeroWithoutARecordAndBuildsTheSamples) {
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{0}));
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{0}));
     EXPECT_EQ(Undos(), 0);
     for (int32_t i = 0; i < Surface()->GetPatchCount(); ++i) {
         const QorNURBSPatch& patch = *Surface()->GetPatch(i);
@@ -67,14 +63,14 @@ TEST_F(NurbsEditor, OpeningSelectsPatchZeroWithoutARecordAndBuildsTheSamples) {
 
     // A selected patch stays the only one; a surface without patches gets none.
     Close();
-    S::ApplyToAll(*Surface(), S::kPatches, S::kUnselectAll);
-    S::ApplyToElement(*Surface(), S::kPatches, 1, S::kAdd);
+    NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kUnselectAll);
+    NSel::ApplyToElement(*Surface(), NSel::kPatches, 1, NSel::kAdd);
     Open();
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{1}));
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{1}));
     Close();
     Surface()->ClearPatches();
     Open();
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{}));
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{}));
     EXPECT_EQ(editor->GetSingleSelectedPatch(), -1);
     EXPECT_EQ(Undos(), 0);
 }
@@ -91,8 +87,8 @@ TEST_F(NurbsEditor, ReopeningKeepsTheModesSwitchesAndOpenPages) {
     EXPECT_EQ(bridge->state.pageExpanded, (std::array<uint8_t, 5>{1, 0, 1, 0, 0}));
     Open();
     EXPECT_EQ(bridge->coordinateMode, 1);
-    EXPECT_EQ(bridge->elementMode, S::kPatches);
-    EXPECT_EQ(bridge->selectionOperation, S::kToggle);
+    EXPECT_EQ(bridge->elementMode, NSel::kPatches);
+    EXPECT_EQ(bridge->selectionOperation, NSel::kToggle);
     EXPECT_EQ(bridge->state.showWireframe[1], 1);
     EXPECT_TRUE(editor->GetRollup()->IsPageExpanded(CQorEditEditorNURBS::kPageSelect));
     EXPECT_FALSE(editor->GetRollup()->IsPageExpanded(CQorEditEditorNURBS::kPageTools));
@@ -168,12 +164,12 @@ TEST_F(NurbsEditor, RebuildDisplaySetsTheWordsFromSelectionAndSwitches) {
     for (const Case& c : cases) {
         bridge->state = QorEditorStateNURBS();
         c.switches(bridge->state);
-        S::ApplyToAll(*Surface(), S::kPatches, S::kUnselectAll);
-        S::ApplyToAll(*Surface(), S::kControlPoints, S::kUnselectAll);
+        NSel::ApplyToAll(*Surface(), NSel::kPatches, NSel::kUnselectAll);
+        NSel::ApplyToAll(*Surface(), NSel::kControlPoints, NSel::kUnselectAll);
         for (int32_t p : c.patches)
-            S::ApplyToElement(*Surface(), S::kPatches, p, S::kAdd);
+            NSel::ApplyToElement(*Surface(), NSel::kPatches, p, NSel::kAdd);
         for (int32_t p : {0, 3})
-            S::ApplyToElement(*Surface(), S::kControlPoints, p, S::kAdd);
+            NSel::ApplyToElement(*Surface(), NSel::kControlPoints, p, NSel::kAdd);
         editor->RebuildDisplay();
         std::set<int32_t> drawn;
         std::set<int32_t> drawnSelected;
@@ -208,15 +204,15 @@ TEST_F(NurbsEditor, ThePivotAndNormalFollowTheSelection) {
         QorVector centre;
     };
     const Case cases[] = {
-        {"two points", S::kControlPoints, {0, 6}, QorVector(50.0, 50.0, 0.0, 1.0)},
-        {"patch 1", S::kPatches, {1}, QorVector(100.0, 300.0, 30.0, 1.0)},
-        {"both patches, repeats counted", S::kPatches, {0, 1}, QorVector(100.0, 200.0, 30.0, 1.0)},
-        {"nothing", S::kControlPoints, {}, QorVector(0.0, 0.0, 0.0, 1.0)},
-        {"no mode", S::kNone, {0}, QorVector(0.0, 0.0, 0.0, 1.0)},
+        {"two points", NSel::kControlPoints, {0, 6}, QorVector(50.0, 50.0, 0.0, 1.0)},
+        {"patch 1", NSel::kPatches, {1}, QorVector(100.0, 300.0, 30.0, 1.0)},
+        {"both patches, repeats counted", NSel::kPatches, {0, 1}, QorVector(100.0, 200.0, 30.0, 1.0)},
+        {"nothing", NSel::kControlPoints, {}, QorVector(0.0, 0.0, 0.0, 1.0)},
+        {"no mode", NSel::kNone, {0}, QorVector(0.0, 0.0, 0.0, 1.0)},
     };
     for (const Case& c : cases) {
         bridge->elementMode = c.mode;
-        Preselect(c.mode == S::kNone ? S::kControlPoints : c.mode, c.selected);
+        Preselect(c.mode == NSel::kNone ? NSel::kControlPoints : c.mode, c.selected);
         EXPECT_NEAR(state.transformCentre.x, c.centre.x, 1e-9) << c.name;
         EXPECT_NEAR(state.transformCentre.y, c.centre.y, 1e-9) << c.name;
         EXPECT_NEAR(state.transformCentre.z, c.centre.z, 1e-9) << c.name;
@@ -227,10 +223,10 @@ TEST_F(NurbsEditor, ThePivotAndNormalFollowTheSelection) {
     EXPECT_EQ(bridge->elementNormal.w, 0.0);
 
     // A locked pivot stays where it is.
-    bridge->elementMode = S::kControlPoints;
+    bridge->elementMode = NSel::kControlPoints;
     state.transformCentre = QorVector(7.0, 8.0, 9.0, 1.0);
     state.pivotLock = 1;
-    Preselect(S::kControlPoints, {14});
+    Preselect(NSel::kControlPoints, {14});
     EXPECT_EQ(state.transformCentre.x, 7.0);
     state.pivotLock = 0;
 }
@@ -253,10 +249,10 @@ TEST_F(NurbsEditor, ControlPointNormalsFollowTheGridDirections) {
     BuildTwoPatches(*Surface());
     for (QorControlPoint& p : Surface()->GetControlPoints())
         p.y = 0.0;
-    const QorVector folded = S::ControlPointNormal(*Surface(), 6);
+    const QorVector folded = NSel::ControlPointNormal(*Surface(), 6);
     EXPECT_EQ(folded.Length(), 0.0);
     // Selected points whose normals cancel give no turn, never a division by zero.
-    const QorVector sum = S::SelectionNormal(*Surface(), *Surface(), S::kControlPoints);
+    const QorVector sum = NSel::SelectionNormal(*Surface(), *Surface(), NSel::kControlPoints);
     EXPECT_TRUE(std::isfinite(sum.x) && std::isfinite(sum.y) && std::isfinite(sum.z));
 }
 
@@ -270,26 +266,27 @@ TEST_F(NurbsEditor, TheSelectionNormalSumsThePointNormals) {
         std::set<int32_t> selected;
     };
     const Case cases[] = {
-        {"one point", S::kControlPoints, {4}},
-        {"a shared point and others", S::kControlPoints, {0, 7, 9, 13}},
-        {"every point", S::kControlPoints, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-        {"patch 1", S::kPatches, {1}},
-        {"both patches", S::kPatches, {0, 1}},
+        {"one point", NSel::kControlPoints, {4}},
+        {"a shared point and others", NSel::kControlPoints, {0, 7, 9, 13}},
+        {"every point", NSel::kControlPoints, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"patch 1", NSel::kPatches, {1}},
+        {"both patches", NSel::kPatches, {0, 1}},
     };
     for (const Case& c : cases) {
         Preselect(c.mode, c.selected);
         QorVector sum(0.0, 0.0, 0.0, 0.0);
-        if (c.mode == S::kControlPoints) {
+        if (c.mode == NSel::kControlPoints) {
             for (int32_t point : c.selected)
-                sum.AddTo(S::ControlPointNormal(*Surface(), point));
+                sum.AddTo(NSel::ControlPointNormal(*Surface(), point));
         } else {
             for (int32_t patch : c.selected)
                 for (int32_t u = 0; u < 3; ++u)
                     for (int32_t v = 0; v < 3; ++v)
-                        sum.AddTo(S::ControlPointNormal(*Surface(), Surface()->GetPatch(patch)->GetControlIndex(u, v)));
+                        sum.AddTo(
+                            NSel::ControlPointNormal(*Surface(), Surface()->GetPatch(patch)->GetControlIndex(u, v)));
         }
         const QorVector expected = sum.Normalized();
-        const QorVector normal = S::SelectionNormal(*Surface(), *Surface(), c.mode);
+        const QorVector normal = NSel::SelectionNormal(*Surface(), *Surface(), c.mode);
         EXPECT_EQ(normal.x, expected.x) << c.name;
         EXPECT_EQ(normal.y, expected.y) << c.name;
         EXPECT_EQ(normal.z, expected.z) << c.name;
@@ -306,19 +303,19 @@ TEST_F(NurbsEditor, SelectionCommandsRecordTheirTexts) {
         std::set<int32_t> after;
     };
     const Case cases[] = {
-        {S::kControlPoints,
+        {NSel::kControlPoints,
          QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL,
          "Select All Control Points",
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-        {S::kControlPoints, QOR_MESSAGE_EDITNURBS_SET_SELECT_NONE, "Unselect All Control Points", {}},
-        {S::kControlPoints,
+        {NSel::kControlPoints, QOR_MESSAGE_EDITNURBS_SET_SELECT_NONE, "Unselect All Control Points", {}},
+        {NSel::kControlPoints,
          QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE,
          "Toggle All Control Points",
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-        {S::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL, "Select All Patches", {0, 1}},
-        {S::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE, "Toggle All Patches", {}},
-        {S::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE, "Toggle All Patches", {0, 1}},
-        {S::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_NONE, "Unselect All Patches", {}},
+        {NSel::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL, "Select All Patches", {0, 1}},
+        {NSel::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE, "Toggle All Patches", {}},
+        {NSel::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_TOGGLE, "Toggle All Patches", {0, 1}},
+        {NSel::kPatches, QOR_MESSAGE_EDITNURBS_SET_SELECT_NONE, "Unselect All Patches", {}},
     };
     int undos = Undos();
     for (const Case& c : cases) {
@@ -333,7 +330,7 @@ TEST_F(NurbsEditor, SelectionCommandsRecordTheirTexts) {
     // None again changes nothing and keeps no record; with no mode All does nothing.
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_SELECT_NONE, 0, 0);
     EXPECT_EQ(Undos(), undos);
-    bridge->elementMode = S::kNone;
+    bridge->elementMode = NSel::kNone;
     const std::vector<uint8_t> before = Saved();
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_SELECT_ALL, 0, 0);
     EXPECT_EQ(Undos(), undos);
@@ -371,15 +368,15 @@ TEST_F(NurbsEditor, TheBusChoosesModesAndToolsAndTakesItsMessages) {
     // Modes and operations through the Select page; the mode toggles.
     listener->messages.clear();
     EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_PATCHES, 0, 0), 1);
-    EXPECT_EQ(bridge->elementMode, S::kPatches);
+    EXPECT_EQ(bridge->elementMode, NSel::kPatches);
     EXPECT_EQ(Count(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_PATCHES), 1);
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_PATCHES, 0, 0);
-    EXPECT_EQ(bridge->elementMode, S::kNone);
+    EXPECT_EQ(bridge->elementMode, NSel::kNone);
     EXPECT_EQ(bridge->state.elementModeShown, 0);
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_POINTS, 0, 0);
-    EXPECT_EQ(bridge->elementMode, S::kControlPoints);
+    EXPECT_EQ(bridge->elementMode, NSel::kControlPoints);
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_REMOVE, 0, 0);
-    EXPECT_EQ(bridge->selectionOperation, S::kRemove);
+    EXPECT_EQ(bridge->selectionOperation, NSel::kRemove);
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_WORLD, 0, 0);
     EXPECT_EQ(bridge->coordinateMode, 1);
     EXPECT_EQ(bridge->state.localShown, 0);

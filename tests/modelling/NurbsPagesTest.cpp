@@ -23,11 +23,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
+namespace NSel = QorNurbsEditSelection;
 
 class NurbsPages : public NurbsEditor {
 protected:
@@ -59,7 +55,7 @@ TEST_F(NurbsPages, TheSelectionModeButtonsToggleAndShowTheirCounts) {
     EXPECT_EQ(Select().GetCountText().toStdString(), "0 of 15");
 
     Click(Select().GetButton(Page::kPatches));
-    EXPECT_EQ(bridge->elementMode, S::kPatches);
+    EXPECT_EQ(bridge->elementMode, NSel::kPatches);
     EXPECT_EQ(Select().GetSelectedCaption().toStdString(), "Selected - Patches");
     EXPECT_EQ(Select().GetCountText().toStdString(), "1 of 2");
     EXPECT_FALSE(Select().GetButton(Page::kControlPoints)->GetPressedLook());
@@ -67,7 +63,7 @@ TEST_F(NurbsPages, TheSelectionModeButtonsToggleAndShowTheirCounts) {
     // The mode's button again turns selection off.
     Click(Select().GetButton(Page::kControlPoints));
     Click(Select().GetButton(Page::kControlPoints));
-    EXPECT_EQ(bridge->elementMode, S::kNone);
+    EXPECT_EQ(bridge->elementMode, NSel::kNone);
     EXPECT_EQ(Select().GetSelectedCaption().toStdString(), "Selected - None");
     EXPECT_EQ(Select().GetCountText().toStdString(), "0 of 0");
     EXPECT_EQ(Select().GetSelectedCount() + Select().GetTotalCount(), 0);
@@ -104,7 +100,7 @@ TEST_F(NurbsPages, TheCoordinateAndOperationButtonsTellTheStatusToolBar) {
 
     listener->messages.clear();
     Click(Select().GetButton(Page::kToggle));
-    EXPECT_EQ(bridge->selectionOperation, S::kToggle);
+    EXPECT_EQ(bridge->selectionOperation, NSel::kToggle);
     EXPECT_TRUE(Select().GetButton(Page::kToggle)->GetPressedLook());
     EXPECT_FALSE(Select().GetButton(Page::kSet)->GetPressedLook());
     // An operation change redraws nothing.
@@ -115,30 +111,30 @@ TEST_F(NurbsPages, TheCoordinateAndOperationButtonsTellTheStatusToolBar) {
 TEST_F(NurbsPages, TheIndexStepsThroughThePointsOfTheSurface) {
     using Page = CQorEditEditorNURBSPoints;
     // None or several selected: every control is off.
-    Preselect(S::kControlPoints, {3, 4});
+    Preselect(NSel::kControlPoints, {3, 4});
     for (int32_t id : {Page::kIndexDown, Page::kIndexUp, Page::kWeightDown, Page::kWeightUp})
         EXPECT_FALSE(Points().GetButton(id)->isEnabled()) << id;
     EXPECT_FALSE(Points().GetWeightField()->isEnabled());
     EXPECT_EQ(Points().GetIndex(), 0);
 
-    Preselect(S::kControlPoints, {13});
+    Preselect(NSel::kControlPoints, {13});
     EXPECT_EQ(Points().GetIndexField()->text().toStdString(), "13");
     EXPECT_EQ(Points().GetWeight(), 1.0);
     int undos = Undos();
     Click(Points().GetButton(Page::kIndexUp));
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{14}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{14}));
     EXPECT_EQ(Undos(), ++undos);
     EXPECT_TRUE(EndsWith(NewestUndo(), " - Update Point Index"));
     Click(Points().GetButton(Page::kIndexUp));
     EXPECT_EQ(Undos(), undos);
     Click(Points().GetButton(Page::kIndexDown));
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{13}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{13}));
     EXPECT_EQ(Points().GetIndex(), 13);
 }
 
 TEST_F(NurbsPages, WeightStepsHalveAndDoubleEachWithItsRecord) {
     using Page = CQorEditEditorNURBSPoints;
-    Preselect(S::kControlPoints, {7});
+    Preselect(NSel::kControlPoints, {7});
     int undos = Undos();
     for (double expected : {2.0, 4.0, 8.0}) {
         Click(Points().GetButton(Page::kWeightUp));
@@ -155,7 +151,7 @@ TEST_F(NurbsPages, WeightStepsHalveAndDoubleEachWithItsRecord) {
 }
 
 TEST_F(NurbsPages, ATypedWeightCommitsWhenTheFieldIsLeftAndOnlyIfPositive) {
-    Preselect(S::kControlPoints, {7});
+    Preselect(NSel::kControlPoints, {7});
     editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs));
     CQorNumericEdit* field = Points().GetWeightField();

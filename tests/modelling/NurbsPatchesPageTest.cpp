@@ -17,13 +17,13 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 namespace P = QorNurbsPatchOperations;
-using Page = CQorEditEditorNURBSPatches;
+using PatchesPage = CQorEditEditorNURBSPatches;
 
 class NurbsPatches : public NurbsEditor {
 protected:
-    Page& Patches() { return *editor->GetPatchesPage(); }
+    PatchesPage& Patches() { return *editor->GetPatchesPage(); }
     void Click(int32_t id) {
         CQorPushButton* button = Patches().GetButton(id);
         ASSERT_NE(button, nullptr) << id;
@@ -54,14 +54,10 @@ protected:
     }
 };
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST_F(NurbsPatches, TheRefreshTellsTheToolBarAboutOneSelectedPatchOrSeveral) {
     Surface()->GetPatch(1)->SetDegreeV(3);
     Surface()->GetPatch(1)->SetKnotTypeU(QorNURBSPatch::kClosedKnots);
-    Preselect(S::kPatches, {1});
+    Preselect(NSel::kPatches, {1});
     editor->RefreshPages(true);
     const std::vector<std::pair<int32_t, intptr_t>> one = {
         {QOR_MESSAGE_MODELING_NURBS_ENABLE_PATCH_U_OPEN, 1},
@@ -90,18 +86,18 @@ TEST_F(NurbsPatches, TheRefreshTellsTheToolBarAboutOneSelectedPatchOrSeveral) {
         {QOR_MESSAGE_MODELING_NURBS_ENABLE_PATCH_V_REVERSE, 1},
     };
     EXPECT_EQ(PatchMessages(), one);
-    EXPECT_EQ(Field(Page::kPatchIndex), "1");
-    EXPECT_EQ(Field(Page::kDegreeU), "2");
-    EXPECT_EQ(Field(Page::kDegreeV), "3");
-    EXPECT_TRUE(Patches().GetRadio(Page::kUClosed)->isChecked());
-    EXPECT_TRUE(Patches().GetRadio(Page::kVClamped)->isChecked());
-    EXPECT_TRUE(Patches().GetButton(Page::kDegreeUUp)->isEnabled());
+    EXPECT_EQ(Field(PatchesPage::kPatchIndex), "1");
+    EXPECT_EQ(Field(PatchesPage::kDegreeU), "2");
+    EXPECT_EQ(Field(PatchesPage::kDegreeV), "3");
+    EXPECT_TRUE(Patches().GetRadio(PatchesPage::kUClosed)->isChecked());
+    EXPECT_TRUE(Patches().GetRadio(PatchesPage::kVClamped)->isChecked());
+    EXPECT_TRUE(Patches().GetButton(PatchesPage::kDegreeUUp)->isEnabled());
     // No single selected point: the selector is off and shows (0, 0).
-    EXPECT_FALSE(Patches().GetButton(Page::kPointUUp)->isEnabled());
-    EXPECT_EQ(Field(Page::kPointU) + Field(Page::kPointV), "00");
+    EXPECT_FALSE(Patches().GetButton(PatchesPage::kPointUUp)->isEnabled());
+    EXPECT_EQ(Field(PatchesPage::kPointU) + Field(PatchesPage::kPointV), "00");
 
     for (const std::set<int32_t>& several : {std::set<int32_t>{0, 1}, std::set<int32_t>{}}) {
-        Preselect(S::kPatches, several);
+        Preselect(NSel::kPatches, several);
         editor->RefreshPages(true);
         const intptr_t any = several.empty() ? 0 : 1;
         std::vector<std::pair<int32_t, intptr_t>> expected;
@@ -110,49 +106,51 @@ TEST_F(NurbsPatches, TheRefreshTellsTheToolBarAboutOneSelectedPatchOrSeveral) {
         for (size_t i = 20; i < 24; ++i)
             expected.emplace_back(one[i].first, any);
         EXPECT_EQ(PatchMessages(), expected) << several.size();
-        for (int32_t id : {Page::kPatchIndex, Page::kDegreeU, Page::kDegreeV})
+        for (int32_t id : {PatchesPage::kPatchIndex, PatchesPage::kDegreeU, PatchesPage::kDegreeV})
             EXPECT_EQ(Field(id), "0") << id;
-        for (int32_t id :
-             {Page::kUOpen, Page::kUClamped, Page::kUClosed, Page::kVOpen, Page::kVClamped, Page::kVClosed})
+        for (int32_t id : {PatchesPage::kUOpen, PatchesPage::kUClamped, PatchesPage::kUClosed, PatchesPage::kVOpen,
+                           PatchesPage::kVClamped, PatchesPage::kVClosed})
             EXPECT_FALSE(Patches().GetRadio(id)->isChecked()) << id;
         EXPECT_EQ(Patches().GetKnotType(P::kU), -1);
-        for (int32_t id : {Page::kPatchUp, Page::kDegreeUUp, Page::kDegreeVDown, Page::kPointUUp})
+        for (int32_t id :
+             {PatchesPage::kPatchUp, PatchesPage::kDegreeUUp, PatchesPage::kDegreeVDown, PatchesPage::kPointUUp})
             EXPECT_FALSE(Patches().GetButton(id)->isEnabled()) << id;
-        for (int32_t id : {Page::kDelete, Page::kFlipNormals, Page::kReverseU, Page::kReverseV})
+        for (int32_t id :
+             {PatchesPage::kDelete, PatchesPage::kFlipNormals, PatchesPage::kReverseU, PatchesPage::kReverseV})
             EXPECT_EQ(Patches().GetButton(id)->isEnabled(), any != 0) << id;
     }
 }
 
 TEST_F(NurbsPatches, EveryOperationRecordsItsText) {
     // Patch 0 and its point (0, 0) selected; each step starts from what the one before left.
-    Preselect(S::kControlPoints, {0});
-    S::SetSelected(*Surface()->GetPatch(0), true);
+    Preselect(NSel::kControlPoints, {0});
+    NSel::SetSelected(*Surface()->GetPatch(0), true);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
-    ASSERT_EQ(Field(Page::kPointU) + Field(Page::kPointV), "00");
+    ASSERT_EQ(Field(PatchesPage::kPointU) + Field(PatchesPage::kPointV), "00");
     struct Case {
         int32_t control;
         bool radio;
         const char* text;
     };
     const Case cases[] = {
-        {Page::kPointUUp, false, "Update Point U Index"},
-        {Page::kPointVUp, false, "Update Point V Index"},
-        {Page::kPointUDown, false, "Update Point U Index"},
-        {Page::kPointVDown, false, "Update Point V Index"},
-        {Page::kUOpen, true, "Set U Knot Type to Open"},
-        {Page::kUClosed, true, "Set U Knot Type to Closed"},
-        {Page::kUClamped, true, "Set U Knot Type to Clamped"},
-        {Page::kVOpen, true, "Set V Knot Type to Open"},
-        {Page::kVClosed, true, "Set V Knot Type to Closed"},
-        {Page::kVClamped, true, "Set V Knot Type to Clamped"},
-        {Page::kDegreeUUp, false, "Update U Degree"},
-        {Page::kDegreeVDown, false, "Update V Degree"},
-        {Page::kFlipNormals, false, "Flip Patch(es) Normals"},
-        {Page::kReverseU, false, "Reverse Patch(es) in U Direction"},
-        {Page::kReverseV, false, "Reverse Patch(es) in V Direction"},
-        {Page::kPatchUp, false, "Update Patch Index"},
-        {Page::kPatchDown, false, "Update Patch Index"},
-        {Page::kDelete, false, "Delete Patch(es)"},
+        {PatchesPage::kPointUUp, false, "Update Point U Index"},
+        {PatchesPage::kPointVUp, false, "Update Point V Index"},
+        {PatchesPage::kPointUDown, false, "Update Point U Index"},
+        {PatchesPage::kPointVDown, false, "Update Point V Index"},
+        {PatchesPage::kUOpen, true, "Set U Knot Type to Open"},
+        {PatchesPage::kUClosed, true, "Set U Knot Type to Closed"},
+        {PatchesPage::kUClamped, true, "Set U Knot Type to Clamped"},
+        {PatchesPage::kVOpen, true, "Set V Knot Type to Open"},
+        {PatchesPage::kVClosed, true, "Set V Knot Type to Closed"},
+        {PatchesPage::kVClamped, true, "Set V Knot Type to Clamped"},
+        {PatchesPage::kDegreeUUp, false, "Update U Degree"},
+        {PatchesPage::kDegreeVDown, false, "Update V Degree"},
+        {PatchesPage::kFlipNormals, false, "Flip Patch(es) Normals"},
+        {PatchesPage::kReverseU, false, "Reverse Patch(es) in U Direction"},
+        {PatchesPage::kReverseV, false, "Reverse Patch(es) in V Direction"},
+        {PatchesPage::kPatchUp, false, "Update Patch Index"},
+        {PatchesPage::kPatchDown, false, "Update Patch Index"},
+        {PatchesPage::kDelete, false, "Delete Patch(es)"},
     };
     int undos = Undos();
     for (const Case& c : cases) {
@@ -180,66 +178,66 @@ TEST_F(NurbsPatches, EveryOperationRecordsItsText) {
 }
 
 TEST_F(NurbsPatches, TheSelectorAndIndexStepThroughTheGridAndThePatches) {
-    Preselect(S::kControlPoints, {7});
-    S::SetSelected(*Surface()->GetPatch(0), true);
+    Preselect(NSel::kControlPoints, {7});
+    NSel::SetSelected(*Surface()->GetPatch(0), true);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
     // Point 7 is (1, 2) of patch 0.
-    EXPECT_EQ(Field(Page::kPointU) + Field(Page::kPointV), "12");
-    Click(Page::kPointUUp);
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{12}));
-    EXPECT_EQ(Field(Page::kPointU) + Field(Page::kPointV), "22");
+    EXPECT_EQ(Field(PatchesPage::kPointU) + Field(PatchesPage::kPointV), "12");
+    Click(PatchesPage::kPointUUp);
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{12}));
+    EXPECT_EQ(Field(PatchesPage::kPointU) + Field(PatchesPage::kPointV), "22");
     // At the edge of the grid a step does nothing and records nothing.
     const int undos = Undos();
-    Click(Page::kPointUUp);
-    Click(Page::kPointVUp);
+    Click(PatchesPage::kPointUUp);
+    Click(PatchesPage::kPointVUp);
     EXPECT_EQ(Undos(), undos);
-    EXPECT_EQ(Selected(S::kControlPoints), (std::set<int32_t>{12}));
+    EXPECT_EQ(Selected(NSel::kControlPoints), (std::set<int32_t>{12}));
 
     // Patch index + on the last patch keeps it and records nothing.
-    Click(Page::kPatchUp);
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{1}));
-    EXPECT_EQ(Field(Page::kPatchIndex), "1");
+    Click(PatchesPage::kPatchUp);
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{1}));
+    EXPECT_EQ(Field(PatchesPage::kPatchIndex), "1");
     const int after = Undos();
-    Click(Page::kPatchUp);
+    Click(PatchesPage::kPatchUp);
     EXPECT_EQ(Undos(), after);
-    EXPECT_EQ(Selected(S::kPatches), (std::set<int32_t>{1}));
+    EXPECT_EQ(Selected(NSel::kPatches), (std::set<int32_t>{1}));
     // Point 12 is (2, 0) of patch 1.
-    EXPECT_EQ(Field(Page::kPointU) + Field(Page::kPointV), "20");
+    EXPECT_EQ(Field(PatchesPage::kPointU) + Field(PatchesPage::kPointV), "20");
 }
 
 TEST_F(NurbsPatches, TheSelectorShowsTheLaterOfTwoGridEntriesOfThePoint) {
     // Patch 0 names point 0 at (0, 0) and again at (2, 1).
     Surface()->GetPatch(0)->SetControlIndex(2, 1, 0);
-    Preselect(S::kControlPoints, {0});
-    S::SetSelected(*Surface()->GetPatch(0), true);
+    Preselect(NSel::kControlPoints, {0});
+    NSel::SetSelected(*Surface()->GetPatch(0), true);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
-    EXPECT_EQ(Field(Page::kPointU) + Field(Page::kPointV), "21");
+    EXPECT_EQ(Field(PatchesPage::kPointU) + Field(PatchesPage::kPointV), "21");
     EXPECT_EQ(Patches().GetPointIndex(P::kU), 2);
-    EXPECT_TRUE(Patches().GetButton(Page::kPointVDown)->isEnabled());
+    EXPECT_TRUE(Patches().GetButton(PatchesPage::kPointVDown)->isEnabled());
 }
 
 TEST_F(NurbsPatches, DegreeStepsAtTheirBoundsDoNothing) {
-    Preselect(S::kPatches, {0});
+    Preselect(NSel::kPatches, {0});
     Surface()->GetPatch(0)->SetDegreeU(8);
     Surface()->GetPatch(0)->SetDegreeV(1);
     editor->UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
     const int undos = Undos();
     const std::vector<uint8_t> before = Saved();
-    Click(Page::kDegreeUUp);
-    Click(Page::kDegreeVDown);
+    Click(PatchesPage::kDegreeUUp);
+    Click(PatchesPage::kDegreeVDown);
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_PATCH_U_INC, 0, 0);
     editor->OnMessage(QOR_MESSAGE_EDITNURBS_SET_PATCH_V_DEC, 0, 0);
     EXPECT_EQ(Undos(), undos);
     EXPECT_EQ(Saved(), before);
-    EXPECT_EQ(Field(Page::kDegreeU), "8");
-    EXPECT_EQ(Field(Page::kDegreeV), "1");
+    EXPECT_EQ(Field(PatchesPage::kDegreeU), "8");
+    EXPECT_EQ(Field(PatchesPage::kDegreeV), "1");
     // Degree 8 over three points tessellates to finite samples.
     for (const QorVector& p : Surface()->GetPatch(0)->GetSamplePoints())
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
 TEST_F(NurbsPatches, TheToolBarStepsEachSelectedPatchFromItsOwnDegree) {
-    Preselect(S::kPatches, {0, 1});
+    Preselect(NSel::kPatches, {0, 1});
     Surface()->GetPatch(0)->SetDegreeU(3);
     Surface()->GetPatch(1)->SetDegreeU(8);
     const int undos = Undos();
@@ -264,8 +262,8 @@ TEST_F(NurbsPatches, TheToolBarStepsEachSelectedPatchFromItsOwnDegree) {
 }
 
 TEST_F(NurbsPatches, WithNoPatchSelectedTheOperationsRecordNothing) {
-    Preselect(S::kPatches, {});
-    bridge->elementMode = S::kPatches;
+    Preselect(NSel::kPatches, {});
+    bridge->elementMode = NSel::kPatches;
     const int undos = Undos();
     const std::vector<uint8_t> before = Saved();
     for (int32_t message : {QOR_MESSAGE_EDITNURBS_SET_PATCH_U_OPEN, QOR_MESSAGE_EDITNURBS_SET_PATCH_V_CLOSED,
@@ -277,15 +275,15 @@ TEST_F(NurbsPatches, WithNoPatchSelectedTheOperationsRecordNothing) {
     EXPECT_EQ(Undos(), undos);
     EXPECT_EQ(Saved(), before);
     // A knot type the patch has already records nothing either, and its button stays on.
-    Preselect(S::kPatches, {0});
-    ClickRadio(Page::kUClamped);
+    Preselect(NSel::kPatches, {0});
+    ClickRadio(PatchesPage::kUClamped);
     EXPECT_EQ(Undos(), undos);
-    EXPECT_TRUE(Patches().GetRadio(Page::kUClamped)->isChecked());
+    EXPECT_TRUE(Patches().GetRadio(PatchesPage::kUClamped)->isChecked());
 }
 
 TEST_F(NurbsPatches, DeletingTwoPatchesKeepsEveryControlPoint) {
-    Preselect(S::kPatches, {0, 1});
-    bridge->elementMode = S::kPatches;
+    Preselect(NSel::kPatches, {0, 1});
+    bridge->elementMode = NSel::kPatches;
     const std::vector<QorControlPoint> points = Surface()->GetControlPoints();
     EXPECT_EQ(editor->OnMessage(QOR_MESSAGE_UI_DELETE_ELEMENT, 0, 0), 1);
     EXPECT_EQ(Surface()->GetPatchCount(), 0);
@@ -294,16 +292,16 @@ TEST_F(NurbsPatches, DeletingTwoPatchesKeepsEveryControlPoint) {
         EXPECT_EQ(Surface()->GetControlPoints()[i].y, points[i].y) << i;
     EXPECT_TRUE(EndsWith(NewestUndo(), " - Delete Patch(es)"));
     // Nothing is left to show: every control is off.
-    EXPECT_FALSE(Patches().GetButton(Page::kDelete)->isEnabled());
+    EXPECT_FALSE(Patches().GetButton(PatchesPage::kDelete)->isEnabled());
     global.GetHistory().Undo();
     RefreshAfterHistory();
     EXPECT_EQ(Surface()->GetPatchCount(), 2);
 }
 
 TEST_F(NurbsPatches, ReverseUOnAnOddGridKeepsTheMiddleRow) {
-    Preselect(S::kPatches, {1});
+    Preselect(NSel::kPatches, {1});
     const QorNURBSPatch& patch = *Surface()->GetPatch(1);
-    Click(Page::kReverseU);
+    Click(PatchesPage::kReverseU);
     for (int32_t v = 0; v < 3; ++v) {
         EXPECT_EQ(patch.GetControlIndex(0, v), 10 + 2 + v);
         EXPECT_EQ(patch.GetControlIndex(1, v), 5 + 2 + v);

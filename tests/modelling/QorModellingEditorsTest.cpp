@@ -14,7 +14,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 
 TEST_F(PolyEditor, TheFactoryMakesThePolygonalEditorOnlyForAPolygonalBridgeAndSurface) {
     Close();
@@ -62,10 +62,10 @@ TEST_F(PolyEditor, TheViewsReachTheEditorThroughTheBridge) {
     click.y = 1;
     // The click leaves a vertex selected: the view may start its drag.
     EXPECT_FALSE(current->OnViewLButtonDown(&view, click));
-    EXPECT_TRUE(S::IsElementSelected(*Surface(), S::kVertices, 0));
+    EXPECT_TRUE(PSel::IsElementSelected(*Surface(), PSel::kVertices, 0));
     EXPECT_TRUE(current->OnViewSelectRect(&view, 190, -1, 201, 101));
-    EXPECT_TRUE(S::IsElementSelected(*Surface(), S::kVertices, 4));
-    EXPECT_FALSE(S::IsElementSelected(*Surface(), S::kVertices, 0));
+    EXPECT_TRUE(PSel::IsElementSelected(*Surface(), PSel::kVertices, 4));
+    EXPECT_FALSE(PSel::IsElementSelected(*Surface(), PSel::kVertices, 0));
     QorPickList list;
     QorPickRequest request;
     request.InitPoint(QorVector(0, 0, 0, 1), 0, 0, 12.0, 1.0);

@@ -18,7 +18,7 @@
 namespace {
 
 namespace P = QorNurbsPatchOperations;
-namespace S = QorNurbsEditSelection;
+namespace NSel = QorNurbsEditSelection;
 
 // nu × nv points at (u, v, 0), point (u, v) at index u nv + v; one patch per
 // entry of starts, each a 3 × 3 window of the grid starting at column start.
@@ -46,9 +46,9 @@ struct Sheet {
     }
     QorNURBSPatch& Patch(int32_t i) { return *surface.GetPatch(i); }
     void Select(std::initializer_list<int32_t> patches) {
-        S::ApplyToAll(surface, S::kPatches, S::kUnselectAll);
+        NSel::ApplyToAll(surface, NSel::kPatches, NSel::kUnselectAll);
         for (int32_t i : patches)
-            S::SetSelected(Patch(i), true);
+            NSel::SetSelected(Patch(i), true);
     }
     std::vector<int32_t> Grid(int32_t i) {
         std::vector<int32_t> grid;
@@ -196,13 +196,13 @@ TEST(QorNurbsPatchOperations, ThePatchIndexStepsWithinTheListFromTheOnlySelected
     Sheet sheet(3, 7, {0, 2, 4});
     sheet.Select({1});
     EXPECT_TRUE(P::StepPatchIndex(sheet.surface, 1));
-    EXPECT_EQ(S::GetSingleSelectedPatch(sheet.surface), 2);
+    EXPECT_EQ(NSel::GetSingleSelectedPatch(sheet.surface), 2);
     EXPECT_FALSE(P::StepPatchIndex(sheet.surface, 1));
-    EXPECT_EQ(S::GetSingleSelectedPatch(sheet.surface), 2);
+    EXPECT_EQ(NSel::GetSingleSelectedPatch(sheet.surface), 2);
     EXPECT_TRUE(P::StepPatchIndex(sheet.surface, -1));
     EXPECT_TRUE(P::StepPatchIndex(sheet.surface, -1));
     EXPECT_FALSE(P::StepPatchIndex(sheet.surface, -1));
-    EXPECT_EQ(S::GetSingleSelectedPatch(sheet.surface), 0);
+    EXPECT_EQ(NSel::GetSingleSelectedPatch(sheet.surface), 0);
     sheet.Select({0, 2});
     EXPECT_FALSE(P::StepPatchIndex(sheet.surface, 1));
 }
@@ -220,8 +220,8 @@ TEST(QorNurbsPatchOperations, TheGridEntryOfARepeatedPointIsTheLaterOne) {
     EXPECT_EQ(v, 0);
     EXPECT_FALSE(P::FindGridEntry(patch, 2, u, v));
 
-    S::SetSelected(*sheet.surface.GetControlPoint(0), true);
-    S::SetSelected(*sheet.surface.GetControlPoint(4), true);
+    NSel::SetSelected(*sheet.surface.GetControlPoint(0), true);
+    NSel::SetSelected(*sheet.surface.GetControlPoint(4), true);
     EXPECT_EQ(P::GetSingleSelectedPoint(sheet.surface), -1);
     EXPECT_TRUE(P::StepGridEntry(sheet.surface, patch, u, v, P::kV, 1));
     EXPECT_EQ(v, 1);
@@ -262,7 +262,7 @@ TEST(QorNurbsPatchOperations, SeededOperationRunsKeepPatchesSampleable) {
         Sheet sheet(3, 9, {0, 2, 4, 6});
         for (int step = 0; step < 30; ++step) {
             for (int32_t i = 0; i < sheet.surface.GetPatchCount(); ++i)
-                S::SetSelected(sheet.Patch(i), random() % 2 == 0);
+                NSel::SetSelected(sheet.Patch(i), random() % 2 == 0);
             const int32_t direction = static_cast<int32_t>(random() % 2);
             switch (random() % 7) {
             case 0:

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace modelling_test;
-namespace S = QorPolyEditSelection;
+namespace PSel = QorPolyEditSelection;
 namespace D = QorEditorDisplay;
 
 enum Class { kVertex, kFaceEdge, kTriangleEdge, kTriangle, kFace };
@@ -40,10 +40,10 @@ TEST_F(PolyEditor, DisplayWordsFollowKindSelectionAndSwitch) {
     };
     QorSurfacePolygonal& surface = *Surface();
     for (const BitsCase& c : cases) {
-        S::ApplyToAll(surface, S::kVertices, S::kUnselectAll);
-        S::ApplyToAll(surface, S::kEdges, S::kUnselectAll);
-        S::ApplyToAll(surface, S::kTriangles, S::kUnselectAll);
-        S::ApplyToAll(surface, S::kFaces, S::kUnselectAll);
+        PSel::ApplyToAll(surface, PSel::kVertices, PSel::kUnselectAll);
+        PSel::ApplyToAll(surface, PSel::kEdges, PSel::kUnselectAll);
+        PSel::ApplyToAll(surface, PSel::kTriangles, PSel::kUnselectAll);
+        PSel::ApplyToAll(surface, PSel::kFaces, PSel::kUnselectAll);
         const int slot = c.element == kVertex ? 0 : c.element == kFace || c.element == kTriangle ? 2 : 1;
         bridge->state.showSelected = {1, 1, 1, 0, 1};
         bridge->state.showUnselected = {1, 1, 1, 0, 1};
@@ -53,27 +53,27 @@ TEST_F(PolyEditor, DisplayWordsFollowKindSelectionAndSwitch) {
         int32_t word = 0;
         switch (c.element) {
         case kVertex:
-            S::SetSelected(surface.GetVertices()[0], c.selected);
+            PSel::SetSelected(surface.GetVertices()[0], c.selected);
             editor->RebuildDisplay();
             word = surface.GetVertices()[0].spare;
             break;
         case kFaceEdge:
-            S::SetSelected(surface.GetFaceEdges()[0], c.selected);
+            PSel::SetSelected(surface.GetFaceEdges()[0], c.selected);
             editor->RebuildDisplay();
             word = surface.GetFaceEdges()[0].spare;
             break;
         case kTriangleEdge:
-            S::SetSelected(surface.GetTriangleEdges()[0], c.selected);
+            PSel::SetSelected(surface.GetTriangleEdges()[0], c.selected);
             editor->RebuildDisplay();
             word = surface.GetTriangleEdges()[0].spare;
             break;
         case kTriangle:
-            S::SetSelected(surface.GetTriangles()[0], c.selected);
+            PSel::SetSelected(surface.GetTriangles()[0], c.selected);
             editor->RebuildDisplay();
             word = surface.GetTriangles()[0].spare;
             break;
         case kFace:
-            S::SetSelected(surface.GetFaces()[0], c.selected);
+            PSel::SetSelected(surface.GetFaces()[0], c.selected);
             editor->RebuildDisplay();
             word = surface.GetFaces()[0].spare;
             break;
@@ -90,11 +90,11 @@ TEST_F(PolyEditor, DisplayWordsFollowKindSelectionAndSwitch) {
 TEST_F(PolyEditor, TrianglesOutsideTriangleModeTakeTheirFacesWords) {
     UseTwoQuads();
     QorSurfacePolygonal& surface = *Surface();
-    bridge->elementMode = S::kFaces;
-    S::SetSelected(surface.GetFaces()[1], true);
+    bridge->elementMode = PSel::kFaces;
+    PSel::SetSelected(surface.GetFaces()[1], true);
     editor->RebuildDisplay();
     for (int32_t t : surface.GetFaces()[1].triangles) {
-        EXPECT_FALSE(S::IsSelected(surface.GetTriangles()[static_cast<size_t>(t)]));
+        EXPECT_FALSE(PSel::IsSelected(surface.GetTriangles()[static_cast<size_t>(t)]));
         EXPECT_TRUE(D::IsDrawnSelected(surface.GetTriangles()[static_cast<size_t>(t)]));
     }
     for (int32_t t : surface.GetFaces()[0].triangles)
@@ -157,30 +157,30 @@ TEST_F(PolyEditor, PivotAndNormalFollowTheSelectionInBothModes) {
     };
     // Each selects the +x side of the cube in its own kind.
     const Case cases[] = {
-        {S::kVertices,
+        {PSel::kVertices,
          [&] {
              for (int32_t v = 4; v < 8; ++v)
-                 S::ApplyToElement(surface, S::kVertices, v, S::kAdd, false);
+                 PSel::ApplyToElement(surface, PSel::kVertices, v, PSel::kAdd, false);
          }},
-        {S::kEdges,
+        {PSel::kEdges,
          [&] {
              for (QorPolyEdge& edge : surface.GetFaceEdges())
                  if (edge.vertices[0] >= 4 && edge.vertices[0] < 8 && edge.vertices[1] >= 4 && edge.vertices[1] < 8)
-                     S::SetSelected(edge, true);
+                     PSel::SetSelected(edge, true);
          }},
-        {S::kTriangles,
+        {PSel::kTriangles,
          [&] {
-             S::ApplyToElement(surface, S::kTriangles, 2, S::kAdd),
-                 S::ApplyToElement(surface, S::kTriangles, 3, S::kAdd);
+             PSel::ApplyToElement(surface, PSel::kTriangles, 2, PSel::kAdd),
+                 PSel::ApplyToElement(surface, PSel::kTriangles, 3, PSel::kAdd);
          }},
-        {S::kFaces, [&] { S::ApplyToElement(surface, S::kFaces, 1, S::kAdd); }},
+        {PSel::kFaces, [&] { PSel::ApplyToElement(surface, PSel::kFaces, 1, PSel::kAdd); }},
     };
     QorStructGlobal& state = *global.GetEditingState();
     for (int32_t mode : {0, 1}) {
         bridge->coordinateMode = mode;
         for (const Case& c : cases) {
             for (int32_t kind = 1; kind <= 4; ++kind)
-                S::ApplyToAll(surface, kind, S::kUnselectAll);
+                PSel::ApplyToAll(surface, kind, PSel::kUnselectAll);
             bridge->elementMode = c.kind;
             editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
             const QorVector empty = state.transformCentre;
