@@ -1,6 +1,7 @@
 #include "constructors/QorConstructorBevel.h"
 
 #include "constructors/QorSourceSamples.h"
+#include "core/QorMath.h"
 #include "modifiers/QorCurveSource.h"
 #include "scene/QorCurve.h"
 
@@ -10,8 +11,6 @@
 namespace QorConstructorBevel {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 QorVector Mix(const QorVector& a, double s, const QorVector& b, double t) {
     return {s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z, 1.0};
@@ -24,7 +23,7 @@ QorVector Offset(const QorVector& p, const QorVector& d, double f) {
 // From a along f to b arriving along g (both unit and perpendicular), by the profile shape.
 QorVector Blend(const QorVector& a, const QorVector& f, const QorVector& b, const QorVector& g, double u,
                 int32_t shape) {
-    const double angle = u * kPi / 2;
+    const double angle = u * QorMath::kPi / 2;
     const QorVector v = QorVector::Subtract(b, a);
     const double fv = QorVector::Dot(f, v);
     const double gv = QorVector::Dot(g, v);

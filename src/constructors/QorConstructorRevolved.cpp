@@ -1,6 +1,7 @@
 #include "constructors/QorConstructorRevolved.h"
 
 #include "constructors/QorConstructorGrid.h"
+#include "core/QorMath.h"
 #include "core/QorVector.h"
 #include "scene/QorSurfacePolygonal.h"
 
@@ -11,7 +12,6 @@ namespace QorConstructorRevolved {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kWeldDistance = 1e-14;
 
 int32_t Around(int32_t n) {
@@ -44,7 +44,7 @@ bool BuildConeSide(QorSurfacePolygonal& surface, double radius, double height, i
     for (int32_t i = 0; i <= h; ++i) {
         const double f = static_cast<double>(i) / h;
         for (int32_t j = 0; j <= n; ++j) {
-            const double a = kTwoPi * j / n;
+            const double a = (2.0 * QorMath::kPi) * j / n;
             const double c = std::cos(a), s = std::sin(a);
             // The side's slope is not taken into the normal: it stays the same for every size.
             vertices[static_cast<size_t>(i * stride + j)].Set(
@@ -90,7 +90,7 @@ bool BuildCylinderSide(QorSurfacePolygonal& surface, double radius, double heigh
     for (int32_t i = 0; i <= h; ++i) {
         const double f = static_cast<double>(i) / h;
         for (int32_t j = 0; j <= n; ++j) {
-            const double a = kTwoPi * j / n;
+            const double a = (2.0 * QorMath::kPi) * j / n;
             const double c = std::cos(a), s = std::sin(a);
             vertices[static_cast<size_t>(i * stride + j)].Set(
                 QorVector(radius * c, height * (f - 0.5), radius * s, 1.0), QorVector(c, 0.0, s, 0.0),
@@ -131,7 +131,7 @@ bool BuildCap(QorSurfacePolygonal& surface, Cap cap, double radius, double heigh
     for (int32_t L = 0; L < s; ++L) {
         const double f = 1.0 - static_cast<double>(L) / s;
         for (int32_t j = 0; j < n; ++j) {
-            const double a = kTwoPi * j / n;
+            const double a = (2.0 * QorMath::kPi) * j / n;
             const double c = std::cos(a), sn = std::sin(a);
             // x / 2R and z / 2R written from the ring, so that a radius of 0 maps without a 0 / 0.
             const double u = 0.5 + f * c / 2;

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 10;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kBevelNURBSParameterCount = 10;
+constexpr QorConstructorParameter kBevelNURBSParameters[kBevelNURBSParameterCount] = {
     {"Uniform Samples", nullptr, QorController::kTypeInt, 2044, 2046, 3.0, 512.0, 16.0},
     {"In-Between Samples", nullptr, QorController::kTypeInt, 2045, 2043, 0.0, 64.0, 1.0},
     {"Extrude Segments", nullptr, QorController::kTypeInt, 2033, 2037, 0.0, 64.0, 0.0},
@@ -35,7 +35,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBevelNURBS& m) {
+std::array<QorControllerVariable, kBevelNURBSParameterCount> BevelNURBSMembers(QorModifierCtrBevelNURBS& m) {
     QorCurveSource& source = *m.GetSource(QorModifierCtrSourced::kFirst);
     return {source.GetUniformCountField(),
             source.GetInBetweenCountField(),
@@ -49,7 +49,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBevelNU
             &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 13> Fields(const QorModifierCtrBevelNURBS& constant) {
+std::array<QorControllerVariable, 13> BevelNURBSFields(const QorModifierCtrBevelNURBS& constant) {
     auto& m = const_cast<QorModifierCtrBevelNURBS&>(constant);
     return {&m.extrudeSegments, &m.capSegments,     &m.bevelWidth, &m.bevelDepth, &m.bevelExtrudeDepth,
             &m.profileDegree,   &m.extrudeDegree,   &m.topSide,    &m.bottomSide, &m.flipNormals,
@@ -66,7 +66,8 @@ QorModifierCtrBevelNURBS::QorModifierCtrBevelNURBS(QorModifierStack* owner, cons
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kNURBS, "NURBS Bevel Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kBevelNURBSParameters, BevelNURBSMembers(*this).data(),
+                                        kBevelNURBSParameterCount);
 }
 
 QorModifier* QorModifierCtrBevelNURBS::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -74,7 +75,8 @@ QorModifier* QorModifierCtrBevelNURBS::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrBevelNURBS::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kBevelNURBSParameters, BevelNURBSMembers(*this).data(),
+                                         kBevelNURBSParameterCount);
 }
 
 void QorModifierCtrBevelNURBS::CopyFrom(const QorModifier& other) {
@@ -82,7 +84,7 @@ void QorModifierCtrBevelNURBS::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrBevelNURBS*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(BevelNURBSFields(*this), BevelNURBSFields(*source));
 }
 
 QorModifier* QorModifierCtrBevelNURBS::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -129,13 +131,13 @@ void QorModifierCtrBevelNURBS::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrBevelNURBS::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(BevelNURBSFields(*this));
 }
 
 int QorModifierCtrBevelNURBS::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, BevelNURBSFields(*this));
 }
 
 int QorModifierCtrBevelNURBS::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, BevelNURBSFields(*this));
 }

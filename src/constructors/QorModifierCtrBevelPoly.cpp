@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 11;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kBevelPolyParameterCount = 11;
+constexpr QorConstructorParameter kBevelPolyParameters[kBevelPolyParameterCount] = {
     {"Uniform Samples", nullptr, QorController::kTypeInt, 2044, 2046, 3.0, 512.0, 16.0},
     {"In-Between Samples", nullptr, QorController::kTypeInt, 2045, 2043, 0.0, 64.0, 1.0},
     {"Extrude Segments", nullptr, QorController::kTypeInt, 2033, 2037, 0.0, 64.0, 0.0},
@@ -34,7 +34,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBevelPoly& m) {
+std::array<QorControllerVariable, kBevelPolyParameterCount> BevelPolyMembers(QorModifierCtrBevelPoly& m) {
     QorCurveSource& source = *m.GetSource(QorModifierCtrSourced::kFirst);
     return {source.GetUniformCountField(),
             source.GetInBetweenCountField(),
@@ -49,7 +49,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBevelPo
             &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 12> Fields(const QorModifierCtrBevelPoly& constant) {
+std::array<QorControllerVariable, 12> BevelPolyFields(const QorModifierCtrBevelPoly& constant) {
     auto& m = const_cast<QorModifierCtrBevelPoly&>(constant);
     return {&m.extrudeSegments, &m.capSegments, &m.bevelWidth,  &m.bevelDepth,   &m.bevelExtrudeDepth, &m.topSide,
             &m.bottomSide,      &m.weldSeams,   &m.flipNormals, &m.profileShape, &m.surfacePosition,   &m.recordId};
@@ -65,7 +65,8 @@ QorModifierCtrBevelPoly::QorModifierCtrBevelPoly(QorModifierStack* owner, const 
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Bevel Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kBevelPolyParameters, BevelPolyMembers(*this).data(),
+                                        kBevelPolyParameterCount);
 }
 
 QorModifier* QorModifierCtrBevelPoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -73,7 +74,8 @@ QorModifier* QorModifierCtrBevelPoly::Create(QorModifierStack* owner, int32_t cr
 }
 
 void QorModifierCtrBevelPoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kBevelPolyParameters, BevelPolyMembers(*this).data(),
+                                         kBevelPolyParameterCount);
 }
 
 void QorModifierCtrBevelPoly::CopyFrom(const QorModifier& other) {
@@ -81,7 +83,7 @@ void QorModifierCtrBevelPoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrBevelPoly*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(BevelPolyFields(*this), BevelPolyFields(*source));
 }
 
 QorModifier* QorModifierCtrBevelPoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -136,13 +138,13 @@ void QorModifierCtrBevelPoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrBevelPoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(BevelPolyFields(*this));
 }
 
 int QorModifierCtrBevelPoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, BevelPolyFields(*this));
 }
 
 int QorModifierCtrBevelPoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, BevelPolyFields(*this));
 }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 5;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kBirailNURBSParameterCount = 5;
+constexpr QorConstructorParameter kBirailNURBSParameters[kBirailNURBSParameterCount] = {
     {"Rail Samples", nullptr, QorController::kTypeInt, 2106, 2108, 2.0, 512.0, 8.0},
     {"Profile Samples", nullptr, QorController::kTypeInt, 2107, 2109, 2.0, 512.0, 8.0},
     {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 1.0},
@@ -25,11 +25,11 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBirailNURBS& m) {
+std::array<QorControllerVariable, kBirailNURBSParameterCount> BirailNURBSMembers(QorModifierCtrBirailNURBS& m) {
     return {&m.railSamples, &m.profileSamples, &m.smooth, &m.proportional, &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 8> Fields(const QorModifierCtrBirailNURBS& constant) {
+std::array<QorControllerVariable, 8> BirailNURBSFields(const QorModifierCtrBirailNURBS& constant) {
     auto& m = const_cast<QorModifierCtrBirailNURBS&>(constant);
     return {&m.railSamples, &m.profileSamples, &m.railDegree,  &m.profileDegree,
             &m.smooth,      &m.proportional,   &m.flipNormals, &m.recordId};
@@ -48,7 +48,8 @@ QorModifierCtrBirailNURBS::QorModifierCtrBirailNURBS(QorModifierStack* owner, co
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kNURBS, "NURBS Birail Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kBirailNURBSParameters, BirailNURBSMembers(*this).data(),
+                                        kBirailNURBSParameterCount);
 }
 
 QorModifier* QorModifierCtrBirailNURBS::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -56,7 +57,8 @@ QorModifier* QorModifierCtrBirailNURBS::Create(QorModifierStack* owner, int32_t 
 }
 
 void QorModifierCtrBirailNURBS::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kBirailNURBSParameters, BirailNURBSMembers(*this).data(),
+                                         kBirailNURBSParameterCount);
 }
 
 void QorModifierCtrBirailNURBS::CopyFrom(const QorModifier& other) {
@@ -64,7 +66,7 @@ void QorModifierCtrBirailNURBS::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourceList::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrBirailNURBS*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(BirailNURBSFields(*this), BirailNURBSFields(*source));
 }
 
 QorModifier* QorModifierCtrBirailNURBS::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -96,13 +98,13 @@ void QorModifierCtrBirailNURBS::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrBirailNURBS::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(BirailNURBSFields(*this));
 }
 
 int QorModifierCtrBirailNURBS::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, BirailNURBSFields(*this));
 }
 
 int QorModifierCtrBirailNURBS::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, BirailNURBSFields(*this));
 }

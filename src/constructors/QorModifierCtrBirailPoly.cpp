@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 6;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kBirailPolyParameterCount = 6;
+constexpr QorConstructorParameter kBirailPolyParameters[kBirailPolyParameterCount] = {
     {"Rail Samples", nullptr, QorController::kTypeInt, 2106, 2108, 2.0, 512.0, 16.0},
     {"Profile Samples", nullptr, QorController::kTypeInt, 2107, 2109, 2.0, 512.0, 16.0},
     {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 1.0},
@@ -26,11 +26,11 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBirailPoly& m) {
+std::array<QorControllerVariable, kBirailPolyParameterCount> BirailPolyMembers(QorModifierCtrBirailPoly& m) {
     return {&m.railSamples, &m.profileSamples, &m.smooth, &m.proportional, &m.weldSeams, &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 7> Fields(const QorModifierCtrBirailPoly& constant) {
+std::array<QorControllerVariable, 7> BirailPolyFields(const QorModifierCtrBirailPoly& constant) {
     auto& m = const_cast<QorModifierCtrBirailPoly&>(constant);
     return {&m.railSamples, &m.profileSamples, &m.smooth, &m.proportional, &m.weldSeams, &m.flipNormals, &m.recordId};
 }
@@ -48,7 +48,8 @@ QorModifierCtrBirailPoly::QorModifierCtrBirailPoly(QorModifierStack* owner, cons
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Birail Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kBirailPolyParameters, BirailPolyMembers(*this).data(),
+                                        kBirailPolyParameterCount);
 }
 
 QorModifier* QorModifierCtrBirailPoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -56,7 +57,8 @@ QorModifier* QorModifierCtrBirailPoly::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrBirailPoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kBirailPolyParameters, BirailPolyMembers(*this).data(),
+                                         kBirailPolyParameterCount);
 }
 
 void QorModifierCtrBirailPoly::CopyFrom(const QorModifier& other) {
@@ -64,7 +66,7 @@ void QorModifierCtrBirailPoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourceList::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrBirailPoly*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(BirailPolyFields(*this), BirailPolyFields(*source));
 }
 
 QorModifier* QorModifierCtrBirailPoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -104,13 +106,13 @@ void QorModifierCtrBirailPoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrBirailPoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(BirailPolyFields(*this));
 }
 
 int QorModifierCtrBirailPoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, BirailPolyFields(*this));
 }
 
 int QorModifierCtrBirailPoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, BirailPolyFields(*this));
 }

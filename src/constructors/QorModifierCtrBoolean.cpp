@@ -19,17 +19,17 @@
 
 namespace {
 
-constexpr int kParameterCount = 2;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kBooleanParameterCount = 2;
+constexpr QorConstructorParameter kBooleanParameters[kBooleanParameterCount] = {
     {"Optimize", nullptr, QorController::kTypeBool, 2000, 0, 0.0, 1.0, 1.0},
     {"Optimize Threshold", nullptr, QorController::kTypeDouble, 2996, 3001, 0.0001, 10000.0, 0.01},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrBoolean& m) {
+std::array<QorControllerVariable, kBooleanParameterCount> BooleanMembers(QorModifierCtrBoolean& m) {
     return {&m.optimize, &m.optimizeThreshold};
 }
 
-std::array<QorControllerVariable, 6> Fields(const QorModifierCtrBoolean& constant) {
+std::array<QorControllerVariable, 6> BooleanFields(const QorModifierCtrBoolean& constant) {
     auto& m = const_cast<QorModifierCtrBoolean&>(constant);
     return {&m.recordId1, &m.recordId2, &m.operation, &m.joinMode, &m.optimize, &m.optimizeThreshold};
 }
@@ -47,7 +47,8 @@ QorModifierCtrBoolean::QorModifierCtrBoolean(QorModifierStack* owner, const QorM
         recordId1 = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, kRecordName);
         recordId2 = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, kRecordName);
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kBooleanParameters, BooleanMembers(*this).data(),
+                                        kBooleanParameterCount);
 }
 
 QorModifier* QorModifierCtrBoolean::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -55,7 +56,8 @@ QorModifier* QorModifierCtrBoolean::Create(QorModifierStack* owner, int32_t crea
 }
 
 void QorModifierCtrBoolean::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kBooleanParameters, BooleanMembers(*this).data(),
+                                         kBooleanParameterCount);
 }
 
 void QorModifierCtrBoolean::CopyFrom(const QorModifier& other) {
@@ -63,7 +65,7 @@ void QorModifierCtrBoolean::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrBoolean*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(BooleanFields(*this), BooleanFields(*source));
 }
 
 QorModifier* QorModifierCtrBoolean::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -111,13 +113,13 @@ void QorModifierCtrBoolean::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrBoolean::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(BooleanFields(*this));
 }
 
 int QorModifierCtrBoolean::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, BooleanFields(*this));
 }
 
 int QorModifierCtrBoolean::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, BooleanFields(*this));
 }

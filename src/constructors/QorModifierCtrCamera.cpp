@@ -11,9 +11,9 @@
 
 namespace {
 
-using Words = QorScriptWords<QorCamera>;
+using CameraWords = QorScriptWords<QorCamera>;
 
-constexpr Words::Float kFloatWords[] = {
+constexpr CameraWords::Float kCameraFloatWords[] = {
     {"fovx", &QorCamera::SetFovHorizontal},
     {"fovy", &QorCamera::SetFovVertical},
     {"nearplane", &QorCamera::SetNearPlane},
@@ -26,17 +26,17 @@ constexpr Words::Float kFloatWords[] = {
     {"maxlensvariance", &QorCamera::SetMaxLensVariance},
     {"exposition", &QorCamera::SetExposition},
 };
-constexpr Words::Int kIntWords[] = {
+constexpr CameraWords::Int kCameraIntWords[] = {
     {"lensrings", &QorCamera::SetLensRings},           {"minlenssamples", &QorCamera::SetMinLensSamples},
     {"maxlenssamples", &QorCamera::SetMaxLensSamples}, {"samples", &QorCamera::SetSamples},
     {"samplesshadows", &QorCamera::SetShadowSamples},
 };
-constexpr Words::Bool kBoolWords[] = {
+constexpr CameraWords::Bool kCameraBoolWords[] = {
     {"precomputesamples", &QorCamera::SetPrecomputeSamples},
     {"jitter", &QorCamera::SetJitter},
     {"jittershadows", &QorCamera::SetJitterShadows},
 };
-constexpr Words kWords{kFloatWords, kIntWords, kBoolWords};
+constexpr CameraWords kCameraWords{kCameraFloatWords, kCameraIntWords, kCameraBoolWords};
 
 } // namespace
 
@@ -82,7 +82,7 @@ QorModifier* QorModifierCtrCamera::Clone(QorModifierStack* owner, int32_t creati
 int QorModifierCtrCamera::SetParameterFromScript(QorScriptContext& context) {
     QorCamera* camera = GetCamera();
     const bool store = !context.IsTestMode() && camera != nullptr;
-    if (const int result = kWords.Set(context, camera, store); result != 0)
+    if (const int result = kCameraWords.Set(context, camera, store); result != 0)
         return result;
     if (context.MatchOption("up")) {
         QorVector up;

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 7;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kConeParameterCount = 7;
+constexpr QorConstructorParameter kConeParameters[kConeParameterCount] = {
     {"Radius", "radius", QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Height", "height", QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 2.0},
     {"Bottom Cap", "cap", QorController::kTypeBool, 1243, 0, 0.0, 1.0, 1.0},
@@ -25,11 +25,11 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Cap Segments", "capsegments", QorController::kTypeInt, 1244, 1588, 1.0, 100.0, 1.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrCone& c) {
+std::array<QorControllerVariable, kConeParameterCount> ConeMembers(QorModifierCtrCone& c) {
     return {&c.radius, &c.height, &c.bottomCap, &c.weldSeams, &c.radiusSegments, &c.heightSegments, &c.capSegments};
 }
 
-std::array<QorControllerVariable, kParameterCount + 2> Fields(const QorModifierCtrCone& constant) {
+std::array<QorControllerVariable, kConeParameterCount + 2> ConeFields(const QorModifierCtrCone& constant) {
     auto& c = const_cast<QorModifierCtrCone&>(constant);
     return {&c.radius,         &c.height,      &c.bottomCap,    &c.weldSeams,  &c.radiusSegments,
             &c.heightSegments, &c.capSegments, &c.bodyRecordId, &c.capRecordId};
@@ -46,7 +46,8 @@ QorModifierCtrCone::QorModifierCtrCone(QorModifierStack* owner, const QorModifie
         bodyRecordId = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Cone Body");
         capRecordId = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Cone Cap");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kConeParameters, ConeMembers(*this).data(),
+                                        kConeParameterCount);
 }
 
 QorModifier* QorModifierCtrCone::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -54,7 +55,8 @@ QorModifier* QorModifierCtrCone::Create(QorModifierStack* owner, int32_t creatio
 }
 
 void QorModifierCtrCone::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kConeParameters, ConeMembers(*this).data(),
+                                         kConeParameterCount);
 }
 
 void QorModifierCtrCone::CopyFrom(const QorModifier& other) {
@@ -62,7 +64,7 @@ void QorModifierCtrCone::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrCone*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(ConeFields(*this), ConeFields(*source));
 }
 
 QorModifier* QorModifierCtrCone::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -72,7 +74,8 @@ QorModifier* QorModifierCtrCone::Clone(QorModifierStack* owner, int32_t creation
 }
 
 int QorModifierCtrCone::SetParameterFromScript(QorScriptContext& context) {
-    return QorConstructorParameters::SetFromScript(context, kParameters, Members(*this).data(), kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, kConeParameters, ConeMembers(*this).data(),
+                                                   kConeParameterCount);
 }
 
 void QorModifierCtrCone::Modify(QorModifierContext& context) {
@@ -108,14 +111,14 @@ void QorModifierCtrCone::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrCone::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(ConeFields(*this));
 }
 
 int QorModifierCtrCone::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrCone::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, ConeFields(*this));
 }
 
 int QorModifierCtrCone::Load(const QorLoadBuffer& buffer, int offset) {
@@ -126,7 +129,7 @@ int QorModifierCtrCone::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, ConeFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

@@ -22,8 +22,8 @@ namespace {
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kJoin = 1e-14;
 
-constexpr int kParameterCount = 15;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kCookiePolyParameterCount = 15;
+constexpr QorConstructorParameter kCookiePolyParameters[kCookiePolyParameterCount] = {
     {"Uniform Samples", nullptr, QorController::kTypeInt, 2044, 2046, 3.0, 512.0, 16.0},
     {"In-Between Samples", nullptr, QorController::kTypeInt, 2045, 2043, 0.0, 64.0, 1.0},
     {"Bevel Extrude Segments", nullptr, QorController::kTypeInt, 2033, 2037, 0.0, 64.0, 0.0},
@@ -41,7 +41,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrCookiePoly& m) {
+std::array<QorControllerVariable, kCookiePolyParameterCount> CookiePolyMembers(QorModifierCtrCookiePoly& m) {
     QorCurveSource& source = *m.GetSource(QorModifierCtrSourced::kFirst);
     return {source.GetUniformCountField(),
             source.GetInBetweenCountField(),
@@ -60,7 +60,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrCookieP
             &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 15> Fields(const QorModifierCtrCookiePoly& constant) {
+std::array<QorControllerVariable, 15> CookiePolyFields(const QorModifierCtrCookiePoly& constant) {
     auto& m = const_cast<QorModifierCtrCookiePoly&>(constant);
     return {&m.bevelExtrudeSegments,
             &m.bevelCapSegments,
@@ -108,7 +108,8 @@ QorModifierCtrCookiePoly::QorModifierCtrCookiePoly(QorModifierStack* owner, cons
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Surface Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kCookiePolyParameters, CookiePolyMembers(*this).data(),
+                                        kCookiePolyParameterCount);
 }
 
 QorModifier* QorModifierCtrCookiePoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -116,7 +117,8 @@ QorModifier* QorModifierCtrCookiePoly::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrCookiePoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kCookiePolyParameters, CookiePolyMembers(*this).data(),
+                                         kCookiePolyParameterCount);
 }
 
 void QorModifierCtrCookiePoly::CopyFrom(const QorModifier& other) {
@@ -124,7 +126,7 @@ void QorModifierCtrCookiePoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrCookiePoly*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(CookiePolyFields(*this), CookiePolyFields(*source));
 }
 
 QorModifier* QorModifierCtrCookiePoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -257,13 +259,13 @@ void QorModifierCtrCookiePoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrCookiePoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(CookiePolyFields(*this));
 }
 
 int QorModifierCtrCookiePoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, CookiePolyFields(*this));
 }
 
 int QorModifierCtrCookiePoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, CookiePolyFields(*this));
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 12;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kCubeParameterCount = 12;
+constexpr QorConstructorParameter kCubeParameters[kCubeParameterCount] = {
     {"Width", "width", QorController::kTypeDouble, 1006, 1569, 0.0, 10000.0, 2.0},
     {"Height", "height", QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 2.0},
     {"Depth", "depth", QorController::kTypeDouble, 1165, 1548, 0.0, 10000.0, 2.0},
@@ -30,15 +30,15 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Surface Back", "back", QorController::kTypeBool, 1279, 0, 0.0, 1.0, 1.0},
 };
 
-constexpr const char* kRecordNames[QorModifierCtrCube::kFaceCount] = {"Top",   "Bottom", "Left",
-                                                                      "Right", "Front",  "Back"};
+constexpr const char* kCubeRecordNames[QorModifierCtrCube::kFaceCount] = {"Top",   "Bottom", "Left",
+                                                                          "Right", "Front",  "Back"};
 constexpr QorConstructorGrid::Face kFaces[QorModifierCtrCube::kFaceCount] = {
     QorConstructorGrid::Face::Top,   QorConstructorGrid::Face::Bottom, QorConstructorGrid::Face::Left,
     QorConstructorGrid::Face::Right, QorConstructorGrid::Face::Front,  QorConstructorGrid::Face::Back};
 
-constexpr int32_t kFieldsSize = 3 * 8 + 3 * 4 + QorModifierCtrCube::kFaceCount * (1 + 4);
+constexpr int32_t kCubeFieldsSize = 3 * 8 + 3 * 4 + QorModifierCtrCube::kFaceCount * (1 + 4);
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrCube& cube) {
+std::array<QorControllerVariable, kCubeParameterCount> CubeMembers(QorModifierCtrCube& cube) {
     return {&cube.width,          &cube.height,        &cube.depth,     &cube.widthSegments,
             &cube.heightSegments, &cube.depthSegments, &cube.faceOn[0], &cube.faceOn[1],
             &cube.faceOn[2],      &cube.faceOn[3],     &cube.faceOn[4], &cube.faceOn[5]};
@@ -53,9 +53,11 @@ QorModifierCtrCube::QorModifierCtrCube(QorModifierStack* owner, const QorModifie
     if (creationFlag == 0) {
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         for (int i = 0; i < kFaceCount; ++i)
-            faceRecordIds[i] = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, kRecordNames[i]);
+            faceRecordIds[i] =
+                QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, kCubeRecordNames[i]);
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kCubeParameters, CubeMembers(*this).data(),
+                                        kCubeParameterCount);
 }
 
 QorModifier* QorModifierCtrCube::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -63,7 +65,8 @@ QorModifier* QorModifierCtrCube::Create(QorModifierStack* owner, int32_t creatio
 }
 
 void QorModifierCtrCube::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kCubeParameters, CubeMembers(*this).data(),
+                                         kCubeParameterCount);
 }
 
 void QorModifierCtrCube::CopyFrom(const QorModifier& other) {
@@ -92,7 +95,8 @@ QorModifier* QorModifierCtrCube::Clone(QorModifierStack* owner, int32_t creation
 }
 
 int QorModifierCtrCube::SetParameterFromScript(QorScriptContext& context) {
-    return QorConstructorParameters::SetFromScript(context, kParameters, Members(*this).data(), kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, kCubeParameters, CubeMembers(*this).data(),
+                                                   kCubeParameterCount);
 }
 
 void QorModifierCtrCube::Modify(QorModifierContext& context) {
@@ -119,7 +123,7 @@ void QorModifierCtrCube::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrCube::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + kFieldsSize;
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + kCubeFieldsSize;
 }
 
 int QorModifierCtrCube::Save(uint8_t* buffer, int offset) const {

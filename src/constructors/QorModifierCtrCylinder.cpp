@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 8;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kCylinderParameterCount = 8;
+constexpr QorConstructorParameter kCylinderParameters[kCylinderParameterCount] = {
     {"Radius", "radius", QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Height", "height", QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 2.0},
     {"Top Cap", "top", QorController::kTypeBool, 1236, 0, 0.0, 1.0, 1.0},
@@ -26,12 +26,12 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Caps Segments", "capssegments", QorController::kTypeInt, 1239, 1590, 1.0, 100.0, 1.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrCylinder& c) {
+std::array<QorControllerVariable, kCylinderParameterCount> CylinderMembers(QorModifierCtrCylinder& c) {
     return {&c.radius,    &c.height,         &c.topCap,         &c.bottomCap,
             &c.weldSeams, &c.radiusSegments, &c.heightSegments, &c.capsSegments};
 }
 
-std::array<QorControllerVariable, kParameterCount + 3> Fields(const QorModifierCtrCylinder& constant) {
+std::array<QorControllerVariable, kCylinderParameterCount + 3> CylinderFields(const QorModifierCtrCylinder& constant) {
     auto& c = const_cast<QorModifierCtrCylinder&>(constant);
     return {&c.radius,       &c.height,         &c.topCap,           &c.bottomCap,
             &c.weldSeams,    &c.radiusSegments, &c.heightSegments,   &c.capsSegments,
@@ -51,7 +51,8 @@ QorModifierCtrCylinder::QorModifierCtrCylinder(QorModifierStack* owner, const Qo
         bottomCapRecordId =
             QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Cylinder Bottom Cap");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kCylinderParameters, CylinderMembers(*this).data(),
+                                        kCylinderParameterCount);
 }
 
 QorModifier* QorModifierCtrCylinder::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -59,7 +60,8 @@ QorModifier* QorModifierCtrCylinder::Create(QorModifierStack* owner, int32_t cre
 }
 
 void QorModifierCtrCylinder::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kCylinderParameters, CylinderMembers(*this).data(),
+                                         kCylinderParameterCount);
 }
 
 void QorModifierCtrCylinder::CopyFrom(const QorModifier& other) {
@@ -67,7 +69,7 @@ void QorModifierCtrCylinder::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrCylinder*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(CylinderFields(*this), CylinderFields(*source));
 }
 
 QorModifier* QorModifierCtrCylinder::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -77,7 +79,8 @@ QorModifier* QorModifierCtrCylinder::Clone(QorModifierStack* owner, int32_t crea
 }
 
 int QorModifierCtrCylinder::SetParameterFromScript(QorScriptContext& context) {
-    return QorConstructorParameters::SetFromScript(context, kParameters, Members(*this).data(), kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, kCylinderParameters, CylinderMembers(*this).data(),
+                                                   kCylinderParameterCount);
 }
 
 void QorModifierCtrCylinder::Modify(QorModifierContext& context) {
@@ -120,14 +123,14 @@ void QorModifierCtrCylinder::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrCylinder::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(CylinderFields(*this));
 }
 
 int QorModifierCtrCylinder::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrCylinder::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, CylinderFields(*this));
 }
 
 int QorModifierCtrCylinder::Load(const QorLoadBuffer& buffer, int offset) {
@@ -138,7 +141,8 @@ int QorModifierCtrCylinder::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, CylinderFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

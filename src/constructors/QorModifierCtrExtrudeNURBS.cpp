@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 10;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kExtrudeNURBSParameterCount = 10;
+constexpr QorConstructorParameter kExtrudeNURBSParameters[kExtrudeNURBSParameterCount] = {
     {"Profile Uniform Samples", nullptr, QorController::kTypeInt, 2053, 2055, 3.0, 512.0, 16.0},
     {"Profile In-Between Samples", nullptr, QorController::kTypeInt, 2054, 2056, 0.0, 64.0, 1.0},
     {"Path Uniform Samples", nullptr, QorController::kTypeInt, 2061, 2063, 3.0, 512.0, 4.0},
@@ -34,7 +34,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Always Use Center Pivot", nullptr, QorController::kTypeBool, 2018, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrExtrudeNURBS& m) {
+std::array<QorControllerVariable, kExtrudeNURBSParameterCount> ExtrudeNURBSMembers(QorModifierCtrExtrudeNURBS& m) {
     QorCurveSource& profile = *m.GetSource(QorModifierCtrSourced::kFirst);
     QorCurveSource& path = *m.GetSource(QorModifierCtrSourced::kSecond);
     return {profile.GetUniformCountField(),
@@ -49,7 +49,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrExtrude
             &m.alwaysUseCenterPivot};
 }
 
-std::array<QorControllerVariable, 12> Fields(const QorModifierCtrExtrudeNURBS& constant) {
+std::array<QorControllerVariable, 12> ExtrudeNURBSFields(const QorModifierCtrExtrudeNURBS& constant) {
     auto& m = const_cast<QorModifierCtrExtrudeNURBS&>(constant);
     return {&m.style, &m.direction,     &m.extrudeDistance, &m.extrudeSegments,      &m.up,          &m.twist,
             &m.scale, &m.profileDegree, &m.extrudeDegree,   &m.alwaysUseCenterPivot, &m.flipNormals, &m.recordId};
@@ -66,7 +66,8 @@ QorModifierCtrExtrudeNURBS::QorModifierCtrExtrudeNURBS(QorModifierStack* owner, 
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kNURBS, "NURBS Extrude Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kExtrudeNURBSParameters, ExtrudeNURBSMembers(*this).data(),
+                                        kExtrudeNURBSParameterCount);
 }
 
 QorModifier* QorModifierCtrExtrudeNURBS::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -74,7 +75,8 @@ QorModifier* QorModifierCtrExtrudeNURBS::Create(QorModifierStack* owner, int32_t
 }
 
 void QorModifierCtrExtrudeNURBS::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kExtrudeNURBSParameters, ExtrudeNURBSMembers(*this).data(),
+                                         kExtrudeNURBSParameterCount);
 }
 
 QorMatrix QorModifierCtrExtrudeNURBS::GetFrameRotation(const QorVector& forwardA, const QorVector& upA,
@@ -87,7 +89,7 @@ void QorModifierCtrExtrudeNURBS::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrExtrudeNURBS*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(ExtrudeNURBSFields(*this), ExtrudeNURBSFields(*source));
 }
 
 QorModifier* QorModifierCtrExtrudeNURBS::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -141,13 +143,13 @@ void QorModifierCtrExtrudeNURBS::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrExtrudeNURBS::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(ExtrudeNURBSFields(*this));
 }
 
 int QorModifierCtrExtrudeNURBS::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, ExtrudeNURBSFields(*this));
 }
 
 int QorModifierCtrExtrudeNURBS::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, ExtrudeNURBSFields(*this));
 }

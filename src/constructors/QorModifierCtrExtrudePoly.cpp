@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 11;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kExtrudePolyParameterCount = 11;
+constexpr QorConstructorParameter kExtrudePolyParameters[kExtrudePolyParameterCount] = {
     {"Profile Uniform Samples", nullptr, QorController::kTypeInt, 2053, 2055, 3.0, 512.0, 16.0},
     {"Profile In-Between Samples", nullptr, QorController::kTypeInt, 2054, 2056, 0.0, 64.0, 1.0},
     {"Path Uniform Samples", nullptr, QorController::kTypeInt, 2061, 2063, 3.0, 512.0, 4.0},
@@ -34,7 +34,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrExtrudePoly& m) {
+std::array<QorControllerVariable, kExtrudePolyParameterCount> ExtrudePolyMembers(QorModifierCtrExtrudePoly& m) {
     QorCurveSource& profile = *m.GetSource(QorModifierCtrSourced::kFirst);
     QorCurveSource& path = *m.GetSource(QorModifierCtrSourced::kSecond);
     return {profile.GetUniformCountField(),
@@ -50,7 +50,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrExtrude
             &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 11> Fields(const QorModifierCtrExtrudePoly& constant) {
+std::array<QorControllerVariable, 11> ExtrudePolyFields(const QorModifierCtrExtrudePoly& constant) {
     auto& m = const_cast<QorModifierCtrExtrudePoly&>(constant);
     return {&m.style,     &m.direction,   &m.extrudeDistance, &m.extrudeSegments,
             &m.up,        &m.twist,       &m.scale,           &m.alwaysUseCenterPivot,
@@ -68,7 +68,8 @@ QorModifierCtrExtrudePoly::QorModifierCtrExtrudePoly(QorModifierStack* owner, co
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Extrude Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kExtrudePolyParameters, ExtrudePolyMembers(*this).data(),
+                                        kExtrudePolyParameterCount);
 }
 
 QorModifier* QorModifierCtrExtrudePoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -76,7 +77,8 @@ QorModifier* QorModifierCtrExtrudePoly::Create(QorModifierStack* owner, int32_t 
 }
 
 void QorModifierCtrExtrudePoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kExtrudePolyParameters, ExtrudePolyMembers(*this).data(),
+                                         kExtrudePolyParameterCount);
 }
 
 QorMatrix QorModifierCtrExtrudePoly::GetFrameRotation(const QorVector& forwardA, const QorVector& upA,
@@ -89,7 +91,7 @@ void QorModifierCtrExtrudePoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrExtrudePoly*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(ExtrudePolyFields(*this), ExtrudePolyFields(*source));
 }
 
 QorModifier* QorModifierCtrExtrudePoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -146,13 +148,13 @@ void QorModifierCtrExtrudePoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrExtrudePoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(ExtrudePolyFields(*this));
 }
 
 int QorModifierCtrExtrudePoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, ExtrudePolyFields(*this));
 }
 
 int QorModifierCtrExtrudePoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, ExtrudePolyFields(*this));
 }

@@ -20,22 +20,22 @@
 
 namespace {
 
-constexpr QorConstructorParameter kParameters[] = {
+constexpr QorConstructorParameter kHeightFieldParameters[] = {
     {"Smooth", "smooth", QorController::kTypeBool, 1178, 0, 0.0, 1.0, 1.0},
     {"Width", "width", QorController::kTypeDouble, 1006, 1569, 0.0, 10000.0, 1.0},
     {"Depth", "depth", QorController::kTypeDouble, 1165, 1548, 0.0, 10000.0, 1.0},
     {"Height", "height", QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 1.0},
     {"Water Level", "waterlevel", QorController::kTypeDouble, 1296, 1576, 0.0, 1.0, 1.0},
 };
-constexpr int kParameterCount = 5;
+constexpr int kHeightFieldParameterCount = 5;
 // The keyword setter tries depth, height, width, water level, smooth.
-constexpr int kWordOrder[kParameterCount] = {2, 3, 1, 4, 0};
+constexpr int kHeightFieldWordOrder[kHeightFieldParameterCount] = {2, 3, 1, 4, 0};
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrHeightField& h) {
+std::array<QorControllerVariable, kHeightFieldParameterCount> HeightFieldMembers(QorModifierCtrHeightField& h) {
     return {&h.smooth, &h.width, &h.depth, &h.height, &h.waterLevel};
 }
 
-std::array<QorControllerVariable, 9> Fields(const QorModifierCtrHeightField& constant) {
+std::array<QorControllerVariable, 9> HeightFieldFields(const QorModifierCtrHeightField& constant) {
     auto& h = const_cast<QorModifierCtrHeightField&>(constant);
     return {&h.textureId, &h.exponent, &h.resolution, &h.smooth,  &h.width,
             &h.depth,     &h.height,   &h.waterLevel, &h.recordId};
@@ -57,7 +57,8 @@ QorModifierCtrHeightField::QorModifierCtrHeightField(QorModifierStack* owner, co
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kHeightField, "Height Field");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kHeightFieldParameters, HeightFieldMembers(*this).data(),
+                                        kHeightFieldParameterCount);
 }
 
 QorModifier* QorModifierCtrHeightField::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -65,7 +66,8 @@ QorModifier* QorModifierCtrHeightField::Create(QorModifierStack* owner, int32_t 
 }
 
 void QorModifierCtrHeightField::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kHeightFieldParameters, HeightFieldMembers(*this).data(),
+                                         kHeightFieldParameterCount);
 }
 
 void QorModifierCtrHeightField::CopyFrom(const QorModifier& other) {
@@ -73,7 +75,7 @@ void QorModifierCtrHeightField::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrHeightField*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(HeightFieldFields(*this), HeightFieldFields(*source));
 }
 
 QorModifier* QorModifierCtrHeightField::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -113,14 +115,14 @@ int QorModifierCtrHeightField::SetParameterFromScript(QorScriptContext& context)
         }
         return 1;
     }
-    const auto members = Members(*this);
-    QorConstructorParameter words[kParameterCount];
-    QorControllerVariable variables[kParameterCount];
-    for (int k = 0; k < kParameterCount; ++k) {
-        words[k] = kParameters[kWordOrder[k]];
-        variables[k] = members[static_cast<size_t>(kWordOrder[k])];
+    const auto members = HeightFieldMembers(*this);
+    QorConstructorParameter words[kHeightFieldParameterCount];
+    QorControllerVariable variables[kHeightFieldParameterCount];
+    for (int k = 0; k < kHeightFieldParameterCount; ++k) {
+        words[k] = kHeightFieldParameters[kHeightFieldWordOrder[k]];
+        variables[k] = members[static_cast<size_t>(kHeightFieldWordOrder[k])];
     }
-    return QorConstructorParameters::SetFromScript(context, words, variables, kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, words, variables, kHeightFieldParameterCount);
 }
 
 void QorModifierCtrHeightField::Modify(QorModifierContext& context) {
@@ -174,14 +176,14 @@ void QorModifierCtrHeightField::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrHeightField::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(HeightFieldFields(*this));
 }
 
 int QorModifierCtrHeightField::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrHeightField::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, HeightFieldFields(*this));
 }
 
 int QorModifierCtrHeightField::Load(const QorLoadBuffer& buffer, int offset) {
@@ -192,7 +194,8 @@ int QorModifierCtrHeightField::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, HeightFieldFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     const int32_t limited = std::clamp(exponent, kMinExponent, kMaxExponent);
     if (limited != exponent)

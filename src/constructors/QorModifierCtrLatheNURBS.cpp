@@ -5,6 +5,7 @@
 #include "constructors/QorConstructorParameters.h"
 #include "constructors/QorConstructorSweep.h"
 #include "constructors/QorSourceSamples.h"
+#include "core/QorMath.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
 #include "scene/QorModifierContext.h"
@@ -21,10 +22,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-constexpr int kParameterCount = 9;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kLatheNURBSParameterCount = 9;
+constexpr QorConstructorParameter kLatheNURBSParameters[kLatheNURBSParameterCount] = {
     {"Uniform Samples", nullptr, QorController::kTypeInt, 2044, 2046, 3.0, 512.0, 16.0},
     {"In-Between Samples", nullptr, QorController::kTypeInt, 2045, 2043, 0.0, 64.0, 1.0},
     {"Sweep Segments", nullptr, QorController::kTypeInt, 1990, 1992, 3.0, 100.0, 8.0},
@@ -36,7 +35,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"End Sweep Angle", nullptr, QorController::kTypeDouble, 1006, 1559, 0.0, 360.0, 360.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrLatheNURBS& m) {
+std::array<QorControllerVariable, kLatheNURBSParameterCount> LatheNURBSMembers(QorModifierCtrLatheNURBS& m) {
     QorCurveSource& source = *m.GetSource(QorModifierCtrSourced::kFirst);
     return {source.GetUniformCountField(),
             source.GetInBetweenCountField(),
@@ -49,7 +48,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrLatheNU
             &m.endSweepAngle};
 }
 
-std::array<QorControllerVariable, 11> Fields(const QorModifierCtrLatheNURBS& constant) {
+std::array<QorControllerVariable, 11> LatheNURBSFields(const QorModifierCtrLatheNURBS& constant) {
     auto& m = const_cast<QorModifierCtrLatheNURBS&>(constant);
     return {&m.axis,        &m.sweepSegments, &m.profileDegree,   &m.sweepDegree,   &m.capTop,  &m.capBottom,
             &m.flipNormals, &m.enableSweep,   &m.startSweepAngle, &m.endSweepAngle, &m.recordId};
@@ -65,7 +64,8 @@ QorModifierCtrLatheNURBS::QorModifierCtrLatheNURBS(QorModifierStack* owner, cons
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kNURBS, "NURBS Lathe Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kLatheNURBSParameters, LatheNURBSMembers(*this).data(),
+                                        kLatheNURBSParameterCount);
 }
 
 QorModifier* QorModifierCtrLatheNURBS::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -73,7 +73,8 @@ QorModifier* QorModifierCtrLatheNURBS::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrLatheNURBS::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kLatheNURBSParameters, LatheNURBSMembers(*this).data(),
+                                         kLatheNURBSParameterCount);
 }
 
 void QorModifierCtrLatheNURBS::CopyFrom(const QorModifier& other) {
@@ -81,7 +82,7 @@ void QorModifierCtrLatheNURBS::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrLatheNURBS*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(LatheNURBSFields(*this), LatheNURBSFields(*source));
 }
 
 QorModifier* QorModifierCtrLatheNURBS::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -121,9 +122,9 @@ void QorModifierCtrLatheNURBS::Modify(QorModifierContext& context) {
             continue;
         std::vector<QorVector> grid(static_cast<size_t>(s) * static_cast<size_t>(m));
         for (int32_t k = 0; k < s; ++k) {
-            const double angle =
-                swept ? startSweepAngle * kPi / 180 + k * (endSweepAngle - startSweepAngle) * kPi / 180 / (s - 1)
-                      : k * 2 * kPi / s;
+            const double angle = swept ? startSweepAngle * QorMath::kPi / 180 +
+                                             k * (endSweepAngle - startSweepAngle) * QorMath::kPi / 180 / (s - 1)
+                                       : k * 2 * QorMath::kPi / s;
             for (int32_t p = 0; p < m; ++p)
                 grid[static_cast<size_t>(k) * static_cast<size_t>(m) + static_cast<size_t>(p)] =
                     QorConstructorLathe::Revolve(profile[static_cast<size_t>(p)], axis, angle);
@@ -137,13 +138,13 @@ void QorModifierCtrLatheNURBS::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrLatheNURBS::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(LatheNURBSFields(*this));
 }
 
 int QorModifierCtrLatheNURBS::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, LatheNURBSFields(*this));
 }
 
 int QorModifierCtrLatheNURBS::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, LatheNURBSFields(*this));
 }

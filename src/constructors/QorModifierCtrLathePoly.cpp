@@ -5,6 +5,7 @@
 #include "constructors/QorConstructorParameters.h"
 #include "constructors/QorConstructorSweep.h"
 #include "constructors/QorSourceSamples.h"
+#include "core/QorMath.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
 #include "scene/QorModifierContext.h"
@@ -20,10 +21,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-constexpr int kParameterCount = 10;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kLathePolyParameterCount = 10;
+constexpr QorConstructorParameter kLathePolyParameters[kLathePolyParameterCount] = {
     {"Uniform Samples", nullptr, QorController::kTypeInt, 2044, 2046, 3.0, 512.0, 16.0},
     {"In-Between Samples", nullptr, QorController::kTypeInt, 2045, 2043, 0.0, 64.0, 1.0},
     {"Sweep Segments", nullptr, QorController::kTypeInt, 1990, 1992, 3.0, 100.0, 16.0},
@@ -36,7 +35,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"End Sweep Angle", nullptr, QorController::kTypeDouble, 1006, 1559, 0.0, 360.0, 360.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrLathePoly& m) {
+std::array<QorControllerVariable, kLathePolyParameterCount> LathePolyMembers(QorModifierCtrLathePoly& m) {
     QorCurveSource& source = *m.GetSource(QorModifierCtrSourced::kFirst);
     return {source.GetUniformCountField(),
             source.GetInBetweenCountField(),
@@ -50,7 +49,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrLathePo
             &m.endSweepAngle};
 }
 
-std::array<QorControllerVariable, 10> Fields(const QorModifierCtrLathePoly& constant) {
+std::array<QorControllerVariable, 10> LathePolyFields(const QorModifierCtrLathePoly& constant) {
     auto& m = const_cast<QorModifierCtrLathePoly&>(constant);
     return {&m.axis,        &m.sweepSegments, &m.capTop,          &m.capBottom,     &m.weldSeams,
             &m.flipNormals, &m.enableSweep,   &m.startSweepAngle, &m.endSweepAngle, &m.recordId};
@@ -66,7 +65,8 @@ QorModifierCtrLathePoly::QorModifierCtrLathePoly(QorModifierStack* owner, const 
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Lathe Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kLathePolyParameters, LathePolyMembers(*this).data(),
+                                        kLathePolyParameterCount);
 }
 
 QorModifier* QorModifierCtrLathePoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -74,7 +74,8 @@ QorModifier* QorModifierCtrLathePoly::Create(QorModifierStack* owner, int32_t cr
 }
 
 void QorModifierCtrLathePoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kLathePolyParameters, LathePolyMembers(*this).data(),
+                                         kLathePolyParameterCount);
 }
 
 void QorModifierCtrLathePoly::CopyFrom(const QorModifier& other) {
@@ -82,7 +83,7 @@ void QorModifierCtrLathePoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrLathePoly*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(LathePolyFields(*this), LathePolyFields(*source));
 }
 
 QorModifier* QorModifierCtrLathePoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -122,9 +123,10 @@ void QorModifierCtrLathePoly::Modify(QorModifierContext& context) {
         const int32_t base = mesh.GetVertexCount();
         for (int32_t p = 0; p < m; ++p) {
             for (int32_t k = 0; k <= s; ++k) {
-                const double angle = enableSweep != 0 ? startSweepAngle * kPi / 180 +
-                                                            k * (endSweepAngle - startSweepAngle) * kPi / 180 / s
-                                                      : k * 2 * kPi / s;
+                const double angle = enableSweep != 0
+                                         ? startSweepAngle * QorMath::kPi / 180 +
+                                               k * (endSweepAngle - startSweepAngle) * QorMath::kPi / 180 / s
+                                         : k * 2 * QorMath::kPi / s;
                 mesh.AddVertex(QorConstructorLathe::Revolve(profile[static_cast<size_t>(p)], axis, angle),
                                static_cast<float>((k + 0.5) / s), static_cast<float>((p + 0.5) / m));
             }
@@ -142,13 +144,13 @@ void QorModifierCtrLathePoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrLathePoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(LathePolyFields(*this));
 }
 
 int QorModifierCtrLathePoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, LathePolyFields(*this));
 }
 
 int QorModifierCtrLathePoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, LathePolyFields(*this));
 }

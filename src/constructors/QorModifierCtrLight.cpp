@@ -14,7 +14,7 @@
 
 namespace {
 
-using Words = QorScriptWords<QorLight>;
+using LightWords = QorScriptWords<QorLight>;
 
 struct NameWord {
     const char* word;
@@ -25,7 +25,7 @@ struct NameWord {
     const char* unknown;
 };
 
-constexpr Words::Float kFloatWords[] = {
+constexpr LightWords::Float kLightFloatWords[] = {
     {"range", &QorLight::SetMaxRange},
     {"intensity", &QorLight::SetIntensity},
     {"fadedistance", &QorLight::SetFadeDistance},
@@ -36,12 +36,12 @@ constexpr Words::Float kFloatWords[] = {
     {"size", &QorLight::SetSize},
     {"objectjitter", &QorLight::SetObjectJitter},
 };
-constexpr Words::Int kIntWords[] = {
+constexpr LightWords::Int kLightIntWords[] = {
     {"samplesmin", &QorLight::SetMinSamples},         {"samplesmax", &QorLight::SetMaxSamples},
     {"globalsamples", &QorLight::SetGIGlobalSamples}, {"causticssamples", &QorLight::SetGICausticsSamples},
     {"skysamples", &QorLight::SetSkySamples},
 };
-constexpr Words::Bool kBoolWords[] = {
+constexpr LightWords::Bool kLightBoolWords[] = {
     {"enabled", &QorLight::SetEnabled},
     {"overexposure", &QorLight::SetAllowOverexposure},
     {"shadows", &QorLight::SetShadows},
@@ -53,7 +53,7 @@ constexpr Words::Bool kBoolWords[] = {
     {"skycaustics", &QorLight::SetSkyCaustics},
 };
 
-constexpr Words kWords{kFloatWords, kIntWords, kBoolWords};
+constexpr LightWords kLightWords{kLightFloatWords, kLightIntWords, kLightBoolWords};
 
 constexpr const char* kTypeNames[] = {"ambient", "dir", "point", "spot", "object", "sky"};
 constexpr const char* kDecayNames[] = {"none", "linear", "quadratic", "cubic"};
@@ -138,7 +138,7 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
     if (light == nullptr)
         return 0;
     const bool store = !context.IsTestMode();
-    if (const int result = kWords.Set(context, light, store); result != 0)
+    if (const int result = kLightWords.Set(context, light, store); result != 0)
         return result;
     for (const NameWord& w : kNameWords) {
         if (!context.MatchOption(w.word))

@@ -16,19 +16,19 @@
 
 namespace {
 
-constexpr int kParameterCount = 4;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kLoftNURBSParameterCount = 4;
+constexpr QorConstructorParameter kLoftNURBSParameters[kLoftNURBSParameterCount] = {
     {"Curve Segments", nullptr, QorController::kTypeInt, 1989, 1991, 3.0, 512.0, 8.0},
     {"Section Segments", nullptr, QorController::kTypeInt, 2021, 2022, 0.0, 128.0, 0.0},
     {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 1.0},
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrLoftNURBS& m) {
+std::array<QorControllerVariable, kLoftNURBSParameterCount> LoftNURBSMembers(QorModifierCtrLoftNURBS& m) {
     return {&m.curveSegments, &m.sectionSegments, &m.smooth, &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 7> Fields(const QorModifierCtrLoftNURBS& constant) {
+std::array<QorControllerVariable, 7> LoftNURBSFields(const QorModifierCtrLoftNURBS& constant) {
     auto& m = const_cast<QorModifierCtrLoftNURBS&>(constant);
     return {&m.curveSegments, &m.sectionSegments, &m.curvesDegree, &m.sectionsDegree,
             &m.smooth,        &m.flipNormals,     &m.recordId};
@@ -45,7 +45,8 @@ QorModifierCtrLoftNURBS::QorModifierCtrLoftNURBS(QorModifierStack* owner, const 
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kNURBS, "NURBS Loft Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kLoftNURBSParameters, LoftNURBSMembers(*this).data(),
+                                        kLoftNURBSParameterCount);
 }
 
 QorModifier* QorModifierCtrLoftNURBS::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -53,7 +54,8 @@ QorModifier* QorModifierCtrLoftNURBS::Create(QorModifierStack* owner, int32_t cr
 }
 
 void QorModifierCtrLoftNURBS::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kLoftNURBSParameters, LoftNURBSMembers(*this).data(),
+                                         kLoftNURBSParameterCount);
 }
 
 void QorModifierCtrLoftNURBS::CopyFrom(const QorModifier& other) {
@@ -61,7 +63,7 @@ void QorModifierCtrLoftNURBS::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourceList::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrLoftNURBS*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(LoftNURBSFields(*this), LoftNURBSFields(*source));
 }
 
 QorModifier* QorModifierCtrLoftNURBS::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -94,13 +96,13 @@ void QorModifierCtrLoftNURBS::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrLoftNURBS::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(LoftNURBSFields(*this));
 }
 
 int QorModifierCtrLoftNURBS::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, LoftNURBSFields(*this));
 }
 
 int QorModifierCtrLoftNURBS::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, LoftNURBSFields(*this));
 }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 5;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kLoftPolyParameterCount = 5;
+constexpr QorConstructorParameter kLoftPolyParameters[kLoftPolyParameterCount] = {
     {"Curve Segments", nullptr, QorController::kTypeInt, 1989, 1991, 3.0, 512.0, 16.0},
     {"Section Segments", nullptr, QorController::kTypeInt, 2021, 2022, 0.0, 128.0, 0.0},
     {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 1.0},
@@ -25,11 +25,11 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrLoftPoly& m) {
+std::array<QorControllerVariable, kLoftPolyParameterCount> LoftPolyMembers(QorModifierCtrLoftPoly& m) {
     return {&m.curveSegments, &m.sectionSegments, &m.smooth, &m.weldSeams, &m.flipNormals};
 }
 
-std::array<QorControllerVariable, 6> Fields(const QorModifierCtrLoftPoly& constant) {
+std::array<QorControllerVariable, 6> LoftPolyFields(const QorModifierCtrLoftPoly& constant) {
     auto& m = const_cast<QorModifierCtrLoftPoly&>(constant);
     return {&m.curveSegments, &m.sectionSegments, &m.smooth, &m.weldSeams, &m.flipNormals, &m.recordId};
 }
@@ -45,7 +45,8 @@ QorModifierCtrLoftPoly::QorModifierCtrLoftPoly(QorModifierStack* owner, const Qo
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Loft Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kLoftPolyParameters, LoftPolyMembers(*this).data(),
+                                        kLoftPolyParameterCount);
 }
 
 QorModifier* QorModifierCtrLoftPoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -53,7 +54,8 @@ QorModifier* QorModifierCtrLoftPoly::Create(QorModifierStack* owner, int32_t cre
 }
 
 void QorModifierCtrLoftPoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kLoftPolyParameters, LoftPolyMembers(*this).data(),
+                                         kLoftPolyParameterCount);
 }
 
 void QorModifierCtrLoftPoly::CopyFrom(const QorModifier& other) {
@@ -61,7 +63,7 @@ void QorModifierCtrLoftPoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourceList::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrLoftPoly*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(LoftPolyFields(*this), LoftPolyFields(*source));
 }
 
 QorModifier* QorModifierCtrLoftPoly::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -105,13 +107,13 @@ void QorModifierCtrLoftPoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrLoftPoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(LoftPolyFields(*this));
 }
 
 int QorModifierCtrLoftPoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, LoftPolyFields(*this));
 }
 
 int QorModifierCtrLoftPoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, LoftPolyFields(*this));
 }

@@ -18,20 +18,21 @@
 
 namespace {
 
-constexpr int kParameterCount = 3;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kMorphCurvesParameterCount = 3;
+constexpr QorConstructorParameter kMorphCurvesParameters[kMorphCurvesParameterCount] = {
     {"Morph Value", nullptr, QorController::kTypeDouble, 2358, 2359, 0.0, 10000.0, 0.0},
     {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 0.0},
     {"Use World Coordinates", nullptr, QorController::kTypeBool, 2357, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Fields(const QorModifierCtrMorphCurves& constant) {
+std::array<QorControllerVariable, kMorphCurvesParameterCount>
+MorphCurvesFields(const QorModifierCtrMorphCurves& constant) {
     auto& m = const_cast<QorModifierCtrMorphCurves&>(constant);
     return {&m.morphValue, &m.smooth, &m.useWorldCoordinates};
 }
 
 // The sources' curves, or the reason they cannot be blended.
-const char* Check(const std::vector<const QorCurves*>& sources, const QorWorldNode* node) {
+const char* CheckCurveSources(const std::vector<const QorCurves*>& sources, const QorWorldNode* node) {
     if (sources.empty())
         return "Not enought source curves";
     for (const QorCurves* curves : sources)
@@ -64,7 +65,8 @@ QorModifierCtrMorphCurves::QorModifierCtrMorphCurves(QorModifierStack* owner, co
                                {{QorSourcePickModes::kMorphCurvesReplace, kPickReplace},
                                 {QorSourcePickModes::kMorphCurvesAppend, kPickAppend}}) {
     SetName(kDisplayName);
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Fields(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kMorphCurvesParameters, MorphCurvesFields(*this).data(),
+                                        kMorphCurvesParameterCount);
 }
 
 QorModifier* QorModifierCtrMorphCurves::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -72,7 +74,8 @@ QorModifier* QorModifierCtrMorphCurves::Create(QorModifierStack* owner, int32_t 
 }
 
 void QorModifierCtrMorphCurves::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Fields(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kMorphCurvesParameters, MorphCurvesFields(*this).data(),
+                                         kMorphCurvesParameterCount);
 }
 
 void QorModifierCtrMorphCurves::CopyFrom(const QorModifier& other) {
@@ -80,7 +83,7 @@ void QorModifierCtrMorphCurves::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourceList::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrMorphCurves*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(MorphCurvesFields(*this), MorphCurvesFields(*source));
 }
 
 QorModifier* QorModifierCtrMorphCurves::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -97,7 +100,7 @@ void QorModifierCtrMorphCurves::Modify(QorModifierContext& context) {
     std::vector<const QorCurves*> sources;
     for (int i = 0; i < GetSourceCount(); ++i)
         sources.push_back(owner != nullptr ? GetSource(i)->GetSourceCurves(*owner) : nullptr);
-    const char* reason = Check(sources, owner);
+    const char* reason = CheckCurveSources(sources, owner);
     if (reason != nullptr) {
         if (*reason != '\0')
             QorConstructorMorph::PostFailure(owner, reason);
@@ -139,13 +142,13 @@ void QorModifierCtrMorphCurves::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrMorphCurves::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(MorphCurvesFields(*this));
 }
 
 int QorModifierCtrMorphCurves::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, MorphCurvesFields(*this));
 }
 
 int QorModifierCtrMorphCurves::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, MorphCurvesFields(*this));
 }

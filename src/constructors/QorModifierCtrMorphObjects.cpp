@@ -20,14 +20,15 @@
 
 namespace {
 
-constexpr int kParameterCount = 3;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kMorphObjectsParameterCount = 3;
+constexpr QorConstructorParameter kMorphObjectsParameters[kMorphObjectsParameterCount] = {
     {"Morph Value", nullptr, QorController::kTypeDouble, 2358, 2359, 0.0, 1000.0, 0.0},
     {"Smooth", nullptr, QorController::kTypeBool, 1178, 0, 0.0, 1.0, 0.0},
     {"Use World Coordinates", nullptr, QorController::kTypeBool, 2357, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Fields(const QorModifierCtrMorphObjects& constant) {
+std::array<QorControllerVariable, kMorphObjectsParameterCount>
+MorphObjectsFields(const QorModifierCtrMorphObjects& constant) {
     auto& m = const_cast<QorModifierCtrMorphObjects&>(constant);
     return {&m.morphValue, &m.smooth, &m.useWorldCoordinates};
 }
@@ -43,7 +44,7 @@ int32_t SizeOf(const QorSurface& surface) {
 
 // The reason the objects cannot be blended, "" when the reasons were posted one per surface, or
 // null when they can.
-const char* Check(const std::vector<const QorObject*>& sources, const QorWorldNode* node) {
+const char* CheckObjectSources(const std::vector<const QorObject*>& sources, const QorWorldNode* node) {
     if (sources.empty())
         return "Not enought source objects";
     for (const QorObject* object : sources)
@@ -112,7 +113,8 @@ QorModifierCtrMorphObjects::QorModifierCtrMorphObjects(QorModifierStack* owner, 
                                {{QorSourcePickModes::kMorphObjectReplace, kPickReplace},
                                 {QorSourcePickModes::kMorphObjectAppend, kPickAppend}}) {
     SetName(kDisplayName);
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Fields(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kMorphObjectsParameters, MorphObjectsFields(*this).data(),
+                                        kMorphObjectsParameterCount);
 }
 
 QorModifier* QorModifierCtrMorphObjects::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -120,7 +122,8 @@ QorModifier* QorModifierCtrMorphObjects::Create(QorModifierStack* owner, int32_t
 }
 
 void QorModifierCtrMorphObjects::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Fields(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kMorphObjectsParameters, MorphObjectsFields(*this).data(),
+                                         kMorphObjectsParameterCount);
 }
 
 void QorModifierCtrMorphObjects::CopyFrom(const QorModifier& other) {
@@ -128,7 +131,7 @@ void QorModifierCtrMorphObjects::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourceList::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrMorphObjects*>(&other)) {
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(MorphObjectsFields(*this), MorphObjectsFields(*source));
         surfaceInfoIds_ = source->surfaceInfoIds_;
     }
 }
@@ -187,7 +190,7 @@ void QorModifierCtrMorphObjects::Modify(QorModifierContext& context) {
     std::vector<const QorObject*> sources;
     for (int i = 0; i < GetSourceCount(); ++i)
         sources.push_back(owner != nullptr ? GetSource(i)->GetSourceObject(*owner) : nullptr);
-    const char* reason = Check(sources, owner);
+    const char* reason = CheckObjectSources(sources, owner);
     if (reason != nullptr) {
         if (*reason != '\0')
             QorConstructorMorph::PostFailure(owner, reason);
@@ -271,13 +274,13 @@ void QorModifierCtrMorphObjects::CommitMiddle() {
 }
 
 int32_t QorModifierCtrMorphObjects::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(MorphObjectsFields(*this));
 }
 
 int QorModifierCtrMorphObjects::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, MorphObjectsFields(*this));
 }
 
 int QorModifierCtrMorphObjects::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, MorphObjectsFields(*this));
 }

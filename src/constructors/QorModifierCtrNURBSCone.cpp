@@ -3,6 +3,7 @@
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorNURBS.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
@@ -16,11 +17,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr int kParameterCount = 8;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kNURBSConeParameterCount = 8;
+constexpr QorConstructorParameter kNURBSConeParameters[kNURBSConeParameterCount] = {
     {"Top Radius", nullptr, QorController::kTypeDouble, 2183, 2185, 0.0, 10000.0, 0.0},
     {"Bottom Radius", nullptr, QorController::kTypeDouble, 2184, 2182, 0.0, 10000.0, 1.0},
     {"Height", nullptr, QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 1.0},
@@ -31,12 +29,12 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"End Sweep Angle", nullptr, QorController::kTypeDouble, 1006, 1559, 0.0, 360.0, 360.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSCone& m) {
+std::array<QorControllerVariable, kNURBSConeParameterCount> NURBSConeMembers(QorModifierCtrNURBSCone& m) {
     return {&m.topRadius,           &m.bottomRadius, &m.height,          &m.radiusControlPoints,
             &m.heightControlPoints, &m.enableSweep,  &m.startSweepAngle, &m.endSweepAngle};
 }
 
-std::array<QorControllerVariable, 11> Fields(const QorModifierCtrNURBSCone& constant) {
+std::array<QorControllerVariable, 11> NURBSConeFields(const QorModifierCtrNURBSCone& constant) {
     auto& m = const_cast<QorModifierCtrNURBSCone&>(constant);
     return {&m.topRadius,           &m.bottomRadius,  &m.height,       &m.radiusControlPoints,
             &m.heightControlPoints, &m.radiusDegree,  &m.heightDegree, &m.enableSweep,
@@ -53,7 +51,8 @@ QorModifierCtrNURBSCone::QorModifierCtrNURBSCone(QorModifierStack* owner, const 
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         recordId = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, "NURBS Cone");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kNURBSConeParameters, NURBSConeMembers(*this).data(),
+                                        kNURBSConeParameterCount);
 }
 
 QorModifier* QorModifierCtrNURBSCone::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -61,7 +60,8 @@ QorModifier* QorModifierCtrNURBSCone::Create(QorModifierStack* owner, int32_t cr
 }
 
 void QorModifierCtrNURBSCone::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kNURBSConeParameters, NURBSConeMembers(*this).data(),
+                                         kNURBSConeParameterCount);
 }
 
 void QorModifierCtrNURBSCone::CopyFrom(const QorModifier& other) {
@@ -69,7 +69,7 @@ void QorModifierCtrNURBSCone::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrNURBSCone*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(NURBSConeFields(*this), NURBSConeFields(*source));
 }
 
 QorModifier* QorModifierCtrNURBSCone::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -90,7 +90,8 @@ void QorModifierCtrNURBSCone::Modify(QorModifierContext& context) {
     QorSurfaceNURBS* surface = QorConstructorNURBS::AddSurface(*object, records, recordId, u, v);
     QorConstructorNURBS::Interpolate(*surface, u, v, [&](int32_t i, int32_t j) {
         const double angle =
-            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * kPi / 180 : i * kTwoPi / nu;
+            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * QorMath::kPi / 180
+                  : i * (2.0 * QorMath::kPi) / nu;
         const double t = static_cast<double>(j) / (nv - 1);
         const double r = (1.0 - t) * bottomRadius + t * topRadius;
         return QorVector(r * std::cos(angle), j * height / (nv - 1) - 0.5, r * std::sin(angle), 1.0);
@@ -99,14 +100,14 @@ void QorModifierCtrNURBSCone::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrNURBSCone::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(NURBSConeFields(*this));
 }
 
 int QorModifierCtrNURBSCone::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrNURBSCone::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, NURBSConeFields(*this));
 }
 
 int QorModifierCtrNURBSCone::Load(const QorLoadBuffer& buffer, int offset) {
@@ -117,7 +118,8 @@ int QorModifierCtrNURBSCone::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, NURBSConeFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

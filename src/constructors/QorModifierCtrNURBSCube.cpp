@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr const char* kRecordNames[QorModifierCtrNURBSCube::kFaceCount] = {"Top",   "Bottom", "Left",
-                                                                           "Right", "Front",  "Back"};
+constexpr const char* kNURBSCubeRecordNames[QorModifierCtrNURBSCube::kFaceCount] = {"Top",   "Bottom", "Left",
+                                                                                    "Right", "Front",  "Back"};
 
-constexpr int kParameterCount = 12;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kNURBSCubeParameterCount = 12;
+constexpr QorConstructorParameter kNURBSCubeParameters[kNURBSCubeParameterCount] = {
     {"Width", nullptr, QorController::kTypeDouble, 1006, 1569, 0.0, 10000.0, 2.0},
     {"Height", nullptr, QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 2.0},
     {"Depth", nullptr, QorController::kTypeDouble, 1165, 1548, 0.0, 10000.0, 2.0},
@@ -34,13 +34,13 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Surface Back", nullptr, QorController::kTypeBool, 1279, 0, 0.0, 1.0, 1.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSCube& m) {
+std::array<QorControllerVariable, kNURBSCubeParameterCount> NURBSCubeMembers(QorModifierCtrNURBSCube& m) {
     return {
         &m.width,     &m.height,    &m.depth,     &m.widthControlPoints, &m.heightControlPoints, &m.depthControlPoints,
         &m.faceOn[0], &m.faceOn[1], &m.faceOn[2], &m.faceOn[3],          &m.faceOn[4],           &m.faceOn[5]};
 }
 
-std::array<QorControllerVariable, 21> Fields(const QorModifierCtrNURBSCube& constant) {
+std::array<QorControllerVariable, 21> NURBSCubeFields(const QorModifierCtrNURBSCube& constant) {
     auto& m = const_cast<QorModifierCtrNURBSCube&>(constant);
     return {&m.width,
             &m.height,
@@ -74,9 +74,11 @@ QorModifierCtrNURBSCube::QorModifierCtrNURBSCube(QorModifierStack* owner, const 
     if (creationFlag == 0) {
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         for (int i = 0; i < kFaceCount; ++i)
-            faceRecordIds[i] = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, kRecordNames[i]);
+            faceRecordIds[i] =
+                QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, kNURBSCubeRecordNames[i]);
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kNURBSCubeParameters, NURBSCubeMembers(*this).data(),
+                                        kNURBSCubeParameterCount);
 }
 
 QorModifier* QorModifierCtrNURBSCube::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -84,7 +86,8 @@ QorModifier* QorModifierCtrNURBSCube::Create(QorModifierStack* owner, int32_t cr
 }
 
 void QorModifierCtrNURBSCube::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kNURBSCubeParameters, NURBSCubeMembers(*this).data(),
+                                         kNURBSCubeParameterCount);
 }
 
 void QorModifierCtrNURBSCube::CopyFrom(const QorModifier& other) {
@@ -92,7 +95,7 @@ void QorModifierCtrNURBSCube::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrNURBSCube*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(NURBSCubeFields(*this), NURBSCubeFields(*source));
 }
 
 QorModifier* QorModifierCtrNURBSCube::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -136,14 +139,14 @@ void QorModifierCtrNURBSCube::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrNURBSCube::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(NURBSCubeFields(*this));
 }
 
 int QorModifierCtrNURBSCube::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrNURBSCube::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, NURBSCubeFields(*this));
 }
 
 int QorModifierCtrNURBSCube::Load(const QorLoadBuffer& buffer, int offset) {
@@ -154,7 +157,8 @@ int QorModifierCtrNURBSCube::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, NURBSCubeFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

@@ -3,6 +3,7 @@
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorNURBS.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
@@ -16,11 +17,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr int kParameterCount = 7;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kNURBSCylinderParameterCount = 7;
+constexpr QorConstructorParameter kNURBSCylinderParameters[kNURBSCylinderParameterCount] = {
     {"Radius", nullptr, QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Height", nullptr, QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 1.0},
     {"Radius Control Points", nullptr, QorController::kTypeInt, 2172, 2174, 2.0, 128.0, 12},
@@ -30,12 +28,12 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"End Sweep Angle", nullptr, QorController::kTypeDouble, 1006, 1559, 0.0, 360.0, 360.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSCylinder& m) {
+std::array<QorControllerVariable, kNURBSCylinderParameterCount> NURBSCylinderMembers(QorModifierCtrNURBSCylinder& m) {
     return {&m.radius,      &m.height,          &m.radiusControlPoints, &m.heightControlPoints,
             &m.enableSweep, &m.startSweepAngle, &m.endSweepAngle};
 }
 
-std::array<QorControllerVariable, 10> Fields(const QorModifierCtrNURBSCylinder& constant) {
+std::array<QorControllerVariable, 10> NURBSCylinderFields(const QorModifierCtrNURBSCylinder& constant) {
     auto& m = const_cast<QorModifierCtrNURBSCylinder&>(constant);
     return {&m.radius,       &m.height,      &m.radiusControlPoints, &m.heightControlPoints, &m.radiusDegree,
             &m.heightDegree, &m.enableSweep, &m.startSweepAngle,     &m.endSweepAngle,       &m.recordId};
@@ -51,7 +49,8 @@ QorModifierCtrNURBSCylinder::QorModifierCtrNURBSCylinder(QorModifierStack* owner
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         recordId = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, "NURBS Cylinder");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kNURBSCylinderParameters, NURBSCylinderMembers(*this).data(),
+                                        kNURBSCylinderParameterCount);
 }
 
 QorModifier* QorModifierCtrNURBSCylinder::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -60,7 +59,8 @@ QorModifier* QorModifierCtrNURBSCylinder::Create(QorModifierStack* owner, int32_
 }
 
 void QorModifierCtrNURBSCylinder::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kNURBSCylinderParameters, NURBSCylinderMembers(*this).data(),
+                                         kNURBSCylinderParameterCount);
 }
 
 void QorModifierCtrNURBSCylinder::CopyFrom(const QorModifier& other) {
@@ -68,7 +68,7 @@ void QorModifierCtrNURBSCylinder::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrNURBSCylinder*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(NURBSCylinderFields(*this), NURBSCylinderFields(*source));
 }
 
 QorModifier* QorModifierCtrNURBSCylinder::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -89,21 +89,22 @@ void QorModifierCtrNURBSCylinder::Modify(QorModifierContext& context) {
     QorSurfaceNURBS* surface = QorConstructorNURBS::AddSurface(*object, records, recordId, u, v);
     QorConstructorNURBS::Interpolate(*surface, u, v, [&](int32_t i, int32_t j) {
         const double angle =
-            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * kPi / 180 : i * kTwoPi / nu;
+            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * QorMath::kPi / 180
+                  : i * (2.0 * QorMath::kPi) / nu;
         return QorVector(radius * std::cos(angle), j * height / (nv - 1) - 0.5, radius * std::sin(angle), 1.0);
     });
     QorConstructorParameters::FinishObject(context, object, 0);
 }
 
 int32_t QorModifierCtrNURBSCylinder::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(NURBSCylinderFields(*this));
 }
 
 int QorModifierCtrNURBSCylinder::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrNURBSCylinder::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, NURBSCylinderFields(*this));
 }
 
 int QorModifierCtrNURBSCylinder::Load(const QorLoadBuffer& buffer, int offset) {
@@ -114,7 +115,8 @@ int QorModifierCtrNURBSCylinder::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, NURBSCylinderFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

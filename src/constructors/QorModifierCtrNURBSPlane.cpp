@@ -15,19 +15,19 @@
 
 namespace {
 
-constexpr int kParameterCount = 4;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kNURBSPlaneParameterCount = 4;
+constexpr QorConstructorParameter kNURBSPlaneParameters[kNURBSPlaneParameterCount] = {
     {"Width", nullptr, QorController::kTypeDouble, 1006, 1569, 0.0, 10000.0, 2.0},
     {"Depth", nullptr, QorController::kTypeDouble, 1165, 1548, 0.0, 10000.0, 2.0},
     {"Width Control Points", nullptr, QorController::kTypeInt, 2119, 2121, 2.0, 128.0, 2},
     {"Depth Control Points", nullptr, QorController::kTypeInt, 2120, 2122, 2.0, 128.0, 2},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSPlane& m) {
+std::array<QorControllerVariable, kNURBSPlaneParameterCount> NURBSPlaneMembers(QorModifierCtrNURBSPlane& m) {
     return {&m.width, &m.depth, &m.widthControlPoints, &m.depthControlPoints};
 }
 
-std::array<QorControllerVariable, 7> Fields(const QorModifierCtrNURBSPlane& constant) {
+std::array<QorControllerVariable, 7> NURBSPlaneFields(const QorModifierCtrNURBSPlane& constant) {
     auto& m = const_cast<QorModifierCtrNURBSPlane&>(constant);
     return {&m.width,       &m.depth,   &m.widthControlPoints, &m.depthControlPoints, &m.widthDegree,
             &m.depthDegree, &m.recordId};
@@ -43,7 +43,8 @@ QorModifierCtrNURBSPlane::QorModifierCtrNURBSPlane(QorModifierStack* owner, cons
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         recordId = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, "NURBS Plane");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kNURBSPlaneParameters, NURBSPlaneMembers(*this).data(),
+                                        kNURBSPlaneParameterCount);
 }
 
 QorModifier* QorModifierCtrNURBSPlane::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -51,7 +52,8 @@ QorModifier* QorModifierCtrNURBSPlane::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrNURBSPlane::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kNURBSPlaneParameters, NURBSPlaneMembers(*this).data(),
+                                         kNURBSPlaneParameterCount);
 }
 
 void QorModifierCtrNURBSPlane::CopyFrom(const QorModifier& other) {
@@ -59,7 +61,7 @@ void QorModifierCtrNURBSPlane::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrNURBSPlane*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(NURBSPlaneFields(*this), NURBSPlaneFields(*source));
 }
 
 QorModifier* QorModifierCtrNURBSPlane::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -84,14 +86,14 @@ void QorModifierCtrNURBSPlane::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrNURBSPlane::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(NURBSPlaneFields(*this));
 }
 
 int QorModifierCtrNURBSPlane::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrNURBSPlane::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, NURBSPlaneFields(*this));
 }
 
 int QorModifierCtrNURBSPlane::Load(const QorLoadBuffer& buffer, int offset) {
@@ -102,7 +104,8 @@ int QorModifierCtrNURBSPlane::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, NURBSPlaneFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

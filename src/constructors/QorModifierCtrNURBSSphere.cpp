@@ -3,6 +3,7 @@
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorNURBS.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
@@ -16,11 +17,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr int kParameterCount = 6;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kNURBSSphereParameterCount = 6;
+constexpr QorConstructorParameter kNURBSSphereParameters[kNURBSSphereParameterCount] = {
     {"Radius", nullptr, QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Vertical Control Points", nullptr, QorController::kTypeInt, 2167, 2169, 2.0, 128.0, 6},
     {"Horizontal Control Points", nullptr, QorController::kTypeInt, 2168, 2170, 2.0, 128.0, 8},
@@ -29,12 +27,12 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"End Sweep Angle", nullptr, QorController::kTypeDouble, 1006, 1559, 0.0, 360.0, 360.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSSphere& m) {
+std::array<QorControllerVariable, kNURBSSphereParameterCount> NURBSSphereMembers(QorModifierCtrNURBSSphere& m) {
     return {&m.radius,      &m.verticalControlPoints, &m.horizontalControlPoints,
             &m.enableSweep, &m.startSweepAngle,       &m.endSweepAngle};
 }
 
-std::array<QorControllerVariable, 9> Fields(const QorModifierCtrNURBSSphere& constant) {
+std::array<QorControllerVariable, 9> NURBSSphereFields(const QorModifierCtrNURBSSphere& constant) {
     auto& m = const_cast<QorModifierCtrNURBSSphere&>(constant);
     return {&m.radius,          &m.verticalControlPoints, &m.horizontalControlPoints,
             &m.verticalDegree,  &m.horizontalDegree,      &m.enableSweep,
@@ -51,7 +49,8 @@ QorModifierCtrNURBSSphere::QorModifierCtrNURBSSphere(QorModifierStack* owner, co
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         recordId = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, "NURBS Sphere");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kNURBSSphereParameters, NURBSSphereMembers(*this).data(),
+                                        kNURBSSphereParameterCount);
 }
 
 QorModifier* QorModifierCtrNURBSSphere::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -59,7 +58,8 @@ QorModifier* QorModifierCtrNURBSSphere::Create(QorModifierStack* owner, int32_t 
 }
 
 void QorModifierCtrNURBSSphere::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kNURBSSphereParameters, NURBSSphereMembers(*this).data(),
+                                         kNURBSSphereParameterCount);
 }
 
 void QorModifierCtrNURBSSphere::CopyFrom(const QorModifier& other) {
@@ -67,7 +67,7 @@ void QorModifierCtrNURBSSphere::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrNURBSSphere*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(NURBSSphereFields(*this), NURBSSphereFields(*source));
 }
 
 QorModifier* QorModifierCtrNURBSSphere::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -88,8 +88,9 @@ void QorModifierCtrNURBSSphere::Modify(QorModifierContext& context) {
     QorSurfaceNURBS* surface = QorConstructorNURBS::AddSurface(*object, records, recordId, u, v);
     QorConstructorNURBS::Interpolate(*surface, u, v, [&](int32_t i, int32_t j) {
         const double theta =
-            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * kPi / 180 : i * kTwoPi / nu;
-        const double phi = j * kPi / (nv - 1);
+            swept ? (startSweepAngle + i * (endSweepAngle - startSweepAngle) / (nu - 1)) * QorMath::kPi / 180
+                  : i * (2.0 * QorMath::kPi) / nu;
+        const double phi = j * QorMath::kPi / (nv - 1);
         return QorVector(radius * std::sin(phi) * std::cos(theta), -radius * std::cos(phi),
                          radius * std::sin(phi) * std::sin(theta), 1.0);
     });
@@ -97,14 +98,14 @@ void QorModifierCtrNURBSSphere::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrNURBSSphere::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(NURBSSphereFields(*this));
 }
 
 int QorModifierCtrNURBSSphere::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrNURBSSphere::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, NURBSSphereFields(*this));
 }
 
 int QorModifierCtrNURBSSphere::Load(const QorLoadBuffer& buffer, int offset) {
@@ -115,7 +116,8 @@ int QorModifierCtrNURBSSphere::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, NURBSSphereFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

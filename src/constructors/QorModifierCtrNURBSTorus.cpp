@@ -3,6 +3,7 @@
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorNURBS.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "core/QorMatrix.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
@@ -17,11 +18,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr int kParameterCount = 10;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kNURBSTorusParameterCount = 10;
+constexpr QorConstructorParameter kNURBSTorusParameters[kNURBSTorusParameterCount] = {
     {"Major Radius", nullptr, QorController::kTypeDouble, 2187, 2188, 0.0, 10000.0, 1.0},
     {"Minor Radius", nullptr, QorController::kTypeDouble, 2189, 2190, 0.0, 10000.0, 0.2},
     {"Major Control Points", nullptr, QorController::kTypeInt, 2191, 2193, 2.0, 128.0, 8},
@@ -34,12 +32,12 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Minor Sweep End Angle", nullptr, QorController::kTypeDouble, 2208, 1786, 0.0, 360.0, 360.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrNURBSTorus& m) {
+std::array<QorControllerVariable, kNURBSTorusParameterCount> NURBSTorusMembers(QorModifierCtrNURBSTorus& m) {
     return {&m.majorRadius,     &m.minorRadius,   &m.majorControlPoints, &m.minorControlPoints, &m.majorSweep,
             &m.majorStartAngle, &m.majorEndAngle, &m.minorSweep,         &m.minorStartAngle,    &m.minorEndAngle};
 }
 
-std::array<QorControllerVariable, 13> Fields(const QorModifierCtrNURBSTorus& constant) {
+std::array<QorControllerVariable, 13> NURBSTorusFields(const QorModifierCtrNURBSTorus& constant) {
     auto& m = const_cast<QorModifierCtrNURBSTorus&>(constant);
     return {&m.majorRadius,   &m.minorRadius, &m.majorControlPoints, &m.minorControlPoints,
             &m.majorDegree,   &m.minorDegree, &m.majorSweep,         &m.majorStartAngle,
@@ -57,7 +55,8 @@ QorModifierCtrNURBSTorus::QorModifierCtrNURBSTorus(QorModifierStack* owner, cons
         QorSurfaceInfoList* records = QorConstructorParameters::GetNodeRecords(*this);
         recordId = QorConstructorParameters::CreateRecord(records, QorSurface::kNURBS, "NURBS Torus");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kNURBSTorusParameters, NURBSTorusMembers(*this).data(),
+                                        kNURBSTorusParameterCount);
 }
 
 QorModifier* QorModifierCtrNURBSTorus::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -65,7 +64,8 @@ QorModifier* QorModifierCtrNURBSTorus::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrNURBSTorus::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kNURBSTorusParameters, NURBSTorusMembers(*this).data(),
+                                         kNURBSTorusParameterCount);
 }
 
 void QorModifierCtrNURBSTorus::CopyFrom(const QorModifier& other) {
@@ -73,7 +73,7 @@ void QorModifierCtrNURBSTorus::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrNURBSTorus*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(NURBSTorusFields(*this), NURBSTorusFields(*source));
 }
 
 QorModifier* QorModifierCtrNURBSTorus::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -97,7 +97,8 @@ void QorModifierCtrNURBSTorus::Modify(QorModifierContext& context) {
         const double theta =
             sweptU ? majorStartAngle + i * (majorEndAngle - majorStartAngle) / (nu - 1) : i * 360.0 / nu;
         const double phi =
-            sweptV ? (minorStartAngle + j * (minorEndAngle - minorStartAngle) / (nv - 1)) * kPi / 180 : j * kTwoPi / nv;
+            sweptV ? (minorStartAngle + j * (minorEndAngle - minorStartAngle) / (nv - 1)) * QorMath::kPi / 180
+                   : j * (2.0 * QorMath::kPi) / nv;
         return QorMatrix::Transform(MatrixRotationY(theta), QorVector(majorRadius + minorRadius * std::cos(phi),
                                                                       -minorRadius * std::sin(phi), 0.0, 1.0));
     });
@@ -105,14 +106,14 @@ void QorModifierCtrNURBSTorus::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrNURBSTorus::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(NURBSTorusFields(*this));
 }
 
 int QorModifierCtrNURBSTorus::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrNURBSTorus::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, NURBSTorusFields(*this));
 }
 
 int QorModifierCtrNURBSTorus::Load(const QorLoadBuffer& buffer, int offset) {
@@ -123,7 +124,8 @@ int QorModifierCtrNURBSTorus::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, NURBSTorusFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

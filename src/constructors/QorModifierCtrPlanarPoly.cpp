@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 6;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kPlanarPolyParameterCount = 6;
+constexpr QorConstructorParameter kPlanarPolyParameters[kPlanarPolyParameterCount] = {
     {"Uniform Samples", nullptr, QorController::kTypeInt, 2044, 2046, 3.0, 1024.0, 128.0},
     {"In-Between Samples", nullptr, QorController::kTypeInt, 2045, 2043, 0.0, 64.0, 4.0},
     {"Flip Normals", nullptr, QorController::kTypeBool, 1406, 0, 0.0, 1.0, 0.0},
@@ -26,7 +26,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Span Segments", nullptr, QorController::kTypeInt, 1999, 1998, 4.0, 128.0, 16.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrPlanarPoly& m) {
+std::array<QorControllerVariable, kPlanarPolyParameterCount> PlanarPolyMembers(QorModifierCtrPlanarPoly& m) {
     QorCurveSource& source = *m.GetSource(QorModifierCtrSourced::kFirst);
     return {source.GetUniformCountField(),
             source.GetInBetweenCountField(),
@@ -36,7 +36,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrPlanarP
             &m.spanSegments};
 }
 
-std::array<QorControllerVariable, 5> Fields(const QorModifierCtrPlanarPoly& constant) {
+std::array<QorControllerVariable, 5> PlanarPolyFields(const QorModifierCtrPlanarPoly& constant) {
     auto& m = const_cast<QorModifierCtrPlanarPoly&>(constant);
     return {&m.flipNormals, &m.segmentTessellator, &m.optimizeSurface, &m.spanSegments, &m.recordId};
 }
@@ -53,7 +53,8 @@ QorModifierCtrPlanarPoly::QorModifierCtrPlanarPoly(QorModifierStack* owner, cons
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, "Lathe Body");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kPlanarPolyParameters, PlanarPolyMembers(*this).data(),
+                                        kPlanarPolyParameterCount);
 }
 
 QorModifier* QorModifierCtrPlanarPoly::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -61,7 +62,8 @@ QorModifier* QorModifierCtrPlanarPoly::Create(QorModifierStack* owner, int32_t c
 }
 
 void QorModifierCtrPlanarPoly::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kPlanarPolyParameters, PlanarPolyMembers(*this).data(),
+                                         kPlanarPolyParameterCount);
 }
 
 void QorModifierCtrPlanarPoly::CopyFrom(const QorModifier& other) {
@@ -69,7 +71,7 @@ void QorModifierCtrPlanarPoly::CopyFrom(const QorModifier& other) {
         return;
     QorModifierCtrSourced::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrPlanarPoly*>(&other)) {
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(PlanarPolyFields(*this), PlanarPolyFields(*source));
         triangleCount = source->triangleCount;
     }
 }
@@ -104,13 +106,13 @@ void QorModifierCtrPlanarPoly::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrPlanarPoly::GetSaveSize(int flags) const {
-    return GetChunkSize(Fields(*this));
+    return GetChunkSize(PlanarPolyFields(*this));
 }
 
 int QorModifierCtrPlanarPoly::Save(uint8_t* buffer, int offset) const {
-    return SaveChunk(buffer, offset, Fields(*this));
+    return SaveChunk(buffer, offset, PlanarPolyFields(*this));
 }
 
 int QorModifierCtrPlanarPoly::Load(const QorLoadBuffer& buffer, int offset) {
-    return LoadChunk(buffer, offset, Fields(*this));
+    return LoadChunk(buffer, offset, PlanarPolyFields(*this));
 }

@@ -14,17 +14,17 @@
 
 namespace {
 
-constexpr int kParameterCount = 4;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kPlaneParameterCount = 4;
+constexpr QorConstructorParameter kPlaneParameters[kPlaneParameterCount] = {
     {"Width", "width", QorController::kTypeDouble, 1006, 1569, 0.0, 10000.0, 2.0},
     {"Depth", "depth", QorController::kTypeDouble, 1165, 1548, 0.0, 10000.0, 2.0},
     {"Width Segments", "widthsegments", QorController::kTypeInt, 1229, 1571, 1.0, 100.0, 1.0},
     {"Depth Segments", "depthsegments", QorController::kTypeInt, 1226, 1572, 1.0, 100.0, 1.0},
 };
 
-constexpr int32_t kFieldsSize = 28;
+constexpr int32_t kPlaneFieldsSize = 28;
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrPlane& plane) {
+std::array<QorControllerVariable, kPlaneParameterCount> PlaneMembers(QorModifierCtrPlane& plane) {
     return {&plane.width, &plane.depth, &plane.widthSegments, &plane.depthSegments};
 }
 
@@ -37,7 +37,8 @@ QorModifierCtrPlane::QorModifierCtrPlane(QorModifierStack* owner, const QorModif
     if (creationFlag == 0)
         planeRecordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                                QorSurface::kPolygonal, "Plane");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kPlaneParameters, PlaneMembers(*this).data(),
+                                        kPlaneParameterCount);
 }
 
 QorModifier* QorModifierCtrPlane::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -45,7 +46,8 @@ QorModifier* QorModifierCtrPlane::Create(QorModifierStack* owner, int32_t creati
 }
 
 void QorModifierCtrPlane::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kPlaneParameters, PlaneMembers(*this).data(),
+                                         kPlaneParameterCount);
 }
 
 void QorModifierCtrPlane::CopyFrom(const QorModifier& other) {
@@ -69,7 +71,8 @@ QorModifier* QorModifierCtrPlane::Clone(QorModifierStack* owner, int32_t creatio
 }
 
 int QorModifierCtrPlane::SetParameterFromScript(QorScriptContext& context) {
-    return QorConstructorParameters::SetFromScript(context, kParameters, Members(*this).data(), kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, kPlaneParameters, PlaneMembers(*this).data(),
+                                                   kPlaneParameterCount);
 }
 
 void QorModifierCtrPlane::Modify(QorModifierContext& context) {
@@ -89,7 +92,7 @@ void QorModifierCtrPlane::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrPlane::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + kFieldsSize;
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + kPlaneFieldsSize;
 }
 
 int QorModifierCtrPlane::Save(uint8_t* buffer, int offset) const {

@@ -2,6 +2,7 @@
 
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
@@ -14,22 +15,20 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr QorConstructorParameter kParameters[] = {
+constexpr QorConstructorParameter kQuadricParameters[] = {
     {"Radius X", "", QorController::kTypeDouble, 1281, 1566, 0.0, 10000.0, 1.0},
     {"Radius Z", "", QorController::kTypeDouble, 1007, 1567, 0.0, 10000.0, 1.0},
     {"Height", "", QorController::kTypeDouble, 1240, 1568, 0.0, 10000.0, 2.0},
     {"Top Cap", "", QorController::kTypeBool, 1236, 0, 0.0, 1.0, 1.0},
     {"Bottom Cap", "", QorController::kTypeBool, 1237, 0, 0.0, 1.0, 1.0},
 };
-constexpr int kParameterCount = 5;
+constexpr int kQuadricParameterCount = 5;
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrQuadric& q) {
+std::array<QorControllerVariable, kQuadricParameterCount> QuadricMembers(QorModifierCtrQuadric& q) {
     return {&q.radiusX, &q.radiusZ, &q.height, &q.topCap, &q.bottomCap};
 }
 
-std::array<QorControllerVariable, 10> Fields(const QorModifierCtrQuadric& constant) {
+std::array<QorControllerVariable, 10> QuadricFields(const QorModifierCtrQuadric& constant) {
     auto& q = const_cast<QorModifierCtrQuadric&>(constant);
     return {&q.type, &q.a, &q.b, &q.c, &q.d, &q.radiusX, &q.radiusZ, &q.height, &q.topCap, &q.bottomCap};
 }
@@ -42,7 +41,8 @@ QorModifierCtrQuadric::QorModifierCtrQuadric(QorModifierStack* owner, const QorM
     SetName(kDisplayName);
     recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                       QorSurface::kQuadric, "Quadric");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kQuadricParameters, QuadricMembers(*this).data(),
+                                        kQuadricParameterCount);
 }
 
 QorModifier* QorModifierCtrQuadric::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -56,7 +56,8 @@ const char* QorModifierCtrQuadric::GetTypeName(int32_t value) {
 }
 
 void QorModifierCtrQuadric::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kQuadricParameters, QuadricMembers(*this).data(),
+                                         kQuadricParameterCount);
 }
 
 void QorModifierCtrQuadric::CopyFrom(const QorModifier& other) {
@@ -64,7 +65,7 @@ void QorModifierCtrQuadric::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrQuadric*>(&other)) {
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(QuadricFields(*this), QuadricFields(*source));
         recordId = source->recordId;
     }
 }
@@ -126,7 +127,7 @@ void QorModifierCtrQuadric::Modify(QorModifierContext& context) {
         if (std::fabs(rhs) < 1e-7)
             rhs = 1e-7;
         for (int32_t j = 0; j < kRings; ++j) {
-            const double theta = kTwoPi * j / 15.0 + 0.05;
+            const double theta = (2.0 * QorMath::kPi) * j / 15.0 + 0.05;
             const double tau = std::tan(theta);
             const double r = std::sqrt(std::fabs(rhs / (a + c * tau * tau)));
             const bool front = j < 4 || j >= 12;
@@ -171,14 +172,14 @@ void QorModifierCtrQuadric::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrQuadric::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(QuadricFields(*this));
 }
 
 int QorModifierCtrQuadric::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrQuadric::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, QuadricFields(*this));
 }
 
 int QorModifierCtrQuadric::Load(const QorLoadBuffer& buffer, int offset) {
@@ -189,7 +190,8 @@ int QorModifierCtrQuadric::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, QuadricFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

@@ -4,6 +4,7 @@
 #include "constructors/QorConstructorGrid.h"
 #include "constructors/QorConstructorParameters.h"
 #include "constructors/QorConstructorRevolved.h"
+#include "core/QorMath.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
 #include "scene/QorModifierStack.h"
@@ -17,11 +18,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr int kParameterCount = 9;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kSphereParameterCount = 9;
+constexpr QorConstructorParameter kSphereParameters[kSphereParameterCount] = {
     {"Radius", "radius", QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Vertical Segments", "vsegments", QorController::kTypeInt, 1247, 1562, 3.0, 100.0, 18.0},
     {"Horizontal Segments", "hsegments", QorController::kTypeInt, 1248, 1563, 3.0, 100.0, 18.0},
@@ -33,14 +31,14 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Sweep Caps Segments", "capssegments", QorController::kTypeInt, 1239, 1590, 1.0, 100.0, 1.0},
 };
 // The keyword setter's order differs from the table's.
-constexpr int kWordOrder[kParameterCount] = {0, 1, 2, 8, 3, 4, 5, 6, 7};
+constexpr int kSphereWordOrder[kSphereParameterCount] = {0, 1, 2, 8, 3, 4, 5, 6, 7};
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrSphere& s) {
+std::array<QorControllerVariable, kSphereParameterCount> SphereMembers(QorModifierCtrSphere& s) {
     return {&s.radius,    &s.verticalSegments, &s.horizontalSegments, &s.enableSweep,      &s.createSweepSurface,
             &s.weldSeams, &s.startSweepAngle,  &s.endSweepAngle,      &s.sweepCapsSegments};
 }
 
-std::array<QorControllerVariable, kParameterCount + 3> Fields(const QorModifierCtrSphere& constant) {
+std::array<QorControllerVariable, kSphereParameterCount + 3> SphereFields(const QorModifierCtrSphere& constant) {
     auto& s = const_cast<QorModifierCtrSphere&>(constant);
     return {&s.radius,          &s.verticalSegments,   &s.horizontalSegments,
             &s.enableSweep,     &s.createSweepSurface, &s.weldSeams,
@@ -54,12 +52,12 @@ QorVector Point(double r, double t, double p) {
 }
 
 // Rows i = 0 (north pole) .. m, columns j = 0 .. n, the last closing the seam.
-void BuildBody(QorSurfacePolygonal& surface, double radius, int32_t m, int32_t n, double a0, double step) {
+void BuildSphereBody(QorSurfacePolygonal& surface, double radius, int32_t m, int32_t n, double a0, double step) {
     const int32_t stride = n + 1;
     surface.AllocateMesh((m + 1) * stride, (2 * m - 2) * n, m * n, 0, 0);
     auto& vertices = surface.GetVertices();
     for (int32_t i = 0; i <= m; ++i) {
-        const double t = i * kPi / m;
+        const double t = i * QorMath::kPi / m;
         for (int32_t j = 0; j <= n; ++j) {
             const QorVector position = Point(radius, t, a0 + j * step);
             // Texture coordinates sit half a cell in from the grid lines.
@@ -94,7 +92,7 @@ void BuildBody(QorSurfacePolygonal& surface, double radius, int32_t m, int32_t n
 }
 
 // The half disc bounded by the meridian at the azimuth: s rings of m + 1 vertices and a centre.
-void BuildCap(QorSurfacePolygonal& surface, bool start, double radius, int32_t m, int32_t s, double azimuth) {
+void BuildSphereCap(QorSurfacePolygonal& surface, bool start, double radius, int32_t m, int32_t s, double azimuth) {
     const int32_t stride = m + 1;
     const int32_t centre = s * stride;
     surface.AllocateMesh(s * stride + 1, m * (2 * s - 1), m * s, 0, 0);
@@ -102,7 +100,7 @@ void BuildCap(QorSurfacePolygonal& surface, bool start, double radius, int32_t m
     for (int32_t L = 0; L < s; ++L) {
         const double f = 1.0 - static_cast<double>(L) / s;
         for (int32_t i = 0; i <= m; ++i) {
-            const double t = i * kPi / m;
+            const double t = i * QorMath::kPi / m;
             const QorVector position = Point(f * radius, t, azimuth);
             // The radial direction, not the cap plane's normal.
             const double u = start ? 0.5 + f * std::sin(t) / 2 : 0.5 - f * std::sin(t) / 2;
@@ -147,7 +145,8 @@ QorModifierCtrSphere::QorModifierCtrSphere(QorModifierStack* owner, const QorMod
         startCapRecordId = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Sphere Start Cap");
         endCapRecordId = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Sphere End Cap");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kSphereParameters, SphereMembers(*this).data(),
+                                        kSphereParameterCount);
 }
 
 QorModifier* QorModifierCtrSphere::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -155,7 +154,8 @@ QorModifier* QorModifierCtrSphere::Create(QorModifierStack* owner, int32_t creat
 }
 
 void QorModifierCtrSphere::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kSphereParameters, SphereMembers(*this).data(),
+                                         kSphereParameterCount);
 }
 
 void QorModifierCtrSphere::CopyFrom(const QorModifier& other) {
@@ -163,7 +163,7 @@ void QorModifierCtrSphere::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrSphere*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(SphereFields(*this), SphereFields(*source));
 }
 
 QorModifier* QorModifierCtrSphere::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -173,14 +173,14 @@ QorModifier* QorModifierCtrSphere::Clone(QorModifierStack* owner, int32_t creati
 }
 
 int QorModifierCtrSphere::SetParameterFromScript(QorScriptContext& context) {
-    const auto members = Members(*this);
-    QorConstructorParameter words[kParameterCount];
-    QorControllerVariable variables[kParameterCount];
-    for (int k = 0; k < kParameterCount; ++k) {
-        words[k] = kParameters[kWordOrder[k]];
-        variables[k] = members[static_cast<size_t>(kWordOrder[k])];
+    const auto members = SphereMembers(*this);
+    QorConstructorParameter words[kSphereParameterCount];
+    QorControllerVariable variables[kSphereParameterCount];
+    for (int k = 0; k < kSphereParameterCount; ++k) {
+        words[k] = kSphereParameters[kSphereWordOrder[k]];
+        variables[k] = members[static_cast<size_t>(kSphereWordOrder[k])];
     }
-    return QorConstructorParameters::SetFromScript(context, words, variables, kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, words, variables, kSphereParameterCount);
 }
 
 void QorModifierCtrSphere::Modify(QorModifierContext& context) {
@@ -190,14 +190,14 @@ void QorModifierCtrSphere::Modify(QorModifierContext& context) {
     const int32_t m = std::max(verticalSegments, 3);
     const int32_t n = std::max(horizontalSegments, 3);
     const int32_t s = std::max(sweepCapsSegments, 1);
-    const double a0 = enableSweep != 0 ? startSweepAngle * kPi / 180 : 0.0;
-    const double a1 = enableSweep != 0 ? endSweepAngle * kPi / 180 : kTwoPi;
+    const double a0 = enableSweep != 0 ? startSweepAngle * QorMath::kPi / 180 : 0.0;
+    const double a1 = enableSweep != 0 ? endSweepAngle * QorMath::kPi / 180 : (2.0 * QorMath::kPi);
     bool tooLarge = false;
 
     if ((int64_t{m} + 1) * (int64_t{n} + 1) <= QorConstructorGrid::kMaxVertices) {
         auto* body = new QorSurfacePolygonal(records);
         body->SetSurfaceInfoId(bodyRecordId);
-        BuildBody(*body, radius, m, n, a0, enableSweep != 0 ? (a1 - a0) / n : kTwoPi / n);
+        BuildSphereBody(*body, radius, m, n, a0, enableSweep != 0 ? (a1 - a0) / n : (2.0 * QorMath::kPi) / n);
         if (weldSeams != 0)
             QorConstructorRevolved::WeldSeams(*body);
         object->AddSurface(body);
@@ -214,7 +214,7 @@ void QorModifierCtrSphere::Modify(QorModifierContext& context) {
             for (const auto& c : caps) {
                 auto* cap = new QorSurfacePolygonal(records);
                 cap->SetSurfaceInfoId(c.record);
-                BuildCap(*cap, c.start, radius, m, s, c.azimuth);
+                BuildSphereCap(*cap, c.start, radius, m, s, c.azimuth);
                 object->AddSurface(cap);
             }
         } else {
@@ -227,14 +227,14 @@ void QorModifierCtrSphere::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrSphere::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(SphereFields(*this));
 }
 
 int QorModifierCtrSphere::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrSphere::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, SphereFields(*this));
 }
 
 int QorModifierCtrSphere::Load(const QorLoadBuffer& buffer, int offset) {
@@ -245,7 +245,7 @@ int QorModifierCtrSphere::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, SphereFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

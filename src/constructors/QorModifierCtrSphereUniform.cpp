@@ -2,6 +2,7 @@
 
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
@@ -14,19 +15,18 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 // The diagonal circles reach this share of the radius in x and z.
 constexpr double kDiagonal = 0.7071;
 
-constexpr QorConstructorParameter kParameters[] = {
+constexpr QorConstructorParameter kSphereUniformParameters[] = {
     {"Radius", "", QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
 };
 
-std::array<QorControllerVariable, 1> Members(QorModifierCtrSphereUniform& s) {
+std::array<QorControllerVariable, 1> SphereUniformMembers(QorModifierCtrSphereUniform& s) {
     return {&s.radius};
 }
 
-std::array<QorControllerVariable, 2> Fields(const QorModifierCtrSphereUniform& constant) {
+std::array<QorControllerVariable, 2> SphereUniformFields(const QorModifierCtrSphereUniform& constant) {
     auto& s = const_cast<QorModifierCtrSphereUniform&>(constant);
     return {&s.radius, &s.recordId};
 }
@@ -40,7 +40,8 @@ QorModifierCtrSphereUniform::QorModifierCtrSphereUniform(QorModifierStack* owner
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kSphere, "Sphere");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), 1);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kSphereUniformParameters, SphereUniformMembers(*this).data(),
+                                        1);
 }
 
 QorModifier* QorModifierCtrSphereUniform::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -49,7 +50,8 @@ QorModifier* QorModifierCtrSphereUniform::Create(QorModifierStack* owner, int32_
 }
 
 void QorModifierCtrSphereUniform::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), 1);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kSphereUniformParameters, SphereUniformMembers(*this).data(),
+                                         1);
 }
 
 void QorModifierCtrSphereUniform::CopyFrom(const QorModifier& other) {
@@ -57,7 +59,7 @@ void QorModifierCtrSphereUniform::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrSphereUniform*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(SphereUniformFields(*this), SphereUniformFields(*source));
 }
 
 QorModifier* QorModifierCtrSphereUniform::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -78,7 +80,7 @@ void QorModifierCtrSphereUniform::Modify(QorModifierContext& context) {
     auto& points = sphere->GetProxyPoints();
     auto& edges = sphere->GetProxySegments();
     for (int32_t i = 0; i < kPreviewSteps; ++i) {
-        const double theta = i * kTwoPi / kPreviewSteps;
+        const double theta = i * (2.0 * QorMath::kPi) / kPreviewSteps;
         const double c = radius * std::cos(theta);
         const double s = radius * std::sin(theta);
         const QorVector circles[5] = {{c, s, 0.0, 1.0},
@@ -97,14 +99,14 @@ void QorModifierCtrSphereUniform::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrSphereUniform::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(SphereUniformFields(*this));
 }
 
 int QorModifierCtrSphereUniform::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrSphereUniform::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, SphereUniformFields(*this));
 }
 
 int QorModifierCtrSphereUniform::Load(const QorLoadBuffer& buffer, int offset) {
@@ -115,7 +117,8 @@ int QorModifierCtrSphereUniform::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, SphereUniformFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kParameterCount = 16;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kTextParameterCount = 16;
+constexpr QorConstructorParameter kTextParameters[kTextParameterCount] = {
     {"Front Surface", nullptr, QorController::kTypeBool, 1278, 0, 0.0, 1.0, 1.0},
     {"Back Surface", nullptr, QorController::kTypeBool, 1279, 0, 0.0, 1.0, 1.0},
     {"Sides Surface", nullptr, QorController::kTypeBool, 1268, 0, 0.0, 1.0, 1.0},
@@ -37,7 +37,7 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Map Characters", nullptr, QorController::kTypeBool, 1269, 0, 0.0, 1.0, 0.0},
 };
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrText& t) {
+std::array<QorControllerVariable, kTextParameterCount> TextMembers(QorModifierCtrText& t) {
     return {
         &t.front,         &t.back,         &t.sides, &t.weld,         &t.kerning,   &t.tilt,      &t.extrudeSegments,
         &t.capSegments,   &t.width,        &t.depth, &t.extrudeDepth, &t.tolerance, &t.minLength, &t.mapScaleSurface,
@@ -45,7 +45,7 @@ std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrText& t
 }
 
 // The fields after the two strings, in chunk order: 95 bytes.
-std::array<QorControllerVariable, 20> Fields(const QorModifierCtrText& constant) {
+std::array<QorControllerVariable, 20> TextFields(const QorModifierCtrText& constant) {
     auto& t = const_cast<QorModifierCtrText&>(constant);
     return {&t.bold,          &t.italic,   &t.front,           &t.back,        &t.sides,           &t.weld,
             &t.kerning,       &t.tilt,     &t.extrudeSegments, &t.capSegments, &t.width,           &t.depth,
@@ -67,7 +67,8 @@ QorModifierCtrText::QorModifierCtrText(QorModifierStack* owner, const QorModifie
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kPolygonal, kRecordName);
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kTextParameters, TextMembers(*this).data(),
+                                        kTextParameterCount);
     if (!SetFont(QorString(kDefaultFace), false, false))
         SetFont(QorString(kFallbackFace), false, false);
 }
@@ -79,7 +80,8 @@ QorModifier* QorModifierCtrText::Create(QorModifierStack* owner, int32_t creatio
 }
 
 void QorModifierCtrText::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kTextParameters, TextMembers(*this).data(),
+                                         kTextParameterCount);
 }
 
 bool QorModifierCtrText::SetFont(const QorString& face, bool isBold, bool isItalic) {
@@ -110,7 +112,7 @@ void QorModifierCtrText::CopyFrom(const QorModifier& other) {
         return;
     text = source->text;
     faceName = source->faceName;
-    QorConstructorFields::Copy(Fields(*this), Fields(*source));
+    QorConstructorFields::Copy(TextFields(*this), TextFields(*source));
     SetFont(faceName, bold != 0, italic != 0);
 }
 
@@ -217,7 +219,7 @@ void QorModifierCtrText::Modify(QorModifierContext& context) {
 
 int32_t QorModifierCtrText::GetSaveSize(int flags) const {
     return QorChunk::kHeaderSize + GetModifierChunkSize() + text.GetSaveSize(0) + faceName.GetSaveSize(0) +
-           QorConstructorFields::Size(Fields(*this));
+           QorConstructorFields::Size(TextFields(*this));
 }
 
 int QorModifierCtrText::Save(uint8_t* buffer, int offset) const {
@@ -226,7 +228,7 @@ int QorModifierCtrText::Save(uint8_t* buffer, int offset) const {
     offset = SaveModifierChunk(buffer, offset);
     offset = text.Save(buffer, offset);
     offset = faceName.Save(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, TextFields(*this));
 }
 
 int QorModifierCtrText::Load(const QorLoadBuffer& buffer, int offset) {
@@ -254,7 +256,7 @@ int QorModifierCtrText::LoadStaged(const QorLoadBuffer& buffer, int offset) {
     QorString loadedText;
     QorString loadedFace;
     if ((next = loadedText.Load(chunk, next)) < 0 || (next = loadedFace.Load(chunk, next)) < 0 ||
-        QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+        QorConstructorFields::Load(chunk, next, TextFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     text = loadedText;
     faceName = loadedFace;

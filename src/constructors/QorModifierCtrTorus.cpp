@@ -4,6 +4,7 @@
 #include "constructors/QorConstructorGrid.h"
 #include "constructors/QorConstructorParameters.h"
 #include "constructors/QorConstructorRevolved.h"
+#include "core/QorMath.h"
 #include "core/QorMatrix.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
@@ -18,11 +19,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr int kParameterCount = 11;
-constexpr QorConstructorParameter kParameters[kParameterCount] = {
+constexpr int kTorusParameterCount = 11;
+constexpr QorConstructorParameter kTorusParameters[kTorusParameterCount] = {
     {"Major Radius", "radius", QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Minor Radius", "sectionradius", QorController::kTypeDouble, 1007, 1552, 0.0, 10000.0, 0.25},
     {"Twist Radius", "twist", QorController::kTypeDouble, 1249, 1555, 0.0, 3600.0, 0.0},
@@ -36,15 +34,15 @@ constexpr QorConstructorParameter kParameters[kParameterCount] = {
     {"Sweep Caps Segments", "capssegments", QorController::kTypeInt, 1239, 1590, 1.0, 100.0, 1.0},
 };
 // The keyword setter's order differs from the table's.
-constexpr int kWordOrder[kParameterCount] = {0, 1, 2, 3, 4, 10, 5, 7, 6, 8, 9};
+constexpr int kTorusWordOrder[kTorusParameterCount] = {0, 1, 2, 3, 4, 10, 5, 7, 6, 8, 9};
 
-std::array<QorControllerVariable, kParameterCount> Members(QorModifierCtrTorus& t) {
+std::array<QorControllerVariable, kTorusParameterCount> TorusMembers(QorModifierCtrTorus& t) {
     return {
         &t.majorRadius, &t.minorRadius,        &t.twist,           &t.majorSegments, &t.minorSegments,    &t.weldSeams,
         &t.enableSweep, &t.createSweepSurface, &t.startSweepAngle, &t.endSweepAngle, &t.sweepCapsSegments};
 }
 
-std::array<QorControllerVariable, kParameterCount + 3> Fields(const QorModifierCtrTorus& constant) {
+std::array<QorControllerVariable, kTorusParameterCount + 3> TorusFields(const QorModifierCtrTorus& constant) {
     auto& t = const_cast<QorModifierCtrTorus&>(constant);
     return {&t.majorRadius,      &t.minorRadius,        &t.twist,
             &t.majorSegments,    &t.minorSegments,      &t.weldSeams,
@@ -53,8 +51,8 @@ std::array<QorControllerVariable, kParameterCount + 3> Fields(const QorModifierC
             &t.startCapRecordId, &t.endCapRecordId};
 }
 
-void BuildBody(QorSurfacePolygonal& surface, double R, double r, double twist, int32_t M, int32_t N, double start,
-               double step) {
+void BuildTorusBody(QorSurfacePolygonal& surface, double R, double r, double twist, int32_t M, int32_t N, double start,
+                    double step) {
     const int32_t stride = N + 1;
     surface.AllocateMesh((M + 1) * stride, 2 * M * N, M * N, 0, 0);
     auto& vertices = surface.GetVertices();
@@ -63,7 +61,7 @@ void BuildBody(QorSurfacePolygonal& surface, double R, double r, double twist, i
         const QorMatrix turn = MatrixRotationY(start + j * step);
         const QorVector turnedCentre = QorMatrix::Transform(turn, centre);
         for (int32_t i = 0; i <= N; ++i) {
-            const double phi = i * kTwoPi / N + twist * kPi / 180;
+            const double phi = i * (2.0 * QorMath::kPi) / N + twist * QorMath::kPi / 180;
             const QorVector position =
                 QorMatrix::Transform(turn, QorVector(R + r * std::cos(phi), r * std::sin(phi), 0.0, 1.0));
             vertices[static_cast<size_t>(j * stride + i)].Set(
@@ -88,8 +86,8 @@ void BuildBody(QorSurfacePolygonal& surface, double R, double r, double twist, i
 }
 
 // A flat disc across the tube at the ring angle (degrees), facing away from the swept ring.
-void BuildCap(QorSurfacePolygonal& surface, bool start, double R, double r, double twist, int32_t N, int32_t K,
-              double angle) {
+void BuildTorusCap(QorSurfacePolygonal& surface, bool start, double R, double r, double twist, int32_t N, int32_t K,
+                   double angle) {
     const QorMatrix turn = MatrixRotationY(angle);
     QorVector normal = QorMatrix::Transform(turn, QorVector(0.0, 0.0, start ? 1.0 : -1.0, 0.0)).Normalized();
     normal.w = 0.0;
@@ -99,7 +97,7 @@ void BuildCap(QorSurfacePolygonal& surface, bool start, double R, double r, doub
     for (int32_t k = 0; k < K; ++k) {
         const double f = 1.0 - static_cast<double>(k) / K;
         for (int32_t i = 0; i < N; ++i) {
-            const double phi = i * kTwoPi / N + twist * kPi / 180;
+            const double phi = i * (2.0 * QorMath::kPi) / N + twist * QorMath::kPi / 180;
             const double c = std::cos(phi), s = std::sin(phi);
             // Mirrored in u on the end cap, so that neither cap shows its texture mirrored.
             const double u = start ? 0.5 - 0.5 * f * c : 0.5 + 0.5 * f * c;
@@ -146,7 +144,8 @@ QorModifierCtrTorus::QorModifierCtrTorus(QorModifierStack* owner, const QorModif
         startCapRecordId = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Torus Start Cap");
         endCapRecordId = QorConstructorParameters::CreateRecord(records, QorSurface::kPolygonal, "Torus End Cap");
     }
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kTorusParameters, TorusMembers(*this).data(),
+                                        kTorusParameterCount);
 }
 
 QorModifier* QorModifierCtrTorus::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -154,7 +153,8 @@ QorModifier* QorModifierCtrTorus::Create(QorModifierStack* owner, int32_t creati
 }
 
 void QorModifierCtrTorus::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), kParameterCount);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kTorusParameters, TorusMembers(*this).data(),
+                                         kTorusParameterCount);
 }
 
 void QorModifierCtrTorus::CopyFrom(const QorModifier& other) {
@@ -162,7 +162,7 @@ void QorModifierCtrTorus::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrTorus*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(TorusFields(*this), TorusFields(*source));
 }
 
 QorModifier* QorModifierCtrTorus::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -172,14 +172,14 @@ QorModifier* QorModifierCtrTorus::Clone(QorModifierStack* owner, int32_t creatio
 }
 
 int QorModifierCtrTorus::SetParameterFromScript(QorScriptContext& context) {
-    const auto members = Members(*this);
-    QorConstructorParameter words[kParameterCount];
-    QorControllerVariable variables[kParameterCount];
-    for (int k = 0; k < kParameterCount; ++k) {
-        words[k] = kParameters[kWordOrder[k]];
-        variables[k] = members[static_cast<size_t>(kWordOrder[k])];
+    const auto members = TorusMembers(*this);
+    QorConstructorParameter words[kTorusParameterCount];
+    QorControllerVariable variables[kTorusParameterCount];
+    for (int k = 0; k < kTorusParameterCount; ++k) {
+        words[k] = kTorusParameters[kTorusWordOrder[k]];
+        variables[k] = members[static_cast<size_t>(kTorusWordOrder[k])];
     }
-    return QorConstructorParameters::SetFromScript(context, words, variables, kParameterCount);
+    return QorConstructorParameters::SetFromScript(context, words, variables, kTorusParameterCount);
 }
 
 void QorModifierCtrTorus::Modify(QorModifierContext& context) {
@@ -195,8 +195,8 @@ void QorModifierCtrTorus::Modify(QorModifierContext& context) {
     if ((int64_t{M} + 1) * (int64_t{N} + 1) <= QorConstructorGrid::kMaxVertices) {
         auto* body = new QorSurfacePolygonal(records);
         body->SetSurfaceInfoId(bodyRecordId);
-        BuildBody(*body, majorRadius, minorRadius, twist, M, N, swept ? startSweepAngle : 0.0,
-                  swept ? (endSweepAngle - startSweepAngle) / M : 360.0 / M);
+        BuildTorusBody(*body, majorRadius, minorRadius, twist, M, N, swept ? startSweepAngle : 0.0,
+                       swept ? (endSweepAngle - startSweepAngle) / M : 360.0 / M);
         if (weldSeams != 0)
             QorConstructorRevolved::WeldSeams(*body);
         object->AddSurface(body);
@@ -213,7 +213,7 @@ void QorModifierCtrTorus::Modify(QorModifierContext& context) {
             for (const auto& c : caps) {
                 auto* cap = new QorSurfacePolygonal(records);
                 cap->SetSurfaceInfoId(c.record);
-                BuildCap(*cap, c.start, majorRadius, minorRadius, twist, N, K, c.angle);
+                BuildTorusCap(*cap, c.start, majorRadius, minorRadius, twist, N, K, c.angle);
                 object->AddSurface(cap);
             }
         } else {
@@ -226,14 +226,14 @@ void QorModifierCtrTorus::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrTorus::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(TorusFields(*this));
 }
 
 int QorModifierCtrTorus::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrTorus::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, TorusFields(*this));
 }
 
 int QorModifierCtrTorus::Load(const QorLoadBuffer& buffer, int offset) {
@@ -244,7 +244,7 @@ int QorModifierCtrTorus::Load(const QorLoadBuffer& buffer, int offset) {
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, TorusFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

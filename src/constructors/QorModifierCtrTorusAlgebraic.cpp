@@ -2,6 +2,7 @@
 
 #include "constructors/QorConstructorFields.h"
 #include "constructors/QorConstructorParameters.h"
+#include "core/QorMath.h"
 #include "scene/QorBoundingVolume.h"
 #include "scene/QorModifierContext.h"
 #include "scene/QorModifierRegistry.h"
@@ -14,18 +15,16 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-constexpr QorConstructorParameter kParameters[] = {
+constexpr QorConstructorParameter kTorusAlgebraicParameters[] = {
     {"Major Radius", "", QorController::kTypeDouble, 1238, 1512, 0.0, 10000.0, 1.0},
     {"Minor Radius", "", QorController::kTypeDouble, 1007, 1552, 0.0, 10000.0, 0.25},
 };
 
-std::array<QorControllerVariable, 2> Members(QorModifierCtrTorusAlgebraic& t) {
+std::array<QorControllerVariable, 2> TorusAlgebraicMembers(QorModifierCtrTorusAlgebraic& t) {
     return {&t.majorRadius, &t.minorRadius};
 }
 
-std::array<QorControllerVariable, 3> Fields(const QorModifierCtrTorusAlgebraic& constant) {
+std::array<QorControllerVariable, 3> TorusAlgebraicFields(const QorModifierCtrTorusAlgebraic& constant) {
     auto& t = const_cast<QorModifierCtrTorusAlgebraic&>(constant);
     return {&t.majorRadius, &t.minorRadius, &t.recordId};
 }
@@ -40,7 +39,8 @@ QorModifierCtrTorusAlgebraic::QorModifierCtrTorusAlgebraic(QorModifierStack* own
     if (creationFlag == 0)
         recordId = QorConstructorParameters::CreateRecord(QorConstructorParameters::GetNodeRecords(*this),
                                                           QorSurface::kTorus, "Torus");
-    QorConstructorParameters::AddTracks(GetAnimatable(), kParameters, Members(*this).data(), 2);
+    QorConstructorParameters::AddTracks(GetAnimatable(), kTorusAlgebraicParameters, TorusAlgebraicMembers(*this).data(),
+                                        2);
 }
 
 QorModifier* QorModifierCtrTorusAlgebraic::Create(QorModifierStack* owner, int32_t creationFlag) {
@@ -49,7 +49,8 @@ QorModifier* QorModifierCtrTorusAlgebraic::Create(QorModifierStack* owner, int32
 }
 
 void QorModifierCtrTorusAlgebraic::BindParameters() {
-    QorConstructorParameters::BindTracks(GetAnimatable(), kParameters, Members(*this).data(), 2);
+    QorConstructorParameters::BindTracks(GetAnimatable(), kTorusAlgebraicParameters,
+                                         TorusAlgebraicMembers(*this).data(), 2);
 }
 
 void QorModifierCtrTorusAlgebraic::CopyFrom(const QorModifier& other) {
@@ -57,7 +58,7 @@ void QorModifierCtrTorusAlgebraic::CopyFrom(const QorModifier& other) {
         return;
     QorModifier::CopyFrom(other);
     if (const auto* source = dynamic_cast<const QorModifierCtrTorusAlgebraic*>(&other))
-        QorConstructorFields::Copy(Fields(*this), Fields(*source));
+        QorConstructorFields::Copy(TorusAlgebraicFields(*this), TorusAlgebraicFields(*source));
 }
 
 QorModifier* QorModifierCtrTorusAlgebraic::Clone(QorModifierStack* owner, int32_t creationFlag) const {
@@ -80,7 +81,7 @@ void QorModifierCtrTorusAlgebraic::Modify(QorModifierContext& context) {
     for (int32_t i = 0; i < kRings; ++i) {
         const QorMatrix turn = MatrixRotationY(15.0 * i);
         for (int32_t j = 0; j < kRingPoints; ++j) {
-            const double phi = j * kPi / 6.0;
+            const double phi = j * QorMath::kPi / 6.0;
             points[static_cast<size_t>(kRingPoints * i + j)] = QorMatrix::Transform(
                 turn, QorVector(majorRadius + minorRadius * std::cos(phi), minorRadius * std::sin(phi), 0.0, 1.0));
         }
@@ -97,14 +98,14 @@ void QorModifierCtrTorusAlgebraic::Modify(QorModifierContext& context) {
 }
 
 int32_t QorModifierCtrTorusAlgebraic::GetSaveSize(int flags) const {
-    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(Fields(*this));
+    return QorChunk::kHeaderSize + GetModifierChunkSize() + QorConstructorFields::Size(TorusAlgebraicFields(*this));
 }
 
 int QorModifierCtrTorusAlgebraic::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, static_cast<uint16_t>(kChunkTag + kClassId),
                                    QorModifierCtrTorusAlgebraic::GetSaveSize(0));
     offset = SaveModifierChunk(buffer, offset);
-    return QorConstructorFields::Save(buffer, offset, Fields(*this));
+    return QorConstructorFields::Save(buffer, offset, TorusAlgebraicFields(*this));
 }
 
 int QorModifierCtrTorusAlgebraic::Load(const QorLoadBuffer& buffer, int offset) {
@@ -115,7 +116,8 @@ int QorModifierCtrTorusAlgebraic::Load(const QorLoadBuffer& buffer, int offset) 
     if (!header.Is(static_cast<uint16_t>(kChunkTag + kClassId)))
         return header.end;
     const QorLoadBuffer chunk = buffer.Limit(header.end);
-    if ((next = LoadModifierChunk(chunk, next)) < 0 || QorConstructorFields::Load(chunk, next, Fields(*this)) < 0)
+    if ((next = LoadModifierChunk(chunk, next)) < 0 ||
+        QorConstructorFields::Load(chunk, next, TorusAlgebraicFields(*this)) < 0)
         return QOR_LOAD_FAILED;
     return header.end;
 }

@@ -15,12 +15,12 @@ QorLineVertex Vertex(const QorVector& at, uint32_t color) {
     return {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z), 0.0f, 0.0f, 0.0f, color};
 }
 
-uint32_t Pack(const QorColor& color) {
+uint32_t PackOpaque(const QorColor& color) {
     return PackD3DColor(color.r, color.g, color.b, 1.0f);
 }
 
 uint32_t SchemeColor(const QorColorScheme& scheme, int element) {
-    return Pack(scheme.GetColor(element));
+    return PackOpaque(scheme.GetColor(element));
 }
 
 bool Has(uint32_t flags, uint32_t bit) {
@@ -58,7 +58,7 @@ int ControlPointElement(bool selected, int index, int count) {
 
 QorCurvesMeshData BuildCurvesMesh(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints) {
     QorCurvesMeshData mesh;
-    mesh.color = Pack(nodeColor);
+    mesh.color = PackOpaque(nodeColor);
     size_t segments = 0;
     for (int i = 0; i < curves.GetCurveCount(); ++i) {
         const QorCurve* curve = curves.GetCurve(i);

@@ -25,7 +25,7 @@ using namespace QorEditorDisplay;
 constexpr uint32_t kPolygonalLayoutBits =
     kNormalsOfSelected | kCentresOfSelected | kNormalsOfUnselected | kCentresOfUnselected | kTriangleMode;
 
-QorLineVertex Offset(const QorVector& position, const QorVector& normal, double offset, uint32_t color) {
+QorLineVertex OffsetLineVertex(const QorVector& position, const QorVector& normal, double offset, uint32_t color) {
     return {static_cast<float>(position.x + normal.x * offset),
             static_cast<float>(position.y + normal.y * offset),
             static_cast<float>(position.z + normal.z * offset),
@@ -229,7 +229,7 @@ public:
     // per vertex and kept in the map.
     QorEditedSurfaceMap::VertexFloats Floats(int32_t v) const {
         const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-        const QorLineVertex lifted = Offset(vertex.position, vertex.normal, inputs_.adjustment, 0);
+        const QorLineVertex lifted = OffsetLineVertex(vertex.position, vertex.normal, inputs_.adjustment, 0);
         return {{lifted.x, lifted.y, lifted.z},
                 {lifted.nx, lifted.ny, lifted.nz},
                 {static_cast<float>(vertex.position.x), static_cast<float>(vertex.position.y),
@@ -275,13 +275,13 @@ public:
         QorVector centre, normal;
         Centre(k, positionOf, centre, normal);
         if (points != nullptr)
-            points->Put([&] { return Offset(centre, normal, inputs_.adjustment, palette_[kCenters]); });
+            points->Put([&] { return OffsetLineVertex(centre, normal, inputs_.adjustment, palette_[kCenters]); });
         if (lines != nullptr) {
             const uint32_t color = palette_[kNormalVectors];
-            lines->Put([&] { return Offset(centre, normal, inputs_.adjustment, color); });
+            lines->Put([&] { return OffsetLineVertex(centre, normal, inputs_.adjustment, color); });
             lines->Put([&] {
-                return Offset(QorVector::Add(centre, QorVector::Scale(normal, inputs_.normalLength)), normal,
-                              inputs_.adjustment, color);
+                return OffsetLineVertex(QorVector::Add(centre, QorVector::Scale(normal, inputs_.normalLength)), normal,
+                                        inputs_.adjustment, color);
             });
         }
     }
@@ -698,7 +698,8 @@ public:
         const int32_t rows = patch.GetRows(), columns = patch.GetColumns();
         const bool isoparms = (shown & 2) != 0, wireframe = (shown & 4) != 0;
         auto sample = [&](int32_t i, int32_t j, uint32_t color) {
-            return Offset(*patch.GetSamplePoint(i, j), *patch.GetSampleNormal(i, j), inputs_.adjustment, color);
+            return OffsetLineVertex(*patch.GetSamplePoint(i, j), *patch.GetSampleNormal(i, j), inputs_.adjustment,
+                                    color);
         };
         // Along the rows at a column, then along the columns at a row.
         auto along = [&](bool wanted, bool isoparmLines) {

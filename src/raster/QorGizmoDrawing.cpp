@@ -13,8 +13,6 @@
 
 namespace {
 
-using namespace QorGizmoDrawing;
-
 struct Ball {
     QorVector at;
     QorColor color;
@@ -25,10 +23,10 @@ void Draw(QorViewPrimitives& out, const QorOverlayScene& scene,
           const std::vector<std::pair<QorVector, QorVector>>& lines, const std::vector<Ball>& balls) {
     const QorViewMath& math = *scene.math;
     if (out.IsCommandPath()) {
-        const double r = kBallSize * math.GetGizmoScale();
-        const QorVector view = GetGizmoViewDirection(*scene.state, scene.world);
+        const double r = QorGizmoDrawing::kBallSize * math.GetGizmoScale();
+        const QorVector view = QorGizmoDrawing::GetGizmoViewDirection(*scene.state, scene.world);
         for (const auto& [from, to] : lines)
-            out.AppendLineList({from, to}, LineColor(), false, true);
+            out.AppendLineList({from, to}, QorGizmoDrawing::LineColor(), false, true);
         for (const Ball& ball : balls)
             out.AppendGizmoMesh(QorGizmoShapes::kBall, ball.at, MatrixScaling(r, r, r), view, ball.color, true);
         return;
@@ -36,11 +34,11 @@ void Draw(QorViewPrimitives& out, const QorOverlayScene& scene,
     for (const auto& [from, to] : lines) {
         const QorVector a = math.WorldToNormalized(from);
         const QorVector b = math.WorldToNormalized(to);
-        out.DrawLine(a.x, a.y, b.x, b.y, kLineWidth, false, LineColor());
+        out.DrawLine(a.x, a.y, b.x, b.y, QorGizmoDrawing::kLineWidth, false, QorGizmoDrawing::LineColor());
     }
     for (const Ball& ball : balls) {
         const QorVector p = math.WorldToNormalized(ball.at);
-        out.DrawPoint(p.x, p.y, kPointSize, ball.color);
+        out.DrawPoint(p.x, p.y, QorGizmoDrawing::kPointSize, ball.color);
     }
 }
 

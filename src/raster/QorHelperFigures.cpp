@@ -17,13 +17,13 @@ QorVector Along(const QorVector& p, const QorVector& d, double s) {
     return QorVector(p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, 1.0);
 }
 
-QorVector Between(const QorVector& to, const QorVector& from) {
+QorVector Difference(const QorVector& to, const QorVector& from) {
     return QorVector(to.x - from.x, to.y - from.y, to.z - from.z, 0.0);
 }
 
 // A target on the node itself gives no direction: look along +Z then too.
 QorVector Direction(const QorVector& p, const QorVector& t) {
-    const QorVector d = Between(t, p);
+    const QorVector d = Difference(t, p);
     return d.Length() > 0.0 ? d.Normalized() : QorVector(0.0, 0.0, 1.0, 0.0);
 }
 
@@ -57,7 +57,7 @@ LightFigure Light(const QorWorldNode& node, const QorLight& light) {
     if (light.GetType() != QorLight::kTypeSpot)
         return f;
     const QorVector& d = f.direction;
-    const double distance = Between(f.target, f.position).Length();
+    const double distance = Difference(f.target, f.position).Length();
     QorVector left, up;
     CrossBasis(d, left, up);
     const double roll = -light.GetProjectionRoll() * kDegrees;
@@ -69,7 +69,7 @@ LightFigure Light(const QorWorldNode& node, const QorLight& light) {
             const double theta = i * std::numbers::pi / 16.0 + roll;
             cone.circle[size_t(i)] = Along(Along(f.target, left, r * std::sin(theta)), up, r * std::cos(theta));
         }
-        cone.mark = Along(f.target, Between(cone.circle[0], f.target), kMarkLength);
+        cone.mark = Along(f.target, Difference(cone.circle[0], f.target), kMarkLength);
     }
     return f;
 }
@@ -79,7 +79,7 @@ CameraFigure Camera(const QorWorldNode& node, const QorCamera& camera) {
     f.position = node.GetWorldPosition();
     f.target = TargetPosition(node);
     const QorVector d = Direction(f.position, f.target);
-    const double distance = Between(f.target, f.position).Length();
+    const double distance = Difference(f.target, f.position).Length();
     f.focus = Along(f.target, d, camera.GetFocusDistance());
     QorVector right, up;
     CrossBasis(d, right, up);

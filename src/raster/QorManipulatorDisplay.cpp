@@ -19,14 +19,12 @@
 
 namespace {
 
-using namespace QorManipulatorDisplay;
-
-constexpr double kRingStep = 360.0 / kRingSamples;
+constexpr double kRingStep = 360.0 / QorManipulatorDisplay::kRingSamples;
 constexpr double kLineWidth = 2.0;
 constexpr double kArrowHead = 5.0;
 constexpr double kCubeHead = 7.0;
 
-QorVector Offset(const QorVector& p, const QorVector& d, double s) {
+QorVector OffsetPoint(const QorVector& p, const QorVector& d, double s) {
     return QorVector(p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, 1.0);
 }
 
@@ -77,7 +75,7 @@ private:
 constexpr int32_t kConeShapes[3] = {QorGizmoShapes::kConeX, QorGizmoShapes::kConeY, QorGizmoShapes::kConeZ};
 
 QorMatrix HeadScaling(double gizmoScale) {
-    const double size = kHeadSize * gizmoScale;
+    const double size = QorManipulatorDisplay::kHeadSize * gizmoScale;
     return MatrixScaling(size, size, size);
 }
 
@@ -86,7 +84,7 @@ QorColor Scheme(const QorOverlayScene& scene, int element) {
 }
 
 void DrawRings(Painter& paint, const QorViewMath& math, const QorMatrix& r, const QorVector& p, double s,
-               const Colors& colors) {
+               const QorManipulatorDisplay::Colors& colors) {
     const QorVector v = math.GetViewDirection();
     const QorVector across =
         QorVector::Cross(v, std::abs(v.x) >= 0.8 ? QorViewMath::GetAxisY() : QorViewMath::GetAxisX()).Normalized();
@@ -94,8 +92,8 @@ void DrawRings(Painter& paint, const QorViewMath& math, const QorMatrix& r, cons
         QorVector point;
         bool visible = true;
     };
-    std::array<std::array<Sample, kRingSamples>, 4> rings;
-    for (int i = 0; i < kRingSamples; ++i) {
+    std::array<std::array<Sample, QorManipulatorDisplay::kRingSamples>, 4> rings;
+    for (int i = 0; i < QorManipulatorDisplay::kRingSamples; ++i) {
         const double a = i * kRingStep;
         const QorMatrix turns[3] = {MatrixRotationX(a), MatrixRotationY(a), MatrixRotationZ(a)};
         const QorVector starts[3] = {Unit(2), Unit(0), Unit(0)};
@@ -103,19 +101,20 @@ void DrawRings(Painter& paint, const QorViewMath& math, const QorMatrix& r, cons
             QorMatrix t = r;
             t.MultiplyInPlace(turns[k]);
             const QorVector radial = QorMatrix::Transform(t, starts[k]);
-            rings[size_t(k)][size_t(i)] = {Offset(p, radial, s), QorVector::Dot(v, radial) <= 0.0};
+            rings[size_t(k)][size_t(i)] = {OffsetPoint(p, radial, s), QorVector::Dot(v, radial) <= 0.0};
         }
         const QorVector radial = QorMatrix::Transform(MatrixRotationAxis(v, a), across);
-        rings[3][size_t(i)] = {Offset(p, radial, s), true};
+        rings[3][size_t(i)] = {OffsetPoint(p, radial, s), true};
     }
-    const QorColor ringColors[4] = {colors.axes[0], colors.axes[1], colors.axes[2], ViewRingColor()};
+    const QorColor ringColors[4] = {colors.axes[0], colors.axes[1], colors.axes[2],
+                                    QorManipulatorDisplay::ViewRingColor()};
     // The view ring first, then the halves of the axis rings that face the viewer.
     for (int k : {3, 0, 1, 2}) {
         std::vector<QorVector> pairs;
         const auto& ring = rings[size_t(k)];
-        for (int i = 0; i < kRingSamples; ++i) {
+        for (int i = 0; i < QorManipulatorDisplay::kRingSamples; ++i) {
             const Sample& a = ring[size_t(i)];
-            const Sample& b = ring[size_t((i + 1) % kRingSamples)];
+            const Sample& b = ring[size_t((i + 1) % QorManipulatorDisplay::kRingSamples)];
             if (a.visible && b.visible) {
                 pairs.push_back(a.point);
                 pairs.push_back(b.point);
@@ -187,7 +186,7 @@ Handles PlaceHandles(const QorMatrix& m, const QorVector& p, const QorVector& an
     for (int i = 0; i < 3; ++i) {
         const bool stretched = scale && (axis == kAxisAll || axis == i + 1);
         h.axes[size_t(i)] = QorMatrix::Transform(r, Unit(i));
-        h.ends[size_t(i)] = Offset(h.centre, h.axes[size_t(i)], stretched ? gizmoScale * scaleFactor : gizmoScale);
+        h.ends[size_t(i)] = OffsetPoint(h.centre, h.axes[size_t(i)], stretched ? gizmoScale * scaleFactor : gizmoScale);
     }
     return h;
 }
@@ -260,14 +259,14 @@ void DrawManipulator(QorViewPrimitives& out, const QorOverlayScene& scene, const
     }
     case kArrowWorld:
     case kArrowLocal: {
-        const QorVector t = Offset(centre, a, s);
+        const QorVector t = OffsetPoint(centre, a, s);
         paint.Line(centre, t, HighlightColor());
         paint.Head(QorGizmoShapes::kConeX, t, q, kArrowHead, HighlightColor());
         break;
     }
     case kScaleDirectionWorld:
     case kScaleDirectionLocal: {
-        const QorVector t = Offset(centre, a, s * scaleFactor);
+        const QorVector t = OffsetPoint(centre, a, s * scaleFactor);
         if (paint.Commands()) {
             paint.Head(QorGizmoShapes::kBox, centre, q, kCubeHead, colors.centre);
             paint.Line(centre, t, HighlightColor());
@@ -333,7 +332,7 @@ void DrawPivotMarker(QorViewPrimitives& out, const QorOverlayScene& scene, const
     const QorVector d3(0.0, 0.0, d1.x, 0.0);
     const QorColor color = Scheme(scene, kPivotPoint);
     for (const QorVector* d : {&d1, &d2, &d3})
-        out.DrawLineWorld(Offset(p, *d, -1.0), Offset(p, *d, 1.0), 3.0, false, color);
+        out.DrawLineWorld(OffsetPoint(p, *d, -1.0), OffsetPoint(p, *d, 1.0), 3.0, false, color);
 }
 
 void DrawManipulators(QorViewPrimitives& out, const QorOverlayScene& scene, QorStructGlobal& editing) {

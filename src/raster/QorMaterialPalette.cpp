@@ -4,7 +4,7 @@
 
 namespace {
 
-uint32_t Pack(const QorColor& c) {
+uint32_t PackArgb(const QorColor& c) {
     const auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
     return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
@@ -62,8 +62,8 @@ void QorMaterialPalette::Draw(uint32_t* pixels, int32_t width, int32_t height, i
         if (bottom < bandTop || top >= bandBottom)
             continue;
         const Cell& cell = cells[i];
-        const uint32_t frame = Pack(GetFrameColour(cell.materialId == currentId && currentId >= 0,
-                                                   cell.materialId == hoveredId && hoveredId >= 0));
+        const uint32_t frame = PackArgb(GetFrameColour(cell.materialId == currentId && currentId >= 0,
+                                                       cell.materialId == hoveredId && hoveredId >= 0));
         for (int32_t x = left; x <= right; ++x) {
             put(x, top, frame);
             put(x, bottom, frame);

@@ -34,7 +34,7 @@ namespace {
 // Half the light icon's bars, in pixels.
 constexpr double kBarPixels = 8.0;
 
-QorVector Along(const QorVector& p, const QorVector& d, double s) {
+QorVector PointAlong(const QorVector& p, const QorVector& d, double s) {
     return QorVector(p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, 1.0);
 }
 
@@ -210,8 +210,8 @@ void QorNodePicking::PickLight(QorPickList& list, QorPickRequest& request, const
         Point(list, request, aim, f.target);
     const QorVector h = scene_.math->ScreenDeltaToWorld(kBarPixels, 0.0);
     const QorVector v = scene_.math->ScreenDeltaToWorld(0.0, kBarPixels);
-    if (!Segment(list, request, node, Along(p, h, -1.0), Along(p, h, 1.0)))
-        Segment(list, request, node, Along(p, v, -1.0), Along(p, v, 1.0));
+    if (!Segment(list, request, node, PointAlong(p, h, -1.0), PointAlong(p, h, 1.0)))
+        Segment(list, request, node, PointAlong(p, v, -1.0), PointAlong(p, v, 1.0));
     if (aimed)
         Segment(list, request, aim, p, f.target);
     if (type != QorLight::kTypeSpot)

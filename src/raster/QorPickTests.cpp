@@ -16,7 +16,7 @@ constexpr double kShortest = 1e-7;
 constexpr double kNormalisedUnit = 0.005;
 
 // Both coordinates between the corners' (bounds included).
-bool Between(double p, double a, double b) {
+bool InRange(double p, double a, double b) {
     return std::abs(p - a) + std::abs(p - b) <= std::abs(a - b) + kInside;
 }
 
@@ -32,11 +32,11 @@ bool CrossesSide(double ou, double ov, double du, double dv, double c, double b1
 }
 
 // std::hypot guards against overflow at a high price; plane coordinates stay far from it.
-double Squared(double du, double dv) {
+double SquaredUV(double du, double dv) {
     return du * du + dv * dv;
 }
 double Length(double du, double dv) {
-    return std::sqrt(Squared(du, dv));
+    return std::sqrt(SquaredUV(du, dv));
 }
 
 // A square this much larger than another (relatively) has the larger rounded root for certain.
@@ -169,7 +169,7 @@ bool QorPickTests::InRectangle(const QorPickRequest& request, const Plane& p) co
         return false;
     Plane a, b;
     RequestCorners(request, a, b);
-    return Between(p.u, a.u, b.u) && Between(p.v, a.v, b.v);
+    return InRange(p.u, a.u, b.u) && InRange(p.v, a.v, b.v);
 }
 
 bool QorPickTests::PickTestPoint(QorPickRequest& request, const QorVector& p) const {
@@ -216,9 +216,9 @@ bool QorPickTests::PickTestSegment(QorPickRequest& request, const QorVector& a, 
     if (m.u < std::min(pa.u, pb.u) - reach || m.u > std::max(pa.u, pb.u) + reach ||
         m.v < std::min(pa.v, pb.v) - reach || m.v > std::max(pa.v, pb.v) + reach)
         return false;
-    const double e2 = Squared(pb.u - pa.u, pb.v - pa.v);
-    const double f2 = Squared(m.u - pa.u, m.v - pa.v);
-    const double g2 = Squared(m.u - pb.u, m.v - pb.v);
+    const double e2 = SquaredUV(pb.u - pa.u, pb.v - pa.v);
+    const double f2 = SquaredUV(m.u - pa.u, m.v - pa.v);
+    const double g2 = SquaredUV(m.u - pb.u, m.v - pb.v);
     // Most segments near a small object's image fail F > E or G > E by far: their squares tell so
     // without the roots. The margin keeps this to the cases the rounded roots decide the same way.
     if (f2 > e2 * kSurelyLonger || g2 > e2 * kSurelyLonger)

@@ -26,7 +26,7 @@ bool UsesNodeColor(const QorWorldNode* node) {
     return properties != nullptr && properties->displayNodeColor != 0;
 }
 
-uint32_t Pack(const QorColor& color) {
+uint32_t PackWithAlpha(const QorColor& color) {
     return PackD3DColor(color.r, color.g, color.b, color.a);
 }
 
@@ -134,7 +134,7 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, const QorSurfaceMeshInpu
     };
 
     if (properties != nullptr && properties->displayVertices != 0) {
-        const uint32_t packed = Pack(color);
+        const uint32_t packed = PackWithAlpha(color);
         mesh.points.vertices.reserve(vertices.size());
         for (const QorPolyVertex& vertex : vertices)
             mesh.points.vertices.push_back(LineVertex(vertex.position, vertex.normal, inputs.adjustment, packed));
@@ -154,7 +154,7 @@ void BuildPolygonal(const QorSurfacePolygonal& surface, const QorSurfaceMeshInpu
     if (properties != nullptr && properties->displayNormals != 0) {
         QorColor normalColor = inputs.normalColor;
         normalColor.a = 1.0f;
-        const uint32_t packed = Pack(normalColor);
+        const uint32_t packed = PackWithAlpha(normalColor);
         for (int32_t t = 0; t < triangleCount; ++t) {
             if (!isTriangle(t))
                 continue;
@@ -246,7 +246,7 @@ void BuildNURBS(const QorSurfaceNURBS& surface, const QorSurfaceMeshInputs& inpu
     const bool wireframe = properties != nullptr && properties->displayWireframe != 0;
     mesh.forceSmooth = true;
     const QorColor color = GetObjectColor(inputs.node, record != nullptr ? record->GetMaterialId() : -1);
-    const uint32_t packed = Pack(color);
+    const uint32_t packed = PackWithAlpha(color);
     const uint32_t packedDim = PackD3DColor(0.9f * color.r, 0.9f * color.g, 0.9f * color.b, color.a);
     const TexturePlacement placement(record);
     placement.SetAddressModes(mesh);

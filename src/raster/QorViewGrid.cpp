@@ -55,7 +55,7 @@ void DrawFamily(QorViewPrimitives& out, const QorViewMath& math, const std::vect
         out.AppendLineList(pairs, color, false, false);
 }
 
-QorVector Along(const QorVector& a, const QorVector& b, double alongA, double alongB, double scale) {
+QorVector GridPoint(const QorVector& a, const QorVector& b, double alongA, double alongB, double scale) {
     return QorVector((a.x * alongA + b.x * alongB) * scale, (a.y * alongA + b.y * alongB) * scale,
                      (a.z * alongA + b.z * alongB) * scale, 1.0);
 }
@@ -252,16 +252,16 @@ void DrawAxisTripod(QorViewPrimitives& out, const QorViewMath& math, const QorVi
         if (out.IsCommandPath()) {
             std::vector<QorVector> pairs;
             for (const Stroke& st : strokes[a]) {
-                pairs.push_back(Along(along, across, st.a0, st.b0, s));
-                pairs.push_back(Along(along, across, st.a1, st.b1, s));
+                pairs.push_back(GridPoint(along, across, st.a0, st.b0, s));
+                pairs.push_back(GridPoint(along, across, st.a1, st.b1, s));
             }
             out.AppendLineList(pairs, colors[a], true, false);
             continue;
         }
         // An end behind the camera drops its segment, as the grid's segments are dropped.
         for (const Stroke& st : strokes[a])
-            out.DrawLineWorld(Along(along, across, st.a0, st.b0, s), Along(along, across, st.a1, st.b1, s), 2, false,
-                              colors[a]);
+            out.DrawLineWorld(GridPoint(along, across, st.a0, st.b0, s), GridPoint(along, across, st.a1, st.b1, s), 2,
+                              false, colors[a]);
     }
 }
 

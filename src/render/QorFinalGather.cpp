@@ -3,6 +3,7 @@
 // radiance taken at the end of a gather ray.
 
 #include "core/QorResourceManager.h"
+#include "core/QorMath.h"
 #include "render/QorMachineSlot.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRay.h"
@@ -25,17 +26,14 @@
 #include <cmath>
 #include <vector>
 
-using namespace QorRenderVectorOps;
-
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMissDistance = 1e14;
 // The seeds of the gathers: one stream per pixel sample and gather.
 constexpr uint32_t kGatherPurpose = 0x46470000;
-constexpr int32_t kPrecomputedPhotons = 16;
+constexpr int32_t kGatherPrecomputedPhotons = 16;
 
-const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const QorColor kGatherBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 // The gather draws from a generator of its own for as long as it runs, so that it gives the
 // same sample wherever and whenever its point is shaded; the shading generator is restored after.
@@ -69,25 +67,26 @@ bool HasRadianceSection(const QorMaterial& material) {
     return shader != nullptr && shader->IsPresent(QOR_SHADER_SECTION_GI_RADIANCE);
 }
 
-void AddScaled(float* gradient, const QorColor& c, double k) {
+void AddScaledGradient(float* gradient, const QorColor& c, double k) {
     gradient[0] += static_cast<float>(c.r * k);
     gradient[1] += static_cast<float>(c.g * k);
     gradient[2] += static_cast<float>(c.b * k);
 }
 
-QorVector Cross(const QorVector& a, const QorVector& b) {
+QorVector CrossProduct(const QorVector& a, const QorVector& b) {
     return QorVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0);
 }
 
 QorVector Direction(const QorVector& t1, const QorVector& t2, double phi) {
-    return Unit(Add(Scale(t1, std::cos(phi)), Scale(t2, std::sin(phi))));
+    return QorRenderVectorOps::Unit(QorRenderVectorOps::Add(QorRenderVectorOps::Scale(t1, std::cos(phi)),
+                                                            QorRenderVectorOps::Scale(t2, std::sin(phi))));
 }
 
 } // namespace
 
 void QorGlobalMap::GatherStrata(int32_t samplesSetting, int32_t& rows, int32_t& columns) {
     rows = std::clamp(samplesSetting, int32_t{0}, kMaxGatherSamples);
-    columns = static_cast<int32_t>(rows * kPi);
+    columns = static_cast<int32_t>(rows * QorMath::kPi);
 }
 
 QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRenderContext& context, const QorRay& ray,
@@ -100,8 +99,9 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
     tooClose = false;
 
     const QorVector a = std::fabs(n.x) > 0.707 ? QorVector(0.0, 1.0, 0.0, 0.0) : QorVector(1.0, 0.0, 0.0, 0.0);
-    const QorVector t1 = Unit(Sub(a, Scale(n, QorVector::Dot(a, n))));
-    const QorVector t2 = Cross(n, t1);
+    const QorVector t1 =
+        QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(a, QorRenderVectorOps::Scale(n, QorVector::Dot(a, n))));
+    const QorVector t2 = CrossProduct(n, t1);
     int32_t m = 0, columns = 0;
     GatherStrata(samples, m, columns);
     const int32_t rayCount = m * columns;
@@ -120,14 +120,15 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
     int32_t valid = rayCount;
     for (int32_t k = 0; k < columns; ++k) {
         for (int32_t j = 0; j < m; ++j) {
-            const double phi = 2.0 * kPi * (k + random.Next()) / columns;
+            const double phi = 2.0 * QorMath::kPi * (k + random.Next()) / columns;
             const double u = (j + random.Next()) / m;
             const double sinTheta = std::sqrt(u);
             const double cosTheta = std::sqrt(std::max(0.0, 1.0 - u));
             const double tanTheta = sinTheta / cosTheta;
             const QorVector uk = Direction(t1, t2, phi);
-            const QorVector vk = Direction(t1, t2, phi + kPi / 2.0);
-            const QorVector d = Unit(Add(Scale(uk, sinTheta), Scale(n, cosTheta)));
+            const QorVector vk = Direction(t1, t2, phi + QorMath::kPi / 2.0);
+            const QorVector d = QorRenderVectorOps::Unit(QorRenderVectorOps::Add(
+                QorRenderVectorOps::Scale(uk, sinTheta), QorRenderVectorOps::Scale(n, cosTheta)));
 
             QorRay child;
             child.InitChild(context, ray);
@@ -136,7 +137,7 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
             child.maxDistance = reach;
             child.hit.Reset(reach);
             context.GetStatistics()[QorRenderStatistics::kSecondaryRays]++;
-            QorColor radiance = kBlack;
+            QorColor radiance = kGatherBlack;
             double distance = kMissDistance;
             if (child.TraceScene(true)) {
                 const QorSurface* surface = child.hit.surface;
@@ -144,9 +145,9 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
                 QorVector hitNormal = surface->GetHitNormal(child, child.hit);
                 const QorSurfaceInfo* info = surface->GetSurfaceInfo();
                 if (info != nullptr && info->IsFlipNormals())
-                    hitNormal = Negate(hitNormal);
+                    hitNormal = QorRenderVectorOps::Negate(hitNormal);
                 if (info != nullptr && info->IsDoubleSided() && QorVector::Dot(hitNormal, d) > 0.0)
-                    hitNormal = Negate(hitNormal);
+                    hitNormal = QorRenderVectorOps::Negate(hitNormal);
                 // The medium entered or left, so that the material after the hit is the far side's.
                 if (child.IsInsideSurface(surface)) {
                     child.RemoveMedium(surface);
@@ -157,18 +158,18 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
                         materialId = info != nullptr ? info->GetMaterialId() : -1;
                     child.PushMedium(surface, materialId);
                 }
-                distance = std::max(Sub(hitPoint, p).Length(), 1e-14);
+                distance = std::max(QorRenderVectorOps::Sub(hitPoint, p).Length(), 1e-14);
                 ++hits;
                 inverseSum += 1.0 / distance;
 
                 bool estimated = false;
-                QorColor estimate = kBlack;
+                QorColor estimate = kGatherBlack;
                 const double at[3] = {hitPoint.x, hitPoint.y, hitPoint.z};
                 const double normal[3] = {hitNormal.x, hitNormal.y, hitNormal.z};
                 if (photonmap != 0) {
                     if (irradianceenable != 0) {
                         query.precomputedOnly = 1;
-                        query.Prepare(at[0], at[1], at[2], kPrecomputedPhotons, searchradius);
+                        query.Prepare(at[0], at[1], at[2], kGatherPrecomputedPhotons, searchradius);
                         photons.Locate(query);
                         query.precomputedOnly = 0;
                         float mean[3] = {0.0f, 0.0f, 0.0f};
@@ -199,9 +200,9 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
                     estimated = true;
                 }
                 if (estimated)
-                    radiance = GatherRadiance(child, hitPoint, hitNormal, Negate(d), estimate);
+                    radiance = GatherRadiance(child, hitPoint, hitNormal, QorRenderVectorOps::Negate(d), estimate);
                 if (distance < mindistance) {
-                    radiance = kBlack;
+                    radiance = kGatherBlack;
                     --hits;
                     --valid;
                     tooClose = true;
@@ -216,14 +217,14 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
                 if (std::fabs(tanTheta) < 80.0) {
                     const double axes[3] = {vk.x, vk.y, vk.z};
                     for (int axis = 0; axis < 3; ++axis)
-                        AddScaled(sample.rotational[axis], radiance, -tanTheta * axes[axis]);
+                        AddScaledGradient(sample.rotational[axis], radiance, -tanTheta * axes[axis]);
                 }
             }
         }
     }
 
     if (withGradients && rayCount > 0) {
-        const double scale = kPi / rayCount;
+        const double scale = QorMath::kPi / rayCount;
         for (auto& gradient : sample.rotational) {
             for (int c = 0; c < 3; ++c)
                 gradient[c] = static_cast<float>(gradient[c] * scale);
@@ -232,8 +233,8 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
         auto sine = [m](int32_t j) { return std::sqrt(static_cast<double>(j) / m); };
         for (int32_t k = 0; k < columns; ++k) {
             // u: the middle of column k; v: across the boundary between columns k - 1 and k.
-            const QorVector uk = Direction(t1, t2, 2.0 * kPi * (k + 0.5) / columns);
-            const QorVector vk = Direction(t1, t2, 2.0 * kPi * k / columns + kPi / 2.0);
+            const QorVector uk = Direction(t1, t2, 2.0 * QorMath::kPi * (k + 0.5) / columns);
+            const QorVector vk = Direction(t1, t2, 2.0 * QorMath::kPi * k / columns + QorMath::kPi / 2.0);
             const int32_t previous = k == 0 ? columns - 1 : k - 1;
             double alongU[3] = {0.0, 0.0, 0.0};
             double alongV[3] = {0.0, 0.0, 0.0};
@@ -256,7 +257,7 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
             }
             const double u[3] = {uk.x, uk.y, uk.z};
             const double v[3] = {vk.x, vk.y, vk.z};
-            const double columnWidth = 2.0 * kPi / columns;
+            const double columnWidth = 2.0 * QorMath::kPi / columns;
             for (int axis = 0; axis < 3; ++axis) {
                 for (int c = 0; c < 3; ++c)
                     sample.translational[axis][c] +=
@@ -269,7 +270,7 @@ QorColor QorGlobalMap::FinalGather(const QorVector& p, const QorVector& n, QorRe
         sample.harmonicDistance = std::max(1.0 / std::max(inverseSum / hits, 1e-14), 1e-7);
     else
         sample.harmonicDistance = kMissDistance;
-    QorColor result = kBlack;
+    QorColor result = kGatherBlack;
     if (valid > 0) {
         result = QorColor(static_cast<float>(sum[0] / valid), static_cast<float>(sum[1] / valid),
                           static_cast<float>(sum[2] / valid), 1.0f);

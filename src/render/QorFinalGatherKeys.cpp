@@ -4,47 +4,47 @@
 
 namespace {
 
-enum Key {
-    kEnable,
-    kLock,
-    kGradients,
-    kViewCache,
-    kDirect,
-    kPhotonMap,
-    kAllowedWeight,
-    kRequiredWeight,
-    kSamples,
-    kMinDistance,
-    kMaxAngle,
-    kMaxRadius,
-    kFile,
-    kLoad,
-    kSave,
-    kAutoLoad,
-    kAutoSave,
-    kOutput,
-    kKeyCount
+enum FinalGatherKey {
+    kFinalGatherEnable,
+    kFinalGatherLock,
+    kFinalGatherGradients,
+    kFinalGatherViewCache,
+    kFinalGatherDirect,
+    kFinalGatherPhotonMap,
+    kFinalGatherAllowedWeight,
+    kFinalGatherRequiredWeight,
+    kFinalGatherSamples,
+    kFinalGatherMinDistance,
+    kFinalGatherMaxAngle,
+    kFinalGatherMaxRadius,
+    kFinalGatherFile,
+    kFinalGatherLoad,
+    kFinalGatherSave,
+    kFinalGatherAutoLoad,
+    kFinalGatherAutoSave,
+    kFinalGatherOutput,
+    kFinalGatherKeyCount
 };
 
-constexpr const char* kKeyNames[kKeyCount] = {
+constexpr const char* kFinalGatherKeyNames[kFinalGatherKeyCount] = {
     "enable",        "lock",           "gradients", "viewcache",   "direct",   "photonmap",
     "allowedweight", "requiredweight", "samples",   "mindistance", "maxangle", "maxradius",
     "file",          "load",           "save",      "autoload",    "autosave", "output"};
 
 constexpr const char* kOutputExpected = "[irradiance, radiance, global, final] value expected.";
-constexpr const char* kFilenameExpected = "Filename expected.";
+constexpr const char* kFinalGatherFilenameExpected = "Filename expected.";
 
 } // namespace
 
 int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
     if (!context.ParseSymbolOrString())
         return -1;
-    const int key = QorFindWord(context.GetLastText(), kKeyNames, kKeyCount);
+    const int key = QorFindWord(context.GetLastText(), kFinalGatherKeyNames, kFinalGatherKeyCount);
     if (key < 0)
         return 0;
 
     switch (key) {
-    case kOutput: {
+    case kFinalGatherOutput: {
         QorString value;
         if (!context.GetString(value, kOutputExpected))
             return -1;
@@ -56,22 +56,22 @@ int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
             output = mode;
         return 1;
     }
-    case kFile:
-    case kLoad:
-    case kSave: {
+    case kFinalGatherFile:
+    case kFinalGatherLoad:
+    case kFinalGatherSave: {
         QorString name;
-        if (!context.GetString(name, kFilenameExpected))
+        if (!context.GetString(name, kFinalGatherFilenameExpected))
             return -1;
         if (!context.ShouldExecute())
             return 1;
-        if (key == kLoad && !LoadCache(name))
+        if (key == kFinalGatherLoad && !LoadCache(name))
             return context.SetError("Failed to load final gather file.");
-        if (key == kSave && !SaveCache(name))
+        if (key == kFinalGatherSave && !SaveCache(name))
             return context.SetError("Failed to save final gather file.");
         SetCacheFileName(name);
         return 1;
     }
-    case kSamples: {
+    case kFinalGatherSamples: {
         // Any value is kept; the gather takes it within its cap where it shoots.
         int32_t value = 0;
         if (!context.GetInt(value, QorScriptContext::kIntExpected))
@@ -80,21 +80,21 @@ int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
             samples = value;
         return 1;
     }
-    case kAllowedWeight:
-    case kRequiredWeight:
-    case kMinDistance:
-    case kMaxAngle:
-    case kMaxRadius: {
+    case kFinalGatherAllowedWeight:
+    case kFinalGatherRequiredWeight:
+    case kFinalGatherMinDistance:
+    case kFinalGatherMaxAngle:
+    case kFinalGatherMaxRadius: {
         double value = 0.0;
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (!context.ShouldExecute())
             return 1;
-        (key == kAllowedWeight    ? allowedweight
-         : key == kRequiredWeight ? requiredweight
-         : key == kMinDistance    ? mindistance
-         : key == kMaxAngle       ? maxangle
-                                  : maxradius) = value;
+        (key == kFinalGatherAllowedWeight    ? allowedweight
+         : key == kFinalGatherRequiredWeight ? requiredweight
+         : key == kFinalGatherMinDistance    ? mindistance
+         : key == kFinalGatherMaxAngle       ? maxangle
+                                             : maxradius) = value;
         return 1;
     }
     default:
@@ -107,9 +107,9 @@ int QorGlobalMap::ScriptSetFinalGather(QorScriptContext& context) {
         return 1;
     const uint8_t flag = value ? 1 : 0;
     uint8_t* flags[] = {&gatherEnable, &gatherLock, &gradients, &viewcache, &direct, &photonmap};
-    if (key <= kPhotonMap)
+    if (key <= kFinalGatherPhotonMap)
         *flags[key] = flag;
     else
-        (key == kAutoLoad ? gatherAutoload : gatherAutosave) = flag;
+        (key == kFinalGatherAutoLoad ? gatherAutoload : gatherAutosave) = flag;
     return 1;
 }

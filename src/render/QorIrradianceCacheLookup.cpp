@@ -2,6 +2,7 @@
 // their gradients, and a new gather where the cache does not cover the point.
 
 #include "render/QorPhotonMaps.h"
+#include "core/QorMath.h"
 #include "render/QorRay.h"
 #include "render/QorRenderContext.h"
 
@@ -10,11 +11,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMaxGathered = 512;
 constexpr double kSmallestWeight = 1e-7;
 
-const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const QorColor kCacheBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const QorColor kMarker(1.0f, 1.0f, 0.0f, 1.0f);
 
 void Search(const QorSampleOctree& cache, const QorVector& p, int32_t maximum, double radius, QorSampleQuery& query) {
@@ -35,7 +35,7 @@ bool QorGlobalMap::InterpolateCache(const QorVector& p, const QorVector& n, bool
     if (cache_ == nullptr)
         return false;
     Search(*cache_, p, kMaxGathered, maxradius, query);
-    const double cosMax = std::cos(maxangle * kPi / 180.0);
+    const double cosMax = std::cos(maxangle * QorMath::kPi / 180.0);
     const double planeLimit = maxradius / 16.0;
     double largest = 0.0;
     double weights = 0.0;
@@ -66,7 +66,7 @@ bool QorGlobalMap::InterpolateCache(const QorVector& p, const QorVector& n, bool
             }
         }
         for (int c = 0; c < 3; ++c)
-            sum[c] += w * (s.value[c] + delta[c] / kPi);
+            sum[c] += w * (s.value[c] + delta[c] / QorMath::kPi);
     }
     if (!(largest >= kSmallestWeight) ||
         !((largest >= requiredweight && counted >= 3) || gatherLock != 0 || secondPass))
@@ -90,9 +90,9 @@ bool QorGlobalMap::NearestCachedValue(const QorVector& p, QorSampleQuery& query,
 QorColor QorRay::IrradianceCacheLookup(QorGlobalMap& map, const QorVector& point, const QorVector& normal,
                                        QorRenderContext& renderContext, double) {
     if (map.GetCache() == nullptr)
-        return kBlack;
+        return kCacheBlack;
     QorGatherState& state = renderContext.GetGatherState();
-    QorColor result = kBlack;
+    QorColor result = kCacheBlack;
     if (map.InterpolateCache(point, normal, renderContext.IsSecondPass(), state.samples, result))
         return result;
 

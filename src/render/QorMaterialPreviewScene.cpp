@@ -73,12 +73,12 @@ QorWorldNode* NewTargeted(QorWorld& world, int32_t kind, uint16_t tag, const cha
     return node;
 }
 
-void Translate(QorWorldNode& node, double x, double y, double z) {
+void PlaceNode(QorWorldNode& node, double x, double y, double z) {
     node.GetTransform().SetTranslate(x, y, z, 0.0);
     node.GetTransform().SetPivot(x, y, z, 0.0);
 }
 
-void Scale(QorWorldNode& node, double s) {
+void ScaleNode(QorWorldNode& node, double s) {
     node.GetTransform().SetScale(s, s, s, 0.0);
 }
 
@@ -173,7 +173,7 @@ void QorMaterialPreviewScene::Build(const QorPreviewOptions& options) {
 
 QorWorldNode* QorMaterialPreviewScene::AddCamera() {
     QorWorldNode* node = NewTargeted(*world_, QorWorldNode::kKindCamera, QorNodeProperties::kTagCamera, "Camera");
-    Translate(*node, 1, 1, -2);
+    PlaceNode(*node, 1, 1, -2);
     node->UpdateTransform();
     if (auto* constructor = AppendConstructor<QorModifierCtrCamera>(*node, QorModifierCtrCamera::kClassId))
         if (QorCamera* camera = constructor->GetCamera())
@@ -185,7 +185,7 @@ QorWorldNode* QorMaterialPreviewScene::AddCamera() {
 
 QorWorldNode* QorMaterialPreviewScene::AddLight(int32_t type, double x, double y, double z, double intensity) {
     QorWorldNode* node = NewTargeted(*world_, QorWorldNode::kKindLight, QorNodeProperties::kTagLight, "Light");
-    Translate(*node, x, y, z);
+    PlaceNode(*node, x, y, z);
     node->UpdateTransform();
     QorModifierStack& stack = node->GetStack();
     const QorModifierDescriptor* descriptor =
@@ -219,17 +219,17 @@ void QorMaterialPreviewScene::AddObject(const QorPreviewOptions& options) {
     case QorPreviewOptions::kCube:
         if (auto* c = AppendConstructor<QorModifierCtrCube>(*node, QorModifierCtrCube::kClassId))
             c->widthSegments = c->heightSegments = c->depthSegments = 16;
-        Scale(*node, 0.5);
+        ScaleNode(*node, 0.5);
         break;
     case QorPreviewOptions::kFloor:
         if (auto* c = AppendConstructor<QorModifierCtrPlane>(*node, QorModifierCtrPlane::kClassId))
             c->widthSegments = c->depthSegments = 32;
-        Scale(*node, 10);
+        ScaleNode(*node, 10);
         uScale = vScale = 10;
         break;
     case QorPreviewOptions::kTeapot:
         AppendConstructor<QorModifierCtrTeapot>(*node, QorModifierCtrTeapot::kClassId);
-        Scale(*node, 0.6);
+        ScaleNode(*node, 0.6);
         node->GetTransform().SetRotate(0, 180, 0, 0.0);
         break;
     case QorPreviewOptions::kCone:
@@ -239,8 +239,8 @@ void QorMaterialPreviewScene::AddObject(const QorPreviewOptions& options) {
             c->heightSegments = 8;
             c->capSegments = 8;
         }
-        Translate(*node, 0, 0.2, 0);
-        Scale(*node, 0.8);
+        PlaceNode(*node, 0, 0.2, 0);
+        ScaleNode(*node, 0.8);
         node->GetTransform().SetRotate(0, 180, 0, 0.0);
         uScale = 2;
         break;
@@ -250,7 +250,7 @@ void QorMaterialPreviewScene::AddObject(const QorPreviewOptions& options) {
             c->heightSegments = 8;
             c->capsSegments = 8;
         }
-        Scale(*node, 0.6);
+        ScaleNode(*node, 0.6);
         uScale = 2;
         break;
     case QorPreviewOptions::kTorus:
@@ -258,18 +258,18 @@ void QorMaterialPreviewScene::AddObject(const QorPreviewOptions& options) {
             c->majorSegments = 32;
             c->minorSegments = 24;
         }
-        Scale(*node, 0.7);
+        ScaleNode(*node, 0.7);
         uScale = 4;
         break;
     case QorPreviewOptions::kText:
         AppendConstructor<QorModifierCtrText>(*node, QorModifierCtrText::kClassId);
-        Translate(*node, -0.9, -0.2, 0);
-        Scale(*node, 0.9);
+        PlaceNode(*node, -0.9, -0.2, 0);
+        ScaleNode(*node, 0.9);
         break;
     default:
         if (auto* c = AppendConstructor<QorModifierCtrSphere>(*node, QorModifierCtrSphere::kClassId))
             c->verticalSegments = c->horizontalSegments = 24;
-        Scale(*node, 0.7);
+        ScaleNode(*node, 0.7);
         uScale = 2;
         break;
     }
@@ -349,7 +349,7 @@ void QorMaterialPreviewScene::AddBackground() {
     node->SetName("Preview Background");
     node->SetParentMatrix(MatrixIdentity());
     AppendConstructor<QorModifierCtrCube>(*node, QorModifierCtrCube::kClassId);
-    Scale(*node, 10);
+    ScaleNode(*node, 10);
     node->UpdateTransform();
     node->GetStack().Evaluate();
     QorSurfaceInfoList& records = node->GetSurfaceInfos();

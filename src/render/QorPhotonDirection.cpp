@@ -1,19 +1,18 @@
 #include "render/QorPhoton.h"
+#include "core/QorMath.h"
 
 #include <cmath>
 #include <memory>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 struct DirectionTable {
     std::unique_ptr<double[]> entries{new double[256 * 256 * 4]};
     DirectionTable() {
         for (int i = 0; i < 256; ++i) {
-            const double theta = i * kPi / 256.0;
+            const double theta = i * QorMath::kPi / 256.0;
             for (int j = 0; j < 256; ++j) {
-                const double phi = j * 2.0 * kPi / 256.0;
+                const double phi = j * 2.0 * QorMath::kPi / 256.0;
                 double* entry = &entries[static_cast<size_t>((i * 256 + j) * 4)];
                 entry[0] = std::sin(theta) * std::cos(phi);
                 entry[1] = std::sin(theta) * std::sin(phi);
@@ -37,8 +36,8 @@ int Truncate(double value) {
 
 void QorPhotonDirection::Encode(double x, double y, double z, uint8_t& theta, uint8_t& phi) {
     const double clampedZ = z > 1.0 ? 1.0 : (z < -1.0 ? -1.0 : z);
-    int t = Truncate(std::acos(clampedZ) * (256.0 / kPi));
-    int p = Truncate(std::atan2(y, x) * (256.0 / (2.0 * kPi)));
+    int t = Truncate(std::acos(clampedZ) * (256.0 / QorMath::kPi));
+    int p = Truncate(std::atan2(y, x) * (256.0 / (2.0 * QorMath::kPi)));
     if (t > 255)
         t = 255;
     if (t < 0)

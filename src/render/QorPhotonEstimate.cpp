@@ -1,4 +1,5 @@
 #include "render/QorPhotonMaps.h"
+#include "core/QorMath.h"
 #include "render/QorRenderSeed.h"
 #include "render/QorRenderSink.h"
 
@@ -8,8 +9,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kNormalTest = 0.866;
+constexpr double kEstimateNormalTest = 0.866;
 constexpr double kSmallest = 1e-7;
 constexpr double kConeDivisor = 1.0 - 2.0 / (3.0 * 1.1);
 constexpr int32_t kHullPoints = 2040;
@@ -24,16 +24,16 @@ struct Point {
     double x, y;
 };
 
-double Cross(const Point& o, const Point& a, const Point& b) {
+double Cross2D(const Point& o, const Point& a, const Point& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-double Distance(const Point& a, const Point& b) {
+double Distance2D(const Point& a, const Point& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 double Heron(const Point& a, const Point& b, const Point& c) {
-    const double la = Distance(b, c), lb = Distance(a, c), lc = Distance(a, b);
+    const double la = Distance2D(b, c), lb = Distance2D(a, c), lc = Distance2D(a, b);
     const double s = (la + lb + lc) / 2.0;
     const double q = s * (s - la) * (s - lb) * (s - lc);
     return q > 0.0 ? std::sqrt(q) : 0.0;
@@ -41,7 +41,7 @@ double Heron(const Point& a, const Point& b, const Point& c) {
 
 // Appends p to a chain that must keep turning left, dropping the points that no longer do.
 void Push(std::vector<Point>& chain, size_t start, const Point& p) {
-    while (chain.size() >= start + 2 && Cross(chain[chain.size() - 2], chain.back(), p) <= 0.0)
+    while (chain.size() >= start + 2 && Cross2D(chain[chain.size() - 2], chain.back(), p) <= 0.0)
         chain.pop_back();
     chain.push_back(p);
 }
@@ -81,7 +81,7 @@ QorColor QorPhotonMap::RadianceEstimate(const double* point, const double* norma
         const double* photonNormal = QorPhotonDirection::Decode(photon.normal[0], photon.normal[1]);
         const double offset[3] = {photon.position[0] - point[0], photon.position[1] - point[1],
                                   photon.position[2] - point[2]};
-        if (Dot(photonNormal, normal) < kNormalTest || std::abs(Dot(offset, normal)) > r / 16.0)
+        if (Dot(photonNormal, normal) < kEstimateNormalTest || std::abs(Dot(offset, normal)) > r / 16.0)
             continue;
         query.accepted[static_cast<size_t>(i)] = 1;
         ++accepted;
@@ -96,11 +96,11 @@ QorColor QorPhotonMap::RadianceEstimate(const double* point, const double* norma
 
     double area = 0.0;
     if (fixed != 0) {
-        area = kPi * r * r;
+        area = QorMath::kPi * r * r;
         if (!(area > kSmallest) || accepted < 1)
             return black;
     } else {
-        area = kPi * largest;
+        area = QorMath::kPi * largest;
         if (convex != 0) {
             const double hull = ConvexHullArea(query, query.found, normal);
             if (!(area > kSmallest && hull > kSmallest && area / hull + hull / area < 3.333))
@@ -130,14 +130,14 @@ QorColor QorPhotonMap::VolumeRadianceEstimate(const double* point, QorPhotonQuer
             query.Prepare(point[0], point[1], point[2], count, r);
             photons_.Locate(query);
         }
-        volume = 4.0 / 3.0 * kPi * r * r * r;
+        volume = 4.0 / 3.0 * QorMath::kPi * r * r * r;
     } else {
         if (query.found < 8)
             return black;
         double largest = 0.0;
         for (int32_t i = 0; i < query.found; ++i)
             largest = std::max(largest, static_cast<double>(query.distances[static_cast<size_t>(i)]));
-        volume = 4.0 / 3.0 * kPi * std::pow(largest, 1.5);
+        volume = 4.0 / 3.0 * QorMath::kPi * std::pow(largest, 1.5);
     }
     if (!(volume > kSmallest))
         return black;
@@ -210,9 +210,9 @@ double QorPhotonMap::ConvexHullArea(const QorPhotonQuery& query, int32_t count, 
         strip = std::clamp(strip, int32_t{0}, k - 1);
         auto& low = lowest[static_cast<size_t>(strip)];
         auto& high = highest[static_cast<size_t>(strip)];
-        if (Cross(aLo, bLo, p) < 0.0 && (low < 0 || p.y < points[static_cast<size_t>(low)].y))
+        if (Cross2D(aLo, bLo, p) < 0.0 && (low < 0 || p.y < points[static_cast<size_t>(low)].y))
             low = i;
-        if (Cross(aHi, bHi, p) > 0.0 && (high < 0 || p.y > points[static_cast<size_t>(high)].y))
+        if (Cross2D(aHi, bHi, p) > 0.0 && (high < 0 || p.y > points[static_cast<size_t>(high)].y))
             high = i;
     }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool Fail(const char* text) {
+bool FailPhotonMapFile(const char* text) {
     QorPrompt::MessageBox(text, "", QorPromptButtons::kOk, QorPromptIcon::kError);
     return false;
 }
@@ -21,7 +21,7 @@ bool QorPhotonMap::SaveFile(const QorString& name) const {
     photons_.Save(bytes.data(), offset);
     // Written whole to a temporary file and renamed, so a failed save leaves the old file.
     if (name.IsEmpty() || !QorWriteWholeFile(name.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
-        return Fail("The file couln't not be open.");
+        return FailPhotonMapFile("The file couln't not be open.");
     return true;
 }
 
@@ -29,19 +29,19 @@ bool QorPhotonMap::LoadFile(const QorString& name) {
     std::vector<uint8_t> bytes;
     // A file larger than any photon store is refused before it is read.
     if (name.IsEmpty() || !QorReadWholeFile(name.ToStdString(), bytes, kMaxFileSize))
-        return Fail("The file couln't not be open.");
+        return FailPhotonMapFile("The file couln't not be open.");
     return LoadFileBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 bool QorPhotonMap::LoadFileBytes(const uint8_t* data, int64_t size) {
     if (size < 0 || size > kMaxFileSize)
-        return Fail("Incorrect file type.");
+        return FailPhotonMapFile("Incorrect file type.");
     const QorLoadBuffer buffer(data, static_cast<int32_t>(size));
     uint32_t magic = 0, length = 0;
     if (QorChunk::ReadUInt32(buffer, 0, magic) == QOR_LOAD_FAILED || magic != kFileMagic)
-        return Fail("Incorrect file type.");
+        return FailPhotonMapFile("Incorrect file type.");
     if (QorChunk::ReadUInt32(buffer, 4, length) == QOR_LOAD_FAILED)
-        return Fail("Incorrect file type.");
+        return FailPhotonMapFile("Incorrect file type.");
     if (length == 0)
         return false;
     // The stated length must be what follows and hold one photon chunk exactly; only then is
@@ -50,6 +50,6 @@ bool QorPhotonMap::LoadFileBytes(const uint8_t* data, int64_t size) {
     if (static_cast<int64_t>(length) != size - 8 || QorChunk::ReadHeader(buffer, 8, header) == QOR_LOAD_FAILED ||
         !header.Is(QorPhotonArray::kChunkTag) || header.length != static_cast<int32_t>(length) ||
         photons_.Load(buffer, 8) == QOR_LOAD_FAILED)
-        return Fail("Incorrect file type.");
+        return FailPhotonMapFile("Incorrect file type.");
     return true;
 }

@@ -4,49 +4,49 @@
 
 namespace {
 
-enum Key {
-    kEnable,
-    kLock,
-    kDensity,
-    kStoreDirect,
-    kFilter,
-    kProjectionMaps,
-    kSearchCount,
-    kSearchRadius,
-    kSearchDensity,
-    kLightIterations,
-    kMediaSteps,
-    kCooef,
-    kFile,
-    kLoad,
-    kSave,
-    kAutoLoad,
-    kAutoSave,
-    kIrradianceEnable,
-    kIrradianceLock,
-    kKeyCount
+enum PhotonMapKey {
+    kPhotonMapEnable,
+    kPhotonMapLock,
+    kPhotonMapDensity,
+    kPhotonMapStoreDirect,
+    kPhotonMapFilter,
+    kPhotonMapProjectionMaps,
+    kPhotonMapSearchCount,
+    kPhotonMapSearchRadius,
+    kPhotonMapSearchDensity,
+    kPhotonMapLightIterations,
+    kPhotonMapMediaSteps,
+    kPhotonMapCooef,
+    kPhotonMapFile,
+    kPhotonMapLoad,
+    kPhotonMapSave,
+    kPhotonMapAutoLoad,
+    kPhotonMapAutoSave,
+    kPhotonMapIrradianceEnable,
+    kPhotonMapIrradianceLock,
+    kPhotonMapKeyCount
 };
 
-constexpr const char* kKeyNames[kKeyCount] = {
+constexpr const char* kPhotonMapKeyNames[kPhotonMapKeyCount] = {
     "enable",        "lock",         "density",       "storedirect",     "filter",     "projectionmaps",
     "searchcount",   "searchradius", "searchdensity", "lightiterations", "mediasteps", "cooef",
     "file",          "load",         "save",          "autoload",        "autosave",   "irradianceenable",
     "irradiancelock"};
 
 constexpr const char* kDensityExpected = "[radial, convex, fixed] value expected.";
-constexpr const char* kFilenameExpected = "Filename expected.";
+constexpr const char* kPhotonMapFilenameExpected = "Filename expected.";
 
 } // namespace
 
 int QorPhotonMap::ScriptSet(QorScriptContext& context) {
     if (!context.ParseSymbolOrString())
         return -1;
-    const int key = QorFindWord(context.GetLastText(), kKeyNames, kKeyCount);
+    const int key = QorFindWord(context.GetLastText(), kPhotonMapKeyNames, kPhotonMapKeyCount);
     if (key < 0)
         return 0;
 
     switch (key) {
-    case kDensity: {
+    case kPhotonMapDensity: {
         QorString value;
         if (!context.GetString(value, kDensityExpected))
             return -1;
@@ -60,39 +60,43 @@ int QorPhotonMap::ScriptSet(QorScriptContext& context) {
         }
         return 1;
     }
-    case kFile:
-    case kLoad:
-    case kSave: {
+    case kPhotonMapFile:
+    case kPhotonMapLoad:
+    case kPhotonMapSave: {
         QorString name;
-        if (!context.GetString(name, kFilenameExpected))
+        if (!context.GetString(name, kPhotonMapFilenameExpected))
             return -1;
         if (!context.ShouldExecute())
             return 1;
-        if (key == kLoad && !LoadFile(name))
+        if (key == kPhotonMapLoad && !LoadFile(name))
             return context.SetError("Failed to load photon map.");
-        if (key == kSave && !SaveFile(name))
+        if (key == kPhotonMapSave && !SaveFile(name))
             return context.SetError("Failed to save photon map.");
         file_ = name;
         return 1;
     }
-    case kSearchCount:
-    case kLightIterations:
-    case kMediaSteps: {
+    case kPhotonMapSearchCount:
+    case kPhotonMapLightIterations:
+    case kPhotonMapMediaSteps: {
         int32_t value = 0;
         if (!context.GetInt(value, QorScriptContext::kIntExpected))
             return -1;
         if (context.ShouldExecute())
-            (key == kSearchCount ? searchcount : key == kLightIterations ? lightiterations : mediasteps) = value;
+            (key == kPhotonMapSearchCount       ? searchcount
+             : key == kPhotonMapLightIterations ? lightiterations
+                                                : mediasteps) = value;
         return 1;
     }
-    case kSearchRadius:
-    case kSearchDensity:
-    case kCooef: {
+    case kPhotonMapSearchRadius:
+    case kPhotonMapSearchDensity:
+    case kPhotonMapCooef: {
         double value = 0.0;
         if (!context.GetFloat(value, QorScriptContext::kFloatExpected))
             return -1;
         if (context.ShouldExecute())
-            (key == kSearchRadius ? searchradius : key == kSearchDensity ? searchdensity : cooef) = value;
+            (key == kPhotonMapSearchRadius    ? searchradius
+             : key == kPhotonMapSearchDensity ? searchdensity
+                                              : cooef) = value;
         return 1;
     }
     default:
@@ -105,32 +109,32 @@ int QorPhotonMap::ScriptSet(QorScriptContext& context) {
         return 1;
     const uint8_t flag = value ? 1 : 0;
     switch (key) {
-    case kEnable:
+    case kPhotonMapEnable:
         enable = flag;
         break;
-    case kLock:
+    case kPhotonMapLock:
         lock = flag;
         break;
-    case kStoreDirect:
+    case kPhotonMapStoreDirect:
         storedirect = flag;
         break;
-    case kFilter:
+    case kPhotonMapFilter:
         filter = flag;
         break;
-    case kProjectionMaps:
+    case kPhotonMapProjectionMaps:
         projectionmaps = flag;
         break;
-    case kAutoLoad:
+    case kPhotonMapAutoLoad:
         autoload = flag;
         break;
-    case kAutoSave:
+    case kPhotonMapAutoSave:
         autosave = flag;
         break;
-    case kIrradianceEnable:
-    case kIrradianceLock:
+    case kPhotonMapIrradianceEnable:
+    case kPhotonMapIrradianceLock:
         // The caustics map has no precomputed values: the key is taken and changes nothing.
         if (kind == kGlobal || kind == kMedia)
-            (key == kIrradianceEnable ? irradianceenable : irradiancelock) = flag;
+            (key == kPhotonMapIrradianceEnable ? irradianceenable : irradiancelock) = flag;
         break;
     default:
         break;

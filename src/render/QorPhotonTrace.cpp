@@ -33,11 +33,8 @@
 #include <cmath>
 #include <string>
 
-using namespace QorRenderVectorOps;
-
 namespace {
 
-constexpr double kPi = QorMath::kPi;
 constexpr int32_t kCells = QorPhotonMap::kProjectionSize;
 constexpr int32_t kMarchSteps = 129;
 // Rows of strata dealt to the pool at once, and the photon paths a batch may hold, so that the
@@ -76,7 +73,7 @@ const QorTexture* FindTexture(const QorRenderContext& context, int32_t id) {
                                                                          : nullptr;
 }
 
-const QorMaterial* FindMaterial(const QorRenderContext& context, int32_t id) {
+const QorMaterial* FindTraceMaterial(const QorRenderContext& context, int32_t id) {
     const QorResourceManager* resources =
         context.GetWorld() != nullptr ? context.GetWorld()->GetResourceManager() : nullptr;
     const QorResource* found = id >= 1 && resources != nullptr ? resources->Find(id, false) : nullptr;
@@ -96,15 +93,16 @@ bool HasSection(const QorMaterial& material, int32_t section) {
 }
 
 QorVector CellDirection(int32_t row, int32_t column) {
-    const double theta = (row + 0.5) * kPi / kCells;
-    const double phi = (column + 0.5) * kPi / (kCells / 2);
+    const double theta = (row + 0.5) * QorMath::kPi / kCells;
+    const double phi = (column + 0.5) * QorMath::kPi / (kCells / 2);
     return QorVector(-std::sin(phi) * std::sin(theta), std::cos(theta), -std::cos(phi) * std::sin(theta), 0.0);
 }
 
 int32_t CellOf(const QorVector& d) {
     const auto row =
-        std::clamp(static_cast<int32_t>(std::acos(std::clamp(d.y, -1.0, 1.0)) * kCells / kPi), 0, kCells - 1);
-    auto column = std::clamp(static_cast<int32_t>((std::atan2(d.x, d.z) + kPi) * kCells / (2.0 * kPi)), 0, kCells - 1);
+        std::clamp(static_cast<int32_t>(std::acos(std::clamp(d.y, -1.0, 1.0)) * kCells / QorMath::kPi), 0, kCells - 1);
+    auto column = std::clamp(
+        static_cast<int32_t>((std::atan2(d.x, d.z) + QorMath::kPi) * kCells / (2.0 * QorMath::kPi)), 0, kCells - 1);
     if (row == 0 || row == kCells - 1)
         column = 0;
     return row * kCells + column;
@@ -132,7 +130,7 @@ bool AreaSample(const QorRenderContext& context, const QorLight& light, QorRando
     position = QorMatrix::Transform(m, QorVector(entry.position[0], entry.position[1], entry.position[2], 1.0));
     normal = QorMatrix::Transform(m, QorVector(entry.normal[0], entry.normal[1], entry.normal[2], 0.0));
     normal.w = 0.0;
-    normal = Unit(normal);
+    normal = QorRenderVectorOps::Unit(normal);
     *sample = &entry;
     return true;
 }
@@ -148,9 +146,10 @@ QorColor SamplePower(const QorLight& light, const QorAreaSample& sample) {
 
 // The stratified direction of stratum (a, b) over the whole sphere.
 QorVector SphereStratum(QorRandom& random, int32_t n, int32_t a, int32_t b) {
-    const double phi = 2.0 * kPi * (Xi(random) + b) / n;
+    const double phi = 2.0 * QorMath::kPi * (Xi(random) + b) / n;
     const double u = 2.0 * (Xi(random) + a) / n;
-    const double theta = u <= 1.0 ? (kPi / 2.0) * std::sqrt(u) : (kPi / 2.0) * (2.0 - std::sqrt(2.0 - u));
+    const double theta =
+        u <= 1.0 ? (QorMath::kPi / 2.0) * std::sqrt(u) : (QorMath::kPi / 2.0) * (2.0 - std::sqrt(2.0 - u));
     return QorVector(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta), 0.0);
 }
 
@@ -166,7 +165,7 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
         const QorAreaSample* sample = nullptr;
         if (!AreaSample(context, light, random, out.origin, normal, &sample))
             return false;
-        out.direction = Unit(Sub(entry.target, entry.position));
+        out.direction = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(entry.target, entry.position));
         out.power = SamplePower(light, *sample);
         return true;
     }
@@ -178,7 +177,7 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
         out.power = SamplePower(light, *sample);
         out.direction = SphereStratum(random, n, a, b);
         if (QorVector::Dot(out.direction, normal) < 0.0)
-            out.direction = Negate(out.direction);
+            out.direction = QorRenderVectorOps::Negate(out.direction);
         return true;
     }
     case QorLight::kTypePoint:
@@ -187,20 +186,21 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
         out.origin = entry.position;
         out.power = Times(light.GetColor(), intensity);
         if (light.GetType() == QorLight::kTypeSpot) {
-            const QorVector axis = Unit(Sub(entry.target, entry.position));
+            const QorVector axis = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(entry.target, entry.position));
             // Cone and penumbra are full apex angles, as the direct light reads them.
             const double cone = light.GetConeAngle();
             const double pen = light.GetPenumbraAngle();
             const QorTexture* projection = FindTexture(context, light.GetProjectedTextureId());
             if (projection == nullptr) {
-                const double apex = 2.0 * QorMath::RadToDeg(Angle(out.direction, axis));
+                const double apex = 2.0 * QorMath::RadToDeg(QorRenderVectorOps::Angle(out.direction, axis));
                 if (apex > pen)
                     return false;
                 if (apex > cone && pen - cone > 1e-7 && Xi(random) < (apex - cone) / (pen - cone))
                     return false;
             } else {
                 QorSpotProjection place;
-                if (!QorPlaceOnSpotProjection(light, context.GetCameraToWorld(), axis, Negate(out.direction), place))
+                if (!QorPlaceOnSpotProjection(light, context.GetCameraToWorld(), axis,
+                                              QorRenderVectorOps::Negate(out.direction), place))
                     return false;
                 const double u = place.x;
                 const double v = place.y;
@@ -211,8 +211,8 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
             }
         }
         if (light.GetSize() > 1e-7) {
-            const QorVector offset = Unit(QorMath::RandomInUnitSphere(random));
-            out.origin = Add(out.origin, Scale(offset, light.GetSize()));
+            const QorVector offset = QorRenderVectorOps::Unit(QorMath::RandomInUnitSphere(random));
+            out.origin = QorRenderVectorOps::Add(out.origin, QorRenderVectorOps::Scale(offset, light.GetSize()));
             out.origin.w = 1.0;
             return true;
         }
@@ -227,30 +227,34 @@ bool EmitPhoton(QorRenderContext& context, const QorRenderLight& entry, int32_t 
         QorMath::MakeBasis(upWorld, t1World, t2World);
         const QorMatrix m = QorMatrix::Multiply(context.GetCameraMatrix(), node->GetWorldMatrix());
         auto toRender = [&m](const QorVector& v) {
-            return Unit(QorMatrix::Transform(m, QorVector(v.x, v.y, v.z, 0.0)));
+            return QorRenderVectorOps::Unit(QorMatrix::Transform(m, QorVector(v.x, v.y, v.z, 0.0)));
         };
         const QorVector up = toRender(upWorld);
         const QorVector t1 = toRender(t1World);
         const QorVector t2 = toRender(t2World);
-        QorVector sun = Unit(Sub(entry.target, entry.position));
+        QorVector sun = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(entry.target, entry.position));
         if (QorVector::Dot(sun, up) < 0.0)
-            sun = Negate(sun);
+            sun = QorRenderVectorOps::Negate(sun);
         const int32_t model = light.GetSkyModel();
-        const double phi = 2.0 * kPi * (Xi(random) + b) / n;
-        double theta = (kPi / 2.0) * (Xi(random) + a) / n;
+        const double phi = 2.0 * QorMath::kPi * (Xi(random) + b) / n;
+        double theta = (QorMath::kPi / 2.0) * (Xi(random) + a) / n;
         if (model == QorLight::kSkySphere)
             theta *= 2.0;
-        const QorVector around = Unit(Add(Scale(t1, std::cos(phi)), Scale(t2, std::sin(phi))));
-        const QorVector w = Unit(Add(Scale(up, std::cos(theta)), Scale(around, std::sin(theta))));
+        const QorVector around = QorRenderVectorOps::Unit(QorRenderVectorOps::Add(
+            QorRenderVectorOps::Scale(t1, std::cos(phi)), QorRenderVectorOps::Scale(t2, std::sin(phi))));
+        const QorVector w = QorRenderVectorOps::Unit(QorRenderVectorOps::Add(
+            QorRenderVectorOps::Scale(up, std::cos(theta)), QorRenderVectorOps::Scale(around, std::sin(theta))));
         const QorTexture* sky = FindTexture(context, light.GetProjectedTextureId());
-        out.power = sky != nullptr ? Times(sky->Evaluate(phi / (2.0 * kPi), theta / kPi), intensity)
+        out.power = sky != nullptr ? Times(sky->Evaluate(phi / (2.0 * QorMath::kPi), theta / QorMath::kPi), intensity)
                                    : Times(light.GetColor(), intensity);
         if (model == QorLight::kSkyClear || model == QorLight::kSkyPartlyCloudy || model == QorLight::kSkyCloudy) {
             const double weight =
-                std::clamp(QorRay::SkyModelWeight(model, Angle(w, sun), Angle(w, up), Angle(up, sun)), 1e-7, 8.0);
+                std::clamp(QorRay::SkyModelWeight(model, QorRenderVectorOps::Angle(w, sun),
+                                                  QorRenderVectorOps::Angle(w, up), QorRenderVectorOps::Angle(up, sun)),
+                           1e-7, 8.0);
             out.power = Times(out.power, weight);
         }
-        out.direction = Negate(w);
+        out.direction = QorRenderVectorOps::Negate(w);
         QorVector normal;
         const QorAreaSample* sample = nullptr;
         return AreaSample(context, light, random, out.origin, normal, &sample);
@@ -338,7 +342,8 @@ March MarchMedium(QorRenderContext& context, QorRay& ray, QorColor& power, doubl
                          k * next.b + (1.0f - k) * power.b, power.a);
         if (step >= 1) {
             // The blend of two unit directions is shorter than one: the ray needs it unit.
-            direction = Unit(Add(Scale(outDirection, c), Scale(direction, 1.0 - c)));
+            direction = QorRenderVectorOps::Unit(QorRenderVectorOps::Add(
+                QorRenderVectorOps::Scale(outDirection, c), QorRenderVectorOps::Scale(direction, 1.0 - c)));
             direction.w = 0.0;
         }
         const double length = inputs.floats[QorShadeInputs::kOutPhotonDistance] * c;
@@ -348,7 +353,7 @@ March MarchMedium(QorRenderContext& context, QorRay& ray, QorColor& power, doubl
         ray.hit.Reset(far);
         if (root != nullptr && ray.TraceNode(root, false) && ray.hit.distance <= length + 1e-7)
             return March::kHit;
-        position = Add(position, Scale(direction, length));
+        position = QorRenderVectorOps::Add(position, QorRenderVectorOps::Scale(direction, length));
         position.w = 1.0;
     }
     return March::kEnds;
@@ -429,16 +434,16 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
         const QorSurfaceInfo* info = surface->GetSurfaceInfo();
         if (info != nullptr) {
             if (info->IsFlipNormals())
-                normal = Negate(normal);
+                normal = QorRenderVectorOps::Negate(normal);
             if (info->IsDoubleSided() && QorVector::Dot(normal, ray.direction) > 0.0)
-                normal = Negate(normal);
+                normal = QorRenderVectorOps::Negate(normal);
         }
         bool back = QorVector::Dot(normal, ray.direction) > 0.0;
         if (caustics && (properties == nullptr || properties->receivesCaustics == 0))
             back = true;
 
         int32_t materialId = ray.hit.materialId;
-        if (materialId == -1 || FindMaterial(context, materialId) == nullptr)
+        if (materialId == -1 || FindTraceMaterial(context, materialId) == nullptr)
             materialId = info != nullptr ? info->GetMaterialId() : -1;
         // A photon that turns back stays where it was: the stack as before the hit.
         const QorRay before = ray;
@@ -454,7 +459,7 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
             farSide = ray.GetCurrentMaterial();
         } else {
             nearSide = ray.GetCurrentMaterial();
-            farSide = FindMaterial(context, materialId);
+            farSide = FindTraceMaterial(context, materialId);
         }
         const double eta = ray.RelativeIOR(nearSide, farSide);
         const QorVector incoming = ray.direction;
@@ -507,14 +512,16 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
                 QorVector n = normal;
                 double c = -QorVector::Dot(n, incoming);
                 if (c < 0.0) {
-                    n = Negate(n);
+                    n = QorRenderVectorOps::Negate(n);
                     c = -c;
                 }
                 const double k = 1.0 - eta * eta * (1.0 - c * c);
                 if (k > 0.0)
-                    next = Add(Scale(incoming, eta), Scale(n, eta * c - std::sqrt(k)));
+                    next = QorRenderVectorOps::Add(QorRenderVectorOps::Scale(incoming, eta),
+                                                   QorRenderVectorOps::Scale(n, eta * c - std::sqrt(k)));
                 else
-                    next = Sub(incoming, Scale(n, 2.0 * QorVector::Dot(n, incoming)));
+                    next = QorRenderVectorOps::Sub(incoming,
+                                                   QorRenderVectorOps::Scale(n, 2.0 * QorVector::Dot(n, incoming)));
             } else {
                 if (Xi(random) < 0.5)
                     return;
@@ -522,10 +529,10 @@ void QorPhotonMap::TracePhoton(QorRenderContext& context, int32_t maxBounces, in
                     store(point, normal, incoming, power);
                 const QorColor c = node != nullptr ? node->GetColor() : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
                 power = QorColor(power.r * c.r, power.g * c.g, power.b * c.b, power.a);
-                next = QorMath::RandomInConeWeighted(random, normal, kPi / 2.0);
+                next = QorMath::RandomInConeWeighted(random, normal, QorMath::kPi / 2.0);
             }
         }
-        next = Unit(next);
+        next = QorRenderVectorOps::Unit(next);
         next.w = 0.0;
         if ((QorVector::Dot(next, normal) > 0.0) != (QorVector::Dot(incoming, normal) > 0.0))
             ray = before;
@@ -575,10 +582,10 @@ bool QorPhotonMap::BuildProjectionMap(QorRenderContext& context, QorRenderSink* 
                 for (int corner = 0; corner < 8; ++corner) {
                     const QorVector p((corner & 1) != 0 ? hi.x : lo.x, (corner & 2) != 0 ? hi.y : lo.y,
                                       (corner & 4) != 0 ? hi.z : lo.z, 1.0);
-                    QorVector d = Sub(p, from);
+                    QorVector d = QorRenderVectorOps::Sub(p, from);
                     d.w = 0.0;
                     if (d.Length() > 0.0)
-                        target.corners.push_back(CellOf(Unit(d)));
+                        target.corners.push_back(CellOf(QorRenderVectorOps::Unit(d)));
                 }
             }
             targets.push_back(std::move(target));
@@ -702,7 +709,7 @@ bool QorPhotonMap::ComputeMap(QorRenderContext& context, QorRenderSink* progress
         }
         at.grid.clear();
         const int32_t* cells = grid.empty() ? nullptr : grid.data();
-        const double scale = 4.0 * kPi / (static_cast<double>(n) * n);
+        const double scale = 4.0 * QorMath::kPi / (static_cast<double>(n) * n);
         auto traceRow = [&, i, n, cells, scale](QorRenderContext& worker, int32_t row, QorPhotonRow& out) {
             out.Clear();
             for (int32_t column = 0; column < n; ++column)

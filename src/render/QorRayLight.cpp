@@ -19,15 +19,13 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace QorRenderVectorOps;
-
 namespace {
 
-const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const QorColor kLightBlack(0.0f, 0.0f, 0.0f, 1.0f);
 // Radius factors of the penumbra samples of a soft shadow, by sample number modulo 9.
 constexpr double kSoftShadowRadii[9] = {0.447, 0.836, 0.707, 0.547, 0.948, 0.632, 0.894, 0.316, 0.774};
 
-double Random01(QorRenderContext& context) {
+double RandomUnit(QorRenderContext& context) {
     return static_cast<double>(context.GetRandom().Next()) / QorRandom::kMax;
 }
 
@@ -58,7 +56,7 @@ void SampleCounts(const QorLight& light, int32_t& minimum, int32_t& maximum) {
     maximum = std::max(light.GetMaxSamples(), minimum);
 }
 
-const QorTexture* FindTexture(const QorRenderContext& context, int32_t id) {
+const QorTexture* FindLightTexture(const QorRenderContext& context, int32_t id) {
     const QorResourceManager* resources =
         context.GetWorld() != nullptr ? context.GetWorld()->GetResourceManager() : nullptr;
     const QorResource* found = id >= 0 && resources != nullptr ? resources->Find(id, false) : nullptr;
@@ -134,7 +132,7 @@ double QorRay::SkyModelWeight(int32_t model, double gamma, double zenith, double
 QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point, const QorVector& normal,
                                    const QorVector& position, const QorVector& target, bool shadows, double scale) {
     if (!light.IsEnabled() || context == nullptr)
-        return kBlack;
+        return kLightBlack;
     QorRenderContext& ctx = *context;
     const QorColor colour = light.GetColor();
     const bool overexpose = light.GetAllowOverexposure();
@@ -144,7 +142,7 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
         return Scaled(colour, light.GetIntensity(), colour.a);
 
     case QorLight::kTypeDirectional: {
-        const QorVector l = Unit(Sub(position, target));
+        const QorVector l = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(position, target));
         double intensity = light.GetIntensity();
         if (intensity > 1.0 && !overexpose)
             intensity = 1.0;
@@ -157,7 +155,7 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
                 probe.maxDistance = ctx.GetFarDistance();
                 probe.hit.Reset(ctx.GetFarDistance());
                 if (!mask->IntersectRay(0, probe, probe.hit, 0))
-                    return kBlack;
+                    return kLightBlack;
             }
         }
         if (shadowed)
@@ -167,24 +165,25 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
 
     case QorLight::kTypePoint:
     case QorLight::kTypeSpot: {
-        const QorVector v = Sub(position, point);
+        const QorVector v = QorRenderVectorOps::Sub(position, point);
         const double d = v.Length();
         if (d > light.GetMaxRange())
-            return kBlack;
+            return kLightBlack;
         // A point at the light itself has no direction to it: the light arrives whole.
         const bool atLight = !(d > 1e-7);
-        const QorVector l = atLight ? QorVector(0.0, 0.0, 0.0, 0.0) : Scale(v, 1.0 / d);
+        const QorVector l = atLight ? QorVector(0.0, 0.0, 0.0, 0.0) : QorRenderVectorOps::Scale(v, 1.0 / d);
         double intensity = light.GetIntensity();
         QorColor c = colour;
         if (light.GetType() == QorLight::kTypeSpot && !atLight) {
-            const QorVector axis = Unit(Sub(target, position));
+            const QorVector axis = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(target, position));
             const double cone = light.GetConeAngle();
             const double pen = light.GetPenumbraAngle();
-            const QorTexture* projection = FindTexture(ctx, light.GetProjectedTextureId());
+            const QorTexture* projection = FindLightTexture(ctx, light.GetProjectedTextureId());
             if (projection == nullptr) {
-                const double a = 2.0 * QorMath::RadToDeg(Angle(axis, Negate(l)));
+                const double a =
+                    2.0 * QorMath::RadToDeg(QorRenderVectorOps::Angle(axis, QorRenderVectorOps::Negate(l)));
                 if (a > pen)
-                    return kBlack;
+                    return kLightBlack;
                 if (a > cone && pen - cone > 1e-7) {
                     const double half = QorMath::DegToRad(a / 2.0);
                     const double hc = QorMath::DegToRad(cone / 2.0);
@@ -194,7 +193,7 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
             } else {
                 QorSpotProjection place;
                 if (!QorPlaceOnSpotProjection(light, ctx.GetCameraToWorld(), axis, l, place))
-                    return kBlack;
+                    return kLightBlack;
                 const double x = place.x;
                 const double y = place.y;
                 if (place.inPenumbra)
@@ -206,7 +205,7 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
         if (!atLight)
             intensity = Decayed(light, intensity, d);
         if (!(intensity >= 0.001))
-            return kBlack;
+            return kLightBlack;
         if (intensity > 1.0 && !overexpose)
             intensity = 1.0;
         if (shadowed && !atLight) {
@@ -226,7 +225,7 @@ QorColor QorRay::LightIllumination(const QorLight& light, const QorVector& point
         return SkyLight(light, point, normal, position, target, shadowed, scale);
 
     default:
-        return kBlack;
+        return kLightBlack;
     }
 }
 
@@ -237,7 +236,7 @@ double QorRay::SoftShadowFactor(const QorLight& light, const QorVector& point, c
     SampleCounts(light, nmin, nmax);
     const double radius = light.GetSize();
     QorVector e1 = std::fabs(l.y) > 0.9 ? QorVector(0.0, 0.0, 1.0, 0.0) : QorVector(0.0, 1.0, 0.0, 0.0);
-    e1 = Unit(Sub(e1, Scale(l, QorVector::Dot(e1, l))));
+    e1 = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(e1, QorRenderVectorOps::Scale(l, QorVector::Dot(e1, l))));
     const QorVector e2 = QorVector::Cross(e1, l);
     double reach = d - radius;
     if (reach < 1e-7 && d > 1e-7)
@@ -245,18 +244,21 @@ double QorRay::SoftShadowFactor(const QorLight& light, const QorVector& point, c
 
     int32_t blocked = 0;
     auto test = [&](const QorVector& towards) {
-        const double t = TraceShadow(&light, point, Unit(Sub(towards, point)), reach, 1.0 / nmin);
+        const double t = TraceShadow(&light, point, QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(towards, point)),
+                                     reach, 1.0 / nmin);
         if (t < 1e-7)
             ++blocked;
         return t;
     };
     auto onDisc = [&](double rho, double theta) {
-        return Add(Add(position, Scale(e1, rho * std::sin(theta))), Scale(e2, rho * std::cos(theta)));
+        return QorRenderVectorOps::Add(
+            QorRenderVectorOps::Add(position, QorRenderVectorOps::Scale(e1, rho * std::sin(theta))),
+            QorRenderVectorOps::Scale(e2, rho * std::cos(theta)));
     };
 
     double sum = test(position);
     for (int32_t k = 1; k < nmin; ++k) {
-        const double theta = (Random01(ctx) + k) * 2.0 * QorMath::kPi / (nmin - 1);
+        const double theta = (RandomUnit(ctx) + k) * 2.0 * QorMath::kPi / (nmin - 1);
         sum += test(onDisc(radius, theta));
     }
     int32_t taken = nmin;
@@ -268,8 +270,8 @@ double QorRay::SoftShadowFactor(const QorLight& light, const QorVector& point, c
             double theta = (k - nmin) / span * 2.0 * QorMath::kPi;
             double rho = radius * t;
             if (light.GetJitteredSamples()) {
-                theta += Random01(ctx) / span;
-                rho = radius * std::sqrt(Random01(ctx) * 0.1 + t * t);
+                theta += RandomUnit(ctx) / span;
+                rho = radius * std::sqrt(RandomUnit(ctx) * 0.1 + t * t);
             }
             sum += test(onDisc(rho, theta));
         }
@@ -283,7 +285,7 @@ QorColor QorRay::ObjectLight(const QorLight& light, const QorVector& point, bool
     const QorObject* object = LightObject(ctx, light, &node);
     const int32_t count = object != nullptr ? object->GetAreaSampleCount() : 0;
     if (count < 1)
-        return kBlack;
+        return kLightBlack;
     const QorMatrix m = QorMatrix::Multiply(ctx.GetCameraMatrix(), node->GetWorldMatrix());
     int32_t nmin = 0, nmax = 0;
     SampleCounts(light, nmin, nmax);
@@ -297,7 +299,7 @@ QorColor QorRay::ObjectLight(const QorLight& light, const QorVector& point, bool
         const QorAreaSample& sample = object->GetAreaSamples()[static_cast<size_t>(ctx.GetRandom().Next() % count)];
         const QorVector q =
             QorMatrix::Transform(m, QorVector(sample.position[0], sample.position[1], sample.position[2], 1.0));
-        const QorVector v = Sub(q, point);
+        const QorVector v = QorRenderVectorOps::Sub(q, point);
         const double d = v.Length();
         const bool atLight = !(d > 1e-7);
         double intensity = atLight ? light.GetIntensity() : Decayed(light, light.GetIntensity(), d);
@@ -305,7 +307,8 @@ QorColor QorRay::ObjectLight(const QorLight& light, const QorVector& point, bool
             if (intensity > 1.0 && !overexpose)
                 intensity = 1.0;
             if (shadowed && !atLight) {
-                const double t = TraceShadow(&light, point, Scale(v, 1.0 / d), d - 1e-7, 1.0 / nmin);
+                const double t =
+                    TraceShadow(&light, point, QorRenderVectorOps::Scale(v, 1.0 / d), d - 1e-7, 1.0 / nmin);
                 intensity *= t;
                 if (t < 1e-7)
                     ++blocked;
@@ -334,14 +337,14 @@ QorColor QorRay::SkyLight(const QorLight& light, const QorVector& point, const Q
     QorVector e1World, e2World;
     QorMath::MakeBasis(upWorld, e1World, e2World);
     auto toRender = [&](const QorVector& v) {
-        return Unit(QorMatrix::Transform(ctx.GetCameraMatrix(), QorVector(v.x, v.y, v.z, 0.0)));
+        return QorRenderVectorOps::Unit(QorMatrix::Transform(ctx.GetCameraMatrix(), QorVector(v.x, v.y, v.z, 0.0)));
     };
     const QorVector u = toRender(upWorld);
     const QorVector e1 = toRender(e1World);
     const QorVector e2 = toRender(e2World);
-    QorVector sun = Unit(Sub(target, position));
+    QorVector sun = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(target, position));
     if (QorVector::Dot(u, sun) < 0.0)
-        sun = Negate(sun);
+        sun = QorRenderVectorOps::Negate(sun);
 
     const int32_t model = light.GetSkyModel();
     const bool sphere = model == QorLight::kSkySphere;
@@ -349,24 +352,26 @@ QorColor QorRay::SkyLight(const QorLight& light, const QorVector& point, const Q
     SkyStrata(light.GetSkySamples(), scale, sphere, thetaStrata, phiStrata);
     const double strata = static_cast<double>(thetaStrata) * phiStrata;
     if (strata < 1.0)
-        return kBlack;
+        return kLightBlack;
     const double share = light.GetIntensity() / strata;
     const QorColor base = Scaled(light.GetColor(), share, 1.0f);
-    const QorTexture* sky = FindTexture(ctx, light.GetProjectedTextureId());
+    const QorTexture* sky = FindLightTexture(ctx, light.GetProjectedTextureId());
     QorObject* dome = light.GetEmittingObjectId() != -1 ? LightObject(ctx, light, nullptr) : nullptr;
     const double far = ctx.GetFarDistance();
-    const double sunAngle = Angle(u, sun);
+    const double sunAngle = QorRenderVectorOps::Angle(u, sun);
 
     double sum[3] = {0.0, 0.0, 0.0};
     for (int32_t i = 0; i < thetaStrata; ++i) {
         for (int32_t j = 0; j < phiStrata; ++j) {
-            const double phi = (Random01(ctx) + j) * 2.0 * QorMath::kPi / phiStrata;
-            double theta = (Random01(ctx) + i) * (QorMath::kPi / 2.0) / thetaStrata;
+            const double phi = (RandomUnit(ctx) + j) * 2.0 * QorMath::kPi / phiStrata;
+            double theta = (RandomUnit(ctx) + i) * (QorMath::kPi / 2.0) / thetaStrata;
             if (sphere)
                 theta *= 2.0;
             // u, e1 and e2 are orthonormal: both sums are unit already.
-            const QorVector around = Add(Scale(e1, std::cos(phi)), Scale(e2, std::sin(phi)));
-            QorVector w = Add(Scale(u, std::cos(theta)), Scale(around, std::sin(theta)));
+            const QorVector around = QorRenderVectorOps::Add(QorRenderVectorOps::Scale(e1, std::cos(phi)),
+                                                             QorRenderVectorOps::Scale(e2, std::sin(phi)));
+            QorVector w = QorRenderVectorOps::Add(QorRenderVectorOps::Scale(u, std::cos(theta)),
+                                                  QorRenderVectorOps::Scale(around, std::sin(theta)));
             w.w = 0.0;
             if (dome != nullptr) {
                 QorRay probe;
@@ -393,7 +398,8 @@ QorColor QorRay::SkyLight(const QorLight& light, const QorVector& point, const Q
                 if (model == QorLight::kSkyCloudy)
                     intensity *= (1.0 + 2.0 * QorVector::Dot(u, w)) / 3.0;
                 else if (model == QorLight::kSkyClear || model == QorLight::kSkyPartlyCloudy)
-                    intensity *= SkyModelWeight(model, Angle(sun, w), Angle(u, w), sunAngle);
+                    intensity *= SkyModelWeight(model, QorRenderVectorOps::Angle(sun, w),
+                                                QorRenderVectorOps::Angle(u, w), sunAngle);
                 intensity = std::clamp(intensity, 1e-7, 8.0);
             }
             sum[0] += c.r * intensity;

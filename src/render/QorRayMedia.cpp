@@ -19,11 +19,9 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace QorRenderVectorOps;
-
 namespace {
 
-const QorColor kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const QorColor kMediaBlack(0.0f, 0.0f, 0.0f, 1.0f);
 const QorVector kZero(0.0, 0.0, 0.0, 0.0);
 
 // The media shader of a material, resolved with a kind check.
@@ -140,7 +138,7 @@ QorColor QorRay::SampleMedia(QorMediaMarch& march, double t) {
     if (march.ambientSection) {
         inputs.vectors[QorShadeInputs::kLight] = kZero;
         inputs.vectors[QorShadeInputs::kLightDir] = kZero;
-        inputs.colors[QorShadeInputs::kLightColor] = kOpaqueBlack;
+        inputs.colors[QorShadeInputs::kLightColor] = kMediaBlack;
         inputs.colors[QorShadeInputs::kLightAmbient] = MediaAmbientLight(point);
         const QorColor c = march.vm->Execute(march.material, QOR_SHADER_SECTION_MEDIA_AMBIENT, inputs, &link, glow);
         sample = QorColor(c.r, c.g, c.b, static_cast<float>(march.density * c.a));
@@ -150,10 +148,11 @@ QorColor QorRay::SampleMedia(QorMediaMarch& march, double t) {
             if (entry.light->GetType() == QorLight::kTypeAmbient)
                 continue;
             inputs.vectors[QorShadeInputs::kLight] = entry.position;
-            inputs.vectors[QorShadeInputs::kLightDir] = Unit(Sub(entry.position, point));
+            inputs.vectors[QorShadeInputs::kLightDir] =
+                QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(entry.position, point));
             inputs.colors[QorShadeInputs::kLightColor] =
                 LightIllumination(*entry.light, point, kZero, entry.position, entry.target, true, 1.0);
-            inputs.colors[QorShadeInputs::kLightAmbient] = kOpaqueBlack;
+            inputs.colors[QorShadeInputs::kLightAmbient] = kMediaBlack;
             const QorColor c = march.vm->Execute(march.material, QOR_SHADER_SECTION_MEDIA_LIGHT, inputs, &link, glow);
             sample.r += c.r;
             sample.g += c.g;
@@ -194,7 +193,7 @@ void QorRay::RefineMediaSegment(QorMediaMarch& march, QorMediaSum& sum, int32_t 
 }
 
 QorColor QorRay::MediaAmbientLight(const QorVector& point) {
-    QorColor sum = kOpaqueBlack;
+    QorColor sum = kMediaBlack;
     if (context == nullptr)
         return sum;
     const QorRenderSettings* settings = context->GetSettings();
@@ -210,7 +209,7 @@ QorColor QorRay::MediaAmbientLight(const QorVector& point) {
 QorColor QorRay::MediaPhotonRadiance(const QorPhotonMap& map, const QorVector& point) const {
     const QorPhotonArray& photons = map.GetPhotons();
     if (photons.GetCount() < 1 || !photons.HasTree())
-        return kOpaqueBlack;
+        return kMediaBlack;
     // One search record per thread: a context and its rays belong to one thread, and no
     // estimate runs inside another.
     thread_local QorPhotonQuery query;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int32_t kPrecomputedPhotons = 16;
-constexpr double kNormalTest = 0.866;
+constexpr int32_t kRayPrecomputedPhotons = 16;
+constexpr double kRayNormalTest = 0.866;
 
 } // namespace
 
@@ -22,7 +22,7 @@ QorColor QorRay::GlobalPhotonIrradiance(const QorPhotonMap& map, const QorVector
     const double n[3] = {normal.x, normal.y, normal.z};
     if (map.irradianceenable != 0) {
         const double r = map.searchradius;
-        query.Prepare(p[0], p[1], p[2], kPrecomputedPhotons, r);
+        query.Prepare(p[0], p[1], p[2], kRayPrecomputedPhotons, r);
         query.precomputedOnly = 1;
         map.GetPhotons().Locate(query);
         query.precomputedOnly = 0;
@@ -31,7 +31,7 @@ QorColor QorRay::GlobalPhotonIrradiance(const QorPhotonMap& map, const QorVector
         for (int32_t i = 0; i < query.found; ++i) {
             const QorPhoton& photon = *query.results[static_cast<size_t>(i)];
             const double* pn = QorPhotonDirection::Decode(photon.normal[0], photon.normal[1]);
-            if (pn[0] * n[0] + pn[1] * n[1] + pn[2] * n[2] < kNormalTest)
+            if (pn[0] * n[0] + pn[1] * n[1] + pn[2] * n[2] < kRayNormalTest)
                 continue;
             const double plane = (photon.position[0] - p[0]) * n[0] + (photon.position[1] - p[1]) * n[1] +
                                  (photon.position[2] - p[2]) * n[2];

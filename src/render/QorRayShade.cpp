@@ -21,11 +21,9 @@
 
 #include <cmath>
 
-using namespace QorRenderVectorOps;
-
 namespace {
 
-const QorColor kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const QorColor kShadeBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 void AddRGB(QorColor& sum, const QorColor& c) {
     sum.r += c.r;
@@ -79,18 +77,19 @@ void QorRay::MediumScope::Remove(const QorSurface* surface) {
 QorVector QorRay::RefractOut(const QorVector& d, QorVector& n, double eta) {
     double c = -QorVector::Dot(d, n);
     if (c < 0.0) {
-        n = Negate(n);
+        n = QorRenderVectorOps::Negate(n);
         c = -c;
     }
     const double k = 1.0 - eta * eta * (1.0 - c * c);
     if (k > 0.0)
-        return Unit(Add(Scale(d, eta), Scale(n, eta * c - std::sqrt(k))));
-    return Unit(Add(d, Scale(n, 2.0 * c)));
+        return QorRenderVectorOps::Unit(QorRenderVectorOps::Add(QorRenderVectorOps::Scale(d, eta),
+                                                                QorRenderVectorOps::Scale(n, eta * c - std::sqrt(k))));
+    return QorRenderVectorOps::Unit(QorRenderVectorOps::Add(d, QorRenderVectorOps::Scale(n, 2.0 * c)));
 }
 
 QorColor QorRay::ShadeHit(double weight, QorColor& glow) {
     if (hit.surface == nullptr || context == nullptr)
-        return kOpaqueBlack;
+        return kShadeBlack;
     QorRenderContext& ctx = *context;
     const QorSurface* surface = hit.surface;
     const QorVector point = surface->GetHitPoint(*this, hit);
@@ -99,9 +98,9 @@ QorColor QorRay::ShadeHit(double weight, QorColor& glow) {
     const QorSurfaceInfo* info = surface->GetSurfaceInfo();
     if (info != nullptr) {
         if (info->IsFlipNormals())
-            normal = Negate(normal);
+            normal = QorRenderVectorOps::Negate(normal);
         if (info->IsDoubleSided() && QorVector::Dot(normal, direction) > 0.0)
-            normal = Negate(normal);
+            normal = QorRenderVectorOps::Negate(normal);
     }
     const auto* properties =
         hit.node != nullptr ? dynamic_cast<const QorNodePropertiesObject*>(hit.node->GetProperties()) : nullptr;
@@ -212,7 +211,8 @@ QorColor QorRay::ShadeMaterial(QorShaderVM& machine, const QorMaterial& material
         if (type == QorLight::kTypeAmbient || type == QorLight::kTypeObject || type == QorLight::kTypeSky)
             continue;
         inputs.vectors[QorShadeInputs::kLight] = entry.position;
-        inputs.vectors[QorShadeInputs::kLightDir] = Unit(Sub(entry.position, point));
+        inputs.vectors[QorShadeInputs::kLightDir] =
+            QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(entry.position, point));
         inputs.colors[QorShadeInputs::kLightColor] =
             LightIllumination(*entry.light, point, normal, entry.position, entry.target, receive, weight);
         inputs.colors[QorShadeInputs::kLightAmbient] = none;
@@ -224,7 +224,7 @@ QorColor QorRay::ShadeMaterial(QorShaderVM& machine, const QorMaterial& material
 
 QorColor QorRay::ShadeDefault(const QorVector& point, const QorVector& normal, bool receive, double weight) {
     if (kind == kRayCausticPath)
-        return kOpaqueBlack;
+        return kShadeBlack;
     const QorColor c = hit.node != nullptr ? hit.node->GetColor() : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
     const QorColor ambient = AmbientLight(point, normal, weight, receive);
     QorColor result(c.r * ambient.r, c.g * ambient.g, c.b * ambient.b, c.a);
@@ -234,7 +234,7 @@ QorColor QorRay::ShadeDefault(const QorVector& point, const QorVector& normal, b
         const int32_t type = entry.light->GetType();
         if (type == QorLight::kTypeAmbient || type == QorLight::kTypeSky)
             continue;
-        const QorVector l = Unit(Sub(entry.position, point));
+        const QorVector l = QorRenderVectorOps::Unit(QorRenderVectorOps::Sub(entry.position, point));
         const double facing = QorVector::Dot(normal, l);
         if (!(facing > 0.0))
             continue;

@@ -16,14 +16,14 @@
 
 namespace {
 
-const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const QorColor kSubsurfaceBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 QorColor Profile(const QorSubsurfaceCoefficients& coefficients, const float irradiance[3], double area,
                  double distance) {
     return coefficients.EvaluateProfile(QorColor(irradiance[0], irradiance[1], irradiance[2], 1.0f), area, distance);
 }
 
-double Distance(const float p[3], const QorVector& q) {
+double DistanceToPoint(const float p[3], const QorVector& q) {
     const double dx = p[0] - q.x;
     const double dy = p[1] - q.y;
     const double dz = p[2] - q.z;
@@ -40,12 +40,12 @@ void Add(QorColor& sum, const QorColor& c) {
 
 QorColor QorRay::SubsurfaceRadiance(const QorMaterial& material, const QorVector& point) const {
     if (hit.surface == nullptr || hit.surface->GetKind() != QorSurface::kMesh || context == nullptr)
-        return kBlack;
+        return kSubsurfaceBlack;
     const auto* mesh = static_cast<const QorSurfaceMesh*>(hit.surface);
     const QorSubsurfaceOctree* octree = mesh->GetSubsurfaceOctree();
     const QorSubsurfaceCoefficients* coefficients = context->FindSubsurfaceCoefficients(material.GetId());
     if (octree == nullptr || octree->Empty() || coefficients == nullptr)
-        return kBlack;
+        return kSubsurfaceBlack;
     return EvaluateSubsurfaceNode(*coefficients, material.GetData()->subsurfaceMaxError, *octree,
                                   mesh->GetSubsurfaceSamples().data(), 0, octree->minimum, octree->maximum, point);
 }
@@ -55,17 +55,17 @@ QorColor QorRay::EvaluateSubsurfaceNode(const QorSubsurfaceCoefficients& coeffic
                                         int32_t node, const QorVector& minimum, const QorVector& maximum,
                                         const QorVector& point) {
     if (node < 0 || node >= static_cast<int32_t>(octree.nodes.size()))
-        return kBlack;
+        return kSubsurfaceBlack;
     const QorSubsurfaceNode& n = octree.nodes[static_cast<size_t>(node)];
     const bool inside = minimum.x < point.x && point.x < maximum.x && minimum.y < point.y && point.y < maximum.y &&
                         minimum.z < point.z && point.z < maximum.z;
-    const double distance = Distance(n.position, point);
+    const double distance = DistanceToPoint(n.position, point);
     // At distance 0 the measure is infinite (or not a number for an empty node): never small.
     const double omega = n.area / (distance * distance);
     if (omega <= maxError && !inside)
         return Profile(coefficients, n.irradiance, n.area, distance);
 
-    QorColor sum = kBlack;
+    QorColor sum = kSubsurfaceBlack;
     if (n.IsInner()) {
         for (int k = 0; k < 8; ++k) {
             if (n.children[k] < 0)
@@ -79,7 +79,7 @@ QorColor QorRay::EvaluateSubsurfaceNode(const QorSubsurfaceCoefficients& coeffic
     }
     for (int32_t i = 0; i < n.count; ++i) {
         const QorSubsurfaceSample& s = samples[octree.order[static_cast<size_t>(n.first + i)]];
-        Add(sum, Profile(coefficients, s.irradiance, s.area, Distance(s.position, point)));
+        Add(sum, Profile(coefficients, s.irradiance, s.area, DistanceToPoint(s.position, point)));
     }
     return sum;
 }

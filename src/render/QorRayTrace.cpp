@@ -38,7 +38,7 @@ QorColor Background(const QorRenderContext& context, double x, double y) {
     return environment->GetBackgroundColor();
 }
 
-void AddScaled(QorColor& sum, const QorColor& c, double scale) {
+void AddScaledColour(QorColor& sum, const QorColor& c, double scale) {
     sum.r += static_cast<float>(c.r * scale);
     sum.g += static_cast<float>(c.g * scale);
     sum.b += static_cast<float>(c.b * scale);
@@ -93,14 +93,14 @@ QorColor QorRay::Trace(double x, double y, double weight, int32_t& rays, int32_t
             colour = finish(child, child.ShadeHit(still ? weight : weight * share, localGlow), medium);
             if (still) {
                 // Nothing here depends on time: this sample stands for all of them.
-                AddScaled(glow, localGlow, 1.0);
+                AddScaledColour(glow, localGlow, 1.0);
                 return colour;
             }
-            AddScaled(glow, localGlow, share);
+            AddScaledColour(glow, localGlow, share);
         } else {
             colour = finish(child, Background(ctx, x, y), child.GetCurrentMaterial());
         }
-        AddScaled(sum, colour, share);
+        AddScaledColour(sum, colour, share);
     }
     sum.a = 1.0f;
     return sum;
@@ -178,8 +178,8 @@ QorColor QorRay::TraceCone(const QorVector& point, const QorVector& normal, cons
         int32_t rays = 0, hits = 0;
         QorColor localGlow(0.0f, 0.0f, 0.0f, 0.0f);
         const QorColor colour = child.Trace(0.0, 0.0, weight, rays, hits, share, localGlow);
-        AddScaled(result, colour, share);
-        AddScaled(glowSum, localGlow, share);
+        AddScaledColour(result, colour, share);
+        AddScaledColour(glowSum, localGlow, share);
         glowSum.a += static_cast<float>(share);
         ctx.GetStatistics()[QorRenderStatistics::kSecondaryRays] += rays;
     }

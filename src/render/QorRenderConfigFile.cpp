@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array<uint16_t, 4> kChunkTags = {QOR_CHUNK_RENDER_SETTINGS, 0x7100, 0x7200, 0x7300};
 
-bool Fail(const char* text) {
+bool FailConfigFile(const char* text) {
     QorPrompt::MessageBox(text, "", QorPromptButtons::kOk, QorPromptIcon::kError);
     return false;
 }
@@ -42,17 +42,17 @@ std::vector<uint8_t> QorRenderConfigFile::Image(const Targets& targets) {
 
 bool QorRenderConfigFile::Save(const QorString& path, const Targets& targets) {
     if (path.IsEmpty() || !Complete(targets))
-        return Fail(kCannotOpen);
+        return FailConfigFile(kCannotOpen);
     const std::vector<uint8_t> bytes = Image(targets);
     if (!QorWriteWholeFile(path.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())))
-        return Fail(kCannotOpen);
+        return FailConfigFile(kCannotOpen);
     return true;
 }
 
 bool QorRenderConfigFile::Load(const QorString& path, const Targets& targets) {
     std::vector<uint8_t> bytes;
     if (path.IsEmpty() || !QorReadWholeFile(path.ToStdString(), bytes, kMaxFileSize))
-        return Fail(kCannotOpen);
+        return FailConfigFile(kCannotOpen);
     return LoadBytes(bytes.data(), static_cast<int64_t>(bytes.size()), targets);
 }
 
@@ -98,9 +98,9 @@ bool QorRenderConfigFile::Check(const uint8_t* data, int64_t size, const Targets
 
 bool QorRenderConfigFile::LoadBytes(const uint8_t* data, int64_t size, const Targets& targets) {
     if (!Complete(targets))
-        return Fail(kCannotOpen);
+        return FailConfigFile(kCannotOpen);
     if (data == nullptr || size < kHeaderSize || size > kMaxFileSize || !Check(data, size, targets))
-        return Fail(kWrongType);
+        return FailConfigFile(kWrongType);
     const QorLoadBuffer buffer(data, static_cast<int32_t>(size));
     QorRenderSettings& settings = *targets.settings;
     // The scene's own output and camera stay.

@@ -11,45 +11,45 @@
 namespace {
 
 // In key order: the key's number is its index + 1.
-constexpr const char* kKeyNames[QorRenderSettings::kKeyCount] = {"filename",
-                                                                 "startframe",
-                                                                 "endframe",
-                                                                 "byframe",
-                                                                 "singleframe",
-                                                                 "nosave",
-                                                                 "format",
-                                                                 "camera",
-                                                                 "resolution",
-                                                                 "region",
-                                                                 "aaenable",
-                                                                 "aajitter",
-                                                                 "aarecursive",
-                                                                 "aacontrast",
-                                                                 "aaminsamples",
-                                                                 "aamaxsamples",
-                                                                 "aamaxlevel",
-                                                                 "aablur",
-                                                                 "gamma",
-                                                                 "shadows",
-                                                                 "softshadows",
-                                                                 "secondaryrays",
-                                                                 "fog",
-                                                                 "media",
-                                                                 "gi",
-                                                                 "focusblur",
-                                                                 "motionblur",
-                                                                 "postprocessing",
-                                                                 "maxrays",
-                                                                 "glowdecaytype",
-                                                                 "glowsize",
-                                                                 "glowintensity",
-                                                                 "glowsourcecolor",
-                                                                 "glowsourcemod",
-                                                                 "glowsourceexclude",
-                                                                 "gi_finalgather",
-                                                                 "gi_global",
-                                                                 "gi_caustics",
-                                                                 "gi_media"};
+constexpr const char* kSettingsKeyNames[QorRenderSettings::kKeyCount] = {"filename",
+                                                                         "startframe",
+                                                                         "endframe",
+                                                                         "byframe",
+                                                                         "singleframe",
+                                                                         "nosave",
+                                                                         "format",
+                                                                         "camera",
+                                                                         "resolution",
+                                                                         "region",
+                                                                         "aaenable",
+                                                                         "aajitter",
+                                                                         "aarecursive",
+                                                                         "aacontrast",
+                                                                         "aaminsamples",
+                                                                         "aamaxsamples",
+                                                                         "aamaxlevel",
+                                                                         "aablur",
+                                                                         "gamma",
+                                                                         "shadows",
+                                                                         "softshadows",
+                                                                         "secondaryrays",
+                                                                         "fog",
+                                                                         "media",
+                                                                         "gi",
+                                                                         "focusblur",
+                                                                         "motionblur",
+                                                                         "postprocessing",
+                                                                         "maxrays",
+                                                                         "glowdecaytype",
+                                                                         "glowsize",
+                                                                         "glowintensity",
+                                                                         "glowsourcecolor",
+                                                                         "glowsourcemod",
+                                                                         "glowsourceexclude",
+                                                                         "gi_finalgather",
+                                                                         "gi_global",
+                                                                         "gi_caustics",
+                                                                         "gi_media"};
 
 constexpr const char* kGlowDecayNames[] = {"none", "root", "linear", "quadratic", "exponential", "sphere"};
 constexpr const char* kGlowDecayExpected = "[none, root, linear, quadratic, exponential, sphere] value expected.";
@@ -229,12 +229,12 @@ int QorRenderSettings::Load(const QorLoadBuffer& buffer, int offset) {
 // --- Keys ---
 
 int32_t QorRenderSettings::FindKey(const QorString& word) {
-    const int index = QorFindWord(word, kKeyNames, kKeyCount);
+    const int index = QorFindWord(word, kSettingsKeyNames, kKeyCount);
     return index < 0 ? kKeyNone : index + 1;
 }
 
 const char* QorRenderSettings::GetKeyName(int32_t key) {
-    return key >= 1 && key <= kKeyCount ? kKeyNames[key - 1] : "";
+    return key >= 1 && key <= kKeyCount ? kSettingsKeyNames[key - 1] : "";
 }
 
 int QorRenderSettings::SetCameraByName(QorScriptContext& context) {

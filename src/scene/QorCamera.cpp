@@ -59,7 +59,7 @@ double QorNodeAim::HalfAngleTangent(double degrees) {
 
 namespace {
 
-struct TrackRow {
+struct CameraTrackRow {
     const char* name;
     int32_t editId;
     int32_t spinnerId;
@@ -70,7 +70,7 @@ struct TrackRow {
 };
 
 // The order, names, control ids and ranges are those that saved scenes and the camera page know.
-const TrackRow kTracks[QorCamera::kTrackCount] = {
+const CameraTrackRow kCameraTracks[QorCamera::kTrackCount] = {
     {"FOV Horizontal", 1630, 1628, 0, 180, 60, 0, 0, 0}, {"FOV Vertical", 1631, 1629, 0, 180, 45, 0, 0, 0},
     {"Near Plane", 1632, 1626, 0, 10000, 0.1, 0, 0, 0},  {"Far Plane", 1633, 1627, 0, 10000, 100, 0, 0, 0},
     {"Roll", 1634, 1625, -3600, 3600, 0, 0, 0, 0},       {"Up.X", 0, 0, -10000, 10000, 0, 1, 0, 0},
@@ -85,7 +85,7 @@ const TrackRow kTracks[QorCamera::kTrackCount] = {
 QorCamera::QorCamera(QorWorldLookup* world, int32_t ownerNodeId, const QorVector& up)
     : QorResource(kCamera, kResourceName, world, ownerNodeId, nullptr) {
     fields_.up = up;
-    for (const TrackRow& row : kTracks) {
+    for (const CameraTrackRow& row : kCameraTracks) {
         GetParameterTable().Add(new QorController(row.name, QorController::kTypeDouble, row.editId, row.spinnerId,
                                                   nullptr, row.red, row.green, row.blue, 1.0f, row.minimum, row.maximum,
                                                   row.defaultValue));
@@ -113,7 +113,7 @@ void QorCamera::BindTracks() {
         &fields_.up.x,          &fields_.up.y,        &fields_.up.z,      &fields_.focusDistance, &fields_.lensDistance,
         &fields_.aperture,      &fields_.thickness,   &fields_.exposition};
     for (int i = 0; i < kTrackCount; ++i)
-        GetParameterTable().BindVariable(kTracks[i].name, fields[i]);
+        GetParameterTable().BindVariable(kCameraTracks[i].name, fields[i]);
 }
 
 QorMatrix QorCamera::GetViewMatrix(const QorWorldNode* node) const {

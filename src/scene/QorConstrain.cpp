@@ -17,7 +17,7 @@
 
 namespace {
 
-std::atomic<QorHistoryManager*> gHistory{nullptr};
+std::atomic<QorHistoryManager*> gConstrainHistory{nullptr};
 
 const QorColor kTrackColours[] = {
     {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
@@ -128,11 +128,11 @@ void QorConstrain::RecordUndo() {
 }
 
 void QorConstrain::SetHistoryManager(QorHistoryManager* manager) {
-    gHistory.store(manager);
+    gConstrainHistory.store(manager);
 }
 
 QorHistoryManager* QorConstrain::GetHistoryManager() {
-    return gHistory.load();
+    return gConstrainHistory.load();
 }
 
 // --- Time ---

@@ -17,8 +17,9 @@ namespace {
 const QorConstrainTrack kPositionTrack = {
     "Position", QorController::kTypeDouble, 2829, 2830, QorConstrainTrack::kRed, 0.0, 10000.0, 0.0};
 
-const QorConstrainTargeted::Profile kProfile = {QorDependency::kCurveFollowConstrain, QorDependency::kTypeCurveSource,
-                                                QorConstrainCurve::kPickMode, "QorConstrainCurve", true};
+const QorConstrainTargeted::Profile kConstrainCurveProfile = {QorDependency::kCurveFollowConstrain,
+                                                              QorDependency::kTypeCurveSource,
+                                                              QorConstrainCurve::kPickMode, "QorConstrainCurve", true};
 
 // The node's displayed result when it is a Curves resource holding a curve.
 const QorCurves* CurvesOf(const QorWorldNode& node) {
@@ -35,7 +36,7 @@ const QorCurves* CurvesOf(const QorWorldNode& node) {
 } // namespace
 
 QorConstrainCurve::QorConstrainCurve(QorConstrainManager* owner, const QorConstrainDescriptor* descriptor)
-    : QorConstrainTargeted(owner, descriptor, kProfile) {
+    : QorConstrainTargeted(owner, descriptor, kConstrainCurveProfile) {
     AddTrack(kPositionTrack, &position_);
 }
 

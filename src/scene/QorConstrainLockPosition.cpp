@@ -7,14 +7,15 @@
 
 namespace {
 
-using T = QorConstrainTrack;
+constexpr double kConstrainLockPositionRange = 1000000.0;
 
-constexpr double kRange = 1000000.0;
-
-const QorConstrainTrack kTracks[3] = {
-    {"Position X", QorController::kTypeDouble, 2823, 2826, T::kRed, -kRange, kRange, 0.0},
-    {"Position Y", QorController::kTypeDouble, 2824, 2827, T::kGreen, -kRange, kRange, 0.0},
-    {"Position Z", QorController::kTypeDouble, 2825, 2828, T::kBlue, -kRange, kRange, 0.0},
+const QorConstrainTrack kConstrainLockPositionTracks[3] = {
+    {"Position X", QorController::kTypeDouble, 2823, 2826, QorConstrainTrack::kRed, -kConstrainLockPositionRange,
+     kConstrainLockPositionRange, 0.0},
+    {"Position Y", QorController::kTypeDouble, 2824, 2827, QorConstrainTrack::kGreen, -kConstrainLockPositionRange,
+     kConstrainLockPositionRange, 0.0},
+    {"Position Z", QorController::kTypeDouble, 2825, 2828, QorConstrainTrack::kBlue, -kConstrainLockPositionRange,
+     kConstrainLockPositionRange, 0.0},
 };
 
 } // namespace
@@ -26,7 +27,7 @@ QorConstrainLockPosition::QorConstrainLockPosition(QorConstrainManager* owner, c
         position_ = {p.x, p.y, p.z};
     }
     for (int i = 0; i < 3; ++i)
-        AddTrack(kTracks[i], &position_[static_cast<size_t>(i)]);
+        AddTrack(kConstrainLockPositionTracks[i], &position_[static_cast<size_t>(i)]);
 }
 
 QorConstrain* QorConstrainLockPosition::Create(QorConstrainManager* owner) {
@@ -35,7 +36,7 @@ QorConstrain* QorConstrainLockPosition::Create(QorConstrainManager* owner) {
 
 void QorConstrainLockPosition::BindParameters() {
     for (int i = 0; i < 3; ++i)
-        GetAnimatable().BindVariable(kTracks[i].name, &position_[static_cast<size_t>(i)]);
+        GetAnimatable().BindVariable(kConstrainLockPositionTracks[i].name, &position_[static_cast<size_t>(i)]);
 }
 
 int32_t QorConstrainLockPosition::GetSaveSize(int flags) const {

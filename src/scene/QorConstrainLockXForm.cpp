@@ -7,20 +7,24 @@
 
 namespace {
 
-using T = QorConstrainTrack;
+constexpr double kConstrainLockXFormRange = 1000000.0;
 
-constexpr double kRange = 1000000.0;
-
-const QorConstrainTrack kTracks[QorConstrain::kAxisCount] = {
-    {"Translate X", QorController::kTypeDouble, 1005, 1534, T::kRed, -kRange, kRange, 0.0},
-    {"Translate Y", QorController::kTypeDouble, 1006, 1538, T::kGreen, -kRange, kRange, 0.0},
-    {"Translate Z", QorController::kTypeDouble, 1007, 1537, T::kBlue, -kRange, kRange, 0.0},
-    {"Rotate X", QorController::kTypeDouble, 1202, 1535, T::kRed, -kRange, kRange, 0.0},
-    {"Rotate Y", QorController::kTypeDouble, 1203, 1536, T::kGreen, -kRange, kRange, 0.0},
-    {"Rotate Z", QorController::kTypeDouble, 1204, 1541, T::kBlue, -kRange, kRange, 0.0},
-    {"Scale X", QorController::kTypeDouble, 1205, 1542, T::kRed, 0.0, kRange, 1.0},
-    {"Scale Y", QorController::kTypeDouble, 1206, 1539, T::kGreen, 0.0, kRange, 1.0},
-    {"Scale Z", QorController::kTypeDouble, 1207, 1540, T::kBlue, 0.0, kRange, 1.0},
+const QorConstrainTrack kConstrainLockXFormTracks[QorConstrain::kAxisCount] = {
+    {"Translate X", QorController::kTypeDouble, 1005, 1534, QorConstrainTrack::kRed, -kConstrainLockXFormRange,
+     kConstrainLockXFormRange, 0.0},
+    {"Translate Y", QorController::kTypeDouble, 1006, 1538, QorConstrainTrack::kGreen, -kConstrainLockXFormRange,
+     kConstrainLockXFormRange, 0.0},
+    {"Translate Z", QorController::kTypeDouble, 1007, 1537, QorConstrainTrack::kBlue, -kConstrainLockXFormRange,
+     kConstrainLockXFormRange, 0.0},
+    {"Rotate X", QorController::kTypeDouble, 1202, 1535, QorConstrainTrack::kRed, -kConstrainLockXFormRange,
+     kConstrainLockXFormRange, 0.0},
+    {"Rotate Y", QorController::kTypeDouble, 1203, 1536, QorConstrainTrack::kGreen, -kConstrainLockXFormRange,
+     kConstrainLockXFormRange, 0.0},
+    {"Rotate Z", QorController::kTypeDouble, 1204, 1541, QorConstrainTrack::kBlue, -kConstrainLockXFormRange,
+     kConstrainLockXFormRange, 0.0},
+    {"Scale X", QorController::kTypeDouble, 1205, 1542, QorConstrainTrack::kRed, 0.0, kConstrainLockXFormRange, 1.0},
+    {"Scale Y", QorController::kTypeDouble, 1206, 1539, QorConstrainTrack::kGreen, 0.0, kConstrainLockXFormRange, 1.0},
+    {"Scale Z", QorController::kTypeDouble, 1207, 1540, QorConstrainTrack::kBlue, 0.0, kConstrainLockXFormRange, 1.0},
 };
 
 // The transform vector of a group of three axes.
@@ -41,7 +45,7 @@ QorConstrainLockXForm::QorConstrainLockXForm(QorConstrainManager* owner, const Q
         }
     }
     for (int i = 0; i < kAxisCount; ++i)
-        AddTrack(kTracks[i], &values_[static_cast<size_t>(i)]);
+        AddTrack(kConstrainLockXFormTracks[i], &values_[static_cast<size_t>(i)]);
 }
 
 QorConstrain* QorConstrainLockXForm::Create(QorConstrainManager* owner) {
@@ -50,7 +54,7 @@ QorConstrain* QorConstrainLockXForm::Create(QorConstrainManager* owner) {
 
 void QorConstrainLockXForm::BindParameters() {
     for (int i = 0; i < kAxisCount; ++i)
-        GetAnimatable().BindVariable(kTracks[i].name, &values_[static_cast<size_t>(i)]);
+        GetAnimatable().BindVariable(kConstrainLockXFormTracks[i].name, &values_[static_cast<size_t>(i)]);
 }
 
 double QorConstrainLockXForm::GetValue(int32_t axis) const {

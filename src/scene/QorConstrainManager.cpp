@@ -16,7 +16,7 @@
 namespace {
 
 // Id, type code and at least a chunk header.
-constexpr int kMinEntrySize = 16;
+constexpr int kConstrainManagerMinEntrySize = 16;
 
 std::atomic<const QorConstrainDescriptorList*> gDescriptors{nullptr};
 std::atomic<const QorConstrainDescriptorList*> gBuiltInDescriptors{nullptr};
@@ -245,7 +245,7 @@ int QorConstrainManager::Load(const QorLoadBuffer& buffer, int offset) {
     for (int i = 0; i < GetCount(); ++i)
         ids.insert(GetAt(i)->GetId());
     int32_t count = 0;
-    next = QorChunk::ReadCount(chunk, next, count, kMinEntrySize);
+    next = QorChunk::ReadCount(chunk, next, count, kConstrainManagerMinEntrySize);
     for (int32_t i = 0; i < count && next >= 0; ++i) {
         int32_t id = 0;
         int32_t typeCode = 0;

@@ -11,13 +11,14 @@ namespace {
 const QorConstrainTrack kDistanceTrack = {
     "Distance", QorController::kTypeDouble, 2014, 2004, QorConstrainTrack::kRed, 0.0, 1000000.0, 1.0};
 
-const QorConstrainTargeted::Profile kProfile = {QorDependency::kNodeDistanceConstrain, QorDependency::kTypeConstraint,
-                                                QorConstrainNodeDistance::kPickMode, "QorConstrainNodeDistance", false};
+const QorConstrainTargeted::Profile kConstrainNodeDistanceProfile = {
+    QorDependency::kNodeDistanceConstrain, QorDependency::kTypeConstraint, QorConstrainNodeDistance::kPickMode,
+    "QorConstrainNodeDistance", false};
 
 } // namespace
 
 QorConstrainNodeDistance::QorConstrainNodeDistance(QorConstrainManager* owner, const QorConstrainDescriptor* descriptor)
-    : QorConstrainTargeted(owner, descriptor, kProfile) {
+    : QorConstrainTargeted(owner, descriptor, kConstrainNodeDistanceProfile) {
     AddTrack(kDistanceTrack, &distance_);
 }
 

@@ -8,24 +8,27 @@
 
 namespace {
 
-using T = QorConstrainTrack;
-
-constexpr double kRange = 1000000.0;
+constexpr double kConstrainNodeOffsetRange = 1000000.0;
 
 const QorConstrainTrack kOffsetTracks[3] = {
-    {"Offset X", QorController::kTypeDouble, 2833, 2836, T::kRed, -kRange, kRange, 0.0},
-    {"Offset Y", QorController::kTypeDouble, 2834, 2837, T::kGreen, -kRange, kRange, 0.0},
-    {"Offset Z", QorController::kTypeDouble, 2835, 2838, T::kBlue, -kRange, kRange, 0.0},
+    {"Offset X", QorController::kTypeDouble, 2833, 2836, QorConstrainTrack::kRed, -kConstrainNodeOffsetRange,
+     kConstrainNodeOffsetRange, 0.0},
+    {"Offset Y", QorController::kTypeDouble, 2834, 2837, QorConstrainTrack::kGreen, -kConstrainNodeOffsetRange,
+     kConstrainNodeOffsetRange, 0.0},
+    {"Offset Z", QorController::kTypeDouble, 2835, 2838, QorConstrainTrack::kBlue, -kConstrainNodeOffsetRange,
+     kConstrainNodeOffsetRange, 0.0},
 };
-const QorConstrainTrack kLocalTrack = {"Local Offset", QorController::kTypeBool, 1714, 0, T::kBlack, 0.0, 1.0, 0.0};
+const QorConstrainTrack kLocalTrack = {
+    "Local Offset", QorController::kTypeBool, 1714, 0, QorConstrainTrack::kBlack, 0.0, 1.0, 0.0};
 
-const QorConstrainTargeted::Profile kProfile = {QorDependency::kNodeOffsetConstrain, QorDependency::kTypeConstraint,
-                                                QorConstrainNodeOffset::kPickMode, "QorConstrainNodeOffset", false};
+const QorConstrainTargeted::Profile kConstrainNodeOffsetProfile = {
+    QorDependency::kNodeOffsetConstrain, QorDependency::kTypeConstraint, QorConstrainNodeOffset::kPickMode,
+    "QorConstrainNodeOffset", false};
 
 } // namespace
 
 QorConstrainNodeOffset::QorConstrainNodeOffset(QorConstrainManager* owner, const QorConstrainDescriptor* descriptor)
-    : QorConstrainTargeted(owner, descriptor, kProfile) {
+    : QorConstrainTargeted(owner, descriptor, kConstrainNodeOffsetProfile) {
     for (int i = 0; i < 3; ++i)
         AddTrack(kOffsetTracks[i], &offset_[static_cast<size_t>(i)]);
     AddTrack(kLocalTrack, &localOffset_);

@@ -13,7 +13,7 @@ namespace {
 // Parameters at or past the last knot are kept this far inside it.
 constexpr double kInside = 1e-14;
 // Below this total weight the rational basis is taken as 0.
-constexpr double kWeightEpsilon = 1e-14;
+constexpr double kCurveAlgorithmsWeightEpsilon = 1e-14;
 // Tangent samples keep this far inside the parameter range; by-length segments shorter than this
 // (as a share of the total) are not interpolated.
 constexpr double kParameterEpsilon = 1e-7;
@@ -38,7 +38,7 @@ struct CurveData {
 };
 
 // n for the degree and point count: N + p for closed knots, N otherwise; -1 when it does not fit.
-int64_t BasisCount(int32_t N, int32_t p, int32_t knotType) {
+int64_t CurveAlgorithmsBasisCount(int32_t N, int32_t p, int32_t knotType) {
     if (p < 0)
         return -1;
     const int64_t n = knotType == QorCurve::kClosedKnots ? static_cast<int64_t>(N) + p : N;
@@ -57,7 +57,7 @@ CurveData Read(const QorCurve& curve) {
     d.knots.reserve(static_cast<size_t>(K));
     for (int j = 0; j < K; ++j)
         d.knots.push_back(curve.GetKnotPtr(j)->weight);
-    const int64_t n = BasisCount(d.N, d.p, d.knotType);
+    const int64_t n = CurveAlgorithmsBasisCount(d.N, d.p, d.knotType);
     d.evaluable = d.N >= 1 && n >= 1 && n + d.p + 1 <= K;
     d.n = d.evaluable ? static_cast<int32_t>(n) : 0;
     return d;
@@ -109,7 +109,7 @@ bool Rational(const CurveData& d, double x, Scratch& s) {
     double total = 0.0;
     for (int i = 0; i < d.n; ++i)
         total += d.Point(i).weight * s.basis[static_cast<size_t>(i)];
-    if (std::fabs(total) <= kWeightEpsilon) {
+    if (std::fabs(total) <= kCurveAlgorithmsWeightEpsilon) {
         s.basis.assign(static_cast<size_t>(d.n), 0.0);
         return false;
     }
@@ -153,7 +153,7 @@ bool EvaluateLocal(const QorCurve& curve, double t, QorVector& point) {
     const int32_t p = curve.GetDegree();
     const int32_t N = curve.GetControlPointCount();
     const int32_t K = curve.GetKnotCount();
-    const int64_t n64 = BasisCount(N, p, curve.GetKnotType());
+    const int64_t n64 = CurveAlgorithmsBasisCount(N, p, curve.GetKnotType());
     if (N < 1 || n64 < 1 || n64 + p + 1 > K) {
         point = QorVector(0.0, 0.0, 0.0, 1.0);
         return true;
@@ -225,7 +225,7 @@ bool EvaluateLocal(const QorCurve& curve, double t, QorVector& point) {
         }
     }
     point = QorVector(0.0, 0.0, 0.0, 1.0);
-    if (std::fabs(hw[p]) <= kWeightEpsilon)
+    if (std::fabs(hw[p]) <= kCurveAlgorithmsWeightEpsilon)
         return true;
     point.x = hx[p] / hw[p];
     point.y = hy[p] / hw[p];
@@ -233,7 +233,7 @@ bool EvaluateLocal(const QorCurve& curve, double t, QorVector& point) {
     return true;
 }
 
-double Distance(const QorControlPoint& a, const QorControlPoint& b) {
+double CurveAlgorithmsDistance(const QorControlPoint& a, const QorControlPoint& b) {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double dz = b.z - a.z;
@@ -250,7 +250,7 @@ std::vector<double> PointParameters(const CurveData& d, int n, int32_t parametri
     if (parametrization == QorCurve::kChordLength || parametrization == QorCurve::kCentripetal) {
         double total = 0.0;
         for (int i = 1; i < n; ++i) {
-            double step = Distance(d.Point(i - 1), d.Point(i));
+            double step = CurveAlgorithmsDistance(d.Point(i - 1), d.Point(i));
             if (parametrization == QorCurve::kCentripetal)
                 step = std::sqrt(step);
             total += step;
@@ -319,7 +319,7 @@ QorControlPoint PointAt(const QorVector& position) {
     return point;
 }
 
-bool KnownKnotType(int32_t type) {
+bool CurveAlgorithmsKnownKnotType(int32_t type) {
     return type == QorCurve::kOpenKnots || type == QorCurve::kClampedKnots || type == QorCurve::kClosedKnots;
 }
 
@@ -348,7 +348,7 @@ void QorCurveAlgorithms::RationalBasis(const QorCurve& curve, double x, double* 
 }
 
 int32_t QorCurveAlgorithms::GetBasisCount(const QorCurve& curve) const {
-    const int64_t n = BasisCount(curve.GetControlPointCount(), curve.GetDegree(), curve.GetKnotType());
+    const int64_t n = CurveAlgorithmsBasisCount(curve.GetControlPointCount(), curve.GetDegree(), curve.GetKnotType());
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }
 
@@ -434,7 +434,7 @@ QorVector QorCurveAlgorithms::EvaluatePoint(const QorCurve& curve, double t) con
 }
 
 QorVector QorCurveAlgorithms::EvaluateTangent(const QorCurve& curve, double t) const {
-    const int64_t n = BasisCount(curve.GetControlPointCount(), curve.GetDegree(), curve.GetKnotType());
+    const int64_t n = CurveAlgorithmsBasisCount(curve.GetControlPointCount(), curve.GetDegree(), curve.GetKnotType());
     const bool evaluable =
         curve.GetControlPointCount() >= 1 && n >= 1 && n + curve.GetDegree() + 1 <= curve.GetKnotCount();
     const double delta = 0.001 * (static_cast<double>(evaluable ? n : 0) - curve.GetDegree());
@@ -455,9 +455,9 @@ QorVector QorCurveAlgorithms::EvaluateTangent(const QorCurve& curve, double t) c
 
 bool QorCurveAlgorithms::RebuildKnots(QorCurve& curve) const {
     const CurveData d = Read(curve);
-    if (d.N < 1 || d.p < 1 || d.p > QorCurve::kMaxDegree || !KnownKnotType(d.knotType))
+    if (d.N < 1 || d.p < 1 || d.p > QorCurve::kMaxDegree || !CurveAlgorithmsKnownKnotType(d.knotType))
         return false;
-    const int n = static_cast<int>(BasisCount(d.N, d.p, d.knotType));
+    const int n = static_cast<int>(CurveAlgorithmsBasisCount(d.N, d.p, d.knotType));
     const int p = d.p;
     std::vector<double> U;
     double t0 = 0.0;
@@ -583,7 +583,7 @@ bool QorCurveAlgorithms::ControlPointsToKnots(QorCurve& curve) const {
     CurveData d = Read(curve);
     const int N = d.N;
     const int p = d.p;
-    if (p > N || N < 1 || p < 1 || !KnownKnotType(d.knotType))
+    if (p > N || N < 1 || p < 1 || !CurveAlgorithmsKnownKnotType(d.knotType))
         return false;
     // Closed curves are fitted as open ones; their own knots come back with RebuildKnots.
     d.knotType = QorCurve::kOpenKnots;
@@ -617,7 +617,7 @@ bool QorCurveAlgorithms::ControlPointsToKnots(QorCurve& curve) const {
 
 bool QorCurveAlgorithms::FitToKnots(QorCurve& curve) const {
     const CurveData d = Read(curve);
-    if (!d.evaluable || !KnownKnotType(d.knotType))
+    if (!d.evaluable || !CurveAlgorithmsKnownKnotType(d.knotType))
         return false;
     const int n = d.n;
     const int p = d.p;

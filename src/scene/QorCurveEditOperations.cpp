@@ -13,11 +13,11 @@ namespace QorCurveEditOperations {
 
 namespace {
 
-constexpr uint32_t kSelected = QorControlPoint::kFlagSelected;
+constexpr uint32_t kCurveEditOperationsSelected = QorControlPoint::kFlagSelected;
 constexpr double kOnPlane = 1e-9;
 
 bool IsSelected(uint32_t flags) {
-    return (flags & kSelected) != 0;
+    return (flags & kCurveEditOperationsSelected) != 0;
 }
 
 std::vector<QorControlPoint> CopyPoints(const QorCurve& curve) {
@@ -47,7 +47,7 @@ QorVector Position(const QorControlPoint& p) {
 QorCurve* NewPiece(const std::vector<QorControlPoint>& points) {
     auto* piece = new QorCurve();
     for (QorControlPoint p : points) {
-        p.flags &= ~kSelected;
+        p.flags &= ~kCurveEditOperationsSelected;
         piece->AddControlPoint(p);
     }
     piece->RebuildKnots();
@@ -107,7 +107,7 @@ bool SetDegree(const std::vector<QorCurve*>& targets, int32_t degree) {
         for (int32_t k = 0; k < curve->GetKnotCount(); ++k) {
             QorControlPoint* knot = curve->GetKnotPtr(k);
             changed |= IsSelected(knot->flags);
-            knot->flags &= ~kSelected;
+            knot->flags &= ~kCurveEditOperationsSelected;
         }
     }
     return changed;
@@ -220,8 +220,8 @@ bool StepPoint(QorCurve& curve, int32_t step) {
     const int32_t to = i + step;
     if (to < 0 || to >= curve.GetControlPointCount())
         return false;
-    curve.GetControlPointPtr(i)->flags &= ~kSelected;
-    curve.GetControlPointPtr(to)->flags |= kSelected;
+    curve.GetControlPointPtr(i)->flags &= ~kCurveEditOperationsSelected;
+    curve.GetControlPointPtr(to)->flags |= kCurveEditOperationsSelected;
     return true;
 }
 
@@ -278,8 +278,8 @@ bool StepKnot(QorCurve& curve, int32_t step) {
     if (!CanStepKnot(curve, step))
         return false;
     const int32_t k = SingleSelectedKnot(curve);
-    curve.GetKnotPtr(k)->flags &= ~kSelected;
-    curve.GetKnotPtr(k + step)->flags |= kSelected;
+    curve.GetKnotPtr(k)->flags &= ~kCurveEditOperationsSelected;
+    curve.GetKnotPtr(k + step)->flags |= kCurveEditOperationsSelected;
     return true;
 }
 
@@ -311,7 +311,7 @@ bool InsertCenterPoints(QorCurve& curve) {
         const QorControlPoint& b = old[static_cast<size_t>(endOf[static_cast<size_t>(i)])];
         QorControlPoint middle;
         middle.SetPosition(QorVector((a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5, 1.0));
-        middle.flags = kSelected;
+        middle.flags = kCurveEditOperationsSelected;
         points.push_back(middle);
         changed = true;
     }
@@ -415,7 +415,7 @@ bool Attach(QorCurves& curves, int32_t primary, int32_t secondary, int32_t picke
 void AddCreated(QorCurves& curves, QorList<QorCurve>* built) {
     for (int32_t i = 0; i < curves.GetCurveCount(); ++i) {
         QorCurve* curve = curves.GetCurve(i);
-        curve->SetFlags(curve->GetFlags() & ~kSelected);
+        curve->SetFlags(curve->GetFlags() & ~kCurveEditOperationsSelected);
     }
     if (built == nullptr)
         return;
@@ -423,7 +423,7 @@ void AddCreated(QorCurves& curves, QorList<QorCurve>* built) {
         QorCurve* curve = built->GetAt(i);
         if (curve == nullptr)
             continue;
-        curve->SetFlags(curve->GetFlags() | kSelected);
+        curve->SetFlags(curve->GetFlags() | kCurveEditOperationsSelected);
         curve->RebuildKnots();
         curve->RebuildSpans();
         curves.AddCurve(curve);

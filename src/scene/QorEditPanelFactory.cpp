@@ -1,13 +1,13 @@
 #include "scene/QorEditPanelFactory.h"
 
 namespace {
-QorEditPanelFactory* installed = nullptr;
+QorEditPanelFactory* installedPanelFactory = nullptr;
 }
 
 void QorEditPanelFactory::Install(QorEditPanelFactory* factory) {
-    installed = factory;
+    installedPanelFactory = factory;
 }
 
 QorEditPanelFactory* QorEditPanelFactory::Get() {
-    return installed;
+    return installedPanelFactory;
 }

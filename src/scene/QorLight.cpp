@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace LightTable {
+
 using namespace QorTrackColumns;
 
 // The order, names, types, control ids and ranges are those that saved scenes and the light
@@ -41,11 +43,13 @@ const QorTrackRow kTracks[QorLight::kTrackCount] = {
     {"Sky Caustics", kBool, 2586, 0, 0, 1, 0, 0, 0, 0},
 };
 
+} // namespace LightTable
+
 } // namespace
 
 QorLight::QorLight(QorWorldLookup* world, int32_t ownerNodeId)
     : QorResource(kLight, kResourceName, world, ownerNodeId, nullptr) {
-    for (const QorTrackRow& row : kTracks) {
+    for (const QorTrackRow& row : LightTable::kTracks) {
         GetParameterTable().Add(QorMakeTrack(row));
     }
     BindTracks();
@@ -89,7 +93,7 @@ void QorLight::BindTracks() {
                                                        &f.skySamples,
                                                        &f.skyCaustics};
     for (int i = 0; i < kTrackCount; ++i)
-        GetParameterTable().BindVariable(kTracks[i].name, fields[i]);
+        GetParameterTable().BindVariable(LightTable::kTracks[i].name, fields[i]);
 }
 
 QorMatrix QorLight::GetViewMatrix(const QorWorldNode* node) const {

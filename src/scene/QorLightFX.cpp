@@ -8,6 +8,8 @@
 
 namespace {
 
+namespace LightFXTable {
+
 using namespace QorTrackColumns;
 
 // The order, names, types, control ids and ranges are those that saved scenes, light-effect files
@@ -52,6 +54,8 @@ const QorTrackRow kTracks[QorLightFX::kTrackCount] = {
     {"Flare Horizontal Axis", kDouble, 2674, 2683, -10, 10, 1, 0, 0, 0},
     {"Flare Length", kDouble, 2675, 2684, 0, 10, 0.5, 0, 0, 0},
 };
+
+} // namespace LightFXTable
 
 using Fields = QorLightFX::Fields;
 
@@ -144,7 +148,7 @@ QorLightFX::QorLightFX() {
 }
 
 void QorLightFX::AddDefaultTracks() {
-    for (const QorTrackRow& row : kTracks) {
+    for (const QorTrackRow& row : LightFXTable::kTracks) {
         Add(QorMakeTrack(row));
     }
 }
@@ -167,11 +171,11 @@ void QorLightFX::BindTracks() {
                                                        &f.maxSize,           &f.focus,          &f.verticalAxis,
                                                        &f.horizontalAxis,    &f.length};
     for (int i = 0; i < kTrackCount; ++i)
-        BindVariable(kTracks[i].name, fields[i]);
+        BindVariable(LightFXTable::kTracks[i].name, fields[i]);
 }
 
 const char* QorLightFX::GetTrackName(int index) {
-    return index >= 0 && index < kTrackCount ? kTracks[index].name : nullptr;
+    return index >= 0 && index < kTrackCount ? LightFXTable::kTracks[index].name : nullptr;
 }
 
 int32_t QorLightFX::FindKey(const QorString& word) {

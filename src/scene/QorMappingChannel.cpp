@@ -8,11 +8,11 @@
 
 namespace {
 
-enum class Field { Offset, Scale, Flip };
+enum class MappingChannelField { Offset, Scale, Flip };
 
-struct TrackRow {
+struct MappingChannelTrackRow {
     const char* name;
-    Field field;
+    MappingChannelField field;
     int axis;
     int32_t editId;
     int32_t spinnerId;
@@ -22,35 +22,35 @@ struct TrackRow {
 };
 
 // Names, order, control ids and ranges are those that saved scenes and the mapping panel know.
-constexpr TrackRow kTracks[] = {
-    {"Offset U", Field::Offset, 0, 1170, 1786, 0.0, 1.0, 0.0},
-    {"Offset V", Field::Offset, 1, 1171, 1823, 0.0, 1.0, 0.0},
-    {"Offset W", Field::Offset, 2, 2588, 1826, 0.0, 1.0, 0.0},
-    {"Scale U", Field::Scale, 0, 1172, 1824, 0.001, 10000.0, 1.0},
-    {"Scale V", Field::Scale, 1, 1173, 1822, 0.001, 10000.0, 1.0},
-    {"Scale W", Field::Scale, 2, 2587, 1825, 0.001, 10000.0, 1.0},
-    {"Flip U", Field::Flip, 0, 1174, 0, 0.0, 1.0, 0.0},
-    {"Flip V", Field::Flip, 1, 1175, 0, 0.0, 1.0, 0.0},
-    {"Flip W", Field::Flip, 2, 2589, 0, 0.0, 1.0, 0.0},
+constexpr MappingChannelTrackRow kMappingChannelTracks[] = {
+    {"Offset U", MappingChannelField::Offset, 0, 1170, 1786, 0.0, 1.0, 0.0},
+    {"Offset V", MappingChannelField::Offset, 1, 1171, 1823, 0.0, 1.0, 0.0},
+    {"Offset W", MappingChannelField::Offset, 2, 2588, 1826, 0.0, 1.0, 0.0},
+    {"Scale U", MappingChannelField::Scale, 0, 1172, 1824, 0.001, 10000.0, 1.0},
+    {"Scale V", MappingChannelField::Scale, 1, 1173, 1822, 0.001, 10000.0, 1.0},
+    {"Scale W", MappingChannelField::Scale, 2, 2587, 1825, 0.001, 10000.0, 1.0},
+    {"Flip U", MappingChannelField::Flip, 0, 1174, 0, 0.0, 1.0, 0.0},
+    {"Flip V", MappingChannelField::Flip, 1, 1175, 0, 0.0, 1.0, 0.0},
+    {"Flip W", MappingChannelField::Flip, 2, 2589, 0, 0.0, 1.0, 0.0},
 };
 
 // The header, the name's length word, three modes, six doubles and three flags: the chunk's length
 // is the table's size + the name's length + 75.
-constexpr int32_t kFixedSize = 8 + 4 + 12 + 48 + 3;
+constexpr int32_t kMappingChannelFixedSize = 8 + 4 + 12 + 48 + 3;
 
 // The nine tracks in table order, each driving its field of the channel (none without a channel).
 void AddTracks(QorAnimatable& table, double* offset, double* scale, uint8_t* flip) {
-    for (const TrackRow& row : kTracks) {
+    for (const MappingChannelTrackRow& row : kMappingChannelTracks) {
         QorControllerVariable variable;
         int32_t type = QorController::kTypeDouble;
         switch (row.field) {
-        case Field::Offset:
+        case MappingChannelField::Offset:
             variable = offset != nullptr ? &offset[row.axis] : nullptr;
             break;
-        case Field::Scale:
+        case MappingChannelField::Scale:
             variable = scale != nullptr ? &scale[row.axis] : nullptr;
             break;
-        case Field::Flip:
+        case MappingChannelField::Flip:
             variable = flip != nullptr ? &flip[row.axis] : nullptr;
             type = QorController::kTypeBool;
             break;
@@ -101,15 +101,15 @@ void QorMappingChannel::ApplyAtTime(double time) {
 
 void QorMappingChannel::BindTracks() {
     QorAnimatable& parameters = GetParameters();
-    for (const TrackRow& row : kTracks) {
+    for (const MappingChannelTrackRow& row : kMappingChannelTracks) {
         switch (row.field) {
-        case Field::Offset:
+        case MappingChannelField::Offset:
             parameters.BindVariable(row.name, &offset_[row.axis]);
             break;
-        case Field::Scale:
+        case MappingChannelField::Scale:
             parameters.BindVariable(row.name, &scale_[row.axis]);
             break;
-        case Field::Flip:
+        case MappingChannelField::Flip:
             parameters.BindVariable(row.name, &flip_[row.axis]);
             break;
         }
@@ -182,7 +182,7 @@ double QorMappingChannel::Transform(int axis, double c) const {
 }
 
 int32_t QorMappingChannel::GetSaveSize(int flags) const {
-    return TracksOrFresh().GetSaveSize(flags) + name_.GetLength() + kFixedSize;
+    return TracksOrFresh().GetSaveSize(flags) + name_.GetLength() + kMappingChannelFixedSize;
 }
 
 int QorMappingChannel::Save(uint8_t* buffer, int offset) const {

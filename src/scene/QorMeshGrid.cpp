@@ -6,7 +6,7 @@
 
 namespace {
 
-double Component(const QorVector& v, int axis) {
+double MeshGridComponent(const QorVector& v, int axis) {
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
@@ -51,10 +51,10 @@ void QorMeshGrid::Build(const std::vector<QorMeshTriangle>& triangles, bool moti
         ++hittable;
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
-            bounds[i * 6 + axis] = Component(low, axis);
-            bounds[i * 6 + 3 + axis] = Component(high, axis);
-            min_[axis] = std::min(min_[axis], Component(low, axis));
-            max_[axis] = std::max(max_[axis], Component(high, axis));
+            bounds[i * 6 + axis] = MeshGridComponent(low, axis);
+            bounds[i * 6 + 3 + axis] = MeshGridComponent(high, axis);
+            min_[axis] = std::min(min_[axis], MeshGridComponent(low, axis));
+            max_[axis] = std::max(max_[axis], MeshGridComponent(high, axis));
         }
     }
     if (hittable == 0)

@@ -17,7 +17,7 @@ constexpr double kSplitMargin = 1e-14;
 // Relative: a ray's slab distances are each within a few units in the last place.
 constexpr double kSlabTolerance = 1e-12;
 
-double Component(const QorVector& v, int axis) {
+double MeshKdTreeComponent(const QorVector& v, int axis) {
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
@@ -162,8 +162,8 @@ void QorMeshKdTree::Build(const std::vector<QorMeshTriangle>& triangles, bool mo
         all.push_back(static_cast<int32_t>(i));
         const QorVector low = triangles[i].GetMinCorner(motion), high = triangles[i].GetMaxCorner(motion);
         for (int axis = 0; axis < 3; ++axis) {
-            lows[axis][i] = Component(low, axis);
-            highs[axis][i] = Component(high, axis);
+            lows[axis][i] = MeshKdTreeComponent(low, axis);
+            highs[axis][i] = MeshKdTreeComponent(high, axis);
             if (std::isnan(lows[axis][i]) || std::isnan(highs[axis][i])) {
                 unordered = true;
                 continue;

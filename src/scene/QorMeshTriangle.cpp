@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kParallel = 1e-14;
+constexpr double kMeshTriangleParallel = 1e-14;
 constexpr double kStillMinDistance = 1e-11;
 constexpr double kMovingMinDistance = 1e-7;
 // How far outside its edges a crossing still counts: the two triangles of a shared edge project
@@ -68,7 +68,7 @@ bool Solve(const Plane& plane, const double a[3], const QorRenderRay& ray, doubl
     const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     const double den = d[plane.k] + plane.nu * d[plane.u] + plane.nv * d[plane.v];
-    if (std::fabs(den) < kParallel)
+    if (std::fabs(den) < kMeshTriangleParallel)
         return false;
     t = (plane.nd - o[plane.k] - plane.nu * o[plane.u] - plane.nv * o[plane.v]) / den;
     const double pu = o[plane.u] + t * d[plane.u] - a[plane.u];

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::atomic<QorHistoryManager*> gHistory{nullptr};
+std::atomic<QorHistoryManager*> gModifierHistory{nullptr};
 std::atomic<QorEventManager*> gEventLog{nullptr};
 
 constexpr uint8_t kUnarmed = 0;
@@ -301,11 +301,11 @@ void QorModifier::LogSurfaceEvent(const char* className, const char* operation, 
 }
 
 void QorModifier::SetHistoryManager(QorHistoryManager* manager) {
-    gHistory.store(manager);
+    gModifierHistory.store(manager);
 }
 
 QorHistoryManager* QorModifier::GetHistoryManager() {
-    return gHistory.load();
+    return gModifierHistory.load();
 }
 
 void QorModifier::SetEventLog(QorEventManager* log) {

@@ -24,9 +24,9 @@
 namespace {
 
 // Entry id, class id and at least a chunk header.
-constexpr int kMinEntrySize = 16;
+constexpr int kModifierStackMinEntrySize = 16;
 // Count, current entry id, next entry id and the two flags around the entries.
-constexpr int32_t kFixedSize = 8 + 4 + 4 + 4 + 2;
+constexpr int32_t kModifierStackFixedSize = 8 + 4 + 4 + 4 + 2;
 constexpr int32_t kEntryPrefixSize = 8;
 
 // Static initialisation runs on the thread that starts the program.
@@ -405,7 +405,7 @@ QorResource* QorModifierStack::GetConstructorResource() const {
 
 int32_t QorModifierStack::GetSaveSize(int flags) const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    int32_t size = kFixedSize;
+    int32_t size = kModifierStackFixedSize;
     for (const QorModifierStackEntry* entry : entries_)
         size += kEntryPrefixSize + entry->modifier->GetSaveSize(flags);
     return size;
@@ -439,7 +439,7 @@ int QorModifierStack::Load(const QorLoadBuffer& buffer, int offset) {
     QorModifierStack loaded(owner_);
     const QorModifierRegistry& registry = GetRegistry();
     int32_t count = 0;
-    next = QorChunk::ReadCount(chunk, next, count, kMinEntrySize);
+    next = QorChunk::ReadCount(chunk, next, count, kModifierStackMinEntrySize);
     loaded.loading_ = 1;
     for (int32_t i = 0; i < count && next >= 0; ++i) {
         int32_t entryId = 0;

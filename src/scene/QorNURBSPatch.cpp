@@ -14,22 +14,22 @@ constexpr int64_t kMaxGrid = int64_t{1} << 28;
 constexpr double kCorrectionMargin = 1e-7;
 constexpr int kCorrectionSteps = 12;
 // Below this total weight a sample is taken as the origin.
-constexpr double kWeightEpsilon = 1e-14;
+constexpr double kNURBSPatchWeightEpsilon = 1e-14;
 
-bool KnownKnotType(int32_t type) {
+bool NURBSPatchKnownKnotType(int32_t type) {
     return type == QorNURBSPatch::kUniformKnots || type == QorNURBSPatch::kClampedKnots ||
            type == QorNURBSPatch::kClosedKnots;
 }
 
 // nb: n for open and clamped knots, n + p for closed ones.
-int64_t BasisCount(int32_t n, int32_t p, int32_t type) {
+int64_t NURBSPatchBasisCount(int32_t n, int32_t p, int32_t type) {
     return type == QorNURBSPatch::kClosedKnots ? int64_t{n} + p : int64_t{n};
 }
 
 std::vector<double> MakeKnots(int32_t n, int32_t p, int32_t type) {
     if (n < 1 || p < 0 || p > QorNURBSPatch::kMaxDegree)
         return {};
-    const int64_t nb = BasisCount(n, p, type);
+    const int64_t nb = NURBSPatchBasisCount(n, p, type);
     const int64_t count = nb + p + 1;
     std::vector<double> knots(static_cast<size_t>(count));
     const int64_t last = std::max<int64_t>(nb - p, 0);
@@ -42,7 +42,7 @@ std::vector<double> MakeKnots(int32_t n, int32_t p, int32_t type) {
 }
 
 // One direction of a patch as the sampler sees it.
-struct Direction {
+struct NURBSPatchDirection {
     int32_t n = 0;
     int32_t p = 0;
     int32_t type = 0;
@@ -54,7 +54,7 @@ struct Direction {
         p = p_;
         type = type_;
         knots = &knots_;
-        const int64_t basis = BasisCount(n, p, type);
+        const int64_t basis = NURBSPatchBasisCount(n, p, type);
         if (n < 1 || p < 0 || basis < 1 || static_cast<int64_t>(knots_.size()) != basis + p + 1)
             return false;
         nb = static_cast<int32_t>(basis);
@@ -107,7 +107,7 @@ struct SparseBasis {
     std::vector<double> value;
 };
 
-std::vector<SparseBasis> BasisTable(const Direction& d, int64_t count) {
+std::vector<SparseBasis> BasisTable(const NURBSPatchDirection& d, int64_t count) {
     std::vector<SparseBasis> table(static_cast<size_t>(count));
     std::vector<double> full(static_cast<size_t>(d.nb));
     std::vector<double> scratch;
@@ -229,7 +229,7 @@ int QorNURBSPatch::Load(const QorLoadBuffer& buffer, int offset) {
     next = QorChunk::ReadInt32(chunk, next, selectionFlags);
     next = QorChunk::ReadInt32(chunk, next, displayFlags);
     if (next < 0 || nu < 0 || nv < 0 || degreeU < 0 || degreeU > kMaxDegree || degreeV < 0 || degreeV > kMaxDegree ||
-        !KnownKnotType(typeU) || !KnownKnotType(typeV))
+        !NURBSPatchKnownKnotType(typeU) || !NURBSPatchKnownKnotType(typeV))
         return QOR_LOAD_FAILED;
     // The grid fills the rest of the chunk exactly.
     const int64_t cells = int64_t{nu} * nv;
@@ -324,8 +324,8 @@ bool QorNURBSPatch::Sample(int32_t levelU, int32_t levelV, std::vector<QorVector
     normals.clear();
     rows = 0;
     columns = 0;
-    Direction u;
-    Direction v;
+    NURBSPatchDirection u;
+    NURBSPatchDirection v;
     if (owner_ == nullptr || !u.Set(nu_, degreeU_, knotTypeU_, knotsU_) || !v.Set(nv_, degreeV_, knotTypeV_, knotsV_))
         return false;
     const std::vector<QorControlPoint>& controls = owner_->GetControlPoints();
@@ -377,7 +377,7 @@ bool QorNURBSPatch::Sample(int32_t levelU, int32_t levelV, std::vector<QorVector
                     total += factor;
                 }
             }
-            if (std::fabs(total) > kWeightEpsilon)
+            if (std::fabs(total) > kNURBSPatchWeightEpsilon)
                 points[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)] =
                     QorVector(x / total, y / total, z / total, 1.0);
         }

@@ -8,11 +8,11 @@
 
 namespace {
 
-enum class Field { Translate, Rotate, Scale, Pivot, Visible };
+enum class NodeXFormField { Translate, Rotate, Scale, Pivot, Visible };
 
-struct TrackRow {
+struct NodeXFormTrackRow {
     const char* name;
-    Field field;
+    NodeXFormField field;
     int component; // 0 x, 1 y, 2 z
     int32_t editId;
     int32_t spinnerId;
@@ -24,23 +24,23 @@ struct TrackRow {
 
 // The order, names, control ids, ranges and colours are those that saved scenes and the parameter
 // dialogs know.
-constexpr TrackRow kTracks[] = {
-    {"Translate X", Field::Translate, 0, 1005, 1534, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
-    {"Translate Y", Field::Translate, 1, 1006, 1538, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
-    {"Translate Z", Field::Translate, 2, 1007, 1537, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
-    {"Rotate X", Field::Rotate, 0, 1202, 1535, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
-    {"Rotate Y", Field::Rotate, 1, 1203, 1536, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
-    {"Rotate Z", Field::Rotate, 2, 1204, 1541, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
-    {"Scale X", Field::Scale, 0, 1205, 1542, 0.0, 1000000.0, 1.0, 1, 0, 0},
-    {"Scale Y", Field::Scale, 1, 1206, 1539, 0.0, 1000000.0, 1.0, 0, 1, 0},
-    {"Scale Z", Field::Scale, 2, 1207, 1540, 0.0, 1000000.0, 1.0, 0, 0, 1},
-    {"Pivot X", Field::Pivot, 0, 1208, 1545, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
-    {"Pivot Y", Field::Pivot, 1, 1209, 1544, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
-    {"Pivot Z", Field::Pivot, 2, 1210, 1543, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
-    {"Visible", Field::Visible, 0, 1211, 0, 0.0, 1.0, 1.0, 0, 0, 0},
+constexpr NodeXFormTrackRow kNodeXFormTracks[] = {
+    {"Translate X", NodeXFormField::Translate, 0, 1005, 1534, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
+    {"Translate Y", NodeXFormField::Translate, 1, 1006, 1538, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
+    {"Translate Z", NodeXFormField::Translate, 2, 1007, 1537, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
+    {"Rotate X", NodeXFormField::Rotate, 0, 1202, 1535, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
+    {"Rotate Y", NodeXFormField::Rotate, 1, 1203, 1536, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
+    {"Rotate Z", NodeXFormField::Rotate, 2, 1204, 1541, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
+    {"Scale X", NodeXFormField::Scale, 0, 1205, 1542, 0.0, 1000000.0, 1.0, 1, 0, 0},
+    {"Scale Y", NodeXFormField::Scale, 1, 1206, 1539, 0.0, 1000000.0, 1.0, 0, 1, 0},
+    {"Scale Z", NodeXFormField::Scale, 2, 1207, 1540, 0.0, 1000000.0, 1.0, 0, 0, 1},
+    {"Pivot X", NodeXFormField::Pivot, 0, 1208, 1545, -1000000.0, 1000000.0, 0.0, 1, 0, 0},
+    {"Pivot Y", NodeXFormField::Pivot, 1, 1209, 1544, -1000000.0, 1000000.0, 0.0, 0, 1, 0},
+    {"Pivot Z", NodeXFormField::Pivot, 2, 1210, 1543, -1000000.0, 1000000.0, 0.0, 0, 0, 1},
+    {"Visible", NodeXFormField::Visible, 0, 1211, 0, 0.0, 1.0, 1.0, 0, 0, 0},
 };
 
-double* Component(QorVector& v, int component) {
+double* NodeXFormComponent(QorVector& v, int component) {
     return component == 0 ? &v.x : component == 1 ? &v.y : &v.z;
 }
 
@@ -69,26 +69,27 @@ QorVector Turn(const QorMatrix& rotation, const QorVector& v) {
 } // namespace
 
 QorNodeXForm::QorNodeXForm() {
-    for (const TrackRow& row : kTracks) {
+    for (const NodeXFormTrackRow& row : kNodeXFormTracks) {
         QorControllerVariable variable;
         switch (row.field) {
-        case Field::Translate:
-            variable = Component(translate_, row.component);
+        case NodeXFormField::Translate:
+            variable = NodeXFormComponent(translate_, row.component);
             break;
-        case Field::Rotate:
-            variable = Component(rotate_, row.component);
+        case NodeXFormField::Rotate:
+            variable = NodeXFormComponent(rotate_, row.component);
             break;
-        case Field::Scale:
-            variable = Component(scale_, row.component);
+        case NodeXFormField::Scale:
+            variable = NodeXFormComponent(scale_, row.component);
             break;
-        case Field::Pivot:
-            variable = Component(pivot_, row.component);
+        case NodeXFormField::Pivot:
+            variable = NodeXFormComponent(pivot_, row.component);
             break;
-        case Field::Visible:
+        case NodeXFormField::Visible:
             variable = &visible_;
             break;
         }
-        const int32_t type = row.field == Field::Visible ? QorController::kTypeBool : QorController::kTypeDouble;
+        const int32_t type =
+            row.field == NodeXFormField::Visible ? QorController::kTypeBool : QorController::kTypeDouble;
         Add(new QorController(row.name, type, row.editId, row.spinnerId, variable, row.red, row.green, row.blue, 1.0f,
                               row.minimum, row.maximum, row.defaultValue));
     }
@@ -97,21 +98,21 @@ QorNodeXForm::QorNodeXForm() {
 QorNodeXForm::~QorNodeXForm() = default;
 
 void QorNodeXForm::BindTracks() {
-    for (const TrackRow& row : kTracks) {
+    for (const NodeXFormTrackRow& row : kNodeXFormTracks) {
         switch (row.field) {
-        case Field::Translate:
-            BindVariable(row.name, Component(translate_, row.component));
+        case NodeXFormField::Translate:
+            BindVariable(row.name, NodeXFormComponent(translate_, row.component));
             break;
-        case Field::Rotate:
-            BindVariable(row.name, Component(rotate_, row.component));
+        case NodeXFormField::Rotate:
+            BindVariable(row.name, NodeXFormComponent(rotate_, row.component));
             break;
-        case Field::Scale:
-            BindVariable(row.name, Component(scale_, row.component));
+        case NodeXFormField::Scale:
+            BindVariable(row.name, NodeXFormComponent(scale_, row.component));
             break;
-        case Field::Pivot:
-            BindVariable(row.name, Component(pivot_, row.component));
+        case NodeXFormField::Pivot:
+            BindVariable(row.name, NodeXFormComponent(pivot_, row.component));
             break;
-        case Field::Visible:
+        case NodeXFormField::Visible:
             BindVariable(row.name, &visible_);
             break;
         }
@@ -119,8 +120,8 @@ void QorNodeXForm::BindTracks() {
 }
 
 void QorNodeXForm::ClearPlacementKeys() {
-    for (const TrackRow& row : kTracks) {
-        QorController* track = row.field != Field::Visible ? Find(row.name) : nullptr;
+    for (const NodeXFormTrackRow& row : kNodeXFormTracks) {
+        QorController* track = row.field != NodeXFormField::Visible ? Find(row.name) : nullptr;
         if (track != nullptr)
             track->ClearKeys();
     }

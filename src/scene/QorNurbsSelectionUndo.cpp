@@ -12,19 +12,19 @@
 namespace {
 
 // Marks the ints of a selection record apart from the whole copies of the kind.
-constexpr int32_t kTag = 0x4E53454C;
+constexpr int32_t kNurbsSelectionUndoTag = 0x4E53454C;
 // Tag, point count, patch count, the two editor words.
 constexpr size_t kHead = 5;
 
 // The words: the head, then two per control point (flags, second word), then two per patch
 // (selection flags, display flags).
-std::vector<int32_t> Capture(const QorSurfaceNURBS& surface) {
+std::vector<int32_t> NurbsSelectionUndoCapture(const QorSurfaceNURBS& surface) {
     const auto& points = surface.GetControlPoints();
     const int32_t patches = surface.GetPatchCount();
     std::vector<int32_t> words;
     words.reserve(kHead + 2 * points.size() + 2 * static_cast<size_t>(patches));
-    words.insert(words.end(), {kTag, static_cast<int32_t>(points.size()), patches, surface.GetEditorWord(0),
-                               surface.GetEditorWord(1)});
+    words.insert(words.end(), {kNurbsSelectionUndoTag, static_cast<int32_t>(points.size()), patches,
+                               surface.GetEditorWord(0), surface.GetEditorWord(1)});
     for (const QorControlPoint& point : points) {
         words.push_back(static_cast<int32_t>(point.flags));
         words.push_back(static_cast<int32_t>(point.reserved));
@@ -37,8 +37,8 @@ std::vector<int32_t> Capture(const QorSurfaceNURBS& surface) {
     return words;
 }
 
-bool Fits(const std::vector<int32_t>& words, const QorSurfaceNURBS& surface) {
-    if (words.size() < kHead || words[0] != kTag)
+bool NurbsSelectionUndoFits(const std::vector<int32_t>& words, const QorSurfaceNURBS& surface) {
+    if (words.size() < kHead || words[0] != kNurbsSelectionUndoTag)
         return false;
     const size_t points = surface.GetControlPoints().size();
     const auto patches = static_cast<size_t>(surface.GetPatchCount());
@@ -46,7 +46,7 @@ bool Fits(const std::vector<int32_t>& words, const QorSurfaceNURBS& surface) {
            words.size() == kHead + 2 * points + 2 * patches;
 }
 
-void Apply(const std::vector<int32_t>& words, QorSurfaceNURBS& surface) {
+void NurbsSelectionUndoApply(const std::vector<int32_t>& words, QorSurfaceNURBS& surface) {
     surface.SetEditorWord(0, words[3]);
     surface.SetEditorWord(1, words[4]);
     size_t at = kHead;
@@ -68,15 +68,17 @@ void Apply(const std::vector<int32_t>& words, QorSurfaceNURBS& surface) {
 namespace QorNurbsSelectionUndo {
 
 QorHistoryRecord* Make(QorSurfaceNURBS& surface, const QorString& action) {
-    return QorSurfaceWordsRecord::Make(surface, QorSurface::kUndoNURBS, action, Capture(surface));
+    return QorSurfaceWordsRecord::Make(surface, QorSurface::kUndoNURBS, action, NurbsSelectionUndoCapture(surface));
 }
 
 bool Push(QorSurfaceNURBS& surface, const QorString& action) {
-    return QorSurfaceWordsRecord::Push(surface, QorSurface::kUndoNURBS, action, [&] { return Capture(surface); });
+    return QorSurfaceWordsRecord::Push(surface, QorSurface::kUndoNURBS, action,
+                                       [&] { return NurbsSelectionUndoCapture(surface); });
 }
 
 bool IsRecord(const QorHistoryRecord& record) {
-    return record.GetKind() == QorSurface::kUndoNURBS && record.GetIntCount() >= 1 && record.GetInt(0) == kTag;
+    return record.GetKind() == QorSurface::kUndoNURBS && record.GetIntCount() >= 1 &&
+           record.GetInt(0) == kNurbsSelectionUndoTag;
 }
 
 QorHistoryRecord* Perform(const QorHistoryRecord& record) {
@@ -85,10 +87,10 @@ QorHistoryRecord* Perform(const QorHistoryRecord& record) {
         return nullptr;
     const std::vector<int32_t> words = QorSurfaceWordsRecord::Words(record);
     // Checked whole first, so that a mismatch leaves nothing half restored.
-    if (!Fits(words, *surface))
+    if (!NurbsSelectionUndoFits(words, *surface))
         return nullptr;
     QorHistoryRecord* counter = Make(*surface, record.GetString(0));
-    Apply(words, *surface);
+    NurbsSelectionUndoApply(words, *surface);
     return counter;
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kKinds = QorPolyIndexMap::kKindCount;
+constexpr int kPolyElementUndoKinds = QorPolyIndexMap::kKindCount;
 // Below this many entries a gather is not worth handing to the pool.
 constexpr size_t kGatherGrain = 8192;
 
@@ -124,10 +124,11 @@ void Scatter(const std::vector<Element>& from, const std::vector<int32_t>& indic
 // The saved elements fit the present surface when every listed index lies below its saved count,
 // both lists are ascending, and every element past the present count is listed (so none is made
 // up when the list grows back); place-only and normal-only elements must exist now.
-bool Fits(const QorPolyElementCopy& copy, const QorSurfacePolygonal& surface) {
-    const size_t stored[kKinds] = {copy.GetVertices().size(), copy.GetTriangles().size(), copy.GetFaces().size(),
-                                   copy.GetTriangleEdges().size(), copy.GetFaceEdges().size()};
-    for (int kind = 0; kind < kKinds; ++kind) {
+bool PolyElementUndoFits(const QorPolyElementCopy& copy, const QorSurfacePolygonal& surface) {
+    const size_t stored[kPolyElementUndoKinds] = {copy.GetVertices().size(), copy.GetTriangles().size(),
+                                                  copy.GetFaces().size(), copy.GetTriangleEdges().size(),
+                                                  copy.GetFaceEdges().size()};
+    for (int kind = 0; kind < kPolyElementUndoKinds; ++kind) {
         const std::vector<int32_t>& indices = copy.indices[kind];
         const int32_t saved = copy.counts[kind];
         const int32_t present = CountOf(surface, kind);
@@ -193,7 +194,7 @@ namespace QorPolyElementUndo {
 QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, const QorPolyElementSet& elements) {
     auto* copy = new QorPolyElementCopy(surface.GetSurfaceInfoList());
     copy->SetHidden(true);
-    for (int kind = 0; kind < kKinds; ++kind) {
+    for (int kind = 0; kind < kPolyElementUndoKinds; ++kind) {
         copy->counts[kind] = CountOf(surface, kind);
         copy->indices[kind] = Sorted(elements.lists[kind], copy->counts[kind]);
     }
@@ -251,13 +252,13 @@ const QorPolyElementCopy* GetCopy(const QorHistoryRecord& record) {
 
 QorHistoryRecord* Restore(const QorHistoryRecord& record, QorSurfacePolygonal& surface) {
     const QorPolyElementCopy* copy = GetCopy(record);
-    if (copy == nullptr || !Fits(*copy, surface))
+    if (copy == nullptr || !PolyElementUndoFits(*copy, surface))
         return nullptr;
 
     // The counter-record holds the present records of what the restore overwrites, and of what it
     // cuts off past the saved counts.
     QorPolyElementSet present;
-    for (int kind = 0; kind < kKinds; ++kind) {
+    for (int kind = 0; kind < kPolyElementUndoKinds; ++kind) {
         const int32_t now = CountOf(surface, kind);
         std::vector<int32_t>& list = present.lists[kind];
         const std::vector<int32_t>& saved = copy->indices[kind];

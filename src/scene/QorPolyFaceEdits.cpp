@@ -18,12 +18,12 @@ namespace QorPolyFaceEdits {
 
 namespace {
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+constexpr uint32_t kPolyFaceEditsSelected = QorPolyFace::kFlagEditSelected;
 // The removal mark of BuildIndexMap.
 constexpr uint32_t kRemove = 0x1;
 
 template <typename Element> bool IsSelected(const Element& element) {
-    return (element.flags & kSelected) != 0;
+    return (element.flags & kPolyFaceEditsSelected) != 0;
 }
 
 int CornerCount(const QorPolyFace& face) {
@@ -101,7 +101,7 @@ void Append(std::vector<int32_t>& to, std::vector<int32_t>& from) {
 // The scans of every face cut it into blocks of this size whatever the thread count, and the
 // per-vertex steps hand at least this many to a worker: lists come out the same on any.
 constexpr size_t kScanBlock = 32768;
-constexpr size_t kGrain = 4096;
+constexpr size_t kPolyFaceEditsGrain = 4096;
 
 std::vector<int32_t> SelectedFaces(const QorSurfacePolygonal& surface) {
     std::vector<int32_t> selected;
@@ -270,7 +270,7 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
     d /= static_cast<double>(corners);
     std::vector<int32_t> moved = ListBits(bits);
     std::atomic<bool> linked{false};
-    QorParallel::For(moved.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(moved.size(), kPolyFaceEditsGrain, [&](size_t begin, size_t end) {
         bool any = false;
         for (size_t k = begin; k < end; ++k)
             any |= vertices[static_cast<size_t>(moved[k])].next >= 0;
@@ -285,7 +285,7 @@ bool FlattenSelectedFaces(QorSurfacePolygonal& surface) {
                 });
         moved = ListBits(bits);
     }
-    QorParallel::For(moved.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(moved.size(), kPolyFaceEditsGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             if (k + kAhead < end)
                 __builtin_prefetch(&vertices[static_cast<size_t>(moved[k + kAhead])], 1);

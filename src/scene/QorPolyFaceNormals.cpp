@@ -11,20 +11,20 @@
 
 namespace {
 
-constexpr uint8_t kMoved = 0x1;
-constexpr uint8_t kTouched = 0x2;
-constexpr uint8_t kRingDone = 0x4;
+constexpr uint8_t kPolyFaceNormalsMoved = 0x1;
+constexpr uint8_t kPolyFaceNormalsTouched = 0x2;
+constexpr uint8_t kPolyFaceNormalsRingDone = 0x4;
 // The vertex has a ring link: only those are walked for rings, without reading every record again.
-constexpr uint8_t kLinked = 0x8;
+constexpr uint8_t kPolyFaceNormalsLinked = 0x8;
 
 // How far ahead the loops over spread elements ask for the records they will read.
-constexpr size_t kAhead = 16;
+constexpr size_t kPolyFaceNormalsAhead = 16;
 
 // The scans cut their range into blocks of this size whatever the thread count, so the lists
 // they join in block order come out the same on one thread and on eight.
 constexpr size_t kScanBlock = 32768;
 // The per-element steps: below this a loop is not worth handing to the pool.
-constexpr size_t kGrain = 4096;
+constexpr size_t kPolyFaceNormalsGrain = 4096;
 
 // The indices in [0, count) that keep accepts, ascending: each block lists its own, the lists are
 // joined in block order.
@@ -36,8 +36,8 @@ void List(size_t count, std::vector<std::vector<int32_t>>& blocks, std::vector<i
     });
 }
 
-// Marks v and every other member of its ring with value (and kLinked when v has a ring link).
-void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uint8_t value) {
+// Marks v and every other member of its ring with value (and kPolyFaceNormalsLinked when v has a ring link).
+void PolyFaceNormalsMarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uint8_t value) {
     // A vertex marked so already had its ring marked with it: its record (a cache miss away) is
     // not read again.
     if ((marks[static_cast<size_t>(v)] & value) == value)
@@ -49,7 +49,7 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, uint8_t* marks, uin
         return;
     }
     const int32_t n = surface.GetLinkedVertexCount(v);
-    const auto linked = static_cast<uint8_t>(value | kLinked);
+    const auto linked = static_cast<uint8_t>(value | kPolyFaceNormalsLinked);
     int32_t member = v;
     for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < vertices.size(); ++k) {
         marks[static_cast<size_t>(member)] |= linked;
@@ -65,7 +65,7 @@ void QorPolyFaceNormals::BuildTable(const QorSurfacePolygonal& surface) {
     const size_t triangleCount = triangles.size();
     tableCorners_.resize(triangleCount * 3);
     int32_t* corners = tableCorners_.data();
-    QorParallel::For(triangleCount, kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(triangleCount, kPolyFaceNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t t = begin; t < end; ++t)
             QorPolySortCorners(triangles[t].vertices, corners + 3 * t);
     });
@@ -113,10 +113,10 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
     // A moved vertex is rewritten too, even one that no triangle uses.
     for (int32_t v : moved)
         if (inside(v))
-            MarkRing(surface, v, marks, kMoved | kTouched);
+            PolyFaceNormalsMarkRing(surface, v, marks, kPolyFaceNormalsMoved | kPolyFaceNormalsTouched);
     for (int32_t v : turned)
         if (inside(v))
-            MarkRing(surface, v, marks, kTouched);
+            PolyFaceNormalsMarkRing(surface, v, marks, kPolyFaceNormalsTouched);
     // The one scan of the triangles: those with a moved corner, and whether the kept table still
     // fits their corners (block by block, each block on one thread).
     const size_t triangleCount = triangles.size();
@@ -124,7 +124,7 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
     differs_.assign((triangleCount + kScanBlock - 1) / kScanBlock, tableFits ? 0 : 1);
     const int32_t* kept = tableCorners_.data();
     uint8_t* differs = differs_.data();
-    const uint8_t movedMark = moved.empty() ? 0 : kMoved;
+    const uint8_t movedMark = moved.empty() ? 0 : kPolyFaceNormalsMoved;
     List(triangleCount, blocks_, triangles_, [&](size_t t) {
         const int32_t* c = triangles[t].vertices;
         if (tableFits) {
@@ -143,41 +143,42 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
     // The corners of those triangles, from the table's compact copy of them; a byte per vertex.
     for (int32_t t : triangles_) {
         const int32_t* c = &tableCorners_[static_cast<size_t>(t) * 3];
-        marks[static_cast<size_t>(c[0])] |= kTouched;
-        marks[static_cast<size_t>(c[1])] |= kTouched;
-        marks[static_cast<size_t>(c[2])] |= kTouched;
+        marks[static_cast<size_t>(c[0])] |= kPolyFaceNormalsTouched;
+        marks[static_cast<size_t>(c[1])] |= kPolyFaceNormalsTouched;
+        marks[static_cast<size_t>(c[2])] |= kPolyFaceNormalsTouched;
     }
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
-    List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kTouched) != 0; });
+    List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kPolyFaceNormalsTouched) != 0; });
     // A touched vertex in a ring brings the ring in. Most meshes have few rings: one look at every
     // touched vertex on the pool, and only when one has a ring not walked yet are the rings walked
     // (on one thread, as rings are shared) and the list taken again.
     const QorPolyVertex* records = vertices.data();
     std::atomic<bool> unwalked{false};
-    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(vertices_.size(), kPolyFaceNormalsGrain, [&](size_t begin, size_t end) {
         bool any = false;
         for (size_t i = begin; i < end; ++i) {
-            if (i + kAhead < end)
-                __builtin_prefetch(&records[static_cast<size_t>(vertices_[i + kAhead])].next);
+            if (i + kPolyFaceNormalsAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(vertices_[i + kPolyFaceNormalsAhead])].next);
             const auto v = static_cast<size_t>(vertices_[i]);
-            any |= records[v].next >= 0 && (marks[v] & kLinked) == 0;
+            any |= records[v].next >= 0 && (marks[v] & kPolyFaceNormalsLinked) == 0;
         }
         if (any)
             unwalked.store(true, std::memory_order_relaxed);
     });
     if (unwalked.load()) {
         for (int32_t v : vertices_)
-            if (records[static_cast<size_t>(v)].next >= 0 && (marks[static_cast<size_t>(v)] & kLinked) == 0) {
-                marks[static_cast<size_t>(v)] &= static_cast<uint8_t>(~kTouched);
-                MarkRing(surface, v, marks, kTouched);
+            if (records[static_cast<size_t>(v)].next >= 0 &&
+                (marks[static_cast<size_t>(v)] & kPolyFaceNormalsLinked) == 0) {
+                marks[static_cast<size_t>(v)] &= static_cast<uint8_t>(~kPolyFaceNormalsTouched);
+                PolyFaceNormalsMarkRing(surface, v, marks, kPolyFaceNormalsTouched);
             }
-        List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kTouched) != 0; });
+        List(count, blocks_, vertices_, [&](size_t v) { return (marks[v] & kPolyFaceNormalsTouched) != 0; });
     }
-    List(count, blocks_, movedRings_, [&](size_t v) { return (marks[v] & kMoved) != 0; });
+    List(count, blocks_, movedRings_, [&](size_t v) { return (marks[v] & kPolyFaceNormalsMoved) != 0; });
     // Rings in the order the whole pass meets them: by their lowest member, which comes first.
     for (int32_t v : vertices_) {
         const uint8_t mark = marks_[static_cast<size_t>(v)];
-        if ((mark & kRingDone) != 0 || (mark & kLinked) == 0)
+        if ((mark & kPolyFaceNormalsRingDone) != 0 || (mark & kPolyFaceNormalsLinked) == 0)
             continue;
         const int32_t n = surface.GetLinkedVertexCount(v);
         int32_t member = v;
@@ -185,9 +186,9 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
         for (int32_t k = 0; k < n && inside(member); ++k) {
             uint8_t& bits = marks_[static_cast<size_t>(member)];
             // Only members in vertices_ are marked: those are what is cleaned below.
-            if ((bits & kTouched) != 0)
-                bits |= kRingDone;
-            anyMoved |= bits & kMoved;
+            if ((bits & kPolyFaceNormalsTouched) != 0)
+                bits |= kPolyFaceNormalsRingDone;
+            anyMoved |= bits & kPolyFaceNormalsMoved;
             member = vertices[static_cast<size_t>(member)].next;
         }
         if (n > 1) {
@@ -196,7 +197,7 @@ void QorPolyFaceNormals::Begin(const QorSurfacePolygonal& surface, const std::ve
         }
     }
     // Every marked vertex is in vertices_ (a ring member of a touched vertex is touched).
-    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(vertices_.size(), kPolyFaceNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             marks[static_cast<size_t>(vertices_[i])] = 0;
     });
@@ -230,13 +231,13 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
             });
         }
     });
-    QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(triangles_.size(), kPolyFaceNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             // The triangle record two strides ahead, its corners one stride ahead.
-            if (k + 2 * kAhead < end)
-                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kAhead])]);
-            if (k + kAhead < end)
-                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kAhead])].vertices)
+            if (k + 2 * kPolyFaceNormalsAhead < end)
+                __builtin_prefetch(&triangles[static_cast<size_t>(triangles_[k + 2 * kPolyFaceNormalsAhead])]);
+            if (k + kPolyFaceNormalsAhead < end)
+                for (int32_t corner : triangles[static_cast<size_t>(triangles_[k + kPolyFaceNormalsAhead])].vertices)
                     __builtin_prefetch(&vertices[static_cast<size_t>(corner)].position);
             QorPolyTriangle& triangle = triangles[static_cast<size_t>(triangles_[k])];
             triangle.normal = QorPolyTriangleNormal(vertices, triangle);
@@ -245,11 +246,11 @@ void QorPolyFaceNormals::Update(QorSurfacePolygonal& surface) {
     // Each vertex sums its triangles in index order, as the whole pass does, from the table.
     const int32_t* offsets = offsets_.data();
     const int32_t* incidence = incidence_.data();
-    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(vertices_.size(), kPolyFaceNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             // The triangles of the vertex a stride ahead, and its record for the write.
-            if (i + kAhead < end) {
-                const auto ahead = static_cast<size_t>(vertices_[i + kAhead]);
+            if (i + kPolyFaceNormalsAhead < end) {
+                const auto ahead = static_cast<size_t>(vertices_[i + kPolyFaceNormalsAhead]);
                 __builtin_prefetch(&vertices[ahead].normal, 1);
                 for (int32_t k = offsets[ahead]; k < offsets[ahead + 1]; ++k)
                     __builtin_prefetch(&triangles[static_cast<size_t>(incidence[k])].normal.z);

@@ -13,7 +13,7 @@ namespace {
 
 // How far ahead the passes ask for the records they will read: the moved vertices are spread over
 // the mesh, so each corner or ring is a cache miss that the prefetch overlaps with the work.
-constexpr size_t kAhead = 16;
+constexpr size_t kPolyLocalNormalsAhead = 16;
 
 } // namespace
 
@@ -42,12 +42,12 @@ void QorPolyLocalNormals::Clear() {
 
 namespace {
 
-constexpr uint8_t kMoved = 0x1;
-constexpr uint8_t kTouched = 0x2;
+constexpr uint8_t kPolyLocalNormalsMoved = 0x1;
+constexpr uint8_t kPolyLocalNormalsTouched = 0x2;
 constexpr uint8_t kMovedRing = 0x4;
 // In a ring of more than one member: read once, where the footprint walks the ring.
-constexpr uint8_t kLinked = 0x8;
-constexpr uint8_t kRingDone = 0x10;
+constexpr uint8_t kPolyLocalNormalsLinked = 0x8;
+constexpr uint8_t kPolyLocalNormalsRingDone = 0x10;
 
 // One mark per vertex; the first mark of a vertex lists it in dirty, so the marks go back to 0
 // without a pass over every vertex.
@@ -71,12 +71,12 @@ struct Marks {
 
 // Marks every member of v's ring (v alone when in none) with value; nothing when v was marked
 // with it already.
-void MarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8_t value) {
+void PolyLocalNormalsMarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8_t value) {
     const uint8_t mark = marks[static_cast<size_t>(v)];
     if ((mark & value) != 0)
         return;
     // A vertex marked touched before was read then: without the linked mark it is alone.
-    if ((mark & kTouched) != 0 && (mark & kLinked) == 0) {
+    if ((mark & kPolyLocalNormalsTouched) != 0 && (mark & kPolyLocalNormalsLinked) == 0) {
         marks.Set(v, value);
         return;
     }
@@ -88,7 +88,7 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8
     }
     const size_t count = vertices.size();
     const int32_t n = surface.GetLinkedVertexCount(v);
-    const uint8_t linked = n > 1 ? kLinked : 0;
+    const uint8_t linked = n > 1 ? kPolyLocalNormalsLinked : 0;
     int32_t member = v;
     for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
         if ((marks[static_cast<size_t>(member)] & value) == 0)
@@ -101,7 +101,7 @@ void MarkRing(const QorSurfacePolygonal& surface, int32_t v, Marks& marks, uint8
 // over a large mesh among the threads.
 constexpr size_t kSweepBlock = 1 << 15;
 // Elements per block of the per-element passes.
-constexpr size_t kGrain = 1 << 12;
+constexpr size_t kPolyLocalNormalsGrain = 1 << 12;
 
 // The triangles (ascending) with a corner whose mark has one of the bits, with their corners, over
 // the threads: each block lists its own, and the lists are joined in block order. The passes after
@@ -123,8 +123,8 @@ QorPolyLocalNormals::Corners JustCorners(const QorPolyLocalNormals::Corners& cor
     return corners;
 }
 
-// The first pass of Begin and CollectFootprint: marks (kMoved, kTouched) per vertex and the
-// triangles with a moved corner (found holds them with their corners). marks starts all clear.
+// The first pass of Begin and CollectFootprint: marks (kPolyLocalNormalsMoved, kPolyLocalNormalsTouched) per vertex and
+// the triangles with a moved corner (found holds them with their corners). marks starts all clear.
 void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& moved, Marks& marks,
                std::vector<int32_t>& triangles, std::vector<std::vector<QorPolyLocalNormals::Corners>>& blocks,
                std::vector<QorPolyLocalNormals::Corners>& found) {
@@ -132,26 +132,26 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
     const size_t count = surface.GetVertices().size();
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            marks.Set(v, kMoved);
+            marks.Set(v, kPolyLocalNormalsMoved);
     const uint8_t* bits = marks.bits.data();
-    Sweep(all, bits, kMoved, blocks, found, JustCorners);
+    Sweep(all, bits, kPolyLocalNormalsMoved, blocks, found, JustCorners);
     triangles.resize(found.size());
     for (size_t k = 0; k < found.size(); ++k)
         triangles[k] = found[k].triangle;
     // The corners' ring links are read apart from the scan, so their records can be asked for ahead.
     const QorPolyVertex* records = surface.GetVertices().data();
     for (size_t k = 0; k < found.size(); ++k) {
-        if (k + kAhead < found.size())
-            for (int32_t corner : found[k + kAhead].vertices)
+        if (k + kPolyLocalNormalsAhead < found.size())
+            for (int32_t corner : found[k + kPolyLocalNormalsAhead].vertices)
                 if (bits[static_cast<size_t>(corner)] == 0)
                     __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
         for (int32_t corner : found[k].vertices)
-            MarkRing(surface, corner, marks, kTouched);
+            PolyLocalNormalsMarkRing(surface, corner, marks, kPolyLocalNormalsTouched);
     }
     // A moved vertex that no triangle uses still has its ring averaged.
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            MarkRing(surface, v, marks, kTouched);
+            PolyLocalNormalsMarkRing(surface, v, marks, kPolyLocalNormalsTouched);
 }
 
 } // namespace
@@ -169,13 +169,13 @@ void QorPolyLocalNormals::CollectFootprint(const QorSurfacePolygonal& surface, c
     if (movedRings != nullptr)
         for (int32_t v : moved)
             if (v >= 0 && static_cast<size_t>(v) < count)
-                MarkRing(surface, v, marks, kMovedRing);
+                PolyLocalNormalsMarkRing(surface, v, marks, kMovedRing);
     vertices.clear();
     vertices.reserve(dirty.size());
     if (movedRings != nullptr)
         movedRings->clear();
     for (size_t v = 0; v < count; ++v) {
-        if ((bits[v] & kTouched) != 0)
+        if ((bits[v] & kPolyLocalNormalsTouched) != 0)
             vertices.push_back(static_cast<int32_t>(v));
         if (movedRings != nullptr && (bits[v] & kMovedRing) != 0)
             movedRings->push_back(static_cast<int32_t>(v));
@@ -186,7 +186,7 @@ namespace {
 
 // QorPolyTriangleNormal from the corners' positions in a compact list: the same operations in the
 // same order, so the same bits (the tests compare the copy's bytes with the whole pass).
-QorVector TriangleNormal(const QorVector& p0, const QorVector& p1, const QorVector& p2) {
+QorVector PolyLocalNormalsTriangleNormal(const QorVector& p0, const QorVector& p1, const QorVector& p2) {
     QorVector normal = QorVector::Cross(QorVector::Subtract(p2, p1), QorVector::Subtract(p1, p0)).Normalized();
     normal.w = 0.0;
     return normal;
@@ -229,7 +229,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     Footprint(surface, moved, marks, triangles_, blocks_, moving_);
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
-            MarkRing(surface, v, marks, kMovedRing);
+            PolyLocalNormalsMarkRing(surface, v, marks, kMovedRing);
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
     vertices_.reserve(dirty_.size());
     kinds_.reserve(dirty_.size());
@@ -237,7 +237,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
         const uint8_t bits = marks_[v];
         if (bits == 0)
             continue;
-        if ((bits & kTouched) != 0) {
+        if ((bits & kPolyLocalNormalsTouched) != 0) {
             vertices_.push_back(static_cast<int32_t>(v));
             kinds_.push_back((bits & kMovedRing) != 0 ? kKindMovedRing : 0);
         }
@@ -261,10 +261,10 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     {
         const QorPolyVertex* records = vertices.data();
         QorVector* places = places_.data();
-        QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+        QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
             for (size_t k = begin; k < end; ++k) {
-                if (k + kAhead < end)
-                    __builtin_prefetch(&records[static_cast<size_t>(vertices_[k + kAhead])].position);
+                if (k + kPolyLocalNormalsAhead < end)
+                    __builtin_prefetch(&records[static_cast<size_t>(vertices_[k + kPolyLocalNormalsAhead])].position);
                 places[k] = records[static_cast<size_t>(vertices_[k])].position;
             }
         });
@@ -273,15 +273,15 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     ringOffsets_.push_back(0);
     for (int32_t v : vertices_) {
         const uint8_t mark = marks_[static_cast<size_t>(v)];
-        if ((mark & kRingDone) != 0 || (mark & kLinked) == 0)
+        if ((mark & kPolyLocalNormalsRingDone) != 0 || (mark & kPolyLocalNormalsLinked) == 0)
             continue;
         const int32_t n = surface.GetLinkedVertexCount(v);
         const size_t start = members_.size();
         int32_t member = v;
         uint8_t anyMoved = 0;
         for (int32_t k = 0; k < n && member >= 0 && static_cast<size_t>(member) < count; ++k) {
-            marks.Set(member, kRingDone);
-            anyMoved |= marks_[static_cast<size_t>(member)] & kMoved;
+            marks.Set(member, kPolyLocalNormalsRingDone);
+            anyMoved |= marks_[static_cast<size_t>(member)] & kPolyLocalNormalsMoved;
             members_.push_back(member);
             memberSlots_.push_back(slot_[static_cast<size_t>(member)]);
             member = vertices[static_cast<size_t>(member)].next;
@@ -302,12 +302,12 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // then a counting and a filling pass over just them, in triangle order so each vertex sums its
     // triangles as the whole pass does.
     const uint8_t* bits = marks_.data();
-    Sweep(triangles, bits, kTouched, blocks_, around_, JustCorners);
+    Sweep(triangles, bits, kPolyLocalNormalsTouched, blocks_, around_, JustCorners);
     offsets_.assign(vertices_.size() + 1, 0);
     const int32_t* slot = slot_.data();
     for (const Corners& entry : around_)
         for (int32_t corner : entry.vertices)
-            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
+            if ((bits[static_cast<size_t>(corner)] & kPolyLocalNormalsTouched) != 0)
                 ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
     for (size_t i = 1; i < offsets_.size(); ++i)
         offsets_[i] += offsets_[i - 1];
@@ -330,7 +330,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
             sources_[nextStill++] = ToDirection(triangles[static_cast<size_t>(entry.triangle)].normal);
         }
         for (int32_t corner : entry.vertices)
-            if ((bits[static_cast<size_t>(corner)] & kTouched) != 0)
+            if ((bits[static_cast<size_t>(corner)] & kPolyLocalNormalsTouched) != 0)
                 incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = source;
     }
     for (int32_t v : vertices_)
@@ -344,15 +344,15 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
     QorPolyVertex* records = vertices.data();
     QorVector* places = places_.data();
     // The moved rings' positions as the step left them; no other vertex moved.
-    QorParallel::For(movedRings_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(movedRings_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
-            if (k + kAhead < end)
-                __builtin_prefetch(&records[static_cast<size_t>(movedRings_[k + kAhead])].position);
+            if (k + kPolyLocalNormalsAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(movedRings_[k + kPolyLocalNormalsAhead])].position);
             places[static_cast<size_t>(movedRingSlots_[k])] = records[static_cast<size_t>(movedRings_[k])].position;
         }
     });
     // The rings of moved vertices come together first, so the triangles see where they end up.
-    QorParallel::For(rings_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(rings_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             if (ringMoved_[r] == 0)
                 continue;
@@ -374,10 +374,10 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
     });
     WriteTriangleNormals(places, triangles, sources_.data());
     const Direction* sources = sources_.data();
-    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            if (i + kAhead < end)
-                __builtin_prefetch(&records[static_cast<size_t>(vertices_[i + kAhead])].normal, 1);
+            if (i + kPolyLocalNormalsAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(vertices_[i + kPolyLocalNormalsAhead])].normal, 1);
             QorVector sum(0.0, 0.0, 0.0, 0.0);
             for (int32_t k = offsets_[i]; k < offsets_[i + 1]; ++k)
                 sum.AddTo(FromDirection(sources[incidence_[static_cast<size_t>(k)]]));
@@ -391,7 +391,7 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
             kinds_[i] = kind;
         }
     });
-    QorParallel::For(rings_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(rings_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             const auto first = static_cast<size_t>(ringOffsets_[r]);
             const auto last = static_cast<size_t>(ringOffsets_[r + 1]);
@@ -436,10 +436,10 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
     QorVector* world = worldPlaces_.data();
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
     // After an Update the places and normals come from its compact lists.
-    QorParallel::For(vertices_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
-            if (k + kAhead < end) {
-                const auto ahead = static_cast<size_t>(vertices_[k + kAhead]);
+            if (k + kPolyLocalNormalsAhead < end) {
+                const auto ahead = static_cast<size_t>(vertices_[k + kPolyLocalNormalsAhead]);
                 if (!updated_)
                     __builtin_prefetch(&from[ahead]);
                 __builtin_prefetch(&to[ahead].position, 1);
@@ -468,14 +468,14 @@ void QorPolyLocalNormals::WriteTriangleNormals(const QorVector* places, std::vec
                                                Direction* sources) const {
     QorPolyTriangle* records = triangles.data();
     const int32_t* corners = cornerSlots_.data();
-    QorParallel::For(triangles_.size(), kGrain, [&](size_t begin, size_t end) {
+    QorParallel::For(triangles_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
-            if (k + kAhead < end)
-                __builtin_prefetch(&records[static_cast<size_t>(triangles_[k + kAhead])].normal, 1);
+            if (k + kPolyLocalNormalsAhead < end)
+                __builtin_prefetch(&records[static_cast<size_t>(triangles_[k + kPolyLocalNormalsAhead])].normal, 1);
             const int32_t* corner = corners + 3 * k;
-            const QorVector normal = TriangleNormal(places[static_cast<size_t>(corner[0])],
-                                                    places[static_cast<size_t>(corner[1])],
-                                                    places[static_cast<size_t>(corner[2])]);
+            const QorVector normal = PolyLocalNormalsTriangleNormal(places[static_cast<size_t>(corner[0])],
+                                                                    places[static_cast<size_t>(corner[1])],
+                                                                    places[static_cast<size_t>(corner[2])]);
             records[static_cast<size_t>(triangles_[k])].normal = normal;
             if (sources != nullptr)
                 sources[k] = ToDirection(normal);

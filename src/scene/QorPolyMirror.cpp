@@ -10,10 +10,10 @@ namespace {
 
 constexpr uint32_t kWorkMark = 0x10;
 
-double& Component(QorVector& v, int axis) {
+double& PolyMirrorComponent(QorVector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
-double Component(const QorVector& v, int axis) {
+double PolyMirrorComponent(const QorVector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
@@ -55,7 +55,7 @@ std::unique_ptr<QorSurfacePolygonal> BuildMirrorSurface(const QorSurfacePolygona
     outVertices = vertices;
     // The strict test: a weld distance of 0 shares nothing.
     for (size_t v = 0; v < count; ++v) {
-        if (std::fabs(Component(vertices[v].position, axis)) < weld) {
+        if (std::fabs(PolyMirrorComponent(vertices[v].position, axis)) < weld) {
             onPlane[v] = 1;
             map[v] = static_cast<int32_t>(v);
         }
@@ -64,8 +64,8 @@ std::unique_ptr<QorSurfacePolygonal> BuildMirrorSurface(const QorSurfacePolygona
         if (onPlane[v] != 0)
             continue;
         QorPolyVertex mirrored = vertices[v];
-        Component(mirrored.position, axis) = -Component(mirrored.position, axis);
-        Component(mirrored.normal, axis) = -Component(mirrored.normal, axis);
+        PolyMirrorComponent(mirrored.position, axis) = -PolyMirrorComponent(mirrored.position, axis);
+        PolyMirrorComponent(mirrored.normal, axis) = -PolyMirrorComponent(mirrored.normal, axis);
         // Linked below, once every image has its index.
         mirrored.next = -1;
         mirrored.flags &= ~QorPolyVertex::kFlagLinked;
@@ -87,7 +87,7 @@ std::unique_ptr<QorSurfacePolygonal> BuildMirrorSurface(const QorSurfacePolygona
     outTriangles.reserve(triangles.size() * 2);
     for (const QorPolyTriangle& triangle : triangles) {
         QorPolyTriangle mirrored = triangle;
-        Component(mirrored.normal, axis) = -Component(mirrored.normal, axis);
+        PolyMirrorComponent(mirrored.normal, axis) = -PolyMirrorComponent(mirrored.normal, axis);
         mirrored.vertices[0] = map[static_cast<size_t>(triangle.vertices[2])];
         mirrored.vertices[1] = map[static_cast<size_t>(triangle.vertices[1])];
         mirrored.vertices[2] = map[static_cast<size_t>(triangle.vertices[0])];

@@ -6,22 +6,19 @@
 
 namespace {
 
-using QorByteOrder::Load;
-using QorByteOrder::Store;
-
 void StoreVector(uint8_t* p, const QorVector& v) {
-    Store(p, v.x);
-    Store(p + 8, v.y);
-    Store(p + 16, v.z);
-    Store(p + 24, v.w);
+    QorByteOrder::Store(p, v.x);
+    QorByteOrder::Store(p + 8, v.y);
+    QorByteOrder::Store(p + 16, v.z);
+    QorByteOrder::Store(p + 24, v.w);
 }
 
 QorVector LoadVector(const uint8_t* p) {
     QorVector v;
-    v.x = Load<double>(p);
-    v.y = Load<double>(p + 8);
-    v.z = Load<double>(p + 16);
-    v.w = Load<double>(p + 24);
+    v.x = QorByteOrder::Load<double>(p);
+    v.y = QorByteOrder::Load<double>(p + 8);
+    v.z = QorByteOrder::Load<double>(p + 16);
+    v.w = QorByteOrder::Load<double>(p + 24);
     return v;
 }
 
@@ -29,104 +26,104 @@ QorVector LoadVector(const uint8_t* p) {
 void Put(uint8_t* p, const QorPolyVertex& r) {
     StoreVector(p, r.position);
     StoreVector(p + 32, r.normal);
-    Store(p + 64, r.color.r);
-    Store(p + 68, r.color.g);
-    Store(p + 72, r.color.b);
-    Store(p + 76, r.color.a);
+    QorByteOrder::Store(p + 64, r.color.r);
+    QorByteOrder::Store(p + 68, r.color.g);
+    QorByteOrder::Store(p + 72, r.color.b);
+    QorByteOrder::Store(p + 76, r.color.a);
     for (int c = 0; c < QorPolyVertex::kChannelCount; ++c) {
         uint8_t* channel = p + 80 + 16 * c;
-        Store(channel, r.uvw[c].u);
-        Store(channel + 4, r.uvw[c].v);
-        Store(channel + 8, r.uvw[c].w);
-        Store(channel + 12, r.uvw[c].spare);
+        QorByteOrder::Store(channel, r.uvw[c].u);
+        QorByteOrder::Store(channel + 4, r.uvw[c].v);
+        QorByteOrder::Store(channel + 8, r.uvw[c].w);
+        QorByteOrder::Store(channel + 12, r.uvw[c].spare);
     }
-    Store(p + 144, r.next);
-    Store(p + 148, r.flags);
-    Store(p + 152, r.spare);
-    Store(p + 156, int32_t{0});
+    QorByteOrder::Store(p + 144, r.next);
+    QorByteOrder::Store(p + 148, r.flags);
+    QorByteOrder::Store(p + 152, r.spare);
+    QorByteOrder::Store(p + 156, int32_t{0});
 }
 
 QorPolyVertex Get(const uint8_t* p, const QorPolyVertex*) {
     QorPolyVertex r;
     r.position = LoadVector(p);
     r.normal = LoadVector(p + 32);
-    r.color.r = Load<float>(p + 64);
-    r.color.g = Load<float>(p + 68);
-    r.color.b = Load<float>(p + 72);
-    r.color.a = Load<float>(p + 76);
+    r.color.r = QorByteOrder::Load<float>(p + 64);
+    r.color.g = QorByteOrder::Load<float>(p + 68);
+    r.color.b = QorByteOrder::Load<float>(p + 72);
+    r.color.a = QorByteOrder::Load<float>(p + 76);
     for (int c = 0; c < QorPolyVertex::kChannelCount; ++c) {
         const uint8_t* channel = p + 80 + 16 * c;
-        r.uvw[c].u = Load<float>(channel);
-        r.uvw[c].v = Load<float>(channel + 4);
-        r.uvw[c].w = Load<float>(channel + 8);
-        r.uvw[c].spare = Load<float>(channel + 12);
+        r.uvw[c].u = QorByteOrder::Load<float>(channel);
+        r.uvw[c].v = QorByteOrder::Load<float>(channel + 4);
+        r.uvw[c].w = QorByteOrder::Load<float>(channel + 8);
+        r.uvw[c].spare = QorByteOrder::Load<float>(channel + 12);
     }
-    r.next = Load<int32_t>(p + 144);
-    r.flags = Load<uint32_t>(p + 148);
-    r.spare = Load<int32_t>(p + 152);
+    r.next = QorByteOrder::Load<int32_t>(p + 144);
+    r.flags = QorByteOrder::Load<uint32_t>(p + 148);
+    r.spare = QorByteOrder::Load<int32_t>(p + 152);
     return r;
 }
 
 void Put(uint8_t* p, const QorPolyTriangle& r) {
-    Store(p, r.vertices[0]);
-    Store(p + 4, r.vertices[1]);
-    Store(p + 8, r.vertices[2]);
-    Store(p + 12, int32_t{0});
+    QorByteOrder::Store(p, r.vertices[0]);
+    QorByteOrder::Store(p + 4, r.vertices[1]);
+    QorByteOrder::Store(p + 8, r.vertices[2]);
+    QorByteOrder::Store(p + 12, int32_t{0});
     StoreVector(p + 16, r.normal);
-    Store(p + 48, r.flags);
-    Store(p + 52, r.spare);
+    QorByteOrder::Store(p + 48, r.flags);
+    QorByteOrder::Store(p + 52, r.spare);
 }
 
 QorPolyTriangle Get(const uint8_t* p, const QorPolyTriangle*) {
     QorPolyTriangle r;
-    r.vertices[0] = Load<int32_t>(p);
-    r.vertices[1] = Load<int32_t>(p + 4);
-    r.vertices[2] = Load<int32_t>(p + 8);
+    r.vertices[0] = QorByteOrder::Load<int32_t>(p);
+    r.vertices[1] = QorByteOrder::Load<int32_t>(p + 4);
+    r.vertices[2] = QorByteOrder::Load<int32_t>(p + 8);
     r.normal = LoadVector(p + 16);
-    r.flags = Load<uint32_t>(p + 48);
-    r.spare = Load<int32_t>(p + 52);
+    r.flags = QorByteOrder::Load<uint32_t>(p + 48);
+    r.spare = QorByteOrder::Load<int32_t>(p + 52);
     return r;
 }
 
 void Put(uint8_t* p, const QorPolyFace& r) {
-    Store(p, r.type);
+    QorByteOrder::Store(p, r.type);
     for (int i = 0; i < 4; ++i)
-        Store(p + 4 + 4 * i, r.vertices[i]);
-    Store(p + 20, r.triangles[0]);
-    Store(p + 24, r.triangles[1]);
-    Store(p + 28, r.flags);
-    Store(p + 32, r.spare);
-    Store(p + 36, r.group);
-    Store(p + 40, r.unused);
+        QorByteOrder::Store(p + 4 + 4 * i, r.vertices[i]);
+    QorByteOrder::Store(p + 20, r.triangles[0]);
+    QorByteOrder::Store(p + 24, r.triangles[1]);
+    QorByteOrder::Store(p + 28, r.flags);
+    QorByteOrder::Store(p + 32, r.spare);
+    QorByteOrder::Store(p + 36, r.group);
+    QorByteOrder::Store(p + 40, r.unused);
 }
 
 QorPolyFace Get(const uint8_t* p, const QorPolyFace*) {
     QorPolyFace r;
-    r.type = Load<int32_t>(p);
+    r.type = QorByteOrder::Load<int32_t>(p);
     for (int i = 0; i < 4; ++i)
-        r.vertices[i] = Load<int32_t>(p + 4 + 4 * i);
-    r.triangles[0] = Load<int32_t>(p + 20);
-    r.triangles[1] = Load<int32_t>(p + 24);
-    r.flags = Load<uint32_t>(p + 28);
-    r.spare = Load<int32_t>(p + 32);
-    r.group = Load<int32_t>(p + 36);
-    r.unused = Load<int32_t>(p + 40);
+        r.vertices[i] = QorByteOrder::Load<int32_t>(p + 4 + 4 * i);
+    r.triangles[0] = QorByteOrder::Load<int32_t>(p + 20);
+    r.triangles[1] = QorByteOrder::Load<int32_t>(p + 24);
+    r.flags = QorByteOrder::Load<uint32_t>(p + 28);
+    r.spare = QorByteOrder::Load<int32_t>(p + 32);
+    r.group = QorByteOrder::Load<int32_t>(p + 36);
+    r.unused = QorByteOrder::Load<int32_t>(p + 40);
     return r;
 }
 
 void Put(uint8_t* p, const QorPolyEdge& r) {
-    Store(p, r.vertices[0]);
-    Store(p + 4, r.vertices[1]);
-    Store(p + 8, r.flags);
-    Store(p + 12, r.spare);
+    QorByteOrder::Store(p, r.vertices[0]);
+    QorByteOrder::Store(p + 4, r.vertices[1]);
+    QorByteOrder::Store(p + 8, r.flags);
+    QorByteOrder::Store(p + 12, r.spare);
 }
 
 QorPolyEdge Get(const uint8_t* p, const QorPolyEdge*) {
     QorPolyEdge r;
-    r.vertices[0] = Load<int32_t>(p);
-    r.vertices[1] = Load<int32_t>(p + 4);
-    r.flags = Load<uint32_t>(p + 8);
-    r.spare = Load<int32_t>(p + 12);
+    r.vertices[0] = QorByteOrder::Load<int32_t>(p);
+    r.vertices[1] = QorByteOrder::Load<int32_t>(p + 4);
+    r.flags = QorByteOrder::Load<uint32_t>(p + 8);
+    r.spare = QorByteOrder::Load<int32_t>(p + 12);
     return r;
 }
 

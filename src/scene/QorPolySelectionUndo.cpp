@@ -12,9 +12,9 @@
 namespace {
 
 // Marks the ints of a selection record apart from the other forms of the kind.
-constexpr int32_t kTag = 0x53454C31;
+constexpr int32_t kPolySelectionUndoTag = 0x53454C31;
 constexpr uint32_t kSelectedBit = QorPolyFace::kFlagEditSelected;
-constexpr int kKinds = QorPolyIndexMap::kKindCount;
+constexpr int kPolySelectionUndoKinds = QorPolyIndexMap::kKindCount;
 // The element word's drawn and drawn-selected bits (QorEditorDisplay).
 constexpr uint32_t kDisplayBits = 0x3;
 
@@ -38,8 +38,8 @@ size_t DisplayWords(size_t count) {
 // The words: tag, the list mask, the surface's display word (its spare word 0), then per listed kind its count, its selection bits (32 to a
 // word) and the two display bits of each element's word (16 to a word), which follow the
 // selection in the views.
-std::vector<int32_t> Capture(const QorSurfacePolygonal& surface, uint32_t lists) {
-    std::vector<int32_t> words{kTag, static_cast<int32_t>(lists), surface.GetSpareWord(0)};
+std::vector<int32_t> PolySelectionUndoCapture(const QorSurfacePolygonal& surface, uint32_t lists) {
+    std::vector<int32_t> words{kPolySelectionUndoTag, static_cast<int32_t>(lists), surface.GetSpareWord(0)};
     EachList(surface, [&](int kind, const auto& list) {
         if ((lists & QorPolySelectionUndo::ListBit(kind)) == 0)
             return;
@@ -58,8 +58,8 @@ std::vector<int32_t> Capture(const QorSurfacePolygonal& surface, uint32_t lists)
 }
 
 // Checks the words against the surface, and puts the bits back when write is set.
-bool Apply(const std::vector<int32_t>& words, QorSurfacePolygonal& surface, bool write) {
-    if (words.size() < 3 || words[0] != kTag)
+bool PolySelectionUndoApply(const std::vector<int32_t>& words, QorSurfacePolygonal& surface, bool write) {
+    if (words.size() < 3 || words[0] != kPolySelectionUndoTag)
         return false;
     const auto lists = static_cast<uint32_t>(words[1]);
     size_t at = 3;
@@ -97,17 +97,19 @@ bool Apply(const std::vector<int32_t>& words, QorSurfacePolygonal& surface, bool
 namespace QorPolySelectionUndo {
 
 QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists) {
-    return QorSurfaceWordsRecord::Make(surface, QorSurface::kUndoPolygonal, action,
-                                       Capture(surface, lists & ((1u << kKinds) - 1)));
+    return QorSurfaceWordsRecord::Make(
+        surface, QorSurface::kUndoPolygonal, action,
+        PolySelectionUndoCapture(surface, lists & ((1u << kPolySelectionUndoKinds) - 1)));
 }
 
 bool Push(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists) {
-    return QorSurfaceWordsRecord::Push(surface, QorSurface::kUndoPolygonal, action,
-                                       [&] { return Capture(surface, lists & ((1u << kKinds) - 1)); });
+    return QorSurfaceWordsRecord::Push(surface, QorSurface::kUndoPolygonal, action, [&] {
+        return PolySelectionUndoCapture(surface, lists & ((1u << kPolySelectionUndoKinds) - 1));
+    });
 }
 
 bool IsRecord(const QorHistoryRecord& record) {
-    return record.GetIntCount() >= 2 && record.GetInt(0) == kTag;
+    return record.GetIntCount() >= 2 && record.GetInt(0) == kPolySelectionUndoTag;
 }
 
 QorHistoryRecord* Perform(const QorHistoryRecord& record) {
@@ -116,10 +118,10 @@ QorHistoryRecord* Perform(const QorHistoryRecord& record) {
         return nullptr;
     const std::vector<int32_t> words = QorSurfaceWordsRecord::Words(record);
     // Checked whole first, so that a mismatch part way leaves nothing half restored.
-    if (!Apply(words, *surface, false))
+    if (!PolySelectionUndoApply(words, *surface, false))
         return nullptr;
     QorHistoryRecord* counter = Make(*surface, record.GetString(0), static_cast<uint32_t>(words[1]));
-    Apply(words, *surface, true);
+    PolySelectionUndoApply(words, *surface, true);
     return counter;
 }
 

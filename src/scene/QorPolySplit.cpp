@@ -15,7 +15,7 @@ namespace QorPolySplit {
 
 namespace {
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+constexpr uint32_t kPolySplitSelected = QorPolyFace::kFlagEditSelected;
 constexpr uint8_t kPartA = 1;
 constexpr uint8_t kPartB = 2;
 
@@ -195,7 +195,7 @@ bool MarkSelectedFaces(const QorSurfacePolygonal& surface, Parts& parts) {
     parts.faces.assign(faces.size(), 0);
     bool any = false;
     for (size_t f = 0; f < faces.size(); ++f) {
-        if ((faces[f].flags & kSelected) == 0)
+        if ((faces[f].flags & kPolySplitSelected) == 0)
             continue;
         any = true;
         parts.faces[f] = 1;
@@ -231,7 +231,7 @@ LoopResult MarkEdgeLoop(const QorSurfacePolygonal& surface, Parts& parts, int32_
     const auto& edges = surface.GetFaceEdges();
     std::vector<int32_t> selected;
     for (size_t e = 0; e < edges.size(); ++e)
-        if ((edges[e].flags & kSelected) != 0)
+        if ((edges[e].flags & kPolySplitSelected) != 0)
             selected.push_back(static_cast<int32_t>(e));
     if (selected.empty())
         return LoopResult::kNoLoop;

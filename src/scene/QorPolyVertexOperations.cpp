@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+constexpr uint32_t kPolyVertexOperationsSelected = QorPolyFace::kFlagEditSelected;
 // The removal mark that BuildIndexMap reads.
 constexpr uint32_t kRemove = 0x1;
 
 bool IsSelected(const QorPolyVertex& vertex) {
-    return (vertex.flags & kSelected) != 0;
+    return (vertex.flags & kPolyVertexOperationsSelected) != 0;
 }
 
 void ClearRemovalMarks(QorSurfacePolygonal& surface) {
@@ -167,7 +167,7 @@ bool SelectGroupFaces(QorSurfacePolygonal& surface, int32_t group, int32_t opera
     bool changed = false;
     for (QorPolyFace& face : surface.GetFaces()) {
         const bool in = face.group == group;
-        const bool selected = (face.flags & kSelected) != 0;
+        const bool selected = (face.flags & kPolyVertexOperationsSelected) != 0;
         bool now = selected;
         switch (operation) {
         case 0:
@@ -187,7 +187,7 @@ bool SelectGroupFaces(QorSurfacePolygonal& surface, int32_t group, int32_t opera
         }
         if (now == selected)
             continue;
-        face.flags = now ? face.flags | kSelected : face.flags & ~kSelected;
+        face.flags = now ? face.flags | kPolyVertexOperationsSelected : face.flags & ~kPolyVertexOperationsSelected;
         changed = true;
     }
     return changed;

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+constexpr uint32_t kPolyVertexWeldSelected = QorPolyFace::kFlagEditSelected;
 
 // The one distance both searches compare with the radius, so they agree on every pair.
-double Distance(const QorVector& a, const QorVector& b) {
+double PolyVertexWeldDistance(const QorVector& a, const QorVector& b) {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
     const double dz = a.z - b.z;
@@ -26,7 +26,7 @@ std::vector<int32_t> SelectedVertices(const QorSurfacePolygonal& surface) {
     std::vector<int32_t> selected;
     const auto& vertices = surface.GetVertices();
     for (size_t v = 0; v < vertices.size(); ++v)
-        if ((vertices[v].flags & kSelected) != 0)
+        if ((vertices[v].flags & kPolyVertexWeldSelected) != 0)
             selected.push_back(static_cast<int32_t>(v));
     return selected;
 }
@@ -269,7 +269,7 @@ Result WeldSelectedPairwise(QorSurfacePolygonal& surface, double radius, bool co
                     const QorVector& p = vertices[static_cast<size_t>(selected[k])].position;
                     for (size_t m = k + 1; m < selected.size(); ++m)
                         if (absorbed[m] == 0 &&
-                            Distance(p, vertices[static_cast<size_t>(selected[m])].position) <= radius)
+                            PolyVertexWeldDistance(p, vertices[static_cast<size_t>(selected[m])].position) <= radius)
                             later.push_back(static_cast<int32_t>(m));
                 });
 }
@@ -281,7 +281,7 @@ Result WeldSelected(QorSurfacePolygonal& surface, double radius, bool combine) {
     std::vector<QorVector> points;
     points.reserve(vertices.size());
     for (const QorPolyVertex& vertex : vertices)
-        if ((vertex.flags & kSelected) != 0)
+        if ((vertex.flags & kPolyVertexWeldSelected) != 0)
             points.push_back(vertex.position);
     if (points.size() < 2)
         return {};
@@ -300,7 +300,7 @@ Result WeldSelected(QorSurfacePolygonal& surface, double radius, bool combine) {
                     return m <= static_cast<int32_t>(k) || absorbed[static_cast<size_t>(m)] != 0;
                 },
                 [&](int32_t m, int32_t) {
-                    if (Distance(p, points[static_cast<size_t>(m)]) <= radius)
+                    if (PolyVertexWeldDistance(p, points[static_cast<size_t>(m)]) <= radius)
                         later.push_back(m);
                 });
         });

@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace EnvironmentTable {
+
 using QorTrackColumns::kC;
 
 // The order, names, control ids and ranges are those that saved scenes and the environment
@@ -32,7 +34,9 @@ constexpr QorTrackRow kTracks[] = {
     {"Background Color.Green", QorController::kTypeFloat, 0, 0, 0, 1, 0, 0, kC, 0},
     {"Background Color.Blue", QorController::kTypeFloat, 0, 0, 0, 1, 0.5, 0, 0, kC},
 };
-constexpr int kTrackCount = sizeof(kTracks) / sizeof(kTracks[0]);
+
+} // namespace EnvironmentTable
+constexpr int kTrackCount = sizeof(EnvironmentTable::kTracks) / sizeof(EnvironmentTable::kTracks[0]);
 constexpr int kFirstFogTrack = 0;
 constexpr int kFogTrackCount = 8;
 constexpr int kMediaIorTrack = 8;
@@ -57,25 +61,25 @@ QorStructEnviorment::QorStructEnviorment() {
     for (int i = 0; i < kTrackCount; ++i) {
         const QorControllerVariable variable =
             doubles[i] != nullptr ? QorControllerVariable(doubles[i]) : QorControllerVariable(floats[i]);
-        Add(QorMakeTrack(kTracks[i], variable));
+        Add(QorMakeTrack(EnvironmentTable::kTracks[i], variable));
     }
 }
 
 QorStructEnviorment::~QorStructEnviorment() = default;
 
 void QorStructEnviorment::BindTracks() {
-    BindVariable(kTracks[0].name, &fogHalfDistance_);
-    BindVariable(kTracks[1].name, &fogTranslucency_);
-    BindVariable(kTracks[2].name, &fogFilter_);
-    BindVariable(kTracks[3].name, &fogColor_.r);
-    BindVariable(kTracks[4].name, &fogColor_.g);
-    BindVariable(kTracks[5].name, &fogColor_.b);
-    BindVariable(kTracks[6].name, &fogAxisFadeThreshold_);
-    BindVariable(kTracks[7].name, &fogAxisFadeRatio_);
-    BindVariable(kTracks[8].name, &mediaIor_);
-    BindVariable(kTracks[9].name, &backgroundColor_.r);
-    BindVariable(kTracks[10].name, &backgroundColor_.g);
-    BindVariable(kTracks[11].name, &backgroundColor_.b);
+    BindVariable(EnvironmentTable::kTracks[0].name, &fogHalfDistance_);
+    BindVariable(EnvironmentTable::kTracks[1].name, &fogTranslucency_);
+    BindVariable(EnvironmentTable::kTracks[2].name, &fogFilter_);
+    BindVariable(EnvironmentTable::kTracks[3].name, &fogColor_.r);
+    BindVariable(EnvironmentTable::kTracks[4].name, &fogColor_.g);
+    BindVariable(EnvironmentTable::kTracks[5].name, &fogColor_.b);
+    BindVariable(EnvironmentTable::kTracks[6].name, &fogAxisFadeThreshold_);
+    BindVariable(EnvironmentTable::kTracks[7].name, &fogAxisFadeRatio_);
+    BindVariable(EnvironmentTable::kTracks[8].name, &mediaIor_);
+    BindVariable(EnvironmentTable::kTracks[9].name, &backgroundColor_.r);
+    BindVariable(EnvironmentTable::kTracks[10].name, &backgroundColor_.g);
+    BindVariable(EnvironmentTable::kTracks[11].name, &backgroundColor_.b);
 }
 
 void QorStructEnviorment::Reset() {
@@ -105,7 +109,7 @@ int32_t QorStructEnviorment::GetKeywordId(const QorString& word) {
 
 void QorStructEnviorment::KeyTracks(int first, int count) {
     for (int i = first; i < first + count; ++i) {
-        if (QorController* track = Find(kTracks[i].name))
+        if (QorController* track = Find(EnvironmentTable::kTracks[i].name))
             track->SetKeyAtCurrentTime();
     }
     SendUpdate();

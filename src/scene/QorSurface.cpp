@@ -15,7 +15,7 @@ std::atomic<QorHistoryManager*> historyManager{nullptr};
 std::atomic<QorDisplaySlotRelease> displaySlotRelease{nullptr};
 
 // The header, then kind, owner object id, surface-info id, n and m.
-constexpr int32_t kFixedSize = 28;
+constexpr int32_t kSurfaceFixedSize = 28;
 constexpr int kPointSize = 32;
 
 } // namespace
@@ -184,7 +184,7 @@ void QorSurface::AllocatePointArrays(int32_t pointCount, int32_t segmentCount) {
 }
 
 int32_t QorSurface::GetSaveSize(int flags) const {
-    return QorBaseClass::GetSaveSize(flags) + volume_->GetSaveSize(flags) + kFixedSize +
+    return QorBaseClass::GetSaveSize(flags) + volume_->GetSaveSize(flags) + kSurfaceFixedSize +
            kPointSize * GetProxyPointCount() + QorPolyEdge::kStoredSize * GetProxySegmentCount();
 }
 

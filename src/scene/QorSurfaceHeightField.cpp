@@ -17,13 +17,13 @@ namespace {
 std::atomic<const QorTextureSampler*> textureSampler{nullptr};
 
 // Directions that run this close to a cell wall are tilted off it before the descent.
-constexpr double kParallel = 2e-14;
+constexpr double kSurfaceHeightFieldParallel = 2e-14;
 constexpr double kTilt = 1e-14;
 constexpr double kMinHit = 1e-7;
 constexpr double kConverged = 1e-14;
 constexpr int kMaxRefinements = 64;
 
-QorVector Direction(const QorVector& v) {
+QorVector SurfaceHeightFieldDirection(const QorVector& v) {
     QorVector d = v.Normalized();
     d.w = 0.0;
     return d;
@@ -285,10 +285,10 @@ bool QorSurfaceHeightField::MakeLocalRay(const QorRenderRay& ray, const State& s
     if (!(local.length > 0.0) || !std::isfinite(local.length))
         return false;
     d = QorVector::Scale(d, 1.0 / local.length);
-    if (std::fabs(d.x) < kParallel || std::fabs(d.z) < kParallel) {
+    if (std::fabs(d.x) < kSurfaceHeightFieldParallel || std::fabs(d.z) < kSurfaceHeightFieldParallel) {
         d.x += kTilt;
         d.z += kTilt;
-        d = Direction(d);
+        d = SurfaceHeightFieldDirection(d);
     }
     const double oc[3] = {o.x, o.y, o.z};
     const double dc[3] = {d.x, d.y, d.z};
@@ -490,7 +490,8 @@ QorVector QorSurfaceHeightField::GetHitNormal(const QorRenderRay& ray, const Qor
         a = QorVector::Scale(QorVector::Subtract(QorVector::Add(k1, k3), QorVector::Add(k0, k2)), 0.5);
         b = QorVector::Scale(QorVector::Subtract(QorVector::Add(k2, k3), QorVector::Add(k0, k1)), 0.5);
     }
-    return Direction(QorVector::Cross(Direction(a), Direction(b)));
+    return SurfaceHeightFieldDirection(
+        QorVector::Cross(SurfaceHeightFieldDirection(a), SurfaceHeightFieldDirection(b)));
 }
 
 QorVector QorSurfaceHeightField::GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const {

@@ -6,7 +6,7 @@
 namespace {
 
 // Header, kind, material id, the four switch bytes and the fixed fields after the mapping.
-constexpr int32_t kFixedSize = 88;
+constexpr int32_t kSurfaceInfoFixedSize = 88;
 
 } // namespace
 
@@ -122,7 +122,7 @@ QorSurfaceInfo* QorSurfaceInfo::Clone(QorSurfaceInfoList* list) const {
 }
 
 int32_t QorSurfaceInfo::GetSaveSize(int flags) const {
-    return name_.GetSaveSize(flags) + mapping_.GetSaveSize(flags) + kFixedSize;
+    return name_.GetSaveSize(flags) + mapping_.GetSaveSize(flags) + kSurfaceInfoFixedSize;
 }
 
 int QorSurfaceInfo::Save(uint8_t* buffer, int offset) const {

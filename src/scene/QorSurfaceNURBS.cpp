@@ -26,14 +26,14 @@ struct SampledPatch {
     int32_t columns;
 };
 
-double Distance(const QorControlPoint& a, const QorControlPoint& b) {
+double SurfaceNURBSDistance(const QorControlPoint& a, const QorControlPoint& b) {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
     const double dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool KnownKnotType(int32_t type) {
+bool SurfaceNURBSKnownKnotType(int32_t type) {
     return type == QorNURBSPatch::kUniformKnots || type == QorNURBSPatch::kClampedKnots ||
            type == QorNURBSPatch::kClosedKnots;
 }
@@ -372,9 +372,9 @@ void QorSurfaceNURBS::GetRenderLevels(const QorSurfaceInfo& record, int32_t& lev
                     const QorControlPoint* beside =
                         v + 1 < patch->GetNV() ? GetControlPoint(patch->GetControlIndex(u, v + 1)) : nullptr;
                     if (here != nullptr && below != nullptr)
-                        longest = std::max(longest, Distance(*here, *below));
+                        longest = std::max(longest, SurfaceNURBSDistance(*here, *below));
                     if (here != nullptr && beside != nullptr)
-                        longest = std::max(longest, Distance(*here, *beside));
+                        longest = std::max(longest, SurfaceNURBSDistance(*here, *beside));
                 }
             }
         }
@@ -441,7 +441,7 @@ void QorSurfaceNURBS::Attach(const QorSurfaceNURBS& other, bool weld, double dis
         double nearestDistance = 0.0;
         if (weld) {
             for (int32_t i = 0; i < own; ++i) {
-                const double d = Distance(points_[static_cast<size_t>(i)], other.points_[k]);
+                const double d = SurfaceNURBSDistance(points_[static_cast<size_t>(i)], other.points_[k]);
                 if (d < distance && (nearest < 0 || d < nearestDistance)) {
                     nearest = i;
                     nearestDistance = d;
@@ -484,7 +484,7 @@ void QorSurfaceNURBS::Attach(const QorSurfaceNURBS& other, bool weld, double dis
 bool QorSurfaceNURBS::InterpolateGrid(QorVector* grid, int32_t m, int32_t n, int32_t p, int32_t q, int32_t typeU,
                                       int32_t typeV) {
     if (grid == nullptr || m < 2 || n < 2 || p < 1 || q < 1 || p > QorNURBSPatch::kMaxDegree ||
-        q > QorNURBSPatch::kMaxDegree || !KnownKnotType(typeU) || !KnownKnotType(typeV))
+        q > QorNURBSPatch::kMaxDegree || !SurfaceNURBSKnownKnotType(typeU) || !SurfaceNURBSKnownKnotType(typeV))
         return false;
     const int32_t mu = m + (typeU == QorNURBSPatch::kClosedKnots ? p : 0);
     const int32_t nv = n + (typeV == QorNURBSPatch::kClosedKnots ? q : 0);

@@ -15,13 +15,13 @@
 namespace {
 
 // The header, the five counts, the two spare words and the 64 groups.
-constexpr int32_t kFixedSize = 8 + 20 + 8 + QorSurfacePolygonal::kGroupCount * 8;
+constexpr int32_t kSurfacePolygonalFixedSize = 8 + 20 + 8 + QorSurfacePolygonal::kGroupCount * 8;
 
 size_t Size(int32_t count) {
     return static_cast<size_t>(count > 0 ? count : 0);
 }
 
-QorVector TriangleNormal(const std::vector<QorVector>& positions, const QorPolyTriangle& triangle) {
+QorVector SurfacePolygonalTriangleNormal(const std::vector<QorVector>& positions, const QorPolyTriangle& triangle) {
     const QorVector& p0 = positions[static_cast<size_t>(triangle.vertices[0])];
     const QorVector& p1 = positions[static_cast<size_t>(triangle.vertices[1])];
     const QorVector& p2 = positions[static_cast<size_t>(triangle.vertices[2])];
@@ -30,7 +30,7 @@ QorVector TriangleNormal(const std::vector<QorVector>& positions, const QorPolyT
     return normal;
 }
 
-QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
+QorVector SurfacePolygonalDirection(const QorMatrix& matrix, const QorVector& v) {
     QorVector turned = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0)).Normalized();
     turned.w = 0.0;
     return turned;
@@ -105,7 +105,7 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
         QorLargePages::Reserve(triangles_, triangleCount);
         for (const QorPolyTriangle& triangle : other.triangles_) {
             QorPolyTriangle& copy = triangles_.emplace_back(triangle);
-            copy.normal = TriangleNormal(positions, copy);
+            copy.normal = SurfacePolygonalTriangleNormal(positions, copy);
             addToCorners(copy);
         }
     } else {
@@ -113,7 +113,7 @@ void QorSurfacePolygonal::FinishDeformedCopy(const QorSurfacePolygonal& other,
         QorPolyTriangle* triangles = triangles_.data();
         QorParallel::For(triangleCount, kParallelGrain, [&](size_t begin, size_t end) {
             for (size_t t = begin; t < end; ++t)
-                triangles[t].normal = TriangleNormal(positions, triangles[t]);
+                triangles[t].normal = SurfacePolygonalTriangleNormal(positions, triangles[t]);
         });
         for (size_t t = 0; t < triangleCount; ++t)
             addToCorners(triangles[t]);
@@ -207,7 +207,7 @@ const QorPolyGroup* QorSurfacePolygonal::GetGroup(int index) const {
 // --- Chunk ---
 
 int32_t QorSurfacePolygonal::GetSaveSize(int flags) const {
-    const int64_t size = int64_t{QorSurface::GetSaveSize(flags)} + kFixedSize +
+    const int64_t size = int64_t{QorSurface::GetSaveSize(flags)} + kSurfacePolygonalFixedSize +
                          int64_t{QorPolyVertex::kStoredSize} * GetVertexCount() +
                          int64_t{QorPolyTriangle::kStoredSize} * GetTriangleCount() +
                          int64_t{QorPolyFace::kStoredSize} * GetFaceCount() +
@@ -373,10 +373,10 @@ void QorSurfacePolygonal::Transform(const QorMatrix& matrix) {
     QorSurface::Transform(matrix);
     for (QorPolyVertex& vertex : vertices_) {
         vertex.position = QorMatrix::Transform(matrix, vertex.position);
-        vertex.normal = Direction(matrix, vertex.normal);
+        vertex.normal = SurfacePolygonalDirection(matrix, vertex.normal);
     }
     for (QorPolyTriangle& triangle : triangles_)
-        triangle.normal = Direction(matrix, triangle.normal);
+        triangle.normal = SurfacePolygonalDirection(matrix, triangle.normal);
 }
 
 void QorSurfacePolygonal::CopyMappingChannel(int source, int target) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-QorVector Direction(const QorVector& v) {
+QorVector SurfaceQuadricDirection(const QorVector& v) {
     QorVector d = v.Normalized();
     d.w = 0.0;
     return d;
@@ -180,9 +180,9 @@ void QorSurfaceQuadric::Transform(const QorMatrix& matrix) {
     }
     QorSurface::Transform(matrix);
     origin_ = QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 0.0, 1.0));
-    yAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)));
-    xAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0)));
-    zAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0)));
+    yAxis_ = SurfaceQuadricDirection(QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)));
+    xAxis_ = SurfaceQuadricDirection(QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0)));
+    zAxis_ = SurfaceQuadricDirection(QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0)));
     xExtent_ = QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0));
     zExtent_ = QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0));
     const double scale = QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)).Length();
@@ -256,9 +256,9 @@ QorSurfaceQuadric::State QorSurfaceQuadric::StateAt(double time) const {
         return s;
     auto at = [&](int i, double frame) { return path_.At(i, frame, time); };
     s.origin = QorVector(at(0, origin_.x), at(1, origin_.y), at(2, origin_.z), 1.0);
-    s.y = Direction(QorVector(at(3, yAxis_.x), at(4, yAxis_.y), at(5, yAxis_.z)));
-    s.x = Direction(QorVector(at(6, xAxis_.x), at(7, xAxis_.y), at(8, xAxis_.z)));
-    s.z = Direction(QorVector::Cross(s.x, s.y));
+    s.y = SurfaceQuadricDirection(QorVector(at(3, yAxis_.x), at(4, yAxis_.y), at(5, yAxis_.z)));
+    s.x = SurfaceQuadricDirection(QorVector(at(6, xAxis_.x), at(7, xAxis_.y), at(8, xAxis_.z)));
+    s.z = SurfaceQuadricDirection(QorVector::Cross(s.x, s.y));
     s.topOffset = at(9, topCapOffset_);
     s.bottomOffset = at(10, bottomCapOffset_);
     s.top = at(11, topHeight_);
@@ -363,7 +363,7 @@ QorVector QorSurfaceQuadric::GetHitNormal(const QorRenderRay& ray, const QorRend
     const State s = StateAt(hit.time);
     switch (hit.triangle) {
     case kSide:
-        return Direction(s.coefficients.Gradient(GetHitPoint(ray, hit)));
+        return SurfaceQuadricDirection(s.coefficients.Gradient(GetHitPoint(ray, hit)));
     case kTopCap:
         return s.y;
     case kBottomCap:
@@ -377,8 +377,9 @@ QorVector QorSurfaceQuadric::GetHitUVW(const QorRenderRay& ray, const QorRenderH
     const State s = StateAt(hit.time);
     const QorVector p = GetHitPoint(ray, hit);
     if (hit.triangle == kSide) {
-        const QorVector n = Direction(s.coefficients.Gradient(p));
-        const QorVector e = Direction(QorVector::Subtract(n, QorVector::Scale(s.y, QorVector::Dot(n, s.y))));
+        const QorVector n = SurfaceQuadricDirection(s.coefficients.Gradient(p));
+        const QorVector e =
+            SurfaceQuadricDirection(QorVector::Subtract(n, QorVector::Scale(s.y, QorVector::Dot(n, s.y))));
         const double u =
             (QorMath::kPi - std::atan2(QorVector::Dot(e, s.z), -QorVector::Dot(e, s.x))) / (2.0 * QorMath::kPi);
         return QorVector(u, QorVector::Dot(p, s.y) - QorVector::Dot(s.origin, s.y), 0.0, 0.0);

@@ -7,7 +7,7 @@
 
 namespace {
 
-QorVector Direction(const QorVector& v) {
+QorVector SurfaceSphereDirection(const QorVector& v) {
     QorVector d = v.Normalized();
     d.w = 0.0;
     return d;
@@ -73,9 +73,9 @@ int QorSurfaceSphere::Load(const QorLoadBuffer& buffer, int offset) {
 void QorSurfaceSphere::Transform(const QorMatrix& matrix) {
     QorSurface::Transform(matrix);
     centre_ = QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 0.0, 1.0));
-    yAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)));
-    xAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0)));
-    zAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0)));
+    yAxis_ = SurfaceSphereDirection(QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)));
+    xAxis_ = SurfaceSphereDirection(QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0)));
+    zAxis_ = SurfaceSphereDirection(QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0)));
     const double k = 1.0 / std::sqrt(3.0);
     radius_ *= QorMatrix::Transform(matrix, QorVector(k, k, k, 0.0)).Length();
 }
@@ -124,9 +124,11 @@ QorSurfaceSphere::Frame QorSurfaceSphere::FrameAt(double time) const {
         return {centre_, yAxis_, xAxis_, zAxis_, radius_};
     Frame f;
     f.centre = QorVector(path_.At(0, centre_.x, time), path_.At(1, centre_.y, time), path_.At(2, centre_.z, time), 1.0);
-    f.y = Direction(QorVector(path_.At(3, yAxis_.x, time), path_.At(4, yAxis_.y, time), path_.At(5, yAxis_.z, time)));
-    f.x = Direction(QorVector(path_.At(6, xAxis_.x, time), path_.At(7, xAxis_.y, time), path_.At(8, xAxis_.z, time)));
-    f.z = Direction(QorVector::Cross(f.x, f.y));
+    f.y = SurfaceSphereDirection(
+        QorVector(path_.At(3, yAxis_.x, time), path_.At(4, yAxis_.y, time), path_.At(5, yAxis_.z, time)));
+    f.x = SurfaceSphereDirection(
+        QorVector(path_.At(6, xAxis_.x, time), path_.At(7, xAxis_.y, time), path_.At(8, xAxis_.z, time)));
+    f.z = SurfaceSphereDirection(QorVector::Cross(f.x, f.y));
     f.radius = path_.At(9, radius_, time);
     return f;
 }
@@ -191,14 +193,14 @@ double QorSurfaceSphere::GetDistance(const QorVector& point) const {
 
 QorVector QorSurfaceSphere::GetHitNormal(const QorRenderRay& ray, const QorRenderHit& hit) const {
     const Frame f = FrameAt(hit.time);
-    return Direction(QorVector::Subtract(GetHitPoint(ray, hit), f.centre));
+    return SurfaceSphereDirection(QorVector::Subtract(GetHitPoint(ray, hit), f.centre));
 }
 
 QorVector QorSurfaceSphere::GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const {
     const Frame f = FrameAt(hit.time);
-    const QorVector n = Direction(QorVector::Subtract(GetHitPoint(ray, hit), f.centre));
+    const QorVector n = SurfaceSphereDirection(QorVector::Subtract(GetHitPoint(ray, hit), f.centre));
     const double k = QorVector::Dot(n, f.y);
-    const QorVector e = Direction(QorVector::Subtract(n, QorVector::Scale(f.y, k)));
+    const QorVector e = SurfaceSphereDirection(QorVector::Subtract(n, QorVector::Scale(f.y, k)));
     const double u =
         (QorMath::kPi - std::atan2(QorVector::Dot(e, f.z), -QorVector::Dot(e, f.x))) / (2.0 * QorMath::kPi);
     const double v = std::acos(std::fmax(-1.0, std::fmin(1.0, k))) / QorMath::kPi;
@@ -213,7 +215,7 @@ QorVector QorSurfaceSphere::GetPointAtUV(const QorRenderRay& ray, const QorRende
     const QorVector around = QorVector::Add(QorVector::Scale(f.x, std::cos(phi)), QorVector::Scale(f.z, std::sin(phi)));
     const QorVector d = QorVector::Add(QorVector::Scale(f.y, std::cos(psi)), QorVector::Scale(around, std::sin(psi)));
     const double rho = QorVector::Subtract(GetHitPoint(ray, hit), f.centre).Length();
-    QorVector point = QorVector::Add(f.centre, QorVector::Scale(Direction(d), rho));
+    QorVector point = QorVector::Add(f.centre, QorVector::Scale(SurfaceSphereDirection(d), rho));
     point.w = f.centre.w;
     return point;
 }

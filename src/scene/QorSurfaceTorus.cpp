@@ -8,7 +8,7 @@
 
 namespace {
 
-QorVector Direction(const QorVector& v) {
+QorVector SurfaceTorusDirection(const QorVector& v) {
     QorVector d = v.Normalized();
     d.w = 0.0;
     return d;
@@ -102,9 +102,9 @@ void QorSurfaceTorus::Transform(const QorMatrix& matrix) {
     }
     QorSurface::Transform(matrix);
     origin_ = QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 0.0, 1.0));
-    yAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)));
-    xAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0)));
-    zAxis_ = Direction(QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0)));
+    yAxis_ = SurfaceTorusDirection(QorMatrix::Transform(matrix, QorVector(0.0, 1.0, 0.0, 0.0)));
+    xAxis_ = SurfaceTorusDirection(QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0)));
+    zAxis_ = SurfaceTorusDirection(QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0)));
     xExtent_ = QorMatrix::Transform(matrix, QorVector(1.0, 0.0, 0.0, 0.0));
     zExtent_ = QorMatrix::Transform(matrix, QorVector(0.0, 0.0, 1.0, 0.0));
     placement_ = matrix;
@@ -237,7 +237,7 @@ QorVector QorSurfaceTorus::GetHitNormal(const QorRenderRay& ray, const QorRender
         local.x -= s.major * p.x / rho;
         local.z -= s.major * p.z / rho;
     }
-    return Direction(QorMatrix::Transform(s.placement, local));
+    return SurfaceTorusDirection(QorMatrix::Transform(s.placement, local));
 }
 
 QorVector QorSurfaceTorus::GetHitUVW(const QorRenderRay& ray, const QorRenderHit& hit, int channel) const {

@@ -15,7 +15,7 @@
 namespace {
 
 // Marks the ints of a UV record apart from the whole-surface form, which keeps none.
-constexpr int32_t kTag = 0x55564C31;
+constexpr int32_t kSurfaceUVUndoTag = 0x55564C31;
 constexpr int kPatchWords = 21;
 
 void PutDouble(std::vector<int32_t>& words, double value) {
@@ -100,7 +100,7 @@ bool RestoreNURBS(const QorSurfaceUVState& state, QorSurfaceNURBS& surface, bool
     return true;
 }
 
-bool Apply(const QorSurfaceUVState& state, QorSurface& surface, bool write) {
+bool SurfaceUVUndoApply(const QorSurfaceUVState& state, QorSurface& surface, bool write) {
     if (state.IsEmpty() || surface.GetKind() != state.kind)
         return false;
     if (auto* polygonal = dynamic_cast<QorSurfacePolygonal*>(&surface))
@@ -126,7 +126,7 @@ QorHistoryRecord* MakeRecord(QorSurface& surface, const QorSurfaceUVState& state
     record->SetSurface(0, &surface);
     record->SetFirstString(action);
     record->SetInt(static_cast<int>(state.words.size()) + 1, 0);
-    record->SetInt(0, kTag);
+    record->SetInt(0, kSurfaceUVUndoTag);
     record->SetInt(1, state.channel);
     for (size_t i = 0; i < state.words.size(); ++i)
         record->SetInt(static_cast<int>(i) + 2, state.words[i]);
@@ -177,7 +177,7 @@ QorSurfaceUVState QorSurfaceUVState::Capture(const QorSurface& surface, int32_t 
 
 bool QorSurfaceUVState::Restore(QorSurface& surface) const {
     // Checked whole first, so that a mismatch part way leaves nothing half restored.
-    return Apply(*this, surface, false) && Apply(*this, surface, true);
+    return SurfaceUVUndoApply(*this, surface, false) && SurfaceUVUndoApply(*this, surface, true);
 }
 
 namespace QorSurfaceUVUndo {
@@ -190,7 +190,7 @@ void Push(QorSurface& surface, const QorSurfaceUVState& before, const QorString&
 }
 
 bool IsRecord(const QorHistoryRecord& record) {
-    return record.GetIntCount() >= 2 && record.GetInt(0) == kTag;
+    return record.GetIntCount() >= 2 && record.GetInt(0) == kSurfaceUVUndoTag;
 }
 
 QorHistoryRecord* Perform(const QorHistoryRecord& record) {

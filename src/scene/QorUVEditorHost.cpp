@@ -3,24 +3,24 @@
 #include <atomic>
 
 namespace {
-std::atomic<QorUVEditorHost*> installed{nullptr};
+std::atomic<QorUVEditorHost*> installedUVEditorHost{nullptr};
 } // namespace
 
 void QorUVEditorHost::Install(QorUVEditorHost* host) {
-    installed.store(host);
+    installedUVEditorHost.store(host);
 }
 
 QorUVEditorHost* QorUVEditorHost::Get() {
-    return installed.load();
+    return installedUVEditorHost.load();
 }
 
 void QorUVEditorHost::OpenFor(QorObject& object) {
-    if (QorUVEditorHost* host = installed.load())
+    if (QorUVEditorHost* host = installedUVEditorHost.load())
         host->Open(object);
 }
 
 void QorUVEditorHost::CloseOpen() {
-    QorUVEditorHost* host = installed.load();
+    QorUVEditorHost* host = installedUVEditorHost.load();
     if (host != nullptr && host->IsOpen())
         host->Close();
 }

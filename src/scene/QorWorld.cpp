@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kImmediateDeleteDepth = 64;
 
 // Byte-wise and case-sensitive, bytes taken as unsigned: "B" before "a".
-bool NameLess(const QorString& a, const QorString& b) {
+bool WorldNameLess(const QorString& a, const QorString& b) {
     const size_t common = static_cast<size_t>(std::min(a.GetLength(), b.GetLength()));
     const int order = std::memcmp(a.GetBuffer(), b.GetBuffer(), common);
     return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
@@ -324,7 +324,7 @@ std::vector<QorWorldNode*> QorWorld::GetNodes(int sort, bool includeHidden) cons
         for (QorWorldNode* node : nodes)
             named.emplace_back(node->GetName(), node);
         std::stable_sort(named.begin(), named.end(),
-                         [](const auto& a, const auto& b) { return NameLess(a.first, b.first); });
+                         [](const auto& a, const auto& b) { return WorldNameLess(a.first, b.first); });
         for (size_t i = 0; i < named.size(); ++i)
             nodes[i] = named[i].second;
     } else if (sort == 2) {

@@ -37,7 +37,7 @@ constexpr ColorTrack kColorTracks[] = {
     {"Color.Blue", &QorColor::b, 0.0f, 0.0f, 0.95f},
 };
 
-bool NameLess(const QorString& a, const QorString& b) {
+bool WorldNodeNameLess(const QorString& a, const QorString& b) {
     const size_t common = static_cast<size_t>(std::min(a.GetLength(), b.GetLength()));
     const int order = std::memcmp(a.GetBuffer(), b.GetBuffer(), common);
     return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
@@ -368,9 +368,9 @@ void QorWorldNode::SortChildren(int flags) {
                 return rankA < rankB ? -1 : 1;
         }
         if ((flags & kSortByName) != 0) {
-            if (NameLess(a->GetName(), b->GetName()))
+            if (WorldNodeNameLess(a->GetName(), b->GetName()))
                 return -1;
-            if (NameLess(b->GetName(), a->GetName()))
+            if (WorldNodeNameLess(b->GetName(), a->GetName()))
                 return 1;
         }
         return 0;

@@ -66,14 +66,12 @@ bool PadJpegTables(std::vector<uint8_t>& tables) {
 
 } // namespace
 
-using namespace QorImageIOSupport;
-
 bool QorImageIO::ReadBLP(const std::string& path, QorPicture& picture) {
-    return ReadWith(path, picture, DecodeBLP);
+    return QorImageIOSupport::ReadWith(path, picture, DecodeBLP);
 }
 
 bool QorImageIO::WriteBLP(const std::string& path, const QorPicture& picture) {
-    return WriteWith(path, picture, EncodeBLP);
+    return QorImageIOSupport::WriteWith(path, picture, EncodeBLP);
 }
 
 bool QorImageIO::DecodeBLP(const uint8_t* data, size_t size, QorPicture& picture, int64_t maxPixels) {
@@ -116,10 +114,10 @@ bool QorImageIO::DecodeBLP(const uint8_t* data, size_t size, QorPicture& picture
     int32_t decodedWidth = 0;
     int32_t decodedHeight = 0;
     if (!QorImageCodec::Decode(jpeg.data(), jpeg.size(), picture.pixels, decodedWidth, decodedHeight, maxPixels))
-        return Fail(picture);
+        return QorImageIOSupport::Fail(picture);
     // A level that does not match the header's size is damage, not a picture to stretch.
     if (decodedWidth != width || decodedHeight != height)
-        return Fail(picture);
+        return QorImageIOSupport::Fail(picture);
     picture.width = decodedWidth;
     picture.height = decodedHeight;
     for (uint32_t& p : picture.pixels)
@@ -145,7 +143,7 @@ int QorImageIO::GetBlpLevelCount(int32_t width, int32_t height) {
 
 bool QorImageIO::EncodeBLP(const QorPicture& picture, std::vector<uint8_t>& out) {
     out.clear();
-    if (!IsValid(picture))
+    if (!QorImageIOSupport::IsValid(picture))
         return false;
     const int levels = GetBlpLevelCount(picture.width, picture.height);
     QorPicture work = picture;

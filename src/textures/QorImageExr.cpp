@@ -144,14 +144,12 @@ void LimitExrSizes() {
 
 } // namespace
 
-using namespace QorImageIOSupport;
-
 bool QorImageIO::ReadEXR(const std::string& path, QorHdrPicture& picture) {
-    return ReadWith(path, picture, DecodeEXR);
+    return QorImageIOSupport::ReadWith(path, picture, DecodeEXR);
 }
 
 bool QorImageIO::WriteEXR(const std::string& path, const QorHdrPicture& picture) {
-    return WriteWith(path, picture, EncodeEXR);
+    return QorImageIOSupport::WriteWith(path, picture, EncodeEXR);
 }
 
 bool QorImageIO::DecodeEXR(const uint8_t* data, size_t size, QorHdrPicture& picture, int64_t maxPixels) {
@@ -186,15 +184,15 @@ bool QorImageIO::DecodeEXR(const uint8_t* data, size_t size, QorHdrPicture& pict
         }
         return true;
     } catch (const std::exception&) {
-        return Fail(picture);
+        return QorImageIOSupport::Fail(picture);
     } catch (...) {
-        return Fail(picture);
+        return QorImageIOSupport::Fail(picture);
     }
 }
 
 bool QorImageIO::EncodeEXR(const QorHdrPicture& picture, std::vector<uint8_t>& out) {
     out.clear();
-    if (!IsValid(picture) || picture.width > (1 << 18) || picture.height > (1 << 18))
+    if (!QorImageIOSupport::IsValid(picture) || picture.width > (1 << 18) || picture.height > (1 << 18))
         return false;
     LimitExrSizes();
     try {

@@ -15,8 +15,6 @@ std::atomic<int> g_jpegQuality{QorImageIO::kDefaultJpegQuality};
 
 } // namespace
 
-using namespace QorImageIOSupport;
-
 // ---------------------------------------------------------------------------------------------
 int QorImageIO::GetFormatFromExtension(const std::string& extension) {
     std::string e = extension;
@@ -84,11 +82,11 @@ bool QorImageIO::LoadImage(const std::string& path, QorPicture& picture) {
     if (format == FORMAT_TGA)
         return ReadTGA(path, picture);
     if (GetMimeType(format).empty())
-        return Fail(picture);
+        return QorImageIOSupport::Fail(picture);
     // As with any image library, the file's own signature decides how it is decoded.
     picture.Clear();
     if (!QorImageCodec::Load(path, picture.pixels, picture.width, picture.height))
-        return Fail(picture);
+        return QorImageIOSupport::Fail(picture);
     for (uint32_t& p : picture.pixels)
         p |= 0xFF000000u;
     return true;
@@ -101,7 +99,7 @@ bool QorImageIO::SaveImage(const std::string& path, const QorPicture& picture) {
     if (format == FORMAT_TGA)
         return WriteTGA(path, picture);
     const std::string mime = GetMimeType(format);
-    if (mime.empty() || !IsValid(picture))
+    if (mime.empty() || !QorImageIOSupport::IsValid(picture))
         return false;
     return QorImageCodec::Save(path, mime, picture.pixels.data(), picture.width, picture.height, GetJpegQuality());
 }

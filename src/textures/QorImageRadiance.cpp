@@ -205,14 +205,12 @@ bool ReadRadianceScanline(const uint8_t* data, size_t size, size_t& pos, int64_t
 
 } // namespace
 
-using namespace QorImageIOSupport;
-
 bool QorImageIO::ReadRadiance(const std::string& path, QorHdrPicture& picture) {
-    return ReadWith(path, picture, DecodeRadiance);
+    return QorImageIOSupport::ReadWith(path, picture, DecodeRadiance);
 }
 
 bool QorImageIO::WriteRadiance(const std::string& path, const QorHdrPicture& picture) {
-    return WriteWith(path, picture, EncodeRadiance);
+    return QorImageIOSupport::WriteWith(path, picture, EncodeRadiance);
 }
 
 bool QorImageIO::DecodeRadiance(const uint8_t* data, size_t size, QorHdrPicture& picture, int64_t maxPixels) {
@@ -258,7 +256,7 @@ bool QorImageIO::DecodeRadiance(const uint8_t* data, size_t size, QorHdrPicture&
     const std::array<double, 256>& factors = RgbeFactors();
     for (int64_t y = 0; y < height; ++y) {
         if (!ReadRadianceScanline(data, size, pos, width, scanline.data()))
-            return Fail(picture);
+            return QorImageIOSupport::Fail(picture);
         float* out = picture.At(0, static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x)
             FromRgbe(&scanline[static_cast<size_t>(x) * 4], out + x * 4, factors);
@@ -268,7 +266,7 @@ bool QorImageIO::DecodeRadiance(const uint8_t* data, size_t size, QorHdrPicture&
 
 bool QorImageIO::EncodeRadiance(const QorHdrPicture& picture, std::vector<uint8_t>& out) {
     out.clear();
-    if (!IsValid(picture) || picture.width > kRadianceMaxWriteWidth)
+    if (!QorImageIOSupport::IsValid(picture) || picture.width > kRadianceMaxWriteWidth)
         return false;
     const std::string header = "#?RADIANCE\n# Written by Vantor\nFORMAT=32-bit_rle_rgbe\n\n-Y " +
                                std::to_string(picture.height) + " +X " + std::to_string(picture.width) + "\n";

@@ -7,10 +7,8 @@
 
 // Terragen height fields.
 
-using namespace QorImageIOSupport;
-
 bool QorImageIO::ReadTerragen(const std::string& path, QorHdrPicture& picture) {
-    return ReadWith(path, picture, DecodeTerragen);
+    return QorImageIOSupport::ReadWith(path, picture, DecodeTerragen);
 }
 
 bool QorImageIO::DecodeTerragen(const uint8_t* data, size_t size, QorHdrPicture& picture, int64_t maxPixels) {

@@ -6,6 +6,7 @@
 #include "core/QorEventManager.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureRegistry.h"
 
 #include <cstdio>
@@ -25,10 +26,6 @@ double Clamp01(double value) {
 
 bool IsUnfiltered(int32_t filterType, double size, int32_t samples) {
     return filterType == 0 || size < kMinFilterSize || samples == 1;
-}
-
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void ReportUnreadType(int32_t typeId) {
@@ -215,7 +212,7 @@ QorColor QorTexture::Evaluate(double u, double v) const {
     const std::shared_ptr<const Published> state = Snapshot();
     const QorTextureFilterSettings& f = state->filter;
     if (state->definition == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     u = Clamp01(u);
     v = Clamp01(v);
     if (IsUnfiltered(f.type, f.size, f.samples))
@@ -234,7 +231,7 @@ QorTexture::Reading QorTexture::Read() const {
 QorColor QorTexture::Reading::Evaluate3D(double u, double v, double w) const {
     const QorTextureFilterSettings& f = state_->filter;
     if (state_->definition == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     u = Clamp01(u);
     v = Clamp01(v);
     w = Clamp01(w);
@@ -247,7 +244,7 @@ QorColor QorTexture::EvaluateFiltered(double u, double v, int32_t filterType, do
                                       bool acrossU, bool acrossV) const {
     const std::shared_ptr<const Published> state = Snapshot();
     if (state->definition == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     u = Clamp01(u);
     v = Clamp01(v);
     if (IsUnfiltered(filterType, size, samples))
@@ -259,7 +256,7 @@ QorColor QorTexture::EvaluateFiltered3D(double u, double v, double w, int32_t fi
                                         bool acrossU, bool acrossV, bool acrossW) const {
     const std::shared_ptr<const Published> state = Snapshot();
     if (state->definition == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     u = Clamp01(u);
     v = Clamp01(v);
     w = Clamp01(w);

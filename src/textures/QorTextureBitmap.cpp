@@ -9,6 +9,7 @@
 #include "platform/QorPaths.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorResample.h"
+#include "textures/QorTextureCommon.h"
 
 #include <cmath>
 #include <string>
@@ -17,32 +18,9 @@
 
 namespace {
 
-constexpr double kMinWeightSum = 1e-14;
-
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-QorColor PixelColour(uint32_t pixel) {
-    const uint8_t bgra[4] = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
-                             static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)};
-    QorColor colour;
-    colour.FromBGRA(bgra);
-    return colour;
-}
-
 // One byte of a pixel as QorColor::FromBGRA reads it, here where a window reads many.
 inline float ByteColour(uint32_t shifted) {
     return static_cast<float>((shifted & 0xFF) / 256.0);
-}
-
-// A coordinate limited to 0 .. size - 1 (NaN to 0).
-int32_t LimitIndex(double value, int32_t size) {
-    if (!(value >= 0.0))
-        return 0;
-    if (value > static_cast<double>(size - 1))
-        return size - 1;
-    return static_cast<int32_t>(value);
 }
 
 // True modulo: any offset of the window lands inside the picture.
@@ -68,12 +46,6 @@ std::string Normalised(const QorString& path) {
         if (c == '\\')
             c = '/';
     return text;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 void ReportMissingPicture(const QorString& fileName) {
@@ -210,20 +182,20 @@ int QorTextureBitmap::ScriptSet(QorScriptContext& context) {
 QorColor QorTextureBitmap::Evaluate(double u, double v) const {
     const QorPicture* picture = picture_.get();
     if (picture == nullptr || picture->IsEmpty())
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     // In double: an unchecked crop must not overflow.
     const double cropWidth = static_cast<double>(right_) - left_ + 1.0;
     const double cropHeight = static_cast<double>(bottom_) - top_ + 1.0;
-    const int32_t x = LimitIndex(left_ + std::trunc(cropWidth * u), picture->width);
-    const int32_t y = LimitIndex(top_ + std::trunc(cropHeight * v), picture->height);
-    return PixelColour(picture->At(x, y));
+    const int32_t x = QorTextureCommon::LimitIndex(left_ + std::trunc(cropWidth * u), picture->width);
+    const int32_t y = QorTextureCommon::LimitIndex(top_ + std::trunc(cropHeight * v), picture->height);
+    return QorTextureCommon::PixelColour(picture->At(x, y));
 }
 
 QorColor QorTextureBitmap::EvaluateFiltered(double u, double v, int32_t filterType, double size, int32_t samples,
                                             bool acrossU, bool acrossV) const {
     const QorPicture* picture = picture_.get();
     if (picture == nullptr || picture->IsEmpty())
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     const int32_t width = picture->width;
     const int32_t height = picture->height;
     const double radius = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height) * size;
@@ -294,8 +266,8 @@ QorColor QorTextureBitmap::EvaluateFiltered(double u, double v, int32_t filterTy
             weightSum += weight;
         }
     }
-    if (weightSum < kMinWeightSum)
-        weightSum = kMinWeightSum;
+    if (weightSum < QorTextureCommon::kMinWeightSum)
+        weightSum = QorTextureCommon::kMinWeightSum;
     return QorColor(static_cast<float>(red / weightSum), static_cast<float>(green / weightSum),
                     static_cast<float>(blue / weightSum), 1.0f);
 }
@@ -311,15 +283,15 @@ bool QorTextureBitmap::LoadImage(int32_t format, const QorString& fileName, cons
     // its bare file name in the default folders.
     const size_t slash = name.rfind('/');
     const std::string bareName = slash != std::string::npos ? name.substr(slash + 1) : std::string();
-    std::vector<std::string> candidates = {Join(Normalised(folder), name)};
+    std::vector<std::string> candidates = {QorTextureCommon::JoinPath(Normalised(folder), name)};
     std::vector<std::string> defaultFolders = {GetImageMapsFolder().ToStdString()};
     if (const QorImagePathList* paths = GetImagePathList())
         for (int32_t i = 0; i < paths->GetCount(); ++i)
             defaultFolders.push_back(Normalised(paths->GetAt(i)));
     for (const std::string& defaultFolder : defaultFolders) {
-        candidates.push_back(Join(defaultFolder, name));
+        candidates.push_back(QorTextureCommon::JoinPath(defaultFolder, name));
         if (!bareName.empty())
-            candidates.push_back(Join(defaultFolder, bareName));
+            candidates.push_back(QorTextureCommon::JoinPath(defaultFolder, bareName));
     }
 
     bool found = false;

@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureChunkIO.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureNestingScope.h"
 #include "textures/QorTextureScript.h"
 #include "textures/QorTextureSources.h"
@@ -11,10 +12,6 @@
 #include <string>
 
 namespace {
-
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
 
 constexpr int32_t kFieldBytes = 25;
 constexpr int32_t kLocalMappingEditId = 1140;
@@ -186,7 +183,7 @@ QorColor QorTextureChecker::Evaluate(double u, double v) const {
 QorColor QorTextureChecker::EvaluateAt(double u, double v, double w) const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     double c[3] = {u, v, w};
     int32_t index = 0;
     for (int32_t axis = 0; axis < axes_; ++axis)
@@ -195,10 +192,10 @@ QorColor QorTextureChecker::EvaluateAt(double u, double v, double w) const {
     if (fieldType[index] == kFieldColour)
         return fieldColour[index];
     if (fieldType[index] != kFieldTexture)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     const QorTexture* texture = QorTextureSources::Find(fieldTexture[index]);
     if (texture == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     if (localMapping[index] != 0)
         for (int32_t axis = 0; axis < axes_; ++axis)
             c[axis] = MapLocally(c[axis], width[axis]);

@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "textures/QorTexture.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureMath.h"
 #include "textures/QorTextureNestingScope.h"
 #include "textures/QorTextureScript.h"
@@ -11,17 +12,7 @@
 
 namespace {
 
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
 constexpr const char* kDirectionNames[] = {"u", "v"};
-
-// The definition of the texture filed under the id; null without one.
-std::shared_ptr<QorTextureDefinition> DefinitionOf(int32_t id) {
-    const QorTexture* texture = QorTextureSources::Find(id);
-    return texture != nullptr ? texture->GetDefinition() : nullptr;
-}
 
 } // namespace
 
@@ -125,18 +116,18 @@ int32_t QorTextureColorMap::GetDimension() const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
         return 0;
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     return source != nullptr ? source->GetDimension() : 0;
 }
 
 template <typename SourceEvaluation> QorColor QorTextureColorMap::Map(SourceEvaluation evaluateSource) const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
-        return OpaqueBlack();
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+        return QorTextureCommon::OpaqueBlack();
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     if (source == nullptr)
-        return OpaqueBlack();
-    const std::shared_ptr<QorTextureDefinition> map = DefinitionOf(colourMapTexture);
+        return QorTextureCommon::OpaqueBlack();
+    const std::shared_ptr<QorTextureDefinition> map = QorTextureCommon::DefinitionOf(colourMapTexture);
     if (map == nullptr)
         return evaluateSource(*source);
     // The brightness in single precision (3 × 0.3333333 of white is 0.99999994), the position in

@@ -4,6 +4,7 @@
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorEditPanelFactory.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureRegistry.h"
 #include "textures/QorTexture.h"
 
@@ -23,7 +24,6 @@ std::atomic<const QorImagePathList*> g_imagePaths{nullptr};
 // Sample counts beyond this are taken as this, so that a count passed in by a caller cannot make
 // one evaluation loop for minutes (256 positions per axis in 2D, 41 in 3D).
 constexpr int32_t kMaxFilterSamples = 65536;
-constexpr double kMinWeightSum = 1e-14;
 
 // Wraps or clamps one axis of a sample: the evaluation coordinate, and the coordinate its distance
 // is measured from (a wrapped sample keeps its true distance, a clamped one is measured from the
@@ -87,7 +87,7 @@ struct WeightedSum {
         weight += w;
     }
     QorColor Result() const {
-        const double sum = weight < kMinWeightSum ? kMinWeightSum : weight;
+        const double sum = weight < QorTextureCommon::kMinWeightSum ? QorTextureCommon::kMinWeightSum : weight;
         return QorColor(static_cast<float>(red / sum), static_cast<float>(green / sum), static_cast<float>(blue / sum),
                         1.0f);
     }

@@ -7,6 +7,7 @@
 #include "scene/QorStructGlobal.h"
 #include "textures/QorImageAreaFilter.h"
 #include "textures/QorImageIO.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureScript.h"
 
 #include <algorithm>
@@ -17,29 +18,10 @@
 
 namespace {
 
-constexpr double kMinWeightSum = 1e-14;
 constexpr double kMinResampleWeight = 0.01;
 // The file name and path strings aside: the 8-byte header and 25 bytes of fields.
-constexpr int32_t kFixedBytes = 33;
+constexpr int32_t kHDRFixedBytes = 33;
 constexpr const char* kInvalidSize = "Invalid size value.";
-
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-int32_t LimitIndex(double value, int32_t size) {
-    if (!(value >= 0.0))
-        return 0;
-    if (value > static_cast<double>(size - 1))
-        return size - 1;
-    return static_cast<int32_t>(value);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 // Coverage of a source cell [a0, a1] (destination units, relative to the destination cell).
 double CellCoverage(double a0, double a1) {
@@ -107,7 +89,7 @@ QorTextureDefinition* QorTextureHDR::Duplicate(QorTexture* owner) const {
 
 int32_t QorTextureHDR::GetSaveSize(int flags) const {
     return QorTextureDefinition::GetSaveSize(flags) + fileName_.GetSaveSize(flags) + path_.GetSaveSize(flags) +
-           kFixedBytes;
+           kHDRFixedBytes;
 }
 
 int QorTextureHDR::Save(uint8_t* buffer, int offset) const {
@@ -212,10 +194,10 @@ QorColor QorTextureHDR::ToneMap(float red, float green, float blue, float alpha)
 QorColor QorTextureHDR::Evaluate(double u, double v) const {
     const QorHdrPicture* picture = pixels_.get();
     if (picture == nullptr || picture->IsEmpty())
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     u = CorrectU(u, v);
-    const int32_t x = LimitIndex(std::trunc(u * picture->width), picture->width);
-    const int32_t y = LimitIndex(std::trunc(v * picture->height), picture->height);
+    const int32_t x = QorTextureCommon::LimitIndex(std::trunc(u * picture->width), picture->width);
+    const int32_t y = QorTextureCommon::LimitIndex(std::trunc(v * picture->height), picture->height);
     const float* p = picture->At(x, y);
     return ToneMap(p[0], p[1], p[2], p[3]);
 }
@@ -224,7 +206,7 @@ QorColor QorTextureHDR::EvaluateFiltered(double u, double v, int32_t filterType,
                                          bool acrossU, bool acrossV) const {
     const QorHdrPicture* picture = pixels_.get();
     if (picture == nullptr || picture->IsEmpty())
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     const double corrected = CorrectU(u, v);
     float sums[3] = {0.0f, 0.0f, 0.0f};
     double weightSum = 0.0;
@@ -238,8 +220,8 @@ QorColor QorTextureHDR::EvaluateFiltered(double u, double v, int32_t filterType,
                                  });
     if (!walked)
         return Evaluate(u, v);
-    if (weightSum < kMinWeightSum)
-        weightSum = kMinWeightSum;
+    if (weightSum < QorTextureCommon::kMinWeightSum)
+        weightSum = QorTextureCommon::kMinWeightSum;
     return ToneMap(static_cast<float>(sums[0] / weightSum), static_cast<float>(sums[1] / weightSum),
                    static_cast<float>(sums[2] / weightSum), 1.0f);
 }
@@ -247,11 +229,11 @@ QorColor QorTextureHDR::EvaluateFiltered(double u, double v, int32_t filterType,
 bool QorTextureHDR::LoadImage(const QorString& fileName, const QorString& path) {
     pixels_.reset();
     const std::string name = fileName.ToStdString();
-    std::vector<std::string> candidates = {path.ToStdString() + name,
-                                           Join(QorPaths::DataFolder() + "/" + folderName_, name)};
+    std::vector<std::string> candidates = {
+        path.ToStdString() + name, QorTextureCommon::JoinPath(QorPaths::DataFolder() + "/" + folderName_, name)};
     if (const QorImagePathList* paths = GetImagePathList())
         for (int32_t i = 0; i < paths->GetCount(); ++i)
-            candidates.push_back(Join(paths->GetAt(i).ToStdString(), name));
+            candidates.push_back(QorTextureCommon::JoinPath(paths->GetAt(i).ToStdString(), name));
     if (!name.empty()) {
         for (const std::string& candidate : candidates) {
             QorHdrPicture picture;

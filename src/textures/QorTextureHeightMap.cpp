@@ -7,6 +7,7 @@
 #include "textures/QorImageAreaFilter.h"
 #include "textures/QorImageIO.h"
 #include "textures/QorPicture.h"
+#include "textures/QorTextureCommon.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,22 +18,13 @@
 
 namespace {
 
-constexpr double kMinWeightSum = 1e-14;
 // The file name and path strings aside: the 8-byte header, width and height.
-constexpr int32_t kFixedBytes = 16;
+constexpr int32_t kHeightMapFixedBytes = 16;
 // A header holds two numbers; anything longer is not a header.
 constexpr int64_t kMaxHeaderBytes = 4096;
 
-QorColor Grey(float h) {
+QorColor HeightGrey(float h) {
     return QorColor(h, h, h, 1.0f);
-}
-
-int32_t LimitIndex(double value, int32_t size) {
-    if (!(value >= 0.0))
-        return 0;
-    if (value > static_cast<double>(size - 1))
-        return size - 1;
-    return static_cast<int32_t>(value);
 }
 
 std::string LowerExtension(const std::string& file) {
@@ -126,7 +118,7 @@ QorTextureDefinition* QorTextureHeightMap::Clone(QorTexture* owner) const {
 
 int32_t QorTextureHeightMap::GetSaveSize(int flags) const {
     return QorTextureDefinition::GetSaveSize(flags) + fileName_.GetSaveSize(flags) + path_.GetSaveSize(flags) +
-           kFixedBytes;
+           kHeightMapFixedBytes;
 }
 
 int QorTextureHeightMap::Save(uint8_t* buffer, int offset) const {
@@ -176,17 +168,17 @@ int QorTextureHeightMap::ScriptSet(QorScriptContext& context) {
 QorColor QorTextureHeightMap::Evaluate(double u, double v) const {
     const QorHeightGrid* grid = grid_.get();
     if (grid == nullptr || grid->heights.empty())
-        return Grey(0.0f);
-    const int32_t x = LimitIndex(std::trunc(u * grid->width), grid->width);
-    const int32_t y = LimitIndex(std::trunc(v * grid->height), grid->height);
-    return Grey(grid->heights[static_cast<size_t>(y) * grid->width + x]);
+        return HeightGrey(0.0f);
+    const int32_t x = QorTextureCommon::LimitIndex(std::trunc(u * grid->width), grid->width);
+    const int32_t y = QorTextureCommon::LimitIndex(std::trunc(v * grid->height), grid->height);
+    return HeightGrey(grid->heights[static_cast<size_t>(y) * grid->width + x]);
 }
 
 QorColor QorTextureHeightMap::EvaluateFiltered(double u, double v, int32_t filterType, double size, int32_t samples,
                                                bool acrossU, bool acrossV) const {
     const QorHeightGrid* grid = grid_.get();
     if (grid == nullptr || grid->heights.empty())
-        return Grey(0.0f);
+        return HeightGrey(0.0f);
     double sum = 0.0;
     double weightSum = 0.0;
     const bool walked =
@@ -197,9 +189,9 @@ QorColor QorTextureHeightMap::EvaluateFiltered(double u, double v, int32_t filte
                                  });
     if (!walked)
         return Evaluate(u, v);
-    if (weightSum < kMinWeightSum)
-        weightSum = kMinWeightSum;
-    return Grey(static_cast<float>(sum / weightSum));
+    if (weightSum < QorTextureCommon::kMinWeightSum)
+        weightSum = QorTextureCommon::kMinWeightSum;
+    return HeightGrey(static_cast<float>(sum / weightSum));
 }
 
 bool QorTextureHeightMap::ReadHeights(const std::string& file, QorHeightGrid& grid) {

@@ -43,7 +43,7 @@ QorColor Mix(const QorColor& own, const QorColor& other, double k) {
 
 constexpr float kTwoPi = static_cast<float>(2.0 * std::numbers::pi);
 constexpr const char* kIndexExpected = "Index expected.";
-constexpr const char* kInvalidIndex = "Invalid index value.";
+constexpr const char* kMarbleInvalidIndex = "Invalid index value.";
 
 } // namespace
 
@@ -246,12 +246,12 @@ int QorTextureGranite3D::ScriptSet(QorScriptContext& context) {
     using namespace QorTextureScript;
     int32_t index = 0;
     if (context.MatchOption("color")) {
-        if (!GetIndex(context, kBands, kIndexExpected, kInvalidIndex, index))
+        if (!GetIndex(context, kBands, kIndexExpected, kMarbleInvalidIndex, index))
             return -1;
         return SetColour(context, colour[index]);
     }
     if (context.MatchOption("weight")) {
-        if (!GetIndex(context, kBands, kIndexExpected, kInvalidIndex, index))
+        if (!GetIndex(context, kBands, kIndexExpected, kMarbleInvalidIndex, index))
             return -1;
         return SetFloat(context, weight[index]);
     }

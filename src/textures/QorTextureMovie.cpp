@@ -4,6 +4,7 @@
 #include "core/QorChunk.h"
 #include "textures/QorImageAreaFilter.h"
 #include "textures/QorTextureBitmap.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureScript.h"
 
 #include <cmath>
@@ -11,30 +12,9 @@
 
 namespace {
 
-constexpr double kMinWeightSum = 1e-14;
 // The strings aside: the 8-byte header and the playback frame.
-constexpr int32_t kFixedBytes = 12;
+constexpr int32_t kMovieFixedBytes = 12;
 constexpr int32_t kMaxPlaybackFrame = 100000;
-
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-QorColor PixelColour(uint32_t pixel) {
-    const uint8_t bgra[4] = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
-                             static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)};
-    QorColor colour;
-    colour.FromBGRA(bgra);
-    return colour;
-}
-
-int32_t LimitIndex(double value, int32_t size) {
-    if (!(value >= 0.0))
-        return 0;
-    if (value > static_cast<double>(size - 1))
-        return size - 1;
-    return static_cast<int32_t>(value);
-}
 
 } // namespace
 
@@ -83,7 +63,7 @@ QorTextureDefinition* QorTextureMovie::Duplicate(QorTexture* owner) const {
 
 int32_t QorTextureMovie::GetSaveSize(int flags) const {
     return QorTextureDefinition::GetSaveSize(flags) + fileName_.GetSaveSize(flags) + path_.GetSaveSize(flags) +
-           kFixedBytes;
+           kMovieFixedBytes;
 }
 
 int QorTextureMovie::Save(uint8_t* buffer, int offset) const {
@@ -135,23 +115,23 @@ int QorTextureMovie::ScriptSet(QorScriptContext& context) {
 QorColor QorTextureMovie::Evaluate(double u, double v) const {
     const QorPicture* frame = frame_.get();
     if (frame == nullptr || frame->IsEmpty())
-        return OpaqueBlack();
-    const int32_t x = LimitIndex(std::trunc(u * frame->width), frame->width);
-    const int32_t y = LimitIndex(std::trunc(v * frame->height), frame->height);
-    return PixelColour(frame->At(x, y));
+        return QorTextureCommon::OpaqueBlack();
+    const int32_t x = QorTextureCommon::LimitIndex(std::trunc(u * frame->width), frame->width);
+    const int32_t y = QorTextureCommon::LimitIndex(std::trunc(v * frame->height), frame->height);
+    return QorTextureCommon::PixelColour(frame->At(x, y));
 }
 
 QorColor QorTextureMovie::EvaluateFiltered(double u, double v, int32_t filterType, double size, int32_t samples,
                                            bool acrossU, bool acrossV) const {
     const QorPicture* frame = frame_.get();
     if (frame == nullptr || frame->IsEmpty())
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     float sums[3] = {0.0f, 0.0f, 0.0f};
     double weightSum = 0.0;
     const bool walked =
         QorImageAreaFilter::Walk(frame->width, frame->height, u, v, filterType, size,
                                  QorImageAreaFilter::Bounds::kShiftedFloor, [&](int32_t i, int32_t j, double weight) {
-                                     const QorColor c = PixelColour(frame->At(i, j));
+                                     const QorColor c = QorTextureCommon::PixelColour(frame->At(i, j));
                                      sums[0] += static_cast<float>(weight * c.r);
                                      sums[1] += static_cast<float>(weight * c.g);
                                      sums[2] += static_cast<float>(weight * c.b);
@@ -160,8 +140,8 @@ QorColor QorTextureMovie::EvaluateFiltered(double u, double v, int32_t filterTyp
     if (!walked)
         return Evaluate(u, v);
     // As the other image textures: an empty window answers black rather than dividing by 0.
-    if (weightSum < kMinWeightSum)
-        weightSum = kMinWeightSum;
+    if (weightSum < QorTextureCommon::kMinWeightSum)
+        weightSum = QorTextureCommon::kMinWeightSum;
     const auto divisor = static_cast<float>(weightSum);
     return QorColor(sums[0] / divisor, sums[1] / divisor, sums[2] / divisor, 1.0f);
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-QorColor Grey(double value) {
+QorColor NoiseGrey(double value) {
     const auto g = static_cast<float>(value);
     return QorColor(g, g, g, 1.0f);
 }
@@ -80,7 +80,7 @@ int QorTextureNoise::ScriptSet(QorScriptContext& context) {
 }
 
 QorColor QorTextureNoise::Evaluate(double u, double v) const {
-    return Grey(noise_.Fractal2D(u, v));
+    return NoiseGrey(noise_.Fractal2D(u, v));
 }
 
 bool QorTextureNoise::HasKeyAt(double time) const {
@@ -112,5 +112,5 @@ QorTextureDefinition* QorTextureNoise3D::Clone(QorTexture* owner) const {
 }
 
 QorColor QorTextureNoise3D::Evaluate3D(double u, double v, double w) const {
-    return Grey(GetNoise().Fractal3D(u, v, w));
+    return NoiseGrey(GetNoise().Fractal3D(u, v, w));
 }

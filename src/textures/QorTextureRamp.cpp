@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* kTypeNames[] = {"rampu", "rampv", "diagonal", "circular", "box", "tartan"};
+constexpr const char* kRampTypeNames[] = {"rampu", "rampv", "diagonal", "circular", "box", "tartan"};
 constexpr const char* kInterpolationNames[] = {"linear", "smooth", "expup", "expdown"};
 constexpr const char* kModelNames[] = {"rgb", "hsv"};
 
 constexpr const char* kFieldIndexExpected = "Field index expected.";
-constexpr const char* kInvalidIndex = "Invalid index value.";
+constexpr const char* kRampInvalidIndex = "Invalid index value.";
 
 // Neighbouring keys closer than this give the lower key's colour over their whole segment.
 constexpr double kMinSegment = 0.01;
@@ -126,17 +126,17 @@ int QorTextureRamp::ScriptSet(QorScriptContext& context) {
     using namespace QorTextureScript;
     int32_t index = 0;
     if (context.MatchOption("color")) {
-        if (!GetIndex(context, kKeyCount, kFieldIndexExpected, kInvalidIndex, index))
+        if (!GetIndex(context, kKeyCount, kFieldIndexExpected, kRampInvalidIndex, index))
             return -1;
         return SetColour(context, keyColour[index]);
     }
     if (context.MatchOption("value")) {
-        if (!GetIndex(context, kKeyCount, kFieldIndexExpected, kInvalidIndex, index))
+        if (!GetIndex(context, kKeyCount, kFieldIndexExpected, kRampInvalidIndex, index))
             return -1;
         return SetFloat(context, keyPosition[index]);
     }
     if (context.MatchOption("enable")) {
-        if (!GetIndex(context, kKeyCount, kFieldIndexExpected, kInvalidIndex, index))
+        if (!GetIndex(context, kKeyCount, kFieldIndexExpected, kRampInvalidIndex, index))
             return -1;
         return SetBool(context, keyEnabled[index]);
     }
@@ -149,7 +149,7 @@ int QorTextureRamp::ScriptSet(QorScriptContext& context) {
         int32_t* target;
     };
     const NamedWord named[] = {
-        {"type", kTypeNames, 6, "Type value expected.", "Invalid type.", &rampType},
+        {"type", kRampTypeNames, 6, "Type value expected.", "Invalid type.", &rampType},
         {"interpolation", kInterpolationNames, 4, "Interpolation value expected.", "Invalid interpolation method.",
          &interpolation},
         {"colormodel", kModelNames, 2, "Color model value expected.", "Invalid color model.", &colourModel},

@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "textures/QorTexture.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureMath.h"
 #include "textures/QorTextureNestingScope.h"
 #include "textures/QorTextureSources.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
 constexpr const char* kWrapNames[] = {"None", "Clamp", "Wrap", "Mirror"};
 constexpr const char* kAxisNames[] = {"U", "V", "W"};
 // The panel's edit and glider ids of each axis.
@@ -24,11 +21,6 @@ constexpr int32_t kOffsetSliderIds[3] = {1786, 1823, 1826};
 constexpr int32_t kScaleEditIds[3] = {1172, 1173, 2587};
 constexpr int32_t kScaleSliderIds[3] = {1824, 1822, 1825};
 constexpr int32_t kFlipEditIds[3] = {1174, 1175, 2589};
-
-std::shared_ptr<QorTextureDefinition> DefinitionOf(int32_t id) {
-    const QorTexture* texture = QorTextureSources::Find(id);
-    return texture != nullptr ? texture->GetDefinition() : nullptr;
-}
 
 } // namespace
 
@@ -131,7 +123,7 @@ int32_t QorTextureTile::GetDimension() const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
         return 0;
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     return source != nullptr ? source->GetDimension() : 0;
 }
 
@@ -159,20 +151,20 @@ double QorTextureTile::MapAxis(int axis, double c) const {
 QorColor QorTextureTile::Evaluate(double u, double v) const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
-        return OpaqueBlack();
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+        return QorTextureCommon::OpaqueBlack();
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     if (source == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     return source->Evaluate(MapAxis(0, u), MapAxis(1, v));
 }
 
 QorColor QorTextureTile::Evaluate3D(double u, double v, double w) const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
-        return OpaqueBlack();
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+        return QorTextureCommon::OpaqueBlack();
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     if (source == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     return source->Evaluate3D(MapAxis(0, u), MapAxis(1, v), MapAxis(2, w));
 }
 

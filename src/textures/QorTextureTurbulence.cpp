@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "textures/QorTexture.h"
+#include "textures/QorTextureCommon.h"
 #include "textures/QorTextureMath.h"
 #include "textures/QorTextureNestingScope.h"
 #include "textures/QorTextureScript.h"
@@ -11,15 +12,6 @@
 #include <memory>
 
 namespace {
-
-QorColor OpaqueBlack() {
-    return QorColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-std::shared_ptr<QorTextureDefinition> DefinitionOf(int32_t id) {
-    const QorTexture* texture = QorTextureSources::Find(id);
-    return texture != nullptr ? texture->GetDefinition() : nullptr;
-}
 
 constexpr const char* kValueWords[] = {"valueu", "valuev", "valuew"};
 constexpr const char* kCropWords[] = {"cropu", "cropv", "cropw"};
@@ -148,7 +140,7 @@ int32_t QorTextureTurbulence::GetDimension() const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
         return 0;
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     return source != nullptr ? source->GetDimension() : 0;
 }
 
@@ -164,10 +156,10 @@ double QorTextureTurbulence::Limit(int axis, double c) const {
 QorColor QorTextureTurbulence::Evaluate(double u, double v) const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
-        return OpaqueBlack();
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+        return QorTextureCommon::OpaqueBlack();
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     if (source == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     const bool s = smooth != 0;
     const bool animated = timeAnimatable != 0;
     double au = value[0];
@@ -189,10 +181,10 @@ QorColor QorTextureTurbulence::Evaluate(double u, double v) const {
 QorColor QorTextureTurbulence::Evaluate3D(double u, double v, double w) const {
     const QorTextureNestingScope nesting;
     if (!nesting.IsEntered())
-        return OpaqueBlack();
-    const std::shared_ptr<QorTextureDefinition> source = DefinitionOf(sourceTexture);
+        return QorTextureCommon::OpaqueBlack();
+    const std::shared_ptr<QorTextureDefinition> source = QorTextureCommon::DefinitionOf(sourceTexture);
     if (source == nullptr)
-        return OpaqueBlack();
+        return QorTextureCommon::OpaqueBlack();
     const bool s = smooth != 0;
     const bool animated = timeAnimatable != 0;
     const auto noise = [&](double x, double y, double z) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kTypeNames[] = {"parallel", "concentric", "ripple"};
+constexpr const char* kWavesTypeNames[] = {"parallel", "concentric", "ripple"};
 constexpr const char* kFormNames[] = {"sine", "square", "saw", "triangle"};
 constexpr const char* kInverterNames[] = {"none", "cut", "invert"};
 
@@ -257,7 +257,7 @@ int QorTextureWaves::ScriptSet(QorScriptContext& context) {
         int32_t QorTextureWave::*member;
     };
     static const NamedWord kNamed[] = {
-        {"type", kTypeNames, 3, "Type expected.", "Unknown type.", &QorTextureWave::type},
+        {"type", kWavesTypeNames, 3, "Type expected.", "Unknown type.", &QorTextureWave::type},
         {"form", kFormNames, 4, "Form expected.", "Unknown form.", &QorTextureWave::form},
         {"inverter", kInverterNames, 3, "Inverter type expected.", "Unknown inverter type.", &QorTextureWave::inverter},
     };

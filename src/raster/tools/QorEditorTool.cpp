@@ -19,9 +19,6 @@
 
 namespace {
 
-using QorEditorToolVertex::IsFinite;
-using QorEditorToolVertex::Normalized3;
-
 // Marks v and every member of its ring.
 void MarkRing(QorSurfacePolygonal& surface, int32_t v, uint32_t mark) {
     std::vector<QorPolyVertex>& vertices = surface.GetVertices();
@@ -35,7 +32,7 @@ void MarkRing(QorSurfacePolygonal& surface, int32_t v, uint32_t mark) {
     }
 }
 
-double Squared(const QorVector& a, const QorVector& b) {
+double SquaredDistance(const QorVector& a, const QorVector& b) {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
@@ -101,8 +98,8 @@ void QorEditorTool::ApplyToControlPoint(QorEditorView* view, QorSurfaceNURBS* ou
         index >= output->GetControlPointCount())
         return;
     const QorVector p = nurbsCopy_->GetControlPoint(index)->GetPosition();
-    QorVector t = TransformPoint(view, p, Normalized3(p, 0.0), amount, flag);
-    if (!IsFinite(t))
+    QorVector t = TransformPoint(view, p, QorEditorToolVertex::Normalized3(p, 0.0), amount, flag);
+    if (!QorEditorToolVertex::IsFinite(t))
         t = p;
     QorControlPoint& target = *output->GetControlPoint(index);
     target.x = t.x;
@@ -301,7 +298,7 @@ void QorEditorTool::ComputeSelectionDistances(QorSurfacePolygonal& marked, const
             if (distances_[static_cast<size_t>(v)] == 0.0)
                 continue;
             const QorVector& q = vertices[static_cast<size_t>(v)].position;
-            double squared = Squared(q, seedPoints[static_cast<size_t>(last)]);
+            double squared = SquaredDistance(q, seedPoints[static_cast<size_t>(last)]);
             tree.Nearest(q, squared, last);
             distances_[static_cast<size_t>(v)] = std::sqrt(squared);
         }

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <numbers>
 
-using namespace QorEditorToolAxis;
-
 void QorEditorToolBend::DragStep(QorEditorView* view, double, bool) {
     SetRotation(view, axisCode, direction);
 }
@@ -19,7 +17,7 @@ void QorEditorToolBend::DragStep(QorEditorView* view, double, bool) {
     if (std::abs(amount) < kMinAmount || frameSingular_)
         return p;
     const QorVector l = QorMatrix::Transform(inverseFrame_, p);
-    double c = Dot3(l, axis);
+    double c = QorEditorToolAxis::Dot3(l, axis);
     double e = 0.0;
     if (bounding) {
         if (c > upperBound) {

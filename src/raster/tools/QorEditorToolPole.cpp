@@ -2,12 +2,10 @@
 
 #include "raster/tools/QorEditorToolAxis.h"
 
-using namespace QorEditorToolAxis;
-
 QorVector QorEditorToolPole::TransformPoint(QorEditorView*, const QorVector& p, const QorVector&, double amount,
                                             int32_t) {
     return InFrame(p, amount, false, [&](const QorVector& l) -> std::optional<QorVector> {
-        const double d = Length3(l);
+        const double d = QorEditorToolAxis::Length3(l);
         if (!(d < range))
             return std::nullopt;
         double s = FalloffFactor(falloff, d / range) * amount * rate;

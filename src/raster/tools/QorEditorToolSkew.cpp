@@ -2,8 +2,6 @@
 
 #include "raster/tools/QorEditorToolAxis.h"
 
-using namespace QorEditorToolAxis;
-
 void QorEditorToolSkew::DragStep(QorEditorView* view, double, bool) {
     SetRotation(view, axisCode, direction);
 }
@@ -11,7 +9,8 @@ void QorEditorToolSkew::DragStep(QorEditorView* view, double, bool) {
 QorVector QorEditorToolSkew::TransformPoint(QorEditorView* view, const QorVector& p, const QorVector&, double amount,
                                             int32_t) {
     return InFrame(p, amount, true, [&](const QorVector& l) -> std::optional<QorVector> {
-        const double c = Clamped(Dot3(l, GetAxis(view, axisCode)), bounding, upperBound, lowerBound);
+        const double c = QorEditorToolAxis::Clamped(QorEditorToolAxis::Dot3(l, GetAxis(view, axisCode)), bounding,
+                                                    upperBound, lowerBound);
         QorVector r = QorMatrix::Transform(GetInverseRotation(), l);
         if (axisCode == 0)
             r.y += c * amount * rate;

@@ -4,14 +4,12 @@
 
 #include <cmath>
 
-using namespace QorEditorToolAxis;
-
 QorVector QorEditorToolSqueeze::TransformPoint(QorEditorView* view, const QorVector& p, const QorVector&, double amount,
                                                int32_t) {
     return InFrame(p, amount, false, [&](const QorVector& l) -> std::optional<QorVector> {
         const QorVector a = GetAxis(view, axisCode);
         const QorVector cross(a.y * l.z - a.z * l.y, a.z * l.x - a.x * l.z, a.x * l.y - a.y * l.x, 0.0);
-        const double rho = Length3(cross) * radiusScale;
+        const double rho = QorEditorToolAxis::Length3(cross) * radiusScale;
         const double m = amount * rate;
         double t;
         if (curvature >= 0.5)
@@ -21,8 +19,8 @@ QorVector QorEditorToolSqueeze::TransformPoint(QorEditorView* view, const QorVec
         else
             t = 1.0 - (1.0 - std::pow(rho, -curvature)) * m;
         const double f = t * (m + 1.0);
-        const double c = Dot3(l, a);
-        return ScaleAlongAxis(l, a, (c - lowerBound) * f + lowerBound, 1.0, l.w);
+        const double c = QorEditorToolAxis::Dot3(l, a);
+        return QorEditorToolAxis::ScaleAlongAxis(l, a, (c - lowerBound) * f + lowerBound, 1.0, l.w);
     });
 }
 

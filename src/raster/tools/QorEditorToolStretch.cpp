@@ -2,8 +2,6 @@
 
 #include "raster/tools/QorEditorToolAxis.h"
 
-using namespace QorEditorToolAxis;
-
 void QorEditorToolStretch::DragStep(QorEditorView*, double amount, bool) {
     const double m = amount * rate;
     const double b = multiplier;
@@ -22,10 +20,10 @@ QorVector QorEditorToolStretch::TransformPoint(QorEditorView* view, const QorVec
                                                int32_t) {
     return InFrame(p, amount, false, [&](const QorVector& l) -> std::optional<QorVector> {
         const QorVector a = GetAxis(view, axisCode);
-        const double c = Clamped(Dot3(l, a), bounding, upperBound, lowerBound);
-        const double u = Fraction(c, upperBound, lowerBound);
+        const double c = QorEditorToolAxis::Clamped(QorEditorToolAxis::Dot3(l, a), bounding, upperBound, lowerBound);
+        const double u = QorEditorToolAxis::Fraction(c, upperBound, lowerBound);
         const double side = 1.0 - (bulge * u * u - bulge * u);
-        return ScaleAlongAxis(l, a, Dot3(l, a) * axialScale, side, 1.0);
+        return QorEditorToolAxis::ScaleAlongAxis(l, a, QorEditorToolAxis::Dot3(l, a) * axialScale, side, 1.0);
     });
 }
 

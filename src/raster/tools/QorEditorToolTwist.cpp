@@ -4,14 +4,13 @@
 
 #include <numbers>
 
-using namespace QorEditorToolAxis;
-
 QorVector QorEditorToolTwist::TransformPoint(QorEditorView* view, const QorVector& p, const QorVector&, double amount,
                                              int32_t) {
     return InFrame(p, amount, false, [&](const QorVector& l) -> std::optional<QorVector> {
         const QorVector a = GetAxis(view, axisCode);
-        const double c = Clamped(Dot3(l, a), bounding, upperBound, lowerBound);
-        const double theta = Fraction(c, upperBound, lowerBound) * 20.0 * amount * rate * (-std::numbers::pi / 180.0);
+        const double c = QorEditorToolAxis::Clamped(QorEditorToolAxis::Dot3(l, a), bounding, upperBound, lowerBound);
+        const double theta =
+            QorEditorToolAxis::Fraction(c, upperBound, lowerBound) * 20.0 * amount * rate * (-std::numbers::pi / 180.0);
         return RotateAboutAxis(axisCode, l, theta, a);
     });
 }

@@ -4,12 +4,10 @@
 
 #include <numbers>
 
-using namespace QorEditorToolAxis;
-
 QorVector QorEditorToolVortex::TransformPoint(QorEditorView* view, const QorVector& p, const QorVector&, double amount,
                                               int32_t) {
     return InFrame(p, amount, false, [&](const QorVector& l) -> std::optional<QorVector> {
-        const double d = Length3(l);
+        const double d = QorEditorToolAxis::Length3(l);
         if (!(d < range))
             return std::nullopt;
         const double theta = FalloffFactor(falloff, d / range) * amount * rate * (-std::numbers::pi / 180.0);
