@@ -116,7 +116,7 @@ const QorPOVChoice kCharacterSets[] = {{"ASCII", 0}, {"UTF8", 1}, {"SYS", 2}};
 const QorPOVChoice kNoiseGenerators[] = {
     {"1 - POV-Ray 3.1 Noise", 1}, {"2 - Range Corrected Noise", 2}, {"3 - Perlin Noise", 3}};
 const QorPOVChoice kSizePresets[] = {{"160 x 120", 160}, {"320 x 240", 320}, {"480 x 360", 480},
-                                 {"640 x 480", 640}, {"720 x 480", 720}, {"1024 x 768", 1024}};
+                                     {"640 x 480", 640}, {"720 x 480", 720}, {"1024 x 768", 1024}};
 const int32_t kPresetHeights[] = {120, 240, 360, 480, 480, 768};
 
 constexpr size_t kRuleWidth = 72;

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // Cancel keeps the name as it was.
 void AskForFile(bool save, const QorString& folder, const char* extension, const char* filter, QorString& name) {
     QorFileRequest request;

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The four words that make a group node.
 struct GroupWord {
     int32_t id;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 constexpr const char* kSelectedNodeExpected = "Selected node expected.";
 constexpr const char* kIsRoot = "Selected node is a root.";
 

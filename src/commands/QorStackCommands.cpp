@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // What the switch options asked for; with neither the flag is inverted.
 struct SwitchRequest {
     bool on = false;

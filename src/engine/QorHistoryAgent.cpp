@@ -39,7 +39,6 @@ namespace {
 
 constexpr int32_t kBroadcastParam = 255;
 
-
 bool IsNodeKind(int32_t kind) {
     return (kind >= QorHistoryKind::kNodeCreate && kind <= QorHistoryKind::kNodeChangeProperties) ||
            (kind >= QorHistoryKind::kSurfacesPropertiesChange && kind <= QorHistoryKind::kDetachSurfaces);

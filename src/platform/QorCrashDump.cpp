@@ -13,7 +13,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-
 namespace {
 
 constexpr int kMaxThreads = QorCrashThreadNames::kMaxThreads;

@@ -15,7 +15,6 @@ enum Codec { CODEC_BMP = 0, CODEC_GIF, CODEC_JPEG, CODEC_PNG, CODEC_TIFF };
 
 } // namespace
 
-
 // ---------------------------------------------------------------------------------------------
 
 int QorImageCodec::FindEncoder(const std::string& mimeType) {

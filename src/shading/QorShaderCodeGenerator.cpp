@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 // The opcode of an operator on (left, right) operand types; 0 when the machine has none.

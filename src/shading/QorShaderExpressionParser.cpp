@@ -3,7 +3,6 @@
 
 #include "shading/QorShaderCompiler.h"
 
-
 namespace {
 
 // The split class of an operator, loosest first; 0 for brackets and the rest.

@@ -3,7 +3,6 @@
 
 #include "shading/QorShaderCompiler.h"
 
-
 const QorShaderToken* QorShaderCompiler::NextToken() {
     if (cursor_ >= GetTokenCount())
         return nullptr;

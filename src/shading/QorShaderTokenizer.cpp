@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 constexpr const char* kOperatorTexts[] = {
