@@ -1,6 +1,7 @@
 #include "commands/QorCreateCommand.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorNotice.h"
 #include "constructors/QorModifierCtrBoolean.h"
 #include "constructors/QorModifierCtrCamera.h"
 #include "constructors/QorModifierCtrCollapsed.h"
@@ -56,7 +57,6 @@
 
 namespace {
 
-constexpr int32_t kParam = QorGlobal::kBroadcastParam;
 constexpr int32_t kTargetTypeCode = 9;
 constexpr const char* kTargetSuffix = ".Target";
 
@@ -160,11 +160,11 @@ int QorCreateCommand::ExecuteCreateCommand(QorScriptContext& context, int32_t id
     record->SetNode(0, node);
     global_.GetHistory().PushUndo(record);
 
-    Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, kParam, 0);
-    Send(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, kParam, 0);
+    Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QorNotice::kParam, 0);
+    Send(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorNotice::kParam, 0);
     if (word->sideBarPage >= 0)
-        Send(QOR_MESSAGE_UI_SIDE_BAR_SWITCH, kParam, word->sideBarPage);
-    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kParam, 0);
+        Send(QOR_MESSAGE_UI_SIDE_BAR_SWITCH, QorNotice::kParam, word->sideBarPage);
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, QorNotice::kParam, 0);
     editing->FocusActiveView();
     return 1;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<QorDeformerWord, QorDeformerWords::kCount> kWords = {{
+constexpr std::array<QorDeformerWord, QorDeformerWords::kCount> kDeformerWords = {{
     {"bend", "Bend", 0x201},
     {"displacement", "Displacement", 0x20D},
     {"mapping", "Mapping (Projected Textures)", 0x209},
@@ -27,13 +27,13 @@ constexpr std::array<QorDeformerWord, QorDeformerWords::kCount> kWords = {{
 } // namespace
 
 const QorDeformerWord& QorDeformerWords::GetAt(int index) {
-    return kWords.at(static_cast<size_t>(index));
+    return kDeformerWords.at(static_cast<size_t>(index));
 }
 
 const QorDeformerWord* QorDeformerWords::Find(const QorString& word) {
     QorString lowered = word;
     lowered.MakeLower();
-    for (const QorDeformerWord& row : kWords) {
+    for (const QorDeformerWord& row : kDeformerWords) {
         if (lowered == QorString(row.word))
             return &row;
     }

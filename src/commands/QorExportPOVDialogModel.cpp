@@ -17,78 +17,78 @@
 
 namespace {
 
-using S = QorPOVExportSettings;
+using Pov = QorPOVExportSettings;
 
 const QorPOVBinding kDialogBindings[] = {
-    {1085, "Start Frame", &S::startFrame},
-    {1086, "End Frame", &S::endFrame},
-    {1008, "By Frame", &S::frameStep},
-    {2292, "Index Digits", &S::indexDigits},
-    {2294, "Float Digits", &S::floatDigits},
-    {1014, "Current Frame", nullptr, nullptr, &S::currentFrameOnly},
-    {2296, "Create \".bat\" Render File", nullptr, nullptr, &S::createBatchFile},
-    {2245, "Generate Textures", nullptr, nullptr, &S::generateTextures},
+    {1085, "Start Frame", &Pov::startFrame},
+    {1086, "End Frame", &Pov::endFrame},
+    {1008, "By Frame", &Pov::frameStep},
+    {2292, "Index Digits", &Pov::indexDigits},
+    {2294, "Float Digits", &Pov::floatDigits},
+    {1014, "Current Frame", nullptr, nullptr, &Pov::currentFrameOnly},
+    {2296, "Create \".bat\" Render File", nullptr, nullptr, &Pov::createBatchFile},
+    {2245, "Generate Textures", nullptr, nullptr, &Pov::generateTextures},
 };
 
 const QorPOVBinding kMainBindings[] = {
-    {1009, "Width", &S::width},
-    {1010, "Height", &S::height},
-    {1032, "Render Region", nullptr, nullptr, &S::renderRegion},
-    {1012, "Region Start X", &S::regionStartX},
-    {1029, "Region Start Y", &S::regionStartY},
-    {1033, "Region End X", &S::regionEndX},
-    {1030, "Region End Y", &S::regionEndY},
-    {2242, "Enable Antialliasing", nullptr, nullptr, &S::antialiasing},
-    {2243, "Threshold", nullptr, &S::antialiasingThreshold},
-    {2244, "Jitter", nullptr, &S::antialiasingJitter},
+    {1009, "Width", &Pov::width},
+    {1010, "Height", &Pov::height},
+    {1032, "Render Region", nullptr, nullptr, &Pov::renderRegion},
+    {1012, "Region Start X", &Pov::regionStartX},
+    {1029, "Region Start Y", &Pov::regionStartY},
+    {1033, "Region End X", &Pov::regionEndX},
+    {1030, "Region End Y", &Pov::regionEndY},
+    {2242, "Enable Antialliasing", nullptr, nullptr, &Pov::antialiasing},
+    {2243, "Threshold", nullptr, &Pov::antialiasingThreshold},
+    {2244, "Jitter", nullptr, &Pov::antialiasingJitter},
 };
 
 const QorPOVBinding kGlobalBindings[] = {
-    {2259, "ADC Bailout", nullptr, &S::adcBailout},
-    {2258, "Assumed Gamma", nullptr, &S::assumedGamma},
-    {2257, "Max Intersections", &S::maxIntersections},
-    {2256, "Max Trace Level", &S::maxTraceLevel},
-    {2255, "Number of Waves", &S::numberOfWaves},
-    {2254, "16-Bit Heightfields", nullptr, nullptr, &S::heightFields16},
+    {2259, "ADC Bailout", nullptr, &Pov::adcBailout},
+    {2258, "Assumed Gamma", nullptr, &Pov::assumedGamma},
+    {2257, "Max Intersections", &Pov::maxIntersections},
+    {2256, "Max Trace Level", &Pov::maxTraceLevel},
+    {2255, "Number of Waves", &Pov::numberOfWaves},
+    {2254, "16-Bit Heightfields", nullptr, nullptr, &Pov::heightFields16},
 };
 
 const QorPOVBinding kRadiosityBindings[] = {
-    {1316, "Enable Radiosity", nullptr, nullptr, &S::radiosity},
-    {2259, "ADC Bailout", nullptr, &S::radiosityAdcBailout},
-    {2270, "Brightness", nullptr, &S::radiosityBrightness},
-    {2271, "Count", &S::radiosityCount},
-    {2272, "Error Bound", nullptr, &S::radiosityErrorBound},
-    {2273, "Gray Threshold", nullptr, &S::radiosityGrayThreshold},
-    {2274, "Low Error Factor", nullptr, &S::radiosityLowErrorFactor},
-    {2275, "Max Sample", nullptr, &S::radiosityMaxSample},
-    {2265, "Minimum Reuse", nullptr, &S::radiosityMinimumReuse},
-    {2266, "Nearest Count", &S::radiosityNearestCount},
-    {2269, "Recursion Limit", &S::radiosityRecursionLimit},
-    {2267, "Pretrace Start", nullptr, &S::radiosityPretraceStart},
-    {2268, "Pretrace End", nullptr, &S::radiosityPretraceEnd},
-    {2276, "Always Sample", nullptr, nullptr, &S::radiosityAlwaysSample},
-    {2277, "Media", nullptr, nullptr, &S::radiosityMedia},
-    {1721, "Normal", nullptr, nullptr, &S::radiosityNormal},
+    {1316, "Enable Radiosity", nullptr, nullptr, &Pov::radiosity},
+    {2259, "ADC Bailout", nullptr, &Pov::radiosityAdcBailout},
+    {2270, "Brightness", nullptr, &Pov::radiosityBrightness},
+    {2271, "Count", &Pov::radiosityCount},
+    {2272, "Error Bound", nullptr, &Pov::radiosityErrorBound},
+    {2273, "Gray Threshold", nullptr, &Pov::radiosityGrayThreshold},
+    {2274, "Low Error Factor", nullptr, &Pov::radiosityLowErrorFactor},
+    {2275, "Max Sample", nullptr, &Pov::radiosityMaxSample},
+    {2265, "Minimum Reuse", nullptr, &Pov::radiosityMinimumReuse},
+    {2266, "Nearest Count", &Pov::radiosityNearestCount},
+    {2269, "Recursion Limit", &Pov::radiosityRecursionLimit},
+    {2267, "Pretrace Start", nullptr, &Pov::radiosityPretraceStart},
+    {2268, "Pretrace End", nullptr, &Pov::radiosityPretraceEnd},
+    {2276, "Always Sample", nullptr, nullptr, &Pov::radiosityAlwaysSample},
+    {2277, "Media", nullptr, nullptr, &Pov::radiosityMedia},
+    {1721, "Normal", nullptr, nullptr, &Pov::radiosityNormal},
 };
 
 const QorPOVBinding kPhotonBindings[] = {
-    {1316, "Enable Photons", nullptr, nullptr, &S::photons},
-    {2278, "Spacing", nullptr, &S::photonSpacing},
-    {2271, "Count", &S::photonCount},
-    {2279, "Min Gather", &S::photonGatherMin},
-    {2280, "Max Gather", &S::photonGatherMax},
-    {2281, "Media Steps", &S::photonMediaSteps},
-    {2282, "Media Factor", nullptr, &S::photonMediaFactor},
-    {2283, "Jitter", nullptr, &S::photonJitter},
-    {2256, "Max Trace Level", &S::photonMaxTraceLevel},
-    {2259, "ADC Bailout", nullptr, &S::photonAdcBailout},
-    {2284, "Autostop", nullptr, &S::photonAutostop},
-    {2285, "Expand %", nullptr, &S::photonExpandPercent},
-    {2286, "Expand Min", nullptr, &S::photonExpandMin},
-    {1238, "Radius", nullptr, &S::photonRadius},
-    {2287, "Radius Mult", nullptr, &S::photonRadiusMultiplier},
-    {2288, "Media Radius", nullptr, &S::photonMediaRadius},
-    {2289, "Media Radius Mult", nullptr, &S::photonMediaRadiusMultiplier},
+    {1316, "Enable Photons", nullptr, nullptr, &Pov::photons},
+    {2278, "Spacing", nullptr, &Pov::photonSpacing},
+    {2271, "Count", &Pov::photonCount},
+    {2279, "Min Gather", &Pov::photonGatherMin},
+    {2280, "Max Gather", &Pov::photonGatherMax},
+    {2281, "Media Steps", &Pov::photonMediaSteps},
+    {2282, "Media Factor", nullptr, &Pov::photonMediaFactor},
+    {2283, "Jitter", nullptr, &Pov::photonJitter},
+    {2256, "Max Trace Level", &Pov::photonMaxTraceLevel},
+    {2259, "ADC Bailout", nullptr, &Pov::photonAdcBailout},
+    {2284, "Autostop", nullptr, &Pov::photonAutostop},
+    {2285, "Expand %", nullptr, &Pov::photonExpandPercent},
+    {2286, "Expand Min", nullptr, &Pov::photonExpandMin},
+    {1238, "Radius", nullptr, &Pov::photonRadius},
+    {2287, "Radius Mult", nullptr, &Pov::photonRadiusMultiplier},
+    {2288, "Media Radius", nullptr, &Pov::photonMediaRadius},
+    {2289, "Media Radius Mult", nullptr, &Pov::photonMediaRadiusMultiplier},
 };
 
 const QorPOVChoice kTextureResolutions[] = {{"16 x 16", 16},      {"32 x 32", 32},    {"64 x 64", 64},
@@ -115,8 +115,8 @@ const QorPOVChoice kRays[] = {{"1 x 1", 1}, {"2 x 2", 2}, {"3 x 3", 3}, {"4 x 4"
 const QorPOVChoice kCharacterSets[] = {{"ASCII", 0}, {"UTF8", 1}, {"SYS", 2}};
 const QorPOVChoice kNoiseGenerators[] = {
     {"1 - POV-Ray 3.1 Noise", 1}, {"2 - Range Corrected Noise", 2}, {"3 - Perlin Noise", 3}};
-const QorPOVChoice kPresets[] = {{"160 x 120", 160}, {"320 x 240", 320}, {"480 x 360", 480},
-                                 {"640 x 480", 640}, {"720 x 480", 720}, {"1024 x 768", 1024}};
+const QorPOVChoice kSizePresets[] = {{"160 x 120", 160}, {"320 x 240", 320}, {"480 x 360", 480},
+                                     {"640 x 480", 640}, {"720 x 480", 720}, {"1024 x 768", 1024}};
 const int32_t kPresetHeights[] = {120, 240, 360, 480, 480, 768};
 
 constexpr size_t kRuleWidth = 72;
@@ -174,7 +174,7 @@ std::span<const QorPOVChoice> QorExportPOVDialogModel::NoiseGenerators() {
     return kNoiseGenerators;
 }
 std::span<const QorPOVChoice> QorExportPOVDialogModel::Presets() {
-    return kPresets;
+    return kSizePresets;
 }
 
 int32_t QorExportPOVDialogModel::HeightOfPreset(int index) {
@@ -225,17 +225,17 @@ void QorExportPOVDialogModel::StepFloatDigits(int direction) {
 }
 
 int QorExportPOVDialogModel::GetPresetIndex() const {
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-        if (kPresets[i].value == settings_->width && kPresetHeights[i] == settings_->height)
+    for (size_t i = 0; i < std::size(kSizePresets); ++i) {
+        if (kSizePresets[i].value == settings_->width && kPresetHeights[i] == settings_->height)
             return static_cast<int>(i);
     }
     return kDefaultPreset;
 }
 
 void QorExportPOVDialogModel::ApplyPreset(int index) {
-    if (index < 0 || index >= static_cast<int>(std::size(kPresets)))
+    if (index < 0 || index >= static_cast<int>(std::size(kSizePresets)))
         return;
-    settings_->width = kPresets[index].value;
+    settings_->width = kSizePresets[index].value;
     settings_->height = kPresetHeights[index];
 }
 

@@ -6,6 +6,7 @@
 #include "command/QorScriptManager.h"
 #include "commands/QorExportCommands.h"
 #include "commands/QorImportCommands.h"
+#include "commands/QorNotice.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorMessageIds.h"
 #include "core/QorVector.h"
@@ -16,8 +17,6 @@
 #include <string>
 
 namespace {
-
-constexpr int32_t kParam = QorGlobal::kBroadcastParam;
 
 // Cancel keeps the name as it was.
 void AskForFile(bool save, const QorString& folder, const char* extension, const char* filter, QorString& name) {
@@ -94,7 +93,7 @@ int QorFileCommands::New(QorScriptContext& context) {
         return 1;
     global_.Reset();
     global_.CreateDefaultScene();
-    Send(QOR_MESSAGE_UI_REFRESH, kParam, 0);
+    Send(QOR_MESSAGE_UI_REFRESH, QorNotice::kParam, 0);
     SendStatus("Reseted.");
     SetTitle(QorString(kUntitled));
     EnableMenuItem(kSaveMenuId, false);
@@ -121,8 +120,8 @@ int QorFileCommands::Open(QorScriptContext& context) {
 
     global_.GetEditingState()->SetScenePath(name);
     SetTitle(QorString(kTitlePrefix) + name);
-    Send(QOR_MESSAGE_ANIMATION_SETTIME, kParam, 0);
-    Send(QOR_MESSAGE_UI_REFRESH, kParam, 0);
+    Send(QOR_MESSAGE_ANIMATION_SETTIME, QorNotice::kParam, 0);
+    Send(QOR_MESSAGE_UI_REFRESH, QorNotice::kParam, 0);
     SendStatus("Loaded successfully.");
     EnableMenuItem(kSaveMenuId, true);
     return 1;

@@ -1,6 +1,7 @@
 #include "commands/QorNodeCommands.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorNotice.h"
 #include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryRecord.h"
@@ -16,12 +17,6 @@
 #include <array>
 
 namespace {
-
-constexpr int32_t kParam = QorGlobal::kBroadcastParam;
-constexpr int32_t TREE = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
-constexpr int32_t SIDE = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
-constexpr int32_t VIEW = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t ANIM = QOR_MESSAGE_ANIMATION_UPDATE;
 
 // The four words that make a group node.
 struct GroupWord {
@@ -120,7 +115,7 @@ bool QorNodeCommands::ReadOptionalName(QorScriptContext& context, const char* me
 
 void QorNodeCommands::SendAll(std::initializer_list<int32_t> ids) const {
     for (const int32_t id : ids)
-        Send(id, kParam, 0);
+        Send(id, QorNotice::kParam, 0);
 }
 
 int QorNodeCommands::Select(QorScriptContext& context) {
@@ -163,7 +158,7 @@ int QorNodeCommands::Select(QorScriptContext& context) {
         else
             selection.SelectOnly(node->GetId());
     }
-    SendAll({SIDE, VIEW});
+    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -190,7 +185,7 @@ int QorNodeCommands::SelectChild(QorScriptContext& context, bool byIndex) {
     if (context.IsTestMode())
         return 1;
     global_.GetSelection().SelectOnly(child->GetId());
-    SendAll({SIDE, VIEW});
+    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -205,7 +200,7 @@ int QorNodeCommands::Rename(QorScriptContext& context) {
         return 1;
     // Its own name counts as used; the side bar shows the old name again.
     if (name.IsEmpty() || !World().IsNameFree(name)) {
-        Send(SIDE, kParam, 0);
+        Send(QorNotice::kSide, QorNotice::kParam, 0);
         return context.SetError(QorString("New name is already used or is incorrect."));
     }
     auto* record = new QorHistoryRecord(QorHistoryKind::kNodeChangeName, QorString("Change Name to ") + name);
@@ -216,7 +211,7 @@ int QorNodeCommands::Rename(QorScriptContext& context) {
     if (const QorStructGlobal* editing = global_.GetEditingState();
         editing != nullptr && editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0)
         node->SortTree();
-    SendAll({TREE, SIDE});
+    SendAll({QorNotice::kTree, QorNotice::kSide});
     return 1;
 }
 
@@ -241,9 +236,9 @@ int QorNodeCommands::Color(QorScriptContext& context) {
                 controller->SetKeyAtCurrentTime();
         }
     }
-    Send(SIDE, kParam, 0);
-    Send(VIEW, 1, 0);
-    Send(ANIM, kParam, 0);
+    Send(QorNotice::kSide, QorNotice::kParam, 0);
+    Send(QorNotice::kView, 1, 0);
+    Send(QorNotice::kAnim, QorNotice::kParam, 0);
     return 1;
 }
 
@@ -279,7 +274,7 @@ int QorNodeCommands::Parent(QorScriptContext& context) {
     Push(global_, record);
     QorNodeHierarchy::MoveTo(*node, *parent);
     global_.GetSelection().SelectOnly(node->GetId());
-    SendAll({TREE, SIDE, VIEW});
+    SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -317,7 +312,7 @@ int QorNodeCommands::Group(QorScriptContext& context, int32_t id) {
     if (leaf)
         QorNodeHierarchy::MoveTo(*reference, *group);
     global_.GetSelection().SelectOnly(group->GetId());
-    SendAll({TREE, SIDE, VIEW});
+    SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -343,7 +338,7 @@ int QorNodeCommands::Copy(QorScriptContext& context) {
     record->SetNode(0, copy);
     Push(global_, record);
     global_.GetSelection().SelectOnly(copy->GetId());
-    SendAll({TREE, SIDE, VIEW});
+    SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -367,7 +362,7 @@ int QorNodeCommands::Delete(QorScriptContext& context) {
     record->SetInt(0, QorNodeHierarchy::IndexOfChild(*parent, *node));
     Push(global_, record);
     QorNodeHierarchy::Delete(*node);
-    SendAll({TREE, SIDE, VIEW, ANIM});
+    SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView, QorNotice::kAnim});
     if (QorStructGlobal* editing = global_.GetEditingState())
         editing->FocusActiveView();
     return 1;
@@ -415,7 +410,7 @@ int QorNodeCommands::Swap(QorScriptContext& context) {
     record->SetNode(1, second);
     Push(global_, record);
     QorNodeHierarchy::SwapSiblings(*first, *second);
-    SendAll({TREE, SIDE, VIEW});
+    SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -443,6 +438,6 @@ int QorNodeCommands::Collapse(QorScriptContext& context) {
     record->SetNode(2, group->GetChild(0));
     Push(global_, record);
     QorNodeHierarchy::Dissolve(*group);
-    SendAll({TREE, SIDE, VIEW});
+    SendAll({QorNotice::kTree, QorNotice::kSide, QorNotice::kView});
     return 1;
 }

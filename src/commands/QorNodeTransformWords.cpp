@@ -1,6 +1,7 @@
 #include "commands/QorNodeTransformWords.h"
 
 #include "command/QorScriptContext.h"
+#include "commands/QorNotice.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
@@ -17,13 +18,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int32_t kParam = QorGlobal::kBroadcastParam;
-constexpr int32_t TREE = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
-constexpr int32_t SIDE = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
-constexpr int32_t VIEW = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t ANIM = QOR_MESSAGE_ANIMATION_UPDATE;
-constexpr int32_t XFORM = QOR_MESSAGE_UI_XFORM_UPDATE;
 
 constexpr const char* kSelectedNodeExpected = "Selected node expected.";
 constexpr const char* kIsRoot = "Selected node is a root.";
@@ -146,9 +140,9 @@ int QorNodeTransformWords::ResetXForm(QorScriptContext& context) {
     xform.SetPivot(0.0, 0.0, 0.0, 0.0);
     xform.UpdateMatrices();
     node->UpdateTransform();
-    Send(SIDE, kParam, 0);
-    Send(VIEW, kParam, 0);
-    Send(ANIM, kParam, 0);
+    Send(QorNotice::kSide, QorNotice::kParam, 0);
+    Send(QorNotice::kView, QorNotice::kParam, 0);
+    Send(QorNotice::kAnim, QorNotice::kParam, 0);
     return 1;
 }
 
@@ -178,9 +172,9 @@ int QorNodeTransformWords::FreezeXForm(QorScriptContext& context) {
     xform.SetScale(1.0, 1.0, 1.0, 0.0);
     xform.UpdateMatrices();
     node->UpdateTransform();
-    Send(SIDE, kParam, 0);
-    Send(VIEW, kParam, 0);
-    Send(ANIM, kParam, 0);
+    Send(QorNotice::kSide, QorNotice::kParam, 0);
+    Send(QorNotice::kView, QorNotice::kParam, 0);
+    Send(QorNotice::kAnim, QorNotice::kParam, 0);
     return 1;
 }
 
@@ -211,7 +205,7 @@ int QorNodeTransformWords::Sort(QorScriptContext& context) {
         return 1;
     SortWholeTree();
     if (word == QorString("-refresh"))
-        Send(TREE, kParam, 0);
+        Send(QorNotice::kTree, QorNotice::kParam, 0);
     return 1;
 }
 
@@ -243,7 +237,7 @@ int QorNodeTransformWords::SortFlags(QorScriptContext& context) {
     value = on ? 1 : off ? 0 : static_cast<uint8_t>(value != 0 ? 0 : 1);
     if (editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0) {
         SortWholeTree();
-        Send(TREE, kParam, 0);
+        Send(QorNotice::kTree, QorNotice::kParam, 0);
     }
     return 1;
 }
@@ -258,7 +252,7 @@ int QorNodeTransformWords::Key(QorScriptContext& context) {
     global_.GetHistory().PushUndo(QorTransformUndo::MakeRecord(QorString("XForm Key") + node->GetName(), {node}));
     node->GetColorTracks().SetKeysAtCurrentTime();
     node->GetTransform().SetKeysAtCurrentTime();
-    Send(SIDE, kParam, 0);
+    Send(QorNotice::kSide, QorNotice::kParam, 0);
     return 1;
 }
 
@@ -294,8 +288,8 @@ int QorNodeTransformWords::Transform(QorScriptContext& context, int32_t id) {
     Apply(xform, id, mode, vector);
     xform.UpdateMatrices();
     node->UpdateTransform();
-    Send(XFORM, kParam, 0);
-    Send(VIEW, kParam, 0);
+    Send(QorNotice::kXForm, QorNotice::kParam, 0);
+    Send(QorNotice::kView, QorNotice::kParam, 0);
     return 1;
 }
 
@@ -309,8 +303,8 @@ int QorNodeTransformWords::Visible(QorScriptContext& context) {
     if (context.IsTestMode())
         return 1;
     node->GetTransform().SetVisible(visible);
-    Send(XFORM, kParam, 0);
-    Send(VIEW, kParam, 0);
+    Send(QorNotice::kXForm, QorNotice::kParam, 0);
+    Send(QorNotice::kView, QorNotice::kParam, 0);
     return 1;
 }
 

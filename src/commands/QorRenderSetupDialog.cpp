@@ -1,15 +1,15 @@
 #include "commands/QorRenderSetupDialog.h"
 
 namespace {
-QorRenderSetupDialog* installed = nullptr;
+QorRenderSetupDialog* installedDialog = nullptr;
 }
 
 QorRenderSetupDialog* QorRenderSetupDialog::Install(QorRenderSetupDialog* dialog) {
-    QorRenderSetupDialog* previous = installed;
-    installed = dialog;
+    QorRenderSetupDialog* previous = installedDialog;
+    installedDialog = dialog;
     return previous;
 }
 
 QorRenderSetupDialog* QorRenderSetupDialog::Installed() {
-    return installed;
+    return installedDialog;
 }

@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "commands/QorDeformerWords.h"
+#include "commands/QorNotice.h"
 #include "commands/QorStackCollapse.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryRecord.h"
@@ -16,12 +17,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int32_t kParam = QorGlobal::kBroadcastParam;
-constexpr int32_t SIDE = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
-constexpr int32_t VIEW = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t ANIM = QOR_MESSAGE_ANIMATION_UPDATE;
-constexpr int32_t MOD = QOR_MESSAGE_UI_MODIFIER_UPDATE;
 
 // What the switch options asked for; with neither the flag is inverted.
 struct SwitchRequest {
@@ -116,7 +111,7 @@ int QorStackCommands::ExecuteStackCommand(QorScriptContext& context, int32_t id)
 
 void QorStackCommands::SendAll(std::initializer_list<int32_t> ids) const {
     for (const int32_t id : ids)
-        Send(id, kParam, 0);
+        Send(id, QorNotice::kParam, 0);
 }
 
 int QorStackCommands::Choose(QorScriptContext& context, QorModifierStack& stack, QorModifier* modifier) {
@@ -126,7 +121,7 @@ int QorStackCommands::Choose(QorScriptContext& context, QorModifierStack& stack,
     stack.Evaluate();
     if (QorStructGlobal* editing = global_.GetEditingState())
         editing->SetEditingModifier(modifier);
-    SendAll({SIDE});
+    SendAll({QorNotice::kSide});
     return 1;
 }
 
@@ -195,7 +190,7 @@ int QorStackCommands::Add(QorScriptContext& context, QorWorldNode& node) {
         StackRecord(QorHistoryKind::kTransformationAdd, QorString("Transformation Add - ") + modifier->GetName(), node);
     record->SetId(0, modifier->GetId());
     global_.GetHistory().PushUndo(record);
-    SendAll({SIDE, VIEW});
+    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -220,7 +215,7 @@ int QorStackCommands::Remove(QorScriptContext& context, QorWorldNode& node) {
     current->SetHidden(true);
     stack.Remove(current);
     stack.Evaluate();
-    SendAll({SIDE, VIEW, ANIM});
+    SendAll({QorNotice::kSide, QorNotice::kView, QorNotice::kAnim});
     return 1;
 }
 
@@ -248,7 +243,7 @@ int QorStackCommands::Enable(QorScriptContext& context, QorWorldNode& node) {
     global_.GetHistory().PushUndo(record);
     current->SetEnabled(!enabled);
     stack.Evaluate();
-    SendAll({SIDE, VIEW});
+    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -267,7 +262,7 @@ int QorStackCommands::Switch(QorScriptContext& context, QorModifierStack& stack,
         stack.SetCacheResults(!flag);
     else
         stack.SetShowEndResult(!flag);
-    SendAll({SIDE, VIEW});
+    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -279,7 +274,7 @@ int QorStackCommands::Collapse(QorScriptContext& context, QorWorldNode& node, bo
         return 1;
     if (!QorStackCollapse::CollapseStack(global_, node, all))
         return context.SetError(QorString(kCollapseFailed));
-    SendAll({SIDE, VIEW, ANIM});
+    SendAll({QorNotice::kSide, QorNotice::kView, QorNotice::kAnim});
     return 1;
 }
 
@@ -308,7 +303,7 @@ int QorStackCommands::Move(QorScriptContext& context, QorWorldNode& node, bool u
     else
         stack.MoveDown(current);
     stack.Evaluate();
-    SendAll({SIDE, VIEW});
+    SendAll({QorNotice::kSide, QorNotice::kView});
     return 1;
 }
 
@@ -327,7 +322,7 @@ int QorStackCommands::Rename(QorScriptContext& context, QorWorldNode& node) {
     record->SetString(0, current->GetName());
     global_.GetHistory().PushUndo(record);
     current->SetName(name);
-    SendAll({SIDE});
+    SendAll({QorNotice::kSide});
     return 1;
 }
 
@@ -340,6 +335,6 @@ int QorStackCommands::Key(QorScriptContext& context, QorModifierStack& stack) {
     current->RecordUndo();
     current->SetKey();
     stack.Evaluate();
-    SendAll({MOD});
+    SendAll({QorNotice::kModifier});
     return 1;
 }

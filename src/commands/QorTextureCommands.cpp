@@ -21,7 +21,7 @@ namespace {
 
 constexpr int32_t kBitmapTypeId = 0x100;
 
-constexpr std::array<const char*, 5> kFilterWords = {"off", "box", "quadratic", "quartic", "gaussian"};
+constexpr std::array<const char*, 5> kTextureFilterWords = {"off", "box", "quadratic", "quartic", "gaussian"};
 
 // The texture command's word for a type, compared exactly; 0 for none.
 int32_t TypeIdOfWord(const QorString& word) {
@@ -207,8 +207,8 @@ int QorTextureCommands::Filter(QorScriptContext& context, QorTexture& texture) {
         return -1;
     word.MakeLower();
     int32_t type = -1;
-    for (int32_t i = 0; i < static_cast<int32_t>(kFilterWords.size()); ++i) {
-        if (word == QorString(kFilterWords[static_cast<size_t>(i)]))
+    for (int32_t i = 0; i < static_cast<int32_t>(kTextureFilterWords.size()); ++i) {
+        if (word == QorString(kTextureFilterWords[static_cast<size_t>(i)]))
             type = i;
     }
     if (type < 0)

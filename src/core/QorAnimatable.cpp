@@ -4,6 +4,7 @@
 #include "core/QorControlExchange.h"
 #include "core/QorMath.h"
 #include "core/QorMessageManager.h"
+#include "core/QorTruncate.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,16 +21,6 @@ constexpr double kPlaceholderMaximum = 1.0;
 void SendAnimationUpdate() {
     if (QorMessageManager* bus = QorMessageManager::Global())
         bus->Send("QorAnimatable", QOR_MESSAGE_ANIMATION_UPDATE, 255, 0);
-}
-
-int32_t TruncateToInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
 }
 
 // Shows a value that reading changed: the exchange fills the control once and turns back to
@@ -97,8 +88,8 @@ void ExchangeController(QorControlExchange& exchange, QorController& controller)
         exchangeValue(local);
         if (!reading)
             return;
-        const int32_t minimum = TruncateToInt32(controller.GetMinimum());
-        const int32_t maximum = TruncateToInt32(controller.GetMaximum());
+        const int32_t minimum = QorTruncate::ToInt32(controller.GetMinimum());
+        const int32_t maximum = QorTruncate::ToInt32(controller.GetMaximum());
         if (local < minimum)
             local = minimum;
         if (local > maximum)

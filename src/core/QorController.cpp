@@ -4,6 +4,7 @@
 #include "core/QorChunkTags.h"
 #include "core/QorControlExchange.h"
 #include "core/QorMath.h"
+#include "core/QorTruncate.h"
 
 #include <atomic>
 #include <charconv>
@@ -17,18 +18,6 @@ std::atomic<QorControllerUndoSink*> undoSink{nullptr};
 
 // Key chunk: 8 header bytes and 28 of fields.
 constexpr int kMinKeyChunk = 36;
-
-// Truncation toward zero, limited to the int range first: an extrapolated track can grow
-// without bound, and converting an out-of-range double is undefined.
-int32_t TruncateToInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 // "%d" and "%.15g" without the C library's locale: a decimal comma must never reach a control
 // that the engine reads back as a number.
@@ -179,7 +168,7 @@ void QorController::WriteVariable(double value) {
         return;
     switch (variable_.GetStorage()) {
     case QorControllerVariable::Storage::Int32:
-        *static_cast<int32_t*>(address) = TruncateToInt32(value);
+        *static_cast<int32_t*>(address) = QorTruncate::ToInt32(value);
         break;
     case QorControllerVariable::Storage::Byte:
         *static_cast<uint8_t*>(address) = value > 0.5 ? 1 : 0;
@@ -319,7 +308,7 @@ void QorController::UpdateControl() {
     if (editControl_ != nullptr && ReadVariable(value)) {
         switch (valueType_) {
         case kTypeInt:
-            editControl_->SetText(FormatInt(TruncateToInt32(value)));
+            editControl_->SetText(FormatInt(QorTruncate::ToInt32(value)));
             break;
         case kTypeBool:
             editControl_->SetCheck(value > 0.5 ? 1 : 0);

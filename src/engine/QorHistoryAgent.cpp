@@ -39,19 +39,18 @@ namespace {
 
 constexpr int32_t kBroadcastParam = 255;
 
-using namespace QorHistoryKind;
-
 bool IsNodeKind(int32_t kind) {
-    return (kind >= kNodeCreate && kind <= kNodeChangeProperties) ||
-           (kind >= kSurfacesPropertiesChange && kind <= kDetachSurfaces);
+    return (kind >= QorHistoryKind::kNodeCreate && kind <= QorHistoryKind::kNodeChangeProperties) ||
+           (kind >= QorHistoryKind::kSurfacesPropertiesChange && kind <= QorHistoryKind::kDetachSurfaces);
 }
 
 bool IsToolKind(int32_t kind) {
-    return kind >= kToolAlign && kind <= kToolMerge;
+    return kind >= QorHistoryKind::kToolAlign && kind <= QorHistoryKind::kToolMerge;
 }
 
-static_assert(QorEditorHistory::kCurves == kCurveEditorChange && QorEditorHistory::kPolygonal == kPolyEditorChange &&
-              QorEditorHistory::kNURBS == kNURBSEditorChange);
+static_assert(QorEditorHistory::kCurves == QorHistoryKind::kCurveEditorChange &&
+              QorEditorHistory::kPolygonal == QorHistoryKind::kPolyEditorChange &&
+              QorEditorHistory::kNURBS == QorHistoryKind::kNURBSEditorChange);
 
 // The surface and curves editors' records (kinds 66 to 68): restores and returns the opposite
 // record, or null when it was dropped (logged). node is the record's target while it is alive.
@@ -109,43 +108,43 @@ constexpr int32_t kXFormView[] = {QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_VI
 
 constexpr int32_t kEnviorment[] = {QOR_MESSAGE_ANIMATION_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE};
 
-constexpr int32_t kConstraints[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
-                                    QOR_MESSAGE_ANIMATION_UPDATE};
+constexpr int32_t kConstraintNotices[] = {QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
+                                          QOR_MESSAGE_ANIMATION_UPDATE};
 
 Notices NoticesOf(int32_t kind) {
     if (QorConstrainHistory::Handles(kind))
-        return Of(kConstraints);
+        return Of(kConstraintNotices);
     // The editing pages bring an open editor up to date, or redraw the views, themselves.
     if (QorEditorHistory::Handles(kind))
         return {nullptr, 0};
     if (QorEnviormentHistory::Handles(kind))
         return Of(kEnviorment);
     switch (kind) {
-    case kNodeDelete:
+    case QorHistoryKind::kNodeDelete:
         return Of(kTreeSideViewAnimation);
-    case kNodeChangeColor:
-    case kNodeChangeXForm:
-    case kNodeFreezeXForm:
-    case kNodeResetXForm:
+    case QorHistoryKind::kNodeChangeColor:
+    case QorHistoryKind::kNodeChangeXForm:
+    case QorHistoryKind::kNodeFreezeXForm:
+    case QorHistoryKind::kNodeResetXForm:
     case QorModifierStackHistory::kRemove:
     case QorModifierStackHistory::kChange:
     case QorLightFXHistory::kLightFXChange:
         return Of(kSideViewAnimation);
-    case kNodeChangeProperties:
+    case QorHistoryKind::kNodeChangeProperties:
         return Of(kView);
-    case kSurfacesPropertiesChange:
+    case QorHistoryKind::kSurfacesPropertiesChange:
         return Of(kSurfaceProperties);
-    case kSurfacesMappingChange:
+    case QorHistoryKind::kSurfacesMappingChange:
         return Of(kSurfaceMapping);
-    case kSurfacesQualityChange:
+    case QorHistoryKind::kSurfacesQualityChange:
         return Of(kSurfaceQuality);
-    case kAttachSurfaces:
-    case kDetachSurfaces:
+    case QorHistoryKind::kAttachSurfaces:
+    case QorHistoryKind::kDetachSurfaces:
         return Of(kSurfacesMoved);
-    case kDeleteSurfaces:
+    case QorHistoryKind::kDeleteSurfaces:
         return Of(kSurfacesDeleted);
-    case kToolAlign:
-    case kToolXForm:
+    case QorHistoryKind::kToolAlign:
+    case QorHistoryKind::kToolXForm:
         return Of(kXFormView);
     default:
         return QorModifierStackHistory::Handles(kind) ? Of(kSideView) : Of(kTreeSideView);
@@ -262,13 +261,13 @@ QorHistoryAgent::QorHistoryAgent(QorGlobal& global, QorMessageManager* bus) : gl
         QorModifierStackHistory::NoteCurrentEntry(record);
         // The collapse word records the group before it goes: its place among its siblings is
         // where the undo puts it back.
-        if (record.GetKind() == kNodeCollapse && record.GetIntCount() == 0) {
+        if (record.GetKind() == QorHistoryKind::kNodeCollapse && record.GetIntCount() == 0) {
             if (const int index = IndexIn(record.GetNode(0), record.GetNode(1)); index >= 0)
                 record.SetInt(0, index);
         }
         // A new group records the node it takes in before it moves: the undo puts that node back
         // at its place.
-        if (record.GetKind() == kNodeCreateGroup && record.GetIntCount() == 0) {
+        if (record.GetKind() == QorHistoryKind::kNodeCreateGroup && record.GetIntCount() == 0) {
             if (const int index = IndexIn(record.GetNode(1), record.GetNode(2)); index >= 0)
                 record.SetInt(0, index);
         }
@@ -389,8 +388,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
     QorWorldNode* held = Alive(record.GetNode(0));
 
     switch (kind) {
-    case kNodeCreate:
-    case kNodeCopy: {
+    case QorHistoryKind::kNodeCreate:
+    case QorHistoryKind::kNodeCopy: {
         if (held == nullptr)
             return false;
         auto* opposite = new QorHistoryRecord(kind, record.GetDescription());
@@ -400,25 +399,25 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             Hide(held);
         } else {
             // A created node goes back under the root, a copy under the parent it was made in.
-            Show(held, kind == kNodeCreate ? world->GetRoot() : held->GetParent());
+            Show(held, kind == QorHistoryKind::kNodeCreate ? world->GetRoot() : held->GetParent());
             selection.SelectOnly(held->GetId());
         }
         return true;
     }
-    case kNodeDelete: {
+    case QorHistoryKind::kNodeDelete: {
         if (held == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeUndelete, "Undelete " + held->GetName());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeUndelete, "Undelete " + held->GetName());
         opposite->SetNode(0, held);
         Push(record, opposite);
         ShowAt(held, held->GetParent(), record);
         selection.SelectOnly(held->GetId());
         return true;
     }
-    case kNodeUndelete: {
+    case QorHistoryKind::kNodeUndelete: {
         if (held == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeDelete, "Delete " + held->GetName());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeDelete, "Delete " + held->GetName());
         opposite->SetNode(0, held);
         if (const int index = IndexIn(held, held->GetParent()); index >= 0)
             opposite->SetInt(0, index);
@@ -426,29 +425,29 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         Hide(held);
         return true;
     }
-    case kNodeChangeName: {
+    case QorHistoryKind::kNodeChangeName: {
         if (target == nullptr)
             return false;
         const QorString heldName = record.GetString(0);
-        auto* opposite =
-            new QorHistoryRecord(kNodeChangeName, "Change Name to " + (redo ? heldName : target->GetName()));
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeChangeName,
+                                              "Change Name to " + (redo ? heldName : target->GetName()));
         opposite->SetTarget(target);
         opposite->SetString(0, target->GetName());
         Push(record, opposite);
         target->SetName(heldName);
         return true;
     }
-    case kNodeChangeColor: {
+    case QorHistoryKind::kNodeChangeColor: {
         if (target == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeChangeColor, "Change Color of " + target->GetName());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeChangeColor, "Change Color of " + target->GetName());
         opposite->SetTarget(target);
         opposite->SetDependencyLink(0, target->GetColor());
         Push(record, opposite);
         target->SetColor(record.GetDependencyLink(0));
         return true;
     }
-    case kNodeChangeXForm: {
+    case QorHistoryKind::kNodeChangeXForm: {
         // A drag of several nodes holds each in node slot i with transform, tracks and colour i;
         // a single-node record holds only the target and slot 0.
         std::vector<QorWorldNode*> nodes;
@@ -462,7 +461,7 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
             if (nodes[i] == nullptr || record.GetTransform(static_cast<int>(i)) == nullptr)
                 return false;
         // The same text as the record performed, so that Undo and Redo name the user's step.
-        auto* opposite = new QorHistoryRecord(kNodeChangeXForm, record.GetDescription());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeChangeXForm, record.GetDescription());
         opposite->SetTarget(target != nullptr ? target : nodes[0]);
         for (size_t i = 0; i < nodes.size(); ++i) {
             const int slot = static_cast<int>(i);
@@ -484,12 +483,13 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         return true;
     }
-    case kNodeMove: {
+    case QorHistoryKind::kNodeMove: {
         QorWorldNode* to = Alive(record.GetNode(2));
         if (held == nullptr || to == nullptr)
             return false;
         QorWorldNode* from = held->GetParent();
-        auto* opposite = new QorHistoryRecord(kNodeMove, "Move " + held->GetName() + " to " + NameOf(from));
+        auto* opposite =
+            new QorHistoryRecord(QorHistoryKind::kNodeMove, "Move " + held->GetName() + " to " + NameOf(from));
         opposite->SetNode(0, held);
         opposite->SetNode(1, to);
         opposite->SetNode(2, from);
@@ -502,7 +502,7 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         selection.SelectOnly(held->GetId());
         return true;
     }
-    case kNodeSwap: {
+    case QorHistoryKind::kNodeSwap: {
         QorWorldNode* a = held;
         QorWorldNode* b = Alive(record.GetNode(1));
         if (a == nullptr || b == nullptr || a->GetParent() == nullptr || a->GetParent() != b->GetParent())
@@ -518,7 +518,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         if (at < 0 || bt < 0)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeSwap, "Swap " + a->GetName() + " <-> " + b->GetName());
+        auto* opposite =
+            new QorHistoryRecord(QorHistoryKind::kNodeSwap, "Swap " + a->GetName() + " <-> " + b->GetName());
         opposite->SetNode(0, a);
         opposite->SetNode(1, b);
         Push(record, opposite);
@@ -526,13 +527,13 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         parent->ReplaceChild(bt, a);
         return true;
     }
-    case kNodeCollapse: {
+    case QorHistoryKind::kNodeCollapse: {
         QorWorldNode* g = held;
         QorWorldNode* p = Alive(record.GetNode(1));
         QorWorldNode* c = Alive(record.GetNode(2));
         if (g == nullptr || p == nullptr || c == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeCollapse, record.GetDescription());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeCollapse, record.GetDescription());
         opposite->SetNode(0, g);
         opposite->SetNode(1, p);
         opposite->SetNode(2, c);
@@ -555,14 +556,14 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         p->UpdateTransform();
         return true;
     }
-    case kNodeFreezeXForm: {
+    case QorHistoryKind::kNodeFreezeXForm: {
         QorWorldNode* clone = record.GetNode(1);
         if (held == nullptr || clone == nullptr)
             return false;
         QorWorldNode* fresh = held->Clone();
         fresh->SetHidden(true);
         fresh->DeactivateLinks();
-        auto* opposite = new QorHistoryRecord(kNodeFreezeXForm, "Freeze XForm " + held->GetName());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeFreezeXForm, "Freeze XForm " + held->GetName());
         opposite->SetNode(0, held);
         opposite->SetNode(1, fresh);
         Push(record, opposite);
@@ -573,10 +574,10 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         held->UpdateTransform();
         return true;
     }
-    case kNodeResetXForm: {
+    case QorHistoryKind::kNodeResetXForm: {
         if (target == nullptr || (!redo && record.GetTransform(0) == nullptr))
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeResetXForm, "Reset XForm " + target->GetName());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeResetXForm, "Reset XForm " + target->GetName());
         opposite->SetTarget(target);
         opposite->SetTransform(0, target->GetTransform().Clone());
         Push(record, opposite);
@@ -593,13 +594,13 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         target->UpdateTransform();
         return true;
     }
-    case kNodeCreateGroup: {
+    case QorHistoryKind::kNodeCreateGroup: {
         QorWorldNode* g = held;
         QorWorldNode* m = Alive(record.GetNode(1));
         QorWorldNode* p = Alive(record.GetNode(2));
         if (g == nullptr || m == nullptr || p == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeCreateGroup, record.GetDescription());
+        auto* opposite = new QorHistoryRecord(QorHistoryKind::kNodeCreateGroup, record.GetDescription());
         opposite->SetNode(0, g);
         opposite->SetNode(1, m);
         opposite->SetNode(2, p);
@@ -630,11 +631,12 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         return true;
     }
-    case kNodeChangeProperties: {
+    case QorHistoryKind::kNodeChangeProperties: {
         QorNodeProperties* properties = record.GetModifierCopy(0);
         if (target == nullptr || properties == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kNodeChangeProperties, "Properties Change of " + target->GetName());
+        auto* opposite =
+            new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties, "Properties Change of " + target->GetName());
         opposite->SetTarget(target);
         if (target->GetProperties() != nullptr)
             opposite->SetModifierCopy(0, target->GetProperties()->Clone());
@@ -644,11 +646,12 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         target->SetProperties(properties);
         return true;
     }
-    case kSurfacesPropertiesChange: {
+    case QorHistoryKind::kSurfacesPropertiesChange: {
         if (target == nullptr)
             return false;
         QorSurfaceInfoList& infos = target->GetSurfaceInfos();
-        auto* opposite = new QorHistoryRecord(kSurfacesPropertiesChange, "Surface(s) Properties Change");
+        auto* opposite =
+            new QorHistoryRecord(QorHistoryKind::kSurfacesPropertiesChange, "Surface(s) Properties Change");
         opposite->SetTarget(target);
         for (int i = 0; i < infos.GetCount(); ++i) {
             QorSurfaceInfo* copy = infos.GetAt(i)->Clone(&infos);
@@ -668,8 +671,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         return true;
     }
-    case kSurfacesMappingChange:
-    case kSurfacesQualityChange: {
+    case QorHistoryKind::kSurfacesMappingChange:
+    case QorHistoryKind::kSurfacesQualityChange: {
         if (target == nullptr || record.GetSurfaceInfo(0) == nullptr)
             return false;
         const int32_t id = record.GetId(0);
@@ -677,8 +680,9 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         QorSurfaceInfo* live = infos.FindById(id);
         if (live == nullptr)
             return false;
-        auto* opposite = new QorHistoryRecord(kind, kind == kSurfacesMappingChange ? "Surface Mapping Change"
-                                                                                   : "Surface Render Quality Change");
+        auto* opposite = new QorHistoryRecord(kind, kind == QorHistoryKind::kSurfacesMappingChange
+                                                        ? "Surface Mapping Change"
+                                                        : "Surface Render Quality Change");
         opposite->SetTarget(target);
         opposite->SetId(0, id);
         QorSurfaceInfo* copy = live->Clone(&infos);
@@ -686,7 +690,7 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         copy->SetOwnedByRecord(true);
         opposite->SetSurfaceInfo(0, copy);
         // A channel copy also keeps the surface as it was: it goes back into the editable Object.
-        const QorSurface* saved = kind == kSurfacesMappingChange ? record.GetSurface(0) : nullptr;
+        const QorSurface* saved = kind == QorHistoryKind::kSurfacesMappingChange ? record.GetSurface(0) : nullptr;
         QorObject* object = saved != nullptr ? QorSurfaceTool::GetEditableObject(*target) : nullptr;
         QorSurface* surface = object != nullptr ? object->FindSurfaceByInfoId(id) : nullptr;
         if (surface != nullptr && surface->GetKind() == saved->GetKind()) {
@@ -708,16 +712,16 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         }
         return true;
     }
-    case kAttachSurfaces:
-    case kDeleteSurfaces:
-    case kDetachSurfaces: {
-        QorWorldNode* detached = kind == kDetachSurfaces ? Alive(record.GetNode(1)) : nullptr;
+    case QorHistoryKind::kAttachSurfaces:
+    case QorHistoryKind::kDeleteSurfaces:
+    case QorHistoryKind::kDetachSurfaces: {
+        QorWorldNode* detached = kind == QorHistoryKind::kDetachSurfaces ? Alive(record.GetNode(1)) : nullptr;
         if (target == nullptr ||
             (record.GetSurfaceCount() > 0 && QorSurfaceTool::GetEditableObject(*target) == nullptr) ||
-            (kind == kDetachSurfaces && detached == nullptr))
+            (kind == QorHistoryKind::kDetachSurfaces && detached == nullptr))
             return false;
         static const char* const kNames[] = {"Attach Surfaces", "Delete Surfaces", "Detach Surfaces"};
-        auto* opposite = new QorHistoryRecord(kind, kNames[kind - kAttachSurfaces]);
+        auto* opposite = new QorHistoryRecord(kind, kNames[kind - QorHistoryKind::kAttachSurfaces]);
         opposite->SetTarget(target);
         if (detached != nullptr)
             opposite->SetNode(1, detached);
@@ -761,7 +765,7 @@ bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
     for (size_t i = 0; i < nodes.size(); ++i)
         opposite->SetNode(static_cast<int>(i), nodes[i]);
 
-    if (kind == kToolAlign || kind == kToolXForm) {
+    if (kind == QorHistoryKind::kToolAlign || kind == QorHistoryKind::kToolXForm) {
         for (size_t i = 0; i < nodes.size(); ++i)
             opposite->SetTransform(static_cast<int>(i), nodes[i]->GetTransform().Clone());
         Push(record, opposite);
@@ -794,7 +798,7 @@ bool QorHistoryAgent::PerformTool(QorHistoryRecord& record) {
         QorWorldNode* parent = Alive(node->GetParent());
         return parent != nullptr && !parent->IsHidden() ? parent : global_.GetWorld()->GetRoot();
     };
-    if (kind == kToolBoolean || kind == kToolMerge) {
+    if (kind == QorHistoryKind::kToolBoolean || kind == QorHistoryKind::kToolMerge) {
         QorWorldNode* node = nodes[0];
         if (!redo) {
             Hide(node);

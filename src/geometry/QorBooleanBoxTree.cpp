@@ -1,6 +1,7 @@
 #include "geometry/QorBooleanBoxTree.h"
 
 #include "geometry/QorBooleanMesh.h"
+#include "geometry/QorVectorAxis.h"
 #include "platform/QorLargePages.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 #include <cmath>
 
 namespace {
-
-double Axis(const QorVector& v, int axis) {
-    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
-}
 
 // Beyond the rounding of a ray test's hit point, for coordinates up to the engine's bound.
 double PadFor(double magnitude) {
@@ -42,7 +39,7 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
         const QorBooleanTriangle& t = triangles[static_cast<size_t>(i)];
         Box& box = boxes_[static_cast<size_t>(i)];
         for (int a = 0; a < 3; ++a) {
-            const double l = Axis(t.minimum, a), h = Axis(t.maximum, a);
+            const double l = QorVectorAxis(t.minimum, a), h = QorVectorAxis(t.maximum, a);
             const double pad = PadFor(std::max(std::fabs(l), std::fabs(h)));
             box.lo[a] = l - pad;
             box.hi[a] = h + pad;
@@ -58,7 +55,9 @@ void QorBooleanBoxTree::Build(const std::vector<QorBooleanTriangle>& triangles, 
         uint32_t cell[3];
         for (int a = 0; a < 3; ++a) {
             const double extent = hi[a] - lo[a];
-            const double f = extent > 0.0 ? (0.5 * (Axis(t.minimum, a) + Axis(t.maximum, a)) - lo[a]) / extent : 0.0;
+            const double f = extent > 0.0
+                                 ? (0.5 * (QorVectorAxis(t.minimum, a) + QorVectorAxis(t.maximum, a)) - lo[a]) / extent
+                                 : 0.0;
             cell[a] = static_cast<uint32_t>(std::clamp(f, 0.0, 1.0) * 1023.0);
         }
         for (int bit = 9; bit >= 0; --bit)

@@ -1,5 +1,6 @@
 #include "geometry/QorBooleanMesh.h"
 
+#include "geometry/QorVectorAxis.h"
 #include "platform/QorLargePages.h"
 
 #include <algorithm>
@@ -8,14 +9,6 @@
 namespace {
 
 constexpr double kGridMargin = 1e-7;
-
-double Axis(const QorVector& v, int axis) {
-    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
-}
-
-bool Finite(const QorVector& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Truncation towards zero that stays defined for values far outside int32.
 int32_t Trunc(double value) {
@@ -53,7 +46,7 @@ QorBooleanVertexData QorBooleanVertexData::Interpolate(const QorBooleanVertexDat
 void QorBooleanTriangle::SetUp() {
     flags = 0;
     for (const QorVector& p : positions) {
-        if (!Finite(p) || std::fabs(p.x) > QorBooleanMesh::kMaxCoordinate ||
+        if (!QorVectorFinite(p) || std::fabs(p.x) > QorBooleanMesh::kMaxCoordinate ||
             std::fabs(p.y) > QorBooleanMesh::kMaxCoordinate || std::fabs(p.z) > QorBooleanMesh::kMaxCoordinate) {
             removed = true;
             return;
@@ -88,11 +81,12 @@ void QorBooleanTriangle::SetUp() {
         dominantAxis = 4;
         d = 2, u = 0, v = 1;
     }
-    const double nd = Axis(normal, d);
-    rayPlane[0] = Axis(normal, u) / nd;
-    rayPlane[1] = Axis(normal, v) / nd;
+    const double nd = QorVectorAxis(normal, d);
+    rayPlane[0] = QorVectorAxis(normal, u) / nd;
+    rayPlane[1] = QorVectorAxis(normal, v) / nd;
     rayPlane[2] = offset / nd;
-    const double bu = Axis(e1, u), bv = Axis(e1, v), cu = Axis(e2, u), cv = Axis(e2, v);
+    const double bu = QorVectorAxis(e1, u), bv = QorVectorAxis(e1, v), cu = QorVectorAxis(e2, u),
+                 cv = QorVectorAxis(e2, v);
     const double det = bu * cv - bv * cu;
     if (!(std::fabs(det) > 0.0) || !std::isfinite(1.0 / det)) {
         removed = true;
@@ -118,18 +112,20 @@ bool QorBooleanTriangle::RayHits(const QorVector& o, const QorVector& d) const {
         dd = 0, u = 1, v = 2;
     else if (t.dominantAxis == 2)
         dd = 1, u = 0, v = 2;
-    const double denominator = Axis(d, dd) + t.rayPlane[0] * Axis(d, u) + t.rayPlane[1] * Axis(d, v);
+    const double denominator =
+        QorVectorAxis(d, dd) + t.rayPlane[0] * QorVectorAxis(d, u) + t.rayPlane[1] * QorVectorAxis(d, v);
     if (!(std::fabs(denominator) >= 1e-14))
         return false;
     const double reciprocal = 1.0 / denominator;
     if (!(std::fabs(reciprocal) >= 1e-14))
         return false;
-    const double s =
-        (t.rayPlane[2] - Axis(o, dd) - t.rayPlane[0] * Axis(o, u) - t.rayPlane[1] * Axis(o, v)) * reciprocal;
+    const double s = (t.rayPlane[2] - QorVectorAxis(o, dd) - t.rayPlane[0] * QorVectorAxis(o, u) -
+                      t.rayPlane[1] * QorVectorAxis(o, v)) *
+                     reciprocal;
     if (!(s >= 1e-7))
         return false;
-    const double pu = Axis(o, u) + s * Axis(d, u) - Axis(t.positions[0], u);
-    const double pv = Axis(o, v) + s * Axis(d, v) - Axis(t.positions[0], v);
+    const double pu = QorVectorAxis(o, u) + s * QorVectorAxis(d, u) - QorVectorAxis(t.positions[0], u);
+    const double pv = QorVectorAxis(o, v) + s * QorVectorAxis(d, v) - QorVectorAxis(t.positions[0], v);
     const double beta = t.rayBasis[0] * pu + t.rayBasis[1] * pv;
     const double gamma = t.rayBasis[2] * pu + t.rayBasis[3] * pv;
     return beta >= 0.0 && gamma >= 0.0 && beta + gamma <= 1.0;
@@ -254,9 +250,9 @@ QorBooleanGrid::Span QorBooleanGrid::Compact(const CellSpan& span) {
 QorBooleanGrid::CellSpan QorBooleanGrid::SpanOf(const QorBooleanTriangle& triangle) const {
     CellSpan span;
     for (int a = 0; a < 3; ++a) {
-        const double base = Axis(minimum_, a);
-        span.lo[a] = std::clamp(Trunc((Axis(triangle.minimum, a) - base) / size_[a]) - 1, 0, n_[a] - 1);
-        span.hi[a] = std::clamp(Trunc((Axis(triangle.maximum, a) - base) / size_[a]) + 1, 0, n_[a] - 1);
+        const double base = QorVectorAxis(minimum_, a);
+        span.lo[a] = std::clamp(Trunc((QorVectorAxis(triangle.minimum, a) - base) / size_[a]) - 1, 0, n_[a] - 1);
+        span.hi[a] = std::clamp(Trunc((QorVectorAxis(triangle.maximum, a) - base) / size_[a]) + 1, 0, n_[a] - 1);
     }
     return span;
 }
@@ -285,9 +281,9 @@ bool QorBooleanGrid::GetCellRange(const QorVector& minimum, const QorVector& max
     if (cellCount_ == 0)
         return false;
     for (int a = 0; a < 3; ++a) {
-        const double base = Axis(minimum_, a);
-        const int32_t lo = Trunc((Axis(minimum, a) - base) / size_[a]) - 1;
-        const int32_t hi = Trunc((Axis(maximum, a) - base) / size_[a]) + 1;
+        const double base = QorVectorAxis(minimum_, a);
+        const int32_t lo = Trunc((QorVectorAxis(minimum, a) - base) / size_[a]) - 1;
+        const int32_t hi = Trunc((QorVectorAxis(maximum, a) - base) / size_[a]) + 1;
         if (hi < 0 || lo >= n_[a])
             return false;
         range.lo[a] = std::clamp(lo, 0, n_[a] - 1);
@@ -297,13 +293,13 @@ bool QorBooleanGrid::GetCellRange(const QorVector& minimum, const QorVector& max
 }
 
 bool QorBooleanGrid::Enters(const QorVector& origin, const QorVector& direction, double& t0) const {
-    if (cellCount_ == 0 || !Finite(origin) || !Finite(direction))
+    if (cellCount_ == 0 || !QorVectorFinite(origin) || !QorVectorFinite(direction))
         return false;
     t0 = 0.0;
     double t1 = 1000000.0;
     for (int a = 0; a < 3; ++a) {
-        const double o = Axis(origin, a), d = Axis(direction, a);
-        const double lo = Axis(minimum_, a), hi = Axis(maximum_, a);
+        const double o = QorVectorAxis(origin, a), d = QorVectorAxis(direction, a);
+        const double lo = QorVectorAxis(minimum_, a), hi = QorVectorAxis(maximum_, a);
         if ((o < lo && d <= 0.0) || (o > hi && d >= 0.0))
             return false;
         if (d != 0.0) {
@@ -326,7 +322,7 @@ int32_t QorBooleanGrid::CountHits(const std::vector<QorBooleanTriangle>& triangl
     int32_t cell[3], step[3];
     double next[3], delta[3];
     for (int a = 0; a < 3; ++a) {
-        const double o = Axis(origin, a), d = Axis(direction, a), base = Axis(minimum_, a);
+        const double o = QorVectorAxis(origin, a), d = QorVectorAxis(direction, a), base = QorVectorAxis(minimum_, a);
         cell[a] = std::clamp(Trunc((o + entry * d - base) / size_[a]), 0, n_[a] - 1);
         if (d > 0.0) {
             step[a] = 1;

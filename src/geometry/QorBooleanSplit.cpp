@@ -1,5 +1,6 @@
 #include "geometry/QorBooleanMesh.h"
 #include "geometry/QorBooleanOperation.h"
+#include "geometry/QorVectorAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,6 @@ namespace {
 constexpr double kTiny = 1e-14;
 constexpr double kNear = 1e-7;
 constexpr double kEdgeHigh = 1.0000001;
-
-double Axis(const QorVector& v, int axis) {
-    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
-}
 
 // Closest approach of the edge line (corner + s U) and the line (point + t V): false when parallel.
 bool EdgeParameters(const QorVector& corner, const QorVector& u, const QorVector& point, const QorVector& v, double& s,
@@ -59,8 +56,8 @@ bool LineInterval(const QorBooleanTriangle& tri, const QorVector& point, const Q
 
 bool Separated(const QorBooleanTriangle& a, const QorBooleanTriangle& b) {
     for (int axis = 0; axis < 3; ++axis) {
-        if (Axis(b.maximum, axis) + kNear < Axis(a.minimum, axis) ||
-            Axis(b.minimum, axis) - kNear > Axis(a.maximum, axis))
+        if (QorVectorAxis(b.maximum, axis) + kNear < QorVectorAxis(a.minimum, axis) ||
+            QorVectorAxis(b.minimum, axis) - kNear > QorVectorAxis(a.maximum, axis))
             return true;
     }
     return false;
@@ -96,8 +93,8 @@ bool QorBooleanOperation::IntersectTriangles(const QorBooleanTriangle& a, const 
         zero = 1;
     const int u = zero == 0 ? 1 : 0;
     const int v = zero == 2 ? 1 : 2;
-    const double a11 = Axis(a.normal, u), a12 = Axis(a.normal, v);
-    const double a21 = Axis(b.normal, u), a22 = Axis(b.normal, v);
+    const double a11 = QorVectorAxis(a.normal, u), a12 = QorVectorAxis(a.normal, v);
+    const double a21 = QorVectorAxis(b.normal, u), a22 = QorVectorAxis(b.normal, v);
     const double det = a11 * a22 - a12 * a21;
     if (!(std::fabs(det) >= kTiny))
         return false;

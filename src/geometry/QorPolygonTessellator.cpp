@@ -1,13 +1,17 @@
 #include "geometry/QorPolygonTessellator.h"
 
+#include "geometry/QorVectorAxis.h"
+
 #include <GL/glu.h>
 
 #include <cmath>
 #include <cstdint>
 
-// Mesa's header leaves the calling convention of the callbacks undefined.
+// Mesa's header leaves the calling convention of the callbacks undefined. Undefined again at the
+// end, so no other source sees it.
 #ifndef CALLBACK
 #define CALLBACK
+#define QOR_TESSELLATOR_OWNS_CALLBACK
 #endif
 
 namespace {
@@ -49,10 +53,6 @@ void CALLBACK Error(GLenum, void* polygonData) {
     Self(polygonData)->OnError();
 }
 
-bool Finite(const QorVector& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 } // namespace
 
 QorPolygonTessellator::QorPolygonTessellator() {
@@ -91,7 +91,7 @@ bool QorPolygonTessellator::Run(int32_t contourCount, const int32_t* pointCounts
     for (int32_t c = 0; c < contourCount; ++c)
         total += pointCounts[c] > 0 ? pointCounts[c] : 0;
     for (int64_t i = 0; i < total; ++i)
-        if (!Finite(points[i]))
+        if (!QorVectorFinite(points[i]))
             return false;
     vertices_.reserve(static_cast<size_t>(total));
 
@@ -178,3 +178,8 @@ void QorPolygonTessellator::Outline(int32_t contourCount, const int32_t* pointCo
         }
     }
 }
+
+#ifdef QOR_TESSELLATOR_OWNS_CALLBACK
+#undef CALLBACK
+#undef QOR_TESSELLATOR_OWNS_CALLBACK
+#endif

@@ -1,5 +1,7 @@
 #include "geometry/QorSegmentTessellator.h"
 
+#include "geometry/QorVectorAxis.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,10 +23,6 @@ int32_t Opposite(int32_t side) {
     default:
         return QorSegmentTessellator::kUnset;
     }
-}
-
-bool Finite(const QorVector& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 // The lines of one axis: false when the extent gives no usable cell size.
@@ -109,7 +107,7 @@ int32_t QorSegmentTessellator::Triangulate(int32_t contourCount, const int32_t* 
                 piece.start = points[at + j];
                 piece.end = points[at + (j + 1) % n];
                 piece.contour = c;
-                if (!Finite(piece.start))
+                if (!QorVectorFinite(piece.start))
                     return 0;
                 edges.push_back(piece);
             }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kTypeExpected = "[plane, sphere, cylinder, cube, xyz] type expected.";
+constexpr const char* kMappingTypeExpected = "[plane, sphere, cylinder, cube, xyz] type expected.";
 constexpr const char* kEventSource = "QorModifierMaping";
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
@@ -171,7 +171,7 @@ int QorModifierMapping::SetParameterFromScript(QorScriptContext& context) {
     }
     if (context.MatchOption("type")) {
         QorString text;
-        if (!context.GetString(text, kTypeExpected))
+        if (!context.GetString(text, kMappingTypeExpected))
             return -1;
         text.MakeLower();
         const char* names[] = {"plane", "sphere", "cylinder", "cube", "xyz"};
@@ -181,7 +181,7 @@ int QorModifierMapping::SetParameterFromScript(QorScriptContext& context) {
                 type = i;
         }
         if (type < 0)
-            return context.SetError(kTypeExpected);
+            return context.SetError(kMappingTypeExpected);
         if (store)
             type_ = type;
         return 1;

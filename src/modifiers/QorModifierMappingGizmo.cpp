@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullCircle = 6.283185307179586;
 
-QorDrawColor Scaled(QorDrawColor color, float factor) {
+QorDrawColor Darkened(QorDrawColor color, float factor) {
     return {color.r * factor, color.g * factor, color.b * factor, color.a};
 }
 
@@ -53,7 +53,7 @@ struct Shape {
 };
 
 // The six axis ends in the order +X, -X, +Y, -Y, +Z, -Z with their marker colours.
-const QorDrawColor kAxisColors[6] = {kX, Scaled(kX, 0.5f), kY, Scaled(kY, 0.5f), kZ, Scaled(kZ, 0.5f)};
+const QorDrawColor kAxisColors[6] = {kX, Darkened(kX, 0.5f), kY, Darkened(kY, 0.5f), kZ, Darkened(kZ, 0.5f)};
 
 Shape BuildShape(int32_t type, double L, double W, double D) {
     using Mapping = QorModifierMapping;
@@ -98,11 +98,11 @@ Shape BuildShape(int32_t type, double L, double W, double D) {
         s.groups.push_back(std::move(lines));
         const int n = Mapping::kRingPoints;
         if (type == Mapping::kTypeSphere) {
-            const QorDrawColor colors[3] = {Scaled(kX, 0.8f), Scaled(kY, 0.8f), Scaled(kZ, 0.8f)};
+            const QorDrawColor colors[3] = {Darkened(kX, 0.8f), Darkened(kY, 0.8f), Darkened(kZ, 0.8f)};
             for (int ring = 0; ring < 3; ++ring) {
                 const int first = static_cast<int>(s.points.size());
                 for (int i = 0; i < n; ++i) {
-                    const double t = i * kTwoPi / n;
+                    const double t = i * kFullCircle / n;
                     if (ring == 0)
                         s.Add(0, hw * std::sin(t), hd * std::cos(t));
                     else if (ring == 1)
@@ -116,7 +116,7 @@ Shape BuildShape(int32_t type, double L, double W, double D) {
             for (double z : {hd, -hd}) {
                 const int first = static_cast<int>(s.points.size());
                 for (int i = 0; i < n; ++i) {
-                    const double t = i * kTwoPi / n;
+                    const double t = i * kFullCircle / n;
                     s.Add(hl * std::sin(t), hw * std::cos(t), z);
                 }
                 s.AddRing(Mapping::kLineColor, first, n);

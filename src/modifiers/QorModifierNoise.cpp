@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kTypeExpected = "[normal, uniform] type expected.";
+constexpr const char* kNoiseTypeExpected = "[normal, uniform] type expected.";
 
 } // namespace
 
@@ -102,7 +102,7 @@ int QorModifierNoise::SetParameterFromScript(QorScriptContext& context) {
     const bool store = !context.IsTestMode();
     if (context.MatchOption("type")) {
         QorString text;
-        if (!context.GetString(text, kTypeExpected))
+        if (!context.GetString(text, kNoiseTypeExpected))
             return -1;
         text.MakeLower();
         int32_t type = -1;
@@ -111,7 +111,7 @@ int QorModifierNoise::SetParameterFromScript(QorScriptContext& context) {
         else if (text == QorString("uniform"))
             type = kTypeUniform;
         if (type < 0)
-            return context.SetError(kTypeExpected);
+            return context.SetError(kNoiseTypeExpected);
         if (store)
             type_ = type;
         return 1;

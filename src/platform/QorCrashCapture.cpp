@@ -29,7 +29,6 @@
 extern char** environ;
 
 using QorCrashReport::Crash;
-using namespace QorCrashText;
 
 // The handler: the once flag, the signal and terminate handlers, the guard around thread bodies,
 // and the order of the files (report text, dump, child work, report process).
@@ -79,11 +78,11 @@ std::mutex gSnapshotMutex;
 
 // folder/name into to.
 void CrashPath(char* to, size_t size, const char* name) {
-    CopyText(to, size, gFolder);
-    const size_t at = Length(to);
+    QorCrashText::CopyText(to, size, gFolder);
+    const size_t at = QorCrashText::Length(to);
     if (at + 1 < size) {
         to[at] = '/';
-        CopyText(to + at + 1, size - at - 1, name);
+        QorCrashText::CopyText(to + at + 1, size - at - 1, name);
     }
 }
 
@@ -127,9 +126,9 @@ void RunChildWork() {
     // A loaded machine only slows the child down: it is waited for while it runs or uses processor
     // time, and given up only when it has stopped getting on.
     char stat[64];
-    TaskStatPath(stat, sizeof(stat), pid);
+    QorCrashText::TaskStatPath(stat, sizeof(stat), pid);
     int status = 0;
-    const bool ended = WaitWhileGettingOn(
+    const bool ended = QorCrashText::WaitWhileGettingOn(
         stat, [&] { return waitpid(pid, &status, WNOHANG) != 0; }, QorCrashCapture::kChildStallLimitMs,
         QorCrashCapture::kChildTimeLimitMs);
     if (!ended) {
@@ -152,13 +151,13 @@ void WriteSnapshots() {
         if (stat(path, &st) == 0 && st.st_size > 0)
             continue;
         char partial[kPathSize];
-        CopyText(partial, sizeof(partial), path);
-        const size_t at = Length(partial);
-        CopyText(partial + at, sizeof(partial) - at, ".partial");
+        QorCrashText::CopyText(partial, sizeof(partial), path);
+        const size_t at = QorCrashText::Length(partial);
+        QorCrashText::CopyText(partial + at, sizeof(partial) - at, ".partial");
         const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             continue;
-        WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
+        QorCrashText::WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
         const bool whole = fsync(fd) == 0;
         close(fd);
         if (whole)
@@ -182,7 +181,7 @@ void RemoveEarlierCrashFiles() {
 // A debugger sees the fault itself; the dialog would only stand in its way.
 bool DebuggerAttached() {
     char status[2048];
-    ReadSmallFile("/proc/self/status", status, sizeof(status));
+    QorCrashText::ReadSmallFile("/proc/self/status", status, sizeof(status));
     const char* p = status;
     for (; *p != 0; ++p)
         if (std::memcmp(p, "TracerPid:", 10) == 0)
@@ -223,7 +222,7 @@ bool Report(const Crash& crash) {
     RemoveEarlierCrashFiles();
     if (!QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
-        WriteAll(2, text, sizeof(text) - 1);
+        QorCrashText::WriteAll(2, text, sizeof(text) - 1);
         return false;
     }
     QorCrashDump::Write(gDumpPath, crash);
@@ -267,7 +266,7 @@ void ArmReportWatchdog(int signal) {
 // True when the calling thread may report; otherwise a report is (or was) written by another.
 bool TakeOnce() {
     pid_t armed = 0;
-    return gReporter.compare_exchange_strong(armed, CurrentTid());
+    return gReporter.compare_exchange_strong(armed, QorCrashText::CurrentTid());
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
@@ -276,8 +275,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
         // A second thread faulting while the first writes the report waits for the end of the
         // process rather than cutting the report short.
         // After a report that lets the process go on (the hang report), the system takes over.
-        while (!gReportDone.load() && gReporter.load() != CurrentTid())
-            SleepMs(10);
+        while (!gReportDone.load() && gReporter.load() != QorCrashText::CurrentTid())
+            QorCrashText::SleepMs(10);
     } else {
         ArmReportWatchdog(signal);
         Crash crash;
@@ -338,9 +337,9 @@ namespace QorCrashCapture {
 bool Install(const std::string& folder) {
     const std::string dir = folder.empty() ? QorPaths::StateFolder() : folder;
     QorPaths::EnsureFolder(dir);
-    CopyText(gFolder, sizeof(gFolder), dir.c_str());
-    CopyText(gReportPath, sizeof(gReportPath), (dir + "/Vantor_crash.txt").c_str());
-    CopyText(gDumpPath, sizeof(gDumpPath), (dir + "/Vantor_crash.dmp").c_str());
+    QorCrashText::CopyText(gFolder, sizeof(gFolder), dir.c_str());
+    QorCrashText::CopyText(gReportPath, sizeof(gReportPath), (dir + "/Vantor_crash.txt").c_str());
+    QorCrashText::CopyText(gDumpPath, sizeof(gDumpPath), (dir + "/Vantor_crash.dmp").c_str());
     if (gInstalled.load())
         return true;
 
@@ -397,7 +396,7 @@ bool PrepareCurrentThread() {
 }
 
 void ReleaseCurrentThread() {
-    QorCrashThreadNames::Forget(CurrentTid());
+    QorCrashThreadNames::Forget(QorCrashText::CurrentTid());
     tThreadName[0] = 0;
     if (tAltStack == nullptr)
         return;
@@ -410,12 +409,12 @@ void ReleaseCurrentThread() {
 }
 
 void SetThreadName(const char* name) {
-    CopyText(tThreadName, sizeof(tThreadName), name);
+    QorCrashText::CopyText(tThreadName, sizeof(tThreadName), name);
     char shortName[16];
-    CopyText(shortName, sizeof(shortName), name);
+    QorCrashText::CopyText(shortName, sizeof(shortName), name);
     prctl(PR_SET_NAME, shortName, 0, 0, 0);
     // Other threads' reports read the name while this thread may rename itself.
-    QorCrashThreadNames::Publish(CurrentTid(), name);
+    QorCrashThreadNames::Publish(QorCrashText::CurrentTid(), name);
 }
 
 int RunGuarded(const char* threadName, const std::function<void()>& body) {
@@ -499,7 +498,7 @@ bool SetSnapshot(int slot, const char* name, const void* data, size_t size) {
     buffer.size = size;
     // The name is set once per slot before the first copy is published.
     if (snapshot.published.load() < 0)
-        CopyText(snapshot.name, sizeof(snapshot.name), name);
+        QorCrashText::CopyText(snapshot.name, sizeof(snapshot.name), name);
     snapshot.published.store(index);
     return true;
 }

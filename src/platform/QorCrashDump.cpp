@@ -13,8 +13,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using namespace QorCrashText;
-
 namespace {
 
 constexpr int kMaxThreads = QorCrashThreadNames::kMaxThreads;
@@ -34,7 +32,7 @@ int gDumpSignal = 0;
 
 void OnDumpSignal(int, siginfo_t*, void*) {
     const int saved = errno;
-    const pid_t self = CurrentTid();
+    const pid_t self = QorCrashText::CurrentTid();
     for (auto& t : gTraces)
         if (t.tid.load() == self && t.state.load() == 1) {
             t.count = backtrace(t.frames, kMaxFrames);
@@ -53,7 +51,7 @@ struct LinuxDirent {
 };
 
 void CollectTraces() {
-    const pid_t self = CurrentTid();
+    const pid_t self = QorCrashText::CurrentTid();
     for (auto& t : gTraces) {
         t.state.store(0);
         t.tid.store(0);
@@ -95,8 +93,8 @@ void CollectTraces() {
     // stopped) is listed without a trace; a slow one on a loaded machine is waited for.
     for (int i = 1; i < used; ++i) {
         char stat[64];
-        TaskStatPath(stat, sizeof(stat), 0, gTraces[i].tid.load());
-        WaitWhileGettingOn(
+        QorCrashText::TaskStatPath(stat, sizeof(stat), 0, gTraces[i].tid.load());
+        QorCrashText::WaitWhileGettingOn(
             stat, [&] { return gTraces[i].state.load() != 1; }, kTraceStallMs, kTraceLimitMs);
     }
 }
@@ -124,7 +122,7 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
     if (fd < 0)
         return;
     CollectTraces();
-    Out out(fd);
+    QorCrashText::Out out(fd);
     out.Text("Vantor crash dump\n").Text("Process ").Dec(static_cast<uint64_t>(getpid()));
     out.Text(", ").Text(crash.description).Text(" in ").Text(crash.threadName);
     if (crash.what != nullptr)
@@ -136,15 +134,15 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
             continue;
         char path[64] = "/proc/self/task/";
         char comm[32];
-        size_t at = Length(path);
+        size_t at = QorCrashText::Length(path);
         char digits[16];
         int n = 0;
         for (pid_t v = tid; v != 0; v /= 10)
             digits[n++] = static_cast<char>('0' + v % 10);
         while (n > 0)
             path[at++] = digits[--n];
-        CopyText(path + at, sizeof(path) - at, "/comm");
-        size_t cl = ReadSmallFile(path, comm, sizeof(comm));
+        QorCrashText::CopyText(path + at, sizeof(path) - at, "/comm");
+        size_t cl = QorCrashText::ReadSmallFile(path, comm, sizeof(comm));
         while (cl > 0 && comm[cl - 1] == '\n')
             comm[--cl] = 0;
         char name[QorCrashThreadNames::kNameSize];
@@ -159,7 +157,7 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
         out.Text("\n");
     }
     out.Text("Maps:\n").Flush();
-    WriteAll(fd, QorCrashMaps::Begin(), static_cast<size_t>(QorCrashMaps::End() - QorCrashMaps::Begin()));
+    QorCrashText::WriteAll(fd, QorCrashMaps::Begin(), static_cast<size_t>(QorCrashMaps::End() - QorCrashMaps::Begin()));
     close(fd);
 }
 

@@ -19,14 +19,14 @@ using QorCrashText::Out;
 
 namespace {
 
-constexpr size_t kPathSize = 4096;
-constexpr size_t kNameSize = 256;
+constexpr size_t kReportPathSize = 4096;
+constexpr size_t kReportNameSize = 256;
 constexpr uint64_t kStackDumpLimit = 0x28008;
 
-char gProgramPath[kPathSize];
-char gProgramName[kNameSize];
-char gUserName[kNameSize];
-char gSystemName[kNameSize];
+char gProgramPath[kReportPathSize];
+char gProgramName[kReportNameSize];
+char gUserName[kReportNameSize];
+char gSystemName[kReportNameSize];
 long gGmtOffset = 0;
 int gProcessors = 1;
 long gPageSize = 4096;
@@ -364,8 +364,8 @@ void PutModules(Out& out) {
         for (const char* q = line.next; QorCrashMaps::NextLine(q, end, other); q = other.next)
             if (other.pathLength == line.pathLength && std::memcmp(other.path, line.path, line.pathLength) == 0)
                 imageEnd = other.end;
-        char path[kPathSize];
-        const size_t n = line.pathLength < kPathSize - 1 ? line.pathLength : kPathSize - 1;
+        char path[kReportPathSize];
+        const size_t n = line.pathLength < kReportPathSize - 1 ? line.pathLength : kReportPathSize - 1;
         std::memcpy(path, line.path, n);
         path[n] = 0;
         struct stat st;

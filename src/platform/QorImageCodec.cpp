@@ -15,8 +15,6 @@ enum Codec { CODEC_BMP = 0, CODEC_GIF, CODEC_JPEG, CODEC_PNG, CODEC_TIFF };
 
 } // namespace
 
-using namespace QorImageFormats;
-
 // ---------------------------------------------------------------------------------------------
 
 int QorImageCodec::FindEncoder(const std::string& mimeType) {
@@ -52,19 +50,19 @@ bool QorImageCodec::Decode(const uint8_t* data, size_t size, std::vector<uint32_
     bool ok = false;
     switch (FindEncoder(DetectMimeType(data, size))) {
     case CODEC_BMP:
-        ok = DecodeBmp(data, size, pixels, width, height, maxPixels);
+        ok = QorImageFormats::DecodeBmp(data, size, pixels, width, height, maxPixels);
         break;
     case CODEC_GIF:
-        ok = DecodeGif(data, size, pixels, width, height, maxPixels);
+        ok = QorImageFormats::DecodeGif(data, size, pixels, width, height, maxPixels);
         break;
     case CODEC_JPEG:
-        ok = DecodeJpeg(data, size, pixels, width, height, maxPixels);
+        ok = QorImageFormats::DecodeJpeg(data, size, pixels, width, height, maxPixels);
         break;
     case CODEC_PNG:
-        ok = DecodePng(data, size, pixels, width, height, maxPixels);
+        ok = QorImageFormats::DecodePng(data, size, pixels, width, height, maxPixels);
         break;
     case CODEC_TIFF:
-        ok = DecodeTiff(data, size, pixels, width, height, maxPixels);
+        ok = QorImageFormats::DecodeTiff(data, size, pixels, width, height, maxPixels);
         break;
     default:
         break;
@@ -87,19 +85,19 @@ bool QorImageCodec::Encode(const std::string& mimeType, const uint32_t* pixels, 
     try {
         switch (FindEncoder(mimeType)) {
         case CODEC_BMP:
-            ok = EncodeBmp(pixels, width, height, out);
+            ok = QorImageFormats::EncodeBmp(pixels, width, height, out);
             break;
         case CODEC_GIF:
-            ok = EncodeGif(pixels, width, height, out);
+            ok = QorImageFormats::EncodeGif(pixels, width, height, out);
             break;
         case CODEC_JPEG:
-            ok = EncodeJpeg(pixels, width, height, jpegQuality, out);
+            ok = QorImageFormats::EncodeJpeg(pixels, width, height, jpegQuality, out);
             break;
         case CODEC_PNG:
-            ok = EncodePng(pixels, width, height, out);
+            ok = QorImageFormats::EncodePng(pixels, width, height, out);
             break;
         case CODEC_TIFF:
-            ok = EncodeTiff(pixels, width, height, out);
+            ok = QorImageFormats::EncodeTiff(pixels, width, height, out);
             break;
         default:
             break;

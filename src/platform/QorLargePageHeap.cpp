@@ -89,3 +89,5 @@ void Restart(char** argv) {
 }
 
 } // namespace QorLargePageHeap
+
+#undef QOR_SANITIZED_HEAP

@@ -8,7 +8,7 @@ namespace {
 std::mutex handlerLock;
 QorWorkerThreads::CrashHandler crashHandler;
 
-void Report(const char* threadName, const std::string& what) {
+void ReportToCrashHandler(const char* threadName, const std::string& what) {
     QorWorkerThreads::CrashHandler handler;
     {
         std::lock_guard<std::mutex> lock(handlerLock);
@@ -30,11 +30,11 @@ void QorWorkerThreads::RunGuarded(const char* threadName, const std::function<vo
         if (body)
             body();
     } catch (const std::exception& e) {
-        Report(threadName, e.what());
+        ReportToCrashHandler(threadName, e.what());
     } catch (const char* text) {
-        Report(threadName, text != nullptr ? text : "");
+        ReportToCrashHandler(threadName, text != nullptr ? text : "");
     } catch (...) {
-        Report(threadName, "unknown exception");
+        ReportToCrashHandler(threadName, "unknown exception");
     }
 }
 

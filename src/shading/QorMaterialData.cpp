@@ -20,7 +20,7 @@ std::atomic<QorDisplayObjectRelease> displayRelease{nullptr};
 
 constexpr int32_t kNoControl = -1;
 constexpr int32_t kPlaceholderSide = 48;
-constexpr int kMinInputSize = 8 + 12 + 81;
+constexpr int kMinMaterialValueSize = 8 + 12 + 81;
 constexpr int kScalarsSize = 146;
 constexpr const char* kDefaultPovText[] = {"texture {", "\tpigment { color rgb <0.7, 0.7, 0.7> }", "}"};
 
@@ -468,7 +468,7 @@ int QorMaterialData::Load(const QorLoadBuffer& buffer, int offset) {
     std::array<Values, kSlotCount> values;
     for (Values& slot : values) {
         int32_t count = 0;
-        next = QorChunk::ReadCount(chunk, next, count, kMinInputSize);
+        next = QorChunk::ReadCount(chunk, next, count, kMinMaterialValueSize);
         for (int32_t i = 0; i < count && next >= 0; ++i) {
             auto value = std::make_unique<QorShaderInput>();
             next = value->Load(chunk, next);

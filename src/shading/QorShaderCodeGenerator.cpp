@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-using namespace QorShaderOp;
-
 namespace {
 
 // The opcode of an operator on (left, right) operand types; 0 when the machine has none.
@@ -20,29 +18,29 @@ int32_t OperatorOpcode(int32_t op, int32_t left, int32_t right) {
     const bool vectorScaled = left == QOR_SHADER_TYPE_VECTOR && right == QOR_SHADER_TYPE_FLOAT;
     auto compare = [&](int32_t n, int32_t f) { return ints ? n : floats ? f : 0; };
     switch (op) {
-    case OperatorEqual:
+    case QorShaderOp::OperatorEqual:
         return compare(QOR_OP_EQLN, QOR_OP_EQLF);
-    case OperatorNotEqual:
+    case QorShaderOp::OperatorNotEqual:
         return compare(QOR_OP_NEQLN, QOR_OP_NEQLF);
-    case OperatorLess:
+    case QorShaderOp::OperatorLess:
         return compare(QOR_OP_LSN, QOR_OP_LSF);
-    case OperatorGreater:
+    case QorShaderOp::OperatorGreater:
         return compare(QOR_OP_GRTN, QOR_OP_GRTF);
-    case OperatorLessEqual:
+    case QorShaderOp::OperatorLessEqual:
         return compare(QOR_OP_LSEN, QOR_OP_LSEF);
-    case OperatorGreaterEqual:
+    case QorShaderOp::OperatorGreaterEqual:
         return compare(QOR_OP_GRTEN, QOR_OP_GRTEF);
-    case OperatorNot:
+    case QorShaderOp::OperatorNot:
         return right == QOR_SHADER_TYPE_BOOL ? QOR_OP_NOT : 0;
-    case OperatorAnd:
+    case QorShaderOp::OperatorAnd:
         return left == QOR_SHADER_TYPE_BOOL && right == QOR_SHADER_TYPE_BOOL ? QOR_OP_AND : 0;
-    case OperatorOr:
+    case QorShaderOp::OperatorOr:
         return left == QOR_SHADER_TYPE_BOOL && right == QOR_SHADER_TYPE_BOOL ? QOR_OP_OR : 0;
-    case OperatorAdd:
+    case QorShaderOp::OperatorAdd:
         return ints ? QOR_OP_ADDN : floats ? QOR_OP_ADDF : colors ? QOR_OP_ADDC : vectors ? QOR_OP_ADDV : 0;
-    case OperatorSub:
+    case QorShaderOp::OperatorSub:
         return ints ? QOR_OP_SUBN : floats ? QOR_OP_SUBF : colors ? QOR_OP_SUBC : vectors ? QOR_OP_SUBV : 0;
-    case OperatorMul:
+    case QorShaderOp::OperatorMul:
         return ints           ? QOR_OP_MULN
                : floats       ? QOR_OP_MULF
                : colors       ? QOR_OP_MULC
@@ -50,7 +48,7 @@ int32_t OperatorOpcode(int32_t op, int32_t left, int32_t right) {
                : vectors      ? QOR_OP_MULV
                : vectorScaled ? QOR_OP_MULVF
                               : 0;
-    case OperatorDiv:
+    case QorShaderOp::OperatorDiv:
         return ints           ? QOR_OP_DIVN
                : floats       ? QOR_OP_DIVF
                : colors       ? QOR_OP_DIVC
@@ -64,7 +62,7 @@ int32_t OperatorOpcode(int32_t op, int32_t left, int32_t right) {
 }
 
 bool IsMachineOperator(int32_t op) {
-    return op >= OperatorEqual && op <= OperatorDiv;
+    return op >= QorShaderOp::OperatorEqual && op <= QorShaderOp::OperatorDiv;
 }
 
 // Emits LOAD of the value into d; a texture loads nothing.
@@ -299,14 +297,14 @@ bool QorShaderExpression::GenerateOperator(QorShaderCompiler& compiler) {
         resultRegister = d;
         return true;
     }
-    const int32_t opcode = OperatorOpcode(op, op == OperatorNot ? QOR_SHADER_TYPE_BOOL : c, y);
-    if (opcode == 0 || t < 0 || (op != OperatorNot && b < 0)) {
+    const int32_t opcode = OperatorOpcode(op, op == QorShaderOp::OperatorNot ? QOR_SHADER_TYPE_BOOL : c, y);
+    if (opcode == 0 || t < 0 || (op != QorShaderOp::OperatorNot && b < 0)) {
         compiler.FreeRegister(resultType, d);
         return false;
     }
     compiler.EmitInt(opcode);
     compiler.EmitInt(d);
-    if (op != OperatorNot)
+    if (op != QorShaderOp::OperatorNot)
         compiler.EmitInt(b);
     compiler.EmitInt(t);
     resultRegister = d;

@@ -3,31 +3,29 @@
 
 #include "shading/QorShaderCompiler.h"
 
-using namespace QorShaderOp;
-
 namespace {
 
 // The split class of an operator, loosest first; 0 for brackets and the rest.
 int32_t OperatorClass(int32_t op) {
     switch (op) {
-    case OperatorOr:
+    case QorShaderOp::OperatorOr:
         return 1;
-    case OperatorAnd:
+    case QorShaderOp::OperatorAnd:
         return 2;
-    case OperatorEqual:
-    case OperatorNotEqual:
+    case QorShaderOp::OperatorEqual:
+    case QorShaderOp::OperatorNotEqual:
         return 3;
-    case OperatorLessEqual:
-    case OperatorGreaterEqual:
-    case OperatorLess:
-    case OperatorGreater:
+    case QorShaderOp::OperatorLessEqual:
+    case QorShaderOp::OperatorGreaterEqual:
+    case QorShaderOp::OperatorLess:
+    case QorShaderOp::OperatorGreater:
         return 4;
-    case OperatorNot:
-    case OperatorAdd:
-    case OperatorSub:
+    case QorShaderOp::OperatorNot:
+    case QorShaderOp::OperatorAdd:
+    case QorShaderOp::OperatorSub:
         return 5;
-    case OperatorMul:
-    case OperatorDiv:
+    case QorShaderOp::OperatorMul:
+    case QorShaderOp::OperatorDiv:
         return 6;
     default:
         return 0;
@@ -38,10 +36,11 @@ bool IsComparison(int32_t op) {
     return OperatorClass(op) == 3 || OperatorClass(op) == 4;
 }
 bool IsArithmetic(int32_t op) {
-    return op == OperatorAdd || op == OperatorSub || op == OperatorMul || op == OperatorDiv;
+    return op == QorShaderOp::OperatorAdd || op == QorShaderOp::OperatorSub || op == QorShaderOp::OperatorMul ||
+           op == QorShaderOp::OperatorDiv;
 }
 bool IsLogical(int32_t op) {
-    return op == OperatorNot || op == OperatorAnd || op == OperatorOr;
+    return op == QorShaderOp::OperatorNot || op == QorShaderOp::OperatorAnd || op == QorShaderOp::OperatorOr;
 }
 
 // Whether the prototype marks parameter i as written by the built-in ("out fKReflected").
@@ -62,9 +61,9 @@ int32_t QorShaderCompiler::SkipArguments(int32_t index, int32_t last) const {
     int32_t depth = 0;
     for (int32_t i = index + 1; i <= last; ++i) {
         const QorShaderToken& token = tokens_[static_cast<size_t>(i)];
-        if (token.IsOperator(OperatorLeftBracket))
+        if (token.IsOperator(QorShaderOp::OperatorLeftBracket))
             ++depth;
-        else if (token.IsOperator(OperatorRightBracket) && --depth <= 0)
+        else if (token.IsOperator(QorShaderOp::OperatorRightBracket) && --depth <= 0)
             return i;
     }
     return last + 1;
@@ -99,9 +98,9 @@ std::unique_ptr<QorShaderExpression> QorShaderCompiler::ParseExpression() {
             if (token->function != nullptr) {
                 int32_t count = 0;
                 while (const QorShaderToken* inner = NextToken()) {
-                    if (inner->IsOperator(OperatorLeftBracket)) {
+                    if (inner->IsOperator(QorShaderOp::OperatorLeftBracket)) {
                         ++count;
-                    } else if (inner->IsOperator(OperatorRightBracket)) {
+                    } else if (inner->IsOperator(QorShaderOp::OperatorRightBracket)) {
                         if (--count == 0)
                             break;
                         if (count < 0) {
@@ -129,16 +128,16 @@ std::unique_ptr<QorShaderExpression> QorShaderCompiler::ParseExpression() {
         case QOR_TOKEN_OPERATOR:
             ++operators;
             literals = 0;
-            if (token->op == OperatorLeftBracket) {
+            if (token->op == QorShaderOp::OperatorLeftBracket) {
                 // Deeper brackets than the builder may nest fail here, before any splitting.
                 if (++depth > kMaxNesting) {
                     Error(token->line, "Error P0120: Expression syntax error");
                     SkipStatement();
                     return nullptr;
                 }
-            } else if (token->op == OperatorRightBracket) {
+            } else if (token->op == QorShaderOp::OperatorRightBracket) {
                 ends = --depth < 0;
-            } else if (token->op == OperatorEnd || token->op == OperatorComma) {
+            } else if (token->op == QorShaderOp::OperatorEnd || token->op == QorShaderOp::OperatorComma) {
                 ends = true;
             }
             break;
@@ -227,9 +226,9 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
             const QorShaderToken& token = tokens_[static_cast<size_t>(i)];
             if (token.kind != QOR_TOKEN_OPERATOR)
                 continue;
-            if (token.op == OperatorLeftBracket) {
+            if (token.op == QorShaderOp::OperatorLeftBracket) {
                 ++depth;
-            } else if (token.op == OperatorRightBracket) {
+            } else if (token.op == QorShaderOp::OperatorRightBracket) {
                 if (--depth < 0) {
                     Error(token.line, "Error P0130: Unexpected \")\" in expression");
                     return false;
@@ -241,7 +240,8 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
         }
     if (split < 0) {
         const QorShaderToken& tail = tokens_[static_cast<size_t>(last)];
-        if (head.IsOperator(OperatorLeftBracket) && tail.IsOperator(OperatorRightBracket) && last > first)
+        if (head.IsOperator(QorShaderOp::OperatorLeftBracket) && tail.IsOperator(QorShaderOp::OperatorRightBracket) &&
+            last > first)
             return BuildExpression(node, first + 1, last - 1, operators - 2);
         Error(head.line, "Error P0122: Expression syntax error (operators)");
         return false;
@@ -271,7 +271,7 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
     }
     const int32_t type = left ? left->resultType : right->resultType;
     if (left && right && left->resultType != right->resultType) {
-        const bool scaled = (op == OperatorMul || op == OperatorDiv) &&
+        const bool scaled = (op == QorShaderOp::OperatorMul || op == QorShaderOp::OperatorDiv) &&
                             (left->resultType == QOR_SHADER_TYPE_COLOR || left->resultType == QOR_SHADER_TYPE_VECTOR) &&
                             right->resultType == QOR_SHADER_TYPE_FLOAT;
         if (!scaled) {
@@ -282,7 +282,7 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
     const QorString opText(QorShaderOperatorText(op));
     switch (type) {
     case QOR_SHADER_TYPE_BOOL:
-        if (!(op == OperatorEqual || op == OperatorNotEqual || IsLogical(op))) {
+        if (!(op == QorShaderOp::OperatorEqual || op == QorShaderOp::OperatorNotEqual || IsLogical(op))) {
             ErrorQuoted(head.line, "Error P0129: Invalid boolean operator \"", opText);
             return false;
         }
@@ -324,7 +324,7 @@ bool QorShaderCompiler::BuildExpression(QorShaderExpression& node, int32_t first
 std::unique_ptr<QorShaderCall> QorShaderCompiler::ParseCallArguments(const QorShaderFunction& function) {
     auto call = std::make_unique<QorShaderCall>(&function);
     const QorShaderToken* token = NextToken();
-    if (token == nullptr || !token->IsOperator(OperatorLeftBracket)) {
+    if (token == nullptr || !token->IsOperator(QorShaderOp::OperatorLeftBracket)) {
         Error(LineOf(token), "Error P0300: Expected \"(\" not found");
         SkipStatement();
         return nullptr;
@@ -352,7 +352,7 @@ std::unique_ptr<QorShaderCall> QorShaderCompiler::ParseCallArguments(const QorSh
         call->AddArgument(std::move(argument));
         if (!failed && i != count - 1) {
             token = NextToken();
-            if (token == nullptr || !token->IsOperator(OperatorComma)) {
+            if (token == nullptr || !token->IsOperator(QorShaderOp::OperatorComma)) {
                 Error(LineOf(token), "Error P0303: Expected \",\" not found");
                 SkipStatement();
                 return nullptr;
@@ -363,7 +363,7 @@ std::unique_ptr<QorShaderCall> QorShaderCompiler::ParseCallArguments(const QorSh
     if (failed)
         return nullptr;
     token = NextToken();
-    if (token == nullptr || !token->IsOperator(OperatorRightBracket)) {
+    if (token == nullptr || !token->IsOperator(QorShaderOp::OperatorRightBracket)) {
         Error(LineOf(token), "Error P0301: Expected \")\" not found");
         SkipStatement();
         return nullptr;

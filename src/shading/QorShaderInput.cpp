@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr int32_t kNoControl = -1;
+constexpr int32_t kNoControlId = -1;
 constexpr double kRange = 1000000.0;
 
 void AddTrack(QorShaderInput& input, const QorString& name, int32_t valueType, QorControllerVariable variable,
               const QorColor& curve, double minimum, double maximum) {
-    input.Add(new QorController(name, valueType, kNoControl, kNoControl, variable, curve.r, curve.g, curve.b, curve.a,
-                                minimum, maximum, 0.0));
+    input.Add(new QorController(name, valueType, kNoControlId, kNoControlId, variable, curve.r, curve.g, curve.b,
+                                curve.a, minimum, maximum, 0.0));
 }
 
 const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);

@@ -3,8 +3,6 @@
 
 #include "shading/QorShaderCompiler.h"
 
-using namespace QorShaderOp;
-
 const QorShaderToken* QorShaderCompiler::NextToken() {
     if (cursor_ >= GetTokenCount())
         return nullptr;
@@ -30,7 +28,7 @@ void QorShaderCompiler::SkipStatement() {
     while (const QorShaderToken* token = NextToken()) {
         if (token->line != line)
             return;
-        if (token->IsOperator(OperatorEnd))
+        if (token->IsOperator(QorShaderOp::OperatorEnd))
             return;
     }
 }
@@ -112,7 +110,7 @@ std::unique_ptr<QorShaderBlock> QorShaderCompiler::ParseBlock() {
             Error(line, "Error P0005: Unexpected integer value");
             break;
         case QOR_TOKEN_OPERATOR:
-            if (token->op == OperatorLeftWideBracket) {
+            if (token->op == QorShaderOp::OperatorLeftWideBracket) {
                 // Too deep a nesting fails here rather than exhausting the stack.
                 std::unique_ptr<QorShaderBlock> inner;
                 if (scopeDepth_ < kMaxNesting)
@@ -120,13 +118,13 @@ std::unique_ptr<QorShaderBlock> QorShaderCompiler::ParseBlock() {
                 if (inner) {
                     block->AddStatement(std::move(inner));
                     if (cursor_ < GetTokenCount() &&
-                        tokens_[static_cast<size_t>(cursor_)].IsOperator(OperatorRightWideBracket))
+                        tokens_[static_cast<size_t>(cursor_)].IsOperator(QorShaderOp::OperatorRightWideBracket))
                         ++cursor_;
                     failed = false;
                 } else {
                     Error(line, "Error P0011: Failed parsing code subsection");
                 }
-            } else if (token->op == OperatorRightWideBracket) {
+            } else if (token->op == QorShaderOp::OperatorRightWideBracket) {
                 if (scopeDepth_ > 1) {
                     PreviousToken();
                     LeaveScope();
@@ -136,7 +134,7 @@ std::unique_ptr<QorShaderBlock> QorShaderCompiler::ParseBlock() {
                 }
                 Error(line, "Error P0006: Unexpected } bracket");
                 recover = false;
-            } else if (token->op == OperatorEnd) {
+            } else if (token->op == QorShaderOp::OperatorEnd) {
                 failed = false;
             } else {
                 ErrorQuoted(line, "Error P0002: Unexpected operator \"", QorString(QorShaderOperatorText(token->op)));
@@ -171,7 +169,7 @@ std::unique_ptr<QorShaderIf> QorShaderCompiler::ParseIf() {
         return true;
     };
     int32_t open = -1;
-    if (!expect(OperatorLeftBracket, "Error P0400: Expected \"(\" not found", open))
+    if (!expect(QorShaderOp::OperatorLeftBracket, "Error P0400: Expected \"(\" not found", open))
         return nullptr;
     node->condition = ParseExpression();
     if (!node->condition) {
@@ -185,10 +183,10 @@ std::unique_ptr<QorShaderIf> QorShaderCompiler::ParseIf() {
         return nullptr;
     }
     int32_t line = -1;
-    if (!expect(OperatorRightBracket, "Error P0402: Expected \")\" not found", line))
+    if (!expect(QorShaderOp::OperatorRightBracket, "Error P0402: Expected \")\" not found", line))
         return nullptr;
     int32_t brace = -1;
-    if (!expect(OperatorLeftWideBracket, "Error P0403: Expected \"{\" not found", brace))
+    if (!expect(QorShaderOp::OperatorLeftWideBracket, "Error P0403: Expected \"{\" not found", brace))
         return nullptr;
     if (scopeDepth_ < kMaxNesting)
         node->thenPart = ParseBlock();
@@ -197,7 +195,7 @@ std::unique_ptr<QorShaderIf> QorShaderCompiler::ParseIf() {
         SkipStatement();
         return nullptr;
     }
-    if (!expect(OperatorRightWideBracket, "Error P0405: Expected \"}\" not found", line))
+    if (!expect(QorShaderOp::OperatorRightWideBracket, "Error P0405: Expected \"}\" not found", line))
         return nullptr;
     const QorShaderToken* token = NextToken();
     if (token == nullptr)
@@ -206,7 +204,7 @@ std::unique_ptr<QorShaderIf> QorShaderCompiler::ParseIf() {
         PreviousToken();
         return node;
     }
-    if (!expect(OperatorLeftWideBracket, "Error P0403: Expected \"{\" not found", brace))
+    if (!expect(QorShaderOp::OperatorLeftWideBracket, "Error P0403: Expected \"{\" not found", brace))
         return nullptr;
     if (scopeDepth_ < kMaxNesting)
         node->elsePart = ParseBlock();
@@ -215,7 +213,7 @@ std::unique_ptr<QorShaderIf> QorShaderCompiler::ParseIf() {
         SkipStatement();
         return nullptr;
     }
-    if (!expect(OperatorRightWideBracket, "Error P0405: Expected \"}\" not found", line))
+    if (!expect(QorShaderOp::OperatorRightWideBracket, "Error P0405: Expected \"}\" not found", line))
         return nullptr;
     return node;
 }
@@ -234,7 +232,7 @@ std::unique_ptr<QorShaderReturn> QorShaderCompiler::ParseReturn() {
         return nullptr;
     }
     const QorShaderToken* token = NextToken();
-    if (token == nullptr || !token->IsOperator(OperatorEnd)) {
+    if (token == nullptr || !token->IsOperator(QorShaderOp::OperatorEnd)) {
         Error(LineOf(token), "Error P0501: Expected \";\" not found");
         SkipStatement();
         return nullptr;
@@ -248,7 +246,7 @@ std::unique_ptr<QorShaderAssignment> QorShaderCompiler::ParseAssignment(const Qo
         Error(-1, "Error P0016: Unexpected end of code");
         return nullptr;
     }
-    if (!token->IsOperator(OperatorAssign)) {
+    if (!token->IsOperator(QorShaderOp::OperatorAssign)) {
         Error(token->line, "Error P0200: Expected \"=\" operator not found");
         SkipStatement();
         return nullptr;
@@ -263,7 +261,7 @@ std::unique_ptr<QorShaderAssignment> QorShaderCompiler::ParseAssignment(const Qo
         return nullptr;
     }
     token = NextToken();
-    if (token == nullptr || !token->IsOperator(OperatorEnd)) {
+    if (token == nullptr || !token->IsOperator(QorShaderOp::OperatorEnd)) {
         Error(LineOf(token), "Error P0202: Expected \";\" not found");
         return nullptr;
     }

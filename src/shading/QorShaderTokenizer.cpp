@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-using namespace QorShaderOp;
-
 namespace {
 
 constexpr const char* kOperatorTexts[] = {
@@ -25,7 +23,8 @@ bool IsDigit(char c) {
 } // namespace
 
 const char* QorShaderOperatorText(int32_t code) {
-    return code >= OperatorLeftBracket && code <= OperatorComma ? kOperatorTexts[code] : kOperatorTexts[0];
+    return code >= QorShaderOp::OperatorLeftBracket && code <= QorShaderOp::OperatorComma ? kOperatorTexts[code]
+                                                                                          : kOperatorTexts[0];
 }
 
 bool QorShaderToken::IsSymbol(const char* name) const {
@@ -130,54 +129,54 @@ void QorShaderCompiler::TokenizeLine(const QorString& source, int32_t lineIndex,
         int32_t size = 1;
         switch (c) {
         case '=':
-            op = next == '=' ? (size = 2, OperatorEqual) : OperatorAssign;
+            op = next == '=' ? (size = 2, QorShaderOp::OperatorEqual) : QorShaderOp::OperatorAssign;
             break;
         case '!':
-            op = next == '=' ? (size = 2, OperatorNotEqual) : OperatorNot;
+            op = next == '=' ? (size = 2, QorShaderOp::OperatorNotEqual) : QorShaderOp::OperatorNot;
             break;
         case '<':
-            op = next == '=' ? (size = 2, OperatorLessEqual) : OperatorLess;
+            op = next == '=' ? (size = 2, QorShaderOp::OperatorLessEqual) : QorShaderOp::OperatorLess;
             break;
         case '>':
-            op = next == '=' ? (size = 2, OperatorGreaterEqual) : OperatorGreater;
+            op = next == '=' ? (size = 2, QorShaderOp::OperatorGreaterEqual) : QorShaderOp::OperatorGreater;
             break;
         case '&':
-            op = next == '&' ? (size = 2, OperatorAnd) : 0;
+            op = next == '&' ? (size = 2, QorShaderOp::OperatorAnd) : 0;
             break;
         case '|':
-            op = next == '|' ? (size = 2, OperatorOr) : 0;
+            op = next == '|' ? (size = 2, QorShaderOp::OperatorOr) : 0;
             break;
         case '/':
             if (next == '/')
                 return;
-            op = OperatorDiv;
+            op = QorShaderOp::OperatorDiv;
             break;
         case '(':
-            op = OperatorLeftBracket;
+            op = QorShaderOp::OperatorLeftBracket;
             break;
         case ')':
-            op = OperatorRightBracket;
+            op = QorShaderOp::OperatorRightBracket;
             break;
         case '{':
-            op = OperatorLeftWideBracket;
+            op = QorShaderOp::OperatorLeftWideBracket;
             break;
         case '}':
-            op = OperatorRightWideBracket;
+            op = QorShaderOp::OperatorRightWideBracket;
             break;
         case '+':
-            op = OperatorAdd;
+            op = QorShaderOp::OperatorAdd;
             break;
         case '-':
-            op = OperatorSub;
+            op = QorShaderOp::OperatorSub;
             break;
         case '*':
-            op = OperatorMul;
+            op = QorShaderOp::OperatorMul;
             break;
         case ';':
-            op = OperatorEnd;
+            op = QorShaderOp::OperatorEnd;
             break;
         case ',':
-            op = OperatorComma;
+            op = QorShaderOp::OperatorComma;
             break;
         default:
             break;

@@ -24,12 +24,11 @@ namespace {
 
 constexpr int64_t kHeader = 6;
 constexpr float kByteColor = 0.003921f;
-constexpr int32_t kSpotLight = 3;
 constexpr int64_t kLightFixed = 18;
 constexpr int64_t kCameraFixed = 38;
 constexpr int64_t kMappingInfoSize = 86;
 
-void AddCount(int32_t& counter, int64_t amount) {
+void AddCountUpToMax(int32_t& counter, int64_t amount) {
     counter = static_cast<int32_t>(std::min<int64_t>(std::numeric_limits<int32_t>::max(), counter + amount));
 }
 
@@ -456,9 +455,9 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
     else if (Counting(importMeshes))
         importable_ += static_cast<int64_t>(mesh.faces.size());
     if (Counting(importMeshes)) {
-        AddCount(settings.meshObjects, 1);
-        AddCount(settings.vertices, vertexCount);
-        AddCount(settings.faces, faceCount);
+        AddCountUpToMax(settings.meshObjects, 1);
+        AddCountUpToMax(settings.vertices, vertexCount);
+        AddCountUpToMax(settings.faces, faceCount);
         settings.AddMessage(QorString(" * Object: ") + name + " (Vertices: " + Number(vertexCount) +
                             " Faces: " + Number(faceCount) + ")");
     }
@@ -510,7 +509,7 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
     if (node != nullptr)
         nodes_.push_back(node);
     if (Counting(importLights)) {
-        AddCount(settings.lights, 1);
+        AddCountUpToMax(settings.lights, 1);
         settings.AddMessage(QorString(" * Light: ") + name);
     }
     QorLight* light = QorImportScene::GetLight(node);
@@ -544,7 +543,7 @@ int64_t QorImport3DS::ReadLight(Stream& in, int64_t length, const QorString& nam
             const double falloff = in.Float(used);
             settings.ExtendBounds(tx, ty, tz);
             if (light != nullptr) {
-                light->SetType(kSpotLight);
+                light->SetType(QorLight::kTypeSpot);
                 light->SetConeAngle(hotspot);
                 light->SetPenumbraAngle(falloff);
                 if (QorWorldNode* target = node->GetChild(0)) {
@@ -611,7 +610,7 @@ int64_t QorImport3DS::ReadCamera(Stream& in, int64_t length, const QorString& na
             camera->SetRoll(roll);
     }
     if (Counting(importCameras)) {
-        AddCount(settings.cameras, 1);
+        AddCountUpToMax(settings.cameras, 1);
         settings.AddMessage(QorString(" * Camera: ") + name);
     }
     while (length > kCameraFixed && count < length - kHeader && !in.AtEnd()) {
@@ -842,7 +841,7 @@ int64_t QorImport3DS::ReadMaterial(Stream& in, int64_t length) {
         scene_.CreateMaterial(lines);
     }
     if (Counting(createMaterials)) {
-        AddCount(settings.materials, 1);
+        AddCountUpToMax(settings.materials, 1);
         settings.AddMessage(QorString(" * Material: ") + name);
     }
     return count;

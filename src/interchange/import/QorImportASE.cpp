@@ -2,6 +2,7 @@
 
 #include "interchange/import/QorASEKeywords.h"
 #include "interchange/import/QorASEMesh.h"
+#include "interchange/import/QorImportCount.h"
 
 #include "core/QorMatrix.h"
 #include "scene/QorLight.h"
@@ -23,14 +24,7 @@ namespace {
 
 constexpr int32_t kHelperTypeCode = 17;
 constexpr int32_t kTargetTypeCode = 9;
-constexpr int32_t kPointLight = 2;
-constexpr int32_t kSpotLight = 3;
-constexpr int32_t kDirectionalLight = 1;
 constexpr const char* kNoName = "No Name";
-
-void AddCount(int32_t& counter, int64_t amount) {
-    counter = static_cast<int32_t>(std::clamp<int64_t>(counter + amount, 0, std::numeric_limits<int32_t>::max()));
-}
 
 // The records ParseNodeRecord reads: each may place a node.
 bool IsNodeRecord(int32_t id) {
@@ -309,7 +303,7 @@ void QorImportASE::ParseMaterial(int32_t entry, int32_t subMaterial, int depth) 
     }
 
     if (Counting(createMaterials)) {
-        AddCount(settings.materials, 1);
+        QorImportAddCount(settings.materials, 1);
         settings.AddMessage(QorString(" * Material: ") + name);
     }
     if (!Building(createMaterials))
@@ -454,7 +448,7 @@ void QorImportASE::ParseGeomObject(QorWorldNode* parent) {
     }
 
     if (Counting(importMeshes)) {
-        AddCount(settings.meshObjects, 1);
+        QorImportAddCount(settings.meshObjects, 1);
         settings.AddMessage(QorString(" * Mesh: ") + name);
         if (!Building(importMeshes))
             importable_ += static_cast<int64_t>(mesh.faces.size());
@@ -482,9 +476,9 @@ void QorImportASE::ParseGeomObject(QorWorldNode* parent) {
         QorImportScene::AddSurface(node, object, QorString(kSurfaceName), slot != nullptr ? slot->materialId : -1);
     const size_t read = mesh.faces.size();
     BuildSurface(mesh, surface);
-    AddCount(settings.vertices, surface->GetVertexCount());
+    QorImportAddCount(settings.vertices, surface->GetVertexCount());
     importable_ += surface->GetTriangleCount();
-    AddCount(settings.skippedFaces, static_cast<int64_t>(read) - surface->GetTriangleCount());
+    QorImportAddCount(settings.skippedFaces, static_cast<int64_t>(read) - surface->GetTriangleCount());
 
     if (slot != nullptr && slot->subMaterialCount > 0) {
         const int32_t slots = std::min(slot->subMaterialCount, kGroupSlots);
@@ -556,7 +550,9 @@ void QorImportASE::ParseLightObject(QorWorldNode* parent) {
         case kASECommandLightType: {
             const QorString type = NextSymbol();
             if (light != nullptr)
-                light->SetType(type == "Target" ? kSpotLight : type == "Directional" ? kDirectionalLight : kPointLight);
+                light->SetType(type == "Target"        ? QorLight::kTypeSpot
+                               : type == "Directional" ? QorLight::kTypeDirectional
+                                                       : QorLight::kTypePoint);
             break;
         }
         case kASECommandLightShadows: {
@@ -600,7 +596,7 @@ void QorImportASE::ParseLightObject(QorWorldNode* parent) {
         node->GetStack().Evaluate();
     }
     if (Counting(importLights)) {
-        AddCount(settings.lights, 1);
+        QorImportAddCount(settings.lights, 1);
         settings.AddMessage(QorString(" * Light: ") + name);
     }
 }
@@ -712,7 +708,7 @@ void QorImportASE::ParseCameraObject(QorWorldNode* parent) {
         node->GetStack().Evaluate();
     }
     if (Counting(importCameras)) {
-        AddCount(settings.cameras, 1);
+        QorImportAddCount(settings.cameras, 1);
         settings.AddMessage(QorString(" * Camera: ") + name);
     }
 }
@@ -775,7 +771,7 @@ void QorImportASE::ParseHelperObject(QorWorldNode* parent) {
             SkipBlock();
         }
     }
-    AddCount(helpers, 1);
+    QorImportAddCount(helpers, 1);
     settings.AddMessage(QorString(" * Helper: ") + name);
 }
 

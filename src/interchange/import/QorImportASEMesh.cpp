@@ -4,6 +4,7 @@
 #include "interchange/import/QorASEKeywords.h"
 #include "interchange/import/QorASEMesh.h"
 #include "interchange/import/QorImportASE.h"
+#include "interchange/import/QorImportCount.h"
 
 #include "scene/QorSurfacePolygonal.h"
 
@@ -32,10 +33,6 @@ double Distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     const double y = a[1] - b[1];
     const double z = a[2] - b[2];
     return std::sqrt(x * x + y * y + z * z);
-}
-
-void AddCount(int32_t& counter, int64_t amount) {
-    counter = static_cast<int32_t>(std::clamp<int64_t>(counter + amount, 0, INT32_MAX));
 }
 
 bool Inside(int32_t index, size_t size) {
@@ -183,9 +180,9 @@ void QorImportASE::ParseMesh(Mesh& mesh) {
             break;
         }
     }
-    AddCount(settings.faces, mesh.faceCount);
+    QorImportAddCount(settings.faces, mesh.faceCount);
     if (!Building(importMeshes))
-        AddCount(settings.vertices, mesh.vertexCount);
+        QorImportAddCount(settings.vertices, mesh.vertexCount);
 }
 
 void QorImportASE::BuildSurface(Mesh& mesh, QorSurfacePolygonal* surface) const {

@@ -14,11 +14,11 @@ namespace {
 constexpr size_t kInitialRoom = 1024;
 
 // An index read beyond 32 bits: it lies outside any vertex list.
-constexpr int32_t kOutOfRange = -1;
+constexpr int32_t kOutOfRangeIndex = -1;
 
 int32_t ZeroBased(int32_t index, QorTextReader::IntRead read) {
     if (read == QorTextReader::IntRead::kOutOfRange || index == INT32_MIN)
-        return kOutOfRange;
+        return kOutOfRangeIndex;
     return index - 1;
 }
 

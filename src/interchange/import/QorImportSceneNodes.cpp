@@ -26,7 +26,6 @@ constexpr int32_t kLightTypeCode = 2;
 constexpr int32_t kLightTargetTypeCode = 9;
 constexpr int32_t kCameraTypeCode = 1;
 constexpr int32_t kCameraTargetTypeCode = 8;
-constexpr int32_t kPointLight = 2;
 constexpr const char* kTargetName = "Target";
 
 void Place(QorNodeXForm& transform, const QorVector& p) {
@@ -67,7 +66,7 @@ QorWorldNode* QorImportScene::CreateLightNode(const QorString& name, const QorIm
     QorModifierStack& stack = node->GetStack();
     const QorModifierDescriptor* descriptor =
         QorModifierStack::GetRegistry().FindByClassId(QorModifierCtrLight::kClassId);
-    stack.Append(new QorModifierCtrLight(&stack, descriptor, kPointLight, 0), descriptor, -1);
+    stack.Append(new QorModifierCtrLight(&stack, descriptor, QorModifierCtrLight::kPoint, 0), descriptor, -1);
     stack.Evaluate();
     return node;
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kEnd = QorTextReader::kEnd;
 // An index read beyond 32 bits: outside every array.
-constexpr int32_t kOutOfRange = std::numeric_limits<int32_t>::max();
+constexpr int32_t kOutOfRangeEntry = std::numeric_limits<int32_t>::max();
 // An array never holds more entries than an int32 index can name.
 constexpr size_t kMaxEntries = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1;
 
@@ -89,7 +89,7 @@ void SkipRestOfLine(QorTextReader& in, bool atLineEnd) {
 // n ≥ 0 gives n − 1 (0 gives -1), n < 0 counts back from the entries read so far.
 int32_t Resolve(int32_t n, QorTextReader::IntRead read, size_t count) {
     if (read == QorTextReader::IntRead::kOutOfRange)
-        return kOutOfRange;
+        return kOutOfRangeEntry;
     const int64_t index = n >= 0 ? int64_t{n} - 1 : int64_t{n} + static_cast<int64_t>(count);
     return static_cast<int32_t>(std::max<int64_t>(index, std::numeric_limits<int32_t>::min()));
 }

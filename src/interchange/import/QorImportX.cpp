@@ -1,5 +1,6 @@
 #include "interchange/import/QorImportX.h"
 
+#include "interchange/import/QorImportCount.h"
 #include "interchange/import/QorXFile.h"
 
 #include "core/QorMatrix.h"
@@ -25,10 +26,6 @@
 namespace {
 
 constexpr const char* kUndefined = "Undefined";
-
-void AddCount(int32_t& counter, int64_t amount) {
-    counter = static_cast<int32_t>(std::clamp<int64_t>(counter + amount, 0, std::numeric_limits<int32_t>::max()));
-}
 
 // Reads a record's numbers in the order of its template's fields; past the end it gives 0.
 class Fields {
@@ -177,8 +174,8 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
     settings.AddMessage(QorString(" * Mesh: ") + name);
     Fields fields(object.numbers);
     const size_t vertexCount = fields.Count(3);
-    AddCount(settings.meshObjects, 1);
-    AddCount(settings.vertices, static_cast<int64_t>(vertexCount));
+    QorImportAddCount(settings.meshObjects, 1);
+    QorImportAddCount(settings.vertices, static_cast<int64_t>(vertexCount));
     std::vector<QorVector> positions;
     positions.reserve(vertexCount);
     for (size_t i = 0; i < vertexCount; ++i) {
@@ -198,7 +195,7 @@ QorSurfacePolygonal* QorImportX::ReadMesh(const QorXObject& object) {
             c = fields.Next();
         if (n < 3)
             continue;
-        AddCount(settings.faces, static_cast<int64_t>(n - 2));
+        QorImportAddCount(settings.faces, static_cast<int64_t>(n - 2));
         auto inside = [&](double c) { return c >= 0.0 && c < static_cast<double>(vertexCount); };
         for (size_t k = 0; k + 2 < n; ++k) {
             if (!inside(corners[0]) || !inside(corners[k + 1]) || !inside(corners[k + 2]))
