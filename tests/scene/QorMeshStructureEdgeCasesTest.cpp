@@ -21,7 +21,7 @@ struct Corners {
     double c[3][3];
 };
 
-QorMeshTriangle MakeTriangle(const Corners& corners, int32_t index) {
+QorMeshTriangle MakeCornersTriangle(const Corners& corners, int32_t index) {
     QorMeshTriangle triangle;
     for (int corner = 0; corner < 3; ++corner)
         for (int axis = 0; axis < 3; ++axis)
@@ -34,7 +34,7 @@ QorMeshTriangle MakeTriangle(const Corners& corners, int32_t index) {
 std::vector<QorMeshTriangle> MakeMesh(const std::vector<Corners>& corners) {
     std::vector<QorMeshTriangle> triangles;
     for (size_t i = 0; i < corners.size(); ++i)
-        triangles.push_back(MakeTriangle(corners[i], static_cast<int32_t>(i)));
+        triangles.push_back(MakeCornersTriangle(corners[i], static_cast<int32_t>(i)));
     return triangles;
 }
 
@@ -109,7 +109,7 @@ std::vector<QorMeshTriangle> NonFiniteCorners() {
     return MakeMesh(corners);
 }
 
-QorRenderRay MakeRay(const double origin[3], const double towards[3]) {
+QorRenderRay MakeRayTowards(const double origin[3], const double towards[3]) {
     QorRenderRay ray;
     ray.origin = QorVector(origin[0], origin[1], origin[2], 1.0);
     ray.direction = QorVector(towards[0] - origin[0], towards[1] - origin[1], towards[2] - origin[2], 0.0).Normalized();
@@ -139,23 +139,23 @@ std::vector<QorRenderRay> RaysFor(const std::vector<QorMeshTriangle>& triangles)
         ++finite;
         for (int k = 0; k < 2; ++k) {
             const double from[3] = {at[0] + offset(random), at[1] + offset(random), at[2] + offset(random)};
-            rays.push_back(MakeRay(from, at));
+            rays.push_back(MakeRayTowards(from, at));
         }
         // Straight down the z axis, head on to the flat mesh's plane.
         const double above[3] = {at[0], at[1], at[2] + 5.0};
-        rays.push_back(MakeRay(above, at));
+        rays.push_back(MakeRayTowards(above, at));
     }
     for (int axis = 0; axis < 3 && finite > 0; ++axis)
         centre[axis] /= finite;
     for (int k = 0; k < 300; ++k) {
         const double from[3] = {centre[0] + offset(random), centre[1] + offset(random), centre[2] + offset(random)};
         const double to[3] = {centre[0] + offset(random), centre[1] + offset(random), centre[2] + offset(random)};
-        rays.push_back(MakeRay(from, to));
+        rays.push_back(MakeRayTowards(from, to));
     }
     // From the world's origin, which is a million units from the far mesh.
     const double origin[3] = {0, 0, 0};
     if (finite > 0 && (centre[0] != 0.0 || centre[1] != 0.0 || centre[2] != 0.0))
-        rays.push_back(MakeRay(origin, centre));
+        rays.push_back(MakeRayTowards(origin, centre));
     return rays;
 }
 
@@ -239,7 +239,7 @@ TEST(QorMeshStructureEdgeCases, NonFiniteCornersLeaveTheBoxFinite) {
     QorMeshKdTree tree;
     tree.Build(triangles, false);
     const double from[3] = {0, 0, -1000}, to[3] = {0, 0, 0};
-    const QorRenderRay ray = MakeRay(from, to);
+    const QorRenderRay ray = MakeRayTowards(from, to);
     for (int structure = 1; structure <= 2; ++structure) {
         SCOPED_TRACE(structure);
         double t0 = 0.0, t1 = 1e12;

@@ -1,4 +1,5 @@
 #include "scene/QorWorldNode.h"
+#include "scene/NodeGeometryExpect.h"
 
 #include "core/QorController.h"
 #include "core/QorControllerKey.h"
@@ -97,14 +98,6 @@ void Key(QorWorldNode* node, const char* track, float time, double value) {
     QorController* controller = node->GetTransform().Find(track);
     ASSERT_NE(controller, nullptr) << track;
     controller->InsertKey(QorControllerKey(time, value));
-}
-
-bool IsFinite(const QorMatrix& m) {
-    for (const auto& row : m.m)
-        for (double v : row)
-            if (!std::isfinite(v))
-                return false;
-    return true;
 }
 
 TEST(QorWorldNodeNames, EnumerationsHaveTheirNamesAndUnknownOutside) {
@@ -443,9 +436,9 @@ TEST_F(NodeTest, ACollapsedAxisGivesFiniteMatrices) {
     a->GetTransform().SetScale(0.0, 1.0, 1.0, 0.0);
     b->GetTransform().SetTranslate(1.0, 1.0, 1.0, 0.0);
     a->UpdateTransform();
-    EXPECT_TRUE(IsFinite(a->GetInverseWorldMatrix()));
-    EXPECT_TRUE(IsFinite(b->GetWorldMatrix()));
-    EXPECT_TRUE(IsFinite(b->GetInverseWorldMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(a->GetInverseWorldMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(b->GetWorldMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(b->GetInverseWorldMatrix()));
     EXPECT_DOUBLE_EQ(b->GetWorldPosition().x, 0.0);
     EXPECT_DOUBLE_EQ(b->GetWorldPosition().y, 1.0);
 }
