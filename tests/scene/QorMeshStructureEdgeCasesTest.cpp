@@ -31,7 +31,7 @@ QorMeshTriangle MakeCornersTriangle(const Corners& corners, int32_t index) {
     return triangle;
 }
 
-std::vector<QorMeshTriangle> MakeMesh(const std::vector<Corners>& corners) {
+std::vector<QorMeshTriangle> MakeEdgeCaseMesh(const std::vector<Corners>& corners) {
     std::vector<QorMeshTriangle> triangles;
     for (size_t i = 0; i < corners.size(); ++i)
         triangles.push_back(MakeCornersTriangle(corners[i], static_cast<int32_t>(i)));
@@ -56,7 +56,7 @@ std::vector<QorMeshTriangle> Empty() {
 }
 
 std::vector<QorMeshTriangle> OneTriangle() {
-    return MakeMesh({Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}});
+    return MakeEdgeCaseMesh({Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}});
 }
 
 // Coincident corners, corners on one line, and three triangles with area among them.
@@ -70,7 +70,7 @@ std::vector<QorMeshTriangle> ZeroArea() {
     corners.push_back(Corners{{{0, -1, -1}, {4, -1, -1}, {0, 3, -1}}});
     corners.push_back(Corners{{{2, 0, 2}, {6, 0, 2}, {2, 4, 2}}});
     corners.push_back(Corners{{{1, 1, -3}, {1, 5, -3}, {5, 1, 1}}});
-    return MakeMesh(corners);
+    return MakeEdgeCaseMesh(corners);
 }
 
 // The unit square of z = 0 cut into 2 n^2 triangles: the box has no depth.
@@ -84,13 +84,13 @@ std::vector<QorMeshTriangle> OnePlane() {
             corners.push_back(Corners{{{x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}});
         }
     }
-    return MakeMesh(corners);
+    return MakeEdgeCaseMesh(corners);
 }
 
 std::vector<QorMeshTriangle> FarFromOrigin() {
     std::mt19937 random(1006u);
     const double centre[3] = {1e6, -1e6, 1e6};
-    return MakeMesh(RandomCorners(random, 400, centre, 6.0));
+    return MakeEdgeCaseMesh(RandomCorners(random, 400, centre, 6.0));
 }
 
 // Corners that are NaN, +inf or -inf among finite triangles: such triangles are never hit and
@@ -106,7 +106,7 @@ std::vector<QorMeshTriangle> NonFiniteCorners() {
     for (size_t i = 3; i < corners.size(); i += 11)
         corners[i].c[1][i % 3] = (i % 2 == 0) ? inf : -inf;
     corners[5].c[0][0] = corners[5].c[1][1] = corners[5].c[2][2] = inf;
-    return MakeMesh(corners);
+    return MakeEdgeCaseMesh(corners);
 }
 
 QorRenderRay MakeRayTowards(const double origin[3], const double towards[3]) {
