@@ -13,7 +13,7 @@ namespace {
 
 using vantor_test::Hex;
 
-std::vector<uint8_t> SaveBytes(const QorCommandTable& table) {
+std::vector<uint8_t> SaveTableBytes(const QorCommandTable& table) {
     std::vector<uint8_t> bytes(static_cast<size_t>(table.GetSaveSize(0)));
     EXPECT_EQ(table.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
     return bytes;
@@ -113,7 +113,7 @@ TEST(QorCommandTable, UserCommandIdsStartAt0x7000) {
 
     // Saved and read back like any other entry.
     QorCommandTable loaded(false);
-    const std::vector<uint8_t> bytes = SaveBytes(table);
+    const std::vector<uint8_t> bytes = SaveTableBytes(table);
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_NE(loaded.FindById(0x7005), nullptr);
     EXPECT_EQ(loaded.GetNextUserCommandId(), 0x7006);
@@ -121,9 +121,9 @@ TEST(QorCommandTable, UserCommandIdsStartAt0x7000) {
 
 TEST(QorCommandTable, ChunkGoldenBytes) {
     QorCommandTable table(false);
-    EXPECT_EQ(SaveBytes(table), Hex("10 A0 00 00 0C 00 00 00 00 00 00 00"));
+    EXPECT_EQ(SaveTableBytes(table), Hex("10 A0 00 00 0C 00 00 00 00 00 00 00"));
     table.Add(new QorCommand(0, 0, "New", "new -confirm", 37, true, false, false, 0x1000));
-    const std::vector<uint8_t> bytes = SaveBytes(table);
+    const std::vector<uint8_t> bytes = SaveTableBytes(table);
     ASSERT_EQ(bytes.size(), 12u + 68u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12), Hex("10 A0 00 00 50 00 00 00 01 00 00 00"));
     EXPECT_EQ(bytes[12], 0x00);
@@ -132,13 +132,13 @@ TEST(QorCommandTable, ChunkGoldenBytes) {
 
 TEST(QorCommandTable, DefaultTableRoundTripsInOrder) {
     const QorCommandTable defaults;
-    const std::vector<uint8_t> bytes = SaveBytes(defaults);
+    const std::vector<uint8_t> bytes = SaveTableBytes(defaults);
     QorCommandTable loaded(false);
     loaded.Add(Command(0, 0, false, 0x5555));
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_EQ(loaded.GetCount(), 248);
     EXPECT_EQ(loaded.FindById(0x5555), nullptr);
-    EXPECT_EQ(SaveBytes(loaded), bytes);
+    EXPECT_EQ(SaveTableBytes(loaded), bytes);
     for (int i = 0; i < 248; ++i) {
         const QorCommand* a = defaults.GetAt(i);
         const QorCommand* b = loaded.GetAt(i);
@@ -175,7 +175,7 @@ TEST(QorCommandTable, ForeignEntryChunkLeavesABlankEntry) {
     QorCommandTable one(false);
     one.Add(new QorCommand(0, 0, "New", "new -confirm", 37, true, false, false, 0x1000));
     one.Add(Command(0, 0, false, 7));
-    std::vector<uint8_t> bytes = SaveBytes(one);
+    std::vector<uint8_t> bytes = SaveTableBytes(one);
     bytes[12] = 0x01; // the first entry's tag becomes 0xA001
 
     QorCommandTable table;
@@ -189,7 +189,7 @@ TEST(QorCommandTable, ForeignEntryChunkLeavesABlankEntry) {
 // A damaged table chunk must not take every menu and shortcut away: the table stays as it was.
 TEST(QorCommandTable, DamagedTableChunkLeavesTheDefaults) {
     const QorCommandTable defaults;
-    const std::vector<uint8_t> good = SaveBytes(defaults);
+    const std::vector<uint8_t> good = SaveTableBytes(defaults);
     const std::vector<uint8_t> before = good;
 
     struct Damage {
@@ -227,7 +227,7 @@ TEST(QorCommandTable, DamagedTableChunkLeavesTheDefaults) {
         SCOPED_TRACE(d.what);
         QorCommandTable table;
         EXPECT_EQ(table.Load(View(d.bytes), 0), QOR_LOAD_FAILED);
-        EXPECT_EQ(SaveBytes(table), before);
+        EXPECT_EQ(SaveTableBytes(table), before);
     }
 
     // A table chunk cut short fails before it is read.
@@ -247,10 +247,10 @@ TEST(QorCommandTable, TheProgramsTableHoldsTheDefaults) {
 // was, or ends inside the buffer.
 TEST(QorCommandTableFuzz, MutatedChunksNeverReadOutside) {
     const QorCommandTable defaults;
-    const std::vector<uint8_t> good = SaveBytes(defaults);
+    const std::vector<uint8_t> good = SaveTableBytes(defaults);
     std::mt19937 random(20240611u);
     QorCommandTable table;
-    std::vector<uint8_t> before = SaveBytes(table);
+    std::vector<uint8_t> before = SaveTableBytes(table);
     int failed = 0;
     for (int round = 0; round < 1500; ++round) {
         std::vector<uint8_t> bytes = good;
@@ -279,11 +279,11 @@ TEST(QorCommandTableFuzz, MutatedChunksNeverReadOutside) {
         const int end = table.Load(View(exact), 0);
         if (end == QOR_LOAD_FAILED) {
             ++failed;
-            EXPECT_EQ(SaveBytes(table), before);
+            EXPECT_EQ(SaveTableBytes(table), before);
         } else {
             EXPECT_GE(end, 8);
             EXPECT_LE(end, static_cast<int>(exact.size()));
-            before = SaveBytes(table);
+            before = SaveTableBytes(table);
         }
     }
     EXPECT_GT(failed, 0);

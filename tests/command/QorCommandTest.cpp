@@ -10,7 +10,7 @@ namespace {
 
 using vantor_test::Hex;
 
-std::vector<uint8_t> SaveBytes(const QorCommand& entry) {
+std::vector<uint8_t> SaveCommandBytes(const QorCommand& entry) {
     std::vector<uint8_t> bytes(static_cast<size_t>(entry.GetSaveSize(0)));
     EXPECT_EQ(entry.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
     return bytes;
@@ -110,7 +110,7 @@ TEST(QorCommand, CaptionAndScriptAreReplaced) {
 TEST(QorCommand, ChunkGoldenBytes) {
     const QorCommand entry = NewCommand();
     EXPECT_EQ(entry.GetSaveSize(0), 31 + 5 + 9 + 7 + 16);
-    EXPECT_EQ(SaveBytes(entry), kNewChunk);
+    EXPECT_EQ(SaveCommandBytes(entry), kNewChunk);
 }
 
 TEST(QorCommand, LoadKeepsEveryStoredField) {
@@ -128,7 +128,7 @@ TEST(QorCommand, LoadKeepsEveryStoredField) {
     EXPECT_EQ(entry.GetCategoryName().ToStdString(), "Files");
     EXPECT_EQ(entry.GetCaption().ToStdString(), "New");
     EXPECT_EQ(entry.GetScript().ToStdString(), "new -confirm");
-    EXPECT_EQ(SaveBytes(entry), bytes);
+    EXPECT_EQ(SaveCommandBytes(entry), bytes);
 }
 
 TEST(QorCommand, ForeignChunkIsSkippedAndLeavesTheEntry) {
@@ -150,13 +150,13 @@ TEST(QorCommand, TextRunningPastTheChunkFailsAndLeavesTheEntry) {
     bytes[4] = 0x44 - 8;
     QorCommand entry = NewCommand();
     EXPECT_EQ(entry.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(SaveBytes(entry), kNewChunk);
+    EXPECT_EQ(SaveCommandBytes(entry), kNewChunk);
 
     // A text length far beyond the chunk.
     bytes = kNewChunk;
     bytes[31 + 3] = 0x7F;
     EXPECT_EQ(entry.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(SaveBytes(entry), kNewChunk);
+    EXPECT_EQ(SaveCommandBytes(entry), kNewChunk);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "command/QorKeyState.h"
+#include "command/ScriptedKeys.h"
 
 #include "command/QorKeyboardManager.h"
 
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The window system as a test scripts it: the keys held down and whether a text field has focus.
-struct ScriptedKeys : QorKeyInput {
-    std::set<int32_t> down;
-    bool textFocus = false;
-    bool IsKeyDown(int32_t virtualKey) const override { return down.count(virtualKey) != 0; }
-    bool IsFocusInTextField() const override { return textFocus; }
-};
 
 struct ModifierCase {
     const char* name;
@@ -44,7 +37,7 @@ const ModifierCase kModifierCases[] = {
 class Modifiers : public ::testing::TestWithParam<ModifierCase> {};
 
 TEST_P(Modifiers, EachSideAndEither) {
-    ScriptedKeys keys;
+    key_test::ScriptedKeys keys;
     keys.down = GetParam().down;
     QorKeyState state;
     state.ClearCancelFlag();
@@ -64,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Modifiers, ::testing::ValuesIn(kModifierCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QorKeyState, EveryQueryReadsTheKeysAgain) {
-    ScriptedKeys keys;
+    key_test::ScriptedKeys keys;
     QorKeyState state;
     state.ClearCancelFlag();
     EXPECT_FALSE(state.IsShiftDown());

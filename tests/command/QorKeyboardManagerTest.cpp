@@ -1,3 +1,5 @@
+#include "command/ScriptTestSupport.h"
+#include "command/ScriptedKeys.h"
 #include "command/QorKeyboardManager.h"
 
 #include "command/QorCommand.h"
@@ -25,13 +27,6 @@ constexpr int32_t kCtrl = 17;
 constexpr int32_t kAlt = 18;
 constexpr int32_t kKeyA = 'A';
 constexpr int32_t kKeyO = 'O';
-
-struct ScriptedKeys : QorKeyInput {
-    std::set<int32_t> down;
-    bool textFocus = false;
-    bool IsKeyDown(int32_t virtualKey) const override { return down.count(virtualKey) != 0; }
-    bool IsFocusInTextField() const override { return textFocus; }
-};
 
 // The status bar: texts and kinds of the posted pairs.
 class StatusRecorder : public QorMessageClient {
@@ -77,11 +72,6 @@ private:
     const char* name_;
 };
 
-struct ScriptedHandler : QorScriptCommandHandler {
-    std::function<int(QorScriptContext&, int32_t)> handle;
-    int HandleCommand(QorScriptContext& context, int32_t id) override { return handle(context, id); }
-};
-
 int32_t KeyIndex(int32_t code) {
     return QorKeyNames().VirtualKeyToKeyIndex(code);
 }
@@ -115,13 +105,13 @@ protected:
 
     QorMessageManager bus;
     StatusRecorder status;
-    ScriptedKeys keys;
+    key_test::ScriptedKeys keys;
     QorKeyState state;
     QorCommandTable table;
     QorScriptProcessor processor;
     QorScriptManager scripts;
     QorKeyboardManager keyboard;
-    ScriptedHandler handler;
+    script_test::ScriptedHandler handler;
     std::vector<int32_t> ran;
     std::function<void()> onCommand;
 };
@@ -130,7 +120,7 @@ protected:
 
 enum class Place { View, TextField, ClientDialog, OtherDialog, TextFieldInClientDialog };
 
-struct KeyCase {
+struct KeyboardCase {
     const char* name;
     Place place;
     int32_t code;
@@ -140,7 +130,7 @@ struct KeyCase {
     bool clientGetsDown;
 };
 
-const KeyCase kKeyCases[] = {
+const KeyboardCase kKeyboardCases[] = {
     // Outside every dialog every key is consumed but Shift and Ctrl; Alt is not exempt.
     {"LetterInView", Place::View, kKeyA, false, true, true, false},
     {"ShiftInView", Place::View, kShift, false, false, false, false},
@@ -164,10 +154,10 @@ const KeyCase kKeyCases[] = {
     {"EscapeInOtherDialog", Place::OtherDialog, kEscape, true, false, false, false},
 };
 
-class KeyConsumption : public KeyboardTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyConsumption : public KeyboardTest, public ::testing::WithParamInterface<KeyboardCase> {};
 
 TEST_P(KeyConsumption, DownAndUp) {
-    const KeyCase& c = GetParam();
+    const KeyboardCase& c = GetParam();
     TestClient client("AnimationEditor");
     client.answer = c.clientAnswer;
     keyboard.AddClient(&client);
@@ -187,7 +177,7 @@ TEST_P(KeyConsumption, DownAndUp) {
     EXPECT_TRUE(ran.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyConsumption, ::testing::ValuesIn(kKeyCases),
+INSTANTIATE_TEST_SUITE_P(Cases, KeyConsumption, ::testing::ValuesIn(kKeyboardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, EveryKeyDownShowsItsCodeAndKeyUpsShowNothing) {

@@ -1,4 +1,5 @@
 #include "command/QorScriptManager.h"
+#include "command/ScriptTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptRunner.h"
@@ -25,7 +26,7 @@ using vantor_test::WriteBytes;
 namespace {
 
 // What the status bar would show: it acts only on messages whose param has bit 0 set.
-class StatusRecorder : public QorMessageClient {
+class StatusPairRecorder : public QorMessageClient {
 public:
     struct Status {
         std::string text;
@@ -47,12 +48,6 @@ public:
 
 private:
     std::string pendingText_;
-};
-
-// A handler whose behaviour each test chooses.
-struct ScriptedHandler : QorScriptCommandHandler {
-    std::function<int(QorScriptContext&, int32_t)> handle;
-    int HandleCommand(QorScriptContext& context, int32_t id) override { return handle(context, id); }
 };
 
 // A bus with a status bar, an interpreter on it and the command manager.
@@ -84,10 +79,10 @@ protected:
     }
 
     QorMessageManager bus;
-    StatusRecorder status;
+    StatusPairRecorder status;
     QorScriptProcessor processor;
     QorScriptManager manager;
-    ScriptedHandler system;
+    script_test::ScriptedHandler system;
     std::vector<std::string> seen;
     std::vector<std::string> seenText;
     std::vector<bool> seenTest;
@@ -166,7 +161,7 @@ TEST_F(ManagerTest, ExecuteWithResultHandsTheCallerTheFinalText) {
 }
 
 TEST_F(ManagerTest, ASingleLineIsNotSplitAtSemicolons) {
-    ScriptedHandler files;
+    script_test::ScriptedHandler files;
     std::string rest;
     files.handle = [&rest](QorScriptContext& context, int32_t id) {
         EXPECT_EQ(id, 65);
@@ -183,7 +178,7 @@ TEST_F(ManagerTest, ASingleLineIsNotSplitAtSemicolons) {
 }
 
 TEST_F(ManagerTest, CommandsNestOnTheSameThread) {
-    ScriptedHandler files;
+    script_test::ScriptedHandler files;
     files.handle = [this](QorScriptContext& context, int32_t id) {
         if (id == QorScriptProcessor::LookupCommand(QorString("saveas"))) {
             QorString result("Success");
@@ -438,7 +433,7 @@ struct ParsingClassObject : QorScriptClassObject {
 
 TEST(QorScriptManagerFuzz, EveryLineEndsDoneNotProcessedOrFailed) {
     QorMessageManager bus;
-    StatusRecorder status;
+    StatusPairRecorder status;
     bus.AddClient(&status);
     QorScriptProcessor processor(&bus);
     QorScriptManager manager(processor, &bus);

@@ -1,4 +1,5 @@
 #include "command/QorScript.h"
+#include "command/ScriptTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
@@ -65,11 +66,6 @@ public:
     int posted = 0;
 };
 
-struct ScriptedHandler : QorScriptCommandHandler {
-    std::function<int(QorScriptContext&, int32_t)> handle;
-    int HandleCommand(QorScriptContext& context, int32_t id) override { return handle(context, id); }
-};
-
 // An interpreter whose handlers take every command word and record how they were called; each
 // command that is carried out (not tested) counts as one change of the scene. "render" fails.
 class ScriptRunTest : public ::testing::Test {
@@ -114,7 +110,7 @@ protected:
     StatusCounter status;
     QorScriptProcessor processor;
     QorScriptManager manager;
-    ScriptedHandler handler;
+    script_test::ScriptedHandler handler;
     // Runs before the default behaviour; any answer but 1 is the handler's answer.
     std::function<int(QorScriptContext&, const std::string&)> special;
     std::vector<std::string> seen;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command/QorScriptDispatch.h"
 #include "command/QorScriptLine.h"
 #include "command/QorScriptRunner.h"
 #include "command/QorScriptToken.h"
@@ -7,6 +8,7 @@
 #include "core/QorString.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,5 +91,10 @@ inline std::vector<std::string> Messages(const QorScriptRunner& runner) {
         messages.push_back(runner.GetMessage(i)->ToStdString());
     return messages;
 }
+
+struct ScriptedHandler : QorScriptCommandHandler {
+    std::function<int(QorScriptContext&, int32_t)> handle;
+    int HandleCommand(QorScriptContext& context, int32_t id) override { return handle(context, id); }
+};
 
 } // namespace script_test

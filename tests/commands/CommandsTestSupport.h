@@ -127,4 +127,10 @@ protected:
     std::unique_ptr<Listener> listener;
 };
 
+// Writes a little-endian 32-bit word over four bytes of a file image.
+inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 } // namespace commands_test

@@ -20,7 +20,7 @@ namespace {
 
 using commands_test::CommandsFixture;
 
-std::string ReadAll(const std::string& path) {
+std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -118,7 +118,7 @@ TEST_F(QorExportCommandsTest, ExportAseWritesTheScene) {
     ASSERT_TRUE(Run("importstl -file \"" + Model("sq.stl", Square()) + "\"").done);
     ASSERT_TRUE(Run("exportase -file \"" + Path("scene.ase") + "\"").done);
     EXPECT_TRUE(Run("exportase -dialog").done);
-    const std::string text = ReadAll(Path("scene.ase"));
+    const std::string text = ReadText(Path("scene.ase"));
     EXPECT_EQ(text.rfind("*3DSMAX_ASCIIEXPORT 200\n", 0), 0u);
     EXPECT_NE(text.find("*NODE_NAME \"STL Object\""), std::string::npos);
     ASSERT_TRUE(Run("importase -file \"" + Path("scene.ase") + "\"").done);
@@ -129,9 +129,9 @@ TEST_F(QorExportCommandsTest, BothModesWriteBinary) {
     ASSERT_TRUE(Run("importstl -file \"" + Model("sq.stl", Square()) + "\"").done);
     SelectStl();
     ASSERT_TRUE(Run("exportstl -ascii -binary -file \"" + Path("both.stl") + "\"").done);
-    EXPECT_EQ(ReadAll(Path("both.stl")).size(), 84u + 2 * 50);
+    EXPECT_EQ(ReadText(Path("both.stl")).size(), 84u + 2 * 50);
     ASSERT_TRUE(Run("exportstl -ascii -file \"" + Path("a.stl") + "\"").done);
-    EXPECT_EQ(ReadAll(Path("a.stl")).substr(0, 22), "solid VantorSTLExport\n");
+    EXPECT_EQ(ReadText(Path("a.stl")).substr(0, 22), "solid VantorSTLExport\n");
 }
 
 TEST_F(QorExportCommandsTest, DialogAsksInTheModelsFolder) {
@@ -164,12 +164,12 @@ TEST_F(QorExportCommandsTest, PolygonalAndNURBSInOneResult) {
     ASSERT_NE(result, nullptr);
     result->AddSurface(nurbs->Clone());
     ASSERT_TRUE(Run("exportstl -binary -file \"" + Path("mixed.stl") + "\"").done);
-    EXPECT_EQ(ReadAll(Path("mixed.stl")).size(), 84u + 50u * (2 + expected->GetTriangleCount()));
+    EXPECT_EQ(ReadText(Path("mixed.stl")).size(), 84u + 50u * (2 + expected->GetTriangleCount()));
     ASSERT_TRUE(Run("exportstl -binary -file \"" + Path("mixed2.stl") + "\"").done);
-    EXPECT_EQ(ReadAll(Path("mixed.stl")), ReadAll(Path("mixed2.stl")));
+    EXPECT_EQ(ReadText(Path("mixed.stl")), ReadText(Path("mixed2.stl")));
 
     ASSERT_TRUE(Run("exportobj -file \"" + Path("mixed.obj") + "\"").done);
-    const std::string text = ReadAll(Path("mixed.obj"));
+    const std::string text = ReadText(Path("mixed.obj"));
     EXPECT_EQ(text.find("\ng "), text.rfind("\ng "));
     EXPECT_NE(text.find("\no STL_Object\ng STL_Surface\n"), std::string::npos);
 }

@@ -21,11 +21,6 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // The ids from the first message with the id on, as many as expected holds.
 std::vector<int32_t> IdsFrom(const Listener& listener, int32_t first, size_t count) {
     const std::vector<int32_t> ids = listener.Ids();
@@ -313,11 +308,11 @@ TEST_F(FileCommandsTest, ABadFileLeavesTheOpenSceneAsItWas) {
     std::vector<uint8_t> damaged = file;
     damaged[file.size() / 2] ^= 0x5A;
     std::vector<uint8_t> huge = file;
-    PutU32(huge, 4, QorSceneFile::kMaxUncompressedSize + 1);
+    commands_test::PutU32(huge, 4, QorSceneFile::kMaxUncompressedSize + 1);
     std::vector<uint8_t> ratio = file;
-    PutU32(ratio, 4, static_cast<uint32_t>(1033 * (file.size() - 12)));
+    commands_test::PutU32(ratio, 4, static_cast<uint32_t>(1033 * (file.size() - 12)));
     std::vector<uint8_t> longer = file;
-    PutU32(longer, 4, U32At(file, 4) + 1);
+    commands_test::PutU32(longer, 4, U32At(file, 4) + 1);
     std::vector<uint8_t> magic = file;
     magic[3] = '2';
 

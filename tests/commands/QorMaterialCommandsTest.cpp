@@ -10,6 +10,7 @@
 #include "shading/QorShaderData.h"
 #include "shading/QorShaderInput.h"
 #include "shading/QorShadingFiles.h"
+#include "support/TestFiles.h"
 #include "textures/QorTexture.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,6 @@
 namespace {
 
 using namespace commands_test;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
 
 class MaterialCommandsTest : public WordTableFixture {
 protected:
@@ -206,7 +202,7 @@ TEST_F(MaterialCommandsTest, ValuesGoToTheModesSlotAndFilesRoundTrip) {
     EXPECT_EQ(loaded->ior, 1.33);
     EXPECT_EQ(loaded->GetInput(2, 2)->floatValue, 2.75);
     EXPECT_EQ(loaded->GetInput(2, 5)->textureId, -1); // texture ids of another scene are dropped
-    const std::vector<uint8_t> bytes = ReadAll(first);
+    const std::vector<uint8_t> bytes = vantor_test::ReadBytes(first);
     QorMaterial alone;
     ASSERT_TRUE(QorShadingFiles::Load(alone, bytes.data(), bytes.size(), QorShadingFiles::kMaterialMagic,
                                       QOR_CHUNK_MATERIAL_RESOURCE));
@@ -215,7 +211,7 @@ TEST_F(MaterialCommandsTest, ValuesGoToTheModesSlotAndFilesRoundTrip) {
 
 TEST_F(MaterialCommandsTest, DamagedFilesAddNothing) {
     RunAll({"materials.create Gold", "materials.setshader Plastic", "materials.save \"" + Path("good.yvm") + "\""});
-    const std::vector<uint8_t> good = ReadAll(Path("good.yvm"));
+    const std::vector<uint8_t> good = vantor_test::ReadBytes(Path("good.yvm"));
     std::mt19937 random(35);
     const int32_t before = global.GetResourceManager().GetCount(QorResource::kMaterial, false);
     int32_t loaded = 0;

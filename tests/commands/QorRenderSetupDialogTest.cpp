@@ -14,7 +14,7 @@
 namespace {
 
 using commands_test::CommandsFixture;
-using Model = QorRenderSetupDialogModel;
+using SetupModel = QorRenderSetupDialogModel;
 
 class RecordingSetup : public QorRenderSetupDialog {
 public:
@@ -60,7 +60,7 @@ TEST(QorRenderSetupDialogModel, PresetsSetTheirQualityAndCustomSetsNothing) {
         {4, 5, 0.1, true, true, true, true, 8, true, true, true, true},
     };
     for (int preset = 1; preset <= 3; ++preset) {
-        SCOPED_TRACE(Model::kPresetNames[preset]);
+        SCOPED_TRACE(SetupModel::kPresetNames[preset]);
         QorRenderSettings s;
         // The opposite of every preset value, and fields no preset touches.
         s.SetAAMinSamples(7);
@@ -71,7 +71,7 @@ TEST(QorRenderSetupDialogModel, PresetsSetTheirQualityAndCustomSetsNothing) {
         s.SetFog(true);
         s.SetWidth(999);
         s.SetGlowSize(9.0);
-        Model::ApplyPreset(preset, s);
+        SetupModel::ApplyPreset(preset, s);
         const Row& r = rows[preset - 1];
         EXPECT_EQ(s.GetAAMinSamples(), 1);
         EXPECT_EQ(s.GetAAMaxSamples(), r.maxSamples);
@@ -96,7 +96,7 @@ TEST(QorRenderSetupDialogModel, PresetsSetTheirQualityAndCustomSetsNothing) {
     }
     QorRenderSettings custom;
     custom.SetMaxRays(29);
-    Model::ApplyPreset(0, custom);
+    SetupModel::ApplyPreset(0, custom);
     EXPECT_EQ(custom.GetMaxRays(), 29);
 }
 
@@ -118,7 +118,7 @@ TEST(QorRenderSetupDialogModel, ResolutionLimits) {
         QorRenderSettings s;
         s.SetWidth(c.width);
         s.SetRegion(true, c.startColumn, 0, c.endColumn, 10);
-        Model::ApplyResolutionLimits(s);
+        SetupModel::ApplyResolutionLimits(s);
         EXPECT_EQ(s.GetWidth(), c.wantWidth);
         EXPECT_EQ(s.GetRegionStartColumn(), c.wantStart);
         EXPECT_EQ(s.GetRegionEndColumn(), c.wantEnd);
@@ -133,7 +133,7 @@ TEST(QorRenderSetupDialogModel, ResolutionLimits) {
     s.SetAAMaxLevel(20);
     s.SetAABlur(-1.0);
     s.SetGamma(50.0);
-    Model::ApplyResolutionLimits(s);
+    SetupModel::ApplyResolutionLimits(s);
     EXPECT_EQ(s.GetRegionStartRow(), 0);
     EXPECT_EQ(s.GetRegionEndRow(), 239);
     EXPECT_EQ(s.GetAAMinSamples(), 5);
@@ -158,7 +158,7 @@ TEST(QorRenderSetupDialogModel, OptionsLimitsHoldTheRendererRanges) {
     low.SetMaxGridSize(0);
     low.SetKdLeafSize(1);
     low.SetKdDepthLimit(0);
-    Model::ApplyOptionsLimits(low);
+    SetupModel::ApplyOptionsLimits(low);
     EXPECT_EQ(low.GetMaxRays(), 0);
     EXPECT_EQ(low.GetGlowSize(), 0.0);
     EXPECT_EQ(low.GetGlowIntensity(), 0.0);
@@ -181,7 +181,7 @@ TEST(QorRenderSetupDialogModel, OptionsLimitsHoldTheRendererRanges) {
     high.SetMaxGridSize(100);
     high.SetKdLeafSize(5000);
     high.SetKdDepthLimit(40);
-    Model::ApplyOptionsLimits(high);
+    SetupModel::ApplyOptionsLimits(high);
     EXPECT_EQ(high.GetMaxRays(), 32);
     EXPECT_EQ(high.GetGlowSize(), 128.0);
     EXPECT_EQ(high.GetGlowIntensity(), 1e6);
@@ -195,7 +195,7 @@ TEST(QorRenderSetupDialogModel, OptionsLimitsHoldTheRendererRanges) {
 
     QorRenderSettings inside;
     inside.SetMaxRays(32);
-    Model::ApplyOptionsLimits(inside);
+    SetupModel::ApplyOptionsLimits(inside);
     EXPECT_EQ(inside.GetMaxRays(), 32);
 }
 
@@ -206,14 +206,14 @@ TEST(QorRenderSetupDialogModel, PhotonMapLimitsAndAreaChoices) {
     global.lightiterations = 99;
     global.cooef = 1e9;
     global.searchdensity = 2000.0;
-    Model::ApplyMapLimits(global);
+    SetupModel::ApplyMapLimits(global);
     EXPECT_EQ(global.searchcount, 16);
     EXPECT_EQ(global.searchradius, 0.0);
     EXPECT_EQ(global.lightiterations, 32);
     EXPECT_EQ(global.cooef, 10000.0);
     EXPECT_EQ(global.searchdensity, 1000.0);
     global.searchcount = 5000;
-    Model::ApplyMapLimits(global);
+    SetupModel::ApplyMapLimits(global);
     EXPECT_EQ(global.searchcount, 4000);
 
     // Fixed wins over convex; the media map knows no convex hull.
@@ -221,33 +221,33 @@ TEST(QorRenderSetupDialogModel, PhotonMapLimitsAndAreaChoices) {
     struct Case {
         uint8_t convex, fixed;
         int global, media;
-    } cases[] = {{0, 0, Model::kRadial, Model::kRadial},
-                 {1, 0, Model::kConvexHull, Model::kRadial},
-                 {0, 1, Model::kFixed, Model::kFixed},
-                 {1, 1, Model::kFixed, Model::kFixed}};
+    } cases[] = {{0, 0, SetupModel::kRadial, SetupModel::kRadial},
+                 {1, 0, SetupModel::kConvexHull, SetupModel::kRadial},
+                 {0, 1, SetupModel::kFixed, SetupModel::kFixed},
+                 {1, 1, SetupModel::kFixed, SetupModel::kFixed}};
     for (const Case& c : cases) {
         global.convex = media.convex = c.convex;
         global.fixed = media.fixed = c.fixed;
-        EXPECT_EQ(Model::GetAreaChoice(global), c.global);
-        EXPECT_EQ(Model::GetAreaChoice(media), c.media);
+        EXPECT_EQ(SetupModel::GetAreaChoice(global), c.global);
+        EXPECT_EQ(SetupModel::GetAreaChoice(media), c.media);
     }
-    for (int choice : {Model::kRadial, Model::kConvexHull, Model::kFixed}) {
-        Model::SetAreaChoice(global, choice);
-        EXPECT_EQ(Model::GetAreaChoice(global), choice);
-        EXPECT_EQ(global.convex, choice == Model::kConvexHull ? 1 : 0);
-        EXPECT_EQ(global.fixed, choice == Model::kFixed ? 1 : 0);
+    for (int choice : {SetupModel::kRadial, SetupModel::kConvexHull, SetupModel::kFixed}) {
+        SetupModel::SetAreaChoice(global, choice);
+        EXPECT_EQ(SetupModel::GetAreaChoice(global), choice);
+        EXPECT_EQ(global.convex, choice == SetupModel::kConvexHull ? 1 : 0);
+        EXPECT_EQ(global.fixed, choice == SetupModel::kFixed ? 1 : 0);
     }
 }
 
 TEST(QorRenderSetupDialogModel, SizePresets) {
     QorRenderSettings s;
-    Model::ApplySizePreset(4, s);
+    SetupModel::ApplySizePreset(4, s);
     EXPECT_EQ(s.GetWidth(), 720);
     EXPECT_EQ(s.GetHeight(), 480);
-    EXPECT_EQ(Model::SizePresetOf(s), 4);
+    EXPECT_EQ(SetupModel::SizePresetOf(s), 4);
     s.SetHeight(481);
-    EXPECT_EQ(Model::SizePresetOf(s), -1);
-    Model::ApplySizePreset(7, s);
+    EXPECT_EQ(SetupModel::SizePresetOf(s), -1);
+    SetupModel::ApplySizePreset(7, s);
     EXPECT_EQ(s.GetHeight(), 481);
 }
 

@@ -13,11 +13,6 @@ namespace {
 
 using commands_test::CommandsFixture;
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 class SceneFileFuzzTest : public CommandsFixture {};
 
 TEST_F(SceneFileFuzzTest, DamagedFilesNeverChangeTheOpenScene) {
@@ -47,7 +42,7 @@ TEST_F(SceneFileFuzzTest, DamagedFilesNeverChangeTheOpenScene) {
             bytes.resize(random() % bytes.size());
             break;
         case 2:
-            PutU32(bytes, 4 + 4 * (random() % 2), static_cast<uint32_t>(random()));
+            commands_test::PutU32(bytes, 4 + 4 * (random() % 2), static_cast<uint32_t>(random()));
             break;
         default: {
             std::vector<uint8_t> damaged = chunk;

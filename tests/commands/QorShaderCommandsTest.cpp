@@ -9,6 +9,7 @@
 #include "shading/QorShaderData.h"
 #include "shading/QorShaderInput.h"
 #include "shading/QorShadingFiles.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@
 namespace {
 
 using namespace commands_test;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
 
 class ShaderCommandsTest : public WordTableFixture {
 protected:
@@ -133,7 +129,7 @@ TEST_F(ShaderCommandsTest, CompileReportsErrorsAndRoundTripsByteForByte) {
     EXPECT_TRUE(Current()->IsPresent(1));
     // The loaded shader is filed under a new id; read back on its own, a file writes the same bytes.
     for (const std::string& path : {first, second}) {
-        const std::vector<uint8_t> bytes = ReadAll(path);
+        const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
         QorShader alone;
         ASSERT_TRUE(
             QorShadingFiles::Load(alone, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER));
@@ -149,7 +145,7 @@ TEST_F(ShaderCommandsTest, CompileReportsErrorsAndRoundTripsByteForByte) {
 TEST_F(ShaderCommandsTest, DamagedFilesAddNothing) {
     RunAll({"shaders.create Glass", "shaders.loadcode \"" + Path("code.txt") + "\"", "shaders.addcode \"return cRED;\"",
             "shaders.compile", "shaders.save \"" + Path("good.yvs") + "\""});
-    const std::vector<uint8_t> good = ReadAll(Path("good.yvs"));
+    const std::vector<uint8_t> good = vantor_test::ReadBytes(Path("good.yvs"));
     std::mt19937 random(34);
     const int32_t before = global.GetResourceManager().GetCount(QorResource::kShader, false);
     int32_t loaded = 0;

@@ -15,6 +15,7 @@
 #include "scene/QorWorldNode.h"
 
 #include "command/ScriptTestSupport.h"
+#include "core/ChunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,5 +86,18 @@ inline int Script(QorModifier& modifier, const std::string& text, bool test = fa
         *error = context.GetText().ToStdString();
     return result;
 }
+
+inline std::vector<uint8_t> FieldBytes(const QorModifier& m) {
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(m);
+    return std::vector<uint8_t>(bytes.begin() + 8 + chunk_test::U32At(bytes, 12), bytes.end());
+}
+
+inline void ExpectPoint(const QorVector& actual, double x, double y, double z, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x, x, tolerance);
+    EXPECT_NEAR(actual.y, y, tolerance);
+    EXPECT_NEAR(actual.z, z, tolerance);
+}
+
+constexpr double kPi = 3.141592653589793;
 
 } // namespace constructor_test

@@ -37,7 +37,7 @@ template <typename S> S* Surface(QorObject* object) {
     return object != nullptr && object->GetSurfaceCount() == 1 ? dynamic_cast<S*>(object->GetSurface(0)) : nullptr;
 }
 
-void ExpectPoint(const QorVector& p, double x, double y, double z, const char* what) {
+void ExpectAnalyticPoint(const QorVector& p, double x, double y, double z, const char* what) {
     EXPECT_NEAR(p.x, x, 1e-12) << what;
     EXPECT_NEAR(p.y, y, 1e-12) << what;
     EXPECT_NEAR(p.z, z, 1e-12) << what;
@@ -59,12 +59,12 @@ TEST_F(Analytic, UniformSphereSurfaceAndFiveCircles) {
     ASSERT_EQ(sphere->GetProxyPointCount(), 160);
     ASSERT_EQ(sphere->GetProxySegmentCount(), 160);
     const auto& p = sphere->GetProxyPoints();
-    ExpectPoint(p[0], 2, 0, 0, "circle 0 starts on +x");
-    ExpectPoint(p[8], 0, 2, 0, "circle 0 through the pole");
-    ExpectPoint(p[32 + 8], 0, 0, 2, "circle 1 in the x-z plane");
-    ExpectPoint(p[64 + 8], 0, 0, 2, "circle 2 in the y-z plane");
-    ExpectPoint(p[96], 0.7071 * 2, 0, 0.7071 * 2, "the diagonal circle reaches 0.7071 r");
-    ExpectPoint(p[128], -0.7071 * 2, 0, 0.7071 * 2, "the other diagonal");
+    ExpectAnalyticPoint(p[0], 2, 0, 0, "circle 0 starts on +x");
+    ExpectAnalyticPoint(p[8], 0, 2, 0, "circle 0 through the pole");
+    ExpectAnalyticPoint(p[32 + 8], 0, 0, 2, "circle 1 in the x-z plane");
+    ExpectAnalyticPoint(p[64 + 8], 0, 0, 2, "circle 2 in the y-z plane");
+    ExpectAnalyticPoint(p[96], 0.7071 * 2, 0, 0.7071 * 2, "the diagonal circle reaches 0.7071 r");
+    ExpectAnalyticPoint(p[128], -0.7071 * 2, 0, 0.7071 * 2, "the other diagonal");
     EXPECT_EQ(sphere->GetProxySegments()[31].vertices[1], 0);
     EXPECT_EQ(sphere->GetProxySegments()[159].vertices[0], 159);
     EXPECT_EQ(sphere->GetProxySegments()[159].vertices[1], 128);
@@ -81,11 +81,11 @@ TEST_F(Analytic, AlgebraicTorusSurfaceAndTubeRings) {
     ASSERT_EQ(torus->GetProxyPointCount(), 288);
     ASSERT_EQ(torus->GetProxySegmentCount(), 576);
     const auto& p = torus->GetProxyPoints();
-    ExpectPoint(p[0], 1.25, 0, 0, "point 0");
-    ExpectPoint(p[3], 1.0, 0.25, 0, "point 3, a quarter round the tube");
+    ExpectAnalyticPoint(p[0], 1.25, 0, 0, "point 0");
+    ExpectAnalyticPoint(p[3], 1.0, 0.25, 0, "point 3, a quarter round the tube");
     // Ring 6 lies a quarter turn round the y axis, the way MatrixRotationY turns.
     const QorVector turned = QorMatrix::Transform(MatrixRotationY(90), QorVector(1.25, 0, 0, 1));
-    ExpectPoint(p[72], turned.x, turned.y, turned.z, "point 72");
+    ExpectAnalyticPoint(p[72], turned.x, turned.y, turned.z, "point 72");
     const auto& e = torus->GetProxySegments();
     EXPECT_EQ(e[0].vertices[1], 1);
     EXPECT_EQ(e[1].vertices[1], 12);
@@ -179,10 +179,10 @@ TEST_F(Analytic, HeightFieldPreviewFlatAndRaisedByAWhiteTexture) {
     ASSERT_EQ(field->GetProxyPointCount(), 260);
     ASSERT_EQ(field->GetProxySegmentCount(), 488);
     const auto& p = field->GetProxyPoints();
-    ExpectPoint(p[0], -0.5, 0, 0.5, "grid corner (u 0, v 0)");
-    ExpectPoint(p[255], 0.5, 0, -0.5, "grid corner (u 1, v 1)");
-    ExpectPoint(p[256], 0.5, 0, -0.5, "base 256");
-    ExpectPoint(p[259], -0.5, 0, 0.5, "base 259");
+    ExpectAnalyticPoint(p[0], -0.5, 0, 0.5, "grid corner (u 0, v 0)");
+    ExpectAnalyticPoint(p[255], 0.5, 0, -0.5, "grid corner (u 1, v 1)");
+    ExpectAnalyticPoint(p[256], 0.5, 0, -0.5, "base 256");
+    ExpectAnalyticPoint(p[259], -0.5, 0, 0.5, "base 259");
     const auto& e = field->GetProxySegments();
     EXPECT_EQ(e[480].vertices[0], 0);
     EXPECT_EQ(e[480].vertices[1], 259);

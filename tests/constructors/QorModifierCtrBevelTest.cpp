@@ -1,4 +1,5 @@
 #include "constructors/QorModifierCtrBevelNURBS.h"
+#include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrBevelPoly.h"
 
 #include "constructors/MeshTestSupport.h"
@@ -17,8 +18,6 @@ using mesh_test::Poly;
 using source_test::P;
 using source_test::Square;
 
-constexpr double kPi = 3.141592653589793;
-
 class Bevel : public source_test::SourceFixture {
 protected:
     // The square's five control points as the samples.
@@ -32,12 +31,6 @@ protected:
     QorSurfacePolygonal* Mesh() { return Poly(Output(), 0); }
     const QorVector& V(int index) { return Mesh()->GetVertices()[static_cast<size_t>(index)].position; }
 };
-
-void ExpectPoint(const QorVector& actual, double x, double y, double z, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
 
 TEST_F(Bevel, WithoutSidesItIsAPlainExtrusionCentredOnTheCurve) {
     auto* b = Make({Square(0, 0, 0)});
@@ -104,22 +97,22 @@ TEST_F(Bevel, ShapesRoundOrCoveTheEdges) {
         double side, up; // the middle point of the bevel, along S and N from its start
     } cases[] = {
         {0, 0.5, 0.5},
-        {1, std::sin(kPi / 4), 1 - std::cos(kPi / 4)},
-        {2, 1 - std::cos(kPi / 4), std::sin(kPi / 4)},
+        {1, std::sin(constructor_test::kPi / 4), 1 - std::cos(constructor_test::kPi / 4)},
+        {2, 1 - std::cos(constructor_test::kPi / 4), std::sin(constructor_test::kPi / 4)},
         {7, 0.5, 0.5}, // a damaged shape counts as straight
     };
     for (const auto& c : cases) {
         b->profileShape = c.shape;
         node->GetStack().Evaluate();
-        ExpectPoint(V(0), 0, 0, 0);
-        ExpectPoint(V(1), 0, -c.side, c.up);
-        ExpectPoint(V(2), 0, -1, 1);
+        constructor_test::ExpectPoint(V(0), 0, 0, 0);
+        constructor_test::ExpectPoint(V(1), 0, -c.side, c.up);
+        constructor_test::ExpectPoint(V(2), 0, -1, 1);
     }
     // A damaged position counts as the centre.
     b->profileShape = 0;
     b->surfacePosition = 9;
     node->GetStack().Evaluate();
-    ExpectPoint(V(0), 0, 1, -(0.05 + 1));
+    constructor_test::ExpectPoint(V(0), 0, 1, -(0.05 + 1));
 }
 
 TEST_F(Bevel, StartingPointsFollowTheSurfacePosition) {
@@ -142,12 +135,12 @@ TEST_F(Bevel, StartingPointsFollowTheSurfacePosition) {
         b->bottomSide = c.bottom;
         node->GetStack().Evaluate();
         SCOPED_TRACE(testing::Message() << c.position << int(c.top) << int(c.bottom));
-        ExpectPoint(V(0), 0, c.y, c.z);
+        constructor_test::ExpectPoint(V(0), 0, c.y, c.z);
     }
     // On top: the curve is the profile's upper end.
     b->surfacePosition = 1;
     node->GetStack().Evaluate();
-    ExpectPoint(V(4 - 1), 0, 0, 0);
+    constructor_test::ExpectPoint(V(4 - 1), 0, 0, 0);
 }
 
 TEST_F(Bevel, CapSegmentsStepEachBevelAndANegativeWidthTurnsItOutward) {

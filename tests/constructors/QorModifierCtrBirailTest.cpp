@@ -1,4 +1,5 @@
 #include "constructors/QorModifierCtrBirailNURBS.h"
+#include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrBirailPoly.h"
 
 #include "constructors/MeshTestSupport.h"
@@ -16,12 +17,6 @@ using mesh_test::AllFinite;
 using mesh_test::Poly;
 using source_test::P;
 using source_test::Polyline;
-
-void ExpectPoint(const QorVector& actual, double x, double y, double z, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
 
 // A tent from (0, 0) over (1, h) to (2, 0).
 Polyline Tent(double h) {
@@ -56,9 +51,9 @@ TEST_F(Birail, WithoutProfilesTheRowsRunStraightAcross) {
     ASSERT_EQ(Mesh()->GetVertexCount(), 15);
     EXPECT_EQ(Mesh()->GetFaceCount(), 4 * 2);
     for (int r = 0; r < 5; ++r) {
-        ExpectPoint(V(r, 0), 0, 0, 0.5 * r);
-        ExpectPoint(V(r, 1), 1, 0, 0.5 * r);
-        ExpectPoint(V(r, 2), 2, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 0), 0, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 1), 1, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 2), 2, 0, 0.5 * r);
         EXPECT_FLOAT_EQ(Mesh()->GetVertices()[static_cast<size_t>(r * 3 + 1)].uvw[0].u, 0.5f);
         EXPECT_FLOAT_EQ(Mesh()->GetVertices()[static_cast<size_t>(r * 3 + 1)].uvw[0].v, r / 4.0f);
     }
@@ -69,14 +64,14 @@ TEST_F(Birail, BetweenStraightParallelRailsOneProfileIsExtruded) {
     // Drawn elsewhere: the profile is moved onto the rails whatever its position.
     AddProfile(b, {P(5, 3), P(6, 4), P(7, 3)}, 0.8);
     for (int r = 0; r < 5; ++r) {
-        ExpectPoint(V(r, 0), 0, 0, 0.5 * r);
-        ExpectPoint(V(r, 1), 1, 1, 0.5 * r);
-        ExpectPoint(V(r, 2), 2, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 0), 0, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 1), 1, 1, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 2), 2, 0, 0.5 * r);
     }
     // Reversed, it is used from its end; a symmetric tent looks the same.
     b->GetSource(0)->SetCarriedFlag(true);
     node->GetStack().Evaluate();
-    ExpectPoint(V(2, 1), 1, 1, 1);
+    constructor_test::ExpectPoint(V(2, 1), 1, 1, 1);
     EXPECT_TRUE(AllFinite(*Mesh()));
 }
 
@@ -84,13 +79,13 @@ TEST_F(Birail, ProportionalScalesAboutTheStartOtherwiseTheProfileIsSheared) {
     auto* b = Make(2.0); // the rails are 2 apart at the start and 4 at the end
     AddProfile(b, Tent(1), 0);
     // Last row: A = (0, 0, 2), B = (4, 0, 2); scaled by 2 about its start.
-    ExpectPoint(V(4, 1), 2, 2, 2);
-    ExpectPoint(V(4, 2), 4, 0, 2);
+    constructor_test::ExpectPoint(V(4, 1), 2, 2, 2);
+    constructor_test::ExpectPoint(V(4, 2), 4, 0, 2);
     b->proportional = 0;
     node->GetStack().Evaluate();
     // Kept at size: the middle moves by half the end's shift of 2.
-    ExpectPoint(V(4, 1), 2, 1, 2);
-    ExpectPoint(V(4, 2), 4, 0, 2);
+    constructor_test::ExpectPoint(V(4, 1), 2, 1, 2);
+    constructor_test::ExpectPoint(V(4, 2), 4, 0, 2);
 }
 
 TEST_F(Birail, TwoProfilesBlendLinearlyBetweenTheirPositions) {
@@ -139,9 +134,9 @@ TEST_F(Birail, AClosedProfileIsOnlyMovedOntoTheFirstRail) {
     AddProfile(b, source_test::Square(5, 5, 0, 0.5), 0);
     // The square from its first corner (4.5, 4.5): halfway round its perimeter lies the far corner.
     for (int r = 0; r < 5; ++r) {
-        ExpectPoint(V(r, 0), 0, 0, 0.5 * r);
-        ExpectPoint(V(r, 1), 1, 1, 0.5 * r);
-        ExpectPoint(V(r, 2), 0, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 0), 0, 0, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 1), 1, 1, 0.5 * r);
+        constructor_test::ExpectPoint(V(r, 2), 0, 0, 0.5 * r);
     }
 }
 

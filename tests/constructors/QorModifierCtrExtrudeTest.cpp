@@ -1,4 +1,5 @@
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
+#include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrExtrudePoly.h"
 
 #include "constructors/MeshTestSupport.h"
@@ -32,12 +33,6 @@ protected:
     const QorVector& V(int index) { return Poly(Output(), 0)->GetVertices()[static_cast<size_t>(index)].position; }
 };
 
-void ExpectPoint(const QorVector& actual, double x, double y, double z, double tolerance = 1e-9) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
-
 TEST_F(Extrude, ASquareAlongItsNormalMakesRingsAtEvenSteps) {
     auto* e = Make(AddCurvesNode("Square", {Square(0, 0, 0)}));
     e->extrudeDistance = 2;
@@ -53,7 +48,7 @@ TEST_F(Extrude, ASquareAlongItsNormalMakesRingsAtEvenSteps) {
             EXPECT_FLOAT_EQ(s->GetVertices()[static_cast<size_t>(r * 5 + k)].uvw[0].u, k / 5.0f);
             EXPECT_FLOAT_EQ(s->GetVertices()[static_cast<size_t>(r * 5 + k)].uvw[0].v, r / 4.0f);
         }
-    ExpectPoint(V(0), -1, -1, 0);
+    constructor_test::ExpectPoint(V(0), -1, -1, 0);
     // The walls face outward: the first side runs along y = -1.
     EXPECT_NEAR(s->GetTriangles()[0].normal.y, -1.0, 1e-12);
 
@@ -72,7 +67,7 @@ TEST_F(Extrude, ASquareAlongItsNormalMakesRingsAtEvenSteps) {
 
     e->direction = 1;
     node->GetStack().Evaluate();
-    ExpectPoint(V(4 * 5), 1.0, -1, 0); // direction X moves the last ring by 2 along x
+    constructor_test::ExpectPoint(V(4 * 5), 1.0, -1, 0); // direction X moves the last ring by 2 along x
 }
 
 TEST_F(Extrude, ScaleAndTwistActAboutThePivot) {
@@ -84,8 +79,8 @@ TEST_F(Extrude, ScaleAndTwistActAboutThePivot) {
     node->GetStack().Evaluate();
     // The last ring: the square around its centre (3, 0) at half size, turned a quarter about +z,
     // one unit up.
-    ExpectPoint(V(4 + 0), 3 + 0.5, -0.5, 1);
-    ExpectPoint(V(4 + 1), 3 + 0.5, 0.5, 1);
+    constructor_test::ExpectPoint(V(4 + 0), 3 + 0.5, -0.5, 1);
+    constructor_test::ExpectPoint(V(4 + 1), 3 + 0.5, 0.5, 1);
     EXPECT_TRUE(AllFinite(*Poly(Output(), 0)));
 }
 
@@ -106,17 +101,17 @@ TEST_F(Extrude, AlongAPathTheRingsFollowThePathsOwnCoordinates) {
     e->scale = 0.0;
     node->GetStack().Evaluate();
     // Pivot (2, 0, 0) plus the path point (2, 0, 3) in its own coordinates.
-    ExpectPoint(V(3 * 5), 4, 0, 3);
+    constructor_test::ExpectPoint(V(3 * 5), 4, 0, 3);
     e->alwaysUseCenterPivot = 1;
     node->GetStack().Evaluate();
-    ExpectPoint(V(3 * 5), 2 - 0.2, -0.2, 3); // the mean of the five points: the first corner counts twice
+    constructor_test::ExpectPoint(V(3 * 5), 2 - 0.2, -0.2, 3); // the mean of the five points: the first corner counts twice
 
     // Moving the path node moves the pivot but not the offsets.
     e->alwaysUseCenterPivot = 0;
     path->GetTransform().SetTranslate(0, 5, 0, 0.0);
     path->UpdateTransform();
     node->GetStack().Evaluate();
-    ExpectPoint(V(3 * 5), 4, 5, 3);
+    constructor_test::ExpectPoint(V(3 * 5), 4, 5, 3);
 }
 
 TEST_F(Extrude, TheTangentStyleTurnsTheProfileAlongThePath) {
@@ -146,8 +141,8 @@ TEST_F(Extrude, TheTangentStyleTurnsTheProfileAlongThePath) {
 TEST_F(Extrude, FrameRotationCarriesOneFrameOntoTheOther) {
     const QorVector fa(0, 0, 1), ua(0, 1, 0), fb(1, 0, 0), ub(0, 0, 1);
     const QorMatrix r = QorModifierCtrExtrudePoly::GetFrameRotation(fa, ua, fb, ub);
-    ExpectPoint(QorMatrix::Transform(r, fa), 1, 0, 0);
-    ExpectPoint(QorMatrix::Transform(r, ua), 0, 0, 1);
+    constructor_test::ExpectPoint(QorMatrix::Transform(r, fa), 1, 0, 0);
+    constructor_test::ExpectPoint(QorMatrix::Transform(r, ua), 0, 0, 1);
     // A hint along the forward axis spans no frame: X is taken instead (not parallel to +z).
     const QorMatrix d = QorModifierCtrExtrudePoly::GetFrameRotation(fa, fa, fa, QorVector(0, 0, 2));
     for (int i = 0; i < 3; ++i)

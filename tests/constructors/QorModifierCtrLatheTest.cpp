@@ -1,4 +1,5 @@
 #include "constructors/QorModifierCtrLatheNURBS.h"
+#include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrLathePoly.h"
 
 #include "constructors/MeshTestSupport.h"
@@ -16,8 +17,6 @@ using mesh_test::AllFinite;
 using mesh_test::Poly;
 using source_test::P;
 
-constexpr double kPi = 3.141592653589793;
-
 class Lathe : public source_test::SourceFixture {
 protected:
     // A straight vertical profile at radius 1 from y = 0 to y = 2, sampled at its two ends.
@@ -28,7 +27,7 @@ protected:
         node->GetStack().Evaluate();
         return lathe;
     }
-    static double Angle(const QorVector& p) { return std::atan2(p.z, p.x) * 180 / kPi; }
+    static double Angle(const QorVector& p) { return std::atan2(p.z, p.x) * 180 / constructor_test::kPi; }
 };
 
 TEST_F(Lathe, AStraightProfileMakesOneBandAroundY) {

@@ -34,20 +34,13 @@ using chunk_test::View;
 using constructor_test::ConstructorFixture;
 using constructor_test::Script;
 
-constexpr double kPi = 3.141592653589793;
-
 using NURBSPrimitives = ConstructorFixture;
 
 QorSurfaceNURBS* Nurbs(QorObject* object, int index) {
     return object != nullptr ? dynamic_cast<QorSurfaceNURBS*>(object->GetSurface(index)) : nullptr;
 }
 
-std::vector<uint8_t> FieldBytes(const QorModifier& m) {
-    const std::vector<uint8_t> bytes = SaveBytes(m);
-    return std::vector<uint8_t>(bytes.begin() + 8 + chunk_test::U32At(bytes, 12), bytes.end());
-}
-
-void ExpectPoint(const QorVector& v, double x, double y, double z, double tolerance, const std::string& label) {
+void ExpectNurbsPoint(const QorVector& v, double x, double y, double z, double tolerance, const std::string& label) {
     EXPECT_NEAR(v.x, x, tolerance) << label;
     EXPECT_NEAR(v.y, y, tolerance) << label;
     EXPECT_NEAR(v.z, z, tolerance) << label;
@@ -184,7 +177,7 @@ TEST_F(NURBSPrimitives, TheDefaultPlaneIsOneBilinearPatch) {
     const double expected[4][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, -1}, {1, 0, 1}};
     for (int k = 0; k < 4; ++k) {
         const QorControlPoint* p = s->GetControlPoint(k);
-        ExpectPoint(p->GetPosition(), expected[k][0], expected[k][1], expected[k][2], 0.0, "plane point");
+        ExpectNurbsPoint(p->GetPosition(), expected[k][0], expected[k][1], expected[k][2], 0.0, "plane point");
         EXPECT_EQ(p->weight, 1.0);
     }
     const QorNURBSPatch* patch = s->GetPatch(0);
@@ -218,8 +211,8 @@ TEST_F(NURBSPrimitives, CubeFacesPointsDegreesAndSwitches) {
     const double top[4][3] = {{-1, 1, -1}, {-1, 1, 1}, {1, 1, -1}, {1, 1, 1}};
     const double bottom[4][3] = {{-1, -1, 1}, {-1, -1, -1}, {1, -1, 1}, {1, -1, -1}};
     for (int k = 0; k < 4; ++k) {
-        ExpectPoint(Nurbs(object, 0)->GetControlPoint(k)->GetPosition(), top[k][0], top[k][1], top[k][2], 0, "top");
-        ExpectPoint(Nurbs(object, 1)->GetControlPoint(k)->GetPosition(), bottom[k][0], bottom[k][1], bottom[k][2], 0,
+        ExpectNurbsPoint(Nurbs(object, 0)->GetControlPoint(k)->GetPosition(), top[k][0], top[k][1], top[k][2], 0, "top");
+        ExpectNurbsPoint(Nurbs(object, 1)->GetControlPoint(k)->GetPosition(), bottom[k][0], bottom[k][1], bottom[k][2], 0,
                     "bottom");
     }
     const char* names[] = {"Top", "Bottom", "Left", "Right", "Front", "Back"};
@@ -292,7 +285,7 @@ TEST_F(NURBSPrimitives, SampledMembersPassThroughTheirSamplesAndFaceInward) {
         int32_t nu, nv, knotTypeU, knotTypeV;
     } cases[] = {
         {cylinder, [] {},
-         [](int32_t i, int32_t j) { return QorVector(std::cos(i * kPi / 6), j - 0.5, std::sin(i * kPi / 6)); }, radial,
+         [](int32_t i, int32_t j) { return QorVector(std::cos(i * constructor_test::kPi / 6), j - 0.5, std::sin(i * constructor_test::kPi / 6)); }, radial,
          12, 2, 2, 1},
         {cylinder,
          [&] {
@@ -302,22 +295,22 @@ TEST_F(NURBSPrimitives, SampledMembersPassThroughTheirSamplesAndFaceInward) {
              cylinder->heightControlPoints = 5;
              cylinder->height = 3.0;
          },
-         [](int32_t i, int32_t j) { return QorVector(std::cos(i * kPi / 6), j * 0.75 - 0.5, std::sin(i * kPi / 6)); },
+         [](int32_t i, int32_t j) { return QorVector(std::cos(i * constructor_test::kPi / 6), j * 0.75 - 0.5, std::sin(i * constructor_test::kPi / 6)); },
          radial, 4, 5, 1, 1},
         {cone, [] {},
          [](int32_t i, int32_t j) {
-             return QorVector((1 - j) * std::cos(i * kPi / 6), j - 0.5, (1 - j) * std::sin(i * kPi / 6));
+             return QorVector((1 - j) * std::cos(i * constructor_test::kPi / 6), j - 0.5, (1 - j) * std::sin(i * constructor_test::kPi / 6));
          },
          radial, 12, 2, 2, 1},
         {cone, [&] { cone->topRadius = 0.5; },
          [](int32_t i, int32_t j) {
              const double r = 1 - 0.5 * j;
-             return QorVector(r * std::cos(i * kPi / 6), j - 0.5, r * std::sin(i * kPi / 6));
+             return QorVector(r * std::cos(i * constructor_test::kPi / 6), j - 0.5, r * std::sin(i * constructor_test::kPi / 6));
          },
          radial, 12, 2, 2, 1},
         {sphere, [] {},
          [](int32_t i, int32_t j) {
-             const double t = i * kPi / 4, f = j * kPi / 5;
+             const double t = i * constructor_test::kPi / 4, f = j * constructor_test::kPi / 5;
              return QorVector(std::sin(f) * std::cos(t), -std::cos(f), std::sin(f) * std::sin(t));
          },
          fromCentre, 8, 6, 2, 1},
@@ -329,13 +322,13 @@ TEST_F(NURBSPrimitives, SampledMembersPassThroughTheirSamplesAndFaceInward) {
              sphere->radius = 2.0;
          },
          [](int32_t i, int32_t j) {
-             const double t = i * kPi / 4, f = j * kPi / 5;
+             const double t = i * constructor_test::kPi / 4, f = j * constructor_test::kPi / 5;
              return QorVector(2 * std::sin(f) * std::cos(t), -2 * std::cos(f), 2 * std::sin(f) * std::sin(t));
          },
          fromCentre, 5, 6, 1, 1},
         {torus, [] {},
          [](int32_t i, int32_t j) {
-             const double t = i * kPi / 4, f = j * kPi / 4;
+             const double t = i * constructor_test::kPi / 4, f = j * constructor_test::kPi / 4;
              return QorVector((1 + 0.2 * std::cos(f)) * std::cos(t), -0.2 * std::sin(f),
                               -(1 + 0.2 * std::cos(f)) * std::sin(t));
          },
@@ -348,7 +341,7 @@ TEST_F(NURBSPrimitives, SampledMembersPassThroughTheirSamplesAndFaceInward) {
              torus->majorEndAngle = 90.0;
          },
          [](int32_t i, int32_t j) {
-             const double t = i * kPi / 14, f = j * kPi / 7;
+             const double t = i * constructor_test::kPi / 14, f = j * constructor_test::kPi / 7;
              return QorVector((1 + 0.2 * std::cos(f)) * std::cos(t), -0.2 * std::sin(f),
                               -(1 + 0.2 * std::cos(f)) * std::sin(t));
          },
@@ -456,7 +449,7 @@ TEST_F(NURBSPrimitives, DegenerateSizesBuildFiniteCollapsedSurfaces) {
     QorSurfaceNURBS* s = Nurbs(Output(), 0);
     ASSERT_EQ(s->GetControlPointCount(), 48);
     for (const QorControlPoint& p : s->GetControlPoints())
-        ExpectPoint(p.GetPosition(), 0, 0, 0, 1e-12, "zero sphere");
+        ExpectNurbsPoint(p.GetPosition(), 0, 0, 0, 1e-12, "zero sphere");
     for (const QorVector& p : s->GetPatch(0)->GetSamplePoints())
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     QorWorldNode* other = AddNode("Cylinder");
@@ -467,7 +460,7 @@ TEST_F(NURBSPrimitives, DegenerateSizesBuildFiniteCollapsedSurfaces) {
     s = Nurbs(Output(other), 0);
     ASSERT_EQ(s->GetControlPointCount(), 24);
     for (const QorVector& p : s->GetPatch(0)->GetSamplePoints())
-        EXPECT_NEAR(std::atan2(p.z, p.x), kPi / 6, 1e-9);
+        EXPECT_NEAR(std::atan2(p.z, p.x), constructor_test::kPi / 6, 1e-9);
 }
 
 TEST_F(NURBSPrimitives, EveryWordAnswersZero) {
@@ -475,10 +468,10 @@ TEST_F(NURBSPrimitives, EveryWordAnswersZero) {
     const char* words[] = {"width 2", "radius 3", "height 1", "sweep true", "weld false", "widthdegree 2"};
     for (int32_t id : ids) {
         QorModifier* m = Descriptor(id)->Create(nullptr, 1);
-        const std::vector<uint8_t> before = FieldBytes(*m);
+        const std::vector<uint8_t> before = constructor_test::FieldBytes(*m);
         for (const char* w : words)
             EXPECT_EQ(Script(*m, w), 0) << id << " " << w;
-        EXPECT_EQ(FieldBytes(*m), before);
+        EXPECT_EQ(constructor_test::FieldBytes(*m), before);
         m->AddRef();
         m->Release();
     }
@@ -514,15 +507,15 @@ TEST_F(NURBSPrimitives, ChunkSizesOffsetsAndRoundTrips) {
         EXPECT_EQ(CountModifyEvents(c.className), 1) << c.id;
         m->GetAnimatable().Find(c.track)->InsertKey(QorControllerKey(0.0f, 0.75));
         const std::vector<uint8_t> bytes = SaveBytes(*m);
-        EXPECT_EQ(FieldBytes(*m).size(), static_cast<size_t>(c.fields)) << c.id;
+        EXPECT_EQ(constructor_test::FieldBytes(*m).size(), static_cast<size_t>(c.fields)) << c.id;
         QorModifier* loaded = d->Create(&n->GetStack(), 1);
         ASSERT_EQ(loaded->Load(View(bytes), 0), static_cast<int>(bytes.size())) << c.id;
         EXPECT_EQ(SaveBytes(*loaded), bytes) << c.id;
         loaded->SetTime(1.0);
-        EXPECT_NE(FieldBytes(*loaded), FieldBytes(*m)) << c.id << ": the loaded track drives nothing";
+        EXPECT_NE(constructor_test::FieldBytes(*loaded), constructor_test::FieldBytes(*m)) << c.id << ": the loaded track drives nothing";
         // The record ids follow the copy.
         QorModifier* copy = m->Clone(&n->GetStack(), 1);
-        EXPECT_EQ(FieldBytes(*copy), FieldBytes(*m)) << c.id;
+        EXPECT_EQ(constructor_test::FieldBytes(*copy), constructor_test::FieldBytes(*m)) << c.id;
         for (QorModifier* done : {loaded, copy}) {
             done->AddRef();
             done->Release();
@@ -533,14 +526,14 @@ TEST_F(NURBSPrimitives, ChunkSizesOffsetsAndRoundTrips) {
     torus.minorSweep = 1;
     torus.minorEndAngle = 180.0;
     torus.recordId = 9;
-    const std::vector<uint8_t> fields = FieldBytes(torus);
+    const std::vector<uint8_t> fields = constructor_test::FieldBytes(torus);
     EXPECT_DOUBLE_EQ(chunk_test::F64At(fields, 8), 0.2);
     EXPECT_EQ(chunk_test::I32At(fields, 24), 3);
     EXPECT_EQ(fields[49], 1);
     EXPECT_DOUBLE_EQ(chunk_test::F64At(fields, 58), 180.0);
     EXPECT_EQ(chunk_test::I32At(fields, 66), 9);
     QorModifierCtrNURBSCone cone(nullptr, nullptr, 1);
-    const std::vector<uint8_t> coneFields = FieldBytes(cone);
+    const std::vector<uint8_t> coneFields = constructor_test::FieldBytes(cone);
     EXPECT_DOUBLE_EQ(chunk_test::F64At(coneFields, 8), 1.0);
     EXPECT_EQ(chunk_test::I32At(coneFields, 24), 12);
     EXPECT_DOUBLE_EQ(chunk_test::F64At(coneFields, 49), 360.0);

@@ -1,4 +1,5 @@
 #include "constructors/QorConstructorGrid.h"
+#include "constructors/MeshTestSupport.h"
 #include "constructors/QorModifierCtrCube.h"
 #include "constructors/QorModifierCtrPlane.h"
 
@@ -26,10 +27,6 @@ using chunk_test::SaveBytes;
 using chunk_test::View;
 using constructor_test::ConstructorFixture;
 using constructor_test::Script;
-
-QorSurfacePolygonal* Poly(QorObject* object, int index) {
-    return object != nullptr ? dynamic_cast<QorSurfacePolygonal*>(object->GetSurface(index)) : nullptr;
-}
 
 QorVector Sub(const QorVector& a, const QorVector& b) {
     return QorVector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0);
@@ -83,7 +80,7 @@ TEST_F(PlaneAndCube, PlaneCountsForATableOfSegmentCounts) {
         plane->widthSegments = c.ws;
         plane->depthSegments = c.ds;
         node->GetStack().Evaluate();
-        QorSurfacePolygonal* s = Poly(Output(), 0);
+        QorSurfacePolygonal* s = mesh_test::Poly(Output(), 0);
         ASSERT_NE(s, nullptr) << c.ws << "x" << c.ds;
         EXPECT_EQ(s->GetVertexCount(), c.vertices) << c.ws << "x" << c.ds;
         EXPECT_EQ(s->GetTriangleCount(), c.triangles) << c.ws << "x" << c.ds;
@@ -99,7 +96,7 @@ TEST_F(PlaneAndCube, PlaneLayoutWindingAndTextureCoordinates) {
     plane->widthSegments = 3;
     plane->depthSegments = 2;
     node->GetStack().Evaluate();
-    QorSurfacePolygonal* s = Poly(Output(), 0);
+    QorSurfacePolygonal* s = mesh_test::Poly(Output(), 0);
     ASSERT_NE(s, nullptr);
     const auto& t = s->GetTriangles();
     EXPECT_EQ(std::vector<int32_t>(t[0].vertices, t[0].vertices + 3), (std::vector<int32_t>{0, 1, 5}));
@@ -137,14 +134,14 @@ TEST_F(PlaneAndCube, NegativeWidthMirrorsAndZeroDepthStillBuilds) {
     auto* plane = Build<QorModifierCtrPlane>();
     plane->width = -2.0;
     node->GetStack().Evaluate();
-    QorSurfacePolygonal* s = Poly(Output(), 0);
+    QorSurfacePolygonal* s = mesh_test::Poly(Output(), 0);
     ASSERT_NE(s, nullptr);
     EXPECT_DOUBLE_EQ(s->GetVertices()[0].position.x, 1.0);
     EXPECT_EQ(WindingAgainstNormals(*s), -1);
     plane->width = 2.0;
     plane->depth = 0.0;
     node->GetStack().Evaluate();
-    s = Poly(Output(), 0);
+    s = mesh_test::Poly(Output(), 0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetVertexCount(), 4);
     for (const QorPolyVertex& v : s->GetVertices())
@@ -169,7 +166,7 @@ TEST_F(PlaneAndCube, CubeFacesTheirNormalsWindingAndRecords) {
     EXPECT_EQ(object->GetTriangleCount(), 12);
     QorSurfaceInfoList& records = node->GetSurfaceInfos();
     for (int i = 0; i < 6; ++i) {
-        QorSurfacePolygonal* s = Poly(object, i);
+        QorSurfacePolygonal* s = mesh_test::Poly(object, i);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->GetSurfaceInfoId(), cube->faceRecordIds[i]);
         const QorSurfaceInfo* record = records.FindById(cube->faceRecordIds[i]);
@@ -197,8 +194,8 @@ TEST_F(PlaneAndCube, CubeFacesTheirNormalsWindingAndRecords) {
     object = Output();
     const int quads[6] = {8, 8, 12, 12, 6, 6};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(Poly(object, i)->GetFaceCount(), quads[i]) << faces[i].name;
-        EXPECT_EQ(WindingAgainstNormals(*Poly(object, i)), 1) << faces[i].name;
+        EXPECT_EQ(mesh_test::Poly(object, i)->GetFaceCount(), quads[i]) << faces[i].name;
+        EXPECT_EQ(WindingAgainstNormals(*mesh_test::Poly(object, i)), 1) << faces[i].name;
     }
 
     // One face off removes exactly that surface; the others keep their records.
@@ -226,7 +223,7 @@ TEST_F(PlaneAndCube, RecordsOnlyForTheLoadingFlagZero) {
     auto* plane = Build<QorModifierCtrPlane>();
     ASSERT_EQ(node->GetSurfaceInfos().GetCount(), 1);
     EXPECT_EQ(node->GetSurfaceInfos().FindById(plane->planeRecordId)->GetName(), QorString("Plane"));
-    EXPECT_EQ(Poly(Output(), 0)->GetSurfaceInfoId(), plane->planeRecordId);
+    EXPECT_EQ(mesh_test::Poly(Output(), 0)->GetSurfaceInfoId(), plane->planeRecordId);
     // An undo copy or a loaded constructor makes none; a copy takes the ids.
     QorModifier* undoCopy = plane->Clone(&node->GetStack(), 1);
     EXPECT_EQ(node->GetSurfaceInfos().GetCount(), 1);

@@ -36,12 +36,6 @@ using mesh_test::SignedVolume;
 
 using Revolved = ConstructorFixture;
 
-// The class's own fields: what follows the modifier chunk (whose base record differs per object).
-std::vector<uint8_t> FieldBytes(const QorModifier& m) {
-    const std::vector<uint8_t> bytes = SaveBytes(m);
-    return std::vector<uint8_t>(bytes.begin() + 8 + chunk_test::U32At(bytes, 12), bytes.end());
-}
-
 struct Counts {
     int vertices, triangles, faces;
 };
@@ -104,12 +98,12 @@ TEST_F(Revolved, CountsForATableOfParametersWithCountsBelowTheirMinimumRaised) {
             EXPECT_EQ(Script(*modifier, words.substr(0, bar)), 1) << words;
             words = bar == std::string::npos ? "" : words.substr(bar + 1);
         }
-        const std::vector<uint8_t> stored = FieldBytes(*modifier);
+        const std::vector<uint8_t> stored = constructor_test::FieldBytes(*modifier);
         n->GetStack().Append(modifier, descriptor, -1);
         n->GetStack().Evaluate();
         const std::string label = std::to_string(c.classId) + " " + c.words;
         ExpectCounts(Output(n), c.surfaces, label);
-        EXPECT_EQ(FieldBytes(*modifier), stored) << label;
+        EXPECT_EQ(constructor_test::FieldBytes(*modifier), stored) << label;
     }
 }
 
@@ -499,7 +493,7 @@ TEST_F(Revolved, ChunksRoundTripRebindTheirTracksAndSkipOtherClasses) {
         loaded->SetTime(2.0);
         QorModifier* probe = Descriptor(id)->Create(&n->GetStack(), 1);
         probe->CopyFrom(*loaded);
-        EXPECT_EQ(FieldBytes(*probe), FieldBytes(*loaded)) << id;
+        EXPECT_EQ(constructor_test::FieldBytes(*probe), constructor_test::FieldBytes(*loaded)) << id;
         EXPECT_NE(SaveBytes(*loaded), bytes) << id << ": the key did not reach the member";
         // Another class's chunk is passed over; the defaults stay.
         for (int32_t otherId : ids) {
@@ -608,7 +602,7 @@ TEST_F(Revolved, TheClassTableMakesThemWithTheirRecords) {
         // A loading or undo copy makes no records.
         QorModifier* copy = m->Clone(&n->GetStack(), 1);
         EXPECT_EQ(n->GetSurfaceInfos().GetCount(), static_cast<int>(c.records.size()));
-        EXPECT_EQ(FieldBytes(*copy), FieldBytes(*m));
+        EXPECT_EQ(constructor_test::FieldBytes(*copy), constructor_test::FieldBytes(*m));
         copy->AddRef();
         copy->Release();
     }

@@ -2,6 +2,7 @@
 // copies, undo, loading, picks, their (absent) script words, and following their sources.
 
 #include "constructors/QorModifierCtrBirailNURBS.h"
+#include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrBirailPoly.h"
 #include "constructors/QorModifierCtrLoftNURBS.h"
 #include "constructors/QorModifierCtrLoftPoly.h"
@@ -34,11 +35,6 @@ using chunk_test::SaveBytes;
 using chunk_test::View;
 using source_test::P;
 using List = QorModifierCtrSourceList;
-
-std::vector<uint8_t> FieldBytes(const QorModifier& m) {
-    const std::vector<uint8_t> bytes = SaveBytes(m);
-    return std::vector<uint8_t>(bytes.begin() + 8 + chunk_test::U32At(bytes, 12), bytes.end());
-}
 
 struct ClassRow {
     int32_t classId;
@@ -249,7 +245,7 @@ TEST_F(SourceList, DamagedChunksFailCleanlyOrLoad) {
             EXPECT_LE(end, static_cast<int>(bytes.size()));
             EXPECT_GE(end, -1);
             if (end == -1) {
-                EXPECT_EQ(FieldBytes(*m), FieldBytes(*original)) << "a failed load leaves everything as it was";
+                EXPECT_EQ(constructor_test::FieldBytes(*m), constructor_test::FieldBytes(*original)) << "a failed load leaves everything as it was";
             }
             // Whatever was read saves again within its own size.
             std::vector<uint8_t> again(static_cast<size_t>(m->GetSaveSize(0)));
@@ -271,7 +267,7 @@ TEST_F(SourceList, CopiesShareTheLinksUntilTheyResetThem) {
             sources.push_back(Source(row, "S", i));
         FillSources(ctor, sources);
         auto* copy = static_cast<List*>(ctor->Clone(&node->GetStack(), 1));
-        EXPECT_EQ(FieldBytes(*copy), FieldBytes(*ctor));
+        EXPECT_EQ(constructor_test::FieldBytes(*copy), constructor_test::FieldBytes(*ctor));
         copy->ResetSourceLinks();
         copy->AddRef();
         copy->Release();
@@ -347,18 +343,12 @@ TEST_F(SourceList, AnEditOfASourceRebuildsTheConstructor) {
     }
 }
 
-class FixedPicker : public QorNodePicker {
-public:
-    QorWorldNode* PickNode(int32_t, int32_t) override { return node; }
-    QorWorldNode* node = nullptr;
-};
-
 TEST_F(SourceList, PicksSetRailsAppendAndReplaceSources) {
     QorHistoryManager history(nullptr);
     QorModifier::SetHistoryManager(&history);
     QorStructGlobal editing;
     QorStructGlobal::SetGlobal(&editing);
-    FixedPicker view;
+    source_test::FixedPicker view;
     for (const ClassRow& row : Classes()) {
         SCOPED_TRACE(row.name);
         List* ctor = Make(row);

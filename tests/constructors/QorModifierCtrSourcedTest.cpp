@@ -2,6 +2,7 @@
 // (absent) script words, and following its source.
 
 #include "constructors/QorModifierCtrBevelNURBS.h"
+#include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrBevelPoly.h"
 #include "constructors/QorModifierCtrCookiePoly.h"
 #include "constructors/QorModifierCtrExtrudeNURBS.h"
@@ -35,13 +36,7 @@ using chunk_test::SaveBytes;
 using chunk_test::View;
 using source_test::P;
 
-// The class's own bytes: what follows the modifier chunk (whose base record differs per object).
-std::vector<uint8_t> FieldBytes(const QorModifier& m) {
-    const std::vector<uint8_t> bytes = SaveBytes(m);
-    return std::vector<uint8_t>(bytes.begin() + 8 + chunk_test::U32At(bytes, 12), bytes.end());
-}
-
-struct ClassRow {
+struct SourcedClassRow {
     int32_t classId;
     const char* name;
     const char* record;
@@ -53,8 +48,8 @@ struct ClassRow {
     std::vector<const char*> parameters;
 };
 
-const std::vector<ClassRow>& Classes() {
-    static const std::vector<ClassRow> rows = {
+const std::vector<SourcedClassRow>& SourcedClasses() {
+    static const std::vector<SourcedClassRow> rows = {
         {0x110,
          "Polygonal Lathe (Revolve) Constructor",
          "Lathe Body",
@@ -136,7 +131,7 @@ const std::vector<ClassRow>& Classes() {
 
 class Sourced : public source_test::SourceFixture {
 protected:
-    QorModifierCtrSourced* Make(const ClassRow& row, QorWorldNode* source) {
+    QorModifierCtrSourced* Make(const SourcedClassRow& row, QorWorldNode* source) {
         node->GetStack().Clear();
         const QorModifierDescriptor* descriptor = Descriptor(row.classId);
         auto* ctor = dynamic_cast<QorModifierCtrSourced*>(descriptor->Create(&node->GetStack(), 0));
@@ -151,7 +146,7 @@ protected:
 };
 
 TEST_F(Sourced, TheClassTableMakesThemWithTheirNamesRecordsAndTracks) {
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         QorModifierCtrSourced* ctor = Make(row, nullptr);
         ASSERT_NE(ctor, nullptr);
@@ -178,7 +173,7 @@ TEST_F(Sourced, TheClassTableMakesThemWithTheirNamesRecordsAndTracks) {
 }
 
 TEST_F(Sourced, NoScriptWordIsTheirs) {
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         QorModifierCtrSourced* ctor = Make(row, nullptr);
         for (const char* line : {"segments 4", "samples 8", "source 3", "weld true", "radius 2", ""}) {
@@ -190,7 +185,7 @@ TEST_F(Sourced, NoScriptWordIsTheirs) {
 
 TEST_F(Sourced, ChunksHoldTheRecordsAndFieldsAndLoadBack) {
     QorWorldNode* source = Profile();
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         QorModifierCtrSourced* ctor = Make(row, source);
         ctor->GetSource(0)->SetMode(QorCurveSource::kModeInBetween);
@@ -221,7 +216,7 @@ TEST_F(Sourced, ChunksHoldTheRecordsAndFieldsAndLoadBack) {
 
 TEST_F(Sourced, DamagedChunksFailCleanlyOrLoad) {
     std::mt19937 random(6120u);
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         QorModifier* original = Descriptor(row.classId)->Create(nullptr, 1);
         const std::vector<uint8_t> good = SaveBytes(*original);
@@ -233,7 +228,7 @@ TEST_F(Sourced, DamagedChunksFailCleanlyOrLoad) {
             EXPECT_LE(end, static_cast<int>(bytes.size()));
             EXPECT_GE(end, -1);
             if (end == -1) {
-                EXPECT_EQ(FieldBytes(*m), FieldBytes(*original)) << "a failed load leaves the fields as they were";
+                EXPECT_EQ(constructor_test::FieldBytes(*m), constructor_test::FieldBytes(*original)) << "a failed load leaves the fields as they were";
             }
             m->AddRef();
             m->Release();
@@ -245,14 +240,14 @@ TEST_F(Sourced, DamagedChunksFailCleanlyOrLoad) {
 
 TEST_F(Sourced, CopiesShareTheLinkUntilTheyResetIt) {
     QorWorldNode* source = Profile();
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         QorModifierCtrSourced* ctor = Make(row, source);
         const int32_t link = ctor->GetSource(0)->GetLinkId();
         ASSERT_GE(link, 0);
         auto* copy = static_cast<QorModifierCtrSourced*>(ctor->Clone(&node->GetStack(), 1));
         EXPECT_EQ(copy->GetSource(0)->GetLinkId(), link);
-        EXPECT_EQ(FieldBytes(*copy), FieldBytes(*ctor));
+        EXPECT_EQ(constructor_test::FieldBytes(*copy), constructor_test::FieldBytes(*ctor));
         copy->ResetSourceLinks();
         copy->AddRef();
         copy->Release();
@@ -275,7 +270,7 @@ TEST_F(Sourced, UndoRestoresTheSourceAndItsLink) {
     QorModifier::SetHistoryManager(&history);
     QorWorldNode* first = Profile();
     QorWorldNode* second = AddCurvesNode("Other", {{P(2, 0), P(2, 1)}});
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         history.ClearUndo();
         QorModifierCtrSourced* ctor = Make(row, first);
@@ -304,7 +299,7 @@ TEST_F(Sourced, UndoRestoresTheSourceAndItsLink) {
 
 TEST_F(Sourced, AnEditOfTheSourceRebuildsTheConstructorOnce) {
     QorWorldNode* source = Profile();
-    for (const ClassRow& row : Classes()) {
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         Make(row, source);
         const std::string className = node->GetStack().GetEntry(0)->modifier->GetName().ToStdString();
@@ -332,12 +327,6 @@ TEST_F(Sourced, AnEditOfTheSourceRebuildsTheConstructorOnce) {
     }
 }
 
-class FixedPicker : public QorNodePicker {
-public:
-    QorWorldNode* PickNode(int32_t, int32_t) override { return node; }
-    QorWorldNode* node = nullptr;
-};
-
 TEST_F(Sourced, APickInTheClassModeSetsTheSource) {
     QorHistoryManager history(nullptr);
     QorModifier::SetHistoryManager(&history);
@@ -345,8 +334,8 @@ TEST_F(Sourced, APickInTheClassModeSetsTheSource) {
     QorStructGlobal::SetGlobal(&editing);
     QorWorldNode* source = Profile();
     QorWorldNode* light = AddNode("Not a curve");
-    FixedPicker view;
-    for (const ClassRow& row : Classes()) {
+    source_test::FixedPicker view;
+    for (const SourcedClassRow& row : SourcedClasses()) {
         SCOPED_TRACE(row.name);
         history.ClearUndo();
         QorModifierCtrSourced* ctor = Make(row, nullptr);

@@ -25,7 +25,7 @@ namespace {
 using chunk_test::View;
 using source_test::P;
 
-QorWorldNode* AddNode(QorWorld& world, int32_t kind, uint16_t propertiesTag, const char* name) {
+QorWorldNode* AddListNode(QorWorld& world, int32_t kind, uint16_t propertiesTag, const char* name) {
     auto* node = new QorWorldNode(&world, world.GetRoot(), kind, QorWorldNode::kRoleLeaf, 3,
                                   QorNodeProperties::CreateForTag(propertiesTag));
     node->SetName(name);
@@ -41,7 +41,7 @@ template <typename T> T* Append(QorWorldNode& node) {
 }
 
 QorWorldNode* AddCurves(QorGlobal& global, const char* name, double z) {
-    QorWorldNode* node = AddNode(*global.GetWorld(), QorWorldNode::kKindCurves, QorNodeProperties::kTagCurves, name);
+    QorWorldNode* node = AddListNode(*global.GetWorld(), QorWorldNode::kKindCurves, QorNodeProperties::kTagCurves, name);
     auto* ctor = Append<QorModifierCtrCurves>(*node);
     QorCurves* curves = QorModifierCtrCurves::CreateCurves(node);
     global.GetResourceManager().Add(curves);
@@ -51,40 +51,40 @@ QorWorldNode* AddCurves(QorGlobal& global, const char* name, double z) {
     return node;
 }
 
-void BuildScene(QorGlobal& global) {
+void BuildListScene(QorGlobal& global) {
     global.CreateDefaultScene();
     QorWorld& world = *global.GetWorld();
     QorWorldNode* sections[3] = {AddCurves(global, "S0", 0), AddCurves(global, "S1", 1), AddCurves(global, "S2", 2)};
 
-    QorWorldNode* loftNode = AddNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Loft");
+    QorWorldNode* loftNode = AddListNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Loft");
     auto* loft = Append<QorModifierCtrLoftPoly>(*loftNode);
     for (QorWorldNode* s : sections)
         loft->AddSource(s->GetId());
     loft->GetSource(1)->SetCarriedFlag(true);
     loftNode->GetStack().Evaluate();
 
-    QorWorldNode* bevelNode = AddNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Bevel");
+    QorWorldNode* bevelNode = AddListNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Bevel");
     Append<QorModifierCtrBevelPoly>(*bevelNode)->SetSourceNode(0, sections[0]->GetId());
     bevelNode->GetStack().Evaluate();
 
-    QorWorldNode* birailNode = AddNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Birail");
+    QorWorldNode* birailNode = AddListNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Birail");
     auto* birail = Append<QorModifierCtrBirailNURBS>(*birailNode);
     birail->SetFixedNode(0, sections[0]->GetId());
     birail->SetFixedNode(1, sections[2]->GetId());
     birail->AddProfile(sections[1]->GetId())->SetCarriedValue(0.5);
     birailNode->GetStack().Evaluate();
 
-    QorWorldNode* morphNode = AddNode(world, QorWorldNode::kKindCurves, QorNodeProperties::kTagCurves, "Morph");
+    QorWorldNode* morphNode = AddListNode(world, QorWorldNode::kKindCurves, QorNodeProperties::kTagCurves, "Morph");
     auto* morph = Append<QorModifierCtrMorphCurves>(*morphNode);
     morph->AddSource(sections[0]->GetId());
     morph->AddSource(sections[2]->GetId())->SetCarriedValue(10);
     morph->morphValue = 5;
     morphNode->GetStack().Evaluate();
 
-    QorWorldNode* plane = AddNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Plane");
+    QorWorldNode* plane = AddListNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Plane");
     Append<QorModifierCtrPlane>(*plane);
     plane->GetStack().Evaluate();
-    QorWorldNode* morphed = AddNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Morphed");
+    QorWorldNode* morphed = AddListNode(world, QorWorldNode::kKindObject, QorNodeProperties::kTagObject, "Morphed");
     Append<QorModifierCtrMorphObjects>(*morphed)->AddSource(plane->GetId(), false);
     morphed->GetStack().Evaluate();
 }
@@ -92,7 +92,7 @@ void BuildScene(QorGlobal& global) {
 TEST(SourceListScene, SavesAndLoadsToIdenticalBytesWithItsSourcesInOrder) {
     QorEngine engine;
     QorGlobal& global = engine.GetGlobal();
-    BuildScene(global);
+    BuildListScene(global);
     // The baseline is the scene as read once: Curves written in memory by hand already save
     // differently after a read (their knot records), whatever takes them as sources.
     const std::vector<uint8_t> built = engine_test::SaveScene(global);

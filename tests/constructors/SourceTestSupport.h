@@ -8,6 +8,7 @@
 #include "constructors/QorModifierCtrSourced.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorNodePicker.h"
 #include "scene/QorNodeProperties.h"
 
 #include <cmath>
@@ -88,6 +89,12 @@ protected:
         node->GetStack().Evaluate();
         return ctor;
     }
+};
+
+class FixedPicker : public QorNodePicker {
+public:
+    QorWorldNode* PickNode(int32_t, int32_t) override { return node; }
+    QorWorldNode* node = nullptr;
 };
 
 } // namespace source_test

@@ -35,6 +35,19 @@ inline int32_t I32At(const std::vector<uint8_t>& bytes, size_t at) {
     return static_cast<int32_t>(U32At(bytes, at));
 }
 
+// A value of any plain type at a byte offset.
+template <typename T> T At(const std::vector<uint8_t>& bytes, size_t offset) {
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+inline float F32At(const std::vector<uint8_t>& bytes, size_t at) {
+    float value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
 inline double F64At(const std::vector<uint8_t>& bytes, size_t at) {
     double value = 0;
     std::memcpy(&value, bytes.data() + at, 8);

@@ -30,6 +30,12 @@
 
 namespace engine_test {
 
+// The update messages of the scene, short for the tables of expected deliveries.
+constexpr int32_t WT = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
+constexpr int32_t SB = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
+constexpr int32_t VU = QOR_MESSAGE_UI_VIEW_UPDATE;
+constexpr int32_t AU = QOR_MESSAGE_ANIMATION_UPDATE;
+
 struct Heard {
     std::string sender;
     int32_t id;

@@ -7,6 +7,7 @@
 
 #include "support/TestFiles.h"
 
+#include "core/AnimationTimeGuard.h"
 #include "core/ChunkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,7 @@ namespace {
 
 using vantor_test::Hex;
 
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-std::vector<uint8_t> SaveBytes(const QorAnimatable& table) {
+std::vector<uint8_t> SaveTableBytes(const QorAnimatable& table) {
     std::vector<uint8_t> bytes(static_cast<size_t>(table.GetSaveSize(0)));
     EXPECT_EQ(table.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
     return bytes;
@@ -71,32 +68,20 @@ struct FogOwner {
     QorController* Track(const char* name) const { return table.Find(name); }
 };
 
-class AnimationTimeGuard {
-public:
-    AnimationTimeGuard(double time, bool autoKey) {
-        QorAnimationTime::Get().SetCurrentTime(time);
-        QorAnimationTime::Get().SetAutoKey(autoKey);
-    }
-    ~AnimationTimeGuard() {
-        QorAnimationTime::Get().SetCurrentTime(0.0);
-        QorAnimationTime::Get().SetAutoKey(false);
-    }
-};
-
-struct Received {
+struct AnimatableMessage {
     int32_t id;
     int32_t param;
     intptr_t data;
 };
 
-class RecordingClient : public QorMessageClient {
+class AnimatableRecorder : public QorMessageClient {
 public:
     int OnMessage(int32_t id, int32_t param, intptr_t data) override {
         received.push_back({id, param, data});
         return 0;
     }
     QorString GetClientName() const override { return "Recorder"; }
-    std::vector<Received> received;
+    std::vector<AnimatableMessage> received;
 };
 
 // A global bus with an event log, so tests see what the table sends and under which name.
@@ -113,7 +98,7 @@ protected:
 
     int AnimationUpdates() const {
         int n = 0;
-        for (const Received& r : client_.received) {
+        for (const AnimatableMessage& r : client_.received) {
             if (r.id == QOR_MESSAGE_ANIMATION_UPDATE) {
                 EXPECT_EQ(r.param, 255);
                 EXPECT_EQ(r.data, 0);
@@ -128,7 +113,7 @@ protected:
 
     QorEventManager log_;
     QorMessageManager bus_{&log_};
-    RecordingClient client_;
+    AnimatableRecorder client_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -175,7 +160,7 @@ TEST(QorAnimatable, ApplyHasKeyAndClear) {
 }
 
 TEST_F(WithBus, SetKeysAtCurrentTimeKeysEveryTrackAndSendsOneMessage) {
-    AnimationTimeGuard time(24, false);
+    core_test::AnimationTimeGuard time(24, false);
     FogOwner owner;
     owner.table.SetKeysAtCurrentTime();
     for (int i = 0; i < owner.table.GetCount(); ++i) {
@@ -306,14 +291,14 @@ protected:
             track->InsertKey(QorControllerKey(0, 3));
             table.Add(track);
         }
-        return SaveBytes(table);
+        return SaveTableBytes(table);
     }
 };
 
 TEST_P(TrackNameBinding, ExactNameOnly) {
     const std::vector<uint8_t> stored = Stored();
     QorAnimatable table;
-    ASSERT_EQ(table.Load(View(stored), 0), static_cast<int>(stored.size()));
+    ASSERT_EQ(table.Load(chunk_test::View(stored), 0), static_cast<int>(stored.size()));
     double field = -1;
     EXPECT_EQ(table.BindVariable(GetParam().name, &field), GetParam().binds);
     table.ApplyAtTime(0);
@@ -340,11 +325,11 @@ TEST(QorAnimatable, UnboundTrackAfterLoadIsSkipped) {
         stored.Add(writer.table.GetAt(i)->Clone());
     stored.Find("Old Track")->InsertKey(QorControllerKey(0, 42));
     stored.Find("Samples")->InsertKey(QorControllerKey(0, 6));
-    const std::vector<uint8_t> bytes = SaveBytes(stored);
+    const std::vector<uint8_t> bytes = SaveTableBytes(stored);
 
-    AnimationTimeGuard time(5, false);
+    core_test::AnimationTimeGuard time(5, false);
     FogOwner reader;
-    ASSERT_EQ(reader.table.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(reader.table.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_EQ(reader.table.GetCount(), 7);
     for (int i = 0; i < reader.table.GetCount(); ++i)
         EXPECT_TRUE(reader.table.GetAt(i)->GetVariable().IsNull()) << i;
@@ -368,9 +353,9 @@ TEST(QorAnimatable, StoredTypeThatDoesNotFitTheFieldStaysUnbound) {
     QorAnimatable stored;
     stored.Add(new QorController("Samples", QorController::kTypeDouble, 0, 0, nullptr, 0, 0, 0, 1, 0, 1, 0));
     stored.GetAt(0)->InsertKey(QorControllerKey(0, 1e300));
-    const std::vector<uint8_t> bytes = SaveBytes(stored);
+    const std::vector<uint8_t> bytes = SaveTableBytes(stored);
     FogOwner reader;
-    ASSERT_EQ(reader.table.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(reader.table.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     EXPECT_FALSE(reader.table.BindVariable("Samples", &reader.samples));
     reader.table.ApplyAtTime(0);
     EXPECT_EQ(reader.samples, 4);
@@ -389,12 +374,12 @@ const char* const kTableChunk = "00 90 00 00 51 00 00 00 01 00 00 00"
 TEST(QorAnimatable, SaveGoldenBytes) {
     QorAnimatable empty;
     EXPECT_EQ(empty.GetSaveSize(0), 12);
-    EXPECT_EQ(SaveBytes(empty), Hex("00 90 00 00 0C 00 00 00 00 00 00 00"));
+    EXPECT_EQ(SaveTableBytes(empty), Hex("00 90 00 00 0C 00 00 00 00 00 00 00"));
 
     QorAnimatable table;
     table.Add(new QorController("A", QorController::kTypeInt, 0, 0, nullptr, 0, 0, 0, 1, 0, 1, 0.5));
     EXPECT_EQ(table.GetSaveSize(0), 81);
-    EXPECT_EQ(SaveBytes(table), Hex(kTableChunk));
+    EXPECT_EQ(SaveTableBytes(table), Hex(kTableChunk));
 }
 
 TEST(QorAnimatable, LoadGoldenBytes) {
@@ -402,11 +387,11 @@ TEST(QorAnimatable, LoadGoldenBytes) {
     const std::vector<uint8_t> chunk = Hex(kTableChunk);
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     FogOwner owner;
-    ASSERT_EQ(owner.table.Load(View(bytes), 3), 84);
+    ASSERT_EQ(owner.table.Load(chunk_test::View(bytes), 3), 84);
     ASSERT_EQ(owner.table.GetCount(), 1);
     EXPECT_EQ(owner.table.GetAt(0)->GetName().ToStdString(), "A");
     EXPECT_EQ(owner.table.GetAt(0)->GetDefault(), 0.0);
-    EXPECT_EQ(SaveBytes(owner.table), chunk);
+    EXPECT_EQ(SaveTableBytes(owner.table), chunk);
 }
 
 // A slot that holds some other chunk keeps the placeholder track the loader put there.
@@ -415,7 +400,7 @@ TEST(QorAnimatable, ForeignChunkInAControllerSlotLeavesThePlaceholder) {
                                            " 01 91 00 00 48 00 00 00" +
                                            std::string(128, '0'));
     QorAnimatable table;
-    ASSERT_EQ(table.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(table.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_EQ(table.GetCount(), 1);
     const QorController* placeholder = table.GetAt(0);
     EXPECT_EQ(placeholder->GetName().ToStdString(), "Invalid");
@@ -445,7 +430,7 @@ TEST(QorAnimatable, DamagedChunkLeavesTheTableAsItWas) {
         FogOwner owner;
         owner.Track("Samples")->InsertKey(QorControllerKey(0, 9));
         const QorController* before = owner.table.GetAt(4);
-        EXPECT_EQ(owner.table.Load(View(bytes), 0), QOR_LOAD_FAILED);
+        EXPECT_EQ(owner.table.Load(chunk_test::View(bytes), 0), QOR_LOAD_FAILED);
         ASSERT_EQ(owner.table.GetCount(), 6);
         EXPECT_EQ(owner.table.GetAt(4), before);
         owner.table.ApplyAtTime(0);
@@ -460,7 +445,7 @@ TEST(QorAnimatable, OtherTagOrVersionIsSkippedByLength) {
     newer[2] = 0x02; // version 2
     for (const auto& bytes : {other, newer}) {
         FogOwner owner;
-        EXPECT_EQ(owner.table.Load(View(bytes), 0), 81);
+        EXPECT_EQ(owner.table.Load(chunk_test::View(bytes), 0), 81);
         EXPECT_EQ(owner.table.GetCount(), 6);
         EXPECT_EQ(owner.Track("Samples")->GetVariable().GetAddress(), &owner.samples);
     }
@@ -472,15 +457,15 @@ TEST(QorAnimatable, SaveLoadRoundTripWithKeys) {
     writer.Track("Fog Half Distance")->InsertKey(QorControllerKey(10, 6, 0.5f, 0.5f));
     writer.Track("Visible")->InsertKey(QorControllerKey(3, 0));
     writer.Track("Mode")->SetFlags(QorController::kFlagLinearBefore);
-    const std::vector<uint8_t> bytes = SaveBytes(writer.table);
+    const std::vector<uint8_t> bytes = SaveTableBytes(writer.table);
 
     FogOwner reader;
-    ASSERT_EQ(reader.table.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(reader.table.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     reader.Rebind();
     reader.table.ApplyAtTime(5);
     EXPECT_DOUBLE_EQ(reader.halfDistance, 3.5);
     EXPECT_EQ(reader.visible, 0);
-    EXPECT_EQ(SaveBytes(reader.table), bytes);
+    EXPECT_EQ(SaveTableBytes(reader.table), bytes);
 }
 
 // Mutated tables never crash or read outside the buffer; a refused one leaves the table as it
@@ -491,19 +476,19 @@ TEST(QorAnimatable, FuzzLoad) {
         writer.table.GetAt(i)->InsertKey(QorControllerKey(static_cast<float>(i), i, 0.5f, 0.5f));
         writer.table.GetAt(i)->InsertKey(QorControllerKey(static_cast<float>(i + 10), -i));
     }
-    const std::vector<uint8_t> seed = SaveBytes(writer.table);
+    const std::vector<uint8_t> seed = SaveTableBytes(writer.table);
 
-    AnimationTimeGuard time(7, false);
+    core_test::AnimationTimeGuard time(7, false);
     std::mt19937 random(77031);
     int loaded = 0;
     for (int n = 0; n < 1500; ++n) {
         std::vector<uint8_t> bytes = seed;
         chunk_test::Damage(bytes, random);
         FogOwner reader;
-        const std::vector<uint8_t> before = SaveBytes(reader.table);
-        const int result = reader.table.Load(View(bytes), 0);
+        const std::vector<uint8_t> before = SaveTableBytes(reader.table);
+        const int result = reader.table.Load(chunk_test::View(bytes), 0);
         if (result == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(reader.table), before);
+            ASSERT_EQ(SaveTableBytes(reader.table), before);
             continue;
         }
         ASSERT_GT(result, 0);
@@ -514,10 +499,10 @@ TEST(QorAnimatable, FuzzLoad) {
         reader.table.SetKeysAtCurrentTime();
         QorNullControlExchange reading(true);
         reader.table.DoDataExchange(reading);
-        const std::vector<uint8_t> saved = SaveBytes(reader.table);
+        const std::vector<uint8_t> saved = SaveTableBytes(reader.table);
         QorAnimatable again;
-        ASSERT_EQ(again.Load(View(saved), 0), static_cast<int>(saved.size()));
-        ASSERT_EQ(SaveBytes(again), saved);
+        ASSERT_EQ(again.Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
+        ASSERT_EQ(SaveTableBytes(again), saved);
     }
     EXPECT_GT(loaded, 0);
 }
@@ -700,7 +685,7 @@ TEST_F(Exchange, IntRangeBeyondIntsIsSafe) {
 // An edit request set by the interface is consumed by the next reading exchange: the key is set
 // at the current time, the value shown again and one update message sent.
 TEST_F(Exchange, KeyRequestedByTheEditIsSetWhenReading) {
-    AnimationTimeGuard time(7, true);
+    core_test::AnimationTimeGuard time(7, true);
     struct Case {
         int32_t id;
         const char* track;
@@ -736,7 +721,7 @@ TEST_F(Exchange, KeyRequestedByTheEditIsSetWhenReading) {
 }
 
 TEST_F(Exchange, KeyRequestedByTheSliderIsSetWhenReading) {
-    AnimationTimeGuard time(3, true);
+    core_test::AnimationTimeGuard time(3, true);
     QorParameterControl slider;
     owner.table.BindSpinner(1004, &slider, 0.01, 0.1);
     QorController* track = owner.Track("Background Color.Red");

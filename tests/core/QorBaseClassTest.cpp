@@ -1,4 +1,5 @@
 #include "core/QorBaseClass.h"
+#include "core/ChunkTestSupport.h"
 
 #include "support/TestFiles.h"
 
@@ -21,10 +22,6 @@ public:
 };
 
 const char* const kBoxChunk = "10 10 00 00 15 00 00 00 03 00 00 00 42 6F 78 05 00 00 00 00 01";
-
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
 
 void ExpectDefaults(const QorBaseClass& object) {
     EXPECT_EQ(object.GetName().ToStdString(), "Undefined");
@@ -60,7 +57,7 @@ TEST(QorBaseClass, LoadGoldenBytes) {
     bytes.insert(bytes.end(), box.begin(), box.end());
 
     Probe probe;
-    EXPECT_EQ(probe.Load(View(bytes), 3), 24);
+    EXPECT_EQ(probe.Load(chunk_test::View(bytes), 3), 24);
     EXPECT_EQ(probe.GetName().ToStdString(), "Box");
     EXPECT_EQ(probe.GetId(), 5);
     EXPECT_FALSE(probe.IsHidden());
@@ -72,7 +69,7 @@ TEST(QorBaseClass, LoadGoldenBytes) {
 TEST(QorBaseClass, RoundTripKeepsStoredBytes) {
     const std::vector<uint8_t> stored = Hex("10 10 00 00 12 00 00 00 00 00 00 00 FF FF FF FF 02 00");
     Probe probe;
-    ASSERT_EQ(probe.Load(View(stored), 0), 18);
+    ASSERT_EQ(probe.Load(chunk_test::View(stored), 0), 18);
     EXPECT_TRUE(probe.IsHidden());
     EXPECT_FALSE(probe.IsPersistent());
     std::vector<uint8_t> again(static_cast<size_t>(probe.GetSaveSize(0)));
@@ -92,7 +89,7 @@ TEST(QorBaseClass, ForeignChunkIsSkipped) {
         std::vector<uint8_t> bytes = Hex(foreign[i]);
         bytes.push_back(0x99); // the skip must not depend on the buffer's end
         Probe probe;
-        EXPECT_EQ(probe.Load(View(bytes), 0), expected[i]) << foreign[i];
+        EXPECT_EQ(probe.Load(chunk_test::View(bytes), 0), expected[i]) << foreign[i];
         ExpectDefaults(probe);
     }
 }
@@ -114,15 +111,15 @@ TEST(QorBaseClass, DamagedChunkFails) {
         Probe probe;
         probe.SetName("Kept");
         probe.SetId(42);
-        EXPECT_EQ(probe.Load(View(bytes), 0), QOR_LOAD_FAILED) << text;
+        EXPECT_EQ(probe.Load(chunk_test::View(bytes), 0), QOR_LOAD_FAILED) << text;
         EXPECT_EQ(probe.GetName().ToStdString(), "Kept") << text;
         EXPECT_EQ(probe.GetId(), 42) << text;
     }
     Probe probe;
     const std::vector<uint8_t> box = Hex(kBoxChunk);
-    EXPECT_EQ(probe.Load(View(box), -1), QOR_LOAD_FAILED);
-    EXPECT_EQ(probe.Load(View(box), 21), QOR_LOAD_FAILED);
-    EXPECT_EQ(probe.Load(View(box), 1000), QOR_LOAD_FAILED);
+    EXPECT_EQ(probe.Load(chunk_test::View(box), -1), QOR_LOAD_FAILED);
+    EXPECT_EQ(probe.Load(chunk_test::View(box), 21), QOR_LOAD_FAILED);
+    EXPECT_EQ(probe.Load(chunk_test::View(box), 1000), QOR_LOAD_FAILED);
 }
 
 TEST(QorBaseClass, CopyFromKeepsIdentity) {

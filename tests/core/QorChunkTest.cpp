@@ -1,4 +1,5 @@
 #include "core/QorBaseClass.h"
+#include "core/ChunkTestSupport.h"
 #include "core/QorChunk.h"
 #include "core/QorList.h"
 
@@ -14,10 +15,6 @@
 using vantor_test::Hex;
 
 namespace {
-
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
 
 // ---- The primitives -------------------------------------------------------------------------
 
@@ -42,7 +39,7 @@ TEST(QorChunkPrimitives, WritesAreLittleEndian) {
 
 TEST(QorChunkPrimitives, ReadsRoundTripAndStopAtTheEnd) {
     const std::vector<uint8_t> bytes = Hex("AB 34 12 FE FF EF BE AD DE 00 00 80 3F 02");
-    const QorLoadBuffer buffer = View(bytes);
+    const QorLoadBuffer buffer = chunk_test::View(bytes);
     uint8_t u8 = 0;
     uint16_t u16 = 0;
     int16_t i16 = 0;
@@ -85,7 +82,7 @@ TEST(QorChunkPrimitives, ReadsRoundTripAndStopAtTheEnd) {
 TEST(QorChunkPrimitives, ReadHeader) {
     const std::vector<uint8_t> bytes = Hex("99 10 10 03 00 0C 00 00 00 01 02 03 04");
     QorChunkHeader header;
-    EXPECT_EQ(QorChunk::ReadHeader(View(bytes), 1, header), 9);
+    EXPECT_EQ(QorChunk::ReadHeader(chunk_test::View(bytes), 1, header), 9);
     EXPECT_EQ(header.tag, 0x1010);
     EXPECT_EQ(header.version, 3);
     EXPECT_EQ(header.length, 12);
@@ -104,10 +101,10 @@ TEST(QorChunkPrimitives, ReadHeader) {
     for (const char* text : damaged) {
         const std::vector<uint8_t> damagedBytes = Hex(text);
         QorChunkHeader h;
-        EXPECT_EQ(QorChunk::ReadHeader(View(damagedBytes), 0, h), QOR_LOAD_FAILED) << text;
+        EXPECT_EQ(QorChunk::ReadHeader(chunk_test::View(damagedBytes), 0, h), QOR_LOAD_FAILED) << text;
     }
     const std::vector<uint8_t> exact = Hex("10 10 00 00 08 00 00 00");
-    EXPECT_EQ(QorChunk::ReadHeader(View(exact), 0, header), 8);
+    EXPECT_EQ(QorChunk::ReadHeader(chunk_test::View(exact), 0, header), 8);
 }
 
 // Open: its own chunk gives the view up to the chunk's end; another's chunk (or a newer version)
@@ -129,7 +126,7 @@ TEST(QorChunkPrimitives, OpenGivesTheChunksOwnViewOrWhatTheReaderAnswers) {
         QorChunkHeader header;
         QorLoadBuffer chunk;
         int next = 0;
-        EXPECT_EQ(QorChunk::Open(View(bytes), c.offset, c.tag, header, chunk, next), c.opened) << c.offset;
+        EXPECT_EQ(QorChunk::Open(chunk_test::View(bytes), c.offset, c.tag, header, chunk, next), c.opened) << c.offset;
         EXPECT_EQ(next, c.next) << c.offset;
         if (c.opened) {
             EXPECT_EQ(chunk.Size(), 13); // up to the chunk's end, not the buffer's
@@ -144,7 +141,7 @@ TEST(QorChunkPrimitives, OpenGivesTheChunksOwnViewOrWhatTheReaderAnswers) {
     QorChunkHeader header;
     QorLoadBuffer chunk;
     int next = 0;
-    EXPECT_FALSE(QorChunk::Open(View(newer), 0, 0x1010, header, chunk, next));
+    EXPECT_FALSE(QorChunk::Open(chunk_test::View(newer), 0, 0x1010, header, chunk, next));
     EXPECT_EQ(next, 8);
 }
 
@@ -166,14 +163,14 @@ TEST(QorChunkPrimitives, ReadCountIsBoundedByTheBytesLeft) {
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = Hex(c.hex);
         int32_t count = 0;
-        EXPECT_EQ(QorChunk::ReadCount(View(bytes), 0, count, c.minElementSize), c.expected) << c.hex;
+        EXPECT_EQ(QorChunk::ReadCount(chunk_test::View(bytes), 0, count, c.minElementSize), c.expected) << c.hex;
         EXPECT_EQ(count, c.count) << c.hex;
     }
 }
 
 TEST(QorChunkPrimitives, LimitNeverGrowsTheBuffer) {
     const std::vector<uint8_t> bytes = Hex("01 02 03 04 05 06");
-    const QorLoadBuffer buffer = View(bytes);
+    const QorLoadBuffer buffer = chunk_test::View(bytes);
     EXPECT_EQ(buffer.Limit(4).Size(), 4);
     EXPECT_EQ(buffer.Limit(100).Size(), 6);
     EXPECT_EQ(buffer.Limit(-3).Size(), 0);
@@ -455,7 +452,7 @@ TEST(QorChunkNesting, DerivedChunkStartsWithTheBaseChunk) {
 
 TEST_F(SavedShelf, RoundTripGivesEqualObjectsAndIdenticalBytes) {
     Shelf loaded;
-    EXPECT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    EXPECT_EQ(loaded.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     EXPECT_TRUE(loaded.Equals(shelf));
     EXPECT_EQ(SaveAll(loaded), bytes);
     EXPECT_EQ(loaded.GetRefCount(), 0);
@@ -464,14 +461,14 @@ TEST_F(SavedShelf, RoundTripGivesEqualObjectsAndIdenticalBytes) {
     std::vector<uint8_t> framed(5 + bytes.size() + 1, 0x11);
     std::memcpy(framed.data() + 5, bytes.data(), bytes.size());
     Shelf again;
-    EXPECT_EQ(again.Load(View(framed), 5), 5 + static_cast<int>(bytes.size()));
+    EXPECT_EQ(again.Load(chunk_test::View(framed), 5), 5 + static_cast<int>(bytes.size()));
     EXPECT_TRUE(again.Equals(shelf));
 }
 
 TEST_F(SavedShelf, ElementOfUnknownKindIsSkipped) {
     Patch32(bytes, kindOffsets[1], 99);
     Shelf loaded;
-    EXPECT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    EXPECT_EQ(loaded.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_EQ(loaded.items.GetCount(), 2);
     EXPECT_TRUE(loaded.items.GetAt(0)->Equals(*shelf.items.GetAt(0)));
     EXPECT_TRUE(loaded.items.GetAt(1)->Equals(*shelf.items.GetAt(2)));
@@ -481,7 +478,7 @@ TEST_F(SavedShelf, ElementOfUnknownKindIsSkipped) {
 TEST_F(SavedShelf, ForeignChunkInAKnownSlotLeavesDefaults) {
     Patch32(bytes, kindOffsets[1], Widget::kKind);
     Shelf loaded;
-    EXPECT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    EXPECT_EQ(loaded.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_EQ(loaded.items.GetCount(), 3);
     const auto* skipped = dynamic_cast<const Widget*>(loaded.items.GetAt(1));
     ASSERT_NE(skipped, nullptr);
@@ -496,7 +493,7 @@ TEST_F(SavedShelf, NewerBaseChunkIsSkipped) {
     const int baseChunk = kindOffsets[0] + 4 + QorChunk::kHeaderSize;
     bytes[static_cast<size_t>(baseChunk) + 2] = 1; // version 1
     Shelf loaded;
-    EXPECT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    EXPECT_EQ(loaded.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     const auto* widget = dynamic_cast<const Widget*>(loaded.items.GetAt(0));
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetName().ToStdString(), "Undefined");
@@ -508,7 +505,7 @@ TEST_F(SavedShelf, EveryTruncationFails) {
     for (size_t size = 0; size < bytes.size(); ++size) {
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
         Shelf loaded;
-        EXPECT_EQ(loaded.Load(View(cut), 0), QOR_LOAD_FAILED) << size;
+        EXPECT_EQ(loaded.Load(chunk_test::View(cut), 0), QOR_LOAD_FAILED) << size;
         EXPECT_EQ(loaded.items.GetCount(), 0);
     }
 }
@@ -540,7 +537,7 @@ TEST_F(SavedShelf, DamagedLengthsAndCountsFail) {
         Patch32(damaged, c.offset, c.value);
         Shelf loaded;
         loaded.SetName("Kept");
-        EXPECT_EQ(loaded.Load(View(damaged), 0), QOR_LOAD_FAILED) << c.what;
+        EXPECT_EQ(loaded.Load(chunk_test::View(damaged), 0), QOR_LOAD_FAILED) << c.what;
         EXPECT_EQ(loaded.items.GetCount(), 0) << c.what;
     }
 }
@@ -594,7 +591,7 @@ TEST_F(SavedShelf, FuzzedBuffersFailCleanly) {
             ++loadedShelves;
             const std::vector<uint8_t> again = SaveAll(loaded);
             Shelf reloaded;
-            ASSERT_EQ(reloaded.Load(View(again), 0), static_cast<int>(again.size())) << round;
+            ASSERT_EQ(reloaded.Load(chunk_test::View(again), 0), static_cast<int>(again.size())) << round;
             ASSERT_TRUE(reloaded.Equals(loaded)) << round;
         }
 

@@ -1,4 +1,5 @@
 #include "core/QorChunkValues.h"
+#include "core/ChunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,6 @@
 #include <vector>
 
 namespace {
-
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
 
 TEST(QorChunkValues, VectorMatrixAndColourRoundTrip) {
     QorMatrix m;
@@ -26,9 +23,9 @@ TEST(QorChunkValues, VectorMatrixAndColourRoundTrip) {
     QorVector v;
     QorMatrix back;
     QorColor c;
-    offset = QorChunk::ReadFiniteVector(View(bytes), 0, v);
-    offset = QorChunk::ReadFiniteMatrix(View(bytes), offset, back);
-    offset = QorChunk::ReadFiniteColor(View(bytes), offset, c);
+    offset = QorChunk::ReadFiniteVector(chunk_test::View(bytes), 0, v);
+    offset = QorChunk::ReadFiniteMatrix(chunk_test::View(bytes), offset, back);
+    offset = QorChunk::ReadFiniteColor(chunk_test::View(bytes), offset, c);
     ASSERT_EQ(offset, static_cast<int>(bytes.size()));
     EXPECT_EQ(v.y, -2);
     EXPECT_EQ(v.w, 1);
@@ -46,14 +43,14 @@ TEST(QorChunkValues, FiniteReadersRefuseNanAndInfinity) {
         std::vector<uint8_t> bytes(32);
         QorChunk::WriteVector(bytes.data(), 0, QorVector(0, bad, 0, 0));
         QorVector v;
-        EXPECT_EQ(QorChunk::ReadVector(View(bytes), 0, v), 32);
-        EXPECT_EQ(QorChunk::ReadFiniteVector(View(bytes), 0, v), QOR_LOAD_FAILED);
+        EXPECT_EQ(QorChunk::ReadVector(chunk_test::View(bytes), 0, v), 32);
+        EXPECT_EQ(QorChunk::ReadFiniteVector(chunk_test::View(bytes), 0, v), QOR_LOAD_FAILED);
 
         std::vector<uint8_t> colour(16);
         QorChunk::WriteColor(colour.data(), 0, QorColor(0, 0, 0, static_cast<float>(bad)));
         QorColor c;
-        EXPECT_EQ(QorChunk::ReadColor(View(colour), 0, c), 16);
-        EXPECT_EQ(QorChunk::ReadFiniteColor(View(colour), 0, c), QOR_LOAD_FAILED);
+        EXPECT_EQ(QorChunk::ReadColor(chunk_test::View(colour), 0, c), 16);
+        EXPECT_EQ(QorChunk::ReadFiniteColor(chunk_test::View(colour), 0, c), QOR_LOAD_FAILED);
     }
 }
 

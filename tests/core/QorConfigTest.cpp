@@ -1,4 +1,5 @@
 #include "core/QorConfigColorScheme.h"
+#include "core/ChunkTestSupport.h"
 #include "engine/QorConfigFile.h"
 #include "core/QorConfigRecords.h"
 
@@ -34,10 +35,6 @@ template <typename Record> std::vector<uint8_t> SaveBytes(const Record& record) 
     std::vector<uint8_t> bytes(static_cast<size_t>(record.GetSaveSize(0)));
     EXPECT_EQ(record.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
     return bytes;
-}
-
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 void PutInt32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
@@ -126,7 +123,7 @@ TEST(QorStructPreferences, RoundTripKeepsEveryField) {
     p.maxSceneSize = 1000000.0;
     const std::vector<uint8_t> bytes = SaveBytes(p);
     QorStructPreferences q;
-    ASSERT_EQ(q.Load(View(bytes), 0), 57);
+    ASSERT_EQ(q.Load(chunk_test::View(bytes), 0), 57);
     EXPECT_EQ(SaveBytes(q), bytes);
 }
 
@@ -146,7 +143,7 @@ TEST(QorStructPreferences, LoadClampsOnlyWhatWouldBreak) {
         stored.jpegQuality = c.storedQuality;
         QorStructPreferences read;
         const std::vector<uint8_t> bytes = SaveBytes(stored);
-        ASSERT_EQ(read.Load(View(bytes), 0), 57);
+        ASSERT_EQ(read.Load(chunk_test::View(bytes), 0), 57);
         EXPECT_EQ(read.undoDepth, c.depth);
         EXPECT_EQ(read.jpegQuality, c.quality);
     }
@@ -158,7 +155,7 @@ TEST(QorStructPreferences, ShortChunkFailsAndKeepsTheValues) {
     std::vector<uint8_t> bytes = SaveBytes(stored);
     PutInt32(bytes, 4, 49);
     QorStructPreferences read;
-    EXPECT_EQ(read.Load(View(bytes), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(read.Load(chunk_test::View(bytes), 0), QOR_LOAD_FAILED);
     EXPECT_EQ(read.undoDepth, 8);
 }
 
@@ -186,7 +183,7 @@ TEST(QorStructGrid, LoadRaisesSubdivisionsBelowOne) {
     stored.perspectiveSize = 0.5;
     const std::vector<uint8_t> bytes = SaveBytes(stored);
     QorStructGrid read;
-    ASSERT_EQ(read.Load(View(bytes), 0), 65);
+    ASSERT_EQ(read.Load(chunk_test::View(bytes), 0), 65);
     EXPECT_EQ(read.primarySubdivisions, 1);
     EXPECT_EQ(read.secondarySubdivisions, 1);
     EXPECT_EQ(read.uniform, 0);
@@ -214,7 +211,7 @@ TEST(QorImagePathList, EditAndRoundTrip) {
 
     const std::vector<uint8_t> bytes = SaveBytes(paths);
     QorImagePathList read;
-    ASSERT_EQ(read.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(read.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     ASSERT_EQ(read.GetCount(), 2);
     EXPECT_EQ(read.GetAt(1).ToStdString(), "/maps/c");
 
@@ -222,7 +219,7 @@ TEST(QorImagePathList, EditAndRoundTrip) {
     std::vector<uint8_t> damaged = bytes;
     PutInt32(damaged, 8, 3);
     QorImagePathList none;
-    EXPECT_EQ(none.Load(View(damaged), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(none.Load(chunk_test::View(damaged), 0), QOR_LOAD_FAILED);
     EXPECT_EQ(none.GetCount(), 0);
 }
 
@@ -324,7 +321,7 @@ TEST(QorColorScheme, LoadKeepsTheStoredCurrentColours) {
     stored.SetColor(5, 0.25f, 0.5f, 0.75f, 1.0f);
     const std::vector<uint8_t> bytes = SaveBytes(stored);
     QorColorScheme read;
-    ASSERT_EQ(read.Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(read.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     EXPECT_EQ(read.GetScheme(), 1);
     EXPECT_EQ(read.GetColor(5).g, 0.5f);
     EXPECT_EQ(read.GetColor(0).r, 0.1f);
@@ -348,7 +345,7 @@ TEST(QorColorScheme, UnreadableChunksChangeNothing) {
     PutInt32(elementPastChunk, 12 + 4, 0x7000);
     for (const auto* bytes : {&tooMany, &numberOutside, &negativeNumber, &elementPastChunk}) {
         QorColorScheme read;
-        EXPECT_EQ(read.Load(View(*bytes), 0), QOR_LOAD_FAILED);
+        EXPECT_EQ(read.Load(chunk_test::View(*bytes), 0), QOR_LOAD_FAILED);
         EXPECT_EQ(SaveBytes(read), freshBytes);
     }
 
@@ -361,7 +358,7 @@ TEST(QorColorScheme, UnreadableChunksChangeNothing) {
     PutInt32(two, 4, static_cast<int32_t>(two.size()));
     PutInt32(two, 8, 2);
     QorColorScheme partial;
-    ASSERT_EQ(partial.Load(View(two), 0), static_cast<int>(two.size()));
+    ASSERT_EQ(partial.Load(chunk_test::View(two), 0), static_cast<int>(two.size()));
     EXPECT_EQ(partial.GetColor(1).r, stored.GetColor(1).r);
     EXPECT_EQ(partial.GetColor(0).r, 0.1f);
     EXPECT_EQ(partial.GetColor(2).r, fresh.GetColor(2).r);

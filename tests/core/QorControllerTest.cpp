@@ -5,6 +5,7 @@
 
 #include "support/TestFiles.h"
 
+#include "core/AnimationTimeGuard.h"
 #include "core/ChunkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,6 @@ namespace {
 
 using vantor_test::Hex;
 
-QorLoadBuffer View(const std::vector<uint8_t>& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
 std::unique_ptr<QorController> MakeTrack(int32_t type = QorController::kTypeDouble,
                                          QorControllerVariable variable = nullptr, double minimum = 0.0,
                                          double maximum = 10.0, double defaultValue = 1.0) {
@@ -34,13 +31,13 @@ std::unique_ptr<QorController> MakeTrack(int32_t type = QorController::kTypeDoub
                                            minimum, maximum, defaultValue);
 }
 
-std::vector<uint8_t> SaveBytes(const QorController& controller) {
+std::vector<uint8_t> SaveControllerBytes(const QorController& controller) {
     std::vector<uint8_t> bytes(static_cast<size_t>(controller.GetSaveSize(0)));
     EXPECT_EQ(controller.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
     return bytes;
 }
 
-std::vector<uint8_t> SaveBytes(const QorControllerKey& key) {
+std::vector<uint8_t> SaveControllerBytes(const QorControllerKey& key) {
     std::vector<uint8_t> bytes(static_cast<size_t>(key.GetSaveSize(0)));
     EXPECT_EQ(key.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
     return bytes;
@@ -52,19 +49,6 @@ std::vector<float> KeyTimes(const QorController& controller) {
         times.push_back(controller.GetKey(i)->GetTime());
     return times;
 }
-
-// Sets the built-in time source for one test and puts it back afterwards.
-class AnimationTimeGuard {
-public:
-    AnimationTimeGuard(double time, bool autoKey) {
-        QorAnimationTime::Get().SetCurrentTime(time);
-        QorAnimationTime::Get().SetAutoKey(autoKey);
-    }
-    ~AnimationTimeGuard() {
-        QorAnimationTime::Get().SetCurrentTime(0.0);
-        QorAnimationTime::Get().SetAutoKey(false);
-    }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Evaluation, against values worked out by hand from the Hermite form
@@ -261,7 +245,7 @@ TEST(QorController, HasKeyAtWithinHalfAFrame) {
     EXPECT_FALSE(track->HasKeyAt(15));
     EXPECT_TRUE(track->HasKeyAt(19.7));
 
-    AnimationTimeGuard time(19.7, false);
+    core_test::AnimationTimeGuard time(19.7, false);
     EXPECT_TRUE(track->HasKeyAtCurrentTime());
     QorAnimationTime::Get().SetCurrentTime(19.4);
     EXPECT_FALSE(track->HasKeyAtCurrentTime());
@@ -401,7 +385,7 @@ TEST(QorController, VariableOfAnotherTypeIsNotBound) {
 }
 
 TEST(QorController, SetKeyAtCurrentTimeReadsTheVariable) {
-    AnimationTimeGuard time(12.3, false);
+    core_test::AnimationTimeGuard time(12.3, false);
     int32_t i = 7;
     uint8_t b = 1;
     float f = 0.25f;
@@ -435,12 +419,12 @@ TEST(QorController, SetKeyAtCurrentTimeReadsTheVariable) {
 TEST(QorController, KeyRequestsNeedAutoKey) {
     auto track = MakeTrack();
     {
-        AnimationTimeGuard time(0, false);
+        core_test::AnimationTimeGuard time(0, false);
         track->RequestKeyOnChange();
         track->RequestKeyOnExchange();
         EXPECT_EQ(track->GetFlags(), 0u);
     }
-    AnimationTimeGuard time(0, true);
+    core_test::AnimationTimeGuard time(0, true);
     track->RequestKeyOnChange();
     EXPECT_EQ(track->GetFlags(), QorController::kFlagKeyOnChange);
     track->RequestKeyOnExchange();
@@ -450,7 +434,7 @@ TEST(QorController, KeyRequestsNeedAutoKey) {
 // An installed time source (as the scene's animation record will be) answers instead of the
 // built-in one, and uninstalls itself when it dies.
 TEST(QorAnimationTime, InstalledSourceAnswers) {
-    AnimationTimeGuard builtIn(3, false);
+    core_test::AnimationTimeGuard builtIn(3, false);
     auto track = MakeTrack();
     track->InsertKey(QorControllerKey(40, 1));
     {
@@ -555,7 +539,7 @@ struct ShowCase {
 };
 
 TEST(QorController, UpdateControlShowsTheValueAtTheCurrentTime) {
-    AnimationTimeGuard time(10, false);
+    core_test::AnimationTimeGuard time(10, false);
     for (const ShowCase& c :
          {ShowCase{0, -42.7, "-42", -1}, ShowCase{2, 0.12345, "0.123", -1}, ShowCase{3, 1234.5678, "1234.568", -1},
           ShowCase{3, -0.0004, "0", -1}, ShowCase{3, 25.0, "25", -1}, ShowCase{3, 1e20, "1e+20", -1},
@@ -694,23 +678,23 @@ std::unique_ptr<QorController> GoldenController(QorControllerVariable variable =
 TEST(QorControllerKey, SaveAndLoadGoldenBytes) {
     QorControllerKey key(5, 2.5, 0.5f, -1.0f);
     EXPECT_EQ(key.GetSaveSize(0), 36);
-    EXPECT_EQ(SaveBytes(key), Hex(kKeyChunk));
+    EXPECT_EQ(SaveControllerBytes(key), Hex(kKeyChunk));
 
     const uint8_t ab[] = {'A', 'B'};
     QorControllerKey withData(1, 0);
     withData.SetReserved(7);
     withData.SetData(ab, 2);
     EXPECT_EQ(withData.GetSaveSize(0), 38);
-    EXPECT_EQ(SaveBytes(withData), Hex(kKeyChunkWithData));
+    EXPECT_EQ(SaveControllerBytes(withData), Hex(kKeyChunkWithData));
 
     const std::vector<uint8_t> stored = Hex(kKeyChunkWithData);
     QorControllerKey loaded;
-    ASSERT_EQ(loaded.Load(View(stored), 0), 38);
+    ASSERT_EQ(loaded.Load(chunk_test::View(stored), 0), 38);
     EXPECT_EQ(loaded.GetTime(), 1.0f);
     EXPECT_EQ(loaded.GetReserved(), 7u);
     ASSERT_EQ(loaded.GetDataLength(), 2);
     EXPECT_EQ(loaded.GetData()[1], 'B');
-    EXPECT_EQ(SaveBytes(loaded), stored);
+    EXPECT_EQ(SaveControllerBytes(loaded), stored);
 }
 
 TEST(QorControllerKey, DamagedDataLengthIsRefused) {
@@ -724,7 +708,7 @@ TEST(QorControllerKey, DamagedDataLengthIsRefused) {
                              "00 92 00 00 10 00 00 00 00 00 00 00 00 00 00 00"}) {
         const std::vector<uint8_t> stored = Hex(text);
         QorControllerKey key(9, 9);
-        EXPECT_EQ(key.Load(View(stored), 0), QOR_LOAD_FAILED) << text;
+        EXPECT_EQ(key.Load(chunk_test::View(stored), 0), QOR_LOAD_FAILED) << text;
         EXPECT_EQ(key.GetTime(), 9.0f);
         EXPECT_EQ(key.GetValue(), 9.0);
     }
@@ -749,7 +733,7 @@ TEST(QorController, LoadGoldenBytes) {
     QorParameterControl edit;
     auto track = MakeTrack(QorController::kTypeDouble, &kept, 0, 1, 7.0);
     track->SetEditControl(&edit);
-    ASSERT_EQ(track->Load(View(stored), 2), 109);
+    ASSERT_EQ(track->Load(chunk_test::View(stored), 2), 109);
     EXPECT_EQ(track->GetName().ToStdString(), "Fog");
     EXPECT_EQ(track->GetValueType(), QorController::kTypeDouble);
     EXPECT_EQ(track->GetColor().r, 0.95f);
@@ -766,14 +750,14 @@ TEST(QorController, LoadGoldenBytes) {
     // Variable and controls stay as they were.
     EXPECT_EQ(track->GetVariable().GetAddress(), &kept);
     EXPECT_EQ(track->GetEditControl(), &edit);
-    EXPECT_EQ(SaveBytes(*track), chunk);
+    EXPECT_EQ(SaveControllerBytes(*track), chunk);
 }
 
 TEST(QorController, LoadedTypeThatNoLongerFitsTheVariableUnbindsIt) {
     float narrow = 0;
     auto track = MakeTrack(QorController::kTypeFloat, &narrow);
     const std::vector<uint8_t> stored = Hex(kControllerChunk); // a double track
-    ASSERT_EQ(track->Load(View(stored), 0), 107);
+    ASSERT_EQ(track->Load(chunk_test::View(stored), 0), 107);
     EXPECT_TRUE(track->GetVariable().IsNull());
     track->ApplyAtTime(5);
     EXPECT_EQ(narrow, 0.0f);
@@ -793,7 +777,7 @@ struct ChunkFields {
 };
 
 std::vector<uint8_t> KeyBytes(float time, double value, uint16_t tag = QOR_CHUNK_CONTROLLER_KEY) {
-    std::vector<uint8_t> bytes = SaveBytes(QorControllerKey(time, value));
+    std::vector<uint8_t> bytes = SaveControllerBytes(QorControllerKey(time, value));
     bytes[0] = static_cast<uint8_t>(tag & 0xFF);
     bytes[1] = static_cast<uint8_t>(tag >> 8);
     return bytes;
@@ -828,9 +812,9 @@ TEST(QorController, ChunkBuilderMatchesTheFormat) {
     f.keys = {KeyBytes(1, 1), KeyBytes(2, 2)};
     const std::vector<uint8_t> bytes = ControllerBytes(f);
     auto track = MakeTrack();
-    ASSERT_EQ(track->Load(View(bytes), 0), static_cast<int>(bytes.size()));
+    ASSERT_EQ(track->Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     EXPECT_EQ(track->GetKeyCount(), 2);
-    EXPECT_EQ(SaveBytes(*track), bytes);
+    EXPECT_EQ(SaveControllerBytes(*track), bytes);
 }
 
 struct DamagedCase {
@@ -849,9 +833,9 @@ TEST_P(DamagedControllerChunk, IsRefusedAndChangesNothing) {
     const std::vector<uint8_t> bytes = ControllerBytes(GetParam().fields);
     double value = 0;
     auto track = GoldenController(&value);
-    const std::vector<uint8_t> before = SaveBytes(*track);
-    EXPECT_EQ(track->Load(View(bytes), 0), QOR_LOAD_FAILED);
-    EXPECT_EQ(SaveBytes(*track), before);
+    const std::vector<uint8_t> before = SaveControllerBytes(*track);
+    EXPECT_EQ(track->Load(chunk_test::View(bytes), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(SaveControllerBytes(*track), before);
     EXPECT_EQ(track->GetDefault(), 4.0);
     EXPECT_EQ(track->GetVariable().GetAddress(), &value);
 }
@@ -894,7 +878,7 @@ TEST(QorController, LengthPastTheBufferIsRefused) {
     f.lengthDelta = 4;
     const std::vector<uint8_t> bytes = ControllerBytes(f);
     auto track = MakeTrack();
-    EXPECT_EQ(track->Load(View(bytes), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(track->Load(chunk_test::View(bytes), 0), QOR_LOAD_FAILED);
 }
 
 TEST(QorController, OtherTagOrVersionIsSkippedByLength) {
@@ -904,7 +888,7 @@ TEST(QorController, OtherTagOrVersionIsSkippedByLength) {
     newer[2] = 0x01; // version 1
     for (const auto& bytes : {other, newer}) {
         auto track = MakeTrack();
-        EXPECT_EQ(track->Load(View(bytes), 0), 107);
+        EXPECT_EQ(track->Load(chunk_test::View(bytes), 0), 107);
         EXPECT_EQ(track->GetName().ToStdString(), "Fog Half Distance");
         EXPECT_EQ(track->GetKeyCount(), 0);
     }
@@ -926,7 +910,7 @@ TEST(QorController, StoredCapacity) {
             f.keys.push_back(KeyBytes(static_cast<float>(i), i));
         const std::vector<uint8_t> bytes = ControllerBytes(f);
         auto track = MakeTrack();
-        ASSERT_EQ(track->Load(View(bytes), 0), static_cast<int>(bytes.size())) << c.stored;
+        ASSERT_EQ(track->Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size())) << c.stored;
         EXPECT_EQ(track->GetKeyCapacity(), c.expected) << c.stored;
         EXPECT_EQ(track->GetKeyCount(), c.keys);
         // Inserting still works and keeps the order.
@@ -944,7 +928,7 @@ TEST(QorController, FuzzLoad) {
     const uint8_t data[] = {1, 2, 3, 4, 5};
     QorControllerKey withData(8, 1, 0.5f, 0.25f);
     withData.SetData(data, 5);
-    f.keys.push_back(SaveBytes(withData));
+    f.keys.push_back(SaveControllerBytes(withData));
     const std::vector<uint8_t> seed = ControllerBytes(f);
 
     std::mt19937 random(20240611);
@@ -955,10 +939,10 @@ TEST(QorController, FuzzLoad) {
         // Exactly sized, so a read past the end is caught by the address sanitizer.
         std::vector<uint8_t> exact(bytes);
         auto track = GoldenController();
-        const std::vector<uint8_t> before = SaveBytes(*track);
-        const int result = track->Load(View(exact), 0);
+        const std::vector<uint8_t> before = SaveControllerBytes(*track);
+        const int result = track->Load(chunk_test::View(exact), 0);
         if (result == QOR_LOAD_FAILED) {
-            ASSERT_EQ(SaveBytes(*track), before);
+            ASSERT_EQ(SaveControllerBytes(*track), before);
             continue;
         }
         ASSERT_GT(result, 0);
@@ -974,10 +958,10 @@ TEST(QorController, FuzzLoad) {
         for (double t : {-1.0, 0.0, 1.5, 3.0, 100.0})
             (void)track->Evaluate(t);
         // A loaded track saves and loads again to the same bytes.
-        const std::vector<uint8_t> saved = SaveBytes(*track);
+        const std::vector<uint8_t> saved = SaveControllerBytes(*track);
         auto again = MakeTrack();
-        ASSERT_EQ(again->Load(View(saved), 0), static_cast<int>(saved.size()));
-        ASSERT_EQ(SaveBytes(*again), saved);
+        ASSERT_EQ(again->Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
+        ASSERT_EQ(SaveControllerBytes(*again), saved);
     }
     EXPECT_GT(loaded, 0);
 }

@@ -17,7 +17,7 @@ namespace {
 using QorCrashFiles::PathOf;
 using QorCrashFiles::PrepareResult;
 
-std::string Text(const std::string& path) {
+std::string FileText(const std::string& path) {
     const std::vector<uint8_t> bytes = vantor_test::ReadBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -85,11 +85,11 @@ TEST_F(QorCrashFilesTest, EmergencySceneHasTheSceneFileLayout) {
 TEST_F(QorCrashFilesTest, EmergencySceneStaysEmptyWithoutASceneToSave) {
     const std::string path = PathOf(QorCrashFiles::kSceneName, folder_);
     EXPECT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
-    EXPECT_TRUE(Text(path).empty());
+    EXPECT_TRUE(FileText(path).empty());
     QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>&) { return false; });
     Put(path, "old");
     EXPECT_TRUE(QorCrashFiles::WriteEmergencyScene(path));
-    EXPECT_TRUE(Text(path).empty());
+    EXPECT_TRUE(FileText(path).empty());
 }
 
 TEST_F(QorCrashFilesTest, ChildFilesComeFromTheRegisteredWriters) {
@@ -100,7 +100,7 @@ TEST_F(QorCrashFilesTest, ChildFilesComeFromTheRegisteredWriters) {
     // A failing writer still leaves an (empty) file for the archive.
     QorCrashFiles::SetCommandHistoryWriter([](const std::string&) { return false; });
     QorCrashFiles::WriteChildFiles(folder_);
-    EXPECT_EQ(Text(PathOf(QorCrashFiles::kEventHistoryName, folder_)), "events");
+    EXPECT_EQ(FileText(PathOf(QorCrashFiles::kEventHistoryName, folder_)), "events");
     struct stat st;
     ASSERT_EQ(stat(PathOf(QorCrashFiles::kCommandHistoryName, folder_).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
@@ -120,12 +120,12 @@ TEST_F(QorCrashFilesTest, DescriptionLinesEachEndWithOneLineFeed) {
     for (const auto& c : cases) {
         const std::string path = PathOf(QorCrashFiles::kDescriptionName, folder_);
         ASSERT_TRUE(QorCrashFiles::WriteDescription(path, c.text));
-        EXPECT_EQ(Text(path), c.written) << c.text;
+        EXPECT_EQ(FileText(path), c.written) << c.text;
     }
     // A line far beyond any fixed buffer is kept whole.
     const std::string longLine(5000, 'a');
     ASSERT_TRUE(QorCrashFiles::WriteDescription(PathOf(QorCrashFiles::kDescriptionName, folder_), longLine));
-    EXPECT_EQ(Text(PathOf(QorCrashFiles::kDescriptionName, folder_)), longLine + "\n");
+    EXPECT_EQ(FileText(PathOf(QorCrashFiles::kDescriptionName, folder_)), longLine + "\n");
     EXPECT_FALSE(QorCrashFiles::WriteDescription(folder_ + "/missing/folder/x.dsc", "text"));
 }
 
@@ -175,7 +175,7 @@ protected:
 
 TEST_F(PrepareReportTest, WithoutAnAddressTheArchiveIsWrittenAndNothingIsSent) {
     EXPECT_EQ(QorCrashFiles::PrepareReport("a\nb\nc", "", folder_, mail_), PrepareResult::kWritten);
-    EXPECT_EQ(Text(PathOf(QorCrashFiles::kDescriptionName, folder_)), "a\nb\nc\n");
+    EXPECT_EQ(FileText(PathOf(QorCrashFiles::kDescriptionName, folder_)), "a\nb\nc\n");
     EXPECT_EQ(ArchiveNames(Archive()).size(), 5u);
     ASSERT_EQ(prompts_.Messages().size(), 1u);
     EXPECT_EQ(prompts_.Messages()[0].text, "The report file has been created at \"" + Archive() + "\".");
@@ -194,7 +194,7 @@ TEST_F(PrepareReportTest, YesSendsTheArchiveWithAnArgumentVector) {
                                  address + "\"\nDo you want \"Vantor\" try to send it for you ?");
     EXPECT_EQ(question.buttons, QorPromptButtons::kYesNo);
     EXPECT_EQ(question.icon, QorPromptIcon::kInformation);
-    EXPECT_EQ(Text(folder_ + "/mail.args"), "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
+    EXPECT_EQ(FileText(folder_ + "/mail.args"), "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
                                             "(Build 1606)\n--attach\n" +
                                                 Archive() + "\n" + address + "\n");
     EXPECT_TRUE(vantor_test::ReadBytes(folder_ + "/owned").empty());

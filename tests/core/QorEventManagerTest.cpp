@@ -24,7 +24,7 @@ QorLocalTime FixedTime() {
     return QorLocalTime{9, 5, 3};
 }
 
-std::string Text(const QorString& s) {
+std::string EventText(const QorString& s) {
     return std::string(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
 }
 
@@ -48,8 +48,8 @@ Snapshot Take(const QorEventManager& log) {
     for (int i = 0; i < s.count; ++i) {
         const QorEvent e = log.GetEvent(i);
         s.entries.push_back(std::to_string(e.GetId()) + "|" + std::to_string(e.GetCode()) + "|" +
-                            std::to_string(e.GetType()) + "|" + Text(e.GetTime()) + "|" + Text(e.GetSource()) + "|" +
-                            Text(e.GetDescription()) + "|" + Text(e.GetData()));
+                            std::to_string(e.GetType()) + "|" + EventText(e.GetTime()) + "|" + EventText(e.GetSource()) + "|" +
+                            EventText(e.GetDescription()) + "|" + EventText(e.GetData()));
     }
     return s;
 }
@@ -107,10 +107,10 @@ TEST_F(QorEventManagerTest, EventTakesTypeBeforeCodeAndTheLocalTime) {
     EXPECT_EQ(e.GetId(), 0);
     EXPECT_EQ(e.GetType(), 1);
     EXPECT_EQ(e.GetCode(), 0x205);
-    EXPECT_EQ(Text(e.GetTime()), "09:05:03");
-    EXPECT_EQ(Text(e.GetSource()), "source");
-    EXPECT_EQ(Text(e.GetDescription()), "description");
-    EXPECT_EQ(Text(e.GetData()), "data");
+    EXPECT_EQ(EventText(e.GetTime()), "09:05:03");
+    EXPECT_EQ(EventText(e.GetSource()), "source");
+    EXPECT_EQ(EventText(e.GetDescription()), "description");
+    EXPECT_EQ(EventText(e.GetData()), "data");
 }
 
 TEST_F(QorEventManagerTest, TypeNames) {
@@ -241,10 +241,10 @@ TEST_F(QorEventManagerTest, LoadingAnEmptyFileAddsOnlyTheLoadedEntry) {
     const QorEvent e = log.GetEvent(0);
     EXPECT_EQ(e.GetType(), QOR_EVENT_MENU);
     EXPECT_EQ(e.GetCode(), 0);
-    EXPECT_EQ(Text(e.GetSource()), "QorEventManager");
-    EXPECT_EQ(Text(e.GetDescription()), "EVENT LIST LOADED");
-    EXPECT_EQ(Text(e.GetData()), "");
-    EXPECT_EQ(Text(e.GetTime()), "09:05:03");
+    EXPECT_EQ(EventText(e.GetSource()), "QorEventManager");
+    EXPECT_EQ(EventText(e.GetDescription()), "EVENT LIST LOADED");
+    EXPECT_EQ(EventText(e.GetData()), "");
+    EXPECT_EQ(EventText(e.GetTime()), "09:05:03");
 }
 
 TEST_F(QorEventManagerTest, LoadAppendsUnderNewIdsKeepingStoredTimes) {
@@ -261,15 +261,15 @@ TEST_F(QorEventManagerTest, LoadAppendsUnderNewIdsKeepingStoredTimes) {
     const int32_t ids[] = {40, 41, 42, 43};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(log.GetEvent(5 + i).GetId(), ids[i]);
-    EXPECT_EQ(Text(log.GetEvent(5).GetTime()), "01:02:03");
-    EXPECT_EQ(Text(log.GetEvent(5).GetDescription()), "QOR_MESSAGE_QUIT");
+    EXPECT_EQ(EventText(log.GetEvent(5).GetTime()), "01:02:03");
+    EXPECT_EQ(EventText(log.GetEvent(5).GetDescription()), "QOR_MESSAGE_QUIT");
     EXPECT_EQ(log.GetEvent(5).GetCode(), 0x101);
     EXPECT_EQ(log.GetEvent(6).GetType(), 1);
-    EXPECT_EQ(Text(log.GetEvent(7).GetTime()), "01:02:05");
-    EXPECT_EQ(Text(log.GetEvent(7).GetData()), "x");
+    EXPECT_EQ(EventText(log.GetEvent(7).GetTime()), "01:02:05");
+    EXPECT_EQ(EventText(log.GetEvent(7).GetData()), "x");
     EXPECT_EQ(log.GetEvent(7).GetType(), 4);
-    EXPECT_EQ(Text(log.GetEvent(8).GetDescription()), "EVENT LIST LOADED");
-    EXPECT_EQ(Text(log.GetEvent(8).GetTime()), "09:05:03");
+    EXPECT_EQ(EventText(log.GetEvent(8).GetDescription()), "EVENT LIST LOADED");
+    EXPECT_EQ(EventText(log.GetEvent(8).GetTime()), "09:05:03");
 }
 
 TEST_F(QorEventManagerTest, SaveThenLoadKeepsEveryField) {
@@ -381,7 +381,7 @@ TEST_F(QorEventManagerTest, FuzzedFilesNeverCrashAndRefusalsLeaveTheLog) {
         if (log.Load(path)) {
             ++accepted;
             EXPECT_GE(log.GetCount(), before.count + 1);
-            EXPECT_EQ(Text(log.GetEvent(log.GetCount() - 1).GetDescription()), "EVENT LIST LOADED");
+            EXPECT_EQ(EventText(log.GetEvent(log.GetCount() - 1).GetDescription()), "EVENT LIST LOADED");
         } else {
             ExpectSame(Take(log), before);
         }
@@ -403,7 +403,7 @@ TEST_F(QorEventManagerTest, AddingFromTwoThreadsWhileReading) {
         // A drop between the two calls may move the entry away; a copy is then never torn.
         const QorEvent e = log.GetEvent(log.GetCount() - 1);
         if (e.GetId() >= 0) {
-            EXPECT_EQ(Text(e.GetDescription()), "QOR_MESSAGE_IDLE");
+            EXPECT_EQ(EventText(e.GetDescription()), "QOR_MESSAGE_IDLE");
         }
         if (i % 500 == 0)
             log.RemoveOldest(10);

@@ -20,9 +20,6 @@
 
 namespace {
 
-using chunk_test::I32At;
-using chunk_test::PutU32;
-using chunk_test::U32At;
 using engine_test::SaveScene;
 
 class SceneRootTest : public ::testing::Test {
@@ -42,15 +39,15 @@ protected:
 TEST_F(SceneRootTest, TheRootHoldsItsFourteenChunksInOrder) {
     const std::vector<uint8_t> bytes = SaveScene(global);
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(U32At(bytes, 0), 0x00001000u);
-    EXPECT_EQ(I32At(bytes, 4), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(chunk_test::U32At(bytes, 0), 0x00001000u);
+    EXPECT_EQ(chunk_test::I32At(bytes, 4), static_cast<int32_t>(bytes.size()));
     const uint16_t tags[] = {0x1100, 0x1200, 0x7100, 0x7200, 0x7300, 0x8200, 0x8500,
                              0x8500, 0x8500, 0x8500, 0x8400, 0x8600, 0x8800, 0x8700};
     size_t at = 8;
     for (uint16_t tag : tags) {
         ASSERT_LT(at + 8, bytes.size() + 1);
-        EXPECT_EQ(U32At(bytes, at), tag) << std::hex << tag;
-        at += static_cast<size_t>(I32At(bytes, at + 4));
+        EXPECT_EQ(chunk_test::U32At(bytes, at), tag) << std::hex << tag;
+        at += static_cast<size_t>(chunk_test::I32At(bytes, at + 4));
     }
     EXPECT_EQ(at, bytes.size());
 }
@@ -85,7 +82,7 @@ TEST_F(SceneRootTest, ARootOfAnotherVersionOrTagIsReadPast) {
     const std::vector<uint8_t> scene = SaveScene(global);
     for (uint32_t word : {0x00011000u, 0x00001001u}) {
         std::vector<uint8_t> other = {0, 0, 0, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-        PutU32(other, 0, word);
+        chunk_test::PutU32(other, 0, word);
         EXPECT_EQ(global.Load(chunk_test::View(other), 0), 16);
         EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
     }
@@ -95,9 +92,9 @@ TEST_F(SceneRootTest, ADamagedRootLeavesTheSceneAsItWas) {
     const std::vector<uint8_t> scene = SaveScene(global);
     // Cut short, a sub-chunk missing, and a child count beyond its chunk deep inside the world.
     std::vector<uint8_t> cut(scene.begin(), scene.end() - 5);
-    PutU32(cut, 4, static_cast<uint32_t>(cut.size()));
+    chunk_test::PutU32(cut, 4, static_cast<uint32_t>(cut.size()));
     std::vector<uint8_t> wrongOrder = scene;
-    PutU32(wrongOrder, 8, 0x1200);
+    chunk_test::PutU32(wrongOrder, 8, 0x1200);
     EXPECT_EQ(global.Load(chunk_test::View(cut), 0), QOR_LOAD_FAILED);
     EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
     EXPECT_EQ(global.Load(chunk_test::View(wrongOrder), 0), QOR_LOAD_FAILED);
@@ -107,11 +104,11 @@ TEST_F(SceneRootTest, ADamagedRootLeavesTheSceneAsItWas) {
     std::vector<uint8_t> lateDamage = scene;
     size_t at = 8;
     for (int i = 0; i < 6; ++i)
-        at += static_cast<size_t>(I32At(lateDamage, at + 4));
-    PutU32(lateDamage, at + 4, 12); // a view state too short to hold its fields
+        at += static_cast<size_t>(chunk_test::I32At(lateDamage, at + 4));
+    chunk_test::PutU32(lateDamage, at + 4, 12); // a view state too short to hold its fields
     std::vector<uint8_t> shifted(lateDamage.begin(), lateDamage.begin() + static_cast<long>(at + 12));
     shifted.insert(shifted.end(), scene.begin() + static_cast<long>(at + QorViewState::kChunkSize), scene.end());
-    PutU32(shifted, 4, static_cast<uint32_t>(shifted.size()));
+    chunk_test::PutU32(shifted, 4, static_cast<uint32_t>(shifted.size()));
     EXPECT_EQ(global.Load(chunk_test::View(shifted), 0), QOR_LOAD_FAILED);
     EXPECT_EQ(engine_test::FirstDifference(SaveScene(global), scene), -1);
 }
@@ -139,8 +136,8 @@ TEST_F(SceneRootTest, TheSceneFileWrapsTheRootCompressed) {
     const std::vector<uint8_t> file = QorSceneFile::Wrap(scene.data(), static_cast<int32_t>(scene.size()));
     ASSERT_GT(file.size(), 12u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "YVF1");
-    EXPECT_EQ(U32At(file, 4), scene.size());
-    EXPECT_EQ(U32At(file, 8), file.size() - 12);
+    EXPECT_EQ(chunk_test::U32At(file, 4), scene.size());
+    EXPECT_EQ(chunk_test::U32At(file, 8), file.size() - 12);
     std::vector<uint8_t> chunk;
     ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
     EXPECT_EQ(chunk, scene);
@@ -150,12 +147,12 @@ TEST_F(SceneRootTest, TheSceneFileWrapsTheRootCompressed) {
     EXPECT_FALSE(QorSceneFile::Unwrap(bad.data(), static_cast<int64_t>(bad.size()), chunk));
     EXPECT_TRUE(chunk.empty());
     bad = file;
-    PutU32(bad, 8, static_cast<uint32_t>(file.size()));
+    chunk_test::PutU32(bad, 8, static_cast<uint32_t>(file.size()));
     EXPECT_FALSE(QorSceneFile::Unwrap(bad.data(), static_cast<int64_t>(bad.size()), chunk));
     bad = file;
-    PutU32(bad, 4, static_cast<uint32_t>(scene.size() + 1));
+    chunk_test::PutU32(bad, 4, static_cast<uint32_t>(scene.size() + 1));
     EXPECT_FALSE(QorSceneFile::Unwrap(bad.data(), static_cast<int64_t>(bad.size()), chunk));
-    PutU32(bad, 4, 0xFFFFFFF0u);
+    chunk_test::PutU32(bad, 4, 0xFFFFFFF0u);
     EXPECT_FALSE(QorSceneFile::Unwrap(bad.data(), static_cast<int64_t>(bad.size()), chunk));
     EXPECT_FALSE(QorSceneFile::Unwrap(file.data(), 11, chunk));
 
@@ -164,7 +161,7 @@ TEST_F(SceneRootTest, TheSceneFileWrapsTheRootCompressed) {
         std::vector<uint8_t> damaged = file;
         damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1 + random() % 255);
         if (QorSceneFile::Unwrap(damaged.data(), static_cast<int64_t>(damaged.size()), chunk)) {
-            EXPECT_EQ(chunk.size(), U32At(damaged, 4));
+            EXPECT_EQ(chunk.size(), chunk_test::U32At(damaged, 4));
         }
     }
 }

@@ -19,7 +19,7 @@ struct Tracked {
     int* deletions_;
 };
 
-std::vector<int> Values(const QorList<Tracked>& list) {
+std::vector<int> ListValues(const QorList<Tracked>& list) {
     std::vector<int> values;
     for (int i = 0; i < list.GetCount(); ++i)
         values.push_back(list.GetAt(i) != nullptr ? list.GetAt(i)->value : -999);
@@ -60,7 +60,7 @@ TEST_F(ListOfThree, OutOfRangeGivesNullAndKeepsCursor) {
     EXPECT_FALSE(list.SetAt(3, &other));
     EXPECT_FALSE(list.SetAt(-1, &other));
     EXPECT_EQ(list.GetAt(5), nullptr);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(ListOfThree, CursorFollowsInOrderAndJumps) {
@@ -87,7 +87,7 @@ TEST_F(ListOfThree, AppendAndPrependResetTheCursor) {
     list.Prepend(&z);
     EXPECT_EQ(list.GetCursorIndex(), -1);
     EXPECT_EQ(list.GetAt(3), &c);
-    EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(QorList, PrependToEmptySetsTail) {
@@ -95,13 +95,13 @@ TEST(QorList, PrependToEmptySetsTail) {
     Tracked a(1), b(2);
     list.Prepend(&a);
     list.Append(&b);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{1, 2}));
 }
 
 TEST_F(ListOfThree, SetAtReplacesInPlace) {
     Tracked x(9);
     EXPECT_TRUE(list.SetAt(1, &x));
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 9, 3}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{1, 9, 3}));
     EXPECT_EQ(b.value, 2);
 }
 
@@ -116,10 +116,10 @@ TEST(QorList, RemoveEveryOccurrenceAtHeadAndTail) {
     EXPECT_TRUE(list.Remove(&a, false));
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetCursorIndex(), -1);
-    EXPECT_EQ(Values(list), (std::vector<int>{2, 3}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{2, 3}));
     // The tail moved to c: appending goes after it.
     list.Append(&d);
-    EXPECT_EQ(Values(list), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{2, 3, 4}));
 }
 
 TEST(QorList, RemoveLeavesEqualValuesAlone) {
@@ -138,7 +138,7 @@ TEST_F(ListOfThree, RemoveOfAbsentPointerChangesNothingButTheCursor) {
     Tracked absent(5);
     EXPECT_FALSE(list.Remove(&absent, true));
     EXPECT_EQ(list.GetCursorIndex(), -1);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(QorList, RemoveDownToOneAndToNone) {
@@ -150,7 +150,7 @@ TEST(QorList, RemoveDownToOneAndToNone) {
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetAt(0), &b);
     list.Append(&a);
-    EXPECT_EQ(Values(list), (std::vector<int>{2, 1}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{2, 1}));
     EXPECT_TRUE(list.Remove(&a, false));
     EXPECT_TRUE(list.Remove(&b, false));
     EXPECT_EQ(list.GetCount(), 0);
@@ -158,7 +158,7 @@ TEST(QorList, RemoveDownToOneAndToNone) {
     // Head and tail are both gone: the list builds up again from nothing.
     list.Append(&b);
     list.Prepend(&a);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ListValues(list), (std::vector<int>{1, 2}));
 }
 
 TEST(QorList, RemoveNullNodes) {

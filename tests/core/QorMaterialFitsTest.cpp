@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 struct Fit {
@@ -91,7 +91,7 @@ TEST(QorMaterialFits, FitOfUnreachableTargetsEndsClamped) {
 // as 1.
 TEST(QorMaterialFits, FitWithAnIndexOfRefractionThatIsNotPositive) {
     const Fit reference = FitChannel(1.0, 0.5, 0.4);
-    for (double ior : {0.0, -1.3, std::nan(""), kInf}) {
+    for (double ior : {0.0, -1.3, std::nan(""), kInfinity}) {
         SCOPED_TRACE(ior);
         const Fit f = FitChannel(ior, 0.5, 0.4);
         EXPECT_EQ(f.scattering, reference.scattering);
@@ -107,8 +107,8 @@ TEST(QorMaterialFits, FitWithAnIndexOfRefractionThatIsNotPositive) {
 // material derives from them is clamped instead of converting infinity to an integer.
 TEST(QorMaterialFits, ZeroMeanFreePathGivesInfiniteCoefficientsAndTheMaximumCount) {
     const Fit f = FitChannel(1.3, 0.0, 0.5);
-    EXPECT_EQ(f.scattering, kInf);
-    EXPECT_EQ(f.absorption, kInf);
+    EXPECT_EQ(f.scattering, kInfinity);
+    EXPECT_EQ(f.absorption, kInfinity);
     const float stored = static_cast<float>(1.0 / (f.scattering + f.absorption));
     EXPECT_EQ(GetSubsurfacePointCount(2.0, stored, 1.0f, 1.0f), QOR_SUBSURFACE_POINTS_MAX);
 }
@@ -131,7 +131,7 @@ TEST(QorMaterialFits, PointCountStaysInRange) {
         {1.0, 0.0f, 1.0f, 1.0f, QOR_SUBSURFACE_POINTS_MAX},
         {1.0, 1.0f, kNaNf, 1.0f, QOR_SUBSURFACE_POINTS_MAX},
         {1e30, 1.0f, 1.0f, 1.0f, QOR_SUBSURFACE_POINTS_MAX},
-        {kInf, 1.0f, 1.0f, 1.0f, QOR_SUBSURFACE_POINTS_MAX},
+        {kInfinity, 1.0f, 1.0f, 1.0f, QOR_SUBSURFACE_POINTS_MAX},
         {1.0, 1e-30f, 1.0f, 1.0f, QOR_SUBSURFACE_POINTS_MAX},
         {0.0, 0.0f, 0.0f, 0.0f, 0},
         {-5.0, 0.0f, 1.0f, 1.0f, 0},

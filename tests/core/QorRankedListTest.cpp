@@ -13,7 +13,7 @@ struct Item {
     int32_t slot = -1;
 };
 
-std::vector<int> Values(const QorRankedList<Item>& list) {
+std::vector<int> RankedValues(const QorRankedList<Item>& list) {
     std::vector<int> values;
     for (int32_t i = 0; i < list.GetCount(); ++i)
         values.push_back(list.GetAt(i) != nullptr ? list.GetAt(i)->value : -999);
@@ -40,7 +40,7 @@ TEST(QorRankedList, RemovingLeavesTheOthersInOrderAndAHoleCannotBeRemovedTwice) 
     EXPECT_TRUE(list.RemoveSlot(items[0].slot));
     EXPECT_TRUE(list.RemoveSlot(items[3].slot));
     EXPECT_FALSE(list.RemoveSlot(items[3].slot));
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(RankedValues(list), (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(list.GetAt(3), nullptr);
     // Walking backwards and jumping reach the same elements as the forward walk.
     EXPECT_EQ(list.GetAt(2)->value, 4);
@@ -64,7 +64,7 @@ TEST(QorRankedList, CompactingKeepsTheOrderAndReportsEveryNewSlot) {
     list.RemoveSlot(items[9].slot);
     EXPECT_TRUE(list.CompactIfSparse(moved));
     EXPECT_EQ(list.GetSlotCount(), 4);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 3, 5, 7}));
+    EXPECT_EQ(RankedValues(list), (std::vector<int>{1, 3, 5, 7}));
     for (int i : {1, 3, 5, 7})
         EXPECT_EQ(list.GetSlot(items[static_cast<size_t>(i)].slot), &items[static_cast<size_t>(i)]);
 }

@@ -29,10 +29,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-QorLoadBuffer View(const Bytes& bytes) {
-    return QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
 Bytes SaveManager(const QorResourceManager& manager) {
     Bytes bytes(static_cast<size_t>(manager.GetSaveSize(0)));
     EXPECT_EQ(manager.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
@@ -45,14 +41,14 @@ Bytes SaveResource(const QorResource& resource) {
     return bytes;
 }
 
-void PutInt32(Bytes& bytes, size_t at, int32_t value) {
+void PutResourceInt32(Bytes& bytes, size_t at, int32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
 }
 
 void AppendInt32(Bytes& bytes, int32_t value) {
     const size_t at = bytes.size();
     bytes.resize(at + 4);
-    PutInt32(bytes, at, value);
+    PutResourceInt32(bytes, at, value);
 }
 
 // What happens to a resource: how often it was destroyed and the kind it had then.
@@ -113,8 +109,8 @@ Bytes ManagerChunk(const std::vector<Record>& records, int32_t nextId) {
         }
     }
     AppendInt32(bytes, nextId);
-    PutInt32(bytes, 0, QOR_CHUNK_RESOURCE_MANAGER);
-    PutInt32(bytes, 4, static_cast<int32_t>(bytes.size()));
+    PutResourceInt32(bytes, 0, QOR_CHUNK_RESOURCE_MANAGER);
+    PutResourceInt32(bytes, 4, static_cast<int32_t>(bytes.size()));
     return bytes;
 }
 
@@ -488,7 +484,7 @@ TEST(QorResourceChunk, GoldenBytes) {
     EXPECT_EQ(SaveResource(resource), expected);
 
     QorResource loaded;
-    EXPECT_EQ(loaded.Load(View(expected), 0), 64);
+    EXPECT_EQ(loaded.Load(chunk_test::View(expected), 0), 64);
     EXPECT_EQ(loaded.GetName().ToStdString(), "Tx");
     EXPECT_EQ(loaded.GetOwnerNodeId(), 3);
     EXPECT_EQ(loaded.GetKind(), QorResource::kUnknown);
@@ -499,7 +495,7 @@ TEST(QorResourceChunk, KeyedTablesSurviveARoundTrip) {
     QorResource* resource = MakeKeyedResource(QorResource::kCamera, "Cam");
     const Bytes saved = SaveResource(*resource);
     QorResource loaded;
-    ASSERT_EQ(loaded.Load(View(saved), 0), static_cast<int>(saved.size()));
+    ASSERT_EQ(loaded.Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
     EXPECT_EQ(SaveResource(loaded), saved);
     ASSERT_NE(loaded.GetParameterTable().Find("FOV Horizontal"), nullptr);
     EXPECT_EQ(loaded.GetParameterTable().Find("FOV Horizontal")->GetKeyCount(), 2);
@@ -511,16 +507,16 @@ TEST(QorResourceChunk, KeyedTablesSurviveARoundTrip) {
 TEST(QorResourceChunk, ForeignChunkIsSkippedAndDamageRefused) {
     QorResource resource(0, "Kept", nullptr, 4, nullptr);
     const Bytes foreign = Hex("00 50 00 00 0C 00 00 00 AA BB CC DD");
-    EXPECT_EQ(resource.Load(View(foreign), 0), 12);
+    EXPECT_EQ(resource.Load(chunk_test::View(foreign), 0), 12);
     EXPECT_EQ(resource.GetName().ToStdString(), "Kept");
 
     Bytes saved = PlainResourceChunk("R");
     // The block chunk claims more bytes than the resource chunk holds.
-    PutInt32(saved, saved.size() - 16, 40);
-    EXPECT_EQ(resource.Load(View(saved), 0), QOR_LOAD_FAILED);
+    PutResourceInt32(saved, saved.size() - 16, 40);
+    EXPECT_EQ(resource.Load(chunk_test::View(saved), 0), QOR_LOAD_FAILED);
     Bytes truncated = PlainResourceChunk("R");
     truncated.resize(truncated.size() - 3);
-    EXPECT_EQ(resource.Load(View(truncated), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(resource.Load(chunk_test::View(truncated), 0), QOR_LOAD_FAILED);
 }
 
 TEST_F(ResourceManagerTest, OnlyVisiblePersistentResourcesAreSaved) {
@@ -570,14 +566,14 @@ TEST_F(ResourceManagerTest, SavedNextIdKeepsEveryIdAFileMayName) {
     // Read back, a new result takes the first id not kept, and the saved bytes stay the same.
     const Bytes saved = SaveManager(manager);
     QorResourceManager copy(nullptr);
-    ASSERT_EQ(copy.Load(View(saved), 0), static_cast<int>(saved.size()));
+    ASSERT_EQ(copy.Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
     auto* again = new QorResource();
     again->SetPersistent(false);
     EXPECT_EQ(copy.Add(again), 6);
     EXPECT_EQ(SaveManager(copy), saved);
     // A stored next id above every stored id is kept as it was.
     copy.Clear();
-    ASSERT_GT(copy.Load(View(ManagerChunk({{QorResource::kUnknown, 5, PlainResourceChunk("A")}}, 40)), 0), 0);
+    ASSERT_GT(copy.Load(chunk_test::View(ManagerChunk({{QorResource::kUnknown, 5, PlainResourceChunk("A")}}, 40)), 0), 0);
     EXPECT_EQ(copy.GetSavedNextId(), 40);
     copy.Clear();
     EXPECT_EQ(copy.GetSavedNextId(), 1);
@@ -587,7 +583,7 @@ TEST_F(ResourceManagerTest, LoadFilesUnderStoredIdsInFileOrder) {
     const Bytes chunk = ManagerChunk({{QorResource::kUnknown, 9, PlainResourceChunk("Nine")},
                                       {QorResource::kUnknown, 5, PlainResourceChunk("Five")}},
                                      12);
-    EXPECT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    EXPECT_EQ(manager.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
     ASSERT_NE(manager.Find(5, false), nullptr);
     EXPECT_EQ(manager.Find(5, false)->GetName().ToStdString(), "Five");
     EXPECT_EQ(manager.Find(9, false)->GetName().ToStdString(), "Nine");
@@ -612,11 +608,11 @@ TEST_F(ResourceManagerTest, NextIdIsRaisedAboveTheHighestLoadedId) {
         const Bytes chunk = ManagerChunk(
             {{QorResource::kUnknown, 5, PlainResourceChunk("A")}, {QorResource::kUnknown, 9, PlainResourceChunk("B")}},
             c.storedNextId);
-        ASSERT_GT(manager.Load(View(chunk), 0), 0);
+        ASSERT_GT(manager.Load(chunk_test::View(chunk), 0), 0);
         EXPECT_EQ(manager.GetNextId(), c.expectedNextId) << c.storedNextId;
     }
     manager.Clear();
-    ASSERT_GT(manager.Load(View(ManagerChunk({}, 0)), 0), 0);
+    ASSERT_GT(manager.Load(chunk_test::View(ManagerChunk({}, 0)), 0), 0);
     EXPECT_EQ(manager.GetNextId(), 1);
 }
 
@@ -624,8 +620,8 @@ TEST_F(ResourceManagerTest, ForeignChunkIsSkippedWhole) {
     manager.Add(new QorResource());
     const Bytes before = SaveManager(manager);
     Bytes chunk = ManagerChunk({{0, 7, PlainResourceChunk("X")}}, 8);
-    PutInt32(chunk, 0, 0x00011100); // version 1
-    EXPECT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    PutResourceInt32(chunk, 0, 0x00011100); // version 1
+    EXPECT_EQ(manager.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
     EXPECT_EQ(SaveManager(manager), before);
 }
 
@@ -644,26 +640,26 @@ std::vector<DamagedChunk> DamagedChunks() {
     cases.push_back({"last id leaves none to hand out", ManagerChunk({{0, INT32_MAX, PlainResourceChunk("M")}}, 1)});
 
     Bytes count = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
-    PutInt32(count, 8, 1000);
+    PutResourceInt32(count, 8, 1000);
     cases.push_back({"count beyond the chunk", count});
 
     Bytes negative = ManagerChunk({}, 10);
-    PutInt32(negative, 8 + 4 * 3, -1);
+    PutResourceInt32(negative, 8 + 4 * 3, -1);
     cases.push_back({"negative count", negative});
 
     // The record's chunk claims to run past the manager's chunk.
     Bytes record = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
-    PutInt32(record, 8 + 4 + 8 + 4, 4000);
+    PutResourceInt32(record, 8 + 4 + 8 + 4, 4000);
     cases.push_back({"record past the chunk", record});
 
     // The record's chunk is 5 bytes shorter than its fields: its block runs past its end.
     Bytes fields = PlainResourceChunk("A");
-    PutInt32(fields, 4, static_cast<int32_t>(fields.size()) - 5);
+    PutResourceInt32(fields, 4, static_cast<int32_t>(fields.size()) - 5);
     cases.push_back({"fields past the record", ManagerChunk({{0, 7, fields}}, 10)});
 
     Bytes noNextId = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
     noNextId.resize(noNextId.size() - 2);
-    PutInt32(noNextId, 4, static_cast<int32_t>(noNextId.size()));
+    PutResourceInt32(noNextId, 4, static_cast<int32_t>(noNextId.size()));
     cases.push_back({"next id cut off", noNextId});
 
     Bytes truncated = ManagerChunk({{0, 7, PlainResourceChunk("A")}}, 10);
@@ -681,7 +677,7 @@ TEST_F(ResourceManagerTest, DamagedChunkLeavesTheManagerAsItWas) {
         const Bytes before = SaveManager(manager);
         recorder.messages.clear();
 
-        EXPECT_EQ(manager.Load(View(damaged.bytes), 0), QOR_LOAD_FAILED);
+        EXPECT_EQ(manager.Load(chunk_test::View(damaged.bytes), 0), QOR_LOAD_FAILED);
         EXPECT_EQ(SaveManager(manager), before);
         EXPECT_TRUE(Messages().empty());
         EXPECT_FALSE(manager.IsLoading());
@@ -788,7 +784,7 @@ TEST_F(ResourceManagerTest, RegisteredKindAndBlockAreReadBack) {
 
     QorResourceManager loaded(nullptr);
     loaded.SetWorld(&world);
-    ASSERT_EQ(loaded.Load(View(saved), 0), static_cast<int>(saved.size()));
+    ASSERT_EQ(loaded.Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
     auto* readTexture = dynamic_cast<TestTexture*>(loaded.Find(1, false));
     ASSERT_NE(readTexture, nullptr);
     EXPECT_EQ(readTexture->GetWorld(), &world);
@@ -813,10 +809,10 @@ TEST_F(ResourceManagerTest, UnregisteredResourceClassIsSkippedByItsChunkLength) 
     own.insert(own.end(), inner.begin(), inner.end());
     const Bytes extra = Hex("01 02 03 04 05");
     own.insert(own.end(), extra.begin(), extra.end());
-    PutInt32(own, 4, static_cast<int32_t>(own.size()));
+    PutResourceInt32(own, 4, static_cast<int32_t>(own.size()));
     const Bytes chunk =
         ManagerChunk({{QorResource::kTexture, 3, own}, {QorResource::kShader, 4, PlainResourceChunk("S")}}, 5);
-    ASSERT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    ASSERT_EQ(manager.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
     ASSERT_NE(manager.Find(3, false), nullptr);
     EXPECT_EQ(manager.Find(3, false)->GetKind(), QorResource::kUnknown);
     EXPECT_EQ(manager.Find(4, false)->GetName().ToStdString(), "S");
@@ -841,7 +837,7 @@ TEST_F(ResourceManagerTest, AddWhileLoadingTakesTheRecordsId) {
     g_loadingManager = &manager;
     g_idsAddedWhileLoading.clear();
     const Bytes chunk = ManagerChunk({{QorResource::kCurves, 6, PlainResourceChunk("Curve")}}, 8);
-    ASSERT_EQ(manager.Load(View(chunk), 0), static_cast<int>(chunk.size()));
+    ASSERT_EQ(manager.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
     EXPECT_EQ(g_idsAddedWhileLoading, std::vector<int32_t>{6});
     EXPECT_EQ(manager.GetNextId(), 8);
     EXPECT_EQ(manager.Find(6, false)->GetName().ToStdString(), "Curve");
@@ -854,7 +850,7 @@ TEST_F(ResourceManagerTest, AddWhileLoadingTakesTheRecordsId) {
     g_idsAddedWhileLoading.clear();
     const Bytes damaged = ManagerChunk(
         {{QorResource::kCurves, 6, PlainResourceChunk("C")}, {QorResource::kCurves, 6, PlainResourceChunk("D")}}, 8);
-    EXPECT_EQ(manager.Load(View(damaged), 0), QOR_LOAD_FAILED);
+    EXPECT_EQ(manager.Load(chunk_test::View(damaged), 0), QOR_LOAD_FAILED);
     EXPECT_EQ(g_idsAddedWhileLoading, std::vector<int32_t>{6});
     EXPECT_EQ(SaveManager(manager), before);
     EXPECT_EQ(manager.Find(6, false), nullptr);
@@ -998,14 +994,14 @@ TEST_F(ResourceManagerTest, AddReplaceRemoveAndSaveLoadCycle) {
 
     const Bytes saved = SaveManager(manager);
     QorResourceManager copy(nullptr);
-    ASSERT_EQ(copy.Load(View(saved), 0), static_cast<int>(saved.size()));
+    ASSERT_EQ(copy.Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
     EXPECT_EQ(SaveManager(copy), saved);
     EXPECT_EQ(copy.GetNextId(), manager.GetNextId());
     manager.Clear();
     for (const Fate& fate : fates)
         EXPECT_EQ(fate.destroyed, 1);
     copy.Clear();
-    ASSERT_EQ(copy.Load(View(saved), 0), static_cast<int>(saved.size()));
+    ASSERT_EQ(copy.Load(chunk_test::View(saved), 0), static_cast<int>(saved.size()));
 }
 
 // Random damage to a saved chunk: every load either succeeds or fails leaving the manager as it was,
@@ -1033,7 +1029,7 @@ TEST(QorResourceManagerFuzz, MutatedChunksLoadOrLeaveTheManagerAlone) {
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes = valid;
         chunk_test::Damage(bytes, random);
-        const int result = manager.Load(View(bytes), 0);
+        const int result = manager.Load(chunk_test::View(bytes), 0);
         if (result < 0) {
             ASSERT_EQ(SaveManager(manager), before) << "round " << round;
         } else {

@@ -15,11 +15,11 @@ using vantor_test::Hex;
 
 namespace {
 
-std::string Text(const QorString& s) {
+std::string StdText(const QorString& s) {
     return s.ToStdString();
 }
 
-std::vector<uint8_t> SaveBytes(const QorString& s) {
+std::vector<uint8_t> SaveStringBytes(const QorString& s) {
     std::vector<uint8_t> bytes(static_cast<size_t>(s.GetSaveSize(0)));
     EXPECT_EQ(s.Save(bytes.data(), 0), s.GetSaveSize(0));
     return bytes;
@@ -41,30 +41,30 @@ TEST(QorString, CopiesAreDeep) {
     a.MakeLower();
     a.AppendChar('d');
     EXPECT_NE(a.GetBuffer(), b.GetBuffer());
-    EXPECT_EQ(Text(b), "abc");
-    EXPECT_EQ(Text(c), "abc");
-    EXPECT_EQ(Text(a), "abcd");
+    EXPECT_EQ(StdText(b), "abc");
+    EXPECT_EQ(StdText(c), "abc");
+    EXPECT_EQ(StdText(a), "abcd");
 }
 
 TEST(QorString, SelfAssignAndSelfAppend) {
     QorString s("ab");
     QorString& same = s;
     s = same;
-    EXPECT_EQ(Text(s), "ab");
+    EXPECT_EQ(StdText(s), "ab");
     s.Append(s);
-    EXPECT_EQ(Text(s), "abab");
+    EXPECT_EQ(StdText(s), "abab");
     EXPECT_EQ(s.GetBuffer()[4], '\0');
 }
 
 TEST(QorString, AppendConcatAndChars) {
     QorString a("Hello");
     QorString b = a + QorString(", ") + "world";
-    EXPECT_EQ(Text(b), "Hello, world");
-    EXPECT_EQ(Text(a), "Hello");
+    EXPECT_EQ(StdText(b), "Hello, world");
+    EXPECT_EQ(StdText(a), "Hello");
     a.Append(" there").AppendChar('!');
-    EXPECT_EQ(Text(a), "Hello there!");
+    EXPECT_EQ(StdText(a), "Hello there!");
     a.RemoveLastChar();
-    EXPECT_EQ(Text(a), "Hello there");
+    EXPECT_EQ(StdText(a), "Hello there");
     QorString empty;
     empty.RemoveLastChar();
     EXPECT_EQ(empty.GetLength(), 0);
@@ -95,7 +95,7 @@ TEST(QorString, EqualityIsByteWiseAndCaseSensitive) {
 TEST(QorString, MakeLowerOnlyTouchesAsciiLetters) {
     QorString s("AZaz09_[@\xC3\x84\xFF");
     s.MakeLower();
-    EXPECT_EQ(Text(s), "azaz09_[@\xC3\x84\xFF");
+    EXPECT_EQ(StdText(s), "azaz09_[@\xC3\x84\xFF");
 }
 
 TEST(QorString, GetBufferSetLength) {
@@ -104,7 +104,7 @@ TEST(QorString, GetBufferSetLength) {
     EXPECT_EQ(s.GetLength(), 3);
     EXPECT_EQ(buffer[0], '\0');
     std::memcpy(buffer, "xyz", 4);
-    EXPECT_EQ(Text(s), "xyz");
+    EXPECT_EQ(StdText(s), "xyz");
     s.GetBufferSetLength(-5);
     EXPECT_EQ(s.GetLength(), 0);
     EXPECT_EQ(s.GetBuffer()[0], '\0');
@@ -124,9 +124,9 @@ TEST(QorString, Integers) {
                           {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
                           {std::numeric_limits<int64_t>::min(), "-9223372036854775808"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Text(QorString(c.value)), c.text) << c.value;
+        EXPECT_EQ(StdText(QorString(c.value)), c.text) << c.value;
         if (c.value >= std::numeric_limits<int32_t>::min() && c.value <= std::numeric_limits<int32_t>::max()) {
-            EXPECT_EQ(Text(QorString(static_cast<int32_t>(c.value))), c.text) << c.value;
+            EXPECT_EQ(StdText(QorString(static_cast<int32_t>(c.value))), c.text) << c.value;
         }
     }
 }
@@ -147,8 +147,8 @@ TEST_P(SetFloatTable, Formats) {
     const FloatCase& c = GetParam();
     QorString s("previous");
     s.SetFloat(c.value, c.decimals);
-    EXPECT_EQ(Text(s), c.text);
-    EXPECT_EQ(Text(QorString(c.value, c.decimals)), c.text);
+    EXPECT_EQ(StdText(s), c.text);
+    EXPECT_EQ(StdText(QorString(c.value, c.decimals)), c.text);
 }
 
 // The documented cases: digits are truncated, never rounded.
@@ -199,15 +199,15 @@ INSTANTIATE_TEST_SUITE_P(NotFiniteAndDecimalsOutOfRange, SetFloatTable,
 TEST(QorString, SetColorFormatsEachComponent) {
     QorString s;
     s.SetColor(1.0f, 0.5f, 0.0f, 1.0f, 2);
-    EXPECT_EQ(Text(s), "(1.00,0.50,0.00,1.00)");
+    EXPECT_EQ(StdText(s), "(1.00,0.50,0.00,1.00)");
     s.SetColor(-0.25f, 0.129f, 2e9f, 0.0f, 0);
-    EXPECT_EQ(Text(s), "(-0,0,1000000000,0)");
-    EXPECT_EQ(Text(QorString(QorColor(1.0f, 0.5f, 0.0f, 1.0f), 2)), "(1.00,0.50,0.00,1.00)");
+    EXPECT_EQ(StdText(s), "(-0,0,1000000000,0)");
+    EXPECT_EQ(StdText(QorString(QorColor(1.0f, 0.5f, 0.0f, 1.0f), 2)), "(1.00,0.50,0.00,1.00)");
 }
 
 TEST(QorString, SaveFormGoldenBytes) {
-    EXPECT_EQ(SaveBytes(QorString()), Hex("00 00 00 00"));
-    EXPECT_EQ(SaveBytes(QorString("abc")), Hex("03 00 00 00 61 62 63"));
+    EXPECT_EQ(SaveStringBytes(QorString()), Hex("00 00 00 00"));
+    EXPECT_EQ(SaveStringBytes(QorString("abc")), Hex("03 00 00 00 61 62 63"));
     EXPECT_EQ(QorString("abc").GetSaveSize(0), 7);
 
     std::vector<uint8_t> bytes(20, 0xEE);
@@ -220,7 +220,7 @@ TEST(QorString, LoadRoundTrip) {
     const std::string raw("bin\0\xFF text", 10);
     const QorString original(raw);
     std::vector<uint8_t> bytes(3, 0);
-    std::vector<uint8_t> form = SaveBytes(original);
+    std::vector<uint8_t> form = SaveStringBytes(original);
     bytes.insert(bytes.end(), form.begin(), form.end());
 
     QorString loaded("stale");
@@ -248,7 +248,7 @@ TEST(QorString, LoadOfDamagedLengthFails) {
         QorString s("kept");
         EXPECT_EQ(s.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), c.offset), QOR_LOAD_FAILED)
             << c.hex << " at " << c.offset;
-        EXPECT_EQ(Text(s), "kept");
+        EXPECT_EQ(StdText(s), "kept");
     }
 }
 
@@ -260,8 +260,8 @@ TEST(QorString, StdStringConversionKeepsEveryByte) {
 }
 
 TEST(QorStringHelpers, QuoteString) {
-    EXPECT_EQ(Text(QuoteString("Box 1")), "\"Box 1\"");
-    EXPECT_EQ(Text(QuoteString("")), "\"\"");
+    EXPECT_EQ(StdText(QuoteString("Box 1")), "\"Box 1\"");
+    EXPECT_EQ(StdText(QuoteString("")), "\"\"");
 }
 
 TEST(QorStringHelpers, ExtractFilePath) {
@@ -273,7 +273,7 @@ TEST(QorStringHelpers, ExtractFilePath) {
                                                          {"folder/", "folder/"},
                                                          {"\\", "\\"}};
     for (const auto& [path, folder] : cases)
-        EXPECT_EQ(Text(ExtractFilePath(path)), folder) << path;
+        EXPECT_EQ(StdText(ExtractFilePath(path)), folder) << path;
 }
 
 TEST(QorStringHelpers, ExtractFileExtension) {
@@ -288,23 +288,23 @@ TEST(QorStringHelpers, ExtractFileExtension) {
                                                          {"/data/v1.2/readme", ""},
                                                          {"C:\\v1.2\\readme", ""}};
     for (const auto& [path, extension] : cases)
-        EXPECT_EQ(Text(ExtractFileExtension(path)), extension) << path;
+        EXPECT_EQ(StdText(ExtractFileExtension(path)), extension) << path;
 }
 
 TEST(QorStringHelpers, MakeIdentifier) {
-    EXPECT_EQ(Text(MakeIdentifier("My Box-1")), "my_box_1");
-    EXPECT_EQ(Text(MakeIdentifier("AZ az 09")), "az_az_09");
-    EXPECT_EQ(Text(MakeIdentifier("\xC3\x84.")), "___");
-    EXPECT_EQ(Text(MakeIdentifier("")), "");
+    EXPECT_EQ(StdText(MakeIdentifier("My Box-1")), "my_box_1");
+    EXPECT_EQ(StdText(MakeIdentifier("AZ az 09")), "az_az_09");
+    EXPECT_EQ(StdText(MakeIdentifier("\xC3\x84.")), "___");
+    EXPECT_EQ(StdText(MakeIdentifier("")), "");
 }
 
 TEST(QorStringHelpers, ZeroPadInt) {
-    EXPECT_EQ(Text(ZeroPadInt(7, 4)), "0007");
-    EXPECT_EQ(Text(ZeroPadInt(12345, 3)), "12345");
-    EXPECT_EQ(Text(ZeroPadInt(0, 3)), "000");
-    EXPECT_EQ(Text(ZeroPadInt(5, 0)), "5");
+    EXPECT_EQ(StdText(ZeroPadInt(7, 4)), "0007");
+    EXPECT_EQ(StdText(ZeroPadInt(12345, 3)), "12345");
+    EXPECT_EQ(StdText(ZeroPadInt(0, 3)), "000");
+    EXPECT_EQ(StdText(ZeroPadInt(5, 0)), "5");
     // Not used by callers; the sign stays in front of the zeros.
-    EXPECT_EQ(Text(ZeroPadInt(-5, 4)), "-005");
+    EXPECT_EQ(StdText(ZeroPadInt(-5, 4)), "-005");
 }
 
 } // namespace

@@ -15,11 +15,6 @@
 
 namespace {
 
-using chunk_test::Damage;
-using chunk_test::PutF64;
-using chunk_test::PutU32;
-using chunk_test::SaveBytes;
-using chunk_test::View;
 using vantor_test::Hex;
 
 TEST(QorStructAnimation, ResetValues) {
@@ -62,7 +57,7 @@ TEST(QorStructAnimation, GoldenBytesOfAHundredFramesAtFrameTwentyFive) {
     QorStructAnimation record;
     record.SetCurrentTime(25.0);
     record.SetAutoKey(true);
-    const std::vector<uint8_t> bytes = SaveBytes(record);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(record);
     EXPECT_EQ(bytes, Hex("00 86 00 00 32 00 00 00"
                          "00 00 00 00 00 00 00 00  00 00 00 00 00 00 59 40"
                          "00 00 00 00 00 00 00 00  00 00 00 00 00 00 59 40"
@@ -77,14 +72,14 @@ TEST(QorStructAnimation, SavedRecordLoadsBack) {
     original.SetPlaybackEnd(200);
     original.SetCurrentTime(25.5);
     original.SetPlaying(true);
-    const std::vector<uint8_t> bytes = SaveBytes(original);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(original);
     QorStructAnimation loaded;
-    ASSERT_EQ(loaded.Load(View(bytes), 0), 50);
+    ASSERT_EQ(loaded.Load(chunk_test::View(bytes), 0), 50);
     EXPECT_EQ(loaded.GetEnd(), 240.0);
     EXPECT_EQ(loaded.GetCurrentTime(), 25.5);
     EXPECT_TRUE(loaded.IsPlaying());
     EXPECT_FALSE(loaded.IsAutoKey());
-    EXPECT_EQ(SaveBytes(loaded), bytes);
+    EXPECT_EQ(chunk_test::SaveBytes(loaded), bytes);
 }
 
 struct Damaged {
@@ -96,20 +91,20 @@ struct Damaged {
 TEST(QorStructAnimation, ForeignChunksAreSkippedAndDamagedOnesRefused) {
     QorStructAnimation source;
     source.SetCurrentTime(7);
-    const std::vector<uint8_t> bytes = SaveBytes(source);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(source);
     const Damaged cases[] = {
         {"another version", [](auto& b) { b[3] = 1; }, 50},
         {"another tag, longer",
          [](auto& b) {
              b[1] = 0x87;
-             PutU32(b, 4, 60);
+             chunk_test::PutU32(b, 4, 60);
              b.resize(60);
          },
          60},
-        {"length below 50", [](auto& b) { PutU32(b, 4, 49); }, QOR_LOAD_FAILED},
+        {"length below 50", [](auto& b) { chunk_test::PutU32(b, 4, 49); }, QOR_LOAD_FAILED},
         {"cut short", [](auto& b) { b.resize(40); }, QOR_LOAD_FAILED},
-        {"a current time that is not a number", [](auto& b) { PutF64(b, 40, std::nan("")); }, QOR_LOAD_FAILED},
-        {"an infinite end", [](auto& b) { PutF64(b, 16, INFINITY); }, QOR_LOAD_FAILED},
+        {"a current time that is not a number", [](auto& b) { chunk_test::PutF64(b, 40, std::nan("")); }, QOR_LOAD_FAILED},
+        {"an infinite end", [](auto& b) { chunk_test::PutF64(b, 16, INFINITY); }, QOR_LOAD_FAILED},
     };
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,9 +112,9 @@ TEST(QorStructAnimation, ForeignChunksAreSkippedAndDamagedOnesRefused) {
         c.edit(damaged);
         QorStructAnimation keeper;
         keeper.SetEnd(30);
-        const std::vector<uint8_t> before = SaveBytes(keeper);
-        EXPECT_EQ(keeper.Load(View(damaged), 0), c.expected);
-        EXPECT_EQ(SaveBytes(keeper), before);
+        const std::vector<uint8_t> before = chunk_test::SaveBytes(keeper);
+        EXPECT_EQ(keeper.Load(chunk_test::View(damaged), 0), c.expected);
+        EXPECT_EQ(chunk_test::SaveBytes(keeper), before);
     }
 }
 
@@ -127,14 +122,14 @@ TEST(QorStructAnimation, FuzzedChunksFailCleanlyOrLoad) {
     QorStructAnimation source;
     source.SetCurrentTime(42);
     source.SetPlaying(true);
-    const std::vector<uint8_t> bytes = SaveBytes(source);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(source);
     std::mt19937 random(1171);
     QorStructAnimation reader;
     for (int n = 0; n < 1000; ++n) {
         std::vector<uint8_t> damaged = bytes;
-        Damage(damaged, random);
+        chunk_test::Damage(damaged, random);
         reader.Reset();
-        const int result = reader.Load(View(damaged), 0);
+        const int result = reader.Load(chunk_test::View(damaged), 0);
         if (result == QOR_LOAD_FAILED) {
             ASSERT_EQ(reader.GetEnd(), 100.0);
             continue;

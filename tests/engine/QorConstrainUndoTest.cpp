@@ -23,11 +23,11 @@ using engine_test::BusListener;
 using engine_test::FirstDifference;
 using engine_test::Heard;
 using engine_test::SaveScene;
-namespace H = QorConstrainHistory;
+namespace CH = QorConstrainHistory;
 
 constexpr int32_t CM = QOR_MESSAGE_UI_CONSTRAINS_MANAGER_UPDATE;
-constexpr int32_t VU = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t AU = QOR_MESSAGE_ANIMATION_UPDATE;
+using engine_test::VU;
+using engine_test::AU;
 
 class ConstrainUndo : public ::testing::Test {
 protected:
@@ -92,8 +92,8 @@ protected:
 TEST_F(ConstrainUndo, AgentPerformsEveryConstraintKind) {
     for (int32_t kind = 37; kind <= 45; ++kind)
         EXPECT_TRUE(QorHistoryAgent::Performs(kind)) << kind;
-    EXPECT_EQ(QorString(H::GetDescriptionStart(H::kRename)), QorString("Constrain Change Name to "));
-    EXPECT_EQ(QorString(H::GetDescriptionStart(46)), QorString(""));
+    EXPECT_EQ(QorString(CH::GetDescriptionStart(CH::kRename)), QorString("Constrain Change Name to "));
+    EXPECT_EQ(QorString(CH::GetDescriptionStart(46)), QorString(""));
 }
 
 TEST_F(ConstrainUndo, AddTakesTheConstraintOutAndPutsItBackUnderItsId) {
@@ -102,9 +102,9 @@ TEST_F(ConstrainUndo, AddTakesTheConstraintOutAndPutsItBackUnderItsId) {
     Cycle(
         [&] {
             added = AddLock(5.0);
-            return H::MakeRecord(H::kAdd, *added);
+            return CH::MakeRecord(CH::kAdd, *added);
         },
-        H::kRemove, H::kAdd);
+        CH::kRemove, CH::kAdd);
     EXPECT_EQ(List().GetCount(), 2);
     EXPECT_EQ(List().GetAt(1), added);
     EXPECT_EQ(added->GetId(), 2);
@@ -116,12 +116,12 @@ TEST_F(ConstrainUndo, RemovePutsTheConstraintBackAtItsPlace) {
     AddLock(2.0);
     Cycle(
         [&] {
-            QorHistoryRecord* record = H::MakeRecord(H::kRemove, *first);
+            QorHistoryRecord* record = CH::MakeRecord(CH::kRemove, *first);
             first->RemoveLinks();
             List().Remove(first);
             return record;
         },
-        H::kAdd, H::kRemove);
+        CH::kAdd, CH::kRemove);
     global.GetHistory().Undo();
     EXPECT_EQ(List().GetAt(0), first);
     EXPECT_EQ(first->GetId(), 1);
@@ -137,43 +137,43 @@ TEST_F(ConstrainUndo, NameFilterChangeMovesAndSwitches) {
         int32_t redoPushes;
         std::function<QorHistoryRecord*()> make;
     } steps[] = {
-        {"rename", H::kRename, H::kRename,
+        {"rename", CH::kRename, CH::kRename,
          [&] {
-             QorHistoryRecord* record = H::MakeRecord(H::kRename, *first, "Held");
+             QorHistoryRecord* record = CH::MakeRecord(CH::kRename, *first, "Held");
              first->SetName("Held");
              return record;
          }},
-        {"filter", H::kFilter, H::kFilter,
+        {"filter", CH::kFilter, CH::kFilter,
          [&] {
-             QorHistoryRecord* record = H::MakeRecord(H::kFilter, *second);
+             QorHistoryRecord* record = CH::MakeRecord(CH::kFilter, *second);
              second->SetAxisFilter(QorConstrain::kTranslateX, false);
              return record;
          }},
-        {"change", H::kChange, H::kChange,
+        {"change", CH::kChange, CH::kChange,
          [&] {
-             QorHistoryRecord* record = H::MakeChangeRecord(*second);
+             QorHistoryRecord* record = CH::MakeChangeRecord(*second);
              second->SetPosition(-7, 3, 1);
              return record;
          }},
-        {"move up", H::kMoveDown, H::kMoveUp,
+        {"move up", CH::kMoveDown, CH::kMoveUp,
          [&] {
              List().MoveUp(second);
-             return H::MakeRecord(H::kMoveUp, *second);
+             return CH::MakeRecord(CH::kMoveUp, *second);
          }},
-        {"move down", H::kMoveUp, H::kMoveDown,
+        {"move down", CH::kMoveUp, CH::kMoveDown,
          [&] {
              List().MoveDown(second);
-             return H::MakeRecord(H::kMoveDown, *second);
+             return CH::MakeRecord(CH::kMoveDown, *second);
          }},
-        {"disable", H::kEnable, H::kDisable,
+        {"disable", CH::kEnable, CH::kDisable,
          [&] {
              first->SetEnabled(false);
-             return H::MakeRecord(H::kDisable, *first);
+             return CH::MakeRecord(CH::kDisable, *first);
          }},
-        {"enable", H::kDisable, H::kEnable,
+        {"enable", CH::kDisable, CH::kEnable,
          [&] {
              first->SetEnabled(true);
-             return H::MakeRecord(H::kEnable, *first);
+             return CH::MakeRecord(CH::kEnable, *first);
          }},
     };
     for (const auto& s : steps) {
@@ -192,7 +192,7 @@ TEST_F(ConstrainUndo, ChangeAndRemoveOfATargetKindRemakeItsLink) {
     distance->SetDistance(3.0);
     QorWorldNode* other = AddNode(global, root, "Other", QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf, 3);
 
-    global.GetHistory().PushUndo(H::MakeChangeRecord(*distance));
+    global.GetHistory().PushUndo(CH::MakeChangeRecord(*distance));
     distance->SetTarget(other->GetId());
     global.GetHistory().Undo();
     EXPECT_EQ(distance->GetTargetNode(), target);
@@ -203,7 +203,7 @@ TEST_F(ConstrainUndo, ChangeAndRemoveOfATargetKindRemakeItsLink) {
     global.GetHistory().Redo();
     EXPECT_EQ(distance->GetTargetNode(), other);
 
-    global.GetHistory().PushUndo(H::MakeRecord(H::kRemove, *distance));
+    global.GetHistory().PushUndo(CH::MakeRecord(CH::kRemove, *distance));
     distance->RemoveLinks();
     List().Remove(distance);
     EXPECT_EQ(other->GetDependencies().GetIncomingCount(), 0);
@@ -218,7 +218,7 @@ TEST_F(ConstrainUndo, UndoingAMidpointChangeGivesBackItsSourcesOnce) {
     auto* average = static_cast<QorConstrainNodeAverage*>(QorConstrainNodeAverage::Create(&List()));
     List().Append(average);
     average->AddSource(target->GetId());
-    global.GetHistory().PushUndo(H::MakeChangeRecord(*average));
+    global.GetHistory().PushUndo(CH::MakeChangeRecord(*average));
     average->GetSource(0)->weight = 0.25;
     global.GetHistory().Undo();
     ASSERT_EQ(average->GetSourceCount(), 1);
@@ -232,7 +232,7 @@ TEST_F(ConstrainUndo, UndoingAMidpointChangeGivesBackItsSourcesOnce) {
 
 TEST_F(ConstrainUndo, ARecordWhoseConstraintIsGoneIsSkipped) {
     QorConstrainLockPosition* lock = AddLock(1.0);
-    global.GetHistory().PushUndo(H::MakeRecord(H::kRename, *lock, "New"));
+    global.GetHistory().PushUndo(CH::MakeRecord(CH::kRename, *lock, "New"));
     List().Remove(lock);
     AgentMessages();
     global.GetHistory().Undo();

@@ -24,10 +24,10 @@ using engine_test::FirstDifference;
 using engine_test::Heard;
 using engine_test::SaveScene;
 
-constexpr int32_t WT = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
-constexpr int32_t SB = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
-constexpr int32_t VU = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t AU = QOR_MESSAGE_ANIMATION_UPDATE;
+using engine_test::WT;
+using engine_test::SB;
+using engine_test::VU;
+using engine_test::AU;
 constexpr int32_t XU = QOR_MESSAGE_UI_XFORM_UPDATE;
 constexpr int32_t SL = QOR_MESSAGE_UI_SURFACES_LIST;
 constexpr int32_t SR = QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD;

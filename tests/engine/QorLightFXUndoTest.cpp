@@ -22,7 +22,7 @@ using chunk_test::SaveBytes;
 using engine_test::AddNode;
 using engine_test::BusListener;
 using engine_test::Heard;
-namespace H = QorLightFXHistory;
+namespace FX = QorLightFXHistory;
 
 class LightFXUndo : public ::testing::Test {
 protected:
@@ -42,7 +42,7 @@ protected:
     }
     // An edit as the effect window makes it: the record first, then the change.
     void Edit() {
-        global.GetHistory().PushUndo(H::MakeRecord(node, 7, *light));
+        global.GetHistory().PushUndo(FX::MakeRecord(node, 7, *light));
         QorLightFX::Fields f = light->GetEffects().GetFields();
         f.glowType = QorLightFX::kEffectBall;
         f.glowIntensity = 4.0;
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(LightFXUndo, UndoAndRedoSwapTheEffectsAndTheirTracks) {
-    EXPECT_TRUE(QorHistoryAgent::Performs(H::kLightFXChange));
+    EXPECT_TRUE(QorHistoryAgent::Performs(FX::kLightFXChange));
     const std::vector<uint8_t> before = SaveBytes(light->GetEffects());
     Edit();
     const std::vector<uint8_t> after = SaveBytes(light->GetEffects());
@@ -70,7 +70,7 @@ TEST_F(LightFXUndo, UndoAndRedoSwapTheEffectsAndTheirTracks) {
     EXPECT_EQ(SaveBytes(light->GetEffects()), before);
     ASSERT_EQ(global.GetHistory().GetRedoCount(), 1);
     const QorHistoryRecord* redo = global.GetHistory().GetRedoAt(0);
-    EXPECT_EQ(redo->GetKind(), H::kLightFXChange);
+    EXPECT_EQ(redo->GetKind(), FX::kLightFXChange);
     EXPECT_EQ(redo->GetDescription(), QorString("LightFX Change"));
     EXPECT_EQ(redo->GetId(0), 7);
     EXPECT_EQ(AgentMessages(), (std::vector<int32_t>{QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE,
@@ -85,14 +85,14 @@ TEST_F(LightFXUndo, UndoAndRedoSwapTheEffectsAndTheirTracks) {
 }
 
 TEST_F(LightFXUndo, RecordWithoutItsLightOrCopyDoesNothing) {
-    auto* record = new QorHistoryRecord(H::kLightFXChange, H::kDescription);
+    auto* record = new QorHistoryRecord(FX::kLightFXChange, FX::kDescription);
     record->SetTarget(node);
-    EXPECT_EQ(H::Perform(*record), nullptr);
+    EXPECT_EQ(FX::Perform(*record), nullptr);
     record->SetResource(0, light);
-    EXPECT_EQ(H::Perform(*record), nullptr);
+    EXPECT_EQ(FX::Perform(*record), nullptr);
     delete record;
-    QorHistoryRecord other(H::kLightFXChange + 1, "x");
-    EXPECT_EQ(H::Perform(other), nullptr);
+    QorHistoryRecord other(FX::kLightFXChange + 1, "x");
+    EXPECT_EQ(FX::Perform(other), nullptr);
 }
 
 } // namespace

@@ -19,10 +19,10 @@ using engine_test::AddNode;
 using engine_test::BusListener;
 using engine_test::Heard;
 
-constexpr int32_t WT = QOR_MESSAGE_UI_WORLD_TREE_UPDATE;
-constexpr int32_t SB = QOR_MESSAGE_UI_SIDE_BAR_UPDATE;
-constexpr int32_t VU = QOR_MESSAGE_UI_VIEW_UPDATE;
-constexpr int32_t AU = QOR_MESSAGE_ANIMATION_UPDATE;
+using engine_test::WT;
+using engine_test::SB;
+using engine_test::VU;
+using engine_test::AU;
 
 // A spot light node with its constructor and its listed target.
 class LightTypeUndo : public ::testing::Test {

@@ -29,7 +29,7 @@ QorVector RandomDirection(QorRandom& random) {
     return {s * std::cos(phi), s * std::sin(phi), z, 0.0};
 }
 
-std::unique_ptr<QorBooleanMesh> Sphere(int32_t triangles, int which) {
+std::unique_ptr<QorBooleanMesh> SphereMesh(int32_t triangles, int which) {
     auto mesh = bench_support::ToBooleanMesh(bench_support::MakeOperands(triangles)[static_cast<size_t>(which)]);
     mesh->BuildGrid();
     return mesh;
@@ -55,7 +55,7 @@ std::vector<std::array<double, 9>> Corners(const QorBooleanMesh& mesh) {
 } // namespace
 
 TEST(BooleanBoxTreeTest, RayCountsMatchTheGridWalk) {
-    auto mesh = Sphere(4000, 1);
+    auto mesh = SphereMesh(4000, 1);
     mesh->GetRayTree();
     QorBooleanGrid& grid = const_cast<QorBooleanGrid&>(mesh->GetGrid());
     grid.BuildCells();
@@ -100,7 +100,7 @@ TEST(BooleanBoxTreeTest, RayCountsMatchTheGridWalk) {
 }
 
 TEST(BooleanBoxTreeTest, BoxSearchFindsEveryTriangleTheBoxTouchesOnce) {
-    auto mesh = Sphere(2000, 0);
+    auto mesh = SphereMesh(2000, 0);
     const std::vector<QorBooleanTriangle>& triangles = mesh->GetTriangles();
     const QorBooleanBoxTree& tree = mesh->GetRayTree();
     QorRandom random(11);

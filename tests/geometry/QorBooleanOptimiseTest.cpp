@@ -54,7 +54,7 @@ double Area(const QorBooleanMesh& mesh) {
 }
 
 // A square around its centre vertex: four triangles.
-Fan Square(double centreHeight = 0.0) {
+Fan FanSquare(double centreHeight = 0.0) {
     Fan fan;
     fan.points = {{0, 0, centreHeight, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}};
     fan.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
@@ -64,7 +64,7 @@ Fan Square(double centreHeight = 0.0) {
 } // namespace
 
 TEST(BooleanOptimiseRulesTest, AValenceFourVertexTakesTheDiagonalOfTheSecondAndFourthRingVertices) {
-    QorBooleanMesh mesh = Make(Square());
+    QorBooleanMesh mesh = Make(FanSquare());
     mesh.Optimize(1e-5);
     const std::set<std::set<int32_t>> expected = {{4, 1, 2}, {4, 2, 3}};
     EXPECT_EQ(Live(mesh), expected);
@@ -72,12 +72,12 @@ TEST(BooleanOptimiseRulesTest, AValenceFourVertexTakesTheDiagonalOfTheSecondAndF
 }
 
 TEST(BooleanOptimiseRulesTest, ACreaseAndTheOperandsOwnTrianglesAreNeverChanged) {
-    QorBooleanMesh crease = Make(Square(0.3));
+    QorBooleanMesh crease = Make(FanSquare(0.3));
     const auto before = Live(crease);
     crease.Optimize(1e-5);
     EXPECT_EQ(Live(crease), before);
 
-    Fan own = Square();
+    Fan own = FanSquare();
     own.tag = QorBooleanTriangle::kTagSurface;
     QorBooleanMesh surface = Make(own);
     surface.Optimize(1e-5);

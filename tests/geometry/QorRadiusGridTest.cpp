@@ -42,14 +42,14 @@ std::vector<int32_t> TreeSearch(QorKdTree& tree, const QorVector& centre, double
     return values;
 }
 
-struct Case {
+struct GridCase {
     const char* name;
     double spacing;
     double jitter;
     bool flat;
 };
 
-constexpr Case kCases[] = {
+constexpr GridCase kGridCases[] = {
     {"coincident clusters", 1.0, 0.0, false},
     {"flat coincident clusters", 1.0, 0.0, true},
     {"clusters moved within the distance", 1.0, 0.004, false},
@@ -62,7 +62,7 @@ constexpr Case kCases[] = {
 // The grid finds what the k-d tree finds, and the layout orders it as the tree's search does.
 TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
     const double distance = 0.01;
-    for (const Case& c : kCases) {
+    for (const GridCase& c : kGridCases) {
         SCOPED_TRACE(c.name);
         for (unsigned seed = 1; seed <= 8; ++seed) {
             std::mt19937 random(seed * 7919);
@@ -93,7 +93,7 @@ TEST(QorRadiusGrid, FindsTheTreeSetsInTheTreeOrder) {
 // grid finds as the tree's search does, ties on every axis included.
 TEST(QorRadiusGrid, ALargeLayoutIsTheSameOnOneThreadAndOnEight) {
     const double distance = 0.01;
-    for (const Case& c : {kCases[0], kCases[3]}) {
+    for (const GridCase& c : {kGridCases[0], kGridCases[3]}) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(102);
         const std::vector<QorVector> points = LatticePoints(random, 140000, c.spacing, c.jitter, c.flat);

@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,5 +177,11 @@ protected:
     FakeMaterials materials{global};
     FakeShaders shaders{materials};
 };
+
+// The whole file, bytes as they are.
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 } // namespace interchange_test

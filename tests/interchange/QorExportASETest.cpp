@@ -20,11 +20,6 @@ using interchange_test::Case;
 using interchange_test::ImportFixture;
 using interchange_test::WriteText;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A triangle at world (1, 2, 3), (2, 2, 3), (1, 3, 3) as its file gives it.
 const char* kTriangle = "*GEOMOBJECT {\r\n*NODE_NAME \"Tri\"\r\n*MESH {\r\n*MESH_NUMVERTEX 3\r\n*MESH_NUMFACES 1\r\n"
                         "*MESH_VERTEX_LIST {\r\n*MESH_VERTEX 0 1 2 3\r\n*MESH_VERTEX 1 2 2 3\r\n"
@@ -46,7 +41,7 @@ protected:
     std::string Export(QorExportASE& writer) {
         const std::string path = vantor_test::MakeTempDir("export") + "/out.ase";
         EXPECT_TRUE(writer.Export(QorString(path.c_str())));
-        return ReadAll(path);
+        return interchange_test::ReadAll(path);
     }
     // Only the scene's own nodes: the default camera is left out.
     static void MeshesOnly(QorExportASE& writer) {

@@ -16,7 +16,7 @@ using interchange_test::ImportFixture;
 
 // The cube with its normals, and around it a material list with sub-materials, texture and
 // colour lists, a light, a camera, a helper and nested groups.
-std::string Seed() {
+std::string AseSeed() {
     std::ifstream in(Case("ase-cube-corner-normals.ase"), std::ios::binary);
     const std::string cube((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return "*MATERIAL_LIST {\r\n*MATERIAL_COUNT 2\r\n*MATERIAL 0 {\r\n*MATERIAL_NAME \"M\"\r\n*NUMSUBMTLS 2\r\n"
@@ -41,7 +41,7 @@ std::string Seed() {
 
 // One to four random edits: a character replaced by one that means something to the lexer, a
 // run deleted or duplicated, the tail cut.
-void Damage(std::string& text, std::mt19937& random) {
+void DamageAse(std::string& text, std::mt19937& random) {
     static const std::string alphabet = "{}*:\"-.0123456789 \r\nAZ_#\x80";
     const int edits = 1 + static_cast<int>(random() % 4);
     for (int e = 0; e < edits && !text.empty(); ++e) {
@@ -67,10 +67,10 @@ TEST_F(ImportFixture, SeededFuzzOfASEReader) {
     InstallMaterials(true);
     std::mt19937 random(5113);
     const std::string path = vantor_test::MakeTempDir("fuzz") + "/fuzz.ase";
-    const std::string seed = Seed();
+    const std::string seed = AseSeed();
     for (int round = 0; round < 300; ++round) {
         std::string text = seed;
-        Damage(text, random);
+        DamageAse(text, random);
         std::ofstream(path, std::ios::binary) << text;
         QorImportASE reader(World(), &global.GetScriptManager());
         reader.settings.flipYZ = static_cast<uint8_t>(random() & 1);

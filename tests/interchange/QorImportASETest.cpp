@@ -25,7 +25,7 @@ std::string Face(int i, int a, int b, int c, int material = 0) {
 }
 
 // One triangle (1, 2, 3), (4, 5, 6), (7, 8, 9) with the extra mesh records given.
-std::string Triangle(const std::string& name, const std::string& extra = "", const std::string& object = "") {
+std::string AseTriangle(const std::string& name, const std::string& extra = "", const std::string& object = "") {
     return "*GEOMOBJECT {\r\n*NODE_NAME \"" + name + "\"\r\n" + object +
            "*MESH {\r\n*MESH_NUMVERTEX 3\r\n*MESH_NUMFACES 1\r\n*MESH_VERTEX_LIST {\r\n"
            "*MESH_VERTEX 0 1 2 3\r\n*MESH_VERTEX 1 4 5 6\r\n*MESH_VERTEX 2 7 8 9\r\n}\r\n*MESH_FACE_LIST {\r\n" +
@@ -118,7 +118,7 @@ TEST_F(QorImportASETest, FlipChoosesAxesAndWinding) {
         reader.resetTransforms = 1;
         reader.createMainGroup = 0;
         const std::string name = "T" + std::to_string(row.flip);
-        ASSERT_TRUE(Import(reader, Triangle(name)));
+        ASSERT_TRUE(Import(reader, AseTriangle(name)));
         QorWorldNode* node = Node(name);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->GetParent(), Root());
@@ -205,7 +205,7 @@ TEST_F(QorImportASETest, MaterialsOffMakeNoLinesAndNoIds) {
     const int mark = global.GetScriptManager().GetHistoryCount();
     ASSERT_TRUE(Import(reader, "*MATERIAL_LIST {\r\n*MATERIAL_COUNT 1\r\n*MATERIAL 0 {\r\n*MATERIAL_NAME \"X\"\r\n}\r\n"
                                "}\r\n" +
-                                   Triangle("N", "", "*MATERIAL_REF 3\r\n")));
+                                   AseTriangle("N", "", "*MATERIAL_REF 3\r\n")));
     EXPECT_TRUE(CommandsSince(mark).empty());
     EXPECT_EQ(reader.settings.materials, 0);
     EXPECT_EQ(reader.GetMaterialTable().at(0).materialId, -1);
@@ -272,7 +272,7 @@ TEST_F(QorImportASETest, ScanRunBuildsNothing) {
     reader.settings.mode = QorImportSettings::kModeScan;
     reader.importLights = 0;
     const int32_t resources = ResourceCount();
-    ASSERT_TRUE(Import(reader, "*GROUP \"G\" {\r\n" + Triangle("S") +
+    ASSERT_TRUE(Import(reader, "*GROUP \"G\" {\r\n" + AseTriangle("S") +
                                    "*LIGHTOBJECT {\r\n*NODE_NAME \"L\"\r\n}\r\n*HELPEROBJECT {\r\n}\r\n}\r\n"));
     EXPECT_EQ(Node("G"), nullptr);
     EXPECT_EQ(Node("S"), nullptr);
@@ -293,7 +293,7 @@ TEST_F(QorImportASETest, FailedRunsStillCloseWithTheMessages) {
     EXPECT_EQ(recorder.IdsFrom(QorImportASE::kSenderName).size(), 4u);
     // A lexical error anywhere stops the parse.
     QorImportASE broken(World(), &global.GetScriptManager());
-    EXPECT_FALSE(Import(broken, Triangle("Never") + "?\r\n"));
+    EXPECT_FALSE(Import(broken, AseTriangle("Never") + "?\r\n"));
     EXPECT_EQ(Node("Never"), nullptr);
 }
 
@@ -301,7 +301,7 @@ TEST_F(QorImportASETest, EmptyBlocksEndAtTheirOwnBrace) {
     QorImportASE reader(World(), &global.GetScriptManager());
     ASSERT_TRUE(Import(reader, "*SCENE {\r\n}\r\n*HELPEROBJECT {\r\n}\r\n*MATERIAL_LIST {\r\n*MATERIAL_COUNT 1\r\n"
                                "*MATERIAL 0 {\r\n}\r\n}\r\n" +
-                                   Triangle("After")));
+                                   AseTriangle("After")));
     EXPECT_NE(Surface(Node("After")), nullptr);
     EXPECT_EQ(reader.settings.materials, 1);
 }

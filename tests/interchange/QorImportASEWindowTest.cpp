@@ -59,11 +59,6 @@ protected:
     }
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Many faces with material ids, names on either side of them and a peek past a short list: the
 // window moves inside every list.
 std::string Grid() {
@@ -97,7 +92,7 @@ TEST_F(QorImportASEWindowTest, WindowedImportMatchesHeldTokens) {
           "ase-face-corner-past-vertices.ase", "ase-groups-nested-too-deep.ase", "ase-huge-counts.ase",
           "ase-lf-line-endings.ase", "ase-line-longer-than-limit.ase", "ase-no-geometry-keeps-no-materials.ase",
           "ase-texture-index-past-list.ase"})
-        files.emplace_back(Case(name), ReadAll(Case(name)));
+        files.emplace_back(Case(name), interchange_test::ReadAll(Case(name)));
     const std::string grid = Grid();
     files.emplace_back(WriteText("grid.ase", grid), grid);
     const std::string broken = grid.substr(0, grid.size() / 2) + "1.2.3\r\n" + grid.substr(grid.size() / 2);

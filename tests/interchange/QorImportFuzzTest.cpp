@@ -15,7 +15,7 @@ namespace {
 using interchange_test::ImportFixture;
 
 // One to four random edits: a byte replaced, a line duplicated, the tail cut, a byte inserted.
-void Damage(std::string& text, std::mt19937& random) {
+void DamageObj(std::string& text, std::mt19937& random) {
     const int edits = 1 + static_cast<int>(random() % 4);
     const std::string bytes = "0123456789 -/.\n\r\tfvntgoe\"#\x80\xff";
     for (int e = 0; e < edits && !text.empty(); ++e) {
@@ -54,9 +54,9 @@ TEST_F(ImportFixture, SeededFuzzOfTheReaders) {
         std::string obj = kObjSeed;
         std::string mtl = kMtlSeed;
         std::string raw = kRawSeed;
-        Damage(obj, random);
-        Damage(mtl, random);
-        Damage(raw, random);
+        DamageObj(obj, random);
+        DamageObj(mtl, random);
+        DamageObj(raw, random);
         std::ofstream(folder + "/fuzz.obj", std::ios::binary) << obj;
         std::ofstream(folder + "/fuzz.mtl", std::ios::binary) << mtl;
         std::ofstream(folder + "/raw.obj", std::ios::binary) << raw;

@@ -14,7 +14,7 @@ namespace {
 using interchange_test::ImportFixture;
 
 // One to four random edits: bytes replaced, a run duplicated, the tail cut, a byte inserted.
-void Damage(std::string& bytes, std::mt19937& random) {
+void DamageStl(std::string& bytes, std::mt19937& random) {
     const int edits = 1 + static_cast<int>(random() % 4);
     const std::string pool = "0123456789 -+.eE\n\r\tfacetnormalvertexendsolid\x80\xff";
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
@@ -60,7 +60,7 @@ TEST_F(ImportFixture, SeededFuzzOfTheSTLReader) {
     const std::string path = vantor_test::MakeTempDir("fuzz") + "/fuzz.stl";
     for (int round = 0; round < 400; ++round) {
         std::string bytes = round % 2 == 0 ? BinarySeed(random) : std::string(kAsciiSeed);
-        Damage(bytes, random);
+        DamageStl(bytes, random);
         if (round % 2 == 0 && bytes.size() >= 84 && random() % 2 == 0) {
             const auto count = static_cast<uint32_t>((bytes.size() - 84) / 50);
             bytes.resize(84 + 50 * static_cast<size_t>(count));

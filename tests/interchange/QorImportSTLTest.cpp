@@ -29,11 +29,6 @@ QorString S(const std::string& text) {
     return QorString(text.c_str());
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void ExpectPoint(const QorVector& p, double x, double y, double z) {
     EXPECT_NEAR(p.x, x, 1e-6);
     EXPECT_NEAR(p.y, y, 1e-6);
@@ -252,7 +247,7 @@ TEST_F(QorExportSTLTest, BinaryLayout) {
     QorImportSTL reader(World());
     Plain(reader);
     ASSERT_TRUE(reader.Read(S(Case("stl-binary-134-bytes-count-one.stl"))));
-    const std::string bytes = ReadAll(Export("one.stl", true));
+    const std::string bytes = interchange_test::ReadAll(Export("one.stl", true));
     ASSERT_EQ(bytes.size(), 134u);
     EXPECT_EQ(std::memcmp(bytes.data(), "VantorSTLExport\0", 16), 0);
     EXPECT_EQ(bytes.substr(16, 64), std::string(64, '\0'));
@@ -285,7 +280,7 @@ TEST_F(QorExportSTLTest, AsciiText) {
                                  "  endfacet\n"
                                  "endsolid\n";
     StlNode()->GetStack().Evaluate();
-    EXPECT_EQ(ReadAll(Export("one.stl", false)), expected);
+    EXPECT_EQ(interchange_test::ReadAll(Export("one.stl", false)), expected);
 }
 
 // Binary and ASCII give back the same triangle set after welding; a second export is the same file.
@@ -297,7 +292,7 @@ TEST_F(QorExportSTLTest, RoundTrips) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary);
         const std::string path = Export(binary ? "b.stl" : "a.stl", binary);
-        EXPECT_EQ(ReadAll(path), ReadAll(Export(binary ? "b2.stl" : "a2.stl", binary)));
+        EXPECT_EQ(interchange_test::ReadAll(path), interchange_test::ReadAll(Export(binary ? "b2.stl" : "a2.stl", binary)));
         StlNode()->SetName("Original");
         QorImportSTL again(World());
         ASSERT_TRUE(again.Read(QorString(path.c_str())));
@@ -326,7 +321,7 @@ TEST_F(QorExportSTLTest, RefusalsAndFailedWritesLeaveNoFile) {
         QorFileTestHooks::FailWritesAfter(100);
         EXPECT_FALSE(writer.Write(QorString(target.c_str()), StlNode(), binary));
         QorFileTestHooks::ClearWriteFailure();
-        EXPECT_EQ(ReadAll(target), "old");
+        EXPECT_EQ(interchange_test::ReadAll(target), "old");
     }
     EXPECT_FALSE(writer.Write(QorString((folder + "/no/such/folder.stl").c_str()), StlNode(), true));
 }

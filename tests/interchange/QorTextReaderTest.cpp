@@ -15,18 +15,18 @@
 
 namespace {
 
-struct Outcome {
+struct ReadOutcome {
     bool ok;
     double value;
     std::string rest; // what the next read sees
 
-    bool operator==(const Outcome& other) const {
+    bool operator==(const ReadOutcome& other) const {
         // Bit for bit: the reader must give the stream's double, not a close one.
         return ok == other.ok && (!ok || std::memcmp(&value, &other.value, sizeof value) == 0) && rest == other.rest;
     }
 };
 
-std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+std::ostream& operator<<(std::ostream& out, const ReadOutcome& o) {
     return out << (o.ok ? "ok " : "fail ") << o.value << " rest \"" << o.rest << "\"";
 }
 
@@ -43,7 +43,7 @@ std::string Rest(QorTextReader& reader) {
     return rest;
 }
 
-Outcome DoubleByStream(const std::string& text) {
+ReadOutcome DoubleByStream(const std::string& text) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     double v = 0.0;
@@ -52,7 +52,7 @@ Outcome DoubleByStream(const std::string& text) {
     return {ok, v, Rest(in)};
 }
 
-Outcome DoubleByReader(const std::string& text) {
+ReadOutcome DoubleByReader(const std::string& text) {
     QorTextReader reader;
     reader.OpenText(text);
     double v = 0.0;
@@ -60,7 +60,7 @@ Outcome DoubleByReader(const std::string& text) {
     return {ok, v, Rest(reader)};
 }
 
-Outcome IntByStream(const std::string& text) {
+ReadOutcome IntByStream(const std::string& text) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     int v = 0;
@@ -70,7 +70,7 @@ Outcome IntByStream(const std::string& text) {
 }
 
 // Out of range counts as a failure here: the stream fails where the reader reports it.
-Outcome IntByReader(const std::string& text) {
+ReadOutcome IntByReader(const std::string& text) {
     QorTextReader reader;
     reader.OpenText(text);
     int32_t v = 0;
@@ -139,7 +139,7 @@ TEST(QorTextReader, ValuesOfTheFormsTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const Outcome o = DoubleByReader(row.text);
+        const ReadOutcome o = DoubleByReader(row.text);
         EXPECT_EQ(o.ok, row.ok);
         if (row.ok) {
             EXPECT_EQ(o.value, row.value);
@@ -180,8 +180,8 @@ TEST(QorTextReader, NumbersIgnoreTheGlobalLocale) {
         char do_decimal_point() const override { return ','; }
     };
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
-    const Outcome plain = DoubleByReader("1.5 2,5");
-    const Outcome denormal = DoubleByReader("4.9e-324");
+    const ReadOutcome plain = DoubleByReader("1.5 2,5");
+    const ReadOutcome denormal = DoubleByReader("4.9e-324");
     std::locale::global(previous);
     EXPECT_TRUE(plain.ok);
     EXPECT_EQ(plain.value, 1.5);

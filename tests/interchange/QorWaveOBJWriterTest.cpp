@@ -18,11 +18,6 @@ namespace {
 
 using interchange_test::ImportFixture;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class QorWaveOBJWriterTest : public ImportFixture {
 protected:
     QorWaveOBJWriterTest() : scope_(&prompts) {}
@@ -67,7 +62,7 @@ TEST_F(QorWaveOBJWriterTest, ExactText) {
     QorWorldNode* node = TwoSurfaceNode();
     const QorImportWaveOBJ writer(World(), nullptr);
     ASSERT_TRUE(writer.ExportObject(QorString(Path("box.obj").c_str()), node));
-    const std::string text = ReadAll(Path("box.obj"));
+    const std::string text = interchange_test::ReadAll(Path("box.obj"));
     const std::string body = "o My_Box\n"
                              "g Top_Cap\n"
                              "v 0 0 0\nvn 0 1 0\nvt 0.25 0.75 0.5\n"
@@ -123,7 +118,7 @@ TEST_F(QorWaveOBJWriterTest, RefusalsWriteNoFile) {
     QorFileTestHooks::FailWritesAfter(10);
     EXPECT_FALSE(writer.ExportObject(QorString(Path("old.obj").c_str()), node));
     QorFileTestHooks::ClearWriteFailure();
-    EXPECT_EQ(ReadAll(Path("old.obj")), "old");
+    EXPECT_EQ(interchange_test::ReadAll(Path("old.obj")), "old");
 }
 
 // Read back with both flips clear: the same positions within six digits, the same triangles.

@@ -9,6 +9,7 @@
 #include "core/QorController.h"
 #include "modifiers/QorDeformerGizmo.h"
 #include "modifiers/QorDrawCommands.h"
+#include "modifiers/QorModifierAxial.h"
 #include "scene/QorModifier.h"
 
 #include "command/ScriptTestSupport.h"
@@ -23,6 +24,11 @@
 #include <vector>
 
 namespace deformer_test {
+
+// The axes of an axial deformer, short for the tables of cases.
+constexpr int32_t kX = QorModifierAxial::kAxisX;
+constexpr int32_t kY = QorModifierAxial::kAxisY;
+constexpr int32_t kZ = QorModifierAxial::kAxisZ;
 
 inline int Script(QorModifier& modifier, const std::string& text, bool test = false, std::string* error = nullptr) {
     script_test::TokenizedLine line(text);

@@ -61,7 +61,7 @@ protected:
     AxisMessages GetAxisMessages() const override { return {"Symbol value expected.", "[x,y,z] value expected."}; }
 };
 
-int Script(QorModifierAxial& modifier, const std::string& text, bool test = false, std::string* error = nullptr) {
+int ScriptAxial(QorModifierAxial& modifier, const std::string& text, bool test = false, std::string* error = nullptr) {
     script_test::TokenizedLine line(text);
     QorScriptContext context(&line.line, test, "None");
     const int result = modifier.SetParameterFromScript(context);
@@ -184,7 +184,7 @@ TEST(QorModifierAxial, ScriptWords) {
     for (const ScriptCase& c : cases) {
         ShiftAxial modifier;
         std::string error;
-        EXPECT_EQ(Script(modifier, c.line, false, &error), c.result) << c.line;
+        EXPECT_EQ(ScriptAxial(modifier, c.line, false, &error), c.result) << c.line;
         if (c.result == -1) {
             EXPECT_EQ(error, c.error) << c.line;
         }
@@ -193,7 +193,7 @@ TEST(QorModifierAxial, ScriptWords) {
         // Test mode parses alike and answers alike, but stores nothing.
         ShiftAxial tested;
         std::string testError;
-        EXPECT_EQ(Script(tested, c.line, true, &testError), c.result) << "test mode: " << c.line;
+        EXPECT_EQ(ScriptAxial(tested, c.line, true, &testError), c.result) << "test mode: " << c.line;
         if (c.result == -1) {
             EXPECT_EQ(testError, c.error) << "test mode: " << c.line;
         }
@@ -204,12 +204,12 @@ TEST(QorModifierAxial, ScriptWords) {
 TEST(QorModifierAxial, ClassTextsForAFailedAxisWord) {
     OwnAxisMessages modifier;
     std::string error;
-    EXPECT_EQ(Script(modifier, "axis", false, &error), -1);
+    EXPECT_EQ(ScriptAxial(modifier, "axis", false, &error), -1);
     EXPECT_EQ(error, "Symbol value expected.");
-    EXPECT_EQ(Script(modifier, "axis w", false, &error), -1);
+    EXPECT_EQ(ScriptAxial(modifier, "axis w", false, &error), -1);
     EXPECT_EQ(error, "[x,y,z] value expected.");
     EXPECT_EQ(modifier.GetAxis(), QorModifierAxial::kAxisY);
-    EXPECT_EQ(Script(modifier, "axis X"), 1);
+    EXPECT_EQ(ScriptAxial(modifier, "axis X"), 1);
     EXPECT_EQ(modifier.GetAxis(), QorModifierAxial::kAxisX);
 }
 
@@ -292,11 +292,11 @@ TEST(QorModifierAxial, BoundingClampsTheAxisCoordinateAndReportsTheOvershoot) {
 
 TEST(QorModifierAxial, CopyAndCloneTakeTheFrame) {
     ShiftAxial source;
-    ASSERT_EQ(Script(source, "weight 0.4"), 1);
-    ASSERT_EQ(Script(source, "axis z"), 1);
-    ASSERT_EQ(Script(source, "bounding true"), 1);
-    ASSERT_EQ(Script(source, "upperbound 6"), 1);
-    ASSERT_EQ(Script(source, "lowerbound -6"), 1);
+    ASSERT_EQ(ScriptAxial(source, "weight 0.4"), 1);
+    ASSERT_EQ(ScriptAxial(source, "axis z"), 1);
+    ASSERT_EQ(ScriptAxial(source, "bounding true"), 1);
+    ASSERT_EQ(ScriptAxial(source, "upperbound 6"), 1);
+    ASSERT_EQ(ScriptAxial(source, "lowerbound -6"), 1);
     const Frame expected{0.4, 2, true, 6.0, -6.0};
 
     ShiftAxial copy;

@@ -26,9 +26,9 @@ namespace {
 using chunk_test::SaveBytes;
 using chunk_test::View;
 
-constexpr double kTolerance = 1e-12;
+constexpr double kBendTolerance = 1e-12;
 
-int Script(QorModifierBend& bend, const std::string& text, std::string* error = nullptr) {
+int ScriptBend(QorModifierBend& bend, const std::string& text, std::string* error = nullptr) {
     script_test::TokenizedLine line(text);
     QorScriptContext context(&line.line, false, "None");
     const int result = bend.SetParameterFromScript(context);
@@ -37,14 +37,14 @@ int Script(QorModifierBend& bend, const std::string& text, std::string* error = 
     return result;
 }
 
-void ExpectNear(const QorVector& got, const QorVector& expected, const std::string& label) {
-    EXPECT_NEAR(got.x, expected.x, kTolerance) << label;
-    EXPECT_NEAR(got.y, expected.y, kTolerance) << label;
-    EXPECT_NEAR(got.z, expected.z, kTolerance) << label;
+void ExpectBendNear(const QorVector& got, const QorVector& expected, const std::string& label) {
+    EXPECT_NEAR(got.x, expected.x, kBendTolerance) << label;
+    EXPECT_NEAR(got.y, expected.y, kBendTolerance) << label;
+    EXPECT_NEAR(got.z, expected.z, kBendTolerance) << label;
     EXPECT_EQ(got.w, expected.w) << label;
 }
 
-void Configure(QorModifierBend& bend, double angle, double radius, int32_t axis) {
+void ConfigureBend(QorModifierBend& bend, double angle, double radius, int32_t axis) {
     bend.SetAngle(angle);
     bend.SetRadius(radius);
     bend.SetAxis(axis);
@@ -99,15 +99,15 @@ TEST(QorModifierBend, TracksInTableOrder) {
 
 TEST(QorModifierBend, QuarterTurnOverUnitRadius) {
     QorModifierBend bend(nullptr, nullptr, 0);
-    Configure(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
+    ConfigureBend(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
     const double r = 2.0 / std::numbers::pi;
-    ExpectNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r, r, 0, 1), "(0,1,0)");
-    ExpectNear(bend.DeformPoint(QorVector(0, 0, 0, 1)), QorVector(0, 0, 0, 1), "origin stays");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r, r, 0, 1), "(0,1,0)");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 0, 0, 1)), QorVector(0, 0, 0, 1), "origin stays");
     // Half way: θ = π/4 on the circle of radius R through the origin.
     const double h = std::sqrt(0.5);
-    ExpectNear(bend.DeformPoint(QorVector(0, 0.5, 0, 1)), QorVector(r - r * h, r * h, 0, 1), "(0,0.5,0)");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 0.5, 0, 1)), QorVector(r - r * h, r * h, 0, 1), "(0,0.5,0)");
     // z rides along untouched, off-axis x is bent about the arc's centre.
-    ExpectNear(bend.DeformPoint(QorVector(0.25, 1, 3, 1)), QorVector(r, r - 0.25, 3, 1), "(0.25,1,3)");
+    ExpectBendNear(bend.DeformPoint(QorVector(0.25, 1, 3, 1)), QorVector(r, r - 0.25, 3, 1), "(0.25,1,3)");
 }
 
 TEST(QorModifierBend, EachAxisBendsInItsOwnPlane) {
@@ -124,8 +124,8 @@ TEST(QorModifierBend, EachAxisBendsInItsOwnPlane) {
     };
     for (const Case& c : cases) {
         QorModifierBend bend(nullptr, nullptr, 0);
-        Configure(bend, 90.0, 1.0, c.axis);
-        ExpectNear(bend.DeformPoint(c.input), c.expected, "axis " + std::to_string(c.axis));
+        ConfigureBend(bend, 90.0, 1.0, c.axis);
+        ExpectBendNear(bend.DeformPoint(c.input), c.expected, "axis " + std::to_string(c.axis));
     }
 }
 
@@ -142,7 +142,7 @@ TEST(QorModifierBend, FlatCasesGiveTheInputBack) {
     };
     for (const Case& c : cases) {
         QorModifierBend bend(nullptr, nullptr, 0);
-        Configure(bend, c.angle, c.radius, QorModifierAxial::kAxisY);
+        ConfigureBend(bend, c.angle, c.radius, QorModifierAxial::kAxisY);
         bend.SetWeight(c.weight);
         bend.SetDirection(33.0);
         for (const QorVector& p : points) {
@@ -157,46 +157,46 @@ TEST(QorModifierBend, FlatCasesGiveTheInputBack) {
 
 TEST(QorModifierBend, WeightBlendsAndNegativeRadiusFollowsTheFormula) {
     QorModifierBend bend(nullptr, nullptr, 0);
-    Configure(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
+    ConfigureBend(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
     bend.SetWeight(0.5);
     const double r = 2.0 / std::numbers::pi;
-    ExpectNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r / 2, (1 + r) / 2, 0, 1), "half weight");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r / 2, (1 + r) / 2, 0, 1), "half weight");
 
     // A negative radius turns the other way round: θ and R both change sign.
     QorModifierBend negative(nullptr, nullptr, 0);
-    Configure(negative, 90.0, -1.0, QorModifierAxial::kAxisY);
-    ExpectNear(negative.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(-r, r, 0, 1), "radius -1");
+    ConfigureBend(negative, 90.0, -1.0, QorModifierAxial::kAxisY);
+    ExpectBendNear(negative.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(-r, r, 0, 1), "radius -1");
 }
 
 TEST(QorModifierBend, BeyondTheBoundsThePointRunsOnAlongTheEndTangent) {
     QorModifierBend bend(nullptr, nullptr, 0);
-    Configure(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
+    ConfigureBend(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
     bend.SetBounding(true);
     const double r = 2.0 / std::numbers::pi;
     // Upper end at (R, R) heading along +x; the lower end at (R, -R) heading along +x too.
-    ExpectNear(bend.DeformPoint(QorVector(0, 1.5, 0, 1)), QorVector(r + 0.5, r, 0, 1), "0.5 past the upper bound");
-    ExpectNear(bend.DeformPoint(QorVector(0, -3, 0, 1)), QorVector(r + 2, -r, 0, 1), "2 past the lower bound");
-    ExpectNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r, r, 0, 1), "at the bound");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1.5, 0, 1)), QorVector(r + 0.5, r, 0, 1), "0.5 past the upper bound");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, -3, 0, 1)), QorVector(r + 2, -r, 0, 1), "2 past the lower bound");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r, r, 0, 1), "at the bound");
 
     bend.SetBounding(false);
     // Unbounded, y = 1.5 goes on round the circle: θ = 3π/4.
     const double t = 0.75 * std::numbers::pi;
-    ExpectNear(bend.DeformPoint(QorVector(0, 1.5, 0, 1)), QorVector(r - r * std::cos(t), r * std::sin(t), 0, 1),
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1.5, 0, 1)), QorVector(r - r * std::cos(t), r * std::sin(t), 0, 1),
                "unbounded");
 }
 
 TEST(QorModifierBend, DirectionTurnsTheBendingPlaneAboutTheAxis) {
     QorModifierBend bend(nullptr, nullptr, 0);
-    Configure(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
+    ConfigureBend(bend, 90.0, 1.0, QorModifierAxial::kAxisY);
     bend.SetDirection(90.0);
     const QorVector got = bend.DeformPoint(QorVector(0, 1, 0, 1));
     const double r = 2.0 / std::numbers::pi;
-    EXPECT_NEAR(got.x, 0.0, kTolerance);
-    EXPECT_NEAR(got.y, r, kTolerance);
-    EXPECT_NEAR(std::fabs(got.z), r, kTolerance) << "bent into the y-z plane";
+    EXPECT_NEAR(got.x, 0.0, kBendTolerance);
+    EXPECT_NEAR(got.y, r, kBendTolerance);
+    EXPECT_NEAR(std::fabs(got.z), r, kBendTolerance) << "bent into the y-z plane";
     // The same point turned back by the direction matches the undirected bend.
     const QorVector back = QorMatrix::Transform(MatrixRotationY(-90.0), got);
-    ExpectNear(back, QorVector(r, r, 0, 1), "turned back");
+    ExpectBendNear(back, QorVector(r, r, 0, 1), "turned back");
 }
 
 TEST(QorModifierBend, AnimatedAngleFollowsTime) {
@@ -206,22 +206,22 @@ TEST(QorModifierBend, AnimatedAngleFollowsTime) {
     angle->InsertKey(QorControllerKey(10.0f, 90.0));
     EXPECT_TRUE(bend.IsAnimated());
     bend.SetTime(0.0);
-    ExpectNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(0, 1, 0, 1), "time 0");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(0, 1, 0, 1), "time 0");
     bend.SetTime(10.0);
     const double r = 2.0 / std::numbers::pi;
-    ExpectNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r, r, 0, 1), "time 10");
+    ExpectBendNear(bend.DeformPoint(QorVector(0, 1, 0, 1)), QorVector(r, r, 0, 1), "time 10");
 }
 
 TEST(QorModifierBend, ScriptWords) {
     QorModifierBend bend(nullptr, nullptr, 0);
-    EXPECT_EQ(Script(bend, "weight 0.25"), 1);
-    EXPECT_EQ(Script(bend, "angle 720"), 1) << "script values are not clamped";
-    EXPECT_EQ(Script(bend, "direction -30"), 1);
-    EXPECT_EQ(Script(bend, "radius 0"), 1);
-    EXPECT_EQ(Script(bend, "axis Z"), 1);
-    EXPECT_EQ(Script(bend, "bounding true"), 1);
-    EXPECT_EQ(Script(bend, "upperbound 4"), 1);
-    EXPECT_EQ(Script(bend, "lowerbound -2"), 1);
+    EXPECT_EQ(ScriptBend(bend, "weight 0.25"), 1);
+    EXPECT_EQ(ScriptBend(bend, "angle 720"), 1) << "script values are not clamped";
+    EXPECT_EQ(ScriptBend(bend, "direction -30"), 1);
+    EXPECT_EQ(ScriptBend(bend, "radius 0"), 1);
+    EXPECT_EQ(ScriptBend(bend, "axis Z"), 1);
+    EXPECT_EQ(ScriptBend(bend, "bounding true"), 1);
+    EXPECT_EQ(ScriptBend(bend, "upperbound 4"), 1);
+    EXPECT_EQ(ScriptBend(bend, "lowerbound -2"), 1);
     EXPECT_EQ(bend.GetWeight(), 0.25);
     EXPECT_EQ(bend.GetAngle(), 720.0);
     EXPECT_EQ(bend.GetDirection(), -30.0);
@@ -231,7 +231,7 @@ TEST(QorModifierBend, ScriptWords) {
     EXPECT_EQ(bend.GetUpperBound(), 4.0);
     EXPECT_EQ(bend.GetLowerBound(), -2.0);
 
-    EXPECT_EQ(Script(bend, "twist 3"), 0);
+    EXPECT_EQ(ScriptBend(bend, "twist 3"), 0);
 }
 
 TEST(QorModifierBend, ScriptFailuresKeepTheValuesAndSayWhy) {
@@ -249,7 +249,7 @@ TEST(QorModifierBend, ScriptFailuresKeepTheValuesAndSayWhy) {
     for (const Case& c : cases) {
         QorModifierBend bend(nullptr, nullptr, 0);
         std::string error;
-        EXPECT_EQ(Script(bend, c.line, &error), -1) << c.line;
+        EXPECT_EQ(ScriptBend(bend, c.line, &error), -1) << c.line;
         EXPECT_EQ(error, c.message) << c.line;
         EXPECT_EQ(bend.GetAxis(), QorModifierAxial::kAxisY) << c.line;
         EXPECT_EQ(bend.GetAngle(), 0.0) << c.line;
@@ -368,7 +368,7 @@ TEST_F(BendOnAStack, BendsTheObjectsPointsAndLogsTheSurface) {
     QorModifier::SetEventLog(&log);
     AddConstructor(4);
     auto* bend = static_cast<QorModifierBend*>(QorModifierBend::Create(&Stack(), 0));
-    Configure(*bend, 90.0, 1.0, QorModifierAxial::kAxisY);
+    ConfigureBend(*bend, 90.0, 1.0, QorModifierAxial::kAxisY);
     Stack().Append(bend, bend->GetDescriptor(), -1);
     Stack().Evaluate();
     QorModifier::SetEventLog(nullptr);
@@ -377,8 +377,8 @@ TEST_F(BendOnAStack, BendsTheObjectsPointsAndLogsTheSurface) {
     const auto* surface = static_cast<const QorSurfacePolygonal*>(object->GetSurface(0));
     const double r = 2.0 / std::numbers::pi;
     // The grid's vertex (0, 1, 0) is the worked point.
-    ExpectNear(surface->GetVertices()[1].position, QorVector(r, r, 0, 1), "vertex (0,1,0)");
-    ExpectNear(surface->GetVertices()[0].position, QorVector(0, 0, 0, 1), "vertex at the origin");
+    ExpectBendNear(surface->GetVertices()[1].position, QorVector(r, r, 0, 1), "vertex (0,1,0)");
+    ExpectBendNear(surface->GetVertices()[0].position, QorVector(0, 0, 0, 1), "vertex at the origin");
     ASSERT_GE(log.GetCount(), 1);
     const QorEvent event = log.GetEvent(log.GetCount() - 1);
     EXPECT_EQ(event.GetSource(), QorString("QorModifierBend"));

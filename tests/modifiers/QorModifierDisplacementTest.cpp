@@ -28,7 +28,6 @@
 
 namespace {
 
-using surface_modifier_test::Script;
 
 // A byte of 255 reads as 255 / 256.
 constexpr double kWhite = 255.0 / 256.0;
@@ -336,17 +335,17 @@ TEST_F(DisplacementOnANode, ScriptWords) {
     QorModifierDisplacement& d = *displacement;
     resources.Add(new QorResource(QorResource::kMaterial, "Paint", nullptr, -1, nullptr));
     const int32_t bricks = AddTexture(Solid(Grey(10)), "Bricks");
-    EXPECT_EQ(Script(d, "texture Bricks", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(d, "texture Bricks", true).result, 1);
     EXPECT_EQ(d.GetTextureId(), checkerId) << "test mode stores nothing";
     for (const char* line : {"texture Bricks", "channel 11", "strength -4", "center 2", "min 0.5", "max 0.25"})
-        EXPECT_EQ(Script(d, line).result, 1) << line;
+        EXPECT_EQ(surface_modifier_test::Script(d, line).result, 1) << line;
     EXPECT_EQ(d.GetTextureId(), bricks);
     EXPECT_EQ(d.GetChannel(), 11) << "no range check";
     EXPECT_EQ(d.GetStrength(), -4.0) << "not clamped";
     EXPECT_EQ(d.GetCenter(), 2.0);
     EXPECT_DOUBLE_EQ(d.GetMinimumThreshold(), 0.5);
     EXPECT_DOUBLE_EQ(d.GetMaximumThreshold(), 0.25);
-    EXPECT_EQ(Script(d, "type normal").result, 0);
+    EXPECT_EQ(surface_modifier_test::Script(d, "type normal").result, 0);
     const struct {
         const char* line;
         const char* message;
@@ -358,7 +357,7 @@ TEST_F(DisplacementOnANode, ScriptWords) {
                     {"channel x", "Int value expected.", false},
                     {"min x", "Float value expected.", false}};
     for (const auto& f : failures) {
-        const auto answer = Script(d, f.line, f.testMode);
+        const auto answer = surface_modifier_test::Script(d, f.line, f.testMode);
         EXPECT_EQ(answer.result, -1) << f.line;
         EXPECT_EQ(answer.text, f.message) << f.line;
     }

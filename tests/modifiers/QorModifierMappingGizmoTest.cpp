@@ -14,12 +14,12 @@ namespace {
 using Kind = QorDrawCommandList::Kind;
 using M = QorModifierMapping;
 
-constexpr QorDrawColor kCyan{0, 1, 1, 1};
-constexpr QorDrawColor kRed{1, 0, 0, 1};
+constexpr QorDrawColor kMappingCyan{0, 1, 1, 1};
+constexpr QorDrawColor kMappingRed{1, 0, 0, 1};
 constexpr QorDrawColor kHalfRed{0.5f, 0, 0, 1};
 constexpr QorDrawColor kBlue{0, 0, 1, 1};
 constexpr QorDrawColor kHalfBlue{0, 0, 0.5f, 1};
-constexpr QorDrawColor kYellow{1, 1, 0, 1};
+constexpr QorDrawColor kMappingYellow{1, 1, 0, 1};
 constexpr QorDrawColor kCorner{0.8f, 0.8f, 0, 1};
 
 void ExpectAt(const QorVector& got, double x, double y, double z, const std::string& label) {
@@ -53,11 +53,11 @@ TEST(QorMappingGizmo, EachTypeDrawsItsGroupsAndMarkers) {
     std::vector<int32_t> box(6, 1);
     box.insert(box.end(), 8, 0);
     const Layout layouts[] = {
-        {M::kTypePlane, {8}, {kCyan}, plane},
-        {M::kTypeSphere, {6, 32, 32, 32}, {kCyan, ringX, ringY, ringZ}, sphere},
-        {M::kTypeCylinder, {10, 32, 32}, {kCyan, kCyan, kCyan}, cylinder},
-        {M::kTypeCube, {5, 12}, {kCyan, kCyan}, box},
-        {M::kTypeXYZ, {5, 12}, {kCyan, kCyan}, box},
+        {M::kTypePlane, {8}, {kMappingCyan}, plane},
+        {M::kTypeSphere, {6, 32, 32, 32}, {kMappingCyan, ringX, ringY, ringZ}, sphere},
+        {M::kTypeCylinder, {10, 32, 32}, {kMappingCyan, kMappingCyan, kMappingCyan}, cylinder},
+        {M::kTypeCube, {5, 12}, {kMappingCyan, kMappingCyan}, box},
+        {M::kTypeXYZ, {5, 12}, {kMappingCyan, kMappingCyan}, box},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.type);
@@ -107,9 +107,9 @@ TEST(QorMappingGizmo, PlaneRectangleAndAxisMarkers) {
         EXPECT_NEAR(std::fabs(lines[i].y), 0.5, 1e-12) << i;
         EXPECT_EQ(lines[i].z, 0.0);
     }
-    EXPECT_EQ(commands[1].color, kYellow) << "the centre";
+    EXPECT_EQ(commands[1].color, kMappingYellow) << "the centre";
     ExpectAt(commands[1].points[0], 0, 0, 0, "centre");
-    EXPECT_EQ(commands[2].color, kRed);
+    EXPECT_EQ(commands[2].color, kMappingRed);
     ExpectAt(commands[2].points[0], 1, 0, 0, "red marker");
     EXPECT_EQ(commands[3].color, kHalfRed);
     ExpectAt(commands[3].points[0], -1, 0, 0, "half-red marker");

@@ -25,7 +25,6 @@
 
 namespace {
 
-using surface_modifier_test::Script;
 using M = QorModifierMapping;
 
 struct UVW {
@@ -345,7 +344,7 @@ TEST_F(MappingHeldByUndo, ARecordThatOutlivesTheNodesPlaceInTheTree) {
 TEST(QorModifierMapping, ScriptWords) {
     QorModifierMapping mapping(nullptr, nullptr, 0);
     for (const char* line : {"channel 9", "type Sphere", "length 0", "width 3.5", "height 20000"})
-        EXPECT_EQ(Script(mapping, line).result, 1) << line;
+        EXPECT_EQ(surface_modifier_test::Script(mapping, line).result, 1) << line;
     EXPECT_EQ(mapping.GetChannel(), 9) << "stored without a range check";
     EXPECT_EQ(mapping.GetType(), M::kTypeSphere) << "the value is lower-cased";
     EXPECT_EQ(mapping.GetLength(), 0.0);
@@ -353,11 +352,11 @@ TEST(QorModifierMapping, ScriptWords) {
     EXPECT_EQ(mapping.GetHeight(), 20000.0);
     const std::vector<uint8_t> before = chunk_test::SaveBytes(mapping);
     for (const char* word : {"alignx", "aligny", "alignz", "alignnormal", "alignview", "bbcenter", "bbfit"})
-        EXPECT_EQ(Script(mapping, word).result, 1) << word;
+        EXPECT_EQ(surface_modifier_test::Script(mapping, word).result, 1) << word;
     EXPECT_EQ(chunk_test::SaveBytes(mapping), before) << "the alignment words change nothing";
-    EXPECT_EQ(Script(mapping, "type cube", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(mapping, "type cube", true).result, 1);
     EXPECT_EQ(mapping.GetType(), M::kTypeSphere) << "test mode stores nothing";
-    EXPECT_EQ(Script(mapping, "strength 1").result, 0);
+    EXPECT_EQ(surface_modifier_test::Script(mapping, "strength 1").result, 0);
     const struct {
         const char* line;
         const char* message;
@@ -367,7 +366,7 @@ TEST(QorModifierMapping, ScriptWords) {
                     {"length x", "Float value expected."},
                     {"height", "Float value expected."}};
     for (const auto& f : failures) {
-        const auto answer = Script(mapping, f.line);
+        const auto answer = surface_modifier_test::Script(mapping, f.line);
         EXPECT_EQ(answer.result, -1) << f.line;
         EXPECT_EQ(answer.text, f.message) << f.line;
     }

@@ -15,7 +15,6 @@
 
 namespace {
 
-using surface_modifier_test::Script;
 
 // The sequence at indices 0 to 4 before the thresholds.
 constexpr double kSequence[5] = {0.7479171184822917, -0.3626542454585433, -0.8566900389268994, -0.34480129648,
@@ -226,15 +225,15 @@ TEST(QorModifierNoise, NURBSControlPointsStayInNormalModeAndMoveInUniformMode) {
 TEST(QorModifierNoise, ScriptWords) {
     QorModifierNoise noise(nullptr, nullptr, 0);
     for (const char* line : {"type Uniform", "strength 20000", "center -1", "min 0.75", "max 0.25"})
-        EXPECT_EQ(Script(noise, line).result, 1) << line;
+        EXPECT_EQ(surface_modifier_test::Script(noise, line).result, 1) << line;
     EXPECT_EQ(noise.GetType(), QorModifierNoise::kTypeUniform);
     EXPECT_EQ(noise.GetStrength(), 20000.0) << "not clamped";
     EXPECT_EQ(noise.GetCenter(), -1.0);
     EXPECT_DOUBLE_EQ(noise.GetMinimumThreshold(), 0.75) << "no order check between the thresholds";
     EXPECT_DOUBLE_EQ(noise.GetMaximumThreshold(), 0.25);
-    EXPECT_EQ(Script(noise, "type normal", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(noise, "type normal", true).result, 1);
     EXPECT_EQ(noise.GetType(), QorModifierNoise::kTypeUniform) << "test mode stores nothing";
-    EXPECT_EQ(Script(noise, "weight 1").result, 0);
+    EXPECT_EQ(surface_modifier_test::Script(noise, "weight 1").result, 0);
     const struct {
         const char* line;
         const char* message;
@@ -243,7 +242,7 @@ TEST(QorModifierNoise, ScriptWords) {
                     {"strength x", "Float value expected."},
                     {"max", "Float value expected."}};
     for (const auto& f : failures) {
-        const auto answer = Script(noise, f.line);
+        const auto answer = surface_modifier_test::Script(noise, f.line);
         EXPECT_EQ(answer.result, -1) << f.line;
         EXPECT_EQ(answer.text, f.message) << f.line;
     }

@@ -14,9 +14,6 @@ namespace {
 
 using namespace deformer_test;
 
-constexpr int32_t kX = QorModifierAxial::kAxisX;
-constexpr int32_t kY = QorModifierAxial::kAxisY;
-constexpr int32_t kZ = QorModifierAxial::kAxisZ;
 
 TEST(QorModifierSkew, TracksInTableOrder) {
     QorModifierSkew skew(nullptr, nullptr, 0);

@@ -12,8 +12,6 @@ namespace {
 
 using namespace deformer_test;
 
-constexpr int32_t kY = QorModifierAxial::kAxisY;
-constexpr int32_t kZ = QorModifierAxial::kAxisZ;
 
 TEST(QorModifierSqueeze, TracksInTableOrder) {
     QorModifierSqueeze squeeze(nullptr, nullptr, 0);
@@ -33,15 +31,15 @@ TEST(QorModifierSqueeze, TracksInTableOrder) {
                                           });
 }
 
-struct PointCase {
+struct SqueezeCase {
     const char* label;
     std::vector<const char*> setup;
     QorVector input;
     QorVector expected;
 };
 
-void RunCases(const std::vector<PointCase>& cases) {
-    for (const PointCase& c : cases) {
+void RunSqueezeCases(const std::vector<SqueezeCase>& cases) {
+    for (const SqueezeCase& c : cases) {
         QorModifierSqueeze squeeze(nullptr, nullptr, 0);
         for (const char* line : c.setup)
             ASSERT_EQ(Script(squeeze, line), 1) << c.label << ": " << line;
@@ -50,7 +48,7 @@ void RunCases(const std::vector<PointCase>& cases) {
 }
 
 TEST(QorModifierSqueeze, BulgeWorkedValues) {
-    RunCases({
+    RunSqueezeCases({
         {"curvature 0 doubles y about the lower bound", {"bulgeratio 1"}, QorVector(0, 0, 0, 1), QorVector(0, 1, 0, 1)},
         {"the lower bound stays", {"bulgeratio 1"}, QorVector(0, -1, 0, 1), QorVector(0, -1, 0, 1)},
         {"curvature 1, on the axis: C = 4",
@@ -95,7 +93,7 @@ TEST(QorModifierSqueeze, BulgeWorkedValues) {
 }
 
 TEST(QorModifierSqueeze, TaperWorkedValues) {
-    RunCases({
+    RunSqueezeCases({
         {"y = 1 doubles x and z", {"taperratio 1"}, QorVector(1, 1, 1, 1), QorVector(2, 1, 2, 1)},
         {"y = 0 scales by 1.25", {"taperratio 1"}, QorVector(1, 0, 1, 1), QorVector(1.25, 0, 1.25, 1)},
         {"y = -1 unchanged", {"taperratio 1"}, QorVector(1, -1, 1, 1), QorVector(1, -1, 1, 1)},
@@ -115,7 +113,7 @@ TEST(QorModifierSqueeze, TaperWorkedValues) {
 
 TEST(QorModifierSqueeze, ModifyLowerPartOffPivotsOnTheOrigin) {
     const double b = 0.5 / 1.01;
-    RunCases({
+    RunSqueezeCases({
         {"below 0 nothing moves",
          {"modifylower false", "taperratio 1", "bulgeratio 1"},
          QorVector(1, -0.5, 1, 1),
@@ -140,7 +138,7 @@ TEST(QorModifierSqueeze, ModifyLowerPartOffPivotsOnTheOrigin) {
 }
 
 TEST(QorModifierSqueeze, BoundingClampsTheFactorsNotTheScaledCoordinate) {
-    RunCases({
+    RunSqueezeCases({
         {"beyond the upper bound",
          {"bulgeratio 1", "taperratio 1", "bounding true"},
          QorVector(1, 3, 1, 1),

@@ -12,9 +12,6 @@ namespace {
 
 using namespace deformer_test;
 
-constexpr int32_t kX = QorModifierAxial::kAxisX;
-constexpr int32_t kY = QorModifierAxial::kAxisY;
-constexpr int32_t kZ = QorModifierAxial::kAxisZ;
 
 TEST(QorModifierStretch, TracksInTableOrder) {
     QorModifierStretch stretch(nullptr, nullptr, 0);
@@ -47,7 +44,7 @@ TEST(QorModifierStretch, AxialScaleAndCurvatureFollowRatioAndMultiplier) {
     }
 }
 
-struct PointCase {
+struct StretchCase {
     const char* label;
     std::vector<const char*> setup;
     QorVector input;
@@ -55,7 +52,7 @@ struct PointCase {
 };
 
 TEST(QorModifierStretch, WorkedValues) {
-    const PointCase cases[] = {
+    const StretchCase cases[] = {
         {"the middle pinches", {"ratio 1"}, QorVector(1, 0, 0, 1), QorVector(0.5, 0, 0, 1)},
         {"the upper bound", {"ratio 1"}, QorVector(1, 1, 0, 1), QorVector(1, 2, 0, 1)},
         {"the lower bound", {"ratio 1"}, QorVector(1, -1, 0, 1), QorVector(1, -2, 0, 1)},
@@ -72,7 +69,7 @@ TEST(QorModifierStretch, WorkedValues) {
         {"other bounds", {"ratio 1", "upperbound 3", "lowerbound 1"}, QorVector(1, 2, 0, 1), QorVector(0.5, 4, 0, 1)},
         {"weight 0.5", {"ratio 1", "weight 0.5"}, QorVector(1, 1, 0, 0.5), QorVector(1, 1.5, 0, 0.5)},
     };
-    for (const PointCase& c : cases) {
+    for (const StretchCase& c : cases) {
         QorModifierStretch stretch(nullptr, nullptr, 0);
         for (const char* line : c.setup)
             ASSERT_EQ(Script(stretch, line), 1) << c.label << ": " << line;

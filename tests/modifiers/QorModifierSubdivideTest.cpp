@@ -21,7 +21,6 @@
 
 namespace {
 
-using surface_modifier_test::Script;
 using Kind = QorDrawCommandList::Kind;
 
 std::unique_ptr<QorSurfacePolygonal> Subdivided(QorModifierSubdivide& modifier, const QorSurfacePolygonal& input) {
@@ -211,18 +210,18 @@ TEST(QorModifierSubdivide, ScriptWords) {
     const char* lines[] = {"iterations 12",          "weight 1.5",       "usefaces true", "freezecontour true",
                            "recomputenormals false", "displayinput true"};
     for (const char* line : lines)
-        EXPECT_EQ(Script(subdivide, line).result, 1) << line;
+        EXPECT_EQ(surface_modifier_test::Script(subdivide, line).result, 1) << line;
     EXPECT_EQ(subdivide.GetIterations(), 12) << "beyond the dialog's range";
     EXPECT_EQ(subdivide.GetWeight(), 1.5) << "not clamped";
     EXPECT_TRUE(subdivide.IsUsingFacesEdges());
     EXPECT_TRUE(subdivide.IsFreezingContour());
     EXPECT_FALSE(subdivide.IsRecomputingNormals());
     EXPECT_TRUE(subdivide.IsDisplayingInput());
-    EXPECT_EQ(Script(subdivide, "strength 2").result, 0);
+    EXPECT_EQ(surface_modifier_test::Script(subdivide, "strength 2").result, 0);
 
     QorModifierSubdivide untouched(nullptr, nullptr, 0);
-    EXPECT_EQ(Script(untouched, "iterations 4", true).result, 1);
-    EXPECT_EQ(Script(untouched, "displayinput true", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(untouched, "iterations 4", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(untouched, "displayinput true", true).result, 1);
     EXPECT_EQ(untouched.GetIterations(), 1) << "test mode stores nothing";
     EXPECT_FALSE(untouched.IsDisplayingInput());
 
@@ -233,7 +232,7 @@ TEST(QorModifierSubdivide, ScriptWords) {
                     {"usefaces 7x", "Bool value expected."},      {"freezecontour x1", "Bool value expected."},
                     {"recomputenormals", "Bool value expected."}, {"displayinput 0.5x", "Bool value expected."}};
     for (const auto& f : failures) {
-        const auto answer = Script(untouched, f.line);
+        const auto answer = surface_modifier_test::Script(untouched, f.line);
         EXPECT_EQ(answer.result, -1) << f.line;
         EXPECT_EQ(answer.text, f.message) << f.line;
     }

@@ -12,8 +12,6 @@ namespace {
 
 using namespace deformer_test;
 
-constexpr int32_t kX = QorModifierAxial::kAxisX;
-constexpr int32_t kY = QorModifierAxial::kAxisY;
 
 TEST(QorModifierTaper, TracksInTableOrder) {
     QorModifierTaper taper(nullptr, nullptr, 0);
@@ -34,7 +32,7 @@ TEST(QorModifierTaper, TracksInTableOrder) {
                                         });
 }
 
-struct PointCase {
+struct TaperCase {
     const char* label;
     std::vector<const char*> setup;
     QorVector input;
@@ -42,7 +40,7 @@ struct PointCase {
 };
 
 TEST(QorModifierTaper, WorkedValues) {
-    const PointCase cases[] = {
+    const TaperCase cases[] = {
         {"above the centre", {"ratio 1"}, QorVector(1, 0.5, 1, 1), QorVector(1.5, 0.5, 1.5, 1)},
         {"below the centre", {"ratio 1"}, QorVector(1, -0.5, 1, 1), QorVector(0.5, -0.5, 0.5, 1)},
         {"symmetry", {"ratio 1", "symmetry true"}, QorVector(1, -0.5, 1, 1), QorVector(1.5, -0.5, 1.5, 1)},
@@ -78,7 +76,7 @@ TEST(QorModifierTaper, WorkedValues) {
          QorVector(1, -0.5, 1, 1),
          QorVector(-1, -0.5, -1, 1)},
     };
-    for (const PointCase& c : cases) {
+    for (const TaperCase& c : cases) {
         QorModifierTaper taper(nullptr, nullptr, 0);
         for (const char* line : c.setup)
             ASSERT_EQ(Script(taper, line), 1) << c.label << ": " << line;

@@ -21,7 +21,6 @@
 
 namespace {
 
-using surface_modifier_test::Script;
 
 // A closed ball of 8 control points round the equator (closed knots) and 5 from pole to pole.
 QorVector BallPoint(int u, int v) {
@@ -30,7 +29,7 @@ QorVector BallPoint(int u, int v) {
     return QorVector(std::cos(up) * std::cos(around), std::cos(up) * std::sin(around), std::sin(up), 1.0);
 }
 
-std::unique_ptr<QorSurfacePolygonal> Tessellated(QorModifierTessellateNURBS& modifier, const QorSurfaceNURBS& input) {
+std::unique_ptr<QorSurfacePolygonal> TessellatedNurbs(QorModifierTessellateNURBS& modifier, const QorSurfaceNURBS& input) {
     QorSurface* result = modifier.ModifySurfaceNURBS(input);
     EXPECT_EQ(result->GetKind(), QorSurface::kPolygonal);
     return std::unique_ptr<QorSurfacePolygonal>(static_cast<QorSurfacePolygonal*>(result));
@@ -78,7 +77,7 @@ TEST(QorModifierTessellateNURBS, APlaneAtSeveralSubdivisions) {
         QorModifierTessellateNURBS modifier(nullptr, nullptr, 0);
         modifier.SetSubdivisionsU(c.u);
         modifier.SetSubdivisionsV(c.v);
-        const auto mesh = Tessellated(modifier, plane);
+        const auto mesh = TessellatedNurbs(modifier, plane);
         ASSERT_EQ(mesh->GetVertexCount(), c.vertices);
         const int32_t levelU = std::max(c.u, 1), levelV = std::max(c.v, 1);
         EXPECT_EQ(mesh->GetTriangleCount(), 2 * (3 * levelU) * (3 * levelV));
@@ -98,7 +97,7 @@ TEST(QorModifierTessellateNURBS, AClosedBallAtSeveralSubdivisions) {
         QorModifierTessellateNURBS modifier(nullptr, nullptr, 0);
         modifier.SetSubdivisionsU(level);
         modifier.SetSubdivisionsV(level);
-        const auto mesh = Tessellated(modifier, ball);
+        const auto mesh = TessellatedNurbs(modifier, ball);
         ExpectOnThePatch(*mesh, *ball.GetPatch(0), level, level);
         // The sampled ball stays within the control hull: inside the unit sphere, around the middle.
         for (const QorPolyVertex& v : mesh->GetVertices()) {
@@ -141,15 +140,15 @@ TEST_F(TessellateNURBSOnAStack, TheMeshTakesTheRecordOfTheNURBSSurfaceAndPolygon
 
 TEST(QorModifierTessellateNURBS, ScriptWords) {
     QorModifierTessellateNURBS modifier(nullptr, nullptr, 0);
-    EXPECT_EQ(Script(modifier, "subdivisionsu -3").result, 1);
-    EXPECT_EQ(Script(modifier, "subdivisionsv 9").result, 1);
-    EXPECT_EQ(Script(modifier, "flipnormals true").result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(modifier, "subdivisionsu -3").result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(modifier, "subdivisionsv 9").result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(modifier, "flipnormals true").result, 1);
     EXPECT_EQ(modifier.GetSubdivisionsU(), -3) << "no range check";
     EXPECT_EQ(modifier.GetSubdivisionsV(), 9);
     EXPECT_TRUE(modifier.IsFlippingNormals());
-    EXPECT_EQ(Script(modifier, "subdivisionsu 4", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(modifier, "subdivisionsu 4", true).result, 1);
     EXPECT_EQ(modifier.GetSubdivisionsU(), -3) << "test mode stores nothing";
-    EXPECT_EQ(Script(modifier, "iterations 2").result, 0);
+    EXPECT_EQ(surface_modifier_test::Script(modifier, "iterations 2").result, 0);
     const struct {
         const char* line;
         const char* message;
@@ -157,7 +156,7 @@ TEST(QorModifierTessellateNURBS, ScriptWords) {
                     {"subdivisionsv", "Int value expected."},
                     {"flipnormals x1", "Bool value expected."}};
     for (const auto& f : failures) {
-        const auto answer = Script(modifier, f.line);
+        const auto answer = surface_modifier_test::Script(modifier, f.line);
         EXPECT_EQ(answer.result, -1) << f.line;
         EXPECT_EQ(answer.text, f.message) << f.line;
     }

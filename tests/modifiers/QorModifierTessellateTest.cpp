@@ -14,9 +14,8 @@
 
 namespace {
 
-using surface_modifier_test::Script;
 
-std::unique_ptr<QorSurfacePolygonal> Tessellated(QorModifierTessellate& modifier, const QorSurfacePolygonal& input) {
+std::unique_ptr<QorSurfacePolygonal> TessellatedMesh(QorModifierTessellate& modifier, const QorSurfacePolygonal& input) {
     return std::unique_ptr<QorSurfacePolygonal>(
         static_cast<QorSurfacePolygonal*>(modifier.ModifySurfacePolygonal(input)));
 }
@@ -27,7 +26,7 @@ TEST(QorModifierTessellate, OneTriangleBecomesFourInItsPlane) {
     QorModifierTessellate tessellate(nullptr, nullptr, 0);
     EXPECT_EQ(tessellate.GetIterations(), 1);
     EXPECT_EQ(tessellate.GetAnimatable().GetCount(), 0);
-    const auto result = Tessellated(tessellate, *triangle);
+    const auto result = TessellatedMesh(tessellate, *triangle);
     EXPECT_EQ(result->GetFaceCount(), 4);
     EXPECT_EQ(result->GetTriangleCount(), 4);
     ASSERT_EQ(result->GetVertexCount(), 6);
@@ -53,7 +52,7 @@ TEST(QorModifierTessellate, TwoStepsOnAQuadInterpolateTheNormals) {
     quad->GetVertices()[3].normal = QorVector(-0.6, 0, 0.8, 0);
     QorModifierTessellate tessellate(nullptr, nullptr, 0);
     tessellate.SetIterations(2);
-    const auto result = Tessellated(tessellate, *quad);
+    const auto result = TessellatedMesh(tessellate, *quad);
     EXPECT_EQ(result->GetFaceCount(), 16);
     for (const QorPolyFace& face : result->GetFaces())
         EXPECT_TRUE(face.IsQuad());
@@ -76,13 +75,13 @@ TEST(QorModifierTessellate, CountsOnACubeAndNoStepIsACopyWithItsVolume) {
     const auto cube = mesh_test::MakeCube();
     QorModifierTessellate tessellate(nullptr, nullptr, 0);
     tessellate.SetIterations(2);
-    EXPECT_EQ(Tessellated(tessellate, *cube)->GetTriangleCount(), 192);
+    EXPECT_EQ(TessellatedMesh(tessellate, *cube)->GetTriangleCount(), 192);
 
     auto stale = mesh_test::MakeCube();
     stale->GetBoundingVolume()->SetBox(1, QorVector(-5, -5, -5, 1), QorVector(5, 5, 5, 1));
     for (int32_t iterations : {0, -1}) {
         tessellate.SetIterations(iterations);
-        const auto copy = Tessellated(tessellate, *stale);
+        const auto copy = TessellatedMesh(tessellate, *stale);
         EXPECT_EQ(mesh_test::SaveBytes(*copy), mesh_test::SaveBytes(*stale)) << iterations;
         EXPECT_EQ(copy->GetBoundingVolume()->GetMinimum().x, -5.0) << "the volume is not recomputed";
     }
@@ -99,14 +98,14 @@ TEST(QorModifierTessellate, NURBSSurfacesPassThrough) {
 
 TEST(QorModifierTessellate, ScriptWord) {
     QorModifierTessellate tessellate(nullptr, nullptr, 0);
-    EXPECT_EQ(Script(tessellate, "iterations 7").result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(tessellate, "iterations 7").result, 1);
     EXPECT_EQ(tessellate.GetIterations(), 7) << "no range check";
-    EXPECT_EQ(Script(tessellate, "iterations 2", true).result, 1);
+    EXPECT_EQ(surface_modifier_test::Script(tessellate, "iterations 2", true).result, 1);
     EXPECT_EQ(tessellate.GetIterations(), 7) << "test mode stores nothing";
-    const auto bad = Script(tessellate, "iterations x");
+    const auto bad = surface_modifier_test::Script(tessellate, "iterations x");
     EXPECT_EQ(bad.result, -1);
     EXPECT_EQ(bad.text, "Int value expected.");
-    EXPECT_EQ(Script(tessellate, "weight 1").result, 0);
+    EXPECT_EQ(surface_modifier_test::Script(tessellate, "weight 1").result, 0);
     EXPECT_EQ(tessellate.GetIterations(), 7);
 }
 

@@ -14,9 +14,6 @@ namespace {
 
 using namespace deformer_test;
 
-constexpr int32_t kX = QorModifierAxial::kAxisX;
-constexpr int32_t kY = QorModifierAxial::kAxisY;
-constexpr int32_t kZ = QorModifierAxial::kAxisZ;
 const double kH = std::sqrt(0.5);
 
 TEST(QorModifierTwist, TracksInTableOrder) {
@@ -33,15 +30,15 @@ TEST(QorModifierTwist, TracksInTableOrder) {
                                         });
 }
 
-struct PointCase {
+struct TwistCase {
     const char* label;
     const char* setup[4];
     QorVector input;
     QorVector expected;
 };
 
-void RunCases(std::initializer_list<PointCase> cases) {
-    for (const PointCase& c : cases) {
+void RunTwistCases(std::initializer_list<TwistCase> cases) {
+    for (const TwistCase& c : cases) {
         QorModifierTwist twist(nullptr, nullptr, 0);
         for (const char* line : c.setup) {
             if (line != nullptr) {
@@ -54,7 +51,7 @@ void RunCases(std::initializer_list<PointCase> cases) {
 
 TEST(QorModifierTwist, WorkedValues) {
     // Start angle 90 at the upper bound, end angle 0 at the lower; the turn is by -α.
-    RunCases({
+    RunTwistCases({
         {"y = 1 turns 90", {"startangle 90"}, QorVector(1, 1, 0, 1), QorVector(0, 1, -1, 1)},
         {"y = -1 does not turn", {"startangle 90"}, QorVector(1, -1, 0, 1), QorVector(1, -1, 0, 1)},
         {"y = 0 turns 45", {"startangle 90"}, QorVector(1, 0, 0, 1), QorVector(kH, 0, -kH, 1)},

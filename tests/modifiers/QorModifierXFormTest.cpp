@@ -30,7 +30,7 @@ using chunk_test::SaveBytes;
 using chunk_test::View;
 using modifier_test::StackFixture;
 
-int Script(QorModifierXForm& xform, const std::string& text, bool test = false, std::string* error = nullptr) {
+int ScriptXForm(QorModifierXForm& xform, const std::string& text, bool test = false, std::string* error = nullptr) {
     script_test::TokenizedLine line(text);
     QorScriptContext context(&line.line, test, "None");
     const int result = xform.SetParameterFromScript(context);
@@ -43,7 +43,7 @@ bool Same(const QorVector& a, const QorVector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
-void ExpectNear(const QorVector& got, const QorVector& expected, const std::string& label) {
+void ExpectXFormNear(const QorVector& got, const QorVector& expected, const std::string& label) {
     EXPECT_NEAR(got.x, expected.x, 1e-12) << label;
     EXPECT_NEAR(got.y, expected.y, 1e-12) << label;
     EXPECT_NEAR(got.z, expected.z, 1e-12) << label;
@@ -90,13 +90,13 @@ TEST(QorModifierXForm, RegisteredWithItsTwelveColouredTracks) {
 
 TEST(QorModifierXForm, MatrixIsTranslateRotateScaleWithoutThePivot) {
     QorModifierXForm xform(nullptr, nullptr, 0);
-    ExpectNear(QorMatrix::Transform(xform.GetMatrix(), QorVector(1, 2, 3, 1)), QorVector(1, 2, 3, 1), "identity");
+    ExpectXFormNear(QorMatrix::Transform(xform.GetMatrix(), QorVector(1, 2, 3, 1)), QorVector(1, 2, 3, 1), "identity");
 
     xform.SetTranslate(QorVector(1, 0, 0, 1));
     xform.SetRotate(QorVector(0, 0, 90, 1));
     xform.SetScale(QorVector(2, 3, 1, 1));
     // (1, 1, 1) scaled to (2, 3, 1), turned about z to (-3, 2, 1), moved to (-2, 2, 1).
-    ExpectNear(QorMatrix::Transform(xform.GetMatrix(), QorVector(1, 1, 1, 1)), QorVector(-2, 2, 1, 1), "TRS");
+    ExpectXFormNear(QorMatrix::Transform(xform.GetMatrix(), QorVector(1, 1, 1, 1)), QorVector(-2, 2, 1, 1), "TRS");
 
     const QorMatrix before = xform.GetMatrix();
     xform.SetPivot(QorVector(7, 8, 9, 1));
@@ -106,25 +106,25 @@ TEST(QorModifierXForm, MatrixIsTranslateRotateScaleWithoutThePivot) {
             EXPECT_EQ(after.m[r][c], before.m[r][c]) << "the pivot does not enter the matrix";
 
     xform.SetPreMatrix(MatrixTranslation(QorVector(0, 0, 10)));
-    ExpectNear(QorMatrix::Transform(xform.GetMatrix(), QorVector(1, 1, 1, 1)), QorVector(-2, 2, 11, 1),
+    ExpectXFormNear(QorMatrix::Transform(xform.GetMatrix(), QorVector(1, 1, 1, 1)), QorVector(-2, 2, 11, 1),
                "pre-matrix in front");
 }
 
 TEST(QorModifierXForm, ScriptWords) {
     QorModifierXForm xform(nullptr, nullptr, 0);
-    EXPECT_EQ(Script(xform, "translation 1 2 3"), 1);
-    EXPECT_EQ(Script(xform, "rotation 10 20 30"), 1);
-    EXPECT_EQ(Script(xform, "scale 0 0.5 2"), 1) << "not clamped";
+    EXPECT_EQ(ScriptXForm(xform, "translation 1 2 3"), 1);
+    EXPECT_EQ(ScriptXForm(xform, "rotation 10 20 30"), 1);
+    EXPECT_EQ(ScriptXForm(xform, "scale 0 0.5 2"), 1) << "not clamped";
     EXPECT_TRUE(Same(xform.GetTranslate(), QorVector(1, 2, 3, 1)));
     EXPECT_TRUE(Same(xform.GetRotate(), QorVector(10, 20, 30, 1)));
     EXPECT_TRUE(Same(xform.GetScale(), QorVector(0, 0.5, 2, 1)));
-    EXPECT_EQ(Script(xform, "pivot 1 1 1"), 0) << "the pivot has no word";
-    EXPECT_EQ(Script(xform, "translation 9 9 9", true), 1);
+    EXPECT_EQ(ScriptXForm(xform, "pivot 1 1 1"), 0) << "the pivot has no word";
+    EXPECT_EQ(ScriptXForm(xform, "translation 9 9 9", true), 1);
     EXPECT_TRUE(Same(xform.GetTranslate(), QorVector(1, 2, 3, 1))) << "test mode stores nothing";
 
     for (const char* bad : {"translation 1 2", "rotation x 1 1", "scale 1 1 y"}) {
         std::string error;
-        EXPECT_EQ(Script(xform, bad, false, &error), -1) << bad;
+        EXPECT_EQ(ScriptXForm(xform, bad, false, &error), -1) << bad;
         EXPECT_EQ(error, "Float value expected.") << bad;
     }
     EXPECT_TRUE(Same(xform.GetRotate(), QorVector(10, 20, 30, 1)));
@@ -235,13 +235,13 @@ TEST_F(XFormOnAStack, MovesTurnsAndScalesTheObjectNotTheNode) {
     for (int i = 0; i < plain->GetVertexCount(); ++i)
         input.push_back(plain->GetVertices()[static_cast<size_t>(i)].position);
     ASSERT_EQ(input.size(), 6u);
-    ExpectNear(input[5], QorVector(2, 1, 0, 1), "a new XForm changes nothing");
+    ExpectXFormNear(input[5], QorVector(2, 1, 0, 1), "a new XForm changes nothing");
 
     xform->SetTranslate(QorVector(1, 0, 0, 1));
     QorSurfacePolygonal* moved = Final();
     ASSERT_NE(moved, nullptr);
     for (size_t i = 0; i < input.size(); ++i)
-        ExpectNear(moved->GetVertices()[i].position, QorVector::Add(input[i], QorVector(1, 0, 0, 0)), "moved");
+        ExpectXFormNear(moved->GetVertices()[i].position, QorVector::Add(input[i], QorVector(1, 0, 0, 0)), "moved");
     EXPECT_NEAR(moved->GetBoundingBox(MatrixIdentity()).GetMinimum().x, 1.0, 1e-12) << "the volume moves too";
     const QorMatrix still = node->GetTransform().GetMatrix();
     for (int r = 0; r < 4; ++r)
@@ -256,7 +256,7 @@ TEST_F(XFormOnAStack, MovesTurnsAndScalesTheObjectNotTheNode) {
     ASSERT_NE(turned, nullptr);
     // About the modifier's origin, whatever the pivot: (x, y, 0) -> (2x, 0, 2y).
     for (size_t i = 0; i < input.size(); ++i)
-        ExpectNear(turned->GetVertices()[i].position, QorVector(2 * input[i].x, 0, 2 * input[i].y, 1), "turned");
+        ExpectXFormNear(turned->GetVertices()[i].position, QorVector(2 * input[i].x, 0, 2 * input[i].y, 1), "turned");
     const QorVector normal = turned->GetTriangles()[0].normal;
     EXPECT_NEAR(std::fabs(normal.y), 1.0, 1e-12) << "triangle normals recomputed";
 
@@ -309,8 +309,8 @@ TEST_F(XFormOnAStack, MovesCurves) {
     ASSERT_NE(moved, nullptr);
     ASSERT_EQ(moved->GetCurveCount(), 1);
     // (x, y) turned a quarter about z to (-y, x), then moved by +1 x.
-    ExpectNear(moved->GetCurve(0)->GetControlPoint(2).GetPosition(), QorVector(0, 2, 0, 1), "end point");
-    ExpectNear(curves->GetCurve(0)->GetControlPoint(2).GetPosition(), QorVector(2, 1, 0, 1), "input untouched");
+    ExpectXFormNear(moved->GetCurve(0)->GetControlPoint(2).GetPosition(), QorVector(0, 2, 0, 1), "end point");
+    ExpectXFormNear(curves->GetCurve(0)->GetControlPoint(2).GetPosition(), QorVector(2, 1, 0, 1), "input untouched");
     const QorEvent event = log.GetEvent(log.GetCount() - 1);
     EXPECT_EQ(event.GetSource(), QorString("QorModifierXForm"));
     EXPECT_EQ(event.GetDescription(), QorString("ModifyCurves : Path"));
@@ -327,13 +327,13 @@ TEST_F(XFormOnAStack, GizmoSitsAtThePivotPlacedByTheNode) {
     ASSERT_EQ(list.GetCommands().size(), 1u);
     const auto& command = list.GetCommands()[0];
     EXPECT_EQ(command.kind, QorDrawCommandList::Kind::TransformGizmo);
-    ExpectNear(command.points[0], QorVector(1, 2, 7, 1), "at the placed pivot");
+    ExpectXFormNear(command.points[0], QorVector(1, 2, 7, 1), "at the placed pivot");
     EXPECT_EQ(command.angles.y, 45.0);
 
     Stack().SetShowEndResult(false);
     list.Clear();
     xform->DrawGizmoTo(list);
-    ExpectNear(list.GetCommands()[0].points[0], QorVector(1, 2, 3, 1), "in the modifier's frame");
+    ExpectXFormNear(list.GetCommands()[0].points[0], QorVector(1, 2, 3, 1), "in the modifier's frame");
 }
 
 // A parameter change recorded by the modifier is undone and redone through the engine's history.

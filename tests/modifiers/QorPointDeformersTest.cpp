@@ -108,7 +108,7 @@ std::unique_ptr<QorModifier> Make(const Deformer& d, QorModifierStack* stack = n
     return std::unique_ptr<QorModifier>(descriptor != nullptr ? descriptor->Create(stack, flag) : nullptr);
 }
 
-void Configure(const Deformer& d, QorModifier& modifier) {
+void ConfigureDeformer(const Deformer& d, QorModifier& modifier) {
     for (const char* line : d.setup)
         ASSERT_EQ(Script(modifier, line), 1) << d.name << ": " << line;
 }
@@ -150,7 +150,7 @@ TEST_P(PointDeformer, WeightZeroGivesTheInputBack) {
         EXPECT_EQ(Script(*made, "weight 0"), 0) << "Mirror has no weight";
         return;
     }
-    Configure(d, *made);
+    ConfigureDeformer(d, *made);
     ASSERT_EQ(Script(*made, "weight 0"), 1);
     for (const QorVector& p : kProbes)
         ExpectSame(made->DeformPoint(p), p, d.name);
@@ -175,7 +175,7 @@ TEST_P(PointDeformerOnAStack, DeformsTheStageBelowAndLogsTheSurface) {
     QorModifier::SetEventLog(&log);
     AddConstructor(8);
     QorModifier* deformer = Make(d, &Stack()).release();
-    Configure(d, *deformer);
+    ConfigureDeformer(d, *deformer);
     Stack().Append(deformer, deformer->GetDescriptor(), -1);
     Stack().Evaluate();
     QorModifier::SetEventLog(nullptr);
@@ -205,7 +205,7 @@ TEST_P(PointDeformerOnAStack, NURBSControlPointsAreDeformed) {
     QorEventManager log;
     QorModifier::SetEventLog(&log);
     const std::unique_ptr<QorModifier> deformer = Make(d, &Stack());
-    Configure(d, *deformer);
+    ConfigureDeformer(d, *deformer);
     QorSurfaceNURBS sheet(&node->GetSurfaceInfos());
     nurbs_test::AddGridPatch(sheet, 4, 4, [](int u, int v) { return QorVector(u - 1.5, v - 1.5, 0.25 * u, 1); });
     std::unique_ptr<QorSurface> result(deformer->ModifySurfaceNURBS(sheet));
@@ -232,7 +232,7 @@ TEST_P(PointDeformerOnAStack, CageFollowsTheNodeWithTheEndResultShown) {
     node->GetTransform().UpdateMatrices();
     node->UpdateTransform();
     QorModifier* deformer = Make(d, &Stack()).release();
-    Configure(d, *deformer);
+    ConfigureDeformer(d, *deformer);
     Stack().Append(deformer, deformer->GetDescriptor(), -1);
 
     QorDrawCommandList placed(true, 96.0, QorVector(0, 0, 1, 0));
@@ -258,7 +258,7 @@ TEST_P(PointDeformerOnAStack, CageFollowsTheNodeWithTheEndResultShown) {
 TEST_P(PointDeformer, SoftwarePathDrawsTheSameCage) {
     const Deformer& d = GetParam();
     const std::unique_ptr<QorModifier> made = Make(d);
-    Configure(d, *made);
+    ConfigureDeformer(d, *made);
     QorDrawCommandList batched(true, 50.0, QorVector(0, 0, 1, 0));
     QorDrawCommandList software(false, 50.0, QorVector(0, 0, 1, 0));
     ASSERT_TRUE(d.draw(batched, *made));
@@ -285,7 +285,7 @@ TEST_P(PointDeformer, SoftwarePathDrawsTheSameCage) {
 TEST_P(PointDeformer, RoundTripCloneAndTracksDrivingTheLoadedFields) {
     const Deformer& d = GetParam();
     const std::unique_ptr<QorModifier> source = Make(d);
-    Configure(d, *source);
+    ConfigureDeformer(d, *source);
     if (d.track != nullptr) {
         QorController* track = source->GetAnimatable().Find(d.track);
         ASSERT_NE(track, nullptr);
@@ -325,7 +325,7 @@ TEST_P(PointDeformer, RoundTripCloneAndTracksDrivingTheLoadedFields) {
 TEST_P(PointDeformer, AnotherChunkIsSkippedAndAShortOneFails) {
     const Deformer& d = GetParam();
     const std::unique_ptr<QorModifier> source = Make(d);
-    Configure(d, *source);
+    ConfigureDeformer(d, *source);
     std::vector<uint8_t> bytes = SaveBytes(*source);
     const std::vector<uint8_t> fresh = SaveBytes(*Make(d));
 
@@ -351,7 +351,7 @@ TEST_P(PointDeformer, AnotherChunkIsSkippedAndAShortOneFails) {
 TEST_P(PointDeformer, FuzzedChunksLoadOrFailCleanly) {
     const Deformer& d = GetParam();
     const std::unique_ptr<QorModifier> source = Make(d);
-    Configure(d, *source);
+    ConfigureDeformer(d, *source);
     if (d.track != nullptr)
         source->GetAnimatable().Find(d.track)->InsertKey(QorControllerKey(0.0f, 0.25));
     const std::vector<uint8_t> good = SaveBytes(*source);
@@ -385,7 +385,7 @@ protected:
         constructor->vertices = 6;
         Stack().Append(constructor, &registries.constructor, -1);
         QorModifier* deformer = descriptor->Create(&Stack(), 0);
-        Configure(GetParam(), *deformer);
+        ConfigureDeformer(GetParam(), *deformer);
         Stack().Append(deformer, descriptor, -1);
         Stack().Evaluate();
     }

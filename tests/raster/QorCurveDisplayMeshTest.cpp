@@ -10,20 +10,19 @@
 #include <cmath>
 #include <vector>
 
-using namespace QorCurveDisplay;
 
 namespace {
 
 // A scheme whose every curves-editor element packs to red = its own number, so a vertex tells which
 // element coloured it.
-QorColorScheme NumberedScheme() {
+QorColorScheme NumberedCurveScheme() {
     QorColorScheme scheme;
-    for (int e = kControlPoints; e <= kSelectedCurve; ++e)
+    for (int e = QorCurveDisplay::kControlPoints; e <= QorCurveDisplay::kSelectedCurve; ++e)
         scheme.SetColor(e, (static_cast<float>(e) + 0.5f) / 255.0f, 0.0f, 0.0f, 0.5f);
     return scheme;
 }
 
-int ElementOf(const QorLineVertex& v) {
+int CurveElementOf(const QorLineVertex& v) {
     EXPECT_EQ(v.color >> 24, 0xFFu); // alpha is always 1
     return static_cast<int>((v.color >> 16) & 0xFF);
 }
@@ -34,20 +33,20 @@ QorCurve* MakeCurve(const std::vector<QorVector>& points, const std::vector<QorV
     for (const QorVector& at : points) {
         QorControlPoint point;
         point.SetPosition(at);
-        point.flags = kShown;
+        point.flags = QorCurveDisplay::kShown;
         curve->AddControlPoint(point);
     }
     curve->SetKnotType(closed ? QorCurve::kClosedKnots : QorCurve::kClampedKnots);
     curve->RebuildSpans();
     for (int s = 0; s < curve->GetSpanCount(); ++s)
-        curve->GetSpanPtr(s)->flags = kShown;
+        curve->GetSpanPtr(s)->flags = QorCurveDisplay::kShown;
     std::vector<double> parameters, lengths;
     for (size_t k = 0; k < samples.size(); ++k) {
         parameters.push_back(static_cast<double>(k));
         lengths.push_back(static_cast<double>(k));
     }
     curve->SetLengthTable(samples, parameters, lengths);
-    curve->SetFlags(kShown);
+    curve->SetFlags(QorCurveDisplay::kShown);
     return curve;
 }
 
@@ -62,7 +61,7 @@ TEST(QorCurveDisplayMesh, NodeMeshStartPointsAndSegments) {
     curves.AddCurve(MakeCurve({}, {QorVector(9, 9, 9, 1)}, false)); // a start point but no segment
     curves.AddCurve(new QorCurve());                                // nothing
 
-    const QorCurvesMeshData mesh = BuildCurvesMesh(curves, QorColor(1.0f, 0.5f, 0.0f, 0.25f), true);
+    const QorCurveDisplay::QorCurvesMeshData mesh = QorCurveDisplay::BuildCurvesMesh(curves, QorColor(1.0f, 0.5f, 0.0f, 0.25f), true);
     EXPECT_EQ(mesh.color, 0xFFFF7F00u);
     ASSERT_EQ(mesh.startPoints.vertices.size(), 3u);
     EXPECT_EQ(mesh.startPoints.vertices[1].x, 5.0f);
@@ -78,7 +77,7 @@ TEST(QorCurveDisplayMesh, NodeMeshStartPointsAndSegments) {
             EXPECT_EQ(v.nz, 0.0f);
         }
 
-    const QorCurvesMeshData noStart = BuildCurvesMesh(curves, QorColor(1, 1, 1, 1), false);
+    const QorCurveDisplay::QorCurvesMeshData noStart = QorCurveDisplay::BuildCurvesMesh(curves, QorColor(1, 1, 1, 1), false);
     EXPECT_TRUE(noStart.startPoints.IsEmpty());
     EXPECT_EQ(noStart.curveLines.vertices.size(), 10u);
 }
@@ -88,17 +87,17 @@ TEST(QorCurveDisplayMesh, ControlPointColoursBySelectionAndPlace) {
         bool selected;
         int index, count, element;
     } cases[] = {
-        {false, 0, 3, kStartControlPoint}, {true, 0, 3, kSelectedStartControlPoint},
-        {false, 1, 3, kControlPoints},     {true, 1, 3, kSelectedControlPoints},
-        {false, 2, 3, kEndControlPoint},   {true, 2, 3, kSelectedEndControlPoint},
-        {false, 0, 1, kEndControlPoint},   {true, 0, 1, kSelectedEndControlPoint}, // a lone point is the end
+        {false, 0, 3, QorCurveDisplay::kStartControlPoint}, {true, 0, 3, QorCurveDisplay::kSelectedStartControlPoint},
+        {false, 1, 3, QorCurveDisplay::kControlPoints},     {true, 1, 3, QorCurveDisplay::kSelectedControlPoints},
+        {false, 2, 3, QorCurveDisplay::kEndControlPoint},   {true, 2, 3, QorCurveDisplay::kSelectedEndControlPoint},
+        {false, 0, 1, QorCurveDisplay::kEndControlPoint},   {true, 0, 1, QorCurveDisplay::kSelectedEndControlPoint}, // a lone point is the end
     };
     for (const auto& k : cases)
-        EXPECT_EQ(ControlPointElement(k.selected, k.index, k.count), k.element) << k.selected << k.index << k.count;
+        EXPECT_EQ(QorCurveDisplay::ControlPointElement(k.selected, k.index, k.count), k.element) << k.selected << k.index << k.count;
 }
 
 TEST(QorCurveDisplayMesh, EditedMeshColoursAndCountsOpenAndClosed) {
-    const QorColorScheme scheme = NumberedScheme();
+    const QorColorScheme scheme = NumberedCurveScheme();
     const std::vector<QorVector> square = {QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(1, 1, 0, 1),
                                            QorVector(0, 1, 0, 1)};
     const struct {
@@ -108,43 +107,43 @@ TEST(QorCurveDisplayMesh, EditedMeshColoursAndCountsOpenAndClosed) {
     for (const auto& k : cases) {
         QorCurves curves{nullptr, -1};
         QorCurve* curve = MakeCurve(square, square, k.closed);
-        curve->GetControlPointPtr(1)->flags |= kSelected;
-        curve->GetControlPointPtr(3)->flags |= kSelected;
-        curve->GetSpanPtr(0)->flags |= kSelected;
+        curve->GetControlPointPtr(1)->flags |= QorCurveDisplay::kSelected;
+        curve->GetControlPointPtr(3)->flags |= QorCurveDisplay::kSelected;
+        curve->GetSpanPtr(0)->flags |= QorCurveDisplay::kSelected;
         curves.AddCurve(curve);
-        const QorEditedCurvesMeshData mesh = BuildEditedCurvesMesh(curves, 0, scheme);
+        const QorCurveDisplay::QorEditedCurvesMeshData mesh = QorCurveDisplay::BuildEditedCurvesMesh(curves, 0, scheme);
 
         ASSERT_EQ(mesh.controlPoints.vertices.size(), 4u);
-        const int points[] = {kStartControlPoint, kSelectedControlPoints, kControlPoints, kSelectedEndControlPoint};
+        const int points[] = {QorCurveDisplay::kStartControlPoint, QorCurveDisplay::kSelectedControlPoints, QorCurveDisplay::kControlPoints, QorCurveDisplay::kSelectedEndControlPoint};
         for (size_t p = 0; p < 4; ++p)
-            EXPECT_EQ(ElementOf(mesh.controlPoints.vertices[p]), points[p]) << p;
+            EXPECT_EQ(CurveElementOf(mesh.controlPoints.vertices[p]), points[p]) << p;
 
         ASSERT_EQ(mesh.spansAndTangents.vertices.size(), 2 * k.spans) << k.closed;
-        EXPECT_EQ(ElementOf(mesh.spansAndTangents.vertices[0]), kSelectedSpans);
-        EXPECT_EQ(ElementOf(mesh.spansAndTangents.vertices[2]), kSpans);
+        EXPECT_EQ(CurveElementOf(mesh.spansAndTangents.vertices[0]), QorCurveDisplay::kSelectedSpans);
+        EXPECT_EQ(CurveElementOf(mesh.spansAndTangents.vertices[2]), QorCurveDisplay::kSpans);
         if (k.closed) { // the last span returns to the first point
             EXPECT_EQ(mesh.spansAndTangents.vertices[7].x, 0.0f);
             EXPECT_EQ(mesh.spansAndTangents.vertices[7].y, 0.0f);
         }
 
         ASSERT_EQ(mesh.curves.vertices.size(), 6u);
-        EXPECT_EQ(ElementOf(mesh.curves.vertices[0]), kCurve);
-        curve->SetFlags(kShown | kSelected);
-        EXPECT_EQ(ElementOf(BuildEditedCurvesMesh(curves, 0, scheme).curves.vertices[0]), kSelectedCurve);
-        curve->SetFlags(kSelected); // not shown
-        EXPECT_TRUE(BuildEditedCurvesMesh(curves, 0, scheme).curves.IsEmpty());
+        EXPECT_EQ(CurveElementOf(mesh.curves.vertices[0]), QorCurveDisplay::kCurve);
+        curve->SetFlags(QorCurveDisplay::kShown | QorCurveDisplay::kSelected);
+        EXPECT_EQ(CurveElementOf(QorCurveDisplay::BuildEditedCurvesMesh(curves, 0, scheme).curves.vertices[0]), QorCurveDisplay::kSelectedCurve);
+        curve->SetFlags(QorCurveDisplay::kSelected); // not shown
+        EXPECT_TRUE(QorCurveDisplay::BuildEditedCurvesMesh(curves, 0, scheme).curves.IsEmpty());
 
         // Hidden elements are left out.
         curve->GetControlPointPtr(2)->flags = 0;
         curve->GetSpanPtr(1)->flags = 0;
-        const QorEditedCurvesMeshData hidden = BuildEditedCurvesMesh(curves, 0, scheme);
+        const QorCurveDisplay::QorEditedCurvesMeshData hidden = QorCurveDisplay::BuildEditedCurvesMesh(curves, 0, scheme);
         EXPECT_EQ(hidden.controlPoints.vertices.size(), 3u);
         EXPECT_EQ(hidden.spansAndTangents.vertices.size(), 2 * (k.spans - 1));
     }
 }
 
 TEST(QorCurveDisplayMesh, KnotColoursAndTangentsByOption) {
-    const QorColorScheme scheme = NumberedScheme();
+    const QorColorScheme scheme = NumberedCurveScheme();
     QorCurves curves{nullptr, -1};
     // A straight degree-1 line along x: every tangent is (1, 0, 0).
     auto* curve = new QorCurve();
@@ -157,36 +156,36 @@ TEST(QorCurveDisplayMesh, KnotColoursAndTangentsByOption) {
     curve->BuildLengthTable(1);
     ASSERT_GE(curve->GetKnotCount(), 2);
     for (int k = 0; k < curve->GetKnotCount(); ++k)
-        curve->GetKnotPtr(k)->flags = kShown;
-    curve->GetKnotPtr(0)->flags |= kSelected;
+        curve->GetKnotPtr(k)->flags = QorCurveDisplay::kShown;
+    curve->GetKnotPtr(0)->flags |= QorCurveDisplay::kSelected;
     const int knots = curve->GetKnotCount();
     curves.AddCurve(curve);
 
-    const QorEditedCurvesMeshData plain = BuildEditedCurvesMesh(curves, 0, scheme);
+    const QorCurveDisplay::QorEditedCurvesMeshData plain = QorCurveDisplay::BuildEditedCurvesMesh(curves, 0, scheme);
     ASSERT_EQ(plain.knots.vertices.size(), static_cast<size_t>(knots));
-    EXPECT_EQ(ElementOf(plain.knots.vertices[0]), kSelectedKnots);
-    EXPECT_EQ(ElementOf(plain.knots.vertices[1]), kKnots);
+    EXPECT_EQ(CurveElementOf(plain.knots.vertices[0]), QorCurveDisplay::kSelectedKnots);
+    EXPECT_EQ(CurveElementOf(plain.knots.vertices[1]), QorCurveDisplay::kKnots);
     EXPECT_TRUE(plain.spansAndTangents.IsEmpty()); // no spans, and both tangent options off
 
     const struct {
         uint32_t options;
         size_t tangents;
     } cases[] = {
-        {kTangentsOfSelectedKnots, 1},
-        {kTangentsOfUnselectedKnots, static_cast<size_t>(knots - 1)},
-        {kTangentsOfSelectedKnots | kTangentsOfUnselectedKnots, static_cast<size_t>(knots)},
+        {QorCurveDisplay::kTangentsOfSelectedKnots, 1},
+        {QorCurveDisplay::kTangentsOfUnselectedKnots, static_cast<size_t>(knots - 1)},
+        {QorCurveDisplay::kTangentsOfSelectedKnots | QorCurveDisplay::kTangentsOfUnselectedKnots, static_cast<size_t>(knots)},
     };
     for (const auto& k : cases) {
-        const auto& lines = BuildEditedCurvesMesh(curves, k.options, scheme).spansAndTangents.vertices;
+        const auto& lines = QorCurveDisplay::BuildEditedCurvesMesh(curves, k.options, scheme).spansAndTangents.vertices;
         ASSERT_EQ(lines.size(), 2 * k.tangents) << k.options;
         for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-            EXPECT_EQ(ElementOf(lines[i]), kTangentVectors);
+            EXPECT_EQ(CurveElementOf(lines[i]), QorCurveDisplay::kTangentVectors);
             // Twice the tangent scale long, along the curve.
             EXPECT_NEAR(lines[i + 1].x - lines[i].x, 0.2, 1e-6);
             EXPECT_NEAR(lines[i + 1].y - lines[i].y, 0.0, 1e-6);
         }
     }
     // The selected knot is the first: its tangent starts at the curve's start.
-    const auto& selected = BuildEditedCurvesMesh(curves, kTangentsOfSelectedKnots, scheme).spansAndTangents.vertices;
+    const auto& selected = QorCurveDisplay::BuildEditedCurvesMesh(curves, QorCurveDisplay::kTangentsOfSelectedKnots, scheme).spansAndTangents.vertices;
     EXPECT_NEAR(selected[0].x, 0.0, 1e-6);
 }

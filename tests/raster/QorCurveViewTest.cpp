@@ -16,8 +16,6 @@
 
 namespace {
 
-using View = QorCurveView;
-
 std::unique_ptr<QorController> Track(std::vector<QorControllerKey> keys) {
     auto track = std::make_unique<QorController>("Track", QorController::kTypeDouble, 0, 0, nullptr, 1.0f, 0.0f, 0.0f,
                                                  1.0f, -1e6, 1e6, 0.0);
@@ -46,7 +44,7 @@ uint32_t Blended(uint32_t under, const QorColor& over, double coverage) {
 
 class CurveView : public testing::Test {
 protected:
-    void Render(std::vector<View::Channel> channels = {}, double time = 0.0) {
+    void Render(std::vector<QorCurveView::Channel> channels = {}, double time = 0.0) {
         view.Render(400, 200, grid, display, colors, selection, channels, time);
     }
     uint32_t Pixel(int x, int y) const { return view.GetPixels()[static_cast<size_t>(y) * 400 + x]; }
@@ -72,20 +70,20 @@ protected:
     void ChannelsOnly() {
         display.showGrid = false;
         display.showCoordinates = false;
-        display.tangents = View::kTangentsNever;
+        display.tangents = QorCurveView::kTangentsNever;
     }
     int Count(int32_t kind) const {
         int n = 0;
-        for (const View::HitRecord& hit : view.GetHits())
+        for (const QorCurveView::HitRecord& hit : view.GetHits())
             n += hit.kind == kind ? 1 : 0;
         return n;
     }
 
-    View view;
-    View::Grid grid;
-    View::Display display;
-    View::Colors colors;
-    View::Selection selection;
+    QorCurveView view;
+    QorCurveView::Grid grid;
+    QorCurveView::Display display;
+    QorCurveView::Colors colors;
+    QorCurveView::Selection selection;
 };
 
 TEST(CurveViewTables, SpacingRoundsUpToTheNextStep) {
@@ -95,7 +93,7 @@ TEST(CurveViewTables, SpacingRoundsUpToTheNextStep) {
         {101, 500},      {999, 1000},      {4999, 5000},    {9999, 10000}, {49999, 50000}, {50000, 50000},
         {99999, 100000}, {100000, 100000}, {250000, 250000}};
     for (const auto& [n, spacing] : cases)
-        EXPECT_EQ(View::Spacing(n), spacing) << n;
+        EXPECT_EQ(QorCurveView::Spacing(n), spacing) << n;
 }
 
 TEST(CurveViewTables, LabelTexts) {
@@ -105,7 +103,7 @@ TEST(CurveViewTables, LabelTexts) {
         {2.0004, "2.0"},  {123456.0, "123456.0"}, {1234567.0, "1.23457e+06"},
         {-20.0, "-20.0"}, {0.3333333, "0.333"},   {2.5e7, "2.5e+07"}};
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(View::LabelText(value), text) << value;
+        EXPECT_EQ(QorCurveView::LabelText(value), text) << value;
 }
 
 TEST_F(CurveView, DefaultMappingOfA400PixelView) {
@@ -156,7 +154,7 @@ TEST_F(CurveView, GridEveryTwentyPixelsNoSubGridLabelsEveryFive) {
 
     std::vector<std::pair<int, std::string>> timeLabels;
     std::set<std::string> valueLabels;
-    for (const View::Label& label : view.GetLabels()) {
+    for (const QorCurveView::Label& label : view.GetLabels()) {
         if (label.y == 200 - 12 && label.centred)
             timeLabels.emplace_back(label.x, label.text);
         else
@@ -283,7 +281,7 @@ TEST_F(CurveView, KeysAreSquaresBlendedAtTheirEdges) {
 // and most of them only in part.
 TEST_F(CurveView, CurvesAreThinAntiAliasedLines) {
     ChannelsOnly();
-    display.keys = View::kKeysNever;
+    display.keys = QorCurveView::kKeysNever;
     const QorColor red(1.0f, 0.0f, 0.0f, 1.0f);
     const auto flat = Track({QorControllerKey(0.0f, 0.0), QorControllerKey(20.0f, 0.0)});
     Render({{{QorChannelHandle::kNode, 1, -1, -1, 0}, flat.get()}}, -100.0);
@@ -319,8 +317,8 @@ TEST_F(CurveView, CurvesAreThinAntiAliasedLines) {
 }
 
 TEST_F(CurveView, BadGridStepsDrawNoGridAndEnd) {
-    for (View::Grid bad : {View::Grid{0.0}, View::Grid{1.0, -1.0}, View::Grid{1e-9, 1.0}, View::Grid{1.0, 1.0, 0, 10},
-                           View::Grid{1.0, 1.0, 10, -5}}) {
+    for (QorCurveView::Grid bad : {QorCurveView::Grid{0.0}, QorCurveView::Grid{1.0, -1.0}, QorCurveView::Grid{1e-9, 1.0}, QorCurveView::Grid{1.0, 1.0, 0, 10},
+                           QorCurveView::Grid{1.0, 1.0, 10, -5}}) {
         grid = bad;
         Render({}, -100.0);
         EXPECT_TRUE(ColumnsOf(10, colors.secondaryAxes).empty());
@@ -335,7 +333,7 @@ TEST_F(CurveView, LabelsNeverExceedTheTable) {
     grid.timeStep = 1e-7;
     grid.valueStep = 1e-7;
     Render();
-    EXPECT_LE(static_cast<int>(view.GetLabels().size()), View::kMaxLabels);
+    EXPECT_LE(static_cast<int>(view.GetLabels().size()), QorCurveView::kMaxLabels);
 }
 
 TEST_F(CurveView, BackgroundFillsTheRest) {
@@ -359,19 +357,19 @@ TEST_F(CurveView, TimeBarAtTheCurrentTime) {
 TEST_F(CurveView, OneKeyGivesOneKeyAndTwoHandles) {
     const auto track = Track({QorControllerKey(10.0f, 0.0, 1.0f, 1.0f)});
     const QorChannelHandle handle{QorChannelHandle::kXForm, 3, -1, -1, 0};
-    selection = {View::kSelectKey, handle, 0};
+    selection = {QorCurveView::kSelectKey, handle, 0};
     Render({{handle, track.get()}});
-    EXPECT_EQ(Count(View::kHitKey), 1);
-    EXPECT_EQ(Count(View::kHitInTangent), 1);
-    EXPECT_EQ(Count(View::kHitOutTangent), 1);
-    EXPECT_EQ(Count(View::kHitCurve), 0);
-    for (const View::HitRecord& hit : view.GetHits()) {
+    EXPECT_EQ(Count(QorCurveView::kHitKey), 1);
+    EXPECT_EQ(Count(QorCurveView::kHitInTangent), 1);
+    EXPECT_EQ(Count(QorCurveView::kHitOutTangent), 1);
+    EXPECT_EQ(Count(QorCurveView::kHitCurve), 0);
+    for (const QorCurveView::HitRecord& hit : view.GetHits()) {
         EXPECT_EQ(hit.channel, handle);
         EXPECT_EQ(hit.key, 0);
-        if (hit.kind == View::kHitInTangent) {
+        if (hit.kind == QorCurveView::kHitInTangent) {
             EXPECT_LT(hit.x, 0.0);
         }
-        if (hit.kind == View::kHitOutTangent) {
+        if (hit.kind == QorCurveView::kHitOutTangent) {
             EXPECT_GT(hit.x, 0.0);
             EXPECT_GT(hit.y, 0.0);
             EXPECT_NEAR(std::hypot(hit.x, hit.y), 0.2, 1e-9);
@@ -383,13 +381,13 @@ TEST_F(CurveView, OneKeyGivesOneKeyAndTwoHandles) {
     // Not active: no handles unless tangents are shown always.
     selection = {};
     Render({{handle, track.get()}});
-    EXPECT_EQ(Count(View::kHitInTangent), 0);
-    display.tangents = View::kTangentsAlways;
+    EXPECT_EQ(Count(QorCurveView::kHitInTangent), 0);
+    display.tangents = QorCurveView::kTangentsAlways;
     Render({{handle, track.get()}});
-    EXPECT_EQ(Count(View::kHitKey), 1);
-    EXPECT_EQ(Count(View::kHitInTangent) + Count(View::kHitOutTangent), 2);
-    display.keys = View::kKeysNever;
-    display.tangents = View::kTangentsNever;
+    EXPECT_EQ(Count(QorCurveView::kHitKey), 1);
+    EXPECT_EQ(Count(QorCurveView::kHitInTangent) + Count(QorCurveView::kHitOutTangent), 2);
+    display.keys = QorCurveView::kKeysNever;
+    display.tangents = QorCurveView::kTangentsNever;
     Render({{handle, track.get()}});
     EXPECT_TRUE(view.GetHits().empty());
 }
@@ -397,12 +395,12 @@ TEST_F(CurveView, OneKeyGivesOneKeyAndTwoHandles) {
 TEST_F(CurveView, CurvePointsEverySampleAtLowQualityEverySecondAtMedium) {
     const auto track = Track({QorControllerKey(0.0f, 0.0), QorControllerKey(20.0f, 2.0)});
     const QorChannelHandle handle{QorChannelHandle::kEnvironment, -1, -1, -1, 1};
-    for (const auto& [quality, spacing] : {std::pair{View::kQualityLow, 0.05}, std::pair{View::kQualityMedium, 0.04}}) {
+    for (const auto& [quality, spacing] : {std::pair{QorCurveView::kQualityLow, 0.05}, std::pair{QorCurveView::kQualityMedium, 0.04}}) {
         display.quality = quality;
         Render({{handle, track.get()}});
         std::vector<double> xs;
-        for (const View::HitRecord& hit : view.GetHits()) {
-            if (hit.kind == View::kHitCurve) {
+        for (const QorCurveView::HitRecord& hit : view.GetHits()) {
+            if (hit.kind == QorCurveView::kHitCurve) {
                 xs.push_back(hit.x);
                 EXPECT_EQ(hit.key, 0);
             }
@@ -410,7 +408,7 @@ TEST_F(CurveView, CurvePointsEverySampleAtLowQualityEverySecondAtMedium) {
         ASSERT_GT(xs.size(), 10u) << quality;
         for (size_t i = 1; i < xs.size(); ++i)
             EXPECT_NEAR(xs[i] - xs[i - 1], spacing, 1e-9) << quality << " " << i;
-        EXPECT_EQ(Count(View::kHitKey), 2);
+        EXPECT_EQ(Count(QorCurveView::kHitKey), 2);
     }
     // The curve is blended in the track's colour through the middle of the view (t 10, v 1).
     bool reddened = false;
@@ -421,13 +419,13 @@ TEST_F(CurveView, CurvePointsEverySampleAtLowQualityEverySecondAtMedium) {
 
 TEST_F(CurveView, ChannelsOutsideTheViewDrawAndRecordNothing) {
     const auto track = Track({QorControllerKey(100.0f, 0.0), QorControllerKey(120.0f, 2.0)});
-    display.tangents = View::kTangentsAlways;
+    display.tangents = QorCurveView::kTangentsAlways;
     Render({{{QorChannelHandle::kNode, 1, -1, -1, 0}, track.get()}, {{QorChannelHandle::kNode, 2}, nullptr}});
     EXPECT_TRUE(view.GetHits().empty());
     // With infinity the curve spans the view, and the keys beyond the edge are still recorded.
     display.showInfinity = true;
     Render({{{QorChannelHandle::kNode, 1, -1, -1, 0}, track.get()}});
-    EXPECT_EQ(Count(View::kHitKey), 2);
+    EXPECT_EQ(Count(QorCurveView::kHitKey), 2);
 }
 
 TEST_F(CurveView, AZeroSizeKeepsThePreviousImage) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-QorVector Apply(const QorMatrix& m, const QorVector& v) {
+QorVector ApplyMatrix(const QorMatrix& m, const QorVector& v) {
     QorVector out;
     double* o[4] = {&out.x, &out.y, &out.z, &out.w};
     const double in[4] = {v.x, v.y, v.z, v.w};
@@ -63,18 +63,18 @@ TEST(ComputeOrthoCamera, FrontViewShowsXRightYUpAndDepthFromNearToFar) {
     const QorCameraMatrices camera =
         ComputeOrthoCamera(QorVector(0, 0, -100, 1), QorVector(0, 0, 1, 0), QorVector(0, 1, 0, 0), 20.0, 10.0);
     const QorMatrix clip = QorMatrix::Multiply(ToGLProjection(camera.projection), camera.view);
-    const QorVector right = Apply(clip, QorVector(10, 0, 0, 1));
-    const QorVector top = Apply(clip, QorVector(0, 5, 0, 1));
+    const QorVector right = ApplyMatrix(clip, QorVector(10, 0, 0, 1));
+    const QorVector top = ApplyMatrix(clip, QorVector(0, 5, 0, 1));
     EXPECT_NEAR(right.x, 1.0, 1e-12);
     EXPECT_NEAR(right.y, 0.0, 1e-12);
     EXPECT_NEAR(top.y, 1.0, 1e-12);
     // Depth: the near plane (0.5 in front) to -1, the far plane (2048) to +1, nearer is smaller.
-    EXPECT_NEAR(Apply(clip, QorVector(0, 0, -99.5, 1)).z, -1.0, 1e-9);
-    EXPECT_NEAR(Apply(clip, QorVector(0, 0, 1948, 1)).z, 1.0, 1e-9);
-    EXPECT_LT(Apply(clip, QorVector(0, 0, -1, 1)).z, Apply(clip, QorVector(0, 0, 1, 1)).z);
+    EXPECT_NEAR(ApplyMatrix(clip, QorVector(0, 0, -99.5, 1)).z, -1.0, 1e-9);
+    EXPECT_NEAR(ApplyMatrix(clip, QorVector(0, 0, 1948, 1)).z, 1.0, 1e-9);
+    EXPECT_LT(ApplyMatrix(clip, QorVector(0, 0, -1, 1)).z, ApplyMatrix(clip, QorVector(0, 0, 1, 1)).z);
     // The projection itself maps depth to 0 .. 1, as the views' left-handed projection does.
-    EXPECT_NEAR(Apply(camera.projection, QorVector(0, 0, kOrthoNear, 1)).z, 0.0, 1e-12);
-    EXPECT_NEAR(Apply(camera.projection, QorVector(0, 0, kOrthoFar, 1)).z, 1.0, 1e-12);
+    EXPECT_NEAR(ApplyMatrix(camera.projection, QorVector(0, 0, kOrthoNear, 1)).z, 0.0, 1e-12);
+    EXPECT_NEAR(ApplyMatrix(camera.projection, QorVector(0, 0, kOrthoFar, 1)).z, 1.0, 1e-12);
 }
 
 TEST(ComputeOrthoCamera, UpIsMadeOrthogonalAndRightIsUpCrossDirection) {
@@ -88,7 +88,7 @@ TEST(ComputeOrthoCamera, UpIsMadeOrthogonalAndRightIsUpCrossDirection) {
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(v.m[i][j], rows[i][j], 1e-12) << i << j;
     // View = R x T: the camera position goes to the origin.
-    const QorVector origin = Apply(v, QorVector(1, 50, 2, 1));
+    const QorVector origin = ApplyMatrix(v, QorVector(1, 50, 2, 1));
     EXPECT_NEAR(origin.x, 0.0, 1e-12);
     EXPECT_NEAR(origin.y, 0.0, 1e-12);
     EXPECT_NEAR(origin.z, 0.0, 1e-12);

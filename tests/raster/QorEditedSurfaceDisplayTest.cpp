@@ -15,21 +15,20 @@
 #include <random>
 #include <vector>
 
-using namespace QorEditedSurfaceDisplay;
 namespace bits = QorEditorDisplay;
 
 namespace {
 
 // A scheme whose every editor element packs to red = its own number, so a vertex tells which
 // element coloured it.
-QorColorScheme NumberedScheme() {
+QorColorScheme NumberedSurfaceScheme() {
     QorColorScheme scheme;
-    for (int e = kVertices; e <= kSelectedSurface; ++e)
+    for (int e = QorEditedSurfaceDisplay::kVertices; e <= QorEditedSurfaceDisplay::kSelectedSurface; ++e)
         scheme.SetColor(e, (static_cast<float>(e) + 0.5f) / 255.0f, 0.0f, 0.0f, 1.0f);
     return scheme;
 }
 
-int ElementOf(const QorLineVertex& v) {
+int SurfaceElementOf(const QorLineVertex& v) {
     return static_cast<int>((v.color >> 16) & 0xFF);
 }
 uint32_t AlphaOf(const QorLineVertex& v) {
@@ -40,7 +39,7 @@ uint32_t AlphaOf(const QorLineVertex& v) {
 std::map<int, int> Census(const QorVertexStream<QorLineVertex>& stream) {
     std::map<int, int> count;
     for (const QorLineVertex& v : stream.vertices)
-        ++count[ElementOf(v)];
+        ++count[SurfaceElementOf(v)];
     return count;
 }
 
@@ -70,7 +69,7 @@ void DrawAll(QorSurfacePolygonal& mesh, bool drawn, bool selected) {
         bits::SetDrawn(e, drawn, selected);
 }
 
-std::unique_ptr<QorSurfacePolygonal> Grid(int n) {
+std::unique_ptr<QorSurfacePolygonal> GridSurface(int n) {
     std::vector<QorVector> points;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
@@ -91,7 +90,7 @@ bool SameBytes(const QorVertexStream<QorLineVertex>& a, const QorVertexStream<Qo
             std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
 }
 
-void ExpectSameStreams(const QorEditedSurfaceMeshData& a, const QorEditedSurfaceMeshData& b) {
+void ExpectSameStreams(const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& a, const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& b) {
     EXPECT_TRUE(SameBytes(a.points, b.points));
     EXPECT_TRUE(SameBytes(a.lines, b.lines));
     EXPECT_TRUE(SameBytes(a.triangles, b.triangles));
@@ -99,8 +98,8 @@ void ExpectSameStreams(const QorEditedSurfaceMeshData& a, const QorEditedSurface
 
 class QorEditedSurfaceDisplayTest : public ::testing::Test {
 protected:
-    QorColorScheme scheme_ = NumberedScheme();
-    QorEditedSurfaceInputs inputs_{0.25, 2.0, &scheme_};
+    QorColorScheme scheme_ = NumberedSurfaceScheme();
+    QorEditedSurfaceDisplay::QorEditedSurfaceInputs inputs_{0.25, 2.0, &scheme_};
 };
 
 } // namespace
@@ -145,8 +144,8 @@ TEST_F(QorEditedSurfaceDisplayTest, PolygonalColoursByBitsSelectionWeldingAndMod
             v.color = QorColor(100.5f / 255.0f, 0.0f, 0.0f, 0.25f);
         DrawAll(*mesh, c.drawn, c.selected);
         bits::SetSurfaceBits(*mesh, c.bits);
-        QorEditedSurfaceMeshData data;
-        Build(*mesh, c.mode, inputs_, data);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData data;
+        QorEditedSurfaceDisplay::Build(*mesh, c.mode, inputs_, data);
         EXPECT_TRUE(data.built);
         EXPECT_FALSE(data.smooth);
         EXPECT_EQ(Census(data.points), c.points);
@@ -173,8 +172,8 @@ TEST_F(QorEditedSurfaceDisplayTest, PolygonalOffsetsAndNormalLength) {
     auto mesh = TwoQuadsWithASeam();
     DrawAll(*mesh, true, false);
     bits::SetSurfaceBits(*mesh, 0x10 | 0x20);
-    QorEditedSurfaceMeshData data;
-    Build(*mesh, 0, inputs_, data);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData data;
+    QorEditedSurfaceDisplay::Build(*mesh, 0, inputs_, data);
     // The quads' normals point down -z (corners wound clockwise seen from +z).
     const float z = static_cast<float>(mesh->GetVertices()[0].normal.z * 0.25);
     ASSERT_NE(z, 0.0f);
@@ -243,8 +242,8 @@ TEST_F(QorEditedSurfaceDisplayTest, NURBSNetsIsoparmsWireframesAndPatches) {
         for (int i = 0; i < surface.GetControlPointCount(); ++i)
             bits::SetDrawn(surface.GetControlPoints()[static_cast<size_t>(i)], i != 4, i % 2 == 0);
         bits::SetSurfaceBits(surface, c.bits);
-        QorEditedSurfaceMeshData data;
-        Build(surface, 2, inputs_, data);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData data;
+        QorEditedSurfaceDisplay::Build(surface, 2, inputs_, data);
         EXPECT_TRUE(data.smooth);
         EXPECT_EQ(Census(data.points), (std::map<int, int>{{33, 4}, {34, 4}}));
         if (c.typeU == QorNURBSPatch::kClampedKnots)
@@ -255,8 +254,8 @@ TEST_F(QorEditedSurfaceDisplayTest, NURBSNetsIsoparmsWireframesAndPatches) {
         EXPECT_EQ(Census(data.triangles), (std::map<int, int>{{c.patchElement, 6 * cells}}));
         // The flip flag reverses every triangle: first and third corners change places.
         patch->SetFlip(c.flip == 0 ? 1 : 0);
-        QorEditedSurfaceMeshData other;
-        Build(surface, 2, inputs_, other);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData other;
+        QorEditedSurfaceDisplay::Build(surface, 2, inputs_, other);
         ASSERT_EQ(other.triangles.vertices.size(), data.triangles.vertices.size());
         for (size_t t = 0; t < data.triangles.vertices.size(); t += 3) {
             EXPECT_EQ(other.triangles.vertices[t].x, data.triangles.vertices[t + 2].x);
@@ -272,8 +271,8 @@ TEST_F(QorEditedSurfaceDisplayTest, NURBSTransparencyAndOtherKinds) {
     QorNURBSPatch* patch = nurbs_test::AddGridPatch(surface, 3, 3, nurbs_test::FlatGrid, 2, 2);
     bits::SetDrawn(*patch, true, false);
     bits::SetSurfaceBits(surface, bits::kNURBSTransparent | bits::kNURBSDoubleSided);
-    QorEditedSurfaceMeshData data;
-    Build(surface, 0, inputs_, data);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData data;
+    QorEditedSurfaceDisplay::Build(surface, 0, inputs_, data);
     EXPECT_TRUE(data.transparent);
     EXPECT_TRUE(data.doubleSided);
     ASSERT_FALSE(data.triangles.IsEmpty());
@@ -281,21 +280,21 @@ TEST_F(QorEditedSurfaceDisplayTest, NURBSTransparencyAndOtherKinds) {
         EXPECT_EQ(AlphaOf(v), 0x7Fu);
     // Level 0 counts as 1.
     patch->Tessellate(0);
-    Build(surface, 0, inputs_, data);
+    QorEditedSurfaceDisplay::Build(surface, 0, inputs_, data);
     EXPECT_EQ(data.triangles.vertices.size(), 6u * 4u);
 
     QorSurface other(nullptr, QorSurface::kSphere);
-    Build(other, 0, inputs_, data);
+    QorEditedSurfaceDisplay::Build(other, 0, inputs_, data);
     EXPECT_TRUE(data.built);
     EXPECT_EQ(data.GetVertexBytes(), 0);
-    EXPECT_TRUE(UpdateColors(other, inputs_, data));
+    EXPECT_TRUE(QorEditedSurfaceDisplay::UpdateColors(other, inputs_, data));
 }
 
 // Moving vertices and rewriting what they drew gives the bytes a new build gives.
 TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesEqualAFullBuild) {
     for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u}) {
         SCOPED_TRACE(layout);
-        auto mesh = Grid(20);
+        auto mesh = GridSurface(20);
         std::mt19937 random(76);
         for (auto& v : mesh->GetVertices())
             bits::SetDrawn(v, random() % 4 != 0, random() % 2 == 0);
@@ -307,8 +306,8 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesEqualAFullBuild) {
         for (auto& f : mesh->GetFaces())
             bits::SetDrawn(f, random() % 4 != 0, random() % 2 == 0);
         bits::SetSurfaceBits(*mesh, layout);
-        QorEditedSurfaceMeshData updated;
-        Build(*mesh, 0, inputs_, updated);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated;
+        QorEditedSurfaceDisplay::Build(*mesh, 0, inputs_, updated);
 
         const std::vector<QorPolyVertex> before = mesh->GetVertices();
         for (int k = 0; k < 10; ++k) {
@@ -323,16 +322,16 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedVerticesEqualAFullBuild) {
                 std::memcmp(&before[i].normal, &mesh->GetVertices()[i].normal, sizeof(QorVector)) != 0)
                 changed.push_back(static_cast<int32_t>(i));
         ASSERT_GE(changed.size(), 10u);
-        ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, updated));
+        ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, changed, inputs_, updated));
         EXPECT_FALSE(updated.touched[0].IsEmpty());
         EXPECT_FALSE(updated.touched[2].IsEmpty());
-        QorEditedSurfaceMeshData rebuilt;
-        Build(*mesh, 0, inputs_, rebuilt);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData rebuilt;
+        QorEditedSurfaceDisplay::Build(*mesh, 0, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
         // A second move reuses what the first derived.
         mesh->GetVertices()[changed[0]].position.z += 1.0;
-        ASSERT_TRUE(UpdateVertices(*mesh, {changed[0]}, inputs_, updated));
-        Build(*mesh, 0, inputs_, rebuilt);
+        ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, {changed[0]}, inputs_, updated));
+        QorEditedSurfaceDisplay::Build(*mesh, 0, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
     }
 }
@@ -344,7 +343,7 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
     struct ThreadCountGuard {
         ~ThreadCountGuard() { QorParallel::SetThreadCount(0); }
     } guard;
-    auto expectSameUpdates = [](const QorEditedSurfaceMeshData& one, const QorEditedSurfaceMeshData& eight) {
+    auto expectSameUpdates = [](const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& one, const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& eight) {
         ExpectSameStreams(one, eight);
         for (int s = 0; s < 3; ++s) {
             EXPECT_EQ(one.touched[s].GetRanges(), eight.touched[s].GetRanges()) << s;
@@ -354,7 +353,7 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
     for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u}) {
         SCOPED_TRACE(layout);
         // 40,401 vertices: more than a block of the loops over a whole surface's elements.
-        auto mesh = Grid(200);
+        auto mesh = GridSurface(200);
         std::mt19937 random(7608);
         std::vector<int32_t*> words;
         for (auto& v : mesh->GetVertices())
@@ -369,9 +368,9 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
         for (int32_t* word : words)
             *word = bits::Replace(*word, random() % 4 != 0, random() % 2 == 0);
         bits::SetSurfaceBits(*mesh, layout);
-        QorEditedSurfaceMeshData one, eight, rebuilt;
-        Build(*mesh, kEditedSurface, inputs_, one);
-        Build(*mesh, kEditedSurface, inputs_, eight);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData one, eight, rebuilt;
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, one);
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, eight);
 
         // Two thirds of the vertices, shuffled, a tenth of them twice.
         std::vector<int32_t> moved;
@@ -402,27 +401,27 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
                 mesh->ComputeVertexNormals();
             }
             QorParallel::SetThreadCount(1);
-            ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, one));
+            ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, changed, inputs_, one));
             QorParallel::SetThreadCount(8);
-            ASSERT_TRUE(UpdateVertices(*mesh, changed, inputs_, eight));
+            ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, changed, inputs_, eight));
             expectSameUpdates(one, eight);
         }
-        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
         ExpectSameStreams(eight, rebuilt);
 
         // A click that flips the selection of a third of the elements.
-        for (QorEditedSurfaceMeshData* data : {&one, &eight})
-            for (QorTouchedVertices& touched : data->touched)
+        for (QorEditedSurfaceDisplay::QorEditedSurfaceMeshData* data : {&one, &eight})
+            for (QorEditedSurfaceDisplay::QorTouchedVertices& touched : data->touched)
                 touched.Clear();
         for (int32_t* word : words)
             if (random() % 3 == 0)
                 *word = bits::Replace(*word, (*word & 1) != 0, (*word & 2) == 0);
         QorParallel::SetThreadCount(1);
-        ASSERT_TRUE(UpdateColors(*mesh, inputs_, one));
+        ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, one));
         QorParallel::SetThreadCount(8);
-        ASSERT_TRUE(UpdateColors(*mesh, inputs_, eight));
+        ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, eight));
         expectSameUpdates(one, eight);
-        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
         ExpectSameStreams(eight, rebuilt);
 
         // Selections flipped and a drawn triangle hidden near the end: refused, nothing written.
@@ -434,8 +433,8 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
                 bits::SetDrawn(*t, false, false);
                 break;
             }
-        const QorEditedSurfaceMeshData before = eight;
-        EXPECT_FALSE(UpdateColors(*mesh, inputs_, eight));
+        const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData before = eight;
+        EXPECT_FALSE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, eight));
         ExpectSameStreams(eight, before);
         EXPECT_EQ(eight.map.vertexColor, before.map.vertexColor);
         EXPECT_EQ(eight.map.triangleColor, before.map.triangleColor);
@@ -453,49 +452,49 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedPatchEqualsAFullBuild) {
     for (auto& point : surface.GetControlPoints())
         bits::SetDrawn(point, true, false);
     bits::SetSurfaceBits(surface, 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80);
-    QorEditedSurfaceMeshData updated;
-    Build(surface, 0, inputs_, updated);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated;
+    QorEditedSurfaceDisplay::Build(surface, 0, inputs_, updated);
 
     QorNURBSPatch* moved = surface.GetPatch(5);
     surface.GetControlPoints()[static_cast<size_t>(moved->GetControlIndex(1, 2))].z += 2.0;
     moved->Tessellate(moved->GetLevel());
-    ASSERT_TRUE(UpdatePatches(surface, {5}, inputs_, updated));
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdatePatches(surface, {5}, inputs_, updated));
     EXPECT_FALSE(updated.touched[1].IsEmpty());
-    QorEditedSurfaceMeshData rebuilt;
-    Build(surface, 0, inputs_, rebuilt);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData rebuilt;
+    QorEditedSurfaceDisplay::Build(surface, 0, inputs_, rebuilt);
     ExpectSameStreams(updated, rebuilt);
 
     // A new level changes the grid: no update, a build.
     moved->Tessellate(2);
-    EXPECT_FALSE(UpdatePatches(surface, {5}, inputs_, updated));
+    EXPECT_FALSE(QorEditedSurfaceDisplay::UpdatePatches(surface, {5}, inputs_, updated));
     QorSurfacePolygonal polygonal(nullptr);
-    EXPECT_FALSE(UpdateVertices(polygonal, {0}, inputs_, updated));
+    EXPECT_FALSE(QorEditedSurfaceDisplay::UpdateVertices(polygonal, {0}, inputs_, updated));
 }
 
 // A click changes colours only: rewritten in place, the rest untouched; a change of what is drawn
 // is refused so that the mesh is built again.
 TEST_F(QorEditedSurfaceDisplayTest, SelectionRewritesColoursInPlace) {
-    auto mesh = Grid(6);
+    auto mesh = GridSurface(6);
     DrawAll(*mesh, true, false);
     bits::SetSurfaceBits(*mesh, 0);
-    QorEditedSurfaceMeshData updated;
-    Build(*mesh, 0, inputs_, updated);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated;
+    QorEditedSurfaceDisplay::Build(*mesh, 0, inputs_, updated);
     bits::SetDrawn(mesh->GetVertices()[10], true, true);
     bits::SetDrawn(mesh->GetFaceEdges()[3], true, true);
     bits::SetDrawn(mesh->GetTriangles()[7], true, true);
     bits::SetSurfaceBits(*mesh, bits::kPolygonalTransparent);
-    ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, updated));
     EXPECT_TRUE(updated.transparent);
-    QorEditedSurfaceMeshData rebuilt;
-    Build(*mesh, 0, inputs_, rebuilt);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData rebuilt;
+    QorEditedSurfaceDisplay::Build(*mesh, 0, inputs_, rebuilt);
     ExpectSameStreams(updated, rebuilt);
     EXPECT_EQ(updated.touched[0].GetRanges().size(), 1u);
 
     bits::SetDrawn(mesh->GetVertices()[11], false, false);
-    EXPECT_FALSE(UpdateColors(*mesh, inputs_, updated));
+    EXPECT_FALSE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, updated));
     bits::SetDrawn(mesh->GetVertices()[11], true, false);
     bits::SetSurfaceBits(*mesh, bits::kPolygonalTransparent | bits::kTriangleMode);
-    EXPECT_FALSE(UpdateColors(*mesh, inputs_, updated));
+    EXPECT_FALSE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, updated));
 
     // NURBS: control points and patches follow their selection.
     QorSurfaceNURBS surface(nullptr);
@@ -503,19 +502,19 @@ TEST_F(QorEditedSurfaceDisplayTest, SelectionRewritesColoursInPlace) {
     bits::SetDrawn(*patch, true, false);
     for (auto& point : surface.GetControlPoints())
         bits::SetDrawn(point, true, false);
-    QorEditedSurfaceMeshData nurbs;
-    Build(surface, 0, inputs_, nurbs);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData nurbs;
+    QorEditedSurfaceDisplay::Build(surface, 0, inputs_, nurbs);
     bits::SetDrawn(*patch, true, true);
     bits::SetDrawn(surface.GetControlPoints()[0], true, true);
-    ASSERT_TRUE(UpdateColors(surface, inputs_, nurbs));
-    Build(surface, 0, inputs_, rebuilt);
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateColors(surface, inputs_, nurbs));
+    QorEditedSurfaceDisplay::Build(surface, 0, inputs_, rebuilt);
     ExpectSameStreams(nurbs, rebuilt);
     bits::SetSurfaceBits(surface, bits::kIsoparmsOfSelected);
-    EXPECT_FALSE(UpdateColors(surface, inputs_, nurbs));
+    EXPECT_FALSE(QorEditedSurfaceDisplay::UpdateColors(surface, inputs_, nurbs));
 }
 
 TEST(QorTouchedVertices, BlocksBecomeClippedRanges) {
-    QorTouchedVertices touched;
+    QorEditedSurfaceDisplay::QorTouchedVertices touched;
     touched.Reset(3000);
     EXPECT_TRUE(touched.IsEmpty());
     touched.Mark(5);
@@ -535,7 +534,7 @@ TEST(QorTouchedVertices, BlocksBecomeClippedRanges) {
 TEST_F(QorEditedSurfaceDisplayTest, FuzzBitsAndMoves) {
     std::mt19937 random(1076);
     for (int round = 0; round < 40; ++round) {
-        auto mesh = Grid(3 + static_cast<int>(random() % 4));
+        auto mesh = GridSurface(3 + static_cast<int>(random() % 4));
         for (auto& v : mesh->GetVertices())
             v.spare = static_cast<int32_t>(random());
         for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
@@ -547,8 +546,8 @@ TEST_F(QorEditedSurfaceDisplayTest, FuzzBitsAndMoves) {
             f.spare = static_cast<int32_t>(random());
         bits::SetSurfaceBits(*mesh, static_cast<uint32_t>(random()));
         const int32_t mode = static_cast<int32_t>(random() % 3);
-        QorEditedSurfaceMeshData updated;
-        Build(*mesh, mode, inputs_, updated);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated;
+        QorEditedSurfaceDisplay::Build(*mesh, mode, inputs_, updated);
         std::vector<int32_t> moved;
         for (int k = 0; k < 5; ++k) {
             const int32_t v = static_cast<int32_t>(random() % mesh->GetVertices().size());
@@ -557,9 +556,9 @@ TEST_F(QorEditedSurfaceDisplayTest, FuzzBitsAndMoves) {
         }
         moved.push_back(-1);
         moved.push_back(1 << 20);
-        ASSERT_TRUE(UpdateVertices(*mesh, moved, inputs_, updated));
-        QorEditedSurfaceMeshData rebuilt;
-        Build(*mesh, mode, inputs_, rebuilt);
+        ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, moved, inputs_, updated));
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData rebuilt;
+        QorEditedSurfaceDisplay::Build(*mesh, mode, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
     }
 }
@@ -571,7 +570,7 @@ TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild)
     std::mt19937 random(7604);
     for (const uint32_t layout : {0x3Cu, 0x3Cu | 0x40u, 0x14u | bits::kUseVertexColors}) {
         SCOPED_TRACE(layout);
-        auto mesh = Grid(12);
+        auto mesh = GridSurface(12);
         std::vector<int32_t*> words;
         for (auto& v : mesh->GetVertices())
             words.push_back(&v.spare);
@@ -585,8 +584,8 @@ TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild)
         for (int32_t* word : words)
             *word = bits::Replace(*word, random() % 5 != 0, random() % 3 == 0);
         bits::SetSurfaceBits(*mesh, layout);
-        QorEditedSurfaceMeshData updated, rebuilt;
-        Build(*mesh, kEditedSurface, inputs_, updated);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated, rebuilt;
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
         int refusals = 0;
         for (int step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);
@@ -600,7 +599,7 @@ TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild)
                     vertex.normal.x += 0.01;
                     moved.push_back(v);
                 }
-                ASSERT_TRUE(UpdateVertices(*mesh, moved, inputs_, updated));
+                ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, moved, inputs_, updated));
             } else {
                 // A click: selections flipped, drawn bits kept.
                 for (int k = 0; k < 1 + static_cast<int>(random() % 6); ++k) {
@@ -616,12 +615,12 @@ TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild)
                     int32_t& word = *words[random() % words.size()];
                     word = bits::Replace(word, (word & 1) == 0, false);
                 }
-                if (!UpdateColors(*mesh, inputs_, updated)) {
+                if (!QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, updated)) {
                     ++refusals;
-                    Build(*mesh, kEditedSurface, inputs_, updated);
+                    QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
                 }
             }
-            Build(*mesh, kEditedSurface, inputs_, rebuilt);
+            QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
             ExpectSameStreams(updated, rebuilt);
             EXPECT_EQ(updated.transparent, rebuilt.transparent);
         }
@@ -633,19 +632,19 @@ TEST_F(QorEditedSurfaceDisplayTest, SeededMovesAndSelectionChangesEqualARebuild)
 // A drag step writes positions in the colours the streams hold, also for a vertex listed twice and
 // edges and triangles between moved vertices; a selection changed meanwhile waits for UpdateColors.
 TEST_F(QorEditedSurfaceDisplayTest, MovedUpdateKeepsTheStreamColoursUntilTheyAreUpdated) {
-    auto mesh = Grid(6);
+    auto mesh = GridSurface(6);
     DrawAll(*mesh, true, false);
     bits::SetSurfaceBits(*mesh, 0x3C);
-    QorEditedSurfaceMeshData updated, rebuilt;
-    Build(*mesh, kEditedSurface, inputs_, updated);
-    const QorEditedSurfaceMeshData before = updated;
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated, rebuilt;
+    QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
+    const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData before = updated;
     // Vertices 8, 9 and 15 share edges and a triangle; 9 is listed twice.
     const std::vector<int32_t> moved = {9, 8, 15, 9};
     for (const int32_t v : {8, 9, 15})
         mesh->GetVertices()[static_cast<size_t>(v)].position.z += 0.5;
     bits::SetDrawn(mesh->GetVertices()[9], true, true);
     bits::SetDrawn(mesh->GetTriangles()[0], true, true);
-    ASSERT_TRUE(UpdateVertices(*mesh, moved, inputs_, updated));
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, moved, inputs_, updated));
     // Colours as before the click, positions moved.
     ASSERT_EQ(updated.points.vertices.size(), before.points.vertices.size());
     for (size_t i = 0; i < updated.points.vertices.size(); ++i)
@@ -654,8 +653,8 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedUpdateKeepsTheStreamColoursUntilTheyAre
         EXPECT_EQ(updated.triangles.vertices[i].color, before.triangles.vertices[i].color) << i;
     EXPECT_NE(updated.points.vertices[static_cast<size_t>(updated.map.vertexPoint[9])].z,
               before.points.vertices[static_cast<size_t>(before.map.vertexPoint[9])].z);
-    ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
-    Build(*mesh, kEditedSurface, inputs_, rebuilt);
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, updated));
+    QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
     ExpectSameStreams(updated, rebuilt);
 }
 
@@ -663,7 +662,7 @@ TEST_F(QorEditedSurfaceDisplayTest, MovedUpdateKeepsTheStreamColoursUntilTheyAre
 // found to write, also after a click between them, while another list or a new build finds it
 // again. After every step the streams are byte for byte a new build's.
 TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
-    auto mesh = Grid(20);
+    auto mesh = GridSurface(20);
     std::mt19937 random(7611);
     for (auto& v : mesh->GetVertices())
         bits::SetDrawn(v, random() % 4 != 0, random() % 2 == 0);
@@ -674,8 +673,8 @@ TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
     for (auto& f : mesh->GetFaces())
         bits::SetDrawn(f, random() % 4 != 0, random() % 2 == 0);
     bits::SetSurfaceBits(*mesh, 0x3C);
-    QorEditedSurfaceMeshData updated, rebuilt;
-    Build(*mesh, kEditedSurface, inputs_, updated);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated, rebuilt;
+    QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
     // A block of vertices with repeats and out of order, and a second list that overlaps it.
     const std::vector<int32_t> block = {66, 45, 46, 47, 67, 68, 87, 88, 89, 45};
     const std::vector<int32_t> other = {88, 89, 90, 109, 110};
@@ -691,12 +690,12 @@ TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
         SCOPED_TRACE(s);
         const Step& step = steps[s];
         if (step.rebuild)
-            Build(*mesh, kEditedSurface, inputs_, updated);
+            QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
         if (step.click) {
             // Selections flipped, drawn bits kept.
             for (QorPolyVertex* vertex : {&mesh->GetVertices()[46], &mesh->GetVertices()[300]})
                 bits::SetDrawn(*vertex, bits::IsDrawn(*vertex), !bits::IsDrawnSelected(*vertex));
-            ASSERT_TRUE(UpdateColors(*mesh, inputs_, updated));
+            ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateColors(*mesh, inputs_, updated));
         }
         for (const int32_t v : *step.list) {
             QorPolyVertex& vertex = mesh->GetVertices()[static_cast<size_t>(v)];
@@ -704,8 +703,8 @@ TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
             vertex.normal.y += 0.01;
         }
         mesh->ComputeTriangleNormals();
-        ASSERT_TRUE(UpdateVertices(*mesh, *step.list, inputs_, updated));
-        Build(*mesh, kEditedSurface, inputs_, rebuilt);
+        ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, *step.list, inputs_, updated));
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
     }
 }

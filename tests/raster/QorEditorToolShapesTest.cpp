@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kSelected = QorEditorTool::kFlagEditSelected;
+constexpr uint32_t kEditSelected = QorEditorTool::kFlagEditSelected;
 
 // A 3 × 3 grid of unit quads in z = 0 whose middle column of vertices is split into two coincident
 // copies (a seam: no edge crosses it, the rings join it), and a triangle far away that no edge
@@ -65,20 +65,20 @@ std::vector<double> LiteralDistances(QorSurfacePolygonal& s, bool alongEdges, in
     };
     if (mode == 1)
         for (int32_t v = 0; v < count; ++v)
-            seed[static_cast<size_t>(v)] = (s.GetVertices()[static_cast<size_t>(v)].flags & kSelected) != 0;
+            seed[static_cast<size_t>(v)] = (s.GetVertices()[static_cast<size_t>(v)].flags & kEditSelected) != 0;
     if (mode == 2)
         for (const QorPolyEdge& e : s.GetFaceEdges())
-            if ((e.flags & kSelected) != 0)
+            if ((e.flags & kEditSelected) != 0)
                 for (const int32_t v : e.vertices)
                     seedRing(v);
     if (mode == 3)
         for (const QorPolyTriangle& t : s.GetTriangles())
-            if ((t.flags & kSelected) != 0)
+            if ((t.flags & kEditSelected) != 0)
                 for (const int32_t v : t.vertices)
                     seedRing(v);
     if (mode == 4)
         for (const QorPolyFace& f : s.GetFaces())
-            if ((f.flags & kSelected) != 0)
+            if ((f.flags & kEditSelected) != 0)
                 for (int k = 0; k < (f.IsQuad() ? 4 : 3); ++k)
                     seedRing(f.vertices[k]);
     std::vector<double> d(static_cast<size_t>(count), -1.0);
@@ -151,17 +151,17 @@ std::vector<double> LiteralDistances(QorSurfacePolygonal& s, bool alongEdges, in
 // that touches vertex 5, the triangle 2, the face 4.
 void SelectForMode(QorSurfacePolygonal& s, int32_t mode) {
     if (mode == 1)
-        s.GetVertices()[13].flags |= kSelected;
+        s.GetVertices()[13].flags |= kEditSelected;
     if (mode == 2)
         for (QorPolyEdge& e : s.GetFaceEdges())
             if (e.vertices[0] == 5 || e.vertices[1] == 5) {
-                e.flags |= kSelected;
+                e.flags |= kEditSelected;
                 break;
             }
     if (mode == 3)
-        s.GetTriangles()[2].flags |= kSelected;
+        s.GetTriangles()[2].flags |= kEditSelected;
     if (mode == 4)
-        s.GetFaces()[4].flags |= kSelected;
+        s.GetFaces()[4].flags |= kEditSelected;
 }
 
 } // namespace
@@ -212,7 +212,7 @@ TEST(QorEditorToolDistances, EqualTheLiteralPassesToTheLastBitOnAnUnevenGrid) {
     std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
     std::uniform_int_distribution<int> pick(0, side * side - 1);
     for (int k = 0; k < 12; ++k)
-        grid->GetVertices()[static_cast<size_t>(pick(random))].flags |= kSelected;
+        grid->GetVertices()[static_cast<size_t>(pick(random))].flags |= kEditSelected;
     for (const bool alongEdges : {true, false}) {
         SCOPED_TRACE(alongEdges);
         QorEditorTool tool;
@@ -241,16 +241,16 @@ TEST(QorEditorToolDistances, AToolKeptBetweenCallsAnswersAsAFreshOne) {
         std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
         std::uniform_int_distribution<int> pick(0, side * side - 1);
         for (int k = 0; k < 5; ++k)
-            grid->GetVertices()[static_cast<size_t>(pick(random))].flags |= kSelected;
+            grid->GetVertices()[static_cast<size_t>(pick(random))].flags |= kEditSelected;
         return grid;
     };
     std::vector<std::unique_ptr<QorSurfacePolygonal>> meshes;
     meshes.push_back(uneven(20));
     meshes.push_back(MakeSeamGrid());
-    meshes.back()->GetVertices()[0].flags |= kSelected;
+    meshes.back()->GetVertices()[0].flags |= kEditSelected;
     meshes.push_back(uneven(7));
     meshes.push_back(MakeSeamGrid());
-    meshes.back()->GetVertices()[14].flags |= kSelected;
+    meshes.back()->GetVertices()[14].flags |= kEditSelected;
     meshes.push_back(uneven(12));
     QorEditorTool kept;
     for (size_t m = 0; m < meshes.size(); ++m) {
@@ -269,7 +269,7 @@ TEST(QorEditorToolDistances, AToolKeptBetweenCallsAnswersAsAFreshOne) {
 
 TEST(QorEditorToolDistances, CrossTheSeamThroughTheRings) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();
-    s->GetVertices()[0].flags |= kSelected;
+    s->GetVertices()[0].flags |= kEditSelected;
     QorEditorTool tool;
     tool.ComputeSelectionDistances(*s, true, 1);
     // From (0, 0) to (3, 0) along the bottom row, over the seam at x = 1.
@@ -300,7 +300,7 @@ TEST(QorEditorToolDistances, AFanOfCopiesAroundOneCornerIsOnePlace) {
     for (int32_t k = 1; k < 4; ++k)
         fan->LinkVertices(k, 0);
     ASSERT_EQ(Ring(*fan, 2).size(), 4u);
-    fan->GetVertices()[4].flags |= kSelected;
+    fan->GetVertices()[4].flags |= kEditSelected;
     QorEditorTool tool;
     tool.ComputeSelectionDistances(*fan, true, 1);
     const std::vector<double> expected = LiteralDistances(*fan, true, 1);
@@ -315,7 +315,7 @@ TEST(QorEditorToolDistances, AFanOfCopiesAroundOneCornerIsOnePlace) {
 TEST(QorEditorToolDistances, ABrokenRingLinkIsNoPath) {
     // A ring link that leads out of the mesh (a damaged file) is passed over.
     std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();
-    s->GetVertices()[0].flags |= kSelected;
+    s->GetVertices()[0].flags |= kEditSelected;
     s->GetVertices()[7].next = 999;
     s->GetVertices()[20].next = -5;
     QorEditorTool tool;
@@ -363,7 +363,7 @@ TEST(QorEditorToolMagnet, PressCopiesTheVerticesAloneAndMeasuresOverTheSurfacesL
 TEST(QorEditorToolMagnet, MovesTheSelectionWholeAndItsSurroundingsByTheFalloff) {
     QorFakeEditorView view;
     std::unique_ptr<QorSurfacePolygonal> s = MakeSeamGrid();
-    s->GetVertices()[5].flags |= kSelected;
+    s->GetVertices()[5].flags |= kEditSelected;
     QorEditorToolMagnet magnet;
     magnet.elementMode = 1;
     magnet.range = 1.5;
@@ -384,7 +384,7 @@ TEST(QorEditorToolMagnet, MovesTheSelectionWholeAndItsSurroundingsByTheFalloff) 
 
     // Four steps of a quarter, each handed the total so far, end where one step does.
     std::unique_ptr<QorSurfacePolygonal> t = MakeSeamGrid();
-    t->GetVertices()[5].flags |= kSelected;
+    t->GetVertices()[5].flags |= kEditSelected;
     magnet.BeginPolygonal(MatrixIdentity(), *t);
     for (int k = 1; k <= 4; ++k) {
         magnet.moveVector = QorVector(0.0, 0.0, 0.5 * k, 0.0);
@@ -397,7 +397,7 @@ TEST(QorEditorToolMagnet, MovesTheSelectionWholeAndItsSurroundingsByTheFalloff) 
     // At the range, or with no falloff, nothing moves.
     for (const auto& [range, falloff] : {std::pair{1.0, 1}, std::pair{1.5, 0}}) {
         std::unique_ptr<QorSurfacePolygonal> u = MakeSeamGrid();
-        u->GetVertices()[5].flags |= kSelected;
+        u->GetVertices()[5].flags |= kEditSelected;
         magnet.range = range;
         magnet.falloff = falloff;
         magnet.BeginPolygonal(MatrixIdentity(), *u);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr double kEps = 1e-12;
 
-void ExpectNear(const QorVector& a, const QorVector& b, double eps = kEps) {
+void ExpectToolNear(const QorVector& a, const QorVector& b, double eps = kEps) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
@@ -45,7 +45,7 @@ void Begin(QorEditorTool& tool, const QorMatrix& frame = MatrixIdentity()) {
     tool.BeginPolygonal(frame, *mesh_test::MakeQuad());
 }
 
-QorVector Apply(QorEditorTool& tool, QorEditorView& view, const QorVector& p, double amount) {
+QorVector ApplyTool(QorEditorTool& tool, QorEditorView& view, const QorVector& p, double amount) {
     tool.DragStep(&view, amount, false);
     return tool.TransformPoint(&view, p, QorVector(0, 0, 1, 0), amount, 0);
 }
@@ -257,28 +257,28 @@ TEST(QorEditorTool, ReferenceDirectionsInTheAxisViews) {
         QorEditorTool tool;
         const QorVector d = tool.GetReferenceDirection(&view, c.code, 0.0);
         SCOPED_TRACE(testing::Message() << "view " << c.view << " code " << c.code);
-        ExpectNear(d, c.expected);
+        ExpectToolNear(d, c.expected);
         EXPECT_EQ(d.w, 0.0);
     }
     // The rotation turns the direction: Z code, 90 degrees, X becomes Y.
     QorFakeEditorView front;
     QorEditorTool tool;
     tool.SetRotation(&front, 2, 90.0);
-    ExpectNear(tool.GetReferenceDirection(&front, 2, 90.0), QorVector(0, 1, 0, 0));
+    ExpectToolNear(tool.GetReferenceDirection(&front, 2, 90.0), QorVector(0, 1, 0, 0));
     // A code outside the four keeps the rotation.
     tool.SetRotation(&front, 4, 10.0);
-    ExpectNear(tool.GetReferenceDirection(&front, 2, 0.0), QorVector(0, 1, 0, 0));
+    ExpectToolNear(tool.GetReferenceDirection(&front, 2, 0.0), QorVector(0, 1, 0, 0));
 }
 
 TEST(QorEditorTool, RotateAboutAxisTurnsRightHandedAboutTheViewAxisToo) {
     const QorVector p(1.0, 2.0, 3.0, 1.0);
     const double a = 0.3;
     // About Z the view code in a front view equals code 2.
-    ExpectNear(QorEditorTool::RotateAboutAxis(6, p, a, QorVector(0, 0, 1, 0)), QorEditorTool::RotateAboutAxis(2, p, a));
-    ExpectNear(QorEditorTool::RotateAboutAxis(6, p, a, QorVector(1, 0, 0, 0)), QorEditorTool::RotateAboutAxis(0, p, a));
-    ExpectNear(QorEditorTool::RotateAboutAxis(2, QorVector(1, 0, 0, 1), std::numbers::pi / 2), QorVector(0, 1, 0, 1));
-    ExpectNear(QorEditorTool::RotateAboutAxis(1, QorVector(1, 0, 0, 1), std::numbers::pi / 2), QorVector(0, 0, 1, 1));
-    ExpectNear(QorEditorTool::RotateAboutAxis(5, p, a), p);
+    ExpectToolNear(QorEditorTool::RotateAboutAxis(6, p, a, QorVector(0, 0, 1, 0)), QorEditorTool::RotateAboutAxis(2, p, a));
+    ExpectToolNear(QorEditorTool::RotateAboutAxis(6, p, a, QorVector(1, 0, 0, 0)), QorEditorTool::RotateAboutAxis(0, p, a));
+    ExpectToolNear(QorEditorTool::RotateAboutAxis(2, QorVector(1, 0, 0, 1), std::numbers::pi / 2), QorVector(0, 1, 0, 1));
+    ExpectToolNear(QorEditorTool::RotateAboutAxis(1, QorVector(1, 0, 0, 1), std::numbers::pi / 2), QorVector(0, 0, 1, 1));
+    ExpectToolNear(QorEditorTool::RotateAboutAxis(5, p, a), p);
     EXPECT_EQ(QorEditorTool::RotateAboutAxis(0, p, a).w, 1.0);
 }
 
@@ -291,10 +291,10 @@ TEST(QorEditorAxisTools, TableOfCases) {
         t.DragStep(&view, 1.0, false);
         EXPECT_NEAR(t.axialScale, 2.0, kEps);
         EXPECT_NEAR(t.bulge, -8.0 / 3.0, kEps);
-        ExpectNear(t.TransformPoint(&view, QorVector(1, 0, 0.5, 1), QorVector(), 1.0, 0),
+        ExpectToolNear(t.TransformPoint(&view, QorVector(1, 0, 0.5, 1), QorVector(), 1.0, 0),
                    QorVector(1.0 / 3, 0, 1.0 / 6));
-        ExpectNear(t.TransformPoint(&view, QorVector(1, 1, 0, 1), QorVector(), 1.0, 0), QorVector(1, 2, 0));
-        ExpectNear(t.TransformPoint(&view, QorVector(1, -1, 0, 1), QorVector(), 1.0, 0), QorVector(1, -2, 0));
+        ExpectToolNear(t.TransformPoint(&view, QorVector(1, 1, 0, 1), QorVector(), 1.0, 0), QorVector(1, 2, 0));
+        ExpectToolNear(t.TransformPoint(&view, QorVector(1, -1, 0, 1), QorVector(), 1.0, 0), QorVector(1, -2, 0));
         // Shrinking: axial 1 / (1 - m), bulge -4·m·(b + 1).
         t.DragStep(&view, -1.0, false);
         EXPECT_NEAR(t.axialScale, 0.5, kEps);
@@ -305,23 +305,23 @@ TEST(QorEditorAxisTools, TableOfCases) {
         QorEditorToolSqueeze t;
         Begin(t);
         for (const QorVector& p : {QorVector(0.3, 0.5, 0.2, 1), QorVector(4.0, -2.0, 7.0, 1)})
-            ExpectNear(Apply(t, view, p, 0.5), QorVector(p.x, (p.y + 1.0) * 1.5 - 1.0, p.z));
+            ExpectToolNear(ApplyTool(t, view, p, 0.5), QorVector(p.x, (p.y + 1.0) * 1.5 - 1.0, p.z));
     }
     {
         SCOPED_TRACE("Taper, curvature 0: sides × (1 + c·m)");
         QorEditorToolTaper t;
         Begin(t);
-        ExpectNear(Apply(t, view, QorVector(1, 0.5, 2, 1), 1.0), QorVector(1.5, 0.5, 3.0));
-        ExpectNear(Apply(t, view, QorVector(1, -0.5, 2, 1), 1.0), QorVector(0.5, -0.5, 1.0));
+        ExpectToolNear(ApplyTool(t, view, QorVector(1, 0.5, 2, 1), 1.0), QorVector(1.5, 0.5, 3.0));
+        ExpectToolNear(ApplyTool(t, view, QorVector(1, -0.5, 2, 1), 1.0), QorVector(0.5, -0.5, 1.0));
         t.symmetric = true;
-        ExpectNear(Apply(t, view, QorVector(1, -0.5, 2, 1), 1.0), QorVector(1.5, -0.5, 3.0));
+        ExpectToolNear(ApplyTool(t, view, QorVector(1, -0.5, 2, 1), 1.0), QorVector(1.5, -0.5, 3.0));
     }
     {
         SCOPED_TRACE("Twist: 0 at the lower bound, -20·m at the upper, further beyond");
         QorEditorToolTwist t;
         Begin(t);
         const auto angle = [&](double y, double m) {
-            const QorVector r = Apply(t, view, QorVector(1, y, 0, 1), m);
+            const QorVector r = ApplyTool(t, view, QorVector(1, y, 0, 1), m);
             return std::atan2(r.z, r.x) * 180.0 / std::numbers::pi;
         };
         EXPECT_NEAR(angle(-1.0, 1.5), 0.0, 1e-9);
@@ -338,12 +338,12 @@ TEST(QorEditorAxisTools, TableOfCases) {
         t.bounding = true;
         Begin(t);
         const double m = 2.0;
-        const QorVector atBound = Apply(t, view, QorVector(0, 1.0, 0, 1), m);
-        const QorVector before = Apply(t, view, QorVector(0, 1.0 - 1e-6, 0, 1), m);
-        const QorVector beyond = Apply(t, view, QorVector(0, 1.5, 0, 1), m);
+        const QorVector atBound = ApplyTool(t, view, QorVector(0, 1.0, 0, 1), m);
+        const QorVector before = ApplyTool(t, view, QorVector(0, 1.0 - 1e-6, 0, 1), m);
+        const QorVector beyond = ApplyTool(t, view, QorVector(0, 1.5, 0, 1), m);
         QorVector tangent(atBound.x - before.x, atBound.y - before.y, atBound.z - before.z, 0);
         const double length = std::sqrt(tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z);
-        ExpectNear(beyond, QorVector(atBound.x + 0.5 * tangent.x / length, atBound.y + 0.5 * tangent.y / length, 0.0),
+        ExpectToolNear(beyond, QorVector(atBound.x + 0.5 * tangent.x / length, atBound.y + 0.5 * tangent.y / length, 0.0),
                    1e-6);
         // Inside the bounds the axis bends: the bound's point left the axis.
         EXPECT_GT(std::abs(atBound.x), 0.1);
@@ -353,10 +353,10 @@ TEST(QorEditorAxisTools, TableOfCases) {
         QorEditorToolPole t;
         t.falloff = QorEditorTool::kFalloffLinear;
         Begin(t);
-        ExpectNear(Apply(t, view, QorVector(0.3, 0.4, 0, 1), 2.0), QorVector(0, 0, 0));
-        ExpectNear(Apply(t, view, QorVector(0.3, 0.4, 0, 1), 0.5), QorVector(0.225, 0.3, 0));
+        ExpectToolNear(ApplyTool(t, view, QorVector(0.3, 0.4, 0, 1), 2.0), QorVector(0, 0, 0));
+        ExpectToolNear(ApplyTool(t, view, QorVector(0.3, 0.4, 0, 1), 0.5), QorVector(0.225, 0.3, 0));
         t.xAxis = t.yAxis = t.zAxis = false;
-        ExpectNear(Apply(t, view, QorVector(0.3, 0.4, 0, 1), 2.0), QorVector(0.3, 0.4, 0));
+        ExpectToolNear(ApplyTool(t, view, QorVector(0.3, 0.4, 0, 1), 2.0), QorVector(0.3, 0.4, 0));
     }
     {
         SCOPED_TRACE("Pole and Vortex, falloff 0 or at the range: unchanged");
@@ -367,22 +367,22 @@ TEST(QorEditorAxisTools, TableOfCases) {
         for (QorEditorTool* t : {static_cast<QorEditorTool*>(&pole), static_cast<QorEditorTool*>(&vortex)}) {
             Begin(*t);
             const QorVector p(0.3, 0.2, 0.4, 1);
-            EXPECT_EQ(Apply(*t, view, p, 3.0).x, p.x);
-            EXPECT_EQ(Apply(*t, view, p, 3.0).z, p.z);
+            EXPECT_EQ(ApplyTool(*t, view, p, 3.0).x, p.x);
+            EXPECT_EQ(ApplyTool(*t, view, p, 3.0).z, p.z);
         }
         pole.falloff = vortex.falloff = QorEditorTool::kFalloffRoot;
         const QorVector at(1.0, 0.0, 0.0, 1.0);
-        EXPECT_EQ(Apply(pole, view, at, 3.0).x, 1.0);
-        EXPECT_EQ(Apply(vortex, view, at, 3.0).x, 1.0);
+        EXPECT_EQ(ApplyTool(pole, view, at, 3.0).x, 1.0);
+        EXPECT_EQ(ApplyTool(vortex, view, at, 3.0).x, 1.0);
     }
     {
         SCOPED_TRACE("Vortex turns the nearer points more");
         QorEditorToolVortex t;
         t.falloff = QorEditorTool::kFalloffLinear;
         Begin(t);
-        const QorVector r = Apply(t, view, QorVector(0.5, 0, 0, 1), 90.0);
+        const QorVector r = ApplyTool(t, view, QorVector(0.5, 0, 0, 1), 90.0);
         // f = 0.5, 45 degrees in the negative sense about Y.
-        ExpectNear(r, QorVector(0.5 * std::cos(-std::numbers::pi / 4), 0, 0.5 * std::sin(-std::numbers::pi / 4)));
+        ExpectToolNear(r, QorVector(0.5 * std::cos(-std::numbers::pi / 4), 0, 0.5 * std::sin(-std::numbers::pi / 4)));
     }
 }
 
@@ -401,8 +401,8 @@ TEST(QorEditorAxisTools, BendGivesEachPointWhatAFreshToolGives) {
             QorEditorToolBend fresh;
             fresh.bounding = true;
             Begin(fresh);
-            const QorVector a = Apply(kept, view, p, m);
-            const QorVector b = Apply(fresh, view, p, m);
+            const QorVector a = ApplyTool(kept, view, p, m);
+            const QorVector b = ApplyTool(fresh, view, p, m);
             EXPECT_EQ(std::signbit(a.x), std::signbit(b.x));
             EXPECT_EQ(a.x, b.x);
             EXPECT_EQ(a.y, b.y);
@@ -455,16 +455,16 @@ TEST(QorEditorAxisTools, NoTravelZeroWeightAndHalfWeight) {
         std::unique_ptr<QorEditorTool> t = make(1);
         Begin(*t, MatrixTranslation(QorVector(0.1, -0.2, 0.3, 1)));
         for (const QorVector& p : kSamples) {
-            const QorVector none = Apply(*t, view, p, 5e-8);
+            const QorVector none = ApplyTool(*t, view, p, 5e-8);
             EXPECT_EQ(none.x, p.x);
             EXPECT_EQ(none.y, p.y);
             EXPECT_EQ(none.z, p.z);
             t->weight = 0.0;
-            ExpectNear(Apply(*t, view, p, 0.7), p);
+            ExpectToolNear(ApplyTool(*t, view, p, 0.7), p);
             t->weight = 1.0;
-            const QorVector full = Apply(*t, view, p, 0.7);
+            const QorVector full = ApplyTool(*t, view, p, 0.7);
             t->weight = 0.5;
-            ExpectNear(Apply(*t, view, p, 0.7),
+            ExpectToolNear(ApplyTool(*t, view, p, 0.7),
                        QorVector((p.x + full.x) / 2, (p.y + full.y) / 2, (p.z + full.z) / 2, 1));
             t->weight = 1.0;
         }
@@ -481,7 +481,7 @@ TEST(QorEditorAxisTools, TheViewCodeInAFrontViewIsTheZCode) {
         Begin(*z);
         for (const QorVector& p : kSamples)
             for (const double m : {0.4, -0.9})
-                ExpectNear(Apply(*view, front, p, m), Apply(*z, front, p, m));
+                ExpectToolNear(ApplyTool(*view, front, p, m), ApplyTool(*z, front, p, m));
     }
 }
 
@@ -490,21 +490,21 @@ TEST(QorEditorAxisTools, DegenerateSettingsGiveNoNaN) {
     QorEditorToolBend bend;
     bend.rate = 0.0;
     Begin(bend);
-    ExpectNear(Apply(bend, view, kSamples[0], 1.0), kSamples[0]);
+    ExpectToolNear(ApplyTool(bend, view, kSamples[0], 1.0), kSamples[0]);
     bend.rate = 1e-20;
-    ExpectNear(Apply(bend, view, kSamples[0], 1.0), kSamples[0]);
+    ExpectToolNear(ApplyTool(bend, view, kSamples[0], 1.0), kSamples[0]);
 
     QorEditorToolTwist twist;
     twist.upperBound = twist.lowerBound = 0.0;
     Begin(twist);
-    ExpectNear(Apply(twist, view, kSamples[1], 1.0), kSamples[1]);
+    ExpectToolNear(ApplyTool(twist, view, kSamples[1], 1.0), kSamples[1]);
     QorEditorToolStretch stretch;
     stretch.upperBound = stretch.lowerBound = 0.0;
     Begin(stretch);
-    const QorVector s = Apply(stretch, view, kSamples[1], 1.0);
+    const QorVector s = ApplyTool(stretch, view, kSamples[1], 1.0);
     EXPECT_TRUE(Finite(s));
     // The fraction is 0: the sides keep their size, the axis stretches.
-    ExpectNear(s, QorVector(kSamples[1].x, kSamples[1].y * 2, kSamples[1].z));
+    ExpectToolNear(s, QorVector(kSamples[1].x, kSamples[1].y * 2, kSamples[1].z));
 
     // A flat frame cannot be inverted: the drag leaves every point.
     QorMatrix flat = MatrixScaling(1.0, 1.0, 0.0);
@@ -514,7 +514,7 @@ TEST(QorEditorAxisTools, DegenerateSettingsGiveNoNaN) {
         Begin(*t, flat);
         EXPECT_TRUE(t->IsFrameSingular());
         for (const QorVector& p : kSamples) {
-            const QorVector r = Apply(*t, view, p, 0.8);
+            const QorVector r = ApplyTool(*t, view, p, 0.8);
             EXPECT_EQ(r.x, p.x);
             EXPECT_EQ(r.y, p.y);
             EXPECT_EQ(r.z, p.z);
@@ -526,7 +526,7 @@ TEST(QorEditorAxisTools, DegenerateSettingsGiveNoNaN) {
     squeeze.radiusScale = 1e308;
     Begin(squeeze);
     const QorVector far(1e10, 0.5, 0, 1);
-    const QorVector r = Apply(squeeze, view, far, 1.0);
+    const QorVector r = ApplyTool(squeeze, view, far, 1.0);
     EXPECT_TRUE(Finite(r));
     EXPECT_EQ(r.y, 0.5);
 }
@@ -551,7 +551,7 @@ TEST(QorEditorAxisTools, DraggingBackGivesTheStartShapeOnASurface) {
             EXPECT_EQ(a.position.x, b.position.x);
             EXPECT_EQ(a.position.y, b.position.y);
             EXPECT_EQ(a.position.z, b.position.z);
-            ExpectNear(a.normal, b.normal, 1e-6);
+            ExpectToolNear(a.normal, b.normal, 1e-6);
         }
     }
 }
@@ -569,8 +569,8 @@ TEST(QorEditorTool, VerticesTakeThePointAndTheOffsetPointsDirection) {
     taper.ApplyToVertex(&view, surface.get(), 99, 1.0, 0);
     taper.ApplyToVertex(&view, nullptr, 2, 1.0, 0);
     // (1, 1, 0) with y = 1: x × 2; the normal along z is scaled by 2 and normalised again.
-    ExpectNear(surface->GetVertices()[2].position, QorVector(2, 1, 0));
-    ExpectNear(surface->GetVertices()[2].normal, normal, 1e-6);
+    ExpectToolNear(surface->GetVertices()[2].position, QorVector(2, 1, 0));
+    ExpectToolNear(surface->GetVertices()[2].normal, normal, 1e-6);
     EXPECT_NEAR(std::abs(normal.z), 1.0, 1e-12);
 }
 

@@ -1,4 +1,5 @@
 #include "PickTestSupport.h"
+#include "raster/DrawCompare.h"
 #include "QorRecordingPrimitives.h"
 #include "core/QorConfigColorScheme.h"
 #include "raster/QorGizmoShapes.h"
@@ -16,14 +17,6 @@
 #include <string>
 
 namespace {
-
-bool Same(const QorColor& a, const QorColor& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
-bool Near(const QorVector& a, const QorVector& b) {
-    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.z - b.z) < 1e-9;
-}
 
 class HelperFixture : public pick_test::PickFixture {
 protected:
@@ -132,18 +125,18 @@ TEST_F(HelperFixture, SpotFiguresHaveTheWorkedRadiiRollMarkAndAVerticalBasis) {
     light.SetProjectionRoll(0.0);
     QorHelperFigures::LightFigure f = QorHelperFigures::Light(*spot, light);
     // Looking along +Z the basis is left (1, 0, 0), up (0, 1, 0): c[0] straight above the target.
-    EXPECT_TRUE(Near(f.cones[0].circle[0], QorVector(0, 2, 2, 1)));
-    EXPECT_TRUE(Near(f.cones[0].mark, QorVector(0, 3, 2, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.cones[0].circle[0], QorVector(0, 2, 2, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.cones[0].mark, QorVector(0, 3, 2, 1)));
     const double r2 = std::tan(22.5 * std::numbers::pi / 180.0) * 2.0;
-    EXPECT_TRUE(Near(f.cones[1].circle[0], QorVector(0, r2, 2, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.cones[1].circle[0], QorVector(0, r2, 2, 1)));
     // The penumbra narrower than the cone lies inside it.
     EXPECT_LT(r2, 2.0);
     light.SetProjectionRoll(90.0);
     f = QorHelperFigures::Light(*spot, light);
     // A quarter turn: c[0] moves to the side and c[8] takes its place above.
-    EXPECT_TRUE(Near(f.cones[0].circle[0], QorVector(-2, 0, 2, 1)));
-    EXPECT_TRUE(Near(f.cones[0].circle[8], QorVector(0, 2, 2, 1)));
-    EXPECT_TRUE(Near(f.cones[0].mark, QorVector(-3, 0, 2, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.cones[0].circle[0], QorVector(-2, 0, 2, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.cones[0].circle[8], QorVector(0, 2, 2, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.cones[0].mark, QorVector(-3, 0, 2, 1)));
 
     // Straight down: the tilted up vector keeps both cross vectors finite and unit.
     Aim(*spot, 0, -3, 0);
@@ -164,9 +157,9 @@ TEST_F(HelperFixture, WithoutATargetTheFigureLooksAlongZAndStillPicks) {
     camera->RemoveChildById(camera->GetChild(0)->GetId(), true);
     spot->RemoveChildById(spot->GetChild(0)->GetId(), true);
     const QorHelperFigures::CameraFigure f = QorHelperFigures::Camera(*camera, CameraOf(*camera));
-    EXPECT_TRUE(Near(f.target, QorVector(0, 0, 1, 1)));
-    EXPECT_TRUE(Near(f.focus, QorVector(0, 0, 1 + CameraOf(*camera).GetFocusDistance(), 1)));
-    EXPECT_TRUE(Near(QorHelperFigures::Light(*spot, LightOf(*spot)).target, QorVector(1, 1, 1, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.target, QorVector(0, 0, 1, 1)));
+    EXPECT_TRUE(draw_compare::Near(f.focus, QorVector(0, 0, 1 + CameraOf(*camera).GetFocusDistance(), 1)));
+    EXPECT_TRUE(draw_compare::Near(QorHelperFigures::Light(*spot, LightOf(*spot)).target, QorVector(1, 1, 1, 1)));
 
     const QorViewMath math = host.GetViewMath();
     const QorOverlayScene scene = Scene(math);
@@ -199,11 +192,11 @@ TEST_F(HelperFixture, ColoursFollowTheHighlightAndOwnViewsHideTheIcon) {
         QorRecordingPrimitives out;
         QorHelperDisplay::DrawCameraHelper(out, scene, *camera, CameraOf(*camera), c.s);
         ASSERT_EQ(out.calls.size(), 14u);
-        EXPECT_TRUE(Same(out.calls[0].color, scheme.GetColor(c.iconLit ? 9 : 5))) << c.s;
-        EXPECT_TRUE(Same(out.calls[1].color, scheme.GetColor(c.targetLit ? 9 : 5))) << c.s;
-        EXPECT_TRUE(Same(out.calls.back().color, scheme.GetColor(c.iconLit ? 9 : 5))) << c.s;
-        EXPECT_TRUE(Same(QorHelperDisplay::IconColor(scene, 4, c.s), scheme.GetColor(c.iconLit ? 9 : 4)));
-        EXPECT_TRUE(Same(QorHelperDisplay::TargetColor(scene, 4, c.s), scheme.GetColor(c.targetLit ? 9 : 4)));
+        EXPECT_TRUE(draw_compare::SameRgba(out.calls[0].color, scheme.GetColor(c.iconLit ? 9 : 5))) << c.s;
+        EXPECT_TRUE(draw_compare::SameRgba(out.calls[1].color, scheme.GetColor(c.targetLit ? 9 : 5))) << c.s;
+        EXPECT_TRUE(draw_compare::SameRgba(out.calls.back().color, scheme.GetColor(c.iconLit ? 9 : 5))) << c.s;
+        EXPECT_TRUE(draw_compare::SameRgba(QorHelperDisplay::IconColor(scene, 4, c.s), scheme.GetColor(c.iconLit ? 9 : 4)));
+        EXPECT_TRUE(draw_compare::SameRgba(QorHelperDisplay::TargetColor(scene, 4, c.s), scheme.GetColor(c.targetLit ? 9 : 4)));
     }
     // The penumbra is the cone's colour at three quarters.
     QorRecordingPrimitives spotOut;
@@ -273,16 +266,16 @@ TEST_F(HelperFixture, CommandIconsAreMeshesTurnedAlongTheLineOfSight) {
         const auto icons = out.Of("gizmo");
         ASSERT_EQ(icons.size(), 1u) << c.type;
         EXPECT_EQ(icons[0].shape, c.shape);
-        EXPECT_TRUE(Near(icons[0].from, spot->GetWorldPosition()));
+        EXPECT_TRUE(draw_compare::Near(icons[0].from, spot->GetWorldPosition()));
         EXPECT_FALSE(icons[0].seeThrough);
-        EXPECT_TRUE(Near(icons[0].viewDirection, view));
-        EXPECT_TRUE(Same(icons[0].color, scheme.GetColor(9))) << "selected: Selected Item";
+        EXPECT_TRUE(draw_compare::Near(icons[0].viewDirection, view));
+        EXPECT_TRUE(draw_compare::SameRgba(icons[0].color, scheme.GetColor(9))) << "selected: Selected Item";
         // The cross goes with the bulb only; the colour point with every icon.
         int crossLines = 0;
         for (const auto& call : out.Of("lineWorld")) {
             const QorVector middle((call.from.x + call.to.x) / 2, (call.from.y + call.to.y) / 2,
                                    (call.from.z + call.to.z) / 2, 1);
-            crossLines += call.size == 2.0 && Near(middle, spot->GetWorldPosition());
+            crossLines += call.size == 2.0 && draw_compare::Near(middle, spot->GetWorldPosition());
         }
         EXPECT_EQ(crossLines, c.crossLines) << c.type;
         const auto points = out.Of("pointWorld");
@@ -290,7 +283,7 @@ TEST_F(HelperFixture, CommandIconsAreMeshesTurnedAlongTheLineOfSight) {
         EXPECT_EQ(points.back().size, 6.0);
         if (c.shape == QorGizmoShapes::kLamp) {
             // The spot body's -Y turned onto the light's direction (straight down: no turn).
-            EXPECT_TRUE(Near(QorMatrix::Transform(icons[0].matrix, QorVector(0, -1, 0, 0)), QorVector(0, -size, 0, 0)));
+            EXPECT_TRUE(draw_compare::Near(QorMatrix::Transform(icons[0].matrix, QorVector(0, -1, 0, 0)), QorVector(0, -size, 0, 0)));
         } else {
             EXPECT_NEAR(icons[0].matrix.m[0][0], size, 1e-12);
             EXPECT_NEAR(icons[0].matrix.m[1][1], size, 1e-12);
@@ -304,7 +297,7 @@ TEST_F(HelperFixture, CommandIconsAreMeshesTurnedAlongTheLineOfSight) {
     QorHelperDisplay::DrawLightHelper(sideways, scene, *spot, LightOf(*spot), QorOverlayPass::kPlain);
     ASSERT_EQ(sideways.Of("gizmo").size(), 1u);
     EXPECT_TRUE(
-        Near(QorMatrix::Transform(sideways.Of("gizmo")[0].matrix, QorVector(0, -1, 0, 0)), QorVector(size, 0, 0, 0)));
+        draw_compare::Near(QorMatrix::Transform(sideways.Of("gizmo")[0].matrix, QorVector(0, -1, 0, 0)), QorVector(size, 0, 0, 0)));
 
     // The camera body: +X along the line of sight, +Y along the up direction of the frustum.
     QorRecordingPrimitives cameraOut;
@@ -313,15 +306,15 @@ TEST_F(HelperFixture, CommandIconsAreMeshesTurnedAlongTheLineOfSight) {
     ASSERT_EQ(cameraOut.Of("gizmo").size(), 1u);
     const auto body = cameraOut.Of("gizmo")[0];
     EXPECT_EQ(body.shape, QorGizmoShapes::kCamera);
-    EXPECT_TRUE(Same(body.color, scheme.GetColor(5)));
+    EXPECT_TRUE(draw_compare::SameRgba(body.color, scheme.GetColor(5)));
     EXPECT_FALSE(body.seeThrough);
     const QorHelperFigures::CameraFigure f = QorHelperFigures::Camera(*camera, CameraOf(*camera));
-    EXPECT_TRUE(Near(QorMatrix::Transform(body.matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0, size, 0)));
+    EXPECT_TRUE(draw_compare::Near(QorMatrix::Transform(body.matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0, size, 0)));
     const QorVector up = QorMatrix::Transform(body.matrix, QorVector(0, 1, 0, 0));
-    EXPECT_TRUE(Near(up, QorVector(f.up.x * size, f.up.y * size, f.up.z * size, 0)));
+    EXPECT_TRUE(draw_compare::Near(up, QorVector(f.up.x * size, f.up.y * size, f.up.z * size, 0)));
     // That up direction is the one the frustum's up mark points along.
     const QorVector mark(f.upTo.x - f.upFrom.x, f.upTo.y - f.upFrom.y, f.upTo.z - f.upFrom.z, 0);
-    EXPECT_TRUE(Near(mark.Normalized(), f.up));
+    EXPECT_TRUE(draw_compare::Near(mark.Normalized(), f.up));
     // No 8-pixel point with the mesh: the icon, the target line and point, the focus line and point,
     // four rays, four sides and the up mark.
     EXPECT_EQ(cameraOut.calls.size(), 1u + 14u);

@@ -1,4 +1,5 @@
 #include "PickTestSupport.h"
+#include "raster/DrawCompare.h"
 #include "QorRecordingPrimitives.h"
 #include "core/QorConfigColorScheme.h"
 #include "raster/QorGizmoShapes.h"
@@ -18,15 +19,7 @@ namespace M = QorManipulatorDisplay;
 
 namespace {
 
-bool Same(const QorColor& a, const QorColor& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
-bool Near(const QorVector& a, const QorVector& b, double tolerance = 1e-9) {
-    return std::abs(a.x - b.x) < tolerance && std::abs(a.y - b.y) < tolerance && std::abs(a.z - b.z) < tolerance;
-}
-
-int Count(const QorRecordingPrimitives& out, const std::string& kind) {
+int CountKind(const QorRecordingPrimitives& out, const std::string& kind) {
     int n = 0;
     for (const auto& call : out.calls)
         n += call.kind == kind;
@@ -104,10 +97,10 @@ TEST(QorManipulatorDisplay, AxisCodesKindsAndHighlightColours) {
     };
     for (const auto& c : cases) {
         const M::Colors colors = M::GetColors(c.kind, c.axis, c.viewType);
-        EXPECT_EQ(Same(colors.axes[0], kYellow), c.x) << c.kind << "/" << c.axis;
-        EXPECT_EQ(Same(colors.axes[1], kYellow), c.y) << c.kind << "/" << c.axis;
-        EXPECT_EQ(Same(colors.axes[2], kYellow), c.z) << c.kind << "/" << c.axis;
-        EXPECT_EQ(Same(colors.centre, kYellow), c.centre) << c.kind << "/" << c.axis;
+        EXPECT_EQ(draw_compare::SameRgba(colors.axes[0], kYellow), c.x) << c.kind << "/" << c.axis;
+        EXPECT_EQ(draw_compare::SameRgba(colors.axes[1], kYellow), c.y) << c.kind << "/" << c.axis;
+        EXPECT_EQ(draw_compare::SameRgba(colors.axes[2], kYellow), c.z) << c.kind << "/" << c.axis;
+        EXPECT_EQ(draw_compare::SameRgba(colors.centre, kYellow), c.centre) << c.kind << "/" << c.axis;
     }
 }
 
@@ -115,20 +108,20 @@ TEST(QorManipulatorDisplay, HandlesFollowTheAnglesOnlyForObjectKindsAndScaleStre
     const QorVector p(1, 2, 3, 1);
     const QorVector turned(0, 0, 90, 0);
     M::Handles h = M::PlaceHandles(MatrixIdentity(), p, turned, M::kMoveLocal, M::kAxisAll, 0.5, 1.0);
-    EXPECT_TRUE(Near(h.ends[0], QorVector(1, 2.5, 3, 1)));
-    EXPECT_TRUE(Near(h.ends[1], QorVector(0.5, 2, 3, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[0], QorVector(1, 2.5, 3, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[1], QorVector(0.5, 2, 3, 1)));
     h = M::PlaceHandles(MatrixIdentity(), p, turned, M::kMoveWorld, M::kAxisAll, 0.5, 1.0);
-    EXPECT_TRUE(Near(h.ends[0], QorVector(1.5, 2, 3, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[0], QorVector(1.5, 2, 3, 1)));
     // A scale drag at factor 2 along X: the X handle at twice the length, the others stay.
     h = M::PlaceHandles(MatrixIdentity(), p, QorVector(), M::kScaleLocal, M::kAxisX, 0.5, 2.0);
-    EXPECT_TRUE(Near(h.ends[0], QorVector(2, 2, 3, 1)));
-    EXPECT_TRUE(Near(h.ends[1], QorVector(1, 2.5, 3, 1)));
-    EXPECT_TRUE(Near(h.ends[2], QorVector(1, 2, 3.5, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[0], QorVector(2, 2, 3, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[1], QorVector(1, 2.5, 3, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[2], QorVector(1, 2, 3.5, 1)));
     h = M::PlaceHandles(MatrixIdentity(), p, QorVector(), M::kScaleLocal, M::kAxisAll, 0.5, 2.0);
-    EXPECT_TRUE(Near(h.ends[2], QorVector(1, 2, 4, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[2], QorVector(1, 2, 4, 1)));
     // Moves never stretch.
     h = M::PlaceHandles(MatrixIdentity(), p, QorVector(), M::kMoveLocal, M::kAxisX, 0.5, 2.0);
-    EXPECT_TRUE(Near(h.ends[0], QorVector(1.5, 2, 3, 1)));
+    EXPECT_TRUE(draw_compare::Near(h.ends[0], QorVector(1.5, 2, 3, 1)));
 }
 
 TEST_F(ManipulatorFixture, NothingSelectedDrawsNothingEvenWithThePivotsFlag) {
@@ -146,9 +139,9 @@ TEST_F(ManipulatorFixture, TheSelectorShowsBracketsAndPivotButNoManipulator) {
     editing.localAxes = 1;
     const QorRecordingPrimitives out = Draw();
     // Eight bracket arms (2D), three pivot lines (world).
-    ASSERT_EQ(Count(out, "line"), 8);
-    ASSERT_EQ(Count(out, "lineWorld"), 3);
-    EXPECT_TRUE(Same(out.calls[0].color, global.GetColorScheme()->GetColor(M::kObjectModifiers)));
+    ASSERT_EQ(CountKind(out, "line"), 8);
+    ASSERT_EQ(CountKind(out, "lineWorld"), 3);
+    EXPECT_TRUE(draw_compare::SameRgba(out.calls[0].color, global.GetColorScheme()->GetColor(M::kObjectModifiers)));
     // Brackets of a 32-pixel square around the node: the first corner lower left, its arm inwards.
     const QorViewMath math = host.GetViewMath();
     const QorVector n = math.WorldToNormalized(a->GetWorldPosition());
@@ -158,18 +151,18 @@ TEST_F(ManipulatorFixture, TheSelectorShowsBracketsAndPivotButNoManipulator) {
     EXPECT_NEAR(out.calls[0].x1, n.x - half.x / 2, 1e-12);
     // The pivot cross's arms reach 10 pixels; the third runs along Z, zero long in a side view.
     const auto& cross = out.calls[8];
-    EXPECT_TRUE(Near(cross.to, QorVector::Add(a->GetWorldPivot(), math.ScreenDeltaToWorld(10, 0))));
+    EXPECT_TRUE(draw_compare::Near(cross.to, QorVector::Add(a->GetWorldPivot(), math.ScreenDeltaToWorld(10, 0))));
     EXPECT_DOUBLE_EQ(cross.size, 3.0);
     state.viewType = QorViewState::kTypeSide;
     const QorRecordingPrimitives side = Draw();
     const auto& third = side.calls.back();
-    EXPECT_TRUE(Near(third.from, third.to));
+    EXPECT_TRUE(draw_compare::Near(third.from, third.to));
 
     // Shift held: world brackets.
     editing.localAxes = 0;
-    EXPECT_TRUE(Same(Draw().calls[0].color, global.GetColorScheme()->GetColor(M::kWorldModifiers)));
+    EXPECT_TRUE(draw_compare::SameRgba(Draw().calls[0].color, global.GetColorScheme()->GetColor(M::kWorldModifiers)));
     editing.showFilter.pivots = 0;
-    EXPECT_EQ(Count(Draw(), "lineWorld"), 0);
+    EXPECT_EQ(CountKind(Draw(), "lineWorld"), 0);
 }
 
 TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCentre) {
@@ -187,7 +180,7 @@ TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCent
     editing.pivotLock = 0;
     editing.showFilter.pivots = 0;
     QorRecordingPrimitives out = Draw(true);
-    EXPECT_TRUE(Near(editing.transformCentre, QorVector(0, 0.5, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(editing.transformCentre, QorVector(0, 0.5, 0, 1)));
     // Two nodes: world-aligned even with local axes; line commands from the centre, S long.
     const double s = host.GetViewMath().GetGizmoScale();
     std::vector<QorRecordingPrimitives::Call> lines;
@@ -195,22 +188,22 @@ TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCent
         if (call.kind == "lines")
             lines.push_back(call);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(Near(lines[0].pairs[1], QorVector(s, 0.5, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(lines[0].pairs[1], QorVector(s, 0.5, 0, 1)));
     EXPECT_TRUE(lines[0].seeThrough);
     EXPECT_FALSE(lines[0].onTop);
     // Each axis with its cone head: a see-through gizmo mesh at the axis end, 0.07 S large, lit from
     // the viewer, in the axis colour; no points.
-    EXPECT_EQ(Count(out, "point"), 0);
+    EXPECT_EQ(CountKind(out, "point"), 0);
     const auto heads = out.Of("gizmo");
     ASSERT_EQ(heads.size(), 3u);
     const QorVector view = host.GetViewMath().GetViewDirection();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(heads[size_t(i)].shape, QorGizmoShapes::kConeX + i);
-        EXPECT_TRUE(Near(heads[size_t(i)].from, lines[size_t(i)].pairs[1]));
+        EXPECT_TRUE(draw_compare::Near(heads[size_t(i)].from, lines[size_t(i)].pairs[1]));
         EXPECT_NEAR(heads[size_t(i)].matrix.m[i][i], 0.07 * s, 1e-12);
         EXPECT_TRUE(heads[size_t(i)].seeThrough);
-        EXPECT_TRUE(Near(heads[size_t(i)].viewDirection, view));
-        EXPECT_TRUE(Same(heads[size_t(i)].color, lines[size_t(i)].color));
+        EXPECT_TRUE(draw_compare::Near(heads[size_t(i)].viewDirection, view));
+        EXPECT_TRUE(draw_compare::SameRgba(heads[size_t(i)].color, lines[size_t(i)].color));
     }
     // Line then head, axis by axis.
     for (size_t k = 0; k + 1 < out.calls.size(); ++k)
@@ -227,11 +220,11 @@ TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCent
         if (call.kind == "lines")
             lines.push_back(call);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(Near(lines[0].pairs[1], QorVector(-1, s, 0, 1), 1e-9));
+    EXPECT_TRUE(draw_compare::Near(lines[0].pairs[1], QorVector(-1, s, 0, 1), 1e-9));
     // Its heads turn with it: the X cone points along world Y.
     const auto turned = out.Of("gizmo");
     ASSERT_EQ(turned.size(), 3u);
-    EXPECT_TRUE(Near(QorMatrix::Transform(turned[0].matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0.07 * s, 0, 0)));
+    EXPECT_TRUE(draw_compare::Near(QorMatrix::Transform(turned[0].matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0.07 * s, 0, 0)));
 
     // Locked: the node moves, the gizmo stays.
     editing.pivotLock = 1;
@@ -239,10 +232,10 @@ TEST_F(ManipulatorFixture, TheMoveGizmoSitsOnTheMeanPivotAndSetsTheTransformCent
     a->GetTransform().SetPivot(-3, 0, 0, 1);
     a->UpdateTransform();
     Draw();
-    EXPECT_TRUE(Near(editing.transformCentre, QorVector(-1, 0, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(editing.transformCentre, QorVector(-1, 0, 0, 1)));
     editing.pivotLock = 0;
     Draw();
-    EXPECT_TRUE(Near(editing.transformCentre, QorVector(-3, 0, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(editing.transformCentre, QorVector(-3, 0, 0, 1)));
 }
 
 TEST_F(ManipulatorFixture, TheWorldRotateGizmoInAFrontViewShowsTheFacingHalves) {
@@ -260,7 +253,7 @@ TEST_F(ManipulatorFixture, TheWorldRotateGizmoInAFrontViewShowsTheFacingHalves) 
             rings.push_back(call);
     ASSERT_EQ(rings.size(), 4u);
     const QorVector v = host.GetViewMath().GetViewDirection();
-    EXPECT_TRUE(Same(rings[0].color, M::ViewRingColor()));
+    EXPECT_TRUE(draw_compare::SameRgba(rings[0].color, M::ViewRingColor()));
     EXPECT_EQ(rings[0].pairs.size(), 64u);
     EXPECT_EQ(rings[3].pairs.size(), 64u); // Z ring: edge-on to the view direction, whole
     for (int k : {1, 2}) {
@@ -270,7 +263,7 @@ TEST_F(ManipulatorFixture, TheWorldRotateGizmoInAFrontViewShowsTheFacingHalves) 
             EXPECT_LE(QorVector::Dot(v, QorVector::Subtract(q, a->GetWorldPivot())), 1e-9);
     }
     // The software path draws the same segments as 2D lines.
-    EXPECT_EQ(size_t(Count(Draw(false), "line")) - 8,
+    EXPECT_EQ(size_t(CountKind(Draw(false), "line")) - 8,
               (rings[0].pairs.size() + rings[1].pairs.size() + rings[2].pairs.size() + rings[3].pairs.size()) / 2);
 }
 
@@ -287,13 +280,13 @@ TEST_F(ManipulatorFixture, ScaleAlwaysDrawsTheObjectKindAndRotateTurnsAboutTheDr
     editing.showFilter.pivots = 0;
     const QorRecordingPrimitives out = Draw();
     // Three axes and four cubes, all yellow with axis XYZ.
-    EXPECT_EQ(Count(out, "point"), 4);
+    EXPECT_EQ(CountKind(out, "point"), 4);
     for (const auto& call : out.calls) {
         if (call.kind == "point") {
-            EXPECT_TRUE(Same(call.color, kYellow));
+            EXPECT_TRUE(draw_compare::SameRgba(call.color, kYellow));
         }
     }
-    EXPECT_TRUE(Near(editing.transformCentre, QorVector(1, 0, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(editing.transformCentre, QorVector(1, 0, 0, 1)));
 
     // A rotate drag turns both about the centre the gizmo set: their middle stays put.
     editing.SetTool(M::kToolRotate);
@@ -301,9 +294,9 @@ TEST_F(ManipulatorFixture, ScaleAlwaysDrawsTheObjectKindAndRotateTurnsAboutTheDr
     input.DragRotate(60, 0, 60, 0);
     const QorVector pa = a->GetWorldPosition();
     const QorVector pb = b->GetWorldPosition();
-    EXPECT_FALSE(Near(pa, QorVector(-1, 0, 0, 1), 1e-6));
+    EXPECT_FALSE(draw_compare::Near(pa, QorVector(-1, 0, 0, 1), 1e-6));
     EXPECT_TRUE(
-        Near(QorVector((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, (pa.z + pb.z) / 2, 1), QorVector(1, 0, 0, 1), 1e-9));
+        draw_compare::Near(QorVector((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, (pa.z + pb.z) / 2, 1), QorVector(1, 0, 0, 1), 1e-9));
 }
 
 TEST(QorManipulatorDisplay, KindsOutsideTheRangeDrawNothing) {
@@ -347,10 +340,10 @@ TEST(QorManipulatorDisplay, CommandHeadsOfTheDirectionAndScaleKinds) {
     ASSERT_EQ(out.Of("gizmo").size(), 1u);
     const auto cone = out.Of("gizmo")[0];
     EXPECT_EQ(cone.shape, QorGizmoShapes::kConeX);
-    EXPECT_TRUE(Near(cone.from, QorVector(1, 2 + s, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(cone.from, QorVector(1, 2 + s, 0, 1)));
     // +X turned onto the direction, 0.07 S long.
-    EXPECT_TRUE(Near(QorMatrix::Transform(cone.matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0.07 * s, 0, 0)));
-    EXPECT_TRUE(Same(cone.color, kYellow));
+    EXPECT_TRUE(draw_compare::Near(QorMatrix::Transform(cone.matrix, QorVector(1, 0, 0, 0)), QorVector(0, 0.07 * s, 0, 0)));
+    EXPECT_TRUE(draw_compare::SameRgba(cone.color, kYellow));
 
     out.calls.clear();
     M::DrawManipulator(out, scene, MatrixIdentity(), p, up, M::kScaleDirectionLocal, 0, 2.0);
@@ -360,10 +353,10 @@ TEST(QorManipulatorDisplay, CommandHeadsOfTheDirectionAndScaleKinds) {
     EXPECT_EQ(order, (std::vector<std::string>{"transform", "gizmo", "lines", "gizmo"}));
     const auto cubes = out.Of("gizmo");
     EXPECT_EQ(cubes[0].shape, QorGizmoShapes::kBox);
-    EXPECT_TRUE(Near(cubes[0].from, p));
-    EXPECT_TRUE(Same(cubes[0].color, QorColor(1, 0, 1, 1)));
-    EXPECT_TRUE(Near(cubes[1].from, QorVector(1, 2 + 2 * s, 0, 1)));
-    EXPECT_TRUE(Same(cubes[1].color, kYellow));
+    EXPECT_TRUE(draw_compare::Near(cubes[0].from, p));
+    EXPECT_TRUE(draw_compare::SameRgba(cubes[0].color, QorColor(1, 0, 1, 1)));
+    EXPECT_TRUE(draw_compare::Near(cubes[1].from, QorVector(1, 2 + 2 * s, 0, 1)));
+    EXPECT_TRUE(draw_compare::SameRgba(cubes[1].color, kYellow));
 
     out.calls.clear();
     M::DrawManipulator(out, scene, MatrixIdentity(), p, QorVector(), M::kScaleLocal, M::kAxisNone, 1.0);
@@ -379,21 +372,21 @@ TEST(QorManipulatorDisplay, CommandHeadsOfTheDirectionAndScaleKinds) {
     // The software picture keeps its points.
     QorRecordingPrimitives picture;
     M::DrawManipulator(picture, scene, MatrixIdentity(), p, QorVector(), M::kScaleLocal, M::kAxisNone, 1.0);
-    EXPECT_EQ(Count(picture, "point"), 4);
-    EXPECT_EQ(Count(picture, "gizmo"), 0);
+    EXPECT_EQ(CountKind(picture, "point"), 4);
+    EXPECT_EQ(CountKind(picture, "gizmo"), 0);
 }
 
 TEST(QorManipulatorDisplay, DirectionTurnPutsXOntoTheDirection) {
     const QorVector cases[] = {QorVector(1, 0, 0, 0), QorVector(-1, 0, 0, 0), QorVector(0, 0, 1, 0),
                                QorVector(0.6, 0.8, 0, 0), QorVector(0, -0.6, -0.8, 0)};
     for (const QorVector& a : cases)
-        EXPECT_TRUE(Near(QorMatrix::Transform(M::DirectionTurn(a), QorVector(1, 0, 0, 0)), a, 1e-12))
+        EXPECT_TRUE(draw_compare::Near(QorMatrix::Transform(M::DirectionTurn(a), QorVector(1, 0, 0, 0)), a, 1e-12))
             << a.x << " " << a.y << " " << a.z;
     // Straight back along -X: half a turn about Y, so +Y stays.
-    EXPECT_TRUE(Near(QorMatrix::Transform(M::DirectionTurn(QorVector(-1, 0, 0, 0)), QorVector(0, 1, 0, 0)),
+    EXPECT_TRUE(draw_compare::Near(QorMatrix::Transform(M::DirectionTurn(QorVector(-1, 0, 0, 0)), QorVector(0, 1, 0, 0)),
                      QorVector(0, 1, 0, 0), 1e-12));
     EXPECT_TRUE(
-        Near(QorMatrix::Transform(M::DirectionTurn(QorVector()), QorVector(1, 0, 0, 0)), QorVector(1, 0, 0, 0)));
+        draw_compare::Near(QorMatrix::Transform(M::DirectionTurn(QorVector()), QorVector(1, 0, 0, 0)), QorVector(1, 0, 0, 0)));
 }
 
 namespace {
@@ -443,16 +436,16 @@ TEST_F(ManipulatorFixture, WithAnEditorOpenTheManipulatorFollowsItsNodeAndTool) 
         const M::EditorManipulator chosen = M::ForEditorTool(t.tool, bridge, angles);
         EXPECT_EQ(chosen.kind, t.kind) << t.tool;
     }
-    EXPECT_TRUE(Near(M::ForEditorTool(M::kToolMoveTangent, bridge, angles).angles, bridge.tangent));
-    EXPECT_TRUE(Near(M::ForEditorTool(M::kToolInset, bridge, angles).angles, bridge.elementNormal));
-    EXPECT_TRUE(Near(M::ForEditorTool(M::kToolPivot, bridge, angles).angles, QorVector()));
+    EXPECT_TRUE(draw_compare::Near(M::ForEditorTool(M::kToolMoveTangent, bridge, angles).angles, bridge.tangent));
+    EXPECT_TRUE(draw_compare::Near(M::ForEditorTool(M::kToolInset, bridge, angles).angles, bridge.elementNormal));
+    EXPECT_TRUE(draw_compare::Near(M::ForEditorTool(M::kToolPivot, bridge, angles).angles, QorVector()));
 
     // The move gizmo sits on the stored pivot, turned with the edited node; no brackets, and the
     // selection does not move the pivot.
     editing.SetTool(M::kToolMove);
     QorRecordingPrimitives out;
     M::DrawManipulators(out, scene, editing);
-    EXPECT_TRUE(Near(editing.transformCentre, QorVector(5, 5, 0, 1)));
+    EXPECT_TRUE(draw_compare::Near(editing.transformCentre, QorVector(5, 5, 0, 1)));
     const auto rays = out.Of("lineWorld");
     ASSERT_EQ(rays.size(), 3u); // the pivot cross only: the gizmo is drawn as 2D lines
     const auto axes = out.Of("line");
@@ -472,7 +465,7 @@ TEST_F(ManipulatorFixture, WithAnEditorOpenTheManipulatorFollowsItsNodeAndTool) 
     bridge.manipulator = 0;
     out.calls.clear();
     M::DrawManipulators(out, scene, editing);
-    EXPECT_TRUE(Near(editing.transformCentre, other->GetWorldPivot()));
+    EXPECT_TRUE(draw_compare::Near(editing.transformCentre, other->GetWorldPivot()));
     EXPECT_EQ(out.Of("line").size(), 8u + 3u); // brackets, then the gizmo's axes
 
     // The edited node gone: only the pivot cross.

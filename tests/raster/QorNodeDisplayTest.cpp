@@ -1,4 +1,5 @@
 #include "raster/QorNodeDisplay.h"
+#include "raster/DrawCompare.h"
 
 #include "QorRecordingPrimitives.h"
 #include "core/QorConfigColorScheme.h"
@@ -32,10 +33,6 @@
 #include <memory>
 
 namespace {
-
-bool SameColor(const QorColor& a, const QorColor& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
 
 // A unit cube object [0, 1]^3 on a node of its own.
 struct CubeNode {
@@ -112,7 +109,7 @@ TEST(QorNodeDisplay, SoftwareColoursPerHighlightState) {
     for (const auto& k : cases) {
         const auto lines = c.Draw(k.highlight).Of("lineWorld");
         ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(SameColor(lines.back().color, k.selectedColour ? c.Selected() : c.node->GetColor())) << k.highlight;
+        EXPECT_TRUE(draw_compare::SameRgb(lines.back().color, k.selectedColour ? c.Selected() : c.node->GetColor())) << k.highlight;
     }
 }
 
@@ -283,7 +280,7 @@ TEST(QorNodeDisplay, NURBSWireframeAndIsoparmsInTheMaterialColour) {
     ASSERT_EQ(lines.size(), 48u);
     for (const auto& l : lines) {
         EXPECT_EQ(l.size, 2.0);
-        EXPECT_TRUE(SameColor(l.color, edges));
+        EXPECT_TRUE(draw_compare::SameRgb(l.color, edges));
     }
     // The first isoparm runs down column 0 from the patch's corner to the next sample; the node matrix
     // is the identity.
@@ -300,7 +297,7 @@ TEST(QorNodeDisplay, NURBSWireframeAndIsoparmsInTheMaterialColour) {
     lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
     ASSERT_EQ(lines.size(), 2u * 7u * 6u + 48u);
     EXPECT_EQ(lines[0].size, 1.0);
-    EXPECT_TRUE(SameColor(lines[0].color, material->GetData()->displayColor));
+    EXPECT_TRUE(draw_compare::SameRgb(lines[0].color, material->GetData()->displayColor));
     EXPECT_EQ(lines.back().size, 2.0);
 
     // The node's colour when it asks for it, when the surface has no material and when the material is gone.
@@ -313,7 +310,7 @@ TEST(QorNodeDisplay, NURBSWireframeAndIsoparmsInTheMaterialColour) {
         c.info->SetMaterialId(f.material);
         lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
         ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(SameColor(lines[0].color, c.node->GetColor())) << int(f.nodeColor) << " " << f.material;
+        EXPECT_TRUE(draw_compare::SameRgb(lines[0].color, c.node->GetColor())) << int(f.nodeColor) << " " << f.material;
     }
 
     // Neither switch: nothing but the selection box; the command path leaves the surface to the drawing system.
@@ -354,7 +351,7 @@ TEST(QorNodeDisplay, AnalyticSurfaceShowsItsProxySegments) {
         const QorColor want = k.element != 0 ? c.scheme.GetColor(k.element) : c.node->GetColor();
         for (const auto& l : lines) {
             EXPECT_EQ(l.size, 1.5);
-            EXPECT_TRUE(SameColor(l.color, want)) << k.highlight;
+            EXPECT_TRUE(draw_compare::SameRgb(l.color, want)) << k.highlight;
         }
         EXPECT_EQ(lines[1].from.x, 11.0); // moved by the node's matrix
         EXPECT_EQ(lines[1].to.y, 1.0);
@@ -428,9 +425,9 @@ TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
         ASSERT_EQ(points.size(), 1u);
         EXPECT_EQ(points[0].size, 6.0);
         EXPECT_EQ(points[0].from.x, 10.0);
-        EXPECT_TRUE(SameColor(points[0].color, want));
+        EXPECT_TRUE(draw_compare::SameRgb(points[0].color, want));
         EXPECT_EQ(lines[0].size, 1.4);
-        EXPECT_TRUE(SameColor(lines[0].color, want)) << k.highlight;
+        EXPECT_TRUE(draw_compare::SameRgb(lines[0].color, want)) << k.highlight;
         EXPECT_EQ(lines[1].from.x, 11.0);
         EXPECT_EQ(lines[1].to.y, 2.0);
     }
@@ -444,7 +441,7 @@ TEST(QorNodeDisplay, CurvePolylinesAndTheirStartPoints) {
         EXPECT_EQ(meshes[0].curves, &c.curves);
         EXPECT_TRUE(meshes[0].startPoints);
         EXPECT_EQ(meshes[0].selected, k.selectedColour) << k.highlight;
-        EXPECT_TRUE(SameColor(meshes[0].color, c.node->GetColor()));
+        EXPECT_TRUE(draw_compare::SameRgb(meshes[0].color, c.node->GetColor()));
         EXPECT_EQ(commands.calls[0].kind, "transform");
         EXPECT_EQ(commands.calls[0].matrix.m[0][3], 10);
         EXPECT_EQ(commands.calls.back().kind, "curves");
@@ -532,10 +529,10 @@ TEST(QorNodeDisplay, SurfacePickedOnTheSurfacesPageIsHighlighted) {
     auto lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
     ASSERT_EQ(lines.size(), 12u);
     for (const auto& l : lines)
-        EXPECT_TRUE(SameColor(l.color, c.Selected()));
+        EXPECT_TRUE(draw_compare::SameRgb(l.color, c.Selected()));
     // Shown as a box, the surface keeps its node's state: the plain box in the node's colour.
     c.object->GetSurface(0)->GetSurfaceInfo()->SetDisplayAsBox(true);
     lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
     ASSERT_EQ(lines.size(), 12u);
-    EXPECT_TRUE(SameColor(lines[0].color, c.node->GetColor()));
+    EXPECT_TRUE(draw_compare::SameRgb(lines[0].color, c.node->GetColor()));
 }

@@ -33,7 +33,7 @@ struct Picture {
     }
 };
 
-const QorColor kWhite(1, 1, 1, 1);
+const QorColor kWhiteColor(1, 1, 1, 1);
 
 } // namespace
 
@@ -42,12 +42,12 @@ TEST(QorSoftwarePrimitives, WideAndDottedLinesKeepTheirWidthAndDots) {
     const QorViewMath math(picture.state, 16, 16, picture.eye);
     QorSoftwarePrimitives out(picture.pixels.data(), 16, 16, math);
     // (y + 1) × 8 = 7.5: width 3 covers rows 6, 7 and 8 fully.
-    out.DrawLine(-1, -0.0625, 1, -0.0625, 3, false, kWhite);
+    out.DrawLine(-1, -0.0625, 1, -0.0625, 3, false, kWhiteColor);
     EXPECT_EQ(picture.RowsFromBottom(), (std::set<int32_t>{6, 7, 8}));
 
     Picture dotted(16, 16);
     QorSoftwarePrimitives dots(dotted.pixels.data(), 16, 16, math);
-    dots.DrawLine(-1, -0.0625, 1, -0.0625, 1, true, kWhite);
+    dots.DrawLine(-1, -0.0625, 1, -0.0625, 1, true, kWhiteColor);
     EXPECT_EQ(dotted.Written(), 2 * 8);
 }
 
@@ -63,10 +63,10 @@ TEST(QorSoftwarePrimitives, WorldLineWithAnEndBehindTheCameraIsDroppedWhole) {
     const QorViewMath math(picture.state, 400, 300, picture.eye);
     QorSoftwarePrimitives out(picture.pixels.data(), 400, 300, math);
 
-    out.DrawLineWorld(QorVector(0, 0, 0, 1), QorVector(0, 0, -20, 1), 1, false, kWhite);
-    out.DrawPointWorld(QorVector(1, 1, -20, 1), 5, kWhite);
+    out.DrawLineWorld(QorVector(0, 0, 0, 1), QorVector(0, 0, -20, 1), 1, false, kWhiteColor);
+    out.DrawPointWorld(QorVector(1, 1, -20, 1), 5, kWhiteColor);
     EXPECT_EQ(picture.Written(), 0);
-    out.DrawLineWorld(QorVector(-1, 0, 0, 1), QorVector(1, 0, 0, 1), 1, false, kWhite);
+    out.DrawLineWorld(QorVector(-1, 0, 0, 1), QorVector(1, 0, 0, 1), 1, false, kWhiteColor);
     EXPECT_GT(picture.Written(), 0);
 }
 
@@ -84,8 +84,8 @@ TEST(QorPrimitivesChoice, CommandsOnlyWhenAvailableAndOn) {
         commands.commands = true;
         QorRecordingPrimitives software;
         QorPrimitivesChoice choice(c.withCommands ? &commands : nullptr, software, c.available, c.on);
-        choice.DrawLine(0, 0, 1, 1, 3, true, kWhite);
-        choice.DrawPointWorld(QorVector(0, 0, 0, 1), 2, kWhite);
+        choice.DrawLine(0, 0, 1, 1, 3, true, kWhiteColor);
+        choice.DrawPointWorld(QorVector(0, 0, 0, 1), 2, kWhiteColor);
         EXPECT_EQ(choice.IsCommandPath(), c.expectCommands);
         EXPECT_EQ(commands.calls.size(), c.expectCommands ? 2u : 0u);
         EXPECT_EQ(software.calls.size(), c.expectCommands ? 0u : 2u);

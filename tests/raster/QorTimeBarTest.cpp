@@ -13,10 +13,9 @@
 
 namespace {
 
-using namespace QorTimeBar;
 
-State Window(double first, double last, double current) {
-    State state;
+QorTimeBar::State Window(double first, double last, double current) {
+    QorTimeBar::State state;
     state.first = first;
     state.last = last;
     state.current = current;
@@ -31,9 +30,9 @@ std::vector<uint8_t> KeysAt(int32_t first, int32_t last, std::initializer_list<i
 }
 
 TEST(QorTimeBarLayout, TenthsKeysAndTheCurrentFrameHaveTheirOwnMarks) {
-    const Layout layout = LayOut(Window(0, 100, 45), 400, 42, KeysAt(0, 100, {30, 60}));
+    const QorTimeBar::Layout layout = QorTimeBar::LayOut(Window(0, 100, 45), 400, 42, KeysAt(0, 100, {30, 60}));
     ASSERT_EQ(layout.marks.size(), 101u);
-    for (const Mark& mark : layout.marks) {
+    for (const QorTimeBar::Mark& mark : layout.marks) {
         SCOPED_TRACE(mark.frame);
         const int32_t i = mark.frame;
         EXPECT_DOUBLE_EQ(mark.line.x0, i / 100.0 * 1.94 - 0.97);
@@ -42,13 +41,13 @@ TEST(QorTimeBarLayout, TenthsKeysAndTheCurrentFrameHaveTheirOwnMarks) {
         EXPECT_DOUBLE_EQ(mark.line.y1, 0.2);
         if (i == 45) {
             EXPECT_EQ(mark.line.width, 4.0);
-            EXPECT_EQ(mark.line.element, kCurrentMark);
+            EXPECT_EQ(mark.line.element, QorTimeBar::kCurrentMark);
         } else if (i == 30 || i == 60) {
             EXPECT_EQ(mark.line.width, 3.0);
-            EXPECT_EQ(mark.line.element, kKeyMark);
+            EXPECT_EQ(mark.line.element, QorTimeBar::kKeyMark);
         } else {
             EXPECT_EQ(mark.line.width, i % 10 == 0 ? 3.0 : 1.0);
-            EXPECT_EQ(mark.line.element, kFrameMark);
+            EXPECT_EQ(mark.line.element, QorTimeBar::kFrameMark);
         }
     }
     ASSERT_EQ(layout.labels.size(), 11u);
@@ -60,26 +59,26 @@ TEST(QorTimeBarLayout, TenthsKeysAndTheCurrentFrameHaveTheirOwnMarks) {
 }
 
 TEST(QorTimeBarLayout, TheOverviewShowsRangeWindowPlaybackAndTime) {
-    State state = Window(20, 70, 50);
+    QorTimeBar::State state = Window(20, 70, 50);
     state.start = 0;
     state.end = 200;
     state.playbackStart = 40;
     state.playbackEnd = 150;
-    const Layout layout = LayOut(state, 300, 40, {});
+    const QorTimeBar::Layout layout = QorTimeBar::LayOut(state, 300, 40, {});
     auto p = [](double v) { return v / 200 * 1.96 - 0.98; };
     ASSERT_EQ(layout.lines.size(), 6u);
-    EXPECT_EQ(layout.lines[0].element, kAxis);
+    EXPECT_EQ(layout.lines[0].element, QorTimeBar::kAxis);
     EXPECT_DOUBLE_EQ(layout.lines[0].y0, -0.5);
-    EXPECT_EQ(layout.lines[1].element, kWholeRange);
+    EXPECT_EQ(layout.lines[1].element, QorTimeBar::kWholeRange);
     EXPECT_TRUE(layout.lines[1].dotted);
-    EXPECT_EQ(layout.lines[2].element, kVisibleWindow);
+    EXPECT_EQ(layout.lines[2].element, QorTimeBar::kVisibleWindow);
     EXPECT_DOUBLE_EQ(layout.lines[2].x0, p(20));
     EXPECT_DOUBLE_EQ(layout.lines[2].x1, p(70));
-    EXPECT_EQ(layout.lines[3].element, kPlaybackRange);
-    EXPECT_EQ(layout.lines[4].element, kVisiblePlayback);
+    EXPECT_EQ(layout.lines[3].element, QorTimeBar::kPlaybackRange);
+    EXPECT_EQ(layout.lines[4].element, QorTimeBar::kVisiblePlayback);
     EXPECT_DOUBLE_EQ(layout.lines[4].x0, p(40));
     EXPECT_DOUBLE_EQ(layout.lines[4].x1, p(70));
-    EXPECT_EQ(layout.lines[5].element, kCurrentMark);
+    EXPECT_EQ(layout.lines[5].element, QorTimeBar::kCurrentMark);
     EXPECT_DOUBLE_EQ(layout.lines[5].x0, p(49.5));
     for (size_t i = 1; i < layout.lines.size(); ++i)
         EXPECT_DOUBLE_EQ(layout.lines[i].y0, -0.8);
@@ -87,22 +86,22 @@ TEST(QorTimeBarLayout, TheOverviewShowsRangeWindowPlaybackAndTime) {
     // A window outside the playback range has no visible playback part.
     state.first = 0;
     state.last = 30;
-    EXPECT_EQ(LayOut(state, 300, 40, {}).lines.size(), 5u);
+    EXPECT_EQ(QorTimeBar::LayOut(state, 300, 40, {}).lines.size(), 5u);
 }
 
 TEST(QorTimeBarLayout, AWindowOfOneFrameDrawsNoTicks) {
-    State state = Window(3.2, 3.9, 3);
+    QorTimeBar::State state = Window(3.2, 3.9, 3);
     state.start = 3.2;
     state.end = 3.9;
-    const Layout layout = LayOut(state, 200, 40, {1});
+    const QorTimeBar::Layout layout = QorTimeBar::LayOut(state, 200, 40, {1});
     EXPECT_TRUE(layout.marks.empty());
     EXPECT_TRUE(layout.labels.empty());
-    EXPECT_EQ(layout.lines.front().element, kAxis);
+    EXPECT_EQ(layout.lines.front().element, QorTimeBar::kAxis);
 }
 
 TEST(QorTimeBarLayout, NothingIsLaidOutWithoutPixels) {
     for (const auto& size : {std::pair{0, 40}, std::pair{200, 0}, std::pair{-3, -3}}) {
-        const Layout layout = LayOut(Window(0, 100, 0), size.first, size.second, {});
+        const QorTimeBar::Layout layout = QorTimeBar::LayOut(Window(0, 100, 0), size.first, size.second, {});
         EXPECT_TRUE(layout.marks.empty());
         EXPECT_TRUE(layout.lines.empty());
     }
@@ -110,10 +109,10 @@ TEST(QorTimeBarLayout, NothingIsLaidOutWithoutPixels) {
 
 TEST(QorTimeBarRender, TheBackgroundFillsAndTheMarksDrawInTheirColours) {
     QorColorScheme scheme;
-    const Layout layout = LayOut(Window(0, 100, 45), 400, 42, KeysAt(0, 100, {30}));
+    const QorTimeBar::Layout layout = QorTimeBar::LayOut(Window(0, 100, 45), 400, 42, KeysAt(0, 100, {30}));
     std::vector<uint32_t> pixels(400 * 42, 0);
-    Render(layout, scheme, pixels.data());
-    const uint32_t background = scheme.GetColor(kBackground).ToARGB();
+    QorTimeBar::Render(layout, scheme, pixels.data());
+    const uint32_t background = scheme.GetColor(QorTimeBar::kBackground).ToARGB();
     // The top rows are above every line.
     for (int x = 0; x < 400; ++x)
         EXPECT_EQ(pixels[static_cast<size_t>(x)], background) << x;
@@ -132,7 +131,7 @@ TEST(QorTimeBarRender, RandomStatesNeverWriteOutsideTheImage) {
     std::uniform_real_distribution<double> time(-500.0, 40000.0);
     std::uniform_int_distribution<int> size(0, 64);
     for (int n = 0; n < 300; ++n) {
-        State state;
+        QorTimeBar::State state;
         state.start = time(random);
         state.end = n % 7 == 0 ? state.start : time(random);
         state.first = time(random);
@@ -143,15 +142,15 @@ TEST(QorTimeBarRender, RandomStatesNeverWriteOutsideTheImage) {
         const int w = size(random);
         const int h = size(random);
         std::vector<uint8_t> keyed(static_cast<size_t>(n % 130), static_cast<uint8_t>(n % 2));
-        const Layout layout = LayOut(state, w, h, keyed);
+        const QorTimeBar::Layout layout = QorTimeBar::LayOut(state, w, h, keyed);
         const size_t guard = 64;
         std::vector<uint32_t> pixels(static_cast<size_t>(std::max(w, 0) * std::max(h, 0)) + 2 * guard, 0xDEADBEEF);
-        Render(layout, scheme, pixels.data() + guard);
+        QorTimeBar::Render(layout, scheme, pixels.data() + guard);
         for (size_t i = 0; i < guard; ++i) {
             ASSERT_EQ(pixels[i], 0xDEADBEEFu) << n;
             ASSERT_EQ(pixels[pixels.size() - 1 - i], 0xDEADBEEFu) << n;
         }
-        EXPECT_LE(layout.labels.size(), kMaxLabels);
+        EXPECT_LE(layout.labels.size(), QorTimeBar::kMaxLabels);
     }
 }
 
@@ -161,33 +160,33 @@ TEST(QorTimeBarMouse, ALeftPressMapsToAFrameOfTheWindow) {
         double frame;
     } cases[] = {{-0.99, 10}, {-0.97, 10}, {0.98, 60}, {0.0, 35}, {-0.5, 22}, {0.97, 60}};
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(TimeAtU(c.u, 10, 60), c.frame) << c.u;
+        EXPECT_DOUBLE_EQ(QorTimeBar::TimeAtU(c.u, 10, 60), c.frame) << c.u;
 }
 
 TEST(QorTimeBarMouse, OnlyAColumnInsideTheBarCounts) {
     double u = 5;
-    EXPECT_FALSE(PointerToU(4, 4, 404, u));
-    EXPECT_FALSE(PointerToU(404, 4, 404, u));
-    ASSERT_TRUE(PointerToU(204, 4, 404, u));
+    EXPECT_FALSE(QorTimeBar::PointerToU(4, 4, 404, u));
+    EXPECT_FALSE(QorTimeBar::PointerToU(404, 4, 404, u));
+    ASSERT_TRUE(QorTimeBar::PointerToU(204, 4, 404, u));
     EXPECT_DOUBLE_EQ(u, 0.0);
-    ASSERT_TRUE(PointerToU(5, 4, 404, u));
+    ASSERT_TRUE(QorTimeBar::PointerToU(5, 4, 404, u));
     EXPECT_DOUBLE_EQ(u, -0.995);
 }
 
 TEST(QorTimeBarMouse, ARightPressZoomsAWideRangeAndShowsANarrowOneWhole) {
     double first = 0;
     double last = 0;
-    ZoomAtU(0.0, 0, 1000, first, last);
+    QorTimeBar::ZoomAtU(0.0, 0, 1000, first, last);
     EXPECT_NEAR(first, 450, 1);
     EXPECT_NEAR(last, 550, 1);
     EXPECT_DOUBLE_EQ(last - first, 100);
-    ZoomAtU(-0.99, 0, 1000, first, last);
+    QorTimeBar::ZoomAtU(-0.99, 0, 1000, first, last);
     EXPECT_DOUBLE_EQ(first, 0);
     EXPECT_DOUBLE_EQ(last, 100);
-    ZoomAtU(0.99, 0, 1000, first, last);
+    QorTimeBar::ZoomAtU(0.99, 0, 1000, first, last);
     EXPECT_DOUBLE_EQ(first, 900);
     EXPECT_DOUBLE_EQ(last, 1000);
-    ZoomAtU(0.3, 0, 80, first, last);
+    QorTimeBar::ZoomAtU(0.3, 0, 80, first, last);
     EXPECT_DOUBLE_EQ(first, 0);
     EXPECT_DOUBLE_EQ(last, 80);
 }
@@ -204,7 +203,7 @@ TEST(QorTimeBarWindow, AChangedRangeMovesTheWindowInside) {
     for (const auto& c : cases) {
         double first = c.first;
         double last = c.last;
-        KeepWindowInside(c.start, c.end, first, last);
+        QorTimeBar::KeepWindowInside(c.start, c.end, first, last);
         EXPECT_DOUBLE_EQ(first, c.wantFirst) << c.start << " " << c.end;
         EXPECT_DOUBLE_EQ(last, c.wantLast) << c.start << " " << c.end;
     }

@@ -38,7 +38,7 @@ void Click(QorUVEditor& editor, double u, double v, QorUVKeys keys = {}) {
     editor.OnLeftUp(x, y);
 }
 
-void Drag(QorUVEditor& editor, double x0, double y0, double x1, double y1, int steps, QorUVKeys keys = {}) {
+void DragUV(QorUVEditor& editor, double x0, double y0, double x1, double y1, int steps, QorUVKeys keys = {}) {
     editor.OnMouseMove(x0, y0, keys);
     editor.OnLeftDown(x0, y0, keys);
     for (int i = 1; i <= steps; ++i)
@@ -112,7 +112,7 @@ TEST(UVEditorSelection, SelectorClickOnEmptySpaceClearsAndMoveClickKeeps) {
     scene.editor->tool = QorUVEditor::kMove;
     double x = 0, y = 0;
     PixelOf(*scene.editor, 0.25, 0.25, x, y);
-    Drag(*scene.editor, x, y, x + 10, y, 2);
+    DragUV(*scene.editor, x, y, x + 10, y, 2);
     EXPECT_EQ(SelectedVertices(scene), 1);
     EXPECT_NEAR(UVOf(scene, 4).u, 0.52, 1e-6);
 }
@@ -148,7 +148,7 @@ TEST(UVEditorSelection, RectanglesInBothDirectionsSelectTheSame) {
                 std::swap(x0, x1);
                 std::swap(y0, y1);
             }
-            Drag(*scene.editor, x0, y0, x1, y1, 3, ctrl);
+            DragUV(*scene.editor, x0, y0, x1, y1, 3, ctrl);
             for (const auto& v : scene.grid->GetVertices())
                 flags[direction].push_back(v.flags);
             for (const auto& e : scene.grid->GetFaceEdges())
@@ -176,7 +176,7 @@ TEST(UVEditorSelection, OverlappingSurfacesMakeTheEarlierCurrentAndAltPans) {
     const double cu = scene.editor->GetMapping().cu;
     double x = 0, y = 0;
     PixelOf(*scene.editor, 0.5, 0.5, x, y);
-    Drag(*scene.editor, x, y, x + 20, y, 2, QorUVKeys{false, false, true});
+    DragUV(*scene.editor, x, y, x + 20, y, 2, QorUVKeys{false, false, true});
     EXPECT_EQ(SelectedVertices(scene), 0);
     EXPECT_DOUBLE_EQ(scene.editor->GetMapping().cu, cu - 20 * 0.002);
 }
@@ -343,10 +343,10 @@ TEST(UVEditorTransforms, CachedDragStepsEqualFreshOnesAfterSelectionChangesAndUn
         };
         editor.tool = QorUVEditor::kMove;
         // 0.4 in UV: far beyond the candidates gathered at the drag's start.
-        Drag(editor, 10, 10, 210, 90, 12);
+        DragUV(editor, 10, 10, 210, 90, 12);
         keep();
         editor.tool = QorUVEditor::kRotate;
-        Drag(editor, 30, 60, 70, 20, 6);
+        DragUV(editor, 30, 60, 70, 20, 6);
         keep();
         // A new selection between two drags, and one in the middle of a drag.
         auto& vertices = s.grid->GetVertices();
@@ -354,7 +354,7 @@ TEST(UVEditorTransforms, CachedDragStepsEqualFreshOnesAfterSelectionChangesAndUn
             if (inBlock(static_cast<int32_t>(i)))
                 vertices[i].flags ^= kSel;
         editor.tool = QorUVEditor::kScale;
-        Drag(editor, 40, 40, 90, 10, 6);
+        DragUV(editor, 40, 40, 90, 10, 6);
         keep();
         editor.tool = QorUVEditor::kMove;
         editor.OnMouseMove(50, 50, {});
@@ -367,7 +367,7 @@ TEST(UVEditorTransforms, CachedDragStepsEqualFreshOnesAfterSelectionChangesAndUn
         keep();
         s.Undo();
         keep();
-        Drag(editor, 50, 50, 20, 95, 8);
+        DragUV(editor, 50, 50, 20, 95, 8);
         keep();
         // One record for each of the five drags (performing the newest leaves it in place).
         EXPECT_EQ(s.history.GetUndoCount(), 5);
@@ -533,7 +533,7 @@ TEST(UVEditorUndo, AMoveDragLeavesOneRecordAndUndoGivesTheUVsBack) {
     UndoScene scene;
     const std::vector<QorPolyVertex> before = scene.grid->GetVertices();
     scene.editor->tool = QorUVEditor::kMove;
-    Drag(*scene.editor, 50, 50, 80, 70, 6);
+    DragUV(*scene.editor, 50, 50, 80, 70, 6);
     ASSERT_EQ(scene.history.GetUndoCount(), 1);
     EXPECT_EQ(scene.history.GetUndoAt(0)->GetString(0), QorString("UV Move"));
     EXPECT_EQ(QorEditorHistory::GetRefreshFlags(*scene.history.GetUndoAt(0)), 4);

@@ -18,7 +18,7 @@ namespace {
 using uv_test::Full;
 using uv_test::UVScene;
 
-int32_t Count(const std::vector<uint32_t>& pixels, uint32_t colour) {
+int32_t CountColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
     int32_t n = 0;
     for (uint32_t p : pixels)
         n += p == colour;
@@ -138,7 +138,7 @@ TEST(UVEditorDrawing, SingleTextureIsUprightAndFillsOnlyTheVisiblePart) {
     EXPECT_EQ(bg[1 * 100 + 60], Argb(0, 0, 0)) << "beyond u = 1 nothing is filled";
     scene.editor->textureDisplay = QorUVEditor::kTextureHide;
     scene.editor->RebuildBackground();
-    EXPECT_EQ(Count(bg, Argb(0, 0, 0)), 100 * 100);
+    EXPECT_EQ(CountColour(bg, Argb(0, 0, 0)), 100 * 100);
 }
 
 TEST(UVEditorDrawing, WrappedTextureRepeatsAcrossTheView) {
@@ -180,9 +180,9 @@ TEST(UVEditorDrawing, GridLinesHaveTheirElementsWidthsAndGaps) {
     scene.editor->gridDisplay = QorUVEditor::kGridPrimary;
     scene.editor->RebuildBackground();
     const auto& bg = scene.editor->GetBackground();
-    EXPECT_GT(Count(bg, Full(0, 1, 1)), 0) << "primary lines";
-    EXPECT_GT(Count(bg, Full(1, 1, 0)), 0) << "axis lines";
-    EXPECT_EQ(Count(bg, Full(1, 0, 1)), 0) << "no subdivision lines in Primary";
+    EXPECT_GT(CountColour(bg, Full(0, 1, 1)), 0) << "primary lines";
+    EXPECT_GT(CountColour(bg, Full(1, 1, 0)), 0) << "axis lines";
+    EXPECT_EQ(CountColour(bg, Full(1, 0, 1)), 0) << "no subdivision lines in Primary";
     // The primary line u = 0.5 (x = 50) is two pixels wide: columns 49 and 50 fully covered.
     const int row = 30;
     EXPECT_EQ(bg[row * 100 + 49], Full(0, 1, 1));
@@ -195,7 +195,7 @@ TEST(UVEditorDrawing, GridLinesHaveTheirElementsWidthsAndGaps) {
     EXPECT_GT(magenta, 0) << "subdivision lines in Complete";
     scene.editor->gridDisplay = QorUVEditor::kGridHide;
     scene.editor->RebuildBackground();
-    EXPECT_EQ(Count(bg, Argb(0, 0, 0)), 100 * 100);
+    EXPECT_EQ(CountColour(bg, Argb(0, 0, 0)), 100 * 100);
 }
 
 struct ModeCase {
@@ -217,9 +217,9 @@ TEST(UVEditorDrawing, EachElementModeDrawsItsElements) {
         scene.editor->elementMode = c.mode;
         FitUnitSquare(*scene.editor);
         const auto& px = scene.editor->GetPixels();
-        EXPECT_EQ(Count(px, Full(1, 0, 0)) > 0, c.edges) << c.mode;
-        EXPECT_EQ(Count(px, Full(0, 0, 1)) > 0, c.vertices) << c.mode;
-        EXPECT_EQ(Count(px, Full(0.5f, 0.5f, 0)) > 0, c.centres) << c.mode;
+        EXPECT_EQ(CountColour(px, Full(1, 0, 0)) > 0, c.edges) << c.mode;
+        EXPECT_EQ(CountColour(px, Full(0, 0, 1)) > 0, c.vertices) << c.mode;
+        EXPECT_EQ(CountColour(px, Full(0.5f, 0.5f, 0)) > 0, c.centres) << c.mode;
     }
 }
 
@@ -234,7 +234,7 @@ TEST(UVEditorDrawing, SelectedElementsTakeTheSelectedStyle) {
     EXPECT_EQ(scene.editor->GetPixels()[50 * 100 + 50], Full(0, 1, 0));
     scene.editor->elementMode = QorUVEditor::kFaces;
     scene.editor->Redraw();
-    EXPECT_GT(Count(scene.editor->GetPixels(), Full(1, 1, 1)), 0) << "selected outline";
+    EXPECT_GT(CountColour(scene.editor->GetPixels(), Full(1, 1, 1)), 0) << "selected outline";
     EXPECT_EQ(scene.editor->GetPixels()[75 * 100 + 25], Full(0, 0.5f, 0.5f)) << "selected centre (0.25, 0.25)";
 }
 
@@ -243,24 +243,24 @@ TEST(UVEditorDrawing, PatchesHiddenAndRecordlessSurfaces) {
     scene.editor->currentSurface = 2; // the NURBS surface current, the grid drawn in its colour
     scene.editor->GetDisplays()[0].color = QorColor(0.0f, 0.0f, 1.0f, 1.0f);
     FitUnitSquare(*scene.editor, 1.0 / 80);
-    EXPECT_GT(Count(scene.editor->GetPixels(), Full(1, 0, 0)), 0) << "the patch's sides and inner lines";
+    EXPECT_GT(CountColour(scene.editor->GetPixels(), Full(1, 0, 0)), 0) << "the patch's sides and inner lines";
     // Patch mode: polygonal surfaces vanish; the patch shows its centre.
     scene.editor->elementMode = QorUVEditor::kPatches;
     scene.editor->Redraw();
-    EXPECT_EQ(Count(scene.editor->GetPixels(), Full(0, 0, 1)), 0);
+    EXPECT_EQ(CountColour(scene.editor->GetPixels(), Full(0, 0, 1)), 0);
     EXPECT_EQ(scene.editor->GetPixels()[50 * 100 + 50], Full(0.5f, 0.5f, 0));
     // A hidden surface is not drawn.
     scene.editor->elementMode = QorUVEditor::kSurfaces;
     scene.editor->GetDisplays()[1].display = false;
     scene.editor->Redraw();
-    EXPECT_EQ(Count(scene.editor->GetPixels(), Full(1, 0, 0)), 0);
+    EXPECT_EQ(CountColour(scene.editor->GetPixels(), Full(1, 0, 0)), 0);
     // No record: black at width 1, so no pixel of the grid's blue.
     scene.editor->GetDisplays().erase(scene.editor->GetDisplays().begin());
     scene.editor->GetDisplays()[0].display = true;
     scene.editor->RebuildBackground();
     scene.editor->gridDisplay = QorUVEditor::kGridHide;
     scene.editor->Redraw();
-    EXPECT_EQ(Count(scene.editor->GetPixels(), Full(0, 0, 1)), 0);
+    EXPECT_EQ(CountColour(scene.editor->GetPixels(), Full(0, 0, 1)), 0);
 }
 
 TEST(UVEditorDrawing, RedrawKeepsTheBackgroundAndDrawsAFrame) {

@@ -1,4 +1,5 @@
 #include "raster/QorViewGrid.h"
+#include "raster/DrawCompare.h"
 
 #include "QorRecordingPrimitives.h"
 #include "core/QorConfigColorScheme.h"
@@ -11,10 +12,6 @@
 #include <cmath>
 
 namespace {
-
-bool SameColor(const QorColor& a, const QorColor& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
 
 // A scheme whose three grid colours are told apart.
 QorColorScheme GridScheme() {
@@ -39,7 +36,7 @@ struct FrontView {
 std::vector<QorRecordingPrimitives::Call> Colored(const QorRecordingPrimitives& out, const QorColor& color) {
     std::vector<QorRecordingPrimitives::Call> found;
     for (const auto& c : out.calls)
-        if (SameColor(c.color, color))
+        if (draw_compare::SameRgba(c.color, color))
             found.push_back(c);
     return found;
 }
@@ -70,7 +67,7 @@ TEST(QorViewGrid, FrontViewSpacingInSoftware) {
     EXPECT_EQ(axes[1].y0, 0);
     EXPECT_EQ(axes[0].size, 3);
     EXPECT_EQ(out.calls.front().kind, "line");
-    EXPECT_TRUE(SameColor(out.calls.front().color, view.scheme.GetColor(QorViewGrid::kSubdivisionLines)));
+    EXPECT_TRUE(draw_compare::SameRgba(out.calls.front().color, view.scheme.GetColor(QorViewGrid::kSubdivisionLines)));
 }
 
 TEST(QorViewGrid, ZoomedOutGridDropsSubdivisionsAndOffscreenAxes) {
@@ -130,7 +127,7 @@ TEST(QorViewGrid, PerspectiveGridSizesAndFamilyOrder) {
         const int elements[] = {QorViewGrid::kSubdivisionLines, QorViewGrid::kPrimaryLines, QorViewGrid::kAxisLines};
         size_t total = 0;
         for (int f = 0; f < 3; ++f) {
-            EXPECT_TRUE(SameColor(out.calls[size_t(f) + 1].color, scheme.GetColor(elements[f])));
+            EXPECT_TRUE(draw_compare::SameRgba(out.calls[size_t(f) + 1].color, scheme.GetColor(elements[f])));
             total += out.calls[size_t(f) + 1].pairs.size();
         }
         EXPECT_EQ(total, size_t(2 * 2 * c.count * (c.count - 1))) << c.size;

@@ -15,7 +15,7 @@ namespace {
 
 using pick_test::PickFixture;
 
-QorSnapSettings Grid(int32_t mode, double density, int32_t subdivisions) {
+QorSnapSettings GridSnap(int32_t mode, double density, int32_t subdivisions) {
     QorSnapSettings settings;
     settings.pointMode = mode;
     settings.gridDensity = density;
@@ -27,7 +27,7 @@ QorSnapSettings Grid(int32_t mode, double density, int32_t subdivisions) {
 
 TEST(QorViewSnapping, GridCarriesItsRemainder) {
     QorViewSnapping snapping;
-    const QorSnapSettings settings = Grid(3, 1.0, 10);
+    const QorSnapSettings settings = GridSnap(3, 1.0, 10);
     const std::array<bool, 3> free{true, true, true};
     const QorVector origin(0, 0, 0, 1);
     QorVector d = snapping.SnapTranslation(settings, origin, QorVector(0.149, 0, 0, 0), free);
@@ -42,7 +42,7 @@ TEST(QorViewSnapping, GridCarriesItsRemainder) {
 TEST(QorViewSnapping, ExactHalfRoundsDownAndFixedAxesKeepTheirValue) {
     QorViewSnapping snapping;
     // Step 0.5 and a raw target of 0.25: exact in binary.
-    const QorVector d = snapping.SnapTranslation(Grid(3, 1.0, 2), QorVector(0, 0, 0, 1), QorVector(0.25, 0.75, 0.3, 0),
+    const QorVector d = snapping.SnapTranslation(GridSnap(3, 1.0, 2), QorVector(0, 0, 0, 1), QorVector(0.25, 0.75, 0.3, 0),
                                                  {true, true, false});
     EXPECT_EQ(d.x, 0.0);
     EXPECT_EQ(d.y, 0.5);
@@ -50,7 +50,7 @@ TEST(QorViewSnapping, ExactHalfRoundsDownAndFixedAxesKeepTheirValue) {
     EXPECT_EQ(snapping.moveRemainder.z, 0.0);
     QorViewSnapping none;
     EXPECT_EQ(
-        none.SnapTranslation(Grid(0, 1.0, 2), QorVector(0, 0, 0, 1), QorVector(0.3, 0, 0, 0), {true, true, true}).x,
+        none.SnapTranslation(GridSnap(0, 1.0, 2), QorVector(0, 0, 0, 1), QorVector(0.3, 0, 0, 0), {true, true, true}).x,
         0.3);
 }
 

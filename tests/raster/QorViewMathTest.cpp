@@ -1,4 +1,5 @@
 #include "raster/QorViewMath.h"
+#include "raster/DrawCompare.h"
 
 #include "scene/QorViewState.h"
 
@@ -10,12 +11,6 @@
 #include <random>
 
 namespace {
-
-void ExpectNear(const QorVector& got, const QorVector& want, double tolerance = 1e-9) {
-    EXPECT_NEAR(got.x, want.x, tolerance);
-    EXPECT_NEAR(got.y, want.y, tolerance);
-    EXPECT_NEAR(got.z, want.z, tolerance);
-}
 
 QorViewState Record(int32_t type) {
     QorViewState state;
@@ -58,7 +53,7 @@ TEST(QorViewMath, AxisViewsMapClientPixelsToTheWorldAndBack) {
         const QorViewEye eye;
         const QorViewMath math(state, 400, 300, eye);
         const QorVector world = math.ScreenToWorld(c.x, c.y);
-        ExpectNear(world, c.world);
+        draw_compare::ExpectNear(world, c.world);
         EXPECT_EQ(world.w, 1.0);
         const std::array<int, 2> back = math.WorldToScreen(world);
         EXPECT_EQ(back[0], c.x);
@@ -73,9 +68,9 @@ TEST(QorViewMath, CentreAndZoomMoveTheMapping) {
     const QorViewEye eye;
     const QorViewMath math(state, 401, 301, eye);
     // W >> 1 and H >> 1 drop the odd pixel.
-    ExpectNear(math.ScreenToWorld(200, 150), {5.0, -2.0, 7.0});
-    ExpectNear(math.ScreenToWorld(210, 140), {10.0, 0.5, 7.0});
-    ExpectNear(math.WorldToView({10.0, 0.5, 3.0, 1.0}), {10.0, 10.0, 0.0});
+    draw_compare::ExpectNear(math.ScreenToWorld(200, 150), {5.0, -2.0, 7.0});
+    draw_compare::ExpectNear(math.ScreenToWorld(210, 140), {10.0, 0.5, 7.0});
+    draw_compare::ExpectNear(math.WorldToView({10.0, 0.5, 3.0, 1.0}), {10.0, 10.0, 0.0});
     // Truncation toward zero on both sides of the centre.
     EXPECT_EQ(math.WorldToScreen({5.9, -2.0, 0.0, 1.0})[0], 201);
     EXPECT_EQ(math.WorldToScreen({4.1, -2.0, 0.0, 1.0})[0], 199);
@@ -99,30 +94,30 @@ TEST(QorViewMath, DeltasPerViewType) {
         const QorViewEye eye;
         const QorViewMath math(state, 400, 300, eye);
         const QorVector delta = math.ScreenDeltaToWorld(20.0, 30.0);
-        ExpectNear(delta, c.screenDelta);
+        draw_compare::ExpectNear(delta, c.screenDelta);
         EXPECT_EQ(delta.w, 1.0);
-        ExpectNear(math.WorldDeltaToView(delta), c.viewDelta);
-        ExpectNear(math.WorldDeltaToNormalized(delta), {0.1, 0.2, 0.0});
+        draw_compare::ExpectNear(math.WorldDeltaToView(delta), c.viewDelta);
+        draw_compare::ExpectNear(math.WorldDeltaToNormalized(delta), {0.1, 0.2, 0.0});
     }
     // The perspective and ball views give a direction (w 0) in the plane of the screen.
     QorViewState ball = Record(QorViewState::kTypeBall);
     const QorViewEye eye;
     const QorViewMath math(ball, 400, 300, eye);
     const QorVector delta = math.ScreenDeltaToWorld(100.0, 0.0);
-    ExpectNear(delta, {1.0, 0.0, 0.0});
+    draw_compare::ExpectNear(delta, {1.0, 0.0, 0.0});
     EXPECT_EQ(delta.w, 0.0);
-    ExpectNear(math.WorldDeltaToView({1, 1, 1, 0}), {0, 0, 0});
+    draw_compare::ExpectNear(math.WorldDeltaToView({1, 1, 1, 0}), {0, 0, 0});
 }
 
 TEST(QorViewMath, NormalisedCoordinates) {
     const QorViewState state = Record(QorViewState::kTypeFront);
     const QorViewEye eye;
     const QorViewMath math(state, 400, 300, eye);
-    ExpectNear(math.ViewToNormalized(100.0, -75.0), {0.5, -0.5, 0.0});
-    ExpectNear(math.NormalizedToView(0.5, -0.5), {100.0, -75.0, 0.0});
-    ExpectNear(math.NormalizedToWorld(1.0, 1.0), {2.0, 1.5, 0.0});
-    ExpectNear(math.WorldToNormalized({-2.0, 1.5, 0.0, 1.0}), {-1.0, 1.0, 0.0});
-    ExpectNear(math.NormalizedDeltaToWorld(1.0, 0.0), {2.0, 0.0, 0.0});
+    draw_compare::ExpectNear(math.ViewToNormalized(100.0, -75.0), {0.5, -0.5, 0.0});
+    draw_compare::ExpectNear(math.NormalizedToView(0.5, -0.5), {100.0, -75.0, 0.0});
+    draw_compare::ExpectNear(math.NormalizedToWorld(1.0, 1.0), {2.0, 1.5, 0.0});
+    draw_compare::ExpectNear(math.WorldToNormalized({-2.0, 1.5, 0.0, 1.0}), {-1.0, 1.0, 0.0});
+    draw_compare::ExpectNear(math.NormalizedDeltaToWorld(1.0, 0.0), {2.0, 0.0, 0.0});
 }
 
 TEST(QorViewMath, ZoomGizmoDirectionAndFreeAxesPerType) {
@@ -150,7 +145,7 @@ TEST(QorViewMath, ZoomGizmoDirectionAndFreeAxesPerType) {
         const QorViewMath math(state, 400, 300, eye);
         EXPECT_NEAR(math.GetZoom(), c.zoom, 1e-15);
         EXPECT_NEAR(math.GetGizmoScale(), c.zoom * 96.0, 1e-13);
-        ExpectNear(math.GetViewDirection(), c.direction);
+        draw_compare::ExpectNear(math.GetViewDirection(), c.direction);
         EXPECT_EQ(math.GetFreeAxes(), c.free);
     }
 }
@@ -201,7 +196,7 @@ TEST(QorViewMath, CameraProjectionFollowsTheLinearAngleRule) {
         EXPECT_NEAR(view.state.projectionMatrix.m[2][3], -10.0 / 99.9, 1e-12);
         EXPECT_EQ(view.state.projectionMatrix.m[3][2], 1.0);
         EXPECT_EQ(view.state.nearDistance, 0.1);
-        ExpectNear(view.state.direction, {0, 0, 1});
+        draw_compare::ExpectNear(view.state.direction, {0, 0, 1});
     }
     // The spotlight's rule is 90 / cone angle with its own near and far.
     CameraView spot;
@@ -228,7 +223,7 @@ TEST(QorViewMath, CameraViewProjectsAndHidesWhatIsBehind) {
 
     // The point under a view position lies one unit before the eye and projects back onto it
     // (up to the depth offset of the projection).
-    ExpectNear(math.ViewToWorld(0.0, 0.0), {0.0, 0.0, -9.0});
+    draw_compare::ExpectNear(math.ViewToWorld(0.0, 0.0), {0.0, 0.0, -9.0});
     for (const auto& p : {std::array<double, 2>{100.0, 0.0}, {0.0, -60.0}, {-150.0, 120.0}}) {
         const QorVector world = math.ViewToWorld(p[0], p[1]);
         const QorVector back = math.WorldToView(world);
@@ -271,7 +266,7 @@ TEST(QorViewMath, OrbitTurnsAroundItsNodeOrTheOrigin) {
     EXPECT_NEAR(state.projectionMatrix.m[1][1], 2.0, 1e-12);
     EXPECT_EQ(state.nearDistance, 0.1);
     const QorViewMath math(state, 400, 300, none);
-    ExpectNear(math.ViewToWorld(0.0, 0.0), {0.0, 0.0, -5.0});
+    draw_compare::ExpectNear(math.ViewToWorld(0.0, 0.0), {0.0, 0.0, -5.0});
     const std::array<int, 2> origin = math.WorldToScreen({0.0, 0.0, 0.0, 1.0});
     EXPECT_EQ(origin[0], 200);
     EXPECT_EQ(origin[1], 150);
@@ -281,7 +276,7 @@ TEST(QorViewMath, OrbitTurnsAroundItsNodeOrTheOrigin) {
     node.position = QorVector(1.0, 2.0, 3.0, 1.0);
     QorViewMath::UpdateViewMatrices(state, node, 400, 300);
     const QorViewMath around(state, 400, 300, node);
-    ExpectNear(around.ViewToWorld(0.0, 0.0), {1.0, 2.0, -2.0});
+    draw_compare::ExpectNear(around.ViewToWorld(0.0, 0.0), {1.0, 2.0, -2.0});
     EXPECT_EQ(around.WorldToScreen({1.0, 2.0, 3.0, 1.0})[0], 200);
 }
 
@@ -293,9 +288,9 @@ TEST(QorViewMath, OrthoBallUsesItsOwnAxes) {
     QorViewMath::UpdateViewMatrices(state, eye, 400, 300);
     const QorViewMath math(state, 400, 300, eye);
     // Looking down like the top view: the same mapping.
-    ExpectNear(math.ScreenToWorld(300, 150), {1.0, 0.0, 0.0});
-    ExpectNear(math.ScreenToWorld(200, 50), {0.0, 0.0, 1.0});
-    ExpectNear(math.WorldToView({1.0, 0.0, 1.0, 1.0}), {100.0, 100.0, 0.0});
+    draw_compare::ExpectNear(math.ScreenToWorld(300, 150), {1.0, 0.0, 0.0});
+    draw_compare::ExpectNear(math.ScreenToWorld(200, 50), {0.0, 0.0, 1.0});
+    draw_compare::ExpectNear(math.WorldToView({1.0, 0.0, 1.0, 1.0}), {100.0, 100.0, 0.0});
 }
 
 // A zero zoom or a minimised pane never gives infinities or NaNs, and the record keeps its zoom.

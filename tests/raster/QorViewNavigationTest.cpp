@@ -1,4 +1,5 @@
 #include "raster/QorViewNavigation.h"
+#include "raster/DrawCompare.h"
 
 #include "constructors/ConstructorTestSupport.h"
 #include "constructors/QorModifierCtrCamera.h"
@@ -43,12 +44,6 @@ public:
     int redraws = 0;
     std::vector<Sent> messages;
 };
-
-void ExpectNear(const QorVector& a, const QorVector& b, double tolerance = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 class NavigationScene : public constructor_test::ConstructorFixture {
 protected:
@@ -143,13 +138,13 @@ TEST_F(NavigationScene, PanMovesTheCentreAgainstThePointerAndReportsTheTotal) {
     const QorViewEye eye;
     const QorViewMath math(state, 400, 300, eye);
     const QorVector step = math.ScreenDeltaToWorld(-10.0, 20.0);
-    ExpectNear(state.centre, QorVector(1.0 + step.x, 2.0 + step.y, 3.0 + step.z));
+    draw_compare::ExpectNear(state.centre, QorVector(1.0 + step.x, 2.0 + step.y, 3.0 + step.z));
     // Front view: dragging right by 10 pixels at 0.01 per pixel moves the centre 0.1 left.
     EXPECT_NEAR(state.centre.x, 0.9, 1e-12);
     EXPECT_EQ(state.centre.w, 1.0);
     ASSERT_EQ(client.Ids(), std::vector<int32_t>{QOR_MESSAGE_STATUS_XYZ});
     EXPECT_EQ(client.messages[0].param, 1);
-    ExpectNear(client.messages[0].xyz, math.ScreenDeltaToWorld(30.0, 40.0));
+    draw_compare::ExpectNear(client.messages[0].xyz, math.ScreenDeltaToWorld(30.0, 40.0));
     EXPECT_EQ(client.redraws, 1);
 }
 
@@ -159,8 +154,8 @@ TEST_F(NavigationScene, AxisViewsIgnoreRotateAndTheBallTurnsItsAxes) {
         const QorVector direction = state.direction;
         const QorVector up = state.up;
         EXPECT_FALSE(Navigator().Rotate(50.0, 30.0, false)) << type;
-        ExpectNear(state.direction, direction);
-        ExpectNear(state.up, up);
+        draw_compare::ExpectNear(state.direction, direction);
+        draw_compare::ExpectNear(state.up, up);
     }
     EXPECT_EQ(client.redraws, 0);
 
@@ -169,7 +164,7 @@ TEST_F(NavigationScene, AxisViewsIgnoreRotateAndTheBallTurnsItsAxes) {
     state.direction = QorVector(0.0, 0.0, 1.0, 0.0);
     state.up = QorVector(0.0, 1.0, 0.0, 0.0);
     ASSERT_TRUE(Navigator().Rotate(300.0, 0.0, false));
-    ExpectNear(state.up, QorVector(0.0, 1.0, 0.0));
+    draw_compare::ExpectNear(state.up, QorVector(0.0, 1.0, 0.0));
     EXPECT_NEAR(std::abs(state.direction.x), 1.0, 1e-9);
     EXPECT_NEAR(QorVector::Dot(state.direction, state.up), 0.0, 1e-9);
     EXPECT_NEAR(state.direction.Length(), 1.0, 1e-12);
@@ -183,9 +178,9 @@ TEST_F(NavigationScene, OrbitViewsSwingTheirAxesAndStopZoomingAtTheCentre) {
     QorViewNavigation navigation = Navigator();
     // Up by 100 pixels: (dx - dy) = 100, the distance shrinks by 1.
     ASSERT_TRUE(navigation.Zoom(0.0, -100.0));
-    ExpectNear(state.centre, QorVector(4.0, 0.0, 0.0));
+    draw_compare::ExpectNear(state.centre, QorVector(4.0, 0.0, 0.0));
     ASSERT_TRUE(navigation.Zoom(0.0, -1000.0));
-    ExpectNear(state.centre, QorVector(0.0, 0.0, 0.0));
+    draw_compare::ExpectNear(state.centre, QorVector(0.0, 0.0, 0.0));
     EXPECT_EQ(state.centre.w, 1.0);
 
     ASSERT_TRUE(navigation.Rotate(0.0, 300.0, false));
@@ -207,33 +202,33 @@ TEST_F(NavigationScene, CameraPanAndZoomMoveNodeAndTargetTogether) {
     const QorVector right = QorVector::Cross(QorVector(0.0, 0.0, 1.0), QorVector(0.0, 1.0, 0.0));
     const QorVector up = QorVector::Cross(right, QorVector(0.0, 0.0, 1.0));
     const QorVector offset = QorVector::Add(QorVector::Scale(right, 1.0), QorVector::Scale(up, 1.0));
-    ExpectNear(Position(camera), QorVector::Add(QorVector(0.0, 0.0, -10.0), offset));
-    ExpectNear(TargetPosition(camera), offset);
+    draw_compare::ExpectNear(Position(camera), QorVector::Add(QorVector(0.0, 0.0, -10.0), offset));
+    draw_compare::ExpectNear(TargetPosition(camera), offset);
     EXPECT_EQ(client.Ids(), (std::vector<int32_t>{QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_VIEW_UPDATE}));
     EXPECT_EQ(client.redraws, 0);
 
     // A dolly of (dx - dy) × zoom x along the view direction.
     ASSERT_TRUE(navigation.Zoom(0.0, -200.0));
-    ExpectNear(Position(camera), QorVector::Add(QorVector(0.0, 0.0, -8.0), offset));
-    ExpectNear(TargetPosition(camera), QorVector::Add(QorVector(0.0, 0.0, 2.0), offset));
+    draw_compare::ExpectNear(Position(camera), QorVector::Add(QorVector(0.0, 0.0, -8.0), offset));
+    draw_compare::ExpectNear(TargetPosition(camera), QorVector::Add(QorVector(0.0, 0.0, 2.0), offset));
 }
 
 TEST_F(NavigationScene, CameraRotateTurnsInPlaceOrWithShiftOrbitsTheTarget) {
     QorWorldNode* camera = AddCamera(QorVector(0.0, 0.0, -10.0, 1.0), QorVector(0.0, 0.0, 0.0, 1.0));
     // 300 pixels: 90 degrees about y. Turning in place swings the target round the camera.
     ASSERT_TRUE(Navigator().Rotate(300.0, 0.0, false));
-    ExpectNear(Position(camera), QorVector(0.0, 0.0, -10.0));
+    draw_compare::ExpectNear(Position(camera), QorVector(0.0, 0.0, -10.0));
     const QorVector target = TargetPosition(camera);
     EXPECT_NEAR(std::abs(target.x), 10.0, 1e-9);
     EXPECT_NEAR(target.z, -10.0, 1e-9);
-    ExpectNear(state.direction, QorVector::Subtract(target, Position(camera)).Normalized());
+    draw_compare::ExpectNear(state.direction, QorVector::Subtract(target, Position(camera)).Normalized());
 
     // With Shift the camera goes round its (now moved) target at the same distance.
     ASSERT_TRUE(Navigator().Rotate(300.0, 0.0, true));
-    ExpectNear(TargetPosition(camera), target);
+    draw_compare::ExpectNear(TargetPosition(camera), target);
     EXPECT_NEAR(QorVector::Subtract(Position(camera), target).Length(), 10.0, 1e-9);
     // A further quarter turn: the camera now sits beside the target, looking along z.
-    ExpectNear(Position(camera), QorVector::Subtract(target, QorVector::Scale(state.direction, 10.0)));
+    draw_compare::ExpectNear(Position(camera), QorVector::Subtract(target, QorVector::Scale(state.direction, 10.0)));
     EXPECT_NEAR(Position(camera).x, target.x, 1e-9);
     EXPECT_NEAR(std::abs(state.direction.z), 1.0, 1e-9);
     EXPECT_EQ(client.Ids().size(), 4u);
@@ -245,7 +240,7 @@ TEST_F(NavigationScene, CameraLookingStraightDownPansAndRotatesWithZAsUp) {
     EXPECT_EQ(QorViewNavigation::UpReference(QorVector(0.0, 1.0, 0.0), QorVector(0.0, 0.0, 1.0)).y, 1.0);
     ASSERT_TRUE(Navigator().Pan(100.0, 0.0, 100.0, 0.0));
     // d (0, -1, 0) × (0, 0, 1) = (-1, 0, 0): a finite move along x, none along the view axis.
-    ExpectNear(Position(camera), QorVector(-1.0, 10.0, 0.0));
+    draw_compare::ExpectNear(Position(camera), QorVector(-1.0, 10.0, 0.0));
     ASSERT_TRUE(Navigator().Rotate(0.0, 30.0, false));
     const QorVector target = TargetPosition(camera);
     EXPECT_TRUE(std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z));
@@ -256,8 +251,8 @@ TEST_F(NavigationScene, CameraLookingStraightDownPansAndRotatesWithZAsUp) {
 TEST_F(NavigationScene, SpotlightNavigatesLikeACamera) {
     QorWorldNode* lamp = AddSpotlight(QorVector(0.0, 0.0, -10.0, 1.0), QorVector(0.0, 0.0, 0.0, 1.0));
     ASSERT_TRUE(Navigator().Zoom(300.0, 0.0));
-    ExpectNear(Position(lamp), QorVector(0.0, 0.0, -7.0));
-    ExpectNear(TargetPosition(lamp), QorVector(0.0, 0.0, 3.0));
+    draw_compare::ExpectNear(Position(lamp), QorVector(0.0, 0.0, -7.0));
+    draw_compare::ExpectNear(TargetPosition(lamp), QorVector(0.0, 0.0, 3.0));
 }
 
 TEST_F(NavigationScene, CameraWithoutTargetOrNodeIsLeftAlone) {
@@ -267,8 +262,8 @@ TEST_F(NavigationScene, CameraWithoutTargetOrNodeIsLeftAlone) {
     EXPECT_FALSE(navigation.Pan(10.0, 10.0, 10.0, 10.0));
     EXPECT_FALSE(navigation.Rotate(10.0, 10.0, true));
     EXPECT_FALSE(navigation.Zoom(10.0, 10.0));
-    ExpectNear(Position(camera), QorVector(0.0, 0.0, -10.0));
-    ExpectNear(state.direction, before.direction);
+    draw_compare::ExpectNear(Position(camera), QorVector(0.0, 0.0, -10.0));
+    draw_compare::ExpectNear(state.direction, before.direction);
     state.cameraNodeId = 9999;
     EXPECT_FALSE(Navigator().Pan(10.0, 10.0, 10.0, 10.0));
     EXPECT_FALSE(QorViewNavigation(state, nullptr, nullptr, client, 400, 300).Zoom(1.0, 1.0));

@@ -61,7 +61,7 @@ void FillCache(QorGlobalMap& map, int count, uint32_t seed) {
     }
 }
 
-std::vector<uint8_t> Image(const QorGlobalMap& map) {
+std::vector<uint8_t> GatherImage(const QorGlobalMap& map) {
     std::vector<uint8_t> bytes;
     map.CacheImage(bytes);
     return bytes;
@@ -226,7 +226,7 @@ TEST_F(FinalGatherFiles, TheFileIsTheMagicCountRootAndRecordsDepthFirst) {
 TEST_F(FinalGatherFiles, SavedCachesLoadBackTheSameSamples) {
     QorGlobalMap map;
     FillCache(map, 300, 7);
-    const std::vector<uint8_t> image = Image(map);
+    const std::vector<uint8_t> image = GatherImage(map);
     ASSERT_EQ(image.size(), 40u + 184u * 300u);
     const QorString path = Path("cache.yfg");
     ASSERT_EQ(SetKey(map, "save \"" + path.ToStdString() + "\"").result, 1);
@@ -236,7 +236,7 @@ TEST_F(FinalGatherFiles, SavedCachesLoadBackTheSameSamples) {
     ASSERT_EQ(SetKey(loaded, "load \"" + path.ToStdString() + "\"").result, 1);
     EXPECT_EQ(loaded.gatherFile, path);
     EXPECT_EQ(loaded.GetCacheCount(), 300);
-    EXPECT_EQ(Image(loaded), image);
+    EXPECT_EQ(GatherImage(loaded), image);
 
     // The settings chunk saves and loads the cache file when asked to.
     QorGlobalMap source;
@@ -248,7 +248,7 @@ TEST_F(FinalGatherFiles, SavedCachesLoadBackTheSameSamples) {
     const std::vector<uint8_t> chunk = SaveBytes(source);
     QorGlobalMap target;
     ASSERT_EQ(target.Load(chunk_test::View(chunk), 0), static_cast<int>(chunk.size()));
-    EXPECT_EQ(Image(target), Image(source));
+    EXPECT_EQ(GatherImage(target), GatherImage(source));
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -260,10 +260,10 @@ TEST_F(FinalGatherFiles, EmptyWrongAndDamagedFilesFailAndLeaveTheCache) {
 
     QorGlobalMap map;
     FillCache(map, 5, 11);
-    const std::vector<uint8_t> before = Image(map);
+    const std::vector<uint8_t> before = GatherImage(map);
     EXPECT_FALSE(map.LoadCache(nothing)) << "and loads as false";
     EXPECT_TRUE(Messages().empty()) << "without a message";
-    EXPECT_EQ(Image(map), before);
+    EXPECT_EQ(GatherImage(map), before);
 
     QorGlobalMap none;
     const Script unsaved = SetKey(none, "save \"" + Path("none.yfg").ToStdString() + "\"");
@@ -274,7 +274,7 @@ TEST_F(FinalGatherFiles, EmptyWrongAndDamagedFilesFailAndLeaveTheCache) {
 
     QorGlobalMap source;
     FillCache(source, 40, 12);
-    const std::vector<uint8_t> good = Image(source);
+    const std::vector<uint8_t> good = GatherImage(source);
     const QorString wrong = Path("wrong.yfg");
     std::vector<uint8_t> bytes = good;
     bytes[3] = '2';
@@ -284,7 +284,7 @@ TEST_F(FinalGatherFiles, EmptyWrongAndDamagedFilesFailAndLeaveTheCache) {
     EXPECT_EQ(outcome.error, "Failed to load final gather file.");
     EXPECT_EQ(Messages(), std::vector<std::string>{"Incorrect file type."});
     EXPECT_EQ(map.gatherFile, QorString("FinalGather.yfg"));
-    EXPECT_EQ(Image(map), before);
+    EXPECT_EQ(GatherImage(map), before);
 
     EXPECT_FALSE(map.LoadCache(Path("missing.yfg")));
     EXPECT_EQ(Messages().back(), "The file couln't not be open.");
@@ -297,7 +297,7 @@ TEST_F(FinalGatherFiles, EmptyWrongAndDamagedFilesFailAndLeaveTheCache) {
     for (const std::vector<uint8_t>& file : damaged) {
         EXPECT_FALSE(map.LoadCacheBytes(file.data(), static_cast<int64_t>(file.size())));
         EXPECT_EQ(Messages().back(), "Incorrect file type.");
-        EXPECT_EQ(Image(map), before);
+        EXPECT_EQ(GatherImage(map), before);
     }
 
     std::mt19937 random(3410);
@@ -307,7 +307,7 @@ TEST_F(FinalGatherFiles, EmptyWrongAndDamagedFilesFailAndLeaveTheCache) {
         QorGlobalMap fuzzed;
         FillCache(fuzzed, 5, 11);
         if (!fuzzed.LoadCacheBytes(bytes.data(), static_cast<int64_t>(bytes.size()))) {
-            EXPECT_EQ(Image(fuzzed), before) << round;
+            EXPECT_EQ(GatherImage(fuzzed), before) << round;
         } else {
             EXPECT_EQ(fuzzed.GetCache()->CountSamples(), 40) << round;
         }

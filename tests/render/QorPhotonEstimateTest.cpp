@@ -13,7 +13,6 @@ using photon_test::MakePhoton;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 const double kOrigin[3] = {0.0, 0.0, 0.0};
 const double kUp[3] = {0.0, 0.0, 1.0};
 

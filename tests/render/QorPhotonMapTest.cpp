@@ -18,12 +18,12 @@ using chunk_test::SaveBytes;
 
 namespace {
 
-struct Script {
+struct PhotonScript {
     int result;
     std::string error;
 };
 
-Script SetKey(QorPhotonMap& map, const std::string& line, bool test = false) {
+PhotonScript SetPhotonKey(QorPhotonMap& map, const std::string& line, bool test = false) {
     script_test::TokenizedLine tokens(line);
     QorScriptContext context(&tokens.line, test, QorString());
     const int result = map.ScriptSet(context);
@@ -146,7 +146,7 @@ TEST(QorPhotonMap, KeysSetTheirFieldsOrFailWithTheirMessages) {
     for (const Case& c : cases) {
         const auto map = MakeMap(c.kind);
         const std::vector<uint8_t> before = SaveBytes(*map);
-        const Script outcome = SetKey(*map, c.line);
+        const PhotonScript outcome = SetPhotonKey(*map, c.line);
         EXPECT_EQ(outcome.result, c.result) << c.line;
         if (c.result < 0) {
             EXPECT_EQ(outcome.error, c.message) << c.line;
@@ -155,7 +155,7 @@ TEST(QorPhotonMap, KeysSetTheirFieldsOrFailWithTheirMessages) {
             EXPECT_TRUE(c.changed(*map)) << c.line;
         }
         const auto tested = MakeMap(c.kind);
-        EXPECT_EQ(SetKey(*tested, c.line, true).result, c.result) << c.line;
+        EXPECT_EQ(SetPhotonKey(*tested, c.line, true).result, c.result) << c.line;
         EXPECT_EQ(SaveBytes(*tested), before) << c.line << ": test mode changes nothing";
     }
 }
@@ -197,7 +197,7 @@ TEST(QorPhotonMapChunk, RoundTripsKeepTheChunkFieldsAndLeaveTheOthers) {
         const auto source = MakeMap(kind);
         for (const char* line : {"enable false", "density fixed", "searchcount 77", "cooef 3", "file \"x.ypm\"",
                                  "irradianceenable true", "lightiterations 2"})
-            ASSERT_EQ(SetKey(*source, line).result, 1) << line;
+            ASSERT_EQ(SetPhotonKey(*source, line).result, 1) << line;
         const std::vector<uint8_t> bytes = SaveBytes(*source);
         const auto target = MakeMap(kind);
         target->projectionmaps = 0;
@@ -226,7 +226,7 @@ TEST(QorPhotonMapChunk, EmptyChunksOfOlderScenesKeepTheDefaults) {
 TEST(QorPhotonMapChunk, ForeignChunksAreSkippedAndDamagedOnesChangeNothing) {
     for (int kind = 0; kind < 3; ++kind) {
         const auto source = MakeMap(kind);
-        SetKey(*source, "searchcount 5");
+        SetPhotonKey(*source, "searchcount 5");
         const std::vector<uint8_t> good = SaveBytes(*source);
         std::vector<uint8_t> bytes = good;
         bytes[2] = 1;
@@ -263,7 +263,7 @@ TEST_F(PhotonMapFiles, SavedPhotonsLoadBackWithAFreshTree) {
     EXPECT_EQ(chunk_test::U32At(file, 4), 18u + 64u * 200u);
 
     QorMediaMap loaded;
-    ASSERT_EQ(SetKey(loaded, "load \"" + path.ToStdString() + "\"").result, 1);
+    ASSERT_EQ(SetPhotonKey(loaded, "load \"" + path.ToStdString() + "\"").result, 1);
     EXPECT_EQ(loaded.GetFileName(), path);
     EXPECT_EQ(loaded.GetPhotons().GetCount(), 200);
     EXPECT_TRUE(loaded.GetPhotons().HasTree());
@@ -288,7 +288,7 @@ TEST_F(PhotonMapFiles, WrongOrDamagedFilesFailAndChangeNothing) {
     std::vector<uint8_t> bytes = goodBytes;
     bytes[3] = '2';
     ASSERT_TRUE(QorWriteWholeFile(wrong.ToStdString(), bytes.data(), static_cast<int64_t>(bytes.size())));
-    const Script outcome = SetKey(map, "load \"" + wrong.ToStdString() + "\"");
+    const PhotonScript outcome = SetPhotonKey(map, "load \"" + wrong.ToStdString() + "\"");
     EXPECT_EQ(outcome.result, -1);
     EXPECT_EQ(outcome.error, "Failed to load photon map.");
     EXPECT_EQ(Messages(), std::vector<std::string>{"Incorrect file type."});
@@ -322,9 +322,9 @@ TEST_F(PhotonMapFiles, AutosaveAndAutoloadFollowTheSettingsChunk) {
     QorCausticsMap map;
     photon_test::Fill(map.GetPhotons(), photon_test::RandomPhotons(12, 6));
     const QorString path = Path("auto.ypm");
-    SetKey(map, "file \"" + path.ToStdString() + "\"");
-    SetKey(map, "autosave true");
-    SetKey(map, "autoload true");
+    SetPhotonKey(map, "file \"" + path.ToStdString() + "\"");
+    SetPhotonKey(map, "autosave true");
+    SetPhotonKey(map, "autoload true");
     const std::vector<uint8_t> bytes = SaveBytes(map);
     std::vector<uint8_t> file;
     EXPECT_TRUE(QorReadWholeFile(path.ToStdString(), file, 1 << 20));
@@ -334,15 +334,15 @@ TEST_F(PhotonMapFiles, AutosaveAndAutoloadFollowTheSettingsChunk) {
     EXPECT_EQ(loaded.GetPhotons().GetCount(), 12);
 
     QorCausticsMap unnamed;
-    SetKey(unnamed, "file \"\"");
-    SetKey(unnamed, "autosave true");
+    SetPhotonKey(unnamed, "file \"\"");
+    SetPhotonKey(unnamed, "autosave true");
     SaveBytes(unnamed);
     EXPECT_TRUE(Messages().empty()) << "no file is written without a name";
 }
 
 TEST_F(PhotonMapFiles, AFailedSaveShowsItsMessageAndKeepsTheOldFile) {
     QorCausticsMap map;
-    const Script outcome = SetKey(map, "save \"" + folder + "/no/such/folder/x.ypm\"");
+    const PhotonScript outcome = SetPhotonKey(map, "save \"" + folder + "/no/such/folder/x.ypm\"");
     EXPECT_EQ(outcome.result, -1);
     EXPECT_EQ(outcome.error, "Failed to save photon map.");
     EXPECT_EQ(Messages(), std::vector<std::string>{"The file couln't not be open."});

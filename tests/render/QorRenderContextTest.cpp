@@ -32,7 +32,7 @@
 
 namespace {
 
-class RecordingSink : public QorRenderSink {
+class ContextRecordingSink : public QorRenderSink {
 public:
     void AddLine(const QorString& line) override { lines.push_back(line.ToStdString()); }
     void Error(const QorString& text) override { errors.push_back(text.ToStdString()); }
@@ -90,7 +90,7 @@ protected:
         return records;
     }
 
-    RecordingSink sink;
+    ContextRecordingSink sink;
     WatchingHost host;
     QorRenderContext context;
 };

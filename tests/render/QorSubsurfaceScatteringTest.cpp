@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kSubsurfaceWidth = 64;
+constexpr int32_t kSubsurfaceHeight = 48;
 
 // --- The octree sum on its own ---
 
@@ -136,8 +136,8 @@ public:
 class SubsurfaceSphere : public render_job_test::RenderJobScene {
 protected:
     void BuildSphere() {
-        Settings().SetWidth(kWidth);
-        Settings().SetHeight(kHeight);
+        Settings().SetWidth(kSubsurfaceWidth);
+        Settings().SetHeight(kSubsurfaceHeight);
         Settings().SetMedia(true);
         Settings().SetNoSave(true);
         Settings().SetSingleFrame(true);
@@ -172,10 +172,10 @@ protected:
     std::vector<uint8_t> Image(int32_t threads, std::vector<QorString>* lines = nullptr) {
         Result result = RenderWith(threads);
         std::vector<float> cropped;
-        for (int32_t row = 0; row < kHeight; ++row)
-            for (int32_t column = 0; column < kWidth; ++column)
+        for (int32_t row = 0; row < kSubsurfaceHeight; ++row)
+            for (int32_t column = 0; column < kSubsurfaceWidth; ++column)
                 for (int c = 0; c < 4; ++c)
-                    cropped.push_back(result.colour[(static_cast<size_t>(row) * (kWidth + 1) + column) * 4 + c]);
+                    cropped.push_back(result.colour[(static_cast<size_t>(row) * (kSubsurfaceWidth + 1) + column) * 4 + c]);
         if (lines != nullptr)
             *lines = result.lines;
         return image_reference::ToRGB(cropped);
@@ -199,19 +199,19 @@ struct RimAndCentre {
 };
 RimAndCentre Measure(const std::vector<uint8_t>& image) {
     auto on = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+        if (x < 0 || y < 0 || x >= kSubsurfaceWidth || y >= kSubsurfaceHeight)
             return false;
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        const size_t i = (static_cast<size_t>(y) * kSubsurfaceWidth + x) * 3;
         return !(image[i] == 0 && image[i + 1] == 0 && image[i + 2] == 128);
     };
     RimAndCentre m;
     int rims = 0;
     int centres = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kSubsurfaceHeight; ++y) {
+        for (int x = 0; x < kSubsurfaceWidth; ++x) {
             if (!on(x, y))
                 continue;
-            const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+            const size_t i = (static_cast<size_t>(y) * kSubsurfaceWidth + x) * 3;
             const double v = (image[i] + image[i + 1] + image[i + 2]) / 3.0;
             bool edge = false;
             bool deep = true;
@@ -242,7 +242,7 @@ TEST_F(SubsurfaceSphere, TranslucentSphereLitFromBehindGlowsAtItsRim) {
     BuildSphere();
     std::vector<QorString> lines;
     const std::vector<uint8_t> translucent = Image(1, &lines);
-    ASSERT_EQ(translucent.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    ASSERT_EQ(translucent.size(), static_cast<size_t>(kSubsurfaceWidth * kSubsurfaceHeight * 3));
     EXPECT_EQ(translucent, Image(8));
 
     bool phase = false;
@@ -335,7 +335,7 @@ TEST_F(SubsurfaceSphere, AStopInTheSubsurfaceStepEndsTheRenderAndAResumeDoesTheS
     BuildSphere();
     const std::vector<uint8_t> whole = Image(2);
 
-    StopInSubsurfaceJob job(kWidth, kHeight, &host);
+    StopInSubsurfaceJob job(kSubsurfaceWidth, kSubsurfaceHeight, &host);
     QorRenderThread thread(job, JobScene(), 2);
     ASSERT_TRUE(thread.Start());
     for (int i = 0; i < 60000 && !job.stopped.load(); ++i)
@@ -353,10 +353,10 @@ TEST_F(SubsurfaceSphere, AStopInTheSubsurfaceStepEndsTheRenderAndAResumeDoesTheS
 
     std::vector<float> cropped;
     const std::vector<float>& colour = job.GetImages().GetImage(0);
-    for (int32_t row = 0; row < kHeight; ++row)
-        for (int32_t column = 0; column < kWidth; ++column)
+    for (int32_t row = 0; row < kSubsurfaceHeight; ++row)
+        for (int32_t column = 0; column < kSubsurfaceWidth; ++column)
             for (int c = 0; c < 4; ++c)
-                cropped.push_back(colour[(static_cast<size_t>(row) * (kWidth + 1) + column) * 4 + c]);
+                cropped.push_back(colour[(static_cast<size_t>(row) * (kSubsurfaceWidth + 1) + column) * 4 + c]);
     EXPECT_EQ(image_reference::ToRGB(cropped), whole);
     // The step's heading once; its mesh line once for the stopped try and once for the whole one.
     const std::vector<QorString> lines = job.TakeLines();

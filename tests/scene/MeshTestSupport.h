@@ -142,4 +142,11 @@ inline std::vector<uint8_t> SaveBytes(const QorSurface& surface) {
     return bytes;
 }
 
+constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+
+inline void Select(QorSurfacePolygonal& surface, std::initializer_list<int32_t> vertices) {
+    for (int32_t v : vertices)
+        surface.GetVertices()[static_cast<size_t>(v)].flags |= mesh_test::kSelected;
+}
+
 } // namespace mesh_test

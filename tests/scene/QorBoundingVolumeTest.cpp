@@ -1,4 +1,5 @@
 #include "scene/QorBoundingVolume.h"
+#include "scene/NodeGeometryExpect.h"
 
 #include "core/QorChunkTags.h"
 #include "core/QorBoundingBox.h"
@@ -28,10 +29,6 @@ using chunk_test::View;
 
 constexpr double kHalf = 1.02; // half extent of the box from (-1, -1, -1) to (1, 1, 1)
 
-QorVector Point(double x, double y, double z) {
-    return QorVector(x, y, z, 1.0);
-}
-
 // A ray that counts into its own counters.
 struct CountingRay {
     int64_t tests = 0;
@@ -53,14 +50,10 @@ QorBoundingVolume UnitCube(int32_t type) {
     return volume;
 }
 
-bool IsFinite(const QorVector& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
-}
-
 bool AllFinite(const QorBoundingVolume& v) {
-    bool ok = IsFinite(v.GetWorldCentre()) && std::isfinite(v.GetSquaredWorldRadius());
+    bool ok = node_geometry::IsFinite(v.GetWorldCentre()) && std::isfinite(v.GetSquaredWorldRadius());
     for (int i = 0; i < 3; ++i) {
-        ok = ok && IsFinite(v.GetWorldAxis(i)) && std::isfinite(v.GetWorldHalfExtent(i)) &&
+        ok = ok && node_geometry::IsFinite(v.GetWorldAxis(i)) && std::isfinite(v.GetWorldHalfExtent(i)) &&
              std::isfinite(v.GetPlaneOffset(i));
     }
     return ok;
@@ -75,7 +68,7 @@ TEST(QorBoundingVolume, NewVolumeHasTypeNoneAndPassesEveryRayUncounted) {
     EXPECT_EQ(volume.GetCentre().w, 1.0);
     EXPECT_EQ(volume.GetMinimum().w, 1.0);
     EXPECT_EQ(volume.GetHalfExtent(1), 1.0);
-    CountingRay away(Point(100, 100, 100), QorVector(1, 0, 0), 0.001);
+    CountingRay away(node_geometry::Point(100, 100, 100), QorVector(1, 0, 0), 0.001);
     EXPECT_TRUE(volume.IntersectsRay(away.ray));
     EXPECT_TRUE(volume.IntersectsLine(away.ray));
     EXPECT_EQ(away.tests, 0);
@@ -120,7 +113,7 @@ TEST(QorBoundingVolume, SetFromBoxTakesAValidBoxAndMakesAnInvalidOneAPointAtTheO
         EXPECT_EQ(fromInvalid.GetHalfExtent(i), 0.0);
     EXPECT_EQ(fromInvalid.GetMaximum().x, 0.0);
     EXPECT_EQ(fromInvalid.GetMaximum().w, 1.0);
-    CountingRay through(Point(-5, 0, 0), QorVector(1, 0, 0), 100);
+    CountingRay through(node_geometry::Point(-5, 0, 0), QorVector(1, 0, 0), 100);
     EXPECT_FALSE(fromInvalid.IntersectsRay(through.ray));
 }
 
@@ -167,7 +160,7 @@ TEST_P(ZeroScaleVolume, IsFiniteAndFlat) {
     sphere.Transform(MatrixScaling(s[0], s[1], s[2]));
     for (const QorVector& direction : {QorVector(1, 0, 0), QorVector(0, 1, 0), QorVector(0, 0, 1)}) {
         const QorVector origin = QorVector::Scale(direction, -10.0);
-        CountingRay ray(Point(origin.x, origin.y, origin.z), direction, 100);
+        CountingRay ray(node_geometry::Point(origin.x, origin.y, origin.z), direction, 100);
         EXPECT_FALSE(volume.IntersectsRay(ray.ray));
         EXPECT_TRUE(sphere.IntersectsRay(ray.ray));
     }
@@ -180,7 +173,7 @@ TEST(QorBoundingVolume, AllScalesZeroGiveAPointVolume) {
     volume.Transform(MatrixScaling(0, 0, 0));
     ASSERT_TRUE(AllFinite(volume));
     EXPECT_EQ(volume.GetSquaredWorldRadius(), 0.0);
-    CountingRay ray(Point(-5, 0, 0), QorVector(1, 0, 0), 100);
+    CountingRay ray(node_geometry::Point(-5, 0, 0), QorVector(1, 0, 0), 100);
     EXPECT_FALSE(volume.IntersectsRay(ray.ray));
     EXPECT_FALSE(volume.IntersectsLine(ray.ray));
 }
@@ -202,25 +195,25 @@ TEST(QorBoundingVolume, RayAndLineTestsAgainstTheUnitCube) {
     const int32_t sphere = QorBoundingVolume::kTypeSphere;
     const int32_t both = QorBoundingVolume::kTypeSphereAndBox;
     const RayCase cases[] = {
-        {"box hit head on", box, Point(-5, 0, 0), {1, 0, 0}, 100, true, true},
-        {"box hit at a slant", box, Point(-5, -4, 0.2), {5, 4, 0}, 100, true, true},
-        {"box miss to the side", box, Point(-5, 3, 0), {1, 0, 0}, 100, false, false},
-        {"box behind the origin", box, Point(-5, 0, 0), {-1, 0, 0}, 100, false, true},
-        {"box hit beyond the reach", box, Point(-5, 0, 0), {1, 0, 0}, 3.9, false, true},
-        {"box hit just inside the reach", box, Point(-5, 0, 0), {1, 0, 0}, 4.0, true, true},
-        {"start inside, pointing away", box, Point(0.1, 0.2, 0.3), {0, 0, 1}, 0.001, true, true},
-        {"start inside, no reach at all", both, Point(0, 0, 0), {1, 0, 0}, 0, true, true},
-        {"parallel to two pairs of faces, inside them", box, Point(-5, 0.5, -0.5), {1, 0, 0}, 100, true, true},
-        {"parallel to two pairs of faces, outside them", box, Point(-5, 1.5, 0), {1, 0, 0}, 100, false, false},
-        {"grazing a face plane", box, Point(-5, kHalf, 0), {1, 0, 0}, 100, false, false},
-        {"grazing an edge", box, Point(-5, kHalf, kHalf), {1, 0, 0}, 100, false, false},
-        {"sphere hit", sphere, Point(-5, 0, 0), {1, 0, 0}, 100, true, true},
-        {"sphere hit beyond the reach", sphere, Point(-5, 0, 0), {1, 0, 0}, 3.2, false, true},
-        {"sphere miss", sphere, Point(-5, 2, 0), {1, 0, 0}, 100, false, false},
-        {"sphere behind the origin", sphere, Point(5, 0, 0), {1, 0, 0}, 100, false, true},
-        {"sphere passes, box misses the corner region", both, Point(-5, 1.2, 1.2), {1, 0, 0}, 100, false, false},
-        {"sphere alone passes the corner region", sphere, Point(-5, 1.2, 1.2), {1, 0, 0}, 100, true, true},
-        {"both hit", both, Point(0, -5, 0), {0, 1, 0}, 100, true, true},
+        {"box hit head on", box, node_geometry::Point(-5, 0, 0), {1, 0, 0}, 100, true, true},
+        {"box hit at a slant", box, node_geometry::Point(-5, -4, 0.2), {5, 4, 0}, 100, true, true},
+        {"box miss to the side", box, node_geometry::Point(-5, 3, 0), {1, 0, 0}, 100, false, false},
+        {"box behind the origin", box, node_geometry::Point(-5, 0, 0), {-1, 0, 0}, 100, false, true},
+        {"box hit beyond the reach", box, node_geometry::Point(-5, 0, 0), {1, 0, 0}, 3.9, false, true},
+        {"box hit just inside the reach", box, node_geometry::Point(-5, 0, 0), {1, 0, 0}, 4.0, true, true},
+        {"start inside, pointing away", box, node_geometry::Point(0.1, 0.2, 0.3), {0, 0, 1}, 0.001, true, true},
+        {"start inside, no reach at all", both, node_geometry::Point(0, 0, 0), {1, 0, 0}, 0, true, true},
+        {"parallel to two pairs of faces, inside them", box, node_geometry::Point(-5, 0.5, -0.5), {1, 0, 0}, 100, true, true},
+        {"parallel to two pairs of faces, outside them", box, node_geometry::Point(-5, 1.5, 0), {1, 0, 0}, 100, false, false},
+        {"grazing a face plane", box, node_geometry::Point(-5, kHalf, 0), {1, 0, 0}, 100, false, false},
+        {"grazing an edge", box, node_geometry::Point(-5, kHalf, kHalf), {1, 0, 0}, 100, false, false},
+        {"sphere hit", sphere, node_geometry::Point(-5, 0, 0), {1, 0, 0}, 100, true, true},
+        {"sphere hit beyond the reach", sphere, node_geometry::Point(-5, 0, 0), {1, 0, 0}, 3.2, false, true},
+        {"sphere miss", sphere, node_geometry::Point(-5, 2, 0), {1, 0, 0}, 100, false, false},
+        {"sphere behind the origin", sphere, node_geometry::Point(5, 0, 0), {1, 0, 0}, 100, false, true},
+        {"sphere passes, box misses the corner region", both, node_geometry::Point(-5, 1.2, 1.2), {1, 0, 0}, 100, false, false},
+        {"sphere alone passes the corner region", sphere, node_geometry::Point(-5, 1.2, 1.2), {1, 0, 0}, 100, true, true},
+        {"both hit", both, node_geometry::Point(0, -5, 0), {0, 1, 0}, 100, true, true},
     };
     for (const RayCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,11 +231,11 @@ TEST(QorBoundingVolume, RayAndLineTestsAgainstTheUnitCube) {
 TEST(QorBoundingVolume, RaysWithoutCountersAreTestedAllTheSame) {
     const QorBoundingVolume volume = UnitCube(QorBoundingVolume::kTypeSphereAndBox);
     QorVolumeRay ray;
-    ray.origin = Point(-5, 0, 0);
+    ray.origin = node_geometry::Point(-5, 0, 0);
     ray.direction = QorVector(1, 0, 0);
     ray.maxDistance = 10;
     EXPECT_TRUE(volume.IntersectsRay(ray));
-    ray.origin = Point(-5, 5, 0);
+    ray.origin = node_geometry::Point(-5, 5, 0);
     EXPECT_FALSE(volume.IntersectsRay(ray));
 }
 
@@ -263,12 +256,12 @@ TEST(QorBoundingVolume, BoxTestAgreesWithALocalSlabTestForRandomRays) {
 
         QorVector origin;
         do {
-            origin = Point(15 * unit(random), 15 * unit(random), 15 * unit(random));
+            origin = node_geometry::Point(15 * unit(random), 15 * unit(random), 15 * unit(random));
         } while (QorVector::Dot(QorVector::Subtract(origin, volume.GetWorldCentre()),
                                 QorVector::Subtract(origin, volume.GetWorldCentre())) <=
                  volume.GetSquaredWorldRadius());
         // Aim near the volume half of the time, so that both answers are common.
-        QorVector target = (n % 2 == 0) ? volume.GetWorldCentre() : Point(0, 0, 0);
+        QorVector target = (n % 2 == 0) ? volume.GetWorldCentre() : node_geometry::Point(0, 0, 0);
         target = QorVector::Add(target, QorVector(2 * unit(random), 2 * unit(random), 2 * unit(random)));
         QorVector direction = QorVector::Subtract(target, origin).Normalized();
         direction.w = 0.0;
@@ -307,7 +300,7 @@ TEST(QorBoundingVolume, BoxTestAgreesWithALocalSlabTestForRandomRays) {
 
 // --- Copies and chunk 0x2010 --------------------------------------------------------------------
 
-QorBoundingVolume Placed() {
+QorBoundingVolume PlacedVolume() {
     QorBoundingVolume volume;
     volume.SetBox(QorBoundingVolume::kTypeSphereAndBox, QorVector(-1, -2, -3, 1), QorVector(4, 5, 6, 1));
     volume.Transform(
@@ -316,13 +309,13 @@ QorBoundingVolume Placed() {
 }
 
 TEST(QorBoundingVolume, CloneCopiesEveryField) {
-    const QorBoundingVolume volume = Placed();
+    const QorBoundingVolume volume = PlacedVolume();
     std::unique_ptr<QorBoundingVolume> copy(volume.Clone());
     EXPECT_EQ(SaveBytes(*copy), SaveBytes(volume));
 }
 
 TEST(QorBoundingVolume, ChunkIsAlways324BytesAtTheTabledOffsets) {
-    const QorBoundingVolume volume = Placed();
+    const QorBoundingVolume volume = PlacedVolume();
     const std::vector<uint8_t> bytes = SaveBytes(volume);
     ASSERT_EQ(bytes.size(), 324u);
     EXPECT_EQ(U32At(bytes, 0), 0x2010u);
@@ -352,7 +345,7 @@ TEST(QorBoundingVolume, GoldenBytesOfTheDefaultVolume) {
 }
 
 TEST(QorBoundingVolume, LoadTakesEveryFieldAsStored) {
-    const QorBoundingVolume volume = Placed();
+    const QorBoundingVolume volume = PlacedVolume();
     std::vector<uint8_t> bytes = SaveBytes(volume);
     // World fields are not recomputed: a stored world radius that disagrees stays.
     PutF64(bytes, 172, 1234.5);
@@ -370,7 +363,7 @@ struct VolumeDamage {
 };
 
 TEST(QorBoundingVolume, ForeignChunksAreSkippedAndDamagedOnesRefused) {
-    const std::vector<uint8_t> bytes = SaveBytes(Placed());
+    const std::vector<uint8_t> bytes = SaveBytes(PlacedVolume());
     const VolumeDamage cases[] = {
         {"another version", [](auto& b) { b[2] = 1; }, 324, true},
         {"another tag, shorter",
@@ -400,17 +393,17 @@ TEST(QorBoundingVolume, ForeignChunksAreSkippedAndDamagedOnesRefused) {
         if (c.kept)
             EXPECT_EQ(SaveBytes(keeper), before);
         else
-            EXPECT_EQ(SaveBytes(keeper), SaveBytes(Placed()));
+            EXPECT_EQ(SaveBytes(keeper), SaveBytes(PlacedVolume()));
     }
 }
 
 TEST(QorBoundingVolume, FuzzedChunksFailCleanlyOrLoad) {
-    const std::vector<uint8_t> bytes = SaveBytes(Placed());
+    const std::vector<uint8_t> bytes = SaveBytes(PlacedVolume());
     const int loaded = chunk_test::FuzzChunk(
         bytes, 3307, 2000, [] { return std::make_unique<QorBoundingVolume>(UnitCube(QorBoundingVolume::kTypeBox)); },
         [](QorBoundingVolume& reader, int) {
             ASSERT_TRUE(AllFinite(reader));
-            CountingRay ray(Point(-50, 1, 2), QorVector(1, 0, 0), 1000);
+            CountingRay ray(node_geometry::Point(-50, 1, 2), QorVector(1, 0, 0), 1000);
             reader.IntersectsRay(ray.ray);
             reader.IntersectsLine(ray.ray);
         });

@@ -1,4 +1,5 @@
 #include "scene/QorCamera.h"
+#include "scene/NodeGeometryExpect.h"
 
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
@@ -34,37 +35,6 @@ using chunk_test::View;
 using scene_test::AddNode;
 using vantor_test::Hex;
 
-constexpr double kTolerance = 1e-9;
-
-void ExpectVector(const QorVector& actual, double x, double y, double z, double tolerance = kTolerance) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
-
-void ExpectBox(const QorBoundingBox& box, const QorVector& minimum, const QorVector& maximum) {
-    ASSERT_TRUE(box.IsValid());
-    ExpectVector(box.GetMinimum(), minimum.x, minimum.y, minimum.z);
-    ExpectVector(box.GetMaximum(), maximum.x, maximum.y, maximum.z);
-}
-
-bool IsFinite(const QorMatrix& matrix) {
-    for (const auto& row : matrix.m) {
-        for (double value : row) {
-            if (!std::isfinite(value))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool IsFinite(const QorBoundingBox& box) {
-    const QorVector& a = box.GetMinimum();
-    const QorVector& b = box.GetMaximum();
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.y) &&
-           std::isfinite(b.z);
-}
-
 // The rotation part of a view matrix has orthonormal rows.
 void ExpectOrthonormalRows(const QorMatrix& view) {
     for (int i = 0; i < 3; ++i) {
@@ -73,10 +43,6 @@ void ExpectOrthonormalRows(const QorMatrix& view) {
             EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, 1e-9) << i << "," << j;
         }
     }
-}
-
-QorVector Point(double x, double y, double z) {
-    return QorVector(x, y, z, 1.0);
 }
 
 // A camera node with its target child, as the object-creation command builds them: the camera
@@ -138,7 +104,7 @@ void ExpectEveryFieldSet(const QorCamera& camera) {
     EXPECT_EQ(camera.GetNearPlane(), 0.5);
     EXPECT_EQ(camera.GetFarPlane(), 250.0);
     EXPECT_EQ(camera.GetRoll(), 12.0);
-    ExpectVector(camera.GetUpVector(), 0.0, 0.0, 1.0, 0.0);
+    node_geometry::ExpectVector(camera.GetUpVector(), 0.0, 0.0, 1.0, 0.0);
     EXPECT_EQ(camera.GetUpVector().w, 0.0);
     EXPECT_EQ(camera.GetFocusDistance(), 3.0);
     EXPECT_EQ(camera.GetLensDistance(), 2.5);
@@ -167,7 +133,7 @@ TEST(QorCamera, NewCameraHoldsTheInitialOpticsAndSampling) {
     EXPECT_EQ(camera.GetWorld(), &world);
     EXPECT_EQ(camera.GetOwnerNodeId(), 42);
     // The up vector is the creator's.
-    ExpectVector(camera.GetUpVector(), 0.0, 0.0, 1.0);
+    node_geometry::ExpectVector(camera.GetUpVector(), 0.0, 0.0, 1.0);
 
     EXPECT_EQ(camera.GetFovHorizontal(), 60.0);
     EXPECT_EQ(camera.GetFovVertical(), 45.0);
@@ -203,7 +169,7 @@ TEST(QorCamera, FactoryMakesAnUnownedCameraWithTheDefaultUpVector) {
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->GetOwnerNodeId(), -1);
     EXPECT_EQ(camera->GetWorld(), &world);
-    ExpectVector(camera->GetUpVector(), 0.0, 1.0, 0.0);
+    node_geometry::ExpectVector(camera->GetUpVector(), 0.0, 1.0, 0.0);
 }
 
 struct CameraTrackRow {
@@ -325,7 +291,7 @@ TEST(QorCamera, CloneIsACameraOfTheSameWorldForTheGivenOwner) {
 
 TEST(QorCamera, ViewFromTheNodeTowardItsTargetMatchesTheHandComputedMatrix) {
     CameraRig rig;
-    rig.Place(Point(0, 4, -4), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 4, -4), node_geometry::Point(0, 0, 0));
     const QorMatrix view = rig.camera->GetViewMatrix(rig.node);
     // Looking down the diagonal (0, -1, 1)/sqrt 2 with y up: right x, up (0, 1, 1)/sqrt 2, eye 4 sqrt 2
     // away from the origin.
@@ -333,29 +299,29 @@ TEST(QorCamera, ViewFromTheNodeTowardItsTargetMatchesTheHandComputedMatrix) {
     const double expected[4][4] = {{1, 0, 0, 0}, {0, r, r, 0}, {0, -r, r, 4.0 * std::sqrt(2.0)}, {0, 0, 0, 1}};
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(view.m[i][j], expected[i][j], kTolerance) << i << "," << j;
+            EXPECT_NEAR(view.m[i][j], expected[i][j], node_geometry::kTolerance) << i << "," << j;
     }
     // The target lies on the view axis.
-    ExpectVector(QorMatrix::Transform(view, Point(0, 0, 0)), 0.0, 0.0, std::sqrt(32.0));
+    node_geometry::ExpectVector(QorMatrix::Transform(view, node_geometry::Point(0, 0, 0)), 0.0, 0.0, std::sqrt(32.0));
 }
 
 TEST(QorCamera, RollTurnsTheViewAboutItsAxis) {
     CameraRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
-    ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), Point(1, 0, 0)), 1.0, 0.0, 10.0);
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), node_geometry::Point(1, 0, 0)), 1.0, 0.0, 10.0);
     rig.camera->SetRoll(90.0);
-    ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), Point(1, 0, 0)), 0.0, -1.0, 10.0);
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), node_geometry::Point(1, 0, 0)), 0.0, -1.0, 10.0);
 }
 
 TEST(QorCamera, UpVectorOfAnyLengthGivesTheSameView) {
     CameraRig rig;
-    rig.Place(Point(0, 4, -4), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 4, -4), node_geometry::Point(0, 0, 0));
     const QorMatrix unit = rig.camera->GetViewMatrix(rig.node);
     rig.camera->SetUpVector(QorVector(0.0, 250.0, 0.0, 0.0));
     const QorMatrix scaled = rig.camera->GetViewMatrix(rig.node);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(scaled.m[i][j], unit.m[i][j], kTolerance);
+            EXPECT_NEAR(scaled.m[i][j], unit.m[i][j], node_geometry::kTolerance);
     }
 }
 
@@ -363,30 +329,30 @@ TEST(QorCamera, UpVectorOfAnyLengthGivesTheSameView) {
 
 TEST(QorCamera, BoxHoldsEyeTargetFocusAndTheViewRectangle) {
     CameraRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.camera->SetFovHorizontal(90.0);
     rig.camera->SetFovVertical(90.0);
     // Half width and height 10 at the target; the top marker 15 up; the focus point 1 beyond.
-    ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), Point(-10, -10, -10), Point(10, 15, 1));
+    node_geometry::ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), node_geometry::Point(-10, -10, -10), node_geometry::Point(10, 15, 1));
 
     rig.camera->SetFovVertical(2.0 * std::atan(0.5) * 180.0 / 3.141592653589793);
     rig.camera->SetFocusDistance(4.0);
-    ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), Point(-10, -5, -10), Point(10, 7.5, 4));
+    node_geometry::ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), node_geometry::Point(-10, -5, -10), node_geometry::Point(10, 7.5, 4));
 }
 
 TEST(QorCamera, RollTurnsTheBoxRectangleAboutTheAim) {
     CameraRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.camera->SetFovHorizontal(90.0);
     rig.camera->SetFovVertical(90.0);
     rig.camera->SetRoll(90.0);
     // A quarter turn counter-clockwise about +z takes the top marker to -x.
-    ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), Point(-15, -10, -10), Point(10, 10, 1));
+    node_geometry::ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), node_geometry::Point(-15, -10, -10), node_geometry::Point(10, 10, 1));
 }
 
 TEST(QorCamera, BoxIsInvalidWithoutItsOwnerNode) {
     CameraRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     const QorMatrix identity = MatrixIdentity();
 
     const QorCamera unowned(&rig.world, -1, QorCamera::GetDefaultUpVector());
@@ -412,18 +378,18 @@ TEST(QorCamera, CameraNestedUnderAMovedGroupIsNotTransformedTwice) {
     target->SetTargetMode(QorWorldNode::kTargetTarget);
     world.GetRoot()->UpdateTransform();
     // The group turns the camera to (-5, 0, 0) looking along +x at its target (5, 0, 0).
-    ExpectVector(node->GetWorldPosition(), -5.0, 0.0, 0.0);
-    ExpectVector(target->GetWorldPosition(), 5.0, 0.0, 0.0);
+    node_geometry::ExpectVector(node->GetWorldPosition(), -5.0, 0.0, 0.0);
+    node_geometry::ExpectVector(target->GetWorldPosition(), 5.0, 0.0, 0.0);
 
     QorCamera camera(&world, node->GetId(), QorCamera::GetDefaultUpVector());
     camera.SetFovHorizontal(90.0);
     camera.SetFovVertical(90.0);
     // Across the aim +x: right (0, 0, -1), up (0, 1, 0); half sizes 10 at the target.
-    ExpectBox(camera.GetBoundingBox(node->GetWorldMatrix()), Point(-5, -10, -10), Point(6, 15, 10));
+    node_geometry::ExpectBox(camera.GetBoundingBox(node->GetWorldMatrix()), node_geometry::Point(-5, -10, -10), node_geometry::Point(6, 15, 10));
 
     const QorMatrix m = MatrixTranslation(QorVector(0.0, 100.0, 0.0, 0.0));
-    ExpectBox(camera.GetBoundingBox(QorMatrix::Multiply(m, node->GetWorldMatrix())), Point(-5, 90, -10),
-              Point(6, 115, 10));
+    node_geometry::ExpectBox(camera.GetBoundingBox(QorMatrix::Multiply(m, node->GetWorldMatrix())), node_geometry::Point(-5, 90, -10),
+              node_geometry::Point(6, 115, 10));
 }
 
 // --- Degenerate aims ----------------------------------------------------------------------------
@@ -441,14 +407,14 @@ struct DegenerateCase {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const DegenerateCase kDegenerateCases[] = {
-    {"no target", Point(1, 2, 3), Point(0, 0, 0), false, 60, 0, QorVector(0, 1, 0, 0)},
-    {"target on the eye", Point(1, 2, 3), Point(1, 2, 3), true, 60, 0, QorVector(0, 1, 0, 0)},
-    {"looking straight up", Point(0, -10, 0), Point(0, 0, 0), true, 60, 0, QorVector(0, 1, 0, 0)},
-    {"looking straight down", Point(0, 10, 0), Point(0, 0, 0), true, 60, 30, QorVector(0, 1, 0, 0)},
-    {"FOV 180", Point(0, 0, -10), Point(0, 0, 0), true, 180, 0, QorVector(0, 1, 0, 0)},
-    {"zero up vector", Point(0, 0, -10), Point(0, 0, 0), true, 60, 0, QorVector(0, 0, 0, 0)},
-    {"up along the aim", Point(0, 0, -10), Point(0, 0, 0), true, 60, 0, QorVector(0, 0, 1, 0)},
-    {"angles not a number", Point(0, 0, -10), Point(0, 0, 0), true, kNaN, kNaN, QorVector(0, 1, 0, 0)},
+    {"no target", node_geometry::Point(1, 2, 3), node_geometry::Point(0, 0, 0), false, 60, 0, QorVector(0, 1, 0, 0)},
+    {"target on the eye", node_geometry::Point(1, 2, 3), node_geometry::Point(1, 2, 3), true, 60, 0, QorVector(0, 1, 0, 0)},
+    {"looking straight up", node_geometry::Point(0, -10, 0), node_geometry::Point(0, 0, 0), true, 60, 0, QorVector(0, 1, 0, 0)},
+    {"looking straight down", node_geometry::Point(0, 10, 0), node_geometry::Point(0, 0, 0), true, 60, 30, QorVector(0, 1, 0, 0)},
+    {"FOV 180", node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0), true, 180, 0, QorVector(0, 1, 0, 0)},
+    {"zero up vector", node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0), true, 60, 0, QorVector(0, 0, 0, 0)},
+    {"up along the aim", node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0), true, 60, 0, QorVector(0, 0, 1, 0)},
+    {"angles not a number", node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0), true, kNaN, kNaN, QorVector(0, 1, 0, 0)},
 };
 
 TEST(QorCamera, DegenerateAimsGiveFiniteViewsAndBoxes) {
@@ -464,13 +430,13 @@ TEST(QorCamera, DegenerateAimsGiveFiniteViewsAndBoxes) {
         rig.camera->SetUpVector(c.up);
 
         const QorMatrix view = rig.camera->GetViewMatrix(rig.node);
-        EXPECT_TRUE(IsFinite(view));
+        EXPECT_TRUE(node_geometry::IsFinite(view));
         ExpectOrthonormalRows(view);
         // The eye is the view's origin.
-        ExpectVector(QorMatrix::Transform(view, c.eye), 0.0, 0.0, 0.0);
+        node_geometry::ExpectVector(QorMatrix::Transform(view, c.eye), 0.0, 0.0, 0.0);
         const QorBoundingBox box = rig.camera->GetBoundingBox(rig.node->GetWorldMatrix());
         EXPECT_TRUE(box.IsValid());
-        EXPECT_TRUE(IsFinite(box));
+        EXPECT_TRUE(node_geometry::IsFinite(box));
         EXPECT_TRUE(box.Contains(c.eye.x, c.eye.y, c.eye.z));
     }
 }
@@ -478,48 +444,48 @@ TEST(QorCamera, DegenerateAimsGiveFiniteViewsAndBoxes) {
 TEST(QorCamera, WithoutATargetTheCameraLooksAlongPlusZ) {
     CameraRig rig;
     rig.RemoveTarget();
-    rig.Place(Point(1, 2, 3), Point(0, 0, 0));
-    ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), Point(1, 2, 8)), 0.0, 0.0, 5.0);
+    rig.Place(node_geometry::Point(1, 2, 3), node_geometry::Point(0, 0, 0));
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), node_geometry::Point(1, 2, 8)), 0.0, 0.0, 5.0);
     // A null node looks from the origin along +z: the identity.
     const QorMatrix view = rig.camera->GetViewMatrix(nullptr);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(view.m[i][j], i == j ? 1.0 : 0.0, kTolerance);
+            EXPECT_NEAR(view.m[i][j], i == j ? 1.0 : 0.0, node_geometry::kTolerance);
     }
 }
 
 TEST(QorCamera, TargetOnTheEyeKeepsTheLastAim) {
     CameraRig rig;
     // Never aimed yet: along +z.
-    rig.Place(Point(1, 2, 3), Point(1, 2, 3));
-    ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), Point(1, 2, 4)), 0.0, 0.0, 1.0);
+    rig.Place(node_geometry::Point(1, 2, 3), node_geometry::Point(1, 2, 3));
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), node_geometry::Point(1, 2, 4)), 0.0, 0.0, 1.0);
 
-    rig.Place(Point(1, 2, 3), Point(11, 2, 3));
-    ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), Point(2, 2, 3)), 0.0, 0.0, 1.0);
-    rig.Place(Point(1, 2, 3), Point(1, 2, 3));
-    ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), Point(2, 2, 3)), 0.0, 0.0, 1.0);
+    rig.Place(node_geometry::Point(1, 2, 3), node_geometry::Point(11, 2, 3));
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), node_geometry::Point(2, 2, 3)), 0.0, 0.0, 1.0);
+    rig.Place(node_geometry::Point(1, 2, 3), node_geometry::Point(1, 2, 3));
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.camera->GetViewMatrix(rig.node), node_geometry::Point(2, 2, 3)), 0.0, 0.0, 1.0);
     // The box collapses onto the eye and the focus point along the kept aim.
     rig.camera->SetFocusDistance(2.0);
-    ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), Point(1, 2, 3), Point(3, 2, 3));
+    node_geometry::ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), node_geometry::Point(1, 2, 3), node_geometry::Point(3, 2, 3));
 }
 
 TEST(QorCamera, FieldOfView180KeepsTheBoxFinite) {
     CameraRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.camera->SetFovHorizontal(180.0);
     rig.camera->SetFovVertical(180.0);
     const double half = 10.0 * std::tan(179.0 / 2.0 * 3.141592653589793 / 180.0);
-    ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), Point(-half, -half, -10),
-              Point(half, 1.5 * half, 1));
+    node_geometry::ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), node_geometry::Point(-half, -half, -10),
+              node_geometry::Point(half, 1.5 * half, 1));
 }
 
 TEST(QorCamera, LookingStraightUpTakesTheTiltedUpForTheBoxFrame) {
     CameraRig rig;
-    rig.Place(Point(0, -10, 0), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, -10, 0), node_geometry::Point(0, 0, 0));
     rig.camera->SetFovHorizontal(90.0);
     rig.camera->SetFovVertical(90.0);
     // Up (0, 1, 0.01): right (-1, 0, 0) and up (0, 0, 1) across the aim +y.
-    ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), Point(-10, -10, -10), Point(10, 1, 15));
+    node_geometry::ExpectBox(rig.camera->GetBoundingBox(rig.node->GetWorldMatrix()), node_geometry::Point(-10, -10, -10), node_geometry::Point(10, 1, 15));
 }
 
 // --- Chunk 0x3200 -------------------------------------------------------------------------------
@@ -680,7 +646,7 @@ TEST(QorCamera, DamagedTrackTableFailsAndChangesNothing) {
 
 TEST(QorCamera, FuzzedChunksLoadOrFailCleanly) {
     CameraRig rig;
-    rig.Place(Point(0, 4, -4), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 4, -4), node_geometry::Point(0, 0, 0));
     QorCamera source(&rig.world, rig.node->GetId(), QorCamera::GetDefaultUpVector());
     SetEveryField(source);
     source.GetParameterTable().Find("FOV Horizontal")->InsertKey(QorControllerKey(2.0f, 80.0));
@@ -693,8 +659,8 @@ TEST(QorCamera, FuzzedChunksLoadOrFailCleanly) {
             // Whatever was read, the camera stays usable.
             camera.SetOwnerNodeId(rig.node->GetId());
             camera.ApplyAtTime(3.0);
-            EXPECT_TRUE(IsFinite(camera.GetViewMatrix(rig.node))) << round;
-            EXPECT_TRUE(IsFinite(camera.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
+            EXPECT_TRUE(node_geometry::IsFinite(camera.GetViewMatrix(rig.node))) << round;
+            EXPECT_TRUE(node_geometry::IsFinite(camera.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
             chunk_test::ExpectSavesAgain(camera, round);
         });
     EXPECT_GT(loadedCount, 0);

@@ -39,7 +39,7 @@ using vantor_test::Hex;
 
 using ConstrainList = ConstrainScene;
 
-std::vector<int32_t> Ids(const QorConstrainManager& manager) {
+std::vector<int32_t> ConstrainIds(const QorConstrainManager& manager) {
     std::vector<int32_t> ids;
     for (int i = 0; i < manager.GetCount(); ++i)
         ids.push_back(manager.GetAt(i)->GetId());
@@ -53,7 +53,7 @@ TEST_F(ConstrainList, InsertGivesIdsAndAnnouncesRemoveAnnouncesFirst) {
     auto* b = Constrain<QorConstrainNodeDistance>(node);
     QorConstrain* c = QorConstrainNodeAverage::Create(&list);
     list.Insert(c, 0);
-    EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 1, 2}));
+    EXPECT_EQ(ConstrainIds(list), (std::vector<int32_t>{3, 1, 2}));
     EXPECT_EQ(list.FindById(2), b);
     EXPECT_EQ(list.FindById(7), nullptr);
     EXPECT_EQ(list.GetAt(3), nullptr);
@@ -71,7 +71,7 @@ TEST_F(ConstrainList, InsertGivesIdsAndAnnouncesRemoveAnnouncesFirst) {
     a->AddRef();
     list.Remove(a);
     EXPECT_EQ(countWhenAnnounced, 3);
-    EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 2}));
+    EXPECT_EQ(ConstrainIds(list), (std::vector<int32_t>{3, 2}));
     // Not a member: nothing announced, but the reference passed is still released.
     bus.messages.clear();
     list.Remove(a);
@@ -87,7 +87,7 @@ TEST_F(ConstrainList, MovesStopAtTheEnds) {
     QorConstrain* only = Constrain<QorConstrainLockPosition>(node);
     list.MoveUp(only);
     list.MoveDown(only);
-    EXPECT_EQ(Ids(list), std::vector<int32_t>{1});
+    EXPECT_EQ(ConstrainIds(list), std::vector<int32_t>{1});
     QorConstrain* second = Constrain<QorConstrainLockPosition>(node);
     QorConstrain* third = Constrain<QorConstrainLockPosition>(node);
     const struct {
@@ -103,7 +103,7 @@ TEST_F(ConstrainList, MovesStopAtTheEnds) {
             list.MoveUp(step.constraint);
         else
             list.MoveDown(step.constraint);
-        EXPECT_EQ(Ids(list), step.order);
+        EXPECT_EQ(ConstrainIds(list), step.order);
     }
     bus.messages.clear();
     list.MoveUp(third);
@@ -194,7 +194,7 @@ TEST_F(ConstrainList, EveryKindRoundTrips) {
     ASSERT_EQ(loaded.Load(View(saved), 0), static_cast<int>(saved.size()));
     ASSERT_EQ(loaded.GetCount(), 6);
     EXPECT_EQ(SaveBytes(loaded), saved);
-    EXPECT_EQ(Ids(loaded), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ConstrainIds(loaded), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_FALSE(loaded.GetAt(4)->IsEnabled());
     EXPECT_EQ(static_cast<QorConstrainLockXForm*>(loaded.GetAt(0))->GetValue(QorConstrain::kRotateY), 45.0);
     EXPECT_TRUE(static_cast<QorConstrainNodeOffset*>(loaded.GetAt(3))->IsLocalOffset());
@@ -260,11 +260,11 @@ TEST_F(ConstrainList, StoredTypeCodesRebuildTheirKindsInFileOrder) {
     ASSERT_EQ(other->GetConstraints().Load(View(saved), 0), static_cast<int>(saved.size()));
     EXPECT_NE(dynamic_cast<QorConstrainCurve*>(other->GetConstraints().GetAt(0)), nullptr);
     EXPECT_NE(dynamic_cast<QorConstrainLockPosition*>(other->GetConstraints().GetAt(1)), nullptr);
-    EXPECT_EQ(Ids(other->GetConstraints()), (std::vector<int32_t>{8, 3}));
+    EXPECT_EQ(ConstrainIds(other->GetConstraints()), (std::vector<int32_t>{8, 3}));
     EXPECT_EQ(bus.Of(QOR_MESSAGE_CONSTRAIN_ADDED).size(), 2u);
     // The next id passes the loaded ones: a third constraint gets an id of its own.
     Constrain<QorConstrainNodeDistance>(other);
-    EXPECT_EQ(Ids(other->GetConstraints()), (std::vector<int32_t>{8, 3, 9}));
+    EXPECT_EQ(ConstrainIds(other->GetConstraints()), (std::vector<int32_t>{8, 3, 9}));
 }
 
 TEST_F(ConstrainList, AnUnknownTypeIsSkippedAndReportedAndTheRestLoads) {
@@ -275,7 +275,7 @@ TEST_F(ConstrainList, AnUnknownTypeIsSkippedAndReportedAndTheRestLoads) {
     chunk_test::PutU32(saved, 16, 999);
     QorWorldNode* other = Add("Other");
     ASSERT_EQ(other->GetConstraints().Load(View(saved), 0), static_cast<int>(saved.size()));
-    EXPECT_EQ(Ids(other->GetConstraints()), std::vector<int32_t>{2});
+    EXPECT_EQ(ConstrainIds(other->GetConstraints()), std::vector<int32_t>{2});
     EXPECT_EQ(other->GetConstraints().GetSkippedTypeCodes(), std::vector<int32_t>{999});
     EXPECT_EQ(other->GetConstraints().GetNextId(), 3);
 }
@@ -305,7 +305,7 @@ TEST_F(ConstrainList, DamagedListsChangeNothing) {
         Constrain<QorConstrainNodeAverage>(other);
         bus.messages.clear();
         EXPECT_EQ(other->GetConstraints().Load(View(bytes), 0), QOR_LOAD_FAILED);
-        EXPECT_EQ(Ids(other->GetConstraints()), std::vector<int32_t>{1});
+        EXPECT_EQ(ConstrainIds(other->GetConstraints()), std::vector<int32_t>{1});
         EXPECT_TRUE(bus.Of(QOR_MESSAGE_CONSTRAIN_ADDED).empty());
     }
     // Another tag or version is passed over by its length.
@@ -355,12 +355,12 @@ TEST_F(ConstrainList, ACopiedNodeKeepsTheIdsAndTargets) {
     lock->SetEnabled(false);
     node->GetConstraints().Remove(offset);
     Constrain<QorConstrainNodeOffset>(node)->SetTarget(target->GetId());
-    ASSERT_EQ(Ids(node->GetConstraints()), (std::vector<int32_t>{2, 3, 4}));
+    ASSERT_EQ(ConstrainIds(node->GetConstraints()), (std::vector<int32_t>{2, 3, 4}));
 
     QorWorldNode* copy = node->Clone();
     world.GetRoot()->AddChild(copy);
     QorConstrainManager& copied = copy->GetConstraints();
-    EXPECT_EQ(Ids(copied), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(ConstrainIds(copied), (std::vector<int32_t>{2, 3, 4}));
     EXPECT_EQ(copied.GetNextId(), node->GetConstraints().GetNextId());
     EXPECT_FALSE(copied.GetAt(1)->IsEnabled());
     auto* copiedMidpoint = static_cast<QorConstrainNodeAverage*>(copied.GetAt(0));

@@ -25,7 +25,7 @@ QorCurve* NewCurve(const std::vector<QorVector>& points, int knotType = QorCurve
 }
 
 // Six points 0 .. 5 along x.
-std::vector<QorVector> Row(int count, double y = 0.0) {
+std::vector<QorVector> PointRow(int count, double y = 0.0) {
     std::vector<QorVector> points;
     for (int i = 0; i < count; ++i)
         points.push_back(P(i, y));
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(CurveOps, TargetsAreTheSelectedCurvesAndTheCurrentOne) {
     for (int i = 0; i < 4; ++i)
-        curves.AddCurve(NewCurve(Row(2, i)));
+        curves.AddCurve(NewCurve(PointRow(2, i)));
     Curve(1).SetFlags(kSel);
     Curve(3).SetFlags(kSel);
     const std::vector<QorCurve*> targets = Op::Targets(curves, 2);
@@ -76,7 +76,7 @@ TEST_F(CurveOps, TargetsAreTheSelectedCurvesAndTheCurrentOne) {
 }
 
 TEST_F(CurveOps, FieldChangesReportOnlyRealChanges) {
-    curves.AddCurve(NewCurve(Row(4), QorCurve::kClampedKnots, 2));
+    curves.AddCurve(NewCurve(PointRow(4), QorCurve::kClampedKnots, 2));
     const std::vector<QorCurve*> t = Op::Targets(curves, 0);
     EXPECT_FALSE(Op::SetKnotType(t, QorCurve::kClampedKnots));
     EXPECT_TRUE(Op::SetKnotType(t, QorCurve::kClosedKnots));
@@ -96,7 +96,7 @@ TEST_F(CurveOps, FieldChangesReportOnlyRealChanges) {
 }
 
 TEST_F(CurveOps, ReverseKeepsEachPointsWeightAndFlags) {
-    curves.AddCurve(NewCurve(Row(3)));
+    curves.AddCurve(NewCurve(PointRow(3)));
     Curve(0).GetControlPointPtr(0)->weight = 3.0;
     SelectPoints(Curve(0), {0});
     EXPECT_TRUE(Op::ReverseCurves(Op::Targets(curves, 0)));
@@ -143,7 +143,7 @@ TEST_F(CurveOps, FlattenChangesOnlyTheBentCurveAndKeepsItWhereItLies) {
 }
 
 TEST_F(CurveOps, PointStepsWeightsSplitAndDelete) {
-    curves.AddCurve(NewCurve(Row(4)));
+    curves.AddCurve(NewCurve(PointRow(4)));
     QorCurve& c = Curve(0);
     SelectPoints(c, {0});
     EXPECT_FALSE(Op::StepPoint(c, -1));
@@ -182,7 +182,7 @@ TEST_F(CurveOps, PointStepsWeightsSplitAndDelete) {
 
 TEST_F(CurveOps, KnotStepsStopBeforeEndKnots) {
     // Clamped degree 2 on six points: knots 0, 1 and the last two are end knots.
-    curves.AddCurve(NewCurve(Row(6), QorCurve::kClampedKnots, 2));
+    curves.AddCurve(NewCurve(PointRow(6), QorCurve::kClampedKnots, 2));
     QorCurve& c = Curve(0);
     const int last = c.GetKnotCount() - 1;
     ASSERT_TRUE(c.IsEndKnot(1));
@@ -237,8 +237,8 @@ TEST_F(CurveOps, SplitAtSpansMakesDefaultPieces) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         curves.ClearCurves();
-        curves.AddCurve(NewCurve(Row(1, 9)));
-        curves.AddCurve(NewCurve(Row(k.points), k.knotType, 3));
+        curves.AddCurve(NewCurve(PointRow(1, 9)));
+        curves.AddCurve(NewCurve(PointRow(k.points), k.knotType, 3));
         Curve(1).SetFlags(kSel);
         SelectSpans(Curve(1), k.spans);
         EXPECT_EQ(Op::SplitAtSpans(curves, 1), !k.spans.empty());
@@ -274,7 +274,7 @@ TEST_F(CurveOps, AttachChecksTheSelectedEnd) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        std::unique_ptr<QorCurve> curve(NewCurve(Row(k.points)));
+        std::unique_ptr<QorCurve> curve(NewCurve(PointRow(k.points)));
         SelectPoints(*curve, k.selected);
         EXPECT_EQ(Op::CheckAttach(*curve), k.check);
         EXPECT_EQ(Op::PrimaryEnd(*curve), k.end);
@@ -301,7 +301,7 @@ TEST_F(CurveOps, AttachMovesOrBridges) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         curves.ClearCurves();
-        curves.AddCurve(NewCurve(Row(3)));
+        curves.AddCurve(NewCurve(PointRow(3)));
         curves.AddCurve(NewCurve({P(5, 3), P(6, 3)}));
         SelectPoints(Curve(0), {k.primaryEnd});
         EXPECT_TRUE(Op::Attach(curves, 0, 1, k.picked, k.bridged));
@@ -315,8 +315,8 @@ TEST_F(CurveOps, AttachMovesOrBridges) {
 }
 
 TEST_F(CurveOps, AttachRefusesWithoutAnEndOrOntoItself) {
-    curves.AddCurve(NewCurve(Row(3)));
-    curves.AddCurve(NewCurve(Row(3, 5)));
+    curves.AddCurve(NewCurve(PointRow(3)));
+    curves.AddCurve(NewCurve(PointRow(3, 5)));
     SelectPoints(Curve(0), {1});
     EXPECT_FALSE(Op::Attach(curves, 0, 1, 0, true));
     SelectPoints(Curve(0), {2});
@@ -328,10 +328,10 @@ TEST_F(CurveOps, AttachRefusesWithoutAnEndOrOntoItself) {
 }
 
 TEST_F(CurveOps, CreatedCurvesComeSelectedAlone) {
-    curves.AddCurve(NewCurve(Row(2)));
+    curves.AddCurve(NewCurve(PointRow(2)));
     Curve(0).SetFlags(kSel);
     auto* built = new QorList<QorCurve>();
-    built->Append(NewCurve(Row(3, 1)));
+    built->Append(NewCurve(PointRow(3, 1)));
     Op::AddCreated(curves, built);
     ASSERT_EQ(curves.GetCurveCount(), 2);
     EXPECT_EQ(Curve(0).GetFlags() & kSel, 0u);

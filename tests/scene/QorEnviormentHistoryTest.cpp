@@ -16,7 +16,7 @@
 namespace {
 
 // Every kind of value the environment keeps, changed from its reset state.
-void Edit(QorStructEnviorment& environment) {
+void EditEnviorment(QorStructEnviorment& environment) {
     environment.SetFogColor(0.1f, 0.2f, 0.3f, 0.4f);
     environment.SetBackgroundColor(0.9f, 0.8f, 0.7f, 0.6f);
     environment.SetFogHalfDistance(3.5);
@@ -45,7 +45,7 @@ TEST(QorEnviormentHistory, PerformingGivesBackTheCopyAndTheOppositeHoldsTheEdit)
     std::unique_ptr<QorHistoryRecord> record(QorEnviormentHistory::MakeRecord(live));
     ASSERT_EQ(record->GetKind(), 76);
     EXPECT_EQ(record->GetDescription().ToStdString(), "Enviorment Change");
-    Edit(live);
+    EditEnviorment(live);
     QorStructEnviorment edited;
     QorEnviormentHistory::CopyValues(live, edited);
     ASSERT_TRUE(QorEnviormentHistory::SameValues(live, edited));
@@ -67,7 +67,7 @@ TEST(QorEnviormentHistory, PerformingGivesBackTheCopyAndTheOppositeHoldsTheEdit)
 
 TEST(QorEnviormentHistory, ARecordWithoutACopyChangesNothing) {
     QorStructEnviorment live;
-    Edit(live);
+    EditEnviorment(live);
     QorStructEnviorment before;
     QorEnviormentHistory::CopyValues(live, before);
     QorHistoryRecord empty(76, QorString("Enviorment Change"));

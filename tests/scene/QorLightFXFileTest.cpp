@@ -26,7 +26,7 @@ using vantor_test::Hex;
 using Result = QorLightFXFile::Result;
 
 // Settings away from the defaults, with keys on a few tracks.
-QorLightFX& Changed(QorLightFX& effects) {
+QorLightFX& ChangedEffects(QorLightFX& effects) {
     QorLightFX::Fields f = effects.GetFields();
     f.glowType = QorLightFX::kEffectBall;
     f.haloType = QorLightFX::kEffectRimHalo;
@@ -54,7 +54,7 @@ TEST(QorLightFXFile, FileIsMagicLengthAndTheEffectChunk) {
 
 TEST(QorLightFXFile, SaveThenLoadGivesTheSameTracksKeysAndFields) {
     QorLightFX source;
-    Changed(source);
+    ChangedEffects(source);
     const std::string path = vantor_test::MakeTempDir("yfx") + "/glow.yfx";
     ASSERT_EQ(QorLightFXFile::Write(path, source), Result::kOk);
     EXPECT_EQ(vantor_test::ReadBytes(path), QorLightFXFile::Encode(source));
@@ -72,7 +72,7 @@ TEST(QorLightFXFile, SaveThenLoadGivesTheSameTracksKeysAndFields) {
 
 TEST(QorLightFXFile, DamagedFilesAreRefusedAndChangeNothing) {
     QorLightFX source;
-    Changed(source);
+    ChangedEffects(source);
     const std::vector<uint8_t> good = QorLightFXFile::Encode(source);
     struct Case {
         const char* name;
@@ -133,7 +133,7 @@ TEST(QorLightFXFile, FailedSaveKeepsTheOldFile) {
     ASSERT_EQ(QorLightFXFile::Write(path, old), Result::kOk);
     const std::vector<uint8_t> oldBytes = vantor_test::ReadBytes(path);
     QorLightFX changed;
-    Changed(changed);
+    ChangedEffects(changed);
 
     // A disk that fills up during the write.
     QorFileTestHooks::FailWritesAfter(12);
@@ -157,7 +157,7 @@ TEST(QorLightFXFile, FailedSaveKeepsTheOldFile) {
 // load that saves again into its announced size.
 TEST(QorLightFXFile, FuzzedFilesLoadOrAreRefusedCleanly) {
     QorLightFX source;
-    Changed(source);
+    ChangedEffects(source);
     const std::vector<uint8_t> good = QorLightFXFile::Encode(source);
     std::mt19937 random(0x59465831u);
     int loaded = 0;

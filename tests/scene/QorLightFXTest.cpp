@@ -192,18 +192,6 @@ size_t SettingsStart(const std::vector<uint8_t>& bytes) {
     return 8 + static_cast<size_t>(I32At(bytes, 12));
 }
 
-double F64At(const std::vector<uint8_t>& bytes, size_t at) {
-    double value = 0;
-    std::memcpy(&value, bytes.data() + at, 8);
-    return value;
-}
-
-float F32At(const std::vector<uint8_t>& bytes, size_t at) {
-    float value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
 // --- Tracks -------------------------------------------------------------------------------------
 
 TEST(QorLightFX, NewRecordHasTheDefaultsAnd38TracksInTableOrder) {
@@ -321,41 +309,41 @@ TEST(QorLightFX, FieldsLieAtTheirOffsets) {
     const size_t a = SettingsStart(bytes);
     ASSERT_EQ(bytes.size(), a + 259);
     EXPECT_EQ(bytes[a], 0);
-    EXPECT_EQ(F64At(bytes, a + 1), 2.5);
-    EXPECT_EQ(F64At(bytes, a + 9), 0.25);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 1), 2.5);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 9), 0.25);
     EXPECT_EQ(I32At(bytes, a + 17), QorLightFX::kEffectBall);
-    EXPECT_EQ(F32At(bytes, a + 21), 0.5f);
-    EXPECT_EQ(F32At(bytes, a + 33), 0.75f);
-    EXPECT_EQ(F64At(bytes, a + 37), 3.0);
-    EXPECT_EQ(F64At(bytes, a + 45), 0.3);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 21), 0.5f);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 33), 0.75f);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 37), 3.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 45), 0.3);
     EXPECT_EQ(I32At(bytes, a + 53), 6);
-    EXPECT_EQ(F64At(bytes, a + 57), 7.0);
-    EXPECT_EQ(F64At(bytes, a + 65), 45.0);
-    EXPECT_EQ(F64At(bytes, a + 73), 0.2);
-    EXPECT_EQ(F64At(bytes, a + 81), 90.0);
-    EXPECT_EQ(F64At(bytes, a + 89), 0.4);
-    EXPECT_EQ(F64At(bytes, a + 97), 11.0);
-    EXPECT_EQ(F64At(bytes, a + 105), 12.0);
-    EXPECT_EQ(F64At(bytes, a + 113), -13.0);
-    EXPECT_EQ(F64At(bytes, a + 121), 14.0);
-    EXPECT_EQ(F64At(bytes, a + 129), 0.6);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 57), 7.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 65), 45.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 73), 0.2);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 81), 90.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 89), 0.4);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 97), 11.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 105), 12.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 113), -13.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 121), 14.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 129), 0.6);
     EXPECT_EQ(I32At(bytes, a + 137), QorLightFX::kEffectRimHalo);
-    EXPECT_EQ(F32At(bytes, a + 141), 0.1f);
-    EXPECT_EQ(F32At(bytes, a + 153), 0.4f);
-    EXPECT_EQ(F64At(bytes, a + 157), 5.0);
-    EXPECT_EQ(F64At(bytes, a + 165), 0.7);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 141), 0.1f);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 153), 0.4f);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 157), 5.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 165), 0.7);
     EXPECT_EQ(bytes[a + 173], 1);
     EXPECT_EQ(bytes[a + 174], 1);
-    EXPECT_EQ(F32At(bytes, a + 179), 1.0f);
-    EXPECT_EQ(F64At(bytes, a + 191), 8.0);
-    EXPECT_EQ(F64At(bytes, a + 199), 0.9);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 179), 1.0f);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 191), 8.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 199), 0.9);
     EXPECT_EQ(I32At(bytes, a + 207), 33);
-    EXPECT_EQ(F64At(bytes, a + 211), 0.05);
-    EXPECT_EQ(F64At(bytes, a + 219), 0.55);
-    EXPECT_EQ(F64At(bytes, a + 227), 0.15);
-    EXPECT_EQ(F64At(bytes, a + 235), -2.0);
-    EXPECT_EQ(F64At(bytes, a + 243), 3.0);
-    EXPECT_EQ(F64At(bytes, a + 251), 4.0); // the last byte is at 258
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 211), 0.05);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 219), 0.55);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 227), 0.15);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 235), -2.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 243), 3.0);
+    EXPECT_EQ(chunk_test::F64At(bytes, a + 251), 4.0); // the last byte is at 258
 }
 
 TEST(QorLightFX, RoundTripKeepsFieldsAndKeysAndBindsTheLoadedTracks) {

@@ -1,4 +1,5 @@
 #include "scene/QorLight.h"
+#include "scene/NodeGeometryExpect.h"
 
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
@@ -36,47 +37,7 @@ using chunk_test::View;
 using scene_test::AddNode;
 using vantor_test::Hex;
 
-constexpr double kTolerance = 1e-9;
 constexpr double kPi = 3.141592653589793;
-
-void ExpectVector(const QorVector& actual, double x, double y, double z, double tolerance = kTolerance) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
-
-QorVector Point(double x, double y, double z) {
-    return QorVector(x, y, z, 1.0);
-}
-
-void ExpectBox(const QorBoundingBox& box, const QorVector& minimum, const QorVector& maximum) {
-    ASSERT_TRUE(box.IsValid());
-    ExpectVector(box.GetMinimum(), minimum.x, minimum.y, minimum.z);
-    ExpectVector(box.GetMaximum(), maximum.x, maximum.y, maximum.z);
-}
-
-bool IsFinite(const QorMatrix& matrix) {
-    for (const auto& row : matrix.m) {
-        for (double value : row) {
-            if (!std::isfinite(value))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool IsFinite(const QorBoundingBox& box) {
-    const QorVector& a = box.GetMinimum();
-    const QorVector& b = box.GetMaximum();
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.y) &&
-           std::isfinite(b.z);
-}
-
-float F32At(const std::vector<uint8_t>& bytes, size_t at) {
-    float value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
 
 // A light node with its target child: the light stands Complex, its target (in the light's parent
 // space) Target.
@@ -110,7 +71,7 @@ struct LightRig {
 };
 
 // Every field set away from its initial value, the spare points and the effects included.
-void SetEveryField(QorLight& light) {
+void SetEveryLightField(QorLight& light) {
     light.SetType(QorLight::kTypeSpot);
     light.SetColor(QorColor(0.25f, 0.5f, 0.75f, 0.125f));
     light.SetMaxRange(250.0);
@@ -149,7 +110,7 @@ void SetEveryField(QorLight& light) {
     light.GetEffects().SetFields(effects);
 }
 
-void ExpectEveryFieldSet(const QorLight& light) {
+void ExpectEveryLightFieldSet(const QorLight& light) {
     EXPECT_EQ(light.GetType(), QorLight::kTypeSpot);
     EXPECT_EQ(light.GetColor().r, 0.25f);
     EXPECT_EQ(light.GetColor().g, 0.5f);
@@ -183,9 +144,9 @@ void ExpectEveryFieldSet(const QorLight& light) {
     EXPECT_EQ(light.GetSkyUp(), QorLight::kSkyZMinus);
     EXPECT_EQ(light.GetSkyModel(), QorLight::kSkySphere);
     EXPECT_TRUE(light.GetSkyCaustics());
-    ExpectVector(light.GetSparePoint(0), 1.0, 2.0, 3.0);
+    node_geometry::ExpectVector(light.GetSparePoint(0), 1.0, 2.0, 3.0);
     EXPECT_EQ(light.GetSparePoint(0).w, 4.0);
-    ExpectVector(light.GetSparePoint(1), 5.0, 6.0, 7.0);
+    node_geometry::ExpectVector(light.GetSparePoint(1), 5.0, 6.0, 7.0);
     EXPECT_EQ(light.GetSparePoint(1).w, 8.0);
     EXPECT_EQ(light.GetEffects().GetFields().computeVisibility, 0);
     EXPECT_EQ(light.GetEffects().GetFields().length, 3.25);
@@ -220,7 +181,7 @@ TEST(QorLight, NewLightIsAWhitePointLight) {
     EXPECT_EQ(light.GetProjectedTextureId(), -1);
     EXPECT_EQ(light.GetProjectionAspectRatio(), 1.0);
     EXPECT_EQ(light.GetProjectionRoll(), 0.0);
-    ExpectVector(light.GetProjectionUpVector(), 0.0, 1.0, 0.0);
+    node_geometry::ExpectVector(light.GetProjectionUpVector(), 0.0, 1.0, 0.0);
     EXPECT_EQ(light.GetProjectionUpVector().w, 0.0);
     EXPECT_EQ(light.GetSize(), 0.0);
     EXPECT_EQ(light.GetMinSamples(), 7);
@@ -238,7 +199,7 @@ TEST(QorLight, NewLightIsAWhitePointLight) {
     EXPECT_EQ(light.GetSkyModel(), QorLight::kSkyCloudy);
     EXPECT_FALSE(light.GetSkyCaustics());
     for (int i = 0; i < 2; ++i) {
-        ExpectVector(light.GetSparePoint(i), 0.0, 0.0, 0.0);
+        node_geometry::ExpectVector(light.GetSparePoint(i), 0.0, 0.0, 0.0);
         EXPECT_EQ(light.GetSparePoint(i).w, 1.0);
     }
     EXPECT_EQ(light.GetEffects().GetCount(), QorLightFX::kTrackCount);
@@ -288,47 +249,47 @@ struct LightTrackRow {
     double (*field)(const QorLight&);
 };
 
-const QorColor kBlack(0, 0, 0, 1);
-constexpr int32_t kInt = QorController::kTypeInt;
-constexpr int32_t kBool = QorController::kTypeBool;
-constexpr int32_t kFloat = QorController::kTypeFloat;
-constexpr int32_t kDouble = QorController::kTypeDouble;
+const QorColor kLightBlack(0, 0, 0, 1);
+constexpr int32_t kIntTrack = QorController::kTypeInt;
+constexpr int32_t kBoolTrack = QorController::kTypeBool;
+constexpr int32_t kFloatTrack = QorController::kTypeFloat;
+constexpr int32_t kDoubleTrack = QorController::kTypeDouble;
 
 const LightTrackRow kLightTracks[] = {
-    {"Color.Red", kFloat, 0, 0, 0, 1, 1, QorColor(0.95f, 0, 0, 1), 0.25,
+    {"Color.Red", kFloatTrack, 0, 0, 0, 1, 1, QorColor(0.95f, 0, 0, 1), 0.25,
      [](const QorLight& l) { return double(l.GetColor().r); }},
-    {"Color.Green", kFloat, 0, 0, 0, 1, 1, QorColor(0, 0.95f, 0, 1), 0.5,
+    {"Color.Green", kFloatTrack, 0, 0, 0, 1, 1, QorColor(0, 0.95f, 0, 1), 0.5,
      [](const QorLight& l) { return double(l.GetColor().g); }},
-    {"Color.Blue", kFloat, 0, 0, 0, 1, 1, QorColor(0, 0, 0.95f, 1), 0.75,
+    {"Color.Blue", kFloatTrack, 0, 0, 0, 1, 1, QorColor(0, 0, 0.95f, 1), 0.75,
      [](const QorLight& l) { return double(l.GetColor().b); }},
-    {"Max Range", kDouble, 1613, 1619, 0, 10000, 100, kBlack, 321.5, [](const QorLight& l) { return l.GetMaxRange(); }},
-    {"Enabled", kBool, 1316, 0, 0, 1, 1, kBlack, 0, [](const QorLight& l) { return double(l.IsEnabled()); }},
-    {"Allow Overexposure", kBool, 2543, 0, 0, 1, 1, kBlack, 0,
+    {"Max Range", kDoubleTrack, 1613, 1619, 0, 10000, 100, kLightBlack, 321.5, [](const QorLight& l) { return l.GetMaxRange(); }},
+    {"Enabled", kBoolTrack, 1316, 0, 0, 1, 1, kLightBlack, 0, [](const QorLight& l) { return double(l.IsEnabled()); }},
+    {"Allow Overexposure", kBoolTrack, 2543, 0, 0, 1, 1, kLightBlack, 0,
      [](const QorLight& l) { return double(l.GetAllowOverexposure()); }},
-    {"Shadows", kBool, 1615, 0, 0, 1, 1, kBlack, 0, [](const QorLight& l) { return double(l.GetShadows()); }},
-    {"Intensity", kDouble, 1612, 1618, 0, 100000, 1, kBlack, 2.5, [](const QorLight& l) { return l.GetIntensity(); }},
-    {"Fade Distance", kDouble, 2394, 2393, 0, 100000, 1, kBlack, 9.5,
+    {"Shadows", kBoolTrack, 1615, 0, 0, 1, 1, kLightBlack, 0, [](const QorLight& l) { return double(l.GetShadows()); }},
+    {"Intensity", kDoubleTrack, 1612, 1618, 0, 100000, 1, kLightBlack, 2.5, [](const QorLight& l) { return l.GetIntensity(); }},
+    {"Fade Distance", kDoubleTrack, 2394, 2393, 0, 100000, 1, kLightBlack, 9.5,
      [](const QorLight& l) { return l.GetFadeDistance(); }},
-    {"Fade Distance Model", kBool, 2395, 0, 0, 1, 0, kBlack, 1,
+    {"Fade Distance Model", kBoolTrack, 2395, 0, 0, 1, 0, kLightBlack, 1,
      [](const QorLight& l) { return double(l.GetFadeDistanceModel()); }},
-    {"Cone Angle", kDouble, 1620, 1622, 0, 180, 30, kBlack, 12.5, [](const QorLight& l) { return l.GetConeAngle(); }},
-    {"Penumbra Angle", kDouble, 1621, 1623, 0, 180, 45, kBlack, 22.5,
+    {"Cone Angle", kDoubleTrack, 1620, 1622, 0, 180, 30, kLightBlack, 12.5, [](const QorLight& l) { return l.GetConeAngle(); }},
+    {"Penumbra Angle", kDoubleTrack, 1621, 1623, 0, 180, 45, kLightBlack, 22.5,
      [](const QorLight& l) { return l.GetPenumbraAngle(); }},
-    {"Projection Aspect Ratio", kDouble, 2500, 2499, 0.1, 10, 1, kBlack, 1.25,
+    {"Projection Aspect Ratio", kDoubleTrack, 2500, 2499, 0.1, 10, 1, kLightBlack, 1.25,
      [](const QorLight& l) { return l.GetProjectionAspectRatio(); }},
-    {"Projection Roll", kDouble, 1634, 1625, -3600, 3600, 0, kBlack, -45,
+    {"Projection Roll", kDoubleTrack, 1634, 1625, -3600, 3600, 0, kLightBlack, -45,
      [](const QorLight& l) { return l.GetProjectionRoll(); }},
-    {"Size", kDouble, 1005, 1610, 0, 100, 0, kBlack, 4.5, [](const QorLight& l) { return l.GetSize(); }},
-    {"GI Enable Global", kBool, 1397, 0, 0, 1, 1, kBlack, 0, [](const QorLight& l) { return double(l.GetGIGlobal()); }},
-    {"GI Enable Caustics", kBool, 1396, 0, 0, 1, 1, kBlack, 0,
+    {"Size", kDoubleTrack, 1005, 1610, 0, 100, 0, kLightBlack, 4.5, [](const QorLight& l) { return l.GetSize(); }},
+    {"GI Enable Global", kBoolTrack, 1397, 0, 0, 1, 1, kLightBlack, 0, [](const QorLight& l) { return double(l.GetGIGlobal()); }},
+    {"GI Enable Caustics", kBoolTrack, 1396, 0, 0, 1, 1, kLightBlack, 0,
      [](const QorLight& l) { return double(l.GetGICaustics()); }},
-    {"GI Global Samples", kInt, 1006, 1608, 0, 100000000, 100000, kBlack, 777,
+    {"GI Global Samples", kIntTrack, 1006, 1608, 0, 100000000, 100000, kLightBlack, 777,
      [](const QorLight& l) { return double(l.GetGIGlobalSamples()); }},
-    {"GI Caustics Samples", kInt, 1007, 1609, 0, 100000000, 100000, kBlack, 888,
+    {"GI Caustics Samples", kIntTrack, 1007, 1609, 0, 100000000, 100000, kLightBlack, 888,
      [](const QorLight& l) { return double(l.GetGICausticsSamples()); }},
-    {"Sky Samples", kInt, 2539, 2540, 0, 1024, 64, kBlack, 99,
+    {"Sky Samples", kIntTrack, 2539, 2540, 0, 1024, 64, kLightBlack, 99,
      [](const QorLight& l) { return double(l.GetSkySamples()); }},
-    {"Sky Caustics", kBool, 2586, 0, 0, 1, 0, kBlack, 1, [](const QorLight& l) { return double(l.GetSkyCaustics()); }},
+    {"Sky Caustics", kBoolTrack, 2586, 0, 0, 1, 0, kLightBlack, 1, [](const QorLight& l) { return double(l.GetSkyCaustics()); }},
 };
 
 TEST(QorLight, TwentyOneTracksWithTheirNamesTypesControlsRangesAndColours) {
@@ -354,7 +315,7 @@ TEST(QorLight, TwentyOneTracksWithTheirNamesTypesControlsRangesAndColours) {
 }
 
 // Each track drives its own field: a key per track, applied, shows up in that field.
-void ExpectTracksDriveFields(QorLight& light) {
+void ExpectTracksDriveLightFields(QorLight& light) {
     for (const LightTrackRow& row : kLightTracks) {
         QorController* track = light.GetParameterTable().Find(row.name);
         ASSERT_NE(track, nullptr) << row.name;
@@ -367,7 +328,7 @@ void ExpectTracksDriveFields(QorLight& light) {
 
 TEST(QorLight, EachTrackDrivesItsField) {
     QorLight light(nullptr, -1);
-    ExpectTracksDriveFields(light);
+    ExpectTracksDriveLightFields(light);
 }
 
 // The effects keep their own tracks; the light answers for them too.
@@ -389,14 +350,14 @@ TEST(QorLight, KeysOfTheLightEffectsCountAsTheLightsOwn) {
 TEST(QorLight, CopyTakesEveryFieldButTheProjectionUpVector) {
     QorWorld world(nullptr), other(nullptr);
     QorLight source(&world, 3);
-    SetEveryField(source);
+    SetEveryLightField(source);
     source.SetProjectionUpVector(QorVector(1.0, 0.0, 0.0, 0.0));
     source.GetParameterTable().Find("Intensity")->InsertKey(QorControllerKey(5.0f, 8.0));
 
     QorLight copy(&other, 9);
     copy.CopyFrom(source);
-    ExpectEveryFieldSet(copy);
-    ExpectVector(copy.GetProjectionUpVector(), 0.0, 1.0, 0.0);
+    ExpectEveryLightFieldSet(copy);
+    node_geometry::ExpectVector(copy.GetProjectionUpVector(), 0.0, 1.0, 0.0);
     EXPECT_EQ(copy.GetOwnerNodeId(), 9);
     EXPECT_EQ(copy.GetWorld(), &other);
 
@@ -408,14 +369,14 @@ TEST(QorLight, CopyTakesEveryFieldButTheProjectionUpVector) {
 TEST(QorLight, CloneIsALightOfTheSameWorldForTheGivenOwner) {
     QorWorld world(nullptr);
     QorLight source(&world, 3);
-    SetEveryField(source);
+    SetEveryLightField(source);
     std::unique_ptr<QorResource> clone(source.Clone(17));
     auto* light = dynamic_cast<QorLight*>(clone.get());
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetOwnerNodeId(), 17);
     EXPECT_EQ(light->GetWorld(), &world);
-    ExpectEveryFieldSet(*light);
-    ExpectTracksDriveFields(*light);
+    ExpectEveryLightFieldSet(*light);
+    ExpectTracksDriveLightFields(*light);
     EXPECT_EQ(source.GetMaxRange(), 250.0);
 }
 
@@ -425,7 +386,7 @@ TEST(QorLight, CopyFromATableOfAnotherLengthStillDrivesItsOwnFields) {
     copy.GetParameterTable().RemoveAll();
     copy.CopyFrom(source);
     ASSERT_EQ(copy.GetParameterTable().GetCount(), QorLight::kTrackCount);
-    ExpectTracksDriveFields(copy);
+    ExpectTracksDriveLightFields(copy);
     EXPECT_EQ(source.GetMaxRange(), 100.0);
 }
 
@@ -433,22 +394,22 @@ TEST(QorLight, CopyFromATableOfAnotherLengthStillDrivesItsOwnFields) {
 
 TEST(QorLight, ViewFromTheNodeTowardItsTargetWithTheProjectionRoll) {
     LightRig rig;
-    rig.Place(Point(0, 4, -4), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 4, -4), node_geometry::Point(0, 0, 0));
     const QorMatrix view = rig.light->GetViewMatrix(rig.node);
     const double r = std::sqrt(0.5);
     const double expected[4][4] = {{1, 0, 0, 0}, {0, r, r, 0}, {0, -r, r, 4.0 * std::sqrt(2.0)}, {0, 0, 0, 1}};
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(view.m[i][j], expected[i][j], kTolerance) << i << "," << j;
+            EXPECT_NEAR(view.m[i][j], expected[i][j], node_geometry::kTolerance) << i << "," << j;
     }
 
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.light->SetProjectionRoll(90.0);
-    ExpectVector(QorMatrix::Transform(rig.light->GetViewMatrix(rig.node), Point(1, 0, 0)), 0.0, -1.0, 10.0);
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.light->GetViewMatrix(rig.node), node_geometry::Point(1, 0, 0)), 0.0, -1.0, 10.0);
     // The projection up vector turns the view as well.
     rig.light->SetProjectionRoll(0.0);
     rig.light->SetProjectionUpVector(QorVector(1.0, 0.0, 0.0, 0.0));
-    ExpectVector(QorMatrix::Transform(rig.light->GetViewMatrix(rig.node), Point(1, 0, 0)), 0.0, 1.0, 10.0);
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.light->GetViewMatrix(rig.node), node_geometry::Point(1, 0, 0)), 0.0, 1.0, 10.0);
 }
 
 // --- Bounding box -------------------------------------------------------------------------------
@@ -463,70 +424,70 @@ TEST(QorLight, BoxByType) {
     // Eye (0, 0, -10), target at the origin, penumbra 90: a spot's outline has radius 10 and its
     // marker lies 15 up.
     const TypeBoxCase cases[] = {
-        {QorLight::kTypeAmbient, Point(0, 0, -10), Point(0, 0, -10)},
-        {QorLight::kTypeDirectional, Point(0, 0, -10), Point(0, 0, 0)},
-        {QorLight::kTypePoint, Point(0, 0, -10), Point(0, 0, -10)},
-        {QorLight::kTypeSpot, Point(-10, -10, -10), Point(10, 15, 0)},
-        {QorLight::kTypeObject, Point(0, 0, -10), Point(0, 0, -10)},
-        {QorLight::kTypeSky, Point(0, 0, -10), Point(0, 0, 0)},
-        {17, Point(0, 0, -10), Point(0, 0, -10)},
+        {QorLight::kTypeAmbient, node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, -10)},
+        {QorLight::kTypeDirectional, node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0)},
+        {QorLight::kTypePoint, node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, -10)},
+        {QorLight::kTypeSpot, node_geometry::Point(-10, -10, -10), node_geometry::Point(10, 15, 0)},
+        {QorLight::kTypeObject, node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, -10)},
+        {QorLight::kTypeSky, node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0)},
+        {17, node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, -10)},
     };
     LightRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.light->SetPenumbraAngle(90.0);
     for (const TypeBoxCase& c : cases) {
         SCOPED_TRACE(c.type);
         rig.light->SetType(c.type);
-        ExpectBox(rig.Box(), c.minimum, c.maximum);
+        node_geometry::ExpectBox(rig.Box(), c.minimum, c.maximum);
     }
 }
 
 TEST(QorLight, SpotOutlineIsA32PointCircleOfThePenumbraRadius) {
     LightRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.light->SetType(QorLight::kTypeSpot);
     rig.light->SetPenumbraAngle(60.0);
     const double w = 10.0 * std::tan(30.0 * kPi / 180.0);
     // A point at angle k·pi/16 reaches its extreme on the axes at k = 0, 8, 16 and 24.
-    ExpectBox(rig.Box(), Point(-w, -w, -10), Point(w, 1.5 * w, 0));
+    node_geometry::ExpectBox(rig.Box(), node_geometry::Point(-w, -w, -10), node_geometry::Point(w, 1.5 * w, 0));
     // With the outline turned by 1/64 of a turn, no outline point lies on an axis any more.
     rig.light->SetProjectionRoll(-360.0 / 64.0);
     const double a = kPi / 32.0;
     const double reach = w * std::cos(a);
     const QorBoundingBox turned = rig.Box();
-    EXPECT_NEAR(turned.GetMaximum().x, reach, kTolerance);
-    EXPECT_NEAR(turned.GetMinimum().y, -reach, kTolerance);
-    EXPECT_NEAR(turned.GetMaximum().y, 1.5 * w * std::cos(a), kTolerance);
+    EXPECT_NEAR(turned.GetMaximum().x, reach, node_geometry::kTolerance);
+    EXPECT_NEAR(turned.GetMinimum().y, -reach, node_geometry::kTolerance);
+    EXPECT_NEAR(turned.GetMaximum().y, 1.5 * w * std::cos(a), node_geometry::kTolerance);
 }
 
 TEST(QorLight, ProjectionRollTurnsTheSpotMarker) {
     LightRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.light->SetType(QorLight::kTypeSpot);
     rig.light->SetPenumbraAngle(90.0);
     rig.light->SetProjectionRoll(90.0);
     // r = -90 degrees: the marker goes to -x.
-    ExpectBox(rig.Box(), Point(-15, -10, -10), Point(10, 10, 0));
+    node_geometry::ExpectBox(rig.Box(), node_geometry::Point(-15, -10, -10), node_geometry::Point(10, 10, 0));
 }
 
 TEST(QorLight, SpotAimedStraightAlongYFallsBackToATiltedUp) {
     LightRig rig;
-    rig.Place(Point(0, -10, 0), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, -10, 0), node_geometry::Point(0, 0, 0));
     rig.light->SetType(QorLight::kTypeSpot);
     rig.light->SetPenumbraAngle(90.0);
     // Up (0, 1, 0.01): across (-1, 0, 0), forward (0, 0, 1); the outline lies in the xz plane.
-    ExpectBox(rig.Box(), Point(-10, -10, -10), Point(10, 0, 15));
+    node_geometry::ExpectBox(rig.Box(), node_geometry::Point(-10, -10, -10), node_geometry::Point(10, 0, 15));
 
-    rig.Place(Point(0, 10, 0), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 10, 0), node_geometry::Point(0, 0, 0));
     const QorBoundingBox down = rig.Box();
-    EXPECT_TRUE(IsFinite(down));
-    EXPECT_NEAR(down.GetMaximum().y, 10.0, kTolerance);
-    EXPECT_NEAR(down.GetMinimum().y, 0.0, kTolerance);
+    EXPECT_TRUE(node_geometry::IsFinite(down));
+    EXPECT_NEAR(down.GetMaximum().y, 10.0, node_geometry::kTolerance);
+    EXPECT_NEAR(down.GetMinimum().y, 0.0, node_geometry::kTolerance);
 }
 
 TEST(QorLight, BoxIsEmptyWithoutItsOwnerNode) {
     LightRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     const QorLight unowned(&rig.world, -1);
     EXPECT_FALSE(unowned.GetBoundingBox(MatrixIdentity()).IsValid());
     const QorLight worldless(nullptr, rig.node->GetId());
@@ -546,21 +507,21 @@ TEST(QorLight, LightNestedUnderAMovedGroupIsNotTransformedTwice) {
     target->SetTargetMode(QorWorldNode::kTargetTarget);
     world.GetRoot()->UpdateTransform();
     // The group turns the light to (-5, 0, 0), aimed along +x at (5, 0, 0).
-    ExpectVector(node->GetWorldPosition(), -5.0, 0.0, 0.0);
-    ExpectVector(target->GetWorldPosition(), 5.0, 0.0, 0.0);
+    node_geometry::ExpectVector(node->GetWorldPosition(), -5.0, 0.0, 0.0);
+    node_geometry::ExpectVector(target->GetWorldPosition(), 5.0, 0.0, 0.0);
 
     QorLight light(&world, node->GetId());
     light.SetType(QorLight::kTypeSpot);
     light.SetPenumbraAngle(90.0);
     // Across the aim +x: c = (0, 0, -1), f = (0, 1, 0); radius 10 at the target, marker 15 up.
-    ExpectBox(light.GetBoundingBox(node->GetWorldMatrix()), Point(-5, -10, -10), Point(5, 15, 10));
+    node_geometry::ExpectBox(light.GetBoundingBox(node->GetWorldMatrix()), node_geometry::Point(-5, -10, -10), node_geometry::Point(5, 15, 10));
 
     const QorMatrix m = MatrixTranslation(QorVector(0.0, 100.0, 0.0, 0.0));
-    ExpectBox(light.GetBoundingBox(QorMatrix::Multiply(m, node->GetWorldMatrix())), Point(-5, 90, -10),
-              Point(5, 115, 10));
+    node_geometry::ExpectBox(light.GetBoundingBox(QorMatrix::Multiply(m, node->GetWorldMatrix())), node_geometry::Point(-5, 90, -10),
+              node_geometry::Point(5, 115, 10));
 }
 
-struct DegenerateCase {
+struct LightDegenerateCase {
     const char* name;
     QorVector eye;
     QorVector aim;
@@ -571,14 +532,14 @@ struct DegenerateCase {
 
 TEST(QorLight, DegenerateAimsGiveFiniteViewsAndBoxes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const DegenerateCase cases[] = {
-        {"no target", Point(1, 2, 3), Point(0, 0, 0), false, 45, 0},
-        {"target on the eye", Point(1, 2, 3), Point(1, 2, 3), true, 45, 0},
-        {"aimed straight up", Point(0, -10, 0), Point(0, 0, 0), true, 45, 10},
-        {"penumbra 180", Point(0, 0, -10), Point(0, 0, 0), true, 180, 0},
-        {"angles not a number", Point(0, 0, -10), Point(0, 0, 0), true, nan, nan},
+    const LightDegenerateCase cases[] = {
+        {"no target", node_geometry::Point(1, 2, 3), node_geometry::Point(0, 0, 0), false, 45, 0},
+        {"target on the eye", node_geometry::Point(1, 2, 3), node_geometry::Point(1, 2, 3), true, 45, 0},
+        {"aimed straight up", node_geometry::Point(0, -10, 0), node_geometry::Point(0, 0, 0), true, 45, 10},
+        {"penumbra 180", node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0), true, 180, 0},
+        {"angles not a number", node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0), true, nan, nan},
     };
-    for (const DegenerateCase& c : cases) {
+    for (const LightDegenerateCase& c : cases) {
         SCOPED_TRACE(c.name);
         LightRig rig;
         if (!c.withTarget)
@@ -588,11 +549,11 @@ TEST(QorLight, DegenerateAimsGiveFiniteViewsAndBoxes) {
         rig.light->SetPenumbraAngle(c.penumbra);
         rig.light->SetProjectionRoll(c.roll);
         const QorMatrix view = rig.light->GetViewMatrix(rig.node);
-        EXPECT_TRUE(IsFinite(view));
-        ExpectVector(QorMatrix::Transform(view, c.eye), 0.0, 0.0, 0.0);
+        EXPECT_TRUE(node_geometry::IsFinite(view));
+        node_geometry::ExpectVector(QorMatrix::Transform(view, c.eye), 0.0, 0.0, 0.0);
         const QorBoundingBox box = rig.Box();
         EXPECT_TRUE(box.IsValid());
-        EXPECT_TRUE(IsFinite(box));
+        EXPECT_TRUE(node_geometry::IsFinite(box));
         EXPECT_TRUE(box.Contains(c.eye.x, c.eye.y, c.eye.z));
     }
 }
@@ -600,19 +561,19 @@ TEST(QorLight, DegenerateAimsGiveFiniteViewsAndBoxes) {
 TEST(QorLight, WithoutATargetTheLightAimsOneUnitAlongPlusZ) {
     LightRig rig;
     rig.RemoveTarget();
-    rig.Place(Point(1, 2, 3), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(1, 2, 3), node_geometry::Point(0, 0, 0));
     rig.light->SetType(QorLight::kTypeDirectional);
-    ExpectBox(rig.Box(), Point(1, 2, 3), Point(1, 2, 4));
-    ExpectVector(QorMatrix::Transform(rig.light->GetViewMatrix(rig.node), Point(1, 2, 8)), 0.0, 0.0, 5.0);
+    node_geometry::ExpectBox(rig.Box(), node_geometry::Point(1, 2, 3), node_geometry::Point(1, 2, 4));
+    node_geometry::ExpectVector(QorMatrix::Transform(rig.light->GetViewMatrix(rig.node), node_geometry::Point(1, 2, 8)), 0.0, 0.0, 5.0);
 }
 
 TEST(QorLight, PenumbraOf180KeepsTheOutlineFinite) {
     LightRig rig;
-    rig.Place(Point(0, 0, -10), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 0, -10), node_geometry::Point(0, 0, 0));
     rig.light->SetType(QorLight::kTypeSpot);
     rig.light->SetPenumbraAngle(180.0);
     const double w = 10.0 * std::tan(179.0 / 2.0 * kPi / 180.0);
-    ExpectBox(rig.Box(), Point(-w, -w, -10), Point(w, 1.5 * w, 0));
+    node_geometry::ExpectBox(rig.Box(), node_geometry::Point(-w, -w, -10), node_geometry::Point(w, 1.5 * w, 0));
 }
 
 // --- Chunk 0x3100 -------------------------------------------------------------------------------
@@ -679,13 +640,13 @@ TEST(QorLight, DefaultChunkIsGoldenAroundTheLightEffects) {
 
 TEST(QorLight, FieldsLieAtTheirOffsets) {
     QorLight light(nullptr, -1);
-    SetEveryField(light);
+    SetEveryLightField(light);
     const std::vector<uint8_t> bytes = SaveBytes(light);
     const auto [n, l] = Layout(light);
     const size_t a = 8 + n;
     EXPECT_EQ(I32At(bytes, a), QorLight::kTypeSpot);
-    EXPECT_EQ(F32At(bytes, a + 4), 0.25f);
-    EXPECT_EQ(F32At(bytes, a + 16), 0.125f);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 4), 0.25f);
+    EXPECT_EQ(chunk_test::F32At(bytes, a + 16), 0.125f);
     EXPECT_EQ(F64At(bytes, a + 20), 250.0);
     EXPECT_EQ(bytes[a + 28], 0);
     EXPECT_EQ(I32At(bytes, a + 31), QorLight::kDecayCubic);
@@ -739,7 +700,7 @@ TEST(QorLight, JitteredSamplesTravelAsOneByte) {
 TEST(QorLight, LoadRestoresEveryFieldButTheProjectionUpVector) {
     QorWorld world(nullptr);
     QorLight source(&world, 12);
-    SetEveryField(source);
+    SetEveryLightField(source);
     source.SetName("Key Light");
     source.SetProjectionUpVector(QorVector(0.0, 0.0, 1.0, 0.0));
     source.GetParameterTable().Find("Cone Angle")->InsertKey(QorControllerKey(4.0f, 11.0));
@@ -748,8 +709,8 @@ TEST(QorLight, LoadRestoresEveryFieldButTheProjectionUpVector) {
     std::unique_ptr<QorResource> made(QorLight::Create(&world));
     auto& loaded = dynamic_cast<QorLight&>(*made);
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
-    ExpectEveryFieldSet(loaded);
-    ExpectVector(loaded.GetProjectionUpVector(), 0.0, 1.0, 0.0);
+    ExpectEveryLightFieldSet(loaded);
+    node_geometry::ExpectVector(loaded.GetProjectionUpVector(), 0.0, 1.0, 0.0);
     EXPECT_EQ(loaded.GetName().ToStdString(), "Key Light");
     EXPECT_EQ(loaded.GetOwnerNodeId(), 12);
     EXPECT_EQ(SaveBytes(loaded), bytes);
@@ -757,7 +718,7 @@ TEST(QorLight, LoadRestoresEveryFieldButTheProjectionUpVector) {
     loaded.ApplyAtTime(4.0);
     EXPECT_EQ(loaded.GetConeAngle(), 11.0);
     EXPECT_EQ(source.GetConeAngle(), 20.0);
-    ExpectTracksDriveFields(loaded);
+    ExpectTracksDriveLightFields(loaded);
 }
 
 TEST(QorLight, LightEffectsTracksComeBackWithTheLight) {
@@ -776,7 +737,7 @@ TEST(QorLight, LightEffectsTracksComeBackWithTheLight) {
 
 TEST(QorLight, ChunkOfAnotherVersionOrTagIsSkippedAndTheLightKept) {
     QorLight source(nullptr, 12);
-    SetEveryField(source);
+    SetEveryLightField(source);
     const std::vector<uint8_t> saved = SaveBytes(source);
     const std::vector<uint8_t> fresh = SaveBytes(QorLight(nullptr, -1));
     for (uint32_t word : {0x00013100u, 0x00003200u}) {
@@ -790,7 +751,7 @@ TEST(QorLight, ChunkOfAnotherVersionOrTagIsSkippedAndTheLightKept) {
 
 TEST(QorLight, DamagedChunksFailAndChangeNothing) {
     QorLight source(nullptr, 12);
-    SetEveryField(source);
+    SetEveryLightField(source);
     const std::vector<uint8_t> saved = SaveBytes(source);
     const auto [n, l] = Layout(source);
     const size_t effects = 60 + n;
@@ -841,7 +802,7 @@ TEST(QorLight, DamagedChunksFailAndChangeNothing) {
 
 TEST(QorLight, DamagedTrackTableFailsAndChangesNothing) {
     QorLight source(nullptr, 12);
-    SetEveryField(source);
+    SetEveryLightField(source);
     std::vector<uint8_t> bytes = SaveBytes(source);
     const std::vector<uint8_t> tableTag = Hex("00 90 00 00");
     const auto found = std::search(bytes.begin() + 16, bytes.end(), tableTag.begin(), tableTag.end());
@@ -857,9 +818,9 @@ TEST(QorLight, DamagedTrackTableFailsAndChangesNothing) {
 
 TEST(QorLight, FuzzedChunksLoadOrFailCleanly) {
     LightRig rig;
-    rig.Place(Point(0, 4, -4), Point(0, 0, 0));
+    rig.Place(node_geometry::Point(0, 4, -4), node_geometry::Point(0, 0, 0));
     QorLight source(&rig.world, rig.node->GetId());
-    SetEveryField(source);
+    SetEveryLightField(source);
     source.GetParameterTable().Find("Penumbra Angle")->InsertKey(QorControllerKey(2.0f, 80.0));
     source.GetParameterTable().Find("Projection Roll")->InsertKey(QorControllerKey(7.0f, 30.0));
     source.GetEffects().Find("Glow Size")->InsertKey(QorControllerKey(3.0f, 0.5));
@@ -869,8 +830,8 @@ TEST(QorLight, FuzzedChunksLoadOrFailCleanly) {
         [&](QorLight& light, int round) {
             light.SetOwnerNodeId(rig.node->GetId());
             light.ApplyAtTime(3.0);
-            EXPECT_TRUE(IsFinite(light.GetViewMatrix(rig.node))) << round;
-            EXPECT_TRUE(IsFinite(light.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
+            EXPECT_TRUE(node_geometry::IsFinite(light.GetViewMatrix(rig.node))) << round;
+            EXPECT_TRUE(node_geometry::IsFinite(light.GetBoundingBox(rig.node->GetWorldMatrix()))) << round;
             chunk_test::ExpectSavesAgain(light, round);
         });
     EXPECT_GT(loadedCount, 0);
@@ -889,7 +850,7 @@ TEST(QorLight, SceneResourcesReadBackAsLights) {
     LightRig rig;
     QorResourceManager manager(nullptr);
     auto* light = new QorLight(&rig.world, rig.node->GetId());
-    SetEveryField(*light);
+    SetEveryLightField(*light);
     const int32_t id = manager.Add(light);
     const std::vector<uint8_t> bytes = SaveBytes(manager);
 
@@ -898,7 +859,7 @@ TEST(QorLight, SceneResourcesReadBackAsLights) {
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
     auto* read = dynamic_cast<QorLight*>(loaded.Find(id, false));
     ASSERT_NE(read, nullptr);
-    ExpectEveryFieldSet(*read);
+    ExpectEveryLightFieldSet(*read);
     EXPECT_EQ(read->GetNode(), rig.node);
 }
 

@@ -2,6 +2,7 @@
 // tree's answers against trying every triangle.
 
 #include "scene/QorMeshGrid.h"
+#include "scene/MeshRayTestSupport.h"
 #include "scene/QorMeshKdTree.h"
 #include "support/MeshTriangleRays.h"
 #include "scene/QorSurfaceMesh.h"
@@ -26,15 +27,6 @@ QorMeshTriangle MakeTriangle(const double a[3], const double b[3], const double 
     triangle.index = index;
     triangle.Precompute();
     return triangle;
-}
-
-QorRenderRay MakeRay(double ox, double oy, double oz, double dx, double dy, double dz, double time = 0.0) {
-    QorRenderRay ray;
-    ray.origin = QorVector(ox, oy, oz, 1.0);
-    ray.direction = QorVector(dx, dy, dz, 0.0).Normalized();
-    ray.direction.w = 0.0;
-    ray.time = time;
-    return ray;
 }
 
 // Corners A = 0, B = e1, C = e2 in the plane normal to the given axis; the ray comes along that
@@ -79,7 +71,7 @@ TEST(QorMeshTriangle, HitTableForEachDominantAxis) {
             direction[axis] = hitCase.dirScale;
             if (hitCase.dirScale == 0.0)
                 direction[u] = 1.0;
-            QorRenderRay ray = MakeRay(origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]);
+            QorRenderRay ray = mesh_ray::MakeRay(origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]);
             QorRenderHit hit;
             hit.distance = hitCase.reach;
             const bool hits = triangle.Intersect(nullptr, ray, hit, 0);
@@ -99,11 +91,11 @@ TEST(QorMeshTriangle, CollectModeCountsCrossingsBehindTheOriginAndDegenerateOnes
     const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0};
     const QorMeshTriangle triangle = MakeTriangle(a, b, c);
     QorRenderHit hit;
-    EXPECT_TRUE(triangle.Intersect(nullptr, MakeRay(0.2, 0.2, 1, 0, 0, 1), hit, 1));
+    EXPECT_TRUE(triangle.Intersect(nullptr, mesh_ray::MakeRay(0.2, 0.2, 1, 0, 0, 1), hit, 1));
     EXPECT_NEAR(hit.distance, -1.0, 1e-12);
     // Starting on the triangle: no hit when looking for the nearest.
     QorRenderHit fresh;
-    EXPECT_FALSE(triangle.Intersect(nullptr, MakeRay(0.2, 0.2, 0, 0, 0, 1), fresh, 0));
+    EXPECT_FALSE(triangle.Intersect(nullptr, mesh_ray::MakeRay(0.2, 0.2, 0, 0, 0, 1), fresh, 0));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double line[3] = {2, 0, 0}, bad[3] = {nan, 0, 0};
@@ -111,7 +103,7 @@ TEST(QorMeshTriangle, CollectModeCountsCrossingsBehindTheOriginAndDegenerateOnes
          {MakeTriangle(a, b, line), MakeTriangle(a, b, b), MakeTriangle(a, b, bad)}) {
         EXPECT_EQ(degenerate.flags & QorMeshTriangle::kAxisMask, 0);
         QorRenderHit none;
-        EXPECT_FALSE(degenerate.Intersect(nullptr, MakeRay(0.5, 0, 1, 0, 0, -1), none, 1));
+        EXPECT_FALSE(degenerate.Intersect(nullptr, mesh_ray::MakeRay(0.5, 0, 1, 0, 0, -1), none, 1));
     }
 }
 
@@ -134,7 +126,7 @@ TEST(QorMeshTriangle, MovingTriangleIsHitAtItsInterpolatedPosition) {
             const double* p = offsets[other];
             QorRenderHit hit;
             const bool hits =
-                triangle.Intersect(nullptr, MakeRay(0.25 + p[0], 0.25 + p[1], 10, 0, 0, -1, times[key]), hit, 0);
+                triangle.Intersect(nullptr, mesh_ray::MakeRay(0.25 + p[0], 0.25 + p[1], 10, 0, 0, -1, times[key]), hit, 0);
             EXPECT_EQ(hits, other == key);
             if (hits) {
                 EXPECT_NEAR(hit.distance, 10.0 - o[2], 1e-9);
@@ -148,7 +140,7 @@ TEST(QorMeshTriangle, MovingTriangleIsHitAtItsInterpolatedPosition) {
     // A moving triangle exactly at the reach is not hit.
     QorRenderHit atReach;
     atReach.distance = 10.0;
-    EXPECT_FALSE(triangle.Intersect(nullptr, MakeRay(0.25, 0.25, 10, 0, 0, -1, 0.0), atReach, 0));
+    EXPECT_FALSE(triangle.Intersect(nullptr, mesh_ray::MakeRay(0.25, 0.25, 10, 0, 0, -1, 0.0), atReach, 0));
 }
 
 // Small random triangles in a box; some moving when asked.
@@ -215,7 +207,7 @@ TEST(QorMeshKdTree, TreeAndGridAgreeWithTryingEveryTriangleOnRandomMeshesAndRays
         std::uniform_real_distribution<double> place(-15.0, 15.0), unit(-1.0, 1.0), time(-1.0, 1.0);
         int hits = 0;
         for (int round = 0; round < 3000; ++round) {
-            QorRenderRay ray = MakeRay(place(random), place(random), place(random), unit(random), unit(random),
+            QorRenderRay ray = mesh_ray::MakeRay(place(random), place(random), place(random), unit(random), unit(random),
                                        unit(random), treeCase.moving ? time(random) : 0.0);
             if (round % 5 == 0)
                 ray.direction = QorVector(0, 0, 1, 0); // axis-parallel rays meet split planes head on
@@ -308,7 +300,7 @@ TEST(QorMeshGrid, ResolutionFollowsTheTriangleCountAndFlatMeshesGetTheMinimum) {
     }
     grid.Build(flat, false);
     EXPECT_EQ(grid.GetCount(2), 8);
-    for (const QorRenderRay& ray : {MakeRay(10.2, 0.2, 5, 0, 0, -1), MakeRay(9.9, 0.0, 5, 0.1, 0.05, -1)}) {
+    for (const QorRenderRay& ray : {mesh_ray::MakeRay(10.2, 0.2, 5, 0, 0, -1), mesh_ray::MakeRay(9.9, 0.0, 5, 0.1, 0.05, -1)}) {
         QorRenderHit hit;
         EXPECT_TRUE(grid.IntersectRay(nullptr, ray, hit, true, nullptr));
         EXPECT_EQ(hit.triangle, 10);
@@ -326,7 +318,7 @@ int64_t SubtreeTriangles(const QorMeshKdTree& tree, int32_t index) {
            SubtreeTriangles(tree, node.above);
 }
 
-void ExpectSameTree(const QorMeshKdTree& one, const QorMeshKdTree& other) {
+void ExpectSameKdTree(const QorMeshKdTree& one, const QorMeshKdTree& other) {
     ASSERT_EQ(one.GetNodes().size(), other.GetNodes().size());
     EXPECT_EQ(one.GetReferences(), other.GetReferences());
     for (size_t i = 0; i < one.GetNodes().size(); ++i) {
@@ -368,7 +360,7 @@ TEST(QorMeshKdTreeHelpers, BuildTheSameTreeAsOneThread) {
         for (int32_t child : {root.below, root.straddle, root.above})
             large += SubtreeTriangles(alone, child) >= 32768 ? 1 : 0;
         EXPECT_GE(large, 2);
-        ExpectSameTree(alone, helped);
+        ExpectSameKdTree(alone, helped);
     }
 }
 

@@ -21,7 +21,7 @@ struct Corners {
     double c[3][3];
 };
 
-QorMeshTriangle MakeTriangle(const Corners& corners, int32_t index) {
+QorMeshTriangle MakeCornersTriangle(const Corners& corners, int32_t index) {
     QorMeshTriangle triangle;
     for (int corner = 0; corner < 3; ++corner)
         for (int axis = 0; axis < 3; ++axis)
@@ -31,10 +31,10 @@ QorMeshTriangle MakeTriangle(const Corners& corners, int32_t index) {
     return triangle;
 }
 
-std::vector<QorMeshTriangle> MakeMesh(const std::vector<Corners>& corners) {
+std::vector<QorMeshTriangle> MakeEdgeCaseMesh(const std::vector<Corners>& corners) {
     std::vector<QorMeshTriangle> triangles;
     for (size_t i = 0; i < corners.size(); ++i)
-        triangles.push_back(MakeTriangle(corners[i], static_cast<int32_t>(i)));
+        triangles.push_back(MakeCornersTriangle(corners[i], static_cast<int32_t>(i)));
     return triangles;
 }
 
@@ -56,7 +56,7 @@ std::vector<QorMeshTriangle> Empty() {
 }
 
 std::vector<QorMeshTriangle> OneTriangle() {
-    return MakeMesh({Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}});
+    return MakeEdgeCaseMesh({Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}});
 }
 
 // Coincident corners, corners on one line, and three triangles with area among them.
@@ -70,7 +70,7 @@ std::vector<QorMeshTriangle> ZeroArea() {
     corners.push_back(Corners{{{0, -1, -1}, {4, -1, -1}, {0, 3, -1}}});
     corners.push_back(Corners{{{2, 0, 2}, {6, 0, 2}, {2, 4, 2}}});
     corners.push_back(Corners{{{1, 1, -3}, {1, 5, -3}, {5, 1, 1}}});
-    return MakeMesh(corners);
+    return MakeEdgeCaseMesh(corners);
 }
 
 // The unit square of z = 0 cut into 2 n^2 triangles: the box has no depth.
@@ -84,13 +84,13 @@ std::vector<QorMeshTriangle> OnePlane() {
             corners.push_back(Corners{{{x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}});
         }
     }
-    return MakeMesh(corners);
+    return MakeEdgeCaseMesh(corners);
 }
 
 std::vector<QorMeshTriangle> FarFromOrigin() {
     std::mt19937 random(1006u);
     const double centre[3] = {1e6, -1e6, 1e6};
-    return MakeMesh(RandomCorners(random, 400, centre, 6.0));
+    return MakeEdgeCaseMesh(RandomCorners(random, 400, centre, 6.0));
 }
 
 // Corners that are NaN, +inf or -inf among finite triangles: such triangles are never hit and
@@ -106,10 +106,10 @@ std::vector<QorMeshTriangle> NonFiniteCorners() {
     for (size_t i = 3; i < corners.size(); i += 11)
         corners[i].c[1][i % 3] = (i % 2 == 0) ? inf : -inf;
     corners[5].c[0][0] = corners[5].c[1][1] = corners[5].c[2][2] = inf;
-    return MakeMesh(corners);
+    return MakeEdgeCaseMesh(corners);
 }
 
-QorRenderRay MakeRay(const double origin[3], const double towards[3]) {
+QorRenderRay MakeRayTowards(const double origin[3], const double towards[3]) {
     QorRenderRay ray;
     ray.origin = QorVector(origin[0], origin[1], origin[2], 1.0);
     ray.direction = QorVector(towards[0] - origin[0], towards[1] - origin[1], towards[2] - origin[2], 0.0).Normalized();
@@ -139,23 +139,23 @@ std::vector<QorRenderRay> RaysFor(const std::vector<QorMeshTriangle>& triangles)
         ++finite;
         for (int k = 0; k < 2; ++k) {
             const double from[3] = {at[0] + offset(random), at[1] + offset(random), at[2] + offset(random)};
-            rays.push_back(MakeRay(from, at));
+            rays.push_back(MakeRayTowards(from, at));
         }
         // Straight down the z axis, head on to the flat mesh's plane.
         const double above[3] = {at[0], at[1], at[2] + 5.0};
-        rays.push_back(MakeRay(above, at));
+        rays.push_back(MakeRayTowards(above, at));
     }
     for (int axis = 0; axis < 3 && finite > 0; ++axis)
         centre[axis] /= finite;
     for (int k = 0; k < 300; ++k) {
         const double from[3] = {centre[0] + offset(random), centre[1] + offset(random), centre[2] + offset(random)};
         const double to[3] = {centre[0] + offset(random), centre[1] + offset(random), centre[2] + offset(random)};
-        rays.push_back(MakeRay(from, to));
+        rays.push_back(MakeRayTowards(from, to));
     }
     // From the world's origin, which is a million units from the far mesh.
     const double origin[3] = {0, 0, 0};
     if (finite > 0 && (centre[0] != 0.0 || centre[1] != 0.0 || centre[2] != 0.0))
-        rays.push_back(MakeRay(origin, centre));
+        rays.push_back(MakeRayTowards(origin, centre));
     return rays;
 }
 
@@ -239,7 +239,7 @@ TEST(QorMeshStructureEdgeCases, NonFiniteCornersLeaveTheBoxFinite) {
     QorMeshKdTree tree;
     tree.Build(triangles, false);
     const double from[3] = {0, 0, -1000}, to[3] = {0, 0, 0};
-    const QorRenderRay ray = MakeRay(from, to);
+    const QorRenderRay ray = MakeRayTowards(from, to);
     for (int structure = 1; structure <= 2; ++structure) {
         SCOPED_TRACE(structure);
         double t0 = 0.0, t1 = 1e12;

@@ -25,7 +25,7 @@ std::unique_ptr<QorSurfacePolygonal> Step(const QorSurfacePolygonal& input, doub
         subdivider.Subdivide(input, weight, useFacesEdges, freeze, normals, allFaces));
 }
 
-void ExpectNear(const QorVector& v, double x, double y, double z, double tolerance = 1e-12) {
+void ExpectSubdividedNear(const QorVector& v, double x, double y, double z, double tolerance = 1e-12) {
     EXPECT_NEAR(v.x, x, tolerance);
     EXPECT_NEAR(v.y, y, tolerance);
     EXPECT_NEAR(v.z, z, tolerance);
@@ -87,7 +87,7 @@ TEST(QorMeshSubdivider, LoopMasksOnATetrahedron) {
             if (w != v)
                 expected.AddTo(QorVector::Scale(in[static_cast<size_t>(w)].position, 3.0 / 16.0));
         }
-        ExpectNear(out[static_cast<size_t>(v)].position, expected.x, expected.y, expected.z);
+        ExpectSubdividedNear(out[static_cast<size_t>(v)].position, expected.x, expected.y, expected.z);
         EXPECT_EQ(out[static_cast<size_t>(v)].position.w, 1.0);
     }
     // Edge points: 3/8 of the ends and 1/8 of the two opposite vertices.
@@ -107,7 +107,7 @@ TEST(QorMeshSubdivider, WeightZeroSplitsAtMidpoints) {
     auto result = Step(*cube, 0.0);
     for (int v = 0; v < 8; ++v) {
         const QorVector& p = cube->GetVertices()[static_cast<size_t>(v)].position;
-        ExpectNear(result->GetVertices()[static_cast<size_t>(v)].position, p.x, p.y, p.z);
+        ExpectSubdividedNear(result->GetVertices()[static_cast<size_t>(v)].position, p.x, p.y, p.z);
     }
     for (int32_t v = 8; v < result->GetVertexCount(); ++v) {
         const QorVector& p = result->GetVertices()[static_cast<size_t>(v)].position;
@@ -126,7 +126,7 @@ TEST(QorMeshSubdivider, SingleQuadBorderAndCentre) {
         EXPECT_TRUE(f.IsQuad());
     for (int v = 0; v < 4; ++v) {
         const QorVector& p = quad->GetVertices()[static_cast<size_t>(v)].position;
-        ExpectNear(frozen->GetVertices()[static_cast<size_t>(v)].position, p.x, p.y, p.z);
+        ExpectSubdividedNear(frozen->GetVertices()[static_cast<size_t>(v)].position, p.x, p.y, p.z);
     }
     // The centre of the four faces is the edge point of the diagonal (0, 2): every face has it.
     int32_t centre = -1;
@@ -142,8 +142,8 @@ TEST(QorMeshSubdivider, SingleQuadBorderAndCentre) {
 
     // Without the freeze a corner takes the border rule: 3/4 of itself, 1/8 of each border neighbour.
     auto moved = Step(*quad, 0.5);
-    ExpectNear(moved->GetVertices()[0].position, 0.125, 0.125, 0);
-    ExpectNear(moved->GetVertices()[2].position, 0.875, 0.875, 0);
+    ExpectSubdividedNear(moved->GetVertices()[0].position, 0.125, 0.125, 0);
+    ExpectSubdividedNear(moved->GetVertices()[2].position, 0.875, 0.875, 0);
 }
 
 TEST(QorMeshSubdivider, LockedVerticesStayAndTheirEdgeGetsItsMidpoint) {
@@ -151,8 +151,8 @@ TEST(QorMeshSubdivider, LockedVerticesStayAndTheirEdgeGetsItsMidpoint) {
     tetra->GetVertices()[0].flags |= QorPolyVertex::kFlagSubdivisionLock;
     tetra->GetVertices()[1].flags |= QorPolyVertex::kFlagSubdivisionLock;
     auto result = Step(*tetra);
-    ExpectNear(result->GetVertices()[0].position, 0, 0, 0);
-    ExpectNear(result->GetVertices()[1].position, 1, 0, 0);
+    ExpectSubdividedNear(result->GetVertices()[0].position, 0, 0, 0);
+    ExpectSubdividedNear(result->GetVertices()[1].position, 1, 0, 0);
     bool midpoint = false;
     for (int32_t v = 4; v < result->GetVertexCount(); ++v) {
         const QorVector& p = result->GetVertices()[static_cast<size_t>(v)].position;
@@ -197,8 +197,8 @@ TEST(QorMeshSubdivider, SeamIsNotABorderAndItsEdgePointsAreLinked) {
     auto a = Step(*joined);
     auto b = Step(*seam);
     // The same surface: the seam's copies end where the joined vertices do.
-    ExpectNear(b->GetVertices()[1].position, a->GetVertices()[1].position.x, a->GetVertices()[1].position.y, 0);
-    ExpectNear(b->GetVertices()[3].position, a->GetVertices()[1].position.x, a->GetVertices()[1].position.y, 0);
+    ExpectSubdividedNear(b->GetVertices()[1].position, a->GetVertices()[1].position.x, a->GetVertices()[1].position.y, 0);
+    ExpectSubdividedNear(b->GetVertices()[3].position, a->GetVertices()[1].position.x, a->GetVertices()[1].position.y, 0);
     int linkedPairs = 0;
     for (int32_t v = 6; v < b->GetVertexCount(); ++v) {
         if (b->GetLinkedVertexCount(v) == 2)

@@ -1,4 +1,5 @@
 #include "scene/QorNodeXForm.h"
+#include "scene/NodeGeometryExpect.h"
 
 #include "core/QorChunkTags.h"
 #include "core/QorController.h"
@@ -24,30 +25,10 @@ using chunk_test::SaveBytes;
 using chunk_test::U32At;
 using chunk_test::View;
 
-constexpr double kTolerance = 1e-9;
-
-void ExpectVector(const QorVector& v, double x, double y, double z, double tolerance = kTolerance) {
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
-
-void ExpectMatrixNear(const QorMatrix& a, const QorMatrix& b, double tolerance = kTolerance) {
+void ExpectMatrixNear(const QorMatrix& a, const QorMatrix& b, double tolerance = node_geometry::kTolerance) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(a.m[r][c], b.m[r][c], tolerance) << "element " << r << "," << c;
-}
-
-bool IsFinite(const QorMatrix& m) {
-    for (const auto& row : m.m)
-        for (double v : row)
-            if (!std::isfinite(v))
-                return false;
-    return true;
-}
-
-QorVector Point(double x, double y, double z) {
-    return QorVector(x, y, z, 1.0);
 }
 
 // The local placement of a point worked out by hand, without any matrix: scale, turn about Z,
@@ -131,10 +112,10 @@ TEST(QorNodeXForm, EachTrackDrivesItsOwnComponent) {
         xform.Find(names[i])->InsertKey(QorControllerKey(0.0f, 10.0 + i));
     xform.Find("Visible")->InsertKey(QorControllerKey(0.0f, 0.0));
     xform.ApplyAtTime(0.0);
-    ExpectVector(xform.GetTranslate(), 10, 11, 12);
-    ExpectVector(xform.GetRotate(), 13, 14, 15);
-    ExpectVector(xform.GetScale(), 16, 17, 18);
-    ExpectVector(xform.GetPivot(), 19, 20, 21);
+    node_geometry::ExpectVector(xform.GetTranslate(), 10, 11, 12);
+    node_geometry::ExpectVector(xform.GetRotate(), 13, 14, 15);
+    node_geometry::ExpectVector(xform.GetScale(), 16, 17, 18);
+    node_geometry::ExpectVector(xform.GetPivot(), 19, 20, 21);
     EXPECT_FALSE(xform.IsVisible());
     EXPECT_TRUE(xform.HasKeyAt(0.2));
     EXPECT_FALSE(xform.HasKeyAt(3.0));
@@ -183,11 +164,11 @@ struct PlacementCase {
 
 TEST(QorNodeXForm, LocalMatrixPlacesPointsScaledThenTurnedZYXThenMoved) {
     const PlacementCase cases[] = {
-        {"translation alone", {1, 2, 3}, {0, 0, 0}, {1, 1, 1}, Point(0, 0, 0), Point(1, 2, 3)},
-        {"Z turns first, then X", {0, 0, 0}, {90, 0, 90}, {1, 1, 1}, Point(1, 0, 0), Point(0, 0, 1)},
-        {"scale before translation", {1, 0, 0}, {0, 0, 0}, {2, 2, 2}, Point(1, 0, 0), Point(3, 0, 0)},
-        {"Y alone", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, Point(1, 0, 0), Point(0, 0, -1)},
-        {"scale then turn", {0, 0, 0}, {0, 0, 90}, {3, 1, 1}, Point(1, 0, 0), Point(0, 3, 0)},
+        {"translation alone", {1, 2, 3}, {0, 0, 0}, {1, 1, 1}, node_geometry::Point(0, 0, 0), node_geometry::Point(1, 2, 3)},
+        {"Z turns first, then X", {0, 0, 0}, {90, 0, 90}, {1, 1, 1}, node_geometry::Point(1, 0, 0), node_geometry::Point(0, 0, 1)},
+        {"scale before translation", {1, 0, 0}, {0, 0, 0}, {2, 2, 2}, node_geometry::Point(1, 0, 0), node_geometry::Point(3, 0, 0)},
+        {"Y alone", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, node_geometry::Point(1, 0, 0), node_geometry::Point(0, 0, -1)},
+        {"scale then turn", {0, 0, 0}, {0, 0, 90}, {3, 1, 1}, node_geometry::Point(1, 0, 0), node_geometry::Point(0, 3, 0)},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,9 +178,9 @@ TEST(QorNodeXForm, LocalMatrixPlacesPointsScaledThenTurnedZYXThenMoved) {
         xform.SetScale(c.scale.x, c.scale.y, c.scale.z, 0);
         xform.UpdateMatrices();
         const QorVector placed = QorMatrix::Transform(xform.GetMatrix(), c.point);
-        ExpectVector(placed, c.expected.x, c.expected.y, c.expected.z);
+        node_geometry::ExpectVector(placed, c.expected.x, c.expected.y, c.expected.z);
         const QorVector back = QorMatrix::Transform(xform.GetInverseMatrix(), placed);
-        ExpectVector(back, c.point.x, c.point.y, c.point.z);
+        node_geometry::ExpectVector(back, c.point.x, c.point.y, c.point.z);
     }
 }
 
@@ -212,10 +193,10 @@ TEST(QorNodeXForm, LocalMatrixAgreesWithAHandComputationForRandomParameters) {
         xform.SetRotate(angle(random), angle(random), angle(random), 0);
         xform.SetScale(scale(random), scale(random), scale(random), 0);
         xform.UpdateMatrices();
-        const QorVector p = Point(any(random) / 10, any(random) / 10, any(random) / 10);
+        const QorVector p = node_geometry::Point(any(random) / 10, any(random) / 10, any(random) / 10);
         const QorVector expected = PlaceByHand(xform, p);
         const QorVector placed = QorMatrix::Transform(xform.GetMatrix(), p);
-        ExpectVector(placed, expected.x, expected.y, expected.z, 1e-9);
+        node_geometry::ExpectVector(placed, expected.x, expected.y, expected.z, 1e-9);
         ExpectMatrixNear(QorMatrix::Multiply(xform.GetInverseMatrix(), xform.GetMatrix()), MatrixIdentity(), 1e-9);
         ExpectMatrixNear(QorMatrix::Multiply(xform.GetRotationMatrix(), xform.GetInverseRotationMatrix()),
                          MatrixIdentity(), 1e-12);
@@ -244,7 +225,7 @@ TEST(QorNodeXForm, ThreeLevelChainFollowsItsTracksAtSeveralTimes) {
     key(c, "Rotate Y", 5, 45);
     key(c, "Scale X", 0, 2);
 
-    const QorVector p = Point(0.5, -1.0, 2.0);
+    const QorVector p = node_geometry::Point(0.5, -1.0, 2.0);
     for (double time : {0.0, 2.5, 5.0, 10.0, 15.0}) {
         SCOPED_TRACE(time);
         for (QorNodeXForm* x : {&a, &b, &c}) {
@@ -266,7 +247,7 @@ TEST(QorNodeXForm, ThreeLevelChainFollowsItsTracksAtSeveralTimes) {
         const QorMatrix worldC = QorMatrix::Multiply(worldB, c.GetMatrix());
         const QorVector expected = PlaceByHand(a, PlaceByHand(b, PlaceByHand(c, p)));
         const QorVector placed = QorMatrix::Transform(worldC, p);
-        ExpectVector(placed, expected.x, expected.y, expected.z, 1e-9);
+        node_geometry::ExpectVector(placed, expected.x, expected.y, expected.z, 1e-9);
 
         QorMatrix inverseWorldC = worldC;
         ASSERT_TRUE(inverseWorldC.Invert());
@@ -288,16 +269,16 @@ TEST_P(ZeroScaleOnAnAxis, GivesAFiniteInverseThatUndoesTheOtherAxes) {
     xform.SetRotate(30, -40, 75, 0);
     xform.SetScale(s[0], s[1], s[2], 0);
     xform.UpdateMatrices();
-    ASSERT_TRUE(IsFinite(xform.GetMatrix()));
-    ASSERT_TRUE(IsFinite(xform.GetInverseMatrix()));
-    ASSERT_TRUE(IsFinite(xform.GetInverseRotationMatrix()));
+    ASSERT_TRUE(node_geometry::IsFinite(xform.GetMatrix()));
+    ASSERT_TRUE(node_geometry::IsFinite(xform.GetInverseMatrix()));
+    ASSERT_TRUE(node_geometry::IsFinite(xform.GetInverseRotationMatrix()));
 
     // A point of the flattened space goes back to the local point with the lost axis set to 0.
     double local[3] = {1.5, -0.75, 2.0};
-    const QorVector placed = QorMatrix::Transform(xform.GetMatrix(), Point(local[0], local[1], local[2]));
+    const QorVector placed = QorMatrix::Transform(xform.GetMatrix(), node_geometry::Point(local[0], local[1], local[2]));
     local[GetParam()] = 0.0;
     const QorVector back = QorMatrix::Transform(xform.GetInverseMatrix(), placed);
-    ExpectVector(back, local[0], local[1], local[2], 1e-9);
+    node_geometry::ExpectVector(back, local[0], local[1], local[2], 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, ZeroScaleOnAnAxis, ::testing::Values(0, 1, 2));
@@ -307,9 +288,9 @@ TEST(QorNodeXForm, AllScalesZeroStillGiveFiniteMatrices) {
     xform.SetTranslate(1, 2, 3, 0);
     xform.SetScale(0, 0, 0, 0);
     xform.UpdateMatrices();
-    EXPECT_TRUE(IsFinite(xform.GetMatrix()));
-    EXPECT_TRUE(IsFinite(xform.GetInverseMatrix()));
-    ExpectVector(QorMatrix::Transform(xform.GetInverseMatrix(), Point(9, 9, 9)), 0, 0, 0);
+    EXPECT_TRUE(node_geometry::IsFinite(xform.GetMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(xform.GetInverseMatrix()));
+    node_geometry::ExpectVector(QorMatrix::Transform(xform.GetInverseMatrix(), node_geometry::Point(9, 9, 9)), 0, 0, 0);
 }
 
 // A determinant below the inversion threshold is not yet a singular transform.
@@ -328,11 +309,11 @@ TEST(QorNodeXForm, TranslateCarriesThePivotAndMovePivotMovesItAlone) {
     QorNodeXForm xform;
     xform.SetPivot(1, 1, 1, 1);
     xform.Translate(1, 0, 0);
-    ExpectVector(xform.GetTranslate(), 1, 0, 0);
-    ExpectVector(xform.GetPivot(), 2, 1, 1);
+    node_geometry::ExpectVector(xform.GetTranslate(), 1, 0, 0);
+    node_geometry::ExpectVector(xform.GetPivot(), 2, 1, 1);
     xform.MovePivot(0, -1, 2);
-    ExpectVector(xform.GetTranslate(), 1, 0, 0);
-    ExpectVector(xform.GetPivot(), 2, 0, 3);
+    node_geometry::ExpectVector(xform.GetTranslate(), 1, 0, 0);
+    node_geometry::ExpectVector(xform.GetPivot(), 2, 0, 3);
     ExpectMatrixNear(xform.GetMatrix(), MatrixIdentity(), 0.0);
 }
 
@@ -340,11 +321,11 @@ TEST(QorNodeXForm, LocalMovesFollowTheNodesOwnAxes) {
     QorNodeXForm xform;
     xform.SetRotate(0, 0, 90, 0);
     xform.TranslateLocal(QorVector(1, 0, 0));
-    ExpectVector(xform.GetTranslate(), 0, 1, 0);
-    ExpectVector(xform.GetPivot(), 0, 1, 0);
+    node_geometry::ExpectVector(xform.GetTranslate(), 0, 1, 0);
+    node_geometry::ExpectVector(xform.GetPivot(), 0, 1, 0);
     xform.MovePivotLocal(QorVector(0, 2, 0));
-    ExpectVector(xform.GetTranslate(), 0, 1, 0);
-    ExpectVector(xform.GetPivot(), -2, 1, 0);
+    node_geometry::ExpectVector(xform.GetTranslate(), 0, 1, 0);
+    node_geometry::ExpectVector(xform.GetPivot(), -2, 1, 0);
 }
 
 struct RotateCase {
@@ -363,8 +344,8 @@ TEST(QorNodeXForm, RotateSwingsThePositionAroundThePivot) {
         QorNodeXForm xform;
         xform.SetTranslate(1, 0, 0, 0);
         xform.Rotate(c.angles);
-        ExpectVector(xform.GetTranslate(), c.translate.x, c.translate.y, c.translate.z);
-        ExpectVector(xform.GetRotate(), c.rotate.x, c.rotate.y, c.rotate.z);
+        node_geometry::ExpectVector(xform.GetTranslate(), c.translate.x, c.translate.y, c.translate.z);
+        node_geometry::ExpectVector(xform.GetRotate(), c.rotate.x, c.rotate.y, c.rotate.z);
         EXPECT_EQ(xform.GetRotate().w, 0.0);
     }
 }
@@ -373,9 +354,9 @@ TEST(QorNodeXForm, RotateAboutPointUsesTheGivenCentre) {
     QorNodeXForm xform;
     xform.SetTranslate(3, 0, 0, 0);
     xform.SetPivot(3, 0, 0, 1);
-    xform.RotateAboutPoint(QorVector(0, 0, 180), Point(2, 0, 0));
-    ExpectVector(xform.GetTranslate(), 1, 0, 0);
-    ExpectVector(xform.GetPivot(), 3, 0, 0);
+    xform.RotateAboutPoint(QorVector(0, 0, 180), node_geometry::Point(2, 0, 0));
+    node_geometry::ExpectVector(xform.GetTranslate(), 1, 0, 0);
+    node_geometry::ExpectVector(xform.GetPivot(), 3, 0, 0);
 }
 
 // Whatever the turn, the node's placed points move as one rigid turn about the pivot: about a
@@ -383,7 +364,7 @@ TEST(QorNodeXForm, RotateAboutPointUsesTheGivenCentre) {
 TEST(QorNodeXForm, RotationsTurnThePlacedNodeRigidlyAboutThePivot) {
     std::mt19937 random(90125);
     std::uniform_real_distribution<double> any(-20.0, 20.0), angle(-180.0, 180.0), scale(0.3, 3.0);
-    const QorVector p = Point(0.7, -1.1, 0.4);
+    const QorVector p = node_geometry::Point(0.7, -1.1, 0.4);
     for (int n = 0; n < 100; ++n) {
         for (bool local : {false, true}) {
             QorNodeXForm xform;
@@ -410,7 +391,7 @@ TEST(QorNodeXForm, RotationsTurnThePlacedNodeRigidlyAboutThePivot) {
             const QorVector& pivot = xform.GetPivot();
             const QorVector expected =
                 QorVector::Add(pivot, QorMatrix::Transform(worldTurn, QorVector::Subtract(before, pivot)));
-            ExpectVector(after, expected.x, expected.y, expected.z, 1e-8);
+            node_geometry::ExpectVector(after, expected.x, expected.y, expected.z, 1e-8);
         }
     }
 }
@@ -420,9 +401,9 @@ TEST(QorNodeXForm, ScaleAboutPivotScalesAndMovesAwayFromThePivot) {
     xform.SetPivot(1, 0, 0, 1);
     xform.SetTranslate(3, 0, 0, 0);
     xform.ScaleAboutPivot(2, 2, 2);
-    ExpectVector(xform.GetTranslate(), 5, 0, 0);
+    node_geometry::ExpectVector(xform.GetTranslate(), 5, 0, 0);
     EXPECT_EQ(xform.GetTranslate().w, 1.0);
-    ExpectVector(xform.GetScale(), 2, 2, 2);
+    node_geometry::ExpectVector(xform.GetScale(), 2, 2, 2);
 }
 
 TEST(QorNodeXForm, ScaleAboutPointScalesEachAxisOnItsOwn) {
@@ -430,9 +411,9 @@ TEST(QorNodeXForm, ScaleAboutPointScalesEachAxisOnItsOwn) {
     xform.SetTranslate(2, 2, 2, 0);
     xform.SetScale(1, 2, 3, 0);
     xform.ScaleAboutPoint(3, 0.5, 1, QorVector(1, 0, 4, 0));
-    ExpectVector(xform.GetTranslate(), 4, 1, 2);
+    node_geometry::ExpectVector(xform.GetTranslate(), 4, 1, 2);
     EXPECT_EQ(xform.GetTranslate().w, 0.0);
-    ExpectVector(xform.GetScale(), 3, 1, 3);
+    node_geometry::ExpectVector(xform.GetScale(), 3, 1, 3);
 }
 
 // --- Copies -------------------------------------------------------------------------------------
@@ -605,8 +586,8 @@ TEST_F(TransformChunkFixture, FuzzedChunksFailCleanlyOrLoadAWorkingTransform) {
                 inRange = inRange && std::fabs(c) <= 1000000.0;
         }
         if (inRange) {
-            ASSERT_TRUE(IsFinite(reader.GetMatrix()));
-            ASSERT_TRUE(IsFinite(reader.GetInverseMatrix()));
+            ASSERT_TRUE(node_geometry::IsFinite(reader.GetMatrix()));
+            ASSERT_TRUE(node_geometry::IsFinite(reader.GetInverseMatrix()));
         }
     });
     EXPECT_GT(loaded, 0);

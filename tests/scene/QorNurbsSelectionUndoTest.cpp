@@ -16,7 +16,6 @@
 
 namespace {
 
-using mesh_test::SaveBytes;
 namespace U = QorNurbsSelectionUndo;
 
 // Two 4 × 4 patches and a 3 × 3 one, each sampled. Held as an object holds it: a record's
@@ -55,26 +54,26 @@ TEST(QorNurbsSelectionUndo, RestoresTheSelectionBytesBeforeAndAfter) {
     for (int round = 0; round < 20; ++round) {
         std::unique_ptr<QorSurfaceNURBS> sheet = MakeSheet();
         ChangeSelection(random, *sheet);
-        const std::vector<uint8_t> before = SaveBytes(*sheet);
+        const std::vector<uint8_t> before = mesh_test::SaveBytes(*sheet);
         std::unique_ptr<QorHistoryRecord> record(U::Make(*sheet, "Select"));
         ASSERT_TRUE(U::IsRecord(*record));
         EXPECT_EQ(record->GetKind(), QorEditorHistory::kNURBS);
         EXPECT_EQ(QorEditorHistory::GetRefreshFlags(*record), U::kRefreshFlags);
         EXPECT_EQ(record->GetSurface(1), nullptr);
         ChangeSelection(random, *sheet);
-        const std::vector<uint8_t> after = SaveBytes(*sheet);
+        const std::vector<uint8_t> after = mesh_test::SaveBytes(*sheet);
         const std::vector<QorVector> samples = sheet->GetPatch(1)->GetSamplePoints();
         std::unique_ptr<QorHistoryRecord> counter(QorEditorHistory::PerformSurface(*record));
         ASSERT_NE(counter, nullptr) << round;
         EXPECT_TRUE(U::IsRecord(*counter));
         EXPECT_EQ(counter->GetString(0).ToStdString(), std::string("Select"));
-        EXPECT_EQ(SaveBytes(*sheet), before) << round;
+        EXPECT_EQ(mesh_test::SaveBytes(*sheet), before) << round;
         std::unique_ptr<QorHistoryRecord> again(QorEditorHistory::PerformSurface(*counter));
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(SaveBytes(*sheet), after) << round;
+        EXPECT_EQ(mesh_test::SaveBytes(*sheet), after) << round;
         std::unique_ptr<QorHistoryRecord> back(QorEditorHistory::PerformSurface(*again));
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(SaveBytes(*sheet), before) << round;
+        EXPECT_EQ(mesh_test::SaveBytes(*sheet), before) << round;
         ASSERT_EQ(sheet->GetPatch(1)->GetSamplePoints().size(), samples.size());
         EXPECT_EQ(sheet->GetPatch(1)->GetSamplePoints()[7].z, samples[7].z);
     }
@@ -98,9 +97,9 @@ TEST(QorNurbsSelectionUndo, ARecordThatNoLongerFitsChangesNothing) {
         for (QorControlPoint& point : sheet->GetControlPoints())
             point.flags ^= 0x4;
         c.change(*sheet);
-        const std::vector<uint8_t> bytes = SaveBytes(*sheet);
+        const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*sheet);
         EXPECT_EQ(U::Perform(*record), nullptr) << c.name;
-        EXPECT_EQ(SaveBytes(*sheet), bytes) << c.name;
+        EXPECT_EQ(mesh_test::SaveBytes(*sheet), bytes) << c.name;
     }
     std::unique_ptr<QorSurfaceNURBS> sheet = MakeSheet();
     std::unique_ptr<QorHistoryRecord> record(U::Make(*sheet, "Select"));
@@ -109,9 +108,9 @@ TEST(QorNurbsSelectionUndo, ARecordThatNoLongerFitsChangesNothing) {
     for (int i = 0; i + 1 < record->GetIntCount(); ++i)
         shortened.SetInt(i, record->GetInt(i));
     sheet->GetControlPoints()[0].flags ^= 0x4;
-    const std::vector<uint8_t> bytes = SaveBytes(*sheet);
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*sheet);
     EXPECT_EQ(U::Perform(shortened), nullptr);
-    EXPECT_EQ(SaveBytes(*sheet), bytes);
+    EXPECT_EQ(mesh_test::SaveBytes(*sheet), bytes);
     // A whole copy of the kind is not of this form; nor is a polygonal record with the same ints.
     QorHistoryRecord other(QorEditorHistory::kPolygonal, "Select");
     for (int i = 0; i < record->GetIntCount(); ++i)

@@ -312,7 +312,7 @@ TEST_F(ObjectTest, ManagerReadsObjectsAndLinksThem) {
 
 // --- Ray tests through the render surfaces ---
 
-struct RayCase {
+struct ObjectRayCase {
     const char* what;
     QorVector origin;
     QorVector direction;
@@ -324,14 +324,14 @@ TEST_F(ObjectTest, RaysAgainstAUnitCube) {
     QorObject object(&world, node->GetId());
     AddCube(object);
     BuildRenderSurfaces(object);
-    const RayCase cases[] = {
+    const ObjectRayCase cases[] = {
         {"straight down onto the top", QorVector(0.5, 0.5, 3, 1), QorVector(0, 0, -1, 0), true, 2.0},
         {"from -y onto the front", QorVector(0.2, -4, 0.7, 1), QorVector(0, 1, 0, 0), true, 4.0},
         {"from inside outward", QorVector(0.5, 0.5, 0.5, 1), QorVector(1, 0, 0, 0), true, 0.5},
         {"missing beside", QorVector(5, 5, 5, 1), QorVector(0, 0, -1, 0), false, 0},
         {"pointing away", QorVector(0.5, 0.5, 3, 1), QorVector(0, 0, 1, 0), false, 0},
     };
-    for (const RayCase& c : cases) {
+    for (const ObjectRayCase& c : cases) {
         int64_t statistics[QorRenderRay::kStatisticsSize] = {};
         QorRenderRay ray;
         ray.statistics = statistics;

@@ -11,7 +11,7 @@ namespace {
 
 namespace D = QorPolyDragMath;
 
-void ExpectVector(const QorVector& v, double x, double y, double z, double tolerance = 1e-12) {
+void ExpectDragVector(const QorVector& v, double x, double y, double z, double tolerance = 1e-12) {
     EXPECT_NEAR(v.x, x, tolerance);
     EXPECT_NEAR(v.y, y, tolerance);
     EXPECT_NEAR(v.z, z, tolerance);
@@ -85,7 +85,7 @@ TEST(QorPolyDragMath, ScaleAxesByViewAndDirection) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.secondary << " " << row.axis << " " << row.viewType);
-        ExpectVector(D::ScaleAxes(s, row.secondary, row.axis, row.viewType, row.dx, row.dy), row.x, row.y, row.z);
+        ExpectDragVector(D::ScaleAxes(s, row.secondary, row.axis, row.viewType, row.dx, row.dy), row.x, row.y, row.z);
     }
 }
 
@@ -119,19 +119,19 @@ TEST(QorPolyDragMath, RotationAnglesByViewAndDirection) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.secondary << " " << row.axis << " " << row.viewType << " " << row.dx);
-        ExpectVector(D::RotationAngles(g, row.secondary, row.axis, row.viewType, row.dx, row.dy, a, b), row.x, row.y,
+        ExpectDragVector(D::RotationAngles(g, row.secondary, row.axis, row.viewType, row.dx, row.dy, a, b), row.x, row.y,
                      row.z);
     }
 }
 
 TEST(QorPolyDragMath, SecondaryMoveByAxisAndView) {
     const QorVector screen(3, 4, 0, 0);
-    ExpectVector(D::SecondaryMove(0, 2.0, screen, QorViewState::kTypeFront, nullptr), 2, 0, 0);
-    ExpectVector(D::SecondaryMove(1, 2.0, screen, QorViewState::kTypeFront, nullptr), 0, 2, 0);
-    ExpectVector(D::SecondaryMove(2, 2.0, screen, QorViewState::kTypeFront, nullptr), 0, 0, 2);
-    ExpectVector(D::SecondaryMove(3, 2.0, screen, QorViewState::kTypeTop, nullptr), 3, 4, 0);
+    ExpectDragVector(D::SecondaryMove(0, 2.0, screen, QorViewState::kTypeFront, nullptr), 2, 0, 0);
+    ExpectDragVector(D::SecondaryMove(1, 2.0, screen, QorViewState::kTypeFront, nullptr), 0, 2, 0);
+    ExpectDragVector(D::SecondaryMove(2, 2.0, screen, QorViewState::kTypeFront, nullptr), 0, 0, 2);
+    ExpectDragVector(D::SecondaryMove(3, 2.0, screen, QorViewState::kTypeTop, nullptr), 3, 4, 0);
     // XYZ in a perspective view does not move.
-    ExpectVector(D::SecondaryMove(3, 2.0, screen, QorViewState::kTypeCamera, nullptr), 0, 0, 0);
+    ExpectDragVector(D::SecondaryMove(3, 2.0, screen, QorViewState::kTypeCamera, nullptr), 0, 0, 0);
     // In World mode the axis is turned by the node's rotation: X about Z by 90 degrees is Y.
     const QorMatrix turn = MatrixRotationZ(90.0);
     const QorVector turned = D::SecondaryMove(0, 2.0, screen, QorViewState::kTypeFront, &turn);
@@ -167,9 +167,9 @@ TEST(QorPolyDragMath, BevelStepsInwardAtMostAnEighthOfTheSmallestRadius) {
 TEST(QorPolyDragMath, AboutPivotKeepsThePivot) {
     const QorVector pivot(1, 2, 3, 1);
     const QorMatrix m = D::AboutPivot(MatrixRotationEuler(QorVector(10, 20, 30, 0)), pivot);
-    ExpectVector(QorMatrix::Transform(m, pivot), 1, 2, 3);
+    ExpectDragVector(QorMatrix::Transform(m, pivot), 1, 2, 3);
     const QorMatrix s = D::AboutPivot(MatrixScaling(2, 2, 2), pivot);
-    ExpectVector(QorMatrix::Transform(s, QorVector(2, 2, 3, 1)), 3, 2, 3);
+    ExpectDragVector(QorMatrix::Transform(s, QorVector(2, 2, 3, 1)), 3, 2, 3);
 }
 
 } // namespace

@@ -22,11 +22,8 @@
 
 namespace {
 
-using mesh_test::SaveBytes;
 namespace E = QorPolyFaceEdits;
 namespace O = QorPolyVertexOperations;
-
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
 
 // The split cube welded (rings of three at the corners) with its corners moved apart by a function
 // of their position, so faces are no longer planar; held as an object holds its surfaces.
@@ -117,28 +114,28 @@ TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
             std::unique_ptr<QorSurfacePolygonal> s = MakeBentCube(random);
             if (edit.faces) {
                 for (QorPolyFace& f : s->GetFaces())
-                    f.flags |= random() % 3 == 0 ? kSelected : 0;
-                s->GetFaces()[random() % 6].flags |= kSelected;
+                    f.flags |= random() % 3 == 0 ? mesh_test::kSelected : 0;
+                s->GetFaces()[random() % 6].flags |= mesh_test::kSelected;
             } else {
                 for (QorPolyVertex& v : s->GetVertices())
-                    v.flags |= random() % 3 == 0 ? kSelected : 0;
+                    v.flags |= random() % 3 == 0 ? mesh_test::kSelected : 0;
             }
-            const std::vector<uint8_t> before = SaveBytes(*s);
+            const std::vector<uint8_t> before = mesh_test::SaveBytes(*s);
             QorPolyElementSet set;
             edit.collect(*s, set);
             std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, edit.name, set));
             if (!edit.run(*s)) {
-                EXPECT_EQ(SaveBytes(*s), before);
+                EXPECT_EQ(mesh_test::SaveBytes(*s), before);
                 continue;
             }
-            const std::vector<uint8_t> after = SaveBytes(*s);
+            const std::vector<uint8_t> after = mesh_test::SaveBytes(*s);
             changed += after != before ? 1 : 0;
             std::unique_ptr<QorHistoryRecord> redo(QorEditorHistory::PerformSurface(*record));
             ASSERT_NE(redo, nullptr);
-            EXPECT_EQ(SaveBytes(*s), before);
+            EXPECT_EQ(mesh_test::SaveBytes(*s), before);
             std::unique_ptr<QorHistoryRecord> undo(QorEditorHistory::PerformSurface(*redo));
             ASSERT_NE(undo, nullptr);
-            EXPECT_EQ(SaveBytes(*s), after);
+            EXPECT_EQ(mesh_test::SaveBytes(*s), after);
         }
         EXPECT_GE(changed, 4) << edit.name;
     }
@@ -149,7 +146,7 @@ TEST(QorPolyEditRecords, EachEditsSetGivesBackTheBytesAroundIt) {
 TEST(QorPolyEditRecords, FlipAndFlattenHoldTheRingsByTheirPlaces) {
     std::mt19937 random(5);
     std::unique_ptr<QorSurfacePolygonal> s = MakeBentCube(random);
-    s->GetFaces()[1].flags |= kSelected;
+    s->GetFaces()[1].flags |= mesh_test::kSelected;
     std::set<int32_t> rings;
     for (int32_t corner : s->GetFaces()[1].vertices)
         for (int32_t k = 0; k < s->GetLinkedVertexCount(corner); ++k)
@@ -181,7 +178,7 @@ TEST(QorPolyEditRecords, FlipAndFlattenNormalsMatchTheWholePass) {
             SCOPED_TRACE(testing::Message() << (flatten ? "flatten" : "flip") << " seed " << seed);
             std::mt19937 random(seed);
             std::unique_ptr<QorSurfacePolygonal> s = MakeBentCube(random);
-            s->GetFaces()[random() % 6].flags |= kSelected;
+            s->GetFaces()[random() % 6].flags |= mesh_test::kSelected;
             std::unique_ptr<QorSurfacePolygonal> whole(s->Clone());
             QorPolyElementSet set;
             QorPolyFaceNormals pass;

@@ -15,11 +15,10 @@
 
 namespace {
 
-using mesh_test::SaveBytes;
 
 // The split cube welded: every corner a ring of three coincident vertices. Held as an object
 // holds its surfaces, so the records' references never free it.
-std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
+std::unique_ptr<QorSurfacePolygonal> MakeShadedSeamCube() {
     std::unique_ptr<QorSurfacePolygonal> cube = mesh_test::MakeSplitCube();
     cube->WeldVertices(1e-6, false);
     cube->ComputeTriangleNormals();
@@ -31,12 +30,12 @@ std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
 // A random edit that keeps to its set: some listed elements changed in every field, normals of the
 // normal-only ones, positions and normals of the place-only ones, and records appended to every
 // list.
-struct Edit {
+struct ElementEdit {
     QorPolyElementSet set;
 };
 
-Edit RandomEdit(std::mt19937& random, const QorSurfacePolygonal& s) {
-    Edit edit;
+ElementEdit RandomEdit(std::mt19937& random, const QorSurfacePolygonal& s) {
+    ElementEdit edit;
     const int32_t counts[] = {s.GetVertexCount(), s.GetTriangleCount(), s.GetFaceCount(), s.GetTriangleEdgeCount(),
                               s.GetFaceEdgeCount()};
     for (int kind = 0; kind < QorPolyIndexMap::kKindCount; ++kind)
@@ -59,7 +58,7 @@ Edit RandomEdit(std::mt19937& random, const QorSurfacePolygonal& s) {
     return edit;
 }
 
-void Apply(std::mt19937& random, const Edit& edit, QorSurfacePolygonal& s) {
+void Apply(std::mt19937& random, const ElementEdit& edit, QorSurfacePolygonal& s) {
     std::uniform_real_distribution<double> value(-2.0, 2.0);
     const auto vector = [&] { return QorVector(value(random), value(random), value(random), 0.0); };
     for (int32_t v : edit.set.lists[QorPolyIndexMap::kVertices]) {
@@ -99,35 +98,35 @@ void Apply(std::mt19937& random, const Edit& edit, QorSurfacePolygonal& s) {
 // before the edit, its counter-record those after, and the counter's counter those before again.
 TEST(QorPolyElementUndo, RestoresTheBytesBeforeAndAfterSeededEdits) {
     std::mt19937 random(8807);
-    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+    std::unique_ptr<QorSurfacePolygonal> s = MakeShadedSeamCube();
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
-        const std::vector<uint8_t> before = SaveBytes(*s);
-        const Edit edit = RandomEdit(random, *s);
+        const std::vector<uint8_t> before = mesh_test::SaveBytes(*s);
+        const ElementEdit edit = RandomEdit(random, *s);
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, "Move", edit.set));
         Apply(random, edit, *s);
-        const std::vector<uint8_t> after = SaveBytes(*s);
+        const std::vector<uint8_t> after = mesh_test::SaveBytes(*s);
 
         std::unique_ptr<QorHistoryRecord> redo(QorEditorHistory::PerformSurface(*record));
         ASSERT_NE(redo, nullptr);
-        EXPECT_EQ(SaveBytes(*s), before);
+        EXPECT_EQ(mesh_test::SaveBytes(*s), before);
         EXPECT_EQ(redo->GetString(0).ToStdString(), "Move");
         EXPECT_NE(QorPolyElementUndo::GetCopy(*redo), nullptr) << "the counter-record keeps the form";
         std::unique_ptr<QorHistoryRecord> undo(QorEditorHistory::PerformSurface(*redo));
         ASSERT_NE(undo, nullptr);
-        EXPECT_EQ(SaveBytes(*s), after);
+        EXPECT_EQ(mesh_test::SaveBytes(*s), after);
         // Half the rounds go on from the state before the edit.
         if (round % 2 == 0) {
             std::unique_ptr<QorHistoryRecord> again(QorEditorHistory::PerformSurface(*undo));
             ASSERT_NE(again, nullptr);
-            EXPECT_EQ(SaveBytes(*s), before);
+            EXPECT_EQ(mesh_test::SaveBytes(*s), before);
         }
     }
 }
 
 // The record holds what was listed and nothing of the rest: the memory follows the set.
 TEST(QorPolyElementUndo, HoldsOnlyTheListedElements) {
-    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+    std::unique_ptr<QorSurfacePolygonal> s = MakeShadedSeamCube();
     QorPolyElementSet set;
     set.Vertices() = {3, 1, 3, 99, -1};
     set.vertexNormals = {1, 2, 5, 7};
@@ -191,15 +190,15 @@ TEST(QorPolyElementUndo, ARecordThatNoLongerFitsChangesNothing) {
         {"triangles gone", [](QorSurfacePolygonal& s) { s.GetTriangles().clear(); }},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+        std::unique_ptr<QorSurfacePolygonal> s = MakeShadedSeamCube();
         QorPolyElementSet set;
         set.Vertices() = {20};
         set.triangleNormals = {5};
         std::unique_ptr<QorHistoryRecord> record(QorPolyElementUndo::Make(*s, "Move", set));
         c.change(*s);
-        const std::vector<uint8_t> bytes = SaveBytes(*s);
+        const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*s);
         EXPECT_EQ(QorEditorHistory::PerformSurface(*record), nullptr) << c.name;
-        EXPECT_EQ(SaveBytes(*s), bytes) << c.name;
+        EXPECT_EQ(mesh_test::SaveBytes(*s), bytes) << c.name;
     }
 }
 

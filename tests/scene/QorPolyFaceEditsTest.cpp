@@ -14,10 +14,8 @@ namespace {
 using namespace mesh_test;
 namespace E = QorPolyFaceEdits;
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
-
 void SelectFace(QorSurfacePolygonal& mesh, int32_t f) {
-    mesh.GetFaces()[static_cast<size_t>(f)].flags |= kSelected;
+    mesh.GetFaces()[static_cast<size_t>(f)].flags |= mesh_test::kSelected;
 }
 
 QorVector Corner(const QorSurfacePolygonal& mesh, int32_t v) {
@@ -137,7 +135,7 @@ TEST(QorPolyFaceEdits, DeleteOfOneEdgeOfAClosedCubeTakesItsEndsAndTheirFourFaces
     auto cube = MakeCube();
     const int32_t edge = FaceEdge(*cube, 0, 1);
     ASSERT_GE(edge, 0);
-    cube->GetFaceEdges()[static_cast<size_t>(edge)].flags |= kSelected;
+    cube->GetFaceEdges()[static_cast<size_t>(edge)].flags |= mesh_test::kSelected;
     ASSERT_TRUE(E::DeleteSelectedEdges(*cube));
     EXPECT_EQ(cube->GetVertexCount(), 6);
     EXPECT_EQ(cube->GetFaceCount(), 2);
@@ -158,7 +156,7 @@ TEST(QorPolyFaceEdits, DeleteOfOneTriangleOfAQuadLeavesATriangleFaceInTheQuadsGr
     cube->GetFaces()[3].group = 5;
     const QorPolyFace quad = cube->GetFaces()[3];
     const QorPolyTriangle kept = cube->GetTriangles()[static_cast<size_t>(quad.triangles[1])];
-    cube->GetTriangles()[static_cast<size_t>(quad.triangles[0])].flags |= kSelected;
+    cube->GetTriangles()[static_cast<size_t>(quad.triangles[0])].flags |= mesh_test::kSelected;
     ASSERT_TRUE(E::DeleteSelectedTrianglesOrFaces(*cube, 3));
     EXPECT_EQ(cube->GetVertexCount(), 8);
     EXPECT_EQ(cube->GetTriangleCount(), 11);
@@ -212,7 +210,7 @@ TEST(QorPolyFaceEdits, SplitFacesAppendsTwoUnselectedTriangleFacesInGroupZero) {
         const QorPolyFace& f = cube->GetFaces()[static_cast<size_t>(5 + k)];
         EXPECT_FALSE(f.IsQuad());
         EXPECT_EQ(f.group, 0);
-        EXPECT_EQ(f.flags & kSelected, 0u);
+        EXPECT_EQ(f.flags & mesh_test::kSelected, 0u);
         EXPECT_EQ(f.triangles[0], quad.triangles[k]);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(f.vertices[i], triangles[static_cast<size_t>(quad.triangles[k])].vertices[i]);

@@ -20,8 +20,6 @@
 namespace {
 
 namespace E = QorPolyFaceEdits;
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
-
 // A wavy n x n grid of quads. Shared corners, or with each quad on its own four vertices welded
 // into rings (up to four members); n = 130 gives more vertices and triangles than one block of
 // the pass's scans.
@@ -65,7 +63,7 @@ std::unique_ptr<QorSurfacePolygonal> MakeWavyGrid(int32_t n, bool rings) {
 void SelectFaces(QorSurfacePolygonal& mesh, uint32_t seed) {
     std::mt19937 random(seed);
     for (QorPolyFace& face : mesh.GetFaces())
-        face.flags |= random() % 10 == 0 ? kSelected : 0;
+        face.flags |= random() % 10 == 0 ? mesh_test::kSelected : 0;
 }
 
 // The editor's way: the pass begun for the set, its record, the edit, the pass run.
@@ -151,7 +149,7 @@ TEST(QorPolyFaceNormals, AFlipRewritesOnlyItsCornersNormals) {
     std::set<int32_t> corners;
     std::set<int32_t> flipped;
     for (const QorPolyFace& face : mesh->GetFaces())
-        if ((face.flags & kSelected) != 0) {
+        if ((face.flags & mesh_test::kSelected) != 0) {
             corners.insert(face.vertices, face.vertices + 4);
             flipped.insert(face.triangles, face.triangles + 2);
         }
@@ -222,7 +220,7 @@ TEST(QorPolyFaceNormals, AKeptTableFollowsTrianglesCutAnotherWay) {
         auto& faces = mesh->GetFaces();
         std::set<size_t> cut;
         for (size_t f = 0; f + 1 < faces.size(); ++f)
-            if ((faces[f].flags & kSelected) != 0)
+            if ((faces[f].flags & mesh_test::kSelected) != 0)
                 cut.insert({f, f + 1});
         for (size_t f : cut) {
             const int32_t* v = faces[f].vertices;

@@ -20,8 +20,6 @@ namespace {
 namespace F = QorPolyFaceOperations;
 using mesh_test::MakeMesh;
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
-
 // Two unit quads side by side sharing the edge 1–4 by index.
 std::unique_ptr<QorSurfacePolygonal> MakeTwoAdjacentQuads() {
     return MakeMesh({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(2, 0, 0, 1), QorVector(0, 1, 0, 1),
@@ -34,7 +32,7 @@ std::unique_ptr<QorSurfacePolygonal> MakeOneTriangle() {
 }
 
 // A cube whose corners are rings of three coincident vertices (a texture seam at every edge).
-std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
+std::unique_ptr<QorSurfacePolygonal> MakeWeldedCube() {
     std::unique_ptr<QorSurfacePolygonal> cube = mesh_test::MakeSplitCube();
     cube->WeldVertices(1e-6, false);
     return cube;
@@ -53,25 +51,25 @@ std::unique_ptr<QorSurfacePolygonal> MakeThreeQuadFan() {
                     {}, {{0, 1, 2, 3}, {1, 0, 5, 4}, {0, 1, 6, 7}});
 }
 
-enum class Op { kExtrude, kInset, kBevel };
+enum class FaceOp { kExtrude, kInset, kBevel };
 
-int32_t RunOperation(QorSurfacePolygonal& surface, Op op, bool region) {
+int32_t RunOperation(QorSurfacePolygonal& surface, FaceOp op, bool region) {
     switch (op) {
-    case Op::kExtrude:
+    case FaceOp::kExtrude:
         return F::ExtrudeFaces(surface, region);
-    case Op::kInset:
+    case FaceOp::kInset:
         return F::InsetFaces(surface);
-    case Op::kBevel:
+    case FaceOp::kBevel:
         return F::BevelFaces(surface, region);
     }
     return 0;
 }
 
-struct Counts {
+struct FaceCounts {
     int32_t vertices, triangles, faces, triangleEdges, faceEdges;
 };
 
-Counts CountsOf(const QorSurfacePolygonal& s) {
+FaceCounts FaceCountsOf(const QorSurfacePolygonal& s) {
     return {s.GetVertexCount(), s.GetTriangleCount(), s.GetFaceCount(), s.GetTriangleEdgeCount(), s.GetFaceEdgeCount()};
 }
 
@@ -128,9 +126,9 @@ struct Row {
     const char* name;
     std::function<std::unique_ptr<QorSurfacePolygonal>()> fixture;
     std::vector<int32_t> selected;
-    Op op;
+    FaceOp op;
     bool region;
-    Counts added;
+    FaceCounts added;
     int32_t newQuads;
     int32_t newTriangleFaces;
 };
@@ -138,35 +136,35 @@ struct Row {
 TEST(QorPolyFaceOperations, AddedElementsByFixtureOperationAndRegion) {
     const auto quad = mesh_test::MakeQuad;
     const std::vector<Row> rows = {
-        {"quad extrude", quad, {0}, Op::kExtrude, false, {4, 8, 4, 12, 8}, 4, 0},
-        {"quad extrude region", quad, {0}, Op::kExtrude, true, {4, 8, 4, 12, 8}, 4, 0},
-        {"quad inset", quad, {0}, Op::kInset, false, {4, 8, 4, 12, 8}, 4, 0},
-        {"quad bevel", quad, {0}, Op::kBevel, false, {4, 8, 4, 12, 8}, 4, 0},
-        {"triangle extrude", MakeOneTriangle, {0}, Op::kExtrude, false, {3, 6, 3, 9, 6}, 3, 0},
-        {"triangle inset", MakeOneTriangle, {0}, Op::kInset, false, {3, 6, 3, 9, 6}, 3, 0},
-        {"two quads extrude region", MakeTwoAdjacentQuads, {0, 1}, Op::kExtrude, true, {6, 12, 6, 18, 12}, 6, 0},
-        {"two quads extrude", MakeTwoAdjacentQuads, {0, 1}, Op::kExtrude, false, {8, 16, 8, 24, 16}, 8, 0},
-        {"two quads inset", MakeTwoAdjacentQuads, {0, 1}, Op::kInset, false, {8, 16, 8, 24, 16}, 8, 0},
-        {"two quads bevel", MakeTwoAdjacentQuads, {0, 1}, Op::kBevel, false, {8, 16, 8, 24, 16}, 8, 0},
+        {"quad extrude", quad, {0}, FaceOp::kExtrude, false, {4, 8, 4, 12, 8}, 4, 0},
+        {"quad extrude region", quad, {0}, FaceOp::kExtrude, true, {4, 8, 4, 12, 8}, 4, 0},
+        {"quad inset", quad, {0}, FaceOp::kInset, false, {4, 8, 4, 12, 8}, 4, 0},
+        {"quad bevel", quad, {0}, FaceOp::kBevel, false, {4, 8, 4, 12, 8}, 4, 0},
+        {"triangle extrude", MakeOneTriangle, {0}, FaceOp::kExtrude, false, {3, 6, 3, 9, 6}, 3, 0},
+        {"triangle inset", MakeOneTriangle, {0}, FaceOp::kInset, false, {3, 6, 3, 9, 6}, 3, 0},
+        {"two quads extrude region", MakeTwoAdjacentQuads, {0, 1}, FaceOp::kExtrude, true, {6, 12, 6, 18, 12}, 6, 0},
+        {"two quads extrude", MakeTwoAdjacentQuads, {0, 1}, FaceOp::kExtrude, false, {8, 16, 8, 24, 16}, 8, 0},
+        {"two quads inset", MakeTwoAdjacentQuads, {0, 1}, FaceOp::kInset, false, {8, 16, 8, 24, 16}, 8, 0},
+        {"two quads bevel", MakeTwoAdjacentQuads, {0, 1}, FaceOp::kBevel, false, {8, 16, 8, 24, 16}, 8, 0},
         // Six walls, one bridge quad and its two end triangles.
-        {"two quads bevel region", MakeTwoAdjacentQuads, {0, 1}, Op::kBevel, true, {8, 16, 9, 24, 17}, 7, 2},
-        {"seam cube extrude", MakeSeamCube, {2}, Op::kExtrude, false, {4, 8, 4, 12, 8}, 4, 0},
-        {"seam cube extrude region", MakeSeamCube, {2, 3}, Op::kExtrude, true, {8, 16, 8, 24, 16}, 8, 0},
-        {"collapsed quad extrude", MakeCollapsedQuad, {0}, Op::kExtrude, false, {4, 8, 4, 0, 0}, 4, 0},
-        {"collapsed quad inset", MakeCollapsedQuad, {0}, Op::kInset, false, {4, 8, 4, 0, 0}, 4, 0},
-        {"collapsed quad bevel", MakeCollapsedQuad, {0}, Op::kBevel, false, {4, 8, 4, 0, 0}, 4, 0},
+        {"two quads bevel region", MakeTwoAdjacentQuads, {0, 1}, FaceOp::kBevel, true, {8, 16, 9, 24, 17}, 7, 2},
+        {"seam cube extrude", MakeWeldedCube, {2}, FaceOp::kExtrude, false, {4, 8, 4, 12, 8}, 4, 0},
+        {"seam cube extrude region", MakeWeldedCube, {2, 3}, FaceOp::kExtrude, true, {8, 16, 8, 24, 16}, 8, 0},
+        {"collapsed quad extrude", MakeCollapsedQuad, {0}, FaceOp::kExtrude, false, {4, 8, 4, 0, 0}, 4, 0},
+        {"collapsed quad inset", MakeCollapsedQuad, {0}, FaceOp::kInset, false, {4, 8, 4, 0, 0}, 4, 0},
+        {"collapsed quad bevel", MakeCollapsedQuad, {0}, FaceOp::kBevel, false, {4, 8, 4, 0, 0}, 4, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<QorSurfacePolygonal> s = row.fixture();
         for (int32_t f : row.selected)
-            s->GetFaces()[static_cast<size_t>(f)].flags |= kSelected;
-        const Counts before = CountsOf(*s);
+            s->GetFaces()[static_cast<size_t>(f)].flags |= mesh_test::kSelected;
+        const FaceCounts before = FaceCountsOf(*s);
         std::vector<QorPolyFace> oldFaces = s->GetFaces();
         EXPECT_EQ(RunOperation(*s, row.op, row.region), static_cast<int32_t>(row.selected.size()));
         s->ComputeTriangleNormals();
         s->ComputeVertexNormals();
-        const Counts after = CountsOf(*s);
+        const FaceCounts after = FaceCountsOf(*s);
         EXPECT_EQ(after.vertices - before.vertices, row.added.vertices);
         EXPECT_EQ(after.triangles - before.triangles, row.added.triangles);
         EXPECT_EQ(after.faces - before.faces, row.added.faces);
@@ -180,14 +178,14 @@ TEST(QorPolyFaceOperations, AddedElementsByFixtureOperationAndRegion) {
         for (int32_t f = before.faces; f < after.faces; ++f) {
             const QorPolyFace& face = s->GetFaces()[static_cast<size_t>(f)];
             ++(face.IsQuad() ? quads : triangleFaces);
-            EXPECT_EQ(face.flags & kSelected, 0u) << "a wall is selected";
+            EXPECT_EQ(face.flags & mesh_test::kSelected, 0u) << "a wall is selected";
         }
         EXPECT_EQ(quads, row.newQuads);
         EXPECT_EQ(triangleFaces, row.newTriangleFaces);
         // The moved faces keep their index and selection and stand on new vertices.
         for (int32_t f : row.selected) {
             const QorPolyFace& face = s->GetFaces()[static_cast<size_t>(f)];
-            EXPECT_NE(face.flags & kSelected, 0u);
+            EXPECT_NE(face.flags & mesh_test::kSelected, 0u);
             for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
                 EXPECT_GE(face.vertices[k], before.vertices);
         }
@@ -207,7 +205,7 @@ TEST(QorPolyFaceOperations, AddedElementsByFixtureOperationAndRegion) {
 TEST(QorPolyFaceOperations, RegionExtrudeMovesTheSharedEdgeWithTheRegion) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeTwoAdjacentQuads();
     for (QorPolyFace& face : s->GetFaces())
-        face.flags |= kSelected;
+        face.flags |= mesh_test::kSelected;
     F::ExtrudeFaces(*s, true);
     const QorPolyFace& left = s->GetFaces()[0];
     const QorPolyFace& right = s->GetFaces()[1];
@@ -221,21 +219,21 @@ TEST(QorPolyFaceOperations, RegionExtrudeMovesTheSharedEdgeWithTheRegion) {
 
 TEST(QorPolyFaceOperations, EdgeFlagsSurviveTheRebuild) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeTwoAdjacentQuads();
-    s->GetFaces()[1].flags |= kSelected;
+    s->GetFaces()[1].flags |= mesh_test::kSelected;
     // The outer edge 0–3 of the left quad is selected; the right quad is extruded.
     const int32_t e = F::FindEdgeInArray(s->GetFaceEdges(), s->GetFaceEdgeCount(), 0, 3);
     ASSERT_GE(e, 0);
-    s->GetFaceEdges()[static_cast<size_t>(e)].flags |= kSelected | F::kInteriorMark;
+    s->GetFaceEdges()[static_cast<size_t>(e)].flags |= mesh_test::kSelected | F::kInteriorMark;
     F::ExtrudeFaces(*s, false);
     const int32_t after = F::FindEdgeInArray(s->GetFaceEdges(), s->GetFaceEdgeCount(), 3, 0);
     ASSERT_GE(after, 0);
-    EXPECT_EQ(s->GetFaceEdges()[static_cast<size_t>(after)].flags, kSelected) << "the working mark stays behind";
+    EXPECT_EQ(s->GetFaceEdges()[static_cast<size_t>(after)].flags, mesh_test::kSelected) << "the working mark stays behind";
     EXPECT_EQ(F::FindMarkedFaceEdge(*s, 0, 3), -1);
 }
 
 TEST(QorPolyFaceOperations, InsetOfAUnitSquareHalvesTheSideAboutTheCentroid) {
     std::unique_ptr<QorSurfacePolygonal> s = mesh_test::MakeQuad();
-    s->GetFaces()[0].flags |= kSelected;
+    s->GetFaces()[0].flags |= mesh_test::kSelected;
     F::InsetFaces(*s);
     const QorPolyFace& face = s->GetFaces()[0];
     const auto at = [&](int k) { return s->GetVertices()[static_cast<size_t>(face.vertices[k])].position; };
@@ -251,7 +249,7 @@ TEST(QorPolyFaceOperations, InsetOfAUnitSquareHalvesTheSideAboutTheCentroid) {
 
 TEST(QorPolyFaceOperations, BevelOfAUnitSquareRaisesAHalfSizeCopyByTheCornerDistance) {
     std::unique_ptr<QorSurfacePolygonal> s = mesh_test::MakeQuad();
-    s->GetFaces()[0].flags |= kSelected;
+    s->GetFaces()[0].flags |= mesh_test::kSelected;
     const QorVector normal = s->GetTriangles()[0].normal;
     ASSERT_NEAR(normal.Length(), 1.0, 1e-12);
     F::BevelFaces(*s, false);
@@ -268,7 +266,7 @@ TEST(QorPolyFaceOperations, BevelOfAUnitSquareRaisesAHalfSizeCopyByTheCornerDist
 TEST(QorPolyFaceOperations, BevelRegionBridgesOnlyTwoCapsOfANonManifoldEdge) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeThreeQuadFan();
     for (QorPolyFace& face : s->GetFaces())
-        face.flags |= kSelected;
+        face.flags |= mesh_test::kSelected;
     const int32_t faces = s->GetFaceCount();
     int32_t extra = 0;
     EXPECT_EQ(F::BevelFaces(*s, true, &extra), 3);
@@ -282,7 +280,7 @@ TEST(QorPolyFaceOperations, BevelRegionBridgesOnlyTwoCapsOfANonManifoldEdge) {
 TEST(QorPolyFaceOperations, NoSelectedFaceChangesNothing) {
     std::unique_ptr<QorSurfacePolygonal> s = MakeTwoAdjacentQuads();
     const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*s);
-    for (Op op : {Op::kExtrude, Op::kInset, Op::kBevel})
+    for (FaceOp op : {FaceOp::kExtrude, FaceOp::kInset, FaceOp::kBevel})
         for (bool region : {false, true})
             EXPECT_EQ(RunOperation(*s, op, region), 0);
     EXPECT_EQ(mesh_test::SaveBytes(*s), bytes);
@@ -313,12 +311,12 @@ TEST(QorPolyFaceOperations, SeededRegionExtrudesOnRingsKeepEveryFaceWhereItStood
     std::mt19937 random(87);
     int32_t dropped = 0;
     for (int round = 0; round < 60; ++round) {
-        std::unique_ptr<QorSurfacePolygonal> s = round % 5 == 0 ? MakeSeamCube() : MakeRingedGrid();
+        std::unique_ptr<QorSurfacePolygonal> s = round % 5 == 0 ? MakeWeldedCube() : MakeRingedGrid();
         std::vector<std::vector<QorVector>> stood;
         int32_t copies = 0;
         for (QorPolyFace& face : s->GetFaces()) {
             if (random() % 4 != 0)
-                face.flags |= kSelected;
+                face.flags |= mesh_test::kSelected;
             std::vector<QorVector> corners;
             for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
                 corners.push_back(s->GetVertices()[static_cast<size_t>(face.vertices[k])].position);
@@ -326,7 +324,7 @@ TEST(QorPolyFaceOperations, SeededRegionExtrudesOnRingsKeepEveryFaceWhereItStood
         }
         std::set<int32_t> selectedCorners;
         for (const QorPolyFace& face : s->GetFaces())
-            if ((face.flags & kSelected) != 0)
+            if ((face.flags & mesh_test::kSelected) != 0)
                 selectedCorners.insert(face.vertices, face.vertices + (face.IsQuad() ? 4 : 3));
         copies = static_cast<int32_t>(selectedCorners.size());
         const int32_t before = s->GetVertexCount();

@@ -15,13 +15,10 @@
 
 namespace {
 
-using mesh_test::SaveBytes;
-namespace U = QorPolySelectionUndo;
-
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+namespace PU = QorPolySelectionUndo;
 
 // The welded split cube: rings of three, every list non-empty. Held as an object holds it.
-std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
+std::unique_ptr<QorSurfacePolygonal> MakeHeldSeamCube() {
     std::unique_ptr<QorSurfacePolygonal> cube = mesh_test::MakeSplitCube();
     cube->WeldVertices(1e-6, false);
     cube->AddRef();
@@ -32,62 +29,62 @@ std::unique_ptr<QorSurfacePolygonal> MakeSeamCube() {
 template <typename List> void FlipSome(std::mt19937& random, List& list) {
     for (auto& element : list)
         if (random() % 3 == 0) {
-            element.flags ^= kSelected;
+            element.flags ^= mesh_test::kSelected;
             element.spare ^= static_cast<int32_t>(random() % 4);
         }
 }
 
 // What a click in each kind can change, and the lists the form records for it.
-struct Case {
+struct SelectionCase {
     const char* name;
     uint32_t lists;
 };
 
-const Case kCases[] = {
-    {"vertices", U::ListBit(QorPolyIndexMap::kVertices)},
-    {"edges", U::ListBit(QorPolyIndexMap::kTriangleEdges) | U::ListBit(QorPolyIndexMap::kFaceEdges)},
-    {"triangles", U::ListBit(QorPolyIndexMap::kTriangles)},
-    {"faces", U::ListBit(QorPolyIndexMap::kFaces)},
-    {"all lists", U::kAllLists},
+const SelectionCase kSelectionCases[] = {
+    {"vertices", PU::ListBit(QorPolyIndexMap::kVertices)},
+    {"edges", PU::ListBit(QorPolyIndexMap::kTriangleEdges) | PU::ListBit(QorPolyIndexMap::kFaceEdges)},
+    {"triangles", PU::ListBit(QorPolyIndexMap::kTriangles)},
+    {"faces", PU::ListBit(QorPolyIndexMap::kFaces)},
+    {"all lists", PU::kAllLists},
 };
 
 // Seeded selection changes of the recorded lists: the record gives back the bytes before, its
 // counter-record those after, and the counter's counter those before again.
 TEST(QorPolySelectionUndo, RestoresTheSelectionBytesBeforeAndAfter) {
     std::mt19937 random(8087);
-    for (const Case& c : kCases) {
+    for (const SelectionCase& c : kSelectionCases) {
         for (int round = 0; round < 10; ++round) {
-            std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+            std::unique_ptr<QorSurfacePolygonal> s = MakeHeldSeamCube();
             FlipSome(random, s->GetVertices());
             FlipSome(random, s->GetFaces());
-            const std::vector<uint8_t> before = SaveBytes(*s);
-            std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", c.lists));
-            ASSERT_TRUE(U::IsRecord(*record));
-            EXPECT_EQ(QorEditorHistory::GetRefreshFlags(*record), U::kRefreshFlags);
-            if ((c.lists & U::ListBit(QorPolyIndexMap::kVertices)) != 0)
+            const std::vector<uint8_t> before = mesh_test::SaveBytes(*s);
+            std::unique_ptr<QorHistoryRecord> record(PU::Make(*s, "Select", c.lists));
+            ASSERT_TRUE(PU::IsRecord(*record));
+            EXPECT_EQ(QorEditorHistory::GetRefreshFlags(*record), PU::kRefreshFlags);
+            if ((c.lists & PU::ListBit(QorPolyIndexMap::kVertices)) != 0)
                 FlipSome(random, s->GetVertices());
-            if ((c.lists & U::ListBit(QorPolyIndexMap::kTriangles)) != 0)
+            if ((c.lists & PU::ListBit(QorPolyIndexMap::kTriangles)) != 0)
                 FlipSome(random, s->GetTriangles());
-            if ((c.lists & U::ListBit(QorPolyIndexMap::kFaces)) != 0)
+            if ((c.lists & PU::ListBit(QorPolyIndexMap::kFaces)) != 0)
                 FlipSome(random, s->GetFaces());
-            if ((c.lists & U::ListBit(QorPolyIndexMap::kTriangleEdges)) != 0)
+            if ((c.lists & PU::ListBit(QorPolyIndexMap::kTriangleEdges)) != 0)
                 FlipSome(random, s->GetTriangleEdges());
-            if ((c.lists & U::ListBit(QorPolyIndexMap::kFaceEdges)) != 0)
+            if ((c.lists & PU::ListBit(QorPolyIndexMap::kFaceEdges)) != 0)
                 FlipSome(random, s->GetFaceEdges());
             // The display word follows the kind shown.
             s->SetSpareWord(0, static_cast<int32_t>(random() % 0x800));
-            const std::vector<uint8_t> after = SaveBytes(*s);
+            const std::vector<uint8_t> after = mesh_test::SaveBytes(*s);
             std::unique_ptr<QorHistoryRecord> counter(QorEditorHistory::PerformSurface(*record));
             ASSERT_NE(counter, nullptr) << c.name;
-            EXPECT_TRUE(U::IsRecord(*counter));
+            EXPECT_TRUE(PU::IsRecord(*counter));
             EXPECT_EQ(counter->GetString(0).ToStdString(), std::string("Select"));
-            EXPECT_EQ(SaveBytes(*s), before) << c.name << " " << round;
+            EXPECT_EQ(mesh_test::SaveBytes(*s), before) << c.name << " " << round;
             std::unique_ptr<QorHistoryRecord> again(QorEditorHistory::PerformSurface(*counter));
             ASSERT_NE(again, nullptr);
-            EXPECT_EQ(SaveBytes(*s), after) << c.name << " " << round;
+            EXPECT_EQ(mesh_test::SaveBytes(*s), after) << c.name << " " << round;
             std::unique_ptr<QorHistoryRecord> back(QorEditorHistory::PerformSurface(*again));
             ASSERT_NE(back, nullptr);
-            EXPECT_EQ(SaveBytes(*s), before) << c.name << " " << round;
+            EXPECT_EQ(mesh_test::SaveBytes(*s), before) << c.name << " " << round;
         }
     }
 }
@@ -95,47 +92,47 @@ TEST(QorPolySelectionUndo, RestoresTheSelectionBytesBeforeAndAfter) {
 // The selection bit and the two display bits go back; the other flag bits and the rest of the
 // element's word are left as they are.
 TEST(QorPolySelectionUndo, PutsBackOnlyTheSelectionAndDisplayBits) {
-    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
+    std::unique_ptr<QorSurfacePolygonal> s = MakeHeldSeamCube();
     QorPolyFace& face = s->GetFaces()[2];
     face.spare = 0x1;
-    std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", U::ListBit(QorPolyIndexMap::kFaces)));
-    face.flags |= kSelected | QorPolyFace::kFlagSelected;
+    std::unique_ptr<QorHistoryRecord> record(PU::Make(*s, "Select", PU::ListBit(QorPolyIndexMap::kFaces)));
+    face.flags |= mesh_test::kSelected | QorPolyFace::kFlagSelected;
     face.spare = 0x40 | 0x2;
-    std::unique_ptr<QorHistoryRecord> counter(U::Perform(*record));
+    std::unique_ptr<QorHistoryRecord> counter(PU::Perform(*record));
     ASSERT_NE(counter, nullptr);
-    EXPECT_EQ(face.flags & kSelected, 0u);
+    EXPECT_EQ(face.flags & mesh_test::kSelected, 0u);
     EXPECT_NE(face.flags & QorPolyFace::kFlagSelected, 0u);
     EXPECT_EQ(face.spare, 0x40 | 0x1);
 }
 
 // A list whose count changed since the record was made: nothing is restored, nothing changes.
 TEST(QorPolySelectionUndo, ARecordThatNoLongerFitsChangesNothing) {
-    for (const Case& c : kCases) {
-        std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
-        std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", c.lists));
+    for (const SelectionCase& c : kSelectionCases) {
+        std::unique_ptr<QorSurfacePolygonal> s = MakeHeldSeamCube();
+        std::unique_ptr<QorHistoryRecord> record(PU::Make(*s, "Select", c.lists));
         for (auto& vertex : s->GetVertices())
-            vertex.flags ^= kSelected;
+            vertex.flags ^= mesh_test::kSelected;
         for (auto& face : s->GetFaces())
-            face.flags ^= kSelected;
+            face.flags ^= mesh_test::kSelected;
         s->GetVertices().emplace_back();
         s->GetTriangles().emplace_back().Set(0, 1, 2);
         s->GetFaces().emplace_back().SetTriangle(0, 1, 2, 0);
         s->GetTriangleEdges().emplace_back().Set(0, 1);
         s->GetFaceEdges().emplace_back().Set(1, 0);
-        const std::vector<uint8_t> bytes = SaveBytes(*s);
-        EXPECT_EQ(U::Perform(*record), nullptr) << c.name;
-        EXPECT_EQ(SaveBytes(*s), bytes) << c.name;
+        const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*s);
+        EXPECT_EQ(PU::Perform(*record), nullptr) << c.name;
+        EXPECT_EQ(mesh_test::SaveBytes(*s), bytes) << c.name;
     }
     // Ints cut short, as a damaged record would be.
-    std::unique_ptr<QorSurfacePolygonal> s = MakeSeamCube();
-    std::unique_ptr<QorHistoryRecord> record(U::Make(*s, "Select", U::kAllLists));
+    std::unique_ptr<QorSurfacePolygonal> s = MakeHeldSeamCube();
+    std::unique_ptr<QorHistoryRecord> record(PU::Make(*s, "Select", PU::kAllLists));
     QorHistoryRecord shortened(record->GetKind(), "Select");
     shortened.SetSurface(0, s.get());
     for (int i = 0; i + 1 < record->GetIntCount(); ++i)
         shortened.SetInt(i, record->GetInt(i));
-    const std::vector<uint8_t> bytes = SaveBytes(*s);
-    EXPECT_EQ(U::Perform(shortened), nullptr);
-    EXPECT_EQ(SaveBytes(*s), bytes);
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*s);
+    EXPECT_EQ(PU::Perform(shortened), nullptr);
+    EXPECT_EQ(mesh_test::SaveBytes(*s), bytes);
 }
 
 // Three bits per element of the recorded lists and a few words: a 300 × 300 grid's faces.
@@ -151,7 +148,7 @@ TEST(QorPolySelectionUndo, HoldsThreeBitsPerElement) {
             quads.push_back({y * n + x, y * n + x + 1, (y + 1) * n + x + 1, (y + 1) * n + x});
     std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
     grid->AddRef();
-    std::unique_ptr<QorHistoryRecord> record(U::Make(*grid, "Select", U::ListBit(QorPolyIndexMap::kFaces)));
+    std::unique_ptr<QorHistoryRecord> record(PU::Make(*grid, "Select", PU::ListBit(QorPolyIndexMap::kFaces)));
     const int64_t bytes = static_cast<int64_t>(record->GetIntCount()) * 4;
     EXPECT_LE(bytes, 3 * grid->GetFaceCount() / 8 + 4096);
     EXPECT_GE(bytes, 3 * grid->GetFaceCount() / 8);

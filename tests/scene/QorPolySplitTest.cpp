@@ -14,15 +14,13 @@
 namespace {
 
 using namespace mesh_test;
-namespace P = QorPolySplit;
-using P::LoopResult;
-
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
+namespace SP = QorPolySplit;
+using SP::LoopResult;
 
 void SelectEdge(QorSurfacePolygonal& mesh, int32_t a, int32_t b) {
     const int32_t e = FaceEdge(mesh, a, b);
     ASSERT_GE(e, 0) << a << "-" << b;
-    mesh.GetFaceEdges()[static_cast<size_t>(e)].flags |= kSelected;
+    mesh.GetFaceEdges()[static_cast<size_t>(e)].flags |= mesh_test::kSelected;
 }
 
 bool HasPoint(const QorSurfacePolygonal& mesh, const QorVector& p) {
@@ -39,16 +37,16 @@ void ExpectOwnEdges(const QorSurfacePolygonal& mesh) {
     EXPECT_TRUE(FacesCoverTriangles(mesh));
 }
 
-std::unique_ptr<QorSurfacePolygonal> Split(QorSurfacePolygonal& mesh, const P::Parts& parts) {
-    return P::SplitOffMarkedPart(mesh, parts);
+std::unique_ptr<QorSurfacePolygonal> Split(QorSurfacePolygonal& mesh, const SP::Parts& parts) {
+    return SP::SplitOffMarkedPart(mesh, parts);
 }
 
 TEST(QorPolySplit, ExtractOfOneCubeFaceTakesTheQuadAndCopiesItsCorners) {
     auto cube = MakeCube();
-    cube->GetFaces()[2].flags |= kSelected;
+    cube->GetFaces()[2].flags |= mesh_test::kSelected;
     const QorPolyFace face = cube->GetFaces()[2];
-    P::Parts parts;
-    ASSERT_TRUE(P::MarkSelectedFaces(*cube, parts));
+    SP::Parts parts;
+    ASSERT_TRUE(SP::MarkSelectedFaces(*cube, parts));
     auto part = Split(*cube, parts);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetFaceCount(), 1);
@@ -63,9 +61,9 @@ TEST(QorPolySplit, ExtractOfOneCubeFaceTakesTheQuadAndCopiesItsCorners) {
     EXPECT_EQ(cube->GetTriangleEdgeCount(), 18 - 1);
     EXPECT_EQ(part->GetTriangleEdgeCount(), 5);
     // Selection survives: the new part's face is selected, none stays behind.
-    EXPECT_NE(part->GetFaces()[0].flags & kSelected, 0u);
+    EXPECT_NE(part->GetFaces()[0].flags & mesh_test::kSelected, 0u);
     for (const QorPolyFace& f : cube->GetFaces())
-        EXPECT_EQ(f.flags & kSelected, 0u);
+        EXPECT_EQ(f.flags & mesh_test::kSelected, 0u);
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(QorVector::Subtract(
                       part->GetVertices()[static_cast<size_t>(part->GetFaces()[0].vertices[c])].position,
@@ -77,9 +75,9 @@ TEST(QorPolySplit, ExtractOfOneCubeFaceTakesTheQuadAndCopiesItsCorners) {
 TEST(QorPolySplit, ExtractOfEveryFaceLeavesTheEditedSurfaceEmpty) {
     auto cube = MakeCube();
     for (QorPolyFace& f : cube->GetFaces())
-        f.flags |= kSelected;
-    P::Parts parts;
-    ASSERT_TRUE(P::MarkSelectedFaces(*cube, parts));
+        f.flags |= mesh_test::kSelected;
+    SP::Parts parts;
+    ASSERT_TRUE(SP::MarkSelectedFaces(*cube, parts));
     auto part = Split(*cube, parts);
     EXPECT_EQ(part->GetFaceCount(), 6);
     EXPECT_EQ(part->GetVertexCount(), 8);
@@ -94,8 +92,8 @@ TEST(QorPolySplit, ExtractOfEveryFaceLeavesTheEditedSurfaceEmpty) {
 
 TEST(QorPolySplit, ExtractWithoutSelectedFaceMarksNothing) {
     auto cube = MakeCube();
-    P::Parts parts;
-    EXPECT_FALSE(P::MarkSelectedFaces(*cube, parts));
+    SP::Parts parts;
+    EXPECT_FALSE(SP::MarkSelectedFaces(*cube, parts));
     EXPECT_TRUE(parts.faces.empty());
 }
 
@@ -105,9 +103,9 @@ TEST(QorPolySplit, SeamRingAtACornerOfTheExtractedFaceReachesBothParts) {
                           QorVector(2, 0, 0, 1), QorVector(2, 1, 0, 1), QorVector(1, 1, 0, 1)},
                          {}, {{0, 1, 2, 3}, {1, 4, 5, 6}});
     mesh->LinkVertices(6, 2);
-    mesh->GetFaces()[0].flags |= kSelected;
-    P::Parts parts;
-    ASSERT_TRUE(P::MarkSelectedFaces(*mesh, parts));
+    mesh->GetFaces()[0].flags |= mesh_test::kSelected;
+    SP::Parts parts;
+    ASSERT_TRUE(SP::MarkSelectedFaces(*mesh, parts));
     auto part = Split(*mesh, parts);
     EXPECT_EQ(part->GetVertexCount(), 4);
     EXPECT_EQ(mesh->GetVertexCount(), 4);
@@ -133,9 +131,9 @@ TEST(QorPolySplit, LoopCutOfACylinderGivesTheLowerHalfAndSharesTheRing) {
         // The middle ring, across the seam when there is one.
         for (int32_t c = 0; c < kSides; ++c)
             SelectEdge(*tube, columns + c, columns + (seam ? c + 1 : (c + 1) % kSides));
-        P::Parts parts;
+        SP::Parts parts;
         int32_t length = 0;
-        ASSERT_EQ(P::MarkEdgeLoop(*tube, parts, &length), LoopResult::kFound);
+        ASSERT_EQ(SP::MarkEdgeLoop(*tube, parts, &length), LoopResult::kFound);
         EXPECT_EQ(length, kSides);
         auto part = Split(*tube, parts);
         EXPECT_EQ(part->GetFaceCount(), kSides);
@@ -167,8 +165,8 @@ TEST(QorPolySplit, LoopAroundOneCubeFaceCutsThatFaceOff) {
     auto cube = MakeCube();
     for (auto [a, b] : {std::pair{0, 1}, {1, 3}, {3, 2}, {2, 0}})
         SelectEdge(*cube, a, b);
-    P::Parts parts;
-    ASSERT_EQ(P::MarkEdgeLoop(*cube, parts), LoopResult::kFound);
+    SP::Parts parts;
+    ASSERT_EQ(SP::MarkEdgeLoop(*cube, parts), LoopResult::kFound);
     auto part = Split(*cube, parts);
     EXPECT_EQ(part->GetFaceCount(), 5);
     EXPECT_EQ(cube->GetFaceCount(), 1);
@@ -204,7 +202,7 @@ TEST(QorPolySplit, LoopRefusalsLeaveTheMeshAsItWas) {
              twin.Set(1, 0);
              cube->GetFaceEdges().push_back(twin);
              SelectEdge(*cube, 0, 1);
-             cube->GetFaceEdges().back().flags |= kSelected;
+             cube->GetFaceEdges().back().flags |= mesh_test::kSelected;
              return cube;
          },
          LoopResult::kTooShort, "Found edge loop is too short."},
@@ -221,9 +219,9 @@ TEST(QorPolySplit, LoopRefusalsLeaveTheMeshAsItWas) {
         SCOPED_TRACE(c.name);
         auto mesh = c.make();
         const auto before = SaveBytes(*mesh);
-        P::Parts parts;
-        EXPECT_EQ(P::MarkEdgeLoop(*mesh, parts), c.result);
-        EXPECT_STREQ(P::GetLoopMessage(c.result), c.text);
+        SP::Parts parts;
+        EXPECT_EQ(SP::MarkEdgeLoop(*mesh, parts), c.result);
+        EXPECT_STREQ(SP::GetLoopMessage(c.result), c.text);
         EXPECT_TRUE(parts.faces.empty());
         EXPECT_EQ(SaveBytes(*mesh), before);
     }
@@ -239,10 +237,10 @@ TEST(QorPolySplit, RandomExtractsShareOutTheGrid) {
         const int32_t faces = grid->GetFaceCount();
         for (QorPolyFace& f : grid->GetFaces()) {
             if (random() % 3 == 0)
-                f.flags |= kSelected;
+                f.flags |= mesh_test::kSelected;
         }
-        P::Parts parts;
-        if (!P::MarkSelectedFaces(*grid, parts))
+        SP::Parts parts;
+        if (!SP::MarkSelectedFaces(*grid, parts))
             continue;
         int32_t selected = 0;
         for (uint8_t p : parts.faces)

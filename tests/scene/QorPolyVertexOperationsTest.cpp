@@ -10,20 +10,13 @@
 namespace {
 
 namespace O = QorPolyVertexOperations;
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
-
-void Select(QorSurfacePolygonal& surface, std::initializer_list<int32_t> vertices) {
-    for (int32_t v : vertices)
-        surface.GetVertices()[static_cast<size_t>(v)].flags |= kSelected;
-}
-
 TEST(QorPolyVertexOperations, DeleteRemovesTheVerticesWithWhatUsesThem) {
     auto cube = mesh_test::MakeCube();
     EXPECT_FALSE(O::DeleteSelectedVertices(*cube)) << "nothing selected";
     EXPECT_EQ(cube->GetVertexCount(), 8);
     // A face selected before keeps its selection; the removal mark is not the selection.
-    cube->GetFaces()[3].flags |= kSelected;
-    Select(*cube, {0});
+    cube->GetFaces()[3].flags |= mesh_test::kSelected;
+    mesh_test::Select(*cube, {0});
     ASSERT_TRUE(O::DeleteSelectedVertices(*cube));
     EXPECT_EQ(cube->GetVertexCount(), 7);
     EXPECT_EQ(cube->GetFaceCount(), 3);
@@ -31,7 +24,7 @@ TEST(QorPolyVertexOperations, DeleteRemovesTheVerticesWithWhatUsesThem) {
     EXPECT_TRUE(mesh_test::FacesCoverTriangles(*cube));
     int selectedFaces = 0;
     for (const QorPolyFace& face : cube->GetFaces())
-        selectedFaces += (face.flags & kSelected) != 0 ? 1 : 0;
+        selectedFaces += (face.flags & mesh_test::kSelected) != 0 ? 1 : 0;
     EXPECT_EQ(selectedFaces, 1);
 }
 
@@ -52,7 +45,7 @@ TEST(QorPolyVertexOperations, DeleteIsolatedTakesTheUnusedVerticesAndTheirEdges)
 TEST(QorPolyVertexOperations, LockColourAndMappingChangeOnlyTheSelected) {
     auto cube = mesh_test::MakeCube();
     EXPECT_FALSE(O::SetSelectedLocked(*cube, true));
-    Select(*cube, {2, 5});
+    mesh_test::Select(*cube, {2, 5});
     EXPECT_TRUE(O::SetSelectedLocked(*cube, true));
     EXPECT_FALSE(O::SetSelectedLocked(*cube, true)) << "already locked";
     EXPECT_NE(cube->GetVertices()[5].flags & QorPolyVertex::kFlagSubdivisionLock, 0u);
@@ -81,7 +74,7 @@ TEST(QorPolyVertexOperations, ShowSelectedGivesTheChannelOfTheLastSelected) {
     EXPECT_EQ(shown.color.r, 0.0f);
     cube->GetVertices()[6].uvw[2] = QorPolyTexCoord{0.1f, 0.2f, 0.3f, 0.0f};
     cube->GetVertices()[1].uvw[2] = QorPolyTexCoord{0.7f, 0.8f, 0.9f, 0.0f};
-    Select(*cube, {1, 6});
+    mesh_test::Select(*cube, {1, 6});
     ASSERT_TRUE(O::ShowSelected(*cube, 2, shown));
     EXPECT_DOUBLE_EQ(shown.u, 0.1f);
     EXPECT_DOUBLE_EQ(shown.v, 0.2f);
@@ -92,7 +85,7 @@ TEST(QorPolyVertexOperations, SeparateDissolvesTheRingsOfTheSelected) {
     auto cube = mesh_test::MakeSplitCube();
     cube->WeldVertices(1e-6, false);
     EXPECT_FALSE(O::SeparateSelectedVertices(*cube));
-    Select(*cube, {0});
+    mesh_test::Select(*cube, {0});
     const int32_t partner = cube->GetVertices()[0].next;
     ASSERT_NE(partner, -1);
     EXPECT_TRUE(O::SeparateSelectedVertices(*cube));
@@ -121,10 +114,10 @@ TEST(QorPolyVertexOperations, SelectGroupFacesByOperation) {
             {{0, 1, 2}, {1, 3, 2}, {0, 2, 3}, {0, 3, 1}}, {});
         surface->GetFaces()[0].group = 5;
         surface->GetFaces()[2].group = 5;
-        surface->GetFaces()[1].flags |= kSelected;
+        surface->GetFaces()[1].flags |= mesh_test::kSelected;
         EXPECT_EQ(O::SelectGroupFaces(*surface, 5, c.operation), c.changed) << c.operation;
         for (int f = 0; f < 4; ++f)
-            EXPECT_EQ((surface->GetFaces()[static_cast<size_t>(f)].flags & kSelected) != 0, c.after[f])
+            EXPECT_EQ((surface->GetFaces()[static_cast<size_t>(f)].flags & mesh_test::kSelected) != 0, c.after[f])
                 << c.operation << " face " << f;
     }
 }

@@ -16,16 +16,9 @@ namespace {
 using mesh_test::MakeMesh;
 namespace W = QorPolyVertexWeld;
 
-constexpr uint32_t kSelected = QorPolyFace::kFlagEditSelected;
-
-void Select(QorSurfacePolygonal& surface, std::initializer_list<int32_t> vertices) {
-    for (int32_t v : vertices)
-        surface.GetVertices()[static_cast<size_t>(v)].flags |= kSelected;
-}
-
 void SelectAll(QorSurfacePolygonal& surface) {
     for (QorPolyVertex& vertex : surface.GetVertices())
-        vertex.flags |= kSelected;
+        vertex.flags |= mesh_test::kSelected;
 }
 
 // Every link names a live vertex and every linked vertex lies on a cycle.
@@ -63,7 +56,7 @@ std::unique_ptr<QorSurfacePolygonal> MakeTwoTriangles(double gap) {
 
 TEST(QorPolyVertexWeld, CombineKeepsTheLowerIndexAndRepointsTheFaces) {
     auto surface = MakeTwoTriangles(0.0005);
-    Select(*surface, {1, 3});
+    mesh_test::Select(*surface, {1, 3});
     const W::Result result = W::WeldSelected(*surface, 0.001, true);
     EXPECT_EQ(result.welded, 1);
     EXPECT_EQ(result.removed, 1);
@@ -78,7 +71,7 @@ TEST(QorPolyVertexWeld, CombineKeepsTheLowerIndexAndRepointsTheFaces) {
 
 TEST(QorPolyVertexWeld, LinkKeepsBothInOneRingThatTheRefreshBringsTogether) {
     auto surface = MakeTwoTriangles(0.0005);
-    Select(*surface, {1, 3});
+    mesh_test::Select(*surface, {1, 3});
     EXPECT_EQ(W::WeldSelected(*surface, 0.001, false).welded, 1);
     ASSERT_EQ(surface->GetVertexCount(), 6);
     EXPECT_TRUE(surface->AreVerticesLinked(1, 3));
@@ -105,7 +98,7 @@ TEST_P(QorPolyVertexWeldDistance, EqualityWelds) {
     for (bool combine : {true, false}) {
         auto surface =
             MakeMesh({QorVector(0, 0, 0, 1), QorVector(c.gap, 0, 0, 1), QorVector(0, 1, 0, 1)}, {{0, 1, 2}}, {});
-        Select(*surface, {0, 1});
+        mesh_test::Select(*surface, {0, 1});
         EXPECT_EQ(W::WeldSelected(*surface, c.radius, combine).welded, c.welds ? 1 : 0) << combine;
         EXPECT_EQ(W::WeldSelectedPairwise(*surface, c.radius, combine).welded, 0) << "nothing left to weld";
     }
@@ -140,7 +133,7 @@ TEST(QorPolyVertexWeld, ThreeInARowTheFirstAbsorbsTheSecondOnly) {
 
 TEST(QorPolyVertexWeld, UnselectedVerticesAreNotWelded) {
     auto surface = MakeTwoTriangles(0.0);
-    Select(*surface, {1});
+    mesh_test::Select(*surface, {1});
     EXPECT_EQ(W::WeldSelected(*surface, 0.001, true).welded, 0);
     EXPECT_EQ(surface->GetVertexCount(), 6);
 }
@@ -154,7 +147,7 @@ TEST(QorPolyVertexWeld, SeamCubeKeepsSoundRingsAfterCombining) {
         // All, the first half, every third vertex.
         for (int32_t v = 0; v < cube->GetVertexCount(); ++v)
             if (selection == 0 || (selection == 1 && v < 12) || (selection == 2 && v % 3 == 0))
-                cube->GetVertices()[static_cast<size_t>(v)].flags |= kSelected;
+                cube->GetVertices()[static_cast<size_t>(v)].flags |= mesh_test::kSelected;
         W::WeldSelected(*cube, 1e-6, true);
         EXPECT_TRUE(RingsAreSound(*cube)) << selection;
         EXPECT_TRUE(EdgesAreUnique(cube->GetTriangleEdges())) << selection;
@@ -241,7 +234,7 @@ TEST(QorPolyVertexWeldFuzz, GridSearchMatchesThePairwiseWeld) {
         auto grid = MakeMesh(points, triangles, {});
         for (int32_t v = 0; v < count; ++v) {
             if (random() % 5 != 0)
-                grid->GetVertices()[static_cast<size_t>(v)].flags |= kSelected;
+                grid->GetVertices()[static_cast<size_t>(v)].flags |= mesh_test::kSelected;
             if (random() % 7 == 0)
                 grid->LinkVertices(v, static_cast<int32_t>(random() % static_cast<uint32_t>(count)));
         }
@@ -295,7 +288,7 @@ TEST(QorPolyVertexWeldFuzz, InPlaceCompactionMatchesTheRenumberingOnSeamedQuads)
         const auto count = static_cast<int32_t>(points.size());
         for (int32_t v = 0; v < count; ++v) {
             if (random() % 6 != 0)
-                grid->GetVertices()[static_cast<size_t>(v)].flags |= kSelected;
+                grid->GetVertices()[static_cast<size_t>(v)].flags |= mesh_test::kSelected;
             if (random() % 5 == 0)
                 grid->LinkVertices(v, static_cast<int32_t>(random() % static_cast<uint32_t>(count)));
         }

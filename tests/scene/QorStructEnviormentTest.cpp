@@ -35,15 +35,9 @@ using script_test::TokenizedLine;
 using vantor_test::GlobalBusGuard;
 using vantor_test::SentMessage;
 
-float F32At(const std::vector<uint8_t>& bytes, size_t at) {
-    float value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
 // --- Tracks and reset -----------------------------------------------------------------------------
 
-struct TrackRow {
+struct EnviormentTrackRow {
     const char* name;
     int32_t type;
     int32_t edit;
@@ -56,7 +50,7 @@ struct TrackRow {
 
 TEST(QorStructEnviorment, TwelveTracksWithTheirNamesControlsRangesAndColours) {
     const QorColor black(0, 0, 0, 1), red(0.95f, 0, 0, 1), green(0, 0.95f, 0, 1), blue(0, 0, 0.95f, 1);
-    const TrackRow rows[] = {
+    const EnviormentTrackRow rows[] = {
         {"Fog Half Distance", 3, 2472, 2465, 0, 10000, 10, black},
         {"Fog Translucency", 3, 2473, 1786, 0, 1, 0, black},
         {"Fog Filter", 3, 1169, 1741, 0, 1, 0, black},
@@ -73,7 +67,7 @@ TEST(QorStructEnviorment, TwelveTracksWithTheirNamesControlsRangesAndColours) {
     QorStructEnviorment environment;
     ASSERT_EQ(environment.GetCount(), 12);
     for (int i = 0; i < 12; ++i) {
-        const TrackRow& row = rows[i];
+        const EnviormentTrackRow& row = rows[i];
         SCOPED_TRACE(row.name);
         const QorController* track = environment.GetAt(i);
         EXPECT_EQ(track->GetName().ToStdString(), row.name);
@@ -141,7 +135,7 @@ TEST(QorStructEnviorment, ResetRestoresTheFieldsAndDropsTheKeysButNotTheTracks) 
 
 // --- Chunk 0x8800 ---------------------------------------------------------------------------------
 
-void Fill(QorStructEnviorment& environment) {
+void FillEnviorment(QorStructEnviorment& environment) {
     environment.SetFogHalfDistance(12.5);
     environment.SetFogTranslucency(0.25);
     environment.SetFogFilter(0.75);
@@ -159,7 +153,7 @@ void Fill(QorStructEnviorment& environment) {
 
 TEST(QorStructEnviorment, ChunkHoldsTheTableThenTheFieldsInOrder) {
     QorStructEnviorment environment;
-    Fill(environment);
+    FillEnviorment(environment);
     const std::vector<uint8_t> bytes = SaveBytes(environment);
     const int n = environment.QorAnimatable::GetSaveSize(0);
     ASSERT_EQ(static_cast<int>(bytes.size()), n + 100);
@@ -170,21 +164,21 @@ TEST(QorStructEnviorment, ChunkHoldsTheTableThenTheFieldsInOrder) {
     EXPECT_EQ(F64At(bytes, f), 12.5);
     EXPECT_EQ(F64At(bytes, f + 8), 0.25);
     EXPECT_EQ(F64At(bytes, f + 16), 0.75);
-    EXPECT_EQ(F32At(bytes, f + 24), 0.1f);
-    EXPECT_EQ(F32At(bytes, f + 36), 0.4f);
+    EXPECT_EQ(chunk_test::F32At(bytes, f + 24), 0.1f);
+    EXPECT_EQ(chunk_test::F32At(bytes, f + 36), 0.4f);
     EXPECT_EQ(I32At(bytes, f + 40), 2);
     EXPECT_EQ(F64At(bytes, f + 44), -3.0);
     EXPECT_EQ(F64At(bytes, f + 52), 4.0);
     EXPECT_EQ(I32At(bytes, f + 60), 17);
     EXPECT_EQ(F64At(bytes, f + 64), 1.33);
-    EXPECT_EQ(F32At(bytes, f + 72), 0.5f);
-    EXPECT_EQ(F32At(bytes, f + 84), 0.8f);
+    EXPECT_EQ(chunk_test::F32At(bytes, f + 72), 0.5f);
+    EXPECT_EQ(chunk_test::F32At(bytes, f + 84), 0.8f);
     EXPECT_EQ(I32At(bytes, f + 88), 23);
 }
 
 TEST(QorStructEnviorment, LoadedTracksDriveTheFieldsAgainWithTheirMinimumAsDefault) {
     QorStructEnviorment original;
-    Fill(original);
+    FillEnviorment(original);
     const std::vector<uint8_t> bytes = SaveBytes(original);
     QorStructEnviorment loaded;
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
@@ -206,7 +200,7 @@ struct Damaged {
 
 TEST(QorStructEnviorment, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordKept) {
     QorStructEnviorment source;
-    Fill(source);
+    FillEnviorment(source);
     const std::vector<uint8_t> bytes = SaveBytes(source);
     const int n = source.QorAnimatable::GetSaveSize(0);
     const Damaged cases[] = {
@@ -236,7 +230,7 @@ TEST(QorStructEnviorment, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRec
 
 TEST(QorStructEnviorment, FuzzedChunksFailCleanlyOrLoadAWorkingRecord) {
     QorStructEnviorment source;
-    Fill(source);
+    FillEnviorment(source);
     const std::vector<uint8_t> bytes = SaveBytes(source);
     const int loaded = chunk_test::FuzzChunk(
         bytes, 88001, 1000, [] { return std::make_unique<QorStructEnviorment>(); },
@@ -332,13 +326,13 @@ TEST_F(EnvironmentKeywords, ValuesAreStored) {
     EXPECT_TRUE(bus.recorder.Of(QOR_MESSAGE_ANIMATION_UPDATE).empty());
 }
 
-struct Refusal {
+struct EnviormentRefusal {
     const char* line;
     const char* message;
 };
 
 TEST_F(EnvironmentKeywords, ParseAndLookupFailuresLeaveTheirTextAndChangeNothing) {
-    const Refusal cases[] = {
+    const EnviormentRefusal cases[] = {
         {"foggroundaxis w", "[X, Y, Z] value expected."},
         {"foggroundaxis", "[X, Y, Z] value expected."},
         {"texture Glass", "The found element does not appear to be a texture."},
@@ -353,7 +347,7 @@ TEST_F(EnvironmentKeywords, ParseAndLookupFailuresLeaveTheirTextAndChangeNothing
         {"background red", "Color value expected."},
     };
     QorStructEnviorment untouched;
-    for (const Refusal& c : cases) {
+    for (const EnviormentRefusal& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(c.line), -1);
         EXPECT_EQ(text, c.message);

@@ -30,10 +30,10 @@ using vantor_test::GlobalBusGuard;
 using vantor_test::Hex;
 using vantor_test::SentMessage;
 
-const char* const kSender = "QorStructGlobal";
+const char* const kGlobalSender = "QorStructGlobal";
 
-SentMessage Sent(int32_t id, intptr_t data) {
-    return {kSender, id, 1, data};
+SentMessage SentByGlobal(int32_t id, intptr_t data) {
+    return {kGlobalSender, id, 1, data};
 }
 
 // The tool buttons turned off by every SetTool, in their order.
@@ -46,10 +46,10 @@ const int32_t kToolButtonsOff[36] = {
 std::vector<SentMessage> ToolMessages(int32_t code, std::vector<int32_t> down) {
     std::vector<SentMessage> expected;
     for (int32_t id : kToolButtonsOff)
-        expected.push_back(Sent(id, 0));
+        expected.push_back(SentByGlobal(id, 0));
     for (int32_t id : down)
-        expected.push_back(Sent(id, 1));
-    expected.push_back(Sent(QOR_MESSAGE_UI_VIEW_MODE_CHANGED, code));
+        expected.push_back(SentByGlobal(id, 1));
+    expected.push_back(SentByGlobal(QOR_MESSAGE_UI_VIEW_MODE_CHANGED, code));
     return expected;
 }
 
@@ -186,9 +186,9 @@ TEST(QorStructGlobal, SetToolFifteenSendsBendOnBothEditors) {
     ASSERT_EQ(bus.Messages().size(), 39u);
     for (size_t i = 0; i < 36; ++i)
         EXPECT_EQ(bus.Messages()[i].data, 0);
-    EXPECT_EQ(bus.Messages()[36], Sent(0x1810, 1));
-    EXPECT_EQ(bus.Messages()[37], Sent(0x1A10, 1));
-    EXPECT_EQ(bus.Messages()[38], Sent(QOR_MESSAGE_UI_VIEW_MODE_CHANGED, 15));
+    EXPECT_EQ(bus.Messages()[36], SentByGlobal(0x1810, 1));
+    EXPECT_EQ(bus.Messages()[37], SentByGlobal(0x1A10, 1));
+    EXPECT_EQ(bus.Messages()[38], SentByGlobal(QOR_MESSAGE_UI_VIEW_MODE_CHANGED, 15));
 }
 
 struct ChoiceCase {
@@ -218,9 +218,9 @@ TEST(QorStructGlobal, AxisAndSnapSettersTurnTheirButtonsOffThenTheChosenOneOn) {
             EXPECT_EQ(c.get(record), value);
             std::vector<SentMessage> expected;
             for (int32_t i = 0; i < 4; ++i)
-                expected.push_back(Sent(c.first + i, 0));
+                expected.push_back(SentByGlobal(c.first + i, 0));
             if (value >= 0 && value <= 3)
-                expected.push_back(Sent(c.first + value, 1));
+                expected.push_back(SentByGlobal(c.first + value, 1));
             EXPECT_EQ(bus.Messages(), expected);
         }
     }
@@ -235,14 +235,14 @@ TEST(QorStructGlobal, DisplayFiltersAreBroadcastInTheirOrder) {
     bus.Forget();
     record.BroadcastDisplayFilters();
     const std::vector<SentMessage> expected = {
-        Sent(0x1440, 0), Sent(0x1441, 0),                                   //
-        Sent(0x1442, 1), Sent(0x1552, 1), Sent(0x1443, 0), Sent(0x1553, 0), //
-        Sent(0x1444, 1), Sent(0x1554, 1), Sent(0x1445, 1), Sent(0x1555, 1), //
-        Sent(0x1446, 1), Sent(0x1556, 1), Sent(0x1447, 0), Sent(0x1557, 0), //
-        Sent(0x1448, 1), Sent(0x1558, 1),                                   //
-        Sent(0x1450, 0), Sent(0x1451, 0),                                   //
-        Sent(0x1452, 1), Sent(0x1453, 0), Sent(0x1454, 1), Sent(0x1455, 0), //
-        Sent(0x1456, 0), Sent(0x1457, 0), Sent(0x1458, 0),
+        SentByGlobal(0x1440, 0), SentByGlobal(0x1441, 0),                                   //
+        SentByGlobal(0x1442, 1), SentByGlobal(0x1552, 1), SentByGlobal(0x1443, 0), SentByGlobal(0x1553, 0), //
+        SentByGlobal(0x1444, 1), SentByGlobal(0x1554, 1), SentByGlobal(0x1445, 1), SentByGlobal(0x1555, 1), //
+        SentByGlobal(0x1446, 1), SentByGlobal(0x1556, 1), SentByGlobal(0x1447, 0), SentByGlobal(0x1557, 0), //
+        SentByGlobal(0x1448, 1), SentByGlobal(0x1558, 1),                                   //
+        SentByGlobal(0x1450, 0), SentByGlobal(0x1451, 0),                                   //
+        SentByGlobal(0x1452, 1), SentByGlobal(0x1453, 0), SentByGlobal(0x1454, 1), SentByGlobal(0x1455, 0), //
+        SentByGlobal(0x1456, 0), SentByGlobal(0x1457, 0), SentByGlobal(0x1458, 0),
     };
     EXPECT_EQ(bus.Messages(), expected);
     EXPECT_EQ(record.selectableFilter.curves, 0);
@@ -256,8 +256,8 @@ TEST(QorStructGlobal, HiddenLightsCannotBeSelectedEither) {
     bus.Forget();
     record.BroadcastDisplayFilters();
     EXPECT_EQ(record.selectableFilter.lights, 0);
-    EXPECT_EQ(bus.recorder.Of(0x1554), (std::vector<SentMessage>{Sent(0x1554, 0)}));
-    EXPECT_EQ(bus.recorder.Of(0x1454), (std::vector<SentMessage>{Sent(0x1454, 0)}));
+    EXPECT_EQ(bus.recorder.Of(0x1554), (std::vector<SentMessage>{SentByGlobal(0x1554, 0)}));
+    EXPECT_EQ(bus.recorder.Of(0x1454), (std::vector<SentMessage>{SentByGlobal(0x1454, 0)}));
 }
 
 TEST(QorStructGlobal, ResetTellsTheToolBarsTheResetState) {
@@ -265,7 +265,7 @@ TEST(QorStructGlobal, ResetTellsTheToolBarsTheResetState) {
     QorStructGlobal record;
     std::vector<int32_t> down;
     for (const SentMessage& m : bus.Messages()) {
-        EXPECT_EQ(m.sender, kSender);
+        EXPECT_EQ(m.sender, kGlobalSender);
         if (m.data == 1 && m.id != QOR_MESSAGE_UI_VIEW_MODE_CHANGED)
             down.push_back(m.id);
     }
@@ -410,7 +410,7 @@ TEST(QorStructGlobal, GeneratedNameCounterGoesRoundAtTheTopOfItsRange) {
 
 // --- Chunk 0x8200 ---------------------------------------------------------------------------------
 
-void Fill(QorStructGlobal& record) {
+void FillGlobal(QorStructGlobal& record) {
     record.SetTool(12);
     record.SetAxisConstraint(2);
     record.editingLevel = 1;
@@ -434,7 +434,7 @@ void Fill(QorStructGlobal& record) {
 
 TEST(QorStructGlobal, ChunkLayoutIsPackedInTheTabledOrder) {
     QorStructGlobal record;
-    Fill(record);
+    FillGlobal(record);
     const std::vector<uint8_t> bytes = SaveBytes(record);
     ASSERT_EQ(bytes.size(), 605u + 8u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24),
@@ -460,7 +460,7 @@ TEST(QorStructGlobal, ChunkLayoutIsPackedInTheTabledOrder) {
 TEST(QorStructGlobal, SavedRecordLoadsBackAndTellsTheToolBars) {
     GlobalBusGuard bus;
     QorStructGlobal original;
-    Fill(original);
+    FillGlobal(original);
     const std::vector<uint8_t> bytes = SaveBytes(original);
 
     QorStructGlobal loaded;
@@ -476,14 +476,14 @@ TEST(QorStructGlobal, SavedRecordLoadsBackAndTellsTheToolBars) {
     original.editingLevel = 0;
     original.pickPending = 0;
     EXPECT_EQ(SaveBytes(loaded), SaveBytes(original));
-    EXPECT_EQ(bus.recorder.Of(0x1822), (std::vector<SentMessage>{Sent(0x1822, 0), Sent(0x1822, 1)}));
-    EXPECT_EQ(bus.recorder.Of(0x1412), (std::vector<SentMessage>{Sent(0x1412, 0), Sent(0x1412, 1)}));
-    EXPECT_EQ(bus.recorder.Of(0x1447), (std::vector<SentMessage>{Sent(0x1447, 0)}));
+    EXPECT_EQ(bus.recorder.Of(0x1822), (std::vector<SentMessage>{SentByGlobal(0x1822, 0), SentByGlobal(0x1822, 1)}));
+    EXPECT_EQ(bus.recorder.Of(0x1412), (std::vector<SentMessage>{SentByGlobal(0x1412, 0), SentByGlobal(0x1412, 1)}));
+    EXPECT_EQ(bus.recorder.Of(0x1447), (std::vector<SentMessage>{SentByGlobal(0x1447, 0)}));
 }
 
 TEST(QorStructGlobal, LoadLeavesTheFieldsThatAreNotSaved) {
     QorStructGlobal original;
-    Fill(original);
+    FillGlobal(original);
     const std::vector<uint8_t> bytes = SaveBytes(original);
 
     QorStructGlobal loaded;
@@ -509,7 +509,7 @@ TEST(QorStructGlobal, LoadLeavesTheFieldsThatAreNotSaved) {
     EXPECT_EQ(loaded.GetWorkingFolder().ToStdString(), QorPaths::DataFolder());
 }
 
-struct Damaged {
+struct GlobalDamaged {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> edit;
     int expected;
@@ -517,10 +517,10 @@ struct Damaged {
 
 TEST(QorStructGlobal, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordKept) {
     QorStructGlobal source;
-    Fill(source);
+    FillGlobal(source);
     const std::vector<uint8_t> bytes = SaveBytes(source);
     const int size = static_cast<int>(bytes.size());
-    const Damaged cases[] = {
+    const GlobalDamaged cases[] = {
         {"another version", [](auto& b) { b[2] = 1; }, size},
         {"another tag", [](auto& b) { b[1] = 0x83; }, size},
         {"a pick prompt longer than the chunk", [](auto& b) { PutU32(b, 69, 0x10000); }, QOR_LOAD_FAILED},
@@ -530,7 +530,7 @@ TEST(QorStructGlobal, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordK
          QOR_LOAD_FAILED},
         {"a show filter chunk cut short", [](auto& b) { PutU32(b, 28, 10); }, QOR_LOAD_FAILED},
     };
-    for (const Damaged& c : cases) {
+    for (const GlobalDamaged& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = bytes;
         c.edit(damaged);
@@ -543,7 +543,7 @@ TEST(QorStructGlobal, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordK
 
 TEST(QorStructGlobal, FuzzedChunksFailCleanlyOrLoad) {
     QorStructGlobal source;
-    Fill(source);
+    FillGlobal(source);
     const std::vector<uint8_t> bytes = SaveBytes(source);
     std::mt19937 random(40961);
     QorStructGlobal reader;

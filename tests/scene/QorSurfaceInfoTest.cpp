@@ -14,20 +14,8 @@
 
 namespace {
 
-template <typename T> std::vector<uint8_t> SaveBytes(const T& object) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(object.GetSaveSize(0)));
-    EXPECT_EQ(object.Save(bytes.data(), 0), static_cast<int>(bytes.size()));
-    return bytes;
-}
-
 template <typename T> int LoadBytes(T& object, const std::vector<uint8_t>& bytes) {
     return object.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
-}
-
-template <typename T> T At(const std::vector<uint8_t>& bytes, size_t offset) {
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
 }
 
 TEST(QorSurfaceInfo, Defaults) {
@@ -65,35 +53,35 @@ TEST(QorSurfaceInfo, Defaults) {
 // The record of a NURBS bevel: every field at its place in chunk 0x2120.
 TEST(QorSurfaceInfo, ChunkFieldsInOrder) {
     const QorSurfaceInfo record(nullptr, 2, "NURBS Bevel Body");
-    const std::vector<uint8_t> bytes = SaveBytes(record);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(record);
     const int32_t mappingSize = record.GetMapping().GetSaveSize(0);
     EXPECT_EQ(record.GetSaveSize(0), 4 + 16 + mappingSize + 88);
-    EXPECT_EQ(At<uint32_t>(bytes, 0), 0x2120u);
-    EXPECT_EQ(At<int32_t>(bytes, 4), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(At<int32_t>(bytes, 8), 2);
-    EXPECT_EQ(At<int32_t>(bytes, 12), 16);
+    EXPECT_EQ(chunk_test::At<uint32_t>(bytes, 0), 0x2120u);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 4), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 8), 2);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 12), 16);
     EXPECT_EQ(std::memcmp(bytes.data() + 16, "NURBS Bevel Body", 16), 0);
-    EXPECT_EQ(At<int32_t>(bytes, 32), -1);
-    EXPECT_EQ(At<uint16_t>(bytes, 36), 0x5400);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 32), -1);
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 36), 0x5400);
     size_t at = 36 + static_cast<size_t>(mappingSize);
     EXPECT_EQ(bytes[at], 1);
     EXPECT_EQ(bytes[at + 1], 0);
     EXPECT_EQ(bytes[at + 2], 0);
     EXPECT_EQ(bytes[at + 3], 0);
     at += 4;
-    EXPECT_EQ(At<double>(bytes, at), 0.1);
-    EXPECT_EQ(At<int32_t>(bytes, at + 8), 1000);
-    EXPECT_EQ(At<int32_t>(bytes, at + 12), 1);
-    EXPECT_EQ(At<int32_t>(bytes, at + 16), 0);
-    EXPECT_EQ(At<int32_t>(bytes, at + 20), 0);
-    EXPECT_EQ(At<int32_t>(bytes, at + 24), 10000);
-    EXPECT_EQ(At<double>(bytes, at + 28), 0.1);
-    EXPECT_EQ(At<double>(bytes, at + 36), 0.0);
-    EXPECT_EQ(At<int32_t>(bytes, at + 44), 0);
-    EXPECT_EQ(At<int32_t>(bytes, at + 48), 4);
-    EXPECT_EQ(At<int32_t>(bytes, at + 52), 4);
-    EXPECT_EQ(At<int32_t>(bytes, at + 56), 10000);
-    EXPECT_EQ(At<double>(bytes, at + 60), 0.1);
+    EXPECT_EQ(chunk_test::At<double>(bytes, at), 0.1);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 8), 1000);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 12), 1);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 16), 0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 20), 0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 24), 10000);
+    EXPECT_EQ(chunk_test::At<double>(bytes, at + 28), 0.1);
+    EXPECT_EQ(chunk_test::At<double>(bytes, at + 36), 0.0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 44), 0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 48), 4);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 52), 4);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, at + 56), 10000);
+    EXPECT_EQ(chunk_test::At<double>(bytes, at + 60), 0.1);
     EXPECT_EQ(at + 68, bytes.size());
 }
 
@@ -122,10 +110,10 @@ QorSurfaceInfo* MakeRecord(QorSurfaceInfoList* list, const char* name) {
 TEST(QorSurfaceInfo, RoundTripReplacesKindNameAndSettings) {
     std::unique_ptr<QorSurfaceInfo> source(MakeRecord(nullptr, "Lid"));
     source->SetKind(2);
-    const std::vector<uint8_t> bytes = SaveBytes(*source);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(*source);
     QorSurfaceInfo loaded(nullptr, 1, "Temp");
     ASSERT_EQ(LoadBytes(loaded, bytes), static_cast<int>(bytes.size()));
-    EXPECT_EQ(SaveBytes(loaded), bytes);
+    EXPECT_EQ(chunk_test::SaveBytes(loaded), bytes);
     EXPECT_EQ(loaded.GetKind(), 2);
     EXPECT_EQ(loaded.GetName(), QorString("Lid"));
     EXPECT_EQ(loaded.GetMapping().GetChannel(1)->GetWrap(0), 3);
@@ -133,7 +121,7 @@ TEST(QorSurfaceInfo, RoundTripReplacesKindNameAndSettings) {
 
 TEST(QorSurfaceInfo, DamageLeavesTheRecordAndOtherTagsAreSkipped) {
     std::unique_ptr<QorSurfaceInfo> source(MakeRecord(nullptr, "Lid"));
-    const std::vector<uint8_t> bytes = SaveBytes(*source);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(*source);
     QorSurfaceInfo target(nullptr, 1, "Keep");
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
     EXPECT_EQ(LoadBytes(target, cut), QOR_LOAD_FAILED);
@@ -167,16 +155,16 @@ TEST(QorSurfaceInfo, CopyFromAndClone) {
     EXPECT_EQ(copy->GetMaterialId(), 12);
     EXPECT_EQ(copy->GetNURBSLevelU(), 8);
     EXPECT_EQ(copy->GetMapping().GetChannel(1)->GetWrap(0), 3);
-    std::vector<uint8_t> a = SaveBytes(*source);
-    EXPECT_EQ(SaveBytes(*copy), a);
+    std::vector<uint8_t> a = chunk_test::SaveBytes(*source);
+    EXPECT_EQ(chunk_test::SaveBytes(*copy), a);
 }
 
 TEST(QorSurfaceInfo, SurfacesPageSelectionIsNeitherSavedNorCopied) {
     std::unique_ptr<QorSurfaceInfo> record(MakeRecord(nullptr, "Body"));
-    const std::vector<uint8_t> plain = SaveBytes(*record);
+    const std::vector<uint8_t> plain = chunk_test::SaveBytes(*record);
     record->SetSelected(true);
     EXPECT_TRUE(record->IsSelected());
-    EXPECT_EQ(SaveBytes(*record), plain);
+    EXPECT_EQ(chunk_test::SaveBytes(*record), plain);
     std::unique_ptr<QorSurfaceInfo> copy(record->Clone(nullptr));
     EXPECT_FALSE(copy->IsSelected());
 }
@@ -237,7 +225,7 @@ TEST(QorSurfaceInfoList, LoadFilesRecordsUnderTheirStoredIds) {
     EXPECT_EQ(list.Add(new QorSurfaceInfo(nullptr, 1, "New")), 8);
     // Saved again: the same bytes, plus the new record.
     list.Remove(list.FindById(8));
-    EXPECT_EQ(SaveBytes(list).size(), bytes.size());
+    EXPECT_EQ(chunk_test::SaveBytes(list).size(), bytes.size());
 }
 
 TEST(QorSurfaceInfoList, NextIdNeverBelowAStoredId) {
@@ -254,13 +242,13 @@ TEST(QorSurfaceInfoList, SaveSizeAndLayout) {
     const int32_t recordA = list.GetAt(0)->GetSaveSize(0);
     const int32_t recordB = list.GetAt(1)->GetSaveSize(0);
     EXPECT_EQ(list.GetSaveSize(0), 16 + 4 + recordA + 4 + recordB);
-    const std::vector<uint8_t> bytes = SaveBytes(list);
-    EXPECT_EQ(At<uint32_t>(bytes, 0), 0x2110u);
-    EXPECT_EQ(At<int32_t>(bytes, 8), 2);
-    EXPECT_EQ(At<int32_t>(bytes, 12), 1);
-    EXPECT_EQ(At<uint16_t>(bytes, 16), 0x2120);
-    EXPECT_EQ(At<int32_t>(bytes, 16 + static_cast<size_t>(recordA)), 2);
-    EXPECT_EQ(At<int32_t>(bytes, bytes.size() - 4), 3);
+    const std::vector<uint8_t> bytes = chunk_test::SaveBytes(list);
+    EXPECT_EQ(chunk_test::At<uint32_t>(bytes, 0), 0x2110u);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 8), 2);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 12), 1);
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 16), 0x2120);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 16 + static_cast<size_t>(recordA)), 2);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, bytes.size() - 4), 3);
 }
 
 TEST(QorSurfaceInfoList, CopyFromKeepsIdsAndAdvancesTheNextId) {

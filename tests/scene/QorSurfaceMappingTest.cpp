@@ -26,12 +26,6 @@ int LoadBytes(QorSurfaceMapping& mapping, const std::vector<uint8_t>& bytes) {
     return mapping.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
 }
 
-template <typename T> T At(const std::vector<uint8_t>& bytes, size_t offset) {
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
 // --- The transform ---
 
 struct TransformCase {
@@ -186,23 +180,23 @@ TEST(QorMappingChannel, ChunkLayout) {
 
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     ASSERT_EQ(channel.Save(bytes.data(), 0), size);
-    EXPECT_EQ(At<uint16_t>(bytes, 0), 0x5410);
-    EXPECT_EQ(At<uint16_t>(bytes, 2), 0);
-    EXPECT_EQ(At<int32_t>(bytes, 4), size);
-    EXPECT_EQ(At<uint16_t>(bytes, 8), 0x9000);
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 0), 0x5410);
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 2), 0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 4), size);
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 8), 0x9000);
     const size_t n = 3;
     const size_t base = static_cast<size_t>(p);
-    EXPECT_EQ(At<int32_t>(bytes, 8 + base), 3);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 8 + base), 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 12 + base, 3), "Top");
-    EXPECT_EQ(At<int32_t>(bytes, 12 + base + n), 0);
-    EXPECT_EQ(At<int32_t>(bytes, 16 + base + n), 3);
-    EXPECT_EQ(At<int32_t>(bytes, 20 + base + n), 1);
-    EXPECT_EQ(At<double>(bytes, 24 + base + n), 0.125);
-    EXPECT_EQ(At<double>(bytes, 32 + base + n), 0.0);
-    EXPECT_EQ(At<double>(bytes, 40 + base + n), -4.0);
-    EXPECT_EQ(At<double>(bytes, 48 + base + n), 1.0);
-    EXPECT_EQ(At<double>(bytes, 56 + base + n), 2.5);
-    EXPECT_EQ(At<double>(bytes, 64 + base + n), 1.0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 12 + base + n), 0);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 16 + base + n), 3);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 20 + base + n), 1);
+    EXPECT_EQ(chunk_test::At<double>(bytes, 24 + base + n), 0.125);
+    EXPECT_EQ(chunk_test::At<double>(bytes, 32 + base + n), 0.0);
+    EXPECT_EQ(chunk_test::At<double>(bytes, 40 + base + n), -4.0);
+    EXPECT_EQ(chunk_test::At<double>(bytes, 48 + base + n), 1.0);
+    EXPECT_EQ(chunk_test::At<double>(bytes, 56 + base + n), 2.5);
+    EXPECT_EQ(chunk_test::At<double>(bytes, 64 + base + n), 1.0);
     EXPECT_EQ(bytes[72 + base + n], 0);
     EXPECT_EQ(bytes[73 + base + n], 1);
     EXPECT_EQ(bytes[74 + base + n], 0);
@@ -211,14 +205,14 @@ TEST(QorMappingChannel, ChunkLayout) {
 TEST(QorSurfaceMapping, ChunkHoldsOwnTableThenFourChannels) {
     const QorSurfaceMapping mapping;
     const std::vector<uint8_t> bytes = SaveMapping(mapping);
-    EXPECT_EQ(At<uint16_t>(bytes, 0), 0x5400);
-    EXPECT_EQ(At<int32_t>(bytes, 4), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(At<uint16_t>(bytes, 8), 0x9000);
-    EXPECT_EQ(At<int32_t>(bytes, 16), 0); // the own table has no tracks
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 0), 0x5400);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 4), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(chunk_test::At<uint16_t>(bytes, 8), 0x9000);
+    EXPECT_EQ(chunk_test::At<int32_t>(bytes, 16), 0); // the own table has no tracks
     size_t at = 8 + static_cast<size_t>(mapping.GetParameters().GetSaveSize(0));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(At<uint16_t>(bytes, at), 0x5410);
-        at += static_cast<size_t>(At<int32_t>(bytes, at + 4));
+        EXPECT_EQ(chunk_test::At<uint16_t>(bytes, at), 0x5410);
+        at += static_cast<size_t>(chunk_test::At<int32_t>(bytes, at + 4));
     }
     EXPECT_EQ(at, bytes.size());
 }
@@ -278,7 +272,7 @@ TEST(QorSurfaceMapping, OtherTagIsSkippedAndDamageLeavesTheMappingAsItWas) {
     // The last channel's length reaching past the mapping chunk.
     size_t at = 8 + static_cast<size_t>(source.GetParameters().GetSaveSize(0));
     for (int i = 0; i < 3; ++i)
-        at += static_cast<size_t>(At<int32_t>(bytes, at + 4));
+        at += static_cast<size_t>(chunk_test::At<int32_t>(bytes, at + 4));
     damaged[at + 4] += 1;
     EXPECT_EQ(LoadBytes(target, damaged), QOR_LOAD_FAILED);
     EXPECT_EQ(target.GetChannel(0)->GetScale(0), 4.0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-void SetCorner(QorMeshTriangle& triangle, int corner, double x, double y, double z) {
+void SetUpFacingCorner(QorMeshTriangle& triangle, int corner, double x, double y, double z) {
     triangle.positions[corner][0] = x;
     triangle.positions[corner][1] = y;
     triangle.positions[corner][2] = z;
@@ -22,13 +22,13 @@ void SetCorner(QorMeshTriangle& triangle, int corner, double x, double y, double
 void MakePlane(QorSurfaceMesh& mesh) {
     mesh.AllocateTriangles(2);
     QorMeshTriangle& a = mesh.GetTriangles()[0];
-    SetCorner(a, 0, 0, 0, 0);
-    SetCorner(a, 1, 1, 0, 0);
-    SetCorner(a, 2, 1, 1, 0);
+    SetUpFacingCorner(a, 0, 0, 0, 0);
+    SetUpFacingCorner(a, 1, 1, 0, 0);
+    SetUpFacingCorner(a, 2, 1, 1, 0);
     QorMeshTriangle& b = mesh.GetTriangles()[1];
-    SetCorner(b, 0, 0, 0, 0);
-    SetCorner(b, 1, 1, 1, 0);
-    SetCorner(b, 2, 0, 1, 0);
+    SetUpFacingCorner(b, 0, 0, 0, 0);
+    SetUpFacingCorner(b, 1, 1, 1, 0);
+    SetUpFacingCorner(b, 2, 0, 1, 0);
 }
 
 TEST(QorSurfaceMeshSharedEdge, ARayThroughTheSharedDiagonalOfATwoTrianglePlaneHitsOne) {

@@ -3,6 +3,7 @@
 // structures against trying every triangle.
 
 #include "scene/QorBoundingVolume.h"
+#include "scene/MeshRayTestSupport.h"
 #include "scene/QorSurfaceMesh.h"
 
 #include "core/QorMatrix.h"
@@ -26,18 +27,9 @@ void SetCorner(QorMeshTriangle& triangle, int corner, double x, double y, double
     triangle.positions[corner][2] = z;
 }
 
-QorRenderRay MakeRay(double ox, double oy, double oz, double dx, double dy, double dz, double time = 0.0) {
-    QorRenderRay ray;
-    ray.origin = QorVector(ox, oy, oz, 1.0);
-    ray.direction = QorVector(dx, dy, dz, 0.0).Normalized();
-    ray.direction.w = 0.0;
-    ray.time = time;
-    return ray;
-}
-
 // n triangles side by side along x in the plane z = 0, each (i, 0) (i + 1, 0) (i, 1); channel k
 // holds (x + k, y, k) at every corner, corner normals tilt apart, colours differ per corner.
-std::unique_ptr<QorSurfaceMesh> Strip(int n, int32_t structure = 0) {
+std::unique_ptr<QorSurfaceMesh> MeshStrip(int n, int32_t structure = 0) {
     auto mesh = std::make_unique<QorSurfaceMesh>(nullptr);
     mesh->AllocateTriangles(n);
     for (int i = 0; i < n; ++i) {
@@ -64,7 +56,7 @@ std::unique_ptr<QorSurfaceMesh> Strip(int n, int32_t structure = 0) {
 }
 
 TEST(QorSurfaceMesh, NormalAtACornerIsThatCornersNormalisedAndBetweenThemWeighted) {
-    auto mesh = Strip(1);
+    auto mesh = MeshStrip(1);
     struct Case {
         double x, y;
         QorVector expected;
@@ -76,7 +68,7 @@ TEST(QorSurfaceMesh, NormalAtACornerIsThatCornersNormalisedAndBetweenThemWeighte
         {0.25, 0.25, QorVector(0.25, 0.25, 1.5, 0).Normalized()},
     };
     for (const Case& c : cases) {
-        const QorRenderRay ray = MakeRay(c.x, c.y, 5, 0, 0, -1);
+        const QorRenderRay ray = mesh_ray::MakeRay(c.x, c.y, 5, 0, 0, -1);
         QorRenderHit hit;
         ASSERT_TRUE(mesh->IntersectRay(0, ray, hit, 0)) << c.x << " " << c.y;
         EXPECT_EQ(hit.materialId, 100);
@@ -93,7 +85,7 @@ TEST(QorSurfaceMesh, NormalAtACornerIsThatCornersNormalisedAndBetweenThemWeighte
         for (int axis = 0; axis < 3; ++axis)
             t.normals[corner][axis] = flip[corner][axis];
     QorRenderHit hit;
-    const QorRenderRay ray = MakeRay(0.5, 0.0, 5, 0, 0, -1);
+    const QorRenderRay ray = mesh_ray::MakeRay(0.5, 0.0, 5, 0, 0, -1);
     ASSERT_TRUE(mesh->IntersectRay(0, ray, hit, 0));
     const QorVector zero = mesh->GetHitNormal(ray, hit);
     EXPECT_EQ(zero.x, 0.0);
@@ -104,7 +96,7 @@ TEST(QorSurfaceMesh, NormalAtACornerIsThatCornersNormalisedAndBetweenThemWeighte
 TEST(QorSurfaceMesh, TextureChannelsColourAndThePointOfGivenCoordinatesRoundTrip) {
     for (int32_t structure : {0, 1, 2}) {
         SCOPED_TRACE(structure);
-        auto mesh = Strip(40, structure);
+        auto mesh = MeshStrip(40, structure);
         std::mt19937 random(3010u);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         for (int round = 0; round < 200; ++round) {
@@ -112,7 +104,7 @@ TEST(QorSurfaceMesh, TextureChannelsColourAndThePointOfGivenCoordinatesRoundTrip
             double a = unit(random), b = unit(random);
             if (a + b > 1.0)
                 a = 1.0 - a, b = 1.0 - b;
-            const QorRenderRay ray = MakeRay(i + a + 0.3, b - 0.2, 4, -0.3, 0.2, -4);
+            const QorRenderRay ray = mesh_ray::MakeRay(i + a + 0.3, b - 0.2, 4, -0.3, 0.2, -4);
             QorRenderHit hit;
             ASSERT_TRUE(mesh->IntersectRay(0, ray, hit, 0));
             ASSERT_EQ(hit.triangle, i);
@@ -143,13 +135,13 @@ TEST(QorSurfaceMesh, TextureChannelsColourAndThePointOfGivenCoordinatesRoundTrip
         }
     }
     // Collinear coordinates in a channel: the hit point itself.
-    auto mesh = Strip(1);
+    auto mesh = MeshStrip(1);
     QorMeshTriangle& t = mesh->GetTriangles()[0];
     for (int corner = 0; corner < 3; ++corner) {
         t.uvw[QorMeshTriangle::UVWIndex(0, corner, 2)] = static_cast<float>(corner);
         t.uvw[QorMeshTriangle::UVWIndex(1, corner, 2)] = static_cast<float>(corner);
     }
-    const QorRenderRay ray = MakeRay(0.2, 0.3, 5, 0, 0, -1);
+    const QorRenderRay ray = mesh_ray::MakeRay(0.2, 0.3, 5, 0, 0, -1);
     QorRenderHit hit;
     ASSERT_TRUE(mesh->IntersectRay(0, ray, hit, 0));
     const QorVector same = mesh->GetPointAtUV(ray, hit, 2, 7.0, 9.0);
@@ -173,7 +165,7 @@ TEST(QorSurfaceMesh, PreparationPicksTheVolumeAndTheStructureByTriangleCount) {
         {17, 0, QorBoundingVolume::kTypeSphereAndBox, false, false},
     };
     for (const Case& c : cases) {
-        auto mesh = Strip(c.triangles, c.structure);
+        auto mesh = MeshStrip(c.triangles, c.structure);
         EXPECT_EQ(mesh->GetBoundingVolume()->GetType(), c.volume) << c.triangles;
         EXPECT_EQ(!mesh->GetGrid().IsEmpty(), c.grid) << c.triangles << " " << c.structure;
         EXPECT_EQ(!mesh->GetKdTree().IsEmpty(), c.tree) << c.triangles << " " << c.structure;
@@ -185,7 +177,7 @@ TEST(QorSurfaceMesh, PreparationPicksTheVolumeAndTheStructureByTriangleCount) {
     limits.kdDepthLimit = 1000;
     limits.kdLeafSize = 0;
     QorSurfaceMesh::SetFrameLimits(limits);
-    auto small = Strip(3, 2);
+    auto small = MeshStrip(3, 2);
     QorSurfaceMesh::SetFrameLimits(QorMeshLimits());
     EXPECT_FALSE(small->GetKdTree().IsEmpty());
     EXPECT_EQ(small->GetKdTree().GetDepthLimit(), 32);
@@ -195,14 +187,14 @@ TEST(QorSurfaceMesh, PreparationPicksTheVolumeAndTheStructureByTriangleCount) {
 TEST(QorSurfaceMesh, ACornerThatIsNotANumberMakesItsTriangleNeverHit) {
     for (int32_t structure : {0, 1, 2}) {
         SCOPED_TRACE(structure);
-        auto mesh = Strip(30, 0);
+        auto mesh = MeshStrip(30, 0);
         mesh->GetTriangles()[5].positions[2][1] = std::nan("");
         mesh->SetSearchStructure(structure);
         mesh->Prepare(MatrixIdentity(), false);
         EXPECT_EQ(mesh->GetTriangles()[5].flags & QorMeshTriangle::kAxisMask, 0);
         for (int i = 0; i < 30; ++i) {
             QorRenderHit hit;
-            EXPECT_EQ(mesh->IntersectRay(0, MakeRay(i + 0.2, 0.2, 5, 0, 0, -1), hit, 0), i != 5) << i;
+            EXPECT_EQ(mesh->IntersectRay(0, mesh_ray::MakeRay(i + 0.2, 0.2, 5, 0, 0, -1), hit, 0), i != 5) << i;
         }
     }
 }
@@ -216,7 +208,7 @@ TEST(QorSurfaceMesh, TrianglesWithoutAreaAndCopiesCostTheRaysNothing) {
         for (bool withStrip : {false, true}) {
             SCOPED_TRACE(std::to_string(structure) + (withStrip ? " with a strip" : " alone"));
             const int strip = withStrip ? 30 : 0;
-            auto mesh = Strip(strip + kDegenerate, 0);
+            auto mesh = MeshStrip(strip + kDegenerate, 0);
             for (int i = strip; i < strip + kDegenerate; ++i) {
                 QorMeshTriangle& t = mesh->GetTriangles()[static_cast<size_t>(i)];
                 if (withStrip && i % 3 == 2) {
@@ -243,7 +235,7 @@ TEST(QorSurfaceMesh, TrianglesWithoutAreaAndCopiesCostTheRaysNothing) {
                 EXPECT_LE(references, static_cast<size_t>(strip) * 64);
             }
             std::vector<int64_t> counters(QorRenderRay::kStatisticsSize, 0);
-            QorRenderRay ray = MakeRay(0.3, 0.5, 5, 0, 0, -1);
+            QorRenderRay ray = mesh_ray::MakeRay(0.3, 0.5, 5, 0, 0, -1);
             ray.statistics = counters.data();
             QorRenderHit hit;
             EXPECT_EQ(mesh->IntersectRay(0, ray, hit, 0), withStrip);
@@ -259,9 +251,9 @@ TEST(QorSurfaceMesh, TrianglesWithoutAreaAndCopiesCostTheRaysNothing) {
 
 // A strip moved along y by the shutter copies: -0.5 at the start, +0.5 at the end.
 std::unique_ptr<QorSurfaceMesh> MovingStrip(int n, int32_t structure, double before, double after, int copyCount = -1) {
-    auto mesh = Strip(n, structure);
-    auto start = Strip(copyCount < 0 ? n : copyCount, 0);
-    auto end = Strip(copyCount < 0 ? n : copyCount, 0);
+    auto mesh = MeshStrip(n, structure);
+    auto start = MeshStrip(copyCount < 0 ? n : copyCount, 0);
+    auto end = MeshStrip(copyCount < 0 ? n : copyCount, 0);
     const QorMatrix identity = MatrixIdentity();
     start->Prepare(MatrixTranslation(QorVector(0, before, 0, 1)), true);
     end->Prepare(MatrixTranslation(QorVector(0, after, 0, 1)), true);
@@ -280,7 +272,7 @@ TEST(QorSurfaceMesh, MovingTrianglesAreHitWhereTheyAreAtTheRaysTime) {
         for (double time : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
             const double inside = 0.5 * time + 0.1, outside = 0.5 * time - 0.1;
             QorRenderHit hit;
-            const QorRenderRay in = MakeRay(3.05, inside, 5, 0, 0, -1, time);
+            const QorRenderRay in = mesh_ray::MakeRay(3.05, inside, 5, 0, 0, -1, time);
             ASSERT_TRUE(mesh->IntersectRay(0, in, hit, 0)) << time;
             EXPECT_EQ(hit.triangle, 3);
             EXPECT_EQ(hit.moving, 1);
@@ -290,7 +282,7 @@ TEST(QorSurfaceMesh, MovingTrianglesAreHitWhereTheyAreAtTheRaysTime) {
             const QorVector normal = mesh->GetHitNormal(in, hit);
             EXPECT_GT(normal.z, 0.5);
             QorRenderHit miss;
-            EXPECT_FALSE(mesh->IntersectRay(0, MakeRay(3.05, outside, 5, 0, 0, -1, time), miss, 0)) << time;
+            EXPECT_FALSE(mesh->IntersectRay(0, mesh_ray::MakeRay(3.05, outside, 5, 0, 0, -1, time), miss, 0)) << time;
         }
     }
     // Keys within 1e-7 of the frame's corners leave the mesh still, and shutter copies with another
@@ -299,7 +291,7 @@ TEST(QorSurfaceMesh, MovingTrianglesAreHitWhereTheyAreAtTheRaysTime) {
     auto other = MovingStrip(20, 1, -0.5, 0.5, 21);
     EXPECT_EQ(other->GetTriangles()[5].moving, 0);
     QorRenderHit hit;
-    EXPECT_TRUE(other->IntersectRay(0, MakeRay(3.05, 0.9, 5, 0, 0, -1, 1.0), hit, 0));
+    EXPECT_TRUE(other->IntersectRay(0, mesh_ray::MakeRay(3.05, 0.9, 5, 0, 0, -1, 1.0), hit, 0));
 }
 
 // A moving plate over a receiver: shadow rays from points of the floor toward a light straight
@@ -311,7 +303,7 @@ TEST(QorSurfaceMesh, MotionBlurredShadowIsPartialForEveryTimeSample) {
         SCOPED_TRACE(structure);
         // 30 triangles, 0 <= x <= 30, moved by time along y over the shutter's times -1 .. 1.
         auto mesh = MovingStrip(30, structure, -1.0, 1.0);
-        QorRenderRay ray = MakeRay(4.2, 0.5, -1, 0, 0, 1);
+        QorRenderRay ray = mesh_ray::MakeRay(4.2, 0.5, -1, 0, 0, 1);
         int blocked = 0;
         const int samples = 16;
         for (int sample = 0; sample < samples; ++sample) {
@@ -329,7 +321,7 @@ TEST(QorSurfaceMesh, MotionBlurredShadowIsPartialForEveryTimeSample) {
 
 // Every crossing of the line, in distance order, whatever structure the mesh searches by: what a
 // CSG group reads.
-class Crossings : public QorRenderHitCollector {
+class MeshCrossings : public QorRenderHitCollector {
 public:
     QorRenderHit& Append() override {
         hits.emplace_back();
@@ -363,9 +355,9 @@ TEST(QorSurfaceMesh, AllCrossingsAgreeAcrossStructuresForTrianglesSpanningManyCe
     std::mt19937 random(3011u);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     for (int round = 0; round < 300; ++round) {
-        const QorRenderRay ray = MakeRay(5 + 5 * unit(random), 10 * unit(random), 1.5 + unit(random),
+        const QorRenderRay ray = mesh_ray::MakeRay(5 + 5 * unit(random), 10 * unit(random), 1.5 + unit(random),
                                          0.3 * unit(random), 0.3 * unit(random), unit(random) > 0 ? 1 : -1);
-        Crossings a, b;
+        MeshCrossings a, b;
         EXPECT_EQ(none->IntersectRayAll(0, ray, a), grid->IntersectRayAll(0, ray, b));
         ASSERT_EQ(a.hits.size(), b.hits.size());
         for (size_t i = 0; i < a.hits.size(); ++i) {

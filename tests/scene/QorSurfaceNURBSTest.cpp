@@ -32,13 +32,13 @@ using chunk_test::View;
 using nurbs_test::AddGridPatch;
 using nurbs_test::FlatGrid;
 
-void ExpectNear(const QorVector& actual, const QorVector& expected, double tolerance = 1e-12) {
+void ExpectNurbsNear(const QorVector& actual, const QorVector& expected, double tolerance = 1e-12) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-bool Finite(const QorVector& v) {
+bool FiniteNurbs(const QorVector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
@@ -87,8 +87,8 @@ void ExpectSamePatch(const QorNURBSPatch& actual, const QorNURBSPatch& expected)
     ASSERT_EQ(actual.GetRows(), expected.GetRows());
     ASSERT_EQ(actual.GetColumns(), expected.GetColumns());
     for (size_t i = 0; i < expected.GetSamplePoints().size(); ++i) {
-        ExpectNear(actual.GetSamplePoints()[i], expected.GetSamplePoints()[i]);
-        ExpectNear(actual.GetSampleNormals()[i], expected.GetSampleNormals()[i]);
+        ExpectNurbsNear(actual.GetSamplePoints()[i], expected.GetSamplePoints()[i]);
+        ExpectNurbsNear(actual.GetSampleNormals()[i], expected.GetSampleNormals()[i]);
     }
 }
 
@@ -221,7 +221,7 @@ TEST(QorNURBSTessellate, SampleGridSizesFollowTheLevelAndClosedDirections) {
         EXPECT_EQ(patch->GetRows(), c.rows) << c.name;
         EXPECT_EQ(patch->GetColumns(), c.columns) << c.name;
         for (const QorVector& point : patch->GetSamplePoints())
-            ASSERT_TRUE(Finite(point)) << c.name;
+            ASSERT_TRUE(FiniteNurbs(point)) << c.name;
     }
     // The sample grid's size is bounded too: the level comes down until it fits.
     QorSurfaceNURBS wide(nullptr);
@@ -240,13 +240,13 @@ TEST(QorNURBSTessellate, AFlatGridSamplesInItsPlaneWithNormalsByTheFlip) {
         for (size_t i = 0; i < 169; ++i) {
             EXPECT_EQ(patch->GetSamplePoints()[i].z, 0.0);
             EXPECT_EQ(patch->GetSamplePoints()[i].w, 1.0);
-            ExpectNear(patch->GetSampleNormals()[i], QorVector(0, 0, flip == 1 ? 1.0 : -1.0));
+            ExpectNurbsNear(patch->GetSampleNormals()[i], QorVector(0, 0, flip == 1 ? 1.0 : -1.0));
             EXPECT_EQ(patch->GetSampleNormals()[i].w, 0.0);
         }
         // The corners are the corner control points; the samples spread as the points do.
-        ExpectNear(*patch->GetSamplePoint(0, 0), QorVector(0, 0, 0));
-        ExpectNear(*patch->GetSamplePoint(12, 12), QorVector(3, 3, 0));
-        ExpectNear(*patch->GetSamplePoint(6, 3), QorVector(1.5, 0.75, 0), 1e-3);
+        ExpectNurbsNear(*patch->GetSamplePoint(0, 0), QorVector(0, 0, 0));
+        ExpectNurbsNear(*patch->GetSamplePoint(12, 12), QorVector(3, 3, 0));
+        ExpectNurbsNear(*patch->GetSamplePoint(6, 3), QorVector(1.5, 0.75, 0), 1e-3);
         EXPECT_EQ(patch->GetSamplePoint(13, 0), nullptr);
     }
 }
@@ -259,10 +259,10 @@ TEST(QorNURBSTessellate, ABilinearPatchGivesItsHandComputedPoints) {
     QorNURBSPatch* patch = AddGridPatch(
         surface, 2, 2, [&](int u, int v) { return corners[u][v]; }, 1, 1, 1, 1, 4);
     ASSERT_EQ(patch->GetRows(), 5);
-    ExpectNear(*patch->GetSamplePoint(1, 2), QorVector(0.5, 1.0, 0.5));
-    ExpectNear(*patch->GetSamplePoint(2, 2), QorVector(1.0, 1.0, 1.0));
-    ExpectNear(*patch->GetSamplePoint(3, 1), QorVector(1.5, 0.5, 0.75));
-    ExpectNear(*patch->GetSamplePoint(4, 4), QorVector(2, 2, 4));
+    ExpectNurbsNear(*patch->GetSamplePoint(1, 2), QorVector(0.5, 1.0, 0.5));
+    ExpectNurbsNear(*patch->GetSamplePoint(2, 2), QorVector(1.0, 1.0, 1.0));
+    ExpectNurbsNear(*patch->GetSamplePoint(3, 1), QorVector(1.5, 0.5, 0.75));
+    ExpectNurbsNear(*patch->GetSamplePoint(4, 4), QorVector(2, 2, 4));
 }
 
 // A quarter of a unit cylinder: a rational quadratic arc in U (weights 1, √½, 1) swept along z in V.
@@ -286,10 +286,10 @@ TEST(QorNURBSTessellate, ARationalPatchGivesExactCirclePoints) {
             const QorVector& point = *patch->GetSamplePoint(r, c);
             EXPECT_NEAR(std::hypot(point.x, point.y), 1.0, 1e-14) << r;
             // The last knot's samples are taken 1e-14 inside it.
-            ExpectNear(point, QorVector(expected.x, expected.y, c / 4.0), 1e-13);
+            ExpectNurbsNear(point, QorVector(expected.x, expected.y, c / 4.0), 1e-13);
         }
     }
-    ExpectNear(*patch->GetSamplePoint(4, 0), QorVector(w, w, 0), 1e-15);
+    ExpectNurbsNear(*patch->GetSamplePoint(4, 0), QorVector(w, w, 0), 1e-15);
 }
 
 TEST(QorNURBSTessellate, PatchesThatCannotBeSampledGetNoSamples) {
@@ -314,7 +314,7 @@ TEST(QorNURBSTessellate, PatchesThatCannotBeSampledGetNoSamples) {
         point.weight = 0.0;
     patch->Tessellate(2);
     for (const QorVector& point : patch->GetSamplePoints())
-        ExpectNear(point, QorVector(0, 0, 0));
+        ExpectNurbsNear(point, QorVector(0, 0, 0));
 }
 
 // --- Meshes ---
@@ -348,7 +348,7 @@ TEST(QorNURBSMesh, ToPolygonalOfOnePatchAtLevelTwo) {
         EXPECT_EQ(face.triangles[0], 0);
         EXPECT_EQ(face.triangles[1], 1);
         for (const QorPolyTriangle& triangle : mesh->GetTriangles())
-            ExpectNear(triangle.normal, QorVector(0, 0, flip == 1 ? 1.0 : -1.0));
+            ExpectNurbsNear(triangle.normal, QorVector(0, 0, flip == 1 ? 1.0 : -1.0));
         // Row 2, column 3: s = 1/3, t = 1/2.
         const QorPolyVertex& vertex = mesh->GetVertices()[2 * 7 + 3];
         EXPECT_FLOAT_EQ(vertex.uvw[1].u, 1.0f + 2.0f / 3.0f);
@@ -356,7 +356,7 @@ TEST(QorNURBSMesh, ToPolygonalOfOnePatchAtLevelTwo) {
         EXPECT_EQ(vertex.uvw[1].w, 0.0f);
         EXPECT_FLOAT_EQ(vertex.uvw[0].u, 1.0f / 3.0f);
         EXPECT_FLOAT_EQ(vertex.uvw[0].v, 0.5f);
-        ExpectNear(vertex.normal, QorVector(0, 0, flip == 1 ? 1.0 : -1.0));
+        ExpectNurbsNear(vertex.normal, QorVector(0, 0, flip == 1 ? 1.0 : -1.0));
     }
 }
 
@@ -638,17 +638,17 @@ TEST(QorNURBSTransform, PointsAndSamplesMoveAndNormalsAreNotNormalisedAgain) {
     surface.SetGeometryChanged(false);
     surface.Transform(QorMatrix::Multiply(MatrixTranslation(QorVector(1, 2, 3)), MatrixScaling(2, 2, 2)));
     EXPECT_TRUE(surface.IsGeometryChanged());
-    ExpectNear(surface.GetControlPoint(5)->GetPosition(), QorVector(3, 4, 3));
+    ExpectNurbsNear(surface.GetControlPoint(5)->GetPosition(), QorVector(3, 4, 3));
     EXPECT_EQ(surface.GetControlPoint(5)->w, 1.0);
     EXPECT_EQ(surface.GetControlPoint(3)->weight, 0.5);
-    ExpectNear(*patch->GetSamplePoint(6, 6), QorVector(7, 8, 3));
-    ExpectNear(*patch->GetSampleNormal(0, 0), QorVector(0, 0, 2));
+    ExpectNurbsNear(*patch->GetSamplePoint(6, 6), QorVector(7, 8, 3));
+    ExpectNurbsNear(*patch->GetSampleNormal(0, 0), QorVector(0, 0, 2));
     EXPECT_EQ(patch->GetSampleNormal(0, 0)->w, 0.0);
 
     const QorBoundingBox box = surface.GetBoundingBox(MatrixTranslation(QorVector(0, 0, -3)));
     ASSERT_TRUE(box.IsValid());
-    ExpectNear(box.GetMinimum(), QorVector(1, 2, 0));
-    ExpectNear(box.GetMaximum(), QorVector(7, 8, 0));
+    ExpectNurbsNear(box.GetMinimum(), QorVector(1, 2, 0));
+    ExpectNurbsNear(box.GetMaximum(), QorVector(7, 8, 0));
     EXPECT_EQ(surface.GetVertexCount(), 16);
 }
 
@@ -798,7 +798,7 @@ TEST(QorNURBSInterpolate, TheSurfacePassesThroughTheGrid) {
                     point = QorVector::Add(point,
                                            QorVector::Scale(grid[static_cast<size_t>(a * n + b)],
                                                             nu[static_cast<size_t>(a)] * nv[static_cast<size_t>(b)]));
-            ExpectNear(point, data[static_cast<size_t>(i * n + j)], 1e-9);
+            ExpectNurbsNear(point, data[static_cast<size_t>(i * n + j)], 1e-9);
         }
     }
     for (const QorVector& control : grid)
@@ -814,7 +814,7 @@ TEST(QorNURBSInterpolate, OpenAndClosedDirectionsGiveFiniteControlPoints) {
                     grid.push_back(GridPoint(i, j));
             ASSERT_TRUE(QorSurfaceNURBS::InterpolateGrid(grid.data(), 5, 4, 3, 2, typeU, typeV)) << typeU << typeV;
             for (const QorVector& control : grid)
-                EXPECT_TRUE(Finite(control));
+                EXPECT_TRUE(FiniteNurbs(control));
         }
     }
 }
@@ -845,13 +845,13 @@ TEST(QorNURBSInterpolate, DegenerateGridsAreRefusedUnchanged) {
         const std::vector<QorVector> before = grid;
         EXPECT_FALSE(QorSurfaceNURBS::InterpolateGrid(grid.data(), c.m, c.n, c.p, c.q, c.typeU, c.typeV)) << c.name;
         for (size_t i = 0; i < grid.size(); ++i)
-            ExpectNear(grid[i], before[i], 0.0);
+            ExpectNurbsNear(grid[i], before[i], 0.0);
     }
     // Open directions need no distances: coincident points interpolate to themselves.
     std::vector<QorVector> stacked(16, QorVector(1, 1, 1, 1));
     ASSERT_TRUE(QorSurfaceNURBS::InterpolateGrid(stacked.data(), 4, 4, 3, 3, 0, 0));
     for (const QorVector& control : stacked)
-        ExpectNear(control, QorVector(1, 1, 1), 1e-12);
+        ExpectNurbsNear(control, QorVector(1, 1, 1), 1e-12);
 }
 
 } // namespace

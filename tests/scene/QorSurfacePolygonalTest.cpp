@@ -18,9 +18,8 @@ namespace {
 using mesh_test::MakeCube;
 using mesh_test::MakeMesh;
 using mesh_test::MakeQuad;
-using mesh_test::SaveBytes;
 
-std::vector<std::pair<int32_t, int32_t>> Pairs(const std::vector<QorPolyEdge>& edges) {
+std::vector<std::pair<int32_t, int32_t>> EdgePairs(const std::vector<QorPolyEdge>& edges) {
     std::vector<std::pair<int32_t, int32_t>> pairs;
     for (const QorPolyEdge& e : edges)
         pairs.emplace_back(e.vertices[0], e.vertices[1]);
@@ -29,7 +28,7 @@ std::vector<std::pair<int32_t, int32_t>> Pairs(const std::vector<QorPolyEdge>& e
 
 using PairList = std::vector<std::pair<int32_t, int32_t>>;
 
-void ExpectVector(const QorVector& v, double x, double y, double z, double tolerance = 1e-12) {
+void ExpectMeshVector(const QorVector& v, double x, double y, double z, double tolerance = 1e-12) {
     EXPECT_NEAR(v.x, x, tolerance);
     EXPECT_NEAR(v.y, y, tolerance);
     EXPECT_NEAR(v.z, z, tolerance);
@@ -71,22 +70,22 @@ TEST(QorSurfacePolygonal, AllocatedRecordsAreSound) {
 
 TEST(QorSurfacePolygonal, TriangleNormalIsP2MinusP1CrossP1MinusP0) {
     auto mesh = MakeMesh({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, 1, 0, 1)}, {{0, 1, 2}}, {});
-    ExpectVector(mesh->GetTriangles()[0].normal, 0, 0, -1);
+    ExpectMeshVector(mesh->GetTriangles()[0].normal, 0, 0, -1);
     EXPECT_EQ(mesh->GetTriangles()[0].normal.w, 0.0);
-    ExpectVector(mesh->GetVertices()[1].normal, 0, 0, -1);
+    ExpectMeshVector(mesh->GetVertices()[1].normal, 0, 0, -1);
 }
 
 // A zero-area triangle gets the zero normal and leaves its neighbours' vertex normals whole.
 TEST(QorSurfacePolygonal, DegenerateTriangleSpreadsNoNaN) {
     auto mesh = MakeMesh({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), QorVector(0, 1, 0, 1), QorVector(2, 0, 0, 1)},
                          {{0, 1, 2}, {0, 1, 3}, {1, 1, 1}}, {});
-    ExpectVector(mesh->GetTriangles()[1].normal, 0, 0, 0);
-    ExpectVector(mesh->GetTriangles()[2].normal, 0, 0, 0);
+    ExpectMeshVector(mesh->GetTriangles()[1].normal, 0, 0, 0);
+    ExpectMeshVector(mesh->GetTriangles()[2].normal, 0, 0, 0);
     for (const QorPolyVertex& v : mesh->GetVertices()) {
         EXPECT_FALSE(std::isnan(v.normal.x) || std::isnan(v.normal.y) || std::isnan(v.normal.z));
     }
-    ExpectVector(mesh->GetVertices()[1].normal, 0, 0, -1);
-    ExpectVector(mesh->GetVertices()[3].normal, 0, 0, 0);
+    ExpectMeshVector(mesh->GetVertices()[1].normal, 0, 0, -1);
+    ExpectMeshVector(mesh->GetVertices()[3].normal, 0, 0, 0);
     EXPECT_EQ(mesh->GetTriangleArea(1), 0.0);
 }
 
@@ -104,8 +103,8 @@ TEST(QorSurfacePolygonal, TriangleAreaByHeron) {
 
 TEST(QorSurfacePolygonal, OneQuadBuildsEdgesInOrder) {
     auto mesh = MakeQuad();
-    EXPECT_EQ(Pairs(mesh->GetTriangleEdges()), (PairList{{0, 1}, {1, 2}, {0, 2}, {2, 3}, {0, 3}}));
-    EXPECT_EQ(Pairs(mesh->GetFaceEdges()), (PairList{{0, 1}, {1, 2}, {2, 3}, {0, 3}}));
+    EXPECT_EQ(EdgePairs(mesh->GetTriangleEdges()), (PairList{{0, 1}, {1, 2}, {0, 2}, {2, 3}, {0, 3}}));
+    EXPECT_EQ(EdgePairs(mesh->GetFaceEdges()), (PairList{{0, 1}, {1, 2}, {2, 3}, {0, 3}}));
     mesh->GetTriangleEdges()[0].flags = 1;
     mesh->BuildEdges();
     EXPECT_EQ(mesh->GetTriangleEdges()[0].flags, 0u);
@@ -126,7 +125,7 @@ TEST(QorSurfacePolygonal, UpdateMeshFitsTheVolume) {
     auto cube = MakeCube();
     cube->UpdateMesh(QorBoundingVolume::kTypeBox);
     EXPECT_EQ(cube->GetBoundingVolume()->GetType(), QorBoundingVolume::kTypeBox);
-    ExpectVector(cube->GetBoundingVolume()->GetMaximum(), 1, 1, 1);
+    ExpectMeshVector(cube->GetBoundingVolume()->GetMaximum(), 1, 1, 1);
     EXPECT_EQ(cube->GetTriangleEdgeCount(), 18);
     EXPECT_EQ(cube->GetFaceEdgeCount(), 12);
     EXPECT_TRUE(mesh_test::IsClosed(*cube));
@@ -138,13 +137,13 @@ TEST(QorSurfacePolygonal, TransformMovesPointsAndTurnsNormals) {
     cube->SetGeometryChanged(false);
     cube->Transform(m);
     EXPECT_TRUE(cube->IsGeometryChanged());
-    ExpectVector(cube->GetVertices()[7].position, 7, 1, 1);
+    ExpectMeshVector(cube->GetVertices()[7].position, 7, 1, 1);
     EXPECT_EQ(cube->GetVertices()[7].position.w, 1.0);
     EXPECT_NEAR(cube->GetVertices()[7].normal.Length(), 1.0, 1e-12);
-    ExpectVector(cube->GetTriangles()[0].normal, 0, 0, -1);
+    ExpectMeshVector(cube->GetTriangles()[0].normal, 0, 0, -1);
     const QorBoundingBox box = cube->GetBoundingBox(MatrixIdentity());
-    ExpectVector(box.GetMinimum(), 5, 0, 0);
-    ExpectVector(box.GetMaximum(), 7, 1, 1);
+    ExpectMeshVector(box.GetMinimum(), 5, 0, 0);
+    ExpectMeshVector(box.GetMaximum(), 7, 1, 1);
 }
 
 TEST(QorSurfacePolygonal, CopyMappingChannelCopiesOneChannel) {
@@ -166,8 +165,8 @@ TEST(QorSurfacePolygonal, DeleteSelectedVertexTakesItsElements) {
     EXPECT_EQ(quad->GetVertexCount(), 3);
     EXPECT_EQ(quad->GetTriangleCount(), 0);
     EXPECT_EQ(quad->GetFaceCount(), 0);
-    EXPECT_EQ(Pairs(quad->GetTriangleEdges()), (PairList{{0, 1}, {1, 2}, {0, 2}}));
-    EXPECT_EQ(Pairs(quad->GetFaceEdges()), (PairList{{0, 1}, {1, 2}}));
+    EXPECT_EQ(EdgePairs(quad->GetTriangleEdges()), (PairList{{0, 1}, {1, 2}, {0, 2}}));
+    EXPECT_EQ(EdgePairs(quad->GetFaceEdges()), (PairList{{0, 1}, {1, 2}}));
 }
 
 TEST(QorSurfacePolygonal, DeleteRenumbersKeptElementsAndRings) {
@@ -289,11 +288,11 @@ TEST(QorSurfacePolygonal, AverageLinkedVertices) {
     mesh.LinkVertices(1, 0);
     mesh.AverageLinkedVertices();
     for (int v = 0; v < 2; ++v) {
-        ExpectVector(mesh.GetVertices()[static_cast<size_t>(v)].position, 1, 0, 0);
-        ExpectVector(mesh.GetVertices()[static_cast<size_t>(v)].normal, std::sqrt(0.5), std::sqrt(0.5), 0);
+        ExpectMeshVector(mesh.GetVertices()[static_cast<size_t>(v)].position, 1, 0, 0);
+        ExpectMeshVector(mesh.GetVertices()[static_cast<size_t>(v)].normal, std::sqrt(0.5), std::sqrt(0.5), 0);
     }
-    ExpectVector(mesh.GetVertices()[2].position, 7, 7, 7);
-    ExpectVector(mesh.GetVertices()[2].normal, 0, 0, 1);
+    ExpectMeshVector(mesh.GetVertices()[2].position, 7, 7, 7);
+    ExpectMeshVector(mesh.GetVertices()[2].normal, 0, 0, 1);
 }
 
 // --- Joining ---
@@ -379,7 +378,7 @@ TEST(QorSurfacePolygonal, CloneCopiesEverything) {
     EXPECT_EQ(copy->GetSurfaceInfoId(), 4);
     EXPECT_EQ(copy->GetOwnerObjectId(), -1); // the owner stays the copy's own
     copy->SetOwnerObjectId(99);
-    EXPECT_EQ(SaveBytes(*copy), SaveBytes(*cube));
+    EXPECT_EQ(mesh_test::SaveBytes(*copy), mesh_test::SaveBytes(*cube));
 }
 
 TEST(QorSurfacePolygonal, ChunkSizeAndLayout) {
@@ -390,7 +389,7 @@ TEST(QorSurfacePolygonal, ChunkSizeAndLayout) {
     quad->GetGroup(63)->materialId = 7;
     const int32_t base = quad->QorSurface::GetSaveSize(0);
     EXPECT_EQ(quad->GetSaveSize(0), base + 548 + 160 * 4 + 56 * 2 + 44 * 1 + 16 * (5 + 4));
-    const std::vector<uint8_t> bytes = SaveBytes(*quad);
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*quad);
     ASSERT_EQ(static_cast<int32_t>(bytes.size()), quad->GetSaveSize(0));
     auto at = [&bytes](size_t offset) {
         int32_t value;
@@ -423,18 +422,18 @@ TEST(QorSurfacePolygonal, RoundTripAndMeshWithoutEdges) {
     auto cube = MakeCube();
     cube->LinkVertices(3, 5);
     cube->GetFaces()[2].group = 9;
-    const std::vector<uint8_t> bytes = SaveBytes(*cube);
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*cube);
     QorSurfacePolygonal loaded(nullptr);
     ASSERT_EQ(loaded.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0),
               static_cast<int>(bytes.size()));
-    EXPECT_EQ(SaveBytes(loaded), bytes);
+    EXPECT_EQ(mesh_test::SaveBytes(loaded), bytes);
     EXPECT_TRUE(loaded.AreVerticesLinked(5, 3));
 
     QorSurfacePolygonal bare(nullptr);
     bare.AllocateMesh(3, 1, 1, 0, 0);
     bare.GetTriangles()[0].Set(0, 1, 2);
     bare.GetFaces()[0].SetTriangle(0, 1, 2, 0);
-    const std::vector<uint8_t> bareBytes = SaveBytes(bare);
+    const std::vector<uint8_t> bareBytes = mesh_test::SaveBytes(bare);
     EXPECT_EQ(bareBytes.size(), static_cast<size_t>(bare.QorSurface::GetSaveSize(0) + 548 + 160 * 3 + 56 + 44));
     QorSurfacePolygonal again(nullptr);
     ASSERT_GT(again.Load(QorLoadBuffer(bareBytes.data(), static_cast<int32_t>(bareBytes.size())), 0), 0);
@@ -446,7 +445,7 @@ TEST(QorSurfacePolygonal, RoundTripAndMeshWithoutEdges) {
 // Damaged meshes are refused, each for its own reason, and leave the surface as it was.
 TEST(QorSurfacePolygonal, DamagedChunksAreRefused) {
     auto quad = MakeQuad();
-    const std::vector<uint8_t> good = SaveBytes(*quad);
+    const std::vector<uint8_t> good = mesh_test::SaveBytes(*quad);
     const size_t counts = 8 + static_cast<size_t>(quad->QorSurface::GetSaveSize(0));
     const size_t vertices = counts + 20;
     const size_t triangles = vertices + 4 * 160;
@@ -504,7 +503,7 @@ TEST(QorSurfacePolygonal, FuzzLoad) {
     auto cube = MakeCube();
     cube->LinkVertices(1, 6);
     cube->AllocatePointArrays(2, 1);
-    const std::vector<uint8_t> seed = SaveBytes(*cube);
+    const std::vector<uint8_t> seed = mesh_test::SaveBytes(*cube);
     std::mt19937 random(2310);
     int loaded = 0;
     for (int n = 0; n < 600; ++n) {
@@ -538,7 +537,7 @@ TEST(QorSurfacePolygonal, MergeWeldSharesVertices) {
     EXPECT_EQ(t1[0], 1);
     EXPECT_EQ(t1[1], 3);
     EXPECT_EQ(t1[2], 2);
-    ExpectVector(mesh->GetVertices()[3].position, 1, 1, 0);
+    ExpectMeshVector(mesh->GetVertices()[3].position, 1, 1, 0);
     EXPECT_EQ(mesh->GetFaces()[1].vertices[0], 1);
     for (const QorPolyVertex& v : mesh->GetVertices())
         EXPECT_EQ(v.flags & QorPolyVertex::kFlagSelected, 0u);
@@ -559,10 +558,10 @@ TEST(QorSurfacePolygonal, LinkWeldTiesRingsOfTwo) {
 
 TEST(QorSurfacePolygonal, WeldWithDistanceZeroChangesNothing) {
     auto cube = mesh_test::MakeSplitCube();
-    const std::vector<uint8_t> before = SaveBytes(*cube);
+    const std::vector<uint8_t> before = mesh_test::SaveBytes(*cube);
     cube->WeldVertices(0.0, true);
     cube->WeldVertices(0.0, false);
-    EXPECT_EQ(SaveBytes(*cube), before);
+    EXPECT_EQ(mesh_test::SaveBytes(*cube), before);
 }
 
 TEST(QorSurfacePolygonal, WeldedSplitCubeIsClosed) {

@@ -21,7 +21,7 @@ using chunk_test::SaveBytes;
 using chunk_test::View;
 
 // The unit sphere x² + y² + z² - 1 (or the cylinder x² + z² - 1) between y = -1 and 1.
-std::unique_ptr<QorSurfaceQuadric> Make(bool cylinder, bool caps, const QorMatrix& matrix = MatrixIdentity()) {
+std::unique_ptr<QorSurfaceQuadric> MakeQuadric(bool cylinder, bool caps, const QorMatrix& matrix = MatrixIdentity()) {
     QorSurfaceQuadric source(nullptr);
     source.SetCoefficients(1, cylinder ? 0 : 1, 1, 0, 0, 0, 0, 0, 0, -1);
     source.SetHeights(1, -1);
@@ -30,7 +30,7 @@ std::unique_ptr<QorSurfaceQuadric> Make(bool cylinder, bool caps, const QorMatri
 }
 
 TEST(QorSurfaceQuadric, CoefficientsOfThePlacedPolynomial) {
-    auto sphere = Make(false, false);
+    auto sphere = MakeQuadric(false, false);
     const QorQuadricCoefficients& k = sphere->GetCoefficients();
     EXPECT_EQ(k.a, 2.0);
     EXPECT_EQ(k.b, 2.0);
@@ -40,7 +40,7 @@ TEST(QorSurfaceQuadric, CoefficientsOfThePlacedPolynomial) {
     // Moved by (3, 0, 0) and scaled by 2: the placed sphere of radius 2 around (3, 0, 0), its
     // smallest entry brought up to 1.
     auto placed =
-        Make(false, false, QorMatrix::Multiply(MatrixTranslation(QorVector(3, 0, 0)), MatrixScaling(2, 2, 2)));
+        MakeQuadric(false, false, QorMatrix::Multiply(MatrixTranslation(QorVector(3, 0, 0)), MatrixScaling(2, 2, 2)));
     EXPECT_NEAR(placed->Evaluate(QorVector(5, 0, 0, 1)), 0.0, 1e-12);
     EXPECT_NEAR(placed->Evaluate(QorVector(3, 2, 0, 1)), 0.0, 1e-12);
     EXPECT_LT(placed->Evaluate(QorVector(3, 0, 0, 1)), 0.0);
@@ -96,7 +96,7 @@ TEST(QorSurfaceQuadric, CapsSideAndHeights) {
         {"open tube from inside", true, false, {0, 0, 0}, {0, 0.6, 0.8}, true, 1.25, QorSurfaceQuadric::kSide},
     };
     for (const Case& c : cases) {
-        auto q = Make(c.cylinder, c.caps);
+        auto q = MakeQuadric(c.cylinder, c.caps);
         QorRenderHit hit;
         hit.distance = inf;
         EXPECT_EQ(q->IntersectRay(0, Ray(c.origin, c.direction), hit, 1), c.hit) << c.what;
@@ -108,7 +108,7 @@ TEST(QorSurfaceQuadric, CapsSideAndHeights) {
         EXPECT_NEAR(n.Length(), 1.0, 1e-12) << c.what;
     }
     // The line's crossings: both caps and no side along the axis.
-    auto tube = Make(true, true);
+    auto tube = MakeQuadric(true, true);
     Crossings all;
     EXPECT_TRUE(tube->IntersectRayAll(0, Ray({0.2, 5, 0.1}, {0, -1, 0}), all));
     EXPECT_EQ(all.Distances(), (std::vector<double>{4.0, 6.0}));
@@ -129,7 +129,7 @@ TEST(QorSurfaceQuadric, ACoefficientThatIsNotANumberFindsNothing) {
 }
 
 TEST(QorSurfaceQuadric, ChunkIsTheBaseAnd696BytesWithoutTheCaps) {
-    auto q = Make(false, true, MatrixTranslation(QorVector(1, 2, 3)));
+    auto q = MakeQuadric(false, true, MatrixTranslation(QorVector(1, 2, 3)));
     const std::vector<uint8_t> bytes = SaveBytes(*q);
     const int lb = QorSurface(nullptr, QorSurface::kQuadric).GetSaveSize(0) + 32 * q->GetProxyPointCount() +
                    16 * q->GetProxySegmentCount();
@@ -156,9 +156,9 @@ TEST(QorSurfaceQuadric, ChunkIsTheBaseAnd696BytesWithoutTheCaps) {
 }
 
 TEST(QorSurfaceQuadric, AMovingCopyKeepsItsCoefficientsAndAnswersAtTheHitsTime) {
-    auto frame = Make(false, false);
-    auto start = Make(false, false, MatrixTranslation(QorVector(-2, 0, 0)));
-    auto end = Make(false, false, MatrixTranslation(QorVector(2, 0, 0)));
+    auto frame = MakeQuadric(false, false);
+    auto start = MakeQuadric(false, false, MatrixTranslation(QorVector(-2, 0, 0)));
+    auto end = MakeQuadric(false, false, MatrixTranslation(QorVector(2, 0, 0)));
     frame->ComputeMotionFromStart(MatrixIdentity(), start.get());
     frame->ComputeMotionFromEnd(MatrixIdentity(), end.get());
     frame->ComputeMotionFromBoth(MatrixIdentity(), nullptr, nullptr);

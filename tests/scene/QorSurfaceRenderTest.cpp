@@ -34,7 +34,7 @@ struct Recorded {
 };
 
 // A strip of n quads of unit length along x: 2n triangles, longest edge sqrt(2).
-std::unique_ptr<QorSurfacePolygonal> Strip(int n) {
+std::unique_ptr<QorSurfacePolygonal> RenderStrip(int n) {
     std::vector<QorVector> points;
     std::vector<mesh_test::Quad> quads;
     for (int i = 0; i <= n; ++i) {
@@ -72,7 +72,7 @@ TEST(QorSurfacePolygonalRender, SubdivisionCountByQualityMode) {
         {"other mode", 1, 3, 4, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        auto strip = Strip(c.quads);
+        auto strip = RenderStrip(c.quads);
         QorSurfaceInfo record(nullptr, 1, "R");
         record.SetPolyQualityMode(c.mode);
         record.SetPolySubdivisions(c.subdivisions);
@@ -253,7 +253,7 @@ TEST(QorSurfacePolygonalRender, MaterialFoundButDisplacementNotAvailable) {
 
 // --- Ray tests of the render mesh ---
 
-struct RayCase {
+struct RenderRayCase {
     const char* what;
     QorVector origin;
     QorVector direction;
@@ -266,7 +266,7 @@ TEST(QorSurfaceMesh, RaysAgainstTheUnitCube) {
     Recorded r(MakeCube());
     std::unique_ptr<QorSurfaceMesh> cube(r.mesh->BuildRenderMesh(MatrixIdentity(), 0));
     const double s = 1.0 / std::sqrt(3.0);
-    const RayCase cases[] = {
+    const RenderRayCase cases[] = {
         {"from -z onto the bottom", QorVector(0.5, 0.5, -2, 1), QorVector(0, 0, 1, 0), true, 2.0, QorVector(0, 0, -1)},
         {"from +x onto the side", QorVector(3, 0.25, 0.75, 1), QorVector(-1, 0, 0, 0), true, 2.0, QorVector(1, 0, 0)},
         {"from inside to the top", QorVector(0.5, 0.5, 0.5, 1), QorVector(0, 0, 1, 0), true, 0.5, QorVector(0, 0, 1)},
@@ -276,7 +276,7 @@ TEST(QorSurfaceMesh, RaysAgainstTheUnitCube) {
         {"pointing away", QorVector(0.5, 0.5, -2, 1), QorVector(0, 0, -1, 0), false, 0, QorVector()},
         {"grazing the plane of a face", QorVector(-1, 0.5, 1.5, 1), QorVector(1, 0, 0, 0), false, 0, QorVector()},
     };
-    for (const RayCase& c : cases) {
+    for (const RenderRayCase& c : cases) {
         QorRenderRay ray;
         ray.origin = c.origin;
         ray.direction = c.direction;

@@ -19,7 +19,7 @@ using analytic_test::Ray;
 using chunk_test::SaveBytes;
 using chunk_test::View;
 
-std::unique_ptr<QorSurfaceSphere> Placed(double radius, const QorMatrix& matrix) {
+std::unique_ptr<QorSurfaceSphere> PlacedSphere(double radius, const QorMatrix& matrix) {
     QorSurfaceSphere source(nullptr);
     source.SetRadius(radius);
     return std::unique_ptr<QorSurfaceSphere>(static_cast<QorSurfaceSphere*>(source.BuildRenderSurface(matrix, 1)));
@@ -80,7 +80,7 @@ TEST(QorSurfaceSphere, TransformScalesTheRadiusByTheUnitDiagonalOnce) {
         {"rotation and move", QorMatrix::Multiply(MatrixTranslation(QorVector(4, 0, 0)), MatrixRotationY(30)), 1.0},
     };
     for (const auto& c : cases) {
-        auto copy = Placed(1.0, c.matrix);
+        auto copy = PlacedSphere(1.0, c.matrix);
         EXPECT_NEAR(copy->GetRadius(), c.radius, 1e-12) << c.what;
     }
     // One render copy is transformed once: the source keeps its radius, a second copy is the same.
@@ -94,7 +94,7 @@ TEST(QorSurfaceSphere, TransformScalesTheRadiusByTheUnitDiagonalOnce) {
 }
 
 TEST(QorSurfaceSphere, RootsNearestFarFromInsideTangentAndAtTheHitDistance) {
-    auto sphere = Placed(1.0, MatrixIdentity());
+    auto sphere = PlacedSphere(1.0, MatrixIdentity());
     struct Case {
         const char* what;
         QorVector origin, direction;
@@ -135,7 +135,7 @@ TEST(QorSurfaceSphere, RootsNearestFarFromInsideTangentAndAtTheHitDistance) {
 }
 
 TEST(QorSurfaceSphere, TextureCoordinatesRoundTripOverEightDirections) {
-    auto sphere = Placed(2.0, QorMatrix::Multiply(MatrixTranslation(QorVector(1, -2, 3)), MatrixRotationX(20)));
+    auto sphere = PlacedSphere(2.0, QorMatrix::Multiply(MatrixTranslation(QorVector(1, -2, 3)), MatrixRotationX(20)));
     const QorVector centre = sphere->GetCentre();
     const QorVector directions[8] = {{1, 0, 0}, {0, 0, 1},   {-1, 0, 0},    {0, 0, -1},
                                      {1, 1, 1}, {-1, -2, 1}, {0.3, -1, -2}, {2, 0.5, -0.1}};
@@ -153,7 +153,7 @@ TEST(QorSurfaceSphere, TextureCoordinatesRoundTripOverEightDirections) {
         EXPECT_NEAR(QorVector::Dot(normal, n), 1.0, 1e-12);
     }
     // In the sphere's own axes: u = 0 towards +X, 0.25 towards +Z, 0.5 towards -X; v = 0 at +Y.
-    auto plain = Placed(1.0, MatrixIdentity());
+    auto plain = PlacedSphere(1.0, MatrixIdentity());
     const struct {
         QorVector direction;
         double u, v;
@@ -173,9 +173,9 @@ TEST(QorSurfaceSphere, TextureCoordinatesRoundTripOverEightDirections) {
 
 TEST(QorSurfaceSphere, TheFitThroughThreeKeysAndTheStillTolerance) {
     // Centre x keys -1, 0, 3: a = 1, b = 2, so x(0.5) = 1.25.
-    auto frame = Placed(1.0, MatrixIdentity());
-    auto start = Placed(1.0, MatrixTranslation(QorVector(-1, 0, 0)));
-    auto end = Placed(1.0, MatrixTranslation(QorVector(3, 0, 0)));
+    auto frame = PlacedSphere(1.0, MatrixIdentity());
+    auto start = PlacedSphere(1.0, MatrixTranslation(QorVector(-1, 0, 0)));
+    auto end = PlacedSphere(1.0, MatrixTranslation(QorVector(3, 0, 0)));
     EXPECT_TRUE(frame->ComputeMotionFromStart(MatrixIdentity(), start.get()));
     EXPECT_TRUE(frame->ComputeMotionFromEnd(MatrixIdentity(), end.get()));
     frame->ComputeMotionFromBoth(MatrixIdentity(), nullptr, nullptr);
@@ -200,8 +200,8 @@ TEST(QorSurfaceSphere, TheFitThroughThreeKeysAndTheStillTolerance) {
     EXPECT_LT(miss.motionBound, 5.0);
 
     // Keys within 1e-7 of the frame leave the copy still, far from the origin too.
-    auto far = Placed(1.0, MatrixTranslation(QorVector(1234.5, -987.25, 4321.125)));
-    auto same = Placed(1.0, MatrixTranslation(QorVector(1234.5, -987.25, 4321.125 + 5e-8)));
+    auto far = PlacedSphere(1.0, MatrixTranslation(QorVector(1234.5, -987.25, 4321.125)));
+    auto same = PlacedSphere(1.0, MatrixTranslation(QorVector(1234.5, -987.25, 4321.125 + 5e-8)));
     far->ComputeMotionFromStart(MatrixIdentity(), same.get());
     far->ComputeMotionFromEnd(MatrixIdentity(), same.get());
     far->ComputeMotionFromBoth(MatrixIdentity(), nullptr, nullptr);

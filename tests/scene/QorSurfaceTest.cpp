@@ -20,7 +20,6 @@
 
 namespace {
 
-using mesh_test::SaveBytes;
 
 int Load(QorSurface& surface, const std::vector<uint8_t>& bytes) {
     return surface.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
@@ -92,7 +91,7 @@ TEST(QorSurface, BaseChunkLayoutAndRoundTrip) {
     const int32_t base = surface.QorBaseClass::GetSaveSize(0);
     const int32_t volume = surface.GetBoundingVolume()->GetSaveSize(0);
     EXPECT_EQ(surface.GetSaveSize(0), base + volume + 32 * 3 + 16 * 2 + 28);
-    const std::vector<uint8_t> bytes = SaveBytes(surface);
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(surface);
     ASSERT_EQ(static_cast<int32_t>(bytes.size()), surface.GetSaveSize(0));
     EXPECT_EQ(IntAt(bytes, 0), 0x2100);
     EXPECT_EQ(IntAt(bytes, 8), 0x1010);
@@ -111,7 +110,7 @@ TEST(QorSurface, BaseChunkLayoutAndRoundTrip) {
     QorSurfaceInfoList list;
     QorSurface loaded(&list, QorSurface::kHeightField);
     ASSERT_EQ(Load(loaded, bytes), static_cast<int>(bytes.size()));
-    EXPECT_EQ(SaveBytes(loaded), bytes);
+    EXPECT_EQ(mesh_test::SaveBytes(loaded), bytes);
     EXPECT_EQ(loaded.GetSurfaceInfoList(), &list);
     EXPECT_EQ(loaded.GetName(), QorString("Field"));
 }
@@ -119,7 +118,7 @@ TEST(QorSurface, BaseChunkLayoutAndRoundTrip) {
 TEST(QorSurface, DamagedBaseChunksAreRefused) {
     QorSurface surface(nullptr, QorSurface::kHeightField);
     FillProxy(surface);
-    const std::vector<uint8_t> good = SaveBytes(surface);
+    const std::vector<uint8_t> good = mesh_test::SaveBytes(surface);
     const size_t fields =
         8 + static_cast<size_t>(surface.QorBaseClass::GetSaveSize(0) + surface.GetBoundingVolume()->GetSaveSize(0));
     struct Damage {
@@ -234,7 +233,7 @@ TEST(QorSurface, EditedDisplaySlotHasItsOwnFlagsAndIsReleased) {
 TEST(QorSurfaceGeneric, ChunkWrapsACompleteBaseChunk) {
     QorSurfaceGeneric generic(nullptr);
     generic.SetName("Generic");
-    const std::vector<uint8_t> bytes = SaveBytes(generic);
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(generic);
     std::vector<uint8_t> base(static_cast<size_t>(generic.QorSurface::GetSaveSize(0)));
     ASSERT_EQ(generic.QorSurface::Save(base.data(), 0), static_cast<int>(base.size()));
     ASSERT_EQ(bytes.size(), base.size() + 8);
@@ -249,7 +248,7 @@ TEST(QorSurfaceGeneric, ChunkWrapsACompleteBaseChunk) {
     EXPECT_EQ(loaded.GetName(), QorString("Generic"));
     std::unique_ptr<QorSurfaceGeneric> clone(generic.Clone());
     EXPECT_EQ(clone->GetKind(), QorSurface::kGeneric);
-    EXPECT_EQ(SaveBytes(*clone), bytes);
+    EXPECT_EQ(mesh_test::SaveBytes(*clone), bytes);
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
     EXPECT_EQ(Load(loaded, cut), QOR_LOAD_FAILED);
 }
@@ -402,7 +401,7 @@ TEST(QorSurfaceInfo, MotionFromTheShutterSurfaces) {
 TEST(QorSurface, FuzzBaseChunk) {
     QorSurface surface(nullptr, QorSurface::kTorus);
     FillProxy(surface);
-    const std::vector<uint8_t> seed = SaveBytes(surface);
+    const std::vector<uint8_t> seed = mesh_test::SaveBytes(surface);
     std::mt19937 random(2100);
     int loaded = 0;
     for (int n = 0; n < 1500; ++n) {

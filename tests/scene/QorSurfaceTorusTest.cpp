@@ -20,7 +20,7 @@ using analytic_test::Ray;
 using chunk_test::SaveBytes;
 using chunk_test::View;
 
-std::unique_ptr<QorSurfaceTorus> Make(const QorMatrix& matrix = MatrixIdentity(), double major = 1.0,
+std::unique_ptr<QorSurfaceTorus> MakeTorus(const QorMatrix& matrix = MatrixIdentity(), double major = 1.0,
                                       double minor = 0.25) {
     QorSurfaceTorus source(nullptr);
     source.SetRadii(major, minor);
@@ -62,14 +62,14 @@ TEST(QorSurfaceTorus, RaysThroughTheRingTheHoleAndGrazingIt) {
          4.75},
     };
     for (const Case& c : cases) {
-        auto torus = Make(c.matrix);
+        auto torus = MakeTorus(c.matrix);
         QorRenderHit hit;
         EXPECT_EQ(torus->IntersectRay(0, Ray(c.origin, c.direction), hit, 1), c.hit) << c.what;
         if (c.hit) {
             EXPECT_NEAR(hit.distance, c.distance, 1e-7) << c.what;
         }
     }
-    auto torus = Make();
+    auto torus = MakeTorus();
     Crossings all;
     ASSERT_TRUE(torus->IntersectRayAll(0, Ray({-5, 0, 0}, {1, 0, 0}), all));
     std::vector<double> d = all.Distances();
@@ -82,7 +82,7 @@ TEST(QorSurfaceTorus, RaysThroughTheRingTheHoleAndGrazingIt) {
 }
 
 TEST(QorSurfaceTorus, NormalAndTextureCoordinates) {
-    auto torus = Make(QorMatrix::Multiply(MatrixTranslation(QorVector(1, 2, 3)), MatrixRotationZ(30)));
+    auto torus = MakeTorus(QorMatrix::Multiply(MatrixTranslation(QorVector(1, 2, 3)), MatrixRotationZ(30)));
     std::mt19937 random(2350u);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     int hits = 0;
@@ -103,7 +103,7 @@ TEST(QorSurfaceTorus, NormalAndTextureCoordinates) {
     }
     EXPECT_GT(hits, 20);
 
-    auto plain = Make();
+    auto plain = MakeTorus();
     const struct {
         QorVector origin, direction;
         double u, v;
@@ -127,7 +127,7 @@ TEST(QorSurfaceTorus, NormalAndTextureCoordinates) {
 }
 
 TEST(QorSurfaceTorus, ChunkIsTheBaseAnd472Bytes) {
-    auto torus = Make(MatrixTranslation(QorVector(1, 2, 3)), 2.0, 0.5);
+    auto torus = MakeTorus(MatrixTranslation(QorVector(1, 2, 3)), 2.0, 0.5);
     const std::vector<uint8_t> bytes = SaveBytes(*torus);
     const int lb = QorSurface(nullptr, QorSurface::kTorus).GetSaveSize(0);
     ASSERT_EQ(bytes.size(), static_cast<size_t>(lb + 472));

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Case {
+struct WeldCase {
     const char* name;
     double spacing;
     double jitter;
@@ -23,7 +23,7 @@ struct Case {
 
 constexpr double kDistance = 0.01;
 
-constexpr Case kCases[] = {
+constexpr WeldCase kWeldCases[] = {
     {"coincident clusters", 1.0, 0.0, false, 0, false},
     {"flat coincident clusters", 1.0, 0.0, true, 0, false},
     {"clusters moved within the distance", 1.0, 0.004, false, 0, false},
@@ -34,7 +34,7 @@ constexpr Case kCases[] = {
 };
 
 // A triangle soup over lattice points: many ties on every axis and many coincident vertices.
-std::unique_ptr<QorSurfacePolygonal> RandomSoup(const Case& c, unsigned seed) {
+std::unique_ptr<QorSurfacePolygonal> RandomSoup(const WeldCase& c, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> cell(0, 7);
     std::uniform_real_distribution<double> move(-c.jitter, c.jitter);
@@ -62,7 +62,7 @@ std::unique_ptr<QorSurfacePolygonal> RandomSoup(const Case& c, unsigned seed) {
 // The grid weld gives the k-d tree weld's mesh byte for byte: the same merged numbering, the same
 // rings in the same order, the same flags.
 TEST(QorSurfaceWeld, GridWeldSavesTheTreeWeldsBytes) {
-    for (const Case& c : kCases) {
+    for (const WeldCase& c : kWeldCases) {
         SCOPED_TRACE(c.name);
         for (unsigned seed = 1; seed <= 8; ++seed) {
             for (const bool merge : {false, true}) {
@@ -79,7 +79,7 @@ TEST(QorSurfaceWeld, GridWeldSavesTheTreeWeldsBytes) {
 
 // Twice over: the second weld meets the rings of the first.
 TEST(QorSurfaceWeld, LinkWeldOverItsOwnRingsMatchesTheTree) {
-    const Case c = kCases[2];
+    const WeldCase c = kWeldCases[2];
     for (unsigned seed = 1; seed <= 6; ++seed) {
         const auto reference = RandomSoup(c, seed);
         const auto fast = RandomSoup(c, seed);

@@ -30,7 +30,7 @@ CQorEditView* FakeView() {
     return reinterpret_cast<CQorEditView*>(&anchor);
 }
 
-QorViewState Changed() {
+QorViewState ChangedViewState() {
     QorViewState state;
     state.viewType = QorViewState::kTypeCamera;
     state.lightingMode = 2;
@@ -81,7 +81,7 @@ TEST(QorViewState, NewRecordHoldsTheResetValues) {
 }
 
 TEST(QorViewState, ResetRestoresEverythingButTheBoundView) {
-    QorViewState state = Changed();
+    QorViewState state = ChangedViewState();
     state.viewIndex = 3;
     state.view = FakeView();
     state.Reset();
@@ -108,7 +108,7 @@ TEST(QorViewState, ViewScaleIsTheZoomLengthOverRootThreeForRealViewTypes) {
 }
 
 TEST(QorViewState, ChunkIs429BytesAtTheTabledOffsets) {
-    const QorViewState state = Changed();
+    const QorViewState state = ChangedViewState();
     const std::vector<uint8_t> bytes = SaveBytes(state);
     ASSERT_EQ(bytes.size(), 429u);
     EXPECT_EQ(U32At(bytes, 0), 0x8500u);
@@ -130,7 +130,7 @@ TEST(QorViewState, ChunkIs429BytesAtTheTabledOffsets) {
 }
 
 TEST(QorViewState, SavedRecordLoadsBackWithEveryFieldButTheBoundView) {
-    QorViewState original = Changed();
+    QorViewState original = ChangedViewState();
     original.viewIndex = 2;
     original.view = FakeView();
     const std::vector<uint8_t> bytes = SaveBytes(original);
@@ -144,15 +144,15 @@ TEST(QorViewState, SavedRecordLoadsBackWithEveryFieldButTheBoundView) {
     EXPECT_EQ(loaded.zoom.y, 0.25);
 }
 
-struct Damaged {
+struct ViewStateDamaged {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> edit;
     int expected;
 };
 
 TEST(QorViewState, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordKept) {
-    const std::vector<uint8_t> bytes = SaveBytes(Changed());
-    const Damaged cases[] = {
+    const std::vector<uint8_t> bytes = SaveBytes(ChangedViewState());
+    const ViewStateDamaged cases[] = {
         {"another version", [](auto& b) { b[2] = 1; }, 429},
         {"another tag", [](auto& b) { b[0] = 0x10; }, 429},
         {"length below 429", [](auto& b) { PutU32(b, 4, 428); }, QOR_LOAD_FAILED},
@@ -160,7 +160,7 @@ TEST(QorViewState, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordKept
         {"a zoom that is not a number", [](auto& b) { PutF64(b, 397, std::nan("")); }, QOR_LOAD_FAILED},
         {"an infinite near distance", [](auto& b) { PutF64(b, 276, INFINITY); }, QOR_LOAD_FAILED},
     };
-    for (const Damaged& c : cases) {
+    for (const ViewStateDamaged& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = bytes;
         c.edit(damaged);
@@ -173,7 +173,7 @@ TEST(QorViewState, ForeignChunksAreSkippedAndDamagedOnesRefusedWithTheRecordKept
 }
 
 TEST(QorViewState, FuzzedChunksFailCleanlyOrLoad) {
-    const std::vector<uint8_t> bytes = SaveBytes(Changed());
+    const std::vector<uint8_t> bytes = SaveBytes(ChangedViewState());
     const int loaded = chunk_test::FuzzChunk(
         bytes, 6151, 1500, [] { return std::make_unique<QorViewState>(); },
         [](QorViewState& reader, int) { ASSERT_TRUE(std::isfinite(reader.GetViewScale())); });
@@ -221,7 +221,7 @@ TEST(QorDisplayFilter, ForeignChunksAreSkippedAndShortOnesRefused) {
     QorDisplayFilter filter;
     filter.objects = 0;
     const std::vector<uint8_t> bytes = SaveBytes(filter);
-    const Damaged cases[] = {
+    const ViewStateDamaged cases[] = {
         {"another version", [](auto& b) { b[2] = 1; }, 14},
         {"another tag, longer",
          [](auto& b) {
@@ -234,7 +234,7 @@ TEST(QorDisplayFilter, ForeignChunksAreSkippedAndShortOnesRefused) {
         {"cut short", [](auto& b) { b.resize(13); }, QOR_LOAD_FAILED},
         {"length below the header", [](auto& b) { PutU32(b, 4, 4); }, QOR_LOAD_FAILED},
     };
-    for (const Damaged& c : cases) {
+    for (const ViewStateDamaged& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = bytes;
         c.edit(damaged);

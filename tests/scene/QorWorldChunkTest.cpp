@@ -96,7 +96,7 @@ void ExpectSameMatrix(const QorMatrix& a, const QorMatrix& b, const std::string&
             EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-12) << what;
 }
 
-void ExpectSameTree(const std::vector<Snapshot>& expected, const std::vector<Snapshot>& actual) {
+void ExpectSameNodeTree(const std::vector<Snapshot>& expected, const std::vector<Snapshot>& actual) {
     ASSERT_EQ(expected.size(), actual.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         const Snapshot& e = expected[i];
@@ -216,7 +216,7 @@ TEST_F(SceneChunkTest, AFreshWorldGetsBackEveryNodeIdAndLink) {
     const std::vector<uint8_t> bytes = Saved();
     QorWorld loaded(nullptr);
     ASSERT_EQ(loaded.Load(View(bytes), 0), static_cast<int>(bytes.size()));
-    ExpectSameTree(TakeSnapshot(source), TakeSnapshot(loaded));
+    ExpectSameNodeTree(TakeSnapshot(source), TakeSnapshot(loaded));
     EXPECT_EQ(loaded.GetNextId(), 8);
     EXPECT_EQ(loaded.GetNodeCount(true), 6);
     // Saved again, it gives the same bytes.
@@ -277,7 +277,7 @@ TEST_F(SceneChunkTest, LoadingReplacesTheOpenSceneOnlyOnceItHasReadWhole) {
     // Tree order, after the old scene went.
     EXPECT_EQ(added, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(recorder.messages.front().id, QOR_MESSAGE_WORLD_NODE_DELETED);
-    ExpectSameTree(TakeSnapshot(source), TakeSnapshot(open));
+    ExpectSameNodeTree(TakeSnapshot(source), TakeSnapshot(open));
 
     // The held node of the old scene no longer answers for id 4, which is the loaded target's.
     EXPECT_EQ(held->GetWorld(), nullptr);

@@ -1,4 +1,5 @@
 #include "scene/QorWorldNode.h"
+#include "scene/NodeGeometryExpect.h"
 
 #include "core/QorController.h"
 #include "core/QorControllerKey.h"
@@ -93,18 +94,10 @@ void ExpectMatrix(const QorMatrix& actual, const Mat& expected, const char* what
             EXPECT_NEAR(actual.m[r][c], expected[r][c], 1e-9) << what << " element " << r << "," << c;
 }
 
-void Key(QorWorldNode* node, const char* track, float time, double value) {
+void KeyTrack(QorWorldNode* node, const char* track, float time, double value) {
     QorController* controller = node->GetTransform().Find(track);
     ASSERT_NE(controller, nullptr) << track;
     controller->InsertKey(QorControllerKey(time, value));
-}
-
-bool IsFinite(const QorMatrix& m) {
-    for (const auto& row : m.m)
-        for (double v : row)
-            if (!std::isfinite(v))
-                return false;
-    return true;
 }
 
 TEST(QorWorldNodeNames, EnumerationsHaveTheirNamesAndUnknownOutside) {
@@ -350,19 +343,19 @@ TEST_F(NodeTest, ThreeLevelHierarchyFollowsItsTracksAtEveryTime) {
     QorWorldNode* a = AddNode(world, Root(), "A");
     QorWorldNode* b = AddNode(world, a, "B");
     QorWorldNode* c = AddNode(world, b, "C");
-    Key(a, "Translate X", 0.0f, 0.0);
-    Key(a, "Translate X", 10.0f, 5.0);
-    Key(a, "Rotate Z", 0.0f, 0.0);
-    Key(a, "Rotate Z", 10.0f, 90.0);
-    Key(b, "Rotate X", 0.0f, 30.0);
-    Key(b, "Rotate X", 10.0f, -60.0);
-    Key(b, "Translate Y", 0.0f, 2.0);
-    Key(b, "Scale Y", 0.0f, 1.0);
-    Key(b, "Scale Y", 10.0f, 3.0);
-    Key(c, "Translate Z", 0.0f, 1.0);
-    Key(c, "Translate Z", 10.0f, -1.0);
-    Key(c, "Rotate Y", 0.0f, 45.0);
-    Key(c, "Scale X", 0.0f, 2.0);
+    KeyTrack(a, "Translate X", 0.0f, 0.0);
+    KeyTrack(a, "Translate X", 10.0f, 5.0);
+    KeyTrack(a, "Rotate Z", 0.0f, 0.0);
+    KeyTrack(a, "Rotate Z", 10.0f, 90.0);
+    KeyTrack(b, "Rotate X", 0.0f, 30.0);
+    KeyTrack(b, "Rotate X", 10.0f, -60.0);
+    KeyTrack(b, "Translate Y", 0.0f, 2.0);
+    KeyTrack(b, "Scale Y", 0.0f, 1.0);
+    KeyTrack(b, "Scale Y", 10.0f, 3.0);
+    KeyTrack(c, "Translate Z", 0.0f, 1.0);
+    KeyTrack(c, "Translate Z", 10.0f, -1.0);
+    KeyTrack(c, "Rotate Y", 0.0f, 45.0);
+    KeyTrack(c, "Scale X", 0.0f, 2.0);
 
     const QorMatrix rootMatrix = MatrixTranslation(QorVector(0.5, 0.0, -2.0));
     for (double time : {0.0, 2.5, 5.0, 7.25, 10.0, 14.0}) {
@@ -443,9 +436,9 @@ TEST_F(NodeTest, ACollapsedAxisGivesFiniteMatrices) {
     a->GetTransform().SetScale(0.0, 1.0, 1.0, 0.0);
     b->GetTransform().SetTranslate(1.0, 1.0, 1.0, 0.0);
     a->UpdateTransform();
-    EXPECT_TRUE(IsFinite(a->GetInverseWorldMatrix()));
-    EXPECT_TRUE(IsFinite(b->GetWorldMatrix()));
-    EXPECT_TRUE(IsFinite(b->GetInverseWorldMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(a->GetInverseWorldMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(b->GetWorldMatrix()));
+    EXPECT_TRUE(node_geometry::IsFinite(b->GetInverseWorldMatrix()));
     EXPECT_DOUBLE_EQ(b->GetWorldPosition().x, 0.0);
     EXPECT_DOUBLE_EQ(b->GetWorldPosition().y, 1.0);
 }

@@ -24,7 +24,7 @@ using scene_test::RecordingServices;
 using vantor_test::BusRecorder;
 using vantor_test::SentMessage;
 
-std::vector<int32_t> Ids(const std::vector<QorWorldNode*>& nodes) {
+std::vector<int32_t> NodeIds(const std::vector<QorWorldNode*>& nodes) {
     std::vector<int32_t> ids;
     for (const QorWorldNode* node : nodes)
         ids.push_back(node->GetId());
@@ -155,8 +155,8 @@ TEST_F(WorldTest, ListingIsInBucketOrderAndSortsStablyByNameBytesOrById) {
     EXPECT_EQ(byName[1]->GetId(), bs[0]);
     EXPECT_EQ(byName[2]->GetId(), bs[1]);
 
-    EXPECT_EQ(Ids(world.GetNodes(2, false)), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(Ids(world.GetNodes(7, false)), Ids(unsorted));
+    EXPECT_EQ(NodeIds(world.GetNodes(2, false)), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(NodeIds(world.GetNodes(7, false)), NodeIds(unsorted));
 }
 
 // A scene left sparse by deletions is ordered by id as a dense one is.
@@ -172,7 +172,7 @@ TEST_F(WorldTest, NodesByIdStayInOrderWhenFewIdsAreSpreadFar) {
             world.GetRoot()->RemoveChildById(nodes[i]->GetId(), true);
     }
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Ids(world.GetNodes(2, false)), kept);
+    EXPECT_EQ(NodeIds(world.GetNodes(2, false)), kept);
     ASSERT_EQ(world.GetVisibleNodesById().size(), kept.size());
     EXPECT_EQ(world.GetVisibleNodesById().back().id, kept.back());
 }

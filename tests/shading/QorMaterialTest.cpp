@@ -14,7 +14,7 @@ using chunk_test::View;
 
 namespace {
 
-void Register() {
+void RegisterMaterialClasses() {
     static const bool once = [] {
         QorShader::RegisterResourceClasses();
         QorMaterial::RegisterResourceClasses();
@@ -85,7 +85,7 @@ TEST(QorMaterial, Defaults) {
 }
 
 TEST(QorMaterial, UpdateInputsFollowsTheShader) {
-    Register();
+    RegisterMaterialClasses();
     ShadedScene scene;
     QorShaderData& declared = *scene.shader->GetData();
     declared.AddInput(Value(C, "B", 64));
@@ -153,7 +153,7 @@ TEST(QorMaterialChunk, LayoutOfTheDataBlock) {
 }
 
 TEST(QorMaterialChunk, AnImageOfAnotherSizeIsNotSaved) {
-    Register();
+    RegisterMaterialClasses();
     QorMaterial material;
     material.GetData()->BuildPreviewImage(nullptr);
     ASSERT_EQ(material.GetData()->GetDisplayImageSize(), 64);
@@ -173,7 +173,7 @@ TEST(QorMaterialChunk, AnImageOfAnotherSizeIsNotSaved) {
 }
 
 TEST(QorMaterialChunk, ResourceChunkAndRoundTrip) {
-    Register();
+    RegisterMaterialClasses();
     QorMaterial material;
     material.SetPreviewState(2);
     material.GetPreview()[5] = 7;
@@ -256,7 +256,7 @@ TEST(QorMaterial, DisplayImageSizesAndCancel) {
 }
 
 TEST(QorMaterialChunk, SeededFuzzOfTheLoaders) {
-    Register();
+    RegisterMaterialClasses();
     QorMaterial material;
     QorMaterialData& data = *material.GetData();
     data.SetShaderId(1, 3);

@@ -21,7 +21,7 @@ struct Registered {
     }
 };
 
-void Register() {
+void RegisterOnce() {
     static Registered once;
 }
 
@@ -181,7 +181,7 @@ TEST(QorShaderChunk, LengthAndSlots) {
 }
 
 TEST(QorShaderChunk, ALoadedShaderRunsAtOnce) {
-    Register();
+    RegisterOnce();
     ShadedScene scene;
     scene.shader->GetData()->AddInput(new QorShaderInput(F, "Gain"));
     scene.shader->GetData()->SetInputsChanged(false);
@@ -201,7 +201,7 @@ TEST(QorShaderChunk, ALoadedShaderRunsAtOnce) {
 }
 
 TEST(QorShaderChunk, LoadedCodeTheCheckerRefusesRendersRed) {
-    Register();
+    RegisterOnce();
     ShadedScene scene;
     scene.Install(1, Assembler().LoadF(64, 1.0).Ret(F, 64).Nop().End());
     std::vector<uint8_t> bytes = SaveBytes(*scene.shader);
@@ -232,7 +232,7 @@ TEST(QorShaderChunk, CopiesHaveNoCode) {
 }
 
 TEST(QorShaderCompile, PresentRuleAndMaterialUpdate) {
-    Register();
+    RegisterOnce();
     ShadedScene scene;
     QorMaterial* other = new QorMaterial();
     scene.resources.Add(other);
@@ -277,7 +277,7 @@ TEST(QorShaderCompile, PresentRuleAndMaterialUpdate) {
 }
 
 TEST(QorShaderChunk, SeededFuzzOfTheLoaders) {
-    Register();
+    RegisterOnce();
     QorShader shader;
     shader.GetData()->AddInput(new QorShaderInput(C, "Tint"));
     shader.GetData()->AddSourceLine("#surfaceAmbient");

@@ -20,13 +20,13 @@ namespace {
 using texture_test::HexOf;
 using texture_test::SavedBytes;
 
-constexpr double kNear = 1e-7;
+constexpr double kNoiseNear = 1e-7;
 
 TEST(QorNoiseTest, LatticeValuesAreTheHashOfTheIndex) {
     EXPECT_NEAR(QorNoise::Lattice1D(0), 1.0 - 1376312589.0 / 1073741824.0, 1e-15);
-    EXPECT_NEAR(QorNoise::Lattice1D(0), -0.28179098, kNear);
-    EXPECT_NEAR(QorNoise::Lattice1D(1), -0.22637305, kNear);
-    EXPECT_NEAR(QorNoise::Lattice1D(-1), 0.90012628, kNear);
+    EXPECT_NEAR(QorNoise::Lattice1D(0), -0.28179098, kNoiseNear);
+    EXPECT_NEAR(QorNoise::Lattice1D(1), -0.22637305, kNoiseNear);
+    EXPECT_NEAR(QorNoise::Lattice1D(-1), 0.90012628, kNoiseNear);
     // The multi-dimensional indices wrap in 32 bits onto the 1D hash.
     EXPECT_EQ(QorNoise::Lattice2D(5, 0), QorNoise::Lattice1D(5));
     EXPECT_EQ(QorNoise::Lattice2D(0, 1), QorNoise::Lattice1D(1075927));
@@ -93,13 +93,13 @@ TEST(QorNoiseTest, NoiseGivesItsKnownValues) {
     };
     const Case cases[] = {
         {"Noise1D(0)", QorNoise::Noise1D(0.0, false), QorNoise::Lattice1D(0), 0.0},
-        {"Noise1D(0.5)", QorNoise::Noise1D(0.5, false), -0.46682241, kNear},
-        {"Noise1D(0.5) smooth", QorNoise::Noise1D(0.5, true), -0.08039503, kNear},
-        {"Noise2D(0.5, 0.5)", QorNoise::Noise2D(0.5, 0.5, false), 0.22922469, kNear},
-        {"Noise3D(0.5, 0.5, 0.5)", QorNoise::Noise3D(0.5, 0.5, 0.5, false), -0.22872644, kNear},
-        {"Noise1D(-0.5)", QorNoise::Noise1D(-0.5, false), 0.82515475, kNear},
+        {"Noise1D(0.5)", QorNoise::Noise1D(0.5, false), -0.46682241, kNoiseNear},
+        {"Noise1D(0.5) smooth", QorNoise::Noise1D(0.5, true), -0.08039503, kNoiseNear},
+        {"Noise2D(0.5, 0.5)", QorNoise::Noise2D(0.5, 0.5, false), 0.22922469, kNoiseNear},
+        {"Noise3D(0.5, 0.5, 0.5)", QorNoise::Noise3D(0.5, 0.5, 0.5, false), -0.22872644, kNoiseNear},
+        {"Noise1D(-0.5)", QorNoise::Noise1D(-0.5, false), 0.82515475, kNoiseNear},
         {"Noise1D(-0.999)", QorNoise::Noise1D(-0.999, false), 3.34, 0.01},
-        {"Noise1D(-1)", QorNoise::Noise1D(-1.0, false), 0.90012628, kNear},
+        {"Noise1D(-1)", QorNoise::Noise1D(-1.0, false), 0.90012628, kNoiseNear},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.value, c.expected, c.tolerance) << c.what;
@@ -142,8 +142,8 @@ TEST(QorNoiseTest, SmoothedNoiseEqualsTheCubicOverSmoothedLatticeValues) {
 
 TEST(QorNoiseTest, FractalSumsGiveTheirKnownValues) {
     QorNoise noise;
-    EXPECT_NEAR(noise.Fractal2D(0.25, 0.75), 0.98411956, kNear);
-    EXPECT_NEAR(noise.Fractal3D(0.25, 0.75, 0.5), 0.28988925, kNear);
+    EXPECT_NEAR(noise.Fractal2D(0.25, 0.75), 0.98411956, kNoiseNear);
+    EXPECT_NEAR(noise.Fractal3D(0.25, 0.75, 0.5), 0.28988925, kNoiseNear);
     noise.depth = 0;
     EXPECT_EQ(noise.Fractal2D(0.3, 0.3), 0.5);
     noise.threshold = 0.6;

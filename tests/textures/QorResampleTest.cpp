@@ -14,7 +14,7 @@ QorPicture Make(int w, int h, const std::vector<uint32_t>& pixels) {
     return p;
 }
 
-uint32_t Grey(uint32_t level, uint32_t alpha = 0xFF) {
+uint32_t GreyPixel(uint32_t level, uint32_t alpha = 0xFF) {
     return alpha << 24 | level << 16 | level << 8 | level;
 }
 
@@ -25,27 +25,27 @@ uint32_t Grey(uint32_t level, uint32_t alpha = 0xFF) {
 TEST(QorResample, HalvingAveragesEachBlock) {
     // Blocks of levels {0, 40, 80, 120}, {10, 10, 10, 10}, {200, 100, 0, 100}, {255, 255, 255, 255}.
     QorPicture p = Make(4, 4,
-                        {Grey(0, 0), Grey(40), Grey(10), Grey(10),   //
-                         Grey(80), Grey(120, 7), Grey(10), Grey(10), //
-                         Grey(200), Grey(100), Grey(255), Grey(255), //
-                         Grey(0), Grey(100), Grey(255), Grey(255, 0)});
+                        {GreyPixel(0, 0), GreyPixel(40), GreyPixel(10), GreyPixel(10),   //
+                         GreyPixel(80), GreyPixel(120, 7), GreyPixel(10), GreyPixel(10), //
+                         GreyPixel(200), GreyPixel(100), GreyPixel(255), GreyPixel(255), //
+                         GreyPixel(0), GreyPixel(100), GreyPixel(255), GreyPixel(255, 0)});
     ASSERT_TRUE(QorResample::Resample(p, 2, 2));
     ASSERT_EQ(p.width, 2);
     ASSERT_EQ(p.height, 2);
-    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{Grey(60), Grey(10), Grey(100), Grey(255)}));
+    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{GreyPixel(60), GreyPixel(10), GreyPixel(100), GreyPixel(255)}));
 }
 
 // 5 columns to 2: the first takes columns 0, 1, 2 with weights 0.4, 0.4, 0.2; the second runs
 // from column 2 to the last column, 4, with weights 0.2, 0.4, 0.4.
 TEST(QorResample, OddWidthLastBlockEndsAtTheLastColumn) {
-    QorPicture p = Make(5, 1, {Grey(0), Grey(50), Grey(100), Grey(150), Grey(200)});
+    QorPicture p = Make(5, 1, {GreyPixel(0), GreyPixel(50), GreyPixel(100), GreyPixel(150), GreyPixel(200)});
     ASSERT_TRUE(QorResample::Resample(p, 2, 1));
-    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{Grey(40), Grey(160)}));
+    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{GreyPixel(40), GreyPixel(160)}));
 
     // Only the second destination column sees the last source column.
-    QorPicture q = Make(5, 1, {Grey(0), Grey(50), Grey(100), Grey(150), Grey(0)});
+    QorPicture q = Make(5, 1, {GreyPixel(0), GreyPixel(50), GreyPixel(100), GreyPixel(150), GreyPixel(0)});
     ASSERT_TRUE(QorResample::Resample(q, 2, 1));
-    EXPECT_EQ(q.pixels, (std::vector<uint32_t>{Grey(40), Grey(80)}));
+    EXPECT_EQ(q.pixels, (std::vector<uint32_t>{GreyPixel(40), GreyPixel(80)}));
 }
 
 TEST(QorResample, EnlargingRepeatsEachPixel) {
@@ -76,13 +76,13 @@ TEST(QorResample, WidePicturesMapColumnsWithoutOverflow) {
     QorPicture p;
     ASSERT_TRUE(p.Allocate(w, 1));
     for (int x = 0; x < w; ++x)
-        p.pixels[static_cast<size_t>(x)] = Grey(x % 2 == 0 ? 0 : 250);
+        p.pixels[static_cast<size_t>(x)] = GreyPixel(x % 2 == 0 ? 0 : 250);
     ASSERT_TRUE(QorResample::Resample(p, w - 1, 1));
     ASSERT_EQ(p.width, w - 1);
-    EXPECT_EQ(p.pixels[0], Grey(0));       // 250 · 1/50000
-    EXPECT_EQ(p.pixels[46000], Grey(230)); // 250 · 46001/50000 = 230.005
-    EXPECT_EQ(p.pixels[46001], Grey(20));  // 250 · (1 − 46002/50000) = 19.99
-    EXPECT_EQ(p.pixels[w - 2], Grey(250)); // the last column: 250 · 49999/50000, the last source column
+    EXPECT_EQ(p.pixels[0], GreyPixel(0));       // 250 · 1/50000
+    EXPECT_EQ(p.pixels[46000], GreyPixel(230)); // 250 · 46001/50000 = 230.005
+    EXPECT_EQ(p.pixels[46001], GreyPixel(20));  // 250 · (1 − 46002/50000) = 19.99
+    EXPECT_EQ(p.pixels[w - 2], GreyPixel(250)); // the last column: 250 · 49999/50000, the last source column
 }
 
 TEST(QorResample, RefusedRequestsLeaveThePictureAsItIs) {
@@ -91,7 +91,7 @@ TEST(QorResample, RefusedRequestsLeaveThePictureAsItIs) {
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_EQ(empty.width, 0);
 
-    const QorPicture original = Make(2, 1, {Grey(1), Grey(2)});
+    const QorPicture original = Make(2, 1, {GreyPixel(1), GreyPixel(2)});
     for (auto [w, h] : {std::pair{0, 1}, {1, 0}, {-3, 2}, {1 << 16, 1 << 16}}) {
         QorPicture p = original;
         EXPECT_FALSE(QorResample::Resample(p, w, h)) << w << " x " << h;
@@ -99,6 +99,6 @@ TEST(QorResample, RefusedRequestsLeaveThePictureAsItIs) {
         EXPECT_EQ(p.width, 2);
     }
     // A size that disagrees with the pixel count is not read past its end.
-    QorPicture bad = Make(4, 4, {Grey(1)});
+    QorPicture bad = Make(4, 4, {GreyPixel(1)});
     EXPECT_FALSE(QorResample::Resample(bad, 2, 2));
 }

@@ -1,4 +1,5 @@
 #include "QorTextureTestSupport.h"
+#include "textures/QorTextureTestSupport.h"
 
 #include "command/QorScriptContext.h"
 #include "command/ScriptTestSupport.h"
@@ -25,8 +26,6 @@ namespace {
 using texture_test::HexOf;
 using texture_test::SavedBytes;
 using texture_test::TextureRef;
-
-constexpr double kNear = 1e-6;
 
 uint32_t Pixel(uint8_t r, uint8_t g, uint8_t b) {
     return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
@@ -62,16 +61,9 @@ std::string ImageMaps() {
     return folder;
 }
 
-void ExpectColour(const QorColor& c, double r, double g, double b, double a) {
-    EXPECT_NEAR(c.r, r, kNear);
-    EXPECT_NEAR(c.g, g, kNear);
-    EXPECT_NEAR(c.b, b, kNear);
-    EXPECT_NEAR(c.a, a, kNear);
-}
-
 // The grid's pixel as Evaluate answers it: each byte / 256, alpha 255 from the file.
 void ExpectGridPixel(const QorColor& c, int32_t x, int32_t y) {
-    ExpectColour(c, (15 * x * x + 100 * y + 10) / 256.0, 255 / 256.0, 10 * (x + 4 * y) / 256.0, 255 / 256.0);
+    texture_test::ExpectColour(c, (15 * x * x + 100 * y + 10) / 256.0, 255 / 256.0, 10 * (x + 4 * y) / 256.0, 255 / 256.0);
 }
 
 // A bitmap showing the grid, read from its own file.
@@ -97,8 +89,8 @@ TEST(QorTextureBitmapTest, NewBitmapHasNoPictureAndAnswersOpaqueBlack) {
     EXPECT_EQ(bitmap.GetFolder().ToStdString(), "");
     EXPECT_EQ(bitmap.GetCropRight(), 0);
     EXPECT_EQ(bitmap.GetAnimatable().GetCount(), 0);
-    ExpectColour(bitmap.Evaluate(0.5, 0.5), 0, 0, 0, 1);
-    ExpectColour(bitmap.EvaluateFiltered(0.5, 0.5, 1, 0.1, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(bitmap.Evaluate(0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(bitmap.EvaluateFiltered(0.5, 0.5, 1, 0.1, 9, false, false), 0, 0, 0, 1);
 }
 
 struct LookupCase {
@@ -157,19 +149,19 @@ TEST_F(GridBitmap, AreaFilterWorkedValues) {
     };
     for (const AreaCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectColour(bitmap.EvaluateFiltered(c.u, c.v, c.type, c.size, 9, false, false), c.r, c.g, c.b, 1.0);
+        texture_test::ExpectColour(bitmap.EvaluateFiltered(c.u, c.v, c.type, c.size, 9, false, false), c.r, c.g, c.b, 1.0);
     }
     bitmap.SetCrop(1, 0, 2, 1);
-    ExpectColour(bitmap.EvaluateFiltered(0.25, 0.25, 1, 0.01, 9, false, false), 25 / 256.0, green, 10 / 256.0, 1.0);
+    texture_test::ExpectColour(bitmap.EvaluateFiltered(0.25, 0.25, 1, 0.01, 9, false, false), 25 / 256.0, green, 10 / 256.0, 1.0);
     // A crop far to the left: columns -19 and -18 are columns 1 and 2.
     bitmap.SetCrop(-20, 0, -17, 1);
-    ExpectColour(bitmap.EvaluateFiltered(0.5, 0.25, 1, 0.125, 9, false, false), 47.5 / 256.0, green, 15 / 256.0, 1.0);
+    texture_test::ExpectColour(bitmap.EvaluateFiltered(0.5, 0.25, 1, 0.125, 9, false, false), 47.5 / 256.0, green, 15 / 256.0, 1.0);
 }
 
 TEST_F(GridBitmap, ThreeDimensionalLookupsIgnoreW) {
     ExpectGridPixel(bitmap.Evaluate3D(0.5, 0.5, 0.9), 2, 1);
     // The generic 3D filter over a window inside one pixel: that pixel, alpha 1.
-    ExpectColour(bitmap.EvaluateFiltered3D(0.375, 0.25, 0.5, 1, 0.01, 9, false, false, false), 25 / 256.0, 255 / 256.0,
+    texture_test::ExpectColour(bitmap.EvaluateFiltered3D(0.375, 0.25, 0.5, 1, 0.01, 9, false, false, false), 25 / 256.0, 255 / 256.0,
                  10 / 256.0, 1.0);
 }
 
@@ -178,7 +170,7 @@ TEST_F(GridBitmap, WindowsFarBeyondThePictureAreNotWalked) {
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e9, 9, false, false), 2, 1);
     ExpectGridPixel(bitmap.EvaluateFiltered(0.5, 0.5, 1, 1e300, 9, false, false), 2, 1);
     // Size 0, only by a direct call: no weight, no NaN.
-    ExpectColour(bitmap.EvaluateFiltered(0.3, 0.3, 2, 0.0, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(bitmap.EvaluateFiltered(0.3, 0.3, 2, 0.0, 9, false, false), 0, 0, 0, 1);
     bitmap.SetCrop(-2000000000, 0, 2000000000, 1);
     EXPECT_EQ(bitmap.EvaluateFiltered(0.5, 0.5, 1, 0.4, 9, false, false).a, 255 / 256.0f);
     // Sixteen times the picture is still walked.
@@ -193,7 +185,7 @@ TEST_F(GridBitmap, TextureEntryPointUsesTheBitmapsOwnFilter) {
         filter.SetFilterType(QorTextureFilter::kBox);
         filter.SetSize(0.125);
     });
-    ExpectColour(texture->Evaluate(0.0, 0.25), 77.5 / 256.0, 255 / 256.0, 15 / 256.0, 1.0);
+    texture_test::ExpectColour(texture->Evaluate(0.0, 0.25), 77.5 / 256.0, 255 / 256.0, 15 / 256.0, 1.0);
     // Clamped first: (1.5, -1) is the pixel (3, 0) unfiltered.
     ExpectGridPixel(texture->EvaluateFiltered(1.5, -1.0, 0, 0.0, 9, false, false), 3, 0);
 }
@@ -258,8 +250,8 @@ TEST(QorTextureBitmapTest, MissingPictureLeavesNoPixelsAndKeepsTheNames) {
     EXPECT_EQ(bitmap.GetCropBottom(), -1);
     EXPECT_EQ(bitmap.GetFileName().ToStdString(), "nowhere.png");
     EXPECT_EQ(bitmap.GetFolder().ToStdString(), "/no/such/folder/");
-    ExpectColour(bitmap.Evaluate(0.5, 0.5), 0, 0, 0, 1);
-    ExpectColour(bitmap.EvaluateFiltered(0.5, 0.5, 2, 0.1, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(bitmap.Evaluate(0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(bitmap.EvaluateFiltered(0.5, 0.5, 2, 0.1, 9, false, false), 0, 0, 0, 1);
     // Not a message to the user, but the event log says what went missing.
     ASSERT_EQ(log.GetCount(), 1);
     EXPECT_EQ(log.GetEvent(0).GetDescription().ToStdString(), "Picture not found");
@@ -267,7 +259,7 @@ TEST(QorTextureBitmapTest, MissingPictureLeavesNoPixelsAndKeepsTheNames) {
     QorMessageManager::SetGlobal(nullptr);
 }
 
-struct WordCase {
+struct BitmapWordCase {
     std::string line;
     bool test;
     int result;
@@ -291,7 +283,7 @@ TEST(QorTextureBitmapTest, ScriptWords) {
         EXPECT_FALSE(b.HasPixels());
         EXPECT_EQ(b.GetCropRight(), -1);
     };
-    const WordCase cases[] = {
+    const BitmapWordCase cases[] = {
         {"load \"words.bmp\" \"" + folder + "\"", false, 1, "Success",
          [](const QorTextureBitmap& b) {
              EXPECT_EQ(b.GetWidth(), 4);
@@ -324,7 +316,7 @@ TEST(QorTextureBitmapTest, ScriptWords) {
         {"soften", false, 1, "Success", unchanged},
         {"sharpen", false, 0, "Success", unchanged},
     };
-    for (const WordCase& c : cases) {
+    for (const BitmapWordCase& c : cases) {
         SCOPED_TRACE(c.line);
         QorTextureBitmap bitmap(nullptr);
         script_test::TokenizedLine tokens(c.line);

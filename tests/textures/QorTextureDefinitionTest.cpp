@@ -1,4 +1,5 @@
 #include "QorTextureTestSupport.h"
+#include "textures/QorTextureTestSupport.h"
 
 #include "core/QorEventManager.h"
 #include "core/QorHistoryManager.h"
@@ -24,15 +25,6 @@ using texture_test::LevelDefinition;
 using texture_test::SavedBytes;
 using texture_test::TextureRef;
 
-constexpr double kNear = 1e-6;
-
-void ExpectColour(const QorColor& c, double r, double g, double b, double a) {
-    EXPECT_NEAR(c.r, r, kNear);
-    EXPECT_NEAR(c.g, g, kNear);
-    EXPECT_NEAR(c.b, b, kNear);
-    EXPECT_NEAR(c.a, a, kNear);
-}
-
 // The distinct values in order of first appearance.
 std::vector<double> Distinct(const std::vector<double>& values) {
     std::vector<double> distinct;
@@ -50,8 +42,8 @@ TEST(QorTextureDefinitionTest, BaseAnswersOpaqueBlackAndKnowsNoWords) {
     QorTextureDefinition definition(nullptr, 0x100);
     EXPECT_EQ(definition.GetTypeId(), 0x100);
     EXPECT_EQ(definition.GetDimension(), 0);
-    ExpectColour(definition.Evaluate(0.3, 0.7), 0, 0, 0, 1);
-    ExpectColour(definition.Evaluate3D(0.3, 0.7, 0.1), 0, 0, 0, 1);
+    texture_test::ExpectColour(definition.Evaluate(0.3, 0.7), 0, 0, 0, 1);
+    texture_test::ExpectColour(definition.Evaluate3D(0.3, 0.7, 0.1), 0, 0, 0, 1);
     QorScriptContext context;
     EXPECT_EQ(definition.ScriptSet(context), 0);
     EXPECT_EQ(definition.CreateEditPanel(nullptr), nullptr);
@@ -186,7 +178,7 @@ TEST(QorTextureDefinitionTest, GenericFilterWorkedValues) {
         SCOPED_TRACE(c.name);
         const CoordinateDefinition definition(nullptr);
         // Alpha 1.0: the samples' alpha of 0.5 is not used.
-        ExpectColour(definition.EvaluateFiltered(c.u, c.v, c.type, c.size, c.samples, c.acrossU, false), c.r, c.g, c.b,
+        texture_test::ExpectColour(definition.EvaluateFiltered(c.u, c.v, c.type, c.size, c.samples, c.acrossU, false), c.r, c.g, c.b,
                      1.0);
     }
 }
@@ -208,13 +200,13 @@ TEST(QorTextureDefinitionTest, GenericFilter3DCountsAndDistances) {
     }
 
     const CoordinateDefinition definition(nullptr);
-    ExpectColour(definition.EvaluateFiltered3D(0.5, 0.5, 0.5, 1, 0.1, 9, false, false, false), 0.5, 0.5, 0.5, 1.0);
-    ExpectColour(definition.EvaluateFiltered3D(0.3, 0.5, 0.7, 2, 0.1, 26, false, false, false), 0.3, 0.5, 0.7, 1.0);
+    texture_test::ExpectColour(definition.EvaluateFiltered3D(0.5, 0.5, 0.5, 1, 0.1, 9, false, false, false), 0.5, 0.5, 0.5, 1.0);
+    texture_test::ExpectColour(definition.EvaluateFiltered3D(0.3, 0.5, 0.7, 2, 0.1, 26, false, false, false), 0.3, 0.5, 0.7, 1.0);
     // The same wrapped samples as in 2D are weighed by their wrapped distance (0.99 from 0) and
     // get weight 0: only the sample at 0.00333 counts.
-    ExpectColour(definition.EvaluateFiltered3D(0.0, 0.5, 0.5, 2, 0.01, 9, true, false, false), 0.0033333, 0.5, 0.5,
+    texture_test::ExpectColour(definition.EvaluateFiltered3D(0.0, 0.5, 0.5, 2, 0.01, 9, true, false, false), 0.0033333, 0.5, 0.5,
                  1.0);
-    ExpectColour(definition.EvaluateFiltered(0.0, 0.5, 2, 0.01, 9, true, false), 0.5, 0.5, 0.4966778, 1.0);
+    texture_test::ExpectColour(definition.EvaluateFiltered(0.0, 0.5, 2, 0.01, 9, true, false), 0.5, 0.5, 0.4966778, 1.0);
 }
 
 TEST(QorTextureDefinitionTest, SampleCountsOutsideTheRangeStayBounded) {
@@ -230,7 +222,7 @@ TEST(QorTextureDefinitionTest, SampleCountsOutsideTheRangeStayBounded) {
     EXPECT_LE(definition.evaluated.size(), 257u * 257u);
     // A window of size 0, reachable only by calling the filter directly: every distance is 0 / 0.
     definition.evaluated.clear();
-    ExpectColour(definition.EvaluateFiltered(0.5, 0.5, 2, 0.0, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(definition.EvaluateFiltered(0.5, 0.5, 2, 0.0, 9, false, false), 0, 0, 0, 1);
     // A step too small to move the position does not stall the filter.
     definition.evaluated.clear();
     definition.EvaluateFiltered(1.0, 0.5, 1, 1e-300, 9, false, false);
@@ -257,8 +249,8 @@ TEST(QorTextureDefinitionTest, InsideAnotherTextureNothingIsFiltered) {
     const CoordinateDefinition definition(nullptr);
     ASSERT_TRUE(QorTextureDefinition::EnterNesting());
     // Unfiltered: the type's own alpha.
-    ExpectColour(definition.EvaluateFiltered(0.3, 0.5, 1, 0.1, 9, false, false), 0.3, 0.5, 0.09, 0.5);
-    ExpectColour(definition.EvaluateFiltered3D(0.3, 0.5, 0.7, 1, 0.1, 9, false, false, false), 0.3, 0.5, 0.7, 0.5);
+    texture_test::ExpectColour(definition.EvaluateFiltered(0.3, 0.5, 1, 0.1, 9, false, false), 0.3, 0.5, 0.09, 0.5);
+    texture_test::ExpectColour(definition.EvaluateFiltered3D(0.3, 0.5, 0.7, 1, 0.1, 9, false, false, false), 0.3, 0.5, 0.7, 0.5);
     QorTextureDefinition::LeaveNesting();
 }
 

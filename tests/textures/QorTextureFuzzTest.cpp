@@ -21,8 +21,8 @@ namespace {
 using texture_test::SavedBytes;
 using texture_test::TextureRef;
 
-constexpr uint32_t kSeed = 20240615;
-constexpr int kMutations = 1500;
+constexpr uint32_t kTextureSeed = 20240615;
+constexpr int kTextureMutations = 1500;
 
 // Loads every mutation of the valid input; whatever loads must save and load again to the same
 // bytes, and evaluate. Returns how many loaded.
@@ -30,7 +30,7 @@ int FuzzTextures(const std::vector<uint8_t>& valid, uint32_t seed,
                  const std::function<bool(QorTexture&, const std::vector<uint8_t>&)>& load) {
     image_test::Mutator mutator(seed);
     int loaded = 0;
-    for (int i = 0; i < kMutations; ++i) {
+    for (int i = 0; i < kTextureMutations; ++i) {
         const std::vector<uint8_t> input = mutator.Mutate(valid);
         TextureRef texture;
         if (!load(*texture, input))
@@ -77,27 +77,27 @@ protected:
 
 TEST_F(TextureFuzzTest, MutatedTextureChunksLoadOrFailCleanly) {
     const std::vector<uint8_t> valid = SavedBytes(*texture);
-    const int loaded = FuzzTextures(valid, kSeed, [](QorTexture& t, const std::vector<uint8_t>& input) {
+    const int loaded = FuzzTextures(valid, kTextureSeed, [](QorTexture& t, const std::vector<uint8_t>& input) {
         return t.Load(QorLoadBuffer(input.data(), static_cast<int32_t>(input.size())), 0) >= 0;
     });
     EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, kMutations);
+    EXPECT_LT(loaded, kTextureMutations);
 }
 
 TEST_F(TextureFuzzTest, MutatedTextureFilesLoadOrFailCleanly) {
     const std::vector<uint8_t> valid = texture->SaveFileImage();
-    const int loaded = FuzzTextures(valid, kSeed + 1, [](QorTexture& t, const std::vector<uint8_t>& input) {
+    const int loaded = FuzzTextures(valid, kTextureSeed + 1, [](QorTexture& t, const std::vector<uint8_t>& input) {
         return t.LoadFileImage(input.data(), input.size());
     });
     EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, kMutations);
+    EXPECT_LT(loaded, kTextureMutations);
 }
 
 TEST_F(TextureFuzzTest, MutatedUnknownDefinitionsAreKeptOrFailCleanly) {
     TextureRef unknown;
     unknown->SetDefinition(new texture_test::LevelDefinition(nullptr));
     const std::vector<uint8_t> valid = SavedBytes(*unknown);
-    const int loaded = FuzzTextures(valid, kSeed + 2, [](QorTexture& t, const std::vector<uint8_t>& input) {
+    const int loaded = FuzzTextures(valid, kTextureSeed + 2, [](QorTexture& t, const std::vector<uint8_t>& input) {
         return t.Load(QorLoadBuffer(input.data(), static_cast<int32_t>(input.size())), 0) >= 0;
     });
     EXPECT_GT(loaded, 0);
@@ -106,8 +106,8 @@ TEST_F(TextureFuzzTest, MutatedUnknownDefinitionsAreKeptOrFailCleanly) {
 TEST_F(TextureFuzzTest, MutatedFilterAndBitmapChunksLoadOrFailCleanly) {
     const std::vector<uint8_t> filterBytes = SavedBytes(*texture->GetFilter());
     const std::vector<uint8_t> bitmapBytes = SavedBytes(*texture->GetDefinition());
-    image_test::Mutator mutator(kSeed + 3);
-    for (int i = 0; i < kMutations; ++i) {
+    image_test::Mutator mutator(kTextureSeed + 3);
+    for (int i = 0; i < kTextureMutations; ++i) {
         const std::vector<uint8_t> filterInput = mutator.Mutate(filterBytes);
         QorTextureFilter filter;
         const int filterEnd =

@@ -1,4 +1,5 @@
 #include "ImageTextureTestSupport.h"
+#include "textures/QorTextureTestSupport.h"
 #include "QorTextureTestSupport.h"
 
 #include "command/QorScriptContext.h"
@@ -19,15 +20,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kNear = 1e-6;
-
-void ExpectColour(const QorColor& c, double r, double g, double b, double a) {
-    EXPECT_NEAR(c.r, r, kNear);
-    EXPECT_NEAR(c.g, g, kNear);
-    EXPECT_NEAR(c.b, b, kNear);
-    EXPECT_NEAR(c.a, a, kNear);
-}
 
 // width × height, red = column, green = row, blue 0.5, alpha 0.25: a pixel's colour names it.
 QorHdrPicture Ramp(int32_t width, int32_t height) {
@@ -64,8 +56,8 @@ TEST(QorTextureHDRTest, NewTexturesShowBlackAndCarryTheirTracks) {
     for (const QorTextureHDR* t : {&hdr, static_cast<const QorTextureHDR*>(&exr)}) {
         EXPECT_EQ(t->GetDimension(), 1);
         EXPECT_FALSE(t->HasPixels());
-        ExpectColour(t->Evaluate(0.5, 0.5), 0, 0, 0, 1);
-        ExpectColour(t->EvaluateFiltered(0.5, 0.5, 4, 0.1, 9, false, false), 0, 0, 0, 1);
+        texture_test::ExpectColour(t->Evaluate(0.5, 0.5), 0, 0, 0, 1);
+        texture_test::ExpectColour(t->EvaluateFiltered(0.5, 0.5, 4, 0.1, 9, false, false), 0, 0, 0, 1);
         ASSERT_EQ(t->GetAnimatable().GetCount(), 2);
         EXPECT_EQ(t->GetAnimatable().GetAt(0)->GetName().ToStdString(), "Exposure");
         EXPECT_EQ(t->GetAnimatable().GetAt(1)->GetName().ToStdString(), "Gamma Correction");
@@ -94,7 +86,7 @@ TEST(QorTextureHDRTest, ToneMapping) {
         SCOPED_TRACE(c.name);
         hdr.exposure = c.exposure;
         hdr.gamma = c.gamma;
-        ExpectColour(hdr.ToneMap(c.in, c.in, c.in, 0.75f), c.out, c.out, c.out, 0.75);
+        texture_test::ExpectColour(hdr.ToneMap(c.in, c.in, c.in, 0.75f), c.out, c.out, c.out, 0.75);
     }
 }
 
@@ -115,51 +107,51 @@ TEST_F(HdrImage, EvaluateReadsThePixelUnderTheCoordinate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectColour(exr.Evaluate(c.u, c.v), c.x, c.y, 0.5, 0.25);
+        texture_test::ExpectColour(exr.Evaluate(c.u, c.v), c.x, c.y, 0.5, 0.25);
     }
 }
 
 TEST_F(HdrImage, SphericalCorrectionNarrowsTheRowsTowardThePoles) {
     exr.spherical = 1;
     // At the equator u is kept.
-    ExpectColour(exr.Evaluate(0.1, 0.5), 0, 2, 0.5, 0.25);
+    texture_test::ExpectColour(exr.Evaluate(0.1, 0.5), 0, 2, 0.5, 0.25);
     // At either pole every u reads close to the middle.
     for (double u : {0.0, 0.3, 1.0}) {
-        EXPECT_NEAR(exr.Evaluate(u, 0.0).r, u < 0.5 ? 3.0 : 4.0, kNear) << u;
-        EXPECT_NEAR(exr.Evaluate(u, 1.0).r, u < 0.5 ? 3.0 : 4.0, kNear) << u;
+        EXPECT_NEAR(exr.Evaluate(u, 0.0).r, u < 0.5 ? 3.0 : 4.0, texture_test::kNear) << u;
+        EXPECT_NEAR(exr.Evaluate(u, 1.0).r, u < 0.5 ? 3.0 : 4.0, texture_test::kNear) << u;
     }
     // Between: u = 0 at v = 0.25 is read at cos(π/4) · (−0.5) + 0.5 = 0.1464 → column 1.
-    EXPECT_NEAR(exr.Evaluate(0.0, 0.25).r, 1.0, kNear);
+    EXPECT_NEAR(exr.Evaluate(0.0, 0.25).r, 1.0, texture_test::kNear);
     exr.spherical = 0;
-    EXPECT_NEAR(exr.Evaluate(0.0, 0.25).r, 0.0, kNear);
+    EXPECT_NEAR(exr.Evaluate(0.0, 0.25).r, 0.0, texture_test::kNear);
 }
 
 TEST_F(HdrImage, FilteredLookupWrapsAcrossTheEdges) {
     // A box window around u = 0 covers the last columns as well as the first ones.
     const QorColor left = exr.EvaluateFiltered(0.0, 0.5, 1, 0.125, 16, false, false);
     EXPECT_GT(left.r, 1.0);
-    EXPECT_NEAR(left.a, 1.0, kNear);
+    EXPECT_NEAR(left.a, 1.0, texture_test::kNear);
     const QorColor mid = exr.EvaluateFiltered(0.5, 0.5, 1, 0.0625, 16, false, false);
     // Centred on the corner of pixel (4, 2): half of columns 3 and 4 and of rows 1 and 2.
     EXPECT_NEAR(mid.r, 3.5, 1e-5);
     EXPECT_NEAR(mid.g, 1.5, 1e-5);
     // The filtered colour is tone-mapped too.
     exr.exposure = 2.0;
-    EXPECT_NEAR(exr.EvaluateFiltered(0.5, 0.5, 1, 0.0625, 16, false, false).b, 1.0, kNear);
+    EXPECT_NEAR(exr.EvaluateFiltered(0.5, 0.5, 1, 0.0625, 16, false, false).b, 1.0, texture_test::kNear);
     // Sizes far beyond the picture answer unfiltered instead of walking for hours.
-    ExpectColour(exr.EvaluateFiltered(0.5, 0.5, 4, 1e9, 16, false, false), 8.0, 4.0, 1.0, 0.25);
-    ExpectColour(exr.EvaluateFiltered(0.5, 0.5, 4, NAN, 16, false, false), 8.0, 4.0, 1.0, 0.25);
+    texture_test::ExpectColour(exr.EvaluateFiltered(0.5, 0.5, 4, 1e9, 16, false, false), 8.0, 4.0, 1.0, 0.25);
+    texture_test::ExpectColour(exr.EvaluateFiltered(0.5, 0.5, 4, NAN, 16, false, false), 8.0, 4.0, 1.0, 0.25);
 }
 
 TEST_F(HdrImage, ResampleAndSoften) {
     const auto before = exr.GetPixels();
     ASSERT_TRUE(exr.Resample(8, 4));
     EXPECT_NE(exr.GetPixels(), before); // a new array, swapped in
-    ExpectColour(exr.Evaluate(0.4, 0.6), 3, 2, 0.5, 1.0);
+    texture_test::ExpectColour(exr.Evaluate(0.4, 0.6), 3, 2, 0.5, 1.0);
     ASSERT_TRUE(exr.Resample(4, 2));
     // Each new pixel averages two columns and two rows.
-    ExpectColour(exr.Evaluate(0.0, 0.0), 0.5, 0.5, 0.5, 1.0);
-    ExpectColour(exr.Evaluate(1.0, 1.0), 6.5, 2.5, 0.5, 1.0);
+    texture_test::ExpectColour(exr.Evaluate(0.0, 0.0), 0.5, 0.5, 0.5, 1.0);
+    texture_test::ExpectColour(exr.Evaluate(1.0, 1.0), 6.5, 2.5, 0.5, 1.0);
     EXPECT_FALSE(exr.Resample(0, 2));
     EXPECT_FALSE(exr.Resample(3, -1));
     EXPECT_EQ(exr.GetWidth(), 4);
@@ -172,7 +164,7 @@ TEST_F(HdrImage, ResampleAndSoften) {
     ASSERT_TRUE(exr.LoadImage("flat.exr", QorString(folder)));
     exr.Soften();
     for (double u : {0.0, 0.5, 1.0})
-        ExpectColour(exr.Evaluate(u, u), 0.75, 0.75, 0.75, 1.0);
+        texture_test::ExpectColour(exr.Evaluate(u, u), 0.75, 0.75, 0.75, 1.0);
     // The first pixel of a ramp: itself and its right, lower and diagonal neighbours.
     ASSERT_TRUE(exr.LoadImage("ramp.exr", QorString(folder)));
     exr.Soften();
@@ -196,7 +188,7 @@ TEST_F(HdrImage, LoadLooksInThePathThenTheDefaultFolder) {
     EXPECT_FALSE(exr.HasPixels());
     EXPECT_EQ(exr.GetFileName().ToStdString(), "");
     EXPECT_EQ(exr.GetPath().ToStdString(), "");
-    ExpectColour(exr.Evaluate(0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(exr.Evaluate(0.5, 0.5), 0, 0, 0, 1);
 }
 
 TEST_F(HdrImage, ChunkRoundTripReadsTheFileAgain) {
@@ -238,7 +230,7 @@ TEST_F(HdrImage, DamagedChunksAreRefusedOrReadWhole) {
     EXPECT_GT(loaded, 0);
 }
 
-struct WordCase {
+struct HdrWordCase {
     std::string line;
     bool test;
     int result;
@@ -253,7 +245,7 @@ TEST_F(HdrImage, ScriptWords) {
         EXPECT_DOUBLE_EQ(t.gamma, 1.0);
         EXPECT_EQ(t.spherical, 0);
     };
-    const WordCase cases[] = {
+    const HdrWordCase cases[] = {
         {"load \"ramp.exr\" \"" + folder + "\"", false, 1, "Success",
          [](const QorTextureHDR& t) { EXPECT_EQ(t.GetFileName().ToStdString(), "ramp.exr"); }},
         {"load \"missing.exr\"", false, 1, "Success", [](const QorTextureHDR& t) { EXPECT_FALSE(t.HasPixels()); }},
@@ -273,7 +265,7 @@ TEST_F(HdrImage, ScriptWords) {
         {"soften", false, 1, "Success", [](const QorTextureHDR& t) { EXPECT_NE(t.Evaluate(0, 0).r, 0.0f); }},
         {"sharpen", false, 0, "Success", unchanged},
     };
-    for (const WordCase& c : cases) {
+    for (const HdrWordCase& c : cases) {
         SCOPED_TRACE(c.line);
         QorTextureEXR t(nullptr);
         ASSERT_TRUE(t.LoadImage("ramp.exr", QorString(folder)));

@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "textures/QorTextureTestSupport.h"
 #include "ImageTextureTestSupport.h"
 #include "QorTextureTestSupport.h"
 
@@ -21,17 +22,15 @@
 
 namespace {
 
-constexpr double kNear = 1e-6;
-
-void ExpectGrey(const QorColor& c, double h) {
-    EXPECT_NEAR(c.r, h, kNear);
-    EXPECT_NEAR(c.g, h, kNear);
-    EXPECT_NEAR(c.b, h, kNear);
-    EXPECT_NEAR(c.a, 1.0, kNear);
+void ExpectHeightGrey(const QorColor& c, double h) {
+    EXPECT_NEAR(c.r, h, texture_test::kNear);
+    EXPECT_NEAR(c.g, h, texture_test::kNear);
+    EXPECT_NEAR(c.b, h, texture_test::kNear);
+    EXPECT_NEAR(c.a, 1.0, texture_test::kNear);
 }
 
 // A plain write: the engine's own writes wait for the disk, which a fuzz loop need not.
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteCheckedBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
@@ -62,8 +61,8 @@ TEST(QorTextureHeightMapTest, NewMapIsEmptyAndBlack) {
     EXPECT_EQ(map.GetTypeId(), 0x104);
     EXPECT_EQ(map.GetDimension(), 1);
     EXPECT_EQ(map.GetAnimatable().GetCount(), 0);
-    ExpectGrey(map.Evaluate(0.5, 0.5), 0.0);
-    ExpectGrey(map.EvaluateFiltered(0.5, 0.5, 4, 0.2, 9, false, false), 0.0);
+    ExpectHeightGrey(map.Evaluate(0.5, 0.5), 0.0);
+    ExpectHeightGrey(map.EvaluateFiltered(0.5, 0.5, 4, 0.2, 9, false, false), 0.0);
     const std::vector<uint8_t> bytes = chunk_test::SaveBytes(map);
     EXPECT_EQ(bytes[0] | bytes[1] << 8, 0x5085);
 }
@@ -77,9 +76,9 @@ TEST_F(HeightFiles, HeaderAndBinaryPairIsNormalisedByTheLargest) {
     const float expected[6] = {0, 0.125f, 0.25f, 0.375f, 0.5f, 1.0f};
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(map.GetGrid()->heights[i], expected[i]) << i;
-    ExpectGrey(map.Evaluate(0.99, 0.99), 1.0);
-    ExpectGrey(map.Evaluate(0.0, 0.0), 0.0);
-    ExpectGrey(map.Evaluate(0.5, 0.0), 0.125);
+    ExpectHeightGrey(map.Evaluate(0.99, 0.99), 1.0);
+    ExpectHeightGrey(map.Evaluate(0.0, 0.0), 0.0);
+    ExpectHeightGrey(map.Evaluate(0.5, 0.0), 0.125);
     // The filter wraps: a box around the first sample reaches the last column (and row).
     const QorColor filtered = map.EvaluateFiltered(0.0, 0.0, 1, 0.4, 9, false, false);
     EXPECT_GT(filtered.r, 0.0f);
@@ -97,8 +96,8 @@ TEST_F(HeightFiles, TgaAndTerragenAndCapitalExtensions) {
     tga.pixels[3] = 0xFF008000u; // G = 128 beside 256 elsewhere
     ASSERT_TRUE(QorImageIO::WriteTGA(folder + "FLAT.TGA", tga));
     ASSERT_TRUE(map.LoadHeights(QorString(folder + "FLAT.TGA"), ""));
-    ExpectGrey(map.Evaluate(0.9, 0.9), 0.5);
-    ExpectGrey(map.Evaluate(0.1, 0.1), 1.0);
+    ExpectHeightGrey(map.Evaluate(0.9, 0.9), 0.5);
+    ExpectHeightGrey(map.Evaluate(0.1, 0.1), 1.0);
     // A copy of a file that is not Terragen is not read as one.
     ASSERT_TRUE(QorWriteWholeFile(folder + "bad.TER", "TERRAGEN", 8));
     EXPECT_FALSE(map.LoadHeights(QorString(folder + "bad.TER"), ""));
@@ -109,7 +108,7 @@ TEST_F(HeightFiles, RelativeNamesAreTakenInTheDataFolder) {
     WriteFloats(QorPaths::DataFolder() + "/rel.bin", {5});
     ASSERT_TRUE(map.LoadHeights("rel.hdr", QorString(folder)));
     EXPECT_EQ(map.GetFileName().ToStdString(), "rel.hdr");
-    ExpectGrey(map.Evaluate(0.5, 0.5), 1.0);
+    ExpectHeightGrey(map.Evaluate(0.5, 0.5), 1.0);
     // The path is not searched.
     EXPECT_FALSE(map.LoadHeights("grid.hdr", QorString(folder)));
 }
@@ -134,7 +133,7 @@ TEST_F(HeightFiles, FailedReadsKeepTheOldHeightsAndDropTheNames) {
         EXPECT_EQ(map.GetGrid(), before);
         EXPECT_EQ(map.GetFileName().ToStdString(), "");
         EXPECT_EQ(map.GetPath().ToStdString(), "");
-        ExpectGrey(map.Evaluate(0.99, 0.99), 1.0);
+        ExpectHeightGrey(map.Evaluate(0.99, 0.99), 1.0);
     }
 }
 
@@ -142,8 +141,8 @@ TEST_F(HeightFiles, NoPositiveLargestLeavesTheHeightsAsRead) {
     WriteText(folder + "low.hdr", "2 1");
     WriteFloats(folder + "low.bin", {-2, 0});
     ASSERT_TRUE(map.LoadHeights(QorString(folder + "low.hdr"), ""));
-    ExpectGrey(map.Evaluate(0.0, 0.0), -2.0);
-    ExpectGrey(map.Evaluate(0.9, 0.0), 0.0);
+    ExpectHeightGrey(map.Evaluate(0.0, 0.0), -2.0);
+    ExpectHeightGrey(map.Evaluate(0.9, 0.0), 0.0);
 }
 
 TEST_F(HeightFiles, ChunkRoundTripAndCloneReadTheFileAgain) {
@@ -156,7 +155,7 @@ TEST_F(HeightFiles, ChunkRoundTripAndCloneReadTheFileAgain) {
     EXPECT_EQ(chunk_test::I32At(bytes, bytes.size() - 4), 2);
     QorTextureHeightMap again(nullptr);
     ASSERT_EQ(again.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
-    ExpectGrey(again.Evaluate(0.99, 0.99), 1.0);
+    ExpectHeightGrey(again.Evaluate(0.99, 0.99), 1.0);
     EXPECT_EQ(chunk_test::SaveBytes(again), bytes);
     std::unique_ptr<QorTextureDefinition> clone(map.Clone(nullptr));
     auto* copy = dynamic_cast<QorTextureHeightMap*>(clone.get());
@@ -181,8 +180,8 @@ TEST_F(HeightFiles, DamagedHeaderAndBinaryFilesAreRefusedOrReadWhole) {
         const bool damageHeader = mutator.Next(2) == 0;
         const std::vector<uint8_t> h = damageHeader ? mutator.Mutate(header) : header;
         const std::vector<uint8_t> b = damageHeader ? binary : mutator.Mutate(binary);
-        WriteBytes(folder + "fuzz.hdr", h);
-        WriteBytes(folder + "fuzz.bin", b);
+        WriteCheckedBytes(folder + "fuzz.hdr", h);
+        WriteCheckedBytes(folder + "fuzz.bin", b);
         QorHeightGrid grid;
         if (!QorTextureHeightMap::ReadHeights(folder + "fuzz.hdr", grid)) {
             EXPECT_TRUE(grid.heights.empty()) << round;

@@ -17,7 +17,7 @@ using procedural_test::PartsOf;
 using procedural_test::RunWord;
 using procedural_test::WordCase;
 
-QorColor Mixture(const QorColor& own, const QorColor& other, float k) {
+QorColor MarbleMixture(const QorColor& own, const QorColor& other, float k) {
     return QorColor((1 - k) * own.r + k * other.r, (1 - k) * own.g + k * other.g, (1 - k) * own.b + k * other.b, own.a);
 }
 
@@ -29,7 +29,7 @@ TEST(QorTextureMarble3DTest, WithoutTurbulenceTheVeinsFollowTheSumOfTheCoordinat
     ExpectColour(marble.Evaluate3D(0.2, 0.0, -0.125), marble.veinColour, 1e-6);
     // A sum of 0 has the fraction 1 (not 0): sin(2π) + 1 over 2 is 0.5, squared 0.25.
     const QorColor zero = marble.Evaluate3D(0.0, 0.0, 0.0);
-    ExpectColour(zero, Mixture(marble.veinColour, marble.marbleColour, 0.25f), 1e-6);
+    ExpectColour(zero, MarbleMixture(marble.veinColour, marble.marbleColour, 0.25f), 1e-6);
 }
 
 TEST(QorTextureMarble3DTest, TurbulenceDisplacesEachAxisByOctavesOfNoise) {
@@ -62,12 +62,12 @@ TEST(QorTextureGranite3DTest, BandsBlendAcrossTheirBorders) {
     };
     const Case cases[] = {
         {0.5, c[0]},
-        {0.975, Mixture(c[0], c[1], 0.25f)},
-        {1.0, Mixture(c[1], c[0], 0.5f)},
+        {0.975, MarbleMixture(c[0], c[1], 0.25f)},
+        {1.0, MarbleMixture(c[1], c[0], 0.5f)},
         {1.5, c[1]},
-        {2.0, Mixture(c[2], c[1], 0.5f)},
-        {2.975, Mixture(c[2], c[3], 0.25f)},
-        {3.025, Mixture(c[3], c[2], 0.25f)},
+        {2.0, MarbleMixture(c[2], c[1], 0.5f)},
+        {2.975, MarbleMixture(c[2], c[3], 0.25f)},
+        {3.025, MarbleMixture(c[3], c[2], 0.25f)},
         {3.5, c[3]},
         {9.0, c[3]},
         {std::numeric_limits<double>::quiet_NaN(), c[3]},
@@ -81,7 +81,7 @@ TEST(QorTextureGranite3DTest, BandsBlendAcrossTheirBorders) {
 TEST(QorTextureGranite3DTest, NoiseDepthZeroIsTheBorderOfBandsTwoAndThree) {
     QorTextureGranite3D granite(nullptr);
     granite.noiseDepth = 0;
-    ExpectColour(granite.Evaluate3D(0.7, 0.1, 0.4), Mixture(granite.colour[2], granite.colour[1], 0.5f), 1e-6);
+    ExpectColour(granite.Evaluate3D(0.7, 0.1, 0.4), MarbleMixture(granite.colour[2], granite.colour[1], 0.5f), 1e-6);
     ExpectColour(granite.Evaluate(0.7, 0.1), granite.Evaluate3D(0.7, 0.1, 0.5), 0.0);
 }
 

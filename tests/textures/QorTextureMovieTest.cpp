@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "textures/QorTextureTestSupport.h"
 #include "ImageTextureTestSupport.h"
 #include "QorTextureTestSupport.h"
 
@@ -19,17 +20,8 @@
 
 namespace {
 
-constexpr double kNear = 1e-6;
-
-void ExpectColour(const QorColor& c, double r, double g, double b, double a) {
-    EXPECT_NEAR(c.r, r, kNear);
-    EXPECT_NEAR(c.g, g, kNear);
-    EXPECT_NEAR(c.b, b, kNear);
-    EXPECT_NEAR(c.a, a, kNear);
-}
-
 // Frame k of 2 × 2: top row black and white, bottom row (B 0, G 128, R 255) and grey k.
-std::vector<uint32_t> Frame(int k) {
+std::vector<uint32_t> MovieFrame(int k) {
     const uint32_t grey = static_cast<uint32_t>(k * 20);
     return {0xFF000000u, 0xFFFFFFFFu, 0xFFFF8000u, 0xFF000000u | grey << 16 | grey << 8 | grey};
 }
@@ -39,7 +31,7 @@ void WriteMovie(const std::string& path, int frames) {
     QorString error;
     ASSERT_TRUE(writer.Create(path, 2, 2, 10.0, error, QorVideoFile::kCodecUncompressed)) << error.ToStdString();
     for (int k = 0; k < frames; ++k)
-        ASSERT_TRUE(writer.WriteFrame(Frame(k).data(), 2, 2));
+        ASSERT_TRUE(writer.WriteFrame(MovieFrame(k).data(), 2, 2));
     writer.Close();
 }
 
@@ -60,8 +52,8 @@ TEST(QorTextureMovieTest, NewTextureHasNoMovieAndShowsBlack) {
     EXPECT_EQ(movie.GetTypeId(), 0x108);
     EXPECT_EQ(movie.GetDimension(), 1);
     EXPECT_FALSE(movie.HasMovie());
-    ExpectColour(movie.Evaluate(0.5, 0.5), 0, 0, 0, 1);
-    ExpectColour(movie.EvaluateFiltered(0.5, 0.5, 4, 0.3, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(movie.Evaluate(0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(movie.EvaluateFiltered(0.5, 0.5, 4, 0.3, 9, false, false), 0, 0, 0, 1);
     ASSERT_EQ(movie.GetAnimatable().GetCount(), 1);
     EXPECT_EQ(movie.GetAnimatable().GetAt(0)->GetName().ToStdString(), "Playback Frame");
     const std::vector<uint8_t> bytes = chunk_test::SaveBytes(movie);
@@ -72,14 +64,14 @@ TEST_F(MovieTexture, OpensAtFrameZeroAndReadsPixelsAsBytesOver256) {
     ASSERT_NE(movie.GetMovieInfo(), nullptr);
     EXPECT_EQ(movie.GetMovieInfo()->frameCount, 12);
     // The left pixel of the bottom row: B 0, G 128, R 255, A 255.
-    ExpectColour(movie.Evaluate(0.25, 0.75), 0.99609375, 0.5, 0, 0.99609375);
-    ExpectColour(movie.Evaluate(0.0, 0.0), 0, 0, 0, 0.99609375);
-    ExpectColour(movie.Evaluate(1.0, 1.0), 0, 0, 0, 0.99609375); // the bottom right of frame 0
+    texture_test::ExpectColour(movie.Evaluate(0.25, 0.75), 0.99609375, 0.5, 0, 0.99609375);
+    texture_test::ExpectColour(movie.Evaluate(0.0, 0.0), 0, 0, 0, 0.99609375);
+    texture_test::ExpectColour(movie.Evaluate(1.0, 1.0), 0, 0, 0, 0.99609375); // the bottom right of frame 0
     movie.SelectFrame(5);
-    ExpectColour(movie.Evaluate(1.0, 1.0), 100 / 256.0, 100 / 256.0, 100 / 256.0, 0.99609375);
+    texture_test::ExpectColour(movie.Evaluate(1.0, 1.0), 100 / 256.0, 100 / 256.0, 100 / 256.0, 0.99609375);
     // A frame past the end leaves no frame: black.
     movie.SelectFrame(40);
-    ExpectColour(movie.Evaluate(1.0, 1.0), 0, 0, 0, 1);
+    texture_test::ExpectColour(movie.Evaluate(1.0, 1.0), 0, 0, 0, 1);
     EXPECT_TRUE(movie.HasMovie());
 }
 
@@ -90,7 +82,7 @@ TEST_F(MovieTexture, FrameWordAndTrackSetOnlyTheStoredFrame) {
     QorScriptContext context(&tokens.line, false, QorString("Success"));
     EXPECT_EQ(movie.ScriptSet(context), 1);
     EXPECT_EQ(movie.playbackFrame, 10);
-    ExpectColour(movie.Evaluate(1.0, 1.0), shown.r, shown.g, shown.b, shown.a);
+    texture_test::ExpectColour(movie.Evaluate(1.0, 1.0), shown.r, shown.g, shown.b, shown.a);
     const std::vector<uint8_t> bytes = chunk_test::SaveBytes(movie);
     EXPECT_EQ(chunk_test::I32At(bytes,
                                 bytes.size() - 4 - movie.GetFileName().GetSaveSize(0) - movie.GetPath().GetSaveSize(0)),
@@ -99,14 +91,14 @@ TEST_F(MovieTexture, FrameWordAndTrackSetOnlyTheStoredFrame) {
     QorTextureMovie again(nullptr);
     ASSERT_EQ(again.Load(chunk_test::View(bytes), 0), static_cast<int>(bytes.size()));
     EXPECT_EQ(again.playbackFrame, 10);
-    ExpectColour(again.Evaluate(1.0, 1.0), 0, 0, 0, 0.99609375);
+    texture_test::ExpectColour(again.Evaluate(1.0, 1.0), 0, 0, 0, 0.99609375);
     EXPECT_EQ(chunk_test::SaveBytes(again), bytes);
     // So does a copy.
     std::unique_ptr<QorTextureDefinition> clone(movie.Clone(nullptr));
     auto* copy = dynamic_cast<QorTextureMovie*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->playbackFrame, 10);
-    ExpectColour(copy->Evaluate(1.0, 1.0), 0, 0, 0, 0.99609375);
+    texture_test::ExpectColour(copy->Evaluate(1.0, 1.0), 0, 0, 0, 0.99609375);
 }
 
 TEST_F(MovieTexture, AMissingMovieAfterAValidOneTurnsBlack) {
@@ -115,7 +107,7 @@ TEST_F(MovieTexture, AMissingMovieAfterAValidOneTurnsBlack) {
     EXPECT_EQ(movie.GetFrame(), nullptr);
     EXPECT_EQ(movie.GetFileName().ToStdString(), "missing.avi"); // names kept
     EXPECT_EQ(movie.GetPath().ToStdString(), folder);
-    ExpectColour(movie.Evaluate(0.25, 0.75), 0, 0, 0, 1);
+    texture_test::ExpectColour(movie.Evaluate(0.25, 0.75), 0, 0, 0, 1);
     movie.SelectFrame(0);
     EXPECT_EQ(movie.GetFrame(), nullptr);
 }
@@ -126,7 +118,7 @@ TEST_F(MovieTexture, TheImageMapsFolderIsTheFallback) {
     WriteMovie(maps + "/mapped.avi", 2);
     QorTextureMovie other(nullptr);
     EXPECT_TRUE(other.OpenMovie("mapped.avi", "/no/such/folder/"));
-    ExpectColour(other.Evaluate(0.25, 0.75), 0.99609375, 0.5, 0, 0.99609375);
+    texture_test::ExpectColour(other.Evaluate(0.25, 0.75), 0.99609375, 0.5, 0, 0.99609375);
 }
 
 TEST_F(MovieTexture, FilteredLookupWeighsPixelCentresAndWraps) {
@@ -134,14 +126,14 @@ TEST_F(MovieTexture, FilteredLookupWeighsPixelCentresAndWraps) {
     const QorColor all = movie.EvaluateFiltered(0.5, 0.5, 1, 0.5, 9, false, false);
     EXPECT_NEAR(all.r, (255 + 255) / 4.0 / 256.0, 1e-5);
     EXPECT_NEAR(all.g, (255 + 128) / 4.0 / 256.0, 1e-5);
-    EXPECT_NEAR(all.a, 1.0, kNear);
+    EXPECT_NEAR(all.a, 1.0, texture_test::kNear);
     // Around the top left corner the window reaches the right column and the bottom row too.
     const QorColor corner = movie.EvaluateFiltered(0.0, 0.0, 1, 0.25, 9, false, false);
     EXPECT_NEAR(corner.r, all.r, 1e-5);
     // A window of no extent weighs nothing: black rather than a division by 0.
-    ExpectColour(movie.EvaluateFiltered(0.3, 0.3, 1, 0.0, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(movie.EvaluateFiltered(0.3, 0.3, 1, 0.0, 9, false, false), 0, 0, 0, 1);
     // Far beyond the frame: unfiltered.
-    ExpectColour(movie.EvaluateFiltered(0.25, 0.75, 4, 1e12, 9, false, false), 0.99609375, 0.5, 0, 0.99609375);
+    texture_test::ExpectColour(movie.EvaluateFiltered(0.25, 0.75, 4, 1e12, 9, false, false), 0.99609375, 0.5, 0, 0.99609375);
 }
 
 TEST(QorTextureMovieTest, ScriptWords) {
@@ -219,8 +211,8 @@ TEST_F(MovieTexture, DuplicateSharesTheOpenMovieAndTheFrameShown) {
     EXPECT_EQ(duplicate.playbackFrame, 7);
     EXPECT_EQ(movie.playbackFrame, 5);
     duplicate.SelectFrame(7);
-    ExpectColour(duplicate.Evaluate(1.0, 1.0), 140 / 256.0, 140 / 256.0, 140 / 256.0, 0.99609375);
-    ExpectColour(movie.Evaluate(1.0, 1.0), 100 / 256.0, 100 / 256.0, 100 / 256.0, 0.99609375);
+    texture_test::ExpectColour(duplicate.Evaluate(1.0, 1.0), 140 / 256.0, 140 / 256.0, 140 / 256.0, 0.99609375);
+    texture_test::ExpectColour(movie.Evaluate(1.0, 1.0), 100 / 256.0, 100 / 256.0, 100 / 256.0, 0.99609375);
 }
 
 } // namespace

@@ -18,15 +18,15 @@ using procedural_test::RunWord;
 using procedural_test::WordCase;
 using texture_test::TextureRef;
 
-float Grey(double value) {
+float NoiseGrey(double value) {
     return static_cast<float>(value);
 }
 
 TEST(QorTextureNoiseTest, NoiseTexturesShowTheFractalSumsAsGrey) {
     QorTextureNoise flat(nullptr);
     QorTextureNoise3D solid(nullptr);
-    const float g2 = Grey(0.98411956);
-    const float g3 = Grey(0.28988925);
+    const float g2 = NoiseGrey(0.98411956);
+    const float g3 = NoiseGrey(0.28988925);
     ExpectColour(flat.Evaluate(0.25, 0.75), g2, g2, g2, 1.0);
     ExpectColour(solid.Evaluate3D(0.25, 0.75, 0.5), g3, g3, g3, 1.0);
     // In 2D both show the 2D sum; the 2D type's 3D evaluation is its 2D colour.

@@ -1,4 +1,5 @@
 #include "QorTextureTestSupport.h"
+#include "textures/QorTextureTestSupport.h"
 
 #include "core/BusRecorder.h"
 #include "core/QorAnimationTime.h"
@@ -33,15 +34,6 @@ using texture_test::HexOf;
 using texture_test::LevelDefinition;
 using texture_test::SavedBytes;
 using texture_test::TextureRef;
-
-constexpr double kNear = 1e-6;
-
-void ExpectColour(const QorColor& c, double r, double g, double b, double a) {
-    EXPECT_NEAR(c.r, r, kNear);
-    EXPECT_NEAR(c.g, g, kNear);
-    EXPECT_NEAR(c.b, b, kNear);
-    EXPECT_NEAR(c.a, a, kNear);
-}
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
     return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
@@ -83,10 +75,10 @@ TEST_F(TextureTest, NewTextureIsAGreyNamedTextureWithoutADefinition) {
     std::vector<uint8_t> preview(QorTexture::kPreviewBytes);
     texture->GetPreview(preview.data());
     EXPECT_EQ(preview, std::vector<uint8_t>(44100, 0x80));
-    ExpectColour(texture->Evaluate(0.5, 0.5), 0, 0, 0, 1);
-    ExpectColour(texture->Evaluate3D(0.5, 0.5, 0.5), 0, 0, 0, 1);
-    ExpectColour(texture->EvaluateFiltered(0.5, 0.5, 1, 0.1, 9, false, false), 0, 0, 0, 1);
-    ExpectColour(texture->EvaluateFiltered3D(0.5, 0.5, 0.5, 1, 0.1, 9, false, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(texture->Evaluate(0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(texture->Evaluate3D(0.5, 0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(texture->EvaluateFiltered(0.5, 0.5, 1, 0.1, 9, false, false), 0, 0, 0, 1);
+    texture_test::ExpectColour(texture->EvaluateFiltered3D(0.5, 0.5, 0.5, 1, 0.1, 9, false, false, false), 0, 0, 0, 1);
 }
 
 // The entry point: clamp first, then filtered or not. The fixture answers (u, v, u², 0.5), so an
@@ -116,19 +108,19 @@ TEST_F(TextureTest, EntryPointClampsAndChoosesTheFilter) {
         if (c.filtered) {
             EXPECT_EQ(colour.a, 1.0f);
             // Every sample lies around the clamped point (1, 0) and is clamped again.
-            EXPECT_NEAR(colour.r, 1.0, c.size + kNear);
-            EXPECT_NEAR(colour.g, 0.0, c.size + kNear);
+            EXPECT_NEAR(colour.r, 1.0, c.size + texture_test::kNear);
+            EXPECT_NEAR(colour.g, 0.0, c.size + texture_test::kNear);
         } else {
-            ExpectColour(colour, 1.0, 0.0, 1.0, 0.5);
+            texture_test::ExpectColour(colour, 1.0, 0.0, 1.0, 0.5);
         }
         const QorColor colour3D =
             texture->EvaluateFiltered3D(1.3, -0.2, 2.0, c.type, c.size, c.samples, false, false, false);
         if (c.filtered)
             EXPECT_EQ(colour3D.a, 1.0f);
         else
-            ExpectColour(colour3D, 1.0, 0.0, 1.0, 0.5);
+            texture_test::ExpectColour(colour3D, 1.0, 0.0, 1.0, 0.5);
     }
-    ExpectColour(texture->EvaluateFiltered(std::nan(""), 0.25, 0, 0.0, 9, false, false), 0.0, 0.25, 0.0, 0.5);
+    texture_test::ExpectColour(texture->EvaluateFiltered(std::nan(""), 0.25, 0, 0.0, 9, false, false), 0.0, 0.25, 0.0, 0.5);
 }
 
 TEST_F(TextureTest, OwnFilterSettingsAreTheOnesPublished) {
@@ -137,16 +129,16 @@ TEST_F(TextureTest, OwnFilterSettingsAreTheOnesPublished) {
     EXPECT_EQ(texture->Evaluate(0.5, 0.5).a, 1.0f); // box, 0.002, 9 samples
     texture->EditFilter([](QorTextureFilter& filter) { filter.SetFilterType(QorTextureFilter::kOff); });
     EXPECT_EQ(texture->GetFilterSettings().type, 0);
-    ExpectColour(texture->Evaluate(0.25, 0.5), 0.25, 0.5, 0.0625, 0.5);
-    ExpectColour(texture->Evaluate3D(0.25, 0.5, 1.5), 0.25, 0.5, 1.0, 0.5);
+    texture_test::ExpectColour(texture->Evaluate(0.25, 0.5), 0.25, 0.5, 0.0625, 0.5);
+    texture_test::ExpectColour(texture->Evaluate3D(0.25, 0.5, 1.5), 0.25, 0.5, 1.0, 0.5);
     texture->EditFilter([](QorTextureFilter& filter) {
         filter.SetFilterType(QorTextureFilter::kQuadratic);
         filter.SetSize(0.01);
         filter.SetAcrossU(true);
     });
     // The worked case of the generic filter, reached through the texture's own settings.
-    ExpectColour(texture->Evaluate(0.0, 0.5), 0.5, 0.5, 0.4966778, 1.0);
-    ExpectColour(texture->Evaluate3D(0.5, 0.5, 0.5), 0.5, 0.5, 0.5, 1.0);
+    texture_test::ExpectColour(texture->Evaluate(0.0, 0.5), 0.5, 0.5, 0.4966778, 1.0);
+    texture_test::ExpectColour(texture->Evaluate3D(0.5, 0.5, 0.5), 0.5, 0.5, 0.5, 1.0);
 }
 
 TEST_F(TextureTest, ChunkHoldsResourceTypeIdDefinitionPreviewAndState) {
@@ -243,7 +235,7 @@ TEST_F(TextureTest, TypeWithoutADescriptorIsSkippedReportedAndKept) {
     EXPECT_EQ(loaded->GetDefinition(), nullptr);
     EXPECT_EQ(loaded->GetUnreadTypeId(), CoordinateDefinition::kTypeId);
     EXPECT_EQ(loaded->GetPreviewState(), QorTexture::kPreviewCurrent);
-    ExpectColour(loaded->Evaluate(0.5, 0.5), 0, 0, 0, 1);
+    texture_test::ExpectColour(loaded->Evaluate(0.5, 0.5), 0, 0, 0, 1);
     ASSERT_EQ(log.GetCount(), 1);
     EXPECT_EQ(log.GetEvent(0).GetType(), QOR_EVENT_ERROR);
     EXPECT_EQ(log.GetEvent(0).GetCode(), CoordinateDefinition::kTypeId);
@@ -354,12 +346,12 @@ TEST_F(TextureTest, AnimationOfFilterAndDefinitionOverTime) {
     const std::shared_ptr<QorTextureDefinition> held = texture->GetDefinition();
     texture->ApplyAtTime(5.0);
     EXPECT_NEAR(texture->GetFilterSettings().size, 0.05, 1e-12);
-    ExpectColour(texture->Evaluate(0.5, 0.5), 0.5, 0.5, 0.5, 1.0);
+    texture_test::ExpectColour(texture->Evaluate(0.5, 0.5), 0.5, 0.5, 0.5, 1.0);
     // The change arrived on a copy that was swapped in; the old definition is as it was.
     EXPECT_NE(texture->GetDefinition(), held);
     EXPECT_EQ(static_cast<LevelDefinition*>(held.get())->level, 0.25);
     texture->ApplyAtTime(10.0);
-    ExpectColour(texture->Evaluate(0.5, 0.5), 1.0, 1.0, 1.0, 1.0);
+    texture_test::ExpectColour(texture->Evaluate(0.5, 0.5), 1.0, 1.0, 1.0, 1.0);
 
     // Keys at the current time on the filter's tracks and the definition's.
     QorAnimationTime::Get().SetCurrentTime(20.0);
@@ -399,7 +391,7 @@ TEST_F(TextureTest, EditsAreMadeOnACopyThatIsSwappedIn) {
     EXPECT_FALSE(empty->EditDefinition([](QorTextureDefinition&) { return true; }));
 }
 
-struct WordCase {
+struct TextureWordCase {
     const char* line;
     bool test;
     int result;
@@ -408,13 +400,13 @@ struct WordCase {
 };
 
 TEST_F(TextureTest, ScriptWordsOfTheDefinitionAreSwappedInWhenApplied) {
-    const WordCase cases[] = {
+    const TextureWordCase cases[] = {
         {"level 0.75", false, 1, "Success", 0.75},
         {"level 0.75", true, 1, "Success", 0.25},
         {"level red", false, -1, "Float value expected.", 0.25},
         {"colour 1", false, 0, "Success", 0.25},
     };
-    for (const WordCase& c : cases) {
+    for (const TextureWordCase& c : cases) {
         SCOPED_TRACE(c.line);
         TextureRef texture;
         auto* level = new LevelDefinition(nullptr);
@@ -485,17 +477,17 @@ TEST_F(TextureTest, SelfReferenceStopsAtEightLevels) {
     TextureRef texture;
     texture->SetDefinition(new DerivedDefinition(nullptr, texture.get()));
     texture->EditFilter([](QorTextureFilter& filter) { filter.SetFilterType(QorTextureFilter::kOff); });
-    ExpectColour(texture->Evaluate(0.5, 0.5), 8.0, 0.0, 0.0, 1.0);
+    texture_test::ExpectColour(texture->Evaluate(0.5, 0.5), 8.0, 0.0, 0.0, 1.0);
     // Filtered at the top only: every sample went eight levels deep.
     texture->EditFilter([](QorTextureFilter& filter) { filter.SetFilterType(QorTextureFilter::kBox); });
-    ExpectColour(texture->Evaluate(0.5, 0.5), 8.0, 0.0, 0.0, 1.0);
+    texture_test::ExpectColour(texture->Evaluate(0.5, 0.5), 8.0, 0.0, 0.0, 1.0);
     EXPECT_EQ(QorTextureDefinition::GetNestingDepth(), 0);
 
     TextureRef a;
     TextureRef b;
     a->SetDefinition(new DerivedDefinition(nullptr, b.get()));
     b->SetDefinition(new DerivedDefinition(nullptr, a.get()));
-    ExpectColour(a->EvaluateFiltered(0.5, 0.5, 0, 0.0, 1, false, false), 8.0, 0.0, 0.0, 1.0);
+    texture_test::ExpectColour(a->EvaluateFiltered(0.5, 0.5, 0, 0.0, 1, false, false), 8.0, 0.0, 0.0, 1.0);
 }
 
 TEST_F(TextureTest, SourceInsideADerivedTextureIsNotFiltered) {
@@ -505,7 +497,7 @@ TEST_F(TextureTest, SourceInsideADerivedTextureIsNotFiltered) {
     derived->SetDefinition(new DerivedDefinition(nullptr, source.get()));
     derived->EditFilter([](QorTextureFilter& filter) { filter.SetFilterType(QorTextureFilter::kOff); });
     // The source's own box filter is on, but inside the derived texture its answer keeps alpha 0.5.
-    ExpectColour(derived->Evaluate(0.25, 0.5), 1.25, 0.5, 0.0625, 0.5);
+    texture_test::ExpectColour(derived->Evaluate(0.25, 0.5), 1.25, 0.5, 0.0625, 0.5);
     EXPECT_EQ(source->Evaluate(0.25, 0.5).a, 1.0f);
 }
 
@@ -593,7 +585,7 @@ TEST_F(TextureUndoTest, TypeChangeUndoesAndRedoes) {
     record->SetDefinitionCopy(0, texture->GetDefinition()->Duplicate(texture.get()));
     history.PushUndo(record);
     texture->SetDefinition(coordinateType.Create(texture.get()));
-    ExpectColour(texture->EvaluateFiltered(0.25, 0.5, 0, 0.0, 1, false, false), 0.25, 0.5, 0.0625, 0.5);
+    texture_test::ExpectColour(texture->EvaluateFiltered(0.25, 0.5, 0, 0.0, 1, false, false), 0.25, 0.5, 0.0625, 0.5);
 
     history.Undo();
     EXPECT_EQ(Level(texture), 0.375);

@@ -14,6 +14,8 @@
 #include "textures/QorTextureDefinition.h"
 #include "textures/QorTextureDescriptor.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -188,6 +190,15 @@ template <typename T> std::vector<uint8_t> SavedBytes(const T& object) {
     const int end = object.Save(bytes.data(), 0);
     bytes.resize(static_cast<size_t>(end < 0 ? 0 : end));
     return bytes;
+}
+
+constexpr double kNear = 1e-6;
+
+inline void ExpectColour(const QorColor& c, double r, double g, double b, double a) {
+    EXPECT_NEAR(c.r, r, kNear);
+    EXPECT_NEAR(c.g, g, kNear);
+    EXPECT_NEAR(c.b, b, kNear);
+    EXPECT_NEAR(c.a, a, kNear);
 }
 
 } // namespace texture_test

@@ -15,7 +15,7 @@ using procedural_test::ExpectColour;
 using procedural_test::PartsOf;
 using procedural_test::RunWord;
 
-void ExpectGrey(const QorColor& c, double grey, double tolerance = 1e-6) {
+void ExpectWavesGrey(const QorColor& c, double grey, double tolerance = 1e-6) {
     ExpectColour(c, grey, grey, grey, 1.0, tolerance);
 }
 
@@ -28,23 +28,23 @@ QorTextureWave* AddWave(QorTextureWaves& waves) {
 TEST(QorTextureWavesTest, WithoutWavesOrWithDisabledOnesTheTextureIsHalfGrey) {
     QorTextureWaves waves(nullptr);
     waves.smoothness = 4.0;
-    ExpectGrey(waves.Evaluate(0.2, 0.9), 0.5, 0.0);
+    ExpectWavesGrey(waves.Evaluate(0.2, 0.9), 0.5, 0.0);
     AddWave(waves)->enabled = 0;
-    ExpectGrey(waves.Evaluate(0.75, 0.5), 0.5, 0.0);
+    ExpectWavesGrey(waves.Evaluate(0.75, 0.5), 0.5, 0.0);
 }
 
 TEST(QorTextureWavesTest, ConcentricSineWaveDecaysWithDistance) {
     QorTextureWaves waves(nullptr);
     AddWave(waves);
     // At the origin the fraction of 0 is 1 and the sine 0.
-    ExpectGrey(waves.Evaluate(0.5, 0.5), 0.5);
+    ExpectWavesGrey(waves.Evaluate(0.5, 0.5), 0.5);
     const double value = 0.5 * std::exp(-0.0625);
-    ExpectGrey(waves.Evaluate(0.75, 0.5), static_cast<float>(0.5 + value));
+    ExpectWavesGrey(waves.Evaluate(0.75, 0.5), static_cast<float>(0.5 + value));
     waves.smoothness = 1.0;
-    ExpectGrey(waves.Evaluate(0.75, 0.5), static_cast<float>(0.5 + value / 2));
+    ExpectWavesGrey(waves.Evaluate(0.75, 0.5), static_cast<float>(0.5 + value / 2));
     waves.smoothness = 0.0;
     AddWave(waves);
-    ExpectGrey(waves.Evaluate(0.75, 0.5), 0.99, 0.0 + 1e-7);
+    ExpectWavesGrey(waves.Evaluate(0.75, 0.5), 0.99, 0.0 + 1e-7);
 }
 
 TEST(QorTextureWavesTest, ParallelWaveWithoutDirectionChangesOnlyWithTime) {
@@ -247,7 +247,7 @@ TEST(QorTextureWavesTest, TextureAnimationReachesTheWavesTracks) {
     EXPECT_TRUE(texture->HasKeyAt(6.0));
     EXPECT_NE(texture->Evaluate(0.75, 0.5).r, 0.5f);
     texture->ApplyAtTime(6.0);
-    ExpectGrey(texture->Evaluate(0.75, 0.5), 0.5, 0.0);
+    ExpectWavesGrey(texture->Evaluate(0.75, 0.5), 0.5, 0.0);
 }
 
 } // namespace

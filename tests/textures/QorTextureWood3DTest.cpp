@@ -26,7 +26,7 @@ std::unique_ptr<QorTextureWood3D> PlainRings() {
     return wood;
 }
 
-QorColor Mixture(const QorColor& wood, const QorColor& vein, float t) {
+QorColor WoodMixture(const QorColor& wood, const QorColor& vein, float t) {
     return QorColor(t * wood.r + (1 - t) * vein.r, t * wood.g + (1 - t) * vein.g, t * wood.b + (1 - t) * vein.b,
                     wood.a);
 }
@@ -40,7 +40,7 @@ TEST(QorTextureWood3DTest, RingsFadeFromVeinToWoodAcrossEachRing) {
     // r = 0.25 with ring size 0.1: the fraction of 2.5. At the centre the fraction of 0 is 1.
     for (const Case& c : {Case{0.75, 0.5, 0.5f}, Case{0.5, 0.31, 0.9f}, Case{0.5, 0.5, 1.0f}}) {
         SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
-        ExpectColour(wood->Evaluate3D(c.u, c.v, 0.1), Mixture(wood->woodColour, wood->veinColour, c.t), 1e-6);
+        ExpectColour(wood->Evaluate3D(c.u, c.v, 0.1), WoodMixture(wood->woodColour, wood->veinColour, c.t), 1e-6);
     }
     ExpectColour(wood->Evaluate(0.7, 0.2), wood->Evaluate3D(0.7, 0.2, 0.5), 0.0);
 }
@@ -60,7 +60,7 @@ TEST(QorTextureWood3DTest, JitteredBordersComeFromTheSmoothedLatticeOfTheRing) {
         t = (f - b[2]) / (b[3] - b[2]);
     else
         t = (f - b[1]) / (b[2] - b[1]);
-    ExpectColour(wood->Evaluate3D(0.75, 0.5, 0.3), Mixture(wood->woodColour, wood->veinColour, t), 1e-6);
+    ExpectColour(wood->Evaluate3D(0.75, 0.5, 0.3), WoodMixture(wood->woodColour, wood->veinColour, t), 1e-6);
 }
 
 TEST(QorTextureWood3DTest, ARingSizeOfZeroShowsNoRings) {
@@ -89,7 +89,7 @@ TEST(QorTextureWood3DTest, GrainSpecksBlendInTableOrder) {
     const double u = 0.3;
     const double v = 0.8;
     const double w = 0.4;
-    QorColor expected = Mixture(wood->woodColour, wood->veinColour,
+    QorColor expected = WoodMixture(wood->woodColour, wood->veinColour,
                                 static_cast<float>(std::fmod(std::sqrt(0.2 * 0.2 + 0.3 * 0.3) / 0.1, 1.0)));
     const double s2 = 0.25;
     for (int i = 0; i < QorTextureWood3D::kMaxGrains; ++i) {

@@ -16,7 +16,7 @@
 namespace {
 
 // Frame k of a test movie: the colour pattern shifted by k, so every frame differs everywhere.
-std::vector<uint32_t> Frame(int width, int height, int k) {
+std::vector<uint32_t> VideoFrame(int width, int height, int k) {
     std::vector<uint32_t> pixels = image_test::Pattern(width, height);
     for (uint32_t& p : pixels)
         p = (p & 0xFF000000u) | ((p + static_cast<uint32_t>(k) * 0x00091307u) & 0x00FFFFFFu);
@@ -52,7 +52,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteVideoBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(VideoFiles, UncompressedFramesAreBottomUpPaddedDibRows) {
     const std::string path = folder + "dib.avi";
-    WriteMovie(path, 5, 3, 25.0, 2, QorVideoFile::kCodecUncompressed, Frame);
+    WriteMovie(path, 5, 3, 25.0, 2, QorVideoFile::kCodecUncompressed, VideoFrame);
     const std::vector<uint8_t> bytes = ReadBytes(path);
     const size_t format = Find(bytes, "strf");
     ASSERT_NE(format, std::string::npos);
@@ -111,7 +111,7 @@ TEST_F(VideoFiles, UncompressedFramesAreBottomUpPaddedDibRows) {
         at = Find(bytes, "00dc", at + 4);
         ASSERT_NE(at, std::string::npos) << k;
         ASSERT_EQ(U32(bytes, at + 4), 48u);
-        const std::vector<uint32_t> picture = Frame(5, 3, k);
+        const std::vector<uint32_t> picture = VideoFrame(5, 3, k);
         for (int row = 0; row < 3; ++row) {
             const uint8_t* data = bytes.data() + at + 8 + row * 16;
             for (int x = 0; x < 5; ++x) {
@@ -137,7 +137,7 @@ TEST_F(VideoFiles, TenFramesReadBackWithTheirInformation) {
         const std::string path = folder + c.codec + ".avi";
         const bool exact = std::string(c.codec) == QorVideoFile::kCodecUncompressed;
         if (exact)
-            WriteMovie(path, c.width, c.height, 12.0, 10, c.codec, Frame);
+            WriteMovie(path, c.width, c.height, 12.0, 10, c.codec, VideoFrame);
         else
             WriteMovie(path, c.width, c.height, 12.0, 10, c.codec, SmoothFrame);
         QorVideoFile reader;
@@ -156,7 +156,7 @@ TEST_F(VideoFiles, TenFramesReadBackWithTheirInformation) {
             for (uint32_t p : frame.pixels)
                 ASSERT_EQ(p >> 24, 0xFFu);
             if (exact)
-                EXPECT_EQ(frame.pixels, Frame(c.width, c.height, k)) << k;
+                EXPECT_EQ(frame.pixels, VideoFrame(c.width, c.height, k)) << k;
             else
                 EXPECT_GT(Psnr(frame.pixels, SmoothFrame(c.width, c.height, k)), 30.0) << k;
         }
@@ -169,33 +169,33 @@ TEST_F(VideoFiles, TenFramesReadBackWithTheirInformation) {
 
 TEST_F(VideoFiles, TenSecondsAtTwentyFiveFramesGiveTwoHundredFiftyFrames) {
     const std::string path = folder + "long.avi";
-    WriteMovie(path, 6, 4, 25.0, 250, QorVideoFile::kCodecUncompressed, Frame);
+    WriteMovie(path, 6, 4, 25.0, 250, QorVideoFile::kCodecUncompressed, VideoFrame);
     QorVideoFile reader;
     QorMovieInfo info;
     ASSERT_TRUE(reader.OpenMovie(path, info));
     EXPECT_EQ(info.frameCount, 250);
     QorPicture frame;
     ASSERT_TRUE(reader.GetFrame(info, 25, frame)); // the picture at 1.0 s
-    EXPECT_EQ(frame.pixels, Frame(6, 4, 25));
+    EXPECT_EQ(frame.pixels, VideoFrame(6, 4, 25));
     ASSERT_TRUE(reader.GetFrame(info, 249, frame));
-    EXPECT_EQ(frame.pixels, Frame(6, 4, 249));
+    EXPECT_EQ(frame.pixels, VideoFrame(6, 4, 249));
     // A fractional rate counts exactly: 300 frames at 30000/1001.
     const std::string ntsc = folder + "ntsc.avi";
-    WriteMovie(ntsc, 4, 2, 30000.0 / 1001.0, 300, QorVideoFile::kCodecUncompressed, Frame);
+    WriteMovie(ntsc, 4, 2, 30000.0 / 1001.0, 300, QorVideoFile::kCodecUncompressed, VideoFrame);
     ASSERT_TRUE(reader.OpenMovie(ntsc, info));
     EXPECT_EQ(info.frameCount, 300);
     ASSERT_TRUE(reader.GetFrame(info, 150, frame));
-    EXPECT_EQ(frame.pixels, Frame(4, 2, 150));
+    EXPECT_EQ(frame.pixels, VideoFrame(4, 2, 150));
 }
 
 TEST_F(VideoFiles, TopDownHeightIsReportedPositive) {
     const std::string path = folder + "topdown.avi";
-    WriteMovie(path, 5, 3, 10.0, 1, QorVideoFile::kCodecUncompressed, Frame);
+    WriteMovie(path, 5, 3, 10.0, 1, QorVideoFile::kCodecUncompressed, VideoFrame);
     std::vector<uint8_t> bytes = ReadBytes(path);
     const size_t header = Find(bytes, "strf") + 8;
     const int32_t negative = -3;
     std::memcpy(bytes.data() + header + 8, &negative, 4);
-    WriteBytes(path, bytes);
+    WriteVideoBytes(path, bytes);
     QorVideoFile reader;
     QorMovieInfo info;
     ASSERT_TRUE(reader.OpenMovie(path, info));
@@ -203,7 +203,7 @@ TEST_F(VideoFiles, TopDownHeightIsReportedPositive) {
     QorPicture frame;
     ASSERT_TRUE(reader.GetFrame(info, 0, frame));
     // Read top-down now: the rows come the other way round.
-    const std::vector<uint32_t> written = Frame(5, 3, 0);
+    const std::vector<uint32_t> written = VideoFrame(5, 3, 0);
     EXPECT_EQ(frame.pixels[0], written[10]);
 }
 
@@ -252,10 +252,10 @@ TEST_F(VideoFiles, CreateRefusals) {
 }
 
 TEST_F(VideoFiles, WhatIsNoMovieIsRefused) {
-    WriteBytes(folder + "text.avi", {'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
+    WriteVideoBytes(folder + "text.avi", {'n', 'o', ' ', 'm', 'o', 'v', 'i', 'e'});
     QorPicture still;
     still.Allocate(3, 3);
-    WriteBytes(folder + "empty.avi", {});
+    WriteVideoBytes(folder + "empty.avi", {});
     QorVideoFile reader;
     QorMovieInfo info;
     info.width = 9;
@@ -280,7 +280,7 @@ int FuzzMovie(const std::vector<uint8_t>& valid, const std::string& path, uint32
     image_test::Mutator mutator(seed);
     int opened = 0;
     for (int round = 0; round < rounds; ++round) {
-        WriteBytes(path, mutator.Mutate(valid));
+        WriteVideoBytes(path, mutator.Mutate(valid));
         QorVideoFile reader;
         QorMovieInfo info;
         if (!reader.OpenMovie(path, info))
@@ -306,7 +306,7 @@ TEST_F(VideoFiles, DamagedMoviesAreRefusedOrReadWithinBounds) {
     for (const char* codec : {QorVideoFile::kCodecUncompressed, QorVideoFile::kCodecMjpeg}) {
         SCOPED_TRACE(codec);
         const std::string path = folder + "valid.avi";
-        WriteMovie(path, 8, 6, 10.0, 6, codec, Frame);
+        WriteMovie(path, 8, 6, 10.0, 6, codec, VideoFrame);
         const std::vector<uint8_t> valid = ReadBytes(path);
         EXPECT_GT(FuzzMovie(valid, folder + "damaged.avi", 20261215, 300), 0);
     }
