@@ -7,6 +7,7 @@
 #include "core/QorConfigRecords.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/curves/QorCurvesEditSelection.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
@@ -76,33 +77,6 @@ QorVector CurvesToWorld(const QorMatrix* model, const QorVector& p) {
     return world;
 }
 
-QorVector CurvesPointOf(const QorControlPoint& point) {
-    return QorVector(point.x, point.y, point.z, 1.0);
-}
-
-QorVector CurvesDirection(const QorMatrix& matrix, const QorVector& v) {
-    QorVector d = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0));
-    d.w = 0.0;
-    return d;
-}
-
-QorColor CurvesSchemeColor(int element) {
-    QorGlobal* global = QorGlobal::Get();
-    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
-    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool CurvesShiftDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-double CurvesSelectScale() {
-    QorGlobal* global = QorGlobal::Get();
-    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
-    return preferences != nullptr ? preferences->selectScale : 12.0;
-}
-
 int32_t Tool() {
     const QorStructGlobal* state = QorStructGlobal::Global();
     return state != nullptr ? state->GetTool() : 0;
@@ -127,7 +101,7 @@ bool IsSet(const std::array<uint8_t, 5>& show, int32_t slot) {
 
 QorPickRequest PointRequest(QorEditorView* view, int32_t x, int32_t y) {
     QorPickRequest request;
-    request.InitPoint(view->ScreenToWorld(x, y), x, y, CurvesSelectScale(), view->GetZoom());
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
     return request;
 }
 
@@ -191,22 +165,22 @@ void CQorEditEditorCurves::DrawSoftware(QorEditorView* view) {
             const int color = i == count - 1 ? (high ? kColorSelectedEndPoint : kColorEndPoint)
                               : i == 0       ? (high ? kColorSelectedStartPoint : kColorStartPoint)
                                              : (high ? kColorSelectedPoints : kColorPoints);
-            point(CurvesToWorld(model, CurvesPointOf(p)), kCurvesPointSize, CurvesSchemeColor(color));
+            point(CurvesToWorld(model, editor_view::PointOf(p)), kCurvesPointSize, editor_view::SchemeColor(color));
         }
         for (int32_t i = 0; i < curve.GetKnotCount(); ++i) {
             const QorControlPoint& k = *curve.GetKnotPtr(i);
             if ((k.flags & CS::kShown) == 0)
                 continue;
-            point(CurvesToWorld(model, CurvesPointOf(k)), kKnotSize,
-                  CurvesSchemeColor((k.flags & CS::kHighlighted) != 0 ? kColorSelectedKnots : kColorKnots));
+            point(CurvesToWorld(model, editor_view::PointOf(k)), kKnotSize,
+                  editor_view::SchemeColor((k.flags & CS::kHighlighted) != 0 ? kColorSelectedKnots : kColorKnots));
         }
         for (int32_t i = 0; i < curve.GetSpanCount(); ++i) {
             const QorCurveSpan span = curve.GetSpan(i);
             if ((span.flags & CS::kShown) == 0 || count == 0)
                 continue;
-            line(CurvesToWorld(model, CurvesPointOf(curve.ControlPointAt(span.start % count))),
-                 CurvesToWorld(model, CurvesPointOf(curve.ControlPointAt(span.end % count))), kSpanWidth,
-                 CurvesSchemeColor((span.flags & CS::kHighlighted) != 0 ? kColorSelectedSpans : kColorSpans));
+            line(CurvesToWorld(model, editor_view::PointOf(curve.ControlPointAt(span.start % count))),
+                 CurvesToWorld(model, editor_view::PointOf(curve.ControlPointAt(span.end % count))), kSpanWidth,
+                 editor_view::SchemeColor((span.flags & CS::kHighlighted) != 0 ? kColorSelectedSpans : kColorSpans));
         }
         for (int32_t i = 0; i < curve.GetKnotCount(); ++i) {
             const QorControlPoint& k = *curve.GetKnotPtr(i);
@@ -218,14 +192,14 @@ void CQorEditEditorCurves::DrawSoftware(QorEditorView* view) {
             const QorVector at = CurvesToWorld(model, curve.EvaluatePoint(k.weight));
             QorVector t = curve.EvaluateTangent(k.weight);
             if (model != nullptr)
-                t = CurvesDirection(*model, t).Normalized();
+                t = editor_view::Direction(*model, t).Normalized();
             QorVector tip = QorVector::Add(at, QorVector::Scale(t, tangentLength));
             tip.w = 1.0;
-            line(at, tip, kTangentWidth, CurvesSchemeColor(kColorTangents));
+            line(at, tip, kTangentWidth, editor_view::SchemeColor(kColorTangents));
         }
         if ((curve.GetFlags() & CS::kShown) != 0) {
-            const QorColor color =
-                CurvesSchemeColor((curve.GetFlags() & CS::kHighlighted) != 0 ? kColorSelectedCurve : kColorCurve);
+            const QorColor color = editor_view::SchemeColor(
+                (curve.GetFlags() & CS::kHighlighted) != 0 ? kColorSelectedCurve : kColorCurve);
             const std::vector<QorVector>& samples = curve.GetDisplayPolyline();
             for (size_t i = 1; i < samples.size(); ++i)
                 line(CurvesToWorld(model, samples[i - 1]), CurvesToWorld(model, samples[i]), kCurveWidth, color);
@@ -297,11 +271,12 @@ void CQorEditEditorCurves::CollectPointPicks(QorEditorView* view, QorPickList* l
         return;
     if (!IsWorldMode())
         model = &matrix;
-    ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, CS::kPoints, bridge_.state,
-                     [&](int32_t c, int32_t i, const QorCurve& at) {
-                         if (view->PickTestPoint(*request, CurvesToWorld(model, CurvesPointOf(at.ControlPointAt(i)))))
-                             list->AddCandidate(c, i, request->depth, request->distance);
-                     });
+    ForShownElements(
+        *edited, *positions, currentCurve_, bridge_.elementMode, CS::kPoints, bridge_.state,
+        [&](int32_t c, int32_t i, const QorCurve& at) {
+            if (view->PickTestPoint(*request, CurvesToWorld(model, editor_view::PointOf(at.ControlPointAt(i)))))
+                list->AddCandidate(c, i, request->depth, request->distance);
+        });
 }
 
 void CQorEditEditorCurves::CollectKnotPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
@@ -313,11 +288,12 @@ void CQorEditEditorCurves::CollectKnotPicks(QorEditorView* view, QorPickList* li
         return;
     if (!IsWorldMode())
         model = &matrix;
-    ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, CS::kKnots, bridge_.state,
-                     [&](int32_t c, int32_t i, const QorCurve& at) {
-                         if (view->PickTestPoint(*request, CurvesToWorld(model, CurvesPointOf(*at.GetKnotPtr(i)))))
-                             list->AddCandidate(c, i, request->depth, request->distance);
-                     });
+    ForShownElements(
+        *edited, *positions, currentCurve_, bridge_.elementMode, CS::kKnots, bridge_.state,
+        [&](int32_t c, int32_t i, const QorCurve& at) {
+            if (view->PickTestPoint(*request, CurvesToWorld(model, editor_view::PointOf(*at.GetKnotPtr(i)))))
+                list->AddCandidate(c, i, request->depth, request->distance);
+        });
 }
 
 void CQorEditEditorCurves::CollectSpanPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
@@ -332,8 +308,8 @@ void CQorEditEditorCurves::CollectSpanPicks(QorEditorView* view, QorPickList* li
     ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, CS::kSpans, bridge_.state,
                      [&](int32_t c, int32_t i, const QorCurve& at) {
                          const QorCurveSpan span = at.GetSpan(i);
-                         const QorVector a = CurvesToWorld(model, CurvesPointOf(at.GetControlPoint(span.start)));
-                         const QorVector b = CurvesToWorld(model, CurvesPointOf(at.GetControlPoint(span.end)));
+                         const QorVector a = CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.start)));
+                         const QorVector b = CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.end)));
                          if (view->PickTestSegment(*request, a, b))
                              list->AddCandidate(c, i, request->depth, request->distance);
                      });
@@ -367,7 +343,7 @@ bool CQorEditEditorCurves::FindSnapPoint(QorEditorView* view, const QorVector& p
     const QorMatrix matrix = WorldMatrix();
     const std::array<int32_t, 2> screen = view->WorldToScreen(point);
     QorPickRequest request;
-    request.InitPoint(point, screen[0], screen[1], CurvesSelectScale(), view->GetZoom());
+    request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
     bool found = false;
     for (int32_t c = 0; c < curves->GetCurveCount(); ++c) {
         const QorCurve& curve = *curves->GetCurve(c);
@@ -378,7 +354,7 @@ bool CQorEditEditorCurves::FindSnapPoint(QorEditorView* view, const QorVector& p
             // The dragged point of the current curve is no target of its own.
             if (c == currentCurve_ && i == flag)
                 continue;
-            const QorVector p = CurvesToWorld(&matrix, CurvesPointOf(curve.ControlPointAt(i)));
+            const QorVector p = CurvesToWorld(&matrix, editor_view::PointOf(curve.ControlPointAt(i)));
             if (view->PickTestPoint(request, p)) {
                 snapped = p;
                 found = true;
@@ -402,7 +378,7 @@ bool CQorEditEditorCurves::PickPoint(QorEditorView* view, int32_t x, int32_t y, 
     // Only a Set click of the Select tool changes the current curve; any other click selects on the
     // current curve alone (an element index of another curve means nothing there).
     const bool canChangeCurve = operation == CS::kSet && select;
-    const QorPickCandidate* hit = Choose(list, CurvesShiftDown(), [&](const QorPickCandidate& c) {
+    const QorPickCandidate* hit = Choose(list, editor_view::ShiftDown(), [&](const QorPickCandidate& c) {
         return canChangeCurve || mode == CS::kCurves || c.element == currentCurve_;
     });
     const int32_t chosenCurve = hit != nullptr ? hit->element : -1;
@@ -478,14 +454,15 @@ bool CQorEditEditorCurves::PickRect(QorEditorView* view, int32_t x1, int32_t y1,
             return false;
         switch (kind) {
         case CS::kPoints:
-            return view->PickTestPoint(request, CurvesToWorld(model, CurvesPointOf(at.ControlPointAt(i))));
+            return view->PickTestPoint(request, CurvesToWorld(model, editor_view::PointOf(at.ControlPointAt(i))));
         case CS::kKnots:
             return !at.IsEndKnot(i) &&
-                   view->PickTestPoint(request, CurvesToWorld(model, CurvesPointOf(*at.GetKnotPtr(i))));
+                   view->PickTestPoint(request, CurvesToWorld(model, editor_view::PointOf(*at.GetKnotPtr(i))));
         case CS::kSpans: {
             const QorCurveSpan span = at.GetSpan(i);
-            return view->PickTestSegment(request, CurvesToWorld(model, CurvesPointOf(at.GetControlPoint(span.start))),
-                                         CurvesToWorld(model, CurvesPointOf(at.GetControlPoint(span.end))));
+            return view->PickTestSegment(request,
+                                         CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.start))),
+                                         CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.end))));
         }
         default:
             return false;
@@ -568,7 +545,7 @@ bool CQorEditEditorCurves::PickControlPoint(QorEditorView* view, int32_t x, int3
     QorPickRequest request = PointRequest(view, x, y);
     QorPickList list(QorPickList::kKeepAll);
     CollectPointPicks(view, &list, &request);
-    const QorPickCandidate* hit = Choose(list, CurvesShiftDown(), [](const QorPickCandidate&) { return true; });
+    const QorPickCandidate* hit = Choose(list, editor_view::ShiftDown(), [](const QorPickCandidate&) { return true; });
     if (hit == nullptr)
         return false;
     curve = hit->element;
@@ -790,7 +767,7 @@ QorVector CQorEditEditorCurves::DragMove(QorEditorView* view, int32_t dx, int32_
         return IsAxisView(type) ? screen() : move;
     }
     if (turn && IsWorldMode())
-        move = CurvesDirection(WorldMatrix().GetRotation(), move);
+        move = editor_view::Direction(WorldMatrix().GetRotation(), move);
     return move;
 }
 
@@ -806,17 +783,17 @@ void CQorEditEditorCurves::DragTranslate(QorEditorView* view, int32_t dx, int32_
         const QorCurve& curve = *curves->GetCurve(currentCurve_);
         for (int32_t i = 0; i < curve.GetControlPointCount(); ++i)
             if ((curve.ControlPointAt(i).flags & CS::kSelected) != 0) {
-                move = view->SnapTranslation(CurvesPointOf(curve.ControlPointAt(i)), move);
+                move = view->SnapTranslation(editor_view::PointOf(curve.ControlPointAt(i)), move);
                 move.w = 0.0;
                 break;
             }
     }
     // The move is in world axes in World mode and in the node's axes in Local mode.
-    const QorVector local = world ? CurvesDirection(InverseWorldMatrix(), move) : move;
+    const QorVector local = world ? editor_view::Direction(InverseWorldMatrix(), move) : move;
     if (!PivotLocked())
         if (QorStructGlobal* state = QorStructGlobal::Global())
             state->transformCentre =
-                QorVector::Add(state->transformCentre, world ? move : CurvesDirection(WorldMatrix(), move));
+                QorVector::Add(state->transformCentre, world ? move : editor_view::Direction(WorldMatrix(), move));
     ApplyMatrixToSelection(MatrixTranslation(local));
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
     total.w = 0.0;
@@ -956,8 +933,8 @@ void CQorEditEditorCurves::DragMoveTangent(QorEditorView* view, int32_t dx, int3
     // The slide carries the pivot along even when it is locked.
     if (QorStructGlobal* state = QorStructGlobal::Global())
         state->transformCentre =
-            QorVector::Add(state->transformCentre, world ? move : CurvesDirection(WorldMatrix(), move));
-    ApplyMatrixToSelection(MatrixTranslation(world ? CurvesDirection(InverseWorldMatrix(), move) : move));
+            QorVector::Add(state->transformCentre, world ? move : editor_view::Direction(WorldMatrix(), move));
+    ApplyMatrixToSelection(MatrixTranslation(world ? editor_view::Direction(InverseWorldMatrix(), move) : move));
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
     total.w = 0.0;
     SendVector(*this, QOR_MESSAGE_STATUS_XYZ, total);
@@ -1019,7 +996,7 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
         }
         OpenRecord("Add Point");
         if (count > 0)
-            hidden(p, CurvesToWorld(&matrix, CurvesPointOf(curve->ControlPointAt(selected))));
+            hidden(p, CurvesToWorld(&matrix, editor_view::PointOf(curve->ControlPointAt(selected))));
         snap(p);
         QorControlPoint point;
         point.SetPosition(QorMatrix::Transform(InverseWorldMatrix(), p));
@@ -1044,7 +1021,7 @@ void CQorEditEditorCurves::InsertPoint(QorEditorView* view, int32_t x, int32_t y
     QorPickRequest request = PointRequest(view, x, y);
     QorPickList list(QorPickList::kKeepAll);
     CollectSpanPicks(view, &list, &request);
-    const QorPickCandidate* hit = Choose(list, CurvesShiftDown(), [](const QorPickCandidate&) { return true; });
+    const QorPickCandidate* hit = Choose(list, editor_view::ShiftDown(), [](const QorPickCandidate&) { return true; });
     if (hit == nullptr || hit->element < 0 || hit->element >= curves->GetCurveCount()) {
         StatusText("Please select a curve Span.");
         return;
@@ -1054,8 +1031,8 @@ void CQorEditEditorCurves::InsertPoint(QorEditorView* view, int32_t x, int32_t y
     QorCurve& curve = *curves->GetCurve(hit->element);
     const QorCurveSpan span = curve.GetSpan(hit->subIndex);
     const QorMatrix matrix = WorldMatrix();
-    const QorVector s = CurvesPointOf(curve.GetControlPoint(span.start));
-    const QorVector e = CurvesPointOf(curve.GetControlPoint(span.end));
+    const QorVector s = editor_view::PointOf(curve.GetControlPoint(span.start));
+    const QorVector e = editor_view::PointOf(curve.GetControlPoint(span.end));
     const auto pixels = [&](const QorVector& p) {
         const std::array<int32_t, 2> at = view->WorldToScreen(CurvesToWorld(&matrix, p));
         return std::hypot(static_cast<double>(at[0] - x), static_cast<double>(at[1] - y));

@@ -8,6 +8,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
@@ -76,47 +77,11 @@ enum : int {
 constexpr double kNurbsPointSize = 4.0;
 constexpr double kLineWidth = 1.0;
 
-QorHistoryManager* NurbsHistory() {
-    return QorSurface::GetHistoryManager();
-}
-
-QorColor NurbsSchemeColor(int element) {
-    QorGlobal* global = QorGlobal::Get();
-    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
-    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool NurbsShiftDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-double NurbsSelectScale() {
-    QorGlobal* global = QorGlobal::Get();
-    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
-    return preferences != nullptr ? preferences->selectScale : 12.0;
-}
-
-int32_t NurbsToolMode() {
-    const QorStructGlobal* state = QorStructGlobal::Global();
-    return state != nullptr ? state->GetTool() : 0;
-}
-
 // Where the views see a point of the drawn surface: local positions go through the node's matrix.
 QorVector NurbsToWorld(const QorMatrix* model, const QorVector& p) {
     QorVector world = model == nullptr ? p : QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
     world.w = 1.0;
     return world;
-}
-
-QorVector NurbsPointOf(const QorControlPoint& point) {
-    return QorVector(point.x, point.y, point.z, 1.0);
-}
-
-QorVector NurbsDirection(const QorMatrix& matrix, const QorVector& d) {
-    QorVector out = QorMatrix::Transform(matrix, QorVector(d.x, d.y, d.z, 0.0));
-    out.w = 0.0;
-    return out;
 }
 
 // The selection words of the mode, to tell whether a pick changed anything.
@@ -557,7 +522,7 @@ bool CQorEditEditorNURBS::HasSelection() const {
 
 void CQorEditEditorNURBS::SelectEditorTool() {
     QorGlobal* global = QorGlobal::Get();
-    const int32_t index = QorEditorTools::ToolForMode(NurbsToolMode(), QorEditorBridge::kKindNURBS);
+    const int32_t index = QorEditorTools::ToolForMode(editor_view::ToolMode(), QorEditorBridge::kKindNURBS);
     currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
     if (tools_ != nullptr)
         tools_->ShowTool(currentTool_);
@@ -567,7 +532,7 @@ void CQorEditEditorNURBS::SelectEditorTool() {
 
 bool CQorEditEditorNURBS::OpenRecord(const char* action) {
     QorSurfaceNURBS* surface = GetSurface();
-    QorHistoryManager* history = NurbsHistory();
+    QorHistoryManager* history = editor_view::History();
     if (surface == nullptr || history == nullptr)
         return false;
     const QorHistoryRecord* before = history->GetUndoAt(0);
@@ -582,7 +547,7 @@ bool CQorEditEditorNURBS::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorNURBS::DiscardRecord() {
-    if (QorHistoryManager* history = NurbsHistory())
+    if (QorHistoryManager* history = editor_view::History())
         history->DiscardNewestUndo();
 }
 
@@ -846,21 +811,21 @@ void CQorEditEditorNURBS::DrawSoftware(QorEditorView* view) {
             view->DrawLine(a, b, kLineWidth, color);
     };
 
-    const QorColor pointColors[2] = {NurbsSchemeColor(kColorControlPoints),
-                                     NurbsSchemeColor(kColorSelectedControlPoints)};
+    const QorColor pointColors[2] = {editor_view::SchemeColor(kColorControlPoints),
+                                     editor_view::SchemeColor(kColorSelectedControlPoints)};
     for (const QorControlPoint& point : source->GetControlPoints()) {
         if (!D::IsDrawn(point))
             continue;
         QorVector n;
-        if (inFront(NurbsToWorld(model, NurbsPointOf(point)), n))
+        if (inFront(NurbsToWorld(model, editor_view::PointOf(point)), n))
             view->DrawPoint(n.x, n.y, kNurbsPointSize, pointColors[D::IsDrawnSelected(point) ? 1 : 0]);
     }
 
-    const QorColor netColor = NurbsSchemeColor(kColorControlNet);
-    const QorColor isoColor = NurbsSchemeColor(kColorIsoparms);
-    const QorColor startU = NurbsSchemeColor(kColorStartIsoparmU);
-    const QorColor startV = NurbsSchemeColor(kColorStartIsoparmV);
-    const QorColor wireColor = NurbsSchemeColor(kColorWireframe);
+    const QorColor netColor = editor_view::SchemeColor(kColorControlNet);
+    const QorColor isoColor = editor_view::SchemeColor(kColorIsoparms);
+    const QorColor startU = editor_view::SchemeColor(kColorStartIsoparmU);
+    const QorColor startV = editor_view::SchemeColor(kColorStartIsoparmV);
+    const QorColor wireColor = editor_view::SchemeColor(kColorWireframe);
     for (int32_t i = 0; i < source->GetPatchCount(); ++i) {
         const QorNURBSPatch& patch = *source->GetPatch(i);
         if (!D::IsDrawn(patch))
@@ -873,7 +838,7 @@ void CQorEditEditorNURBS::DrawSoftware(QorEditorView* view) {
         const int32_t nv = patch.GetNV();
         const auto grid = [&](int32_t u, int32_t v) {
             const QorControlPoint* p = source->GetControlPoint(patch.GetControlIndex(u, v));
-            return p != nullptr ? NurbsToWorld(model, NurbsPointOf(*p)) : QorVector(0.0, 0.0, 0.0, 1.0);
+            return p != nullptr ? NurbsToWorld(model, editor_view::PointOf(*p)) : QorVector(0.0, 0.0, 0.0, 1.0);
         };
         if (net) {
             const int32_t lastV = patch.GetKnotTypeV() == QorNURBSPatch::kClosedKnots ? nv - 1 : nv - 2;
@@ -971,7 +936,8 @@ bool CQorEditEditorNURBS::CollectPicks(QorEditorView* view, QorPickList* list, Q
                 for (int32_t v = 0; v < patch.GetNV(); ++v) {
                     const int32_t index = patch.GetControlIndex(u, v);
                     const QorControlPoint* point = source->GetControlPoint(index);
-                    if (point != nullptr && view->PickTestPoint(*request, NurbsToWorld(model, NurbsPointOf(*point))))
+                    if (point != nullptr &&
+                        view->PickTestPoint(*request, NurbsToWorld(model, editor_view::PointOf(*point))))
                         list->AddCandidate(index, -1, request->depth, request->distance);
                 }
             }
@@ -994,13 +960,13 @@ bool CQorEditEditorNURBS::FindSnapPoint(QorEditorView* view, const QorVector& po
     const QorMatrix matrix = WorldMatrix();
     const std::array<int32_t, 2> screen = view->WorldToScreen(point);
     QorPickRequest request;
-    request.InitPoint(point, screen[0], screen[1], NurbsSelectScale(), view->GetZoom());
+    request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
     const std::vector<uint8_t> shown = NS::ShownControlPoints(*surface, bridge_.state);
     bool found = false;
     for (int32_t i = 0; i < surface->GetControlPointCount(); ++i) {
         if (i == flag || shown[static_cast<size_t>(i)] == 0)
             continue;
-        const QorVector p = NurbsToWorld(&matrix, NurbsPointOf(*surface->GetControlPoint(i)));
+        const QorVector p = NurbsToWorld(&matrix, editor_view::PointOf(*surface->GetControlPoint(i)));
         // Each hit overwrites the last: the highest index wins.
         if (view->PickTestPoint(request, p)) {
             snapped = p;
@@ -1016,16 +982,16 @@ bool CQorEditEditorNURBS::PickPoint(QorEditorView* view, int32_t x, int32_t y, b
     if (!ready_ || view == nullptr || surface == nullptr || mode == NS::kNone)
         return true;
     QorPickRequest request;
-    request.InitPoint(view->ScreenToWorld(x, y), x, y, NurbsSelectScale(), view->GetZoom());
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
     const bool opened = OpenSelectionRecord("Select");
     const std::vector<uint32_t> before = SelectionWords(*surface, mode);
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
-    const QorPickCandidate* hit = NurbsShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const QorPickCandidate* hit = editor_view::ShiftDown() ? list.FindFrontmost() : list.FindNearest();
     const int32_t operation = bridge_.selectionOperation;
     if (hit == nullptr) {
         // Only a Set click of the Select tool on empty space clears the selection.
-        if (operation == NS::kSet && NurbsToolMode() == 0)
+        if (operation == NS::kSet && editor_view::ToolMode() == 0)
             NS::ClearMode(*surface, mode);
     } else if (operation == NS::kSet) {
         NS::ClearMode(*surface, mode);
@@ -1066,7 +1032,8 @@ bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, 
             const std::vector<uint8_t> shown = NS::ShownControlPoints(*surface, bridge_.state);
             for (int32_t i = 0; i < surface->GetControlPointCount(); ++i)
                 if (shown[static_cast<size_t>(i)] != 0 &&
-                    view->PickTestPoint(request, NurbsToWorld(model, NurbsPointOf(*source->GetControlPoint(i)))))
+                    view->PickTestPoint(request,
+                                        NurbsToWorld(model, editor_view::PointOf(*source->GetControlPoint(i)))))
                     NS::ApplyToElement(*surface, mode, i, operation);
         } else {
             std::vector<int32_t> inside;
@@ -1090,7 +1057,7 @@ bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, 
 
 bool CQorEditEditorNURBS::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
     PickPoint(view, event.x, event.y, true);
-    const int32_t tool = NurbsToolMode();
+    const int32_t tool = editor_view::ToolMode();
     QorSurfaceNURBS* surface = GetSurface();
     if (((tool >= 7 && tool <= 8) || (tool >= 15 && tool <= 24)) && currentTool_ != nullptr && surface != nullptr) {
         // The tool works in surface space about the editing pivot, a world point.
@@ -1108,7 +1075,7 @@ bool CQorEditEditorNURBS::ViewLButtonUp(QorEditorView* view, const QorViewEvent&
     (void)event;
     EndGesture();
     // A pivot moved by hand stays where it was put.
-    UpdateAfterEdit(kDisplayChanged | (NurbsToolMode() == 4 ? kKeepPivot : 0));
+    UpdateAfterEdit(kDisplayChanged | (editor_view::ToolMode() == 4 ? kKeepPivot : 0));
     return false;
 }
 
@@ -1225,14 +1192,14 @@ void CQorEditEditorNURBS::StepMove(QorEditorView* view, int32_t dx, int32_t dy, 
     QorVector worldStep(0.0, 0.0, 0.0, 0.0);
     if (normal) {
         const QorVector n = QorVector::Scale(bridge_.elementNormal, amount);
-        worldStep = IsWorldMode() ? n : NurbsDirection(world, n);
+        worldStep = IsWorldMode() ? n : editor_view::Direction(world, n);
     } else {
         const int32_t axis = state->GetAxisConstraint();
         const int32_t viewType = view->GetViewRecord().viewType;
         if (view->IsAxisHandleDrag() && axis >= 0 && axis <= 2) {
             QorVector local(0.0, 0.0, 0.0, 0.0);
             (axis == 0 ? local.x : axis == 1 ? local.y : local.z) = amount;
-            worldStep = NurbsDirection(world, local);
+            worldStep = editor_view::Direction(world, local);
         } else if (!view->IsAxisHandleDrag() ||
                    (viewType >= QorViewState::kTypeFront && viewType <= QorViewState::kTypeSide)) {
             worldStep = view->ScreenDeltaToWorld(dx, -dy);
@@ -1241,7 +1208,7 @@ void CQorEditEditorNURBS::StepMove(QorEditorView* view, int32_t dx, int32_t dy, 
         if (!IsWorldMode() && bridge_.elementMode == NS::kControlPoints) {
             const std::vector<int32_t> moved = NS::MovablePoints(*surface, NS::kControlPoints);
             if (moved.size() == 1) {
-                const QorVector at = NurbsToWorld(&world, NurbsPointOf(*surface->GetControlPoint(moved[0])));
+                const QorVector at = NurbsToWorld(&world, editor_view::PointOf(*surface->GetControlPoint(moved[0])));
                 worldStep = view->SnapTranslation(at, worldStep);
                 worldStep.w = 0.0;
             }
@@ -1250,7 +1217,7 @@ void CQorEditEditorNURBS::StepMove(QorEditorView* view, int32_t dx, int32_t dy, 
     // The pivot follows the selection even when it is locked.
     state->transformCentre = QorVector::Add(state->transformCentre, worldStep);
     state->transformCentre.w = 1.0;
-    const QorVector localStep = NurbsDirection(inverse, worldStep);
+    const QorVector localStep = editor_view::Direction(inverse, worldStep);
     ApplyMatrixToSelection(MatrixTranslation(QorVector(localStep.x, localStep.y, localStep.z, 1.0)));
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
     Send(QOR_MESSAGE_STATUS_XYZ, kNurbsStatusParam, reinterpret_cast<intptr_t>(&total));

@@ -6,6 +6,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
@@ -74,10 +75,6 @@ constexpr const char* kPolyWholeKindTitles[3][4] = {
     {"Unselect All Vertices", "Unselect All Edges", "Unselect All Triangles", "Unselect All Faces"},
     {"Toggle All Vertices", "Toggle All Edges", "Toggle All Triangles", "Toggle All Faces"},
 };
-
-QorHistoryManager* PolyHistory() {
-    return QorSurface::GetHistoryManager();
-}
 
 // Selection flags and display words follow the edited surface into a copy of the same counts.
 template <typename Element> void CopyWords(const std::vector<Element>& from, std::vector<Element>& to) {
@@ -436,7 +433,7 @@ void CQorEditEditorPolygonal::SelectEditorTool() {
 
 bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
     QorSurfacePolygonal* surface = GetSurface();
-    QorHistoryManager* history = PolyHistory();
+    QorHistoryManager* history = editor_view::History();
     if (surface == nullptr || history == nullptr)
         return false;
     const QorHistoryRecord* before = history->GetUndoAt(0);
@@ -447,7 +444,7 @@ bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
 
 bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const QorPolyElementSet& elements) {
     QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr || PolyHistory() == nullptr)
+    if (surface == nullptr || editor_view::History() == nullptr)
         return false;
     return QorPolyElementUndo::Push(*surface, action, elements);
 }
@@ -464,7 +461,7 @@ bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const std::v
 
 bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
     QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr || PolyHistory() == nullptr)
+    if (surface == nullptr || editor_view::History() == nullptr)
         return false;
     if (bridge_.elementMode == PS::kNone)
         return false;
@@ -474,7 +471,7 @@ bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorPolygonal::DiscardRecord() {
-    if (QorHistoryManager* history = PolyHistory())
+    if (QorHistoryManager* history = editor_view::History())
         history->DiscardNewestUndo();
 }
 
@@ -592,23 +589,6 @@ QorVector DirectionToWorld(const QorMatrix* model, const QorVector& d) {
     return QorMatrix::Transform(*model, QorVector(d.x, d.y, d.z, 0.0)).Normalized();
 }
 
-QorColor PolySchemeColor(int element) {
-    QorGlobal* global = QorGlobal::Get();
-    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
-    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool PolyShiftDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-double PolySelectScale() {
-    QorGlobal* global = QorGlobal::Get();
-    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
-    return preferences != nullptr ? preferences->selectScale : 12.0;
-}
-
 // The colour elements of the software drawing.
 enum : int {
     kColorVertices = 19,
@@ -684,8 +664,9 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
         return normalized.w >= 0.5;
     };
 
-    const QorColor colors[4] = {PolySchemeColor(kColorVertices), PolySchemeColor(kColorWeldedVertices),
-                                PolySchemeColor(kColorSelectedVertices), PolySchemeColor(kColorSelectedWeldedVertices)};
+    const QorColor colors[4] = {
+        editor_view::SchemeColor(kColorVertices), editor_view::SchemeColor(kColorWeldedVertices),
+        editor_view::SchemeColor(kColorSelectedVertices), editor_view::SchemeColor(kColorSelectedWeldedVertices)};
     const bool vertexColors = (bits & D::kUseVertexColors) != 0;
     for (size_t v = 0; v < vertices.size(); ++v) {
         const QorPolyVertex& vertex = vertices[v];
@@ -727,7 +708,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
         return true;
     };
     const size_t elementCount = triangleMode ? triangles.size() : faces.size();
-    const QorColor centreColor = PolySchemeColor(kColorCentres);
+    const QorColor centreColor = editor_view::SchemeColor(kColorCentres);
     for (size_t i = 0; i < elementCount; ++i) {
         Element e;
         if (!element(i, e))
@@ -739,7 +720,8 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
             view->DrawPoint(n.x, n.y, kCentrePointSize, centreColor);
     }
 
-    const QorColor edgeColors[2] = {PolySchemeColor(kColorEdges), PolySchemeColor(kColorSelectedEdges)};
+    const QorColor edgeColors[2] = {editor_view::SchemeColor(kColorEdges),
+                                    editor_view::SchemeColor(kColorSelectedEdges)};
     for (const QorPolyEdge& edge : triangleMode ? surface->GetTriangleEdges() : surface->GetFaceEdges()) {
         if (!D::IsDrawn(edge))
             continue;
@@ -752,7 +734,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
         view->DrawLine(a, b, kEdgeWidth, edgeColors[D::IsDrawnSelected(edge) ? 1 : 0]);
     }
 
-    const QorColor normalColor = PolySchemeColor(kColorNormals);
+    const QorColor normalColor = editor_view::SchemeColor(kColorNormals);
     const double length = kNormalPixels * view->GetZoom();
     for (size_t i = 0; i < elementCount; ++i) {
         Element e;
@@ -842,7 +824,7 @@ bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector
     const QorMatrix matrix = WorldMatrix();
     const std::array<int32_t, 2> screen = view->WorldToScreen(point);
     QorPickRequest request;
-    request.InitPoint(point, screen[0], screen[1], PolySelectScale(), view->GetZoom());
+    request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
     const auto& vertices = edited->GetVertices();
     bool found = false;
     for (size_t v = 0; v < vertices.size(); ++v) {
@@ -867,11 +849,11 @@ bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t 
     if (!ready_ || view == nullptr || edited == nullptr || kind == PS::kNone)
         return true;
     QorPickRequest request;
-    request.InitPoint(view->ScreenToWorld(x, y), x, y, PolySelectScale(), view->GetZoom());
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
     const bool opened = record && OpenSelectionRecord("Select");
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
-    const QorPickCandidate* hit = PolyShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const QorPickCandidate* hit = editor_view::ShiftDown() ? list.FindFrontmost() : list.FindNearest();
     const int32_t operation = bridge_.selectionOperation;
     bool changed = false;
     if (hit == nullptr) {

@@ -7,6 +7,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorString.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "platform/QorParallelFor.h"
@@ -50,16 +51,6 @@ enum : int32_t {
     kModeFirstTool = 15,
     kModeLastTool = 24
 };
-
-bool ShiftKeyDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-int32_t DragToolMode() {
-    const QorStructGlobal* state = QorStructGlobal::Global();
-    return state != nullptr ? state->GetTool() : 0;
-}
 
 bool UsesTool(int32_t mode) {
     return mode == kModeMagnet || mode == kModeNormalMagnet || (mode >= kModeFirstTool && mode <= kModeLastTool);
@@ -190,7 +181,7 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
     const int32_t kind = bridge_.elementMode;
     if (!ready_ || kind == PS::kNone)
         return false;
-    const int32_t mode = DragToolMode();
+    const int32_t mode = editor_view::ToolMode();
     QorSurfacePolygonal* surface = GetSurface();
     if (mode == kModeExtrude || mode == kModeInset || mode == kModeBevel) {
         if (kind == PS::kFaces && surface != nullptr) {
@@ -199,7 +190,7 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
             const std::vector<uint32_t> before = FaceSelection(*surface);
             PickPoint(view, event.x, event.y, false, false);
             const bool selectionChanged = FaceSelection(*surface) != before;
-            const bool region = ShiftKeyDown();
+            const bool region = editor_view::ShiftDown();
             const bool opened = OpenFaceOperationRecord(mode, region, before);
             const bool grown = GrowFaces(mode, region);
             if (!grown && !selectionChanged) {
