@@ -11,6 +11,7 @@
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
 #include "editors/QorEditorErrorBox.h"
+#include "editors/QorPreviewObjectCaptions.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "shading/QorMaterialViewportBuild.h"
 #include "editors/shader/CQorEditShader.h"
@@ -156,12 +157,6 @@ constexpr MediaRow kMediaRows[] = {
 };
 
 constexpr const char* kSlotLabels[4] = {"Displacement Shader", "Surface Shader", "Media Shader", "GI Shader Override"};
-constexpr const char* kMaterialObjectLabels[8] = {"Ball", "Cube",     "Floor", "Teapot",
-                                                  "Cone", "Cylinder", "Torus", "Text"};
-constexpr const char* kMaterialObjectTips[8] = {"Use ball as a preview object.",  "Use cube as a preview object.",
-                                                "Use floor as a preview object.", "Use teapot as a preview object.",
-                                                "Use cone as a preview object.",  "Use cylinder as a preview object.",
-                                                "Use torus as a preview object.", "Use text as a preview object."};
 constexpr const char* kOptionLabels[7] = {"Show Background", "Use 2 Lights",          "Use Ambient Light",
                                           "Use UVW Mapping", "Enable Anti-Alliasing", "Half-Size Preview",
                                           "Enable Media"};
@@ -521,8 +516,8 @@ QWidget* CQorEditShaderMaterials::BuildPreview() {
     grid->addWidget(previewProgress_, 1, 0, 1, 4);
     objectGroup_ = new QButtonGroup(this);
     for (int32_t i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(kMaterialObjectLabels[i]), group);
-        radio->setToolTip(QString::fromUtf8(kMaterialObjectTips[i]));
+        auto* radio = new QRadioButton(QString::fromUtf8(preview_objects::kLabels[i]), group);
+        radio->setToolTip(QString::fromUtf8(preview_objects::kTips[i]));
         objectGroup_->addButton(radio, i);
         controls_[kObjectRadios[static_cast<size_t>(i)]] = radio;
         grid->addWidget(radio, 2 + i / 4, i % 4);

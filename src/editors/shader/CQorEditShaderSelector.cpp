@@ -8,6 +8,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
+#include "editors/QorPreviewObjectCaptions.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorMaterialPaletteView.h"
 #include "engine/QorGlobal.h"
@@ -71,12 +72,6 @@ constexpr OptionBox kOptionBoxes[] = {
     {CQorEditShaderSelector::kMedia, "Enable Media", "Enable media calculations in preview.",
      QorPreviewOptions::kMedia},
 };
-constexpr const char* kSelectorObjectLabels[8] = {"Ball", "Cube",     "Floor", "Teapot",
-                                                  "Cone", "Cylinder", "Torus", "Text"};
-constexpr const char* kSelectorObjectTips[8] = {"Use ball as a preview object.",  "Use cube as a preview object.",
-                                                "Use floor as a preview object.", "Use teapot as a preview object.",
-                                                "Use cone as a preview object.",  "Use cylinder as a preview object.",
-                                                "Use torus as a preview object.", "Use text as a preview object."};
 
 struct SelectorButton {
     int32_t id;
@@ -166,8 +161,8 @@ void CQorEditShaderSelector::Build() {
     auto* optionsLayout = new QGridLayout(options);
     auto* objects = new QButtonGroup(options);
     for (int32_t i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(kSelectorObjectLabels[i]), options);
-        radio->setToolTip(QString::fromUtf8(kSelectorObjectTips[i]));
+        auto* radio = new QRadioButton(QString::fromUtf8(preview_objects::kLabels[i]), options);
+        radio->setToolTip(QString::fromUtf8(preview_objects::kTips[i]));
         objects->addButton(radio, i);
         controls_[kObjectRadios[i]] = radio;
         optionsLayout->addWidget(radio, i / 2, i % 2);
