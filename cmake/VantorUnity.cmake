@@ -15,8 +15,7 @@
 option(VANTOR_UNITY "Compile the sources a few to a unit (VANTOR_UNITY_BATCH)" ON)
 set(VANTOR_UNITY_BATCH 8 CACHE STRING "Source files of one folder compiled as one unit")
 
-# vantor_unity(TARGET ROOT): TARGET's .cpp files below ROOT go into units of VANTOR_UNITY_BATCH files;
-# those of a folder listed in VANTOR_UNITY_PENDING (paths from the top, "src/scene") compile alone.
+# vantor_unity(TARGET ROOT): TARGET's .cpp files below ROOT go into units of VANTOR_UNITY_BATCH files.
 function(vantor_unity target root)
     if(NOT VANTOR_UNITY)
         return()
@@ -38,11 +37,6 @@ function(vantor_unity target root)
             set(folder ${CMAKE_MATCH_1})
         else()
             set(folder _)
-        endif()
-        cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE from_top)
-        string(REGEX MATCH "^[^/]+/[^/]+" top_folder "${from_top}")
-        if(top_folder IN_LIST VANTOR_UNITY_PENDING)
-            continue()
         endif()
         list(APPEND folders ${folder})
         list(APPEND files_${folder} ${path})

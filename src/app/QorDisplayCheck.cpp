@@ -36,3 +36,5 @@ bool QorDisplayCheck::CanOpenDisplay() {
     }
     return IsSet("WAYLAND_DISPLAY") || CanOpenX11();
 }
+
+#include "app/QorXlibMacrosEnd.h"

@@ -31,3 +31,5 @@ bool QorX11HangKeys::BothDown() {
 std::function<bool()> QorX11HangKeys::Poller() {
     return [this] { return BothDown(); };
 }
+
+#include "app/QorXlibMacrosEnd.h"

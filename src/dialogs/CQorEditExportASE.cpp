@@ -1,5 +1,6 @@
 #include "dialogs/CQorEditExportASE.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
@@ -18,11 +19,6 @@
 #include <string>
 
 namespace {
-
-template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
-    widget->setProperty("controlId", id);
-    return widget;
-}
 
 struct CounterRow {
     int32_t id;
@@ -55,8 +51,9 @@ void CQorEditExportASE::Build() {
 
     auto* optionColumn = new QVBoxLayout;
     for (int i = 0; i < QorExportASEDialogModel::kCheckBoxes; ++i) {
-        auto* box = WithId(new QCheckBox(QString::fromUtf8(QorExportASEDialogModel::kCheckBoxTexts[i])),
-                           QorExportASEDialogModel::kCheckBoxIds[i]);
+        auto* box =
+            dialog_controls::WithId(new QCheckBox(QString::fromUtf8(QorExportASEDialogModel::kCheckBoxTexts[i])),
+                                    QorExportASEDialogModel::kCheckBoxIds[i]);
         connect(box, &QCheckBox::clicked, this, [this] { OnOptionChanged(); });
         options_.push_back(box);
         optionColumn->addWidget(box);
@@ -68,9 +65,9 @@ void CQorEditExportASE::Build() {
                                   void (QorExportASEDialogModel::*step)(int)) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QString::fromUtf8(label)));
-        auto* edit = WithId(new QLineEdit, editId);
-        auto* minus = WithId(new QPushButton(QStringLiteral("-")), minusId);
-        auto* plus = WithId(new QPushButton(QStringLiteral("+")), plusId);
+        auto* edit = dialog_controls::WithId(new QLineEdit, editId);
+        auto* minus = dialog_controls::WithId(new QPushButton(QStringLiteral("-")), minusId);
+        auto* plus = dialog_controls::WithId(new QPushButton(QStringLiteral("+")), plusId);
         row->addWidget(edit, 1);
         row->addWidget(minus);
         row->addWidget(plus);
@@ -95,7 +92,7 @@ void CQorEditExportASE::Build() {
 
     auto* counterForm = new QFormLayout;
     for (const CounterRow& row : kCounters) {
-        auto* edit = WithId(new QLineEdit, row.id);
+        auto* edit = dialog_controls::WithId(new QLineEdit, row.id);
         edit->setReadOnly(true);
         counterForm->addRow(QString::fromUtf8(row.label), edit);
         counters_.push_back(edit);
@@ -104,14 +101,14 @@ void CQorEditExportASE::Build() {
 
     auto* infoGroup = new QGroupBox(QStringLiteral("Export Information"));
     auto* infoLayout = new QVBoxLayout(infoGroup);
-    information_ = WithId(new QPlainTextEdit, 1005);
+    information_ = dialog_controls::WithId(new QPlainTextEdit, 1005);
     information_->setReadOnly(true);
     infoLayout->addWidget(information_);
     main->addWidget(infoGroup, 1);
 
     auto* buttonRow = new QHBoxLayout;
-    auto* exportButton = WithId(new QPushButton(QStringLiteral("Export!")), 1465);
-    auto* done = WithId(new QPushButton(QStringLiteral("Done")), 1);
+    auto* exportButton = dialog_controls::WithId(new QPushButton(QStringLiteral("Export!")), 1465);
+    auto* done = dialog_controls::WithId(new QPushButton(QStringLiteral("Done")), 1);
     buttonRow->addStretch(1);
     buttonRow->addWidget(exportButton);
     buttonRow->addWidget(done);

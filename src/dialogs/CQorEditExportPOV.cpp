@@ -1,5 +1,6 @@
 #include "dialogs/CQorEditExportPOV.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "textures/QorImageIO.h"
@@ -31,15 +32,10 @@
 
 namespace {
 
-using Model = QorExportPOVDialogModel;
-
-template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
-    widget->setProperty("controlId", id);
-    return widget;
-}
+using PovModel = QorExportPOVDialogModel;
 
 QComboBox* Choices(int32_t id, std::span<const QorPOVChoice> choices) {
-    auto* box = WithId(new QComboBox, id);
+    auto* box = dialog_controls::WithId(new QComboBox, id);
     for (const QorPOVChoice& choice : choices)
         box->addItem(QString::fromUtf8(choice.text), choice.value);
     return box;
@@ -56,7 +52,7 @@ void PaintSwatch(QPushButton* swatch, const QorColor& color) {
 CQorEditExportPOV::CQorEditExportPOV(QorGlobal& global, QWidget* parent) : QDialog(parent), model_(global) {
     Build();
     FillControls();
-    AppendLog(QString::fromUtf8(Model::kReady));
+    AppendLog(QString::fromUtf8(PovModel::kReady));
 }
 
 CQorEditExportPOV::~CQorEditExportPOV() {
@@ -64,7 +60,7 @@ CQorEditExportPOV::~CQorEditExportPOV() {
 }
 
 void CQorEditExportPOV::Build() {
-    setWindowTitle(QString::fromUtf8(Model::kTitle));
+    setWindowTitle(QString::fromUtf8(PovModel::kTitle));
     setProperty("controlId", 317);
     auto* main = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -72,10 +68,10 @@ void CQorEditExportPOV::Build() {
 
     // Output folder, prefix and the name the first file gets.
     auto* files = new QGridLayout;
-    folder_ = WithId(new QLineEdit, 1006);
-    auto* browse = WithId(new QPushButton(QStringLiteral("...")), 2238);
-    prefix_ = WithId(new QLineEdit, 1084);
-    namePreview_ = WithId(new QLineEdit, 2297);
+    folder_ = dialog_controls::WithId(new QLineEdit, 1006);
+    auto* browse = dialog_controls::WithId(new QPushButton(QStringLiteral("...")), 2238);
+    prefix_ = dialog_controls::WithId(new QLineEdit, 1084);
+    namePreview_ = dialog_controls::WithId(new QLineEdit, 2297);
     namePreview_->setReadOnly(true);
     files->addWidget(new QLabel(QStringLiteral("Output Folder")), 0, 0);
     files->addWidget(folder_, 0, 1);
@@ -97,13 +93,13 @@ void CQorEditExportPOV::Build() {
     });
 
     auto* form = new QFormLayout;
-    AddBound(Model::kDialog, form, &CQorEditExportPOV::OnDialogChanged);
+    AddBound(PovModel::kDialog, form, &CQorEditExportPOV::OnDialogChanged);
     left->addLayout(form);
     // The two digit counts step with their buttons, without reading the controls first.
-    const auto stepper = [this](int32_t minusId, int32_t plusId, void (Model::*step)(int)) {
+    const auto stepper = [this](int32_t minusId, int32_t plusId, void (PovModel::*step)(int)) {
         auto* row = new QHBoxLayout;
-        auto* minus = WithId(new QPushButton(QStringLiteral("-")), minusId);
-        auto* plus = WithId(new QPushButton(QStringLiteral("+")), plusId);
+        auto* minus = dialog_controls::WithId(new QPushButton(QStringLiteral("-")), minusId);
+        auto* plus = dialog_controls::WithId(new QPushButton(QStringLiteral("+")), plusId);
         row->addWidget(minus);
         row->addWidget(plus);
         connect(minus, &QPushButton::clicked, this, [this, step] {
@@ -116,12 +112,12 @@ void CQorEditExportPOV::Build() {
         });
         return row;
     };
-    form->addRow(QStringLiteral("Index Digits Steps"), stepper(1449, 1466, &Model::StepIndexDigits));
-    form->addRow(QStringLiteral("Float Digits Steps"), stepper(1002, 2295, &Model::StepFloatDigits));
+    form->addRow(QStringLiteral("Index Digits Steps"), stepper(1449, 1466, &PovModel::StepIndexDigits));
+    form->addRow(QStringLiteral("Float Digits Steps"), stepper(1002, 2295, &PovModel::StepFloatDigits));
 
-    textures_ = Choices(1460, Model::TextureResolutions());
-    tessellation_ = Choices(2234, Model::Tessellations());
-    camera_ = WithId(new QComboBox, 1017);
+    textures_ = Choices(1460, PovModel::TextureResolutions());
+    tessellation_ = Choices(2234, PovModel::Tessellations());
+    camera_ = dialog_controls::WithId(new QComboBox, 1017);
     form->addRow(QStringLiteral("Textures Resolution"), textures_);
     form->addRow(QStringLiteral("NURBS Tessellator"), tessellation_);
     form->addRow(QStringLiteral("Camera"), camera_);
@@ -136,29 +132,29 @@ void CQorEditExportPOV::Build() {
     connect(camera_, &QComboBox::activated, this,
             [this] { model_.GetSettings().cameraId = camera_->currentData().toInt(); });
 
-    tabs_ = WithId(new QTabWidget, 1409);
-    tabs_->addTab(BuildMainPage(), QString::fromUtf8(Model::kPageTitles[0]));
-    tabs_->addTab(BuildGlobalPage(), QString::fromUtf8(Model::kPageTitles[1]));
-    tabs_->addTab(BuildBoundPage(Model::kRadiosity, 321), QString::fromUtf8(Model::kPageTitles[2]));
-    tabs_->addTab(BuildBoundPage(Model::kPhotons, 322), QString::fromUtf8(Model::kPageTitles[3]));
+    tabs_ = dialog_controls::WithId(new QTabWidget, 1409);
+    tabs_->addTab(BuildMainPage(), QString::fromUtf8(PovModel::kPageTitles[0]));
+    tabs_->addTab(BuildGlobalPage(), QString::fromUtf8(PovModel::kPageTitles[1]));
+    tabs_->addTab(BuildBoundPage(PovModel::kRadiosity, 321), QString::fromUtf8(PovModel::kPageTitles[2]));
+    tabs_->addTab(BuildBoundPage(PovModel::kPhotons, 322), QString::fromUtf8(PovModel::kPageTitles[3]));
     left->addWidget(tabs_);
 
-    progress_ = WithId(new QProgressBar, 2246);
+    progress_ = dialog_controls::WithId(new QProgressBar, 2246);
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    status_ = WithId(new QLineEdit, 2247);
+    status_ = dialog_controls::WithId(new QLineEdit, 2247);
     status_->setReadOnly(true);
     left->addWidget(progress_);
     left->addWidget(status_);
 
     auto* right = new QVBoxLayout;
     main->addLayout(right, 1);
-    preview_ = WithId(new QLabel, 1013);
+    preview_ = dialog_controls::WithId(new QLabel, 1013);
     preview_->setMinimumSize(320, 240);
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setStyleSheet(QStringLiteral("background-color: black"));
     right->addWidget(preview_, 1);
-    log_ = WithId(new QPlainTextEdit, 2236);
+    log_ = dialog_controls::WithId(new QPlainTextEdit, 2236);
     log_->setReadOnly(true);
     log_->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -167,10 +163,10 @@ void CQorEditExportPOV::Build() {
     right->addWidget(log_, 1);
 
     auto* buttonRow = new QHBoxLayout;
-    auto* exportButton = WithId(new QPushButton(QStringLiteral("Export...")), 1465);
-    auto* previewButton = WithId(new QPushButton(QStringLiteral("Preview...")), 1463);
-    auto* saveButton = WithId(new QPushButton(QStringLiteral("Save Image As...")), 1464);
-    auto* done = WithId(new QPushButton(QStringLiteral("Done")), 1);
+    auto* exportButton = dialog_controls::WithId(new QPushButton(QStringLiteral("Export...")), 1465);
+    auto* previewButton = dialog_controls::WithId(new QPushButton(QStringLiteral("Preview...")), 1463);
+    auto* saveButton = dialog_controls::WithId(new QPushButton(QStringLiteral("Save Image As...")), 1464);
+    auto* done = dialog_controls::WithId(new QPushButton(QStringLiteral("Done")), 1);
     for (QPushButton* button : {exportButton, previewButton, saveButton, done}) {
         buttonRow->addWidget(button);
         buttons_.push_back(button);
@@ -185,16 +181,16 @@ void CQorEditExportPOV::Build() {
     });
 }
 
-void CQorEditExportPOV::AddBound(Model::Page page, QFormLayout* form, void (CQorEditExportPOV::*changed)()) {
-    for (const QorPOVBinding& binding : Model::Bindings(page)) {
+void CQorEditExportPOV::AddBound(PovModel::Page page, QFormLayout* form, void (CQorEditExportPOV::*changed)()) {
+    for (const QorPOVBinding& binding : PovModel::Bindings(page)) {
         const QString label = QString::fromUtf8(binding.label);
         if (binding.flag != nullptr) {
-            auto* box = WithId(new QCheckBox(label), binding.id);
+            auto* box = dialog_controls::WithId(new QCheckBox(label), binding.id);
             form->addRow(box);
             connect(box, &QCheckBox::clicked, this, [this, changed] { (this->*changed)(); });
             bound_.emplace_back(box, &binding);
         } else {
-            auto* edit = WithId(new QLineEdit, binding.id);
+            auto* edit = dialog_controls::WithId(new QLineEdit, binding.id);
             form->addRow(label, edit);
             connect(edit, &QLineEdit::editingFinished, this, [this, changed] { (this->*changed)(); });
             bound_.emplace_back(edit, &binding);
@@ -203,39 +199,39 @@ void CQorEditExportPOV::AddBound(Model::Page page, QFormLayout* form, void (CQor
 }
 
 QWidget* CQorEditExportPOV::BuildMainPage() {
-    auto* page = WithId(new QWidget, 319);
+    auto* page = dialog_controls::WithId(new QWidget, 319);
     auto* form = new QFormLayout(page);
     auto* row = new QHBoxLayout;
-    executable_ = WithId(new QLineEdit, 2235);
+    executable_ = dialog_controls::WithId(new QLineEdit, 2235);
     executable_->setReadOnly(true);
     executable_->setText(ToQString(model_.GetSettings().GetExecutablePath()));
-    auto* locate = WithId(new QPushButton(QStringLiteral("...")), 1449);
+    auto* locate = dialog_controls::WithId(new QPushButton(QStringLiteral("...")), 1449);
     row->addWidget(executable_, 1);
     row->addWidget(locate);
     form->addRow(QStringLiteral("POV-Ray Executable"), row);
     connect(locate, &QPushButton::clicked, this, [this] {
         QorFileRequest request;
-        request.caption = Model::kLocateTitle;
+        request.caption = PovModel::kLocateTitle;
         request.fileName = executable_->text().toStdString();
-        request.filter = Model::kProgramFilter;
+        request.filter = PovModel::kProgramFilter;
         std::string chosen;
         if (!QorPrompt::OpenFile(request, chosen))
             return;
         model_.GetSettings().SetExecutablePath(QorString(chosen));
         executable_->setText(QString::fromStdString(chosen));
     });
-    preset_ = WithId(new QComboBox, 1018);
-    for (const QorPOVChoice& choice : Model::Presets())
+    preset_ = dialog_controls::WithId(new QComboBox, 1018);
+    for (const QorPOVChoice& choice : PovModel::Presets())
         preset_->addItem(QString::fromUtf8(choice.text), choice.value);
     form->addRow(QStringLiteral("Preset"), preset_);
     connect(preset_, &QComboBox::activated, this, [this](int index) {
         model_.ApplyPreset(index);
         FillControls();
     });
-    AddBound(Model::kMain, form, &CQorEditExportPOV::OnMainChanged);
-    method_ = Choices(2239, Model::Methods());
-    rays_ = Choices(2240, Model::Rays());
-    quality_ = Choices(2241, Model::Qualities());
+    AddBound(PovModel::kMain, form, &CQorEditExportPOV::OnMainChanged);
+    method_ = Choices(2239, PovModel::Methods());
+    rays_ = Choices(2240, PovModel::Rays());
+    quality_ = Choices(2241, PovModel::Qualities());
     form->addRow(QStringLiteral("Sampling Method"), method_);
     form->addRow(QStringLiteral("Rays"), rays_);
     form->addRow(QStringLiteral("Raytracing Quality"), quality_);
@@ -255,11 +251,11 @@ QWidget* CQorEditExportPOV::BuildMainPage() {
 }
 
 QWidget* CQorEditExportPOV::BuildGlobalPage() {
-    auto* page = WithId(new QWidget, 320);
+    auto* page = dialog_controls::WithId(new QWidget, 320);
     auto* form = new QFormLayout(page);
-    AddBound(Model::kGlobal, form, &CQorEditExportPOV::OnPageChanged);
-    characterSet_ = Choices(1460, Model::CharacterSets());
-    noise_ = Choices(2251, Model::NoiseGenerators());
+    AddBound(PovModel::kGlobal, form, &CQorEditExportPOV::OnPageChanged);
+    characterSet_ = Choices(1460, PovModel::CharacterSets());
+    noise_ = Choices(2251, PovModel::NoiseGenerators());
     form->addRow(QStringLiteral("Character Set"), characterSet_);
     form->addRow(QStringLiteral("Noise Generator"), noise_);
     connect(characterSet_, &QComboBox::activated, this,
@@ -278,10 +274,10 @@ QWidget* CQorEditExportPOV::BuildGlobalPage() {
     };
     for (const auto& colour : colours) {
         auto* row = new QHBoxLayout;
-        auto* swatch = WithId(new QPushButton, colour.swatch);
+        auto* swatch = dialog_controls::WithId(new QPushButton, colour.swatch);
         swatch->setFlat(true);
         swatch->setEnabled(false);
-        auto* pick = WithId(new QPushButton(QStringLiteral("...")), colour.button);
+        auto* pick = dialog_controls::WithId(new QPushButton(QStringLiteral("...")), colour.button);
         row->addWidget(swatch, 1);
         row->addWidget(pick);
         form->addRow(QString::fromUtf8(colour.label), row);
@@ -296,8 +292,8 @@ QWidget* CQorEditExportPOV::BuildGlobalPage() {
     return page;
 }
 
-QWidget* CQorEditExportPOV::BuildBoundPage(Model::Page page, int32_t id) {
-    auto* widget = WithId(new QWidget, id);
+QWidget* CQorEditExportPOV::BuildBoundPage(PovModel::Page page, int32_t id) {
+    auto* widget = dialog_controls::WithId(new QWidget, id);
     auto* form = new QFormLayout(widget);
     AddBound(page, form, &CQorEditExportPOV::OnPageChanged);
     return widget;
@@ -342,8 +338,8 @@ void CQorEditExportPOV::FillControls() {
         else
             static_cast<QLineEdit*>(bound.first)->setText(QString::number(s.*binding.real, 'g', 10));
     }
-    textures_->setCurrentIndex(Model::IndexOf(Model::TextureResolutions(), s.textureResolution));
-    tessellation_->setCurrentIndex(Model::IndexOf(Model::Tessellations(), s.nurbsTessellation));
+    textures_->setCurrentIndex(PovModel::IndexOf(PovModel::TextureResolutions(), s.textureResolution));
+    tessellation_->setCurrentIndex(PovModel::IndexOf(PovModel::Tessellations(), s.nurbsTessellation));
     camera_->setCurrentIndex(camera_->findData(s.cameraId));
     preset_->setCurrentIndex(model_.GetPresetIndex());
     method_->setCurrentIndex(s.antialiasingMethod);
@@ -403,13 +399,13 @@ void CQorEditExportPOV::OnExport() {
     SetBusy(false);
     FillControls();
     if (!done)
-        QorPrompt::MessageBox(Model::kExportFailed, Model::kExportCaption, QorPromptButtons::kOk,
+        QorPrompt::MessageBox(PovModel::kExportFailed, PovModel::kExportCaption, QorPromptButtons::kOk,
                               QorPromptIcon::kExclamation);
 }
 
 void CQorEditExportPOV::OnPreview() {
     if (process_ != nullptr) {
-        if (QorPrompt::MessageBox(Model::kAlreadyRunning, Model::kRaytracerCaption, QorPromptButtons::kOkCancel,
+        if (QorPrompt::MessageBox(PovModel::kAlreadyRunning, PovModel::kRaytracerCaption, QorPromptButtons::kOkCancel,
                                   QorPromptIcon::kExclamation) != QorPromptAnswer::kOk)
             return;
         StopRender();
@@ -422,7 +418,7 @@ void CQorEditExportPOV::OnPreview() {
     const bool exported = model_.PreparePreview(this, arguments, folder);
     SetBusy(false);
     if (!exported || arguments.empty()) {
-        QorPrompt::MessageBox(Model::kExportFailed, Model::kExportCaption, QorPromptButtons::kOk,
+        QorPrompt::MessageBox(PovModel::kExportFailed, PovModel::kExportCaption, QorPromptButtons::kOk,
                               QorPromptIcon::kExclamation);
         return;
     }
@@ -438,7 +434,7 @@ void CQorEditExportPOV::OnPreview() {
     process->start();
     if (!process->waitForStarted()) {
         delete process;
-        QorPrompt::MessageBox(Model::kLaunchFailed, Model::kRaytracerCaption, QorPromptButtons::kOk,
+        QorPrompt::MessageBox(PovModel::kLaunchFailed, PovModel::kRaytracerCaption, QorPromptButtons::kOk,
                               QorPromptIcon::kError);
         return;
     }
@@ -447,7 +443,7 @@ void CQorEditExportPOV::OnPreview() {
             [this](int exitCode, QProcess::ExitStatus status) { OnRenderFinished(exitCode, status); });
     preview_->clear();
     log_->clear();
-    AppendLog(QString::fromUtf8(Model::kStarted));
+    AppendLog(QString::fromUtf8(PovModel::kStarted));
 }
 
 void CQorEditExportPOV::OnRenderFinished(int exitCode, QProcess::ExitStatus status) {
@@ -494,7 +490,7 @@ void CQorEditExportPOV::OnSaveImageAs() {
         return;
     QorFileRequest request;
     request.defaultExtension = "tga";
-    request.filter = Model::kImageFilter;
+    request.filter = PovModel::kImageFilter;
     std::string path;
     if (QorPrompt::SaveFile(request, path))
         QorImageIO::SaveImage(path, image_);

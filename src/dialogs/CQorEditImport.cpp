@@ -1,6 +1,7 @@
 #include "dialogs/CQorEditImport.h"
 
 #include "commands/QorImportCommands.h"
+#include "dialogs/framework/QorDialogControls.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
@@ -23,18 +24,13 @@ namespace {
 
 constexpr int kProgressRange = 1000;
 
-template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
-    widget->setProperty("controlId", id);
-    return widget;
-}
-
 QLineEdit* ReadOnlyEdit(int32_t id) {
-    auto* edit = WithId(new QLineEdit, id);
+    auto* edit = dialog_controls::WithId(new QLineEdit, id);
     edit->setReadOnly(true);
     return edit;
 }
 
-QString Number(double value) {
+QString ImportNumber(double value) {
     return QString::number(value, 'g', 10);
 }
 
@@ -55,14 +51,14 @@ void CQorEditImport::Build() {
     auto* fileGroup = new QGroupBox(QStringLiteral("Filename"));
     auto* fileRow = new QHBoxLayout(fileGroup);
     fileName_ = ReadOnlyEdit(1310);
-    auto* load = WithId(new QPushButton(QStringLiteral("Load...")), 1002);
+    auto* load = dialog_controls::WithId(new QPushButton(QStringLiteral("Load...")), 1002);
     fileRow->addWidget(fileName_, 1);
     fileRow->addWidget(load);
     main->addWidget(fileGroup);
 
     auto* sceneRow = new QHBoxLayout;
-    reset_ = WithId(new QRadioButton(QStringLiteral("Reset Scene")), 1880);
-    merge_ = WithId(new QRadioButton(QStringLiteral("Merge with Scene")), 1881);
+    reset_ = dialog_controls::WithId(new QRadioButton(QStringLiteral("Reset Scene")), 1880);
+    merge_ = dialog_controls::WithId(new QRadioButton(QStringLiteral("Merge with Scene")), 1881);
     auto* scene = new QButtonGroup(this);
     scene->addButton(reset_, QorImportDialogModel::kResetScene);
     scene->addButton(merge_, QorImportDialogModel::kMergeWithScene);
@@ -81,9 +77,9 @@ void CQorEditImport::Build() {
 
     auto* scaleRow = new QHBoxLayout;
     scaleRow->addWidget(new QLabel(QStringLiteral("Scalling Factor:")));
-    scale_ = WithId(new QLineEdit, 2015);
-    auto* minus = WithId(new QPushButton(QStringLiteral("-")), 1463);
-    auto* plus = WithId(new QPushButton(QStringLiteral("+")), 1464);
+    scale_ = dialog_controls::WithId(new QLineEdit, 2015);
+    auto* minus = dialog_controls::WithId(new QPushButton(QStringLiteral("-")), 1463);
+    auto* plus = dialog_controls::WithId(new QPushButton(QStringLiteral("+")), 1464);
     scaleRow->addWidget(scale_, 1);
     scaleRow->addWidget(minus);
     scaleRow->addWidget(plus);
@@ -102,7 +98,7 @@ void CQorEditImport::Build() {
 
     auto* infoGroup = new QGroupBox(QStringLiteral("Parsing Information"));
     auto* infoLayout = new QVBoxLayout(infoGroup);
-    information_ = WithId(new QPlainTextEdit, 1005);
+    information_ = dialog_controls::WithId(new QPlainTextEdit, 1005);
     information_->setReadOnly(true);
     infoLayout->addWidget(information_);
     main->addWidget(infoGroup, 1);
@@ -110,7 +106,7 @@ void CQorEditImport::Build() {
     if (layout.progressBar) {
         auto* progressGroup = new QGroupBox(QStringLiteral("Progress"));
         auto* progressLayout = new QVBoxLayout(progressGroup);
-        progress_ = WithId(new QProgressBar, 1187);
+        progress_ = dialog_controls::WithId(new QProgressBar, 1187);
         progress_->setRange(0, kProgressRange);
         progress_->setValue(0);
         progressLayout->addWidget(progress_);
@@ -118,9 +114,9 @@ void CQorEditImport::Build() {
     }
 
     auto* buttonRow = new QHBoxLayout;
-    auto* importButton = WithId(new QPushButton(QStringLiteral("Import!")), 2722);
+    auto* importButton = dialog_controls::WithId(new QPushButton(QStringLiteral("Import!")), 2722);
     importButton->setDefault(true);
-    auto* done = WithId(new QPushButton(QStringLiteral("Done")), 1);
+    auto* done = dialog_controls::WithId(new QPushButton(QStringLiteral("Done")), 1);
     buttonRow->addStretch(1);
     buttonRow->addWidget(importButton);
     buttonRow->addWidget(done);
@@ -143,9 +139,9 @@ void CQorEditImport::FillControls() {
     merge_->setChecked(model_.GetSceneChoice() == QorImportDialogModel::kMergeWithScene);
     for (size_t i = 0; i < options_.size(); ++i)
         options_[i]->setChecked(model_.GetFlag(static_cast<int>(i)));
-    scale_->setText(Number(model_.GetScale()));
+    scale_->setText(ImportNumber(model_.GetScale()));
     for (const auto& [counter, edit] : counters_) {
-        edit->setText(counter == QorImportDialogLayout::kSize ? Number(model_.GetSize())
+        edit->setText(counter == QorImportDialogLayout::kSize ? ImportNumber(model_.GetSize())
                                                               : QString::number(model_.GetCounter(counter)));
     }
 }

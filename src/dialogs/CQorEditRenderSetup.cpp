@@ -1,6 +1,7 @@
 #include "dialogs/CQorEditRenderSetup.h"
 
 #include "dialogs/CQorEditRenderSetupPages.h"
+#include "dialogs/framework/QorDialogControls.h"
 #include "platform/QorPrompts.h"
 #include "render/QorRenderConfigFile.h"
 
@@ -17,11 +18,6 @@
 namespace {
 
 using Model = QorRenderSetupDialogModel;
-
-template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
-    widget->setProperty("controlId", id);
-    return widget;
-}
 
 QorFileRequest ConfigurationRequest() {
     QorFileRequest request;
@@ -43,7 +39,7 @@ CQorEditRenderSetup::CQorEditRenderSetup(QorGlobal& global, QWidget* parent) : Q
     auto* presets = new QGroupBox(QStringLiteral("Render Presets"));
     auto* presetLayout = new QHBoxLayout(presets);
     presetLayout->addWidget(new QLabel(QStringLiteral("Set Predefined Configuration")));
-    preset_ = WithId(new QComboBox, Model::kPresetId);
+    preset_ = dialog_controls::WithId(new QComboBox, Model::kPresetId);
     for (const char* name : Model::kPresetNames)
         preset_->addItem(QString::fromUtf8(name));
     preset_->setCurrentIndex(0);
@@ -52,15 +48,17 @@ CQorEditRenderSetup::CQorEditRenderSetup(QorGlobal& global, QWidget* parent) : Q
     connect(preset_, &QComboBox::activated, this, [this](int index) { OnPresetChanged(index); });
 
     auto* files = new QVBoxLayout;
-    auto* load = WithId(new QPushButton(QStringLiteral("Load Configuration...")), Model::kLoadConfigurationId);
-    auto* save = WithId(new QPushButton(QStringLiteral("Save Configuration...")), Model::kSaveConfigurationId);
+    auto* load =
+        dialog_controls::WithId(new QPushButton(QStringLiteral("Load Configuration...")), Model::kLoadConfigurationId);
+    auto* save =
+        dialog_controls::WithId(new QPushButton(QStringLiteral("Save Configuration...")), Model::kSaveConfigurationId);
     files->addWidget(load);
     files->addWidget(save);
     top->addLayout(files);
     connect(load, &QPushButton::clicked, this, [this] { OnLoadConfiguration(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveConfiguration(); });
 
-    tabs_ = WithId(new QTabWidget, Model::kTabsId);
+    tabs_ = dialog_controls::WithId(new QTabWidget, Model::kTabsId);
     pages_[Model::kFileOutput] = new CQorEditRenderSetupFileOutput(model_);
     pages_[Model::kResolution] = new CQorEditRenderSetupResolution(model_);
     pages_[Model::kOptions] = new CQorEditRenderSetupOptions(model_);

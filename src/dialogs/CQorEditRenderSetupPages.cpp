@@ -1,5 +1,6 @@
 #include "dialogs/CQorEditRenderSetupPages.h"
 
+#include "dialogs/framework/QorDialogControls.h"
 #include "platform/QorPrompts.h"
 #include "render/QorPhotonMaps.h"
 #include "render/QorRenderSettings.h"
@@ -27,11 +28,6 @@ namespace {
 
 using Model = QorRenderSetupDialogModel;
 
-template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
-    widget->setProperty("controlId", id);
-    return widget;
-}
-
 QGroupBox* Group(QBoxLayout* parent, const char* title) {
     auto* group = new QGroupBox(QString::fromUtf8(title));
     parent->addWidget(group);
@@ -55,14 +51,14 @@ void CQorEditRenderSetupPage::OnChanged() {
 }
 
 QCheckBox* CQorEditRenderSetupPage::AddCheck(QLayout* layout, int32_t id, const char* label) {
-    auto* box = WithId(new QCheckBox(QString::fromUtf8(label)), id);
+    auto* box = dialog_controls::WithId(new QCheckBox(QString::fromUtf8(label)), id);
     layout->addWidget(box);
     connect(box, &QCheckBox::clicked, this, [this] { OnChanged(); });
     return box;
 }
 
 QLineEdit* CQorEditRenderSetupPage::AddEdit(QFormLayout* form, int32_t id, const char* label) {
-    auto* edit = WithId(new QLineEdit, id);
+    auto* edit = dialog_controls::WithId(new QLineEdit, id);
     form->addRow(QString::fromUtf8(label), edit);
     connect(edit, &QLineEdit::editingFinished, this, [this] { OnChanged(); });
     return edit;
@@ -70,7 +66,7 @@ QLineEdit* CQorEditRenderSetupPage::AddEdit(QFormLayout* form, int32_t id, const
 
 QRadioButton* CQorEditRenderSetupPage::AddRadio(QLayout* layout, QButtonGroup* group, int32_t id, const char* label,
                                                 int choice) {
-    auto* radio = WithId(new QRadioButton(QString::fromUtf8(label)), id);
+    auto* radio = dialog_controls::WithId(new QRadioButton(QString::fromUtf8(label)), id);
     layout->addWidget(radio);
     group->addButton(radio, choice);
     connect(radio, &QRadioButton::clicked, this, [this] { OnChanged(); });
@@ -78,7 +74,7 @@ QRadioButton* CQorEditRenderSetupPage::AddRadio(QLayout* layout, QButtonGroup* g
 }
 
 QAbstractButton* CQorEditRenderSetupPage::AddButton(QLayout* layout, int32_t id, const char* label) {
-    auto* button = WithId(new QPushButton(QString::fromUtf8(label)), id);
+    auto* button = dialog_controls::WithId(new QPushButton(QString::fromUtf8(label)), id);
     layout->addWidget(button);
     return button;
 }
@@ -160,20 +156,20 @@ CQorEditRenderSetupFileOutput::CQorEditRenderSetupFileOutput(QorRenderSetupDialo
     layout->addLayout(form);
     name_ = AddEdit(form, 1084, "File Name Prefix");
     auto* folderRow = new QHBoxLayout;
-    folder_ = WithId(new QLineEdit, 1006);
+    folder_ = dialog_controls::WithId(new QLineEdit, 1006);
     connect(folder_, &QLineEdit::editingFinished, this, [this] { OnChanged(); });
     folderRow->addWidget(folder_);
     connect(AddButton(folderRow, 1002, "..."), &QAbstractButton::clicked, this, [this] { OnBrowse(); });
     form->addRow(QStringLiteral("Output Directory"), folderRow);
 
-    format_ = WithId(new QComboBox, 1011);
+    format_ = dialog_controls::WithId(new QComboBox, 1011);
     for (const char* name : Model::kFormatNames)
         format_->addItem(QString::fromUtf8(name));
     form->addRow(QStringLiteral("Image/Video Format"), format_);
     connect(format_, &QComboBox::activated, this, [this] { OnChanged(); });
 
     // The cameras are listed once, when the page opens.
-    camera_ = WithId(new QComboBox, 1017);
+    camera_ = dialog_controls::WithId(new QComboBox, 1017);
     for (const QorSetupCamera& camera : Model::Cameras(model_.GetWorld()))
         camera_->addItem(ToQString(camera.name), camera.id);
     form->addRow(QStringLiteral("Camera"), camera_);
@@ -222,7 +218,7 @@ CQorEditRenderSetupResolution::CQorEditRenderSetupResolution(QorRenderSetupDialo
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
-    sizePreset_ = WithId(new QComboBox, 1018);
+    sizePreset_ = dialog_controls::WithId(new QComboBox, 1018);
     for (const char* name : Model::kSizePresetNames)
         sizePreset_->addItem(QString::fromUtf8(name));
     form->addRow(QStringLiteral("Preset"), sizePreset_);
@@ -231,9 +227,9 @@ CQorEditRenderSetupResolution::CQorEditRenderSetupResolution(QorRenderSetupDialo
     const auto sizeRow = [this, form](int32_t editId, int32_t spinnerId, const char* label, int reset, QLineEdit*& edit,
                                       QSpinBox*& spinner) {
         auto* row = new QHBoxLayout;
-        edit = WithId(new QLineEdit, editId);
+        edit = dialog_controls::WithId(new QLineEdit, editId);
         connect(edit, &QLineEdit::editingFinished, this, [this] { OnChanged(); });
-        spinner = WithId(new QSpinBox, spinnerId);
+        spinner = dialog_controls::WithId(new QSpinBox, spinnerId);
         spinner->setRange(Model::kMinSize, Model::kMaxSize);
         spinner->setValue(reset);
         connect(spinner, &QSpinBox::valueChanged, this, [this] { OnSpinner(); });
@@ -248,7 +244,7 @@ CQorEditRenderSetupResolution::CQorEditRenderSetupResolution(QorRenderSetupDialo
     auto* regionRow = new QHBoxLayout;
     const int32_t regionIds[4] = {1012, 1029, 1033, 1030};
     for (int i = 0; i < 4; ++i) {
-        regionEdits_[static_cast<size_t>(i)] = WithId(new QLineEdit, regionIds[i]);
+        regionEdits_[static_cast<size_t>(i)] = dialog_controls::WithId(new QLineEdit, regionIds[i]);
         connect(regionEdits_[static_cast<size_t>(i)], &QLineEdit::editingFinished, this, [this] { OnChanged(); });
         if (i == 2)
             regionRow->addWidget(new QLabel(QStringLiteral("->")));
@@ -344,7 +340,7 @@ CQorEditRenderSetupOptions::CQorEditRenderSetupOptions(QorRenderSetupDialogModel
     rendering->addLayout(renderingForm);
     post->addLayout(postForm);
 
-    decay_ = WithId(new QComboBox, 1460);
+    decay_ = dialog_controls::WithId(new QComboBox, 1460);
     for (const char* name : Model::kGlowDecayNames)
         decay_->addItem(QString::fromUtf8(name));
     // A new decay type is stored at once.
@@ -420,7 +416,7 @@ CQorEditRenderSetupFinalGather::CQorEditRenderSetupFinalGather(QorRenderSetupDia
 
     auto* fileGroup = Group(layout, "Gather File");
     auto* fileLayout = new QVBoxLayout(fileGroup);
-    file_ = WithId(new QLineEdit, 1374);
+    file_ = dialog_controls::WithId(new QLineEdit, 1374);
     // Taken with the next event of the page, and when the edit is left, so a typed name is not lost.
     connect(file_, &QLineEdit::editingFinished, this, [this] { OnChanged(); });
     fileLayout->addWidget(file_);
@@ -531,7 +527,7 @@ CQorEditRenderSetupPhotonMap::CQorEditRenderSetupPhotonMap(QorRenderSetupDialogM
 
     const int32_t fileIds[3][3] = {{1005, 1002, 1354}, {1362, 1360, 1361}, {2622, 2625, 2626}};
     auto* fileLayout = new QVBoxLayout(Group(layout, "Photon File"));
-    file_ = WithId(new QLineEdit, fileIds[column][0]);
+    file_ = dialog_controls::WithId(new QLineEdit, fileIds[column][0]);
     connect(file_, &QLineEdit::editingFinished, this, [this] { OnChanged(); });
     fileLayout->addWidget(file_);
     auto* fileChecks = new QHBoxLayout;

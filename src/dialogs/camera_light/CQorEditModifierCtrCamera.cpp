@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace T = QorCameraDialogTemplates;
+namespace CameraT = QorCameraDialogTemplates;
 
 namespace {
 
@@ -39,7 +39,7 @@ int CQorEditCameraPage::OnMessage(int32_t id, int32_t param, intptr_t data) {
 }
 
 CQorEditModifierCtrCameraGeneral::CQorEditModifierCtrCameraGeneral(QorModifier* object, QWidget* parent)
-    : CQorEditCameraPage(T::kGeneral, object, parent) {}
+    : CQorEditCameraPage(CameraT::kGeneral, object, parent) {}
 
 void CQorEditModifierCtrCameraGeneral::AdjustRead(int32_t source) {
     QorCamera* camera = CameraOf(GetObject());
@@ -52,7 +52,7 @@ void CQorEditModifierCtrCameraGeneral::AdjustRead(int32_t source) {
 }
 
 CQorEditModifierCtrCameraFocusBlur::CQorEditModifierCtrCameraFocusBlur(QorModifier* object, QWidget* parent)
-    : CQorEditCameraPage(T::kFocusBlur, object, parent) {}
+    : CQorEditCameraPage(CameraT::kFocusBlur, object, parent) {}
 
 void CQorEditModifierCtrCameraFocusBlur::AdjustRead(int32_t) {
     if (QorCamera* camera = CameraOf(GetObject()))
@@ -61,7 +61,7 @@ void CQorEditModifierCtrCameraFocusBlur::AdjustRead(int32_t) {
 }
 
 CQorEditModifierCtrCameraMotionBlur::CQorEditModifierCtrCameraMotionBlur(QorModifier* object, QWidget* parent)
-    : CQorEditCameraPage(T::kMotionBlur, object, parent) {}
+    : CQorEditCameraPage(CameraT::kMotionBlur, object, parent) {}
 
 void CQorEditModifierCtrCameraMotionBlur::AdjustRead(int32_t) {
     if (QorCamera* camera = CameraOf(GetObject())) {

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace T = QorLightDialogTemplates;
+namespace LightT = QorLightDialogTemplates;
 
 namespace {
 
@@ -54,7 +54,7 @@ void CQorEditLightPage::Refresh(bool redraw) {
 }
 
 void CQorEditLightPage::ApplyEnabling() {
-    const QorLight* light = T::LightOf(GetObject());
+    const QorLight* light = LightT::LightOf(GetObject());
     // Before the derived page has set its table the base's first exchange has nothing to apply.
     if (light == nullptr || enabling_ == nullptr)
         return;
@@ -72,7 +72,9 @@ QComboBox* CQorEditLightPage::List(int32_t id) const {
 
 CQorEditModifierCtrLightGeneral::CQorEditModifierCtrLightGeneral(QorModifier* object, QWidget* parent,
                                                                  CQorEditDialog* host)
-    : CQorEditLightPage(T::kGeneral, object, parent, T::kGeneralEnabling, std::size(T::kGeneralEnabling)), host_(host) {
+    : CQorEditLightPage(LightT::kGeneral, object, parent, LightT::kGeneralEnabling,
+                        std::size(LightT::kGeneralEnabling)),
+      host_(host) {
     FillSwatch();
 }
 
@@ -83,7 +85,7 @@ void CQorEditModifierCtrLightGeneral::ApplyEnabling() {
 
 void CQorEditModifierCtrLightGeneral::FillSwatch() {
     auto* swatch = dynamic_cast<CQorImagePreview*>(GetControl(1056));
-    const QorLight* light = T::LightOf(GetObject());
+    const QorLight* light = LightT::LightOf(GetObject());
     if (swatch == nullptr || light == nullptr)
         return;
     swatch->AllocateBuffer();
@@ -105,7 +107,7 @@ bool CQorEditModifierCtrLightGeneral::OnControl(int32_t id) {
 }
 
 void CQorEditModifierCtrLightGeneral::ChangeColor() {
-    QorLight* light = T::LightOf(GetObject());
+    QorLight* light = LightT::LightOf(GetObject());
     if (light == nullptr || !CanCommit())
         return;
     QorColor color = light->GetColor();
@@ -128,7 +130,7 @@ void CQorEditModifierCtrLightGeneral::ChangeColor() {
 
 void CQorEditModifierCtrLightGeneral::AdjustRead(int32_t source) {
     // The ambient light's intensity belongs to the type's step and to the evaluation that follows.
-    QorLight* light = T::LightOf(GetObject());
+    QorLight* light = LightT::LightOf(GetObject());
     if (source == 1057 && light != nullptr && light->GetType() == QorModifierCtrLight::kAmbient)
         if (QorController* intensity = GetObject()->GetAnimatable().Find(QorString("Intensity")))
             intensity->WriteVariable(1.0);
@@ -147,7 +149,8 @@ void CQorEditModifierCtrLightGeneral::AfterCommit(int32_t source) {
 // --- Spotlight and directional --------------------------------------------------------------------
 
 CQorEditModifierCtrLightSpotDir::CQorEditModifierCtrLightSpotDir(QorModifier* object, QWidget* parent)
-    : CQorEditLightPage(T::kSpotDir, object, parent, T::kSpotDirEnabling, std::size(T::kSpotDirEnabling)) {
+    : CQorEditLightPage(LightT::kSpotDir, object, parent, LightT::kSpotDirEnabling,
+                        std::size(LightT::kSpotDirEnabling)) {
     FillTextures();
     Exchange(false);
 }
@@ -170,7 +173,7 @@ void CQorEditModifierCtrLightSpotDir::FillTextures() {
 }
 
 void CQorEditModifierCtrLightSpotDir::AdjustRead(int32_t source) {
-    QorLight* light = T::LightOf(GetObject());
+    QorLight* light = LightT::LightOf(GetObject());
     if (light == nullptr)
         return;
     if ((source == 1620 || source == 1622) && light->GetConeAngle() > light->GetPenumbraAngle())
@@ -182,7 +185,7 @@ void CQorEditModifierCtrLightSpotDir::AdjustRead(int32_t source) {
 // --- Area and object ------------------------------------------------------------------------------
 
 CQorEditModifierCtrLightArea::CQorEditModifierCtrLightArea(QorModifier* object, QWidget* parent)
-    : CQorEditLightPage(T::kArea, object, parent, T::kAreaEnabling, std::size(T::kAreaEnabling)) {
+    : CQorEditLightPage(LightT::kArea, object, parent, LightT::kAreaEnabling, std::size(LightT::kAreaEnabling)) {
     FillObjects();
     Exchange(false);
 }
@@ -204,7 +207,7 @@ void CQorEditModifierCtrLightArea::FillObjects() {
 }
 
 void CQorEditModifierCtrLightArea::AdjustRead(int32_t) {
-    if (QorLight* light = T::LightOf(GetObject())) {
+    if (QorLight* light = LightT::LightOf(GetObject())) {
         light->SetMinSamples(std::max(light->GetMinSamples(), 1));
         light->SetMaxSamples(std::max(light->GetMaxSamples(), light->GetMinSamples()));
     }
@@ -213,12 +216,12 @@ void CQorEditModifierCtrLightArea::AdjustRead(int32_t) {
 // --- Global illumination --------------------------------------------------------------------------
 
 CQorEditModifierCtrLightGI::CQorEditModifierCtrLightGI(QorModifier* object, QWidget* parent)
-    : CQorEditLightPage(T::kGI, object, parent, T::kGIEnabling, std::size(T::kGIEnabling)) {}
+    : CQorEditLightPage(LightT::kGI, object, parent, LightT::kGIEnabling, std::size(LightT::kGIEnabling)) {}
 
 bool CQorEditModifierCtrLightGI::OnControl(int32_t id) {
     if (id != 1460 && id != 2538)
         return false;
-    QorLight* light = T::LightOf(GetObject());
+    QorLight* light = LightT::LightOf(GetObject());
     QComboBox* list = List(id);
     if (light == nullptr || list == nullptr || !CanCommit() || list->currentIndex() < 0)
         return true;

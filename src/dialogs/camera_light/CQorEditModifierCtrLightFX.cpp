@@ -44,12 +44,12 @@
 #include <string>
 #include <type_traits>
 
-namespace T = QorLightFXDialogTemplate;
+namespace LightFxT = QorLightFXDialogTemplate;
 namespace P = QorLightFXPreview;
 
 namespace {
 
-constexpr int kEditWidth = 64;
+constexpr int kLightFxEditWidth = 64;
 constexpr int kSwatchWidth = 48;
 constexpr int kSwatchHeight = 18;
 // The preview control's frame takes 2 pixels each way.
@@ -80,15 +80,15 @@ struct ColorSlot {
 };
 
 constexpr ColorSlot kColors[] = {
-    {T::kGlowColor, T::kGlowSwatch, {"Glow Color.Red", "Glow Color.Green", "Glow Color.Blue"}},
-    {T::kHaloColor, T::kHaloSwatch, {"Halo Color.Red", "Halo Color.Green", "Halo Color.Blue"}},
-    {T::kFlareColor, T::kFlareSwatch, {"Flare Color.Red", "Flare Color.Green", "Flare Color.Blue"}},
+    {LightFxT::kGlowColor, LightFxT::kGlowSwatch, {"Glow Color.Red", "Glow Color.Green", "Glow Color.Blue"}},
+    {LightFxT::kHaloColor, LightFxT::kHaloSwatch, {"Halo Color.Red", "Halo Color.Green", "Halo Color.Blue"}},
+    {LightFxT::kFlareColor, LightFxT::kFlareSwatch, {"Flare Color.Red", "Flare Color.Green", "Flare Color.Blue"}},
 };
 
 const QorColor& ColorOf(const QorLightFX::Fields& fields, int32_t swatch) {
-    if (swatch == T::kHaloSwatch)
+    if (swatch == LightFxT::kHaloSwatch)
         return fields.haloColor;
-    if (swatch == T::kFlareSwatch)
+    if (swatch == LightFxT::kFlareSwatch)
         return fields.flareColor;
     return fields.glowColor;
 }
@@ -97,8 +97,8 @@ const QorColor& ColorOf(const QorLightFX::Fields& fields, int32_t swatch) {
 
 CQorEditModifierCtrLightFX::CQorEditModifierCtrLightFX(QorModifierCtrLight* light, QWidget* mainWindow)
     : CQorEditDialog(mainWindow, Placement::kTopLevel), constructor_(light) {
-    setObjectName(QString::fromLatin1(T::kClassName));
-    setWindowTitle(QString::fromLatin1(T::kCaption));
+    setObjectName(QString::fromLatin1(LightFxT::kClassName));
+    setWindowTitle(QString::fromLatin1(LightFxT::kCaption));
     // A window of its own that stays with the main window, not a dialog that blocks it.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     {
@@ -135,7 +135,7 @@ QorLightFX* CQorEditModifierCtrLightFX::GetEffects() const {
 }
 
 QorString CQorEditModifierCtrLightFX::GetClientName() const {
-    return QorString(T::kClassName);
+    return QorString(LightFxT::kClassName);
 }
 
 QWidget* CQorEditModifierCtrLightFX::GetControl(int32_t id) const {
@@ -145,7 +145,7 @@ QWidget* CQorEditModifierCtrLightFX::GetControl(int32_t id) const {
 // --- Building -------------------------------------------------------------------------------------
 
 void CQorEditModifierCtrLightFX::Build() {
-    using Row = T::Row;
+    using Row = LightFxT::Row;
     auto* columns = new QHBoxLayout(this);
     QVBoxLayout* column[3];
     for (QVBoxLayout*& c : column) {
@@ -169,9 +169,9 @@ void CQorEditModifierCtrLightFX::Build() {
         return push;
     };
     size_t count = 0;
-    const T::Section* sections = T::GetSections(count);
+    const LightFxT::Section* sections = LightFxT::GetSections(count);
     for (size_t s = 0; s < count; ++s) {
-        const T::Section& section = sections[s];
+        const LightFxT::Section& section = sections[s];
         auto* box = new QGroupBox(QString::fromUtf8(section.title), this);
         column[section.column]->addWidget(box);
         auto* grid = new QGridLayout(box);
@@ -184,7 +184,7 @@ void CQorEditModifierCtrLightFX::Build() {
             case Row::kEdit: {
                 auto* caption = new QLabel(label, box);
                 auto* edit = new CQorParameterEdit(box, row.id);
-                edit->setFixedWidth(kEditWidth);
+                edit->setFixedWidth(kLightFxEditWidth);
                 edit->installEventFilter(this);
                 caption->setBuddy(edit);
                 listen(edit);
@@ -208,14 +208,14 @@ void CQorEditModifierCtrLightFX::Build() {
                 auto* caption = new QLabel(label, box);
                 auto* list = new QComboBox(box);
                 list->setProperty("controlId", row.id);
-                if (row.id == T::kZoomList) {
+                if (row.id == LightFxT::kZoomList) {
                     for (const char* text : P::kZoomTexts)
                         list->addItem(QString::fromLatin1(text));
                     zoom_ = list;
                 } else {
-                    for (const char* text : T::kEffectTypes)
+                    for (const char* text : LightFxT::kEffectTypes)
                         list->addItem(QString::fromLatin1(text));
-                    (row.id == T::kGlowType ? glowType_ : haloType_) = list;
+                    (row.id == LightFxT::kGlowType ? glowType_ : haloType_) = list;
                 }
                 caption->setBuddy(list);
                 // Chosen by the user only: showing the stored type commits nothing.
@@ -242,7 +242,7 @@ void CQorEditModifierCtrLightFX::Build() {
             }
             case Row::kButton: {
                 QPushButton* push = button(row.id, label, box);
-                if (row.id == T::kSetKeys) {
+                if (row.id == LightFxT::kSetKeys) {
                     push->setText(QString());
                     push->setIcon(KeyIcon(palette().color(QPalette::ButtonText)));
                     push->setToolTip(label);
@@ -269,11 +269,11 @@ void CQorEditModifierCtrLightFX::Bind() {
     if (bound_ == nullptr)
         return;
     size_t count = 0;
-    const T::Section* sections = T::GetSections(count);
+    const LightFxT::Section* sections = LightFxT::GetSections(count);
     for (size_t s = 0; s < count; ++s) {
         for (size_t r = 0; r < sections[s].count; ++r) {
-            const T::Row& row = sections[s].rows[r];
-            if (row.kind != T::Row::kEdit && row.kind != T::Row::kCheck)
+            const LightFxT::Row& row = sections[s].rows[r];
+            if (row.kind != LightFxT::Row::kEdit && row.kind != LightFxT::Row::kCheck)
                 continue;
             if (auto* control = dynamic_cast<QorParameterControl*>(FindControl(*this, row.id)))
                 bound_->BindControl(row.id, control);
@@ -308,9 +308,9 @@ void CQorEditModifierCtrLightFX::DoDataExchange(QorControlExchange& exchange) {
     // The preview switches live in the window: the exchange only shows them.
     if (!exchange.IsReading()) {
         uint8_t on = autoUpdate_ ? 1 : 0;
-        exchange.ExchangeBool(T::kAutoUpdate, on);
+        exchange.ExchangeBool(LightFxT::kAutoUpdate, on);
         on = checker_ ? 1 : 0;
-        exchange.ExchangeBool(T::kChecker, on);
+        exchange.ExchangeBool(LightFxT::kChecker, on);
     }
 }
 
@@ -421,26 +421,26 @@ void CQorEditModifierCtrLightFX::OnNotify(int id, int code) {
         return;
     }
     switch (id) {
-    case T::kAutoUpdate:
-    case T::kChecker:
-    case T::kZoomList:
+    case LightFxT::kAutoUpdate:
+    case LightFxT::kChecker:
+    case LightFxT::kZoomList:
         OnViewSetting();
         return;
-    case T::kGlowColor:
-    case T::kHaloColor:
-    case T::kFlareColor:
+    case LightFxT::kGlowColor:
+    case LightFxT::kHaloColor:
+    case LightFxT::kFlareColor:
         ChangeColor(id);
         return;
-    case T::kUpdatePreview:
+    case LightFxT::kUpdatePreview:
         RenderPreview();
         return;
-    case T::kSetKeys:
+    case LightFxT::kSetKeys:
         SetKeys();
         return;
-    case T::kLoad:
+    case LightFxT::kLoad:
         Load();
         return;
-    case T::kSave:
+    case LightFxT::kSave:
         Save();
         return;
     default:
@@ -475,9 +475,9 @@ void CQorEditModifierCtrLightFX::OnChange() {
 }
 
 void CQorEditModifierCtrLightFX::OnViewSetting() {
-    if (auto* check = dynamic_cast<CQorCheckButton*>(FindControl(*this, T::kAutoUpdate)))
+    if (auto* check = dynamic_cast<CQorCheckButton*>(FindControl(*this, LightFxT::kAutoUpdate)))
         autoUpdate_ = check->IsChecked();
-    if (auto* check = dynamic_cast<CQorCheckButton*>(FindControl(*this, T::kChecker)))
+    if (auto* check = dynamic_cast<CQorCheckButton*>(FindControl(*this, LightFxT::kChecker)))
         checker_ = check->IsChecked();
     RenderPreview();
 }
@@ -518,9 +518,9 @@ void CQorEditModifierCtrLightFX::ChangeColor(int32_t button) {
         FlagScope committing(committing_);
         RecordUndo();
         undoRecorded_ = true;
-        if (slot->swatch == T::kGlowSwatch)
+        if (slot->swatch == LightFxT::kGlowSwatch)
             effects.SetGlowColor(color);
-        else if (slot->swatch == T::kHaloSwatch)
+        else if (slot->swatch == LightFxT::kHaloSwatch)
             effects.SetHaloColor(color);
         else
             effects.SetFlareColor(color);

@@ -6,22 +6,22 @@
 
 #include <iterator>
 
-namespace T = QorConstrainDialogTemplates;
+namespace ConstrainT = QorConstrainDialogTemplates;
 
 CQorEditConstrainLockPosition::CQorEditConstrainLockPosition(QorConstrain* constraint, QWidget* parent)
-    : CQorEditParameterDialog(T::kLockPosition, constraint, parent) {}
+    : CQorEditParameterDialog(ConstrainT::kLockPosition, constraint, parent) {}
 
 CQorEditConstrainLockXForm::CQorEditConstrainLockXForm(QorConstrain* constraint, QWidget* parent)
-    : CQorEditParameterDialog(T::kLockXForm, constraint, parent) {}
+    : CQorEditParameterDialog(ConstrainT::kLockXForm, constraint, parent) {}
 
 CQorEditConstrainCurve::CQorEditConstrainCurve(QorConstrain* constraint, QWidget* parent)
-    : CQorEditConstrainTarget(T::kCurve, kSource, constraint, parent) {}
+    : CQorEditConstrainTarget(ConstrainT::kCurve, kSource, constraint, parent) {}
 
 CQorEditConstrainNodeOffset::CQorEditConstrainNodeOffset(QorConstrain* constraint, QWidget* parent)
-    : CQorEditConstrainTarget(T::kNodeOffset, kSource, constraint, parent) {}
+    : CQorEditConstrainTarget(ConstrainT::kNodeOffset, kSource, constraint, parent) {}
 
 CQorEditConstrainNodeDistance::CQorEditConstrainNodeDistance(QorConstrain* constraint, QWidget* parent)
-    : CQorEditConstrainTarget(T::kNodeDistance, kSource, constraint, parent) {}
+    : CQorEditConstrainTarget(ConstrainT::kNodeDistance, kSource, constraint, parent) {}
 
 namespace {
 
@@ -29,18 +29,18 @@ template <typename Dialog> CQorEditDialog* Make(QorConstrain* constraint, QWidge
     return new Dialog(constraint, parent);
 }
 
-struct Entry {
+struct ConstrainEntry {
     const QorParameterDialogTemplate* layout;
     CQorEditDialog* (*make)(QorConstrain*, QWidget*);
 };
 
-const Entry kEntries[] = {
-    {&T::kLockPosition, &Make<CQorEditConstrainLockPosition>},
-    {&T::kLockXForm, &Make<CQorEditConstrainLockXForm>},
-    {&T::kCurve, &Make<CQorEditConstrainCurve>},
-    {&T::kNodeOffset, &Make<CQorEditConstrainNodeOffset>},
-    {&T::kNodeDistance, &Make<CQorEditConstrainNodeDistance>},
-    {&T::kNodeAverage, &Make<CQorEditConstrainNodeAverage>},
+const ConstrainEntry kConstrainEntries[] = {
+    {&ConstrainT::kLockPosition, &Make<CQorEditConstrainLockPosition>},
+    {&ConstrainT::kLockXForm, &Make<CQorEditConstrainLockXForm>},
+    {&ConstrainT::kCurve, &Make<CQorEditConstrainCurve>},
+    {&ConstrainT::kNodeOffset, &Make<CQorEditConstrainNodeOffset>},
+    {&ConstrainT::kNodeDistance, &Make<CQorEditConstrainNodeDistance>},
+    {&ConstrainT::kNodeAverage, &Make<CQorEditConstrainNodeAverage>},
 };
 
 const char* const kEngineClasses[] = {"QorConstrainLockPosition", "QorConstrainLockXForm",
@@ -54,7 +54,7 @@ namespace QorConstrainDialogs {
 CQorEditDialog* Create(const QorString& engineClass, QorConstrain* constraint, QWidget* parent) {
     if (constraint == nullptr)
         return nullptr;
-    for (const Entry& entry : kEntries)
+    for (const ConstrainEntry& entry : kConstrainEntries)
         if (engineClass.ToStdString() == entry.layout->engineClass)
             return entry.make(constraint, parent);
     return nullptr;

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr int32_t kTextureList = 1167;
-constexpr int32_t kPreview = 1013;
+constexpr int32_t kAnalyticTextureList = 1167;
+constexpr int32_t kAnalyticPreview = 1013;
 constexpr int32_t kQuadricType = 1263;
 constexpr int32_t kEquation[] = {1266, 1005, 1267, 1006, 1238};
-constexpr int kPreviewWidth = 164;
-constexpr int kPreviewHeight = 132;
+constexpr int kAnalyticPreviewWidth = 164;
+constexpr int kAnalyticPreviewHeight = 132;
 
 } // namespace
 
@@ -26,24 +26,24 @@ constexpr int kPreviewHeight = 132;
 
 CQorEditModifierCtrHeightField::CQorEditModifierCtrHeightField(QorModifier* object, QWidget* parent)
     : CQorEditParameterDialog(QorAnalyticDialogTemplates::kHeightField, object, parent) {
-    auto* preview = dynamic_cast<CQorImagePreview*>(GetControl(kPreview));
-    preview->setFixedSize(kPreviewWidth, kPreviewHeight);
+    auto* preview = dynamic_cast<CQorImagePreview*>(GetControl(kAnalyticPreview));
+    preview->setFixedSize(kAnalyticPreviewWidth, kAnalyticPreviewHeight);
     preview_ = new QorTextureGreyPreview(preview, this);
     if (auto* field = dynamic_cast<QorModifierCtrHeightField*>(object)) {
         QorEditLock lock;
         QorResourceManager* resources = QorTextureListFill::ResourcesOf(*object);
-        QorTextureListFill::Fill(GetControl(kTextureList), resources, field->textureId);
+        QorTextureListFill::Fill(GetControl(kAnalyticTextureList), resources, field->textureId);
         preview_->Draw(resources, field->textureId);
     }
 }
 
 bool CQorEditModifierCtrHeightField::OnControl(int32_t id) {
-    if (id != kTextureList)
+    if (id != kAnalyticTextureList)
         return false;
     auto* field = dynamic_cast<QorModifierCtrHeightField*>(GetObject());
     if (field == nullptr || !CanCommit())
         return true;
-    const auto* list = qobject_cast<QComboBox*>(GetControl(kTextureList));
+    const auto* list = qobject_cast<QComboBox*>(GetControl(kAnalyticTextureList));
     field->RecordUndo();
     field->SuppressNextUndo();
     Exchange(true);

@@ -12,9 +12,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-namespace T = QorListDialogTemplates;
+namespace ListT = QorListDialogTemplates;
 using Modes = QorSourcePickModes;
-using List = CQorEditModifierCtrSourceList;
+using SourceListDialog = CQorEditModifierCtrSourceList;
 
 namespace {
 
@@ -30,10 +30,11 @@ QString Decimals(double value) {
 
 CQorEditModifierCtrLoft::CQorEditModifierCtrLoft(const QorParameterDialogTemplate& layout, int32_t replaceMode,
                                                  int32_t appendMode, QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrSourceList(layout,
-                                    {{1460, 1002, replaceMode, "Pick a curve", List::kCurrent},
-                                     {2023, 1464, appendMode, "Pick a curve to add to loft", List::kAdd, true}},
-                                    {2024, 1463, T::kLoftCurrent}, object, parent) {
+    : CQorEditModifierCtrSourceList(
+          layout,
+          {{1460, 1002, replaceMode, "Pick a curve", SourceListDialog::kCurrent},
+           {2023, 1464, appendMode, "Pick a curve to add to loft", SourceListDialog::kAdd, true}},
+          {2024, 1463, ListT::kLoftCurrent}, object, parent) {
     Start();
 }
 
@@ -42,10 +43,10 @@ QStringList CQorEditModifierCtrLoft::RowTexts(int index, const QorCurveSource& s
 }
 
 CQorEditModifierCtrLoftPoly::CQorEditModifierCtrLoftPoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrLoft(T::kLoftPoly, Modes::kPolyLoftReplace, Modes::kPolyLoftAppend, object, parent) {}
+    : CQorEditModifierCtrLoft(ListT::kLoftPoly, Modes::kPolyLoftReplace, Modes::kPolyLoftAppend, object, parent) {}
 
 CQorEditModifierCtrLoftNURBS::CQorEditModifierCtrLoftNURBS(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrLoft(T::kLoftNURBS, Modes::kNURBSLoftReplace, Modes::kNURBSLoftAppend, object, parent) {}
+    : CQorEditModifierCtrLoft(ListT::kLoftNURBS, Modes::kNURBSLoftReplace, Modes::kNURBSLoftAppend, object, parent) {}
 
 CQorEditModifierCtrBirail::CQorEditModifierCtrBirail(const QorParameterDialogTemplate& layout, PickModes modes,
                                                      QorModifier* object, QWidget* parent)
@@ -53,9 +54,9 @@ CQorEditModifierCtrBirail::CQorEditModifierCtrBirail(const QorParameterDialogTem
           layout,
           {{2103, 2104, modes.first, "Pick a primary rail curve", 0},
            {2102, 2105, modes.second, "Pick a secondary rail curve", 1},
-           {1460, 1002, modes.replace, "Pick a profile curve", List::kCurrent},
-           {2023, 1464, modes.append, "Pick a profile curve to add to birail", List::kAdd, true}},
-          {2024, 1463, T::kBirailCurrent}, object, parent) {
+           {1460, 1002, modes.replace, "Pick a profile curve", SourceListDialog::kCurrent},
+           {2023, 1464, modes.append, "Pick a profile curve to add to birail", SourceListDialog::kAdd, true}},
+          {2024, 1463, ListT::kBirailCurrent}, object, parent) {
     Start();
 }
 
@@ -99,24 +100,24 @@ void CQorEditModifierCtrBirail::OnSlider(int32_t id, int code) {
 }
 
 CQorEditModifierCtrBirailPoly::CQorEditModifierCtrBirailPoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrBirail(T::kBirailPoly,
-                                {Modes::kPolyBirailFirst, Modes::kPolyBirailSecond, Modes::kPolyBirailReplace,
-                                 Modes::kPolyBirailAppend},
-                                object, parent) {}
+    : CQorEditModifierCtrBirail(
+          ListT::kBirailPoly,
+          {Modes::kPolyBirailFirst, Modes::kPolyBirailSecond, Modes::kPolyBirailReplace, Modes::kPolyBirailAppend},
+          object, parent) {}
 
 CQorEditModifierCtrBirailNURBS::CQorEditModifierCtrBirailNURBS(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrBirail(T::kBirailNURBS,
-                                {Modes::kNURBSBirailFirst, Modes::kNURBSBirailSecond, Modes::kNURBSBirailReplace,
-                                 Modes::kNURBSBirailAppend},
-                                object, parent) {}
+    : CQorEditModifierCtrBirail(
+          ListT::kBirailNURBS,
+          {Modes::kNURBSBirailFirst, Modes::kNURBSBirailSecond, Modes::kNURBSBirailReplace, Modes::kNURBSBirailAppend},
+          object, parent) {}
 
 CQorEditModifierCtrMorph::CQorEditModifierCtrMorph(const QorParameterDialogTemplate& layout, int32_t kind,
                                                    int32_t replaceMode, int32_t appendMode, const char* replacePrompt,
                                                    const char* appendPrompt, QorModifier* object, QWidget* parent)
     : CQorEditModifierCtrSourceList(layout,
-                                    {{2364, 2361, replaceMode, replacePrompt, List::kCurrent},
-                                     {2365, 2360, appendMode, appendPrompt, List::kAdd, true}},
-                                    {2366, 1444, T::kMorphCurrent}, object, parent, {kind, true}) {
+                                    {{2364, 2361, replaceMode, replacePrompt, SourceListDialog::kCurrent},
+                                     {2365, 2360, appendMode, appendPrompt, SourceListDialog::kAdd, true}},
+                                    {2366, 1444, ListT::kMorphCurrent}, object, parent, {kind, true}) {
     Start();
 }
 
@@ -138,7 +139,7 @@ void CQorEditModifierCtrMorph::OnStepValue(double delta) {
         return;
     const double value = source->GetCarriedValue();
     // "-" stops below 1 and "+" above 999: neither leaves 0 to 1000.
-    if ((delta < 0 && value < 1.0) || (delta > 0 && value > T::kMorphValueMaximum - 1.0))
+    if ((delta < 0 && value < 1.0) || (delta > 0 && value > ListT::kMorphValueMaximum - 1.0))
         return;
     GetObject()->RecordUndo();
     GetObject()->SuppressNextUndo();
@@ -148,12 +149,12 @@ void CQorEditModifierCtrMorph::OnStepValue(double delta) {
 }
 
 CQorEditModifierCtrMorphCurves::CQorEditModifierCtrMorphCurves(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrMorph(T::kMorphCurves, QorWorldNode::kKindCurves, Modes::kMorphCurvesReplace,
+    : CQorEditModifierCtrMorph(ListT::kMorphCurves, QorWorldNode::kKindCurves, Modes::kMorphCurvesReplace,
                                Modes::kMorphCurvesAppend, "Pick a morph source curves",
                                "Pick a morph source curves to add", object, parent) {}
 
 CQorEditModifierCtrMorphObjects::CQorEditModifierCtrMorphObjects(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrMorph(T::kMorphObjects, QorWorldNode::kKindObject, Modes::kMorphObjectReplace,
+    : CQorEditModifierCtrMorph(ListT::kMorphObjects, QorWorldNode::kKindObject, Modes::kMorphObjectReplace,
                                Modes::kMorphObjectAppend, "Pick a morph source object",
                                "Pick a morph source object to add", object, parent) {}
 
@@ -163,12 +164,12 @@ void CQorEditModifierCtrMorphObjects::AddSourceNode(int32_t id) {
 }
 
 CQorEditModifierCtrBoolean::CQorEditModifierCtrBoolean(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrSourced(T::kBoolean,
-                                 {{2973, 1002, Modes::kBooleanFirst, "Pick a primary boolean object",
-                                   QorModifierCtrBoolean::kOperandA, true},
-                                  {2983, 3000, Modes::kBooleanSecond, "Pick a secondary boolean object",
-                                   QorModifierCtrBoolean::kOperandB, true}},
-                                 object, parent, {QorWorldNode::kKindObject, true}) {
+    : CQorEditModifierCtrSourced(
+          ListT::kBoolean,
+          {{2973, 1002, Modes::kBooleanFirst, "Pick a primary boolean object", QorModifierCtrBoolean::kOperandA, true},
+           {2983, 3000, Modes::kBooleanSecond, "Pick a secondary boolean object", QorModifierCtrBoolean::kOperandB,
+            true}},
+          object, parent, {QorWorldNode::kKindObject, true}) {
     ApplyEnabling();
 }
 
@@ -189,7 +190,7 @@ void CQorEditModifierCtrBoolean::AdjustRead(int32_t) {
 
 void CQorEditModifierCtrBoolean::ApplyEnabling() {
     const auto* boolean = dynamic_cast<const QorModifierCtrBoolean*>(GetObject());
-    Enable(T::kBooleanJoins, boolean == nullptr || boolean->operation < 4);
+    Enable(ListT::kBooleanJoins, boolean == nullptr || boolean->operation < 4);
 }
 
 bool CQorEditModifierCtrBoolean::GliderCommits(int32_t glider) const {

@@ -4,25 +4,25 @@
 #include "dialogs/constructors/QorNURBSDialogTemplates.h"
 #include "scene/QorModifier.h"
 
-namespace T = QorNURBSDialogTemplates;
+namespace NurbsT = QorNURBSDialogTemplates;
 
 CQorEditModifierCtrNURBSPlane::CQorEditModifierCtrNURBSPlane(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kPlane, object, parent) {}
+    : CQorEditParameterDialog(NurbsT::kPlane, object, parent) {}
 
 CQorEditModifierCtrNURBSCube::CQorEditModifierCtrNURBSCube(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kCube, object, parent) {}
+    : CQorEditParameterDialog(NurbsT::kCube, object, parent) {}
 
 CQorEditModifierCtrNURBSCone::CQorEditModifierCtrNURBSCone(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kCone, object, parent) {}
+    : CQorEditParameterDialog(NurbsT::kCone, object, parent) {}
 
 CQorEditModifierCtrNURBSCylinder::CQorEditModifierCtrNURBSCylinder(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kCylinder, object, parent) {}
+    : CQorEditParameterDialog(NurbsT::kCylinder, object, parent) {}
 
 CQorEditModifierCtrNURBSSphere::CQorEditModifierCtrNURBSSphere(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kSphere, object, parent) {}
+    : CQorEditParameterDialog(NurbsT::kSphere, object, parent) {}
 
 CQorEditModifierCtrNURBSTorus::CQorEditModifierCtrNURBSTorus(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kTorus, object, parent) {
+    : CQorEditParameterDialog(NurbsT::kTorus, object, parent) {
     // The base's exchange ran before this class's hook existed.
     ApplyEnabling();
 }
@@ -30,8 +30,8 @@ CQorEditModifierCtrNURBSTorus::CQorEditModifierCtrNURBSTorus(QorModifier* object
 void CQorEditModifierCtrNURBSTorus::ApplyEnabling() {
     if (GetObject() == nullptr)
         return;
-    for (const auto& [name, ids] : {std::pair{"Major Sweep Enable", &T::kTorusMajorSweep},
-                                    std::pair{"Minor Sweep Enable", &T::kTorusMinorSweep}}) {
+    for (const auto& [name, ids] : {std::pair{"Major Sweep Enable", &NurbsT::kTorusMajorSweep},
+                                    std::pair{"Minor Sweep Enable", &NurbsT::kTorusMinorSweep}}) {
         double on = 0.0;
         if (const QorController* controller = GetObject()->GetAnimatable().Find(QorString(name)))
             controller->ReadVariable(on);
@@ -42,4 +42,4 @@ void CQorEditModifierCtrNURBSTorus::ApplyEnabling() {
 }
 
 CQorEditModifierCtrNURBSTeapot::CQorEditModifierCtrNURBSTeapot(QorModifier* object, QWidget* parent)
-    : CQorEditParameterDialog(T::kTeapot, object, parent) {}
+    : CQorEditParameterDialog(NurbsT::kTeapot, object, parent) {}

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace T = QorSweepDialogTemplates;
+namespace SweepT = QorSweepDialogTemplates;
 using Modes = QorSourcePickModes;
 
 namespace {
@@ -45,16 +45,16 @@ CQorEditModifierCtrLathe::CQorEditModifierCtrLathe(const QorParameterDialogTempl
 
 void CQorEditModifierCtrLathe::ApplyEnabling() {
     const bool uniform = SamplingMode(GetConstructor(), QorModifierCtrSourced::kFirst) == QorCurveSource::kModeUniform;
-    Enable(T::kUniformRow, uniform);
-    Enable(T::kInBetweenRow, !uniform);
-    Enable(T::kLatheSweep, IsOn(GetObject(), "Enable Sweep"));
+    Enable(SweepT::kUniformRow, uniform);
+    Enable(SweepT::kInBetweenRow, !uniform);
+    Enable(SweepT::kLatheSweep, IsOn(GetObject(), "Enable Sweep"));
 }
 
 CQorEditModifierCtrLathePoly::CQorEditModifierCtrLathePoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrLathe(T::kLathePoly, Modes::kPolyLathe, object, parent) {}
+    : CQorEditModifierCtrLathe(SweepT::kLathePoly, Modes::kPolyLathe, object, parent) {}
 
 CQorEditModifierCtrLatheNURBS::CQorEditModifierCtrLatheNURBS(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrLathe(T::kLatheNURBS, Modes::kNURBSLathe, object, parent) {}
+    : CQorEditModifierCtrLathe(SweepT::kLatheNURBS, Modes::kNURBSLathe, object, parent) {}
 
 CQorEditModifierCtrExtrude::CQorEditModifierCtrExtrude(const QorParameterDialogTemplate& layout, int32_t profileMode,
                                                        int32_t pathMode, QorModifier* object, QWidget* parent)
@@ -69,26 +69,26 @@ void CQorEditModifierCtrExtrude::ApplyEnabling() {
     const QorModifierCtrSourced* constructor = GetConstructor();
     const bool profileUniform = SamplingMode(constructor, QorModifierCtrSourced::kFirst) == 0;
     const bool pathUniform = SamplingMode(constructor, QorModifierCtrSourced::kSecond) == 0;
-    Enable(T::kProfileUniformRow, profileUniform);
-    Enable(T::kProfileInBetweenRow, !profileUniform);
-    Enable(T::kPathUniformRow, pathUniform);
-    Enable(T::kPathInBetweenRow, !pathUniform);
+    Enable(SweepT::kProfileUniformRow, profileUniform);
+    Enable(SweepT::kProfileInBetweenRow, !profileUniform);
+    Enable(SweepT::kPathUniformRow, pathUniform);
+    Enable(SweepT::kPathInBetweenRow, !pathUniform);
     // The style is the checked button of its group, which the exchange has just set from the object.
     int32_t style = 0;
     for (const auto& [id, value] : {std::pair{1880, 0}, std::pair{1881, 1}, std::pair{2002, 2}})
         if (auto* button = qobject_cast<QAbstractButton*>(GetControl(id)); button != nullptr && button->isChecked())
             style = value;
-    Enable(T::kExtrudePath, style != 0);
-    Enable(T::kExtrudeDistance, style == 0);
-    Enable(T::kExtrudeTangent, style == 2);
+    Enable(SweepT::kExtrudePath, style != 0);
+    Enable(SweepT::kExtrudeDistance, style == 0);
+    Enable(SweepT::kExtrudeTangent, style == 2);
 }
 
 CQorEditModifierCtrExtrudePoly::CQorEditModifierCtrExtrudePoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrExtrude(T::kExtrudePoly, Modes::kPolyExtrudeProfile, Modes::kPolyExtrudePath, object, parent) {
-}
+    : CQorEditModifierCtrExtrude(SweepT::kExtrudePoly, Modes::kPolyExtrudeProfile, Modes::kPolyExtrudePath, object,
+                                 parent) {}
 
 CQorEditModifierCtrExtrudeNURBS::CQorEditModifierCtrExtrudeNURBS(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrExtrude(T::kExtrudeNURBS, Modes::kNURBSExtrudeProfile, Modes::kNURBSExtrudePath, object,
+    : CQorEditModifierCtrExtrude(SweepT::kExtrudeNURBS, Modes::kNURBSExtrudeProfile, Modes::kNURBSExtrudePath, object,
                                  parent) {}
 
 CQorEditModifierCtrBevel::CQorEditModifierCtrBevel(const QorParameterDialogTemplate& layout, int32_t pickMode,
@@ -102,23 +102,23 @@ CQorEditModifierCtrBevel::CQorEditModifierCtrBevel(const QorParameterDialogTempl
 
 void CQorEditModifierCtrBevel::ApplyEnabling() {
     const bool uniform = SamplingMode(GetConstructor(), QorModifierCtrSourced::kFirst) == QorCurveSource::kModeUniform;
-    Enable(T::kUniformRow, uniform);
-    Enable(T::kInBetweenRow, !uniform);
+    Enable(SweepT::kUniformRow, uniform);
+    Enable(SweepT::kInBetweenRow, !uniform);
     if (GetObject() != nullptr && GetObject()->GetAnimatable().Find(QorString(tessellatorSwitch_)))
-        Enable(T::kCookieTessellator, IsOn(GetObject(), tessellatorSwitch_));
+        Enable(SweepT::kCookieTessellator, IsOn(GetObject(), tessellatorSwitch_));
 }
 
 CQorEditModifierCtrBevelPoly::CQorEditModifierCtrBevelPoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrBevel(T::kBevelPoly, Modes::kPolyBevel, kBevelPrompt, object, parent) {}
+    : CQorEditModifierCtrBevel(SweepT::kBevelPoly, Modes::kPolyBevel, kBevelPrompt, object, parent) {}
 
 CQorEditModifierCtrBevelNURBS::CQorEditModifierCtrBevelNURBS(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrBevel(T::kBevelNURBS, Modes::kNURBSBevel, kBevelPrompt, object, parent) {}
+    : CQorEditModifierCtrBevel(SweepT::kBevelNURBS, Modes::kNURBSBevel, kBevelPrompt, object, parent) {}
 
 CQorEditModifierCtrCookiePoly::CQorEditModifierCtrCookiePoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrBevel(T::kCookiePoly, Modes::kPolyCookieCutter, kCookiePrompt, object, parent) {}
+    : CQorEditModifierCtrBevel(SweepT::kCookiePoly, Modes::kPolyCookieCutter, kCookiePrompt, object, parent) {}
 
 CQorEditModifierCtrPlanarPoly::CQorEditModifierCtrPlanarPoly(QorModifier* object, QWidget* parent)
-    : CQorEditModifierCtrBevel(T::kPlanarPoly, Modes::kPolyPlanar, kPlanarPrompt, object, parent,
+    : CQorEditModifierCtrBevel(SweepT::kPlanarPoly, Modes::kPolyPlanar, kPlanarPrompt, object, parent,
                                "Segment Tessellator") {}
 
 void CQorEditModifierCtrPlanarPoly::AfterCommit(int32_t) {

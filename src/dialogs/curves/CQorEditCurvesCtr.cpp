@@ -29,9 +29,9 @@
 namespace {
 
 using dialog_controls::FlagScope;
-using Row = QorCurvesCtrDialogRow;
+using CurvesCtrRow = QorCurvesCtrDialogRow;
 
-constexpr int kEditWidth = 70;
+constexpr int kCurvesCtrEditWidth = 70;
 // The font dialog's weight of a bold face.
 constexpr int kBoldWeight = 700;
 
@@ -76,25 +76,25 @@ void CQorEditCurvesCtr::Build() {
         return edit;
     };
     for (size_t i = 0; i < layout_.rows.size(); ++i) {
-        const Row& row = layout_.rows[i];
-        if (row.kind != Row::kRadio)
+        const CurvesCtrRow& row = layout_.rows[i];
+        if (row.kind != CurvesCtrRow::kRadio)
             radios = nullptr;
         const int at = grid->rowCount();
         switch (row.kind) {
-        case Row::kGroup: {
+        case CurvesCtrRow::kGroup: {
             auto* box = new QGroupBox(QString::fromUtf8(row.label), content);
             outer->addWidget(box, outer->rowCount(), 0, 1, 2);
             grid = new QGridLayout(box);
             grid->setColumnStretch(0, 1);
             break;
         }
-        case Row::kEndGroup:
+        case CurvesCtrRow::kEndGroup:
             grid = outer;
             break;
-        case Row::kNumber: {
+        case CurvesCtrRow::kNumber: {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             QLineEdit* edit = field(row.id);
-            edit->setFixedWidth(kEditWidth);
+            edit->setFixedWidth(kCurvesCtrEditWidth);
             label->setBuddy(edit);
             auto* steps = new QHBoxLayout();
             steps->setSpacing(1);
@@ -111,7 +111,7 @@ void CQorEditCurvesCtr::Build() {
             grid->addLayout(steps, at, 1);
             break;
         }
-        case Row::kRadio: {
+        case CurvesCtrRow::kRadio: {
             if (group_ == nullptr) {
                 group_ = new QButtonGroup(this);
                 // Clicks, not toggles: showing the copy stores nothing.
@@ -127,10 +127,10 @@ void CQorEditCurvesCtr::Build() {
             radios->addWidget(button);
             break;
         }
-        case Row::kText:
+        case CurvesCtrRow::kText:
             grid->addWidget(field(row.id), at, 0, 1, 2);
             break;
-        case Row::kFace: {
+        case CurvesCtrRow::kFace: {
             auto* face = new QLineEdit(content);
             face->setProperty("controlId", row.id);
             face->setReadOnly(true);
@@ -150,10 +150,10 @@ void CQorEditCurvesCtr::ReadCopies() {
     if (constructor_ == nullptr)
         return;
     for (size_t i = 0; i < layout_.rows.size(); ++i) {
-        const Row& row = layout_.rows[i];
-        if (row.kind == Row::kNumber)
+        const CurvesCtrRow& row = layout_.rows[i];
+        if (row.kind == CurvesCtrRow::kNumber)
             copies_[i] = row.number != nullptr ? *row.number(*constructor_) : *row.integer(*constructor_);
-        else if (row.kind == Row::kRadio)
+        else if (row.kind == CurvesCtrRow::kRadio)
             choice_ = *row.integer(*constructor_);
     }
     if (const auto* text = dynamic_cast<const QorCurvesCtrText*>(constructor_)) {
@@ -174,16 +174,16 @@ void CQorEditCurvesCtr::DoDataExchange(QorControlExchange& exchange) {
         }
     }
     for (size_t i = 0; i < layout_.rows.size(); ++i) {
-        const Row& row = layout_.rows[i];
-        if (row.kind == Row::kNumber && row.integer != nullptr) {
+        const CurvesCtrRow& row = layout_.rows[i];
+        if (row.kind == CurvesCtrRow::kNumber && row.integer != nullptr) {
             auto value = static_cast<int32_t>(copies_[i]);
             exchange.ExchangeInt(row.id, value);
             copies_[i] = value;
-        } else if (row.kind == Row::kNumber) {
+        } else if (row.kind == CurvesCtrRow::kNumber) {
             exchange.ExchangeDouble(row.id, copies_[i]);
-        } else if (row.kind == Row::kText || row.kind == Row::kFace) {
+        } else if (row.kind == CurvesCtrRow::kText || row.kind == CurvesCtrRow::kFace) {
             auto* edit = qobject_cast<QLineEdit*>(GetControl(row.id));
-            QString& copy = row.kind == Row::kText ? text_ : face_;
+            QString& copy = row.kind == CurvesCtrRow::kText ? text_ : face_;
             if (edit == nullptr)
                 continue;
             if (reading)
@@ -203,12 +203,12 @@ bool CQorEditCurvesCtr::eventFilter(QObject* watched, QEvent* event) {
 
 void CQorEditCurvesCtr::WriteCopies() {
     for (size_t i = 0; i < layout_.rows.size(); ++i) {
-        const Row& row = layout_.rows[i];
-        if (row.kind == Row::kNumber && row.number != nullptr)
+        const CurvesCtrRow& row = layout_.rows[i];
+        if (row.kind == CurvesCtrRow::kNumber && row.number != nullptr)
             *row.number(*constructor_) = copies_[i];
-        else if (row.kind == Row::kNumber)
+        else if (row.kind == CurvesCtrRow::kNumber)
             *row.integer(*constructor_) = static_cast<int32_t>(copies_[i]);
-        else if (row.kind == Row::kRadio)
+        else if (row.kind == CurvesCtrRow::kRadio)
             *row.integer(*constructor_) = choice_;
     }
     if (auto* text = dynamic_cast<QorCurvesCtrText*>(constructor_))
@@ -222,8 +222,8 @@ void CQorEditCurvesCtr::OnChange() {
     const bool read = UpdateData(true);
     const int32_t failed = GetFailedControl();
     for (size_t i = 0; i < layout_.rows.size(); ++i) {
-        const Row& row = layout_.rows[i];
-        if (row.kind != Row::kNumber)
+        const CurvesCtrRow& row = layout_.rows[i];
+        if (row.kind != CurvesCtrRow::kNumber)
             continue;
         // The lower bound first, then the upper one.
         if (copies_[i] < row.minimum)
@@ -248,17 +248,17 @@ void CQorEditCurvesCtr::OnChange() {
 void CQorEditCurvesCtr::OnStep(size_t index, bool up) {
     if (constructor_ == nullptr || exchanging_ || closing_ || IsDetached())
         return;
-    const Row& row = layout_.rows[index];
+    const CurvesCtrRow& row = layout_.rows[index];
     const double value = copies_[index];
     double next = value;
     switch (row.rule) {
-    case Row::kHalveDouble:
+    case CurvesCtrRow::kHalveDouble:
         if (up ? value < 5000.0 : value > 0.0)
             next = up ? value * 2.0 : value / 2.0;
         else
             return;
         break;
-    case Row::kHalveAlways:
+    case CurvesCtrRow::kHalveAlways:
         if (!up)
             next = value / 2.0;
         else if (std::abs(value) < 10000.0)
@@ -266,7 +266,7 @@ void CQorEditCurvesCtr::OnStep(size_t index, bool up) {
         else
             return;
         break;
-    case Row::kAdd:
+    case CurvesCtrRow::kAdd:
         if (up ? value < row.upper : value > row.lower)
             next = up ? value + row.step : value - row.step;
         else

@@ -4,22 +4,22 @@
 #include "scene/QorCurvesCtrShapes.h"
 #include "scene/QorCurvesCtrText.h"
 
-namespace T = QorCurvesCtrDialogTemplates;
+namespace CurvesT = QorCurvesCtrDialogTemplates;
 
 CQorEditCurvesCtrCircle::CQorEditCurvesCtrCircle(QorCurvesCtr* constructor, QWidget* parent)
-    : CQorEditCurvesCtr(T::kCircle, constructor, parent) {}
+    : CQorEditCurvesCtr(CurvesT::kCircle, constructor, parent) {}
 
 CQorEditCurvesCtrGear::CQorEditCurvesCtrGear(QorCurvesCtr* constructor, QWidget* parent)
-    : CQorEditCurvesCtr(T::kGear, constructor, parent) {}
+    : CQorEditCurvesCtr(CurvesT::kGear, constructor, parent) {}
 
 CQorEditCurvesCtrNGon::CQorEditCurvesCtrNGon(QorCurvesCtr* constructor, QWidget* parent)
-    : CQorEditCurvesCtr(T::kNGon, constructor, parent) {}
+    : CQorEditCurvesCtr(CurvesT::kNGon, constructor, parent) {}
 
 CQorEditCurvesCtrSpiral::CQorEditCurvesCtrSpiral(QorCurvesCtr* constructor, QWidget* parent)
-    : CQorEditCurvesCtr(T::kSpiral, constructor, parent) {}
+    : CQorEditCurvesCtr(CurvesT::kSpiral, constructor, parent) {}
 
 CQorEditCurvesCtrText::CQorEditCurvesCtrText(QorCurvesCtr* constructor, QWidget* parent)
-    : CQorEditCurvesCtr(T::kText, constructor, parent) {}
+    : CQorEditCurvesCtr(CurvesT::kText, constructor, parent) {}
 
 namespace {
 

@@ -43,8 +43,8 @@
 
 namespace {
 
-constexpr int kEditWidth = 80;
-constexpr int kRadioColumns = 3;
+constexpr int kParameterEditWidth = 80;
+constexpr int kParameterRadioColumns = 3;
 
 using dialog_controls::FindControl;
 using dialog_controls::FlagScope;
@@ -174,7 +174,7 @@ void CQorEditParameterDialog::Build() {
             if (row.labelId != 0)
                 label->setProperty("controlId", row.labelId);
             auto* edit = new CQorParameterEdit(content, row.id);
-            edit->setFixedWidth(kEditWidth);
+            edit->setFixedWidth(kParameterEditWidth);
             edit->installEventFilter(this);
             label->setBuddy(edit);
             listen(edit);
@@ -193,7 +193,7 @@ void CQorEditParameterDialog::Build() {
             auto* edit = new CQorParameterEdit(content, row.id);
             edit->SetBackColor(Qt::white);
             edit->SetTextColor(Qt::black);
-            edit->setFixedWidth(kEditWidth);
+            edit->setFixedWidth(kParameterEditWidth);
             edit->installEventFilter(this);
             label->setBuddy(edit);
             listen(edit);
@@ -310,7 +310,7 @@ void CQorEditParameterDialog::Build() {
             auto* field = new QLineEdit(content);
             field->setProperty("controlId", row.id);
             field->setReadOnly(!row.stepTyped);
-            field->setFixedWidth(kEditWidth / 2);
+            field->setFixedWidth(kParameterEditWidth / 2);
             if (row.stepTyped) {
                 // Leaving the field commits what was typed, as a text field does.
                 field->installEventFilter(this);
@@ -353,7 +353,7 @@ void CQorEditParameterDialog::Build() {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             auto* swatch = new CQorImagePreview(content);
             swatch->setProperty("controlId", row.id);
-            swatch->setFixedSize(kEditWidth, 20);
+            swatch->setFixedSize(kParameterEditWidth, 20);
             grid->addWidget(label, at, 0);
             grid->addWidget(swatch, at, 1);
             break;
@@ -382,7 +382,7 @@ void CQorEditParameterDialog::Build() {
                 button->setProperty("controlId", row.id);
                 group->addButton(button, row.value);
                 const int index = static_cast<int>(group->buttons().size()) - 1;
-                radios->addWidget(button, index / kRadioColumns, index % kRadioColumns);
+                radios->addWidget(button, index / kParameterRadioColumns, index % kParameterRadioColumns);
                 break;
             }
             if (choice_ == nullptr) {
@@ -402,7 +402,7 @@ void CQorEditParameterDialog::Build() {
             button->setProperty("controlId", row.id);
             choice_->addButton(button, row.value);
             const int index = static_cast<int>(choice_->buttons().size()) - 1;
-            radios->addWidget(button, index / kRadioColumns, index % kRadioColumns);
+            radios->addWidget(button, index / kParameterRadioColumns, index % kParameterRadioColumns);
             break;
         }
         }

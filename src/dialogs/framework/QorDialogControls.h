@@ -21,6 +21,12 @@ private:
     bool previous_;
 };
 
+// Tags a control with the id its dialog finds it by (FindControl); returns it for use in a layout call.
+template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
+    widget->setProperty("controlId", id);
+    return widget;
+}
+
 // The control below the window that carries the id in its "controlId" property, or null.
 inline QWidget* FindControl(const QWidget& window, int32_t id) {
     for (QWidget* widget : window.findChildren<QWidget*>())

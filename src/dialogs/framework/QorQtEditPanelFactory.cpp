@@ -41,56 +41,56 @@ template <typename Dialog> CQorEditParameterDialog* Make(QorModifier* modifier, 
     return new Dialog(modifier, parent);
 }
 
-using D = QorQtEditPanelFactory::Entry;
-namespace M = QorDeformerDialogTemplates;
-namespace C = QorPrimitiveDialogTemplates;
-namespace N = QorNURBSDialogTemplates;
-namespace S = QorSweepDialogTemplates;
-namespace X = QorTexturingDialogTemplates;
-namespace A = QorAnalyticDialogTemplates;
+using PanelEntry = QorQtEditPanelFactory::Entry;
+namespace DeformerT = QorDeformerDialogTemplates;
+namespace PrimitiveT = QorPrimitiveDialogTemplates;
+namespace NurbsT = QorNURBSDialogTemplates;
+namespace SweepT = QorSweepDialogTemplates;
+namespace TexturingT = QorTexturingDialogTemplates;
+namespace AnalyticT = QorAnalyticDialogTemplates;
 
-const D kEntries[] = {
-    {&M::kBend, &Make<CQorEditModifierBend>},
-    {&M::kSkew, &Make<CQorEditModifierSkew>},
-    {&M::kStretch, &Make<CQorEditModifierStretch>},
-    {&M::kTaper, &Make<CQorEditModifierTaper>},
-    {&M::kTwist, &Make<CQorEditModifierTwist>},
-    {&M::kSqueeze, &Make<CQorEditModifierSqueeze>},
-    {&M::kXForm, &Make<CQorEditModifierXForm>},
-    {&M::kMirror, &Make<CQorEditModifierMirror>},
-    {&M::kNoise, &Make<CQorEditModifierNoise>},
-    {&C::kPlane, &Make<CQorEditModifierCtrPlane>},
-    {&C::kCube, &Make<CQorEditModifierCtrCube>},
-    {&C::kCone, &Make<CQorEditModifierCtrCone>},
-    {&C::kCylinder, &Make<CQorEditModifierCtrCylinder>},
-    {&C::kSphere, &Make<CQorEditModifierCtrSphere>},
-    {&C::kTorus, &Make<CQorEditModifierCtrTorus>},
-    {&C::kTeapot, &Make<CQorEditModifierCtrTeapot>},
-    {&N::kPlane, &Make<CQorEditModifierCtrNURBSPlane>},
-    {&N::kCube, &Make<CQorEditModifierCtrNURBSCube>},
-    {&N::kCone, &Make<CQorEditModifierCtrNURBSCone>},
-    {&N::kCylinder, &Make<CQorEditModifierCtrNURBSCylinder>},
-    {&N::kSphere, &Make<CQorEditModifierCtrNURBSSphere>},
-    {&N::kTorus, &Make<CQorEditModifierCtrNURBSTorus>},
-    {&N::kTeapot, &Make<CQorEditModifierCtrNURBSTeapot>},
-    {&S::kLathePoly, &Make<CQorEditModifierCtrLathePoly>},
-    {&S::kLatheNURBS, &Make<CQorEditModifierCtrLatheNURBS>},
-    {&S::kExtrudePoly, &Make<CQorEditModifierCtrExtrudePoly>},
-    {&S::kExtrudeNURBS, &Make<CQorEditModifierCtrExtrudeNURBS>},
-    {&S::kBevelPoly, &Make<CQorEditModifierCtrBevelPoly>},
-    {&S::kBevelNURBS, &Make<CQorEditModifierCtrBevelNURBS>},
-    {&S::kCookiePoly, &Make<CQorEditModifierCtrCookiePoly>},
+const PanelEntry kPanelEntries[] = {
+    {&DeformerT::kBend, &Make<CQorEditModifierBend>},
+    {&DeformerT::kSkew, &Make<CQorEditModifierSkew>},
+    {&DeformerT::kStretch, &Make<CQorEditModifierStretch>},
+    {&DeformerT::kTaper, &Make<CQorEditModifierTaper>},
+    {&DeformerT::kTwist, &Make<CQorEditModifierTwist>},
+    {&DeformerT::kSqueeze, &Make<CQorEditModifierSqueeze>},
+    {&DeformerT::kXForm, &Make<CQorEditModifierXForm>},
+    {&DeformerT::kMirror, &Make<CQorEditModifierMirror>},
+    {&DeformerT::kNoise, &Make<CQorEditModifierNoise>},
+    {&PrimitiveT::kPlane, &Make<CQorEditModifierCtrPlane>},
+    {&PrimitiveT::kCube, &Make<CQorEditModifierCtrCube>},
+    {&PrimitiveT::kCone, &Make<CQorEditModifierCtrCone>},
+    {&PrimitiveT::kCylinder, &Make<CQorEditModifierCtrCylinder>},
+    {&PrimitiveT::kSphere, &Make<CQorEditModifierCtrSphere>},
+    {&PrimitiveT::kTorus, &Make<CQorEditModifierCtrTorus>},
+    {&PrimitiveT::kTeapot, &Make<CQorEditModifierCtrTeapot>},
+    {&NurbsT::kPlane, &Make<CQorEditModifierCtrNURBSPlane>},
+    {&NurbsT::kCube, &Make<CQorEditModifierCtrNURBSCube>},
+    {&NurbsT::kCone, &Make<CQorEditModifierCtrNURBSCone>},
+    {&NurbsT::kCylinder, &Make<CQorEditModifierCtrNURBSCylinder>},
+    {&NurbsT::kSphere, &Make<CQorEditModifierCtrNURBSSphere>},
+    {&NurbsT::kTorus, &Make<CQorEditModifierCtrNURBSTorus>},
+    {&NurbsT::kTeapot, &Make<CQorEditModifierCtrNURBSTeapot>},
+    {&SweepT::kLathePoly, &Make<CQorEditModifierCtrLathePoly>},
+    {&SweepT::kLatheNURBS, &Make<CQorEditModifierCtrLatheNURBS>},
+    {&SweepT::kExtrudePoly, &Make<CQorEditModifierCtrExtrudePoly>},
+    {&SweepT::kExtrudeNURBS, &Make<CQorEditModifierCtrExtrudeNURBS>},
+    {&SweepT::kBevelPoly, &Make<CQorEditModifierCtrBevelPoly>},
+    {&SweepT::kBevelNURBS, &Make<CQorEditModifierCtrBevelNURBS>},
+    {&SweepT::kCookiePoly, &Make<CQorEditModifierCtrCookiePoly>},
     {&QorTextDialogTemplate::kText, &Make<CQorEditModifierCtrText>},
-    {&X::kDisplacement, &Make<CQorEditModifierDisplacement>},
-    {&X::kMapping, &Make<CQorEditModifierMapping>},
-    {&X::kSubdivide, &Make<CQorEditModifierSubdivide>},
-    {&X::kTessellate, &Make<CQorEditModifierTessellate>},
-    {&X::kTessellateNURBS, &Make<CQorEditModifierTessellateNURBS>},
-    {&A::kHeightField, &Make<CQorEditModifierCtrHeightField>},
-    {&A::kQuadric, &Make<CQorEditModifierCtrQuadric>},
-    {&A::kSphereUniform, &Make<CQorEditModifierCtrSphereUniform>},
-    {&A::kTorusAlgebraic, &Make<CQorEditModifierCtrTorusAlgebraic>},
-    {&S::kPlanarPoly, &Make<CQorEditModifierCtrPlanarPoly>},
+    {&TexturingT::kDisplacement, &Make<CQorEditModifierDisplacement>},
+    {&TexturingT::kMapping, &Make<CQorEditModifierMapping>},
+    {&TexturingT::kSubdivide, &Make<CQorEditModifierSubdivide>},
+    {&TexturingT::kTessellate, &Make<CQorEditModifierTessellate>},
+    {&TexturingT::kTessellateNURBS, &Make<CQorEditModifierTessellateNURBS>},
+    {&AnalyticT::kHeightField, &Make<CQorEditModifierCtrHeightField>},
+    {&AnalyticT::kQuadric, &Make<CQorEditModifierCtrQuadric>},
+    {&AnalyticT::kSphereUniform, &Make<CQorEditModifierCtrSphereUniform>},
+    {&AnalyticT::kTorusAlgebraic, &Make<CQorEditModifierCtrTorusAlgebraic>},
+    {&SweepT::kPlanarPoly, &Make<CQorEditModifierCtrPlanarPoly>},
     {&QorListDialogTemplates::kCollapsed, &Make<CQorEditModifierCtrCollapsed>},
     {&QorListDialogTemplates::kCurves, &Make<CQorEditModifierCtrCurves>},
     {&QorListDialogTemplates::kLoftPoly, &Make<CQorEditModifierCtrLoftPoly>},
@@ -122,12 +122,12 @@ const QorQtEditPanelFactory::HostEntry* QorQtEditPanelFactory::FindHost(const Qo
 }
 
 const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::GetEntries(size_t& count) {
-    count = std::size(kEntries);
-    return kEntries;
+    count = std::size(kPanelEntries);
+    return kPanelEntries;
 }
 
 const QorQtEditPanelFactory::Entry* QorQtEditPanelFactory::Find(const QorString& engineClass) {
-    for (const Entry& entry : kEntries)
+    for (const Entry& entry : kPanelEntries)
         if (engineClass.ToStdString() == entry.layout->engineClass)
             return &entry;
     return nullptr;

@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int32_t kTextureList = 1167;
-constexpr int32_t kPreview = 1013;
-constexpr int32_t kHeight = 1825;
+constexpr int32_t kTexturingTextureList = 1167;
+constexpr int32_t kTexturingPreview = 1013;
+constexpr int32_t kTexturingHeight = 1825;
 constexpr int32_t kHeightGlider = 1568;
-constexpr int kPreviewWidth = 164;
-constexpr int kPreviewHeight = 132;
+constexpr int kTexturingPreviewWidth = 164;
+constexpr int kTexturingPreviewHeight = 132;
 
 } // namespace
 
@@ -47,24 +47,24 @@ QorResourceManager* ResourcesOf(const QorModifier& object) {
 
 CQorEditModifierDisplacement::CQorEditModifierDisplacement(QorModifier* object, QWidget* parent)
     : CQorEditParameterDialog(QorTexturingDialogTemplates::kDisplacement, object, parent) {
-    auto* preview = dynamic_cast<CQorImagePreview*>(GetControl(kPreview));
-    preview->setFixedSize(kPreviewWidth, kPreviewHeight);
+    auto* preview = dynamic_cast<CQorImagePreview*>(GetControl(kTexturingPreview));
+    preview->setFixedSize(kTexturingPreviewWidth, kTexturingPreviewHeight);
     preview_ = new QorTextureGreyPreview(preview, this);
     if (auto* displacement = dynamic_cast<QorModifierDisplacement*>(object)) {
         QorEditLock lock;
-        QorTextureListFill::Fill(GetControl(kTextureList), QorTextureListFill::ResourcesOf(*object),
+        QorTextureListFill::Fill(GetControl(kTexturingTextureList), QorTextureListFill::ResourcesOf(*object),
                                  displacement->GetTextureId());
         preview_->Draw(QorTextureListFill::ResourcesOf(*object), displacement->GetTextureId());
     }
 }
 
 bool CQorEditModifierDisplacement::OnControl(int32_t id) {
-    if (id != kTextureList)
+    if (id != kTexturingTextureList)
         return false;
     auto* displacement = dynamic_cast<QorModifierDisplacement*>(GetObject());
     if (displacement == nullptr || !CanCommit())
         return true;
-    const auto* list = qobject_cast<QComboBox*>(GetControl(kTextureList));
+    const auto* list = qobject_cast<QComboBox*>(GetControl(kTexturingTextureList));
     displacement->RecordUndo();
     displacement->SuppressNextUndo();
     Exchange(true);
@@ -82,7 +82,7 @@ CQorEditModifierMapping::CQorEditModifierMapping(QorModifier* object, QWidget* p
 void CQorEditModifierMapping::ApplyEnabling() {
     const auto* mapping = dynamic_cast<const QorModifierMapping*>(GetObject());
     const bool height = mapping != nullptr && mapping->GetType() != QorModifierMapping::kTypePlane;
-    for (int32_t id : {kHeight, kHeightGlider})
+    for (int32_t id : {kTexturingHeight, kHeightGlider})
         if (QWidget* control = GetControl(id))
             control->setEnabled(height);
     for (int32_t id : QorTexturingDialogTemplates::kAlignmentButtons)

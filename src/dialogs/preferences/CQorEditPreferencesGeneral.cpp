@@ -23,9 +23,9 @@ uint8_t* CheckField(QorStructPreferences& record, int index) {
     return fields[index];
 }
 
-constexpr const char* kCheckCaptions[] = {"Enable ToolTips in Views", "Always Select with LMB",
-                                          "Enable Antialliasing (if supported)", "Show Objects for Lights and Cameras",
-                                          "Use Alpha Transpareny for Helper Objects"};
+constexpr const char* kGeneralCheckCaptions[] = {
+    "Enable ToolTips in Views", "Always Select with LMB", "Enable Antialliasing (if supported)",
+    "Show Objects for Lights and Cameras", "Use Alpha Transpareny for Helper Objects"};
 
 } // namespace
 
@@ -46,7 +46,7 @@ CQorEditPreferencesGeneral::CQorEditPreferencesGeneral(const QorPreferencesConte
     };
     auto addChecks = [this](QGridLayout* grid, std::initializer_list<int> checks) {
         for (int index : checks) {
-            checks_[index] = new QCheckBox(QString::fromUtf8(kCheckCaptions[index]));
+            checks_[index] = new QCheckBox(QString::fromUtf8(kGeneralCheckCaptions[index]));
             grid->addWidget(checks_[index], grid->rowCount(), 0, 1, 2);
         }
     };

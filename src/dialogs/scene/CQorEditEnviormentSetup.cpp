@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
-
 struct FieldRow {
     const char* label;
     int32_t edit;
@@ -233,7 +231,7 @@ void CQorEditEnviormentSetup::Finish(QorHistoryRecord* record) {
 }
 
 void CQorEditEnviormentSetup::SendAnimationUpdate() {
-    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_ANIMATION_UPDATE, kBroadcast, 0);
+    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditEnviormentSetup::OnEdit(int code) {

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 constexpr double kStep = 0.01;
 constexpr double kFilterWidth = 0.01;
 
@@ -47,7 +46,7 @@ constexpr int32_t kGliderIds[CQorEditMapping::kRowCount] = {1786, 1823, 1826, 18
 constexpr int32_t kFlipIds[3] = {1174, 1175, 2589};
 constexpr const char* kRowLabels[CQorEditMapping::kRowCount] = {"Offset U", "Offset V", "Offset W",
                                                                 "Scale U",  "Scale V",  "Scale W"};
-constexpr const char* kAxes[3] = {"U", "V", "W"};
+constexpr const char* kMappingAxes[3] = {"U", "V", "W"};
 
 // Red grows to the right, green downwards, and the top-left corner is blue: no flip, turn or
 // wrap of it looks like another.
@@ -117,10 +116,11 @@ CQorEditMapping::CQorEditMapping(QorGlobal& global, QorSurfaceInfo* record, QorS
             {QStringLiteral("None"), QStringLiteral("Clamp"), QStringLiteral("Wrap"), QStringLiteral("Mirror")});
         connect(combo, &QComboBox::currentIndexChanged, this, [this, axis](int mode) { OnWrap(axis, mode); });
         wraps_[static_cast<size_t>(axis)] = combo;
-        grid->addWidget(new QLabel(QStringLiteral("Wrap ") + QString::fromLatin1(kAxes[axis]), this), 1 + axis, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Wrap ") + QString::fromLatin1(kMappingAxes[axis]), this), 1 + axis,
+                        0);
         grid->addWidget(combo, 1 + axis, 1, 1, 2);
-        auto* flip =
-            new CQorCheckButton(QStringLiteral("Flip ") + QString::fromLatin1(kAxes[axis]), this, kFlipIds[axis]);
+        auto* flip = new CQorCheckButton(QStringLiteral("Flip ") + QString::fromLatin1(kMappingAxes[axis]), this,
+                                         kFlipIds[axis]);
         connect(flip, &CQorCheckButton::Notify, this, [this](int, int) { OnValue(); });
         flips_[static_cast<size_t>(axis)] = flip;
         grid->addWidget(flip, 1 + axis, 3);
@@ -353,7 +353,7 @@ void CQorEditMapping::OnPreview() {
     UpdateData(false);
     DrawPreview();
     update();
-    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcast, 0);
+    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditMapping::OnOK() {

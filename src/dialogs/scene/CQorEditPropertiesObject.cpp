@@ -24,7 +24,7 @@ QorObject* ObjectOf(QorGlobal& global, int32_t id) {
     return id >= 0 ? dynamic_cast<QorObject*>(global.GetResourceManager().Find(id, false)) : nullptr;
 }
 
-constexpr std::array<const char*, CQorEditPropertiesObject::kCheckCount> kCheckCaptions = {
+constexpr std::array<const char*, CQorEditPropertiesObject::kCheckCount> kObjectCheckCaptions = {
     "Renderable",         "Cast Shadows",
     "Receive Shadows",    "Visible in Secondary Rays",
     "Enable Motion Blur", "Always Display Using Node's Color",
@@ -92,7 +92,7 @@ CQorEditPropertiesObject::CQorEditPropertiesObject(QorGlobal& global, QorWorldNo
     Body()->addLayout(counts);
 
     for (int i = 0; i < kCheckCount; ++i) {
-        auto* check = new CQorCheckButton(QString::fromLatin1(kCheckCaptions[static_cast<size_t>(i)]), this);
+        auto* check = new CQorCheckButton(QString::fromLatin1(kObjectCheckCaptions[static_cast<size_t>(i)]), this);
         check->SetChecked(Flag(*record, i) != 0);
         connect(check, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
         checks_.push_back(check);

@@ -48,7 +48,7 @@ constexpr int32_t kJitterSpinners[3][3] = {{2867, 2868, 2869}, {2874, 2876, 2878
 
 constexpr const char* kGroupTitles[3] = {"1st Dimension Offsets", "2nd Dimension Offsets", "3rd Dimension Offsets"};
 constexpr const char* kColumnTitles[3] = {"Translation", "Rotation", "Scale"};
-constexpr const char* kAxes[3] = {"X", "Y", "Z"};
+constexpr const char* kCubicAxes[3] = {"X", "Y", "Z"};
 
 } // namespace
 
@@ -67,7 +67,7 @@ CQorEditToolArrayCubic::CQorEditToolArrayCubic(QorToolArrayCubic& tool, QWidget*
         auto* box = new QGroupBox(QString::fromUtf8(kGroupTitles[d]), this);
         auto* grid = new QGridLayout(box);
         for (int a = 0; a < 3; ++a)
-            grid->addWidget(new QLabel(QString::fromUtf8(kAxes[a]), this), 2 + a, 0);
+            grid->addWidget(new QLabel(QString::fromUtf8(kCubicAxes[a]), this), 2 + a, 0);
         for (int c = 0; c < 3; ++c) {
             const ColumnIds& ids = kColumns[3 * d + c];
             Column& column = columns_[static_cast<size_t>(3 * d + c)];

@@ -2,6 +2,7 @@
 
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
+#include "dialogs/framework/QorDialogControls.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSceneTool.h"
@@ -20,15 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-
-namespace {
-
-template <typename Widget> Widget* WithId(Widget* widget, int32_t id) {
-    widget->setProperty("controlId", id);
-    return widget;
-}
-
-} // namespace
 
 CQorEditToolDialog::CQorEditToolDialog(QorSceneTool& tool, const char* caption, int32_t templateId,
                                        const char* senderName, QWidget* parent)
@@ -181,7 +173,7 @@ CQorEditToolDialog::FieldPair CQorEditToolDialog::AddField(QGridLayout* grid, in
 }
 
 QCheckBox* CQorEditToolDialog::AddCheck(int32_t id, const char* label, uint8_t* value) {
-    auto* box = WithId(new QCheckBox(QString::fromUtf8(label), this), id);
+    auto* box = dialog_controls::WithId(new QCheckBox(QString::fromUtf8(label), this), id);
     box->setChecked(*value != 0);
     checks_.push_back({box, value});
     connect(box, &QCheckBox::clicked, this, [this] { ApplyTool(); });
@@ -189,7 +181,7 @@ QCheckBox* CQorEditToolDialog::AddCheck(int32_t id, const char* label, uint8_t* 
 }
 
 QLineEdit* CQorEditToolDialog::AddText(int32_t id, QorString* value) {
-    auto* edit = WithId(new QLineEdit(ToQString(*value), this), id);
+    auto* edit = dialog_controls::WithId(new QLineEdit(ToQString(*value), this), id);
     texts_.push_back({edit, value});
     connect(edit, &QLineEdit::editingFinished, this, [this] { ApplyTool(); });
     return edit;
@@ -200,7 +192,7 @@ QButtonGroup* CQorEditToolDialog::AddChoices(QLayout* layout, std::initializer_l
     auto* group = new QButtonGroup(this);
     int index = 0;
     for (const Choice& choice : choices) {
-        auto* radio = WithId(new QRadioButton(QString::fromUtf8(choice.label), this), choice.id);
+        auto* radio = dialog_controls::WithId(new QRadioButton(QString::fromUtf8(choice.label), this), choice.id);
         group->addButton(radio, index);
         layout->addWidget(radio);
         if (target != nullptr && *target == index)
@@ -214,7 +206,7 @@ QButtonGroup* CQorEditToolDialog::AddChoices(QLayout* layout, std::initializer_l
 }
 
 QComboBox* CQorEditToolDialog::AddNodeList(int32_t id, int32_t kind, int32_t* target) {
-    auto* list = WithId(new QComboBox(this), id);
+    auto* list = dialog_controls::WithId(new QComboBox(this), id);
     FillNodeList(list, kind, target != nullptr ? *target : -1);
     lists_.push_back({list, target});
     connect(list, &QComboBox::currentIndexChanged, this, [this] { ApplyTool(); });
@@ -240,7 +232,7 @@ int32_t CQorEditToolDialog::ChosenId(const QComboBox* list) {
 }
 
 QPushButton* CQorEditToolDialog::AddButton(int32_t id, const char* label) {
-    auto* button = WithId(new QPushButton(QString::fromUtf8(label), this), id);
+    auto* button = dialog_controls::WithId(new QPushButton(QString::fromUtf8(label), this), id);
     // Enter never presses a button: it commits the field being typed in.
     button->setAutoDefault(false);
     button->setDefault(false);

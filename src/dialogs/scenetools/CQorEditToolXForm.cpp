@@ -11,7 +11,7 @@
 namespace {
 
 // Per row: label, the three edits, the three spinners, range, steps and the spinner's reset value.
-struct Row {
+struct XFormRow {
     const char* label;
     int32_t edits[3];
     int32_t spinners[3];
@@ -20,7 +20,7 @@ struct Row {
     double resetValue;
 };
 
-constexpr Row kRows[] = {
+constexpr XFormRow kXFormRows[] = {
     {"Translation", {1005, 1006, 1007}, {2854, 2840, 2841}, -10000.0, 0.1, 0.0},
     {"Rotation", {1202, 1203, 1204}, {2842, 2843, 2844}, -10000.0, 1.0, 0.0},
     {"Scale", {1205, 1206, 1207}, {2845, 2846, 2847}, 0.0, 1.0, 100.0},
@@ -45,7 +45,7 @@ CQorEditToolXForm::CQorEditToolXForm(QorToolXForm& tool, QWidget* parent)
                             {&xform_.rotationX, &xform_.rotationY, &xform_.rotationZ},
                             {&xform_.scaleX, &xform_.scaleY, &xform_.scaleZ}};
     for (int r = 0; r < 3; ++r) {
-        const Row& row = kRows[r];
+        const XFormRow& row = kXFormRows[r];
         grid->addWidget(new QLabel(QString::fromUtf8(row.label), this), r + 1, 0);
         for (int a = 0; a < 3; ++a) {
             AddField(grid, r + 1, 1 + 2 * a,

@@ -39,9 +39,9 @@
 
 namespace {
 
-constexpr int kEditWidth = 80;
+constexpr int kTextureEditWidth = 80;
 constexpr int kPreviewSide = 164;
-constexpr int kPollMilliseconds = 10;
+constexpr int kDialogPollMilliseconds = 10;
 
 using dialog_controls::FindControl;
 using dialog_controls::FlagScope;
@@ -89,7 +89,7 @@ CQorEditTextureDialog::CQorEditTextureDialog(const QorTextureDialogTemplate& lay
     Build();
     TakeWorkingCopy();
     poll_ = new QTimer(this);
-    poll_->setInterval(kPollMilliseconds);
+    poll_->setInterval(kDialogPollMilliseconds);
     connect(poll_, &QTimer::timeout, this, &CQorEditTextureDialog::PollPreview);
 }
 
@@ -202,7 +202,7 @@ void CQorEditTextureDialog::Build() {
         case Row::kField: {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             auto* edit = new CQorParameterEdit(content, row.id);
-            edit->setFixedWidth(kEditWidth);
+            edit->setFixedWidth(kTextureEditWidth);
             label->setBuddy(edit);
             if (row.kind == Row::kField) {
                 edit->SetBackColor(Qt::white);
@@ -255,7 +255,7 @@ void CQorEditTextureDialog::Build() {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             auto* swatch = new CQorImagePreview(content);
             swatch->setProperty("controlId", row.id);
-            swatch->setFixedSize(kEditWidth, 20);
+            swatch->setFixedSize(kTextureEditWidth, 20);
             grid->addWidget(label, at, 0);
             grid->addWidget(swatch, at, 1);
             break;

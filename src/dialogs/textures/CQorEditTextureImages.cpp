@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kFileName = 1310;
 constexpr int32_t kWidth = 1739;
-constexpr int32_t kHeight = 1007;
+constexpr int32_t kImagesHeight = 1007;
 constexpr int32_t kLoad = 1002;
 constexpr int32_t kResample = 1737;
 constexpr int32_t kSoften = 1738;
@@ -70,7 +70,7 @@ void CQorEditTextureBitmap::ExchangeOwn(QorControlExchange& exchange) {
     if (!exchange.IsReading())
         SetFieldText(kFileName, fileName_);
     exchange.ExchangeInt(kWidth, width_);
-    exchange.ExchangeInt(kHeight, height_);
+    exchange.ExchangeInt(kImagesHeight, height_);
     for (int i = 0; i < 4; ++i)
         exchange.ExchangeInt(kCrop[i], crop_[i]);
     exchange.ExchangeInt(kResampleWidth, resample_[0]);
@@ -209,7 +209,7 @@ void CQorEditTextureHDR::ExchangeOwn(QorControlExchange& exchange) {
     if (!exchange.IsReading())
         SetFieldText(kFileName, fileName_);
     exchange.ExchangeInt(kWidth, width_);
-    exchange.ExchangeInt(kHeight, height_);
+    exchange.ExchangeInt(kImagesHeight, height_);
     exchange.ExchangeInt(kResampleWidth, resample_[0]);
     exchange.ExchangeInt(kResampleHeight, resample_[1]);
     exchange.ExchangeBool(kSpherical, spherical_);
@@ -297,7 +297,7 @@ void CQorEditTextureHeightMap::ExchangeOwn(QorControlExchange& exchange) {
         return;
     SetFieldText(kFileName, fileName_);
     exchange.ExchangeInt(kWidth, width_);
-    exchange.ExchangeInt(kHeight, height_);
+    exchange.ExchangeInt(kImagesHeight, height_);
     if (QButtonGroup* group = GetRadioGroup(0))
         if (QAbstractButton* button = group->button(colourMode_))
             button->setChecked(true);
@@ -362,7 +362,7 @@ void CQorEditTextureMovie::ExchangeOwn(QorControlExchange& exchange) {
         return;
     SetFieldText(kFileName, fileName_);
     exchange.ExchangeInt(kWidth, width_);
-    exchange.ExchangeInt(kHeight, height_);
+    exchange.ExchangeInt(kImagesHeight, height_);
     exchange.ExchangeInt(2706, frameCount_);
     exchange.ExchangeInt(1468, frameCount_);
     exchange.ExchangeInt(1851, frameRate_);

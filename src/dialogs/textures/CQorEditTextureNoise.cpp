@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kPreviewButton = 1002;
+constexpr int32_t kNoisePreviewButton = 1002;
 // The edit and glider ids of the noise block's tracks, in the block's order.
 constexpr int32_t kNoiseIds[QorNoise::kTrackCount][2] = {{1007, 1770}, {1777, 1771}, {1166, 1760},
                                                          {1778, 1775}, {1006, 1769}, {1233, 1765},
@@ -65,7 +65,7 @@ void CQorEditTextureNoise::ExchangeOwn(QorControlExchange& exchange) {
 }
 
 bool CQorEditTextureNoise::OnControl(int32_t id) {
-    if (id != kPreviewButton)
+    if (id != kNoisePreviewButton)
         return false;
     UpdatePreview();
     return true;
@@ -90,7 +90,7 @@ void CQorEditTextureTurbulence::ExchangeOwn(QorControlExchange& exchange) {
 }
 
 bool CQorEditTextureTurbulence::OnControl(int32_t id) {
-    if (id == kPreviewButton) {
+    if (id == kNoisePreviewButton) {
         UpdatePreview();
         return true;
     }

@@ -61,7 +61,7 @@ constexpr int32_t kRampColourModel = 1164;
 constexpr int32_t kTileSource = 1460;
 constexpr int32_t kTileWraps[3] = {2886, 2885, 1461};
 
-constexpr int32_t kPreviewButton = 1002;
+constexpr int32_t kPatternsPreviewButton = 1002;
 
 std::string ColourName(int32_t index) {
     return "Color" + std::to_string(index + 1);
@@ -129,7 +129,7 @@ void CQorEditTextureChecker::RefreshSwatches() {
 }
 
 bool CQorEditTextureChecker::OnControl(int32_t id) {
-    if (id == kPreviewButton) {
+    if (id == kPatternsPreviewButton) {
         UpdatePreview();
         return true;
     }
@@ -298,7 +298,7 @@ template <size_t N> QString Name(const char* const (&names)[N], int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < N ? QString::fromLatin1(names[index]) : QString();
 }
 
-QString Number(double value) {
+QString PatternNumber(double value) {
     return QString::number(value, 'f', 4);
 }
 
@@ -340,16 +340,11 @@ QorTextureWave* CQorEditTextureWaves::Current() const {
 }
 
 QStringList CQorEditTextureWaves::RowTexts(const QorTextureWave& wave) {
-    return {Name(kTypeNames, wave.type),
-            Name(kFormNames, wave.form),
-            Name(kInverterNames, wave.inverter),
-            Number(wave.amplitude),
-            Number(wave.frequency),
-            Number(wave.decayRatio),
-            Number(wave.originX),
-            Number(wave.originY),
-            Number(wave.timeOffset),
-            wave.enabled != 0 ? QStringLiteral("YES") : QStringLiteral("NO")};
+    return {Name(kTypeNames, wave.type),         Name(kFormNames, wave.form),
+            Name(kInverterNames, wave.inverter), PatternNumber(wave.amplitude),
+            PatternNumber(wave.frequency),       PatternNumber(wave.decayRatio),
+            PatternNumber(wave.originX),         PatternNumber(wave.originY),
+            PatternNumber(wave.timeOffset),      wave.enabled != 0 ? QStringLiteral("YES") : QStringLiteral("NO")};
 }
 
 void CQorEditTextureWaves::FillList() {

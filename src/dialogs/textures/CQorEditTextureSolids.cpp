@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t kPreviewButton = 1002;
+constexpr int32_t kSolidsPreviewButton = 1002;
 
 template <typename Definition, QorColor Definition::*Field> QorColor& Member(QorTextureDefinition& definition) {
     return static_cast<Definition&>(definition).*Field;
@@ -32,7 +32,7 @@ void CQorEditTextureSolid::RefreshSwatches() {
 }
 
 bool CQorEditTextureSolid::OnControl(int32_t id) {
-    if (id == kPreviewButton) {
+    if (id == kSolidsPreviewButton) {
         UpdatePreview();
         return true;
     }

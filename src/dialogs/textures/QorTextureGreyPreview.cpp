@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int kPollMilliseconds = 10;
+constexpr int kGreyPollMilliseconds = 10;
 
 } // namespace
 
 QorTextureGreyPreview::QorTextureGreyPreview(CQorImagePreview* preview, QObject* parent)
     : QObject(parent), preview_(preview) {
     poll_ = new QTimer(this);
-    poll_->setInterval(kPollMilliseconds);
+    poll_->setInterval(kGreyPollMilliseconds);
     connect(poll_, &QTimer::timeout, this, &QorTextureGreyPreview::Poll);
 }
 

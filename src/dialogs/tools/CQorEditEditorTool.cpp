@@ -21,10 +21,10 @@
 namespace {
 
 using dialog_controls::FlagScope;
-using Row = QorEditorToolDialogRow;
+using ToolRow = QorEditorToolDialogRow;
 
-constexpr int kEditWidth = 64;
-constexpr int kRadioColumns = 2;
+constexpr int kToolEditWidth = 64;
+constexpr int kToolRadioColumns = 2;
 constexpr int32_t kBroadcastParam = 255;
 
 } // namespace
@@ -62,10 +62,10 @@ void CQorEditEditorTool::Build() {
     QGridLayout* radios = nullptr;
     QButtonGroup* group = nullptr;
     choices_.reserve(layout_.rows.size());
-    const Row* previous = nullptr;
-    for (const Row& row : layout_.rows) {
+    const ToolRow* previous = nullptr;
+    for (const ToolRow& row : layout_.rows) {
         // A run of radio rows on one field is one group.
-        if (row.kind != Row::kRadio || previous == nullptr || previous->kind != Row::kRadio ||
+        if (row.kind != ToolRow::kRadio || previous == nullptr || previous->kind != ToolRow::kRadio ||
             previous->choice != row.choice) {
             radios = nullptr;
             group = nullptr;
@@ -73,23 +73,23 @@ void CQorEditEditorTool::Build() {
         previous = &row;
         const int at = grid->rowCount();
         switch (row.kind) {
-        case Row::kGroup: {
+        case ToolRow::kGroup: {
             auto* box = new QGroupBox(QString::fromUtf8(row.label), content);
             outer->addWidget(box, outer->rowCount(), 0, 1, 3);
             grid = new QGridLayout(box);
             grid->setColumnStretch(0, 1);
             break;
         }
-        case Row::kEndGroup:
+        case ToolRow::kEndGroup:
             grid = outer;
             break;
-        case Row::kNumber: {
+        case ToolRow::kNumber: {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             double* value = tool_ != nullptr ? row.number(*tool_) : nullptr;
             auto* edit = new CQorNumericEdit(content, row.id);
             edit->setProperty("controlId", row.id);
             edit->SetValue(CQorNumericEdit::kDouble, value, row.minimum, row.maximum);
-            edit->setFixedWidth(kEditWidth);
+            edit->setFixedWidth(kToolEditWidth);
             label->setBuddy(edit);
             auto* spinner = new CQorSpinnerControl(content, row.spinner);
             spinner->setProperty("controlId", row.spinner);
@@ -113,7 +113,7 @@ void CQorEditEditorTool::Build() {
             grid->addWidget(spinner, at, 2);
             break;
         }
-        case Row::kCheck: {
+        case ToolRow::kCheck: {
             auto* box = new QCheckBox(QString::fromUtf8(row.label), content);
             box->setProperty("controlId", row.id);
             connect(box, &QCheckBox::clicked, this, [this] { OnChange(); });
@@ -121,7 +121,7 @@ void CQorEditEditorTool::Build() {
             grid->addWidget(box, at, 0, 1, 3);
             break;
         }
-        case Row::kRadio: {
+        case ToolRow::kRadio: {
             if (group == nullptr) {
                 group = new QButtonGroup(this);
                 choices_.push_back({&row, group});
@@ -135,10 +135,10 @@ void CQorEditEditorTool::Build() {
             button->setProperty("controlId", row.id);
             group->addButton(button, row.value);
             const int index = static_cast<int>(group->buttons().size()) - 1;
-            radios->addWidget(button, index / kRadioColumns, index % kRadioColumns);
+            radios->addWidget(button, index / kToolRadioColumns, index % kToolRadioColumns);
             break;
         }
-        case Row::kCombo: {
+        case ToolRow::kCombo: {
             auto* label = new QLabel(QString::fromUtf8(row.label), content);
             auto* list = new QComboBox(content);
             list->setProperty("controlId", row.id);
@@ -161,7 +161,7 @@ void CQorEditEditorTool::ReadCopies() {
         return;
     for (Choice& choice : choices_) {
         const int32_t value = *choice.row->choice(*tool_);
-        choice.copy = choice.row->behaviour == Row::kAxis && choice.group != nullptr
+        choice.copy = choice.row->behaviour == ToolRow::kAxis && choice.group != nullptr
                           ? QorEditorToolDialogRows::AxisToIndex(value)
                           : value;
     }
@@ -213,10 +213,10 @@ void CQorEditEditorTool::OnChange() {
     }
     // The radio choices into the tool; "View" is the view's axis.
     for (const Choice& choice : choices_)
-        if (choice.group != nullptr && choice.row->behaviour != Row::kMode)
-            *choice.row->choice(*tool_) = choice.row->behaviour == Row::kAxis
-                                               ? QorEditorToolDialogRows::IndexToAxis(choice.copy)
-                                               : choice.copy;
+        if (choice.group != nullptr && choice.row->behaviour != ToolRow::kMode)
+            *choice.row->choice(*tool_) = choice.row->behaviour == ToolRow::kAxis
+                                              ? QorEditorToolDialogRows::IndexToAxis(choice.copy)
+                                              : choice.copy;
     if (layout_.sender != nullptr)
         if (QorMessageManager* bus = QorMessageManager::Global())
             bus->Send(QorString(layout_.sender), QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcastParam, 0);
@@ -236,7 +236,7 @@ void CQorEditEditorTool::OnSpinnerChange() {
 void CQorEditEditorTool::OnRadio(Choice& choice) {
     if (exchanging_ || closing_ || tool_ == nullptr)
         return;
-    if (choice.row->behaviour != Row::kMode) {
+    if (choice.row->behaviour != ToolRow::kMode) {
         OnChange();
         return;
     }

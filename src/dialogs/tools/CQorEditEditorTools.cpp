@@ -4,43 +4,43 @@
 
 #include <cstring>
 
-namespace T = QorEditorToolDialogTemplates;
+namespace ToolT = QorEditorToolDialogTemplates;
 
 CQorEditEditorToolBend::CQorEditEditorToolBend(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kBend, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kBend, tool, parent) {}
 
 CQorEditEditorToolSkew::CQorEditEditorToolSkew(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kSkew, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kSkew, tool, parent) {}
 
 CQorEditEditorToolStretch::CQorEditEditorToolStretch(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kStretch, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kStretch, tool, parent) {}
 
 CQorEditEditorToolTaper::CQorEditEditorToolTaper(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kTaper, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kTaper, tool, parent) {}
 
 CQorEditEditorToolSqueeze::CQorEditEditorToolSqueeze(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kSqueeze, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kSqueeze, tool, parent) {}
 
 CQorEditEditorToolTwist::CQorEditEditorToolTwist(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kTwist, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kTwist, tool, parent) {}
 
 CQorEditEditorToolNoise::CQorEditEditorToolNoise(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kNoise, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kNoise, tool, parent) {}
 
 CQorEditEditorToolPole::CQorEditEditorToolPole(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kPole, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kPole, tool, parent) {}
 
 CQorEditEditorToolVortex::CQorEditEditorToolVortex(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kVortex, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kVortex, tool, parent) {}
 
 CQorEditEditorToolMagnet::CQorEditEditorToolMagnet(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kMagnet, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kMagnet, tool, parent) {}
 
 CQorEditEditorToolSmooth::CQorEditEditorToolSmooth(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kSmooth, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kSmooth, tool, parent) {}
 
 CQorEditEditorToolGeneric::CQorEditEditorToolGeneric(QorEditorTool* tool, QWidget* parent)
-    : CQorEditEditorTool(T::kGeneric, tool, parent) {}
+    : CQorEditEditorTool(ToolT::kGeneric, tool, parent) {}
 
 namespace {
 
@@ -48,24 +48,18 @@ template <typename Dialog> CQorEditEditorTool* Make(QorEditorTool* tool, QWidget
     return new Dialog(tool, parent);
 }
 
-struct Entry {
+struct ToolEntry {
     const QorEditorToolDialogTemplate* layout;
     CQorEditEditorTool* (*make)(QorEditorTool*, QWidget*);
 };
 
-const Entry kEntries[] = {
-    {&T::kBend, &Make<CQorEditEditorToolBend>},
-    {&T::kSkew, &Make<CQorEditEditorToolSkew>},
-    {&T::kStretch, &Make<CQorEditEditorToolStretch>},
-    {&T::kTaper, &Make<CQorEditEditorToolTaper>},
-    {&T::kSqueeze, &Make<CQorEditEditorToolSqueeze>},
-    {&T::kTwist, &Make<CQorEditEditorToolTwist>},
-    {&T::kNoise, &Make<CQorEditEditorToolNoise>},
-    {&T::kPole, &Make<CQorEditEditorToolPole>},
-    {&T::kVortex, &Make<CQorEditEditorToolVortex>},
-    {&T::kMagnet, &Make<CQorEditEditorToolMagnet>},
-    {&T::kSmooth, &Make<CQorEditEditorToolSmooth>},
-    {&T::kGeneric, &Make<CQorEditEditorToolGeneric>},
+const ToolEntry kToolEntries[] = {
+    {&ToolT::kBend, &Make<CQorEditEditorToolBend>},       {&ToolT::kSkew, &Make<CQorEditEditorToolSkew>},
+    {&ToolT::kStretch, &Make<CQorEditEditorToolStretch>}, {&ToolT::kTaper, &Make<CQorEditEditorToolTaper>},
+    {&ToolT::kSqueeze, &Make<CQorEditEditorToolSqueeze>}, {&ToolT::kTwist, &Make<CQorEditEditorToolTwist>},
+    {&ToolT::kNoise, &Make<CQorEditEditorToolNoise>},     {&ToolT::kPole, &Make<CQorEditEditorToolPole>},
+    {&ToolT::kVortex, &Make<CQorEditEditorToolVortex>},   {&ToolT::kMagnet, &Make<CQorEditEditorToolMagnet>},
+    {&ToolT::kSmooth, &Make<CQorEditEditorToolSmooth>},   {&ToolT::kGeneric, &Make<CQorEditEditorToolGeneric>},
 };
 
 } // namespace
@@ -75,7 +69,7 @@ namespace QorEditorToolDialogs {
 CQorEditEditorTool* Create(const char* dialogClass, QorEditorTool* tool, QWidget* parent) {
     if (dialogClass == nullptr || tool == nullptr)
         return nullptr;
-    for (const Entry& entry : kEntries)
+    for (const ToolEntry& entry : kToolEntries)
         if (std::strcmp(entry.layout->className, dialogClass) == 0)
             return entry.make(tool, parent);
     return nullptr;

@@ -53,14 +53,14 @@
 
 namespace {
 
-struct ButtonRow {
+struct AnimationButton {
     int32_t id;
     // The pictogram (QorToolBarIcons::GlyphIcon).
     const char* icon;
     const char* tip;
 };
 
-constexpr ButtonRow kSnapButtons[] = {
+constexpr AnimationButton kSnapButtons[] = {
     {CQorEditAnimation::kTimeSnapNone, "timeSnapNone", "Do not use any snapping in time axis"},
     {CQorEditAnimation::kTimeSnapGrid, "timeSnapGrid", "Use grid snapping in time axis"},
     {CQorEditAnimation::kTimeSnapSubGrid, "timeSnapSubGrid", "Use sub-grid snapping in time axis"},
@@ -68,7 +68,7 @@ constexpr ButtonRow kSnapButtons[] = {
     {CQorEditAnimation::kValueSnapGrid, "valueSnapGrid", "Use grid snapping in value axis"},
     {CQorEditAnimation::kValueSnapSubGrid, "valueSnapSubGrid", "Use sub-grid snapping in value axis"},
 };
-constexpr ButtonRow kToolButtons[] = {
+constexpr AnimationButton kToolButtons[] = {
     {CQorEditAnimation::kAddButton, "keyAdd", "Switch between Inserting or Adding keys"},
     {CQorEditAnimation::kJoinButton, "tangentsBroken", "Switch between Joined or Disjoined tangents"},
     {CQorEditAnimation::kSplineButton, "tangentSpline", "Compute spline tangent(s)"},
@@ -83,7 +83,6 @@ const std::vector<int32_t> kRadioSets[] = {
     {0x3114, 0x3115, 0x3116}, {0x3117, 0x3118, 0x3119}, {0x3130, 0x3131}, {0x3132, 0x3133}, {0x3134, 0x3135, 0x3136}};
 // Closing tells the views and panels to show the scene as it is now.
 constexpr int32_t kClosingParam = 1;
-constexpr int32_t kBroadcast = 255;
 
 double Degrees(double radians) {
     return radians * 180.0 / std::numbers::pi;
@@ -224,7 +223,7 @@ void CQorEditAnimation::BuildLayout() {
     snaps->setSpacing(1);
     bar->addLayout(snaps);
     for (size_t i = 0; i < std::size(kSnapButtons); ++i) {
-        const ButtonRow& row = kSnapButtons[i];
+        const AnimationButton& row = kSnapButtons[i];
         auto* button = new CQorPushButton(QString(), this, row.id);
         button->setIcon(QorToolBarIcons::GlyphIcon(row.icon));
         button->setToolTip(row.tip);
@@ -271,7 +270,7 @@ void CQorEditAnimation::BuildLayout() {
     connect(timeEdit_, &QLineEdit::editingFinished, this, &CQorEditAnimation::CommitTime);
     connect(valueEdit_, &QLineEdit::editingFinished, this, &CQorEditAnimation::CommitValue);
 
-    for (const ButtonRow& row : kToolButtons) {
+    for (const AnimationButton& row : kToolButtons) {
         auto* button = new CQorPushButton(QString(), this, row.id);
         button->setIcon(QorToolBarIcons::GlyphIcon(row.icon));
         button->setIconSize(QSize(20, 20));
@@ -481,7 +480,7 @@ void CQorEditAnimation::RecordChange(QorController& channel) {
 }
 
 void CQorEditAnimation::AnimationChanged() {
-    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_UPDATE, kBroadcast, 0);
+    global_.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditAnimation::CommitTime() {
@@ -704,7 +703,7 @@ int CQorEditAnimation::OnMessage(int32_t id, int32_t param, intptr_t data) {
 
 void CQorEditAnimation::closeEvent(QCloseEvent* event) {
     QorMessageManager& bus = global_.GetBus();
-    bus.SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, kBroadcast, 0);
+    bus.SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
     for (int32_t id : {QOR_MESSAGE_UI_VIEW_UPDATE, QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_MODIFIER_UPDATE,
                        QOR_MESSAGE_UI_CONSTRAIN_UPDATE})
         bus.SendFromClient(this, id, kClosingParam, 0);

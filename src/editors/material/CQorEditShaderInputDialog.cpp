@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 constexpr const char* kTypeTexts[7] = {"",          "Bool - b",   "Int - n",    "Float - f",
                                        "Color - c", "Vector - v", "Texture - t"};
 
@@ -373,7 +372,8 @@ void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
 }
 
 void CQorEditShaderInputDialog::SendChanged() {
-    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_MATERIAL_CHANGED, kBroadcast, materialId_);
+    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_MATERIAL_CHANGED, QorGlobal::kBroadcastParam,
+                          materialId_);
 }
 
 void CQorEditShaderInputDialog::Commit(QorHistoryRecord* record) {
@@ -479,7 +479,7 @@ void CQorEditShaderInputDialog::ChooseColor(int32_t row) {
         for (int32_t t = 0; t < input->GetCount(); ++t)
             if (QorController* track = input->GetAt(t))
                 track->SetKeyAtCurrentTime();
-        global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_ANIMATION_UPDATE, kBroadcast, 0);
+        global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
     }
     FillSwatch(row);
     Commit(record);

@@ -10,6 +10,8 @@
 #include "core/QorReaderPause.h"
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
+#include "editors/QorEditorErrorBox.h"
+#include "editors/QorPreviewObjectCaptions.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "shading/QorMaterialViewportBuild.h"
 #include "editors/shader/CQorEditShader.h"
@@ -61,15 +63,14 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 const QorColor kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
-struct Tip {
+struct MaterialTip {
     int32_t id;
     const char* text;
 };
 using M = CQorEditShaderMaterials;
-constexpr Tip kTips[] = {
+constexpr MaterialTip kMaterialTips[] = {
     {M::kSlotRadioDisplacement, "Adjust Displacement shader."},
     {M::kSlotRadioSurface, "Adjust Surface shader."},
     {M::kSlotRadioMedia, "Adjust Media shader."},
@@ -156,11 +157,6 @@ constexpr MediaRow kMediaRows[] = {
 };
 
 constexpr const char* kSlotLabels[4] = {"Displacement Shader", "Surface Shader", "Media Shader", "GI Shader Override"};
-constexpr const char* kObjectLabels[8] = {"Ball", "Cube", "Floor", "Teapot", "Cone", "Cylinder", "Torus", "Text"};
-constexpr const char* kObjectTips[8] = {"Use ball as a preview object.",  "Use cube as a preview object.",
-                                        "Use floor as a preview object.", "Use teapot as a preview object.",
-                                        "Use cone as a preview object.",  "Use cylinder as a preview object.",
-                                        "Use torus as a preview object.", "Use text as a preview object."};
 constexpr const char* kOptionLabels[7] = {"Show Background", "Use 2 Lights",          "Use Ambient Light",
                                           "Use UVW Mapping", "Enable Anti-Alliasing", "Half-Size Preview",
                                           "Enable Media"};
@@ -200,10 +196,6 @@ QorFileRequest MaterialFileRequest(QorGlobal& global, const char* caption) {
     if (QorStructGlobal* editing = global.GetEditingState())
         request.folder = editing->GetDefaultFolder(QorStructGlobal::kFolderMaterials).ToStdString();
     return request;
-}
-
-void ShowError(const char* text) {
-    QorPrompt::MessageBox(text, "", QorPromptButtons::kOk, QorPromptIcon::kError);
 }
 
 // A block's state as bytes, through a fresh copy so that what no copy carries (the display image,
@@ -311,7 +303,7 @@ void CQorEditShaderMaterials::Build() {
     right->addWidget(BuildPovGroup(), 1);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
-    for (const Tip& tip : kTips)
+    for (const MaterialTip& tip : kMaterialTips)
         if (QWidget* control = GetControl(tip.id))
             control->setToolTip(QString::fromUtf8(tip.text));
     for (auto& [id, control] : controls_)
@@ -524,8 +516,8 @@ QWidget* CQorEditShaderMaterials::BuildPreview() {
     grid->addWidget(previewProgress_, 1, 0, 1, 4);
     objectGroup_ = new QButtonGroup(this);
     for (int32_t i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(kObjectLabels[i]), group);
-        radio->setToolTip(QString::fromUtf8(kObjectTips[i]));
+        auto* radio = new QRadioButton(QString::fromUtf8(preview_objects::kLabels[i]), group);
+        radio->setToolTip(QString::fromUtf8(preview_objects::kTips[i]));
         objectGroup_->addButton(radio, i);
         controls_[kObjectRadios[static_cast<size_t>(i)]] = radio;
         grid->addWidget(radio, 2 + i / 4, i % 4);
@@ -881,7 +873,7 @@ bool CQorEditShaderMaterials::FinishUndo(QorHistoryRecord* record) {
 }
 
 void CQorEditShaderMaterials::Send(int32_t id, intptr_t data) {
-    host_.GetGlobal().GetBus().Send(QorString(kClientName), id, kBroadcast, data);
+    host_.GetGlobal().GetBus().Send(QorString(kClientName), id, QorGlobal::kBroadcastParam, data);
 }
 
 void CQorEditShaderMaterials::SendChanged() {
@@ -1221,7 +1213,7 @@ void CQorEditShaderMaterials::SaveMaterial() {
         return;
     const std::vector<uint8_t> bytes = QorShadingFiles::Image(*material, QorShadingFiles::kMaterialMagic);
     if (!QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size())))
-        ShowError(kCannotOpen);
+        QorEditorShowError(kCannotOpen);
 }
 
 void CQorEditShaderMaterials::LoadMaterial() {
@@ -1230,7 +1222,7 @@ void CQorEditShaderMaterials::LoadMaterial() {
         return;
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path, bytes, QorShadingFiles::kMaxFileSize)) {
-        ShowError(kCannotOpen);
+        QorEditorShowError(kCannotOpen);
         return;
     }
     auto* material = new QorMaterial();
@@ -1238,7 +1230,7 @@ void CQorEditShaderMaterials::LoadMaterial() {
     if (!QorShadingFiles::Load(*material, bytes.data(), bytes.size(), QorShadingFiles::kMaterialMagic,
                                QOR_CHUNK_MATERIAL_RESOURCE)) {
         material->Release();
-        ShowError(kWrongType);
+        QorEditorShowError(kWrongType);
         return;
     }
     host_.SendPreviewCommand(QorMaterialPreviewJob::kCommandStop);

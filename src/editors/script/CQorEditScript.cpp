@@ -3,6 +3,7 @@
 #include "command/QorScriptManager.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
+#include "editors/QorEditorErrorBox.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
-
 QorFileRequest ScriptFileRequest(QorGlobal& global, const char* caption) {
     QorFileRequest request;
     request.caption = caption;
@@ -31,10 +30,6 @@ QorFileRequest ScriptFileRequest(QorGlobal& global, const char* caption) {
     if (QorStructGlobal* editing = global.GetEditingState())
         request.folder = editing->GetDefaultFolder(QorStructGlobal::kFolderScripts).ToStdString();
     return request;
-}
-
-void ShowError(const char* text) {
-    QorPrompt::MessageBox(text, "", QorPromptButtons::kOk, QorPromptIcon::kError);
 }
 
 } // namespace
@@ -176,7 +171,7 @@ void CQorEditScript::LoadScript() {
     // Read into a document of its own, so that a failed load keeps what was typed.
     QorScript loaded;
     if (!loaded.Load(QorString(path))) {
-        ShowError(kLoadFailed);
+        QorEditorShowError(kLoadFailed);
         return;
     }
     script_.Clear();
@@ -190,7 +185,7 @@ void CQorEditScript::SaveScript() {
     if (!QorPrompt::SaveFile(ScriptFileRequest(global_, "Save Script"), path))
         return;
     if (!script_.Save(QorString(path)))
-        ShowError(kSaveFailed);
+        QorEditorShowError(kSaveFailed);
 }
 
 void CQorEditScript::NewScript() {
@@ -218,9 +213,9 @@ void CQorEditScript::RunScript() {
         AppendOutput(line);
     // A script may have changed anything.
     QorMessageManager& bus = global_.GetBus();
-    bus.Send(QorString(kClientName), QOR_MESSAGE_UI_WORLD_TREE_UPDATE, kBroadcast, 0);
-    bus.Send(QorString(kClientName), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, kBroadcast, 0);
-    bus.Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcast, 0);
+    bus.Send(QorString(kClientName), QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QorGlobal::kBroadcastParam, 0);
+    bus.Send(QorString(kClientName), QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorGlobal::kBroadcastParam, 0);
+    bus.Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
     // "exit" has asked the program to end: the window gives way so that it can.
     if (global_.ExitRequested().load() != 0)
         reject();

@@ -8,6 +8,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
+#include "editors/QorPreviewObjectCaptions.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorMaterialPaletteView.h"
 #include "engine/QorGlobal.h"
@@ -51,7 +52,6 @@
 namespace {
 
 constexpr int32_t kSlotCount = 8;
-constexpr int32_t kBroadcast = 255;
 
 struct OptionBox {
     int32_t id;
@@ -72,18 +72,13 @@ constexpr OptionBox kOptionBoxes[] = {
     {CQorEditShaderSelector::kMedia, "Enable Media", "Enable media calculations in preview.",
      QorPreviewOptions::kMedia},
 };
-constexpr const char* kObjectLabels[8] = {"Ball", "Cube", "Floor", "Teapot", "Cone", "Cylinder", "Torus", "Text"};
-constexpr const char* kObjectTips[8] = {"Use ball as a preview object.",  "Use cube as a preview object.",
-                                        "Use floor as a preview object.", "Use teapot as a preview object.",
-                                        "Use cone as a preview object.",  "Use cylinder as a preview object.",
-                                        "Use torus as a preview object.", "Use text as a preview object."};
 
-struct ButtonRow {
+struct SelectorButton {
     int32_t id;
     const char* label;
     const char* tip;
 };
-constexpr ButtonRow kSurfaceButtons[] = {
+constexpr SelectorButton kSurfaceButtons[] = {
     {CQorEditShaderSelector::kSelectMaterialSurfaces, "Select Material Surfaces",
      "Select all surfaces using current material."},
     {CQorEditShaderSelector::kSelectAllSurfaces, "Select All Surfaces", "Select all surfaces."},
@@ -166,8 +161,8 @@ void CQorEditShaderSelector::Build() {
     auto* optionsLayout = new QGridLayout(options);
     auto* objects = new QButtonGroup(options);
     for (int32_t i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(kObjectLabels[i]), options);
-        radio->setToolTip(QString::fromUtf8(kObjectTips[i]));
+        auto* radio = new QRadioButton(QString::fromUtf8(preview_objects::kLabels[i]), options);
+        radio->setToolTip(QString::fromUtf8(preview_objects::kTips[i]));
         objects->addButton(radio, i);
         controls_[kObjectRadios[i]] = radio;
         optionsLayout->addWidget(radio, i / 2, i % 2);
@@ -210,7 +205,7 @@ void CQorEditShaderSelector::Build() {
     controls_[kTree] = tree_;
     surfacesLayout->addWidget(tree_, 1);
     auto* buttons = new QHBoxLayout();
-    for (const ButtonRow& b : kSurfaceButtons)
+    for (const SelectorButton& b : kSurfaceButtons)
         buttons->addWidget(button(b.id, b.label, b.tip, surfaces));
     surfacesLayout->addLayout(buttons);
     right->addWidget(surfaces, 1);
@@ -680,7 +675,7 @@ void CQorEditShaderSelector::AssignMaterial() {
         if (QTreeWidgetItem* row = FindSurfaceRow(nodeId, surfaceId))
             FillSurfaceRow(*row, *info);
     }
-    Send(QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SURFACE_TOOL, kBroadcast, 0);
+    Send(QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SURFACE_TOOL, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditShaderSelector::AdjustMapping() {

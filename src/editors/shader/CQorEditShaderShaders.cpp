@@ -9,6 +9,7 @@
 #include "core/QorReaderPause.h"
 #include "core/QorResourceManager.h"
 #include "dialogs/toolkit/CQorEditVariableNameConflict.h"
+#include "editors/QorEditorErrorBox.h"
 #include "editors/shader/CQorEditEnterValue.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderSubPages.h"
@@ -51,14 +52,13 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
-constexpr uint32_t kButtonFace = 0xF0F0F0u;
+constexpr uint32_t kKeywordsFace = 0xF0F0F0u;
 
-struct Tip {
+struct ShaderTip {
     int32_t id;
     const char* text;
 };
-constexpr Tip kTips[] = {
+constexpr ShaderTip kShaderTips[] = {
     {CQorEditShaderShaders::kShaderList, "Select shader to work on."},
     {CQorEditShaderShaders::kShaderName, "Change shader name."},
     {CQorEditShaderShaders::kLoadShader, "Load a file with previously saved shader."},
@@ -188,7 +188,7 @@ void CQorEditShaderShaders::Build() {
     auto* keywordLayout = new QVBoxLayout(keywordFrame);
     keywordLayout->setContentsMargins(0, 0, 0, 0);
     keywords_ = new CQorColorEditControl(keywordFrame, QRect(), kKeywordPane, 4, 100, false);
-    keywords_->SetBackgroundColor(kButtonFace);
+    keywords_->SetBackgroundColor(kKeywordsFace);
     keywords_->SetReadOnly(true);
     keywordLayout->addWidget(keywords_);
     middle->addWidget(keywordFrame, 1);
@@ -289,7 +289,7 @@ void CQorEditShaderShaders::Build() {
     subPages_->setCurrentIndex(kPageReference);
     layout->addWidget(subPages_, 2);
 
-    for (const Tip& tip : kTips)
+    for (const ShaderTip& tip : kShaderTips)
         if (QWidget* w = GetControl(tip.id))
             w->setToolTip(QString::fromUtf8(tip.text));
 }
@@ -315,7 +315,7 @@ void CQorEditShaderShaders::Enable(int32_t id, bool on) {
 }
 
 void CQorEditShaderShaders::SendShader(int32_t id, int32_t shaderId) {
-    Send(id, kBroadcast, shaderId);
+    Send(id, QorGlobal::kBroadcastParam, shaderId);
 }
 
 void CQorEditShaderShaders::SetShader(QorShader* shader) {
@@ -710,10 +710,6 @@ QorFileRequest ShaderFileRequest(QorGlobal& global, const char* caption) {
     return request;
 }
 
-void ShowError(const char* text) {
-    QorPrompt::MessageBox(text, "", QorPromptButtons::kOk, QorPromptIcon::kError);
-}
-
 } // namespace
 
 void CQorEditShaderShaders::LoadShader() {
@@ -722,14 +718,14 @@ void CQorEditShaderShaders::LoadShader() {
         return;
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path, bytes, QorShadingFiles::kMaxFileSize)) {
-        ShowError(kCannotOpen);
+        QorEditorShowError(kCannotOpen);
         return;
     }
     auto* shader = new QorShader();
     shader->AddRef();
     if (!QorShadingFiles::Load(*shader, bytes.data(), bytes.size(), QorShadingFiles::kShaderMagic, QOR_CHUNK_SHADER)) {
         shader->Release();
-        ShowError(kWrongType);
+        QorEditorShowError(kWrongType);
         return;
     }
     QorReaderPause::PauseAll();
@@ -747,7 +743,7 @@ void CQorEditShaderShaders::SaveShader() {
         return;
     const std::vector<uint8_t> bytes = QorShadingFiles::Image(*shader, QorShadingFiles::kShaderMagic);
     if (!QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size())))
-        ShowError(kCannotOpen);
+        QorEditorShowError(kCannotOpen);
 }
 
 void CQorEditShaderShaders::RecordInputs(QorShader& shader) {

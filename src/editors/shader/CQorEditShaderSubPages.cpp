@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kButtonFace = 0xF0F0F0u;
+constexpr uint32_t kPaneFace = 0xF0F0F0u;
 
 // A read-only pane filling the page, 2 pixels in from its edges.
 CQorColorEditControl* MakePane(QWidget& page, int32_t id, int32_t fontTenths) {
@@ -27,7 +27,7 @@ CQorColorEditControl* MakePane(QWidget& page, int32_t id, int32_t fontTenths) {
 
 CQorEditShaderHelp::CQorEditShaderHelp(CQorEditShaderShaders& owner, QWidget* parent) : QWidget(parent) {
     CQorColorEditControl* pane = MakePane(*this, kControl, 100);
-    pane->SetBackgroundColor(kButtonFace);
+    pane->SetBackgroundColor(kPaneFace);
     owner.SetHelpPane(pane);
 }
 

@@ -10,6 +10,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
+#include "editors/QorEditorErrorBox.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/texture/CQorEditShaderTexturesPreview.h"
 #include "editors/texture/QorTextureGrid.h"
@@ -60,16 +61,15 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 constexpr int32_t kSide = QorTexture::kPreviewSide;
 constexpr int kProgressMax = 1000;
 
-struct Tip {
+struct TextureTip {
     int32_t id;
     const char* text;
 };
 using Page = CQorEditShaderTextures;
-constexpr Tip kTips[] = {
+constexpr TextureTip kTextureTips[] = {
     {Page::kTextureList, "Select texture to work on."},
     {Page::kTextureName, "Change texture name."},
     {Page::kLoadTexture, "Load a file with previously saved texture."},
@@ -106,10 +106,6 @@ constexpr int32_t kTextureControls[] = {
 };
 
 const QorColor kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
-
-void ShowError(const char* text) {
-    QorPrompt::MessageBox(text, "", QorPromptButtons::kOk, QorPromptIcon::kError);
-}
 
 QorFileRequest TextureFileRequest(QorGlobal& global, const char* caption) {
     QorFileRequest request;
@@ -400,7 +396,7 @@ void CQorEditShaderTextures::Build() {
     definitionLayout->addWidget(frame_);
     layout->addWidget(definitionBox, 1);
 
-    for (const Tip& tip : kTips)
+    for (const TextureTip& tip : kTextureTips)
         if (QWidget* w = GetControl(tip.id))
             w->setToolTip(QString::fromUtf8(tip.text));
 }
@@ -416,7 +412,7 @@ void CQorEditShaderTextures::Enable(int32_t id, bool on) {
 }
 
 void CQorEditShaderTextures::Send(int32_t id, intptr_t data) {
-    QorMessageClient::Send(id, kBroadcast, data);
+    QorMessageClient::Send(id, QorGlobal::kBroadcastParam, data);
 }
 
 void CQorEditShaderTextures::Stop() {
@@ -767,14 +763,14 @@ void CQorEditShaderTextures::LoadTexture() {
         return;
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(path, bytes, kMaxFileSize)) {
-        ShowError(kCannotOpen);
+        QorEditorShowError(kCannotOpen);
         return;
     }
     auto* texture = new QorTexture();
     texture->AddRef();
     if (!texture->LoadFileImage(bytes.data(), bytes.size())) {
         texture->Release();
-        ShowError(kWrongType);
+        QorEditorShowError(kWrongType);
         return;
     }
     Stop();
@@ -793,7 +789,7 @@ void CQorEditShaderTextures::SaveTexture() {
         return;
     const std::vector<uint8_t> bytes = texture->SaveFileImage();
     if (!QorWriteWholeFile(path, bytes.data(), static_cast<int64_t>(bytes.size())))
-        ShowError(kCannotOpen);
+        QorEditorShowError(kCannotOpen);
 }
 
 void CQorEditShaderTextures::OpenAnimatedPreview() {

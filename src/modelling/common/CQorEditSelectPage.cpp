@@ -14,7 +14,7 @@
 namespace {
 
 // The tool bars' state messages carry 1, the counts 255.
-constexpr int32_t kToolBarParam = 1;
+constexpr int32_t kSelectPageToolBarParam = 1;
 constexpr int32_t kCountParam = 255;
 
 constexpr int32_t kOperationButtons[] = {CQorEditSelectPage::kSet, CQorEditSelectPage::kAdd,
@@ -204,14 +204,14 @@ void CQorEditSelectPage::ShowCoordinateModeTo(int32_t worldMessage, int32_t loca
     const int32_t mode = bridge_.coordinateMode;
     if (mode != 0 && mode != 1)
         return;
-    sender_.Send(worldMessage, kToolBarParam, mode == 1 ? 1 : 0);
-    sender_.Send(localMessage, kToolBarParam, mode == 0 ? 1 : 0);
+    sender_.Send(worldMessage, kSelectPageToolBarParam, mode == 1 ? 1 : 0);
+    sender_.Send(localMessage, kSelectPageToolBarParam, mode == 0 ? 1 : 0);
 }
 
 void CQorEditSelectPage::ShowSelectionOperationTo(const int32_t (&messages)[4]) {
     for (int32_t i = 0; i < 4; ++i) {
         GetButton(kOperationButtons[i])->SetPressedLook(bridge_.selectionOperation == i);
-        sender_.Send(messages[i], kToolBarParam, bridge_.selectionOperation == i ? 1 : 0);
+        sender_.Send(messages[i], kSelectPageToolBarParam, bridge_.selectionOperation == i ? 1 : 0);
     }
 }
 

@@ -28,19 +28,20 @@
 #include <algorithm>
 #include <cstring>
 
-namespace S = QorCurvesEditSelection;
+namespace CS = QorCurvesEditSelection;
 
 namespace {
 
-constexpr const char* kPageTitles[CQorEditEditorCurves::kPageCount] = {
-    "Selection Parameters", "Control Points Parameters", "Knots Parameters", "Spans Parameters",
-    "Curves Parameters",    "Curve Creator",             "Display Options"};
+constexpr const char* kCurvesPageTitles[CQorEditEditorCurves::kPageCount] = {
+    "Selection Parameters", "Control Points Parameters", "Knots Parameters",
+    "Spans Parameters",     "Curves Parameters",         "Curve Creator",
+    "Display Options"};
 
-constexpr int32_t kUpdateParam = 1;
-constexpr int32_t kToolBarParam = 1;
-constexpr int32_t kEnableParam = 255;
+constexpr int32_t kCurvesUpdateParam = 1;
+constexpr int32_t kCurvesToolBarParam = 1;
+constexpr int32_t kCurvesEnableParam = 255;
 
-constexpr const char* kWholeKindTitles[3][4] = {
+constexpr const char* kCurvesWholeKindTitles[3][4] = {
     {"Select All Points", "Select All Knots", "Select All Spans", "Select All Curves"},
     {"Unselect All Points", "Unselect All Knots", "Unselect All Spans", "Unselect All Curves"},
     {"Toggle Select All Points", "Toggle Select All Knots", "Toggle Select All Spans", "Toggle Select All Curves"},
@@ -100,7 +101,7 @@ bool SameMatrix(const QorMatrix& a, const QorMatrix& b) {
 } // namespace
 
 const char* CQorEditEditorCurves::GetPageTitle(int32_t page) {
-    return page >= 0 && page < kPageCount ? kPageTitles[page] : "";
+    return page >= 0 && page < kPageCount ? kCurvesPageTitles[page] : "";
 }
 
 QorEditorPanel CQorEditEditorCurves::MakePanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object,
@@ -129,7 +130,7 @@ CQorEditEditorCurves::CQorEditEditorCurves(QorEditorBridgeCurves& bridge, QorWor
     for (int32_t i = 0; i < kPageCount; ++i) {
         CQorEditDialog* page = MakePage(i);
         pages_[static_cast<size_t>(i)] = page;
-        rollup_->InsertPage(kPageTitles[i], page, true);
+        rollup_->InsertPage(kCurvesPageTitles[i], page, true);
     }
     for (int32_t i = 0; i < kPageCount; ++i) {
         expanded_[static_cast<size_t>(i)] = bridge_.state.pageExpanded[static_cast<size_t>(i)] != 0;
@@ -253,13 +254,13 @@ void CQorEditEditorCurves::UpdateAfterEdit(int32_t flags) {
         }
         curves->SetChanged(true);
     }
-    currentCurve_ = curves != nullptr ? S::FindCurrentCurve(*curves) : -1;
+    currentCurve_ = curves != nullptr ? CS::FindCurrentCurve(*curves) : -1;
     RebuildDisplay();
     UpdateSelectionCentre();
     UpdateSlideDirection();
     RefreshPages(true);
     if ((flags & kNoBroadcast) == 0)
-        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kCurvesUpdateParam, 0);
 }
 
 void CQorEditEditorCurves::RefreshPages(bool redraw) {
@@ -276,7 +277,7 @@ void CQorEditEditorCurves::RebuildDisplay() {
         workingCopy_.reset();
         return;
     }
-    S::RebuildDisplayBits(*curves, currentCurve_, bridge_.elementMode, bridge_.state);
+    CS::RebuildDisplayBits(*curves, currentCurve_, bridge_.elementMode, bridge_.state);
     curves->SetChanged(true);
     RebuildLengthTables(*curves);
     UpdateWorkingCopy(*curves);
@@ -361,7 +362,7 @@ void CQorEditEditorCurves::SetCurrentCurve(int32_t index) {
     QorCurves* curves = GetCurves();
     if (curves == nullptr)
         return;
-    S::SetCurrentCurve(*curves, index);
+    CS::SetCurrentCurve(*curves, index);
     currentCurve_ = index >= 0 && index < curves->GetCurveCount() ? index : -1;
 }
 
@@ -371,7 +372,7 @@ void CQorEditEditorCurves::UpdateSelectionCentre() {
         return;
     const QorCurves* curves = GetCurves();
     QorVector centre;
-    if (curves != nullptr && S::SelectionCentre(*curves, currentCurve_, bridge_.elementMode, centre)) {
+    if (curves != nullptr && CS::SelectionCentre(*curves, currentCurve_, bridge_.elementMode, centre)) {
         // The views draw the manipulator at a world point: the local mean goes through the node.
         centre.w = 1.0;
         centre = QorMatrix::Transform(WorldMatrix(), centre);
@@ -391,7 +392,7 @@ void CQorEditEditorCurves::UpdateSlideDirection() {
     const QorCurves* positions = IsWorldMode() && workingCopy_ != nullptr ? workingCopy_.get() : GetCurves();
     if (positions == nullptr)
         return;
-    bridge_.tangent = S::SlideDirection(*positions, currentCurve_, bridge_.elementMode);
+    bridge_.tangent = CS::SlideDirection(*positions, currentCurve_, bridge_.elementMode);
 }
 
 // --- Undo ---
@@ -416,10 +417,10 @@ void CQorEditEditorCurves::RunWholeKind(int32_t mode, int32_t command) {
     QorCurves* curves = GetCurves();
     if (!ready_ || curves == nullptr || mode < 1 || mode > 4 || command < 0 || command > 2)
         return;
-    if (mode != S::kCurves && (currentCurve_ < 0 || currentCurve_ >= curves->GetCurveCount()))
+    if (mode != CS::kCurves && (currentCurve_ < 0 || currentCurve_ >= curves->GetCurveCount()))
         return;
-    OpenRecord(kWholeKindTitles[command][mode - 1]);
-    S::ApplyToAll(*curves, currentCurve_, mode, command);
+    OpenRecord(kCurvesWholeKindTitles[command][mode - 1]);
+    CS::ApplyToAll(*curves, currentCurve_, mode, command);
     UpdateAfterEdit(kSelectionChanged);
 }
 
@@ -428,8 +429,8 @@ void CQorEditEditorCurves::RunWholeKind(int32_t mode, int32_t command) {
 void CQorEditEditorCurves::ShowCoordinateMode() {
     const bool world = bridge_.coordinateMode == 1;
     bridge_.state.localShown = world ? 0 : 1;
-    Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_WORLD, kToolBarParam, world ? 1 : 0);
-    Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_LOCAL, kToolBarParam, world ? 0 : 1);
+    Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_WORLD, kCurvesToolBarParam, world ? 1 : 0);
+    Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_LOCAL, kCurvesToolBarParam, world ? 0 : 1);
 }
 
 void CQorEditEditorCurves::ShowElementMode() {
@@ -443,14 +444,14 @@ void CQorEditEditorCurves::ShowElementMode() {
         QOR_MESSAGE_MODELING_CURVES_ENABLE_KNOTS_DELETE, QOR_MESSAGE_MODELING_CURVES_ENABLE_SPANS_INSERT_CENTER,
         QOR_MESSAGE_MODELING_CURVES_ENABLE_SPANS_SPLIT_CURVES};
     for (int32_t id : kEnables)
-        Send(id, kEnableParam, 0);
+        Send(id, kCurvesEnableParam, 0);
     for (int32_t k = 0; k < 4; ++k)
-        Send(kModeMessages[k], kToolBarParam, mode == k + 1 ? 1 : 0);
+        Send(kModeMessages[k], kCurvesToolBarParam, mode == k + 1 ? 1 : 0);
     // The element operations the mode offers: points 0-1, knots 2, spans 3-4.
-    const int32_t first = mode == S::kPoints ? 0 : mode == S::kKnots ? 2 : mode == S::kSpans ? 3 : 5;
-    const int32_t last = mode == S::kPoints ? 1 : mode == S::kKnots ? 2 : mode == S::kSpans ? 4 : -1;
+    const int32_t first = mode == CS::kPoints ? 0 : mode == CS::kKnots ? 2 : mode == CS::kSpans ? 3 : 5;
+    const int32_t last = mode == CS::kPoints ? 1 : mode == CS::kKnots ? 2 : mode == CS::kSpans ? 4 : -1;
     for (int32_t i = first; i <= last; ++i)
-        Send(kEnables[i], kEnableParam, 1);
+        Send(kEnables[i], kCurvesEnableParam, 1);
     if (auto* select = dynamic_cast<CQorEditEditorCurvesSelect*>(GetPage(kPageSelect)))
         select->ShowModes();
 }
@@ -461,7 +462,7 @@ void CQorEditEditorCurves::ShowSelectionOperation() {
         QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_SET, QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_ADD,
         QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_REMOVE, QOR_MESSAGE_STATUS_TOOLBAR_EDITCURVES_SET_TOGGLE};
     for (int32_t i = 0; i < 4; ++i)
-        Send(kMessages[i], kToolBarParam, i == operation ? 1 : 0);
+        Send(kMessages[i], kCurvesToolBarParam, i == operation ? 1 : 0);
 }
 
 void CQorEditEditorCurves::SetCoordinateMode(int32_t mode) {
@@ -536,7 +537,7 @@ void CQorEditEditorCurves::RunSelectCommand(int32_t command) {
 
 int32_t CQorEditEditorCurves::GetSelectedCount() const {
     const QorCurves* curves = GetCurves();
-    return curves != nullptr ? S::CountSelected(*curves, currentCurve_, bridge_.elementMode) : 0;
+    return curves != nullptr ? CS::CountSelected(*curves, currentCurve_, bridge_.elementMode) : 0;
 }
 
 void CQorEditEditorCurves::StatusText(const char* text) {

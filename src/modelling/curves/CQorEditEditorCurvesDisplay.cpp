@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kSwitchCaptions[5] = {"Control Points", "Knots", "Spans", "Tangents", "Curves"};
-constexpr const char* kQualityCaptions[3] = {"Low Quality", "Normal Quality", "High Quality"};
+constexpr const char* kCurvesQualityCaptions[3] = {"Low Quality", "Normal Quality", "High Quality"};
 
 } // namespace
 
@@ -41,8 +41,8 @@ CQorEditEditorCurvesDisplay::CQorEditEditorCurvesDisplay(CQorEditEditorCurves& e
     layout->addLayout(groups);
     auto* quality = new QButtonGroup(this);
     for (int32_t q = 0; q < 3; ++q) {
-        auto* radio = new QRadioButton(kQualityCaptions[q], this);
-        radio->setObjectName(kQualityCaptions[q]);
+        auto* radio = new QRadioButton(kCurvesQualityCaptions[q], this);
+        radio->setObjectName(kCurvesQualityCaptions[q]);
         radio->setFocusPolicy(Qt::NoFocus);
         quality->addButton(radio, q);
         layout->addWidget(radio);

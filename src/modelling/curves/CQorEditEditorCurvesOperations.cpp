@@ -12,7 +12,7 @@
 #include "scene/QorStructGlobal.h"
 
 namespace Op = QorCurveEditOperations;
-namespace S = QorCurvesEditSelection;
+namespace CS = QorCurvesEditSelection;
 
 namespace {
 
@@ -203,13 +203,13 @@ void CQorEditEditorCurves::CreateCurves(QorCurvesCtr& constructor) {
 
 void CQorEditEditorCurves::DeleteElements() {
     switch (bridge_.elementMode) {
-    case S::kPoints:
+    case CS::kPoints:
         DeletePoints();
         break;
-    case S::kKnots:
+    case CS::kKnots:
         DeleteKnot();
         break;
-    case S::kCurves:
+    case CS::kCurves:
         DeleteCurves();
         break;
     default:

@@ -7,7 +7,7 @@
 #include "scene/QorCurves.h"
 #include "scene/QorEditorBridgeCurves.h"
 
-namespace S = QorCurvesEditSelection;
+namespace CS = QorCurvesEditSelection;
 
 namespace {
 
@@ -21,10 +21,10 @@ CQorEditEditorCurvesSelect::CQorEditEditorCurvesSelect(CQorEditEditorCurves& edi
                          Naming::kCaptionAndId),
       editor_(editor) {
     AddCoordinateRow();
-    AddKindButtons({{kPoints, "Control Points", S::kPoints},
-                    {kKnots, "Knots", S::kKnots},
-                    {kSpans, "Spans", S::kSpans},
-                    {kCurves, "Curves", S::kCurves}},
+    AddKindButtons({{kPoints, "Control Points", CS::kPoints},
+                    {kKnots, "Knots", CS::kKnots},
+                    {kSpans, "Spans", CS::kSpans},
+                    {kCurves, "Curves", CS::kCurves}},
                    "Selection");
     AddCountRow();
     AddOperationGroup();
@@ -51,7 +51,7 @@ void CQorEditEditorCurvesSelect::OnSelectionOperation(int32_t operation) {
 }
 
 void CQorEditEditorCurvesSelect::OnSelectCommand(int32_t command) {
-    editor_.RunSelectCommand(command == 0 ? S::kSelectAll : command == 1 ? S::kUnselectAll : S::kToggleAll);
+    editor_.RunSelectCommand(command == 0 ? CS::kSelectAll : command == 1 ? CS::kUnselectAll : CS::kToggleAll);
 }
 
 void CQorEditEditorCurvesSelect::ShowModes() {
@@ -67,12 +67,12 @@ void CQorEditEditorCurvesSelect::Refresh(bool redraw) {
     const QorCurves* curves = editor_.GetCurves();
     selected_ = 0;
     total_ = 0;
-    if (curves != nullptr && mode == S::kCurves) {
-        selected_ = S::CountSelected(*curves, editor_.GetCurrentCurve(), mode);
+    if (curves != nullptr && mode == CS::kCurves) {
+        selected_ = CS::CountSelected(*curves, editor_.GetCurrentCurve(), mode);
         total_ = curves->GetCurveCount();
     } else if (curves != nullptr && curves->GetCurve(editor_.GetCurrentCurve()) != nullptr) {
-        selected_ = S::CountSelected(*curves, editor_.GetCurrentCurve(), mode);
-        total_ = S::ElementCount(*curves->GetCurve(editor_.GetCurrentCurve()), mode);
+        selected_ = CS::CountSelected(*curves, editor_.GetCurrentCurve(), mode);
+        total_ = CS::ElementCount(*curves->GetCurve(editor_.GetCurrentCurve()), mode);
     }
     SendCounts(QOR_MESSAGE_MODELING_CURVES_SET_SELECT_COUNT, QOR_MESSAGE_MODELING_CURVES_SET_SELECT_TOTAL);
     ShowModes();

@@ -7,6 +7,7 @@
 #include "core/QorConfigRecords.h"
 #include "core/QorMessageIds.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/curves/QorCurvesEditSelection.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
@@ -21,7 +22,7 @@
 #include <limits>
 #include <vector>
 
-namespace S = QorCurvesEditSelection;
+namespace CS = QorCurvesEditSelection;
 
 namespace {
 
@@ -58,7 +59,7 @@ enum : int {
     kColorSelectedCurve = 54,
 };
 
-constexpr double kPointSize = 7.0;
+constexpr double kCurvesPointSize = 7.0;
 constexpr double kKnotSize = 5.0;
 constexpr double kSpanWidth = 1.0;
 constexpr double kTangentWidth = 1.0;
@@ -68,39 +69,12 @@ constexpr double kTangentPixels = 32.0;
 // Samples per knot of the knot-insertion search.
 constexpr int32_t kKnotSamples = 32;
 
-QorVector ToWorld(const QorMatrix* model, const QorVector& p) {
+QorVector CurvesToWorld(const QorMatrix* model, const QorVector& p) {
     if (model == nullptr)
         return QorVector(p.x, p.y, p.z, 1.0);
     QorVector world = QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
     world.w = 1.0;
     return world;
-}
-
-QorVector PointOf(const QorControlPoint& point) {
-    return QorVector(point.x, point.y, point.z, 1.0);
-}
-
-QorVector Direction(const QorMatrix& matrix, const QorVector& v) {
-    QorVector d = QorMatrix::Transform(matrix, QorVector(v.x, v.y, v.z, 0.0));
-    d.w = 0.0;
-    return d;
-}
-
-QorColor SchemeColor(int element) {
-    QorGlobal* global = QorGlobal::Get();
-    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
-    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool ShiftDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-double SelectScale() {
-    QorGlobal* global = QorGlobal::Get();
-    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
-    return preferences != nullptr ? preferences->selectScale : 12.0;
 }
 
 int32_t Tool() {
@@ -127,7 +101,7 @@ bool IsSet(const std::array<uint8_t, 5>& show, int32_t slot) {
 
 QorPickRequest PointRequest(QorEditorView* view, int32_t x, int32_t y) {
     QorPickRequest request;
-    request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
     return request;
 }
 
@@ -185,50 +159,50 @@ void CQorEditEditorCurves::DrawSoftware(QorEditorView* view) {
         const int32_t count = curve.GetControlPointCount();
         for (int32_t i = 0; i < count; ++i) {
             const QorControlPoint& p = curve.ControlPointAt(i);
-            if ((p.flags & S::kShown) == 0)
+            if ((p.flags & CS::kShown) == 0)
                 continue;
-            const bool high = (p.flags & S::kHighlighted) != 0;
+            const bool high = (p.flags & CS::kHighlighted) != 0;
             const int color = i == count - 1 ? (high ? kColorSelectedEndPoint : kColorEndPoint)
                               : i == 0       ? (high ? kColorSelectedStartPoint : kColorStartPoint)
                                              : (high ? kColorSelectedPoints : kColorPoints);
-            point(ToWorld(model, PointOf(p)), kPointSize, SchemeColor(color));
+            point(CurvesToWorld(model, editor_view::PointOf(p)), kCurvesPointSize, editor_view::SchemeColor(color));
         }
         for (int32_t i = 0; i < curve.GetKnotCount(); ++i) {
             const QorControlPoint& k = *curve.GetKnotPtr(i);
-            if ((k.flags & S::kShown) == 0)
+            if ((k.flags & CS::kShown) == 0)
                 continue;
-            point(ToWorld(model, PointOf(k)), kKnotSize,
-                  SchemeColor((k.flags & S::kHighlighted) != 0 ? kColorSelectedKnots : kColorKnots));
+            point(CurvesToWorld(model, editor_view::PointOf(k)), kKnotSize,
+                  editor_view::SchemeColor((k.flags & CS::kHighlighted) != 0 ? kColorSelectedKnots : kColorKnots));
         }
         for (int32_t i = 0; i < curve.GetSpanCount(); ++i) {
             const QorCurveSpan span = curve.GetSpan(i);
-            if ((span.flags & S::kShown) == 0 || count == 0)
+            if ((span.flags & CS::kShown) == 0 || count == 0)
                 continue;
-            line(ToWorld(model, PointOf(curve.ControlPointAt(span.start % count))),
-                 ToWorld(model, PointOf(curve.ControlPointAt(span.end % count))), kSpanWidth,
-                 SchemeColor((span.flags & S::kHighlighted) != 0 ? kColorSelectedSpans : kColorSpans));
+            line(CurvesToWorld(model, editor_view::PointOf(curve.ControlPointAt(span.start % count))),
+                 CurvesToWorld(model, editor_view::PointOf(curve.ControlPointAt(span.end % count))), kSpanWidth,
+                 editor_view::SchemeColor((span.flags & CS::kHighlighted) != 0 ? kColorSelectedSpans : kColorSpans));
         }
         for (int32_t i = 0; i < curve.GetKnotCount(); ++i) {
             const QorControlPoint& k = *curve.GetKnotPtr(i);
-            if ((k.flags & S::kShown) == 0)
+            if ((k.flags & CS::kShown) == 0)
                 continue;
-            const bool high = (k.flags & S::kHighlighted) != 0;
+            const bool high = (k.flags & CS::kHighlighted) != 0;
             if ((display & (high ? QorCurves::kDisplayExtra1 : QorCurves::kDisplayExtra2)) == 0)
                 continue;
-            const QorVector at = ToWorld(model, curve.EvaluatePoint(k.weight));
+            const QorVector at = CurvesToWorld(model, curve.EvaluatePoint(k.weight));
             QorVector t = curve.EvaluateTangent(k.weight);
             if (model != nullptr)
-                t = Direction(*model, t).Normalized();
+                t = editor_view::Direction(*model, t).Normalized();
             QorVector tip = QorVector::Add(at, QorVector::Scale(t, tangentLength));
             tip.w = 1.0;
-            line(at, tip, kTangentWidth, SchemeColor(kColorTangents));
+            line(at, tip, kTangentWidth, editor_view::SchemeColor(kColorTangents));
         }
-        if ((curve.GetFlags() & S::kShown) != 0) {
-            const QorColor color =
-                SchemeColor((curve.GetFlags() & S::kHighlighted) != 0 ? kColorSelectedCurve : kColorCurve);
+        if ((curve.GetFlags() & CS::kShown) != 0) {
+            const QorColor color = editor_view::SchemeColor(
+                (curve.GetFlags() & CS::kHighlighted) != 0 ? kColorSelectedCurve : kColorCurve);
             const std::vector<QorVector>& samples = curve.GetDisplayPolyline();
             for (size_t i = 1; i < samples.size(); ++i)
-                line(ToWorld(model, samples[i - 1]), ToWorld(model, samples[i]), kCurveWidth, color);
+                line(CurvesToWorld(model, samples[i - 1]), CurvesToWorld(model, samples[i]), kCurveWidth, color);
         }
     }
 }
@@ -239,16 +213,16 @@ bool CQorEditEditorCurves::CollectPicks(QorEditorView* view, QorPickList* list, 
     if (!ready_ || view == nullptr || list == nullptr || request == nullptr)
         return false;
     switch (bridge_.elementMode) {
-    case S::kPoints:
+    case CS::kPoints:
         CollectPointPicks(view, list, request);
         break;
-    case S::kKnots:
+    case CS::kKnots:
         CollectKnotPicks(view, list, request);
         break;
-    case S::kSpans:
+    case CS::kSpans:
         CollectSpanPicks(view, list, request);
         break;
-    case S::kCurves:
+    case CS::kCurves:
         CollectPointPicks(view, list, request);
         CollectSpanPicks(view, list, request);
         break;
@@ -268,17 +242,17 @@ void ForShownElements(const QorCurves& edited, const QorCurves& positions, int32
                       int32_t kind, const QorEditorStateCurves& state, Test&& test) {
     if (edited.GetCurveCount() != positions.GetCurveCount())
         return;
-    const int32_t slot = kind == S::kPoints ? S::kShowPoints : kind == S::kKnots ? S::kShowKnots : S::kShowSpans;
+    const int32_t slot = kind == CS::kPoints ? CS::kShowPoints : kind == CS::kKnots ? CS::kShowKnots : CS::kShowSpans;
     for (int32_t c = 0; c < edited.GetCurveCount(); ++c) {
         const QorCurve& curve = *edited.GetCurve(c);
         const QorCurve& at = *positions.GetCurve(c);
-        if (S::ElementCount(curve, kind) != S::ElementCount(at, kind))
+        if (CS::ElementCount(curve, kind) != CS::ElementCount(at, kind))
             continue;
-        for (int32_t i = 0; i < S::ElementCount(curve, kind); ++i) {
-            if (kind == S::kKnots && curve.IsEndKnot(i))
+        for (int32_t i = 0; i < CS::ElementCount(curve, kind); ++i) {
+            if (kind == CS::kKnots && curve.IsEndKnot(i))
                 continue;
-            const bool selected = mode == S::kCurves ? S::IsCurveSelected(curve)
-                                                     : c == current && S::IsElementSelected(curve, kind, i);
+            const bool selected = mode == CS::kCurves ? CS::IsCurveSelected(curve)
+                                                      : c == current && CS::IsElementSelected(curve, kind, i);
             if (!IsSet(selected ? state.showSelected : state.showUnselected, slot))
                 continue;
             test(c, i, at);
@@ -297,11 +271,12 @@ void CQorEditEditorCurves::CollectPointPicks(QorEditorView* view, QorPickList* l
         return;
     if (!IsWorldMode())
         model = &matrix;
-    ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, S::kPoints, bridge_.state,
-                     [&](int32_t c, int32_t i, const QorCurve& at) {
-                         if (view->PickTestPoint(*request, ToWorld(model, PointOf(at.ControlPointAt(i)))))
-                             list->AddCandidate(c, i, request->depth, request->distance);
-                     });
+    ForShownElements(
+        *edited, *positions, currentCurve_, bridge_.elementMode, CS::kPoints, bridge_.state,
+        [&](int32_t c, int32_t i, const QorCurve& at) {
+            if (view->PickTestPoint(*request, CurvesToWorld(model, editor_view::PointOf(at.ControlPointAt(i)))))
+                list->AddCandidate(c, i, request->depth, request->distance);
+        });
 }
 
 void CQorEditEditorCurves::CollectKnotPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
@@ -313,11 +288,12 @@ void CQorEditEditorCurves::CollectKnotPicks(QorEditorView* view, QorPickList* li
         return;
     if (!IsWorldMode())
         model = &matrix;
-    ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, S::kKnots, bridge_.state,
-                     [&](int32_t c, int32_t i, const QorCurve& at) {
-                         if (view->PickTestPoint(*request, ToWorld(model, PointOf(*at.GetKnotPtr(i)))))
-                             list->AddCandidate(c, i, request->depth, request->distance);
-                     });
+    ForShownElements(
+        *edited, *positions, currentCurve_, bridge_.elementMode, CS::kKnots, bridge_.state,
+        [&](int32_t c, int32_t i, const QorCurve& at) {
+            if (view->PickTestPoint(*request, CurvesToWorld(model, editor_view::PointOf(*at.GetKnotPtr(i)))))
+                list->AddCandidate(c, i, request->depth, request->distance);
+        });
 }
 
 void CQorEditEditorCurves::CollectSpanPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
@@ -329,11 +305,11 @@ void CQorEditEditorCurves::CollectSpanPicks(QorEditorView* view, QorPickList* li
         return;
     if (!IsWorldMode())
         model = &matrix;
-    ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, S::kSpans, bridge_.state,
+    ForShownElements(*edited, *positions, currentCurve_, bridge_.elementMode, CS::kSpans, bridge_.state,
                      [&](int32_t c, int32_t i, const QorCurve& at) {
                          const QorCurveSpan span = at.GetSpan(i);
-                         const QorVector a = ToWorld(model, PointOf(at.GetControlPoint(span.start)));
-                         const QorVector b = ToWorld(model, PointOf(at.GetControlPoint(span.end)));
+                         const QorVector a = CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.start)));
+                         const QorVector b = CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.end)));
                          if (view->PickTestSegment(*request, a, b))
                              list->AddCandidate(c, i, request->depth, request->distance);
                      });
@@ -367,18 +343,18 @@ bool CQorEditEditorCurves::FindSnapPoint(QorEditorView* view, const QorVector& p
     const QorMatrix matrix = WorldMatrix();
     const std::array<int32_t, 2> screen = view->WorldToScreen(point);
     QorPickRequest request;
-    request.InitPoint(point, screen[0], screen[1], SelectScale(), view->GetZoom());
+    request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
     bool found = false;
     for (int32_t c = 0; c < curves->GetCurveCount(); ++c) {
         const QorCurve& curve = *curves->GetCurve(c);
-        const bool high = c == currentCurve_ || (bridge_.elementMode == S::kCurves && S::IsCurveSelected(curve));
-        if (!IsSet(high ? bridge_.state.showSelected : bridge_.state.showUnselected, S::kShowPoints))
+        const bool high = c == currentCurve_ || (bridge_.elementMode == CS::kCurves && CS::IsCurveSelected(curve));
+        if (!IsSet(high ? bridge_.state.showSelected : bridge_.state.showUnselected, CS::kShowPoints))
             continue;
         for (int32_t i = 0; i < curve.GetControlPointCount(); ++i) {
             // The dragged point of the current curve is no target of its own.
             if (c == currentCurve_ && i == flag)
                 continue;
-            const QorVector p = ToWorld(&matrix, PointOf(curve.ControlPointAt(i)));
+            const QorVector p = CurvesToWorld(&matrix, editor_view::PointOf(curve.ControlPointAt(i)));
             if (view->PickTestPoint(request, p)) {
                 snapped = p;
                 found = true;
@@ -391,7 +367,7 @@ bool CQorEditEditorCurves::FindSnapPoint(QorEditorView* view, const QorVector& p
 bool CQorEditEditorCurves::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh) {
     QorCurves* curves = GetCurves();
     const int32_t mode = bridge_.elementMode;
-    if (!ready_ || view == nullptr || curves == nullptr || mode == S::kNone)
+    if (!ready_ || view == nullptr || curves == nullptr || mode == CS::kNone)
         return true;
     QorPickRequest request = PointRequest(view, x, y);
     const bool opened = OpenRecord("Select");
@@ -401,9 +377,9 @@ bool CQorEditEditorCurves::PickPoint(QorEditorView* view, int32_t x, int32_t y, 
     const bool select = Tool() == kToolSelect;
     // Only a Set click of the Select tool changes the current curve; any other click selects on the
     // current curve alone (an element index of another curve means nothing there).
-    const bool canChangeCurve = operation == S::kSet && select;
-    const QorPickCandidate* hit = Choose(list, ShiftDown(), [&](const QorPickCandidate& c) {
-        return canChangeCurve || mode == S::kCurves || c.element == currentCurve_;
+    const bool canChangeCurve = operation == CS::kSet && select;
+    const QorPickCandidate* hit = Choose(list, editor_view::ShiftDown(), [&](const QorPickCandidate& c) {
+        return canChangeCurve || mode == CS::kCurves || c.element == currentCurve_;
     });
     const int32_t chosenCurve = hit != nullptr ? hit->element : -1;
     const int32_t chosenElement = hit != nullptr ? hit->subIndex : -1;
@@ -416,24 +392,24 @@ bool CQorEditEditorCurves::PickPoint(QorEditorView* view, int32_t x, int32_t y, 
         noted = true;
     }
     bool changed = false;
-    if (mode == S::kCurves) {
+    if (mode == CS::kCurves) {
         if (chosenCurve >= 0) {
             QorCurve& curve = *curves->GetCurve(chosenCurve);
-            if (operation == S::kSet) {
+            if (operation == CS::kSet) {
                 for (int32_t c = 0; c < curves->GetCurveCount(); ++c)
-                    changed |= S::SetCurveSelected(*curves->GetCurve(c), c == chosenCurve);
+                    changed |= CS::SetCurveSelected(*curves->GetCurve(c), c == chosenCurve);
             } else {
-                changed = S::SetCurveSelected(curve, S::Operate(S::IsCurveSelected(curve), operation));
+                changed = CS::SetCurveSelected(curve, CS::Operate(CS::IsCurveSelected(curve), operation));
             }
         }
     } else if (currentCurve_ >= 0 && chosenCurve == currentCurve_ && chosenElement >= 0) {
         QorCurve& curve = *curves->GetCurve(currentCurve_);
-        if (operation == S::kSet) {
-            for (int32_t i = 0; i < S::ElementCount(curve, mode); ++i)
-                changed |= S::SetElementSelected(curve, mode, i, i == chosenElement);
+        if (operation == CS::kSet) {
+            for (int32_t i = 0; i < CS::ElementCount(curve, mode); ++i)
+                changed |= CS::SetElementSelected(curve, mode, i, i == chosenElement);
         } else {
-            changed = S::SetElementSelected(curve, mode, chosenElement,
-                                            S::Operate(S::IsElementSelected(curve, mode, chosenElement), operation));
+            changed = CS::SetElementSelected(curve, mode, chosenElement,
+                                             CS::Operate(CS::IsElementSelected(curve, mode, chosenElement), operation));
         }
     }
     if (!changed && !noted) {
@@ -468,70 +444,72 @@ bool CQorEditEditorCurves::PickRect(QorEditorView* view, int32_t x1, int32_t y1,
             DiscardRecord();
         return true;
     };
-    if (mode == S::kNone || positions == nullptr || positions->GetCurveCount() != curves->GetCurveCount())
+    if (mode == CS::kNone || positions == nullptr || positions->GetCurveCount() != curves->GetCurveCount())
         return discard();
 
     // Whether element i of the kind of curve c lies inside; end knots never do.
     const auto inside = [&](int32_t c, int32_t kind, int32_t i) {
         const QorCurve& at = *positions->GetCurve(c);
-        if (i >= S::ElementCount(at, kind))
+        if (i >= CS::ElementCount(at, kind))
             return false;
         switch (kind) {
-        case S::kPoints:
-            return view->PickTestPoint(request, ToWorld(model, PointOf(at.ControlPointAt(i))));
-        case S::kKnots:
-            return !at.IsEndKnot(i) && view->PickTestPoint(request, ToWorld(model, PointOf(*at.GetKnotPtr(i))));
-        case S::kSpans: {
+        case CS::kPoints:
+            return view->PickTestPoint(request, CurvesToWorld(model, editor_view::PointOf(at.ControlPointAt(i))));
+        case CS::kKnots:
+            return !at.IsEndKnot(i) &&
+                   view->PickTestPoint(request, CurvesToWorld(model, editor_view::PointOf(*at.GetKnotPtr(i))));
+        case CS::kSpans: {
             const QorCurveSpan span = at.GetSpan(i);
-            return view->PickTestSegment(request, ToWorld(model, PointOf(at.GetControlPoint(span.start))),
-                                         ToWorld(model, PointOf(at.GetControlPoint(span.end))));
+            return view->PickTestSegment(request,
+                                         CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.start))),
+                                         CurvesToWorld(model, editor_view::PointOf(at.GetControlPoint(span.end))));
         }
         default:
             return false;
         }
     };
     const auto anyInside = [&](int32_t c, int32_t kind) {
-        for (int32_t i = 0; i < S::ElementCount(*curves->GetCurve(c), kind); ++i)
+        for (int32_t i = 0; i < CS::ElementCount(*curves->GetCurve(c), kind); ++i)
             if (inside(c, kind, i))
                 return true;
         return false;
     };
     const int32_t operation = bridge_.selectionOperation;
     bool changed = false;
-    if (mode == S::kCurves) {
-        const auto hit = [&](int32_t c) { return anyInside(c, S::kPoints) || anyInside(c, S::kSpans); };
-        if (operation == S::kSet) {
+    if (mode == CS::kCurves) {
+        const auto hit = [&](int32_t c) { return anyInside(c, CS::kPoints) || anyInside(c, CS::kSpans); };
+        if (operation == CS::kSet) {
             int32_t first = -1;
             for (int32_t c = 0; c < curves->GetCurveCount() && first == -1; ++c)
                 if (hit(c))
                     first = c;
             for (int32_t c = 0; c < curves->GetCurveCount(); ++c)
-                changed |= S::SetCurveSelected(*curves->GetCurve(c), c == first);
+                changed |= CS::SetCurveSelected(*curves->GetCurve(c), c == first);
         } else {
             for (int32_t c = 0; c < curves->GetCurveCount(); ++c) {
                 QorCurve& curve = *curves->GetCurve(c);
                 if (hit(c))
-                    changed |= S::SetCurveSelected(curve, S::Operate(S::IsCurveSelected(curve), operation));
+                    changed |= CS::SetCurveSelected(curve, CS::Operate(CS::IsCurveSelected(curve), operation));
             }
         }
-        if (!changed && operation != S::kToggle)
+        if (!changed && operation != CS::kToggle)
             return discard();
         UpdateAfterEdit(kSelectionChanged);
         return true;
     }
 
-    if (operation == S::kSet) {
+    if (operation == CS::kSet) {
         int32_t first = -1;
         for (int32_t c = 0; c < curves->GetCurveCount() && first == -1; ++c)
             if (anyInside(c, mode))
                 first = c;
         for (int32_t c = 0; c < curves->GetCurveCount(); ++c)
-            changed |= S::SetCurveSelected(*curves->GetCurve(c), c == first);
+            changed |= CS::SetCurveSelected(*curves->GetCurve(c), c == first);
         currentCurve_ = first;
         if (first >= 0) {
             QorCurve& curve = *curves->GetCurve(first);
-            for (int32_t i = 0; i < S::ElementCount(curve, mode); ++i)
-                changed |= S::SetElementSelected(curve, mode, i, inside(first, mode, i));
+            for (int32_t i = 0; i < CS::ElementCount(curve, mode); ++i)
+                changed |= CS::SetElementSelected(curve, mode, i, inside(first, mode, i));
         }
         if (!changed)
             return discard();
@@ -541,11 +519,11 @@ bool CQorEditEditorCurves::PickRect(QorEditorView* view, int32_t x1, int32_t y1,
     if (currentCurve_ < 0 || currentCurve_ >= curves->GetCurveCount())
         return discard();
     QorCurve& curve = *curves->GetCurve(currentCurve_);
-    for (int32_t i = 0; i < S::ElementCount(curve, mode); ++i)
+    for (int32_t i = 0; i < CS::ElementCount(curve, mode); ++i)
         if (inside(currentCurve_, mode, i))
-            changed |= S::SetElementSelected(curve, mode, i,
-                                             S::Operate(S::IsElementSelected(curve, mode, i), operation));
-    if (!changed && operation != S::kToggle)
+            changed |=
+                CS::SetElementSelected(curve, mode, i, CS::Operate(CS::IsElementSelected(curve, mode, i), operation));
+    if (!changed && operation != CS::kToggle)
         return discard();
     UpdateAfterEdit(kSelectionChanged);
     return true;
@@ -567,7 +545,7 @@ bool CQorEditEditorCurves::PickControlPoint(QorEditorView* view, int32_t x, int3
     QorPickRequest request = PointRequest(view, x, y);
     QorPickList list(QorPickList::kKeepAll);
     CollectPointPicks(view, &list, &request);
-    const QorPickCandidate* hit = Choose(list, ShiftDown(), [](const QorPickCandidate&) { return true; });
+    const QorPickCandidate* hit = Choose(list, editor_view::ShiftDown(), [](const QorPickCandidate&) { return true; });
     if (hit == nullptr)
         return false;
     curve = hit->element;
@@ -578,7 +556,7 @@ bool CQorEditEditorCurves::PickControlPoint(QorEditorView* view, int32_t x, int3
 // --- Buttons ---
 
 bool CQorEditEditorCurves::ElementModeTakesClick() const {
-    return bridge_.elementMode != S::kNone && GetSelectedCount() == 0 && Tool() != kToolPivot;
+    return bridge_.elementMode != CS::kNone && GetSelectedCount() == 0 && Tool() != kToolPivot;
 }
 
 bool CQorEditEditorCurves::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
@@ -605,11 +583,11 @@ bool CQorEditEditorCurves::ViewMButtonDown(QorEditorView* view, const QorViewEve
 void CQorEditEditorCurves::ToolClick(QorEditorView* view, int32_t x, int32_t y, int32_t button) {
     const int32_t tool = Tool();
     const int32_t mode = bridge_.elementMode;
-    if (tool == kToolAddPoint && mode == S::kPoints)
+    if (tool == kToolAddPoint && mode == CS::kPoints)
         AddPoint(view, x, y);
-    else if (tool == kToolInsertPoint && mode == S::kPoints)
+    else if (tool == kToolInsertPoint && mode == CS::kPoints)
         InsertPoint(view, x, y);
-    else if (tool == kToolInsertPoint && mode == S::kKnots)
+    else if (tool == kToolInsertPoint && mode == CS::kKnots)
         InsertKnot(view, x, y, button);
 }
 
@@ -618,9 +596,9 @@ void CQorEditEditorCurves::ToolClick(QorEditorView* view, int32_t x, int32_t y, 
 bool CQorEditEditorCurves::BeginDrag(QorEditorView* view, int32_t toolMode) {
     (void)view;
     dragAngle_ = 0.0;
-    if (!ready_ || bridge_.elementMode == S::kNone)
+    if (!ready_ || bridge_.elementMode == CS::kNone)
         return false;
-    if (GetSelectedCount() == 0 && toolMode != kToolSelect && bridge_.selectionOperation != S::kSet)
+    if (GetSelectedCount() == 0 && toolMode != kToolSelect && bridge_.selectionOperation != CS::kSet)
         return true;
     // The click that began the gesture recorded already: one record per gesture.
     if (pressRecorded_) {
@@ -658,7 +636,7 @@ bool CQorEditEditorCurves::BeginDrag(QorEditorView* view, int32_t toolMode) {
 bool CQorEditEditorCurves::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
                                          int32_t totalDx, int32_t totalDy) {
     (void)event;
-    if (!ready_ || view == nullptr || bridge_.elementMode == S::kNone)
+    if (!ready_ || view == nullptr || bridge_.elementMode == CS::kNone)
         return false;
     switch (view->GetDragState()) {
     case kDragMove:
@@ -703,19 +681,19 @@ void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
         currentCurve_ >= 0 && currentCurve_ < curves->GetCurveCount() ? curves->GetCurve(currentCurve_) : nullptr;
     bool moved = false;
     switch (mode) {
-    case S::kPoints:
+    case CS::kPoints:
         for (int32_t i = 0; current != nullptr && i < current->GetControlPointCount(); ++i) {
             QorControlPoint* p = current->GetControlPointPtr(i);
-            if ((p->flags & S::kSelected) != 0) {
+            if ((p->flags & CS::kSelected) != 0) {
                 move(*p);
                 moved = true;
             }
         }
         break;
-    case S::kKnots:
+    case CS::kKnots:
         for (int32_t i = 0; current != nullptr && i < current->GetKnotCount(); ++i) {
             QorControlPoint* k = current->GetKnotPtr(i);
-            if ((k->flags & S::kSelected) != 0) {
+            if ((k->flags & CS::kSelected) != 0) {
                 move(*k);
                 moved = true;
             }
@@ -723,32 +701,32 @@ void CQorEditEditorCurves::ApplyMatrixToSelection(const QorMatrix& matrix) {
         if (moved)
             current->FitToKnots();
         break;
-    case S::kSpans:
+    case CS::kSpans:
         if (current == nullptr)
             break;
         for (int32_t i = 0; i < current->GetSpanCount(); ++i) {
             const QorCurveSpan span = current->GetSpan(i);
-            if ((span.flags & S::kSelected) == 0)
+            if ((span.flags & CS::kSelected) == 0)
                 continue;
             for (int32_t index : {span.start, span.end}) {
                 QorControlPoint* p = current->GetControlPointPtr(index);
-                if (p == nullptr || (p->flags & S::kVisited) != 0)
+                if (p == nullptr || (p->flags & CS::kVisited) != 0)
                     continue;
                 move(*p);
-                p->flags |= S::kVisited;
+                p->flags |= CS::kVisited;
                 moved = true;
             }
         }
         for (int32_t i = 0; i < current->GetControlPointCount(); ++i)
-            current->GetControlPointPtr(i)->flags &= ~S::kVisited;
+            current->GetControlPointPtr(i)->flags &= ~CS::kVisited;
         break;
-    case S::kCurves:
+    case CS::kCurves:
         // A curve moved whole moves its knots and table with it (the curve follows its points).
         movedWhole_.assign(static_cast<size_t>(curves->GetCurveCount()), 0);
         stepMatrix_ = matrix;
         for (int32_t c = 0; c < curves->GetCurveCount(); ++c) {
             QorCurve& curve = *curves->GetCurve(c);
-            if (!S::IsCurveSelected(curve) || curve.GetControlPointCount() == 0)
+            if (!CS::IsCurveSelected(curve) || curve.GetControlPointCount() == 0)
                 continue;
             curve.Transform(matrix);
             movedWhole_[static_cast<size_t>(c)] = 1;
@@ -789,7 +767,7 @@ QorVector CQorEditEditorCurves::DragMove(QorEditorView* view, int32_t dx, int32_
         return IsAxisView(type) ? screen() : move;
     }
     if (turn && IsWorldMode())
-        move = Direction(WorldMatrix().GetRotation(), move);
+        move = editor_view::Direction(WorldMatrix().GetRotation(), move);
     return move;
 }
 
@@ -800,22 +778,22 @@ void CQorEditEditorCurves::DragTranslate(QorEditorView* view, int32_t dx, int32_
         return;
     QorVector move = DragMove(view, dx, dy, true);
     const bool world = IsWorldMode();
-    if (!world && bridge_.elementMode == S::kPoints && currentCurve_ >= 0 && currentCurve_ < curves->GetCurveCount() &&
+    if (!world && bridge_.elementMode == CS::kPoints && currentCurve_ >= 0 && currentCurve_ < curves->GetCurveCount() &&
         GetSelectedCount() == 1) {
         const QorCurve& curve = *curves->GetCurve(currentCurve_);
         for (int32_t i = 0; i < curve.GetControlPointCount(); ++i)
-            if ((curve.ControlPointAt(i).flags & S::kSelected) != 0) {
-                move = view->SnapTranslation(PointOf(curve.ControlPointAt(i)), move);
+            if ((curve.ControlPointAt(i).flags & CS::kSelected) != 0) {
+                move = view->SnapTranslation(editor_view::PointOf(curve.ControlPointAt(i)), move);
                 move.w = 0.0;
                 break;
             }
     }
     // The move is in world axes in World mode and in the node's axes in Local mode.
-    const QorVector local = world ? Direction(InverseWorldMatrix(), move) : move;
+    const QorVector local = world ? editor_view::Direction(InverseWorldMatrix(), move) : move;
     if (!PivotLocked())
         if (QorStructGlobal* state = QorStructGlobal::Global())
             state->transformCentre =
-                QorVector::Add(state->transformCentre, world ? move : Direction(WorldMatrix(), move));
+                QorVector::Add(state->transformCentre, world ? move : editor_view::Direction(WorldMatrix(), move));
     ApplyMatrixToSelection(MatrixTranslation(local));
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
     total.w = 0.0;
@@ -954,8 +932,9 @@ void CQorEditEditorCurves::DragMoveTangent(QorEditorView* view, int32_t dx, int3
     const bool world = IsWorldMode();
     // The slide carries the pivot along even when it is locked.
     if (QorStructGlobal* state = QorStructGlobal::Global())
-        state->transformCentre = QorVector::Add(state->transformCentre, world ? move : Direction(WorldMatrix(), move));
-    ApplyMatrixToSelection(MatrixTranslation(world ? Direction(InverseWorldMatrix(), move) : move));
+        state->transformCentre =
+            QorVector::Add(state->transformCentre, world ? move : editor_view::Direction(WorldMatrix(), move));
+    ApplyMatrixToSelection(MatrixTranslation(world ? editor_view::Direction(InverseWorldMatrix(), move) : move));
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
     total.w = 0.0;
     SendVector(*this, QOR_MESSAGE_STATUS_XYZ, total);
@@ -965,7 +944,7 @@ void CQorEditEditorCurves::DragMoveTangent(QorEditorView* view, int32_t dx, int3
 
 void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
     QorCurves* curves = GetCurves();
-    if (!ready_ || view == nullptr || curves == nullptr || bridge_.elementMode != S::kPoints)
+    if (!ready_ || view == nullptr || curves == nullptr || bridge_.elementMode != CS::kPoints)
         return;
     QorVector p = view->ScreenToWorld(x, y);
     p.w = 1.0;
@@ -994,7 +973,7 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
         hidden(p, QorVector(0.0, 0.0, 0.0, 1.0));
         snap(p);
         curve = new QorCurve();
-        curve->SetFlags(S::kSelected);
+        curve->SetFlags(CS::kSelected);
         QorControlPoint point;
         // Stored in the node's frame, so the point lies under the cursor on a moved node too.
         point.SetPosition(QorMatrix::Transform(InverseWorldMatrix(), p));
@@ -1007,7 +986,7 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
         int32_t selected = -1;
         int32_t selectedCount = 0;
         for (int32_t i = 0; i < count; ++i)
-            if ((curve->ControlPointAt(i).flags & S::kSelected) != 0) {
+            if ((curve->ControlPointAt(i).flags & CS::kSelected) != 0) {
                 selected = i;
                 ++selectedCount;
             }
@@ -1017,7 +996,7 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
         }
         OpenRecord("Add Point");
         if (count > 0)
-            hidden(p, ToWorld(&matrix, PointOf(curve->ControlPointAt(selected))));
+            hidden(p, CurvesToWorld(&matrix, editor_view::PointOf(curve->ControlPointAt(selected))));
         snap(p);
         QorControlPoint point;
         point.SetPosition(QorMatrix::Transform(InverseWorldMatrix(), p));
@@ -1030,7 +1009,7 @@ void CQorEditEditorCurves::AddPoint(QorEditorView* view, int32_t x, int32_t y) {
         }
     }
     for (int32_t i = 0; i < curve->GetControlPointCount(); ++i)
-        S::SetElementSelected(*curve, S::kPoints, i, i == index);
+        CS::SetElementSelected(*curve, CS::kPoints, i, i == index);
     placing_ = true;
     UpdateAfterEdit(kPointsChanged);
 }
@@ -1042,7 +1021,7 @@ void CQorEditEditorCurves::InsertPoint(QorEditorView* view, int32_t x, int32_t y
     QorPickRequest request = PointRequest(view, x, y);
     QorPickList list(QorPickList::kKeepAll);
     CollectSpanPicks(view, &list, &request);
-    const QorPickCandidate* hit = Choose(list, ShiftDown(), [](const QorPickCandidate&) { return true; });
+    const QorPickCandidate* hit = Choose(list, editor_view::ShiftDown(), [](const QorPickCandidate&) { return true; });
     if (hit == nullptr || hit->element < 0 || hit->element >= curves->GetCurveCount()) {
         StatusText("Please select a curve Span.");
         return;
@@ -1052,10 +1031,10 @@ void CQorEditEditorCurves::InsertPoint(QorEditorView* view, int32_t x, int32_t y
     QorCurve& curve = *curves->GetCurve(hit->element);
     const QorCurveSpan span = curve.GetSpan(hit->subIndex);
     const QorMatrix matrix = WorldMatrix();
-    const QorVector s = PointOf(curve.GetControlPoint(span.start));
-    const QorVector e = PointOf(curve.GetControlPoint(span.end));
+    const QorVector s = editor_view::PointOf(curve.GetControlPoint(span.start));
+    const QorVector e = editor_view::PointOf(curve.GetControlPoint(span.end));
     const auto pixels = [&](const QorVector& p) {
-        const std::array<int32_t, 2> at = view->WorldToScreen(ToWorld(&matrix, p));
+        const std::array<int32_t, 2> at = view->WorldToScreen(CurvesToWorld(&matrix, p));
         return std::hypot(static_cast<double>(at[0] - x), static_cast<double>(at[1] - y));
     };
     const double ds = pixels(s);
@@ -1070,10 +1049,10 @@ void CQorEditEditorCurves::InsertPoint(QorEditorView* view, int32_t x, int32_t y
     points.insert(points.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(points.size())), inserted);
     curve.ClearControlPoints();
     for (QorControlPoint& p : points) {
-        p.flags &= ~S::kSelected;
+        p.flags &= ~CS::kSelected;
         curve.AddControlPoint(p);
     }
-    S::SetElementSelected(curve, S::kPoints, at, true);
+    CS::SetElementSelected(curve, CS::kPoints, at, true);
     placing_ = true;
     UpdateAfterEdit(kPointsChanged);
 }
@@ -1097,7 +1076,7 @@ void CQorEditEditorCurves::InsertKnot(QorEditorView* view, int32_t x, int32_t y,
             continue;
         const double step = tmax / (kKnotSamples * n);
         for (double t = 0.0; t < tmax; t += step)
-            if (view->PickTestPoint(request, ToWorld(&matrix, curve.EvaluatePoint(t)))) {
+            if (view->PickTestPoint(request, CurvesToWorld(&matrix, curve.EvaluatePoint(t)))) {
                 hitCurve = c;
                 hitParameter = t;
             }

@@ -8,6 +8,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
@@ -46,18 +47,18 @@
 #include <cmath>
 
 namespace P = QorNurbsPatchOperations;
-namespace S = QorNurbsEditSelection;
+namespace NS = QorNurbsEditSelection;
 
 namespace {
 
-constexpr const char* kPageTitles[CQorEditEditorNURBS::kPageCount] = {
+constexpr const char* kNurbsPageTitles[CQorEditEditorNURBS::kPageCount] = {
     "Selection Parameters", "Control Points Parameters", "Patches Parameters", "Tools Settings", "Display Options"};
 
-constexpr int32_t kUpdateParam = 1;
+constexpr int32_t kNurbsUpdateParam = 1;
 constexpr int32_t kToolUpdateParam = 255;
-constexpr int32_t kStatusParam = 1;
+constexpr int32_t kNurbsStatusParam = 1;
 
-constexpr const char* kWholeKindTitles[3][2] = {
+constexpr const char* kNurbsWholeKindTitles[3][2] = {
     {"Select All Control Points", "Select All Patches"},
     {"Unselect All Control Points", "Unselect All Patches"},
     {"Toggle All Control Points", "Toggle All Patches"},
@@ -73,59 +74,23 @@ enum : int {
     kColorStartIsoparmV = 38,
     kColorWireframe = 39
 };
-constexpr double kPointSize = 4.0;
+constexpr double kNurbsPointSize = 4.0;
 constexpr double kLineWidth = 1.0;
 
-QorHistoryManager* History() {
-    return QorSurface::GetHistoryManager();
-}
-
-QorColor SchemeColor(int element) {
-    QorGlobal* global = QorGlobal::Get();
-    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
-    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool ShiftDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-double SelectScale() {
-    QorGlobal* global = QorGlobal::Get();
-    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
-    return preferences != nullptr ? preferences->selectScale : 12.0;
-}
-
-int32_t ToolMode() {
-    const QorStructGlobal* state = QorStructGlobal::Global();
-    return state != nullptr ? state->GetTool() : 0;
-}
-
 // Where the views see a point of the drawn surface: local positions go through the node's matrix.
-QorVector ToWorld(const QorMatrix* model, const QorVector& p) {
+QorVector NurbsToWorld(const QorMatrix* model, const QorVector& p) {
     QorVector world = model == nullptr ? p : QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
     world.w = 1.0;
     return world;
 }
 
-QorVector PointOf(const QorControlPoint& point) {
-    return QorVector(point.x, point.y, point.z, 1.0);
-}
-
-QorVector Direction(const QorMatrix& matrix, const QorVector& d) {
-    QorVector out = QorMatrix::Transform(matrix, QorVector(d.x, d.y, d.z, 0.0));
-    out.w = 0.0;
-    return out;
-}
-
 // The selection words of the mode, to tell whether a pick changed anything.
 std::vector<uint32_t> SelectionWords(const QorSurfaceNURBS& surface, int32_t mode) {
     std::vector<uint32_t> words;
-    if (mode == S::kControlPoints) {
+    if (mode == NS::kControlPoints) {
         for (const QorControlPoint& point : surface.GetControlPoints())
             words.push_back(point.flags);
-    } else if (mode == S::kPatches) {
+    } else if (mode == NS::kPatches) {
         for (int32_t i = 0; i < surface.GetPatchCount(); ++i)
             words.push_back(static_cast<uint32_t>(surface.GetPatch(i)->GetSelectionFlags()));
     }
@@ -143,11 +108,11 @@ void UpdateDisplayPatches(const QorSurfaceNURBS& drawn, const std::vector<int32_
             mesh->UpdatePatches(patches);
 }
 
-struct ToolMessage {
+struct NurbsToolMessage {
     int32_t id;
     int32_t mode;
 };
-constexpr ToolMessage kToolMessages[] = {
+constexpr NurbsToolMessage kNurbsToolMessages[] = {
     {QOR_MESSAGE_EDITNURBS_SET_MOVE_NORMAL, 5}, {QOR_MESSAGE_EDITNURBS_SET_BEND, 15},
     {QOR_MESSAGE_EDITNURBS_SET_SKEW, 16},       {QOR_MESSAGE_EDITNURBS_SET_SQUEEZE, 17},
     {QOR_MESSAGE_EDITNURBS_SET_STRETCH, 18},    {QOR_MESSAGE_EDITNURBS_SET_TAPER, 19},
@@ -159,7 +124,7 @@ constexpr ToolMessage kToolMessages[] = {
 } // namespace
 
 const char* CQorEditEditorNURBS::GetPageTitle(int32_t page) {
-    return page >= 0 && page < kPageCount ? kPageTitles[page] : "";
+    return page >= 0 && page < kPageCount ? kNurbsPageTitles[page] : "";
 }
 
 int32_t CQorEditEditorNURBS::QualityLevel(int32_t quality) {
@@ -248,7 +213,7 @@ CQorEditEditorNURBS::CQorEditEditorNURBS(QorEditorBridgeNURBS& bridge, QorWorldN
             break;
         }
         pages_[static_cast<size_t>(i)] = page;
-        rollup_->InsertPage(kPageTitles[i], page, true);
+        rollup_->InsertPage(kNurbsPageTitles[i], page, true);
     }
     for (int32_t i = 0; i < kPageCount; ++i) {
         const size_t slot = static_cast<size_t>(i);
@@ -352,9 +317,9 @@ void CQorEditEditorNURBS::keyPressEvent(QKeyEvent* event) {
 
 void CQorEditEditorNURBS::EnsurePatchSelected() {
     QorSurfaceNURBS* surface = GetSurface();
-    if (surface == nullptr || surface->GetPatchCount() == 0 || S::CountSelected(*surface, S::kPatches) != 0)
+    if (surface == nullptr || surface->GetPatchCount() == 0 || NS::CountSelected(*surface, NS::kPatches) != 0)
         return;
-    S::SetSelected(*surface->GetPatch(0), true);
+    NS::SetSelected(*surface->GetPatch(0), true);
 }
 
 // --- Refresh ---
@@ -374,7 +339,7 @@ void CQorEditEditorNURBS::UpdateAfterEdit(int32_t flags) {
         UpdateSelectionNormal();
     RefreshPages(true);
     if ((flags & kNoBroadcast) == 0)
-        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kNurbsUpdateParam, 0);
 }
 
 void CQorEditEditorNURBS::RebuildAllPatches() {
@@ -396,7 +361,7 @@ void CQorEditEditorNURBS::AfterPointsMoved(const std::vector<int32_t>& points) {
     if (surface == nullptr)
         return;
     // Only the patches that use a moved point change shape; their knots stay as they were.
-    const std::vector<int32_t> patches = S::PatchesUsing(*surface, points);
+    const std::vector<int32_t> patches = NS::PatchesUsing(*surface, points);
     const int32_t level = Level();
     for (int32_t i : patches) {
         surface->GetPatch(i)->Tessellate(level);
@@ -428,7 +393,7 @@ void CQorEditEditorNURBS::AfterPointsMoved(const std::vector<int32_t>& points) {
     UpdateSelectionCentre();
     UpdateSelectionNormal();
     RefreshPages(true);
-    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kNurbsUpdateParam, 0);
 }
 
 void CQorEditEditorNURBS::RefreshPages(bool redraw) {
@@ -447,7 +412,7 @@ void CQorEditEditorNURBS::RebuildDisplay() {
         worldCopy_.reset();
         return;
     }
-    S::RebuildDisplayBits(*surface, bridge_.state);
+    NS::RebuildDisplayBits(*surface, bridge_.state);
     surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
     BuildWorldCopy();
 }
@@ -460,7 +425,7 @@ void CQorEditEditorNURBS::RefreshSelectionDisplay() {
         RebuildDisplay();
         return;
     }
-    S::RebuildDisplayBits(*surface, bridge_.state);
+    NS::RebuildDisplayBits(*surface, bridge_.state);
     // The views' meshes rewrite their colours, or build again when another element is shown.
     surface->MarkEditedDisplay(QorSurface::kEditedColors);
     const auto& from = surface->GetControlPoints();
@@ -509,7 +474,7 @@ void CQorEditEditorNURBS::UpdateSelectionCentre() {
     const bool world = IsWorldMode();
     const QorSurfaceNURBS* positions = world ? worldCopy_.get() : surface;
     QorVector centre(0.0, 0.0, 0.0, 1.0);
-    if (surface != nullptr && positions != nullptr && S::Centre(*positions, *surface, bridge_.elementMode, centre) &&
+    if (surface != nullptr && positions != nullptr && NS::Centre(*positions, *surface, bridge_.elementMode, centre) &&
         !world) {
         // The pivot is a world point: the views draw the manipulator there with no node matrix.
         centre = QorMatrix::Transform(WorldMatrix(), centre);
@@ -527,37 +492,37 @@ void CQorEditEditorNURBS::UpdateSelectionNormal() {
         bridge_.elementNormal = QorVector(0.0, 0.0, 1.0, 0.0);
         return;
     }
-    bridge_.elementNormal = S::SelectionNormal(*positions, *surface, bridge_.elementMode);
+    bridge_.elementNormal = NS::SelectionNormal(*positions, *surface, bridge_.elementMode);
 }
 
 int32_t CQorEditEditorNURBS::GetSingleSelectedPatch() const {
     const QorSurfaceNURBS* surface = GetSurface();
-    return surface != nullptr ? S::GetSingleSelectedPatch(*surface) : -1;
+    return surface != nullptr ? NS::GetSingleSelectedPatch(*surface) : -1;
 }
 
 bool CQorEditEditorNURBS::IsControlPointShown(int32_t point) const {
     const QorSurfaceNURBS* surface = GetSurface();
-    return surface != nullptr && S::IsControlPointShown(*surface, bridge_.state, point);
+    return surface != nullptr && NS::IsControlPointShown(*surface, bridge_.state, point);
 }
 
 bool CQorEditEditorNURBS::IsPatchShown(int32_t patch) const {
     const QorSurfaceNURBS* surface = GetSurface();
-    return surface != nullptr && S::IsPatchShown(*surface, bridge_.state, patch);
+    return surface != nullptr && NS::IsPatchShown(*surface, bridge_.state, patch);
 }
 
 QorVector CQorEditEditorNURBS::ControlPointNormal(int32_t point) const {
     const QorSurfaceNURBS* positions = IsWorldMode() ? worldCopy_.get() : GetSurface();
-    return positions != nullptr ? S::ControlPointNormal(*positions, point) : QorVector(0.0, 0.0, 0.0, 0.0);
+    return positions != nullptr ? NS::ControlPointNormal(*positions, point) : QorVector(0.0, 0.0, 0.0, 0.0);
 }
 
 bool CQorEditEditorNURBS::HasSelection() const {
     const QorSurfaceNURBS* surface = GetSurface();
-    return surface != nullptr && S::CountSelected(*surface, bridge_.elementMode) != 0;
+    return surface != nullptr && NS::CountSelected(*surface, bridge_.elementMode) != 0;
 }
 
 void CQorEditEditorNURBS::SelectEditorTool() {
     QorGlobal* global = QorGlobal::Get();
-    const int32_t index = QorEditorTools::ToolForMode(ToolMode(), QorEditorBridge::kKindNURBS);
+    const int32_t index = QorEditorTools::ToolForMode(editor_view::ToolMode(), QorEditorBridge::kKindNURBS);
     currentTool_ = global != nullptr && index >= 0 ? global->GetEditorTool(index) : nullptr;
     if (tools_ != nullptr)
         tools_->ShowTool(currentTool_);
@@ -567,7 +532,7 @@ void CQorEditEditorNURBS::SelectEditorTool() {
 
 bool CQorEditEditorNURBS::OpenRecord(const char* action) {
     QorSurfaceNURBS* surface = GetSurface();
-    QorHistoryManager* history = History();
+    QorHistoryManager* history = editor_view::History();
     if (surface == nullptr || history == nullptr)
         return false;
     const QorHistoryRecord* before = history->GetUndoAt(0);
@@ -582,7 +547,7 @@ bool CQorEditEditorNURBS::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorNURBS::DiscardRecord() {
-    if (QorHistoryManager* history = History())
+    if (QorHistoryManager* history = editor_view::History())
         history->DiscardNewestUndo();
 }
 
@@ -603,11 +568,11 @@ bool CQorEditEditorNURBS::RunEdit(const char* action, const std::function<bool(Q
 
 void CQorEditEditorNURBS::RunWholeKind(int32_t mode, int32_t command) {
     QorSurfaceNURBS* surface = GetSurface();
-    if (!ready_ || surface == nullptr || bridge_.elementMode == S::kNone || mode < 1 || mode > 2 || command < 0 ||
+    if (!ready_ || surface == nullptr || bridge_.elementMode == NS::kNone || mode < 1 || mode > 2 || command < 0 ||
         command > 2)
         return;
-    const bool opened = OpenSelectionRecord(kWholeKindTitles[command][mode - 1]);
-    if (!S::ApplyToAll(*surface, mode, command)) {
+    const bool opened = OpenSelectionRecord(kNurbsWholeKindTitles[command][mode - 1]);
+    if (!NS::ApplyToAll(*surface, mode, command)) {
         if (opened)
             DiscardRecord();
         return;
@@ -644,7 +609,7 @@ std::unique_ptr<QorMenuItem> CQorEditEditorNURBS::BuildContextMenu(QorEditorView
     if (view != nullptr && global->GetWorld() != nullptr)
         menu.Prepare(*tree, view->GetViewRecord(), *editing, *global->GetWorld());
     const QorSurfaceNURBS* surface = GetSurface();
-    const int32_t patches = surface != nullptr ? S::CountSelected(*surface, S::kPatches) : 0;
+    const int32_t patches = surface != nullptr ? NS::CountSelected(*surface, NS::kPatches) : 0;
     M::MarkEditorItems(*tree, *editing, bridge_.coordinateMode, bridge_.elementMode, bridge_.selectionOperation,
                        bridge_.state, patches);
     return tree;
@@ -679,10 +644,10 @@ void CQorEditEditorNURBS::RunContextChoice(QorEditorView* view, const QorViewCon
         select_->OnCoordinateMode(id == M::kWorldCoordinates ? 1 : 0);
         return;
     case M::kControlPointsMode:
-        select_->OnSelectionMode(S::kControlPoints);
+        select_->OnSelectionMode(NS::kControlPoints);
         return;
     case M::kPatchesMode:
-        select_->OnSelectionMode(S::kPatches);
+        select_->OnSelectionMode(NS::kPatches);
         return;
     case M::kSelectAll:
     case M::kSelectNone:
@@ -730,10 +695,10 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
         select_->OnCoordinateMode(id == QOR_MESSAGE_EDITNURBS_SET_WORLD ? 1 : 0);
         return 1;
     case QOR_MESSAGE_EDITNURBS_SET_POINTS:
-        select_->OnSelectionMode(S::kControlPoints);
+        select_->OnSelectionMode(NS::kControlPoints);
         return 1;
     case QOR_MESSAGE_EDITNURBS_SET_PATCHES:
-        select_->OnSelectionMode(S::kPatches);
+        select_->OnSelectionMode(NS::kPatches);
         return 1;
     case QOR_MESSAGE_EDITNURBS_SET_SET:
     case QOR_MESSAGE_EDITNURBS_SET_ADD:
@@ -776,7 +741,7 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
         // Control points are never deleted here.
-        if (bridge_.elementMode == S::kPatches)
+        if (bridge_.elementMode == NS::kPatches)
             patches_->OnDelete();
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
@@ -785,7 +750,7 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
     default:
         break;
     }
-    for (const ToolMessage& tool : kToolMessages) {
+    for (const NurbsToolMessage& tool : kNurbsToolMessages) {
         if (tool.id == id) {
             if (QorStructGlobal* state = QorStructGlobal::Global())
                 state->SetTool(tool.mode);
@@ -846,20 +811,21 @@ void CQorEditEditorNURBS::DrawSoftware(QorEditorView* view) {
             view->DrawLine(a, b, kLineWidth, color);
     };
 
-    const QorColor pointColors[2] = {SchemeColor(kColorControlPoints), SchemeColor(kColorSelectedControlPoints)};
+    const QorColor pointColors[2] = {editor_view::SchemeColor(kColorControlPoints),
+                                     editor_view::SchemeColor(kColorSelectedControlPoints)};
     for (const QorControlPoint& point : source->GetControlPoints()) {
         if (!D::IsDrawn(point))
             continue;
         QorVector n;
-        if (inFront(ToWorld(model, PointOf(point)), n))
-            view->DrawPoint(n.x, n.y, kPointSize, pointColors[D::IsDrawnSelected(point) ? 1 : 0]);
+        if (inFront(NurbsToWorld(model, editor_view::PointOf(point)), n))
+            view->DrawPoint(n.x, n.y, kNurbsPointSize, pointColors[D::IsDrawnSelected(point) ? 1 : 0]);
     }
 
-    const QorColor netColor = SchemeColor(kColorControlNet);
-    const QorColor isoColor = SchemeColor(kColorIsoparms);
-    const QorColor startU = SchemeColor(kColorStartIsoparmU);
-    const QorColor startV = SchemeColor(kColorStartIsoparmV);
-    const QorColor wireColor = SchemeColor(kColorWireframe);
+    const QorColor netColor = editor_view::SchemeColor(kColorControlNet);
+    const QorColor isoColor = editor_view::SchemeColor(kColorIsoparms);
+    const QorColor startU = editor_view::SchemeColor(kColorStartIsoparmU);
+    const QorColor startV = editor_view::SchemeColor(kColorStartIsoparmV);
+    const QorColor wireColor = editor_view::SchemeColor(kColorWireframe);
     for (int32_t i = 0; i < source->GetPatchCount(); ++i) {
         const QorNURBSPatch& patch = *source->GetPatch(i);
         if (!D::IsDrawn(patch))
@@ -872,7 +838,7 @@ void CQorEditEditorNURBS::DrawSoftware(QorEditorView* view) {
         const int32_t nv = patch.GetNV();
         const auto grid = [&](int32_t u, int32_t v) {
             const QorControlPoint* p = source->GetControlPoint(patch.GetControlIndex(u, v));
-            return p != nullptr ? ToWorld(model, PointOf(*p)) : QorVector(0.0, 0.0, 0.0, 1.0);
+            return p != nullptr ? NurbsToWorld(model, editor_view::PointOf(*p)) : QorVector(0.0, 0.0, 0.0, 1.0);
         };
         if (net) {
             const int32_t lastV = patch.GetKnotTypeV() == QorNURBSPatch::kClosedKnots ? nv - 1 : nv - 2;
@@ -889,7 +855,7 @@ void CQorEditEditorNURBS::DrawSoftware(QorEditorView* view) {
         const int32_t level = std::max(patch.GetLevel(), 1);
         const auto sample = [&](int32_t r, int32_t c) {
             const QorVector* p = patch.GetSamplePoint(r, c);
-            return p != nullptr ? ToWorld(model, *p) : QorVector(0.0, 0.0, 0.0, 1.0);
+            return p != nullptr ? NurbsToWorld(model, *p) : QorVector(0.0, 0.0, 0.0, 1.0);
         };
         const auto row = [&](int32_t r, const QorColor& color) {
             for (int32_t c = 0; c + 1 < columns; ++c)
@@ -930,9 +896,9 @@ bool CQorEditEditorNURBS::PatchHitTest(QorEditorView* view, QorPickRequest& requ
     if (rows <= 0 || columns <= 0)
         return false;
     // The selected bit of the edited surface decides which switch hides the patch.
-    if (!S::IsPatchShown(*surface, bridge_.state, index))
+    if (!NS::IsPatchShown(*surface, bridge_.state, index))
         return false;
-    const auto sample = [&](int32_t r, int32_t c) { return ToWorld(model, *patch.GetSamplePoint(r, c)); };
+    const auto sample = [&](int32_t r, int32_t c) { return NurbsToWorld(model, *patch.GetSamplePoint(r, c)); };
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c)
             if (view->PickTestPoint(request, sample(r, c)))
@@ -951,7 +917,7 @@ bool CQorEditEditorNURBS::PatchHitTest(QorEditorView* view, QorPickRequest& requ
 bool CQorEditEditorNURBS::CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
     const int32_t mode = bridge_.elementMode;
     const QorSurfaceNURBS* surface = GetSurface();
-    if (!ready_ || mode == S::kNone || surface == nullptr || view == nullptr || list == nullptr || request == nullptr)
+    if (!ready_ || mode == NS::kNone || surface == nullptr || view == nullptr || list == nullptr || request == nullptr)
         return false;
     QorMatrix storage;
     const QorMatrix* model = nullptr;
@@ -959,18 +925,19 @@ bool CQorEditEditorNURBS::CollectPicks(QorEditorView* view, QorPickList* list, Q
     if (source == nullptr || source->GetControlPointCount() != surface->GetControlPointCount() ||
         source->GetPatchCount() != surface->GetPatchCount())
         return false;
-    if (mode == S::kControlPoints) {
+    if (mode == NS::kControlPoints) {
         const auto& state = bridge_.state;
         for (int32_t i = 0; i < surface->GetPatchCount(); ++i) {
             const QorNURBSPatch& patch = *surface->GetPatch(i);
-            const size_t slot = S::IsSelected(patch) ? 0 : 1;
+            const size_t slot = NS::IsSelected(patch) ? 0 : 1;
             if (state.showPatches[slot] == 0 || state.showControlPoints[slot] == 0)
                 continue;
             for (int32_t u = 0; u < patch.GetNU(); ++u) {
                 for (int32_t v = 0; v < patch.GetNV(); ++v) {
                     const int32_t index = patch.GetControlIndex(u, v);
                     const QorControlPoint* point = source->GetControlPoint(index);
-                    if (point != nullptr && view->PickTestPoint(*request, ToWorld(model, PointOf(*point))))
+                    if (point != nullptr &&
+                        view->PickTestPoint(*request, NurbsToWorld(model, editor_view::PointOf(*point))))
                         list->AddCandidate(index, -1, request->depth, request->distance);
                 }
             }
@@ -993,13 +960,13 @@ bool CQorEditEditorNURBS::FindSnapPoint(QorEditorView* view, const QorVector& po
     const QorMatrix matrix = WorldMatrix();
     const std::array<int32_t, 2> screen = view->WorldToScreen(point);
     QorPickRequest request;
-    request.InitPoint(point, screen[0], screen[1], SelectScale(), view->GetZoom());
-    const std::vector<uint8_t> shown = S::ShownControlPoints(*surface, bridge_.state);
+    request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
+    const std::vector<uint8_t> shown = NS::ShownControlPoints(*surface, bridge_.state);
     bool found = false;
     for (int32_t i = 0; i < surface->GetControlPointCount(); ++i) {
         if (i == flag || shown[static_cast<size_t>(i)] == 0)
             continue;
-        const QorVector p = ToWorld(&matrix, PointOf(*surface->GetControlPoint(i)));
+        const QorVector p = NurbsToWorld(&matrix, editor_view::PointOf(*surface->GetControlPoint(i)));
         // Each hit overwrites the last: the highest index wins.
         if (view->PickTestPoint(request, p)) {
             snapped = p;
@@ -1012,25 +979,25 @@ bool CQorEditEditorNURBS::FindSnapPoint(QorEditorView* view, const QorVector& po
 bool CQorEditEditorNURBS::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool commit) {
     QorSurfaceNURBS* surface = GetSurface();
     const int32_t mode = bridge_.elementMode;
-    if (!ready_ || view == nullptr || surface == nullptr || mode == S::kNone)
+    if (!ready_ || view == nullptr || surface == nullptr || mode == NS::kNone)
         return true;
     QorPickRequest request;
-    request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
     const bool opened = OpenSelectionRecord("Select");
     const std::vector<uint32_t> before = SelectionWords(*surface, mode);
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
-    const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const QorPickCandidate* hit = editor_view::ShiftDown() ? list.FindFrontmost() : list.FindNearest();
     const int32_t operation = bridge_.selectionOperation;
     if (hit == nullptr) {
         // Only a Set click of the Select tool on empty space clears the selection.
-        if (operation == S::kSet && ToolMode() == 0)
-            S::ClearMode(*surface, mode);
-    } else if (operation == S::kSet) {
-        S::ClearMode(*surface, mode);
-        S::ApplyToElement(*surface, mode, hit->element, S::kAdd);
+        if (operation == NS::kSet && editor_view::ToolMode() == 0)
+            NS::ClearMode(*surface, mode);
+    } else if (operation == NS::kSet) {
+        NS::ClearMode(*surface, mode);
+        NS::ApplyToElement(*surface, mode, hit->element, NS::kAdd);
     } else {
-        S::ApplyToElement(*surface, mode, hit->element, operation);
+        NS::ApplyToElement(*surface, mode, hit->element, operation);
     }
     if (SelectionWords(*surface, mode) == before) {
         if (opened)
@@ -1046,7 +1013,7 @@ bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, 
     QorSurfaceNURBS* surface = GetSurface();
     const int32_t mode = bridge_.elementMode;
     // With no mode the rectangle is still taken, so the view selects no nodes while editing.
-    if (!ready_ || view == nullptr || surface == nullptr || mode == S::kNone)
+    if (!ready_ || view == nullptr || surface == nullptr || mode == NS::kNone)
         return true;
     QorPickRequest request;
     request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
@@ -1059,21 +1026,22 @@ bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, 
     const int32_t operation = bridge_.selectionOperation;
     if (source != nullptr && source->GetControlPointCount() == surface->GetControlPointCount() &&
         source->GetPatchCount() == surface->GetPatchCount()) {
-        if (operation == S::kSet)
-            S::ClearMode(*surface, mode);
-        if (mode == S::kControlPoints) {
-            const std::vector<uint8_t> shown = S::ShownControlPoints(*surface, bridge_.state);
+        if (operation == NS::kSet)
+            NS::ClearMode(*surface, mode);
+        if (mode == NS::kControlPoints) {
+            const std::vector<uint8_t> shown = NS::ShownControlPoints(*surface, bridge_.state);
             for (int32_t i = 0; i < surface->GetControlPointCount(); ++i)
                 if (shown[static_cast<size_t>(i)] != 0 &&
-                    view->PickTestPoint(request, ToWorld(model, PointOf(*source->GetControlPoint(i)))))
-                    S::ApplyToElement(*surface, mode, i, operation);
+                    view->PickTestPoint(request,
+                                        NurbsToWorld(model, editor_view::PointOf(*source->GetControlPoint(i)))))
+                    NS::ApplyToElement(*surface, mode, i, operation);
         } else {
             std::vector<int32_t> inside;
             for (int32_t i = 0; i < surface->GetPatchCount(); ++i)
                 if (PatchHitTest(view, request, i))
                     inside.push_back(i);
             for (int32_t i : inside)
-                S::ApplyToElement(*surface, mode, i, operation);
+                NS::ApplyToElement(*surface, mode, i, operation);
         }
     }
     if (SelectionWords(*surface, mode) == before) {
@@ -1089,7 +1057,7 @@ bool CQorEditEditorNURBS::PickRect(QorEditorView* view, int32_t x1, int32_t y1, 
 
 bool CQorEditEditorNURBS::ViewLButtonDown(QorEditorView* view, const QorViewEvent& event) {
     PickPoint(view, event.x, event.y, true);
-    const int32_t tool = ToolMode();
+    const int32_t tool = editor_view::ToolMode();
     QorSurfaceNURBS* surface = GetSurface();
     if (((tool >= 7 && tool <= 8) || (tool >= 15 && tool <= 24)) && currentTool_ != nullptr && surface != nullptr) {
         // The tool works in surface space about the editing pivot, a world point.
@@ -1099,7 +1067,7 @@ bool CQorEditEditorNURBS::ViewLButtonDown(QorEditorView* view, const QorViewEven
         currentTool_->elementMode = bridge_.elementMode;
         currentTool_->BeginNURBS(frame, *surface);
     }
-    return bridge_.elementMode != S::kNone && !HasSelection() && tool != 4;
+    return bridge_.elementMode != NS::kNone && !HasSelection() && tool != 4;
 }
 
 bool CQorEditEditorNURBS::ViewLButtonUp(QorEditorView* view, const QorViewEvent& event) {
@@ -1107,7 +1075,7 @@ bool CQorEditEditorNURBS::ViewLButtonUp(QorEditorView* view, const QorViewEvent&
     (void)event;
     EndGesture();
     // A pivot moved by hand stays where it was put.
-    UpdateAfterEdit(kDisplayChanged | (ToolMode() == 4 ? kKeepPivot : 0));
+    UpdateAfterEdit(kDisplayChanged | (editor_view::ToolMode() == 4 ? kKeepPivot : 0));
     return false;
 }
 
@@ -1122,10 +1090,10 @@ void CQorEditEditorNURBS::EndGesture() {
 
 bool CQorEditEditorNURBS::BeginDrag(QorEditorView* view, int32_t toolMode) {
     (void)view;
-    if (!ready_ || bridge_.elementMode == S::kNone)
+    if (!ready_ || bridge_.elementMode == NS::kNone)
         return false;
     EndGesture();
-    if (!HasSelection() && toolMode != 0 && bridge_.selectionOperation != S::kSet)
+    if (!HasSelection() && toolMode != 0 && bridge_.selectionOperation != NS::kSet)
         return true;
     const char* name = DragRecordName(toolMode);
     // The magnet, scale-normal and face tools of the polygonal editor have no NURBS drag.
@@ -1139,7 +1107,7 @@ bool CQorEditEditorNURBS::BeginDrag(QorEditorView* view, int32_t toolMode) {
 bool CQorEditEditorNURBS::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
                                         int32_t totalDx, int32_t totalDy) {
     (void)event;
-    if (!ready_ || bridge_.elementMode == S::kNone)
+    if (!ready_ || bridge_.elementMode == NS::kNone)
         return false;
     if (!gestureActive_ || view == nullptr)
         return true;
@@ -1177,7 +1145,7 @@ bool CQorEditEditorNURBS::ApplyMatrixToSelection(const QorMatrix& matrix) {
     if (surface == nullptr)
         return false;
     // Each point once, however many selected patches hold it.
-    const std::vector<int32_t> points = S::MovablePoints(*surface, bridge_.elementMode);
+    const std::vector<int32_t> points = NS::MovablePoints(*surface, bridge_.elementMode);
     if (points.empty())
         return false;
     bool changed = false;
@@ -1224,23 +1192,23 @@ void CQorEditEditorNURBS::StepMove(QorEditorView* view, int32_t dx, int32_t dy, 
     QorVector worldStep(0.0, 0.0, 0.0, 0.0);
     if (normal) {
         const QorVector n = QorVector::Scale(bridge_.elementNormal, amount);
-        worldStep = IsWorldMode() ? n : Direction(world, n);
+        worldStep = IsWorldMode() ? n : editor_view::Direction(world, n);
     } else {
         const int32_t axis = state->GetAxisConstraint();
         const int32_t viewType = view->GetViewRecord().viewType;
         if (view->IsAxisHandleDrag() && axis >= 0 && axis <= 2) {
             QorVector local(0.0, 0.0, 0.0, 0.0);
             (axis == 0 ? local.x : axis == 1 ? local.y : local.z) = amount;
-            worldStep = Direction(world, local);
+            worldStep = editor_view::Direction(world, local);
         } else if (!view->IsAxisHandleDrag() ||
                    (viewType >= QorViewState::kTypeFront && viewType <= QorViewState::kTypeSide)) {
             worldStep = view->ScreenDeltaToWorld(dx, -dy);
         }
         worldStep.w = 0.0;
-        if (!IsWorldMode() && bridge_.elementMode == S::kControlPoints) {
-            const std::vector<int32_t> moved = S::MovablePoints(*surface, S::kControlPoints);
+        if (!IsWorldMode() && bridge_.elementMode == NS::kControlPoints) {
+            const std::vector<int32_t> moved = NS::MovablePoints(*surface, NS::kControlPoints);
             if (moved.size() == 1) {
-                const QorVector at = ToWorld(&world, PointOf(*surface->GetControlPoint(moved[0])));
+                const QorVector at = NurbsToWorld(&world, editor_view::PointOf(*surface->GetControlPoint(moved[0])));
                 worldStep = view->SnapTranslation(at, worldStep);
                 worldStep.w = 0.0;
             }
@@ -1249,10 +1217,10 @@ void CQorEditEditorNURBS::StepMove(QorEditorView* view, int32_t dx, int32_t dy, 
     // The pivot follows the selection even when it is locked.
     state->transformCentre = QorVector::Add(state->transformCentre, worldStep);
     state->transformCentre.w = 1.0;
-    const QorVector localStep = Direction(inverse, worldStep);
+    const QorVector localStep = editor_view::Direction(inverse, worldStep);
     ApplyMatrixToSelection(MatrixTranslation(QorVector(localStep.x, localStep.y, localStep.z, 1.0)));
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
-    Send(QOR_MESSAGE_STATUS_XYZ, kStatusParam, reinterpret_cast<intptr_t>(&total));
+    Send(QOR_MESSAGE_STATUS_XYZ, kNurbsStatusParam, reinterpret_cast<intptr_t>(&total));
 }
 
 void CQorEditEditorNURBS::StepRotate(QorEditorView* view, int32_t dx, int32_t dy) {
@@ -1292,7 +1260,7 @@ void CQorEditEditorNURBS::StepRotate(QorEditorView* view, int32_t dx, int32_t dy
     }
     ApplyMatrixToSelection(AboutPivot(MatrixRotationEuler(angles)));
     double total = view->GetDragAngle() + a;
-    Send(QOR_MESSAGE_STATUS_ANGLE, kStatusParam, reinterpret_cast<intptr_t>(&total));
+    Send(QOR_MESSAGE_STATUS_ANGLE, kNurbsStatusParam, reinterpret_cast<intptr_t>(&total));
 }
 
 void CQorEditEditorNURBS::StepScale(QorEditorView* view, int32_t dx, int32_t dy) {
@@ -1335,7 +1303,7 @@ void CQorEditEditorNURBS::StepScale(QorEditorView* view, int32_t dx, int32_t dy)
     }
     ApplyMatrixToSelection(AboutPivot(MatrixScaling(s.x, s.y, s.z)));
     double total = state->scaleFactor;
-    Send(QOR_MESSAGE_STATUS_SCALE, kStatusParam, reinterpret_cast<intptr_t>(&total));
+    Send(QOR_MESSAGE_STATUS_SCALE, kNurbsStatusParam, reinterpret_cast<intptr_t>(&total));
 }
 
 void CQorEditEditorNURBS::StepPivot(QorEditorView* view, int32_t dx, int32_t dy, int32_t totalDx, int32_t totalDy) {
@@ -1355,8 +1323,8 @@ void CQorEditEditorNURBS::StepPivot(QorEditorView* view, int32_t dx, int32_t dy,
     state->transformCentre = QorVector::Add(state->transformCentre, step);
     state->transformCentre.w = 1.0;
     QorVector total = view->ScreenDeltaToWorld(totalDx, -totalDy);
-    Send(QOR_MESSAGE_STATUS_XYZ, kStatusParam, reinterpret_cast<intptr_t>(&total));
-    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+    Send(QOR_MESSAGE_STATUS_XYZ, kNurbsStatusParam, reinterpret_cast<intptr_t>(&total));
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kNurbsUpdateParam, 0);
 }
 
 void CQorEditEditorNURBS::StepTool(QorEditorView* view, int32_t totalDx, int32_t totalDy) {
@@ -1367,7 +1335,7 @@ void CQorEditEditorNURBS::StepTool(QorEditorView* view, int32_t totalDx, int32_t
     double amount = view->GetZoom() * static_cast<double>(totalDx - totalDy);
     const bool axisHandle = view->IsAxisHandleDrag();
     currentTool_->DragStep(view, amount, axisHandle);
-    const std::vector<int32_t> points = S::MovablePoints(*surface, bridge_.elementMode);
+    const std::vector<int32_t> points = NS::MovablePoints(*surface, bridge_.elementMode);
     std::vector<QorVector> before;
     before.reserve(points.size());
     for (int32_t index : points)
@@ -1384,7 +1352,7 @@ void CQorEditEditorNURBS::StepTool(QorEditorView* view, int32_t totalDx, int32_t
         gestureChanged_ = gestureChanged_ || moved;
         AfterPointsMoved(points);
     }
-    Send(QOR_MESSAGE_STATUS_TOOL, kStatusParam, reinterpret_cast<intptr_t>(&amount));
+    Send(QOR_MESSAGE_STATUS_TOOL, kNurbsStatusParam, reinterpret_cast<intptr_t>(&amount));
 }
 
 QorEditorPanel MakeNURBSEditorPanel(QorEditorBridge* bridge, QorWorldNode* node, QorObject* object, QorSurface* surface,

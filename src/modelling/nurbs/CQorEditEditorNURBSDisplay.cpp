@@ -24,7 +24,7 @@ constexpr int32_t kSwitchIds[Page::kSwitchCount] = {
     Page::kUnselectedWireframe,     Page::kTransparent,           Page::kDoubleSided};
 constexpr const char* kInnerCaptions[4] = {"Control Points", "Control Net", "Isoparms", "Wireframe"};
 constexpr int32_t kQualityIds[3] = {Page::kLowQuality, Page::kNormalQuality, Page::kHighQuality};
-constexpr const char* kQualityCaptions[3] = {"Low Quality", "Normal Quality", "High Quality"};
+constexpr const char* kNurbsQualityCaptions[3] = {"Low Quality", "Normal Quality", "High Quality"};
 
 } // namespace
 
@@ -60,7 +60,7 @@ CQorEditEditorNURBSDisplay::CQorEditEditorNURBSDisplay(CQorEditEditorNURBS& edit
 
     qualityGroup_ = new QButtonGroup(this);
     for (int32_t q = 0; q < 3; ++q) {
-        auto* radio = new QRadioButton(kQualityCaptions[q], this);
+        auto* radio = new QRadioButton(kNurbsQualityCaptions[q], this);
         radio->setObjectName(QString::number(kQualityIds[q]));
         qualityGroup_->addButton(radio, q);
         quality_[static_cast<size_t>(q)] = radio;

@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 
 namespace P = QorNurbsPatchOperations;
-namespace S = QorNurbsEditSelection;
+namespace NS = QorNurbsEditSelection;
 
 namespace {
 
 // The modelling tool bar's patch messages carry 255.
-constexpr int32_t kToolBarParam = 255;
+constexpr int32_t kPatchesToolBarParam = 255;
 
 // The states of the single-patch controls, U then V: knot types, degree value, + and -.
 constexpr int32_t kSingleEnables[] = {
@@ -251,7 +251,7 @@ void CQorEditEditorNURBSPatches::Refresh(bool redraw) {
     int32_t selected = 0;
     int32_t last = -1;
     for (int32_t i = 0; surface != nullptr && i < surface->GetPatchCount(); ++i) {
-        if (S::IsSelected(*surface->GetPatch(i))) {
+        if (NS::IsSelected(*surface->GetPatch(i))) {
             ++selected;
             last = i;
         }
@@ -264,13 +264,13 @@ void CQorEditEditorNURBSPatches::Refresh(bool redraw) {
         patchIndex_ = last;
         SetSingleEnabled(true);
         for (int32_t id : kSingleEnables)
-            editor_.Send(id, kToolBarParam, 1);
+            editor_.Send(id, kPatchesToolBarParam, 1);
         for (int32_t direction = 0; direction < 2; ++direction)
             for (int32_t type = 0; type < 3; ++type)
-                editor_.Send(kKnotStates[direction][type], kToolBarParam,
+                editor_.Send(kKnotStates[direction][type], kPatchesToolBarParam,
                              knotType_[static_cast<size_t>(direction)] == type ? 1 : 0);
-        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_U_DEGREE, kToolBarParam, degree_[0]);
-        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_V_DEGREE, kToolBarParam, degree_[1]);
+        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_U_DEGREE, kPatchesToolBarParam, degree_[0]);
+        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_V_DEGREE, kPatchesToolBarParam, degree_[1]);
 
         const int32_t point = P::GetSingleSelectedPoint(*surface);
         int32_t u = 0;
@@ -280,12 +280,12 @@ void CQorEditEditorNURBSPatches::Refresh(bool redraw) {
     } else {
         SetSingleEnabled(false);
         for (int32_t id : kSingleEnables)
-            editor_.Send(id, kToolBarParam, 0);
+            editor_.Send(id, kPatchesToolBarParam, 0);
         for (const auto& direction : kKnotStates)
             for (int32_t id : direction)
-                editor_.Send(id, kToolBarParam, 0);
-        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_U_DEGREE, kToolBarParam, 0);
-        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_V_DEGREE, kToolBarParam, 0);
+                editor_.Send(id, kPatchesToolBarParam, 0);
+        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_U_DEGREE, kPatchesToolBarParam, 0);
+        editor_.Send(QOR_MESSAGE_MODELING_NURBS_SET_PATCH_V_DEGREE, kPatchesToolBarParam, 0);
         pointIndex_ = {0, 0};
         patchIndex_ = 0;
         degree_ = {0, 0};
@@ -297,7 +297,7 @@ void CQorEditEditorNURBSPatches::Refresh(bool redraw) {
     for (int32_t id : {kDelete, kFlipNormals, kReverseU, kReverseV})
         GetButton(id)->setEnabled(any);
     for (int32_t id : kAnyEnables)
-        editor_.Send(id, kToolBarParam, any ? 1 : 0);
+        editor_.Send(id, kPatchesToolBarParam, any ? 1 : 0);
     ShowValues();
     CQorEditDialog::Refresh(redraw);
 }

@@ -8,7 +8,7 @@
 namespace {
 
 // The tool bar's state messages carry 1.
-constexpr int32_t kToolBarParam = 1;
+constexpr int32_t kNurbsSelectToolBarParam = 1;
 
 } // namespace
 
@@ -63,9 +63,9 @@ void CQorEditEditorNURBSSelect::ShowSelectionMode() {
                        : mode == QorNurbsEditSelection::kPatches     ? "Selected - Patches"
                                                                      : "Selected - None");
     bridge.state.elementModeShown = mode != QorNurbsEditSelection::kNone ? 1 : 0;
-    editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_POINTS, kToolBarParam,
+    editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_POINTS, kNurbsSelectToolBarParam,
                  mode == QorNurbsEditSelection::kControlPoints ? 1 : 0);
-    editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_PATCHES, kToolBarParam,
+    editor_.Send(QOR_MESSAGE_STATUS_TOOLBAR_EDITNURBS_SET_PATCHES, kNurbsSelectToolBarParam,
                  mode == QorNurbsEditSelection::kPatches ? 1 : 0);
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace S = QorNurbsEditSelection;
+namespace NS = QorNurbsEditSelection;
 
 namespace QorNurbsPatchOperations {
 
@@ -20,7 +20,7 @@ template <typename F> bool ForEachSelectedPatch(QorSurfaceNURBS& surface, F&& f)
     bool changed = false;
     for (int32_t i = 0; i < surface.GetPatchCount(); ++i) {
         QorNURBSPatch* patch = surface.GetPatch(i);
-        if (patch != nullptr && S::IsSelected(*patch))
+        if (patch != nullptr && NS::IsSelected(*patch))
             changed = f(*patch) || changed;
     }
     return changed;
@@ -30,7 +30,7 @@ template <typename F> bool ForEachSelectedPatch(QorSurfaceNURBS& surface, F&& f)
 bool SelectOnlyPoint(QorSurfaceNURBS& surface, int32_t index) {
     bool changed = false;
     for (int32_t i = 0; i < surface.GetControlPointCount(); ++i)
-        changed = S::SetSelected(*surface.GetControlPoint(i), i == index) || changed;
+        changed = NS::SetSelected(*surface.GetControlPoint(i), i == index) || changed;
     return changed;
 }
 
@@ -96,7 +96,7 @@ bool Reverse(QorSurfaceNURBS& surface, int32_t direction) {
 bool DeleteSelected(QorSurfaceNURBS& surface) {
     std::vector<QorNURBSPatch*> doomed;
     for (int32_t i = 0; i < surface.GetPatchCount(); ++i)
-        if (QorNURBSPatch* patch = surface.GetPatch(i); patch != nullptr && S::IsSelected(*patch))
+        if (QorNURBSPatch* patch = surface.GetPatch(i); patch != nullptr && NS::IsSelected(*patch))
             doomed.push_back(patch);
     for (QorNURBSPatch* patch : doomed)
         surface.RemovePatch(patch);
@@ -104,14 +104,14 @@ bool DeleteSelected(QorSurfaceNURBS& surface) {
 }
 
 bool StepPatchIndex(QorSurfaceNURBS& surface, int32_t delta) {
-    const int32_t current = S::GetSingleSelectedPatch(surface);
+    const int32_t current = NS::GetSingleSelectedPatch(surface);
     if (current < 0)
         return false;
     const int32_t next = std::clamp(current + delta, 0, surface.GetPatchCount() - 1);
     if (next == current)
         return false;
-    S::SetSelected(*surface.GetPatch(current), false);
-    S::SetSelected(*surface.GetPatch(next), true);
+    NS::SetSelected(*surface.GetPatch(current), false);
+    NS::SetSelected(*surface.GetPatch(next), true);
     return true;
 }
 
@@ -147,7 +147,7 @@ bool StepGridEntry(QorSurfaceNURBS& surface, const QorNURBSPatch& patch, int32_t
 int32_t GetSingleSelectedPoint(const QorSurfaceNURBS& surface) {
     int32_t found = -1;
     for (int32_t i = 0; i < surface.GetControlPointCount(); ++i) {
-        if (!S::IsSelected(*surface.GetControlPoint(i)))
+        if (!NS::IsSelected(*surface.GetControlPoint(i)))
             continue;
         if (found >= 0)
             return -1;

@@ -6,6 +6,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
@@ -38,11 +39,11 @@
 #include <chrono>
 #include <QResizeEvent>
 
-namespace S = QorPolyEditSelection;
+namespace PS = QorPolyEditSelection;
 
 namespace {
 
-constexpr const char* kPageTitles[CQorEditEditorPolygonal::kPageCount] = {
+constexpr const char* kPolyPageTitles[CQorEditEditorPolygonal::kPageCount] = {
     "Selection Parameters", "Vertices Parameters",  "Edges Parameters", "Faces Parameters", "Groups Parameters",
     "Mirror Surfaces",      "Subdivision Surfaces", "Tools Settings",   "Display Options"};
 
@@ -50,14 +51,14 @@ constexpr const char* kPageTitles[CQorEditEditorPolygonal::kPageCount] = {
 // Tools, Display, Groups, Mirror, Subdivision); the roll-up shows the pages in title order.
 constexpr int32_t kStateSlot[CQorEditEditorPolygonal::kPageCount] = {0, 1, 2, 3, 6, 7, 8, 4, 5};
 
-constexpr int32_t kUpdateParam = 1;
+constexpr int32_t kPolyUpdateParam = 1;
 
 // The tool messages of the bus and the tool modes they choose.
-struct ToolMessage {
+struct PolyToolMessage {
     int32_t id;
     int32_t mode;
 };
-constexpr ToolMessage kToolMessages[] = {
+constexpr PolyToolMessage kPolyToolMessages[] = {
     {QOR_MESSAGE_EDITPOLY_SET_MOVE_NORMAL, 5}, {QOR_MESSAGE_EDITPOLY_SET_SCALE_NORMAL, 9},
     {QOR_MESSAGE_EDITPOLY_SET_MOVE_MAGNET, 7}, {QOR_MESSAGE_EDITPOLY_SET_MOVE_NORMAL_MAGNET, 8},
     {QOR_MESSAGE_EDITPOLY_SET_BEND, 15},       {QOR_MESSAGE_EDITPOLY_SET_SKEW, 16},
@@ -69,15 +70,11 @@ constexpr ToolMessage kToolMessages[] = {
     {QOR_MESSAGE_EDITPOLY_SET_BEVEL, 12},
 };
 
-constexpr const char* kWholeKindTitles[3][4] = {
+constexpr const char* kPolyWholeKindTitles[3][4] = {
     {"Select All Vertices", "Select All Edges", "Select All Triangles", "Select All Faces"},
     {"Unselect All Vertices", "Unselect All Edges", "Unselect All Triangles", "Unselect All Faces"},
     {"Toggle All Vertices", "Toggle All Edges", "Toggle All Triangles", "Toggle All Faces"},
 };
-
-QorHistoryManager* History() {
-    return QorSurface::GetHistoryManager();
-}
 
 // Selection flags and display words follow the edited surface into a copy of the same counts.
 template <typename Element> void CopyWords(const std::vector<Element>& from, std::vector<Element>& to) {
@@ -112,7 +109,7 @@ std::unique_ptr<QorSurfacePolygonal> TransformedClone(const QorSurfacePolygonal&
 } // namespace
 
 const char* CQorEditEditorPolygonal::GetPageTitle(int32_t page) {
-    return page >= 0 && page < kPageCount ? kPageTitles[page] : "";
+    return page >= 0 && page < kPageCount ? kPolyPageTitles[page] : "";
 }
 
 CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridge, QorWorldNode* node,
@@ -132,11 +129,11 @@ CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridg
         CQorEditDialog* page = MakePage(i);
         if (page == nullptr) {
             page = new CQorEditDialog(rollup_);
-            page->setObjectName(kPageTitles[i]);
+            page->setObjectName(kPolyPageTitles[i]);
             page->setMinimumHeight(8);
         }
         pages_[static_cast<size_t>(i)] = page;
-        rollup_->InsertPage(kPageTitles[i], page, true);
+        rollup_->InsertPage(kPolyPageTitles[i], page, true);
     }
     for (int32_t i = 0; i < kPageCount; ++i) {
         expanded_[static_cast<size_t>(i)] = bridge_.state.pageExpanded[static_cast<size_t>(kStateSlot[i])] != 0;
@@ -278,7 +275,7 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         RebuildDisplay();
     } else {
         // A selection or display change: the bits again, the copies keep their positions.
-        S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+        PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
         surface->MarkEditedDisplay(QorSurface::kEditedColors);
         CopyDisplay(*surface, *worldCopy_);
     }
@@ -288,7 +285,7 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         UpdateSelectionNormal();
     RefreshPages(true);
     if ((flags & kNoBroadcast) == 0)
-        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParam, 0);
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kPolyUpdateParam, 0);
 }
 
 void CQorEditEditorPolygonal::RefreshPages(bool redraw) {
@@ -307,10 +304,10 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
         mirrorWorld_.reset();
         return;
     }
-    S::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+    PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
     surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
     if (subdivision_ != nullptr) {
-        S::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
+        PS::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
         subdivision_->MarkEditedDisplay(QorSurface::kEditedRebuild);
     }
     mirrorWorld_.reset();
@@ -390,7 +387,7 @@ void CQorEditEditorPolygonal::UpdatePivot() {
     const QorSurfacePolygonal* surface = GetSurface();
     const QorMatrix matrix = WorldMatrix();
     QorVector centre;
-    if (surface != nullptr && S::Centroid(*surface, bridge_.elementMode, centre)) {
+    if (surface != nullptr && PS::Centroid(*surface, bridge_.elementMode, centre)) {
         // Local mode keeps the world image of the local centroid: the views draw the manipulator
         // there with no node matrix.
         centre = QorMatrix::Transform(matrix, centre);
@@ -409,7 +406,7 @@ void CQorEditEditorPolygonal::UpdateSelectionNormal() {
         return;
     const QorSurfacePolygonal* surface = GetSurface();
     QorVector normal;
-    if (surface == nullptr || !S::MeanNormal(*surface, bridge_.elementMode, normal)) {
+    if (surface == nullptr || !PS::MeanNormal(*surface, bridge_.elementMode, normal)) {
         bridge_.elementNormal = QorVector(0.0, 0.0, 0.0, 0.0);
         return;
     }
@@ -436,7 +433,7 @@ void CQorEditEditorPolygonal::SelectEditorTool() {
 
 bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
     QorSurfacePolygonal* surface = GetSurface();
-    QorHistoryManager* history = History();
+    QorHistoryManager* history = editor_view::History();
     if (surface == nullptr || history == nullptr)
         return false;
     const QorHistoryRecord* before = history->GetUndoAt(0);
@@ -447,7 +444,7 @@ bool CQorEditEditorPolygonal::OpenRecord(const char* action) {
 
 bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const QorPolyElementSet& elements) {
     QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr || History() == nullptr)
+    if (surface == nullptr || editor_view::History() == nullptr)
         return false;
     return QorPolyElementUndo::Push(*surface, action, elements);
 }
@@ -464,9 +461,9 @@ bool CQorEditEditorPolygonal::OpenElementRecord(const char* action, const std::v
 
 bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
     QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr || History() == nullptr)
+    if (surface == nullptr || editor_view::History() == nullptr)
         return false;
-    if (bridge_.elementMode == S::kNone)
+    if (bridge_.elementMode == PS::kNone)
         return false;
     // The refresh after the change rewrites the display bits of every list, not only the kind's.
     const uint32_t lists = QorPolySelectionUndo::kAllLists;
@@ -474,7 +471,7 @@ bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorPolygonal::DiscardRecord() {
-    if (QorHistoryManager* history = History())
+    if (QorHistoryManager* history = editor_view::History())
         history->DiscardNewestUndo();
 }
 
@@ -482,8 +479,8 @@ void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
     QorSurfacePolygonal* surface = GetSurface();
     if (!ready_ || surface == nullptr || kind < 1 || kind > 4 || command < 0 || command > 2)
         return;
-    const bool opened = OpenSelectionRecord(kWholeKindTitles[command][kind - 1]);
-    const bool changed = S::ApplyToAll(*surface, kind, command);
+    const bool opened = OpenSelectionRecord(kPolyWholeKindTitles[command][kind - 1]);
+    const bool changed = PS::ApplyToAll(*surface, kind, command);
     if (!changed) {
         if (opened)
             DiscardRecord();
@@ -545,9 +542,9 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
         return 1;
     case QOR_MESSAGE_UI_DELETE_ELEMENT:
         // Triangles and no kind delete nothing; vertices are the element pages'.
-        if (bridge_.elementMode == S::kEdges)
+        if (bridge_.elementMode == PS::kEdges)
             edgesPage_->OnDelete();
-        else if (bridge_.elementMode == S::kFaces)
+        else if (bridge_.elementMode == PS::kFaces)
             facesPage_->OnDelete();
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
@@ -556,7 +553,7 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
     default:
         break;
     }
-    for (const ToolMessage& tool : kToolMessages) {
+    for (const PolyToolMessage& tool : kPolyToolMessages) {
         if (tool.id == id) {
             if (QorStructGlobal* state = QorStructGlobal::Global())
                 state->SetTool(tool.mode);
@@ -578,7 +575,7 @@ const QorSurfacePolygonal* CQorEditEditorPolygonal::PickSurface(const QorMatrix*
 namespace {
 
 // Where the views see a point of the drawn surface: local positions go through the node's matrix.
-QorVector ToWorld(const QorMatrix* model, const QorVector& p) {
+QorVector PolyToWorld(const QorMatrix* model, const QorVector& p) {
     if (model == nullptr)
         return p;
     QorVector world = QorMatrix::Transform(*model, QorVector(p.x, p.y, p.z, 1.0));
@@ -590,23 +587,6 @@ QorVector DirectionToWorld(const QorMatrix* model, const QorVector& d) {
     if (model == nullptr)
         return d;
     return QorMatrix::Transform(*model, QorVector(d.x, d.y, d.z, 0.0)).Normalized();
-}
-
-QorColor SchemeColor(int element) {
-    QorGlobal* global = QorGlobal::Get();
-    QorColorScheme* scheme = global != nullptr ? global->GetColorScheme() : nullptr;
-    return scheme != nullptr ? scheme->GetColor(element) : QorColor(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool ShiftDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-double SelectScale() {
-    QorGlobal* global = QorGlobal::Get();
-    const QorStructPreferences* preferences = global != nullptr ? global->GetPreferences() : nullptr;
-    return preferences != nullptr ? preferences->selectScale : 12.0;
 }
 
 // The colour elements of the software drawing.
@@ -678,14 +658,15 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
     const auto& triangles = surface->GetTriangles();
     const auto& faces = surface->GetFaces();
     const bool triangleMode = (bits & D::kTriangleMode) != 0;
-    const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+    const auto at = [&](int32_t v) { return PolyToWorld(model, vertices[static_cast<size_t>(v)].position); };
     const auto inFront = [&](const QorVector& p, QorVector& normalized) {
         normalized = view->WorldToNormalized(p);
         return normalized.w >= 0.5;
     };
 
-    const QorColor colors[4] = {SchemeColor(kColorVertices), SchemeColor(kColorWeldedVertices),
-                                SchemeColor(kColorSelectedVertices), SchemeColor(kColorSelectedWeldedVertices)};
+    const QorColor colors[4] = {
+        editor_view::SchemeColor(kColorVertices), editor_view::SchemeColor(kColorWeldedVertices),
+        editor_view::SchemeColor(kColorSelectedVertices), editor_view::SchemeColor(kColorSelectedWeldedVertices)};
     const bool vertexColors = (bits & D::kUseVertexColors) != 0;
     for (size_t v = 0; v < vertices.size(); ++v) {
         const QorPolyVertex& vertex = vertices[v];
@@ -709,7 +690,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
             const QorPolyTriangle& t = triangles[i];
             if (!D::IsDrawn(t))
                 return false;
-            e.centre = ToWorld(model, QorPolyEditSelection::TriangleCentre(*surface, static_cast<int32_t>(i)));
+            e.centre = PolyToWorld(model, QorPolyEditSelection::TriangleCentre(*surface, static_cast<int32_t>(i)));
             e.normal = DirectionToWorld(model, t.normal);
             e.selected = D::IsDrawnSelected(t);
             return true;
@@ -717,7 +698,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
         const QorPolyFace& f = faces[i];
         if (!D::IsDrawn(f))
             return false;
-        e.centre = ToWorld(model, QorPolyEditSelection::FaceCentre(*surface, static_cast<int32_t>(i)));
+        e.centre = PolyToWorld(model, QorPolyEditSelection::FaceCentre(*surface, static_cast<int32_t>(i)));
         QorVector sum;
         for (int32_t t : f.triangles)
             if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
@@ -727,7 +708,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
         return true;
     };
     const size_t elementCount = triangleMode ? triangles.size() : faces.size();
-    const QorColor centreColor = SchemeColor(kColorCentres);
+    const QorColor centreColor = editor_view::SchemeColor(kColorCentres);
     for (size_t i = 0; i < elementCount; ++i) {
         Element e;
         if (!element(i, e))
@@ -739,7 +720,8 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
             view->DrawPoint(n.x, n.y, kCentrePointSize, centreColor);
     }
 
-    const QorColor edgeColors[2] = {SchemeColor(kColorEdges), SchemeColor(kColorSelectedEdges)};
+    const QorColor edgeColors[2] = {editor_view::SchemeColor(kColorEdges),
+                                    editor_view::SchemeColor(kColorSelectedEdges)};
     for (const QorPolyEdge& edge : triangleMode ? surface->GetTriangleEdges() : surface->GetFaceEdges()) {
         if (!D::IsDrawn(edge))
             continue;
@@ -752,7 +734,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
         view->DrawLine(a, b, kEdgeWidth, edgeColors[D::IsDrawnSelected(edge) ? 1 : 0]);
     }
 
-    const QorColor normalColor = SchemeColor(kColorNormals);
+    const QorColor normalColor = editor_view::SchemeColor(kColorNormals);
     const double length = kNormalPixels * view->GetZoom();
     for (size_t i = 0; i < elementCount; ++i) {
         Element e;
@@ -772,7 +754,7 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
 
 bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* list, QorPickRequest* request) {
     const int32_t kind = bridge_.elementMode;
-    if (!ready_ || kind == S::kNone)
+    if (!ready_ || kind == PS::kNone)
         return false;
     const QorSurfacePolygonal* edited = GetSurface();
     if (edited == nullptr || view == nullptr || list == nullptr || request == nullptr)
@@ -790,38 +772,39 @@ bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* lis
         return (selected ? shownSelected : shownOthers)[static_cast<size_t>(slot)] != 0;
     };
     const auto& vertices = positions->GetVertices();
-    const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+    const auto at = [&](int32_t v) { return PolyToWorld(model, vertices[static_cast<size_t>(v)].position); };
     const auto add = [&](size_t index) {
         list->AddCandidate(static_cast<int32_t>(index), -1, request->depth, request->distance);
     };
     switch (kind) {
-    case S::kVertices:
+    case PS::kVertices:
         for (size_t v = 0; v < vertices.size(); ++v)
-            if (shown(S::IsSelected(edited->GetVertices()[v]), 0) &&
+            if (shown(PS::IsSelected(edited->GetVertices()[v]), 0) &&
                 view->PickTestPoint(*request, at(static_cast<int32_t>(v))))
                 add(v);
         break;
-    case S::kEdges: {
+    case PS::kEdges: {
         const auto& edges = edited->GetFaceEdges();
         for (size_t e = 0; e < edges.size(); ++e)
-            if (shown(S::IsSelected(edges[e]), 1) &&
+            if (shown(PS::IsSelected(edges[e]), 1) &&
                 view->PickTestSegment(*request, at(edges[e].vertices[0]), at(edges[e].vertices[1])))
                 add(e);
         break;
     }
-    case S::kTriangles: {
+    case PS::kTriangles: {
         const auto& triangles = edited->GetTriangles();
         for (size_t t = 0; t < triangles.size(); ++t)
-            if (shown(S::IsSelected(triangles[t]), 2) &&
-                view->PickTestPoint(*request, ToWorld(model, S::TriangleCentre(*positions, static_cast<int32_t>(t)))))
+            if (shown(PS::IsSelected(triangles[t]), 2) &&
+                view->PickTestPoint(*request,
+                                    PolyToWorld(model, PS::TriangleCentre(*positions, static_cast<int32_t>(t)))))
                 add(t);
         break;
     }
-    case S::kFaces: {
+    case PS::kFaces: {
         const auto& faces = edited->GetFaces();
         for (size_t f = 0; f < faces.size(); ++f)
-            if (shown(S::IsSelected(faces[f]), 2) &&
-                view->PickTestPoint(*request, ToWorld(model, S::FaceCentre(*positions, static_cast<int32_t>(f)))))
+            if (shown(PS::IsSelected(faces[f]), 2) &&
+                view->PickTestPoint(*request, PolyToWorld(model, PS::FaceCentre(*positions, static_cast<int32_t>(f)))))
                 add(f);
         break;
     }
@@ -841,16 +824,16 @@ bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector
     const QorMatrix matrix = WorldMatrix();
     const std::array<int32_t, 2> screen = view->WorldToScreen(point);
     QorPickRequest request;
-    request.InitPoint(point, screen[0], screen[1], SelectScale(), view->GetZoom());
+    request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
     const auto& vertices = edited->GetVertices();
     bool found = false;
     for (size_t v = 0; v < vertices.size(); ++v) {
         if (static_cast<int32_t>(v) == flag)
             continue;
-        const bool selected = S::IsSelected(vertices[v]);
+        const bool selected = PS::IsSelected(vertices[v]);
         if ((selected ? bridge_.state.showSelected[0] : bridge_.state.showUnselected[0]) == 0)
             continue;
-        const QorVector p = ToWorld(&matrix, vertices[v].position);
+        const QorVector p = PolyToWorld(&matrix, vertices[v].position);
         // Each hit overwrites the last: the highest index wins.
         if (view->PickTestPoint(request, p)) {
             snapped = p;
@@ -863,24 +846,24 @@ bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector
 bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t y, bool refresh, bool record) {
     QorSurfacePolygonal* edited = GetSurface();
     const int32_t kind = bridge_.elementMode;
-    if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
+    if (!ready_ || view == nullptr || edited == nullptr || kind == PS::kNone)
         return true;
     QorPickRequest request;
-    request.InitPoint(view->ScreenToWorld(x, y), x, y, SelectScale(), view->GetZoom());
+    request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
     const bool opened = record && OpenSelectionRecord("Select");
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
-    const QorPickCandidate* hit = ShiftDown() ? list.FindFrontmost() : list.FindNearest();
+    const QorPickCandidate* hit = editor_view::ShiftDown() ? list.FindFrontmost() : list.FindNearest();
     const int32_t operation = bridge_.selectionOperation;
     bool changed = false;
     if (hit == nullptr) {
         const QorStructGlobal* state = QorStructGlobal::Global();
-        if (operation == S::kSet && (state == nullptr || state->GetTool() == 0))
-            changed = S::ClearKind(*edited, kind);
-    } else if (operation == S::kSet) {
-        changed = S::SelectOnly(*edited, kind, hit->element);
+        if (operation == PS::kSet && (state == nullptr || state->GetTool() == 0))
+            changed = PS::ClearKind(*edited, kind);
+    } else if (operation == PS::kSet) {
+        changed = PS::SelectOnly(*edited, kind, hit->element);
     } else {
-        changed = S::ApplyToElement(*edited, kind, hit->element, operation);
+        changed = PS::ApplyToElement(*edited, kind, hit->element, operation);
     }
     if (!changed) {
         if (opened)
@@ -896,7 +879,7 @@ bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t 
     QorSurfacePolygonal* edited = GetSurface();
     const int32_t kind = bridge_.elementMode;
     // With no kind the rectangle is still taken, so the view selects no nodes while editing.
-    if (!ready_ || view == nullptr || edited == nullptr || kind == S::kNone)
+    if (!ready_ || view == nullptr || edited == nullptr || kind == PS::kNone)
         return true;
     QorPickRequest request;
     request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
@@ -910,45 +893,46 @@ bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t 
     bool changed = false;
     if (positions != nullptr && positions->GetVertexCount() == edited->GetVertexCount()) {
         const auto& vertices = positions->GetVertices();
-        const auto at = [&](int32_t v) { return ToWorld(model, vertices[static_cast<size_t>(v)].position); };
+        const auto at = [&](int32_t v) { return PolyToWorld(model, vertices[static_cast<size_t>(v)].position); };
         const int32_t operation = bridge_.selectionOperation;
         // Every element of the kind: Set makes the inside the selection, the others act on it only.
         const auto apply = [&](auto& list, auto&& inside) {
             for (size_t i = 0; i < list.size(); ++i) {
                 const bool in = inside(i);
-                if (operation == S::kSet)
-                    changed |= S::SetSelected(list[i], in);
+                if (operation == PS::kSet)
+                    changed |= PS::SetSelected(list[i], in);
                 else if (in)
-                    changed |= S::ApplyToElement(*edited, kind, static_cast<int32_t>(i), operation, false);
+                    changed |= PS::ApplyToElement(*edited, kind, static_cast<int32_t>(i), operation, false);
             }
         };
         switch (kind) {
-        case S::kVertices:
+        case PS::kVertices:
             apply(edited->GetVertices(),
                   [&](size_t v) { return view->PickTestPoint(request, at(static_cast<int32_t>(v))); });
             break;
-        case S::kEdges:
+        case PS::kEdges:
             for (auto* edges : {&edited->GetTriangleEdges(), &edited->GetFaceEdges()}) {
                 for (QorPolyEdge& edge : *edges) {
                     const bool in = view->PickTestSegment(request, at(edge.vertices[0]), at(edge.vertices[1]));
-                    if (operation == S::kSet)
-                        changed |= S::SetSelected(edge, in);
+                    if (operation == PS::kSet)
+                        changed |= PS::SetSelected(edge, in);
                     else if (in)
-                        changed |= S::SetSelected(edge, operation == S::kAdd      ? true
-                                                        : operation == S::kRemove ? false
-                                                                                  : !S::IsSelected(edge));
+                        changed |= PS::SetSelected(edge, operation == PS::kAdd      ? true
+                                                         : operation == PS::kRemove ? false
+                                                                                    : !PS::IsSelected(edge));
                 }
             }
             break;
-        case S::kTriangles:
+        case PS::kTriangles:
             apply(edited->GetTriangles(), [&](size_t t) {
                 return view->PickTestPoint(request,
-                                           ToWorld(model, S::TriangleCentre(*positions, static_cast<int32_t>(t))));
+                                           PolyToWorld(model, PS::TriangleCentre(*positions, static_cast<int32_t>(t))));
             });
             break;
-        case S::kFaces:
+        case PS::kFaces:
             apply(edited->GetFaces(), [&](size_t f) {
-                return view->PickTestPoint(request, ToWorld(model, S::FaceCentre(*positions, static_cast<int32_t>(f))));
+                return view->PickTestPoint(request,
+                                           PolyToWorld(model, PS::FaceCentre(*positions, static_cast<int32_t>(f))));
             });
             break;
         default:

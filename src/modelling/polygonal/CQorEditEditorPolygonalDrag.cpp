@@ -7,6 +7,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorString.h"
 #include "engine/QorGlobal.h"
+#include "modelling/common/QorEditorViewQueries.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "platform/QorParallelFor.h"
@@ -27,12 +28,12 @@
 #include <atomic>
 #include <cmath>
 
-namespace S = QorPolyEditSelection;
+namespace PS = QorPolyEditSelection;
 namespace D = QorPolyDragMath;
 
 namespace {
 
-constexpr int32_t kStatusParam = 1;
+constexpr int32_t kDragStatusParam = 1;
 constexpr int32_t kUpdateParamView = 1;
 // A subdivision preview that rebuilds faster than this follows the drag step by step.
 constexpr double kLivePreviewMilliseconds = 8.0;
@@ -50,16 +51,6 @@ enum : int32_t {
     kModeFirstTool = 15,
     kModeLastTool = 24
 };
-
-bool ShiftKeyDown() {
-    QorGlobal* global = QorGlobal::Get();
-    return global != nullptr && global->GetKeyState().IsShiftDown();
-}
-
-int32_t ToolMode() {
-    const QorStructGlobal* state = QorStructGlobal::Global();
-    return state != nullptr ? state->GetTool() : 0;
-}
 
 bool UsesTool(int32_t mode) {
     return mode == kModeMagnet || mode == kModeNormalMagnet || (mode >= kModeFirstTool && mode <= kModeLastTool);
@@ -92,7 +83,7 @@ std::vector<uint32_t> FaceSelection(const QorSurfacePolygonal& surface) {
     std::vector<uint32_t> bits;
     bits.reserve(surface.GetFaces().size());
     for (const QorPolyFace& face : surface.GetFaces())
-        bits.push_back(face.flags & S::kSelected);
+        bits.push_back(face.flags & PS::kSelected);
     return bits;
 }
 
@@ -120,7 +111,7 @@ bool CQorEditEditorPolygonal::GrowFaces(int32_t mode, bool region) {
         return false;
     for (int32_t i = 0; i < extra; ++i) {
         QorString text("Three or more faces share a common edge.");
-        Send(QOR_MESSAGE_STATUS_INFO, kStatusParam, reinterpret_cast<intptr_t>(&text));
+        Send(QOR_MESSAGE_STATUS_INFO, kDragStatusParam, reinterpret_cast<intptr_t>(&text));
     }
     if (spread) {
         // Only around the moved faces: the element record holds nothing else.
@@ -153,7 +144,7 @@ bool CQorEditEditorPolygonal::OpenFaceOperationRecord(int32_t mode, bool region,
     auto& faces = surface->GetFaces();
     std::vector<int32_t> clicked;
     for (size_t f = 0; f < faces.size() && f < before.size(); ++f)
-        if ((faces[f].flags & S::kSelected) != before[f])
+        if ((faces[f].flags & PS::kSelected) != before[f])
             clicked.push_back(static_cast<int32_t>(f));
     const bool spread = mode == kModeInset || !region;
     QorPolyElementSet elements;
@@ -169,10 +160,10 @@ bool CQorEditEditorPolygonal::OpenFaceOperationRecord(int32_t mode, bool region,
         }
     }
     for (int32_t f : clicked)
-        faces[static_cast<size_t>(f)].flags ^= S::kSelected;
+        faces[static_cast<size_t>(f)].flags ^= PS::kSelected;
     const bool opened = spread ? OpenElementRecord(D::ModeName(mode), elements) : OpenRecord(D::ModeName(mode));
     for (int32_t f : clicked)
-        faces[static_cast<size_t>(f)].flags ^= S::kSelected;
+        faces[static_cast<size_t>(f)].flags ^= PS::kSelected;
     return opened;
 }
 
@@ -188,18 +179,18 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
     dragRecord_ = false;
     dragChanged_ = false;
     const int32_t kind = bridge_.elementMode;
-    if (!ready_ || kind == S::kNone)
+    if (!ready_ || kind == PS::kNone)
         return false;
-    const int32_t mode = ToolMode();
+    const int32_t mode = editor_view::ToolMode();
     QorSurfacePolygonal* surface = GetSurface();
     if (mode == kModeExtrude || mode == kModeInset || mode == kModeBevel) {
-        if (kind == S::kFaces && surface != nullptr) {
+        if (kind == PS::kFaces && surface != nullptr) {
             // One record for the click, the operation and the drag that follows: Undo gives back
             // the surface as it was before the press.
             const std::vector<uint32_t> before = FaceSelection(*surface);
             PickPoint(view, event.x, event.y, false, false);
             const bool selectionChanged = FaceSelection(*surface) != before;
-            const bool region = ShiftKeyDown();
+            const bool region = editor_view::ShiftDown();
             const bool opened = OpenFaceOperationRecord(mode, region, before);
             const bool grown = GrowFaces(mode, region);
             if (!grown && !selectionChanged) {
@@ -225,7 +216,7 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
         currentTool_->elementMode = kind;
         currentTool_->BeginPolygonal(frame, *surface);
     }
-    const bool nothingSelected = surface == nullptr || S::Count(*surface, kind).selected == 0;
+    const bool nothingSelected = surface == nullptr || PS::Count(*surface, kind).selected == 0;
     return nothingSelected && mode != kModeMovePivot;
 }
 
@@ -234,7 +225,7 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
 bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     (void)view;
     const int32_t kind = bridge_.elementMode;
-    if (!ready_ || kind == S::kNone)
+    if (!ready_ || kind == PS::kNone)
         return false;
     QorSurfacePolygonal* surface = GetSurface();
     dragActive_ = true;
@@ -252,17 +243,17 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     CollectDragVertices();
     localNormals_.Begin(*surface, dragVertices_);
     dragFaces_.clear();
-    if (kind == S::kFaces) {
+    if (kind == PS::kFaces) {
         const auto& faces = surface->GetFaces();
         for (size_t f = 0; f < faces.size(); ++f)
-            if (S::IsSelected(faces[f]))
+            if (PS::IsSelected(faces[f]))
                 dragFaces_.push_back(static_cast<int32_t>(f));
     }
     // One count serves both: each is a pass over a whole list.
-    const int32_t selected = S::Count(*surface, kind).selected;
-    dragSingleVertex_ = kind == S::kVertices && selected == 1;
+    const int32_t selected = PS::Count(*surface, kind).selected;
+    dragSingleVertex_ = kind == PS::kVertices && selected == 1;
     const bool nothing = selected == 0;
-    if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != S::kSet)
+    if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != PS::kSet)
         return true;
     if (toolMode == kModeSelect)
         return true;
@@ -299,7 +290,7 @@ void CQorEditEditorPolygonal::CollectDragVertices() {
         }
         return;
     }
-    S::CollectMovedVertices(*surface, bridge_.elementMode, dragVertices_);
+    PS::CollectMovedVertices(*surface, bridge_.elementMode, dragVertices_);
 }
 
 // --- Steps ---
@@ -371,7 +362,7 @@ QorVector CQorEditEditorPolygonal::StepVector(QorEditorView* view, int32_t dx, i
         v = D::SecondaryMove(axis, amount, screen, view->GetViewRecord().viewType, IsWorldMode() ? &rotation : nullptr);
     }
     const QorSurfacePolygonal* surface = GetSurface();
-    if (snap && !IsWorldMode() && bridge_.elementMode == S::kVertices && surface != nullptr && dragSingleVertex_) {
+    if (snap && !IsWorldMode() && bridge_.elementMode == PS::kVertices && surface != nullptr && dragSingleVertex_) {
         const QorStructGlobal* state = QorStructGlobal::Global();
         v = view->SnapTranslation(state != nullptr ? state->transformCentre : QorVector(0.0, 0.0, 0.0, 1.0), v);
         v.w = 0.0;
@@ -413,11 +404,11 @@ void CQorEditEditorPolygonal::AfterStep() {
 
 void CQorEditEditorPolygonal::SendVector(int32_t id, const QorVector& v) {
     QorVector copy = v;
-    Send(id, kStatusParam, reinterpret_cast<intptr_t>(&copy));
+    Send(id, kDragStatusParam, reinterpret_cast<intptr_t>(&copy));
 }
 
 void CQorEditEditorPolygonal::SendNumber(int32_t id, double value) {
-    Send(id, kStatusParam, reinterpret_cast<intptr_t>(&value));
+    Send(id, kDragStatusParam, reinterpret_cast<intptr_t>(&value));
 }
 
 void CQorEditEditorPolygonal::StepMove(QorEditorView* view, int32_t dx, int32_t dy, bool pivotOnly) {
@@ -485,7 +476,7 @@ void CQorEditEditorPolygonal::StepMoveNormal(QorEditorView* view, int32_t dx, in
     if (currentTool_ == nullptr || surface == nullptr)
         return;
     const double amount = D::StepAmount(dx, dy, view->GetZoom());
-    if (IsSecondaryDrag() && bridge_.elementMode == S::kFaces) {
+    if (IsSecondaryDrag() && bridge_.elementMode == PS::kFaces) {
         // Each face along its own normal, the rings of its corners with it.
         auto& vertices = surface->GetVertices();
         const auto& triangles = surface->GetTriangles();
@@ -592,7 +583,7 @@ bool CQorEditEditorPolygonal::ApplyTool(QorEditorView* view, QorSurfacePolygonal
 
 void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t dy) {
     QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr || bridge_.elementMode != S::kFaces)
+    if (surface == nullptr || bridge_.elementMode != PS::kFaces)
         return;
     const auto& faces = surface->GetFaces();
     auto& vertices = surface->GetVertices();
@@ -601,7 +592,7 @@ void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t
         if (f >= surface->GetFaceCount())
             continue;
         const QorPolyFace& face = faces[static_cast<size_t>(f)];
-        const QorVector centre = S::FaceCentre(*surface, f);
+        const QorVector centre = PS::FaceCentre(*surface, f);
         double radius = -1.0;
         for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k) {
             const double d =
@@ -620,7 +611,7 @@ void CQorEditEditorPolygonal::StepBevel(QorEditorView* view, int32_t dx, int32_t
             if (f >= surface->GetFaceCount())
                 continue;
             const QorPolyFace& face = faces[static_cast<size_t>(f)];
-            const QorVector centre = S::FaceCentre(*surface, f);
+            const QorVector centre = PS::FaceCentre(*surface, f);
             QorVector normal(0.0, 0.0, 0.0, 0.0);
             for (int32_t t : face.triangles)
                 if (t >= 0 && t < surface->GetTriangleCount())
@@ -666,7 +657,7 @@ void CQorEditEditorPolygonal::StepTool(QorEditorView* view, int32_t totalDx, int
 bool CQorEditEditorPolygonal::ViewMouseMove(QorEditorView* view, const QorViewEvent& event, int32_t dx, int32_t dy,
                                             int32_t totalDx, int32_t totalDy) {
     (void)event;
-    if (!ready_ || bridge_.elementMode == S::kNone)
+    if (!ready_ || bridge_.elementMode == PS::kNone)
         return false;
     if (view == nullptr || !dragActive_)
         return true;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int32_t kEnableParam = 255;
+constexpr int32_t kMirrorEnableParam = 255;
 }
 
 CQorEditEditorPolygonalMirror::CQorEditEditorPolygonalMirror(CQorEditEditorPolygonal& editor, QWidget* parent)
@@ -70,11 +70,11 @@ void CQorEditEditorPolygonalMirror::ShowValues() {
 
 void CQorEditEditorPolygonalMirror::Refresh(bool redraw) {
     const CQorEditEditorPolygonal::MirrorValues& values = editor_.GetMirrorValues();
-    Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_ENABLE, kEnableParam, values.preview ? 1 : 0);
+    Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_ENABLE, kMirrorEnableParam, values.preview ? 1 : 0);
     if (values.axis >= 0 && values.axis <= 2) {
-        Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_X, kEnableParam, values.axis == 0 ? 1 : 0);
-        Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_Y, kEnableParam, values.axis == 1 ? 1 : 0);
-        Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_Z, kEnableParam, values.axis == 2 ? 1 : 0);
+        Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_X, kMirrorEnableParam, values.axis == 0 ? 1 : 0);
+        Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_Y, kMirrorEnableParam, values.axis == 1 ? 1 : 0);
+        Send(QOR_MESSAGE_MODELING_POLY_SET_MIRROR_Z, kMirrorEnableParam, values.axis == 2 ? 1 : 0);
     }
     ShowValues();
     CQorEditDialog::Refresh(redraw);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kStatusParam = 1;
+constexpr int32_t kOperationsStatusParam = 1;
 
 } // namespace
 
@@ -116,7 +116,7 @@ bool CQorEditEditorPolygonal::CutAlongEdgeLoop() {
     const QorPolySplit::LoopResult result = QorPolySplit::MarkEdgeLoop(*surface, parts);
     if (result != QorPolySplit::LoopResult::kFound) {
         QorString text(QorPolySplit::GetLoopMessage(result));
-        Send(QOR_MESSAGE_STATUS_INFO, kStatusParam, reinterpret_cast<intptr_t>(&text));
+        Send(QOR_MESSAGE_STATUS_INFO, kOperationsStatusParam, reinterpret_cast<intptr_t>(&text));
         return false;
     }
     return SplitOffMarkedPart(parts, "Loop Cut", ".Loop Cut");

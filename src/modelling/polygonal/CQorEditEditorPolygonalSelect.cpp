@@ -14,8 +14,8 @@
 namespace {
 
 // The tool bar's state messages carry 1, the enabling of element operations 255.
-constexpr int32_t kToolBarParam = 1;
-constexpr int32_t kEnableParam = 255;
+constexpr int32_t kPolySelectToolBarParam = 1;
+constexpr int32_t kPolySelectEnableParam = 255;
 
 // Disabled first whatever the kind, then the kind's own enabled.
 constexpr int32_t kElementOperations[] = {
@@ -98,7 +98,7 @@ void CQorEditEditorPolygonalSelect::ShowSelectionMode() {
     QorEditorBridgePolygonal& bridge = editor_.GetBridge();
     PressSelectionMode();
     for (int32_t id : kElementOperations)
-        editor_.Send(id, kEnableParam, 0);
+        editor_.Send(id, kPolySelectEnableParam, 0);
     const int32_t mode = bridge.elementMode;
     if (mode < 0 || mode > 4)
         return;
@@ -112,11 +112,11 @@ void CQorEditEditorPolygonalSelect::ShowSelectionMode() {
         QOR_MESSAGE_STATUS_TOOLBAR_EDITPOLY_SET_VERTICES, QOR_MESSAGE_STATUS_TOOLBAR_EDITPOLY_SET_EDGES,
         QOR_MESSAGE_STATUS_TOOLBAR_EDITPOLY_SET_TRIANGLES, QOR_MESSAGE_STATUS_TOOLBAR_EDITPOLY_SET_FACES};
     for (int32_t k = 0; k < 4; ++k)
-        editor_.Send(kKindMessages[k], kToolBarParam, mode == k + 1 ? 1 : 0);
+        editor_.Send(kKindMessages[k], kPolySelectToolBarParam, mode == k + 1 ? 1 : 0);
     if (mode != 0) {
         const KindRow& row = kKindRows[mode - 1];
         for (int32_t i = 0; i < row.enabledCount; ++i)
-            editor_.Send(kElementOperations[row.firstEnabled + i], kEnableParam, 1);
+            editor_.Send(kElementOperations[row.firstEnabled + i], kPolySelectEnableParam, 1);
     }
     ShowValues();
 }

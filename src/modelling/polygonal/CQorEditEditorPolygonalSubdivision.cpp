@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int32_t kEnableParam = 255;
+constexpr int32_t kSubdivisionEnableParam = 255;
 }
 
 CQorEditEditorPolygonalSubdivision::CQorEditEditorPolygonalSubdivision(CQorEditEditorPolygonal& editor, QWidget* parent)
@@ -53,11 +53,11 @@ void CQorEditEditorPolygonalSubdivision::ShowValues() {
 
 void CQorEditEditorPolygonalSubdivision::Refresh(bool redraw) {
     const CQorEditEditorPolygonal::SubdivisionValues& values = editor_.GetSubdivisionValues();
-    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_ITERATIONS, kEnableParam, values.iterations);
-    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_CONTOUR, kEnableParam, values.freezeContour ? 1 : 0);
-    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_FACES, kEnableParam, values.useFacesEdges ? 1 : 0);
-    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_HIDE, kEnableParam, values.hideSource ? 1 : 0);
-    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_SELECTED, kEnableParam, values.selectedFaces ? 1 : 0);
+    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_ITERATIONS, kSubdivisionEnableParam, values.iterations);
+    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_CONTOUR, kSubdivisionEnableParam, values.freezeContour ? 1 : 0);
+    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_FACES, kSubdivisionEnableParam, values.useFacesEdges ? 1 : 0);
+    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_HIDE, kSubdivisionEnableParam, values.hideSource ? 1 : 0);
+    Send(QOR_MESSAGE_MODELING_POLY_SET_SUBDIVIDE_SELECTED, kSubdivisionEnableParam, values.selectedFaces ? 1 : 0);
     ShowValues();
     CQorEditDialog::Refresh(redraw);
 }

@@ -6,19 +6,19 @@
 
 namespace {
 
-using Row = CQorEditToolBarModeling::Row;
+using ModelingRow = CQorEditToolBarModeling::Row;
 using E = CQorEditToolBarModeling::Entry;
 
-Row B(int section, const char* tooltip, const char* icon, int32_t request, int32_t state, int32_t enable) {
+ModelingRow B(int section, const char* tooltip, const char* icon, int32_t request, int32_t state, int32_t enable) {
     return {section, E::kButton, tooltip, icon, request, state, enable};
 }
-Row F(int section, int32_t value, int32_t enable) {
+ModelingRow F(int section, int32_t value, int32_t enable) {
     return {section, E::kField, nullptr, nullptr, 0, value, enable};
 }
-Row Slash(int section) {
+ModelingRow Slash(int section) {
     return {section, E::kSlash, nullptr, nullptr, 0, 0, 0};
 }
-Row Gap(int section) {
+ModelingRow Gap(int section) {
     return {section, E::kGap, nullptr, nullptr, 0, 0, 0};
 }
 

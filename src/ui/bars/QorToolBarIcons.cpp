@@ -90,7 +90,7 @@ Style StyleOf(const QString& key) {
     return {QColor(190, 190, 190), kInk};
 }
 
-void Shape(QPainter& p, const QPainterPath& path, const Style& style) {
+void PaintShape(QPainter& p, const QPainterPath& path, const Style& style) {
     p.setPen(QPen(style.pen, 0.9));
     p.setBrush(style.wire ? Qt::NoBrush : QBrush(style.fill));
     p.drawPath(path);
@@ -149,49 +149,50 @@ void Arrow(QPainter& p, QPointF from, QPointF to) {
 
 void DrawObject(QPainter& p, const QString& shape, const Style& style) {
     if (shape == QLatin1String("plane")) {
-        Shape(p, Polygon({{1.5, 12}, {10, 12}, {14.5, 5}, {6, 5}}), style);
+        PaintShape(p, Polygon({{1.5, 12}, {10, 12}, {14.5, 5}, {6, 5}}), style);
     } else if (shape == QLatin1String("cube")) {
-        Shape(p, Rect(2.5, 6, 8, 8), style);
-        Shape(p, Polygon({{2.5, 6}, {6, 2.5}, {14, 2.5}, {10.5, 6}}), style);
-        Shape(p, Polygon({{10.5, 6}, {14, 2.5}, {14, 10.5}, {10.5, 14}}), style);
+        PaintShape(p, Rect(2.5, 6, 8, 8), style);
+        PaintShape(p, Polygon({{2.5, 6}, {6, 2.5}, {14, 2.5}, {10.5, 6}}), style);
+        PaintShape(p, Polygon({{10.5, 6}, {14, 2.5}, {14, 10.5}, {10.5, 14}}), style);
     } else if (shape == QLatin1String("cone")) {
-        Shape(p, Polygon({{8, 1.5}, {2.5, 12.5}, {13.5, 12.5}}), style);
-        Shape(p, Ellipse(2.5, 11, 11, 3.5), style);
+        PaintShape(p, Polygon({{8, 1.5}, {2.5, 12.5}, {13.5, 12.5}}), style);
+        PaintShape(p, Ellipse(2.5, 11, 11, 3.5), style);
     } else if (shape == QLatin1String("cylinder")) {
-        Shape(p, Rect(3, 3.5, 10, 9.5), style);
-        Shape(p, Ellipse(3, 11, 10, 3.5), style);
-        Shape(p, Ellipse(3, 2, 10, 3.5), style);
+        PaintShape(p, Rect(3, 3.5, 10, 9.5), style);
+        PaintShape(p, Ellipse(3, 11, 10, 3.5), style);
+        PaintShape(p, Ellipse(3, 2, 10, 3.5), style);
     } else if (shape == QLatin1String("sphere") || shape == QLatin1String("quadric")) {
-        Shape(p, shape == QLatin1String("sphere") ? Ellipse(2, 2, 12, 12) : Ellipse(4, 1.5, 8, 13), style);
+        PaintShape(p, shape == QLatin1String("sphere") ? Ellipse(2, 2, 12, 12) : Ellipse(4, 1.5, 8, 13), style);
         Stroke(p, shape == QLatin1String("sphere") ? Ellipse(2, 6.5, 12, 3) : Ellipse(4, 6.5, 8, 3), style);
     } else if (shape == QLatin1String("torus")) {
         QPainterPath ring = Ellipse(1, 4, 14, 8);
         ring.addEllipse(QRectF(5, 6.5, 6, 3));
         ring.setFillRule(Qt::OddEvenFill);
-        Shape(p, ring, style);
+        PaintShape(p, ring, style);
     } else if (shape == QLatin1String("teapot")) {
-        Shape(p, Curve({4, 8}, {0.5, 8}, {1.5, 5}, {1, 4.5}), style);
+        PaintShape(p, Curve({4, 8}, {0.5, 8}, {1.5, 5}, {1, 4.5}), style);
         Stroke(p, Curve({12, 8}, {16, 7}, {15.5, 12}, {11.5, 12}), style);
-        Shape(p, Ellipse(3, 6, 10, 8), style);
-        Shape(p, Ellipse(6, 4, 4, 2.5), style);
+        PaintShape(p, Ellipse(3, 6, 10, 8), style);
+        PaintShape(p, Ellipse(6, 4, 4, 2.5), style);
     } else if (shape == QLatin1String("text")) {
-        Shape(p, Polygon({{2.5, 2}, {13.5, 2}, {13.5, 5}, {9.5, 5}, {9.5, 14}, {6.5, 14}, {6.5, 5}, {2.5, 5}}), style);
+        PaintShape(p, Polygon({{2.5, 2}, {13.5, 2}, {13.5, 5}, {9.5, 5}, {9.5, 14}, {6.5, 14}, {6.5, 5}, {2.5, 5}}),
+                   style);
     } else if (shape == QLatin1String("bevel")) {
-        Shape(p, Polygon({{5, 2}, {11, 2}, {14, 5}, {14, 11}, {11, 14}, {5, 14}, {2, 11}, {2, 5}}), style);
+        PaintShape(p, Polygon({{5, 2}, {11, 2}, {14, 5}, {14, 11}, {11, 14}, {5, 14}, {2, 11}, {2, 5}}), style);
         Stroke(p, Rect(5, 5, 6, 6), style);
     } else if (shape == QLatin1String("birail")) {
-        Shape(p, Polygon({{2, 13}, {5, 3}, {14, 3}, {11, 13}}), style);
+        PaintShape(p, Polygon({{2, 13}, {5, 3}, {14, 3}, {11, 13}}), style);
         Stroke(p, Curve({2, 13}, {3, 9}, {2, 6}, {5, 3}), style);
         Stroke(p, Curve({11, 13}, {12, 9}, {11, 6}, {14, 3}), style);
     } else if (shape == QLatin1String("extrude")) {
-        Shape(p, Polygon({{2, 14}, {10, 14}, {14, 10}, {6, 10}}), style);
+        PaintShape(p, Polygon({{2, 14}, {10, 14}, {14, 10}, {6, 10}}), style);
         Arrow(p, {8, 11.5}, {8, 3});
     } else if (shape == QLatin1String("lathe")) {
         p.setPen(QPen(kInk, 0.7, Qt::DashLine));
         p.drawLine(QPointF(8, 1), QPointF(8, 15));
-        Shape(p, Curve({8, 2}, {15, 3}, {11, 10}, {14, 14}).united(Polygon({{8, 2}, {14, 14}, {8, 14}})), style);
+        PaintShape(p, Curve({8, 2}, {15, 3}, {11, 10}, {14, 14}).united(Polygon({{8, 2}, {14, 14}, {8, 14}})), style);
     } else if (shape == QLatin1String("loft")) {
-        Shape(p, Polygon({{3, 13}, {5, 3}, {11, 3}, {13, 13}}), style);
+        PaintShape(p, Polygon({{3, 13}, {5, 3}, {11, 3}, {13, 13}}), style);
         for (qreal y : {3.0, 8.0, 13.0})
             Stroke(p, Ellipse(3 + (13 - y) / 5, y - 1.2, 10 - 2 * (13 - y) / 5, 2.4), style);
     } else if (shape == QLatin1String("planar")) {
@@ -200,21 +201,21 @@ void DrawObject(QPainter& p, const QString& shape, const Style& style) {
         blob.cubicTo(2, 2, 10, 1, 12, 4);
         blob.cubicTo(15, 8, 13, 14, 8, 13);
         blob.cubicTo(5, 13, 4, 11, 3, 8);
-        Shape(p, blob, style);
+        PaintShape(p, blob, style);
     } else if (shape == QLatin1String("cookie")) {
         QPainterPath cut = Rect(2, 2, 12, 12);
         cut.addEllipse(QRectF(5, 5, 6, 6));
         cut.setFillRule(Qt::OddEvenFill);
-        Shape(p, cut, style);
+        PaintShape(p, cut, style);
     } else if (shape == QLatin1String("tetra")) {
-        Shape(p, Polygon({{8, 1.5}, {1.5, 13}, {14.5, 13}}), style);
+        PaintShape(p, Polygon({{8, 1.5}, {1.5, 13}, {14.5, 13}}), style);
         Stroke(p, Line({8, 1.5}, {9.5, 10}), style);
         Stroke(p, Line({1.5, 13}, {9.5, 10}), style);
         Stroke(p, Line({14.5, 13}, {9.5, 10}), style);
     } else if (shape == QLatin1String("heightfield")) {
-        Shape(p, Polygon({{1, 14}, {1, 10}, {4, 5}, {7, 9}, {10, 3}, {15, 10}, {15, 14}}), style);
+        PaintShape(p, Polygon({{1, 14}, {1, 10}, {4, 5}, {7, 9}, {10, 3}, {15, 10}, {15, 14}}), style);
     } else {
-        Shape(p, Rect(2.5, 2.5, 11, 11), style);
+        PaintShape(p, Rect(2.5, 2.5, 11, 11), style);
     }
 }
 
@@ -235,41 +236,41 @@ void DrawOther(QPainter& p, const QString& key, const Style& style) {
         Stroke(p, Curve({9, 14}, {11, 8}, {13, 15}, {15, 10}), style);
         Arrow(p, {4, 10}, {9, 7});
     } else if (key == QLatin1String("morphobjects")) {
-        Shape(p, Rect(1, 1.5, 6, 6), style);
-        Shape(p, Ellipse(9, 8.5, 6, 6), style);
+        PaintShape(p, Rect(1, 1.5, 6, 6), style);
+        PaintShape(p, Ellipse(9, 8.5, 6, 6), style);
         Arrow(p, {4, 10}, {8, 6});
     } else if (key == QLatin1String("boolean")) {
         QPainterPath both = Ellipse(1.5, 3, 9, 9).united(Ellipse(5.5, 4, 9, 9));
-        Shape(p, both, style);
+        PaintShape(p, both, style);
         Stroke(p, Ellipse(5.5, 4, 9, 9), style);
     } else if (key == QLatin1String("lightAmbient")) {
-        Shape(p, Ellipse(4, 4, 8, 8), {style.fill.lighter(115), style.pen});
+        PaintShape(p, Ellipse(4, 4, 8, 8), {style.fill.lighter(115), style.pen});
         p.setOpacity(0.5);
         Rays(p, {8, 8}, 5, 7.5, 12, style);
     } else if (key == QLatin1String("lightPoint")) {
-        Shape(p, Ellipse(5, 5, 6, 6), style);
+        PaintShape(p, Ellipse(5, 5, 6, 6), style);
         Rays(p, {8, 8}, 4.5, 7.5, 8, style);
     } else if (key == QLatin1String("lightSpot")) {
-        Shape(p, Polygon({{8, 2}, {2, 14}, {14, 14}}), {style.fill.lighter(120), style.pen});
-        Shape(p, Ellipse(6, 0.5, 4, 4), style);
+        PaintShape(p, Polygon({{8, 2}, {2, 14}, {14, 14}}), {style.fill.lighter(120), style.pen});
+        PaintShape(p, Ellipse(6, 0.5, 4, 4), style);
     } else if (key == QLatin1String("lightDirectional")) {
         for (qreal x : {3.0, 8.0, 13.0})
             Arrow(p, {x - 1.5, 1.5}, {x + 0.5, 12.5});
     } else if (key == QLatin1String("lightObject")) {
-        Shape(p, Rect(4.5, 4.5, 7, 7), style);
+        PaintShape(p, Rect(4.5, 4.5, 7, 7), style);
         Rays(p, {8, 8}, 6, 7.8, 8, style);
     } else if (key == QLatin1String("lightSky")) {
         QPainterPath dome;
         dome.moveTo(1, 13);
         dome.arcTo(QRectF(1, 4, 14, 18), 180, -180);
         dome.closeSubpath();
-        Shape(p, dome, {QColor(140, 190, 240), QColor(30, 70, 120)});
+        PaintShape(p, dome, {QColor(140, 190, 240), QColor(30, 70, 120)});
         Rays(p, {8, 13}, 9.5, 9.6, 1, style);
     } else if (key == QLatin1String("camera")) {
-        Shape(p, Rect(1.5, 6, 9, 7), style);
-        Shape(p, Polygon({{10.5, 9.5}, {14.5, 6.5}, {14.5, 12.5}}), style);
-        Shape(p, Ellipse(1.5, 1, 4.5, 4.5), style);
-        Shape(p, Ellipse(6, 1, 4.5, 4.5), style);
+        PaintShape(p, Rect(1.5, 6, 9, 7), style);
+        PaintShape(p, Polygon({{10.5, 9.5}, {14.5, 6.5}, {14.5, 12.5}}), style);
+        PaintShape(p, Ellipse(1.5, 1, 4.5, 4.5), style);
+        PaintShape(p, Ellipse(6, 1, 4.5, 4.5), style);
     } else if (key == QLatin1String("shader")) {
         QRadialGradient light(QPointF(6, 5.5), 9);
         light.setColorAt(0, QColor(255, 255, 255));
@@ -299,11 +300,11 @@ void DrawOther(QPainter& p, const QString& key, const Style& style) {
         for (qreal y : {6.0, 9.0, 12.0})
             p.drawRect(QRectF(7, y - 1.2, 7, 2.4));
     } else if (key == QLatin1String("script")) {
-        Shape(p, Polygon({{3, 1}, {11, 1}, {14, 4}, {14, 15}, {3, 15}}), {QColor(250, 250, 240), kInk});
+        PaintShape(p, Polygon({{3, 1}, {11, 1}, {14, 4}, {14, 15}, {3, 15}}), {QColor(250, 250, 240), kInk});
         for (qreal y : {5.0, 8.0, 11.0})
             Stroke(p, Line({5, y}, {12, y}), style);
     } else {
-        Shape(p, Rect(2.5, 2.5, 11, 11), style);
+        PaintShape(p, Rect(2.5, 2.5, 11, 11), style);
     }
 }
 

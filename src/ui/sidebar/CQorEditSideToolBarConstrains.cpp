@@ -29,12 +29,11 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 constexpr int kEditorInset = 2;
 
 using Icons = QorPageButtonIcons::Kind;
 
-constexpr std::array<Icons, CQorEditSideToolBarConstrains::kButtonCount> kButtonIcons = {
+constexpr std::array<Icons, CQorEditSideToolBarConstrains::kButtonCount> kConstrainButtonIcons = {
     Icons::kEnabled, Icons::kRemove, Icons::kDown, Icons::kUp, Icons::kKey};
 
 } // namespace
@@ -83,7 +82,7 @@ CQorEditSideToolBarConstrains::CQorEditSideToolBarConstrains(QorGlobal& global, 
         auto* button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(entry.name));
         button->setToolTip(QString::fromLatin1(entry.tooltip));
-        button->setIcon(QorPageButtonIcons::Icon(kButtonIcons[static_cast<size_t>(i)]));
+        button->setIcon(QorPageButtonIcons::Icon(kConstrainButtonIcons[static_cast<size_t>(i)]));
         button->setAutoDefault(false);
         button->setFixedSize(24, 22);
         buttons_[static_cast<size_t>(i)] = button;
@@ -323,7 +322,7 @@ void CQorEditSideToolBarConstrains::Push(int32_t kind, QorConstrain& constraint,
 }
 
 void CQorEditSideToolBarConstrains::Send(int32_t message) {
-    global_.GetBus().Send(QorString(kClientName), message, kBroadcast, 0);
+    global_.GetBus().Send(QorString(kClientName), message, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditSideToolBarConstrains::OnSelectionChanged() {

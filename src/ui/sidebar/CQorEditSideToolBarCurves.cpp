@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kFrameTop = 66;
+constexpr int kCurvesFrameTop = 66;
 
 } // namespace
 
@@ -43,7 +43,7 @@ CQorEditSideToolBarCurves::CQorEditSideToolBarCurves(QorGlobal& global, CQorSide
     frame_ = new QFrame(this);
     frame_->setObjectName(QStringLiteral("EditorFrame"));
     frame_->setFrameShape(QFrame::StyledPanel);
-    frame_->move(2, kFrameTop);
+    frame_->move(2, kCurvesFrameTop);
     Deactivate();
     global_.GetBus().AddClient(this);
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 constexpr int kColumnWidths[CQorEditSideToolBarDependencies::kColumnCount] = {25, 90, 100};
 const char* const kColumnTitles[CQorEditSideToolBarDependencies::kColumnCount] = {"ID", "Node Name", "Description"};
 // The other node's id, on column 0 of each row.
@@ -132,8 +131,8 @@ void CQorEditSideToolBarDependencies::OnDoubleClick(QTableWidget* list) {
         return;
     global_.GetSelection().SelectOnly(other->GetId());
     const QorString sender(kClientName);
-    global_.GetBus().Send(sender, QOR_MESSAGE_UI_SIDE_BAR_UPDATE, kBroadcast, 0);
-    global_.GetBus().Send(sender, QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcast, 0);
+    global_.GetBus().Send(sender, QOR_MESSAGE_UI_SIDE_BAR_UPDATE, QorGlobal::kBroadcastParam, 0);
+    global_.GetBus().Send(sender, QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
 int CQorEditSideToolBarDependencies::OnMessage(int32_t id, int32_t, intptr_t data) {

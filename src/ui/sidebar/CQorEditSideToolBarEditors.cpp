@@ -41,7 +41,7 @@ namespace {
 constexpr int kListHeight = 150;
 constexpr int kGroupTop = 156;
 constexpr int kGroupHeight = 68;
-constexpr int kFrameTop = 227;
+constexpr int kEditorsFrameTop = 227;
 
 QString IdText(int32_t number) {
     return number >= 0 && number < 10 ? QStringLiteral("0%1").arg(number) : QString::number(number);
@@ -98,7 +98,7 @@ CQorEditSideToolBarEditors::CQorEditSideToolBarEditors(QorGlobal& global, CQorSi
     frame_ = new QFrame(this);
     frame_->setObjectName(QStringLiteral("EditorFrame"));
     frame_->setFrameShape(QFrame::StyledPanel);
-    frame_->move(2, kFrameTop);
+    frame_->move(2, kEditorsFrameTop);
 
     SetNode(nullptr);
     global_.GetBus().AddClient(this);

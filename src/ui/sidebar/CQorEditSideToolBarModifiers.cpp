@@ -31,15 +31,14 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 // The parameter panel sits this far inside its frame.
 constexpr int kPanelInset = 2;
 
 using Icons = QorPageButtonIcons::Kind;
 
-constexpr std::array<Icons, CQorEditSideToolBarModifiers::kButtonCount> kButtonIcons = {
-    Icons::kEnabled,  Icons::kRemove, Icons::kCacheOn, Icons::kEndResult, Icons::kCollapse,
-    Icons::kCollapseAll, Icons::kDown, Icons::kUp,     Icons::kKey};
+constexpr std::array<Icons, CQorEditSideToolBarModifiers::kButtonCount> kModifierButtonIcons = {
+    Icons::kEnabled,     Icons::kRemove, Icons::kCacheOn, Icons::kEndResult, Icons::kCollapse,
+    Icons::kCollapseAll, Icons::kDown,   Icons::kUp,      Icons::kKey};
 
 } // namespace
 
@@ -112,7 +111,7 @@ CQorEditSideToolBarModifiers::CQorEditSideToolBarModifiers(QorGlobal& global, QW
         auto* button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(entry.name));
         button->setToolTip(QString::fromLatin1(entry.tooltip));
-        button->setIcon(QorPageButtonIcons::Icon(kButtonIcons[static_cast<size_t>(i)]));
+        button->setIcon(QorPageButtonIcons::Icon(kModifierButtonIcons[static_cast<size_t>(i)]));
         button->setAutoDefault(false);
         button->setFixedSize(24, 22);
         if (i == kCache || i == kEndResult)
@@ -381,7 +380,7 @@ void CQorEditSideToolBarModifiers::OnAdd() {
 }
 
 void CQorEditSideToolBarModifiers::SendViewUpdate() {
-    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcast, 0);
+    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditSideToolBarModifiers::OnSelectionChanged() {

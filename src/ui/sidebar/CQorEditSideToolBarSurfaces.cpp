@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 // The views' update for a changed highlight.
 constexpr int32_t kHighlightParam = 1;
 constexpr int kToolsInset = 4;

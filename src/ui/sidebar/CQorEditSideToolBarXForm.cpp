@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcast = 255;
 const QorColor kNoColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 } // namespace
@@ -236,7 +235,7 @@ void CQorEditSideToolBarXForm::RecordXFormUndo() {
 }
 
 void CQorEditSideToolBarXForm::SendViewUpdate() {
-    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, kBroadcast, 0);
+    global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorEditSideToolBarXForm::OnControl(int, int code, bool glider) {

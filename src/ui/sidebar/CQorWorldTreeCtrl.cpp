@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int64_t kConstrainedColor = 0x000080;
-constexpr int32_t kBroadcast = 255;
 
 CQorWorldTreeCtrl::MenuTracker& Tracker() {
     static CQorWorldTreeCtrl::MenuTracker tracker;
@@ -201,7 +200,7 @@ void CQorWorldTreeCtrl::PushSelection() {
 }
 
 void CQorWorldTreeCtrl::Send(int32_t id) {
-    global_.GetBus().Send(QorString(kClientName), id, kBroadcast, 0);
+    global_.GetBus().Send(QorString(kClientName), id, QorGlobal::kBroadcastParam, 0);
 }
 
 void CQorWorldTreeCtrl::OnNotify(int code, QTreeWidgetItem* item) {
