@@ -69,6 +69,14 @@ function(vantor_unity target root)
         endwhile()
     endforeach()
 
+    # Units a former configure wrote (more files, a larger batch) would be counted twice by the checks.
+    file(GLOB former ${unit_dir}/*.cpp)
+    foreach(unit_file IN LISTS former)
+        if(NOT unit_file IN_LIST units)
+            file(REMOVE ${unit_file})
+        endif()
+    endforeach()
+
     set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE ${units})
     # GCC takes the included files for headers and would warn of every class of one that holds a type of an
