@@ -48,7 +48,6 @@ int32_t CQorRollupControl::InsertPage(const QString& title, QWidget* dialog, boo
     page->ownsDialog = ownsDialog;
     page->dialogFlags = dialog->windowFlags();
     page->dialogHadCursor = dialog->testAttribute(Qt::WA_SetCursor);
-    // Made before the dialog is adopted, so the frame stays under the header and the page.
     page->frame = new QGroupBox(this);
     page->frame->hide();
     auto* button = new QToolButton(this);
@@ -61,6 +60,9 @@ int32_t CQorRollupControl::InsertPage(const QString& title, QWidget* dialog, boo
     page->button = button;
     if (dialog->parentWidget() != this)
         dialog->setParent(this);
+    // A dialog made with the roll-up as parent lies under the frame made just now, which would take
+    // every click meant for its controls: the frame goes below every other child.
+    page->frame->lower();
     dialog->hide();
     dialog->installEventFilter(this);
 
