@@ -380,7 +380,7 @@ void QorImportDialogModel::ScaleUp() {
     ApplyOptions();
 }
 
-void QorImportDialogModel::Run(bool scan, const char* failed) {
+bool QorImportDialogModel::Run(bool scan, const char* failed) {
     QorImportSettings& settings = reader_->Settings();
     reader_->ResetStatistics();
     settings.mode = scan ? QorImportSettings::kModeScan : QorImportSettings::kModeImport;
@@ -400,6 +400,21 @@ void QorImportDialogModel::Run(bool scan, const char* failed) {
                              settings.boundsMaximum.z - settings.boundsMinimum.z, 0.0);
         settings.size = QorMath::RoundTo3Decimals(span.Length());
     }
+    return read;
+}
+
+bool QorImportDialogModel::CheckBeforeReset() {
+    QorImportSettings& settings = reader_->Settings();
+    bool importable = Run(true, layout_->importFailed);
+    // A reader that finds no faces, lights nor cameras may still answer success (.x files do).
+    if (importable && settings.faces == 0 && settings.lights == 0 && settings.cameras == 0) {
+        settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
+        importable = false;
+    }
+    // The import run repeats the scan's lines of a readable file.
+    if (importable)
+        settings.ClearMessages();
+    return importable;
 }
 
 void QorImportDialogModel::Load(const QorString& path) {
@@ -412,9 +427,13 @@ void QorImportDialogModel::Load(const QorString& path) {
 void QorImportDialogModel::Import() {
     if (reader_ == nullptr)
         return;
-    // The dialog shows the choice, so the reset asks nothing more.
-    if (sceneChoice_ == kResetScene)
+    // The dialog shows the choice, so the reset asks nothing more. The file is read first: a file
+    // that is gone, damaged or holds nothing to import keeps the scene and its undo history.
+    if (sceneChoice_ == kResetScene) {
+        if (!CheckBeforeReset())
+            return;
         global_.GetScriptManager().Execute(QorString("new"));
+    }
     reader_->Settings().CentreFromBounds();
     Run(false, layout_->importFailed);
 }

@@ -85,8 +85,9 @@ public:
 
     // The scan run of "Load..." on a chosen file: statistics reset, the name kept, nothing built.
     void Load(const QorString& path);
-    // The import run of "Import!" on the last loaded name: "new" first with "Reset Scene", the
-    // centre from the last run's bounds when auto-centre is on.
+    // The import run of "Import!" on the last loaded name: with "Reset Scene", a scan of the file
+    // first and "new" only when it found something to import (else the scene stays as it was);
+    // the centre from the last run's bounds when auto-centre is on.
     void Import();
 
     // The "Parsing Information" line of what the last run passed over as invalid.
@@ -104,8 +105,11 @@ private:
     class ReaderSTL;
     class ReaderX;
 
-    // Statistics reset, mode set, reader run, failure line, size.
-    void Run(bool scan, const char* failed);
+    // Statistics reset, mode set, reader run, failure line, size; false when the reader failed.
+    bool Run(bool scan, const char* failed);
+    // The scan before "Reset Scene" empties the scene: true when the file holds something to
+    // import, else false with the failure's lines left for the dialog.
+    bool CheckBeforeReset();
 
     QorGlobal& global_;
     const QorImportDialogLayout* layout_ = nullptr;

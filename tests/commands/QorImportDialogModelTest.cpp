@@ -1,6 +1,8 @@
 #include "commands/CommandsTestSupport.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorImportDialogModel.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
 #include "interchange/import/QorImportSettings.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +261,99 @@ TEST_F(QorImportDialogModelTest, ImportResetsAndCentres) {
     model.Import();
     EXPECT_DOUBLE_EQ(model.GetSettings().centre.x, 0.0);
     EXPECT_DOUBLE_EQ(model.GetSettings().centre.z, 0.0);
+}
+
+// "Import!" with "Reset Scene" on a file that cannot be imported: the scene, its undo history
+// and the failure's lines stay, and no "new" ran. Every format, every way of failing.
+TEST_F(QorImportDialogModelTest, FailedResetImportKeepsTheScene) {
+    ASSERT_TRUE(Run("create polyCube Keep").done);
+    ASSERT_TRUE(Run("create polyCube Also").done);
+    const int32_t nodes = Nodes();
+    const int32_t undos = global.GetHistory().GetUndoCount();
+    ASSERT_GT(undos, 0);
+    const QorHistoryRecord* newest = global.GetHistory().GetUndoAt(undos - 1);
+    const std::vector<uint8_t> scene = Scene();
+
+    const std::string stlHeader(80, ' ');
+    // A binary header that promises 1000 facets and holds none, read as text that is no STL.
+    const std::string stlDamaged = stlHeader + std::string("\xE8\x03\0\0", 4);
+    const std::string mainChunkOnly("\x4D\x4D\x06\0\0\0", 6);
+    enum How { kNoFile, kMissing, kLoadedThenRemoved, kContents };
+    const struct {
+        int32_t word;
+        const char* name;
+        How how;
+        std::string contents;
+    } rows[] = {
+        {QorImportCommands::kImportRaw, "raw, no file", kNoFile, ""},
+        {QorImportCommands::kImportRaw, "raw, missing", kMissing, ""},
+        {QorImportCommands::kImportRaw, "raw, gone since Load", kLoadedThenRemoved, ""},
+        {QorImportCommands::kImportRaw, "raw, damaged", kContents, std::string("\x01\x02\xFF\0garbage\n", 12)},
+        {QorImportCommands::kImportRaw, "raw, nothing to import", kContents, "# only a comment\nv 0 0 0\n"},
+        {QorImportCommands::kImportObj, "obj, no file", kNoFile, ""},
+        {QorImportCommands::kImportObj, "obj, missing", kMissing, ""},
+        {QorImportCommands::kImportObj, "obj, gone since Load", kLoadedThenRemoved, ""},
+        {QorImportCommands::kImportObj, "obj, nothing to import", kContents, "# nothing\ng group\n"},
+        {QorImportCommands::kImportStl, "stl, no file", kNoFile, ""},
+        {QorImportCommands::kImportStl, "stl, missing", kMissing, ""},
+        {QorImportCommands::kImportStl, "stl, damaged", kContents, stlDamaged},
+        {QorImportCommands::kImportStl, "stl, nothing to import", kContents, "solid empty\nendsolid empty\n"},
+        {QorImportCommands::kImport3ds, "3ds, no file", kNoFile, ""},
+        {QorImportCommands::kImport3ds, "3ds, missing", kMissing, ""},
+        {QorImportCommands::kImport3ds, "3ds, damaged", kContents, "this is no 3DS file at all"},
+        {QorImportCommands::kImport3ds, "3ds, nothing to import", kContents, mainChunkOnly},
+        {QorImportCommands::kImportAse, "ase, no file", kNoFile, ""},
+        {QorImportCommands::kImportAse, "ase, missing", kMissing, ""},
+        {QorImportCommands::kImportAse, "ase, nothing to import", kContents, "*3DSMAX_ASCIIEXPORT 200\n"},
+        {QorImportCommands::kImportX, "x, no file", kNoFile, ""},
+        {QorImportCommands::kImportX, "x, missing", kMissing, ""},
+        {QorImportCommands::kImportX, "x, damaged", kContents, "xof 0302txt 0032\nMesh { 3; oops"},
+        {QorImportCommands::kImportX, "x, nothing to import", kContents, "xof 0302txt 0032\n"},
+    };
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QorImportDialogModel model(global, row.word);
+        ASSERT_EQ(model.GetSceneChoice(), QorImportDialogModel::kResetScene);
+        const std::string path = Path(std::string("case.") + model.GetLayout().extension);
+        std::filesystem::remove(path);
+        if (row.how == kMissing)
+            model.Load(QorString(path.c_str()));
+        if (row.how == kLoadedThenRemoved) {
+            model.Load(QorString(Model(std::string("case.") + model.GetLayout().extension, triangle).c_str()));
+            ASSERT_GT(model.GetCounter(Layout::kFaces), 0);
+            std::filesystem::remove(path);
+        }
+        if (row.how == kContents)
+            model.Load(QorString(Model(std::string("case.") + model.GetLayout().extension, row.contents).c_str()));
+        model.TakeMessages();
+        model.Import();
+        EXPECT_FALSE(model.TakeMessages().empty());
+        EXPECT_EQ(NewLinesRun(), 0);
+        EXPECT_EQ(Nodes(), nodes);
+        EXPECT_EQ(global.GetHistory().GetUndoCount(), undos);
+        EXPECT_EQ(global.GetHistory().GetUndoAt(undos - 1), newest);
+        EXPECT_TRUE(Scene() == scene);
+        EXPECT_NE(global.GetWorld()->FindNodeByName("Keep", false), nullptr);
+    }
+}
+
+// A readable file with "Reset Scene": the scene is replaced by the file's, as before.
+TEST_F(QorImportDialogModelTest, ResetImportOfAReadableFileReplacesTheScene) {
+    ASSERT_TRUE(Run("create polyCube Keep").done);
+    const int32_t fresh = Nodes() - 1;
+    QorImportDialogModel model(global, QorImportCommands::kImportStl);
+    model.Load(QorString(Model("ok.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 "
+                                         "0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n")
+                             .c_str()));
+    model.TakeMessages();
+    model.Import();
+    EXPECT_EQ(NewLinesRun(), 1);
+    EXPECT_EQ(global.GetWorld()->FindNodeByName("Keep", false), nullptr);
+    EXPECT_EQ(Nodes(), fresh + 1);
+    // The lines are those of the import run alone.
+    const std::vector<std::string> lines = Lines(model.TakeMessages());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("Parsing completed.")), 1);
 }
 
 TEST_F(QorImportDialogModelTest, MergeTwiceImportsTwice) {
