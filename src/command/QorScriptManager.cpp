@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptRunner.h"
 #include "core/QorChunk.h"
+#include "core/QorMessageManager.h"
 #include "platform/QorFile.h"
 
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 constexpr int kMinEntrySize = 12;
 
 constexpr int32_t kStatusReady = 0;
-constexpr int32_t kStatusError = 4;
+constexpr int32_t kStatusError = QorMessageManager::kStatusKindError;
 
 } // namespace
 
@@ -42,14 +43,17 @@ bool QorScriptManager::ExecuteWithResult(const QorString& line, QorString& resul
     log_.NewLine();
 
     bool done = false;
+    const uint32_t errorTexts = bus_ != nullptr ? bus_->GetErrorTextCount() : 0;
     {
         QorScriptRunner runner(this);
         done = runner.RunLine(line, result);
     }
-    if (done)
-        PostStatus(QorString("Ready"), kStatusReady);
-    else
+    // A word that succeeds may still have something to tell (an image file it could not read).
+    const bool told = bus_ != nullptr && bus_->GetErrorTextCount() != errorTexts;
+    if (!done)
         PostStatus(result, kStatusError);
+    else if (!told)
+        PostStatus(QorString("Ready"), kStatusReady);
     return done;
 }
 

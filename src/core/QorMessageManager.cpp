@@ -116,12 +116,16 @@ void QorMessageManager::SendFromClient(QorMessageClient* client, int32_t id, int
 }
 
 void QorMessageManager::PostStatusText(const QorString& text, int32_t kind) {
+    if (kind == kStatusKindError)
+        errorTexts_.fetch_add(1, std::memory_order_relaxed);
     const QorString sender("GLOBAL");
     Send(sender, QOR_MESSAGE_STATUS_INFO, 1, reinterpret_cast<intptr_t>(&text));
     Send(sender, QOR_MESSAGE_STATUS_STATUS, 1, reinterpret_cast<intptr_t>(&kind));
 }
 
 void QorMessageManager::PostClientStatusText(QorMessageClient* client, const QorString& text, int32_t kind) {
+    if (kind == kStatusKindError)
+        errorTexts_.fetch_add(1, std::memory_order_relaxed);
     const QorString sender = client->GetClientName();
     Send(sender, QOR_MESSAGE_STATUS_INFO, 1, reinterpret_cast<intptr_t>(&text));
     Send(sender, QOR_MESSAGE_STATUS_STATUS, 1, reinterpret_cast<intptr_t>(&kind));

@@ -5,6 +5,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorString.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -50,6 +51,10 @@ public:
     // 2 cancelled or key report, 4 error).
     void PostStatusText(const QorString& text, int32_t kind);
     void PostClientStatusText(QorMessageClient* client, const QorString& text, int32_t kind);
+    static constexpr int32_t kStatusKindError = 4;
+    // How many status texts of the error kind were posted so far: a command that posted one leaves
+    // it standing instead of its closing "Ready".
+    uint32_t GetErrorTextCount() const { return errorTexts_.load(std::memory_order_relaxed); }
 
     // The full QOR_MESSAGE_ name of a named id, "UNKNOWN" for any other value.
     static QorString GetMessageName(int32_t id);
@@ -78,4 +83,5 @@ private:
     // Every send in progress on any thread, so a removal can move their positions back.
     Delivery* deliveries_ = nullptr;
     QorEventManager* eventLog_ = nullptr;
+    std::atomic<uint32_t> errorTexts_{0};
 };

@@ -3,11 +3,9 @@
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
 #include "core/QorConfigRecords.h"
-#include "core/QorEvent.h"
-#include "core/QorEventManager.h"
-#include "core/QorMessageManager.h"
 #include "platform/QorPaths.h"
 #include "textures/QorImageIO.h"
+#include "textures/QorImageLoadFailure.h"
 #include "textures/QorResample.h"
 #include "textures/QorTextureCommon.h"
 
@@ -46,13 +44,6 @@ std::string Normalised(const QorString& path) {
         if (c == '\\')
             c = '/';
     return text;
-}
-
-void ReportMissingPicture(const QorString& fileName) {
-    QorMessageManager* bus = QorMessageManager::Global();
-    QorEventManager* log = bus != nullptr ? bus->GetEventLog() : nullptr;
-    if (log != nullptr)
-        log->AddEvent(QorEvent(QOR_EVENT_ERROR, 0, "QorTextureBitmap", "Picture not found", fileName));
 }
 
 } // namespace
@@ -307,7 +298,7 @@ bool QorTextureBitmap::LoadImage(int32_t format, const QorString& fileName, cons
     }
     SetCrop(0, 0, GetWidth() - 1, GetHeight() - 1);
     if (!found)
-        ReportMissingPicture(fileName);
+        QorImageLoadFailure::Report("QorTextureBitmap", fileName, candidates);
     return found;
 }
 

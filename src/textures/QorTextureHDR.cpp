@@ -7,6 +7,7 @@
 #include "scene/QorStructGlobal.h"
 #include "textures/QorImageAreaFilter.h"
 #include "textures/QorImageIO.h"
+#include "textures/QorImageLoadFailure.h"
 #include "textures/QorTextureCommon.h"
 #include "textures/QorTextureScript.h"
 
@@ -247,6 +248,8 @@ bool QorTextureHDR::LoadImage(const QorString& fileName, const QorString& path) 
     }
     fileName_ = QorString();
     path_ = QorString();
+    QorImageLoadFailure::Report(GetTypeId() == QorTextureEXR::kTypeId ? "QorTextureEXR" : "QorTextureHDR", fileName,
+                                candidates);
     return false;
 }
 

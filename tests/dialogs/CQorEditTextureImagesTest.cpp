@@ -124,7 +124,9 @@ TEST_F(TextureImagesTest, UnknownKindsAndDamagedFilesChangeNothing) {
     EXPECT_EQ(texture->GetDefinition(), before);
     EXPECT_EQ(Text(1310), "wide.png");
     EXPECT_EQ(Text(1739), "640");
-    EXPECT_EQ(status_.texts, std::vector<std::string>{CQorEditTextureBitmap::kLoadFailed});
+    // The status bar names the file and the reason.
+    EXPECT_EQ(status_.texts, std::vector<std::string>{"The image file \"" + images_ +
+                                                      "broken.png\" could not be read: it is not a readable image."});
     EXPECT_EQ(status_.kinds, std::vector<int32_t>{CQorEditTextureDialog::kStatusError});
 }
 

@@ -5,6 +5,7 @@
 #include "command/ScriptTestSupport.h"
 #include "core/QorConfigRecords.h"
 #include "core/QorEventManager.h"
+#include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "platform/QorPaths.h"
 #include "support/TestFiles.h"
@@ -252,10 +253,12 @@ TEST(QorTextureBitmapTest, MissingPictureLeavesNoPixelsAndKeepsTheNames) {
     EXPECT_EQ(bitmap.GetFolder().ToStdString(), "/no/such/folder/");
     texture_test::ExpectColour(bitmap.Evaluate(0.5, 0.5), 0, 0, 0, 1);
     texture_test::ExpectColour(bitmap.EvaluateFiltered(0.5, 0.5, 2, 0.1, 9, false, false), 0, 0, 0, 1);
-    // Not a message to the user, but the event log says what went missing.
-    ASSERT_EQ(log.GetCount(), 1);
+    // The event log says what went missing; the status text that follows it tells the user.
+    ASSERT_EQ(log.GetCount(), 3);
     EXPECT_EQ(log.GetEvent(0).GetDescription().ToStdString(), "Picture not found");
     EXPECT_EQ(log.GetEvent(0).GetData().ToStdString(), "nowhere.png");
+    EXPECT_EQ(log.GetEvent(1).GetCode(), QOR_MESSAGE_STATUS_INFO);
+    EXPECT_EQ(log.GetEvent(2).GetCode(), QOR_MESSAGE_STATUS_STATUS);
     QorMessageManager::SetGlobal(nullptr);
 }
 

@@ -172,7 +172,8 @@ void CQorEditTextureBitmap::OnLoad() {
             return static_cast<QorTextureBitmap&>(definition).LoadImage(format, QorString(name.c_str()),
                                                                         QorString(folder.c_str()));
         },
-        kLoadFailed);
+        // The texture says which file it could not read, and why, in the status bar.
+        nullptr);
     if (loaded)
         Mark();
 }
@@ -247,7 +248,8 @@ bool CQorEditTextureHDR::OnControl(int32_t id) {
                 auto& hdr = static_cast<QorTextureHDR&>(definition);
                 return hdr.LoadImage(QorString(name.c_str()), QorString(folder.c_str())) && hdr.HasPixels();
             },
-            CQorEditTextureBitmap::kLoadFailed);
+            // The texture says which file it could not read, and why, in the status bar.
+            nullptr);
         return true;
     }
     if (id == kResample || id == kSoften) {
