@@ -406,8 +406,14 @@ bool QorImportDialogModel::Run(bool scan, const char* failed) {
 bool QorImportDialogModel::CheckBeforeReset() {
     QorImportSettings& settings = reader_->Settings();
     bool importable = Run(true, layout_->importFailed);
-    // A reader that finds no faces, lights nor cameras may still answer success (.x files do).
-    if (importable && settings.faces == 0 && settings.lights == 0 && settings.cameras == 0) {
+    // The scan counts every kind; the import takes only the kinds whose boxes are checked (the first
+    // three of the dialogs that list lights). A reader that finds nothing may still answer success
+    // (.x files do).
+    const bool kinds = (layout_->counters & QorImportDialogLayout::kLights) != 0;
+    const bool meshes = settings.faces > 0 && (!kinds || GetFlag(0));
+    const bool lights = settings.lights > 0 && (!kinds || GetFlag(1));
+    const bool cameras = settings.cameras > 0 && (!kinds || GetFlag(2));
+    if (importable && !meshes && !lights && !cameras) {
         settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
         importable = false;
     }

@@ -338,6 +338,26 @@ TEST_F(QorImportDialogModelTest, FailedResetImportKeepsTheScene) {
     }
 }
 
+// A readable file whose every object kind is switched off in the dialog has nothing to import.
+TEST_F(QorImportDialogModelTest, ResetImportWithEveryKindOffKeepsTheScene) {
+    ASSERT_TRUE(Run("create polyCube Keep").done);
+    const int32_t undos = global.GetHistory().GetUndoCount();
+    const std::vector<uint8_t> scene = Scene();
+    QorImportDialogModel model(global, QorImportCommands::kImportAse);
+    const std::string path = (std::filesystem::path(vantor_test::BuildPath("cases")).parent_path().parent_path() /
+                              "interchange/cases/ase-cube-corner-normals.ase")
+                                 .string();
+    model.Load(QorString(path.c_str()));
+    ASSERT_GT(model.GetCounter(Layout::kFaces), 0);
+    for (int flag : {0, 1, 2})
+        model.SetFlag(flag, false);
+    model.Import();
+    EXPECT_EQ(NewLinesRun(), 0);
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), undos);
+    EXPECT_TRUE(Scene() == scene);
+    EXPECT_EQ(Lines(model.TakeMessages()).back(), QorImportSettings::kNoGeometry);
+}
+
 // A readable file with "Reset Scene": the scene is replaced by the file's, as before.
 TEST_F(QorImportDialogModelTest, ResetImportOfAReadableFileReplacesTheScene) {
     ASSERT_TRUE(Run("create polyCube Keep").done);
