@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -42,7 +41,6 @@ protected:
         // Its layout's requests are posted: handled once the event loop has run them.
         QApplication::processEvents();
         EXPECT_LE(window.frameGeometry().height() + kWindowFrame, kScreenHeight);
-        std::printf("%s: %d x %d\n", window.metaObject()->className(), window.width(), window.height());
         int buttons = 0;
         for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
             if (!button->isVisible() || InScrolledBody(*button, window))
