@@ -194,6 +194,9 @@ bool CMainFrame::CreateBars() {
                             Qt::TopDockWidgetArea);
     modellingBar_ = AddBar(QStringLiteral("Constructors ToolBar"), new CQorEditToolBarConstructors(global_, commands_),
                            nullptr, topBottom, Qt::TopDockWidgetArea);
+    // A row each: side by side the two top bars do not fit a 1280-pixel window and the status bar's
+    // filter, snap and layout buttons (and an editor's element buttons) would be cut off.
+    splitDockWidget(statusToolBar_, modellingBar_, Qt::Vertical);
     animationToolBar_ = new CQorEditToolBarAnimation(global_);
     animationBar_ =
         AddBar(QStringLiteral("Animation ToolBar"), animationToolBar_, nullptr, topBottom, Qt::BottomDockWidgetArea);

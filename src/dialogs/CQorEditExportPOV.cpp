@@ -6,6 +6,7 @@
 #include "textures/QorImageIO.h"
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
+#include "ui/controls/CQorScrolledBody.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,9 @@
 namespace {
 
 using PovModel = QorExportPOVDialogModel;
+
+// The settings column scrolls beyond this, so that the dialog fits a screen 800 pixels high.
+constexpr int kLargestColumnHeight = 700;
 
 QComboBox* Choices(int32_t id, std::span<const QorPOVChoice> choices) {
     auto* box = dialog_controls::WithId(new QComboBox, id);
@@ -63,8 +67,10 @@ void CQorEditExportPOV::Build() {
     setWindowTitle(QString::fromUtf8(PovModel::kTitle));
     setProperty("controlId", 317);
     auto* main = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    main->addLayout(left, 1);
+    auto* leftColumn = new QWidget;
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(new CQorScrolledBody(leftColumn, kLargestColumnHeight), 1);
 
     // Output folder, prefix and the name the first file gets.
     auto* files = new QGridLayout;

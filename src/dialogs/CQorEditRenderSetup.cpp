@@ -4,6 +4,7 @@
 #include "dialogs/framework/QorDialogControls.h"
 #include "platform/QorPrompts.h"
 #include "render/QorRenderConfigFile.h"
+#include "ui/controls/CQorScrolledBody.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,6 +19,9 @@
 namespace {
 
 using Model = QorRenderSetupDialogModel;
+
+// The pages scroll beyond this, so that the dialog fits a screen 800 pixels high.
+constexpr int kLargestTabsHeight = 600;
 
 QorFileRequest ConfigurationRequest() {
     QorFileRequest request;
@@ -69,7 +73,7 @@ CQorEditRenderSetup::CQorEditRenderSetup(QorGlobal& global, QWidget* parent) : Q
     for (int page = 0; page < Model::kPageCount; ++page)
         tabs_->addTab(pages_[static_cast<size_t>(page)], QString::fromUtf8(Model::kPageCaptions[page]));
     tabs_->setCurrentIndex(0);
-    layout->addWidget(tabs_, 1);
+    layout->addWidget(new CQorScrolledBody(tabs_, kLargestTabsHeight), 1);
 }
 
 void CQorEditRenderSetup::OnPresetChanged(int index) {

@@ -22,6 +22,7 @@
 #include "ui/CQorEditStatusBar.h"
 #include "ui/QorMenuBuilder.h"
 #include "ui/codeedit/CQorColorEditControl.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -279,8 +280,7 @@ TEST_F(CCorvaneAppKeys, TheSourceEditorCountsAsATextField) {
     QWidget window;
     auto* editor = new CQorColorEditControl(&window, QRect(0, 0, 200, 100), 1);
     window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window, vantor_test::kWindowWaitMs))
+    if (!vantor_test::user::Activate(&window))
         GTEST_SKIP() << "no window can be activated here";
     editor->setFocus();
     QCoreApplication::processEvents();

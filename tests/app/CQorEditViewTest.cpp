@@ -7,6 +7,7 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "viewport/QorViewStrip.h"
+#include "support/UserInput.h"
 
 #include <QOpenGLWidget>
 #include <QProcess>
@@ -225,8 +226,7 @@ TEST_F(CQorEditViewTest, AFrozenViewIgnoresRefreshesButRepaintsWhenForced) {
 
 TEST_F(CQorEditViewTest, FocusMakesTheViewActiveAndTellsTheStatusBar) {
     ShowAndPaint();
-    Frame().activateWindow();
-    if (!QTest::qWaitForWindowActive(&Frame(), vantor_test::kWindowWaitMs))
+    if (!vantor_test::user::Activate(&Frame()))
         GTEST_SKIP() << "no window can be activated here";
     CQorEditView* view = Frame().GetViews()[2];
     const int32_t index = view->GetViewState()->viewIndex;

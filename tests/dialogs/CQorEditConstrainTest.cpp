@@ -19,6 +19,7 @@
 #include "scene/QorConstrainNodeDistance.h"
 #include "scene/QorConstrainNodeOffset.h"
 #include "scene/QorStructGlobal.h"
+#include "support/UserInput.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -63,8 +64,7 @@ protected:
         focus_.view = host_.View();
         global.GetEditingState()->SetViewFocus(&focus_);
         host_.show();
-        host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(&host_));
     }
     void TearDown() override {
         host_.Drop();

@@ -13,6 +13,7 @@
 #include "scene/QorCurvesCtrText.h"
 #include "ui/QorModalRunner.h"
 #include "ui/QtTestApp.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QFontDialog>
@@ -48,8 +49,7 @@ protected:
         layout->addWidget(view_);
         layout->addWidget(frame_);
         page_.show();
-        page_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page_, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(&page_));
     }
     void TearDown() override {
         Drop();

@@ -7,6 +7,7 @@
 #include "commands/CommandsTestSupport.h"
 #include "ui/QorModalRunner.h"
 #include "ui/QtTestApp.h"
+#include "support/UserInput.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,8 +24,7 @@ protected:
         global.GetScriptManager().ClearHistory();
         dialog = std::make_unique<CQorEditDebugScript>(global.GetScriptManager());
         dialog->show();
-        dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), vantor_test::kWindowWaitMs));
+        EXPECT_TRUE(vantor_test::user::Activate(dialog.get()));
     }
     void TypeAndEnter(const char* line) {
         dialog->GetEdit()->setFocus();

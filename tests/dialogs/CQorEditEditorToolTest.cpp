@@ -21,6 +21,7 @@
 #include "ui/QtTestApp.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorSpinnerControl.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,8 +45,7 @@ protected:
         QorEditorTools::Install(global);
         QorEditPanelFactory::Install(&factory_);
         host_.show();
-        host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(&host_));
     }
     void TearDown() override {
         host_.Drop();

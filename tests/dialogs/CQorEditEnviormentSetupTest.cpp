@@ -24,6 +24,7 @@
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/controls/CQorSortedComboBox.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -212,8 +213,7 @@ TEST_F(CQorEditEnviormentSetupTest, TheFogKeyKeysTheFogParametersAndIsOneStep) {
 TEST_F(CQorEditEnviormentSetupTest, EnterCommitsTheHalfDistanceAsOneStepThatUndoAndRedoTakeBackAndForth) {
     CQorEditEnviormentSetup* window = Open();
     ASSERT_NE(window, nullptr);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, vantor_test::kWindowWaitMs));
+    ASSERT_TRUE(vantor_test::user::Activate(window));
     const double before = Environment().GetFogHalfDistance();
     CQorParameterEdit* edit = window->GetEdit(CQorEditEnviormentSetup::kHalfDistance);
     Type(edit, "5");

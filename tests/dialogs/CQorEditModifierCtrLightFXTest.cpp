@@ -20,6 +20,7 @@
 #include "ui/controls/QorQtControlExchange.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "support/UserInput.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -72,8 +73,7 @@ protected:
         PressAdjust();
         CQorEditModifierCtrLightFX* window = Window();
         if (window != nullptr) {
-            window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window, vantor_test::kWindowWaitMs));
+            EXPECT_TRUE(vantor_test::user::Activate(window));
         }
         MarkNode();
         return window;

@@ -6,6 +6,7 @@
 
 #include "dialogs/scene/CQorEditOutliner.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -24,8 +25,7 @@ protected:
     CQorEditOutlinerTest() {
         outliner = std::make_unique<CQorEditOutliner>(global, engine.GetCommandTable());
         outliner->show();
-        outliner->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(outliner.get(), vantor_test::kWindowWaitMs));
+        EXPECT_TRUE(vantor_test::user::Activate(outliner.get()));
     }
     void Show(const std::vector<int32_t>& ids) {
         SelectOnly(ids);

@@ -8,6 +8,7 @@
 #include "constructors/QorModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
 #include "scene/QorLight.h"
+#include "support/UserInput.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -170,8 +171,7 @@ TEST_F(RollupHostSmokeTest, EveryLightOpensItsEffectWindowAndClosesItUnbound) {
         }
         MarkNode();
         // The field takes the keyboard only in the active window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(window));
         auto* size = dynamic_cast<CQorParameterEdit*>(window->GetControl(2698));
         size->setFocus(Qt::MouseFocusReason);
         size->selectAll();

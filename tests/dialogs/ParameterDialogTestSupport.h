@@ -20,6 +20,7 @@
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -156,8 +157,7 @@ protected:
         focus_.view = host_.View();
         global.GetEditingState()->SetViewFocus(&focus_);
         host_.show();
-        host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(&host_));
     }
 
     template <typename List> static List Join(List first, const List& second) {

@@ -10,6 +10,7 @@
 #include "dialogs/preferences/CQorEditPreferences.h"
 #include "engine/QorConfigFile.h"
 #include "ui/QtTestApp.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,8 +82,7 @@ protected:
     std::unique_ptr<CQorEditPreferences> Open() {
         auto dialog = std::make_unique<CQorEditPreferences>(Context());
         dialog->show();
-        dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), vantor_test::kWindowWaitMs));
+        EXPECT_TRUE(vantor_test::user::Activate(dialog.get()));
         return dialog;
     }
     template <typename Page> static Page& PageOf(CQorEditPreferences& dialog, int index) {

@@ -15,6 +15,7 @@
 #include "core/QorMessageManager.h"
 #include "dialogs/scenetools/CQorEditToolDialog.h"
 #include "ui/controls/CQorNumericEdit.h"
+#include "support/UserInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,8 +58,7 @@ protected:
     // Shows the dialog as the modal run would, active so that focus and keys reach it.
     static void Show(QDialog& dialog) {
         dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(&dialog));
     }
     static CQorNumericEdit* Edit(QWidget& dialog, int32_t id) {
         CQorNumericEdit* edit = Control<CQorNumericEdit>(dialog, id);

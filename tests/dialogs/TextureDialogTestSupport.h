@@ -26,6 +26,7 @@
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -101,8 +102,7 @@ protected:
         global.GetHistory().Clear();
         global.GetHistory().SetDepth(1000);
         host_.show();
-        host_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_, vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(&host_));
     }
     void TearDown() override {
         host_.Drop();

@@ -36,6 +36,7 @@
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +140,7 @@ protected:
         edit->clearFocus();
         QApplication::processEvents();
     }
-    void ShowAndActivate() {
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs));
-    }
+    void ShowAndActivate() { ASSERT_TRUE(vantor_test::user::Activate(editor.get())); }
 
     RecordingPreview preview;
     std::unique_ptr<CQorEditShader> editor;

@@ -27,6 +27,7 @@
 #include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -584,8 +585,7 @@ TEST_F(ShaderPage, ChoosingInTheListShowsThatShader) {
 // Leaving the editor hands its text to the shader.
 TEST_F(ShaderPage, LosingTheFocusStoresTheSource) {
     QorShader* shader = NewShader();
-    editor->activateWindow();
-    if (!QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs))
+    if (!vantor_test::user::Activate(editor.get()))
         GTEST_SKIP() << "no window can be activated here";
     P().GetEditor()->setFocus();
     QApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "scene/QorSurfaceInfoList.h"
 #include "support/TestDisplay.h"
 #include "ui/controls/CQorNumericEdit.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,7 @@ TEST_F(PolyPages, FacesPageShowsTheFirstSelectedGroupAndCommitsATypedOne) {
     EXPECT_EQ(Faces().GetGroupField()->text().toStdString(), "7");
 
     editor->GetRollup()->ExpandPage(CQorEditEditorPolygonal::kPageFaces, true);
-    editor->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window(), vantor_test::kWindowWaitMs));
+    ASSERT_TRUE(vantor_test::user::Activate(editor->window()));
     CQorNumericEdit* field = Faces().GetGroupField();
     ASSERT_TRUE(field->isVisible());
     field->setFocus();

@@ -12,6 +12,7 @@
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
+#include "support/UserInput.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -152,8 +153,7 @@ TEST_F(NurbsPages, WeightStepsHalveAndDoubleEachWithItsRecord) {
 
 TEST_F(NurbsPages, ATypedWeightCommitsWhenTheFieldIsLeftAndOnlyIfPositive) {
     Preselect(NSel::kControlPoints, {7});
-    editor->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), vantor_test::kWindowWaitMs));
+    ASSERT_TRUE(vantor_test::user::Activate(editor.get()));
     CQorNumericEdit* field = Points().GetWeightField();
     const auto type = [&](const char* text) {
         field->setFocus(Qt::MouseFocusReason);

@@ -15,6 +15,7 @@
 #include "shading/QorMaterial.h"
 #include "ui/QtTestApp.h"
 #include "ui/controls/CQorRollupControl.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QTest>
@@ -102,8 +103,7 @@ public:
     // The page's window shown and active, so that a field can take the keyboard focus.
     void Activate() {
         host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), vantor_test::kWindowWaitMs));
+        ASSERT_TRUE(vantor_test::user::Activate(host.get()));
     }
     // Typing into a field ends as the user leaves it.
     static void Type(QWidget& field, const QString& text) {

@@ -30,6 +30,19 @@ inline bool WaitFor(const std::function<bool()>& condition, int boundMs = kState
     return QTest::qWaitFor(condition, boundMs);
 }
 
+// Shows the window of `anyWidgetOfIt` and makes it the application's active window, as a click into it
+// would, without asking the X server for the input focus: that focus belongs to the display, and another
+// program on it takes it away at any time, which deactivates the window in the middle of a test.
+// Whether the window is exposed and active.
+inline bool Activate(QWidget* anyWidgetOfIt) {
+    QWidget* top = anyWidgetOfIt->window();
+    top->show();
+    if (!QTest::qWaitForWindowExposed(top, kStateWaitMs))
+        return false;
+    QApplication::setActiveWindow(top);
+    return WaitFor([top] { return top->isActiveWindow(); });
+}
+
 // The point `local` of `target` (its centre when left out) in the coordinates of its top-level window.
 inline QPoint WindowPoint(const QWidget* target, QPoint local = QPoint(-1, -1)) {
     if (local == QPoint(-1, -1))

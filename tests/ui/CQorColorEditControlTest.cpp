@@ -5,6 +5,7 @@
 #include "ui/codeedit/CQorColorEditControl.h"
 
 #include "QtTestApp.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -352,8 +353,7 @@ TEST_F(ColorEditControl, TheHostHearsFocusChangesAndTheCaret) {
     other->setFocusPolicy(Qt::StrongFocus);
     other->setGeometry(0, 205, 10, 10);
     window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window, vantor_test::kWindowWaitMs))
+    if (!vantor_test::user::Activate(&window))
         GTEST_SKIP() << "no window can be activated here";
     other->setFocus();
     QApplication::processEvents();

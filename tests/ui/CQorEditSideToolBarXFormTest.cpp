@@ -12,6 +12,7 @@
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/sidebar/CQorWorldTreeCtrl.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,9 +34,8 @@ protected:
         page = std::make_unique<CQorEditSideToolBarXForm>(global, engine.GetCommandTable());
         page->resize(300, 900);
         page->show();
-        page->activateWindow();
         // Focus only moves inside the active window: a field left before then records nothing.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get(), vantor_test::kWindowWaitMs));
+        EXPECT_TRUE(vantor_test::user::Activate(page.get()));
     }
     void Show(const std::vector<int32_t>& ids) {
         SelectOnly(ids);

@@ -6,6 +6,7 @@
 
 #include "ControlTestSupport.h"
 #include "QtTestApp.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ protected:
     // Shown and active with the focus in the first field; false where no window can be activated.
     bool ShowActive() {
         parent.show();
-        parent.activateWindow();
-        if (!QTest::qWaitForWindowActive(&parent, vantor_test::kWindowWaitMs))
+        if (!vantor_test::user::Activate(&parent))
             return false;
         edit->setFocus();
         return QApplication::focusWidget() == edit;

@@ -4,6 +4,8 @@
 #include "ui/bars/CQorSizingControlBar.h"
 
 #include "QtTestApp.h"
+#include "support/TestDisplay.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
@@ -42,11 +44,19 @@ protected:
             QApplication::processEvents();
     }
     // A bar made floating becomes a window of its own: the X server answers its mapping and its
-    // geometry later, and later still on a loaded machine. Waits for both, within a generous bound.
-    static void SettleFloating(QWidget* bar, const std::function<bool()>& placed) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 10000));
-        for (int waited = 0; !placed() && waited < 10000; waited += 10)
-            QTest::qWait(10);
+    // geometry later, and later still on a loaded machine; the bar drops its docked margins once Qt
+    // has told it it floats. Waits until the window has the size its layout asks, with the margins
+    // the bar gives a floating child.
+    static void SettleFloating(CQorSizingControlBar* bar) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, vantor_test::kWindowWaitMs));
+        const auto floatingMargins = [bar] {
+            const QSize child = bar->GetChildWindow()->size();
+            const int least = CQorSizingControlBar::kMinimumFloating;
+            return QMargins(0, 0, std::max(0, least - child.width()), std::max(0, least - child.height()));
+        };
+        ASSERT_TRUE(vantor_test::user::WaitFor([&] {
+            return bar->isFloating() && bar->contentsMargins() == floatingMargins() && bar->size() == bar->sizeHint();
+        }));
         Settle();
     }
 
@@ -99,7 +109,7 @@ TEST_F(SizingBarFixture, MovedToAnotherEdgeTheEdgeFollows) {
 TEST_F(SizingBarFixture, FloatingItTakesTheChildsSizeAndNeverLessThan32) {
     CQorSizingControlBar* big = Dock(Qt::TopDockWidgetArea, {200, 40});
     big->setFloating(true);
-    SettleFloating(big, [&] { return big->GetChildWindow()->size() == QSize(200, 40); });
+    SettleFloating(big);
     EXPECT_EQ(big->contentsMargins(), QMargins());
     EXPECT_EQ(big->GetChildWindow()->size(), QSize(200, 40));
     // What the floating window adds around its client area (title, frame) depends on the platform.
@@ -107,13 +117,17 @@ TEST_F(SizingBarFixture, FloatingItTakesTheChildsSizeAndNeverLessThan32) {
 
     CQorSizingControlBar* small = Dock(Qt::LeftDockWidgetArea, {20, 12});
     small->setFloating(true);
-    SettleFloating(small, [&] { return small->size() - frameSize == QSize(32, 32); });
+    SettleFloating(small);
     EXPECT_EQ(small->size() - frameSize, QSize(32, 32));
     EXPECT_EQ(small->GetChildWindow()->size(), QSize(20, 12));
     EXPECT_EQ(small->GetChildWindow()->pos(), big->GetChildWindow()->pos());
 
     // Docked again, the edge and border come back.
     small->setFloating(false);
+    ASSERT_TRUE(vantor_test::user::WaitFor([small] {
+        return !small->isFloating() &&
+               small->contentsMargins() == CQorSizingControlBar::MarginsFor(Qt::LeftDockWidgetArea);
+    }));
     Settle();
     EXPECT_EQ(small->width(), 29);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/KeepActiveWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@ public:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        app_->installNativeEventFilter(&keepActive_);
     }
     void TearDown() override { app_.reset(); }
 
@@ -22,6 +25,8 @@ private:
     int argc_ = 1;
     char name_[8] = "test_ui";
     char* argv_[2] = {name_, nullptr};
+    // Outlives the application it filters for.
+    vantor_test::KeepActiveWindow keepActive_;
     std::unique_ptr<QApplication> app_;
 };
 

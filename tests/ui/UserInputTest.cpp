@@ -33,8 +33,7 @@ protected:
     bool Show() {
         window.resize(300, 200);
         window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window, vantor_test::kWindowWaitMs);
+        return vantor_test::user::Activate(&window);
     }
     QWidget window;
 };

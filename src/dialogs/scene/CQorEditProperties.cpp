@@ -16,6 +16,7 @@
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "ui/controls/CQorScrolledBody.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -28,6 +29,9 @@
 #include <array>
 
 namespace {
+
+// The kinds' settings scroll beyond this, so that the window fits a screen 800 pixels high.
+constexpr int kLargestSettingsHeight = 560;
 
 constexpr std::array<const char*, 3> kColorTracks = {"Color.Red", "Color.Green", "Color.Blue"};
 
@@ -71,8 +75,12 @@ CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, Qo
     form->addRow(colorRow);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    layout->addLayout(body_);
-    layout->addStretch();
+    auto* settings = new QWidget;
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->addLayout(body_);
+    settingsLayout->addStretch();
+    layout->addWidget(new CQorScrolledBody(settings, kLargestSettingsHeight), 1);
 }
 
 CQorEditProperties::~CQorEditProperties() {
