@@ -4,20 +4,26 @@
 // click at its centre lands on (or contain it). A control whose centre its own scroll area or roll-up
 // clips away is not counted: a user cannot see it there. Roll-up pages are opened by their headers
 // and scrolled through by the wheel, as a user would, so that each of their controls is checked
-// where it shows.
+// where it shows; so are the panels that scroll their own content. A control cut off by a parent
+// that cannot scroll it into view is a fault like a covered one.
 
 #include "support/UserInput.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorColorField.h"
+#include "ui/controls/CQorEditDialogScrollable.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorRollupControl.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -39,6 +45,8 @@ public:
     int controls = 0;
     // Visible, enabled controls whose centre their parents clip away: not counted, not checked.
     int clipped = 0;
+    // Controls an exemption left out.
+    int exempted = 0;
     std::vector<std::string> faults;
     std::vector<Exemption> exemptions;
 
@@ -61,17 +69,37 @@ public:
                dynamic_cast<const CQorMultiTree*>(&widget) != nullptr;
     }
 
-    // Whether the widget's centre lies inside every one of its parents up to its window: only then
-    // can a user see that point and click it.
-    static bool CentreShown(const QWidget& widget) { return PointShown(widget, widget.rect().center()); }
-
-    static bool PointShown(const QWidget& widget, QPoint at) {
+    // The parent that hides the point of the widget (null when it shows), and whether it hides it
+    // sideways rather than above or below.
+    static const QWidget* HiddenBy(const QWidget& widget, QPoint at, bool* across = nullptr) {
         for (const QWidget* w = &widget; !w->isWindow(); w = w->parentWidget()) {
             at = w->mapToParent(at);
-            if (!w->parentWidget()->rect().contains(at))
-                return false;
+            const QRect room = w->parentWidget()->rect();
+            if (!room.contains(at)) {
+                if (across != nullptr)
+                    *across = at.x() < room.left() || at.x() > room.right();
+                return w->parentWidget();
+            }
         }
-        return true;
+        return nullptr;
+    }
+
+    // Whether the widget's centre lies inside every one of its parents up to its window: only then
+    // can a user see that point and click it.
+    static bool CentreShown(const QWidget& widget) { return HiddenBy(widget, widget.rect().center()) == nullptr; }
+
+    // Whether a user can bring what the parent hides into view: a scroll area, a roll-up, a panel
+    // that scrolls its content, each in the direction it scrolls.
+    static bool ScrollsIntoView(const QWidget& by, bool across) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(by.parentWidget());
+            area != nullptr && area->viewport() == &by)
+            return across ? area->horizontalScrollBar()->maximum() > 0 : area->verticalScrollBar()->maximum() > 0;
+        if (across)
+            return false;
+        if (qobject_cast<const CQorRollupControl*>(&by) != nullptr)
+            return true;
+        const auto* panel = qobject_cast<const CQorEditDialogScrollable*>(&by);
+        return panel != nullptr && panel->IsScrollable();
     }
 
     // Sweeps a window: counts it, then its controls and the pages of each of its roll-ups.
@@ -90,6 +118,9 @@ private:
     void Widgets(QWidget& root, const std::string& where) {
         std::set<const QWidget*> seen;
         Controls(root, where, seen);
+        for (CQorEditDialogScrollable* panel : root.findChildren<CQorEditDialogScrollable*>())
+            if (panel->isVisible() && panel->IsScrollable())
+                ScrollThrough(*panel, where, seen);
         // Roll-ups inside a roll-up's page are swept with that page, while it is open.
         for (CQorRollupControl* rollup : root.findChildren<CQorRollupControl*>()) {
             bool nested = false;
@@ -125,10 +156,31 @@ private:
         all.prepend(&root);
         for (QWidget* widget : all) {
             if (!IsControl(*widget) || !widget->isVisible() || !widget->isEnabled() ||
-                widget->testAttribute(Qt::WA_TransparentForMouseEvents) || seen.count(widget) != 0 || Exempt(*widget))
+                widget->testAttribute(Qt::WA_TransparentForMouseEvents) || seen.count(widget) != 0)
                 continue;
-            if (!CentreShown(*widget)) {
-                ++clipped;
+            if (Exempt(*widget)) {
+                seen.insert(widget);
+                ++exempted;
+                continue;
+            }
+            bool across = false;
+            const QWidget* by = HiddenBy(*widget, widget->rect().center(), &across);
+            // A scroll area is scrolled to the control, as a user drags its bars.
+            if (by != nullptr && ScrollsIntoView(*by, across)) {
+                if (auto* area = qobject_cast<QScrollArea*>(by->parentWidget())) {
+                    area->ensureWidgetVisible(widget);
+                    QApplication::processEvents();
+                    by = HiddenBy(*widget, widget->rect().center(), &across);
+                }
+            }
+            if (by != nullptr) {
+                if (ScrollsIntoView(*by, across)) {
+                    ++clipped;
+                    continue;
+                }
+                seen.insert(widget);
+                ++controls;
+                faults.push_back(where + ": " + Describe(*widget) + " is cut off by " + Describe(*by));
                 continue;
             }
             seen.insert(widget);
@@ -140,11 +192,27 @@ private:
         }
     }
 
+    // A panel that scrolls its content, stepped through by the wheel on its scroll bar and brought
+    // back to the top.
+    void ScrollThrough(CQorEditDialogScrollable& panel, const std::string& where, std::set<const QWidget*>& seen) {
+        QScrollBar* bar = panel.GetScrollBar();
+        if (bar == nullptr || !bar->isVisible() || !CentreShown(*bar))
+            return;
+        for (int step = 0; step < 64 && panel.GetPosition() < panel.GetRange(); ++step) {
+            const int position = panel.GetPosition();
+            vantor_test::user::Wheel(bar, -120);
+            if (panel.GetPosition() == position)
+                break;
+            Controls(panel, where, seen);
+        }
+        panel.ScrollTo(0);
+    }
+
     // Each enabled page opened by its header, scrolled through by the wheel, and rolled in again
     // when it was closed.
     void Rollup(CQorRollupControl& rollup, const std::string& where, std::set<const QWidget*>& seen) {
         // What lies below the roll-up's visible part could be reached by no scrolling.
-        if (!PointShown(rollup, QPoint(rollup.width() / 2, rollup.height() - 1)))
+        if (HiddenBy(rollup, QPoint(rollup.width() / 2, rollup.height() - 1)) != nullptr)
             faults.push_back(where + ": the roll-up's lower edge is cut off by its parent");
         for (int32_t i = 0; i < rollup.GetPageCount(); ++i) {
             const QorRollupPage* page = rollup.GetPage(i);
