@@ -98,8 +98,10 @@ public:
             return false;
         if (qobject_cast<const CQorRollupControl*>(&by) != nullptr)
             return true;
+        // A panel scrolls only while its scroll bar shows: one given no height hides all it holds.
         const auto* panel = qobject_cast<const CQorEditDialogScrollable*>(&by);
-        return panel != nullptr && panel->IsScrollable();
+        return panel != nullptr && panel->IsScrollable() && panel->GetScrollBar()->isVisible() &&
+               panel->GetScrollBar()->height() > 0;
     }
 
     // Sweeps a window: counts it, then its controls and the pages of each of its roll-ups.
@@ -196,7 +198,12 @@ private:
     // back to the top.
     void ScrollThrough(CQorEditDialogScrollable& panel, const std::string& where, std::set<const QWidget*>& seen) {
         QScrollBar* bar = panel.GetScrollBar();
-        if (bar == nullptr || !bar->isVisible() || !CentreShown(*bar))
+        if (bar == nullptr || !bar->isVisible())
+            return;
+        for (QWidget* w = panel.parentWidget(); w != nullptr; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                area->ensureWidgetVisible(bar);
+        if (!CentreShown(*bar))
             return;
         for (int step = 0; step < 64 && panel.GetPosition() < panel.GetRange(); ++step) {
             const int position = panel.GetPosition();
