@@ -50,6 +50,7 @@
 #include <QTableWidget>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -367,6 +368,71 @@ TEST_F(ReachabilitySweepTest, TheShadingEditorAndEveryTexturePage) {
     }
     EXPECT_GE(types->count(), 17);
     shader->close();
+}
+
+// The scene tool dialogs from their menu entries, and the windows the other words open: modal ones
+// are swept while they run, the others once they show; each is closed again.
+TEST_F(ReachabilitySweepTest, TheSceneToolDialogsAndTheOtherWindows) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube First"));
+    ASSERT_TRUE(Run("create polyCube Second"));
+    int modal = 0;
+    QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
+        dialog.show();
+        if (QTest::qWaitForWindowExposed(&dialog, vantor_test::kWindowWaitMs)) {
+            sweep_.Window(dialog, dialog.windowTitle().toStdString());
+            ++modal;
+        }
+        dialog.reject();
+        return dialog.result();
+    });
+    const auto shownWindows = [] {
+        std::set<QWidget*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                shown.insert(top);
+        return shown;
+    };
+    int others = 0;
+    const auto sweepNewWindows = [&](const std::set<QWidget*>& before, const std::string& word) {
+        for (QWidget* top : shownWindows()) {
+            if (before.count(top) != 0 || qobject_cast<QMenu*>(top) != nullptr)
+                continue;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(top, vantor_test::kWindowWaitMs)) << word;
+            sweep_.Window(*top, word + ": " + top->windowTitle().toStdString());
+            ++others;
+            top->close();
+        }
+    };
+    // The type-in, the arrays and the spacing tool work on one node, the others on several.
+    for (const char* selection : {"select First", "select -allobjects"}) {
+        Global().GetSelection().Clear();
+        ASSERT_TRUE(Run(selection));
+        const bool one = selection == std::string("select First");
+        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
+            if (one != (id <= 0x1211 || id == 0x1213))
+                continue;
+            const std::set<QWidget*> before = shownWindows();
+            EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
+            sweepNewWindows(before, "menu entry " + std::to_string(id));
+        }
+    }
+    for (const char* word :
+         {"setupenviorment", "setuprender", "viewphotons", "windowanimation", "windowscript", "windowoutliner",
+          "recentcommands", "about", "debugnodes", "debugevents", "debugscript", "debugprofiler"}) {
+        SCOPED_TRACE(word);
+        const std::set<QWidget*> before = shownWindows();
+        EXPECT_TRUE(Run(word));
+        sweepNewWindows(before, word);
+    }
+    // A node's own window.
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select First"));
+    const std::set<QWidget*> before = shownWindows();
+    EXPECT_TRUE(Run("parameters"));
+    sweepNewWindows(before, "parameters");
+    EXPECT_GE(modal, 7);
+    EXPECT_EQ(modal + others, 20);
 }
 
 // --- Tried as a user -------------------------------------------------------------------------------
