@@ -1,8 +1,9 @@
 // The reachability sweep over the real program, its main window shown at 1280 × 800: the bars and
 // the seven side-bar pages, every constructor's parameters (created from the Constructors ToolBar),
 // every deformer's page, the light and camera pages, the pages of the polygonal, NURBS and curves
-// editors, the surface tool pages and the preferences. Each visible, enabled control must be what a
-// click at its centre lands on. Each test prints what it checked.
+// editors, the surface tool pages, the shading editor with every texture type's page, the
+// preferences, the scene tool dialogs and the other windows. Each visible, enabled control must be
+// what a click at its centre lands on. Each test prints what it checked.
 //
 // Beside it, what the sweep exists for, tried as a user: a light's intensity and a camera's field of
 // view typed into their pages, each undone by one Edit > Undo.
