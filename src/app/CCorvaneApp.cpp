@@ -45,6 +45,7 @@
 #include "scene/QorStructGlobal.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "ui/codeedit/CQorColorEditControl.h"
+#include "ui/QorModalRunner.h"
 #include "ui/QorQtKeyMap.h"
 #include "ui/bars/CQorEditToolBarAnimation.h"
 
@@ -122,7 +123,7 @@ public:
                                                 global_.GetPhotonMap(2)};
         CQorEditPhotonMapsView dialog(
             maps, QorPhotonMapDrawing::CameraDistance(global_.GetWorld(), global_.GetRenderSettings()), &frame_);
-        dialog.exec();
+        QorModalRunner::Run(dialog);
     }
     QorWindowAnswer OpenWindow(int32_t wordId) override { return windows_.Open(wordId); }
     QorWindowAnswer RunToolDialog(int32_t wordId, QorSceneTool& tool) override {

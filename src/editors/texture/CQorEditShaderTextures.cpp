@@ -26,6 +26,7 @@
 #include "textures/QorTextureRegistry.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorCheckButton.h"
+#include "ui/controls/CQorEditDialogScrollable.h"
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
@@ -527,6 +528,12 @@ void CQorEditShaderTextures::ShowDefinitionPanel(QorTextureDefinition* definitio
     if (definition != nullptr) {
         if (CQorEditDialog* made = definition->CreateEditPanel(this)) {
             panel_ = made;
+            // A panel that scrolls its content asks for no width of its own; without the width of
+            // its controls the page's layout squeezes them out of sight (the page scrolls sideways).
+            if (auto* scrolling = qobject_cast<CQorEditDialogScrollable*>(made);
+                scrolling != nullptr && scrolling->GetContent()->layout() != nullptr)
+                made->setMinimumWidth(scrolling->GetContent()->layout()->sizeHint().width() +
+                                      scrolling->GetScrollBar()->sizeHint().width());
             made->setParent(frame_);
             frame_->layout()->addWidget(made);
             made->show();

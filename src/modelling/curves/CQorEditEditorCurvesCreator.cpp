@@ -6,6 +6,7 @@
 #include "scene/QorClassDescriptors.h"
 #include "scene/QorCurvesCtr.h"
 #include "ui/QorQtStrings.h"
+#include "ui/controls/CQorEditDialogScrollable.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -72,6 +73,11 @@ void CQorEditEditorCurvesCreator::Choose(int32_t row) {
     if (constructor_ != nullptr)
         panel_ = static_cast<QWidget*>(constructor_->CreateEditor(frame_));
     if (panel_ != nullptr) {
+        // A panel that scrolls its content asks for no height of its own; without the height of its
+        // controls the page would show none of them.
+        if (auto* scrolling = qobject_cast<CQorEditDialogScrollable*>(panel_);
+            scrolling != nullptr && scrolling->GetContent()->layout() != nullptr)
+            panel_->setMinimumHeight(scrolling->GetContent()->layout()->sizeHint().height());
         frame_->layout()->addWidget(panel_);
         panel_->show();
     }
