@@ -130,15 +130,6 @@ protected:
 
 TEST_F(ReachabilitySweepTest, TheMainWindowAndTheSevenSideBarPages) {
     ASSERT_TRUE(ShowWide());
-    // At this width the Status ToolBar shares the top row with the Constructors ToolBar and is cut
-    // short after its first buttons; the bars' sizes are mended on their own. Its buttons that show
-    // are still checked.
-    sweep_.exemptions.push_back([](const QWidget& control) {
-        for (const QWidget* w = &control; w != nullptr; w = w->parentWidget())
-            if (qobject_cast<const CQorEditToolBarStatus*>(w) != nullptr)
-                return !ReachabilitySweep::CentreShown(control);
-        return false;
-    });
     ASSERT_TRUE(Run("create polyCube Box"));
     sweep_.Window(Frame(), "main window");
     const char* const titles[] = {"Nodes",        "Transformations", "Surfaces", "Constrains",
