@@ -450,6 +450,9 @@ bool CCorvaneApp::OpenSceneFile(const QString& path) {
     if (QorSceneFileIO::Open(global, name) != QorSceneFileIO::OpenResult::kOk)
         return false;
     global.GetEditingState()->SetScenePath(name);
+    // What the "open" word tells after loading: the tree, pages and time bar follow the new scene.
+    global.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    global.GetBus().SendFromClient(this, QOR_MESSAGE_UI_REFRESH, QorGlobal::kBroadcastParam, 0);
     if (frame_ != nullptr)
         frame_->setWindowTitle(QStringLiteral("Vantor - ") + path);
     if (QorMenuItem* menu = global.GetMenu(0)) {
