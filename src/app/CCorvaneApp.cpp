@@ -62,6 +62,8 @@
 #include <QThread>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -77,7 +79,8 @@ std::unique_ptr<QSettings> Profile() {
 // The main frame as the word handlers see it.
 class FrameWindow : public QorCommandWindow {
 public:
-    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {
+    FrameWindow(CMainFrame& frame, QorGlobal& global, std::function<void(const QString&)> fileUsed)
+        : frame_(frame), global_(global), fileUsed_(std::move(fileUsed)), windows_(&frame) {
         RegisterSceneToolDialogs(windows_);
         RegisterPreferencesWindow(windows_, global_, this);
         RegisterShaderWindows(windows_, global_);
@@ -97,6 +100,10 @@ public:
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }
     void MenuChanged(int32_t commandId) override { frame_.RebuildMainMenu(); }
+    void SceneFileUsed(const QorString& path) override {
+        if (fileUsed_)
+            fileUsed_(QString::fromStdString(path.ToStdString()));
+    }
     bool IsBarVisible(int32_t menuId) const override {
         const QWidget* bar = frame_.GetBar(menuId);
         return bar != nullptr && bar->isVisible();
@@ -133,6 +140,7 @@ public:
 private:
     CMainFrame& frame_;
     QorGlobal& global_;
+    std::function<void(const QString&)> fileUsed_;
     // The windows register their openers here as they are built.
     QorWindowRegistry windows_;
 };
@@ -245,7 +253,8 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         connect(bar, &CQorEditToolBarAnimation::PlayingChanged, this, &CCorvaneApp::UpdatePlayback);
     if (auto* qtPrompts = dynamic_cast<QorQtPrompts*>(prompts_.get()))
         qtPrompts->SetParent(frame_.get());
-    commandWindow_ = std::make_unique<FrameWindow>(*frame_, global);
+    commandWindow_ =
+        std::make_unique<FrameWindow>(*frame_, global, [this](const QString& path) { AddRecentFile(path); });
     commands_ = std::make_unique<QorCommandHandlers>(global);
     commands_->SetWindow(commandWindow_.get());
     // The default menu leaves the drawing switch's item clear; it shows the switch as it is.
