@@ -63,6 +63,8 @@
 #include <QThread>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -78,7 +80,8 @@ std::unique_ptr<QSettings> Profile() {
 // The main frame as the word handlers see it.
 class FrameWindow : public QorCommandWindow {
 public:
-    FrameWindow(CMainFrame& frame, QorGlobal& global) : frame_(frame), global_(global), windows_(&frame) {
+    FrameWindow(CMainFrame& frame, QorGlobal& global, std::function<void(const QString&)> fileUsed)
+        : frame_(frame), global_(global), fileUsed_(std::move(fileUsed)), windows_(&frame) {
         RegisterSceneToolDialogs(windows_);
         RegisterPreferencesWindow(windows_, global_, this);
         RegisterShaderWindows(windows_, global_);
@@ -98,6 +101,10 @@ public:
         frame_.setWindowTitle(QString::fromStdString(title.ToStdString()));
     }
     void MenuChanged(int32_t commandId) override { frame_.RebuildMainMenu(); }
+    void SceneFileUsed(const QorString& path) override {
+        if (fileUsed_)
+            fileUsed_(QString::fromStdString(path.ToStdString()));
+    }
     bool IsBarVisible(int32_t menuId) const override {
         const QWidget* bar = frame_.GetBar(menuId);
         return bar != nullptr && bar->isVisible();
@@ -134,6 +141,7 @@ public:
 private:
     CMainFrame& frame_;
     QorGlobal& global_;
+    std::function<void(const QString&)> fileUsed_;
     // The windows register their openers here as they are built.
     QorWindowRegistry windows_;
 };
@@ -246,7 +254,8 @@ bool CCorvaneApp::InitInstance(QorEngine& engine, const QStringList& arguments, 
         connect(bar, &CQorEditToolBarAnimation::PlayingChanged, this, &CCorvaneApp::UpdatePlayback);
     if (auto* qtPrompts = dynamic_cast<QorQtPrompts*>(prompts_.get()))
         qtPrompts->SetParent(frame_.get());
-    commandWindow_ = std::make_unique<FrameWindow>(*frame_, global);
+    commandWindow_ =
+        std::make_unique<FrameWindow>(*frame_, global, [this](const QString& path) { AddRecentFile(path); });
     commands_ = std::make_unique<QorCommandHandlers>(global);
     commands_->SetWindow(commandWindow_.get());
     // The default menu leaves the drawing switch's item clear; it shows the switch as it is.
@@ -451,6 +460,9 @@ bool CCorvaneApp::OpenSceneFile(const QString& path) {
     if (QorSceneFileIO::Open(global, name) != QorSceneFileIO::OpenResult::kOk)
         return false;
     global.GetEditingState()->SetScenePath(name);
+    // What the "open" word tells after loading: the tree, pages and time bar follow the new scene.
+    global.GetBus().SendFromClient(this, QOR_MESSAGE_ANIMATION_SETTIME, QorGlobal::kBroadcastParam, 0);
+    global.GetBus().SendFromClient(this, QOR_MESSAGE_UI_REFRESH, QorGlobal::kBroadcastParam, 0);
     if (frame_ != nullptr)
         frame_->setWindowTitle(QStringLiteral("Vantor - ") + path);
     if (QorMenuItem* menu = global.GetMenu(0)) {

@@ -21,6 +21,8 @@ public:
     virtual void SetTitle(const QorString& title) = 0;
     // An item of the main menu tree changed its flags; the window's menu follows.
     virtual void MenuChanged(int32_t commandId) = 0;
+    // A scene file was opened or saved under the path: it joins the window's recent files.
+    virtual void SceneFileUsed(const QorString& path) {}
     // The bar behind a "Show/Hide" menu item (0x1320 to 0x1325): whether it is shown, and showing
     // or hiding it. A window without bars has none shown.
     virtual bool IsBarVisible(int32_t menuId) const { return false; }

@@ -4,6 +4,7 @@
 #include "command/QorScriptContext.h"
 #include "command/QorScriptKeywords.h"
 #include "command/QorScriptManager.h"
+#include "commands/QorCommandWindow.h"
 #include "commands/QorExportCommands.h"
 #include "commands/QorImportCommands.h"
 #include "commands/QorNotice.h"
@@ -120,6 +121,8 @@ int QorFileCommands::Open(QorScriptContext& context) {
 
     global_.GetEditingState()->SetScenePath(name);
     SetTitle(QorString(kTitlePrefix) + name);
+    if (QorCommandWindow* window = GetWindow())
+        window->SceneFileUsed(name);
     Send(QOR_MESSAGE_ANIMATION_SETTIME, QorNotice::kParam, 0);
     Send(QOR_MESSAGE_UI_REFRESH, QorNotice::kParam, 0);
     SendStatus("Loaded successfully.");
@@ -137,6 +140,8 @@ int QorFileCommands::Save(QorScriptContext& context) {
     const QorSceneFileIO::SaveResult result = QorSceneFileIO::Save(global_, name);
     if (result != QorSceneFileIO::SaveResult::kOk)
         return context.SetError(QorString(QorSceneFileIO::GetMessage(result)));
+    if (QorCommandWindow* window = GetWindow())
+        window->SceneFileUsed(name);
     return 1;
 }
 

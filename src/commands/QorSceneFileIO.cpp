@@ -1,10 +1,14 @@
 #include "commands/QorSceneFileIO.h"
 
+#include "constructors/QorModifierCtrLight.h"
 #include "core/QorChunk.h"
 #include "core/QorChunkTags.h"
 #include "core/QorSceneFile.h"
 #include "engine/QorGlobal.h"
 #include "platform/QorFile.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 
 #include <limits>
 
@@ -85,13 +89,28 @@ QorSceneFileIO::OpenResult ReadBlock(const QorString& path, QorByteBlock& chunk)
     return OpenResult::kOk;
 }
 
+// A node's not-listed byte is not saved: the lights that keep their target out of the scene tree
+// (ambient, point, object) set it again, so the tree lists what it listed before the save.
+void ListLightTargetsAsCreated(const QorGlobal& global) {
+    const QorWorld* world = global.GetWorld();
+    if (world == nullptr)
+        return;
+    for (QorWorldNode* node : world->GetNodes(0, true)) {
+        const QorModifierStackEntry* entry = node->GetStack().GetCount() > 0 ? node->GetStack().GetEntry(0) : nullptr;
+        if (auto* light = entry != nullptr ? dynamic_cast<QorModifierCtrLight*>(entry->modifier) : nullptr)
+            light->ListTargetForType();
+    }
+}
+
 bool LoadBytes(QorGlobal& global, const uint8_t* data, size_t size) {
     // Damage that only the records' own readers see is found after the reset: the scene as it was
     // is kept to be put back then.
     const QorByteBlock before = QorSceneFileIO::WriteChunk(global);
     global.Reset();
-    if (global.Load(QorLoadBuffer(data, static_cast<int32_t>(size)), 0) == static_cast<int>(size))
+    if (global.Load(QorLoadBuffer(data, static_cast<int32_t>(size)), 0) == static_cast<int>(size)) {
+        ListLightTargetsAsCreated(global);
         return true;
+    }
     global.Reset();
     global.Load(QorLoadBuffer(before.Data(), static_cast<int32_t>(before.Size())), 0);
     return false;

@@ -4,6 +4,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/CQorCrashDialog.h"
+#include "app/MenuBarInput.h"
 #include "app/QorAppSettings.h"
 #include "command/QorScript.h"
 #include "platform/QorPaths.h"
@@ -399,6 +400,37 @@ TEST_F(CCorvaneAppFiles, TheRecentFileListKeepsFiveUnderVantorSettings) {
 
     ASSERT_TRUE(Start());
     EXPECT_EQ(app_->GetRecentFiles(), expected);
+}
+
+// Scenes saved and opened through the File menu join the recent files, the newest first, and the
+// list is in the profile after the program ends.
+TEST_F(CCorvaneAppFiles, ScenesSavedAndOpenedThroughFileJoinTheRecentFiles) {
+    ASSERT_TRUE(ShowMainWindow());
+    const std::string dir = vantor_test::MakeTempDir();
+    const std::string first = dir + "/first.yvf";
+    const std::string second = dir + "/second.yvf";
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube")));
+    // A command that changes the menu builds the bar anew: it is looked up for every choice.
+    prompts_.QueuePath(first);
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Save As..."));
+    prompts_.QueuePath(second);
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Save As..."));
+    ASSERT_TRUE(std::filesystem::exists(first));
+    ASSERT_TRUE(std::filesystem::exists(second));
+    prompts_.QueueAnswer(QorPromptAnswer::kYes);
+    prompts_.QueuePath(first);
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "File", "Open"));
+    ASSERT_EQ(Global().GetEditingState()->GetScenePath().ToStdString(), first);
+    const QStringList expected = {QString::fromStdString(first), QString::fromStdString(second)};
+    EXPECT_EQ(app_->GetRecentFiles().mid(0, 2).join(QLatin1Char('|')).toStdString(),
+              expected.join(QLatin1Char('|')).toStdString());
+    app_->ExitInstance();
+    app_ = nullptr;
+    engine_.reset();
+
+    QSettings settings(QorAppSettings::FilePath(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString().toStdString(), first);
+    EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File2")).toString().toStdString(), second);
 }
 
 // The crash dialog reads its support address from the file the recent-file list is written to,

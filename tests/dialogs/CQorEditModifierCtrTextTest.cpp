@@ -11,6 +11,7 @@
 #include "ui/QorModalRunner.h"
 
 #include <QFontDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -42,7 +43,10 @@ protected:
         field->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
         // Typed as the input method delivers it: the test keys know ASCII only.
-        field->setText(text);
+        field->selectAll();
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(field, &typed);
         QTest::keyClick(field, Qt::Key_Tab);
         QApplication::processEvents();
     }
@@ -111,7 +115,7 @@ TEST_F(TextDialogTest, TiltIsClampedToNinety) {
     EXPECT_EQ(Records(), 1);
 }
 
-TEST_F(TextDialogTest, LeavingTheTextCommitsOnceEvenUnchanged) {
+TEST_F(TextDialogTest, LeavingTheTextUnchangedCommitsNothingAndTypedOnce) {
     Open("QorModifierCtrText");
     QLineEdit* field = Field(1005);
     EXPECT_EQ(field->text(), QString("Text"));
@@ -119,6 +123,10 @@ TEST_F(TextDialogTest, LeavingTheTextCommitsOnceEvenUnchanged) {
     QApplication::processEvents();
     QTest::keyClick(field, Qt::Key_Tab);
     QApplication::processEvents();
+    EXPECT_EQ(Records(), 0);
+    EXPECT_EQ(Evaluations(), 0);
+    EXPECT_TRUE(Senders(QOR_MESSAGE_UI_VIEW_UPDATE).empty());
+    TypeText(1005, QStringLiteral("Text"));
     EXPECT_EQ(Records(), 1);
     EXPECT_EQ(Evaluations(), 1);
     EXPECT_EQ(Senders(QOR_MESSAGE_UI_VIEW_UPDATE), std::vector<std::string>{"CQorEditModifierCtrText"});

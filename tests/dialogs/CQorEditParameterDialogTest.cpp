@@ -110,22 +110,32 @@ TEST_F(ParameterDialogTest, ATypedValueWithMoreDecimalsIsStoredRoundedByTheNextC
     Open("QorModifierSqueeze");
     TypeAndTab(1007, "2.00049");
     EXPECT_EQ(Value("Taper Curvature"), 2.00049);
+    // Leaving another field unchanged commits nothing; a change there reads every field back.
     Edit(1487)->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(Edit(1487), Qt::Key_Tab);
+    EXPECT_EQ(Value("Taper Curvature"), 2.00049);
+    EXPECT_EQ(Records(), 1);
+    TypeAndTab(1487, "1");
     EXPECT_EQ(Value("Taper Curvature"), 2.0);
     EXPECT_EQ(Records(), 2);
 }
 
-TEST_F(ParameterDialogTest, TabThroughAnUnchangedFieldCommitsOnce) {
+// A field left as it was shown records nothing: an empty step would take the user's next Undo.
+TEST_F(ParameterDialogTest, TabThroughAnUnchangedFieldCommitsNothing) {
     Open("QorModifierBend");
     Edit(1487)->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     Mark();
     QTest::keyClick(Edit(1487), Qt::Key_Tab);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_EQ(Evaluations(), 0);
+    EXPECT_TRUE(Senders(QOR_MESSAGE_UI_VIEW_UPDATE).empty());
+    EXPECT_TRUE(Dialog()->GetObject()->IsUndoArmed());
+    // Typed and put back as it was, the field commits once.
+    const QString shown = Edit(1487)->text();
+    TypeAndTab(1487, shown.toLatin1().constData());
     EXPECT_EQ(Records(), 1);
     EXPECT_EQ(Evaluations(), 1);
-    EXPECT_EQ(Senders(QOR_MESSAGE_UI_VIEW_UPDATE), std::vector<std::string>{"CQorEditModifierBend"});
-    EXPECT_TRUE(Dialog()->GetObject()->IsUndoArmed());
 }
 
 TEST_F(ParameterDialogTest, ReturnCommitsAndGivesTheFocusToTheActiveView) {
@@ -158,6 +168,7 @@ TEST_F(ParameterDialogTest, APopupTakingTheFocusIsNoFocusLoss) {
     Edit(1488)->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     Mark();
+    QTest::keyClicks(Edit(1488), "5");
     QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
     QApplication::sendEvent(Edit(1488), &out);
     EXPECT_EQ(Records(), 0);

@@ -2,6 +2,7 @@
 // counts, display switches that redraw or rebuild, the colour as one undo step, and windows that go
 // with their records.
 
+#include "support/TestDisplay.h"
 #include "ui/SideBarTestSupport.h"
 
 #include "dialogs/scene/CQorEditProperties.h"
@@ -145,6 +146,35 @@ TEST_F(CQorEditPropertiesTest, HighQualityEvaluatesOnceAndWireframeOnlyRedraws) 
     EXPECT_EQ(record->displayWireframe, 1);
     EXPECT_EQ(Node("Nurbs")->GetStack().GetEvaluationCount(), after);
     EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditPropertiesObject"), 1);
+}
+
+// The flags of the record are no animatable parameters: they are drawn as the style's check boxes,
+// without the parameter controls' key colours (yellow ground, blue text).
+TEST_F(CQorEditPropertiesTest, PlainFlagsShowNoKeyColours) {
+    auto* window = dynamic_cast<CQorEditPropertiesObject*>(Open("Nurbs"));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, vantor_test::kWindowWaitMs));
+    const auto keyColoured = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                count += (qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) < 20) ||
+                                 (qRed(pixel) < 20 && qGreen(pixel) < 20 && qBlue(pixel) > 200)
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
+    for (int i = 0; i < CQorEditPropertiesObject::kCheckCount; ++i) {
+        CQorCheckButton* check = window->GetCheck(i);
+        SCOPED_TRACE(check->GetCaption().toStdString());
+        EXPECT_EQ(keyColoured(check->grab().toImage()), 0);
+    }
+    EXPECT_EQ(window->GetCheck(CQorEditPropertiesObject::kRenderable)->GetCaption().toStdString(), "Renderable");
+    EXPECT_EQ(window->GetCheck(CQorEditPropertiesObject::kGlobalMapTarget)->GetCaption().toStdString(),
+              "Global Map Target");
 }
 
 TEST_F(CQorEditPropertiesTest, CurvesQualityRebuildsAndHideOnlyRedraws) {

@@ -134,17 +134,20 @@ TEST_F(NodesPage, ATypedTranslateIsOneUndoStepThatUndoPutsBack) {
     EXPECT_DOUBLE_EQ(NodeById(firstBox)->GetTransform().GetTranslate().x, 0.0);
 }
 
-TEST_F(NodesPage, LeavingUnchangedFieldsAndClickingVisibleRecordEachTime) {
+// A field left as it was shown records nothing: an empty step would take the user's next Undo.
+TEST_F(NodesPage, LeavingUnchangedFieldsRecordsNothingAndClickingVisibleRecordsOnce) {
     Show({firstBox});
     const int32_t undo = UndoCount();
+    const int32_t mark = Mark();
     // Each field left for the next one; the last for the name field.
     for (int row : {0, 4, 8})
         Focus(page->GetEdit(row));
     Focus(page->GetNameEdit());
-    EXPECT_EQ(UndoCount(), undo + 3);
-    EXPECT_EQ(NewestUndo(), "XForm Box");
+    EXPECT_EQ(UndoCount(), undo);
+    EXPECT_EQ(ViewUpdatesSince(mark), 0);
     QTest::mouseClick(page->GetVisibleCheck(), Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_EQ(UndoCount(), undo + 4);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_EQ(NewestUndo(), "XForm Box");
     EXPECT_FALSE(NodeById(firstBox)->GetTransform().IsVisible());
 }
 

@@ -601,7 +601,11 @@ bool CQorEditParameterDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && !popupFocusOut_ && !IsDetached() && !exchanging_ && !prompting_)
         for (const auto& [field, id] : textFields_)
             if (field == watched && !field->isReadOnly()) {
-                // Leaving the field commits, changed or not.
+                // Only a field the user changed commits: one left as shown would leave an undo step
+                // that changes nothing, and the user's next Undo would undo that instead.
+                if (!field->isModified())
+                    break;
+                field->setModified(false);
                 source_ = id;
                 OnChange();
                 break;
@@ -629,9 +633,13 @@ void CQorEditParameterDialog::OnNotify(int id, int code) {
         }
         return;
     }
-    if (qobject_cast<CQorParameterEdit*>(sender) != nullptr) {
+    if (auto* edit = qobject_cast<CQorParameterEdit*>(sender)) {
         if (code != QorControlNotification::kGestureEnd || popupFocusOut_)
             return;
+        // A field left as it was shown records nothing (see the text fields above).
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
         // A glider's press takes the focus from the field it follows: the field's commit belongs
         // to the glider's gesture, whose press has recorded already.
         if (gliderHeld_ && CanCommit())

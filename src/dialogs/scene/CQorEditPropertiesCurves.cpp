@@ -40,6 +40,9 @@ CQorEditPropertiesCurves::CQorEditPropertiesCurves(QorGlobal& global, QorWorldNo
             if (const QorCurve* curve = result->GetCurve(i))
                 points += curve->GetControlPointCount();
     }
+    // The record's flags are not animated: no key colours.
+    hide_->SetPlain(true);
+    start_->SetPlain(true);
     curveCount_->setReadOnly(true);
     pointCount_->setReadOnly(true);
     curveCount_->setText(QString::number(curves));

@@ -93,6 +93,8 @@ CQorEditPropertiesObject::CQorEditPropertiesObject(QorGlobal& global, QorWorldNo
 
     for (int i = 0; i < kCheckCount; ++i) {
         auto* check = new CQorCheckButton(QString::fromLatin1(kObjectCheckCaptions[static_cast<size_t>(i)]), this);
+        // The record's flags are not animated: no key colours.
+        check->SetPlain(true);
         check->SetChecked(Flag(*record, i) != 0);
         connect(check, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
         checks_.push_back(check);

@@ -59,6 +59,10 @@ QorPropertiesWindow* QorPropertiesWindowHandle::Create(int32_t templateId, QorWo
     if (window == nullptr)
         return nullptr;
     auto* handle = new QorPropertiesWindowHandle(window);
+    // Opened from the main window, which keeps the focus unless the new window asks for it: it
+    // would open behind.
     window->show();
+    window->raise();
+    window->activateWindow();
     return handle;
 }

@@ -284,5 +284,10 @@ void CQorEditToolDialog::OnOk() {
 void CQorEditToolDialog::OnCancel() {
     closing_ = true;
     tool_.Revert();
+    // The revert moved nodes back and took copies away: the views, the tree and the Nodes page are
+    // told as after every other step, or they keep showing the preview.
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, QorSceneTool::kBroadcastParam);
+    Send(QOR_MESSAGE_UI_XFORM_UPDATE, 1);
+    Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, QorSceneTool::kBroadcastParam);
     QDialog::done(QDialog::Rejected);
 }

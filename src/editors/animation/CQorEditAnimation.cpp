@@ -333,12 +333,44 @@ void CQorEditAnimation::AddItems(QTreeWidgetItem* parent, const QorChannelTreeIt
 }
 
 void CQorEditAnimation::RebuildChannelTree() {
+    FillChannelTree(BuildChannelTree(global_, options_));
+}
+
+void CQorEditAnimation::FillChannelTree(const QorChannelTreeItem& model) {
     channels_.clear();
     tree_->clear();
     tree_->RemoveAllObjectNames();
-    AddItems(nullptr, BuildChannelTree(global_, options_));
+    AddItems(nullptr, model);
     if (selection_.kind != QorCurveView::kSelectNone)
         tree_->SetItemBold(ItemOf(selection_.channel), true);
+}
+
+namespace {
+
+void CollectListedChannels(const QorChannelTreeItem& item, std::vector<QorChannelHandle>& handles) {
+    if (item.isChannel)
+        handles.push_back(item.handle);
+    for (const QorChannelTreeItem& child : item.children)
+        CollectListedChannels(child, handles);
+}
+
+} // namespace
+
+void CQorEditAnimation::FollowChannels() {
+    const QorChannelTreeItem model = BuildChannelTree(global_, options_);
+    std::vector<QorChannelHandle> listed;
+    CollectListedChannels(model, listed);
+    const QList<QorChannelHandle> shown = channels_.values();
+    bool same = listed.size() == static_cast<size_t>(shown.size());
+    for (size_t i = 0; same && i < listed.size(); ++i)
+        same = shown.contains(listed[i]);
+    if (same)
+        return;
+    if (selection_.kind != QorCurveView::kSelectNone &&
+        std::find(listed.begin(), listed.end(), selection_.channel) == listed.end())
+        ClearSelection();
+    FillChannelTree(model);
+    Redraw();
 }
 
 QorChannelHandle CQorEditAnimation::ChannelOf(const QTreeWidgetItem* item) const {
@@ -695,6 +727,11 @@ int CQorEditAnimation::OnMessage(int32_t id, int32_t param, intptr_t data) {
     case QOR_MESSAGE_UI_REFRESH:
     case QOR_MESSAGE_ANIMATION_SETTIME:
         Redraw();
+        return 1;
+    // Keys set from the parameter panels (auto-key) and from the Nodes page's key button.
+    case QOR_MESSAGE_ANIMATION_UPDATE:
+    case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
+        FollowChannels();
         return 1;
     default:
         return 0;

@@ -135,6 +135,10 @@ protected:
 private:
     void BuildLayout();
     void AddItems(QTreeWidgetItem* parent, const QorChannelTreeItem& item);
+    void FillChannelTree(const QorChannelTreeItem& model);
+    // A key set or removed elsewhere can add or take a channel: the tree is built again when the
+    // scene's channels are no longer the ones it lists.
+    void FollowChannels();
     void SetTimeSnapping(int32_t mode);
     void SetValueSnapping(int32_t mode);
     void ToggleInsertMode();

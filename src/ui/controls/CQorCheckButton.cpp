@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
@@ -28,6 +29,11 @@ CQorCheckButton::CQorCheckButton(const QString& caption, QWidget* parent, int32_
 
 void CQorCheckButton::SetChecked(bool checked) {
     checked_ = checked;
+    update();
+}
+
+void CQorCheckButton::SetPlain(bool plain) {
+    plain_ = plain;
     update();
 }
 
@@ -104,6 +110,16 @@ void CQorCheckButton::focusOutEvent(QFocusEvent* event) {
 
 void CQorCheckButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (plain_) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = caption_;
+        option.state |= checked_ ? QStyle::State_On : QStyle::State_Off;
+        if (pressed_)
+            option.state |= QStyle::State_Sunken;
+        style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+        return;
+    }
     const int top = std::max(0, (height() - kBox) / 2);
     const QRect box(0, top, kBox, kBox);
     painter.fillRect(box, back_);

@@ -26,6 +26,10 @@ public:
     void SetTextColor(const QColor& color) override;
     QColor GetBackColor() const { return back_; }
     QColor GetTextColor() const { return text_; }
+    // A flag that is no animatable parameter has no key state to show: it is drawn as an ordinary
+    // check box of the style.
+    void SetPlain(bool plain);
+    bool IsPlain() const { return plain_; }
 
     QSize sizeHint() const override;
 
@@ -49,4 +53,5 @@ private:
     QColor text_;
     bool checked_ = false;
     bool pressed_ = false;
+    bool plain_ = false;
 };

@@ -257,6 +257,13 @@ void CQorEditSideToolBarXForm::OnControl(int, int code, bool glider) {
     const bool commit = code == QorControlNotification::kGestureEnd ||
                         (code == QorControlNotification::kClicked && QObject::sender() != nullptr &&
                          qobject_cast<CQorCheckButton*>(QObject::sender()) != nullptr);
+    // A field left as it was shown records nothing: an empty step would take the user's next Undo.
+    if (auto* edit = qobject_cast<CQorParameterEdit*>(QObject::sender());
+        edit != nullptr && code == QorControlNotification::kGestureEnd) {
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
+    }
     if (commit)
         CommitXForm();
 }

@@ -1,0 +1,87 @@
+// "Node Parameters..." from the scene tree's menu opens the node's window in front of the main window,
+// active, on its first opening.
+
+#include "support/TestDisplay.h"
+#include "app/AppTestSupport.h"
+
+#include "command/QorScriptManager.h"
+#include "dialogs/scene/CQorEditProperties.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "support/UserInput.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
+#include "ui/sidebar/CQorWorldTreeCtrl.h"
+
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+using app_test::AppFixture;
+namespace user = vantor_test::user;
+
+using NodeParametersWindowTest = AppFixture;
+
+TEST_F(NodeParametersWindowTest, OpensInFrontOfTheMainWindowAndActive) {
+    ASSERT_TRUE(Start({}, true));
+    Frame().resize(1280, 900);
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
+    Frame().activateWindow();
+    ASSERT_TRUE(user::WaitFor([&] { return QApplication::activeWindow() == &Frame(); }));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube \"Shown\"")));
+
+    auto* page = Frame().findChild<CQorEditSideToolBarXForm*>();
+    ASSERT_NE(page, nullptr);
+    CQorWorldTreeCtrl* tree = page->GetTree();
+    QTreeWidgetItem* item = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+            if ((*it)->text(0) == QStringLiteral("Shown"))
+                item = *it;
+        return item != nullptr && tree->isVisible();
+    }));
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+
+    // The tree's menu runs its own loop: its entry is chosen once it shows.
+    bool chosen = false;
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible())
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Node Parameters...") &&
+                action->isEnabled()) {
+                chooser.stop();
+                chosen = true;
+                user::Click(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        chooser.stop();
+        menu->close();
+    });
+    chooser.start();
+    user::Click(tree->viewport(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(user::WaitFor([&] { return !chooser.isActive(); }));
+    ASSERT_TRUE(chosen);
+
+    CQorEditProperties* window = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CQorEditProperties*>(top); found != nullptr && found->isVisible())
+                window = found;
+        return window != nullptr;
+    }));
+    // Active, and what lies at its centre on the screen is the window itself.
+    EXPECT_TRUE(user::WaitFor([&] {
+        const QWidget* top = QApplication::widgetAt(window->mapToGlobal(window->rect().center()));
+        return QApplication::activeWindow() == window && top != nullptr && top->window() == window;
+    })) << "active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->metaObject()->className() : "none");
+}
+
+} // namespace
