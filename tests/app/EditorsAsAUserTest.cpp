@@ -1,0 +1,522 @@
+// The surface editors as a user works them, in the real main window with OpenGL views: every
+// click, drag and key goes to the window at window coordinates, the right-button menus are the
+// real popups (answered from a timer: their entries are read, one is clicked or the popup is
+// closed), and what the views show is read back as pixels. The engine's surface and the undo
+// history say what the gestures did.
+
+// Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
+#include "core/QorHistoryRecord.h"
+
+#include "app/EditorSmokeFixture.h"
+
+#include "command/QorScriptManager.h"
+#include "constructors/QorEditableResource.h"
+#include "core/QorConfigColorScheme.h"
+#include "core/QorHistoryManager.h"
+#include "modelling/curves/CQorEditEditorCurves.h"
+#include "modelling/nurbs/CQorEditEditorNURBS.h"
+#include "modelling/nurbs/CQorEditEditorNURBSTools.h"
+#include "modelling/nurbs/QorNurbsEditSelection.h"
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalTools.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolUVWMapping.h"
+#include "modelling/surfacetools/CQorEditSurfaceTools.h"
+#include "modelling/uv/CQorEditUVEdit.h"
+#include "modelling/uv/QorUVEditorWindows.h"
+#include "raster/QorUVEditor.h"
+#include "ui/controls/CQorImagePreview.h"
+#include "raster/QorEditedSurfaceDisplay.h"
+#include "raster/tools/QorEditorTool.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
+#include "scene/QorEditorBridgeNURBS.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorObject.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorSurfaceUVUndo.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "support/UserInput.h"
+#include "ui/controls/CQorRollupControl.h"
+#include "ui/sidebar/CQorEditSideToolBarCurves.h"
+#include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app_test::EditorSmokeFixture;
+namespace user = vantor_test::user;
+namespace PSel = QorPolyEditSelection;
+
+// The side bar's tab of the Surfaces page.
+constexpr int kSurfacesTab = 2;
+namespace NSel = QorNurbsEditSelection;
+
+// Answers the popup menus a gesture opens, from a timer, as a user does: records the entries of the
+// first one, then clicks the entries of the path one by one (a submenu's entry opens it), or closes
+// the popup when the path is empty. A popup still open after the bound is closed, so a menu that
+// goes astray never leaves the test waiting.
+class PopupAnswer : public QObject {
+public:
+    explicit PopupAnswer(QStringList path) : path_(std::move(path)) {
+        connect(&timer_, &QTimer::timeout, this, &PopupAnswer::Step);
+        timer_.start(20);
+    }
+    ~PopupAnswer() override { CloseAll(); }
+
+    bool Opened() const { return !entries_.isEmpty(); }
+    const QStringList& Entries() const { return entries_; }
+    bool Done() const { return path_.isEmpty() && (Opened() || gaveUp_); }
+
+private:
+    static void CloseAll() {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    // The entry's text without the shortcut the label carries after a tab.
+    static QString Caption(const QAction* action) { return action->text().section(QLatin1Char('\t'), 0, 0); }
+
+    void Step() {
+        if (++ticks_ > kBoundTicks) {
+            gaveUp_ = true;
+            CloseAll();
+            timer_.stop();
+            return;
+        }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible() || menu == last_)
+            return;
+        if (entries_.isEmpty()) {
+            for (QAction* action : menu->actions())
+                entries_ << (action->isSeparator() ? QStringLiteral("---") : Caption(action));
+        }
+        if (path_.isEmpty()) {
+            menu->close();
+            timer_.stop();
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || Caption(action) != path_.front())
+                continue;
+            last_ = menu;
+            path_.pop_front();
+            const QPoint at = menu->actionGeometry(action).center();
+            user::Move(menu, at);
+            user::Click(menu, Qt::LeftButton, {}, at);
+            if (path_.isEmpty())
+                timer_.stop();
+            return;
+        }
+        // No such entry: the test's assertion on the entries says which.
+        path_.clear();
+        CloseAll();
+        timer_.stop();
+    }
+
+    static constexpr int kBoundTicks = 3000;
+    QStringList path_;
+    QStringList entries_;
+    QTimer timer_;
+    QMenu* last_ = nullptr;
+    int ticks_ = 0;
+    bool gaveUp_ = false;
+};
+
+class EditorsAsAUser : public EditorSmokeFixture {
+protected:
+    // The main window with OpenGL views, view 0 a wireframe front view at the origin with no grid or
+    // axis drawn; null without OpenGL.
+    CQorEditView* ShowGLFrontView() {
+        if (!Start({}, false))
+            return nullptr;
+        Frame().resize(1200, 900);
+        Frame().show();
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
+            return nullptr;
+        QorStructGlobal& editing = *Global().GetEditingState();
+        editing.showFilter.grid = 0;
+        editing.showFilter.axis = 0;
+        CQorEditView* view = Frame().GetViews()[0];
+        QorViewState& state = *view->GetViewState();
+        if (view->IsSoftware() || state.viewType != QorViewState::kTypeFront)
+            return nullptr;
+        state.centre = QorVector(0.0, 0.0, 0.0, 1.0);
+        state.zoom = QorVector(0.01, 0.01, 0.01, 0.0);
+        QorWorldNode* root = Global().GetWorld()->GetRoot();
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            root->GetChild(i)->GetTransform().SetVisible(false);
+        return view;
+    }
+
+    void Run(const std::string& line) {
+        ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(line.c_str()))) << line;
+    }
+
+    // Redraws the view and waits for the frame; its pixels.
+    static QImage Painted(CQorEditView& view) {
+        const int before = view.GetFrameCounter();
+        view.Redraw(true);
+        user::WaitFor([&] { return view.GetFrameCounter() > before; });
+        return user::Grab(view.GetPane());
+    }
+
+    static QPoint ScreenOf(CQorEditView& view, const QorVector& world) {
+        const auto at = view.WorldToScreen(world);
+        return {at[0], at[1]};
+    }
+
+    // Whether a pixel within `radius` of the view point has the colour.
+    static bool ShowsColour(const QImage& image, QPoint at, const QorColor& colour, int radius = 4) {
+        const double ratio = image.devicePixelRatio();
+        const int r = static_cast<int>(std::lround(colour.r * 255.0f));
+        const int g = static_cast<int>(std::lround(colour.g * 255.0f));
+        const int b = static_cast<int>(std::lround(colour.b * 255.0f));
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const int x = static_cast<int>((at.x() + dx) * ratio);
+                const int y = static_cast<int>((at.y() + dy) * ratio);
+                if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - r) <= 12 && std::abs(c.green() - g) <= 12 && std::abs(c.blue() - b) <= 12)
+                    return true;
+            }
+        return false;
+    }
+
+    QorColor Scheme(int element) { return Global().GetColorScheme()->GetColor(element); }
+
+    // A right click at the view point, its popup answered along the path (closed when empty).
+    static QStringList RightClickMenu(CQorEditView& view, QPoint at, const QStringList& path = {}) {
+        PopupAnswer answer(path);
+        user::Click(view.GetPane(), Qt::RightButton, {}, at);
+        user::WaitFor([&] { return answer.Done(); }, 20000);
+        QCoreApplication::processEvents();
+        return answer.Entries();
+    }
+
+    // Turns the roll-up's wheel until the widget lies within it and on top; whether it does.
+    static bool ScrollTo(CQorRollupControl& rollup, QWidget& target) {
+        for (int turn = 0; turn < 60; ++turn) {
+            if (user::Reachable(&target))
+                return true;
+            const int y = target.mapTo(&rollup, QPoint(0, 0)).y();
+            user::Wheel(&rollup, y < 0 ? 120 : -120, {}, QPoint(rollup.width() / 2, 4));
+        }
+        return user::Reachable(&target);
+    }
+
+    // The page's controls in view: its header brought into view and clicked open, then the roll-up
+    // turned to the controls.
+    static void ShowPage(CQorRollupControl& rollup, int32_t index, QWidget& inside) {
+        const QorRollupPage* page = rollup.GetPage(index);
+        ASSERT_NE(page, nullptr);
+        if (!rollup.IsPageExpanded(index)) {
+            ASSERT_TRUE(ScrollTo(rollup, *page->button)) << page->title.toStdString();
+            user::Click(page->button);
+            ASSERT_TRUE(user::WaitFor([&] { return rollup.IsPageExpanded(index); })) << page->title.toStdString();
+        }
+        ASSERT_TRUE(ScrollTo(rollup, inside)) << page->title.toStdString();
+    }
+
+    template <typename Button = QAbstractButton> static Button* ButtonOf(QWidget& page, const QString& text) {
+        for (Button* button : page.findChildren<Button*>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    // The polygonal editor on a 2 × 2 × 2 polyCube "Box", opened from the Editors page.
+    CQorEditEditorPolygonal* OpenPolygonalOnACube() {
+        Run("create polyCube Box");
+        Run("trcollapseall");
+        Global().GetSelection().Clear();
+        Run("select Box");
+        CQorEditSideToolBarEditors* page = ShowEditorsPage();
+        if (page == nullptr || OpenEditorOfKind(*page, QStringLiteral("Polygonal")) < 0)
+            return nullptr;
+        auto* editor = dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+
+    // The NURBS editor on a flat 4 × 4 bicubic sheet over [-0.75, 0.75]² in the node "Edit".
+    CQorEditEditorNURBS* OpenNurbsOnASheet() {
+        Run("create rawCube Edit");
+        QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
+        QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
+        if (object == nullptr)
+            return nullptr;
+        auto* sheet = new QorSurfaceNURBS(&node->GetSurfaceInfos());
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v) {
+                QorControlPoint point;
+                point.SetPosition(QorVector(-0.75 + 0.5 * u, -0.75 + 0.5 * v, 0.0, 1.0));
+                sheet->GetControlPoints().push_back(point);
+            }
+        auto* patch = new QorNURBSPatch(sheet);
+        patch->SetKnotTypeU(QorNURBSPatch::kClampedKnots);
+        patch->AllocateControlGrid(4, 4);
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v)
+                patch->SetControlIndex(u, v, u * 4 + v);
+        sheet->AddPatch(patch);
+        sheet->SetSurfaceInfoId(node->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Sheet")));
+        object->AddSurface(sheet);
+        node->GetStack().Evaluate();
+        Global().GetSelection().Clear();
+        Run("select Edit");
+        CQorEditSideToolBarEditors* page = ShowEditorsPage();
+        if (page == nullptr || OpenEditorOfKind(*page, QStringLiteral("NURBS")) < 0)
+            return nullptr;
+        auto* editor = dynamic_cast<CQorEditEditorNURBS*>(page->GetEditorWindow());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+};
+
+TEST_F(EditorsAsAUser, EveryEditorsMenuOpensFromARightClickInAView) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    const QPoint empty(view->GetPane()->width() / 2 + 150, view->GetPane()->height() / 2 + 150);
+
+    CQorEditEditorPolygonal* poly = OpenPolygonalOnACube();
+    ASSERT_NE(poly, nullptr);
+    QStringList entries = RightClickMenu(*view, empty);
+    ASSERT_FALSE(entries.isEmpty()) << "no polygonal menu";
+    EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Editor Mode")));
+    // A chosen entry runs: the editor switches to faces.
+    RightClickMenu(*view, empty, {QStringLiteral("Editor Mode"), QStringLiteral("Faces")});
+    EXPECT_EQ(poly->GetBridge().elementMode, PSel::kFaces);
+    poly->close();
+    QCoreApplication::processEvents();
+
+    ASSERT_NE(OpenNurbsOnASheet(), nullptr);
+    entries = RightClickMenu(*view, empty);
+    ASSERT_FALSE(entries.isEmpty()) << "no NURBS menu";
+    EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
+
+    Run("create curves Crv");
+    QorWorldNode* curvesNode = Global().GetWorld()->FindNodeByName("Crv", false);
+    ASSERT_NE(curvesNode, nullptr);
+    QorCurves* curves = QorEditableResource::FindCurves(*curvesNode);
+    ASSERT_NE(curves, nullptr);
+    auto* curve = new QorCurve();
+    curve->SetDegree(1);
+    for (int i = 0; i < 3; ++i) {
+        QorControlPoint point;
+        point.SetPosition(QorVector(-0.5 + 0.5 * i, 0.0, 0.0, 1.0));
+        curve->AddControlPoint(point);
+    }
+    curves->AddCurve(curve);
+    Global().GetSelection().Clear();
+    Run("select Crv");
+    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
+    QTabBar* tabs = side->GetTabs()->tabBar();
+    user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(CQorEditSideToolBarCurves::kPageIndex).center());
+    auto* curvesPage =
+        static_cast<CQorEditSideToolBarCurves*>(side->GetTabs()->GetPage(CQorEditSideToolBarCurves::kPageIndex));
+    ASSERT_TRUE(user::WaitFor([&] { return qobject_cast<CQorEditEditorCurves*>(curvesPage->GetHostedWidget()); }));
+    entries = RightClickMenu(*view, empty);
+    ASSERT_FALSE(entries.isEmpty()) << "no curves menu";
+    EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
+    // The UV editor has no right-button menu.
+}
+
+TEST_F(EditorsAsAUser, APolygonalVertexClickedShowsSelectedWhileEditingAndItsDragIsOneRecord) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorPolygonal* editor = OpenPolygonalOnACube();
+    ASSERT_NE(editor, nullptr);
+    QorSurfacePolygonal* surface = editor->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    // The vertex nearest the viewer at the top right corner.
+    int32_t corner = -1;
+    double best = 0.0;
+    for (int32_t v = 0; v < surface->GetVertexCount(); ++v) {
+        const QorVector p = surface->GetVertices()[static_cast<size_t>(v)].position;
+        if (corner < 0 || p.x + p.y - p.z > best) {
+            corner = v;
+            best = p.x + p.y - p.z;
+        }
+    }
+    ASSERT_GE(corner, 0);
+    const auto world = [&] {
+        return QorMatrix::Transform(node->GetWorldMatrix(),
+                                    surface->GetVertices()[static_cast<size_t>(corner)].position);
+    };
+    const QPoint from = ScreenOf(*view, world());
+    const QorColor selected = Scheme(QorEditedSurfaceDisplay::kSelectedVertices);
+
+    // Vertices from the Select page, then a click on the corner selects it.
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageSelect, *editor->GetSelectPage());
+    QAbstractButton* vertices = ButtonOf(*editor->GetSelectPage(), QStringLiteral("Vertices"));
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_TRUE(user::Reachable(vertices));
+    // The kind's button switches it off when it is on.
+    if (editor->GetBridge().elementMode != PSel::kVertices)
+        user::Click(vertices);
+    ASSERT_EQ(editor->GetBridge().elementMode, PSel::kVertices);
+    EXPECT_FALSE(ShowsColour(Painted(*view), from, selected));
+    user::Click(view->GetPane(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(PSel::IsSelected(surface->GetVertices()[static_cast<size_t>(corner)]));
+    const QImage before = Painted(*view);
+    EXPECT_TRUE(ShowsColour(before, from, selected)) << "the selected vertex is not drawn selected";
+
+    // Translate from the view's menu, and a drag on the vertex.
+    RightClickMenu(*view, from + QPoint(200, 150), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const QorVector start = world();
+    const QPoint to = from + QPoint(60, -40);
+    user::Drag(view->GetPane(), from, to);
+    QCoreApplication::processEvents();
+    const QorVector moved = world();
+    EXPECT_GT(moved.x, start.x + 0.1);
+    EXPECT_GT(moved.y, start.y + 0.1);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(world().x, start.x, 1e-9);
+    EXPECT_NEAR(world().y, start.y, 1e-9);
+}
+
+TEST_F(EditorsAsAUser, ANurbsControlPointClickedShowsSelectedWhileEditingAndItsDragIsOneRecord) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorNURBS* editor = OpenNurbsOnASheet();
+    ASSERT_NE(editor, nullptr);
+    QorSurfaceNURBS* surface = editor->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
+    // Point 0 of the grid, the sheet's corner at (-0.75, -0.75): drawn beside the surface, not over it.
+    constexpr int32_t kPoint = 0;
+    const auto world = [&] {
+        return QorMatrix::Transform(node->GetWorldMatrix(),
+                                    surface->GetControlPoints()[static_cast<size_t>(kPoint)].GetPosition());
+    };
+    const QPoint from = ScreenOf(*view, world());
+    const QorColor selected = Scheme(QorEditedSurfaceDisplay::kSelectedControlPoints);
+    editor->GetBridge().elementMode = NSel::kControlPoints;
+    EXPECT_FALSE(ShowsColour(Painted(*view), from, selected));
+    user::Click(view->GetPane(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(NSel::IsSelected(surface->GetControlPoints()[static_cast<size_t>(kPoint)]));
+    EXPECT_TRUE(ShowsColour(Painted(*view), from, selected)) << "the selected point is not drawn selected";
+
+    RightClickMenu(*view, from + QPoint(250, 200), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const QorVector start = world();
+    user::Drag(view->GetPane(), from, from + QPoint(-60, 40));
+    QCoreApplication::processEvents();
+    const QorVector moved = world();
+    EXPECT_LT(moved.x, start.x - 0.1);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(world().x, start.x, 1e-9);
+}
+
+TEST_F(EditorsAsAUser, TheUVEditorOpensFromItsButtonOnTheSurfacesPageAndADragInItsViewIsOneRecord) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ASSERT_NE(ShowGLFrontView(), nullptr);
+    Run("create rawcube Box");
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+    ASSERT_NE(object, nullptr);
+    Global().GetSelection().Clear();
+    Run("select Box");
+
+    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
+    ASSERT_NE(side, nullptr);
+    QTabBar* tabs = side->GetTabs()->tabBar();
+    user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(kSurfacesTab).center());
+    auto* page = qobject_cast<CQorEditSideToolBarSurfaces*>(side->GetTabs()->GetPage(kSurfacesTab));
+    ASSERT_NE(page, nullptr);
+    auto* panel = qobject_cast<CQorEditSurfaceTools*>(page->GetToolsPanel());
+    ASSERT_NE(panel, nullptr);
+    int32_t mappingPage = -1;
+    for (int i = 0; i < panel->GetPageCount() && mappingPage < 0; ++i)
+        if (dynamic_cast<CQorEditSurfaceToolUVWMapping*>(panel->GetToolPage(i)) != nullptr)
+            mappingPage = i;
+    ASSERT_GE(mappingPage, 0);
+    QWidget* mapping = panel->GetToolPage(mappingPage);
+    QPushButton* open = ButtonOf<QPushButton>(*mapping, QStringLiteral("Edit UVW Mapping"));
+    if (open == nullptr || !user::Reachable(open)) {
+        CQorRollupControl* rollup = panel->GetRollup();
+        ASSERT_NE(rollup, nullptr);
+        for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+            if (rollup->GetPage(i)->dialog == mapping)
+                ShowPage(*rollup, i, *mapping);
+        open = ButtonOf<QPushButton>(*mapping, QStringLiteral("Edit UVW Mapping"));
+    }
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(user::Reachable(open));
+    user::Click(open);
+    CQorEditUVEdit* window = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] { return (window = GetOpenUVEditor()) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, vantor_test::kWindowWaitMs));
+    QorUVEditor& editor = window->GetEditor();
+    editor.elementMode = QorUVEditor::kSurfaces;
+    editor.tool = QorUVEditor::kMove;
+    editor.currentSurface = object->GetSurface(0)->GetSurfaceInfoId();
+    window->RefreshButtons();
+    QorSurface* surface = editor.GetCurrentSurface();
+    ASSERT_NE(surface, nullptr);
+    auto* poly = dynamic_cast<QorSurfacePolygonal*>(surface);
+    ASSERT_NE(poly, nullptr);
+    const QorUVViewMapping& m = editor.GetMapping();
+    double nx = 0, ny = 0, x = 0, y = 0;
+    m.UVToNormalized(poly->GetVertices()[0].uvw[0].u, poly->GetVertices()[0].uvw[0].v, nx, ny);
+    m.NormalizedToPixel(nx, ny, x, y);
+    const QPoint from(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+    QWidget* uvView = window->GetView();
+    const QorSurfaceUVState uvBefore = QorSurfaceUVState::Capture(*surface, 0);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    user::Drag(uvView, from, from + QPoint(40, -30));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QorSurfaceUVState::Capture(*surface, 0) == uvBefore);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QorSurfaceUVState::Capture(*surface, 0) == uvBefore);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
