@@ -55,9 +55,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -345,7 +347,7 @@ TEST_F(EditorsAsAUser, EveryEditorsMenuOpensFromARightClickInAView) {
     // The UV editor has no right-button menu.
 }
 
-TEST_F(EditorsAsAUser, APolygonalVertexClickedShowsSelectedWhileEditingAndItsDragIsOneRecord) {
+TEST_F(EditorsAsAUser, APolygonalVertexClickedAndDraggedShowsSelectedAndMovedWhileEditing) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no OpenGL views on the offscreen platform";
     CQorEditView* view = ShowGLFrontView();
@@ -402,14 +404,17 @@ TEST_F(EditorsAsAUser, APolygonalVertexClickedShowsSelectedWhileEditingAndItsDra
     EXPECT_GT(moved.x, start.x + 0.1);
     EXPECT_GT(moved.y, start.y + 0.1);
     EXPECT_EQ(history.GetUndoCount(), records + 1);
+    // The gizmo lies over the vertex where it is now.
+    EXPECT_FALSE(ShowsColour(Painted(*view), from, selected)) << "the vertex is still drawn where it was";
 
     history.Undo();
     QCoreApplication::processEvents();
     EXPECT_NEAR(world().x, start.x, 1e-9);
     EXPECT_NEAR(world().y, start.y, 1e-9);
+    EXPECT_FALSE(ShowsColour(Painted(*view), ScreenOf(*view, moved), selected)) << "the undone move still shows";
 }
 
-TEST_F(EditorsAsAUser, ANurbsControlPointClickedShowsSelectedWhileEditingAndItsDragIsOneRecord) {
+TEST_F(EditorsAsAUser, ANurbsControlPointClickedAndDraggedShowsSelectedAndMovedWhileEditing) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no OpenGL views on the offscreen platform";
     CQorEditView* view = ShowGLFrontView();
@@ -431,7 +436,8 @@ TEST_F(EditorsAsAUser, ANurbsControlPointClickedShowsSelectedWhileEditingAndItsD
     EXPECT_FALSE(ShowsColour(Painted(*view), from, selected));
     user::Click(view->GetPane(), Qt::LeftButton, {}, from);
     ASSERT_TRUE(NSel::IsSelected(surface->GetControlPoints()[static_cast<size_t>(kPoint)]));
-    EXPECT_TRUE(ShowsColour(Painted(*view), from, selected)) << "the selected point is not drawn selected";
+    const QImage before = Painted(*view);
+    EXPECT_TRUE(ShowsColour(before, from, selected)) << "the selected point is not drawn selected";
 
     RightClickMenu(*view, from + QPoint(250, 200), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
     ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
@@ -443,9 +449,133 @@ TEST_F(EditorsAsAUser, ANurbsControlPointClickedShowsSelectedWhileEditingAndItsD
     const QorVector moved = world();
     EXPECT_LT(moved.x, start.x - 0.1);
     EXPECT_EQ(history.GetUndoCount(), records + 1);
+    // Left of the sheet's old edge, inside the moved corner's patch; the gizmo lies over the point.
+    const QPoint swept =
+        ScreenOf(*view, QorMatrix::Transform(node->GetWorldMatrix(), QorVector(-0.85, -0.4, 0.0, 1.0)));
+    const QImage after = Painted(*view);
+    EXPECT_NE(after.pixelColor(swept * after.devicePixelRatio()), before.pixelColor(swept * before.devicePixelRatio()))
+        << "the moved patch does not show";
+    EXPECT_FALSE(ShowsColour(after, from, selected)) << "the point is still drawn where it was";
     history.Undo();
     QCoreApplication::processEvents();
     EXPECT_NEAR(world().x, start.x, 1e-9);
+    const QImage undone = Painted(*view);
+    EXPECT_EQ(undone.pixelColor(swept * undone.devicePixelRatio()),
+              before.pixelColor(swept * before.devicePixelRatio()))
+        << "the undone patch still shows moved";
+    EXPECT_FALSE(ShowsColour(undone, ScreenOf(*view, moved), selected)) << "the undone move still shows";
+}
+
+// A plane seen face-on from above: the stale node mesh of the edited surface would show its old
+// outline, which no other surface hides.
+TEST_F(EditorsAsAUser, APolygonalPlaneDraggedShowsOnlyWhereItIsNowAndBackAfterUndo) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ASSERT_NE(ShowGLFrontView(), nullptr);
+    CQorEditView* view = Frame().GetViews()[2];
+    QorViewState& state = *view->GetViewState();
+    ASSERT_EQ(state.viewType, QorViewState::kTypeTop);
+    ASSERT_FALSE(view->IsSoftware());
+    state.centre = QorVector(0.0, 0.0, 0.0, 1.0);
+    state.zoom = QorVector(0.01, 0.01, 0.01, 0.0);
+    Run("create polyPlane Ground");
+    Run("trcollapseall");
+    Global().GetSelection().Clear();
+    Run("select Ground");
+    CQorEditSideToolBarEditors* page = ShowEditorsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(OpenEditorOfKind(*page, QStringLiteral("Polygonal")), 0);
+    auto* editor = dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::processEvents();
+    QorSurfacePolygonal* surface = editor->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Ground", false);
+    ASSERT_NE(node, nullptr);
+    // The outline's corners and the middles of its sides, on the screen.
+    const auto outline = [&] {
+        double x0 = 1e30, x1 = -1e30, z0 = 1e30, z1 = -1e30, y = 0.0;
+        for (const auto& vertex : surface->GetVertices()) {
+            const QorVector p = QorMatrix::Transform(node->GetWorldMatrix(), vertex.position);
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), z0 = std::min(z0, p.z), z1 = std::max(z1, p.z), y = p.y;
+        }
+        const double xm = 0.5 * (x0 + x1), zm = 0.5 * (z0 + z1);
+        std::vector<QPoint> points;
+        for (const auto& [x, z] :
+             {std::pair{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}, {x0, zm}, {x1, zm}, {xm, z0}, {xm, z1}})
+            points.push_back(ScreenOf(*view, QorVector(x, y, z, 1.0)));
+        return points;
+    };
+    const std::vector<QPoint> was = outline();
+    const QorColor selected = Scheme(QorEditedSurfaceDisplay::kSelectedVertices);
+
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageSelect, *editor->GetSelectPage());
+    QAbstractButton* vertices = ButtonOf(*editor->GetSelectPage(), QStringLiteral("Vertices"));
+    ASSERT_NE(vertices, nullptr);
+    if (editor->GetBridge().elementMode != PSel::kVertices)
+        user::Click(vertices);
+    ASSERT_EQ(editor->GetBridge().elementMode, PSel::kVertices);
+    QAbstractButton* all = ButtonOf(*editor->GetSelectPage(), QStringLiteral("All"));
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(user::Reachable(all));
+    user::Click(all);
+    for (const auto& vertex : surface->GetVertices())
+        ASSERT_TRUE(PSel::IsSelected(vertex));
+    const QImage before = Painted(*view);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ShowsColour(before, was[i], selected)) << "corner " << i;
+    // A point on the old outline shows a line; what lies there after the move is the background.
+    const QPoint empty(4, view->GetPane()->height() - 4);
+    const QColor background = before.pixelColor(empty * before.devicePixelRatio());
+    // Whether a pixel next to the point differs from the background.
+    const auto onALine = [&](const QImage& image, QPoint at) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = image.pixelColor((at + QPoint(dx, dy)) * image.devicePixelRatio());
+                if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                        std::abs(c.blue() - background.blue()) >
+                    24)
+                    return true;
+            }
+        return false;
+    };
+    for (size_t i = 4; i < was.size(); ++i)
+        ASSERT_TRUE(onALine(before, was[i])) << "side " << i;
+
+    RightClickMenu(*view, empty + QPoint(20, -20), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const QPoint shift(70, -50);
+    // From the gizmo, at the selection's centre.
+    const QPoint centre = (was[0] + was[3]) / 2;
+    user::Drag(view->GetPane(), centre, centre + shift);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    const std::vector<QPoint> now = outline();
+    ASSERT_GT((now[0] - was[0]).manhattanLength(), 60);
+    const QImage after = Painted(*view);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ShowsColour(after, now[i], selected)) << "moved corner " << i << " not drawn";
+        EXPECT_FALSE(ShowsColour(after, was[i], selected)) << "corner " << i << " still drawn where it was";
+    }
+    // The middles of the old sides that now lie off the moved plane: nothing is drawn there.
+    const QRect plane = QRect(now[0], now[3]).normalized().adjusted(-4, -4, 4, 4);
+    int leftBehind = 0;
+    for (size_t i = 4; i < was.size(); ++i)
+        if (!plane.contains(was[i])) {
+            ++leftBehind;
+            EXPECT_FALSE(onALine(after, was[i])) << "side " << i << " still drawn where it was";
+        }
+    EXPECT_EQ(leftBehind, 2);
+
+    history.Undo();
+    QCoreApplication::processEvents();
+    const QImage undone = Painted(*view);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ShowsColour(undone, was[i], selected)) << "undone corner " << i << " not drawn back";
+        EXPECT_FALSE(ShowsColour(undone, now[i], selected)) << "undone corner " << i << " still drawn moved";
+    }
 }
 
 TEST_F(EditorsAsAUser, TheUVEditorOpensFromItsButtonOnTheSurfacesPageAndADragInItsViewIsOneRecord) {
