@@ -1,8 +1,8 @@
 // The polygonal editor's selection on a 1000 × 1000 quad grid (a million vertices) seen whole in a
 // front view of 1200 × 900 pixels: a click that selects a vertex (goal 50 ms) and a rectangle over
 // a quarter of the grid (goal 50 ms), each with its record and refresh, in vertex and face mode.
-// The view answers the picks as the program's views do: each test builds the view's maths from its
-// record and asks the raster's pick tests.
+// The view answers the picks as the program's views do: the view's maths from its record, built once
+// for each run of pick tests, and the raster's pick tests.
 
 #include "core/QorHistoryManager.h"
 #include "engine/QorEngine.h"
@@ -59,12 +59,24 @@ public:
     QorVector ScreenDeltaToWorld(double dx, double dy) const override { return Math().ScreenDeltaToWorld(dx, dy); }
     std::array<bool, 3> GetFreeAxes() const override { return Math().GetFreeAxes(); }
     bool PickTestPoint(QorPickRequest& request, const QorVector& p) override {
+        if (run_ != nullptr)
+            return run_->tests.PickTestPoint(request, p);
         const QorViewMath math = Math();
         return QorPickTests(record_, math).PickTestPoint(request, p);
     }
     bool PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) override {
+        if (run_ != nullptr)
+            return run_->tests.PickTestSegment(request, a, b);
         const QorViewMath math = Math();
         return QorPickTests(record_, math).PickTestSegment(request, a, b);
+    }
+    void BeginPickRun() override {
+        if (depth_++ == 0)
+            run_ = std::make_unique<Run>(record_, Math());
+    }
+    void EndPickRun() override {
+        if (depth_ > 0 && --depth_ == 0)
+            run_.reset();
     }
     QorVector SnapTranslation(const QorVector&, const QorVector& delta) override { return delta; }
     double SnapAngle(double degrees) override { return degrees; }
@@ -79,8 +91,15 @@ public:
     int32_t GetDraggedNode() const override { return -1; }
 
 private:
+    struct Run {
+        Run(const QorViewState& state, const QorViewMath& viewMath) : math(viewMath), tests(state, math) {}
+        const QorViewMath math;
+        const QorPickTests tests;
+    };
     QorViewState record_;
     QorViewEye eye_;
+    std::unique_ptr<Run> run_;
+    int depth_ = 0;
 };
 
 struct Scene {
