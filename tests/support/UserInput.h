@@ -100,14 +100,16 @@ inline void Drag(QWidget* target, QPoint from, QPoint to, Qt::MouseButton button
     QTest::mouseRelease(window, button, modifiers, end);
 }
 
-// One wheel turn of `delta` eighths of a degree at `local` of `target`, delivered to its window.
+// One wheel turn of `delta` eighths of a degree at `local` of `target`, delivered to its window. As
+// QTest does for its own events, through notify: sendEvent would take the window system's mark off the
+// event, and a wheel event without it is never passed on to the parents of a widget that ignores it.
 inline void Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers = {}, QPoint local = QPoint(-1, -1)) {
     QWindow* window = WindowOf(target);
     const QPoint at = WindowPoint(target, local);
     QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(window, &wheel);
+    QApplication::instance()->notify(window, &wheel);
     QApplication::processEvents();
 }
 
