@@ -180,6 +180,26 @@ protected:
         return user::Grab(view.GetPane());
     }
 
+    // The view's picture below its title strip, which counts the frames.
+    static QImage Picture(const QImage& image) {
+        const int strip = static_cast<int>(30 * image.devicePixelRatio());
+        return image.copy(0, strip, image.width(), image.height() - strip);
+    }
+
+    // Another view of the layout, of the type, centred on the origin at the front view's zoom; null
+    // when the layout has none.
+    CQorEditView* FramedView(int32_t type) {
+        for (CQorEditView* view : Frame().GetViews()) {
+            QorViewState* state = view != nullptr ? view->GetViewState() : nullptr;
+            if (state == nullptr || state->viewType != type || view->IsSoftware())
+                continue;
+            state->centre = QorVector(0.0, 0.0, 0.0, 1.0);
+            state->zoom = QorVector(0.01, 0.01, 0.01, 0.0);
+            return view;
+        }
+        return nullptr;
+    }
+
     static QPoint ScreenOf(CQorEditView& view, const QorVector& world) {
         const auto at = view.WorldToScreen(world);
         return {at[0], at[1]};
@@ -468,6 +488,60 @@ TEST_F(EditorsAsAUser, ANurbsControlPointClickedAndDraggedShowsSelectedAndMovedW
 
 // A plane seen face-on from above: the stale node mesh of the edited surface would show its old
 // outline, which no other surface hides.
+TEST_F(EditorsAsAUser, FacesSelectedFromTheSelectPageExtrudeInTheViewAndUndoInOneStep) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorPolygonal* editor = OpenPolygonalOnACube();
+    ASSERT_NE(editor, nullptr);
+    QorSurfacePolygonal* surface = editor->GetSurface();
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageSelect, *editor->GetSelectPage());
+    QAbstractButton* faces = ButtonOf(*editor->GetSelectPage(), QStringLiteral("Faces"));
+    ASSERT_NE(faces, nullptr);
+    user::Click(faces);
+    ASSERT_EQ(editor->GetBridge().elementMode, PSel::kFaces);
+    QAbstractButton* all = ButtonOf(*editor->GetSelectPage(), QStringLiteral("All"));
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(user::Reachable(all));
+    user::Click(all);
+    const int32_t faceCount = surface->GetFaceCount();
+    for (const QorPolyFace& face : surface->GetFaces())
+        ASSERT_TRUE(PSel::IsSelected(face));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    const QPoint centre = ScreenOf(*view, node->GetWorldPosition());
+
+    // The Extrude tool from the view's menu; its settings show on the Tools page.
+    RightClickMenu(*view, centre + QPoint(250, 200),
+                   {QStringLiteral("Quick Mode Change"), QStringLiteral("Extrude Faces")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 10);
+    CQorEditEditorPolygonalTools* tools = editor->GetToolsPage();
+    ASSERT_NE(tools->GetSettings(), nullptr);
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageTools, *tools->GetSettings());
+    EXPECT_GT(tools->GetSettings()->height(), 20);
+
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const int32_t vertexCount = surface->GetVertexCount();
+    // The faces grow out of the box: the top view's picture changes while the editor is open.
+    CQorEditView* top = FramedView(QorViewState::kTypeTop);
+    ASSERT_NE(top, nullptr);
+    const QImage before = Picture(Painted(*top));
+    user::Drag(view->GetPane(), centre, centre + QPoint(0, -60));
+    QCoreApplication::processEvents();
+    EXPECT_GT(surface->GetFaceCount(), faceCount);
+    EXPECT_GT(surface->GetVertexCount(), vertexCount);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    EXPECT_NE(Picture(Painted(*top)), before) << "the extrusion does not show while editing";
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(surface->GetFaceCount(), faceCount);
+    EXPECT_EQ(surface->GetVertexCount(), vertexCount);
+    EXPECT_EQ(history.GetUndoCount(), records);
+    EXPECT_EQ(Picture(Painted(*top)), before) << "the undone extrusion still shows";
+}
+
 TEST_F(EditorsAsAUser, APolygonalPlaneDraggedShowsOnlyWhereItIsNowAndBackAfterUndo) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no OpenGL views on the offscreen platform";
