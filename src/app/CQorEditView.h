@@ -2,6 +2,7 @@
 
 #include "core/QorMessageClient.h"
 #include "raster/QorEditorView.h"
+#include "raster/QorPickTests.h"
 #include "raster/QorViewEye.h"
 #include "raster/QorViewMath.h"
 #include "scene/QorViewState.h"
@@ -175,6 +176,8 @@ public:
     std::array<bool, 3> GetFreeAxes() const override;
     bool PickTestPoint(QorPickRequest& request, const QorVector& p) override;
     bool PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) override;
+    void BeginPickRun() override;
+    void EndPickRun() override;
     QorVector SnapTranslation(const QorVector& origin, const QorVector& delta) override;
     double SnapAngle(double degrees) override;
     double SnapScale(double factor) override;
@@ -249,4 +252,12 @@ private:
     // Set while the overlay pass runs.
     QorViewPrimitives* overlayOut_ = nullptr;
     const QorOverlayScene* overlayScene_ = nullptr;
+    // Set while an editor's pick run lasts: the maths and tests every pick test of the run uses.
+    struct PickRunTests {
+        PickRunTests(const QorViewState& state, const QorViewMath& viewMath) : math(viewMath), tests(state, math) {}
+        const QorViewMath math;
+        const QorPickTests tests;
+    };
+    std::unique_ptr<PickRunTests> pickRun_;
+    int pickRunDepth_ = 0;
 };

@@ -35,13 +35,27 @@ std::array<bool, 3> CQorEditView::GetFreeAxes() const {
 }
 
 bool CQorEditView::PickTestPoint(QorPickRequest& request, const QorVector& p) {
+    if (pickRun_ != nullptr)
+        return pickRun_->tests.PickTestPoint(request, p);
     const QorViewMath math = GetViewMath();
     return QorPickTests(Record(), math).PickTestPoint(request, p);
 }
 
 bool CQorEditView::PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) {
+    if (pickRun_ != nullptr)
+        return pickRun_->tests.PickTestSegment(request, a, b);
     const QorViewMath math = GetViewMath();
     return QorPickTests(Record(), math).PickTestSegment(request, a, b);
+}
+
+void CQorEditView::BeginPickRun() {
+    if (pickRunDepth_++ == 0)
+        pickRun_ = std::make_unique<PickRunTests>(Record(), GetViewMath());
+}
+
+void CQorEditView::EndPickRun() {
+    if (pickRunDepth_ > 0 && --pickRunDepth_ == 0)
+        pickRun_.reset();
 }
 
 QorVector CQorEditView::SnapTranslation(const QorVector& origin, const QorVector& delta) {

@@ -40,6 +40,28 @@ public:
     // A point or segment (world) against a pick request; the request keeps depth and distance.
     virtual bool PickTestPoint(QorPickRequest& request, const QorVector& p) = 0;
     virtual bool PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) = 0;
+    // Around a run of pick tests over many elements, during which the view does not change: the
+    // view may build its maths once for the run instead of once per test. Runs may nest.
+    virtual void BeginPickRun() {}
+    virtual void EndPickRun() {}
+
+    // BeginPickRun and EndPickRun for a scope; view may be null.
+    class PickRun {
+    public:
+        explicit PickRun(QorEditorView* view) : view_(view) {
+            if (view_ != nullptr)
+                view_->BeginPickRun();
+        }
+        ~PickRun() {
+            if (view_ != nullptr)
+                view_->EndPickRun();
+        }
+        PickRun(const PickRun&) = delete;
+        PickRun& operator=(const PickRun&) = delete;
+
+    private:
+        QorEditorView* view_;
+    };
 
     // The snap modes applied to a step of a drag, carrying the remainder in the view.
     virtual QorVector SnapTranslation(const QorVector& origin, const QorVector& delta) = 0;

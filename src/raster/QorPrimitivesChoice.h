@@ -38,6 +38,7 @@ public:
                       bool selected) override {
         target_.AppendCurves(curves, nodeColor, showStartPoints, selected);
     }
+    void AppendEditedSurface(QorSurface* surface, int32_t mode) override { target_.AppendEditedSurface(surface, mode); }
     void PostStatus(const QorString& text, int32_t kind) override { target_.PostStatus(text, kind); }
 
 private:

@@ -1,6 +1,7 @@
 #include "viewport/QorGLSceneDraw.h"
 
 #include "engine/QorGlobal.h"
+#include "raster/QorViewIsolation.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
@@ -58,6 +59,11 @@ void QorGLSceneDraw::AppendScene(QorDrawingSystem& system, QorGlobal& global) {
     QorWorld* world = global.GetWorld();
     if (world == nullptr)
         return;
+    // The surface open in the polygonal or NURBS editor is drawn by the editor, live; the node's
+    // own mesh of it would show it where it was before the edits.
+    const QorOverlayIsolation isolation = QorViewIsolationOf(global);
+    const bool surfaceEditor = isolation.editorKind == QorOverlayIsolation::kPolygonEditor ||
+                               isolation.editorKind == QorOverlayIsolation::kNURBSEditor;
     for (QorWorldNode* node : world->GetNodes(0, false)) {
         if (node == nullptr || node->GetKind() != QorWorldNode::kKindObject ||
             node->GetRole() == QorWorldNode::kRoleRoot)
@@ -76,6 +82,9 @@ void QorGLSceneDraw::AppendScene(QorDrawingSystem& system, QorGlobal& global) {
             if (surface == nullptr)
                 continue;
             const QorSurfaceInfo* record = surface->GetSurfaceInfo();
+            if (surfaceEditor && node->GetId() == isolation.editedNodeId && record != nullptr &&
+                record->GetId() == isolation.editedSurfaceId)
+                continue;
             system.AddDrawCommand(
                 new QorGLDrawMaterial(system, node->GetId(), record != nullptr ? record->GetMaterialId() : -1));
             const bool box = boxes || (record != nullptr && record->IsDisplayAsBox());

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QRadioButton>
 #include <QTest>
 
@@ -143,6 +144,21 @@ TEST_F(EditorToolDialogTest, EveryToolOpensItsDialogWithItsFieldsInThePage) {
     }
     host_.Drop();
     EXPECT_EQ(host_.Frame()->title(), QStringLiteral("Tools Settings"));
+}
+
+// The editors' Tools pages size their frame from the dialog's hint: without one the page is an
+// empty strip.
+TEST_F(EditorToolDialogTest, EveryDialogAsksForTheRoomOfAllItsControls) {
+    for (int i = 0; i < QorEditorTools::kCount; ++i) {
+        SCOPED_TRACE(Tool(i)->GetDialogClass());
+        CQorEditEditorTool* dialog = Open(i);
+        ASSERT_NE(dialog, nullptr);
+        const QSize hint = dialog->sizeHint();
+        const QSize controls = dialog->GetContent()->layout()->sizeHint();
+        EXPECT_GT(controls.height(), 40);
+        EXPECT_EQ(hint.height(), controls.height());
+        EXPECT_GT(hint.width(), controls.width());
+    }
 }
 
 TEST_F(EditorToolDialogTest, TheViewButtonStandsForTheViewsAxisBothWays) {

@@ -11,10 +11,15 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
 #include "raster/QorViewContextMenu.h"
 #include "scene/QorViewState.h"
+#include "ui/QorMenuBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +164,22 @@ TEST(PolyEditorMenuTree, TheElementSubmenuOnlyInItsMode) {
         EXPECT_EQ(Submenu(*tree, "Vertices") != nullptr, mode == 1) << mode;
         EXPECT_EQ(Submenu(*tree, "Edges") != nullptr, mode == 2) << mode;
         EXPECT_EQ(Submenu(*tree, "Faces") != nullptr, mode == 4) << mode;
+    }
+}
+
+// The tree is what the right button shows: it must build into a popup, its top entries in order.
+TEST(PolyEditorMenuTree, BuildsIntoAPopupWithEveryTopEntry) {
+    const auto tree = CQorEditEditorPolygonal::BuildContextMenuTree(4);
+    const QorCommandTable table;
+    std::unique_ptr<QMenu> popup(QorMenuBuilder::BuildPopupMenu(*tree, table));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->actions().size(), tree->GetChildCount());
+    for (int i = 0; i < tree->GetChildCount(); ++i) {
+        const QAction* action = popup->actions()[i];
+        if (tree->GetChild(i)->GetKind() == QorMenuItem::kSeparator)
+            EXPECT_TRUE(action->isSeparator()) << i;
+        else
+            EXPECT_EQ(action->text().toStdString(), tree->GetChild(i)->GetName().ToStdString()) << i;
     }
 }
 

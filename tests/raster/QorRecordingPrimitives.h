@@ -9,7 +9,8 @@
 class QorRecordingPrimitives : public QorViewPrimitives {
 public:
     struct Call {
-        // "point", "pointWorld", "line", "lineWorld", "transform", "lines", "gizmo", "curves", "status"
+        // "point", "pointWorld", "line", "lineWorld", "transform", "lines", "gizmo", "curves",
+        // "editedSurface", "status"
         std::string kind;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         QorVector from, to;
@@ -29,6 +30,9 @@ public:
         const QorCurves* curves = nullptr;
         bool startPoints = false;
         bool selected = false;
+        // Edited surfaces: the surface and its mode.
+        const QorSurface* surface = nullptr;
+        int32_t mode = -1;
     };
 
     bool commands = false;
@@ -112,6 +116,13 @@ public:
         c.color = nodeColor;
         c.startPoints = showStartPoints;
         c.selected = selected;
+        calls.push_back(c);
+    }
+    void AppendEditedSurface(QorSurface* surface, int32_t mode) override {
+        Call c;
+        c.kind = "editedSurface";
+        c.surface = surface;
+        c.mode = mode;
         calls.push_back(c);
     }
     void PostStatus(const QorString& text, int32_t kind) override {

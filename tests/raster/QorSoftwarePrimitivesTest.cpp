@@ -3,11 +3,14 @@
 #include "QorRecordingPrimitives.h"
 #include "raster/QorPrimitivesChoice.h"
 #include "raster/QorViewMath.h"
+#include "scene/QorCurves.h"
+#include "scene/QorSurfacePolygonal.h"
 #include "scene/QorViewState.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,6 +92,41 @@ TEST(QorPrimitivesChoice, CommandsOnlyWhenAvailableAndOn) {
         EXPECT_EQ(choice.IsCommandPath(), c.expectCommands);
         EXPECT_EQ(commands.calls.size(), c.expectCommands ? 2u : 0u);
         EXPECT_EQ(software.calls.size(), c.expectCommands ? 0u : 2u);
+    }
+}
+
+// The choice is what every overlay draws through: a call it does not pass on is lost to the view.
+TEST(QorPrimitivesChoice, EveryCallReachesTheChosenTarget) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "commands" : "software");
+        QorRecordingPrimitives commands;
+        commands.commands = true;
+        QorRecordingPrimitives software;
+        QorPrimitivesChoice choice(&commands, software, true, on);
+        QorCurves curves{nullptr, -1};
+        QorSurfacePolygonal surface(nullptr);
+        choice.DrawPoint(0, 0, 2, kWhiteColor);
+        choice.DrawPointWorld(QorVector(0, 0, 0, 1), 2, kWhiteColor);
+        choice.DrawLine(0, 0, 1, 1, 1, false, kWhiteColor);
+        choice.DrawLineWorld(QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1), 1, false, kWhiteColor);
+        choice.AppendTransform(MatrixIdentity());
+        choice.AppendLineList({QorVector(0, 0, 0, 1), QorVector(1, 0, 0, 1)}, kWhiteColor, false, false);
+        choice.AppendGizmoMesh(0, QorVector(0, 0, 0, 1), MatrixIdentity(), QorVector(0, 0, 1, 0), kWhiteColor, false);
+        choice.AppendCurves(curves, kWhiteColor, false, true);
+        choice.AppendEditedSurface(&surface, 2);
+        choice.PostStatus(QorString("x"), 1);
+        const std::vector<std::string> expected = {"point", "pointWorld", "line",   "lineWorld",     "transform",
+                                                   "lines", "gizmo",      "curves", "editedSurface", "status"};
+        const QorRecordingPrimitives& target = on ? commands : software;
+        std::vector<std::string> kinds;
+        for (const auto& call : target.calls)
+            kinds.push_back(call.kind);
+        EXPECT_EQ(kinds, expected);
+        EXPECT_TRUE((on ? software : commands).calls.empty());
+        const auto edited = target.Of("editedSurface");
+        ASSERT_EQ(edited.size(), 1u);
+        EXPECT_EQ(edited[0].surface, &surface);
+        EXPECT_EQ(edited[0].mode, 2);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +49,14 @@ CQorEditEditorTool::~CQorEditEditorTool() {
 
 QWidget* CQorEditEditorTool::GetControl(int32_t id) const {
     return dialog_controls::FindControl(*this, id);
+}
+
+QSize CQorEditEditorTool::sizeHint() const {
+    const QLayout* controls = GetContent()->layout();
+    if (controls == nullptr)
+        return CQorEditDialogScrollable::sizeHint();
+    const QSize content = controls->sizeHint();
+    return {content.width() + GetScrollBar()->sizeHint().width(), content.height()};
 }
 
 void CQorEditEditorTool::Build() {

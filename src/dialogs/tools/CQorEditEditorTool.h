@@ -31,6 +31,9 @@ public:
     QWidget* GetControl(int32_t id) const;
 
     void Refresh(bool redraw) override;
+    // As tall as its controls and as wide as them beside the scroll bar: the pages that host it
+    // size their frame from this.
+    QSize sizeHint() const override;
 
 protected:
     void DoDataExchange(QorControlExchange& exchange) override;

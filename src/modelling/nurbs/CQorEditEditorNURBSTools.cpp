@@ -40,6 +40,7 @@ void CQorEditEditorNURBSTools::ShowTool(QorEditorTool* tool) {
     CQorRollupControl* rollup = editor_.GetRollup();
     const QString title = CQorEditEditorNURBS::GetPageTitle(CQorEditEditorNURBS::kPageTools);
     if (tool == nullptr) {
+        Refit();
         if (rollup != nullptr)
             rollup->SetPageTitle(CQorEditEditorNURBS::kPageTools, title);
         return;
@@ -52,8 +53,16 @@ void CQorEditEditorNURBSTools::ShowTool(QorEditorTool* tool) {
         frame_->layout()->addWidget(settings_);
         settings_->show();
     }
+    Refit();
     if (rollup != nullptr)
         rollup->SetPageTitle(CQorEditEditorNURBS::kPageTools, title + " - " + ToQString(tool->GetName()));
+}
+
+void CQorEditEditorNURBSTools::Refit() {
+    // The roll-up keeps the height it last gave the page: the page takes the room of its settings.
+    resize(width(), sizeHint().height());
+    if (CQorRollupControl* rollup = editor_.GetRollup())
+        rollup->RecalcLayout();
 }
 
 void CQorEditEditorNURBSTools::OnOK() {

@@ -31,6 +31,8 @@ protected:
 
 private:
     void DeleteSettings();
+    // The page sized to its settings and the roll-up laid out again.
+    void Refit();
 
     CQorEditEditorNURBS& editor_;
     QFrame* frame_ = nullptr;

@@ -776,6 +776,7 @@ bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* lis
     const auto add = [&](size_t index) {
         list->AddCandidate(static_cast<int32_t>(index), -1, request->depth, request->distance);
     };
+    const QorEditorView::PickRun run(view);
     switch (kind) {
     case PS::kVertices:
         for (size_t v = 0; v < vertices.size(); ++v)
@@ -826,6 +827,7 @@ bool CQorEditEditorPolygonal::FindSnapPoint(QorEditorView* view, const QorVector
     QorPickRequest request;
     request.InitPoint(point, screen[0], screen[1], editor_view::SelectScale(), view->GetZoom());
     const auto& vertices = edited->GetVertices();
+    const QorEditorView::PickRun run(view);
     bool found = false;
     for (size_t v = 0; v < vertices.size(); ++v) {
         if (static_cast<int32_t>(v) == flag)
@@ -895,6 +897,7 @@ bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t 
         const auto& vertices = positions->GetVertices();
         const auto at = [&](int32_t v) { return PolyToWorld(model, vertices[static_cast<size_t>(v)].position); };
         const int32_t operation = bridge_.selectionOperation;
+        const QorEditorView::PickRun run(view);
         // Every element of the kind: Set makes the inside the selection, the others act on it only.
         const auto apply = [&](auto& list, auto&& inside) {
             for (size_t i = 0; i < list.size(); ++i) {

@@ -235,7 +235,9 @@ QorViewState* WritableRecord(QorEditorView* view) {
 } // namespace
 
 std::unique_ptr<QorMenuItem> CQorEditEditorPolygonal::BuildContextMenuTree(int32_t elementMode) {
-    auto tree = std::make_unique<QorMenuItem>(QorMenuItem::kRoot, QorString("Polygonal Editor Context Menu"), -1, 0);
+    // A category, as every popup's top: a root is a menu bar and builds no popup.
+    auto tree =
+        std::make_unique<QorMenuItem>(QorMenuItem::kCategory, QorString("Polygonal Editor Context Menu"), -1, 0);
     // The submenu open at each depth.
     QorMenuItem* open[3] = {tree.get(), nullptr, nullptr};
     for (const MenuRow& row : kRows) {

@@ -57,6 +57,8 @@ void CQorEditEditorPolygonalTools::SetTool(QorEditorTool* tool) {
     }
     if (settings_ == nullptr)
         frame_->setMinimumHeight(2 * kInset);
+    // The roll-up keeps the height it last gave the page: the page takes the room of the new settings.
+    resize(width(), sizeHint().height());
     if (rollup != nullptr) {
         rollup->SetPageTitle(CQorEditEditorPolygonal::kPageTools, GetTitle());
         rollup->RecalcLayout();

@@ -1,0 +1,726 @@
+// The surface editors as a user works them, in the real main window with OpenGL views: every
+// click, drag and key goes to the window at window coordinates, the right-button menus are the
+// real popups (answered from a timer: their entries are read, one is clicked or the popup is
+// closed), and what the views show is read back as pixels. The engine's surface and the undo
+// history say what the gestures did.
+
+// Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
+#include "core/QorHistoryRecord.h"
+
+#include "app/EditorSmokeFixture.h"
+
+#include "command/QorScriptManager.h"
+#include "constructors/QorEditableResource.h"
+#include "core/QorConfigColorScheme.h"
+#include "core/QorHistoryManager.h"
+#include "modelling/curves/CQorEditEditorCurves.h"
+#include "modelling/nurbs/CQorEditEditorNURBS.h"
+#include "modelling/nurbs/CQorEditEditorNURBSTools.h"
+#include "modelling/nurbs/QorNurbsEditSelection.h"
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalTools.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolUVWMapping.h"
+#include "modelling/surfacetools/CQorEditSurfaceTools.h"
+#include "modelling/uv/CQorEditUVEdit.h"
+#include "modelling/uv/QorUVEditorWindows.h"
+#include "raster/QorUVEditor.h"
+#include "ui/controls/CQorImagePreview.h"
+#include "raster/QorEditedSurfaceDisplay.h"
+#include "raster/tools/QorEditorTool.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
+#include "scene/QorEditorBridgeNURBS.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorObject.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorSurfacePolygonal.h"
+#include "scene/QorSurfaceUVUndo.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "support/UserInput.h"
+#include "ui/controls/CQorRollupControl.h"
+#include "ui/sidebar/CQorEditSideToolBarCurves.h"
+#include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using app_test::EditorSmokeFixture;
+namespace user = vantor_test::user;
+namespace PSel = QorPolyEditSelection;
+
+// The side bar's tab of the Surfaces page.
+constexpr int kSurfacesTab = 2;
+namespace NSel = QorNurbsEditSelection;
+
+// Answers the popup menus a gesture opens, from a timer, as a user does: records the entries of the
+// first one, then clicks the entries of the path one by one (a submenu's entry opens it), or closes
+// the popup when the path is empty. A popup still open after the bound is closed, so a menu that
+// goes astray never leaves the test waiting.
+class PopupAnswer : public QObject {
+public:
+    explicit PopupAnswer(QStringList path) : path_(std::move(path)) {
+        connect(&timer_, &QTimer::timeout, this, &PopupAnswer::Step);
+        timer_.start(20);
+    }
+    ~PopupAnswer() override { CloseAll(); }
+
+    bool Opened() const { return !entries_.isEmpty(); }
+    const QStringList& Entries() const { return entries_; }
+    bool Done() const { return path_.isEmpty() && (Opened() || gaveUp_); }
+
+private:
+    static void CloseAll() {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    // The entry's text without the shortcut the label carries after a tab.
+    static QString Caption(const QAction* action) { return action->text().section(QLatin1Char('\t'), 0, 0); }
+
+    void Step() {
+        if (++ticks_ > kBoundTicks) {
+            gaveUp_ = true;
+            CloseAll();
+            timer_.stop();
+            return;
+        }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible() || menu == last_)
+            return;
+        if (entries_.isEmpty()) {
+            for (QAction* action : menu->actions())
+                entries_ << (action->isSeparator() ? QStringLiteral("---") : Caption(action));
+        }
+        if (path_.isEmpty()) {
+            menu->close();
+            timer_.stop();
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || Caption(action) != path_.front())
+                continue;
+            last_ = menu;
+            path_.pop_front();
+            const QPoint at = menu->actionGeometry(action).center();
+            user::Move(menu, at);
+            user::Click(menu, Qt::LeftButton, {}, at);
+            if (path_.isEmpty())
+                timer_.stop();
+            return;
+        }
+        // No such entry: the test's assertion on the entries says which.
+        path_.clear();
+        CloseAll();
+        timer_.stop();
+    }
+
+    static constexpr int kBoundTicks = 3000;
+    QStringList path_;
+    QStringList entries_;
+    QTimer timer_;
+    QMenu* last_ = nullptr;
+    int ticks_ = 0;
+    bool gaveUp_ = false;
+};
+
+class EditorsAsAUser : public EditorSmokeFixture {
+protected:
+    // The main window with OpenGL views, view 0 a wireframe front view at the origin with no grid or
+    // axis drawn; null without OpenGL.
+    CQorEditView* ShowGLFrontView() {
+        if (!Start({}, false))
+            return nullptr;
+        Frame().resize(1200, 900);
+        Frame().show();
+        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
+            return nullptr;
+        QorStructGlobal& editing = *Global().GetEditingState();
+        editing.showFilter.grid = 0;
+        editing.showFilter.axis = 0;
+        CQorEditView* view = Frame().GetViews()[0];
+        QorViewState& state = *view->GetViewState();
+        if (view->IsSoftware() || state.viewType != QorViewState::kTypeFront)
+            return nullptr;
+        state.centre = QorVector(0.0, 0.0, 0.0, 1.0);
+        state.zoom = QorVector(0.01, 0.01, 0.01, 0.0);
+        QorWorldNode* root = Global().GetWorld()->GetRoot();
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            root->GetChild(i)->GetTransform().SetVisible(false);
+        return view;
+    }
+
+    void Run(const std::string& line) {
+        ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(line.c_str()))) << line;
+    }
+
+    // Redraws the view and waits for the frame; its pixels.
+    static QImage Painted(CQorEditView& view) {
+        const int before = view.GetFrameCounter();
+        view.Redraw(true);
+        user::WaitFor([&] { return view.GetFrameCounter() > before; });
+        return user::Grab(view.GetPane());
+    }
+
+    // The view's picture below its title strip, which counts the frames.
+    static QImage Picture(const QImage& image) {
+        const int strip = static_cast<int>(30 * image.devicePixelRatio());
+        return image.copy(0, strip, image.width(), image.height() - strip);
+    }
+
+    // Another view of the layout, of the type, centred on the origin at the front view's zoom; null
+    // when the layout has none.
+    CQorEditView* FramedView(int32_t type) {
+        for (CQorEditView* view : Frame().GetViews()) {
+            QorViewState* state = view != nullptr ? view->GetViewState() : nullptr;
+            if (state == nullptr || state->viewType != type || view->IsSoftware())
+                continue;
+            state->centre = QorVector(0.0, 0.0, 0.0, 1.0);
+            state->zoom = QorVector(0.01, 0.01, 0.01, 0.0);
+            return view;
+        }
+        return nullptr;
+    }
+
+    static QPoint ScreenOf(CQorEditView& view, const QorVector& world) {
+        const auto at = view.WorldToScreen(world);
+        return {at[0], at[1]};
+    }
+
+    // Whether a pixel within `radius` of the view point has the colour.
+    static bool ShowsColour(const QImage& image, QPoint at, const QorColor& colour, int radius = 4) {
+        const double ratio = image.devicePixelRatio();
+        const int r = static_cast<int>(std::lround(colour.r * 255.0f));
+        const int g = static_cast<int>(std::lround(colour.g * 255.0f));
+        const int b = static_cast<int>(std::lround(colour.b * 255.0f));
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const int x = static_cast<int>((at.x() + dx) * ratio);
+                const int y = static_cast<int>((at.y() + dy) * ratio);
+                if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - r) <= 12 && std::abs(c.green() - g) <= 12 && std::abs(c.blue() - b) <= 12)
+                    return true;
+            }
+        return false;
+    }
+
+    QorColor Scheme(int element) { return Global().GetColorScheme()->GetColor(element); }
+
+    // A right click at the view point, its popup answered along the path (closed when empty).
+    static QStringList RightClickMenu(CQorEditView& view, QPoint at, const QStringList& path = {}) {
+        PopupAnswer answer(path);
+        user::Click(view.GetPane(), Qt::RightButton, {}, at);
+        user::WaitFor([&] { return answer.Done(); }, 20000);
+        QCoreApplication::processEvents();
+        return answer.Entries();
+    }
+
+    // Turns the roll-up's wheel until the widget lies within it and on top; whether it does.
+    static bool ScrollTo(CQorRollupControl& rollup, QWidget& target) {
+        for (int turn = 0; turn < 60; ++turn) {
+            if (user::Reachable(&target))
+                return true;
+            const int y = target.mapTo(&rollup, QPoint(0, 0)).y();
+            user::Wheel(&rollup, y < 0 ? 120 : -120, {}, QPoint(rollup.width() / 2, 4));
+        }
+        return user::Reachable(&target);
+    }
+
+    // The page's controls in view: its header brought into view and clicked open, then the roll-up
+    // turned to the controls.
+    static void ShowPage(CQorRollupControl& rollup, int32_t index, QWidget& inside) {
+        const QorRollupPage* page = rollup.GetPage(index);
+        ASSERT_NE(page, nullptr);
+        if (!rollup.IsPageExpanded(index)) {
+            ASSERT_TRUE(ScrollTo(rollup, *page->button)) << page->title.toStdString();
+            user::Click(page->button);
+            ASSERT_TRUE(user::WaitFor([&] { return rollup.IsPageExpanded(index); })) << page->title.toStdString();
+        }
+        ASSERT_TRUE(ScrollTo(rollup, inside)) << page->title.toStdString();
+    }
+
+    template <typename Button = QAbstractButton> static Button* ButtonOf(QWidget& page, const QString& text) {
+        for (Button* button : page.findChildren<Button*>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    // The polygonal editor on a 2 × 2 × 2 polyCube "Box", opened from the Editors page.
+    CQorEditEditorPolygonal* OpenPolygonalOnACube() {
+        Run("create polyCube Box");
+        Run("trcollapseall");
+        Global().GetSelection().Clear();
+        Run("select Box");
+        CQorEditSideToolBarEditors* page = ShowEditorsPage();
+        if (page == nullptr || OpenEditorOfKind(*page, QStringLiteral("Polygonal")) < 0)
+            return nullptr;
+        auto* editor = dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+
+    // The NURBS editor on a flat 4 × 4 bicubic sheet over [-0.75, 0.75]² in the node "Edit".
+    CQorEditEditorNURBS* OpenNurbsOnASheet() {
+        Run("create rawCube Edit");
+        QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
+        QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
+        if (object == nullptr)
+            return nullptr;
+        auto* sheet = new QorSurfaceNURBS(&node->GetSurfaceInfos());
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v) {
+                QorControlPoint point;
+                point.SetPosition(QorVector(-0.75 + 0.5 * u, -0.75 + 0.5 * v, 0.0, 1.0));
+                sheet->GetControlPoints().push_back(point);
+            }
+        auto* patch = new QorNURBSPatch(sheet);
+        patch->SetKnotTypeU(QorNURBSPatch::kClampedKnots);
+        patch->AllocateControlGrid(4, 4);
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v)
+                patch->SetControlIndex(u, v, u * 4 + v);
+        sheet->AddPatch(patch);
+        sheet->SetSurfaceInfoId(node->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Sheet")));
+        object->AddSurface(sheet);
+        node->GetStack().Evaluate();
+        Global().GetSelection().Clear();
+        Run("select Edit");
+        CQorEditSideToolBarEditors* page = ShowEditorsPage();
+        if (page == nullptr || OpenEditorOfKind(*page, QStringLiteral("NURBS")) < 0)
+            return nullptr;
+        auto* editor = dynamic_cast<CQorEditEditorNURBS*>(page->GetEditorWindow());
+        QCoreApplication::processEvents();
+        return editor;
+    }
+};
+
+TEST_F(EditorsAsAUser, EveryEditorsMenuOpensFromARightClickInAView) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    const QPoint empty(view->GetPane()->width() / 2 + 150, view->GetPane()->height() / 2 + 150);
+
+    CQorEditEditorPolygonal* poly = OpenPolygonalOnACube();
+    ASSERT_NE(poly, nullptr);
+    QStringList entries = RightClickMenu(*view, empty);
+    ASSERT_FALSE(entries.isEmpty()) << "no polygonal menu";
+    EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Editor Mode")));
+    // A chosen entry runs: the editor switches to faces.
+    RightClickMenu(*view, empty, {QStringLiteral("Editor Mode"), QStringLiteral("Faces")});
+    EXPECT_EQ(poly->GetBridge().elementMode, PSel::kFaces);
+    poly->close();
+    QCoreApplication::processEvents();
+
+    ASSERT_NE(OpenNurbsOnASheet(), nullptr);
+    entries = RightClickMenu(*view, empty);
+    ASSERT_FALSE(entries.isEmpty()) << "no NURBS menu";
+    EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
+
+    Run("create curves Crv");
+    QorWorldNode* curvesNode = Global().GetWorld()->FindNodeByName("Crv", false);
+    ASSERT_NE(curvesNode, nullptr);
+    QorCurves* curves = QorEditableResource::FindCurves(*curvesNode);
+    ASSERT_NE(curves, nullptr);
+    auto* curve = new QorCurve();
+    curve->SetDegree(1);
+    for (int i = 0; i < 3; ++i) {
+        QorControlPoint point;
+        point.SetPosition(QorVector(-0.5 + 0.5 * i, 0.0, 0.0, 1.0));
+        curve->AddControlPoint(point);
+    }
+    curves->AddCurve(curve);
+    Global().GetSelection().Clear();
+    Run("select Crv");
+    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
+    QTabBar* tabs = side->GetTabs()->tabBar();
+    user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(CQorEditSideToolBarCurves::kPageIndex).center());
+    auto* curvesPage =
+        static_cast<CQorEditSideToolBarCurves*>(side->GetTabs()->GetPage(CQorEditSideToolBarCurves::kPageIndex));
+    ASSERT_TRUE(user::WaitFor([&] { return qobject_cast<CQorEditEditorCurves*>(curvesPage->GetHostedWidget()); }));
+    entries = RightClickMenu(*view, empty);
+    ASSERT_FALSE(entries.isEmpty()) << "no curves menu";
+    EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
+    // The UV editor has no right-button menu.
+}
+
+TEST_F(EditorsAsAUser, APolygonalVertexClickedAndDraggedShowsSelectedAndMovedWhileEditing) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorPolygonal* editor = OpenPolygonalOnACube();
+    ASSERT_NE(editor, nullptr);
+    QorSurfacePolygonal* surface = editor->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    // The vertex nearest the viewer at the top right corner.
+    int32_t corner = -1;
+    double best = 0.0;
+    for (int32_t v = 0; v < surface->GetVertexCount(); ++v) {
+        const QorVector p = surface->GetVertices()[static_cast<size_t>(v)].position;
+        if (corner < 0 || p.x + p.y - p.z > best) {
+            corner = v;
+            best = p.x + p.y - p.z;
+        }
+    }
+    ASSERT_GE(corner, 0);
+    const auto world = [&] {
+        return QorMatrix::Transform(node->GetWorldMatrix(),
+                                    surface->GetVertices()[static_cast<size_t>(corner)].position);
+    };
+    const QPoint from = ScreenOf(*view, world());
+    const QorColor selected = Scheme(QorEditedSurfaceDisplay::kSelectedVertices);
+
+    // Vertices from the Select page, then a click on the corner selects it.
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageSelect, *editor->GetSelectPage());
+    QAbstractButton* vertices = ButtonOf(*editor->GetSelectPage(), QStringLiteral("Vertices"));
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_TRUE(user::Reachable(vertices));
+    // The kind's button switches it off when it is on.
+    if (editor->GetBridge().elementMode != PSel::kVertices)
+        user::Click(vertices);
+    ASSERT_EQ(editor->GetBridge().elementMode, PSel::kVertices);
+    EXPECT_FALSE(ShowsColour(Painted(*view), from, selected));
+    user::Click(view->GetPane(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(PSel::IsSelected(surface->GetVertices()[static_cast<size_t>(corner)]));
+    const QImage before = Painted(*view);
+    EXPECT_TRUE(ShowsColour(before, from, selected)) << "the selected vertex is not drawn selected";
+
+    // Translate from the view's menu, and a drag on the vertex.
+    RightClickMenu(*view, from + QPoint(200, 150), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const QorVector start = world();
+    const QPoint to = from + QPoint(60, -40);
+    user::Drag(view->GetPane(), from, to);
+    QCoreApplication::processEvents();
+    const QorVector moved = world();
+    EXPECT_GT(moved.x, start.x + 0.1);
+    EXPECT_GT(moved.y, start.y + 0.1);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    // The gizmo lies over the vertex where it is now.
+    EXPECT_FALSE(ShowsColour(Painted(*view), from, selected)) << "the vertex is still drawn where it was";
+
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(world().x, start.x, 1e-9);
+    EXPECT_NEAR(world().y, start.y, 1e-9);
+    EXPECT_FALSE(ShowsColour(Painted(*view), ScreenOf(*view, moved), selected)) << "the undone move still shows";
+}
+
+TEST_F(EditorsAsAUser, ANurbsControlPointClickedAndDraggedShowsSelectedAndMovedWhileEditing) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorNURBS* editor = OpenNurbsOnASheet();
+    ASSERT_NE(editor, nullptr);
+    QorSurfaceNURBS* surface = editor->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
+    // Point 0 of the grid, the sheet's corner at (-0.75, -0.75): drawn beside the surface, not over it.
+    constexpr int32_t kPoint = 0;
+    const auto world = [&] {
+        return QorMatrix::Transform(node->GetWorldMatrix(),
+                                    surface->GetControlPoints()[static_cast<size_t>(kPoint)].GetPosition());
+    };
+    const QPoint from = ScreenOf(*view, world());
+    const QorColor selected = Scheme(QorEditedSurfaceDisplay::kSelectedControlPoints);
+    editor->GetBridge().elementMode = NSel::kControlPoints;
+    EXPECT_FALSE(ShowsColour(Painted(*view), from, selected));
+    user::Click(view->GetPane(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(NSel::IsSelected(surface->GetControlPoints()[static_cast<size_t>(kPoint)]));
+    const QImage before = Painted(*view);
+    EXPECT_TRUE(ShowsColour(before, from, selected)) << "the selected point is not drawn selected";
+
+    RightClickMenu(*view, from + QPoint(250, 200), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const QorVector start = world();
+    user::Drag(view->GetPane(), from, from + QPoint(-60, 40));
+    QCoreApplication::processEvents();
+    const QorVector moved = world();
+    EXPECT_LT(moved.x, start.x - 0.1);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    // Left of the sheet's old edge, inside the moved corner's patch; the gizmo lies over the point.
+    const QPoint swept =
+        ScreenOf(*view, QorMatrix::Transform(node->GetWorldMatrix(), QorVector(-0.85, -0.4, 0.0, 1.0)));
+    const QImage after = Painted(*view);
+    EXPECT_NE(after.pixelColor(swept * after.devicePixelRatio()), before.pixelColor(swept * before.devicePixelRatio()))
+        << "the moved patch does not show";
+    EXPECT_FALSE(ShowsColour(after, from, selected)) << "the point is still drawn where it was";
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(world().x, start.x, 1e-9);
+    const QImage undone = Painted(*view);
+    EXPECT_EQ(undone.pixelColor(swept * undone.devicePixelRatio()),
+              before.pixelColor(swept * before.devicePixelRatio()))
+        << "the undone patch still shows moved";
+    EXPECT_FALSE(ShowsColour(undone, ScreenOf(*view, moved), selected)) << "the undone move still shows";
+}
+
+// A plane seen face-on from above: the stale node mesh of the edited surface would show its old
+// outline, which no other surface hides.
+TEST_F(EditorsAsAUser, FacesSelectedFromTheSelectPageExtrudeInTheViewAndUndoInOneStep) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorPolygonal* editor = OpenPolygonalOnACube();
+    ASSERT_NE(editor, nullptr);
+    QorSurfacePolygonal* surface = editor->GetSurface();
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageSelect, *editor->GetSelectPage());
+    QAbstractButton* faces = ButtonOf(*editor->GetSelectPage(), QStringLiteral("Faces"));
+    ASSERT_NE(faces, nullptr);
+    user::Click(faces);
+    ASSERT_EQ(editor->GetBridge().elementMode, PSel::kFaces);
+    QAbstractButton* all = ButtonOf(*editor->GetSelectPage(), QStringLiteral("All"));
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(user::Reachable(all));
+    user::Click(all);
+    const int32_t faceCount = surface->GetFaceCount();
+    for (const QorPolyFace& face : surface->GetFaces())
+        ASSERT_TRUE(PSel::IsSelected(face));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    const QPoint centre = ScreenOf(*view, node->GetWorldPosition());
+
+    // The Extrude tool from the view's menu; its settings show on the Tools page.
+    RightClickMenu(*view, centre + QPoint(250, 200),
+                   {QStringLiteral("Quick Mode Change"), QStringLiteral("Extrude Faces")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 10);
+    CQorEditEditorPolygonalTools* tools = editor->GetToolsPage();
+    ASSERT_NE(tools->GetSettings(), nullptr);
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageTools, *tools->GetSettings());
+    EXPECT_GT(tools->GetSettings()->height(), 20);
+
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const int32_t vertexCount = surface->GetVertexCount();
+    // The faces grow out of the box: the top view's picture changes while the editor is open.
+    CQorEditView* top = FramedView(QorViewState::kTypeTop);
+    ASSERT_NE(top, nullptr);
+    const QImage before = Picture(Painted(*top));
+    user::Drag(view->GetPane(), centre, centre + QPoint(0, -60));
+    QCoreApplication::processEvents();
+    EXPECT_GT(surface->GetFaceCount(), faceCount);
+    EXPECT_GT(surface->GetVertexCount(), vertexCount);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    EXPECT_NE(Picture(Painted(*top)), before) << "the extrusion does not show while editing";
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(surface->GetFaceCount(), faceCount);
+    EXPECT_EQ(surface->GetVertexCount(), vertexCount);
+    EXPECT_EQ(history.GetUndoCount(), records);
+    EXPECT_EQ(Picture(Painted(*top)), before) << "the undone extrusion still shows";
+}
+
+TEST_F(EditorsAsAUser, APolygonalPlaneDraggedShowsOnlyWhereItIsNowAndBackAfterUndo) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ASSERT_NE(ShowGLFrontView(), nullptr);
+    CQorEditView* view = Frame().GetViews()[2];
+    QorViewState& state = *view->GetViewState();
+    ASSERT_EQ(state.viewType, QorViewState::kTypeTop);
+    ASSERT_FALSE(view->IsSoftware());
+    state.centre = QorVector(0.0, 0.0, 0.0, 1.0);
+    state.zoom = QorVector(0.01, 0.01, 0.01, 0.0);
+    Run("create polyPlane Ground");
+    Run("trcollapseall");
+    Global().GetSelection().Clear();
+    Run("select Ground");
+    CQorEditSideToolBarEditors* page = ShowEditorsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(OpenEditorOfKind(*page, QStringLiteral("Polygonal")), 0);
+    auto* editor = dynamic_cast<CQorEditEditorPolygonal*>(page->GetEditorWindow());
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::processEvents();
+    QorSurfacePolygonal* surface = editor->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Ground", false);
+    ASSERT_NE(node, nullptr);
+    // The outline's corners and the middles of its sides, on the screen.
+    const auto outline = [&] {
+        double x0 = 1e30, x1 = -1e30, z0 = 1e30, z1 = -1e30, y = 0.0;
+        for (const auto& vertex : surface->GetVertices()) {
+            const QorVector p = QorMatrix::Transform(node->GetWorldMatrix(), vertex.position);
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), z0 = std::min(z0, p.z), z1 = std::max(z1, p.z), y = p.y;
+        }
+        const double xm = 0.5 * (x0 + x1), zm = 0.5 * (z0 + z1);
+        std::vector<QPoint> points;
+        for (const auto& [x, z] :
+             {std::pair{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}, {x0, zm}, {x1, zm}, {xm, z0}, {xm, z1}})
+            points.push_back(ScreenOf(*view, QorVector(x, y, z, 1.0)));
+        return points;
+    };
+    const std::vector<QPoint> was = outline();
+    const QorColor selected = Scheme(QorEditedSurfaceDisplay::kSelectedVertices);
+
+    ShowPage(*editor->GetRollup(), CQorEditEditorPolygonal::kPageSelect, *editor->GetSelectPage());
+    QAbstractButton* vertices = ButtonOf(*editor->GetSelectPage(), QStringLiteral("Vertices"));
+    ASSERT_NE(vertices, nullptr);
+    if (editor->GetBridge().elementMode != PSel::kVertices)
+        user::Click(vertices);
+    ASSERT_EQ(editor->GetBridge().elementMode, PSel::kVertices);
+    QAbstractButton* all = ButtonOf(*editor->GetSelectPage(), QStringLiteral("All"));
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(user::Reachable(all));
+    user::Click(all);
+    for (const auto& vertex : surface->GetVertices())
+        ASSERT_TRUE(PSel::IsSelected(vertex));
+    const QImage before = Painted(*view);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ShowsColour(before, was[i], selected)) << "corner " << i;
+    // A point on the old outline shows a line; what lies there after the move is the background.
+    const QPoint empty(4, view->GetPane()->height() - 4);
+    const QColor background = before.pixelColor(empty * before.devicePixelRatio());
+    // Whether a pixel next to the point differs from the background.
+    const auto onALine = [&](const QImage& image, QPoint at) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = image.pixelColor((at + QPoint(dx, dy)) * image.devicePixelRatio());
+                if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                        std::abs(c.blue() - background.blue()) >
+                    24)
+                    return true;
+            }
+        return false;
+    };
+    for (size_t i = 4; i < was.size(); ++i)
+        ASSERT_TRUE(onALine(before, was[i])) << "side " << i;
+
+    RightClickMenu(*view, empty + QPoint(20, -20), {QStringLiteral("Quick Mode Change"), QStringLiteral("Translate")});
+    ASSERT_EQ(Global().GetEditingState()->GetTool(), 1);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    const QPoint shift(70, -50);
+    // From the gizmo, at the selection's centre.
+    const QPoint centre = (was[0] + was[3]) / 2;
+    user::Drag(view->GetPane(), centre, centre + shift);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    const std::vector<QPoint> now = outline();
+    ASSERT_GT((now[0] - was[0]).manhattanLength(), 60);
+    const QImage after = Painted(*view);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ShowsColour(after, now[i], selected)) << "moved corner " << i << " not drawn";
+        EXPECT_FALSE(ShowsColour(after, was[i], selected)) << "corner " << i << " still drawn where it was";
+    }
+    // The middles of the old sides that now lie off the moved plane: nothing is drawn there.
+    const QRect plane = QRect(now[0], now[3]).normalized().adjusted(-4, -4, 4, 4);
+    int leftBehind = 0;
+    for (size_t i = 4; i < was.size(); ++i)
+        if (!plane.contains(was[i])) {
+            ++leftBehind;
+            EXPECT_FALSE(onALine(after, was[i])) << "side " << i << " still drawn where it was";
+        }
+    EXPECT_EQ(leftBehind, 2);
+
+    history.Undo();
+    QCoreApplication::processEvents();
+    const QImage undone = Painted(*view);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ShowsColour(undone, was[i], selected)) << "undone corner " << i << " not drawn back";
+        EXPECT_FALSE(ShowsColour(undone, now[i], selected)) << "undone corner " << i << " still drawn moved";
+    }
+}
+
+TEST_F(EditorsAsAUser, TheUVEditorOpensFromItsButtonOnTheSurfacesPageAndADragInItsViewIsOneRecord) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ASSERT_NE(ShowGLFrontView(), nullptr);
+    Run("create rawcube Box");
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+    ASSERT_NE(object, nullptr);
+    Global().GetSelection().Clear();
+    Run("select Box");
+
+    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
+    ASSERT_NE(side, nullptr);
+    QTabBar* tabs = side->GetTabs()->tabBar();
+    user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(kSurfacesTab).center());
+    auto* page = qobject_cast<CQorEditSideToolBarSurfaces*>(side->GetTabs()->GetPage(kSurfacesTab));
+    ASSERT_NE(page, nullptr);
+    auto* panel = qobject_cast<CQorEditSurfaceTools*>(page->GetToolsPanel());
+    ASSERT_NE(panel, nullptr);
+    int32_t mappingPage = -1;
+    for (int i = 0; i < panel->GetPageCount() && mappingPage < 0; ++i)
+        if (dynamic_cast<CQorEditSurfaceToolUVWMapping*>(panel->GetToolPage(i)) != nullptr)
+            mappingPage = i;
+    ASSERT_GE(mappingPage, 0);
+    QWidget* mapping = panel->GetToolPage(mappingPage);
+    QPushButton* open = ButtonOf<QPushButton>(*mapping, QStringLiteral("Edit UVW Mapping"));
+    if (open == nullptr || !user::Reachable(open)) {
+        CQorRollupControl* rollup = panel->GetRollup();
+        ASSERT_NE(rollup, nullptr);
+        for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+            if (rollup->GetPage(i)->dialog == mapping)
+                ShowPage(*rollup, i, *mapping);
+        open = ButtonOf<QPushButton>(*mapping, QStringLiteral("Edit UVW Mapping"));
+    }
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(user::Reachable(open));
+    user::Click(open);
+    CQorEditUVEdit* window = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] { return (window = GetOpenUVEditor()) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, vantor_test::kWindowWaitMs));
+    QorUVEditor& editor = window->GetEditor();
+    editor.elementMode = QorUVEditor::kSurfaces;
+    editor.tool = QorUVEditor::kMove;
+    editor.currentSurface = object->GetSurface(0)->GetSurfaceInfoId();
+    window->RefreshButtons();
+    QorSurface* surface = editor.GetCurrentSurface();
+    ASSERT_NE(surface, nullptr);
+    auto* poly = dynamic_cast<QorSurfacePolygonal*>(surface);
+    ASSERT_NE(poly, nullptr);
+    const QorUVViewMapping& m = editor.GetMapping();
+    double nx = 0, ny = 0, x = 0, y = 0;
+    m.UVToNormalized(poly->GetVertices()[0].uvw[0].u, poly->GetVertices()[0].uvw[0].v, nx, ny);
+    m.NormalizedToPixel(nx, ny, x, y);
+    const QPoint from(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+    QWidget* uvView = window->GetView();
+    const QorSurfaceUVState uvBefore = QorSurfaceUVState::Capture(*surface, 0);
+    QorHistoryManager& history = Global().GetHistory();
+    const int records = history.GetUndoCount();
+    user::Drag(uvView, from, from + QPoint(40, -30));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QorSurfaceUVState::Capture(*surface, 0) == uvBefore);
+    EXPECT_EQ(history.GetUndoCount(), records + 1);
+    history.Undo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QorSurfaceUVState::Capture(*surface, 0) == uvBefore);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
