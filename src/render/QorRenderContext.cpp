@@ -70,14 +70,9 @@ void QorRenderContext::SetMachineMaker(MachineMaker maker) {
 
 QorRenderContext::QorRenderContext(QorRenderSink* sink, QorRenderHost* host)
     : sink_(sink), host_(host != nullptr ? host : &NoHost()) {
-    MachineMaker maker;
     {
         std::lock_guard<std::mutex> guard(machineMakerLock);
-        maker = MachineMakerSlot();
-    }
-    if (maker) {
-        for (std::unique_ptr<QorShadingMachine>& machine : machines_)
-            machine = maker();
+        machineMaker_ = MachineMakerSlot();
     }
     ClearStatistics();
 }
@@ -153,7 +148,15 @@ void QorRenderContext::AddCounts(const QorRenderContext& worker) {
 }
 
 QorShadingMachine* QorRenderContext::GetMachine(int index) const {
-    return index >= 0 && index < kMachineCount ? machines_[static_cast<size_t>(index)].get() : nullptr;
+    if (index < 0 || index >= kMachineCount)
+        return nullptr;
+    // Made when first asked for, on the thread that uses the context: a pool of eight workers no
+    // longer has its thread zero some 20 MB of registers before the first pixel, and the machines
+    // deeper than a scene's nesting are never made.
+    std::unique_ptr<QorShadingMachine>& machine = machines_[static_cast<size_t>(index)];
+    if (machine == nullptr && machineMaker_)
+        machine = machineMaker_();
+    return machine.get();
 }
 
 // --- Helpers ---

@@ -75,8 +75,8 @@ public:
     static constexpr const char* kNoCameraMessage = "Please select a render camera.";
     static constexpr const char* kNoImagesMessage = "Not enough memory for the render images.";
 
-    // Makes the 32 shading machines; until the shading language installs their maker the slots
-    // stay empty.
+    // Makes the 32 shading machines, each when a context first asks for it; until the shading
+    // language installs their maker the slots stay empty.
     using MachineMaker = std::function<std::unique_ptr<QorShadingMachine>()>;
     static void SetMachineMaker(MachineMaker maker);
 
@@ -336,7 +336,9 @@ private:
     std::shared_ptr<const std::unordered_map<const QorWorldNode*, QorRenderNodeCopies>> copies_;
     std::shared_ptr<const QorRenderCopyHierarchy> hierarchy_;
     std::shared_ptr<const std::unordered_map<int32_t, QorSubsurfaceCoefficients>> subsurfaceTable_;
-    std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
+    MachineMaker machineMaker_;
+    // Each made on its first GetMachine; a context is used by one thread at a time.
+    mutable std::array<std::unique_ptr<QorShadingMachine>, kMachineCount> machines_;
     int32_t nextMachine_ = 0;
     int32_t finalGatherOutput_ = 3;
     QorGatherState gather_;

@@ -1,5 +1,7 @@
 #include "render/QorRenderImages.h"
 
+#include "platform/QorLargePages.h"
+
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -12,8 +14,10 @@ bool QorRenderImages::Allocate(int32_t width, int32_t height) {
         return false;
     const size_t points = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     try {
-        images_[0].assign(points * 4, 0.0f);
-        images_[1].assign(points * 4, 0.0f);
+        // Tens of megabytes each at print sizes: filled in large pages, the faults of their first
+        // writes no longer hold up the start of every render.
+        QorLargePages::Fill(images_[0], points * 4, 0.0f);
+        QorLargePages::Fill(images_[1], points * 4, 0.0f);
     } catch (const std::bad_alloc&) {
         Free();
         return false;
@@ -29,9 +33,9 @@ bool QorRenderImages::Allocate(int32_t width, int32_t height) {
 bool QorRenderImages::ReserveWork(bool glowCopy) {
     const size_t floats = images_[0].size();
     try {
-        images_[2].reserve(floats);
+        QorLargePages::Reserve(images_[2], floats);
         if (glowCopy)
-            images_[3].reserve(floats);
+            QorLargePages::Reserve(images_[3], floats);
     } catch (const std::bad_alloc&) {
         images_[2] = {};
         images_[3] = {};

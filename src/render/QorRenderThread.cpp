@@ -1,5 +1,6 @@
 #include "render/QorRenderThread.h"
 
+#include "platform/QorLargePages.h"
 #include "platform/QorWorkerThreads.h"
 #include "render/QorIrradianceCachePass.h"
 #include "render/QorRenderBlur.h"
@@ -142,7 +143,7 @@ void QorRenderThread::Caption(const char* text) {
 
 void QorRenderThread::CopyImage(int from, int to) {
     QorRenderImages& images = job_.GetImages();
-    images.GetImage(to) = images.GetImage(from);
+    QorLargePages::Assign(images.GetImage(to), images.GetImage(from));
 }
 
 void QorRenderThread::BeginPass() {

@@ -60,6 +60,7 @@ void QorSurface::CopyFrom(const QorSurface& other) {
     volume_ = volume;
     kind_ = other.kind_;
     surfaceInfoId_ = other.surfaceInfoId_;
+    boundInfo_ = nullptr;
     proxyPoints_ = other.proxyPoints_;
     proxySegments_ = other.proxySegments_;
 }
@@ -152,7 +153,15 @@ int32_t QorSurface::GetExtraCount() const {
 }
 
 QorSurfaceInfo* QorSurface::GetSurfaceInfo() const {
+    if (boundInfo_ != nullptr)
+        return boundInfo_;
     return list_ != nullptr ? list_->FindById(surfaceInfoId_) : nullptr;
+}
+
+void QorSurface::BindSurfaceInfo(QorSurfaceInfo* record) {
+    boundInfo_ = nullptr;
+    if (record != nullptr && GetSurfaceInfo() == record)
+        boundInfo_ = record;
 }
 
 QorString QorSurface::GetKindName(int32_t kind) {

@@ -117,8 +117,12 @@ public:
     // --- Non-virtual ---
 
     // The record of the list with the surface's surface-info id; null when there is no list or no
-    // such record. Every caller copes with null.
+    // such record. Every caller copes with null. A render copy its record holds answers from the
+    // record it was bound to, without a walk of the list: rays ask this for every hit.
     QorSurfaceInfo* GetSurfaceInfo() const;
+    // Called by a record that takes this surface over as one of its render copies: the record is
+    // kept when it is the one the list lookup gives. A new list or id drops it again.
+    void BindSurfaceInfo(QorSurfaceInfo* record);
     // "Polygonal", "NURBS", "Sphere", "Quadric", "Torus", "Height Field" for kinds 1 to 6, "" else.
     QorString GetKindName() const;
     static QorString GetKindName(int32_t kind);
@@ -129,9 +133,15 @@ public:
     int32_t GetOwnerObjectId() const { return ownerObjectId_; }
     void SetOwnerObjectId(int32_t id) { ownerObjectId_ = id; }
     int32_t GetSurfaceInfoId() const { return surfaceInfoId_; }
-    void SetSurfaceInfoId(int32_t id) { surfaceInfoId_ = id; }
+    void SetSurfaceInfoId(int32_t id) {
+        surfaceInfoId_ = id;
+        boundInfo_ = nullptr;
+    }
     QorSurfaceInfoList* GetSurfaceInfoList() const { return list_; }
-    void SetSurfaceInfoList(QorSurfaceInfoList* list) { list_ = list; }
+    void SetSurfaceInfoList(QorSurfaceInfoList* list) {
+        list_ = list;
+        boundInfo_ = nullptr;
+    }
     int32_t GetDisplaySlot() const { return displaySlot_; }
     void SetDisplaySlot(int32_t slot) { displaySlot_ = slot; }
     bool IsGeometryChanged() const { return geometryChanged_ != 0; }
@@ -179,6 +189,8 @@ private:
     int32_t ownerObjectId_ = -1;
     int32_t surfaceInfoId_ = -1;
     QorSurfaceInfoList* list_;
+    // The record holding this surface as a render copy; it outlives the copy, which it deletes.
+    QorSurfaceInfo* boundInfo_ = nullptr;
     int32_t displaySlot_ = -1;
     int32_t editedDisplaySlot_ = -1;
     uint8_t geometryChanged_ = 1;

@@ -27,16 +27,23 @@ void QorSurfaceInfo::Replace(QorSurface*& slot, QorSurface* surface) {
     delete old;
 }
 
+void QorSurfaceInfo::Hold(QorSurface*& slot, QorSurface* surface) {
+    // Bound once here, as the frame's copies are made, so that no ray walks the list.
+    if (surface != nullptr && surface != slot)
+        surface->BindSurfaceInfo(this);
+    Replace(slot, surface);
+}
+
 void QorSurfaceInfo::SetStartSurface(QorSurface* surface) {
-    Replace(startSurface_, surface);
+    Hold(startSurface_, surface);
 }
 
 void QorSurfaceInfo::SetRenderSurface(QorSurface* surface) {
-    Replace(renderSurface_, surface);
+    Hold(renderSurface_, surface);
 }
 
 void QorSurfaceInfo::SetEndSurface(QorSurface* surface) {
-    Replace(endSurface_, surface);
+    Hold(endSurface_, surface);
 }
 
 void QorSurfaceInfo::ReleaseStartSurface() {

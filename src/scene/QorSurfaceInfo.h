@@ -129,6 +129,8 @@ public:
 private:
     int Read(const QorLoadBuffer& buffer, int offset);
     static void Replace(QorSurface*& slot, QorSurface* surface);
+    // Replace, binding the new surface to this record.
+    void Hold(QorSurface*& slot, QorSurface* surface);
 
     QorSurfaceInfoList* list_;
     int32_t kind_;

@@ -61,7 +61,7 @@ int QorMaterial::Save(uint8_t* buffer, int offset) const {
     offset = QorChunk::WriteHeader(buffer, offset, QOR_CHUNK_MATERIAL_RESOURCE, QorMaterial::GetSaveSize(0));
     offset = QorResource::Save(buffer, offset);
     offset = QorChunk::WriteBytes(buffer, offset, preview_.data(), kPreviewBytes);
-    return QorChunk::WriteInt32(buffer, offset, previewState_);
+    return QorChunk::WriteInt32(buffer, offset, GetPreviewState());
 }
 
 int QorMaterial::Load(const QorLoadBuffer& buffer, int offset) {
@@ -81,7 +81,7 @@ int QorMaterial::Load(const QorLoadBuffer& buffer, int offset) {
     if (next < 0)
         return QOR_LOAD_FAILED;
     preview_ = preview;
-    previewState_ = state;
+    SetPreviewState(state);
     return header.end;
 }
 

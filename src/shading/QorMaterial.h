@@ -5,6 +5,7 @@
 #include "shading/QorMaterialData.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 constexpr uint16_t QOR_CHUNK_MATERIAL_RESOURCE = 0x5200;
@@ -45,8 +46,10 @@ public:
 
     const std::array<uint8_t, kPreviewBytes>& GetPreview() const { return preview_; }
     std::array<uint8_t, kPreviewBytes>& GetPreview() { return preview_; }
-    int32_t GetPreviewState() const { return previewState_; }
-    void SetPreviewState(int32_t state) { previewState_ = state; }
+    // The preview thread sets the state once the thumbnail's pixels are written, while the
+    // interface reads it: the release and acquire make those pixels visible with the state.
+    int32_t GetPreviewState() const { return previewState_.load(std::memory_order_acquire); }
+    void SetPreviewState(int32_t state) { previewState_.store(state, std::memory_order_release); }
 
     // The IOR of a material resource (kind 6), or the fallback for any other resource: what the
     // renderer's rays read.
@@ -59,5 +62,5 @@ private:
     void EnsureData();
 
     std::array<uint8_t, kPreviewBytes> preview_;
-    int32_t previewState_ = 0;
+    std::atomic<int32_t> previewState_{0};
 };

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 int Load(QorSurface& surface, const std::vector<uint8_t>& bytes) {
     return surface.Load(QorLoadBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
 }
@@ -366,6 +365,63 @@ TEST(QorSurfaceInfo, RenderSurfacesAreOwnedAndReleased) {
         EXPECT_EQ(CountedSurface::alive, 2);
     }
     EXPECT_EQ(CountedSurface::alive, 0);
+}
+
+// A render copy a record holds answers GetSurfaceInfo with that record (rays ask it at every hit),
+// but only where the list lookup gives that record; a new id or list drops the binding.
+TEST(QorSurfaceInfo, HeldRenderCopiesAnswerTheirRecordAsTheListDoes) {
+    QorSurfaceInfoList list;
+    auto* body = new QorSurfaceInfo(nullptr, 1, "Body");
+    auto* lid = new QorSurfaceInfo(nullptr, 1, "Lid");
+    const int32_t bodyId = list.Add(body);
+    const int32_t lidId = list.Add(lid);
+    QorSurfaceInfoList otherList;
+
+    struct Case {
+        const char* name;
+        QorSurfaceInfoList* copyList;
+        int32_t copyId;
+        const QorSurfaceInfo* expected;
+    };
+    const Case cases[] = {
+        {"the record's own copy", &list, bodyId, body},
+        {"a copy filed under another record", &list, lidId, lid},
+        {"a copy with an unknown id", &list, lidId + 7, nullptr},
+        {"a copy of no list", nullptr, bodyId, nullptr},
+        {"a copy of another list", &otherList, bodyId, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int slot = 0; slot < 3; ++slot) {
+            auto* copy = new QorSurface(c.copyList, QorSurface::kMesh);
+            copy->SetSurfaceInfoId(c.copyId);
+            if (slot == 0)
+                body->SetStartSurface(copy);
+            else if (slot == 1)
+                body->SetRenderSurface(copy);
+            else
+                body->SetEndSurface(copy);
+            EXPECT_EQ(copy->GetSurfaceInfo(), c.expected);
+        }
+    }
+
+    // Bound, then moved to another record or list: the lookup answers again.
+    auto* copy = new QorSurface(&list, QorSurface::kMesh);
+    copy->SetSurfaceInfoId(bodyId);
+    body->SetRenderSurface(copy);
+    ASSERT_EQ(copy->GetSurfaceInfo(), body);
+    copy->SetSurfaceInfoId(lidId);
+    EXPECT_EQ(copy->GetSurfaceInfo(), lid);
+    copy->SetSurfaceInfoId(bodyId);
+    copy->SetSurfaceInfoList(&otherList);
+    EXPECT_EQ(copy->GetSurfaceInfo(), nullptr);
+    QorSurface source(&list, QorSurface::kMesh);
+    source.SetSurfaceInfoId(lidId);
+    copy->SetSurfaceInfoList(&list);
+    copy->SetSurfaceInfoId(bodyId);
+    body->SetRenderSurface(copy);
+    copy->CopyFrom(source);
+    EXPECT_EQ(copy->GetSurfaceInfo(), lid);
 }
 
 TEST(QorSurfaceInfo, MotionFromTheShutterSurfaces) {
