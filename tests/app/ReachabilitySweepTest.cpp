@@ -98,17 +98,6 @@ protected:
         user::Click(table.viewport(), Qt::LeftButton, {}, table.visualItemRect(table.item(row, 0)).center());
     }
 
-    // The editors' "Tools Settings" page gives its tool dialog no height (the tool dialogs ask for
-    // none), so the tool's settings are out of sight; that page is mended with the editors' pages.
-    void ExemptTheToolSettings() {
-        sweep_.exemptions.push_back([](const QWidget& control) {
-            for (const QWidget* w = &control; w != nullptr; w = w->parentWidget())
-                if (w->inherits("CQorEditEditorTool"))
-                    return !ReachabilitySweep::CentreShown(control);
-            return false;
-        });
-    }
-
     void TearDown() override {
         if (sweep_.windows + sweep_.pages > 0) {
             std::printf("reachability sweep: %d windows, %d pages, %d controls checked (%d scrolled out of sight, %d "
@@ -223,7 +212,6 @@ TEST_F(ReachabilitySweepTest, ThePolygonalEditorsPages) {
     ASSERT_GE(row, 0);
     ClickRow(list, row);
     ASSERT_NE(page->GetEditorWindow(), nullptr);
-    ExemptTheToolSettings();
     sweep_.Page(*page, "polygonal editor");
     EXPECT_GT(sweep_.pages, 5);
 }
@@ -267,7 +255,6 @@ TEST_F(ReachabilitySweepTest, TheNurbsEditorsPages) {
     ASSERT_GE(row, 0);
     ClickRow(list, row);
     ASSERT_NE(page->GetEditorWindow(), nullptr);
-    ExemptTheToolSettings();
     sweep_.Page(*page, "NURBS editor");
     EXPECT_GT(sweep_.pages, 3);
 }

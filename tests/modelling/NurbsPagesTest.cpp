@@ -244,6 +244,28 @@ TEST_F(NurbsPages, TheToolsPageHostsTheToolsSettingsAndNamesIt) {
         EXPECT_EQ(settings->parentWidget(), editor->GetToolsPage()->GetFrame());
         EXPECT_TRUE(settings->isVisible());
         EXPECT_EQ(settings->geometry(), editor->GetToolsPage()->GetFrame()->rect().adjusted(4, 4, -4, -4)) << c.mode;
+        // The page is as tall as the settings ask: none of them is cut off below.
+        EXPECT_GE(settings->height(), settings->sizeHint().height()) << c.mode;
+    }
+    Close();
+    QorEditPanelFactory::Install(nullptr);
+}
+
+TEST_F(NurbsPages, SettingsPickedWhileTheToolsPageIsClosedShowWholeWhenItOpens) {
+    QorQtEditPanelFactory factory;
+    QorEditPanelFactory::Install(&factory);
+    CQorRollupControl& rollup = *editor->GetRollup();
+    for (const int32_t mode : {0, 15, 20}) {
+        rollup.ExpandPage(CQorEditEditorNURBS::kPageTools, false, false, true);
+        QApplication::processEvents();
+        QorStructGlobal::Global()->SetTool(mode);
+        editor->OnMessage(QOR_MESSAGE_UI_VIEW_MODE_CHANGED, 0, 0);
+        rollup.ExpandPage(CQorEditEditorNURBS::kPageTools, true, false, true);
+        QApplication::processEvents();
+        QWidget* settings = editor->GetToolsPage()->GetSettings();
+        ASSERT_NE(settings, nullptr) << mode;
+        ASSERT_TRUE(settings->isVisible()) << mode;
+        EXPECT_GE(settings->height(), settings->sizeHint().height()) << mode;
     }
     Close();
     QorEditPanelFactory::Install(nullptr);

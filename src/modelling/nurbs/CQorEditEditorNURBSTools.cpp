@@ -59,6 +59,10 @@ void CQorEditEditorNURBSTools::ShowTool(QorEditorTool* tool) {
 }
 
 void CQorEditEditorNURBSTools::Refit() {
+    // The frame's layout took the new settings, but the page's layout still holds the frame's old size:
+    // Qt tells it only through a posted event, and not at all while the page is hidden.
+    frame_->updateGeometry();
+    layout()->invalidate();
     // The roll-up keeps the height it last gave the page: the page takes the room of its settings.
     resize(width(), sizeHint().height());
     if (CQorRollupControl* rollup = editor_.GetRollup())
