@@ -455,10 +455,9 @@ protected:
         ASSERT_TRUE(user::WaitFor([&] { return !menu->isVisible(); }));
     }
 
-    // Types the value into the field of the id, with a click, the keys and Enter, and undoes it: the
-    // value changes in one record and one Undo brings the old one back. Enter, not Tab, for now: after
-    // Tab the next field holds the focus, and when the menu takes it that unchanged field records a
-    // step of its own, which the first Undo undoes instead.
+    // Types the value into the field of the id, with a click, the keys and Tab, and undoes it: the
+    // value changes in one record and one Undo brings the old one back (the next field, left as it
+    // was when the menu takes the focus, records nothing).
     void ChangeAndUndo(const char* create, int32_t id, const char* parameter, const QString& typed) {
         ASSERT_TRUE(ShowWide());
         ASSERT_TRUE(Run(create));
@@ -475,9 +474,9 @@ protected:
 
         user::Click(edit);
         ASSERT_TRUE(user::WaitFor([&] { return edit->hasFocus(); }));
-        edit->selectAll();
+        user::Key(edit, Qt::Key_A, Qt::ControlModifier);
         user::Type(edit, typed);
-        user::Key(edit, Qt::Key_Return);
+        user::Key(edit, Qt::Key_Tab);
         EXPECT_EQ(Track(*page, parameter), typed.toDouble());
         EXPECT_EQ(history.GetUndoCount(), undos + 1);
 
