@@ -9,6 +9,7 @@
 #include "platform/QorPrompts.h"
 #include "scene/QorViewState.h"
 #include "support/TestDisplay.h"
+#include "support/UserInput.h"
 #include "ui/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,15 @@ protected:
         Frame().resize(1000, 800);
         Frame().show();
         return QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs);
+    }
+
+    // The program (software views or OpenGL ones), its main window shown at the size and made the active
+    // window inside Qt, so another program's focus on the same display cannot take it away.
+    bool ShowActiveMainWindow(int width, int height, bool software) {
+        if (!Start({}, software))
+            return false;
+        Frame().resize(width, height);
+        return vantor_test::user::Activate(&Frame());
     }
 
     // ShowMainWindow, then view 0 when it is the front view it starts as; null otherwise.

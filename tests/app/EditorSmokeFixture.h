@@ -5,7 +5,14 @@
 
 #include "app/AppTestSupport.h"
 
+#include "scene/QorModifierStack.h"
+#include "scene/QorNURBSPatch.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceNURBS.h"
+#include "scene/QorWorldNode.h"
 #include "support/TestDisplay.h"
+#include "support/UserInput.h"
 #include "ui/bars/CQorSizingControlBar.h"
 #include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/sidebar/CQorEditSideToolBarEditors.h"
@@ -27,8 +34,8 @@ protected:
         if (side == nullptr)
             return nullptr;
         CQorSideBarTabCtrl* tabs = side->GetTabs();
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
-                          tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
+        vantor_test::user::Click(tabs->tabBar(), Qt::LeftButton, {},
+                                 tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return static_cast<CQorEditSideToolBarEditors*>(tabs->GetPage(CQorEditSideToolBarEditors::kPageIndex));
     }
@@ -41,9 +48,36 @@ protected:
         for (int r = 0; r < list.rowCount(); ++r)
             if (list.item(r, 2)->text() == kind)
                 row = r;
-        if (row >= 0)
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
+        if (row < 0)
+            return row;
+        // A row below the list's visible part is scrolled to, as a user would, before the click.
+        list.scrollToItem(list.item(row, 0));
+        vantor_test::user::Click(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
         return row;
+    }
+
+    // A flat 4 × 4 bicubic NURBS sheet over [-0.75, 0.75]², named "Sheet", added to the editable object of
+    // the node and evaluated.
+    static QorSurfaceNURBS* AddFlatNurbsSheet(QorWorldNode& node, QorObject& object) {
+        auto* sheet = new QorSurfaceNURBS(&node.GetSurfaceInfos());
+        const int first = sheet->GetControlPointCount();
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v) {
+                QorControlPoint point;
+                point.SetPosition(QorVector(-0.75 + 0.5 * u, -0.75 + 0.5 * v, 0.0, 1.0));
+                sheet->GetControlPoints().push_back(point);
+            }
+        auto* patch = new QorNURBSPatch(sheet);
+        patch->SetKnotTypeU(QorNURBSPatch::kClampedKnots);
+        patch->AllocateControlGrid(4, 4);
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v)
+                patch->SetControlIndex(u, v, first + u * 4 + v);
+        sheet->AddPatch(patch);
+        sheet->SetSurfaceInfoId(node.GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Sheet")));
+        object.AddSurface(sheet);
+        node.GetStack().Evaluate();
+        return sheet;
     }
 };
 

@@ -147,11 +147,7 @@ protected:
     // The main window with OpenGL views, view 0 a wireframe front view at the origin with no grid or
     // axis drawn; null without OpenGL.
     CQorEditView* ShowGLFrontView() {
-        if (!Start({}, false))
-            return nullptr;
-        Frame().resize(1200, 900);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
+        if (!ShowActiveMainWindow(1200, 900, false))
             return nullptr;
         QorStructGlobal& editing = *Global().GetEditingState();
         editing.showFilter.grid = 0;
@@ -287,23 +283,7 @@ protected:
         QorObject* object = node != nullptr ? QorSurfaceTool::GetEditableObject(*node) : nullptr;
         if (object == nullptr)
             return nullptr;
-        auto* sheet = new QorSurfaceNURBS(&node->GetSurfaceInfos());
-        for (int u = 0; u < 4; ++u)
-            for (int v = 0; v < 4; ++v) {
-                QorControlPoint point;
-                point.SetPosition(QorVector(-0.75 + 0.5 * u, -0.75 + 0.5 * v, 0.0, 1.0));
-                sheet->GetControlPoints().push_back(point);
-            }
-        auto* patch = new QorNURBSPatch(sheet);
-        patch->SetKnotTypeU(QorNURBSPatch::kClampedKnots);
-        patch->AllocateControlGrid(4, 4);
-        for (int u = 0; u < 4; ++u)
-            for (int v = 0; v < 4; ++v)
-                patch->SetControlIndex(u, v, u * 4 + v);
-        sheet->AddPatch(patch);
-        sheet->SetSurfaceInfoId(node->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Sheet")));
-        object->AddSurface(sheet);
-        node->GetStack().Evaluate();
+        AddFlatNurbsSheet(*node, *object);
         Global().GetSelection().Clear();
         Run("select Edit");
         CQorEditSideToolBarEditors* page = ShowEditorsPage();

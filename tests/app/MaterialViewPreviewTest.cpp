@@ -32,11 +32,7 @@ protected:
     // The main window with OpenGL views, view 0 a flat-shaded front view at the origin with
     // nothing drawn over the faces.
     CQorEditView* ShowShadedFrontView() {
-        if (!Start({}, false))
-            return nullptr;
-        Frame().resize(1000, 800);
-        Frame().show();
-        if (!QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs))
+        if (!ShowActiveMainWindow(1000, 800, false))
             return nullptr;
         QorStructGlobal& editing = *Global().GetEditingState();
         editing.showFilter.grid = 0;

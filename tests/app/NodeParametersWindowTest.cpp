@@ -24,12 +24,7 @@ namespace user = vantor_test::user;
 using NodeParametersWindowTest = AppFixture;
 
 TEST_F(NodeParametersWindowTest, OpensInFrontOfTheMainWindowAndActive) {
-    ASSERT_TRUE(Start({}, true));
-    Frame().resize(1280, 900);
-    Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
-    Frame().activateWindow();
-    ASSERT_TRUE(user::WaitFor([&] { return QApplication::activeWindow() == &Frame(); }));
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube \"Shown\"")));
 
     auto* page = Frame().findChild<CQorEditSideToolBarXForm*>();

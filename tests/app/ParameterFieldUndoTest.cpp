@@ -31,12 +31,7 @@ protected:
 };
 
 TEST_F(ParameterFieldUndoTest, TabbingThroughAnUnchangedFieldLeavesOneUndoForTheTypedValue) {
-    ASSERT_TRUE(Start({}, true));
-    Frame().resize(1280, 900);
-    Frame().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame(), vantor_test::kWindowWaitMs));
-    Frame().activateWindow();
-    ASSERT_TRUE(user::WaitFor([&] { return QApplication::activeWindow() == &Frame(); }));
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polySphere")));
     // The sphere's parameters are on the side bar's Transformations page: its tab is clicked.
     QTabBar* tabs = nullptr;

@@ -62,14 +62,7 @@ namespace user = vantor_test::user;
 class ReachabilitySweepTest : public app_test::EditorSmokeFixture {
 protected:
     // The program with software views, its main window shown at 1280 × 800 and active.
-    bool ShowWide() {
-        if (!Start({}, true))
-            return false;
-        Frame().resize(1280, 800);
-        Frame().show();
-        Frame().activateWindow();
-        return QTest::qWaitForWindowActive(&Frame(), vantor_test::kWindowWaitMs);
-    }
+    bool ShowWide() { return ShowActiveMainWindow(1280, 800, true); }
 
     CQorEditSideToolBar* Side() {
         auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
@@ -204,13 +197,7 @@ TEST_F(ReachabilitySweepTest, ThePolygonalEditorsPages) {
     ASSERT_TRUE(Run("select Box"));
     CQorEditSideToolBarEditors* page = qobject_cast<CQorEditSideToolBarEditors*>(ShowTab(5));
     ASSERT_NE(page, nullptr);
-    QTableWidget& list = *page->GetList();
-    int row = -1;
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (list.item(r, 2)->text() == QStringLiteral("Polygonal"))
-            row = r;
-    ASSERT_GE(row, 0);
-    ClickRow(list, row);
+    ASSERT_GE(OpenEditorOfKind(*page, QStringLiteral("Polygonal")), 0);
     ASSERT_NE(page->GetEditorWindow(), nullptr);
     sweep_.Page(*page, "polygonal editor");
     EXPECT_GT(sweep_.pages, 5);
@@ -224,36 +211,12 @@ TEST_F(ReachabilitySweepTest, TheNurbsEditorsPages) {
     QorObject* object = QorSurfaceTool::GetEditableObject(*node);
     ASSERT_NE(object, nullptr);
     // A 4 × 4 bicubic sheet beside the cube.
-    auto* sheet = new QorSurfaceNURBS(&node->GetSurfaceInfos());
-    const int first = sheet->GetControlPointCount();
-    for (int u = 0; u < 4; ++u) {
-        for (int v = 0; v < 4; ++v) {
-            QorControlPoint point;
-            point.SetPosition(QorVector(-0.75 + 0.5 * u, -0.75 + 0.5 * v, 0.0, 1.0));
-            sheet->GetControlPoints().push_back(point);
-        }
-    }
-    auto* patch = new QorNURBSPatch(sheet);
-    patch->SetKnotTypeU(QorNURBSPatch::kClampedKnots);
-    patch->AllocateControlGrid(4, 4);
-    for (int u = 0; u < 4; ++u)
-        for (int v = 0; v < 4; ++v)
-            patch->SetControlIndex(u, v, first + u * 4 + v);
-    sheet->AddPatch(patch);
-    sheet->SetSurfaceInfoId(node->GetSurfaceInfos().Add(new QorSurfaceInfo(nullptr, QorSurface::kNURBS, "Sheet")));
-    object->AddSurface(sheet);
-    node->GetStack().Evaluate();
+    AddFlatNurbsSheet(*node, *object);
     Global().GetSelection().Clear();
     ASSERT_TRUE(Run("select Edit"));
     CQorEditSideToolBarEditors* page = qobject_cast<CQorEditSideToolBarEditors*>(ShowTab(5));
     ASSERT_NE(page, nullptr);
-    QTableWidget& list = *page->GetList();
-    int row = -1;
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (list.item(r, 2)->text() == QStringLiteral("NURBS"))
-            row = r;
-    ASSERT_GE(row, 0);
-    ClickRow(list, row);
+    ASSERT_GE(OpenEditorOfKind(*page, QStringLiteral("NURBS")), 0);
     ASSERT_NE(page->GetEditorWindow(), nullptr);
     sweep_.Page(*page, "NURBS editor");
     EXPECT_GT(sweep_.pages, 3);

@@ -175,9 +175,7 @@ TEST_F(SceneToolCancelTest, CancelLeavesTheViewsAndTheNodesPageShowingTheSceneAs
         bool previewed = false;
         {
             QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
-                dialog.show();
-                dialog.activateWindow();
-                EXPECT_TRUE(user::WaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+                EXPECT_TRUE(user::Activate(&dialog));
                 if (c.preview)
                     c.preview(dialog);
                 previewed = user::WaitFor([&] { return Shown().views != before.views; });

@@ -119,8 +119,7 @@ TEST_F(SceneTreeFollowsTest, AChannelKeyedWhileTheAnimationEditorIsOpenJoinsItsT
     ASSERT_NE(page, nullptr);
     QPushButton* key = page->GetKeyButton();
     ASSERT_TRUE(user::WaitFor([&] { return key->isVisible() && key->isEnabled(); }));
-    Frame().activateWindow();
-    ASSERT_TRUE(user::WaitFor([&] { return QApplication::activeWindow() == &Frame(); }));
+    ASSERT_TRUE(user::Activate(&Frame()));
     ASSERT_TRUE(user::Reachable(key));
     user::Click(key);
     ASSERT_GT(Global().GetHistory().GetUndoCount(), 0);

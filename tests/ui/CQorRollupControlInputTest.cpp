@@ -54,10 +54,10 @@ struct RollupInputWindow {
     }
 
     bool Show() {
-        window.show();
-        window.activateWindow();
+        if (!vantor_test::user::Activate(&window))
+            return false;
         outside->setFocus();
-        return QTest::qWaitForWindowActive(&window, vantor_test::kWindowWaitMs);
+        return vantor_test::user::WaitFor([this] { return outside->hasFocus(); });
     }
 
     QToolButton* Header(const QWidget* page) const {
