@@ -163,6 +163,35 @@ TEST_F(CQorEditViewTest, TheLayerIsWholeOverAShadedScene) {
         EXPECT_EQ(image.pixelColor(x, 0), QGuiApplication::palette().color(QPalette::Button)) << x;
 }
 
+// Outside a surface editor the laser grid shading draws the wireframe picture; on the OpenGL path it
+// once drew nothing at all.
+TEST_F(CQorEditViewTest, LaserGridOutsideAnEditorShowsTheWireframePicture) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ShowAndPaint(false);
+    QorStructGlobal& editing = *Global().GetEditingState();
+    editing.showFilter.grid = 0;
+    editing.showFilter.axis = 0;
+    CQorEditView* view = Frame().GetViews()[3];
+    ASSERT_FALSE(view->IsSoftware());
+    const auto picture = [&](int32_t shading) {
+        view->GetViewState()->shadingMode = shading;
+        const int before = view->GetFrameCounter();
+        view->Redraw(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetFrameCounter() > before; }, 5000));
+        // Below the title strip, which counts the frames.
+        const QImage image = Capture(*view).convertToFormat(QImage::Format_RGB32);
+        const int strip = static_cast<int>(30 * image.devicePixelRatio());
+        return image.copy(0, strip, image.width(), image.height() - strip);
+    };
+    const QImage empty = picture(0);
+    QorString result;
+    ASSERT_TRUE(Global().GetScriptManager().ExecuteWithResult(QorString("create polytorus"), result));
+    const QImage wireframe = picture(0);
+    EXPECT_NE(wireframe, empty) << "the torus shows";
+    EXPECT_EQ(picture(3), wireframe);
+}
+
 TEST_F(CQorEditViewTest, TheActiveViewHasTheRedBorderInSoftware) {
     ShowAndPaint(true);
     ASSERT_TRUE(Frame().GetViews()[0]->IsSoftware());

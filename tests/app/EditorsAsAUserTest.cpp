@@ -788,6 +788,7 @@ TEST_F(EditorsAsAUser, TheCurvesEditorDrawsItsCurvesAsOneCachedMeshRebuiltOnlyWh
     EXPECT_NE(curves->GetCurve(0)->ControlPointAt(1).flags & QorCurvesEditSelection::kSelected, 0u);
     PaintAllViews();
     EXPECT_EQ(system->GetMeshBuildCount(), builds + 1);
+
     EXPECT_TRUE(ShowsColour(Painted(*view), middle, Scheme(QorCurveDisplay::kSelectedControlPoints)));
 }
 
