@@ -776,7 +776,7 @@ const QorSurfaceNURBS* CQorEditEditorNURBS::SourceSurface(const QorMatrix*& mode
 bool CQorEditEditorNURBS::DrawOverlay(QorEditorView* view) {
     if (!ready_ || view == nullptr)
         return false;
-    // The tool's gizmo first, as in the polygonal editor, so the surface is drawn over it.
+    // The tool's gizmo before the surface, as the polygonal editor draws it.
     if (currentTool_ != nullptr) {
         if (const QorStructGlobal* state = QorStructGlobal::Global())
             currentTool_->DrawGizmo(view, MatrixTranslation(state->transformCentre));
