@@ -356,8 +356,9 @@ void CQorEditView::PaintLayer(QPainter& painter, int width, int height, double s
             Record().shadingMode == 4 && !IsEditing(global) ? QColor(Qt::white) : SchemeColor(2, Qt::black);
         QorViewStrip::DrawDragRectangle(painter, interaction_ == kSelectRectangle ? selection_ : region_, color);
     }
-    // "Enable ToolTips in Views" is not among the preferences yet: the label always shows.
-    if (hoverShown_)
+    const bool tooltips =
+        global == nullptr || global->GetPreferences() == nullptr || global->GetPreferences()->viewTooltips != 0;
+    if (hoverShown_ && tooltips)
         QorViewStrip::DrawHoverLabel(painter, width, hoverPoint_.x(), hoverPoint_.y(), hoverLabel_);
 }
 

@@ -188,6 +188,7 @@ public:
     // Inside the overlay pass of a view that draws through OpenGL.
     bool DrawsEditedSurfaces() const override;
     void AddEditedSurface(QorSurface* surface, int32_t role, const QorMatrix* model) override;
+    void AddEditedCurves(QorCurves* curves, const QorMatrix* model) override;
     const QorOverlayScene* GetOverlayScene() const override { return overlayScene_; }
     bool IsAxisHandleDrag() const override { return false; }
     int32_t GetDragState() const override;

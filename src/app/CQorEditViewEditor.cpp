@@ -94,6 +94,15 @@ void CQorEditView::AddEditedSurface(QorSurface* surface, int32_t role, const Qor
         overlayOut_->AppendTransform(MatrixIdentity());
 }
 
+void CQorEditView::AddEditedCurves(QorCurves* curves, const QorMatrix* model) {
+    if (!DrawsEditedSurfaces())
+        return;
+    overlayOut_->AppendTransform(model != nullptr ? *model : MatrixIdentity());
+    overlayOut_->AppendEditedCurves(curves);
+    if (model != nullptr)
+        overlayOut_->AppendTransform(MatrixIdentity());
+}
+
 int32_t CQorEditView::GetDragState() const {
     return QorViewInput::IsIdleCursor(cursor_) ? 0 : cursor_;
 }

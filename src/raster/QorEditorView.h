@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+class QorCurves;
 class QorMatrix;
 class QorPickRequest;
 class QorSurface;
@@ -72,12 +73,14 @@ public:
     virtual void DrawPoint(double x, double y, double size, const QorColor& color) = 0;
     virtual void DrawLine(const QorVector& from, const QorVector& to, double width, const QorColor& color) = 0;
     virtual void Redraw(bool force) = 0;
-    // True when the view draws edited surfaces through the drawing system's edited-surface commands:
+    // True when the view draws edited surfaces (and curves) through the drawing system's commands:
     // the editor then hands its surfaces over (role 0 edited, 1 mirror preview, 2 subdivision
     // preview; model carries the surface into the world, null when it is there already) instead
     // of drawing points and lines.
     virtual bool DrawsEditedSurfaces() const { return false; }
     virtual void AddEditedSurface(QorSurface* surface, int32_t role, const QorMatrix* model) {}
+    // The same for the curves editor: its curves go over as one edited-curves command.
+    virtual void AddEditedCurves(QorCurves* curves, const QorMatrix* model) {}
 
     // The overlay pass under way in this view, for the tools' gizmos; null outside it.
     virtual QorViewPrimitives* GetOverlayPrimitives() { return nullptr; }

@@ -40,6 +40,7 @@ public:
     }
     void AppendEditedSurface(QorSurface* surface, int32_t mode) override { target_.AppendEditedSurface(surface, mode); }
     void PostStatus(const QorString& text, int32_t kind) override { target_.PostStatus(text, kind); }
+    void AppendEditedCurves(QorCurves* curves) override { target_.AppendEditedCurves(curves); }
 
 private:
     QorViewPrimitives& target_;

@@ -48,4 +48,8 @@ public:
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;
+
+    // Command path only: the curves open in the curves editor through their cached edited-curves mesh,
+    // in the current transform; rebuilt only when the curves are marked changed.
+    virtual void AppendEditedCurves(QorCurves* curves) {}
 };

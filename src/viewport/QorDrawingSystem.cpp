@@ -275,6 +275,12 @@ void QorDrawingSystem::ApplyState(bool hasVertexColor) {
     } else {
         gl.glDisable(GL_BLEND);
     }
+    if (state_.polygonOffset) {
+        gl.glEnable(GL_POLYGON_OFFSET_FILL);
+        gl.glPolygonOffset(1.0f, 1.0f);
+    } else {
+        gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    }
     gl.glPointSize(std::max(1.0f, state_.pointSize));
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, state_.texture);

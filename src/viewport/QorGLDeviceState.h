@@ -46,5 +46,8 @@ struct QorGLDeviceState {
     bool alphaBlend = false;
     // Source alpha over the rest, or the plain source when off.
     bool blendSourceAlpha = false;
+    // Filled triangles pushed a little back in depth, so that lines and points drawn on them
+    // before win the depth tie whatever the perspective.
+    bool polygonOffset = false;
     float pointSize = 1.0f;
 };

@@ -131,6 +131,8 @@ bool QorGLEditedSurfaceMesh::Draw() {
     state.depthTest = !data_.transparent;
     state.alphaBlend = true;
     state.blendSourceAlpha = true;
+    // Behind the edges and centres drawn above, which lie on them.
+    state.polygonOffset = true;
     if (buffers_[2] != nullptr)
         buffers_[2]->Draw(GL_TRIANGLES, false, false);
     return true;

@@ -60,3 +60,8 @@ void QorGLViewPrimitives::AppendEditedSurface(QorSurface* surface, int32_t mode)
     if (surface != nullptr)
         system_.AddDrawCommand(new QorGLDrawEditedSurface(system_, surface, mode));
 }
+
+void QorGLViewPrimitives::AppendEditedCurves(QorCurves* curves) {
+    if (curves != nullptr)
+        system_.AddDrawCommand(new QorGLDrawEditedCurves(system_, curves));
+}

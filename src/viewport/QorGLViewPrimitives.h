@@ -35,6 +35,7 @@ public:
         if (status_)
             status_(text, kind);
     }
+    void AppendEditedCurves(QorCurves* curves) override;
 
 private:
     QorDrawingSystem& system_;

@@ -12,7 +12,8 @@ void QorViewSceneSetup::SetupAmbient(QorDrawingSystem& system, const QorViewLigh
 void QorViewSceneSetup::SetupScene(QorDrawingSystem& system, const QorViewState& state, const QorViewLighting& lighting,
                                    int width, int height, bool editing) {
     system.DisableLights();
-    system.laserGrid = state.shadingMode == 3;
+    // Outside a surface editor the laser shadings show wireframes: a laser grid there would hide them.
+    system.laserGrid = state.shadingMode == 3 && editing;
     const double extentX = width * state.zoom.x;
     const double extentY = height * state.zoom.y;
     for (size_t i = 0; i < lighting.lights.size(); ++i)

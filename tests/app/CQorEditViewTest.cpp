@@ -1,6 +1,7 @@
 #include "support/TestDisplay.h"
 #include "app/AppTestSupport.h"
 
+#include "core/QorConfigRecords.h"
 #include "core/QorEvent.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorViewState.h"
@@ -162,6 +163,35 @@ TEST_F(CQorEditViewTest, TheLayerIsWholeOverAShadedScene) {
         EXPECT_EQ(image.pixelColor(x, 0), QGuiApplication::palette().color(QPalette::Button)) << x;
 }
 
+// Outside a surface editor the laser grid shading draws the wireframe picture; on the OpenGL path it
+// once drew nothing at all.
+TEST_F(CQorEditViewTest, LaserGridOutsideAnEditorShowsTheWireframePicture) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    ShowAndPaint(false);
+    QorStructGlobal& editing = *Global().GetEditingState();
+    editing.showFilter.grid = 0;
+    editing.showFilter.axis = 0;
+    CQorEditView* view = Frame().GetViews()[3];
+    ASSERT_FALSE(view->IsSoftware());
+    const auto picture = [&](int32_t shading) {
+        view->GetViewState()->shadingMode = shading;
+        const int before = view->GetFrameCounter();
+        view->Redraw(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetFrameCounter() > before; }, 5000));
+        // Below the title strip, which counts the frames.
+        const QImage image = Capture(*view).convertToFormat(QImage::Format_RGB32);
+        const int strip = static_cast<int>(30 * image.devicePixelRatio());
+        return image.copy(0, strip, image.width(), image.height() - strip);
+    };
+    const QImage empty = picture(0);
+    QorString result;
+    ASSERT_TRUE(Global().GetScriptManager().ExecuteWithResult(QorString("create polytorus"), result));
+    const QImage wireframe = picture(0);
+    EXPECT_NE(wireframe, empty) << "the torus shows";
+    EXPECT_EQ(picture(3), wireframe);
+}
+
 TEST_F(CQorEditViewTest, TheActiveViewHasTheRedBorderInSoftware) {
     ShowAndPaint(true);
     ASSERT_TRUE(Frame().GetViews()[0]->IsSoftware());
@@ -319,6 +349,36 @@ TEST_F(CQorEditViewTest, HoverLabelShowsAtTickTenAndGoesAtFortyUnlessThePointerM
     // A far move hides a label that is showing.
     view->PointerMoved(200, 200);
     EXPECT_FALSE(view->IsHoverShown());
+}
+
+// The hovered node's label is drawn over the picture only while "Enable ToolTips in Views" is on.
+TEST_F(CQorEditViewTest, HoverLabelFollowsTheToolTipsPreference) {
+    ShowAndPaint(true);
+    CQorEditView* view = Frame().GetViews()[0];
+    view->GetTimer().stop();
+    QorStructGlobal& editing = *Global().GetEditingState();
+    editing.showFilter.grid = 0;
+    editing.showFilter.axis = 0;
+    for (const bool tooltips : {true, false}) {
+        SCOPED_TRACE(tooltips);
+        Global().GetPreferences()->viewTooltips = tooltips ? 1 : 0;
+        view->BeginHover(QStringLiteral("Box"), 60, 80);
+        for (int tick = 0; tick < 10; ++tick)
+            view->OnTimer();
+        ASSERT_TRUE(view->IsHoverShown());
+        const int before = view->GetFrameCounter();
+        view->Redraw(true);
+        QTRY_VERIFY_WITH_TIMEOUT(view->GetFrameCounter() > before, 5000);
+        // The label's white box sits just above the hover point.
+        const QImage image = Capture(*view);
+        const double ratio = image.devicePixelRatio();
+        int white = 0;
+        for (int y = 60; y < 80; ++y)
+            for (int x = 60; x < 80; ++x)
+                white +=
+                    image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio)) == QColor(Qt::white);
+        EXPECT_EQ(white > 20, tooltips) << white;
+    }
 }
 
 TEST_F(CQorEditViewTest, CursorsFollowTheToolAndTheNavigation) {

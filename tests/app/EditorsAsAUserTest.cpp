@@ -15,6 +15,7 @@
 #include "core/QorConfigColorScheme.h"
 #include "core/QorHistoryManager.h"
 #include "modelling/curves/CQorEditEditorCurves.h"
+#include "modelling/curves/QorCurvesEditSelection.h"
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 #include "modelling/nurbs/CQorEditEditorNURBSTools.h"
 #include "modelling/nurbs/QorNurbsEditSelection.h"
@@ -28,10 +29,12 @@
 #include "modelling/uv/QorUVEditorWindows.h"
 #include "raster/QorUVEditor.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "raster/QorCurveDisplayMesh.h"
 #include "raster/QorEditedSurfaceDisplay.h"
 #include "raster/tools/QorEditorTool.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
+#include "scene/QorEditorBridgeCurves.h"
 #include "scene/QorEditorBridgeNURBS.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorObject.h"
@@ -44,6 +47,8 @@
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "scenetools/QorSurfaceTool.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLDrawCommand.h"
 #include "support/UserInput.h"
 #include "ui/controls/CQorRollupControl.h"
 #include "ui/sidebar/CQorEditSideToolBarCurves.h"
@@ -51,6 +56,7 @@
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -293,7 +299,73 @@ protected:
         QCoreApplication::processEvents();
         return editor;
     }
+
+    // The curves editor on a node "Crv" holding one straight curve through (-0.5, 0), (0, 0), (0.5, 0),
+    // opened from the side bar's Curves tab.
+    CQorEditEditorCurves* OpenCurvesOnALine() {
+        Run("create curves Crv");
+        QorWorldNode* node = Global().GetWorld()->FindNodeByName("Crv", false);
+        QorCurves* curves = node != nullptr ? QorEditableResource::FindCurves(*node) : nullptr;
+        if (curves == nullptr)
+            return nullptr;
+        auto* curve = new QorCurve();
+        curve->SetDegree(1);
+        for (int i = 0; i < 3; ++i) {
+            QorControlPoint point;
+            point.SetPosition(QorVector(-0.5 + 0.5 * i, 0.0, 0.0, 1.0));
+            curve->AddControlPoint(point);
+        }
+        curves->AddCurve(curve);
+        Global().GetSelection().Clear();
+        Run("select Crv");
+        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+        auto* side = bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
+        if (side == nullptr)
+            return nullptr;
+        QTabBar* tabs = side->GetTabs()->tabBar();
+        user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(CQorEditSideToolBarCurves::kPageIndex).center());
+        auto* page =
+            static_cast<CQorEditSideToolBarCurves*>(side->GetTabs()->GetPage(CQorEditSideToolBarCurves::kPageIndex));
+        CQorEditEditorCurves* editor = nullptr;
+        user::WaitFor([&] { return (editor = qobject_cast<CQorEditEditorCurves*>(page->GetHostedWidget())); });
+        QCoreApplication::processEvents();
+        return editor;
+    }
+
+    // Every view redrawn, each frame waited for.
+    void PaintAllViews() {
+        for (CQorEditView* view : Frame().GetViews())
+            if (view != nullptr && !view->IsSoftware())
+                Painted(*view);
+    }
 };
+
+// Reaches the view's overlay pass, which a paint runs and then executes at once.
+class OverlayCommandReader : public CQorEditView {
+public:
+    using CQorEditView::RunOverlayPass;
+};
+
+// The kinds of the draw commands one overlay pass of the view appends, in order, as its last paint
+// set the view up; the list is emptied again.
+std::vector<int32_t> OverlayCommandKinds(CQorEditView& view, QorDrawingSystem& system) {
+    auto* pane = dynamic_cast<QOpenGLWidget*>(view.GetPane());
+    if (pane == nullptr)
+        return {};
+    pane->makeCurrent();
+    system.ClearDrawList();
+    (view.*(&OverlayCommandReader::RunOverlayPass))(&system);
+    std::vector<int32_t> kinds;
+    for (int i = 0; i < system.GetDrawCommandCount(); ++i)
+        kinds.push_back(system.GetDrawCommand(i)->GetKind());
+    system.ClearDrawList();
+    pane->doneCurrent();
+    return kinds;
+}
+
+int32_t CountOfKind(const std::vector<int32_t>& kinds, int32_t kind) {
+    return static_cast<int32_t>(std::count(kinds.begin(), kinds.end(), kind));
+}
 
 TEST_F(EditorsAsAUser, EveryEditorsMenuOpensFromARightClickInAView) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
@@ -319,28 +391,7 @@ TEST_F(EditorsAsAUser, EveryEditorsMenuOpensFromARightClickInAView) {
     ASSERT_FALSE(entries.isEmpty()) << "no NURBS menu";
     EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
 
-    Run("create curves Crv");
-    QorWorldNode* curvesNode = Global().GetWorld()->FindNodeByName("Crv", false);
-    ASSERT_NE(curvesNode, nullptr);
-    QorCurves* curves = QorEditableResource::FindCurves(*curvesNode);
-    ASSERT_NE(curves, nullptr);
-    auto* curve = new QorCurve();
-    curve->SetDegree(1);
-    for (int i = 0; i < 3; ++i) {
-        QorControlPoint point;
-        point.SetPosition(QorVector(-0.5 + 0.5 * i, 0.0, 0.0, 1.0));
-        curve->AddControlPoint(point);
-    }
-    curves->AddCurve(curve);
-    Global().GetSelection().Clear();
-    Run("select Crv");
-    auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-    auto* side = qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow());
-    QTabBar* tabs = side->GetTabs()->tabBar();
-    user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(CQorEditSideToolBarCurves::kPageIndex).center());
-    auto* curvesPage =
-        static_cast<CQorEditSideToolBarCurves*>(side->GetTabs()->GetPage(CQorEditSideToolBarCurves::kPageIndex));
-    ASSERT_TRUE(user::WaitFor([&] { return qobject_cast<CQorEditEditorCurves*>(curvesPage->GetHostedWidget()); }));
+    ASSERT_NE(OpenCurvesOnALine(), nullptr);
     entries = RightClickMenu(*view, empty);
     ASSERT_FALSE(entries.isEmpty()) << "no curves menu";
     EXPECT_EQ(entries.front(), QStringLiteral("Quick Mode Change"));
@@ -704,3 +755,81 @@ TEST_F(EditorsAsAUser, TheUVEditorOpensFromItsButtonOnTheSurfacesPageAndADragInI
 }
 
 } // namespace
+
+TEST_F(EditorsAsAUser, TheCurvesEditorDrawsItsCurvesAsOneCachedMeshRebuiltOnlyWhenTheSelectionChanges) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    CQorEditEditorCurves* editor = OpenCurvesOnALine();
+    ASSERT_NE(editor, nullptr);
+    if (editor->GetBridge().elementMode != QorCurvesEditSelection::kPoints)
+        editor->SetElementMode(QorCurvesEditSelection::kPoints);
+    QorDrawingSystem* system = Global().GetDrawingSystem();
+    ASSERT_NE(system, nullptr);
+
+    // One edited-curves command, no command per point or segment.
+    const std::vector<int32_t> kinds = OverlayCommandKinds(*view, *system);
+    EXPECT_EQ(CountOfKind(kinds, QorGLDrawCommand::kEditedCurves), 1);
+    EXPECT_EQ(CountOfKind(kinds, QorGLDrawCommand::kPoints), 0);
+
+    // The mesh reaches the screen: the middle control point in "Control Points".
+    const QPoint middle = ScreenOf(*view, QorVector(0.0, 0.0, 0.0, 1.0));
+    EXPECT_TRUE(ShowsColour(Painted(*view), middle, Scheme(QorCurveDisplay::kControlPoints)));
+
+    // Redraws build nothing; a click that selects the point builds the mesh once for the four views.
+    PaintAllViews();
+    const int64_t builds = system->GetMeshBuildCount();
+    PaintAllViews();
+    EXPECT_EQ(system->GetMeshBuildCount(), builds);
+    user::Click(view->GetPane(), Qt::LeftButton, {}, middle);
+    QorCurves* curves = editor->GetCurves();
+    ASSERT_NE(curves, nullptr);
+    EXPECT_NE(curves->GetCurve(0)->ControlPointAt(1).flags & QorCurvesEditSelection::kSelected, 0u);
+    PaintAllViews();
+    EXPECT_EQ(system->GetMeshBuildCount(), builds + 1);
+
+    EXPECT_TRUE(ShowsColour(Painted(*view), middle, Scheme(QorCurveDisplay::kSelectedControlPoints)));
+}
+
+TEST_F(EditorsAsAUser, ABendToolChosenOnTheToolBarShowsItsGizmoAtOnceInBothSurfaceEditors) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowGLFrontView();
+    ASSERT_NE(view, nullptr);
+    QorDrawingSystem* system = Global().GetDrawingSystem();
+    ASSERT_NE(system, nullptr);
+    for (const char* kind : {"Polygonal", "NURBS"}) {
+        SCOPED_TRACE(kind);
+        QWidget* editor = nullptr;
+        if (std::string(kind) == "Polygonal") {
+            CQorEditEditorPolygonal* poly = OpenPolygonalOnACube();
+            ASSERT_NE(poly, nullptr);
+            poly->SelectAllVertices();
+            editor = poly;
+        } else {
+            CQorEditEditorNURBS* nurbs = OpenNurbsOnASheet();
+            ASSERT_NE(nurbs, nullptr);
+            nurbs->SelectAllControlPoints();
+            editor = nurbs;
+        }
+        PaintAllViews();
+        const int32_t handles = CountOfKind(OverlayCommandKinds(*view, *system), QorGLDrawCommand::kGizmoMesh);
+
+        QWidget* bar = Frame().GetModellingBarDialog();
+        ASSERT_NE(bar, nullptr);
+        auto* bend = bar->findChild<QAbstractButton*>(QStringLiteral("Bend Tool"));
+        ASSERT_NE(bend, nullptr);
+        ASSERT_TRUE(user::Reachable(bend));
+        const int before = view->GetFrameCounter();
+        user::Click(bend);
+        EXPECT_EQ(Global().GetEditingState()->GetTool(), 15);
+        // The click alone redraws the views, and the frame shows the tool's centre handle.
+        EXPECT_TRUE(user::WaitFor([&] { return view->GetFrameCounter() > before; }, 5000));
+        EXPECT_GT(CountOfKind(OverlayCommandKinds(*view, *system), QorGLDrawCommand::kGizmoMesh), handles);
+
+        Global().GetEditingState()->SetTool(0);
+        editor->close();
+        QCoreApplication::processEvents();
+    }
+}

@@ -3,10 +3,13 @@
 
 #include "CurvesEditorFixture.h"
 
+#include "core/QorConfigColorScheme.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "dialogs/framework/QorQtEditPanelFactory.h"
 #include "modelling/QorModellingEditors.h"
+#include "raster/QorCurveDisplayMesh.h"
+#include "raster/QorDrawConversions.h"
 #include "ui/controls/CQorEditDialog.h"
 #include "ui/controls/CQorRollupControl.h"
 
@@ -161,6 +164,78 @@ TEST_F(CurvesEditor, TangentsAreDrawnOnlyForTheGroupWhoseSwitchIsOn) {
     }
 }
 
+// What one drawing shows of the edited curves: points and segments in the view's plane with their
+// packed colours, rounded and sorted so two drawings compare as sets.
+using DrawnCurvesElement = std::array<int64_t, 6>;
+
+int64_t DrawnCoordinate(double v) {
+    return static_cast<int64_t>(std::llround(v * 100.0));
+}
+
+std::vector<DrawnCurvesElement> DrawnBySoftware(const CurvesEditorView& view) {
+    std::vector<DrawnCurvesElement> drawn;
+    for (const auto& p : view.painted)
+        drawn.push_back({p.line ? 1 : 0, DrawnCoordinate(p.a.x), DrawnCoordinate(p.a.y),
+                         DrawnCoordinate(p.line ? p.b.x : 0.0), DrawnCoordinate(p.line ? p.b.y : 0.0),
+                         PackD3DColor(p.color.r, p.color.g, p.color.b, 1.0f)});
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+}
+
+std::vector<DrawnCurvesElement> DrawnByMesh(const QorCurves& curves, const QorMatrix& model,
+                                            const QorColorScheme& scheme) {
+    const QorCurveDisplay::QorEditedCurvesMeshData mesh =
+        QorCurveDisplay::BuildEditedCurvesMesh(curves, curves.GetDisplayFlags(), scheme);
+    const auto at = [&](const QorLineVertex& v) { return QorMatrix::Transform(model, QorVector(v.x, v.y, v.z, 1.0)); };
+    std::vector<DrawnCurvesElement> drawn;
+    for (const auto* points : {&mesh.controlPoints.vertices, &mesh.knots.vertices})
+        for (const QorLineVertex& v : *points)
+            drawn.push_back({0, DrawnCoordinate(at(v).x), DrawnCoordinate(at(v).y), 0, 0, v.color});
+    for (const auto* lines : {&mesh.spansAndTangents.vertices, &mesh.curves.vertices})
+        for (size_t i = 0; i + 1 < lines->size(); i += 2) {
+            const QorVector a = at((*lines)[i]);
+            const QorVector b = at((*lines)[i + 1]);
+            drawn.push_back({1, DrawnCoordinate(a.x), DrawnCoordinate(a.y), DrawnCoordinate(b.x), DrawnCoordinate(b.y),
+                             (*lines)[i].color});
+        }
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+}
+
+// The software drawing and the one cached mesh the OpenGL views get show the same elements in the
+// same colours, in both coordinate modes; tangents agree at the zoom where the software's 32 pixels
+// are the mesh's 0.2 units.
+TEST_F(CurvesEditor, TheOpenGLMeshShowsWhatTheSoftwareDrawingShows) {
+    // A turned and moved node, so Local mode's matrix counts.
+    Node()->GetTransform().SetTranslate(30.0, -20.0, 5.0, 0.0);
+    Node()->GetTransform().SetRotate(0.0, 0.0, 30.0, 0.0);
+    global.GetWorld()->GetRoot()->UpdateTransform();
+    bridge->state.showSelected[CSel::kShowTangents] = 1;
+    bridge->state.showUnselected[CSel::kShowTangents] = 1;
+    SelectElements(0, CSel::kKnots, {1});
+    SelectElements(2, CSel::kPoints, {0, 2});
+    for (const int32_t coordinates : {0, 1}) {
+        SCOPED_TRACE(coordinates);
+        bridge->coordinateMode = coordinates;
+        editor->UpdateWorkingCopies();
+        editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
+        CurvesEditorView software;
+        software.zoom = QorCurveDisplay::kTangentLength / 32.0;
+        editor->DrawOverlay(&software);
+        CurvesEditorView commands;
+        commands.drawsSurfaces = true;
+        editor->DrawOverlay(&commands);
+        EXPECT_TRUE(commands.painted.empty());
+        ASSERT_EQ(commands.handedCurves.size(), 1u);
+        const auto& [curves, model] = commands.handedCurves.front();
+        // World mode hands the world copy; Local mode the edited curves with the node's matrix.
+        EXPECT_EQ(curves, coordinates == 1 ? editor->GetWorkingCopy() : Curves());
+        const std::vector<DrawnCurvesElement> drawn = DrawnBySoftware(software);
+        EXPECT_GT(drawn.size(), 20u);
+        EXPECT_EQ(DrawnByMesh(*curves, model, *global.GetColorScheme()), drawn);
+    }
+}
+
 TEST_F(CurvesEditor, PivotAndSlideDirectionFollowTheSelection) {
     struct Case {
         const char* name;
@@ -259,10 +334,10 @@ TEST_F(CurvesEditor, TheBusSetsTheModesAndToolsAndAnswersWhatItTakes) {
         int32_t elementMode, coordinateMode, operation;
     };
     const Case cases[] = {
-        {QOR_MESSAGE_EDITCURVES_SET_WORLD, 1, 1, 0},   {QOR_MESSAGE_EDITCURVES_SET_KNOTS, 2, 1, 0},
-        {QOR_MESSAGE_EDITCURVES_SET_KNOTS, 0, 1, 0},   {QOR_MESSAGE_EDITCURVES_SET_CURVES, 4, 1, 0},
-        {QOR_MESSAGE_EDITCURVES_SET_TOGGLE, 4, 1, 3},  {QOR_MESSAGE_EDITCURVES_SET_LOCAL, 4, 0, 3},
-        {QOR_MESSAGE_EDITCURVES_SET_SPANS, 3, 0, 3},   {QOR_MESSAGE_EDITCURVES_SET_SET, 3, 0, 0},
+        {QOR_MESSAGE_EDITCURVES_SET_WORLD, 1, 1, 0},  {QOR_MESSAGE_EDITCURVES_SET_KNOTS, 2, 1, 0},
+        {QOR_MESSAGE_EDITCURVES_SET_KNOTS, 0, 1, 0},  {QOR_MESSAGE_EDITCURVES_SET_CURVES, 4, 1, 0},
+        {QOR_MESSAGE_EDITCURVES_SET_TOGGLE, 4, 1, 3}, {QOR_MESSAGE_EDITCURVES_SET_LOCAL, 4, 0, 3},
+        {QOR_MESSAGE_EDITCURVES_SET_SPANS, 3, 0, 3},  {QOR_MESSAGE_EDITCURVES_SET_SET, 3, 0, 0},
         {QOR_MESSAGE_EDITCURVES_SET_POINTS, 1, 0, 0},
     };
     for (const Case& c : cases) {

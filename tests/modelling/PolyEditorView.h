@@ -4,10 +4,12 @@
 // rectangle requests, records each drawing's colour, puts points below a depth behind the camera
 // and can stand for a view that draws edited surfaces through the drawing system.
 
+#include "core/QorMatrix.h"
 #include "raster/QorFakeEditorView.h"
 #include "raster/QorPickList.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace modelling_test {
@@ -50,11 +52,15 @@ public:
     void AddEditedSurface(QorSurface* surface, int32_t role, const QorMatrix* model) override {
         handed.push_back({surface, role, model != nullptr});
     }
+    void AddEditedCurves(QorCurves* curves, const QorMatrix* model) override {
+        handedCurves.push_back({curves, model != nullptr ? *model : MatrixIdentity()});
+    }
 
     double behindBelow = -std::numeric_limits<double>::infinity();
     bool drawsSurfaces = false;
     std::vector<Painted> painted;
     std::vector<Handed> handed;
+    std::vector<std::pair<QorCurves*, QorMatrix>> handedCurves;
 };
 
 } // namespace modelling_test

@@ -10,7 +10,7 @@ class QorRecordingPrimitives : public QorViewPrimitives {
 public:
     struct Call {
         // "point", "pointWorld", "line", "lineWorld", "transform", "lines", "gizmo", "curves",
-        // "editedSurface", "status"
+        // "editedSurface", "status", "editedCurves"
         std::string kind;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         QorVector from, to;
@@ -26,7 +26,8 @@ public:
         // Gizmo meshes: the shape, placed at from, turned by matrix, lit along viewDirection.
         int32_t shape = -1;
         QorVector viewDirection;
-        // Curves: the resource, whether its start points show and whether it is drawn selected.
+        // Curves: the resource, whether its start points show and whether it is drawn selected; the
+        // edited curves.
         const QorCurves* curves = nullptr;
         bool startPoints = false;
         bool selected = false;
@@ -130,6 +131,12 @@ public:
         c.kind = "status";
         c.text = text.GetBuffer();
         c.statusKind = kind;
+        calls.push_back(c);
+    }
+    void AppendEditedCurves(QorCurves* curves) override {
+        Call c;
+        c.kind = "editedCurves";
+        c.curves = curves;
         calls.push_back(c);
     }
 

@@ -115,8 +115,10 @@ TEST(QorPrimitivesChoice, EveryCallReachesTheChosenTarget) {
         choice.AppendCurves(curves, kWhiteColor, false, true);
         choice.AppendEditedSurface(&surface, 2);
         choice.PostStatus(QorString("x"), 1);
-        const std::vector<std::string> expected = {"point", "pointWorld", "line",   "lineWorld",     "transform",
-                                                   "lines", "gizmo",      "curves", "editedSurface", "status"};
+        choice.AppendEditedCurves(&curves);
+        const std::vector<std::string> expected = {"point",         "pointWorld", "line",        "lineWorld",
+                                                   "transform",     "lines",      "gizmo",       "curves",
+                                                   "editedSurface", "status",     "editedCurves"};
         const QorRecordingPrimitives& target = on ? commands : software;
         std::vector<std::string> kinds;
         for (const auto& call : target.calls)
@@ -127,6 +129,9 @@ TEST(QorPrimitivesChoice, EveryCallReachesTheChosenTarget) {
         ASSERT_EQ(edited.size(), 1u);
         EXPECT_EQ(edited[0].surface, &surface);
         EXPECT_EQ(edited[0].mode, 2);
+        const auto editedCurves = target.Of("editedCurves");
+        ASSERT_EQ(editedCurves.size(), 1u);
+        EXPECT_EQ(editedCurves[0].curves, &curves);
     }
 }
 

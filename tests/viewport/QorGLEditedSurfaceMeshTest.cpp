@@ -317,3 +317,34 @@ TEST_F(QorGLEditedSurfaceCapture, MovedVerticesUploadOnlyWhatTheyTouched) {
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(moved[i], vertex[i], 1);
 }
+
+// Edges lie on their triangles; seen at a slant in perspective the triangles drawn after them must
+// not win the depth tie, or the edges show dotted.
+TEST_F(QorGLEditedSurfaceCapture, EdgesStaySolidOverTheirTrianglesInPerspective) {
+    system_->SetViewProjection(MatrixLookAt(QorVector(0.0, -4.0, -3.0, 1.0), QorVector(0.0, 0.0, 0.0, 1.0),
+                                            QorVector(0.0, 0.0, 1.0, 0.0), 0.0),
+                               MatrixPerspective(0.1, 1024.0, 70.0, 70.0));
+    system_->orthographic = false;
+    auto mesh = Quads(3);
+    bits::SetSurfaceBits(*mesh, bits::kPolygonalDoubleSided);
+    std::vector<uint8_t> pictures[2];
+    for (const bool triangles : {false, true}) {
+        DrawElements(*mesh, false, true, triangles);
+        mesh->MarkEditedDisplay(QorSurface::kEditedRebuild);
+        ASSERT_TRUE(system_->BeginFrame());
+        DrawEdited(*mesh);
+        pictures[triangles ? 1 : 0] = Capture();
+    }
+    // Every pixel the edges cover alone keeps their colour over the triangles.
+    int edge = 0, kept = 0;
+    for (int y = 0; y < gl_test::kSize; ++y)
+        for (int x = 0; x < gl_test::kSize; ++x) {
+            const Pixel alone = At(pictures[0], x, y);
+            if (alone == Background())
+                continue;
+            ++edge;
+            kept += At(pictures[1], x, y) == alone ? 1 : 0;
+        }
+    ASSERT_GT(edge, 100);
+    EXPECT_GE(kept * 100, edge * 98) << kept << " of " << edge;
+}

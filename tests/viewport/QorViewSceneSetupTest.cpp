@@ -13,17 +13,21 @@ TEST(QorViewSceneSetup, SwitchesAndOrthographicFlagPerType) {
         bool editing;
         int32_t drawnShading;
         bool orthographic;
+        bool laserGrid;
     } cases[] = {
-        {QorViewState::kTypeFront, 2, false, 2, true},
-        {QorViewState::kTypeTop, 1, false, 1, true},
-        {QorViewState::kTypeSide, 0, false, 0, true},
-        {QorViewState::kTypeBall, 2, false, 2, true},
-        {QorViewState::kTypeCamera, 2, false, 2, false},
-        {QorViewState::kTypeOrbit, 1, false, 1, false},
-        // The laser shadings draw as wireframe outside a surface editor.
-        {QorViewState::kTypeFront, 3, false, 0, true},
-        {QorViewState::kTypeFront, 4, false, 0, true},
-        {QorViewState::kTypeFront, 3, true, 3, true},
+        {QorViewState::kTypeFront, 2, false, 2, true, false},
+        {QorViewState::kTypeTop, 1, false, 1, true, false},
+        {QorViewState::kTypeSide, 0, false, 0, true, false},
+        {QorViewState::kTypeBall, 2, false, 2, true, false},
+        {QorViewState::kTypeCamera, 2, false, 2, false, false},
+        {QorViewState::kTypeOrbit, 1, false, 1, false, false},
+        // The laser shadings draw as wireframe outside a surface editor, edges and points included:
+        // a laser grid there would leave the wireframe nothing to draw.
+        {QorViewState::kTypeFront, 3, false, 0, true, false},
+        {QorViewState::kTypeCamera, 3, false, 0, false, false},
+        {QorViewState::kTypeFront, 4, false, 0, true, false},
+        {QorViewState::kTypeFront, 3, true, 3, true, true},
+        {QorViewState::kTypeFront, 4, true, 4, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.shading << " " << c.editing);
@@ -37,7 +41,7 @@ TEST(QorViewSceneSetup, SwitchesAndOrthographicFlagPerType) {
         EXPECT_EQ(system.orthographic, c.orthographic);
         EXPECT_FALSE(system.specular);
         EXPECT_TRUE(system.edgedFaces);
-        EXPECT_EQ(system.laserGrid, c.shading == 3);
+        EXPECT_EQ(system.laserGrid, c.laserGrid);
         EXPECT_EQ(system.GetDrawCommandCount(), 0);
     }
 }

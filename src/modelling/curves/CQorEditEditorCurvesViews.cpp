@@ -125,6 +125,18 @@ const QorCurves* CQorEditEditorCurves::PickCurves(const QorMatrix*& model) const
 bool CQorEditEditorCurves::DrawOverlay(QorEditorView* view) {
     if (!ready_ || view == nullptr)
         return false;
+    if (view->DrawsEditedSurfaces()) {
+        // One cached mesh for all the curves: the drawing rebuilds it only when the curves are marked
+        // changed (geometry, selection, display switches), never per frame.
+        if (IsWorldMode()) {
+            if (workingCopy_ != nullptr)
+                view->AddEditedCurves(workingCopy_.get(), nullptr);
+        } else if (QorCurves* curves = GetCurves()) {
+            const QorMatrix matrix = WorldMatrix();
+            view->AddEditedCurves(curves, &matrix);
+        }
+        return false;
+    }
     DrawSoftware(view);
     return false;
 }
@@ -238,8 +250,8 @@ namespace {
 // Runs test on every element of the kind of every curve whose group shows that kind; flags come
 // from the edited curves, positions from the copy the views see.
 template <typename Test>
-void ForShownElements(const QorCurves& edited, const QorCurves& positions, int32_t current, int32_t mode,
-                      int32_t kind, const QorEditorStateCurves& state, Test&& test) {
+void ForShownElements(const QorCurves& edited, const QorCurves& positions, int32_t current, int32_t mode, int32_t kind,
+                      const QorEditorStateCurves& state, Test&& test) {
     if (edited.GetCurveCount() != positions.GetCurveCount())
         return;
     const int32_t slot = kind == CS::kPoints ? CS::kShowPoints : kind == CS::kKnots ? CS::kShowKnots : CS::kShowSpans;

@@ -746,6 +746,8 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
         SelectEditorTool();
+        // The new tool's gizmo shows at once.
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kToolUpdateParam, 0);
         return 1;
     default:
         break;
@@ -754,7 +756,6 @@ int CQorEditEditorNURBS::OnMessage(int32_t id, int32_t param, intptr_t data) {
         if (tool.id == id) {
             if (QorStructGlobal* state = QorStructGlobal::Global())
                 state->SetTool(tool.mode);
-            Send(QOR_MESSAGE_UI_VIEW_UPDATE, kToolUpdateParam, 0);
             return 1;
         }
     }
@@ -775,6 +776,11 @@ const QorSurfaceNURBS* CQorEditEditorNURBS::SourceSurface(const QorMatrix*& mode
 bool CQorEditEditorNURBS::DrawOverlay(QorEditorView* view) {
     if (!ready_ || view == nullptr)
         return false;
+    // The tool's gizmo before the surface, as the polygonal editor draws it.
+    if (currentTool_ != nullptr) {
+        if (const QorStructGlobal* state = QorStructGlobal::Global())
+            currentTool_->DrawGizmo(view, MatrixTranslation(state->transformCentre));
+    }
     QorSurfaceNURBS* surface = GetSurface();
     if (surface == nullptr)
         return false;

@@ -549,6 +549,8 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
         return 1;
     case QOR_MESSAGE_UI_VIEW_MODE_CHANGED:
         SelectEditorTool();
+        // The new tool's gizmo shows at once.
+        Send(QOR_MESSAGE_UI_VIEW_UPDATE, kPolyUpdateParam, 0);
         return 1;
     default:
         break;
