@@ -69,6 +69,14 @@ TEST_F(LightTypeWordTest, TheWordListsOrHidesTheTargetAndTellsTheTree) {
     }
 }
 
+// Full intensity for an ambient light is the page's own step when the user picks the type there.
+TEST_F(LightTypeWordTest, TheWordLeavesTheIntensityAlone) {
+    ASSERT_TRUE(Run("trsetvalue intensity 5").done);
+    ASSERT_TRUE(Run("trsetvalue type ambient").done);
+    EXPECT_EQ(Constructor()->GetLight()->GetType(), QorModifierCtrLight::kAmbient);
+    EXPECT_EQ(Constructor()->GetLight()->GetIntensity(), 5.0);
+}
+
 TEST_F(LightTypeWordTest, ATestRunOrAnUnknownTypeChangesNothing) {
     EXPECT_TRUE(Test("trsetvalue type point").done);
     EXPECT_EQ(Run("trsetvalue type lamp").text, "Light type unknown.");
