@@ -11,6 +11,7 @@
 #include "shading/QorShaderVM.h"
 #include "shading/QorShadingFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -274,6 +275,7 @@ int QorMaterialCommands::SetValue(QorScriptContext& context, QorMaterial& materi
 int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& material, int32_t word) {
     QorMaterialData* data = material.GetData();
     const bool test = context.IsTestMode();
+    QorMaterialDisplay display = data->GetDisplay();
     switch (word) {
     case kPreviewType: {
         QorString type;
@@ -282,44 +284,42 @@ int QorMaterialCommands::Preview(QorScriptContext& context, QorMaterial& materia
         type.MakeLower();
         if (type != QorString("texture") && type != QorString("color"))
             return context.SetError(QorString("Invalid preview type."));
-        if (!test)
-            data->displayType = type == QorString("texture") ? 1 : 0;
-        return 1;
+        display.type = type == QorString("texture") ? 1 : 0;
+        break;
     }
     case kPreviewColor: {
         QorColor color;
         if (!context.GetColor(color, QorString(QorScriptContext::kColorExpected)))
             return -1;
-        if (!test)
-            data->displayColor = color;
-        return 1;
+        display.color = color;
+        break;
     }
     case kPreviewTexture: {
         QorResource* texture =
             FindNamed(context, "Texture name missing.", "Texture not found.", QorResource::kTexture, kTextureConflict);
         if (texture == nullptr)
             return -1;
-        if (!test)
-            data->displayTextureId = texture->GetId();
-        return 1;
+        display.textureId = texture->GetId();
+        break;
     }
     case kPreviewRes: {
         int32_t size = 0;
         if (!context.GetInt(size, QorString("Preview resolution integer value expected.")))
             return -1;
-        for (size_t i = 0; i < kPreviewSizes.size(); ++i)
-            if (kPreviewSizes[i] == size) {
-                if (!test)
-                    data->displayResolution = static_cast<int32_t>(i);
-                return 1;
-            }
-        return context.SetError(QorString("Preview resolution is invalid."));
+        const auto found = std::find(kPreviewSizes.begin(), kPreviewSizes.end(), size);
+        if (found == kPreviewSizes.end())
+            return context.SetError(QorString("Preview resolution is invalid."));
+        display.resolution = static_cast<int32_t>(found - kPreviewSizes.begin());
+        break;
     }
     default:
         if (!test)
             material.BuildPreviewImage();
         return 1;
     }
+    if (!test)
+        data->SetDisplay(display);
+    return 1;
 }
 
 int QorMaterialCommands::Parameter(QorScriptContext& context, QorMaterial& material, int32_t word) {

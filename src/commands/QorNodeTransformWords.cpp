@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -315,5 +316,13 @@ int QorNodeTransformWords::Properties(QorScriptContext& context) {
     if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
         return -1;
     QorNodeProperties* properties = node->GetProperties();
-    return properties != nullptr ? properties->ScriptSet(node, context) : 0;
+    if (properties == nullptr)
+        return 0;
+    const std::unique_ptr<QorNodeProperties> before(properties->Clone());
+    const int result = properties->ScriptSet(node, context);
+    if (result == 1 && !context.IsTestMode()) {
+        properties->ShowChange(*node, *before);
+        Send(QorNotice::kView, QorNotice::kParam, 0);
+    }
+    return result;
 }

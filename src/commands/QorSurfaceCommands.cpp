@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -185,8 +186,22 @@ int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorSurfaceInfoList&
         return context.SetError(QorString(kSurfaceNotFound));
     if (!context.ExpectOperator(QorString("'.' was expected after class name.")))
         return -1;
-    if (record != nullptr)
-        return record->GetMapping().SetParameterFromScript(context);
+    // The views' caches keep a surface's texture placement until its record says it changed.
+    std::vector<QorSurfaceInfo*> changed;
+    const auto finish = [&] {
+        if (context.IsTestMode() || changed.empty())
+            return;
+        for (QorSurfaceInfo* each : changed)
+            each->SetChanged(true);
+        Send(QOR_MESSAGE_SURFACE_CHANGED, 1, 0);
+    };
+    if (record != nullptr) {
+        const int result = record->GetMapping().SetParameterFromScript(context);
+        if (result == 1)
+            changed.push_back(record);
+        finish();
+        return result;
+    }
     // Each record reads the same remaining tokens from a copy of its own.
     int result = 0;
     QorString error;
@@ -197,7 +212,10 @@ int QorSurfaceCommands::UVWAdjust(QorScriptContext& context, QorSurfaceInfoList&
         std::unique_ptr<QorScriptContext> copy(context.Clone());
         result = each->GetMapping().SetParameterFromScript(*copy);
         error = copy->GetText();
+        if (result == 1)
+            changed.push_back(each);
     }
+    finish();
     // The last record's answer is the word's.
     return result < 0 ? context.SetError(error) : result;
 }

@@ -2,6 +2,7 @@
 
 #include "command/QorScriptContext.h"
 #include "constructors/QorScriptWords.h"
+#include "core/QorMessageManager.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "scene/QorModifierContext.h"
@@ -96,7 +97,7 @@ void QorModifierCtrLight::CopyFrom(const QorModifier& other) {
         const int32_t type = GetLight()->GetType();
         GetLight()->CopyFrom(*source->GetLight());
         if (GetLight()->GetType() != type)
-            ListTargetForType();
+            ChangeType(GetLight()->GetType(), nullptr);
     }
 }
 
@@ -126,6 +127,18 @@ void QorModifierCtrLight::ListTargetForType() {
     node->GetChild(0)->SetNotListed(type != kDirectional && type != kSpot && type != kSky);
 }
 
+void QorModifierCtrLight::ChangeType(int32_t type, const char* sender) {
+    QorLight* light = GetLight();
+    if (light == nullptr)
+        return;
+    light->SetType(type);
+    ListTargetForType();
+    QorWorld* world = GetWorld();
+    QorMessageManager* bus = world != nullptr ? world->GetBus() : nullptr;
+    if (sender != nullptr && bus != nullptr)
+        bus->Send(QorString(sender), QOR_MESSAGE_UI_WORLD_TREE_UPDATE, 255, 0);
+}
+
 QorModifier* QorModifierCtrLight::Clone(QorModifierStack* owner, int32_t creationFlag) const {
     auto* copy = new QorModifierCtrLight(owner, GetDescriptor(),
                                          GetLight() != nullptr ? GetLight()->GetType() : kAmbient, creationFlag);
@@ -149,7 +162,9 @@ int QorModifierCtrLight::SetParameterFromScript(QorScriptContext& context) {
         text.MakeLower();
         for (int i = 0; i < w.count; ++i) {
             if (text == QorString(w.names[i])) {
-                if (store)
+                if (store && w.set == &QorLight::SetType)
+                    ChangeType(i, kClassName);
+                else if (store)
                     (light->*w.set)(i);
                 return 1;
             }

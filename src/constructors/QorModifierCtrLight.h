@@ -40,6 +40,10 @@ public:
     // The node's target (its first child) shows in the scene tree only for the types that aim:
     // directional, spot and sky lights.
     void ListTargetForType();
+    // Every way of changing the type ends here: the light takes it, the target is listed for it and
+    // the scene tree is told under `sender`. A null sender leaves the telling to a caller that
+    // sends its own notices (the history agent's undo and redo).
+    void ChangeType(int32_t type, const char* sender);
     // Made with the light's current type, then CopyFrom.
     QorModifier* Clone(QorModifierStack* owner, int32_t creationFlag) const override;
     int SetParameterFromScript(QorScriptContext& context) override;

@@ -644,6 +644,8 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         // The node takes the record's copy over; the record lets go of it.
         record.SetModifierCopy(0, nullptr);
         target->SetProperties(properties);
+        if (const QorNodeProperties* before = opposite->GetModifierCopy(0))
+            properties->ShowChange(*target, *before);
         return true;
     }
     case QorHistoryKind::kSurfacesPropertiesChange: {

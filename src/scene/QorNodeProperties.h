@@ -66,6 +66,10 @@ public:
     // keyword of the record, -1 a bad value with the text in the context. Only the object kind
     // has keywords.
     virtual int ScriptSet(QorWorldNode* node, QorScriptContext& context) { return 0; }
+    // What the node's drawing needs once this record differs from `before`, however it came to
+    // (its window, its words, an undo or redo): the object kind marks the displayed surfaces or
+    // builds the stack again. The caller refreshes the views.
+    virtual void ShowChange(QorWorldNode& node, const QorNodeProperties& before) {}
     // The window template of the kind: 324 base, 179 object, 261 light, 262 camera, 290 curves.
     virtual int32_t GetDialogTemplate() const { return 324; }
 

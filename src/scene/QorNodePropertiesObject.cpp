@@ -2,6 +2,11 @@
 
 #include "command/QorScriptContext.h"
 #include "core/QorColor.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
 #include "scene/QorWorldNode.h"
 
 #include <array>
@@ -179,6 +184,37 @@ int QorNodePropertiesObject::ScriptSet(QorWorldNode* node, QorScriptContext& con
         return 1;
     }
     return 0;
+}
+
+void QorNodePropertiesObject::ShowChange(QorWorldNode& node, const QorNodeProperties& before) {
+    const auto* old = dynamic_cast<const QorNodePropertiesObject*>(&before);
+    if (old == nullptr)
+        return;
+    const bool display = old->displayType != displayType || old->displayNodeColor != displayNodeColor ||
+                         old->displayTriangles != displayTriangles || old->displayNormals != displayNormals ||
+                         old->displayVertices != displayVertices || old->displayIsoparms != displayIsoparms ||
+                         old->displayWireframe != displayWireframe;
+    if (old->nurbsQuality != nurbsQuality)
+        node.GetStack().Evaluate();
+    if (display)
+        MarkDisplayedSurfaces(node);
+}
+
+void QorNodePropertiesObject::MarkDisplayedSurfaces(QorWorldNode& node) {
+    const QorModifierStack& stack = node.GetStack();
+    QorResourceManager* resources = stack.GetResourceManager();
+    const int32_t id = stack.GetDisplayedResultId();
+    QorResource* shown = resources != nullptr && id >= 0 ? resources->Find(id, false) : nullptr;
+    auto* object =
+        shown != nullptr && shown->GetKind() == QorResource::kObject ? dynamic_cast<QorObject*>(shown) : nullptr;
+    if (object == nullptr)
+        return;
+    for (int i = 0; i < object->GetSurfaceCount(); ++i) {
+        if (QorSurface* surface = object->GetSurface(i)) {
+            surface->SetGeometryChanged(true);
+            surface->SetSecondChanged(true);
+        }
+    }
 }
 
 int32_t QorNodePropertiesObject::GetNURBSSteps() const {

@@ -26,6 +26,11 @@ public:
     // all|surface|object|hide, displaynurbs low|normal|high, setcolor (the node's colour).
     int ScriptSet(QorWorldNode* node, QorScriptContext& context) override;
     int32_t GetDialogTemplate() const override { return 179; }
+    // A display switch or the display type differs: the displayed surfaces are marked for the
+    // views' caches. The NURBS quality differs: the stack is evaluated at the new one.
+    void ShowChange(QorWorldNode& node, const QorNodeProperties& before) override;
+    // Marks every surface of the node's displayed result changed, so that the views build it again.
+    static void MarkDisplayedSurfaces(QorWorldNode& node);
 
     // Display subdivisions per NURBS span: low 1, normal 4, high 8, anything else 1.
     int32_t GetNURBSSteps() const;

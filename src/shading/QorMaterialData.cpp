@@ -88,10 +88,8 @@ void CopyScalars(QorMaterialData& to, const QorMaterialData& from) {
     to.subsurfaceAnisotropy = from.subsurfaceAnisotropy;
     to.subsurfaceMaxError = from.subsurfaceMaxError;
     to.subsurfaceReflectance = from.subsurfaceReflectance;
-    to.displayType = from.displayType;
-    to.displayColor = from.displayColor;
-    to.displayTextureId = from.displayTextureId;
-    to.displayResolution = from.displayResolution;
+    // An undone display change must reach the views' cache as the change itself did.
+    to.SetDisplay(from.GetDisplay());
 }
 
 int ReadScalars(const QorLoadBuffer& chunk, int next, QorMaterialData& into) {
@@ -340,6 +338,18 @@ void QorMaterialData::SetDisplayImage(std::vector<uint32_t> pixels, int32_t size
     }
     displayImage_ = std::move(pixels);
     displayImageSize_ = size;
+    displayImageChanged = 1;
+}
+
+QorMaterialDisplay QorMaterialData::GetDisplay() const {
+    return {displayType, displayColor, displayTextureId, displayResolution};
+}
+
+void QorMaterialData::SetDisplay(const QorMaterialDisplay& display) {
+    displayType = display.type;
+    displayColor = display.color;
+    displayTextureId = display.textureId;
+    displayResolution = display.resolution;
     displayImageChanged = 1;
 }
 

@@ -29,6 +29,15 @@ struct QorMaterialValue {
     int32_t textureId = -1;
 };
 
+// How the views show a material: its colour, or its display image made from a texture at a
+// resolution code.
+struct QorMaterialDisplay {
+    int32_t type = 0;
+    QorColor color;
+    int32_t textureId = -1;
+    int32_t resolution = 2;
+};
+
 // Releases a render object of the drawing system by its id; installed by the interface.
 using QorDisplayObjectRelease = void (*)(int32_t id);
 
@@ -96,6 +105,10 @@ public:
     // sets the changed flag.
     void SetDisplayImage(std::vector<uint32_t> pixels, int32_t size);
     int32_t GetDisplayImageSize() const { return displayImageSize_; }
+    QorMaterialDisplay GetDisplay() const;
+    // The views' material cache rebuilds only on the changed flag: every change of the display
+    // settings goes through here and sets it. The image itself follows on BuildPreviewImage.
+    void SetDisplay(const QorMaterialDisplay& display);
 
     // The parameter table's tracks, then those of every value of every slot.
     void ApplyAtTime(double time) override;

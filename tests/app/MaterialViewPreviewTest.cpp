@@ -141,3 +141,77 @@ TEST_F(MaterialViewPreview, AViewDrawsEachMaterialInItsPreviewColourOrImage) {
                 << each.name << " pixel " << i << ": " << colors[i].name().toStdString();
     }
 }
+
+// The preview words change what the views show at once, as the material page does: the cached look
+// of the material is built again.
+TEST_F(MaterialViewPreview, APreviewWordShowsInTheViewAtOnce) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowShadedFrontView();
+    ASSERT_NE(view, nullptr);
+    QorMaterial* material = AddMaterial("Leaf");
+    material->GetData()->displayType = 0;
+    material->GetData()->displayColor = QorColor(0.0f, 1.0f, 0.0f, 1.0f);
+    material->GetData()->SetDisplayImage(std::vector<uint32_t>(16 * 16, 0xFFFF0000u), 16);
+    ASSERT_NE(AddCube("Leafy", 0.0, material->GetId()), nullptr);
+    Global().GetSelection().Clear();
+    const QorVector centre(0.0, 0.0, 0.0, 1.0);
+    Painted(*view);
+    ASSERT_EQ(Dominant(Around(*view, centre)[12]), 1);
+
+    const struct {
+        const char* line;
+        int channel;
+    } cases[] = {
+        {"materials.previewcolor (0, 0, 1)", 2},
+        {"materials.previewtype texture", 0},
+        {"materials.previewtype color", 2},
+    };
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("materials.select Leaf")));
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.line);
+        ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(each.line)));
+        Painted(*view);
+        const std::vector<QColor> colors = Around(*view, centre);
+        ASSERT_EQ(colors.size(), 25u);
+        for (size_t i = 0; i < colors.size(); ++i)
+            EXPECT_EQ(Dominant(colors[i]), each.channel) << "pixel " << i << ": " << colors[i].name().toStdString();
+    }
+}
+
+// A mapping scale set by its word shows on the textured cube at once: the picture is the one the
+// view draws once the surfaces are marked changed by other means.
+TEST_F(MaterialViewPreview, AMappingScaleSetByItsWordShowsAtOnce) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowShadedFrontView();
+    ASSERT_NE(view, nullptr);
+    QorMaterial* material = AddMaterial("Halves");
+    material->GetData()->displayType = 1;
+    material->GetData()->displayColor = QorColor(1.0f, 1.0f, 1.0f, 1.0f);
+    std::vector<uint32_t> halves(16 * 16);
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = i % 16 < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    material->GetData()->SetDisplayImage(halves, 16);
+    QorWorldNode* cube = AddCube("Mapped", 0.0, material->GetId());
+    ASSERT_NE(cube, nullptr);
+    Global().GetSelection().Clear();
+    // The scene below the caption, whose frame count changes with every picture.
+    const auto grab = [view] {
+        Painted(*view);
+        const QImage image = dynamic_cast<QOpenGLWidget*>(view->GetPane())->grabFramebuffer();
+        const int caption = static_cast<int>(30 * image.devicePixelRatio());
+        return image.copy(0, caption, image.width(), image.height() - caption);
+    };
+    const QImage once = grab();
+    // Selected only for the word: a selected node is drawn in another look.
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("select Mapped")));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("sruvwadjust.scaleu 0 4")));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("select -none")));
+    const QImage scaled = grab();
+    EXPECT_NE(scaled, once);
+    QorSurfaceInfoList& records = cube->GetSurfaceInfos();
+    for (int i = 0; i < records.GetCount(); ++i)
+        records.GetAt(i)->SetChanged(true);
+    EXPECT_EQ(grab(), scaled);
+}

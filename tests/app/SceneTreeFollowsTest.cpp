@@ -105,6 +105,29 @@ TEST_F(SceneTreeFollowsTest, AfterSavingAndOpeningTheTreeListsTheSameLightTarget
     EXPECT_EQ(listedTargets(), before);
 }
 
+// A light's type set by its word: the tree lists the target under the types that aim, as after the
+// Transformations page's change.
+TEST_F(SceneTreeFollowsTest, ALightTypeSetByItsWordListsOrHidesTheTarget) {
+    ASSERT_TRUE(ShowWith({}));
+    CQorEditSideToolBarXForm* page = NodesPage();
+    ASSERT_NE(page, nullptr);
+    QorScriptManager& scripts = Global().GetScriptManager();
+    ASSERT_TRUE(scripts.Execute(QorString("create lightSpot")));
+    ASSERT_TRUE(scripts.Execute(QorString("select \"Spot Light 1\"")));
+    ASSERT_TRUE(scripts.Execute(QorString("trselectindex 0")));
+    const QString target = QStringLiteral("Spot Light 1.Target");
+    ASSERT_TRUE(user::WaitFor([&] { return Lists(*page->GetTree(), target); }));
+    const struct {
+        const char* type;
+        bool listed;
+    } cases[] = {{"point", false}, {"ambient", false}, {"spot", true}, {"sky", true}, {"object", false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.type);
+        ASSERT_TRUE(scripts.Execute(QorString((std::string("trsetvalue type ") + each.type).c_str())));
+        EXPECT_TRUE(user::WaitFor([&] { return Lists(*page->GetTree(), target) == each.listed; }, 2000));
+    }
+}
+
 TEST_F(SceneTreeFollowsTest, AChannelKeyedWhileTheAnimationEditorIsOpenJoinsItsTree) {
     ASSERT_TRUE(ShowWith({}));
     ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube \"Keyed\"")));

@@ -209,6 +209,36 @@ TEST_F(MaterialCommandsTest, ValuesGoToTheModesSlotAndFilesRoundTrip) {
     EXPECT_EQ(QorShadingFiles::Image(alone, QorShadingFiles::kMaterialMagic), bytes);
 }
 
+// The views rebuild a material's look only when its display image is marked changed: every preview
+// word that succeeds marks it, as the material page does; a failed or tested word leaves it.
+TEST_F(MaterialCommandsTest, PreviewWordsMarkTheViewsMaterialCache) {
+    struct Case {
+        const char* line;
+        bool test;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"materials.previewtype texture", false, true}, {"materials.previewcolor (0, 0, 1)", false, true},
+        {"materials.previewtexture Wood", false, true}, {"materials.previewres 16", false, true},
+        {"materials.previewupdate", false, true},       {"materials.previewcolor (0, 0, 1)", true, false},
+        {"materials.previewres 100", false, false},     {"materials.previewtype pattern", false, false},
+    };
+    RunAll({"materials.create Gold"});
+    QorMaterialData& data = *Current()->GetData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        data.displayImageChanged = 0;
+        if (c.test)
+            EXPECT_TRUE(Test(c.line).done);
+        else
+            Run(c.line);
+        EXPECT_EQ(data.displayImageChanged, c.marked ? 1 : 0);
+    }
+    EXPECT_EQ(data.displayType, 1);
+    EXPECT_EQ(data.displayColor.b, 1.0f);
+    EXPECT_EQ(data.displayResolution, 0);
+}
+
 TEST_F(MaterialCommandsTest, DamagedFilesAddNothing) {
     RunAll({"materials.create Gold", "materials.setshader Plastic", "materials.save \"" + Path("good.yvm") + "\""});
     const std::vector<uint8_t> good = vantor_test::ReadBytes(Path("good.yvm"));

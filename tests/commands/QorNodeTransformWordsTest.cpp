@@ -77,7 +77,7 @@ TEST_F(NodeTransformWordsTest, EveryAnswer) {
         {box, "rotate <0, 0, 90> world", true, "Success", true, {XFORM, VIEW}},
         {box, "pivot <0, 1, 0> local", true, "Success", true, {XFORM, VIEW}},
         {box, "visible false", true, "Success", true, {XFORM, VIEW}},
-        {box, "properties.renderable false", true, "Success", true, {}},
+        {box, "properties.renderable false", true, "Success", true, {VIEW}},
         // Sorting is not undone: the first sort orders the built tree and the rows after it see the
         // order the row before left.
         {none, "sort", true, "Success", true, {}},

@@ -92,7 +92,7 @@ TEST_F(SurfaceCommandsTest, EveryAnswer) {
         {box, "srflipnormals true", true, "Success", true, {CHANGED}},
         {box, "srdoublesided true", true, "Success", true, {CHANGED}},
         {box, "srshowbox true", true, "Success", true, {CHANGED}},
-        {box, "sruvwadjust.scaleu 0 2", true, "Success", true, {}},
+        {box, "sruvwadjust.scaleu 0 2", true, "Success", true, {CHANGED}},
     });
 }
 
@@ -117,6 +117,39 @@ TEST_F(SurfaceCommandsTest, CurrentRecordOrAll) {
     }
     EXPECT_EQ(Run("srrename Top").text, "Surface not found.");
     EXPECT_EQ(global.GetHistory().GetUndoCount(), 0);
+}
+
+// The views rebuild a surface's texture placement only for a record marked changed: the mapping
+// word marks the records it changed, as the flag words do, and no other.
+TEST_F(SurfaceCommandsTest, AMappingWordMarksTheRecordsItChanged) {
+    struct Case {
+        std::vector<std::string> before;
+        const char* line;
+        std::vector<int> changed;
+        std::vector<int32_t> sent;
+    };
+    const Case cases[] = {
+        {{"select Box", "srselectindex 1"}, "sruvwadjust.scaleu 0 4", {1}, {CHANGED}},
+        {{"select Box"}, "sruvwadjust.scalev 0 4", {0, 1, 2, 3, 4, 5, 6, 7}, {CHANGED}},
+        {{"select Box", "srselectindex 1"}, "sruvwadjust.scaleu 9 4", {}, {}},
+        {{"select Box", "srselectindex 1"}, "sruvwadjust.turn 0 4", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunAll(c.before);
+        for (int i = 0; i < kCount; ++i)
+            Record(i).SetChanged(false);
+        listener->messages.clear();
+        Run(c.line);
+        std::vector<int> changed;
+        for (int i = 0; i < kCount; ++i) {
+            if (Record(i).IsChanged())
+                changed.push_back(i);
+        }
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(Watch(), c.sent);
+        Restore();
+    }
 }
 
 TEST_F(SurfaceCommandsTest, TheIndexStaysAcrossNodesAndScriptsStartWithAll) {

@@ -3,15 +3,19 @@
 // with their records.
 
 #include "support/TestDisplay.h"
+#include "support/UserInput.h"
 #include "ui/SideBarTestSupport.h"
 
 #include "dialogs/scene/CQorEditProperties.h"
 #include "dialogs/scene/CQorEditPropertiesCurves.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "dialogs/scene/QorPropertiesWindowHandle.h"
+#include "core/QorResourceManager.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorNodePropertiesObject.h"
+#include "scene/QorObject.h"
+#include "scene/QorSurface.h"
 #include "ui/QorModalRunner.h"
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
@@ -22,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <string>
@@ -229,6 +234,62 @@ TEST_F(CQorEditPropertiesTest, AChosenColourIsOneStepThatUndoPutsBack) {
     EXPECT_EQ(ViewUpdatesSince(mark, "CQorEditProperties"), 1);
     global.GetHistory().Undo();
     EXPECT_TRUE(SameNodeColor(Node("Grp")->GetColor(), before));
+}
+
+// The box ticked by a click, then Edit > Undo: the undo takes the normals out of the views' caches as
+// the tick put them in, and the window goes with the record it showed.
+TEST_F(CQorEditPropertiesTest, UndoOfATickedDisplaySwitchMarksTheShownSurfacesAgain) {
+    QPointer<CQorEditProperties> opened = Open("Box");
+    auto* window = dynamic_cast<CQorEditPropertiesObject*>(opened.data());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(vantor_test::user::Activate(window));
+    const auto shown = [this]() -> QorObject* {
+        const int32_t id = Node("Box")->GetStack().GetDisplayedResultId();
+        return dynamic_cast<QorObject*>(global.GetResourceManager().Find(id, false));
+    };
+    // How many displayed surfaces are marked; the marks cleared as the views' caches clear them.
+    const auto takeMarks = [&shown] {
+        int marked = 0;
+        QorObject* object = shown();
+        for (int i = 0; object != nullptr && i < object->GetSurfaceCount(); ++i) {
+            QorSurface* surface = object->GetSurface(i);
+            marked += surface->IsGeometryChanged() && surface->IsSecondChanged() ? 1 : 0;
+            surface->SetGeometryChanged(false);
+            surface->SetSecondChanged(false);
+        }
+        return marked;
+    };
+    ASSERT_NE(shown(), nullptr);
+    const int surfaces = shown()->GetSurfaceCount();
+    takeMarks();
+
+    CQorCheckButton* normals = window->GetCheck(CQorEditPropertiesObject::kNormals);
+    // The settings scroll: the box is scrolled into sight first, as a user would.
+    window->resize(window->sizeHint());
+    for (QWidget* up = normals->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up))
+            scroll->ensureWidgetVisible(normals);
+    QApplication::processEvents();
+    ASSERT_TRUE(vantor_test::user::Reachable(normals));
+    vantor_test::user::Click(normals, Qt::LeftButton, {}, QPoint(6, normals->height() / 2));
+    auto* record = static_cast<QorNodePropertiesObject*>(Node("Box")->GetProperties());
+    ASSERT_EQ(record->displayNormals, 1);
+    EXPECT_EQ(takeMarks(), surfaces) << "tick";
+
+    int32_t mark = Mark();
+    global.GetHistory().Undo();
+    record = static_cast<QorNodePropertiesObject*>(Node("Box")->GetProperties());
+    EXPECT_EQ(record->displayNormals, 0);
+    EXPECT_EQ(takeMarks(), surfaces) << "undo";
+    EXPECT_EQ(ViewUpdatesSince(mark, "QorHistoryAgent"), 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(opened.isNull() || opened->IsDetached());
+
+    mark = Mark();
+    global.GetHistory().Redo();
+    EXPECT_EQ(static_cast<QorNodePropertiesObject*>(Node("Box")->GetProperties())->displayNormals, 1);
+    EXPECT_EQ(takeMarks(), surfaces) << "redo";
+    EXPECT_EQ(ViewUpdatesSince(mark, "QorHistoryAgent"), 1);
 }
 
 TEST_F(CQorEditPropertiesTest, EscapeClosesTheWindowAndTheRecordForgetsIt) {

@@ -167,14 +167,18 @@ TEST_F(MaterialPage, SetMaterialStopsThenRendersWithAMaterialAndMarksStaleWithou
     P().SetMaterial(nullptr);
     EXPECT_EQ(preview.commands, (std::vector<int32_t>{2, 5}));
     EXPECT_EQ(global.GetEditingState()->selectedMaterialId, -1);
-    for (int32_t id : {MaterialsPage::kSaveMaterial, MaterialsPage::kCopyMaterial, MaterialsPage::kDeleteMaterial, MaterialsPage::kMaterialName,
-                       MaterialsPage::kIorEdit, MaterialsPage::kGlowButton, MaterialsPage::kMediaDistance, MaterialsPage::kMediaDistanceUp, MaterialsPage::kKey,
-                       MaterialsPage::kPreviewMaterial, MaterialsPage::kSlotListSurface, MaterialsPage::kSlotRadioMedia, MaterialsPage::kUseColor,
-                       MaterialsPage::kPickColor, MaterialsPage::kUpdate, MaterialsPage::kGeneratePov, MaterialsPage::kPovText})
+    for (int32_t id : {MaterialsPage::kSaveMaterial, MaterialsPage::kCopyMaterial, MaterialsPage::kDeleteMaterial,
+                       MaterialsPage::kMaterialName, MaterialsPage::kIorEdit, MaterialsPage::kGlowButton,
+                       MaterialsPage::kMediaDistance, MaterialsPage::kMediaDistanceUp, MaterialsPage::kKey,
+                       MaterialsPage::kPreviewMaterial, MaterialsPage::kSlotListSurface, MaterialsPage::kSlotRadioMedia,
+                       MaterialsPage::kUseColor, MaterialsPage::kPickColor, MaterialsPage::kUpdate,
+                       MaterialsPage::kGeneratePov, MaterialsPage::kPovText})
         EXPECT_FALSE(P().GetControl(id)->isEnabled()) << id;
-    for (int32_t id : {MaterialsPage::kLoadMaterial, MaterialsPage::kNewMaterial, MaterialsPage::kMaterialList, MaterialsPage::kUpdateAll})
+    for (int32_t id : {MaterialsPage::kLoadMaterial, MaterialsPage::kNewMaterial, MaterialsPage::kMaterialList,
+                       MaterialsPage::kUpdateAll})
         EXPECT_TRUE(P().GetControl(id)->isEnabled()) << id;
-    for (int32_t id : {MaterialsPage::kGlowSwatch, MaterialsPage::kSubsurfaceSwatch, MaterialsPage::kPreviewImage, MaterialsPage::kViewportImage}) {
+    for (int32_t id : {MaterialsPage::kGlowSwatch, MaterialsPage::kSubsurfaceSwatch, MaterialsPage::kPreviewImage,
+                       MaterialsPage::kViewportImage}) {
         const QImage& image = static_cast<CQorImagePreview*>(P().GetControl(id))->GetBuffer();
         ASSERT_FALSE(image.isNull()) << id;
         EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFFu, 0u) << id;
@@ -643,6 +647,34 @@ TEST_F(MaterialPageViews, ViewportPreviewSizesCancelAndTheTextureMessage) {
     P().WaitForBuild();
     EXPECT_EQ(Data().displayTextureId, -1);
     EXPECT_EQ(textures->currentText(), QStringLiteral(" * Default *"));
+}
+
+// The views rebuild a material's look only when its display image is marked changed: the page's
+// choice, its Undo and Redo and the preview word each mark it.
+TEST_F(MaterialPageViews, ADisplayChangeReachesTheViewsCacheEveryWay) {
+    NewMaterial("Gold");
+    ShowAndActivate();
+    const auto taken = [this] {
+        const bool marked = Data().displayImageChanged != 0;
+        Data().displayImageChanged = 0;
+        return marked;
+    };
+    taken();
+    auto* useTexture = Control<QAbstractButton>(MaterialsPage::kUseTexture);
+    ASSERT_TRUE(vantor_test::user::Reachable(useTexture));
+    vantor_test::user::Click(useTexture);
+    EXPECT_EQ(Data().displayType, 1);
+    EXPECT_TRUE(taken()) << "page";
+    global.GetHistory().Undo();
+    EXPECT_EQ(Data().displayType, 0);
+    EXPECT_TRUE(taken()) << "undo";
+    global.GetHistory().Redo();
+    EXPECT_EQ(Data().displayType, 1);
+    EXPECT_TRUE(taken()) << "redo";
+    ASSERT_TRUE(Run("materials.select Gold").done);
+    ASSERT_TRUE(Run("materials.previewtype color").done);
+    EXPECT_EQ(Data().displayType, 0);
+    EXPECT_TRUE(taken()) << "word";
 }
 
 TEST_F(MaterialPageViews, UpdateAllBuildsEveryMaterialOffTheInterfaceThread) {

@@ -139,8 +139,9 @@ void CQorEditModifierCtrLightGeneral::AdjustRead(int32_t source) {
 void CQorEditModifierCtrLightGeneral::AfterCommit(int32_t source) {
     if (source != 1057)
         return;
-    if (auto* constructor = dynamic_cast<QorModifierCtrLight*>(GetObject()))
-        constructor->ListTargetForType();
+    auto* constructor = dynamic_cast<QorModifierCtrLight*>(GetObject());
+    if (constructor != nullptr && constructor->GetLight() != nullptr)
+        constructor->ChangeType(constructor->GetLight()->GetType(), nullptr);
     if (host_ != nullptr)
         host_->Refresh(true);
     Send(QOR_MESSAGE_UI_WORLD_TREE_UPDATE, 255, 0);

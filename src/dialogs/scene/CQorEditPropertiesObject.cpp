@@ -5,7 +5,6 @@
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
-#include "scene/QorSurface.h"
 #include "scene/QorWorldNode.h"
 #include "ui/controls/CQorCheckButton.h"
 
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -158,22 +158,19 @@ void CQorEditPropertiesObject::ReadControls() {
 void CQorEditPropertiesObject::DisplayChanged() {
     if (IsDetached())
         return;
+    const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
     ReadControls();
-    if (QorObject* shown = ObjectOf(Global(), GetNode()->GetStack().GetDisplayedResultId())) {
-        for (int i = 0; i < shown->GetSurfaceCount(); ++i) {
-            if (QorSurface* surface = shown->GetSurface(i)) {
-                surface->SetGeometryChanged(true);
-                surface->SetSecondChanged(true);
-            }
-        }
-    }
+    Object()->ShowChange(*GetNode(), *before);
     SendViewUpdate();
 }
 
+void CQorEditPropertiesObject::ColorChanged() {
+    // The node's colour is drawn from the surfaces' built meshes.
+    if (!IsDetached())
+        QorNodePropertiesObject::MarkDisplayedSurfaces(*GetNode());
+    DisplayChanged();
+}
+
 void CQorEditPropertiesObject::QualityChosen() {
-    if (IsDetached())
-        return;
-    ReadControls();
-    GetNode()->GetStack().Evaluate();
-    SendViewUpdate();
+    DisplayChanged();
 }

@@ -52,7 +52,7 @@ public:
     QButtonGroup* GetQualityGroup() const { return quality_; }
 
 protected:
-    void ColorChanged() override { DisplayChanged(); }
+    void ColorChanged() override;
 
 private:
     QorNodePropertiesObject* Object() const;

@@ -1264,8 +1264,9 @@ void CQorEditShaderMaterials::SetViewportMode(int32_t mode) {
     if (material == nullptr || filling_)
         return;
     QorHistoryRecord* record = OpenPropertiesUndo();
-    material->GetData()->displayType = mode;
-    material->GetData()->displayImageChanged = 1;
+    QorMaterialDisplay display = material->GetData()->GetDisplay();
+    display.type = mode;
+    material->GetData()->SetDisplay(display);
     FinishUndo(record);
     RefreshViewportPreview();
 }
@@ -1277,7 +1278,9 @@ void CQorEditShaderMaterials::PickViewportColor() {
     QorColor color = material->GetData()->displayColor;
     if (CQorEditColorPicker::Choose(this, color)) {
         QorHistoryRecord* record = OpenPropertiesUndo();
-        material->GetData()->displayColor = color;
+        QorMaterialDisplay display = material->GetData()->GetDisplay();
+        display.color = color;
+        material->GetData()->SetDisplay(display);
         FinishUndo(record);
     }
     material->GetData()->displayImageChanged = 1;
@@ -1290,9 +1293,10 @@ void CQorEditShaderMaterials::OnViewportList() {
         return;
     QorHistoryRecord* record = OpenPropertiesUndo();
     QorMaterialData& data = *material->GetData();
-    data.displayResolution = std::clamp(resolution_->currentIndex(), 0, 4);
-    data.displayTextureId = textures_->currentIndex() >= 0 ? textures_->currentData().toInt() : -1;
-    data.displayImageChanged = 1;
+    QorMaterialDisplay display = data.GetDisplay();
+    display.resolution = std::clamp(resolution_->currentIndex(), 0, 4);
+    display.textureId = textures_->currentIndex() >= 0 ? textures_->currentData().toInt() : -1;
+    data.SetDisplay(display);
     FinishUndo(record);
     BuildViewportPreviewImage();
     RefreshViewportPreview();

@@ -1,0 +1,120 @@
+// A node's "Display Normal Vectors" reached three ways, with an OpenGL view watched: the Object
+// Properties window's box ticked by a click, Edit > Undo of it, and the word. Each way leaves the
+// view drawing what the setting says.
+
+#include "support/TestDisplay.h"
+#include "app/AppTestSupport.h"
+
+#include "app/MenuBarInput.h"
+#include "command/QorScriptManager.h"
+#include "core/QorHistoryManager.h"
+#include "dialogs/scene/CQorEditPropertiesObject.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorViewState.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "support/UserInput.h"
+#include "ui/controls/CQorCheckButton.h"
+
+#include <QOpenGLWidget>
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+
+using app_test::AppFixture;
+namespace user = vantor_test::user;
+
+class NodeDisplayViewsTest : public AppFixture {
+protected:
+    // The main window with OpenGL views, view 0 a flat-shaded front view of a cube.
+    CQorEditView* ShowCubeInFrontView() {
+        if (!ShowActiveMainWindow(1000, 800, false))
+            return nullptr;
+        QorStructGlobal& editing = *Global().GetEditingState();
+        editing.showFilter.grid = 0;
+        editing.showFilter.axis = 0;
+        // Selected throughout: the window's word works on the selection, which the view draws.
+        if (!Global().GetScriptManager().Execute(QorString("create polyCube Shown")) || !Run("select Shown"))
+            return nullptr;
+        CQorEditView* view = Frame().GetViews()[0];
+        QorViewState& state = *view->GetViewState();
+        state.viewType = QorViewState::kTypeFront;
+        state.shadingMode = 1;
+        state.edgedFaces = 0;
+        state.centre = QorVector(0.0, 0.0, 0.0, 1.0);
+        state.zoom = QorVector(0.03, 0.03, 0.03, 0.0);
+        return view->IsSoftware() ? nullptr : view;
+    }
+    static QImage Painted(CQorEditView& view) {
+        const int before = view.GetFrameCounter();
+        view.Redraw(true);
+        if (!user::WaitFor([&] { return view.GetFrameCounter() > before; }, 5000))
+            return {};
+        auto* gl = dynamic_cast<QOpenGLWidget*>(view.GetPane());
+        if (gl == nullptr)
+            return {};
+        // The scene below the caption, whose frame count changes with every picture.
+        const QImage image = gl->grabFramebuffer();
+        const int caption = static_cast<int>(30 * image.devicePixelRatio());
+        return image.copy(0, caption, image.width(), image.height() - caption);
+    }
+    bool Run(const char* line) { return Global().GetScriptManager().Execute(QorString(line)); }
+    bool Normals() {
+        QorWorldNode* node = Global().GetWorld()->FindNodeByName("Shown", false);
+        return static_cast<QorNodePropertiesObject*>(node->GetProperties())->displayNormals != 0;
+    }
+    CQorEditPropertiesObject* OpenWindow() {
+        CQorEditPropertiesObject* window = nullptr;
+        if (!Run("parameters"))
+            return nullptr;
+        user::WaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<CQorEditPropertiesObject*>(top); found != nullptr && found->isVisible())
+                    window = found;
+            return window != nullptr;
+        });
+        return window;
+    }
+};
+
+TEST_F(NodeDisplayViewsTest, NormalsTickedUndoneAndSetByTheWordShowInTheView) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowCubeInFrontView();
+    ASSERT_NE(view, nullptr);
+    const QImage plain = Painted(*view);
+    ASSERT_FALSE(plain.isNull());
+
+    // Ticked in the window: the normals show.
+    CQorEditPropertiesObject* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(user::Activate(window));
+    CQorCheckButton* box = window->GetCheck(CQorEditPropertiesObject::kNormals);
+    // The settings scroll: the box is scrolled into sight first, as a user would.
+    window->resize(window->sizeHint());
+    for (QWidget* up = box->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up))
+            scroll->ensureWidgetVisible(box);
+    QApplication::processEvents();
+    ASSERT_TRUE(user::Reachable(box));
+    user::Click(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    ASSERT_TRUE(Normals());
+    const QImage normals = Painted(*view);
+    ASSERT_NE(normals, plain);
+
+    // Edit > Undo: the look goes back with the setting.
+    ASSERT_TRUE(user::Activate(&Frame()));
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "Edit", "Undo"));
+    EXPECT_FALSE(Normals());
+    EXPECT_EQ(Painted(*view), plain) << "after Undo";
+
+    // The word: the same two looks.
+    ASSERT_TRUE(Run("properties.displaynormals true"));
+    EXPECT_EQ(Painted(*view), normals) << "word on";
+    ASSERT_TRUE(Run("properties.displaynormals false"));
+    EXPECT_EQ(Painted(*view), plain) << "word off";
+}
+
+} // namespace
