@@ -3,6 +3,7 @@
 #include "command/QorScriptManager.h"
 #include "commands/QorImportCommands.h"
 #include "core/QorMath.h"
+#include "core/QorResourceManager.h"
 #include "engine/QorGlobal.h"
 #include "interchange/import/QorImport3DS.h"
 #include "interchange/import/QorImportASE.h"
@@ -11,7 +12,10 @@
 #include "interchange/import/QorImportSettings.h"
 #include "interchange/import/QorImportWaveOBJ.h"
 #include "interchange/import/QorImportX.h"
+#include "scene/QorModifierStack.h"
+#include "scene/QorObject.h"
 #include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
 
 #include <cmath>
 #include <string>
@@ -152,8 +156,9 @@ public:
     virtual ~Reader() = default;
     virtual QorImportSettings& Settings() = 0;
     virtual std::vector<uint8_t*> Flags() = 0;
-    // False with the line to add, which may be empty for the layout's own text.
-    virtual bool Run(const QorString& path, bool scan, QorString& failure) = 0;
+    // False with the line to add, which may be empty for the layout's own text. Without `fresh`
+    // a reader that keeps what it read of the file (ASE tokens) reads that again.
+    virtual bool Run(const QorString& path, bool fresh, QorString& failure) = 0;
     virtual void ResetStatistics() { Settings().ResetStatistics(); }
     virtual int32_t Helpers() const { return 0; }
     virtual void SetWorld(QorWorld* world) = 0;
@@ -193,8 +198,7 @@ public:
                 &reader_.resetTransforms,    &reader_.forceNormals,    &reader_.duplicateVertices,
                 &reader_.settings.autoCentre};
     }
-    // The import run reuses the tokens of the scan.
-    bool Run(const QorString& path, bool scan, QorString&) override { return reader_.Import(path, scan); }
+    bool Run(const QorString& path, bool fresh, QorString&) override { return reader_.Import(path, fresh); }
     void ResetStatistics() override {
         reader_.settings.ResetStatistics();
         reader_.helpers = 0;
@@ -267,6 +271,45 @@ public:
 
 private:
     QorImportX reader_;
+};
+
+// A silent world with a resource list of its own: what an import builds there goes with it.
+class QorImportDialogModel::TrialWorld {
+public:
+    TrialWorld() : resources_(nullptr), world_(nullptr) {
+        world_.SetResourceManager(&resources_);
+        resources_.SetWorld(&world_);
+    }
+    TrialWorld(const TrialWorld&) = delete;
+    TrialWorld& operator=(const TrialWorld&) = delete;
+    ~TrialWorld() { resources_.SetWorld(nullptr); }
+
+    QorWorld* GetWorld() { return &world_; }
+
+    // A camera, a light or an object with a triangle: a group or a helper alone is no import.
+    bool HoldsSomething() const {
+        for (const QorWorldNode* node : world_.GetNodes(0, true)) {
+            switch (node->GetKind()) {
+            case QorWorldNode::kKindCamera:
+            case QorWorldNode::kKindLight:
+                return true;
+            case QorWorldNode::kKindObject: {
+                const auto* object = dynamic_cast<const QorObject*>(node->GetStack().GetConstructorResource());
+                if (object != nullptr && object->GetTriangleCount() > 0)
+                    return true;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    // Declared first: the world's nodes release their meshes into it as the world goes.
+    QorResourceManager resources_;
+    QorWorld world_;
 };
 
 QorImportDialogModel::QorImportDialogModel(QorGlobal& global, int32_t word, std::function<void(double)> progress)
@@ -380,14 +423,15 @@ void QorImportDialogModel::ScaleUp() {
     ApplyOptions();
 }
 
-bool QorImportDialogModel::Run(bool scan, const char* failed) {
+bool QorImportDialogModel::Run(bool scan, bool fresh, const char* failed, QorWorld* world) {
     QorImportSettings& settings = reader_->Settings();
     reader_->ResetStatistics();
     settings.mode = scan ? QorImportSettings::kModeScan : QorImportSettings::kModeImport;
-    // "new" of an earlier "Import!" replaced the world the reader was made with.
-    reader_->SetWorld(global_.GetWorld());
+    reader_->SetWorld(world);
     QorString failure;
-    const bool read = reader_->Run(fileName_, scan, failure);
+    const bool read = reader_->Run(fileName_, fresh, failure);
+    // The reader keeps no world between runs: "new" replaces the open one.
+    reader_->SetWorld(nullptr);
     if (settings.skippedLines > 0 || settings.skippedFaces > 0 || settings.skippedIndices > 0)
         settings.AddMessage(QorString(SkippedLine(settings).c_str()));
     // A file with nothing to import has said so in its own words.
@@ -403,45 +447,56 @@ bool QorImportDialogModel::Run(bool scan, const char* failed) {
     return read;
 }
 
-bool QorImportDialogModel::CheckBeforeReset() {
+int QorImportDialogModel::MaterialsFlag() const {
+    const std::vector<const char*>& boxes = layout_->checkBoxes;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (std::string(boxes[i]) == kMaterials)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool QorImportDialogModel::TrialImport() {
     QorImportSettings& settings = reader_->Settings();
-    bool importable = Run(true, layout_->importFailed);
-    // The scan counts every kind; the import takes only the kinds whose boxes are checked (the first
-    // three of the dialogs that list lights). A reader that finds nothing may still answer success
-    // (.x files do).
-    const bool kinds = (layout_->counters & QorImportDialogLayout::kLights) != 0;
-    const bool meshes = settings.faces > 0 && (!kinds || GetFlag(0));
-    const bool lights = settings.lights > 0 && (!kinds || GetFlag(1));
-    const bool cameras = settings.cameras > 0 && (!kinds || GetFlag(2));
-    if (importable && !meshes && !lights && !cameras) {
+    // Materials are made by command lines in the open scene, so the trial makes none; they change
+    // no geometry.
+    const int materials = MaterialsFlag();
+    const bool withMaterials = GetFlag(materials);
+    SetFlag(materials, false);
+    TrialWorld trial;
+    const bool read = Run(false, true, layout_->importFailed, trial.GetWorld());
+    SetFlag(materials, withMaterials);
+    const bool imported = read && trial.HoldsSomething();
+    // A reader may answer success for a file it built nothing from (.x files do).
+    if (read && !imported)
         settings.AddMessage(QorString(QorImportSettings::kNoGeometry));
-        importable = false;
-    }
-    // The import run repeats the scan's lines of a readable file.
-    if (importable)
+    // The import run repeats the trial's lines.
+    if (imported)
         settings.ClearMessages();
-    return importable;
+    return imported;
 }
 
 void QorImportDialogModel::Load(const QorString& path) {
     if (reader_ == nullptr)
         return;
     fileName_ = path;
-    Run(true, layout_->loadFailed);
+    Run(true, true, layout_->loadFailed, global_.GetWorld());
 }
 
 void QorImportDialogModel::Import() {
     if (reader_ == nullptr)
         return;
-    // The dialog shows the choice, so the reset asks nothing more. The file is read first: a file
-    // that is gone, damaged or holds nothing to import keeps the scene and its undo history.
+    reader_->Settings().CentreFromBounds();
+    // The dialog shows the choice, so the reset asks nothing more. The file is imported first into
+    // a world of its own: only when that brought something in does "new" run, so a file that is
+    // gone, damaged or holds nothing to import keeps the scene and its undo history.
     if (sceneChoice_ == kResetScene) {
-        if (!CheckBeforeReset())
+        if (!TrialImport())
             return;
         global_.GetScriptManager().Execute(QorString("new"));
+        reader_->Settings().CentreFromBounds();
     }
-    reader_->Settings().CentreFromBounds();
-    Run(false, layout_->importFailed);
+    // After a "Load..." or a trial, the ASE reader builds from the tokens it kept.
+    Run(false, false, layout_->importFailed, global_.GetWorld());
 }
 
 std::vector<QorString> QorImportDialogModel::TakeMessages() {

@@ -10,6 +10,7 @@
 
 class QorGlobal;
 class QorImportSettings;
+class QorWorld;
 
 // What one importer dialog shows: its id and title, its option check boxes in the order of the
 // flags they bind, the counters it lists, its file dialog and the lines it adds when a run fails.
@@ -85,9 +86,10 @@ public:
 
     // The scan run of "Load..." on a chosen file: statistics reset, the name kept, nothing built.
     void Load(const QorString& path);
-    // The import run of "Import!" on the last loaded name: with "Reset Scene", a scan of the file
-    // first and "new" only when it found something to import (else the scene stays as it was);
-    // the centre from the last run's bounds when auto-centre is on.
+    // The import run of "Import!" on the last loaded name: with "Reset Scene", the file imported
+    // first into a world of its own and "new" only when that brought a camera, a light or an object
+    // with a triangle in (else the scene and its history stay as they were); the centre from the
+    // last run's bounds when auto-centre is on.
     void Import();
 
     // The "Parsing Information" line of what the last run passed over as invalid.
@@ -104,12 +106,17 @@ private:
     class ReaderRawOBJ;
     class ReaderSTL;
     class ReaderX;
+    class TrialWorld;
 
-    // Statistics reset, mode set, reader run, failure line, size; false when the reader failed.
-    bool Run(bool scan, const char* failed);
-    // The scan before "Reset Scene" empties the scene: true when the file holds something to
-    // import, else false with the failure's lines left for the dialog.
-    bool CheckBeforeReset();
+    // Statistics reset, mode set, reader run into the world, failure line, size; false when the
+    // reader failed.
+    bool Run(bool scan, bool fresh, const char* failed, QorWorld* world);
+    // The import before "Reset Scene" empties the scene, into a world of its own that is thrown
+    // away: true when it brought something in, else false with the failure's lines left for the
+    // dialog.
+    bool TrialImport();
+    // The index of the "Create Materials" box, -1 when the dialog has none.
+    int MaterialsFlag() const;
 
     QorGlobal& global_;
     const QorImportDialogLayout* layout_ = nullptr;

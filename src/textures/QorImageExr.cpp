@@ -63,6 +63,19 @@ private:
     uint64_t position_ = 0;
 };
 
+// A channel list: each channel's name and its 16 bytes of fields, then the empty name that ends the
+// list as the attribute's last byte.
+bool ChannelListWithin(const uint8_t* list, size_t length) {
+    size_t at = 0;
+    while (at < length && list[at] != 0) {
+        const void* end = std::memchr(list + at, 0, length - at);
+        if (end == nullptr)
+            return false;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(end) - list) + 1 + 16;
+    }
+    return at + 1 == length;
+}
+
 // Walks the file's header(s) before the library does: the library allocates every attribute at the
 // size the file states and sizes its buffers from the data window, so a few damaged bytes could
 // make it allocate gigabytes before it notices that the file is short. Every attribute must lie
@@ -106,6 +119,11 @@ bool ExrHeadersWithinLimits(const uint8_t* data, size_t size, int64_t maxPixels)
             const int32_t length = static_cast<int32_t>(QorByteOrder::U32(data + pos));
             pos += 4;
             if (length < 0 || static_cast<size_t>(length) > size - pos)
+                return false;
+            // The library reads a channel list up to its empty name whatever length the attribute
+            // states: one that runs past its length would have the attributes after it read from
+            // the wrong place (and allocated at whatever size that gives).
+            if (type == "chlist" && !ChannelListWithin(data + pos, static_cast<size_t>(length)))
                 return false;
             if (name == "dataWindow") {
                 if (type != "box2i" || length != 16)

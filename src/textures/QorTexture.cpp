@@ -164,22 +164,25 @@ int QorTexture::Load(const QorLoadBuffer& buffer, int offset) {
     return header.end;
 }
 
+void QorTexture::SetPreviewState(int32_t state) {
+    uint64_t word = previewWord_.load();
+    while (!previewWord_.compare_exchange_weak(word, Word(MarksOf(word), state))) {
+    }
+}
+
 void QorTexture::MarkPreviewChanged() {
-    // The count first: a worker that checks it after storing its state sees this mark.
-    previewMarks_.fetch_add(1);
-    previewState_.store(kPreviewChanged);
+    uint64_t word = previewWord_.load();
+    while (!previewWord_.compare_exchange_weak(word, Word(MarksOf(word) + 1, kPreviewChanged))) {
+    }
 }
 
 bool QorTexture::SetPreviewCurrentIf(uint32_t marks) {
-    if (previewMarks_.load() != marks)
-        return false;
-    previewState_.store(kPreviewCurrent);
-    // A mark between the check and the store may have been overwritten: put it back.
-    if (previewMarks_.load() != marks) {
-        previewState_.store(kPreviewChanged);
-        return false;
+    uint64_t word = previewWord_.load();
+    while (MarksOf(word) == marks) {
+        if (previewWord_.compare_exchange_weak(word, Word(marks, kPreviewCurrent)))
+            return true;
     }
-    return true;
+    return false;
 }
 
 bool QorTexture::HasKeyAt(double time) const {

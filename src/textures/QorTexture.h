@@ -113,14 +113,14 @@ public:
     // thumbnail worker may write it while the interface saves it.
     void GetPreview(uint8_t* pixels) const;
     void SetPreview(const uint8_t* pixels);
-    int32_t GetPreviewState() const { return previewState_.load(); }
-    void SetPreviewState(int32_t state) { previewState_.store(state); }
+    int32_t GetPreviewState() const { return StateOf(previewWord_.load()); }
+    void SetPreviewState(int32_t state);
     // A change the preview must show: kPreviewChanged, counted, so that a worker drawing the
     // texture meanwhile does not call its picture current. The worker reads GetPreviewMarks before
     // it draws and ends with SetPreviewCurrentIf (those marks): false, leaving the state changed,
     // when a mark came in since.
     void MarkPreviewChanged();
-    uint32_t GetPreviewMarks() const { return previewMarks_.load(); }
+    uint32_t GetPreviewMarks() const { return MarksOf(previewWord_.load()); }
     bool SetPreviewCurrentIf(uint32_t marks);
 
     // The type id of a definition that was kept unread (see Load); -1 when there is none.
@@ -168,8 +168,14 @@ private:
 
     mutable std::mutex previewLock_;
     std::array<uint8_t, kPreviewBytes> preview_;
-    std::atomic<int32_t> previewState_{kPreviewNew};
-    std::atomic<uint32_t> previewMarks_{0};
+    // The mark count (high half) and the preview state (low half) in one word, so that a mark and
+    // its state, or a worker's check of the marks and its "current", are each one step.
+    std::atomic<uint64_t> previewWord_{kPreviewNew};
+    static int32_t StateOf(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
+    static uint32_t MarksOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
+    static uint64_t Word(uint32_t marks, int32_t state) {
+        return (uint64_t{marks} << 32) | static_cast<uint32_t>(state);
+    }
 };
 
 class QorTexture::Reading {

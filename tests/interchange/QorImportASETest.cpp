@@ -351,6 +351,9 @@ TEST_F(QorImportASETest, HostileFixtures) {
         {"ase-groups-nested-too-deep.ase", -1},
         // Texture and colour indices outside their lists give zero coordinates and grey.
         {"ase-texture-index-past-list.ase", 1},
+        // A second face count raises the faces past the corner normals the first normals block
+        // made room for; the file has no vertices.
+        {"ase-normals-after-face-count-raised.ase", -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TinyFileStatingAHugePicture,
                                          TinyFileCase{"tiff-rgb-gigapixel-strip-of-few-bytes.tif", LoadStandard},
                                          TinyFileCase{"tiff-grey-gigapixel-strip-of-few-bytes.tif", LoadStandard},
                                          TinyFileCase{"jpeg-gigapixel-from-few-bytes.jpg", LoadStandard},
-                                         TinyFileCase{"exr-data-window-larger-than-its-file.exr", LoadExr}));
+                                         TinyFileCase{"exr-data-window-larger-than-its-file.exr", LoadExr},
+                                         TinyFileCase{"exr-channel-list-past-its-length.exr", LoadExr}));
 
 // The meter itself sees a block held and not one given back.
 TEST(AllocationMeter, CountsTheBytesHeldAtOnce) {

@@ -163,7 +163,8 @@ void QorImportASE::ParseMesh(Mesh& mesh) {
                 // Corner normals only when three vertex normals follow the face normal.
                 if (peekCommand() != kASECommandMeshVertexNormal)
                     continue;
-                if (mesh.cornerNormals.empty())
+                // A later "MESH_NUMFACES" may have raised the count since an earlier block sized it.
+                if (mesh.cornerNormals.size() <= static_cast<size_t>(f))
                     mesh.cornerNormals.resize(static_cast<size_t>(count));
                 for (QorVector& normal : mesh.cornerNormals[static_cast<size_t>(f)]) {
                     if (peekCommand() != kASECommandMeshVertexNormal)
