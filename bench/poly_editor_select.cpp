@@ -78,6 +78,7 @@ public:
         if (depth_ > 0 && --depth_ == 0)
             run_.reset();
     }
+    const QorPickTests* GetPickRunTests() const override { return run_ != nullptr ? &run_->tests : nullptr; }
     QorVector SnapTranslation(const QorVector&, const QorVector& delta) override { return delta; }
     double SnapAngle(double degrees) override { return degrees; }
     double SnapScale(double factor) override { return factor; }
