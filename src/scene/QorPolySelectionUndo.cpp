@@ -119,6 +119,14 @@ std::vector<int32_t> PolySelectionChangesWords(const QorSurfacePolygonal& surfac
     return words;
 }
 
+// The ints of the whole form over all five lists.
+size_t WholeWords(const QorSurfacePolygonal& surface) {
+    size_t words = 3;
+    EachList(surface,
+             [&](int, const auto& list) { words += 1 + SelectionWords(list.size()) + DisplayWords(list.size()); });
+    return words;
+}
+
 template <typename Element> uint32_t PresentBits(const Element& element) {
     return ((element.flags & kSelectedBit) != 0 ? kChangedSelectedBit : 0u) |
            (static_cast<uint32_t>(element.spare) & kDisplayBits);
@@ -189,11 +197,29 @@ bool SetChanges(QorHistoryRecord& record, const QorSurfacePolygonal& surface,
         flippedCount[k] = flipped[k].size();
         entries[k].insert(entries[k].end(), redrawn[k].begin(), redrawn[k].end());
     }
-    const std::vector<int32_t> words =
-        PolySelectionChangesWords(surface, entries, [&](int kind, const auto& element, size_t position) {
+    size_t entryCount = 0;
+    for (const auto& list : entries)
+        entryCount += list.size();
+    std::vector<int32_t> words;
+    if (2 * entryCount > WholeWords(surface)) {
+        // A change over most of the mesh keeps the bits of every element instead, which is smaller:
+        // the present bits with the flipped selections turned back.
+        words = PolySelectionUndoCapture(surface, QorPolySelectionUndo::kAllLists);
+        size_t at = 3;
+        EachList(surface, [&](int kind, const auto& list) {
+            ++at;
+            auto* selection = reinterpret_cast<uint32_t*>(words.data() + at);
+            for (int32_t i : flipped[static_cast<size_t>(kind)])
+                if (i >= 0 && static_cast<size_t>(i) < list.size())
+                    selection[static_cast<size_t>(i) / 32] ^= 1u << (static_cast<size_t>(i) % 32);
+            at += SelectionWords(list.size()) + DisplayWords(list.size());
+        });
+    } else {
+        words = PolySelectionChangesWords(surface, entries, [&](int kind, const auto& element, size_t position) {
             const bool wasFlipped = position < flippedCount[static_cast<size_t>(kind)];
             return PresentBits(element) ^ (wasFlipped ? kChangedSelectedBit : 0u);
         });
+    }
     record.SetInt(static_cast<int>(words.size()) - 1, 0);
     for (size_t i = 0; i < words.size(); ++i)
         record.SetInt(static_cast<int>(i), words[i]);

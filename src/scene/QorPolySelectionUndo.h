@@ -38,7 +38,8 @@ bool PushChanges(QorSurfacePolygonal& surface, const QorString& action);
 // Writes into record (the newest, from PushChanges) the elements by QorPolyIndexMap's kinds:
 // flipped, those whose selection flag the pick inverted, and redrawn, those whose display bits
 // the refresh will rewrite with their selection unchanged; their display bits are still the old
-// ones. False, writing nothing, when record is not one of PushChanges'.
+// ones. When the entries would outweigh the bits of every element, the record takes the whole form
+// instead. False, writing nothing, when record is not one of PushChanges'.
 bool SetChanges(QorHistoryRecord& record, const QorSurfacePolygonal& surface,
                 const std::array<std::vector<int32_t>, 5>& flipped, const std::array<std::vector<int32_t>, 5>& redrawn);
 

@@ -159,8 +159,6 @@ CQorEditEditorPolygonal::CQorEditEditorPolygonal(QorEditorBridgePolygonal& bridg
     }
     RebuildSubdivisionPreview();
     RebuildDisplay();
-    if (const QorSurfacePolygonal* edited = GetSurface())
-        selectionIndex_.Rebuild(*edited);
     UpdatePivot();
     UpdateSelectionNormal();
     RefreshPages(true);
@@ -281,16 +279,10 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         RebuildDisplay();
     } else {
         // A selection or display change: the bits again, the copies keep their positions.
-        PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
-        displayKey_ = CurrentDisplayKey(surface);
+        RebuildDisplayBits(*surface);
         surface->MarkEditedDisplay(QorSurface::kEditedColors);
         CopyDisplay(*surface, *worldCopy_);
     }
-    // Whatever changed the selection before a whole refresh, the index follows it from here.
-    if (surface != nullptr)
-        selectionIndex_.Rebuild(*surface);
-    else
-        selectionIndex_.Invalidate();
     if ((flags & kKeepPivot) == 0)
         UpdatePivot();
     if ((flags & kKeepNormal) == 0)
@@ -316,8 +308,7 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
         mirrorWorld_.reset();
         return;
     }
-    PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
-    displayKey_ = CurrentDisplayKey(surface);
+    RebuildDisplayBits(*surface);
     surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
     if (subdivision_ != nullptr) {
         PS::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
@@ -329,6 +320,13 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
         mirrorWorld_ = TransformedClone(*mirrorImage_, WorldMatrix());
     }
     BuildWorldCopies();
+}
+
+void CQorEditEditorPolygonal::RebuildDisplayBits(QorSurfacePolygonal& surface) {
+    PS::RebuildDisplayBits(surface, bridge_.elementMode, bridge_.state);
+    // Whatever changed the selection before, the index and the picks' refresh follow it from here.
+    displayKey_ = CurrentDisplayKey(&surface);
+    selectionIndex_.Rebuild(surface);
 }
 
 void CQorEditEditorPolygonal::BuildWorldCopies() {
@@ -515,7 +513,9 @@ void CQorEditEditorPolygonal::FillChangesRecord(const QorSurfacePolygonal& surfa
 }
 
 const QorPolySelectionIndex* CQorEditEditorPolygonal::ValidIndex(const QorSurfacePolygonal& surface) const {
-    return selectionIndex_.IsValidFor(surface) ? &selectionIndex_ : nullptr;
+    // Trusted only while the surface is as the last whole refresh left it, with the picks since.
+    return selectionIndex_.IsValidFor(surface) && displayKey_ == CurrentDisplayKey(&surface) ? &selectionIndex_
+                                                                                             : nullptr;
 }
 
 CQorEditEditorPolygonal::DisplayKey
@@ -533,8 +533,8 @@ CQorEditEditorPolygonal::CurrentDisplayKey(const QorSurfacePolygonal* surface) c
 
 bool CQorEditEditorPolygonal::CanRefreshSelection(const QorSurfacePolygonal& surface) const {
     const auto same = [](const auto& a, const auto& b) { return a.size() == b.size(); };
-    return ready_ && ValidIndex(surface) != nullptr && displayKey_ == CurrentDisplayKey(&surface) &&
-           worldCopy_ != nullptr && same(worldCopy_->GetVertices(), surface.GetVertices()) &&
+    return ready_ && ValidIndex(surface) != nullptr && worldCopy_ != nullptr &&
+           same(worldCopy_->GetVertices(), surface.GetVertices()) &&
            same(worldCopy_->GetTriangles(), surface.GetTriangles()) &&
            same(worldCopy_->GetFaces(), surface.GetFaces()) &&
            same(worldCopy_->GetTriangleEdges(), surface.GetTriangleEdges()) &&

@@ -320,7 +320,8 @@ private:
     // opened before the pick and given what it changed after.
     bool OpenChangesRecord(const char* action);
     void FillChangesRecord(const QorSurfacePolygonal& surface, const QorPolyEditSelection::Changes& changes);
-    // The selection index when it answers for the surface, else null.
+    // The selection index when it answers for the surface and the display bits follow the
+    // selection as the last whole refresh left them, else null.
     const QorPolySelectionIndex* ValidIndex(const QorSurfacePolygonal& surface) const;
     // True when a pick may refresh only what it changed: the index, the display bits and the world
     // copy all follow the surface as the last whole refresh left them.
@@ -342,6 +343,8 @@ private:
     };
     DisplayKey CurrentDisplayKey(const QorSurfacePolygonal* surface) const;
     void RunWholeKind(int32_t kind, int32_t command);
+    // The display bits of every element, with the selection index beside them.
+    void RebuildDisplayBits(QorSurfacePolygonal& surface);
     // Step 3 and 5 of the display rebuild: the world copies from the current node matrix.
     void BuildWorldCopies();
     void RebuildSubdivisionPreview();
