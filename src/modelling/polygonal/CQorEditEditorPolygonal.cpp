@@ -531,10 +531,12 @@ CQorEditEditorPolygonal::CurrentDisplayKey(const QorSurfacePolygonal* surface) c
     return key;
 }
 
-bool CQorEditEditorPolygonal::CanRefreshSelection(const QorSurfacePolygonal& surface) const {
+bool CQorEditEditorPolygonal::CanRefreshSelection(const QorSurfacePolygonal& surface) {
     const auto same = [](const auto& a, const auto& b) { return a.size() == b.size(); };
-    return ready_ && ValidIndex(surface) != nullptr && worldCopy_ != nullptr &&
-           same(worldCopy_->GetVertices(), surface.GetVertices()) &&
+    // The kind's flags are read again: a selection changed without a refresh leaves display bits
+    // that only the whole refresh puts right.
+    return ready_ && ValidIndex(surface) != nullptr && selectionIndex_.Verify(surface, bridge_.elementMode) &&
+           worldCopy_ != nullptr && same(worldCopy_->GetVertices(), surface.GetVertices()) &&
            same(worldCopy_->GetTriangles(), surface.GetTriangles()) &&
            same(worldCopy_->GetFaces(), surface.GetFaces()) &&
            same(worldCopy_->GetTriangleEdges(), surface.GetTriangleEdges()) &&

@@ -324,8 +324,9 @@ private:
     // selection as the last whole refresh left them, else null.
     const QorPolySelectionIndex* ValidIndex(const QorSurfacePolygonal& surface) const;
     // True when a pick may refresh only what it changed: the index, the display bits and the world
-    // copy all follow the surface as the last whole refresh left them.
-    bool CanRefreshSelection(const QorSurfacePolygonal& surface) const;
+    // copy all follow the surface as the last whole refresh left them (the kind's flags are read
+    // again to be sure).
+    bool CanRefreshSelection(const QorSurfacePolygonal& surface);
     // After a pick changed the listed elements' selection: what UpdateAfterEdit with
     // kSelectionChanged gives, rewriting those elements alone. Without refresh the index follows
     // and the display waits for the caller's own refresh.

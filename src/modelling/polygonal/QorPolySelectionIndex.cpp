@@ -53,6 +53,31 @@ bool QorPolySelectionIndex::IsValidFor(const QorSurfacePolygonal& surface) const
            kinds_[2].size == surface.GetTriangleCount() && kinds_[3].size == surface.GetFaceCount();
 }
 
+bool QorPolySelectionIndex::Verify(const QorSurfacePolygonal& surface, int32_t kind) {
+    Bits* bits = Find(kind);
+    if (bits == nullptr || !IsValidFor(surface))
+        return false;
+    switch (kind) {
+    case 1:
+        FillBits(surface.GetVertices(), scratch_);
+        break;
+    case 2:
+        FillBits(surface.GetFaceEdges(), scratch_);
+        break;
+    case 3:
+        FillBits(surface.GetTriangles(), scratch_);
+        break;
+    default:
+        FillBits(surface.GetFaces(), scratch_);
+        break;
+    }
+    if (scratch_ == bits->words)
+        return true;
+    bits->words.swap(scratch_);
+    bits->count = CountBits(bits->words);
+    return false;
+}
+
 const QorPolySelectionIndex::Bits* QorPolySelectionIndex::Find(int32_t kind) const {
     return kind >= 1 && kind <= 4 ? &kinds_[kind - 1] : nullptr;
 }

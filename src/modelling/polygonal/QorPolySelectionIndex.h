@@ -19,6 +19,10 @@ public:
     // Built from this surface, whose lists still have the counts it was built with.
     bool IsValidFor(const QorSurfacePolygonal& surface) const;
 
+    // Reads the kind's flags again (on every core) and keeps what it finds; true when the index
+    // held it already, false when something changed the selection behind its back.
+    bool Verify(const QorSurfacePolygonal& surface, int32_t kind);
+
     void Set(int32_t kind, int32_t index, bool selected);
     int32_t Count(int32_t kind) const;
     // -1 when none is selected.
@@ -50,6 +54,7 @@ private:
     Bits* Find(int32_t kind);
 
     const QorSurfacePolygonal* surface_ = nullptr;
+    std::vector<uint64_t> scratch_;
     // Kinds 1 to 4: vertices, face edges, triangles, faces.
     Bits kinds_[4];
 };
