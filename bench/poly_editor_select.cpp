@@ -247,9 +247,8 @@ void DragStep(benchmark::State& state) {
         dx = -dx;
     }
     view.dragState = 0;
-    state.PauseTiming();
+    // After the timed loop.
     scene.editor->ViewLButtonUp(&view, press);
-    state.ResumeTiming();
     Restore(scene);
 }
 BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
