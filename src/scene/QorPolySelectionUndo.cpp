@@ -2,10 +2,12 @@
 
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorPolyRecords.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorSurfaceWordsRecord.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -20,6 +22,8 @@ constexpr uint32_t kSelectedBit = QorPolyFace::kFlagEditSelected;
 constexpr int kPolySelectionUndoKinds = QorPolyIndexMap::kKindCount;
 // The element word's drawn and drawn-selected bits (QorEditorDisplay).
 constexpr uint32_t kDisplayBits = 0x3;
+// Selection words per block of a capture shared among the worker threads.
+constexpr size_t kCaptureWordGrain = 1024;
 
 // Calls visit(kind, list) for each of the five lists.
 template <typename Surface, typename Visit> void EachList(Surface& surface, Visit&& visit) {
@@ -51,11 +55,15 @@ std::vector<int32_t> PolySelectionUndoCapture(const QorSurfacePolygonal& surface
         words.resize(at + SelectionWords(list.size()) + DisplayWords(list.size()), 0);
         uint32_t* selection = reinterpret_cast<uint32_t*>(words.data() + at);
         uint32_t* display = selection + SelectionWords(list.size());
-        for (size_t i = 0; i < list.size(); ++i) {
-            if ((list[i].flags & kSelectedBit) != 0)
-                selection[i / 32] |= 1u << (i % 32);
-            display[i / 16] |= (static_cast<uint32_t>(list[i].spare) & kDisplayBits) << (2 * (i % 16));
-        }
+        // Blocks of whole selection words, so that no two blocks write the same word.
+        QorParallel::For(SelectionWords(list.size()), kCaptureWordGrain, [&](size_t first, size_t last) {
+            const size_t end = std::min(list.size(), 32 * last);
+            for (size_t i = 32 * first; i < end; ++i) {
+                if ((list[i].flags & kSelectedBit) != 0)
+                    selection[i / 32] |= 1u << (i % 32);
+                display[i / 16] |= (static_cast<uint32_t>(list[i].spare) & kDisplayBits) << (2 * (i % 16));
+            }
+        });
     });
     return words;
 }

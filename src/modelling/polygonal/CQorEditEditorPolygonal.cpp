@@ -562,22 +562,24 @@ void CQorEditEditorPolygonal::AfterPick(QorSurfacePolygonal& surface, const PS::
     PS::UpdateDisplayBits(surface, kind, bridge_.state, changes);
     surface.MarkEditedDisplay(QorSurface::kEditedColors);
     // The world copy takes the words of the same elements, as CopyDisplay gives them.
+    const auto copyList = [&](const std::vector<int32_t>& indices, const auto& from, auto& to) {
+        QorParallel::For(indices.size(), size_t{1} << 15, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const size_t i = static_cast<size_t>(indices[k]);
+                to[i].flags = from[i].flags;
+                to[i].spare = from[i].spare;
+            }
+        });
+    };
     const auto copy = [&](int listKind, const auto& from, auto& to) {
-        for (int32_t i : changes.lists[static_cast<size_t>(listKind)]) {
-            to[static_cast<size_t>(i)].flags = from[static_cast<size_t>(i)].flags;
-            to[static_cast<size_t>(i)].spare = from[static_cast<size_t>(i)].spare;
-        }
+        copyList(changes.lists[static_cast<size_t>(listKind)], from, to);
     };
     copy(QorPolyIndexMap::kVertices, surface.GetVertices(), worldCopy_->GetVertices());
     copy(QorPolyIndexMap::kTriangles, surface.GetTriangles(), worldCopy_->GetTriangles());
     copy(QorPolyIndexMap::kFaces, surface.GetFaces(), worldCopy_->GetFaces());
     copy(QorPolyIndexMap::kTriangleEdges, surface.GetTriangleEdges(), worldCopy_->GetTriangleEdges());
     copy(QorPolyIndexMap::kFaceEdges, surface.GetFaceEdges(), worldCopy_->GetFaceEdges());
-    auto& worldTriangles = worldCopy_->GetTriangles();
-    for (int32_t t : redrawn) {
-        worldTriangles[static_cast<size_t>(t)].flags = surface.GetTriangles()[static_cast<size_t>(t)].flags;
-        worldTriangles[static_cast<size_t>(t)].spare = surface.GetTriangles()[static_cast<size_t>(t)].spare;
-    }
+    copyList(redrawn, surface.GetTriangles(), worldCopy_->GetTriangles());
     worldCopy_->SetSpareWord(0, surface.GetSpareWord(0));
     worldCopy_->MarkEditedDisplay(QorSurface::kEditedColors);
     UpdatePivot();

@@ -339,10 +339,16 @@ void UpdateDisplayBits(QorSurfacePolygonal& surface, int32_t kind, const QorEdit
     const auto& shown = state.showSelected;
     const auto& others = state.showUnselected;
     const bool triangleMode = kind == kTriangles;
+    // Each element is listed once, so the blocks write apart.
     const auto words = [&](auto& list, int listKind, size_t slot, bool isMode) {
-        for (int32_t i : changes.lists[static_cast<size_t>(listKind)])
-            if (i >= 0 && i < static_cast<int32_t>(list.size()))
-                SetWord(list[static_cast<size_t>(i)], shown[slot] != 0, others[slot] != 0, isMode);
+        const std::vector<int32_t>& changed = changes.lists[static_cast<size_t>(listKind)];
+        QorParallel::For(changed.size(), kWordGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const int32_t i = changed[k];
+                if (i >= 0 && i < static_cast<int32_t>(list.size()))
+                    SetWord(list[static_cast<size_t>(i)], shown[slot] != 0, others[slot] != 0, isMode);
+            }
+        });
     };
     words(surface.GetVertices(), QorPolyIndexMap::kVertices, 0, kind == kVertices);
     words(surface.GetTriangleEdges(), QorPolyIndexMap::kTriangleEdges, 1, kind == kEdges);
@@ -353,17 +359,21 @@ void UpdateDisplayBits(QorSurfacePolygonal& surface, int32_t kind, const QorEdit
     } else {
         auto& triangles = surface.GetTriangles();
         const auto& faces = surface.GetFaces();
-        for (int32_t f : changes.lists[QorPolyIndexMap::kFaces]) {
-            if (f < 0 || f >= static_cast<int32_t>(faces.size()))
-                continue;
-            const QorPolyFace& face = faces[static_cast<size_t>(f)];
-            for (int32_t t : face.triangles) {
-                if (t >= 0 && t < static_cast<int32_t>(triangles.size())) {
-                    QorEditorDisplay::SetDrawn(triangles[static_cast<size_t>(t)], QorEditorDisplay::IsDrawn(face),
-                                               QorEditorDisplay::IsDrawnSelected(face));
+        const std::vector<int32_t>& changed = changes.lists[QorPolyIndexMap::kFaces];
+        QorParallel::For(changed.size(), kWordGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const int32_t f = changed[k];
+                if (f < 0 || f >= static_cast<int32_t>(faces.size()))
+                    continue;
+                const QorPolyFace& face = faces[static_cast<size_t>(f)];
+                for (int32_t t : face.triangles) {
+                    if (t >= 0 && t < static_cast<int32_t>(triangles.size())) {
+                        QorEditorDisplay::SetDrawn(triangles[static_cast<size_t>(t)], QorEditorDisplay::IsDrawn(face),
+                                                   QorEditorDisplay::IsDrawnSelected(face));
+                    }
                 }
             }
-        }
+        });
     }
     QorEditorDisplay::SetSurfaceBits(surface, SurfaceWord(kind, state));
 }
