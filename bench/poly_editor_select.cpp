@@ -1,6 +1,7 @@
-// The polygonal editor's selection on a 1000 × 1000 quad grid (a million vertices) seen whole in a
-// front view of 1200 × 900 pixels: a click that selects a vertex (goal 50 ms) and a rectangle over
-// a quarter of the grid (goal 50 ms), each with its record and refresh, in vertex and face mode.
+// The polygonal editor's selection and drags on a 1000 × 1000 quad grid (a million vertices) seen
+// whole in a front view of 1200 × 900 pixels: a click that selects a vertex and a rectangle over a
+// quarter of the grid, each with its record and refresh, in vertex and face mode; the press and
+// start of a Move drag of 100,000 selected vertices, and one step of it.
 // The view answers the picks as the program's views do: the view's maths from its record, built once
 // for each run of pick tests, and the raster's pick tests.
 
@@ -18,6 +19,7 @@
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfacePolygonal.h"
+#include "scene/QorViewEvent.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -78,6 +80,7 @@ public:
         if (depth_ > 0 && --depth_ == 0)
             run_.reset();
     }
+    const QorPickTests* GetPickRunTests() const override { return run_ != nullptr ? &run_->tests : nullptr; }
     QorVector SnapTranslation(const QorVector&, const QorVector& delta) override { return delta; }
     double SnapAngle(double degrees) override { return degrees; }
     double SnapScale(double factor) override { return factor; }
@@ -85,10 +88,12 @@ public:
     void DrawLine(const QorVector&, const QorVector&, double, const QorColor&) override {}
     void Redraw(bool) override {}
     bool IsAxisHandleDrag() const override { return false; }
-    int32_t GetDragState() const override { return 0; }
+    int32_t GetDragState() const override { return dragState; }
     double GetDragAngle() const override { return 0.0; }
     QorVector GetSnapRemainder() const override { return QorVector(); }
     int32_t GetDraggedNode() const override { return -1; }
+
+    int32_t dragState = 0;
 
 private:
     struct Run {
@@ -179,6 +184,74 @@ void RectanglePick(benchmark::State& state) {
     state.counters["selected"] = S::Count(*scene.grid, scene.bridge->elementMode).selected;
 }
 BENCHMARK(RectanglePick)->Arg(S::kVertices)->Arg(S::kFaces)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Every tenth vertex selected, whole-refreshed, with the Move tool and the Add operation: a press
+// on a selected vertex keeps the selection and starts a drag of 100,000 vertices.
+void SelectEveryTenth(Scene& scene) {
+    scene.bridge->elementMode = S::kVertices;
+    scene.bridge->selectionOperation = S::kAdd;
+    auto& vertices = scene.grid->GetVertices();
+    for (size_t v = 0; v < vertices.size(); ++v)
+        S::SetSelected(vertices[v], v % 10 == 0);
+    scene.editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+    QorStructGlobal::Global()->SetTool(1);
+}
+
+void Restore(Scene& scene) {
+    QorStructGlobal::Global()->SetTool(0);
+    scene.bridge->selectionOperation = S::kSet;
+}
+
+// The press on a selected vertex (its click pick included) and the drag's start: the moved
+// vertices, the local normal pass's incidence and the drag's element record. The release after
+// it, which moved nothing, is not timed.
+void DragStart(benchmark::State& state) {
+    Scene& scene = World();
+    SelectEveryTenth(scene);
+    MeasuredFrontView view;
+    const auto at = view.WorldToScreen(scene.grid->GetVertices()[500 * 1001 + 500].position);
+    QorViewEvent press;
+    press.x = at[0];
+    press.y = at[1];
+    for (auto _ : state) {
+        scene.editor->ViewLButtonDown(&view, press);
+        scene.editor->BeginDrag(&view, 1);
+        state.PauseTiming();
+        scene.editor->ViewLButtonUp(&view, press);
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = S::Count(*scene.grid, S::kVertices).selected;
+    Restore(scene);
+}
+BENCHMARK(DragStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One Move step of the 100,000 vertices, a pixel right or left in turn: the positions, the local
+// normal pass and the world copy's moved vertices (the display mesh's rewrite is
+// bench_poly_editor_tools' MoveStepWithDisplay100k).
+void DragStep(benchmark::State& state) {
+    Scene& scene = World();
+    SelectEveryTenth(scene);
+    MeasuredFrontView view;
+    const auto at = view.WorldToScreen(scene.grid->GetVertices()[500 * 1001 + 500].position);
+    QorViewEvent press;
+    press.x = at[0];
+    press.y = at[1];
+    scene.editor->ViewLButtonDown(&view, press);
+    scene.editor->BeginDrag(&view, 1);
+    view.dragState = 50;
+    int32_t dx = 1;
+    int32_t total = 0;
+    for (auto _ : state) {
+        total += dx;
+        scene.editor->ViewMouseMove(&view, press, dx, 0, total, 0);
+        dx = -dx;
+    }
+    view.dragState = 0;
+    // After the timed loop.
+    scene.editor->ViewLButtonUp(&view, press);
+    Restore(scene);
+}
+BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

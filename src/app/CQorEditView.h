@@ -178,6 +178,7 @@ public:
     bool PickTestSegment(QorPickRequest& request, const QorVector& a, const QorVector& b) override;
     void BeginPickRun() override;
     void EndPickRun() override;
+    const QorPickTests* GetPickRunTests() const override;
     QorVector SnapTranslation(const QorVector& origin, const QorVector& delta) override;
     double SnapAngle(double degrees) override;
     double SnapScale(double factor) override;

@@ -53,6 +53,10 @@ void CQorEditView::BeginPickRun() {
         pickRun_ = std::make_unique<PickRunTests>(Record(), GetViewMath());
 }
 
+const QorPickTests* CQorEditView::GetPickRunTests() const {
+    return pickRun_ != nullptr ? &pickRun_->tests : nullptr;
+}
+
 void CQorEditView::EndPickRun() {
     if (pickRunDepth_ > 0 && --pickRunDepth_ == 0)
         pickRun_.reset();

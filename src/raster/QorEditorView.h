@@ -9,6 +9,7 @@
 class QorCurves;
 class QorMatrix;
 class QorPickRequest;
+class QorPickTests;
 class QorSurface;
 class QorViewPrimitives;
 class QorViewState;
@@ -45,6 +46,9 @@ public:
     // view may build its maths once for the run instead of once per test. Runs may nest.
     virtual void BeginPickRun() {}
     virtual void EndPickRun() {}
+    // Inside a pick run, the tests the view answers with, so that a caller testing many elements
+    // can share them among threads, each with a copy; null when the view has none.
+    virtual const QorPickTests* GetPickRunTests() const { return nullptr; }
 
     // BeginPickRun and EndPickRun for a scope; view may be null.
     class PickRun {

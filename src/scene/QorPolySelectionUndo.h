@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class QorHistoryRecord;
 class QorString;
@@ -28,6 +30,20 @@ QorHistoryRecord* Make(QorSurfacePolygonal& surface, const QorString& action, ui
 // Make, pushed onto the surface's history manager; false when nothing was recorded: no manager,
 // or undo disabled for this one record (DisableUndo).
 bool Push(QorSurfacePolygonal& surface, const QorString& action, uint32_t lists);
+
+// The changed-elements form, for picks on large meshes: pushed holding no element before the
+// pick (so that a pick that changes nothing is discarded as any record), then given the elements
+// the pick changed with their bits as they were. Restoring it puts back those elements' bits.
+bool PushChanges(QorSurfacePolygonal& surface, const QorString& action);
+// Writes into record (the newest, from PushChanges) the elements by QorPolyIndexMap's kinds:
+// flipped, those whose selection flag the pick inverted, and redrawn, those whose display bits
+// the refresh will rewrite with their selection unchanged; their display bits are still the old
+// ones. When the entries would outweigh the bits of every element, the record takes the whole form
+// instead. False, writing nothing, when record is not one of PushChanges'.
+bool SetChanges(QorHistoryRecord& record, const QorSurfacePolygonal& surface,
+                const std::array<std::vector<int32_t>, 5>& flipped, const std::array<std::vector<int32_t>, 5>& redrawn);
+
+// Either form.
 bool IsRecord(const QorHistoryRecord& record);
 // The counter-record of the present bits, after which the saved bits are back. Null, with nothing
 // changed, when a saved list's count no longer matches the surface's.

@@ -147,20 +147,26 @@ void CollectGroups(const QorSurfacePolygonal&, QorPolyElementSet& set) {
 }
 
 bool ShowSelected(const QorSurfacePolygonal& surface, int channel, Shown& shown) {
+    int32_t last = -1;
+    const auto& vertices = surface.GetVertices();
+    for (size_t v = vertices.size(); v-- > 0 && last < 0;)
+        if (IsSelected(vertices[v]))
+            last = static_cast<int32_t>(v);
+    return ShowVertex(surface, last, channel, shown);
+}
+
+bool ShowVertex(const QorSurfacePolygonal& surface, int32_t vertex, int channel, Shown& shown) {
     shown = Shown();
     if (channel < 0 || channel >= QorPolyVertex::kChannelCount)
         channel = 0;
-    bool any = false;
-    for (const QorPolyVertex& vertex : surface.GetVertices()) {
-        if (!IsSelected(vertex))
-            continue;
-        shown.color = vertex.color;
-        shown.u = vertex.uvw[channel].u;
-        shown.v = vertex.uvw[channel].v;
-        shown.w = vertex.uvw[channel].w;
-        any = true;
-    }
-    return any;
+    if (vertex < 0 || vertex >= surface.GetVertexCount())
+        return false;
+    const QorPolyVertex& selected = surface.GetVertices()[static_cast<size_t>(vertex)];
+    shown.color = selected.color;
+    shown.u = selected.uvw[channel].u;
+    shown.v = selected.uvw[channel].v;
+    shown.w = selected.uvw[channel].w;
+    return true;
 }
 
 bool SelectGroupFaces(QorSurfacePolygonal& surface, int32_t group, int32_t operation) {

@@ -39,6 +39,8 @@ struct Shown {
     double w = 0.0;
 };
 bool ShowSelected(const QorSurfacePolygonal& surface, int channel, Shown& shown);
+// The same of one vertex (the last selected one, when the caller knows it); false for -1.
+bool ShowVertex(const QorSurfacePolygonal& surface, int32_t vertex, int channel, Shown& shown);
 
 // The faces of a group by a selection operation (0 Set: exactly the group's faces selected, 1 Add,
 // 2 Remove, 3 Toggle the group's faces).

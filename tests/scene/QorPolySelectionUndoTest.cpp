@@ -1,5 +1,6 @@
 #include "scene/QorPolySelectionUndo.h"
 
+#include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
 #include "core/QorString.h"
 #include "scene/MeshTestSupport.h"
@@ -152,6 +153,98 @@ TEST(QorPolySelectionUndo, HoldsThreeBitsPerElement) {
     const int64_t bytes = static_cast<int64_t>(record->GetIntCount()) * 4;
     EXPECT_LE(bytes, 3 * grid->GetFaceCount() / 8 + 4096);
     EXPECT_GE(bytes, 3 * grid->GetFaceCount() / 8);
+}
+
+// The changed-elements form of a pick on a 30 × 30 grid: pushed holding nothing, then given the
+// elements whose selection flipped and the triangles redrawn with their faces, before the refresh
+// rewrites their display bits. The record gives back the bytes before, its counter those after;
+// a few changes keep entries, a change over most of the mesh the smaller whole form.
+TEST(QorPolySelectionUndo, TheChangedElementsFormRestoresTheBytesBeforeAndAfter) {
+    std::vector<QorVector> points;
+    std::vector<mesh_test::Quad> quads;
+    constexpr int32_t n = 31;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+            points.emplace_back(static_cast<double>(x), static_cast<double>(y), 0.0, 1.0);
+    for (int32_t y = 0; y + 1 < n; ++y)
+        for (int32_t x = 0; x + 1 < n; ++x)
+            quads.push_back({y * n + x, y * n + x + 1, (y + 1) * n + x + 1, (y + 1) * n + x});
+    QorHistoryManager history;
+    QorHistoryManager* previous = QorSurface::GetHistoryManager();
+    QorSurface::SetHistoryManager(&history);
+    std::mt19937 random(9119);
+    struct Share {
+        uint32_t oneIn;
+        bool whole;
+    };
+    for (const Share share : {Share{200, false}, Share{1, true}}) {
+        for (int round = 0; round < 6; ++round) {
+            std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
+            grid->AddRef();
+            FlipSome(random, grid->GetFaces());
+            const std::vector<uint8_t> before = mesh_test::SaveBytes(*grid);
+            ASSERT_TRUE(PU::PushChanges(*grid, "Select"));
+            QorHistoryRecord* record = history.GetUndoAt(0);
+            ASSERT_NE(record, nullptr);
+            EXPECT_TRUE(PU::IsRecord(*record));
+            std::array<std::vector<int32_t>, 5> flipped;
+            std::array<std::vector<int32_t>, 5> redrawn;
+            const auto flip = [&](int kind, auto& list) {
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (random() % share.oneIn == 0) {
+                        list[i].flags ^= mesh_test::kSelected;
+                        flipped[static_cast<size_t>(kind)].push_back(static_cast<int32_t>(i));
+                    }
+            };
+            flip(QorPolyIndexMap::kVertices, grid->GetVertices());
+            flip(QorPolyIndexMap::kFaces, grid->GetFaces());
+            flip(QorPolyIndexMap::kFaceEdges, grid->GetFaceEdges());
+            for (int32_t f : flipped[QorPolyIndexMap::kFaces])
+                for (int32_t t : grid->GetFaces()[static_cast<size_t>(f)].triangles)
+                    if (t >= 0)
+                        redrawn[QorPolyIndexMap::kTriangles].push_back(t);
+            ASSERT_TRUE(PU::SetChanges(*record, *grid, flipped, redrawn));
+            // The refresh rewrites the display bits of what it lists, and the surface's word.
+            const auto redraw = [&](int kind, auto& list) {
+                for (const auto* lists : {&flipped, &redrawn})
+                    for (int32_t i : (*lists)[static_cast<size_t>(kind)])
+                        list[static_cast<size_t>(i)].spare ^= static_cast<int32_t>(1 + random() % 3);
+            };
+            redraw(QorPolyIndexMap::kVertices, grid->GetVertices());
+            redraw(QorPolyIndexMap::kFaces, grid->GetFaces());
+            redraw(QorPolyIndexMap::kTriangles, grid->GetTriangles());
+            redraw(QorPolyIndexMap::kFaceEdges, grid->GetFaceEdges());
+            grid->SetSpareWord(0, 64);
+            const std::vector<uint8_t> after = mesh_test::SaveBytes(*grid);
+            std::unique_ptr<QorHistoryRecord> whole(PU::Make(*grid, "Select", PU::kAllLists));
+            if (share.whole)
+                EXPECT_EQ(record->GetIntCount(), whole->GetIntCount());
+            else
+                EXPECT_LT(record->GetIntCount(), whole->GetIntCount() / 4);
+
+            std::unique_ptr<QorHistoryRecord> counter(QorEditorHistory::PerformSurface(*record));
+            ASSERT_NE(counter, nullptr);
+            EXPECT_EQ(mesh_test::SaveBytes(*grid), before) << share.oneIn << " " << round;
+            std::unique_ptr<QorHistoryRecord> again(QorEditorHistory::PerformSurface(*counter));
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(mesh_test::SaveBytes(*grid), after) << share.oneIn << " " << round;
+            history.Clear();
+        }
+    }
+    // A record that no longer fits its surface restores nothing.
+    std::unique_ptr<QorSurfacePolygonal> grid = mesh_test::MakeMesh(points, {}, quads);
+    grid->AddRef();
+    ASSERT_TRUE(PU::PushChanges(*grid, "Select"));
+    QorHistoryRecord* record = history.GetUndoAt(0);
+    std::array<std::vector<int32_t>, 5> flipped;
+    flipped[QorPolyIndexMap::kVertices] = {3, 7};
+    ASSERT_TRUE(PU::SetChanges(*record, *grid, flipped, {}));
+    grid->GetVertices().emplace_back();
+    const std::vector<uint8_t> bytes = mesh_test::SaveBytes(*grid);
+    EXPECT_EQ(PU::Perform(*record), nullptr);
+    EXPECT_EQ(mesh_test::SaveBytes(*grid), bytes);
+    history.Clear();
+    QorSurface::SetHistoryManager(previous);
 }
 
 } // namespace

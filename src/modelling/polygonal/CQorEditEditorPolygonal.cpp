@@ -17,8 +17,10 @@
 #include "modelling/polygonal/CQorEditEditorPolygonalTools.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
 #include "modelling/polygonal/QorPolyEditSelection.h"
+#include "platform/QorParallelFor.h"
 #include "raster/QorEditorView.h"
 #include "raster/QorPickList.h"
+#include "raster/QorPickTests.h"
 #include "raster/tools/QorEditorTool.h"
 #include "raster/tools/QorEditorTools.h"
 #include "scene/QorEditorBridgePolygonal.h"
@@ -80,10 +82,12 @@ constexpr const char* kPolyWholeKindTitles[3][4] = {
 template <typename Element> void CopyWords(const std::vector<Element>& from, std::vector<Element>& to) {
     if (from.size() != to.size())
         return;
-    for (size_t i = 0; i < from.size(); ++i) {
-        to[i].flags = from[i].flags;
-        to[i].spare = from[i].spare;
-    }
+    QorParallel::For(from.size(), size_t{1} << 15, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            to[i].flags = from[i].flags;
+            to[i].spare = from[i].spare;
+        }
+    });
 }
 
 void CopyDisplay(const QorSurfacePolygonal& from, QorSurfacePolygonal& to) {
@@ -275,7 +279,7 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         RebuildDisplay();
     } else {
         // A selection or display change: the bits again, the copies keep their positions.
-        PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+        RebuildDisplayBits(*surface);
         surface->MarkEditedDisplay(QorSurface::kEditedColors);
         CopyDisplay(*surface, *worldCopy_);
     }
@@ -304,7 +308,7 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
         mirrorWorld_.reset();
         return;
     }
-    PS::RebuildDisplayBits(*surface, bridge_.elementMode, bridge_.state);
+    RebuildDisplayBits(*surface);
     surface->MarkEditedDisplay(QorSurface::kEditedRebuild);
     if (subdivision_ != nullptr) {
         PS::RebuildDisplayBits(*subdivision_, bridge_.elementMode, bridge_.state);
@@ -316,6 +320,13 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
         mirrorWorld_ = TransformedClone(*mirrorImage_, WorldMatrix());
     }
     BuildWorldCopies();
+}
+
+void CQorEditEditorPolygonal::RebuildDisplayBits(QorSurfacePolygonal& surface) {
+    PS::RebuildDisplayBits(surface, bridge_.elementMode, bridge_.state);
+    // Whatever changed the selection before, the index and the picks' refresh follow it from here.
+    displayKey_ = CurrentDisplayKey(&surface);
+    selectionIndex_.Rebuild(surface);
 }
 
 void CQorEditEditorPolygonal::BuildWorldCopies() {
@@ -387,7 +398,7 @@ void CQorEditEditorPolygonal::UpdatePivot() {
     const QorSurfacePolygonal* surface = GetSurface();
     const QorMatrix matrix = WorldMatrix();
     QorVector centre;
-    if (surface != nullptr && PS::Centroid(*surface, bridge_.elementMode, centre)) {
+    if (surface != nullptr && PS::Centroid(*surface, bridge_.elementMode, centre, ValidIndex(*surface))) {
         // Local mode keeps the world image of the local centroid: the views draw the manipulator
         // there with no node matrix.
         centre = QorMatrix::Transform(matrix, centre);
@@ -406,7 +417,7 @@ void CQorEditEditorPolygonal::UpdateSelectionNormal() {
         return;
     const QorSurfacePolygonal* surface = GetSurface();
     QorVector normal;
-    if (surface == nullptr || !PS::MeanNormal(*surface, bridge_.elementMode, normal)) {
+    if (surface == nullptr || !PS::MeanNormal(*surface, bridge_.elementMode, normal, ValidIndex(*surface))) {
         bridge_.elementNormal = QorVector(0.0, 0.0, 0.0, 0.0);
         return;
     }
@@ -473,6 +484,159 @@ bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
 void CQorEditEditorPolygonal::DiscardRecord() {
     if (QorHistoryManager* history = editor_view::History())
         history->DiscardNewestUndo();
+}
+
+bool CQorEditEditorPolygonal::OpenChangesRecord(const char* action) {
+    changesRecord_ = nullptr;
+    QorSurfacePolygonal* surface = GetSurface();
+    QorHistoryManager* history = editor_view::History();
+    if (surface == nullptr || history == nullptr || bridge_.elementMode == PS::kNone)
+        return false;
+    const QorHistoryRecord* before = history->GetUndoAt(0);
+    if (!QorPolySelectionUndo::PushChanges(*surface, action))
+        return false;
+    QorHistoryRecord* after = history->GetUndoAt(0);
+    if (after != nullptr && after != before)
+        changesRecord_ = after;
+    return true;
+}
+
+void CQorEditEditorPolygonal::FillChangesRecord(const QorSurfacePolygonal& surface, const PS::Changes& changes) {
+    QorHistoryManager* history = editor_view::History();
+    // Only while it is still the newest: nothing else may have been recorded since the pick began.
+    if (changesRecord_ == nullptr || history == nullptr || history->GetUndoAt(0) != changesRecord_)
+        return;
+    PS::Changes redrawn;
+    redrawn.lists[QorPolyIndexMap::kTriangles] = PS::RedrawnTriangles(surface, bridge_.elementMode, changes);
+    QorPolySelectionUndo::SetChanges(*changesRecord_, surface, changes.lists, redrawn.lists);
+    changesRecord_ = nullptr;
+}
+
+const QorPolySelectionIndex* CQorEditEditorPolygonal::ValidIndex(const QorSurfacePolygonal& surface) const {
+    // Trusted only while the surface is as the last whole refresh left it, with the picks since.
+    return selectionIndex_.IsValidFor(surface) && displayKey_ == CurrentDisplayKey(&surface) ? &selectionIndex_
+                                                                                             : nullptr;
+}
+
+CQorEditEditorPolygonal::DisplayKey
+CQorEditEditorPolygonal::CurrentDisplayKey(const QorSurfacePolygonal* surface) const {
+    DisplayKey key;
+    key.surface = surface;
+    key.kind = bridge_.elementMode;
+    key.shown = bridge_.state.showSelected;
+    key.others = bridge_.state.showUnselected;
+    key.vertexColors = bridge_.state.useVertexColors;
+    key.transparent = bridge_.state.transparent;
+    key.doubleSided = bridge_.state.doubleSided;
+    return key;
+}
+
+bool CQorEditEditorPolygonal::CanRefreshSelection(const QorSurfacePolygonal& surface) {
+    const auto same = [](const auto& a, const auto& b) { return a.size() == b.size(); };
+    // The kind's flags are read again: a selection changed without a refresh leaves display bits
+    // that only the whole refresh puts right.
+    return ready_ && ValidIndex(surface) != nullptr && selectionIndex_.Verify(surface, bridge_.elementMode) &&
+           worldCopy_ != nullptr && same(worldCopy_->GetVertices(), surface.GetVertices()) &&
+           same(worldCopy_->GetTriangles(), surface.GetTriangles()) &&
+           same(worldCopy_->GetFaces(), surface.GetFaces()) &&
+           same(worldCopy_->GetTriangleEdges(), surface.GetTriangleEdges()) &&
+           same(worldCopy_->GetFaceEdges(), surface.GetFaceEdges());
+}
+
+void CQorEditEditorPolygonal::AfterPick(QorSurfacePolygonal& surface, const PS::Changes& changes, bool refresh) {
+    const int32_t kind = bridge_.elementMode;
+    const auto follow = [&](int listKind, int32_t selectionKind, const auto& list) {
+        for (int32_t i : changes.lists[static_cast<size_t>(listKind)])
+            selectionIndex_.Set(selectionKind, i, PS::IsSelected(list[static_cast<size_t>(i)]));
+    };
+    follow(QorPolyIndexMap::kVertices, PS::kVertices, surface.GetVertices());
+    follow(QorPolyIndexMap::kFaceEdges, PS::kEdges, surface.GetFaceEdges());
+    follow(QorPolyIndexMap::kTriangles, PS::kTriangles, surface.GetTriangles());
+    follow(QorPolyIndexMap::kFaces, PS::kFaces, surface.GetFaces());
+    if (!refresh) {
+        // The display bits now lag the selection until the caller's whole refresh.
+        displayKey_ = DisplayKey();
+        return;
+    }
+    const std::vector<int32_t> redrawn = PS::RedrawnTriangles(surface, kind, changes);
+    PS::UpdateDisplayBits(surface, kind, bridge_.state, changes);
+    surface.MarkEditedDisplay(QorSurface::kEditedColors);
+    // The world copy takes the words of the same elements, as CopyDisplay gives them.
+    const auto copyList = [&](const std::vector<int32_t>& indices, const auto& from, auto& to) {
+        QorParallel::For(indices.size(), size_t{1} << 15, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const size_t i = static_cast<size_t>(indices[k]);
+                to[i].flags = from[i].flags;
+                to[i].spare = from[i].spare;
+            }
+        });
+    };
+    const auto copy = [&](int listKind, const auto& from, auto& to) {
+        copyList(changes.lists[static_cast<size_t>(listKind)], from, to);
+    };
+    copy(QorPolyIndexMap::kVertices, surface.GetVertices(), worldCopy_->GetVertices());
+    copy(QorPolyIndexMap::kTriangles, surface.GetTriangles(), worldCopy_->GetTriangles());
+    copy(QorPolyIndexMap::kFaces, surface.GetFaces(), worldCopy_->GetFaces());
+    copy(QorPolyIndexMap::kTriangleEdges, surface.GetTriangleEdges(), worldCopy_->GetTriangleEdges());
+    copy(QorPolyIndexMap::kFaceEdges, surface.GetFaceEdges(), worldCopy_->GetFaceEdges());
+    copyList(redrawn, surface.GetTriangles(), worldCopy_->GetTriangles());
+    worldCopy_->SetSpareWord(0, surface.GetSpareWord(0));
+    worldCopy_->MarkEditedDisplay(QorSurface::kEditedColors);
+    UpdatePivot();
+    UpdateSelectionNormal();
+    RefreshPages(true);
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, kPolyUpdateParam, 0);
+}
+
+PS::Counts CQorEditEditorPolygonal::CountSelection() const {
+    const QorSurfacePolygonal* surface = GetSurface();
+    return surface != nullptr ? PS::Count(*surface, bridge_.elementMode, ValidIndex(*surface)) : PS::Counts();
+}
+
+int32_t CQorEditEditorPolygonal::FirstSelected(int32_t kind) const {
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return -1;
+    if (const QorPolySelectionIndex* index = ValidIndex(*surface))
+        return index->First(kind);
+    int32_t first = -1;
+    const auto find = [&](const auto& list) {
+        for (size_t i = 0; i < list.size() && first < 0; ++i)
+            if (PS::IsSelected(list[i]))
+                first = static_cast<int32_t>(i);
+    };
+    if (kind == PS::kVertices)
+        find(surface->GetVertices());
+    else if (kind == PS::kEdges)
+        find(surface->GetFaceEdges());
+    else if (kind == PS::kTriangles)
+        find(surface->GetTriangles());
+    else if (kind == PS::kFaces)
+        find(surface->GetFaces());
+    return first;
+}
+
+int32_t CQorEditEditorPolygonal::LastSelected(int32_t kind) const {
+    const QorSurfacePolygonal* surface = GetSurface();
+    if (surface == nullptr)
+        return -1;
+    if (const QorPolySelectionIndex* index = ValidIndex(*surface))
+        return index->Last(kind);
+    int32_t last = -1;
+    const auto find = [&](const auto& list) {
+        for (size_t i = list.size(); i-- > 0 && last < 0;)
+            if (PS::IsSelected(list[i]))
+                last = static_cast<int32_t>(i);
+    };
+    if (kind == PS::kVertices)
+        find(surface->GetVertices());
+    else if (kind == PS::kEdges)
+        find(surface->GetFaceEdges());
+    else if (kind == PS::kTriangles)
+        find(surface->GetTriangles());
+    else if (kind == PS::kFaces)
+        find(surface->GetFaces());
+    return last;
 }
 
 void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
@@ -609,6 +773,48 @@ constexpr double kEdgeWidth = 2.0;
 constexpr double kNormalWidth = 1.0;
 // Normals are this many pixels long whatever the zoom.
 constexpr double kNormalPixels = 16.0;
+
+// Elements per block of a pick's tests shared among the worker threads.
+constexpr size_t kPickGrain = 1 << 14;
+
+struct PickHit {
+    int32_t index;
+    double depth;
+    double distance;
+};
+
+// body(tests, request, begin, end, list) over [0, count) in blocks, the lists joined in block order,
+// so the result is a serial loop's. With the view's run tests the blocks share the worker threads,
+// each with its own copy of the tests and of the request (a test writes into both); otherwise the
+// view answers every test in turn on this thread.
+template <typename T, typename Body>
+void InPickBlocks(QorEditorView& view, const QorPickRequest& request, size_t count, std::vector<std::vector<T>>& blocks,
+                  std::vector<T>& out, Body&& body) {
+    out.clear();
+    const QorPickTests* shared = view.GetPickRunTests();
+    if (shared == nullptr || count <= kPickGrain) {
+        QorPickRequest local = request;
+        body(view, local, size_t{0}, count, out);
+        return;
+    }
+    const size_t blockCount = (count + kPickGrain - 1) / kPickGrain;
+    if (blocks.size() < blockCount)
+        blocks.resize(blockCount);
+    QorParallel::For(blockCount, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            QorPickTests tests = *shared;
+            QorPickRequest local = request;
+            blocks[b].clear();
+            body(tests, local, b * kPickGrain, std::min(count, (b + 1) * kPickGrain), blocks[b]);
+        }
+    });
+    size_t total = 0;
+    for (size_t b = 0; b < blockCount; ++b)
+        total += blocks[b].size();
+    out.reserve(total);
+    for (size_t b = 0; b < blockCount; ++b)
+        out.insert(out.end(), blocks[b].begin(), blocks[b].end());
+}
 
 } // namespace
 
@@ -775,40 +981,51 @@ bool CQorEditEditorPolygonal::CollectPicks(QorEditorView* view, QorPickList* lis
     };
     const auto& vertices = positions->GetVertices();
     const auto at = [&](int32_t v) { return PolyToWorld(model, vertices[static_cast<size_t>(v)].position); };
-    const auto add = [&](size_t index) {
-        list->AddCandidate(static_cast<int32_t>(index), -1, request->depth, request->distance);
-    };
     const QorEditorView::PickRun run(view);
+    // Each block lists its hits with the depth and distance its test wrote, in index order.
+    const auto collect = [&](size_t count, auto&& hit) {
+        std::vector<std::vector<PickHit>> blocks;
+        std::vector<PickHit> hits;
+        InPickBlocks(*view, *request, count, blocks, hits,
+                     [&](auto& tests, QorPickRequest& local, size_t begin, size_t end, std::vector<PickHit>& out) {
+                         for (size_t i = begin; i < end; ++i)
+                             if (hit(tests, local, i))
+                                 out.push_back({static_cast<int32_t>(i), local.depth, local.distance});
+                     });
+        for (const PickHit& h : hits)
+            list->AddCandidate(h.index, -1, h.depth, h.distance);
+    };
     switch (kind) {
-    case PS::kVertices:
-        for (size_t v = 0; v < vertices.size(); ++v)
-            if (shown(PS::IsSelected(edited->GetVertices()[v]), 0) &&
-                view->PickTestPoint(*request, at(static_cast<int32_t>(v))))
-                add(v);
+    case PS::kVertices: {
+        const auto& flags = edited->GetVertices();
+        collect(vertices.size(), [&](auto& tests, QorPickRequest& local, size_t v) {
+            return shown(PS::IsSelected(flags[v]), 0) && tests.PickTestPoint(local, at(static_cast<int32_t>(v)));
+        });
         break;
+    }
     case PS::kEdges: {
         const auto& edges = edited->GetFaceEdges();
-        for (size_t e = 0; e < edges.size(); ++e)
-            if (shown(PS::IsSelected(edges[e]), 1) &&
-                view->PickTestSegment(*request, at(edges[e].vertices[0]), at(edges[e].vertices[1])))
-                add(e);
+        collect(edges.size(), [&](auto& tests, QorPickRequest& local, size_t e) {
+            return shown(PS::IsSelected(edges[e]), 1) &&
+                   tests.PickTestSegment(local, at(edges[e].vertices[0]), at(edges[e].vertices[1]));
+        });
         break;
     }
     case PS::kTriangles: {
         const auto& triangles = edited->GetTriangles();
-        for (size_t t = 0; t < triangles.size(); ++t)
-            if (shown(PS::IsSelected(triangles[t]), 2) &&
-                view->PickTestPoint(*request,
-                                    PolyToWorld(model, PS::TriangleCentre(*positions, static_cast<int32_t>(t)))))
-                add(t);
+        collect(triangles.size(), [&](auto& tests, QorPickRequest& local, size_t t) {
+            return shown(PS::IsSelected(triangles[t]), 2) &&
+                   tests.PickTestPoint(local,
+                                       PolyToWorld(model, PS::TriangleCentre(*positions, static_cast<int32_t>(t))));
+        });
         break;
     }
     case PS::kFaces: {
         const auto& faces = edited->GetFaces();
-        for (size_t f = 0; f < faces.size(); ++f)
-            if (shown(PS::IsSelected(faces[f]), 2) &&
-                view->PickTestPoint(*request, PolyToWorld(model, PS::FaceCentre(*positions, static_cast<int32_t>(f)))))
-                add(f);
+        collect(faces.size(), [&](auto& tests, QorPickRequest& local, size_t f) {
+            return shown(PS::IsSelected(faces[f]), 2) &&
+                   tests.PickTestPoint(local, PolyToWorld(model, PS::FaceCentre(*positions, static_cast<int32_t>(f))));
+        });
         break;
     }
     default:
@@ -854,28 +1071,40 @@ bool CQorEditEditorPolygonal::PickPoint(QorEditorView* view, int32_t x, int32_t 
         return true;
     QorPickRequest request;
     request.InitPoint(view->ScreenToWorld(x, y), x, y, editor_view::SelectScale(), view->GetZoom());
-    const bool opened = record && OpenSelectionRecord("Select");
+    // What the pick changes is rewritten alone when everything else still follows the surface.
+    const bool incremental = CanRefreshSelection(*edited);
+    const QorPolySelectionIndex* index = incremental ? &selectionIndex_ : nullptr;
+    const bool opened = record && (incremental ? OpenChangesRecord("Select") : OpenSelectionRecord("Select"));
     QorPickList list(QorPickList::kKeepBest);
     CollectPicks(view, &list, &request);
     const QorPickCandidate* hit = editor_view::ShiftDown() ? list.FindFrontmost() : list.FindNearest();
     const int32_t operation = bridge_.selectionOperation;
+    PS::Changes changes;
     bool changed = false;
     if (hit == nullptr) {
         const QorStructGlobal* state = QorStructGlobal::Global();
         if (operation == PS::kSet && (state == nullptr || state->GetTool() == 0))
-            changed = PS::ClearKind(*edited, kind);
+            changed = PS::ClearKind(*edited, kind, index, &changes);
     } else if (operation == PS::kSet) {
-        changed = PS::SelectOnly(*edited, kind, hit->element);
+        changed = PS::SelectOnly(*edited, kind, hit->element, index, &changes);
     } else {
-        changed = PS::ApplyToElement(*edited, kind, hit->element, operation);
+        changed = PS::ApplyToElement(*edited, kind, hit->element, operation, true, &changes);
     }
     if (!changed) {
+        changesRecord_ = nullptr;
         if (opened)
             DiscardRecord();
         return true;
     }
-    if (refresh)
-        UpdateAfterEdit(kSelectionChanged);
+    if (!incremental) {
+        selectionIndex_.Invalidate();
+        if (refresh)
+            UpdateAfterEdit(kSelectionChanged);
+        return true;
+    }
+    if (opened)
+        FillChangesRecord(*edited, changes);
+    AfterPick(*edited, changes, refresh);
     return true;
 }
 
@@ -888,67 +1117,85 @@ bool CQorEditEditorPolygonal::PickRect(QorEditorView* view, int32_t x1, int32_t 
     QorPickRequest request;
     request.InitRect(view->ScreenToWorld(x1, y1), view->ScreenToWorld(x2, y2), std::min(x1, x2), std::min(y1, y2),
                      std::max(x1, x2), std::max(y1, y2));
-    const bool opened = OpenSelectionRecord("Select Rect");
+    const bool incremental = CanRefreshSelection(*edited);
+    const bool opened = incremental ? OpenChangesRecord("Select Rect") : OpenSelectionRecord("Select Rect");
     const QorMatrix matrix = WorldMatrix();
     const QorMatrix* model = nullptr;
     const QorSurfacePolygonal* positions = PickSurface(model);
     if (!IsWorldMode())
         model = &matrix;
-    bool changed = false;
+    PS::Changes changes;
     if (positions != nullptr && positions->GetVertexCount() == edited->GetVertexCount()) {
         const auto& vertices = positions->GetVertices();
         const auto at = [&](int32_t v) { return PolyToWorld(model, vertices[static_cast<size_t>(v)].position); };
         const int32_t operation = bridge_.selectionOperation;
         const QorEditorView::PickRun run(view);
-        // Every element of the kind: Set makes the inside the selection, the others act on it only.
-        const auto apply = [&](auto& list, auto&& inside) {
-            for (size_t i = 0; i < list.size(); ++i) {
-                const bool in = inside(i);
-                if (operation == PS::kSet)
-                    changed |= PS::SetSelected(list[i], in);
-                else if (in)
-                    changed |= PS::ApplyToElement(*edited, kind, static_cast<int32_t>(i), operation, false);
-            }
+        // Every element of the kind: Set makes the inside the selection, the others act on it only;
+        // rings are not followed, so each element changes by itself and the blocks may share the
+        // threads. Each block lists the elements it changed.
+        const auto apply = [&](auto& list, int listKind, auto&& inside) {
+            InPickBlocks(*view, request, list.size(), pickBlocks_, changes.lists[static_cast<size_t>(listKind)],
+                         [&](auto& tests, QorPickRequest& local, size_t begin, size_t end, std::vector<int32_t>& out) {
+                             for (size_t i = begin; i < end; ++i) {
+                                 const bool in = inside(tests, local, i);
+                                 const bool selected = PS::IsSelected(list[i]);
+                                 const bool target = operation == PS::kSet      ? in
+                                                     : !in                      ? selected
+                                                     : operation == PS::kRemove ? false
+                                                     : operation == PS::kToggle ? !selected
+                                                                                : true;
+                                 if (PS::SetSelected(list[i], target))
+                                     out.push_back(static_cast<int32_t>(i));
+                             }
+                         });
+        };
+        const auto point = [&](auto&& place) {
+            return [&, place](auto& tests, QorPickRequest& local, size_t i) {
+                return tests.PickTestPoint(local, place(i));
+            };
         };
         switch (kind) {
         case PS::kVertices:
-            apply(edited->GetVertices(),
-                  [&](size_t v) { return view->PickTestPoint(request, at(static_cast<int32_t>(v))); });
+            apply(edited->GetVertices(), QorPolyIndexMap::kVertices,
+                  point([&](size_t v) { return at(static_cast<int32_t>(v)); }));
             break;
-        case PS::kEdges:
-            for (auto* edges : {&edited->GetTriangleEdges(), &edited->GetFaceEdges()}) {
-                for (QorPolyEdge& edge : *edges) {
-                    const bool in = view->PickTestSegment(request, at(edge.vertices[0]), at(edge.vertices[1]));
-                    if (operation == PS::kSet)
-                        changed |= PS::SetSelected(edge, in);
-                    else if (in)
-                        changed |= PS::SetSelected(edge, operation == PS::kAdd      ? true
-                                                         : operation == PS::kRemove ? false
-                                                                                    : !PS::IsSelected(edge));
-                }
-            }
+        case PS::kEdges: {
+            const auto segment = [&](const std::vector<QorPolyEdge>& edges) {
+                return [&](auto& tests, QorPickRequest& local, size_t e) {
+                    return tests.PickTestSegment(local, at(edges[e].vertices[0]), at(edges[e].vertices[1]));
+                };
+            };
+            apply(edited->GetTriangleEdges(), QorPolyIndexMap::kTriangleEdges, segment(edited->GetTriangleEdges()));
+            apply(edited->GetFaceEdges(), QorPolyIndexMap::kFaceEdges, segment(edited->GetFaceEdges()));
             break;
+        }
         case PS::kTriangles:
-            apply(edited->GetTriangles(), [&](size_t t) {
-                return view->PickTestPoint(request,
-                                           PolyToWorld(model, PS::TriangleCentre(*positions, static_cast<int32_t>(t))));
-            });
+            apply(edited->GetTriangles(), QorPolyIndexMap::kTriangles, point([&](size_t t) {
+                      return PolyToWorld(model, PS::TriangleCentre(*positions, static_cast<int32_t>(t)));
+                  }));
             break;
         case PS::kFaces:
-            apply(edited->GetFaces(), [&](size_t f) {
-                return view->PickTestPoint(request,
-                                           PolyToWorld(model, PS::FaceCentre(*positions, static_cast<int32_t>(f))));
-            });
+            apply(edited->GetFaces(), QorPolyIndexMap::kFaces, point([&](size_t f) {
+                      return PolyToWorld(model, PS::FaceCentre(*positions, static_cast<int32_t>(f)));
+                  }));
             break;
         default:
             break;
         }
     }
-    if (!changed) {
+    if (changes.IsEmpty()) {
+        changesRecord_ = nullptr;
         if (opened)
             DiscardRecord();
         return true;
     }
-    UpdateAfterEdit(kSelectionChanged);
+    if (!incremental) {
+        selectionIndex_.Invalidate();
+        UpdateAfterEdit(kSelectionChanged);
+        return true;
+    }
+    if (opened)
+        FillChangesRecord(*edited, changes);
+    AfterPick(*edited, changes, true);
     return true;
 }

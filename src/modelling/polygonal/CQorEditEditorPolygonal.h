@@ -2,6 +2,8 @@
 
 #include "core/QorMatrix.h"
 #include "core/QorMessageClient.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "modelling/polygonal/QorPolySelectionIndex.h"
 #include "scene/QorEditorWindow.h"
 #include "scene/QorPolyFaceNormals.h"
 #include "scene/QorPolyLocalNormals.h"
@@ -26,6 +28,7 @@ class CQorEditEditorPolygonalTools;
 class CQorEditEditorPolygonalVertices;
 class CQorRollupControl;
 class QorEditorBridgePolygonal;
+class QorHistoryRecord;
 class QorMenuItem;
 class QorViewContextMenu;
 class QorViewState;
@@ -174,6 +177,11 @@ public:
     int32_t GetSubdivisionIterations() const { return subdivisionValues_.iterations; }
     bool IsHideSourceSurface() const { return subdivisionValues_.hideSource; }
     void SetHideSourceSurface(bool hide) { subdivisionValues_.hideSource = hide; }
+    // The selection of the current kind as the Select page shows it, and the first or last
+    // selected element of a kind (-1 when none), answered from the selection index when it holds.
+    QorPolyEditSelection::Counts CountSelection() const;
+    int32_t FirstSelected(int32_t kind) const;
+    int32_t LastSelected(int32_t kind) const;
     // The working copies rebuilt so far (a node move rebuilds them).
     int64_t GetCopyBuildCount() const { return copyBuilds_; }
 
@@ -308,7 +316,36 @@ private:
     // selection (before: the bits of every face ahead of it) is set aside while it is made.
     bool OpenFaceOperationRecord(int32_t mode, bool region, const std::vector<uint32_t>& before);
     void DiscardRecord();
+    // The changed-elements form of a pick's selection record (QorPolySelectionUndo::PushChanges),
+    // opened before the pick and given what it changed after.
+    bool OpenChangesRecord(const char* action);
+    void FillChangesRecord(const QorSurfacePolygonal& surface, const QorPolyEditSelection::Changes& changes);
+    // The selection index when it answers for the surface and the display bits follow the
+    // selection as the last whole refresh left them, else null.
+    const QorPolySelectionIndex* ValidIndex(const QorSurfacePolygonal& surface) const;
+    // True when a pick may refresh only what it changed: the index, the display bits and the world
+    // copy all follow the surface as the last whole refresh left them (the kind's flags are read
+    // again to be sure).
+    bool CanRefreshSelection(const QorSurfacePolygonal& surface);
+    // After a pick changed the listed elements' selection: what UpdateAfterEdit with
+    // kSelectionChanged gives, rewriting those elements alone. Without refresh the index follows
+    // and the display waits for the caller's own refresh.
+    void AfterPick(QorSurfacePolygonal& surface, const QorPolyEditSelection::Changes& changes, bool refresh);
+    // The switches and mode the display bits were last rebuilt with.
+    struct DisplayKey {
+        const QorSurfacePolygonal* surface = nullptr;
+        int32_t kind = -1;
+        std::array<uint8_t, 5> shown{};
+        std::array<uint8_t, 5> others{};
+        uint8_t vertexColors = 0;
+        uint8_t transparent = 0;
+        uint8_t doubleSided = 0;
+        bool operator==(const DisplayKey&) const = default;
+    };
+    DisplayKey CurrentDisplayKey(const QorSurfacePolygonal* surface) const;
     void RunWholeKind(int32_t kind, int32_t command);
+    // The display bits of every element, with the selection index beside them.
+    void RebuildDisplayBits(QorSurfacePolygonal& surface);
     // Step 3 and 5 of the display rebuild: the world copies from the current node matrix.
     void BuildWorldCopies();
     void RebuildSubdivisionPreview();
@@ -348,6 +385,11 @@ private:
     CQorEditEditorPolygonalMirror* mirror_ = nullptr;
     CQorEditEditorPolygonalSubdivision* subdivisionPage_ = nullptr;
     int64_t copyBuilds_ = 0;
+    QorPolySelectionIndex selectionIndex_;
+    DisplayKey displayKey_;
+    // The changed-elements record the current pick opened; null when none.
+    QorHistoryRecord* changesRecord_ = nullptr;
+    std::vector<std::vector<int32_t>> pickBlocks_;
 
     // The gesture under way: from the press to the release.
     bool middlePress_ = false;

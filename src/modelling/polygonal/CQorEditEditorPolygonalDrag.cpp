@@ -216,7 +216,7 @@ bool CQorEditEditorPolygonal::Press(QorEditorView* view, const QorViewEvent& eve
         currentTool_->elementMode = kind;
         currentTool_->BeginPolygonal(frame, *surface);
     }
-    const bool nothingSelected = surface == nullptr || PS::Count(*surface, kind).selected == 0;
+    const bool nothingSelected = surface == nullptr || CountSelection().selected == 0;
     return nothingSelected && mode != kModeMovePivot;
 }
 
@@ -243,14 +243,18 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     CollectDragVertices();
     localNormals_.Begin(*surface, dragVertices_);
     dragFaces_.clear();
+    const QorPolySelectionIndex* index = ValidIndex(*surface);
     if (kind == PS::kFaces) {
         const auto& faces = surface->GetFaces();
-        for (size_t f = 0; f < faces.size(); ++f)
-            if (PS::IsSelected(faces[f]))
-                dragFaces_.push_back(static_cast<int32_t>(f));
+        if (index != nullptr) {
+            index->ForEach(PS::kFaces, [&](int32_t f) { dragFaces_.push_back(f); });
+        } else {
+            for (size_t f = 0; f < faces.size(); ++f)
+                if (PS::IsSelected(faces[f]))
+                    dragFaces_.push_back(static_cast<int32_t>(f));
+        }
     }
-    // One count serves both: each is a pass over a whole list.
-    const int32_t selected = PS::Count(*surface, kind).selected;
+    const int32_t selected = PS::Count(*surface, kind, index).selected;
     dragSingleVertex_ = kind == PS::kVertices && selected == 1;
     const bool nothing = selected == 0;
     if (nothing && toolMode != kModeSelect && bridge_.selectionOperation != PS::kSet)
@@ -290,7 +294,7 @@ void CQorEditEditorPolygonal::CollectDragVertices() {
         }
         return;
     }
-    PS::CollectMovedVertices(*surface, bridge_.elementMode, dragVertices_);
+    PS::CollectMovedVertices(*surface, bridge_.elementMode, dragVertices_, ValidIndex(*surface));
 }
 
 // --- Steps ---

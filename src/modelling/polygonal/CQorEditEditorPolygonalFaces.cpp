@@ -4,6 +4,7 @@
 #include "modelling/polygonal/QorPolyEditSelection.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorPolyFaceEdits.h"
+#include "scene/QorSurfacePolygonal.h"
 #include "ui/controls/CQorNumericEdit.h"
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/CQorSpinnerControl.h"
@@ -59,7 +60,9 @@ void CQorEditEditorPolygonalFaces::Refresh(bool redraw) {
     for (int32_t id : kButtons)
         GetButton(id)->setEnabled(faces);
     const QorSurfacePolygonal* surface = editor_.GetSurface();
-    group_ = surface != nullptr ? QorPolyFaceEdits::FirstSelectedFaceGroup(*surface) : 0;
+    const int32_t first = surface != nullptr ? editor_.FirstSelected(QorPolyEditSelection::kFaces) : -1;
+    // The group of the first selected face, 0 with none.
+    group_ = first >= 0 && first < surface->GetFaceCount() ? surface->GetFaces()[static_cast<size_t>(first)].group : 0;
     field_->ShowValue();
     CQorEditDialog::Refresh(redraw);
 }

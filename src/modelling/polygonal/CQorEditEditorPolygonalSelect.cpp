@@ -73,9 +73,7 @@ void CQorEditEditorPolygonalSelect::ShowValues() {
 
 void CQorEditEditorPolygonalSelect::Refresh(bool redraw) {
     const QorEditorBridgePolygonal& bridge = editor_.GetBridge();
-    QorPolyEditSelection::Counts counts;
-    if (const QorSurfacePolygonal* surface = editor_.GetSurface())
-        counts = QorPolyEditSelection::Count(*surface, bridge.elementMode);
+    const QorPolyEditSelection::Counts counts = editor_.CountSelection();
     selected_ = counts.selected;
     total_ = counts.total;
     item_ = counts.item;

@@ -86,7 +86,7 @@ void CQorEditEditorPolygonalVertices::Refresh(bool redraw) {
         control->setEnabled(vertices);
     O::Shown shown;
     if (const QorSurfacePolygonal* surface = editor_.GetSurface())
-        O::ShowSelected(*surface, channel_, shown);
+        O::ShowVertex(*surface, editor_.LastSelected(QorPolyEditSelection::kVertices), channel_, shown);
     u_ = shown.u;
     v_ = shown.v;
     w_ = shown.w;

@@ -1,9 +1,12 @@
 #include "modelling/polygonal/QorPolyEditSelection.h"
 
+#include "modelling/polygonal/QorPolySelectionIndex.h"
+#include "platform/QorParallelFor.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorEditorDisplayBits.h"
 #include "scene/QorSurfacePolygonal.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace QorPolyEditSelection {
@@ -17,20 +20,6 @@ template <typename Element> bool ApplyList(std::vector<Element>& list, int32_t c
         changed |= SetSelected(element, selected);
     }
     return changed;
-}
-
-template <typename Element> bool ApplyOne(Element& element, int32_t operation) {
-    switch (operation) {
-    case kSet:
-    case kAdd:
-        return SetSelected(element, true);
-    case kRemove:
-        return SetSelected(element, false);
-    case kToggle:
-        return SetSelected(element, !IsSelected(element));
-    default:
-        return false;
-    }
 }
 
 template <typename Element> Counts CountList(const std::vector<Element>& list) {
@@ -49,13 +38,85 @@ template <typename Element> Counts CountList(const std::vector<Element>& list) {
 
 // Selected elements follow the "selected" switch, the others the "unselected" one; the kind being
 // selected also draws its selection.
+template <typename Element> void SetWord(Element& element, bool showSelected, bool showUnselected, bool isMode) {
+    const bool selected = IsSelected(element);
+    const bool drawn = selected ? showSelected : showUnselected;
+    QorEditorDisplay::SetDrawn(element, drawn, drawn && selected && isMode);
+}
+
+// Elements per block of a whole-list pass shared among the worker threads.
+constexpr size_t kWordGrain = 1 << 15;
+
 template <typename Element>
 void SetWords(std::vector<Element>& list, bool showSelected, bool showUnselected, bool isMode) {
-    for (Element& element : list) {
-        const bool selected = IsSelected(element);
-        const bool drawn = selected ? showSelected : showUnselected;
-        QorEditorDisplay::SetDrawn(element, drawn, drawn && selected && isMode);
+    QorParallel::For(list.size(), kWordGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            SetWord(list[i], showSelected, showUnselected, isMode);
+    });
+}
+
+// The list of QorPolyIndexMap a selection kind selects in.
+int ListOf(int32_t kind) {
+    switch (kind) {
+    case kVertices:
+        return QorPolyIndexMap::kVertices;
+    case kEdges:
+        return QorPolyIndexMap::kFaceEdges;
+    case kTriangles:
+        return QorPolyIndexMap::kTriangles;
+    default:
+        return QorPolyIndexMap::kFaces;
     }
+}
+
+// SetSelected, listing the element in changes when its flag changed.
+template <typename Element>
+bool Flip(std::vector<Element>& list, size_t i, bool selected, int listKind, Changes* changes) {
+    if (!SetSelected(list[i], selected))
+        return false;
+    if (changes != nullptr)
+        changes->lists[static_cast<size_t>(listKind)].push_back(static_cast<int32_t>(i));
+    return true;
+}
+
+// visit(i) for each selected element of the kind's list, ascending: through the index when given,
+// else by reading every flag.
+template <typename List, typename Visit>
+void EachSelected(const List& list, int32_t kind, const QorPolySelectionIndex* index, Visit&& visit) {
+    if (index != nullptr) {
+        index->ForEach(kind, visit);
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        if (IsSelected(list[i]))
+            visit(static_cast<int32_t>(i));
+}
+
+// Clears every selected element of the list but keep.
+template <typename List>
+bool ClearList(List& list, int32_t kind, int32_t keep, const QorPolySelectionIndex* index, Changes* changes) {
+    bool changed = false;
+    EachSelected(list, kind, index, [&](int32_t i) {
+        if (i != keep)
+            changed |= Flip(list, static_cast<size_t>(i), false, ListOf(kind), changes);
+    });
+    return changed;
+}
+
+uint32_t SurfaceWord(int32_t kind, const QorEditorStatePolygonal& state) {
+    using namespace QorEditorDisplay;
+    const auto& shown = state.showSelected;
+    const auto& others = state.showUnselected;
+    uint32_t bits = 0;
+    bits |= shown[3] != 0 ? kNormalsOfSelected : 0u;
+    bits |= shown[4] != 0 ? kCentresOfSelected : 0u;
+    bits |= others[3] != 0 ? kNormalsOfUnselected : 0u;
+    bits |= others[4] != 0 ? kCentresOfUnselected : 0u;
+    bits |= kind == kTriangles ? kTriangleMode : 0u;
+    bits |= state.useVertexColors != 0 ? kUseVertexColors : 0u;
+    bits |= state.transparent != 0 ? kPolygonalTransparent : 0u;
+    bits |= state.doubleSided != 0 ? kPolygonalDoubleSided : 0u;
+    return bits;
 }
 
 bool IsVertex(const QorSurfacePolygonal& surface, int32_t v) {
@@ -63,6 +124,13 @@ bool IsVertex(const QorSurfacePolygonal& surface, int32_t v) {
 }
 
 } // namespace
+
+bool Changes::IsEmpty() const {
+    for (const auto& list : lists)
+        if (!list.empty())
+            return false;
+    return true;
+}
 
 bool ApplyToAll(QorSurfacePolygonal& surface, int32_t kind, int32_t command) {
     switch (kind) {
@@ -81,86 +149,91 @@ bool ApplyToAll(QorSurfacePolygonal& surface, int32_t kind, int32_t command) {
     }
 }
 
-bool ClearKind(QorSurfacePolygonal& surface, int32_t kind) {
+bool ClearKind(QorSurfacePolygonal& surface, int32_t kind, const QorPolySelectionIndex* index, Changes* changes) {
     switch (kind) {
     case kVertices:
-        return ApplyList(surface.GetVertices(), kUnselectAll);
+        return ClearList(surface.GetVertices(), kind, -1, index, changes);
     case kEdges:
-        return ApplyList(surface.GetFaceEdges(), kUnselectAll);
+        return ClearList(surface.GetFaceEdges(), kind, -1, index, changes);
     case kTriangles:
-        return ApplyList(surface.GetTriangles(), kUnselectAll);
+        return ClearList(surface.GetTriangles(), kind, -1, index, changes);
     case kFaces:
-        return ApplyList(surface.GetFaces(), kUnselectAll);
+        return ClearList(surface.GetFaces(), kind, -1, index, changes);
     default:
         return false;
     }
 }
 
-bool ApplyToElement(QorSurfacePolygonal& surface, int32_t kind, int32_t index, int32_t operation, bool followRing) {
-    if (index < 0)
+bool ApplyToElement(QorSurfacePolygonal& surface, int32_t kind, int32_t index, int32_t operation, bool followRing,
+                    Changes* changes) {
+    if (index < 0 || operation < kSet || operation > kToggle)
         return false;
+    // Set and Add select, Remove unselects, Toggle inverts the element's own state.
+    const auto one = [&](auto& list) {
+        if (index >= static_cast<int32_t>(list.size()))
+            return false;
+        const size_t i = static_cast<size_t>(index);
+        const bool target = operation == kToggle ? !IsSelected(list[i]) : operation != kRemove;
+        return Flip(list, i, target, ListOf(kind), changes);
+    };
     switch (kind) {
     case kVertices: {
         auto& vertices = surface.GetVertices();
         if (index >= static_cast<int32_t>(vertices.size()))
             return false;
         if (!followRing)
-            return ApplyOne(vertices[static_cast<size_t>(index)], operation);
+            return one(vertices);
         // The ring moves as one: a toggle takes the clicked vertex's state for all of them.
         const bool target =
             operation == kToggle ? !IsSelected(vertices[static_cast<size_t>(index)]) : operation != kRemove;
-        if (operation < kSet || operation > kToggle)
-            return false;
         bool changed = false;
         const int32_t count = surface.GetLinkedVertexCount(index);
         for (int32_t n = 0; n < count; ++n) {
             const int32_t v = surface.GetLinkedVertex(index, n);
             if (IsVertex(surface, v))
-                changed |= SetSelected(vertices[static_cast<size_t>(v)], target);
+                changed |= Flip(vertices, static_cast<size_t>(v), target, QorPolyIndexMap::kVertices, changes);
         }
         return changed;
     }
-    case kEdges: {
-        auto& edges = surface.GetFaceEdges();
-        return index < static_cast<int32_t>(edges.size()) && ApplyOne(edges[static_cast<size_t>(index)], operation);
-    }
-    case kTriangles: {
-        auto& triangles = surface.GetTriangles();
-        return index < static_cast<int32_t>(triangles.size()) &&
-               ApplyOne(triangles[static_cast<size_t>(index)], operation);
-    }
-    case kFaces: {
-        auto& faces = surface.GetFaces();
-        return index < static_cast<int32_t>(faces.size()) && ApplyOne(faces[static_cast<size_t>(index)], operation);
-    }
+    case kEdges:
+        return one(surface.GetFaceEdges());
+    case kTriangles:
+        return one(surface.GetTriangles());
+    case kFaces:
+        return one(surface.GetFaces());
     default:
         return false;
     }
 }
 
-bool SelectOnly(QorSurfacePolygonal& surface, int32_t kind, int32_t index) {
-    const auto only = [index](auto& list) {
-        bool changed = false;
-        for (size_t i = 0; i < list.size(); ++i)
-            changed |= SetSelected(list[i], static_cast<int32_t>(i) == index);
-        return changed;
+bool SelectOnly(QorSurfacePolygonal& surface, int32_t kind, int32_t index, const QorPolySelectionIndex* selected,
+                Changes* changes) {
+    const auto only = [&](auto& list) {
+        if (index < 0 || index >= static_cast<int32_t>(list.size()))
+            return ClearList(list, kind, -1, selected, changes);
+        const bool cleared = ClearList(list, kind, index, selected, changes);
+        return Flip(list, static_cast<size_t>(index), true, ListOf(kind), changes) || cleared;
     };
     switch (kind) {
     case kVertices: {
         auto& vertices = surface.GetVertices();
         if (index < 0 || index >= static_cast<int32_t>(vertices.size()))
-            return ClearKind(surface, kind);
-        // The ring's members are marked first, then every vertex takes its mark.
-        std::vector<uint8_t> inRing(vertices.size(), 0);
+            return ClearKind(surface, kind, selected, changes);
+        std::vector<int32_t> ring;
         const int32_t count = surface.GetLinkedVertexCount(index);
         for (int32_t n = 0; n < count; ++n) {
             const int32_t v = surface.GetLinkedVertex(index, n);
             if (IsVertex(surface, v))
-                inRing[static_cast<size_t>(v)] = 1;
+                ring.push_back(v);
         }
+        std::sort(ring.begin(), ring.end());
         bool changed = false;
-        for (size_t v = 0; v < vertices.size(); ++v)
-            changed |= SetSelected(vertices[v], inRing[v] != 0);
+        EachSelected(vertices, kind, selected, [&](int32_t v) {
+            if (!std::binary_search(ring.begin(), ring.end(), v))
+                changed |= Flip(vertices, static_cast<size_t>(v), false, QorPolyIndexMap::kVertices, changes);
+        });
+        for (int32_t v : ring)
+            changed |= Flip(vertices, static_cast<size_t>(v), true, QorPolyIndexMap::kVertices, changes);
         return changed;
     }
     case kEdges:
@@ -194,7 +267,17 @@ bool IsElementSelected(const QorSurfacePolygonal& surface, int32_t kind, int32_t
     }
 }
 
-Counts Count(const QorSurfacePolygonal& surface, int32_t kind) {
+Counts Count(const QorSurfacePolygonal& surface, int32_t kind, const QorPolySelectionIndex* index) {
+    if (index != nullptr && kind >= kVertices && kind <= kFaces) {
+        Counts counts;
+        counts.total = kind == kVertices    ? surface.GetVertexCount()
+                       : kind == kEdges     ? static_cast<int32_t>(surface.GetFaceEdges().size())
+                       : kind == kTriangles ? surface.GetTriangleCount()
+                                            : surface.GetFaceCount();
+        counts.selected = index->Count(kind);
+        counts.item = counts.selected == 1 ? index->First(kind) : -1;
+        return counts;
+    }
     switch (kind) {
     case kVertices:
         return CountList(surface.GetVertices());
@@ -221,26 +304,78 @@ void RebuildDisplayBits(QorSurfacePolygonal& surface, int32_t kind, const QorEdi
         SetWords(surface.GetTriangles(), shown[2] != 0, others[2] != 0, true);
     } else {
         auto& triangles = surface.GetTriangles();
-        for (const QorPolyFace& face : surface.GetFaces()) {
-            for (int32_t t : face.triangles) {
-                if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
-                    QorEditorDisplay::SetDrawn(triangles[static_cast<size_t>(t)], QorEditorDisplay::IsDrawn(face),
-                                               QorEditorDisplay::IsDrawnSelected(face));
+        const auto& faces = surface.GetFaces();
+        // A triangle belongs to one face, so the faces' blocks write apart.
+        QorParallel::For(faces.size(), kWordGrain, [&](size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) {
+                const QorPolyFace& face = faces[f];
+                for (int32_t t : face.triangles) {
+                    if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
+                        QorEditorDisplay::SetDrawn(triangles[static_cast<size_t>(t)], QorEditorDisplay::IsDrawn(face),
+                                                   QorEditorDisplay::IsDrawnSelected(face));
+                }
             }
-        }
+        });
     }
 
-    using namespace QorEditorDisplay;
-    uint32_t bits = 0;
-    bits |= shown[3] != 0 ? kNormalsOfSelected : 0u;
-    bits |= shown[4] != 0 ? kCentresOfSelected : 0u;
-    bits |= others[3] != 0 ? kNormalsOfUnselected : 0u;
-    bits |= others[4] != 0 ? kCentresOfUnselected : 0u;
-    bits |= triangleMode ? kTriangleMode : 0u;
-    bits |= state.useVertexColors != 0 ? kUseVertexColors : 0u;
-    bits |= state.transparent != 0 ? kPolygonalTransparent : 0u;
-    bits |= state.doubleSided != 0 ? kPolygonalDoubleSided : 0u;
-    SetSurfaceBits(surface, bits);
+    QorEditorDisplay::SetSurfaceBits(surface, SurfaceWord(kind, state));
+}
+
+std::vector<int32_t> RedrawnTriangles(const QorSurfacePolygonal& surface, int32_t kind, const Changes& changes) {
+    std::vector<int32_t> redrawn;
+    if (kind == kTriangles)
+        return redrawn;
+    const auto& faces = surface.GetFaces();
+    for (int32_t f : changes.lists[QorPolyIndexMap::kFaces])
+        if (f >= 0 && f < static_cast<int32_t>(faces.size()))
+            for (int32_t t : faces[static_cast<size_t>(f)].triangles)
+                if (t >= 0 && t < surface.GetTriangleCount())
+                    redrawn.push_back(t);
+    return redrawn;
+}
+
+void UpdateDisplayBits(QorSurfacePolygonal& surface, int32_t kind, const QorEditorStatePolygonal& state,
+                       const Changes& changes) {
+    const auto& shown = state.showSelected;
+    const auto& others = state.showUnselected;
+    const bool triangleMode = kind == kTriangles;
+    // Each element is listed once, so the blocks write apart.
+    const auto words = [&](auto& list, int listKind, size_t slot, bool isMode) {
+        const std::vector<int32_t>& changed = changes.lists[static_cast<size_t>(listKind)];
+        QorParallel::For(changed.size(), kWordGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const int32_t i = changed[k];
+                if (i >= 0 && i < static_cast<int32_t>(list.size()))
+                    SetWord(list[static_cast<size_t>(i)], shown[slot] != 0, others[slot] != 0, isMode);
+            }
+        });
+    };
+    words(surface.GetVertices(), QorPolyIndexMap::kVertices, 0, kind == kVertices);
+    words(surface.GetTriangleEdges(), QorPolyIndexMap::kTriangleEdges, 1, kind == kEdges);
+    words(surface.GetFaceEdges(), QorPolyIndexMap::kFaceEdges, 1, kind == kEdges);
+    words(surface.GetFaces(), QorPolyIndexMap::kFaces, 2, kind == kFaces);
+    if (triangleMode) {
+        words(surface.GetTriangles(), QorPolyIndexMap::kTriangles, 2, true);
+    } else {
+        auto& triangles = surface.GetTriangles();
+        const auto& faces = surface.GetFaces();
+        const std::vector<int32_t>& changed = changes.lists[QorPolyIndexMap::kFaces];
+        QorParallel::For(changed.size(), kWordGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                const int32_t f = changed[k];
+                if (f < 0 || f >= static_cast<int32_t>(faces.size()))
+                    continue;
+                const QorPolyFace& face = faces[static_cast<size_t>(f)];
+                for (int32_t t : face.triangles) {
+                    if (t >= 0 && t < static_cast<int32_t>(triangles.size())) {
+                        QorEditorDisplay::SetDrawn(triangles[static_cast<size_t>(t)], QorEditorDisplay::IsDrawn(face),
+                                                   QorEditorDisplay::IsDrawnSelected(face));
+                    }
+                }
+            }
+        });
+    }
+    QorEditorDisplay::SetSurfaceBits(surface, SurfaceWord(kind, state));
 }
 
 QorVector TriangleCentre(const QorSurfacePolygonal& surface, int32_t triangle) {
@@ -262,7 +397,7 @@ QorVector FaceCentre(const QorSurfacePolygonal& surface, int32_t face) {
     return QorVector(sum.x / corners, sum.y / corners, sum.z / corners, 1.0);
 }
 
-bool Centroid(const QorSurfacePolygonal& surface, int32_t kind, QorVector& centre) {
+bool Centroid(const QorSurfacePolygonal& surface, int32_t kind, QorVector& centre, const QorPolySelectionIndex* index) {
     const auto& vertices = surface.GetVertices();
     QorVector sum(0.0, 0.0, 0.0, 1.0);
     int64_t count = 0;
@@ -270,30 +405,31 @@ bool Centroid(const QorSurfacePolygonal& surface, int32_t kind, QorVector& centr
         sum.AddTo(vertices[static_cast<size_t>(v)].position);
         ++count;
     };
+    const auto& edges = surface.GetFaceEdges();
+    const auto& triangles = surface.GetTriangles();
+    const auto& faces = surface.GetFaces();
     switch (kind) {
     case kVertices:
-        for (size_t v = 0; v < vertices.size(); ++v)
-            if (IsSelected(vertices[v]))
-                add(static_cast<int32_t>(v));
+        EachSelected(vertices, kind, index, add);
         break;
     case kEdges:
-        for (const QorPolyEdge& edge : surface.GetFaceEdges())
-            if (IsSelected(edge)) {
-                add(edge.vertices[0]);
-                add(edge.vertices[1]);
-            }
+        EachSelected(edges, kind, index, [&](int32_t e) {
+            add(edges[static_cast<size_t>(e)].vertices[0]);
+            add(edges[static_cast<size_t>(e)].vertices[1]);
+        });
         break;
     case kTriangles:
-        for (const QorPolyTriangle& triangle : surface.GetTriangles())
-            if (IsSelected(triangle))
-                for (int32_t v : triangle.vertices)
-                    add(v);
+        EachSelected(triangles, kind, index, [&](int32_t t) {
+            for (int32_t v : triangles[static_cast<size_t>(t)].vertices)
+                add(v);
+        });
         break;
     case kFaces:
-        for (const QorPolyFace& face : surface.GetFaces())
-            if (IsSelected(face))
-                for (int i = 0; i < (face.IsQuad() ? 4 : 3); ++i)
-                    add(face.vertices[i]);
+        EachSelected(faces, kind, index, [&](int32_t f) {
+            const QorPolyFace& face = faces[static_cast<size_t>(f)];
+            for (int i = 0; i < (face.IsQuad() ? 4 : 3); ++i)
+                add(face.vertices[i]);
+        });
         break;
     default:
         break;
@@ -305,7 +441,8 @@ bool Centroid(const QorSurfacePolygonal& surface, int32_t kind, QorVector& centr
     return true;
 }
 
-bool MeanNormal(const QorSurfacePolygonal& surface, int32_t kind, QorVector& normal) {
+bool MeanNormal(const QorSurfacePolygonal& surface, int32_t kind, QorVector& normal,
+                const QorPolySelectionIndex* index) {
     const auto& vertices = surface.GetVertices();
     const auto& triangles = surface.GetTriangles();
     QorVector sum(0.0, 0.0, 0.0, 0.0);
@@ -314,30 +451,27 @@ bool MeanNormal(const QorSurfacePolygonal& surface, int32_t kind, QorVector& nor
         sum.AddTo(n);
         ++count;
     };
+    const auto& edges = surface.GetFaceEdges();
+    const auto& faces = surface.GetFaces();
     switch (kind) {
     case kVertices:
-        for (const QorPolyVertex& vertex : vertices)
-            if (IsSelected(vertex))
-                add(vertex.normal);
+        EachSelected(vertices, kind, index, [&](int32_t v) { add(vertices[static_cast<size_t>(v)].normal); });
         break;
     case kEdges:
-        for (const QorPolyEdge& edge : surface.GetFaceEdges())
-            if (IsSelected(edge)) {
-                add(vertices[static_cast<size_t>(edge.vertices[0])].normal);
-                add(vertices[static_cast<size_t>(edge.vertices[1])].normal);
-            }
+        EachSelected(edges, kind, index, [&](int32_t e) {
+            add(vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].vertices[0])].normal);
+            add(vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].vertices[1])].normal);
+        });
         break;
     case kTriangles:
-        for (const QorPolyTriangle& triangle : triangles)
-            if (IsSelected(triangle))
-                add(triangle.normal);
+        EachSelected(triangles, kind, index, [&](int32_t t) { add(triangles[static_cast<size_t>(t)].normal); });
         break;
     case kFaces:
-        for (const QorPolyFace& face : surface.GetFaces())
-            if (IsSelected(face))
-                for (int32_t t : face.triangles)
-                    if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
-                        add(triangles[static_cast<size_t>(t)].normal);
+        EachSelected(faces, kind, index, [&](int32_t f) {
+            for (int32_t t : faces[static_cast<size_t>(f)].triangles)
+                if (t >= 0 && t < static_cast<int32_t>(triangles.size()))
+                    add(triangles[static_cast<size_t>(t)].normal);
+        });
         break;
     default:
         break;
@@ -349,7 +483,8 @@ bool MeanNormal(const QorSurfacePolygonal& surface, int32_t kind, QorVector& nor
     return true;
 }
 
-void CollectMovedVertices(const QorSurfacePolygonal& surface, int32_t kind, std::vector<int32_t>& out) {
+void CollectMovedVertices(const QorSurfacePolygonal& surface, int32_t kind, std::vector<int32_t>& out,
+                          const QorPolySelectionIndex* index) {
     out.clear();
     const auto& vertices = surface.GetVertices();
     std::vector<uint8_t> moved(vertices.size(), 0);
@@ -364,30 +499,31 @@ void CollectMovedVertices(const QorSurfacePolygonal& surface, int32_t kind, std:
             member = vertices[static_cast<size_t>(member)].next;
         }
     };
+    const auto& edges = surface.GetFaceEdges();
+    const auto& triangles = surface.GetTriangles();
+    const auto& faces = surface.GetFaces();
     switch (kind) {
     case kVertices:
-        for (size_t v = 0; v < vertices.size(); ++v)
-            if (IsSelected(vertices[v]))
-                moved[v] = 1;
+        EachSelected(vertices, kind, index, [&](int32_t v) { moved[static_cast<size_t>(v)] = 1; });
         break;
     case kEdges:
-        for (const QorPolyEdge& edge : surface.GetFaceEdges())
-            if (IsSelected(edge)) {
-                ring(edge.vertices[0]);
-                ring(edge.vertices[1]);
-            }
+        EachSelected(edges, kind, index, [&](int32_t e) {
+            ring(edges[static_cast<size_t>(e)].vertices[0]);
+            ring(edges[static_cast<size_t>(e)].vertices[1]);
+        });
         break;
     case kTriangles:
-        for (const QorPolyTriangle& triangle : surface.GetTriangles())
-            if (IsSelected(triangle))
-                for (int32_t corner : triangle.vertices)
-                    ring(corner);
+        EachSelected(triangles, kind, index, [&](int32_t t) {
+            for (int32_t corner : triangles[static_cast<size_t>(t)].vertices)
+                ring(corner);
+        });
         break;
     case kFaces:
-        for (const QorPolyFace& face : surface.GetFaces())
-            if (IsSelected(face))
-                for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
-                    ring(face.vertices[k]);
+        EachSelected(faces, kind, index, [&](int32_t f) {
+            const QorPolyFace& face = faces[static_cast<size_t>(f)];
+            for (int32_t k = 0; k < (face.IsQuad() ? 4 : 3); ++k)
+                ring(face.vertices[k]);
+        });
         break;
     default:
         break;
