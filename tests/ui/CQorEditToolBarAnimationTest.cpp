@@ -363,7 +363,9 @@ TEST_F(AnimationBarTest, ATimeSetByItsWordSurvivesAPassThroughTheFields) {
     EXPECT_EQ(FieldText(Bar::kCurrentField), QStringLiteral("30"));
     PassThrough(Bar::kStartField);
     EXPECT_DOUBLE_EQ(animation.GetCurrentTime(), 30);
-    EXPECT_EQ(bar->GetTimeBarLayout().marks[30].line.element, QorTimeBar::kCurrentMark);
+    // The ruler now starts at the range's start, 10.
+    ASSERT_EQ(bar->GetTimeBarLayout().marks.front().frame, 10);
+    EXPECT_EQ(bar->GetTimeBarLayout().marks[20].line.element, QorTimeBar::kCurrentMark);
 }
 
 // Fault: a typed field committed all five, so a value the record took without any notice went back.
@@ -397,6 +399,60 @@ TEST_F(AnimationBarTest, ATypedFieldCommitsOnlyItself) {
         PassThrough(row.typedField);
         EXPECT_DOUBLE_EQ(animation.GetEnd(), 70);
         EXPECT_TRUE(IdsSince(mark).empty());
+    }
+}
+
+// Each time value reached by its word or typed into its field leaves the same record, the same
+// fields and the same ruler.
+TEST_F(AnimationBarTest, EachTimeValueByItsWordOrItsFieldLeavesTheSameBar) {
+    ASSERT_TRUE(user::Activate(bar.get()));
+    struct Shown {
+        std::vector<double> record;
+        std::vector<QString> fields;
+        std::vector<int32_t> marks;
+        double first = 0;
+        double last = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [this] {
+        Shown now;
+        for (int i = 0; i < Bar::kFieldCount; ++i) {
+            now.record.push_back(RecordValue(i));
+            now.fields.push_back(FieldText(i));
+        }
+        for (const QorTimeBar::Mark& mark : bar->GetTimeBarLayout().marks)
+            now.marks.push_back(mark.line.element);
+        now.first = bar->GetFirstVisible();
+        now.last = bar->GetLastVisible();
+        return now;
+    };
+    const struct {
+        const char* word;
+        int field;
+        const char* value;
+    } rows[] = {
+        {"time", Bar::kCurrentField, "20"},
+        {"timestart", Bar::kStartField, "10"},
+        {"timeend", Bar::kEndField, "50"},
+        {"timeplaybackstart", Bar::kPlaybackStartField, "15"},
+        {"timeplaybackend", Bar::kPlaybackEndField, "40"},
+    };
+    // Values the field's checks leave as they are: the word checks nothing.
+    const auto start = [this] {
+        animation.Reset();
+        Playback(20, 45, 30);
+        bar->SetVisibleWindow(0, 100);
+        bar->Refresh();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.word);
+        start();
+        ASSERT_TRUE(Run(std::string(row.word) + " " + row.value).done);
+        const Shown byWord = shown();
+        start();
+        PassThrough(row.field, QString::fromLatin1(row.value));
+        EXPECT_TRUE(shown() == byWord);
+        EXPECT_EQ(FieldText(row.field), QString::fromLatin1(row.value));
     }
 }
 

@@ -240,7 +240,11 @@ void CQorEditToolBarAnimation::WriteFields() {
 void CQorEditToolBarAnimation::FollowRecord() {
     if (animation_ == nullptr)
         return;
-    const auto values = RecordValues(*animation_);
+    const QorStructAnimation& a = *animation_;
+    // A range set elsewhere takes the ruler inside it, as a typed one does.
+    if ((a.GetStart() != state_.start || a.GetEnd() != state_.end) && a.GetStart() < a.GetEnd())
+        QorTimeBar::KeepWindowInside(a.GetStart(), a.GetEnd(), state_.first, state_.last);
+    const auto values = RecordValues(a);
     for (size_t i = 0; i < values.size(); ++i) {
         const QString text = FormatTime(values[i]);
         // What the user is typing stays; it commits when the field is left.

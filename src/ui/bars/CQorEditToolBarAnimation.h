@@ -101,7 +101,8 @@ private:
     void SetCurrentTime(double time);
     void AfterTimeChange();
     void WriteFields();
-    // The record's values into the fields that show another value and that the user is not typing in.
+    // The record's values into the fields that show another value and that the user is not typing
+    // in; the ruler kept inside a range that changed.
     void FollowRecord();
     // Whether the user typed into the field since the bar last wrote it.
     bool FieldChanged(int field) const;
