@@ -127,9 +127,11 @@ TEST_F(KeyEditsFollowTest, AKeyEditMovesTheObjectAtOnceAndItsUndoTakesTheMarksBa
     EXPECT_GT(static_cast<int>(SendersOf(QOR_MESSAGE_UI_XFORM_UPDATE).size()), frameUpdates);
     EXPECT_TRUE(FrontView() != before);
 
+    const int editUpdates = static_cast<int>(SendersOf(QOR_MESSAGE_UI_XFORM_UPDATE).size());
     ASSERT_TRUE(Undo());
     ASSERT_EQ(x->GetKey(0)->GetValue(), 0.0);
     EXPECT_NEAR(cube->GetWorldMatrix().m[0][3], atStart, 1e-9);
+    EXPECT_GT(static_cast<int>(SendersOf(QOR_MESSAGE_UI_XFORM_UPDATE).size()), editUpdates);
     EXPECT_TRUE(FrontView() == before);
     EXPECT_EQ(editor->GetValueEdit()->text(), QStringLiteral("0"));
 
