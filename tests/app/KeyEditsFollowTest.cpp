@@ -1,6 +1,7 @@
-// A key changed in the animation editor, and its undo from the Edit menu, as a user does them in the
-// main window: the object moves in the views at once, the time bar's key marks and the editor's
-// fields follow the keys, and the undo gives back the picture and the marks of before.
+// A key changed in the animation editor, and its undo and redo from the Edit menu, as a user does
+// them in the main window: the object moves in the views at once, the time bar's key marks and the
+// editor's fields follow the keys, the undo gives back the picture and the marks of before and the
+// redo those of the edit.
 
 // Before any Qt header: the record names a member "slots".
 #include "support/TestDisplay.h"
@@ -125,7 +126,8 @@ TEST_F(KeyEditsFollowTest, AKeyEditMovesTheObjectAtOnceAndItsUndoTakesTheMarksBa
     ASSERT_EQ(x->GetKey(0)->GetValue(), 2.0);
     EXPECT_NEAR(cube->GetWorldMatrix().m[0][3], atStart + 2.0, 1e-9);
     EXPECT_GT(static_cast<int>(SendersOf(QOR_MESSAGE_UI_XFORM_UPDATE).size()), frameUpdates);
-    EXPECT_TRUE(FrontView() != before);
+    const QImage raised = FrontView();
+    EXPECT_TRUE(raised != before);
 
     const int editUpdates = static_cast<int>(SendersOf(QOR_MESSAGE_UI_XFORM_UPDATE).size());
     ASSERT_TRUE(Undo());
@@ -134,6 +136,13 @@ TEST_F(KeyEditsFollowTest, AKeyEditMovesTheObjectAtOnceAndItsUndoTakesTheMarksBa
     EXPECT_GT(static_cast<int>(SendersOf(QOR_MESSAGE_UI_XFORM_UPDATE).size()), editUpdates);
     EXPECT_TRUE(FrontView() == before);
     EXPECT_EQ(editor->GetValueEdit()->text(), QStringLiteral("0"));
+    // Redo gives back what the edit showed.
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "Edit", "Redo"));
+    QApplication::processEvents();
+    ASSERT_EQ(x->GetKey(0)->GetValue(), 2.0);
+    EXPECT_NEAR(cube->GetWorldMatrix().m[0][3], atStart + 2.0, 1e-9);
+    EXPECT_TRUE(FrontView() == raised);
+    EXPECT_EQ(editor->GetValueEdit()->text(), QStringLiteral("2"));
 
     // The channel shifted to time 5: the marks move with it, and back with its undo.
     ASSERT_TRUE(user::Activate(editor));
