@@ -7,6 +7,7 @@
 #include "command/QorMenuItem.h"
 #include "core/QorConfigRecords.h"
 #include "core/QorEvent.h"
+#include "core/QorMatrix.h"
 #include "engine/QorGlobal.h"
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QThread>
 
 namespace {
 
@@ -354,12 +356,17 @@ int CMainFrame::OnMessage(int32_t id, int32_t param, intptr_t data) {
         return 0;
     }
     if (id == QOR_MESSAGE_ANIMATION_SETTIME) {
-        if (global_.GetAnimation() == nullptr)
-            return 0;
-        const double time = global_.GetAnimation()->GetCurrentTime();
-        global_.SetTime(time);
-        if (global_.GetWorld() != nullptr)
-            global_.GetWorld()->ApplyAtTime(time);
+        ApplyCurrentTime();
+        return 0;
+    }
+    if (id == QOR_MESSAGE_ANIMATION_UPDATE) {
+        // Changed keys show only once the scene is evaluated again: the editors that change them
+        // leave that to this answer.
+        if (QThread::currentThread() != thread())
+            QMetaObject::invokeMethod(
+                this, [this] { AnswerAnimationUpdate(); }, Qt::QueuedConnection);
+        else
+            AnswerAnimationUpdate();
         return 0;
     }
     if (id == QOR_MESSAGE_STATUS_TOOLBAR_SET_TOOLBAR_MODE) {
@@ -367,6 +374,28 @@ int CMainFrame::OnMessage(int32_t id, int32_t param, intptr_t data) {
         return 1;
     }
     return 0;
+}
+
+void CMainFrame::ApplyCurrentTime() {
+    if (global_.GetAnimation() == nullptr)
+        return;
+    const double time = global_.GetAnimation()->GetCurrentTime();
+    global_.SetTime(time);
+    if (global_.GetWorld() != nullptr)
+        global_.GetWorld()->ApplyAtTime(time);
+}
+
+void CMainFrame::AnswerAnimationUpdate() {
+    // The views' and the Nodes page's own answers must not start another pass.
+    if (answeringUpdate_ || global_.GetAnimation() == nullptr)
+        return;
+    answeringUpdate_ = true;
+    ApplyCurrentTime();
+    if (QorWorld* world = global_.GetWorld())
+        world->SetRootMatrix(MatrixIdentity());
+    Send(QOR_MESSAGE_UI_VIEW_UPDATE, 1, 0);
+    Send(QOR_MESSAGE_UI_XFORM_UPDATE, 1, 0);
+    answeringUpdate_ = false;
 }
 
 bool CMainFrame::OnCloseRequest() {

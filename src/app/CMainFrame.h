@@ -100,6 +100,10 @@ private:
                                  Qt::DockWidgetAreas allowed, Qt::DockWidgetArea docked);
     void SetModellingBar(int32_t mode);
     QAction* FindMenuAction(int32_t commandId) const;
+    // The current time on the textures, materials, environment and the node tree.
+    void ApplyCurrentTime();
+    // The current time applied, the tree worked out again, the views and the Nodes page told.
+    void AnswerAnimationUpdate();
 
     QorGlobal& global_;
     const QorCommandTable& commands_;
@@ -108,6 +112,7 @@ private:
     bool drawingAvailable_ = false;
     bool joined_ = false;
     bool closed_ = false;
+    bool answeringUpdate_ = false;
     bool editMenuInstalled_ = false;
     bool viewFocusInstalled_ = false;
     int menuCommandDepth_ = 0;

@@ -42,7 +42,7 @@ int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
     case kTime:
         animation->SetCurrentTime(value);
         // The tree's animated values are written at the new time before the matrices are worked
-        // out again; textures and materials are not told (no time broadcast).
+        // out again; no time broadcast.
         if (QorWorld* world = global_.GetWorld()) {
             world->ApplyAtTime(value);
             world->SetRootMatrix(MatrixIdentity());
@@ -61,6 +61,9 @@ int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
         animation->SetPlaybackEnd(value);
         break;
     }
+    // The time fields show the record again on this notice; without it a pass through them would
+    // find the old values there.
+    Send(QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
     return 1;
 }
 

@@ -8,8 +8,8 @@ class QorScriptContext;
 
 // The time words (ids 1 to 7): the current time and the two ranges, the Delete key and the end of
 // the program. The ranges are stored as given, a start after its end included; only a number that
-// is not finite is refused. "exit" quits through the bus: the application answers
-// QOR_MESSAGE_QUIT inside the send.
+// is not finite is refused. A stored time is announced as an animation update. "exit" quits
+// through the bus: the application answers QOR_MESSAGE_QUIT inside the send.
 class QorTimeCommands : public QorCommandHandler {
 public:
     static constexpr int32_t kTime = 1;

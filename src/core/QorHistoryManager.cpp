@@ -201,6 +201,9 @@ void QorHistoryManager::PerformControllerChange(const QorHistoryRecord& record) 
     live->SetFlags(held->GetFlags());
     live->UpdateControl();
     Send(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, kBroadcastParam, 0);
+    // The keys changed as by an edit: the time bar's marks, the evaluated scene, the views and the
+    // Nodes page follow the same notice that an edit sends.
+    Send(QOR_MESSAGE_ANIMATION_UPDATE, kBroadcastParam, 0);
 }
 
 void QorHistoryManager::PushControllerChange(const QorString& description, QorController* live, QorController* copy) {

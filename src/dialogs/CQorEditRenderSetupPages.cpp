@@ -305,9 +305,8 @@ void CQorEditRenderSetupResolution::Refresh() {
 }
 
 void CQorEditRenderSetupResolution::SelectSizePreset() {
-    const int index = Model::SizePresetOf(model_.GetSettings());
-    if (index >= 0)
-        sizePreset_->setCurrentIndex(index);
+    // A size of no entry shows none, not the entry last chosen.
+    sizePreset_->setCurrentIndex(Model::SizePresetOf(model_.GetSettings()));
 }
 
 void CQorEditRenderSetupResolution::OnSizePreset(int index) {

@@ -34,11 +34,12 @@ TEST_F(TimeCommandsTest, EveryAnswer) {
         {none, "exit -now", false, "Unknown parameter.", false, {}},
         {none, "exit -confirm 5", false, "Unknown parameter.", false, {}},
 
-        {none, "time 12.5", true, "Success", true, {}},
-        {none, "timestart 50", true, "Success", true, {}},
-        {none, "timeend 10", true, "Success", true, {}},
-        {none, "timeplaybackstart 20", true, "Success", true, {}},
-        {none, "timeplaybackend 30.5", true, "Success", true, {}},
+        // A stored time is announced, so the tool bar's fields show it.
+        {none, "time 12.5", true, "Success", true, {ANIM}},
+        {none, "timestart 50", true, "Success", true, {ANIM}},
+        {none, "timeend 10", true, "Success", true, {ANIM}},
+        {none, "timeplaybackstart 20", true, "Success", true, {ANIM}},
+        {none, "timeplaybackend 30.5", true, "Success", true, {ANIM}},
         // Nothing selected: the nested "delete" fails on its own line, the key succeeds.
         {none, "deletekey", true, "Success", false, {}},
         {{"select Box"}, "deletekey", true, "Success", true, {TREE, SIDE, VIEW, ANIM}},

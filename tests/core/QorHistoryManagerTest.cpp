@@ -334,8 +334,22 @@ TEST_F(HistoryTest, ControllerChangeUndoneAndRedone) {
     const std::vector<SentMessage> updates = recorder.Of(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE);
     EXPECT_EQ(updates,
               (std::vector<SentMessage>{{"QorHistoryManager", QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, 255, 0}}));
+    // The same notice as the edit's, after the controllers one: the time bar's marks and the
+    // evaluated scene follow it.
+    const std::vector<SentMessage> keyNotice = {{"QorHistoryManager", QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE, 255, 0},
+                                                {"QorHistoryManager", QOR_MESSAGE_ANIMATION_UPDATE, 255, 0}};
+    const auto notices = [this] {
+        std::vector<SentMessage> out;
+        for (const SentMessage& m : recorder.messages)
+            if (m.id == QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE || m.id == QOR_MESSAGE_ANIMATION_UPDATE)
+                out.push_back(m);
+        return out;
+    };
+    EXPECT_EQ(notices(), keyNotice);
+    recorder.messages.clear();
 
     history.Redo();
+    EXPECT_EQ(notices(), keyNotice);
     EXPECT_EQ(SaveTable(object.table), after);
     EXPECT_EQ(object.x, 5.0);
     EXPECT_EQ(history.GetRedoCount(), 0);
@@ -361,6 +375,7 @@ TEST_F(HistoryTest, ControllerRecordWithoutBothControllersIsIgnored) {
     history.Undo();
     EXPECT_EQ(history.GetRedoCount(), 0);
     EXPECT_TRUE(recorder.Of(QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE).empty());
+    EXPECT_TRUE(recorder.Of(QOR_MESSAGE_ANIMATION_UPDATE).empty());
     EXPECT_EQ(recorder.Of(QOR_MESSAGE_UNDOREDO).size(), 1u);
 }
 

@@ -334,6 +334,31 @@ TEST_F(CQorEditRenderSetupTest, SizePresetsAndSpinners) {
     EXPECT_EQ(Text(dialog, SetupModel::kResolution, 1010), "300");
 }
 
+// Fault: a size of no entry showed the list's first entry, "320 * 240", a size the image did not have.
+TEST_F(CQorEditRenderSetupTest, ThePresetShowsTheImagesSizeOrNone) {
+    const struct {
+        int32_t width;
+        int32_t height;
+        const char* shown;
+    } rows[] = {{400, 300, ""}, {640, 480, "640 * 480"}, {320, 240, "320 * 240"}, {1000, 700, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        settings.SetWidth(row.width);
+        settings.SetHeight(row.height);
+        CQorEditRenderSetup dialog(global);
+        QComboBox* sizes = On<QComboBox>(dialog, SetupModel::kResolution, 1018);
+        ASSERT_NE(sizes, nullptr);
+        EXPECT_EQ(sizes->currentText().toStdString(), row.shown);
+        EXPECT_EQ(sizes->currentIndex() < 0, row.shown[0] == 0);
+        // A size typed afterwards shows at the next refresh, whichever list entry showed before.
+        Choose(sizes, 2);
+        Type(dialog, SetupModel::kResolution, 1009, "400");
+        dialog.RefreshPages();
+        EXPECT_EQ(sizes->currentIndex(), -1);
+        EXPECT_EQ(settings.GetWidth(), 400);
+    }
+}
+
 TEST_F(CQorEditRenderSetupTest, ConfigurationsAreSavedAndLoadedThroughTheButtons) {
     globalMap.output = 1;
     settings.SetMaxRays(21);

@@ -357,6 +357,58 @@ TEST_F(EditAnimation, FieldCommitsChangeTheKeysWithOneRecordAndOneMessageEach) {
     }
 }
 
+// Fault: an undo of the keys left the fields with the undone change, and Enter in one applied it
+// again.
+TEST_F(EditAnimation, AnUndoneKeyChangeShowsTheKeysThatAreBack) {
+    QorController* track = XFormTrack();
+    const QorChannelHandle handle = editor->ChannelOf(XFormChannel());
+    const struct {
+        int32_t kind;
+        int32_t key;
+        bool time;
+        const char* typed;
+        double shownTime;
+        double shownValue;
+    } rows[] = {
+        // The whole channel shows its first key.
+        {View::kSelectChannel, -1, true, "5", 0.0, 1.0},
+        {View::kSelectChannel, -1, false, "2", 0.0, 1.0},
+        {View::kSelectKey, 1, true, "4", 10.0, 3.0},
+        {View::kSelectKey, 1, false, "7", 10.0, 3.0},
+    };
+    const auto keysAsStarted = [track] {
+        return track->GetKeyCount() == 2 && track->GetKey(0)->GetTime() == 0.0f &&
+               track->GetKey(0)->GetValue() == 1.0 && track->GetKey(1)->GetTime() == 10.0f &&
+               track->GetKey(1)->GetValue() == 3.0;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        editor->Select(row.kind, handle, row.key);
+        QLineEdit* edit = row.time ? editor->GetTimeEdit() : editor->GetValueEdit();
+        Type(edit, QString::fromLatin1(row.typed));
+        ASSERT_FALSE(keysAsStarted());
+        listener->messages.clear();
+        global.GetHistory().Undo();
+        ASSERT_TRUE(keysAsStarted());
+        EXPECT_EQ(Updates(), 1);
+        EXPECT_EQ(editor->GetSelectionKind(), row.kind);
+        EXPECT_DOUBLE_EQ(editor->GetTimeField(), row.shownTime);
+        EXPECT_DOUBLE_EQ(editor->GetValueField(), row.shownValue);
+        EXPECT_EQ(editor->GetTimeEdit()->text(), QString::number(row.shownTime));
+        EXPECT_EQ(editor->GetValueEdit()->text(), QString::number(row.shownValue));
+        // Enter in the field as it reads now keeps the keys that are back.
+        Type(edit, edit->text());
+        EXPECT_TRUE(keysAsStarted());
+    }
+    // A key the undo took away is no longer selected.
+    editor->Select(View::kSelectChannel, handle, -1);
+    track->RecordChangeForUndo();
+    track->InsertKey(QorControllerKey(20.0f, 5.0));
+    editor->Select(View::kSelectKey, handle, 2);
+    global.GetHistory().Undo();
+    EXPECT_EQ(editor->GetSelectionKind(), View::kSelectNone);
+}
+
 TEST_F(EditAnimation, NumbersOnlyOtherTextKeepsTheKey) {
     const QorChannelHandle handle = editor->ChannelOf(XFormChannel());
     editor->Select(View::kSelectKey, handle, 1);

@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
     if (output.empty())
         return Usage();
 
-    // One frame, kept in memory and written here under the name asked for.
+    // One frame, kept in memory and written here under the name asked for: the current one with
+    // Single Frame on, else the first of the range, as Rendering > Render... starts.
     settings.SetNoSave(true);
-    settings.SetSingleFrame(true);
+    if (!settings.GetSingleFrame())
+        settings.SetEndFrame(settings.GetStartFrame());
     QorEngineRenderHost host(global);
     QorRenderJob job(settings.GetWidth(), settings.GetHeight(), &host);
     const auto start = std::chrono::steady_clock::now();

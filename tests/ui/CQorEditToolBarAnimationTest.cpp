@@ -8,6 +8,7 @@
 #include "core/QorMessageIds.h"
 #include "core/QorStructAnimation.h"
 #include "scene/QorWorldNode.h"
+#include "support/UserInput.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -21,6 +22,7 @@ namespace {
 
 using bars_test::BarsFixture;
 using Bar = CQorEditToolBarAnimation;
+namespace user = vantor_test::user;
 
 const std::vector<int32_t> kTimeChange = {QOR_MESSAGE_ANIMATION_SETTIME, QOR_MESSAGE_UI_VIEW_UPDATE,
                                           QOR_MESSAGE_UI_XFORM_UPDATE, QOR_MESSAGE_UI_MODIFIER_UPDATE,
@@ -65,6 +67,32 @@ protected:
         QTest::keyClick(bar->GetField(field), Qt::Key_Return);
     }
     QString FieldText(int field) const { return bar->GetField(field)->text(); }
+    double RecordValue(int field) const {
+        switch (field) {
+        case Bar::kStartField:
+            return animation.GetStart();
+        case Bar::kEndField:
+            return animation.GetEnd();
+        case Bar::kPlaybackStartField:
+            return animation.GetPlaybackStart();
+        case Bar::kPlaybackEndField:
+            return animation.GetPlaybackEnd();
+        default:
+            return animation.GetCurrentTime();
+        }
+    }
+    // A click into the field and Tab out of it, as a user passing through; the text, when given, is
+    // typed over the field's own first.
+    void PassThrough(int field, const QString& typed = QString()) {
+        QLineEdit* edit = bar->GetField(field);
+        user::Click(edit);
+        if (!typed.isEmpty()) {
+            user::Key(edit, Qt::Key_A, Qt::ControlModifier);
+            user::Type(edit, typed);
+        }
+        user::Key(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
 
     QorStructAnimation& animation;
     std::unique_ptr<Bar> bar;
@@ -302,6 +330,130 @@ TEST_F(AnimationBarTest, TheBarRedrawsOnRefreshButDoesNotFollowTheTimeSetByOther
     const int32_t clients = global.GetBus().GetClientCount();
     bar.reset();
     EXPECT_EQ(global.GetBus().GetClientCount(), clients - 1);
+}
+
+// Fault: the fields kept what they showed before a word set the record, and leaving any of them
+// read all five back over it.
+TEST_F(AnimationBarTest, ATimeSetByItsWordSurvivesAPassThroughTheFields) {
+    ASSERT_TRUE(user::Activate(bar.get()));
+    const struct {
+        const char* line;
+        int field;
+        double value;
+    } rows[] = {
+        {"time 20", Bar::kCurrentField, 20},
+        {"timestart 10", Bar::kStartField, 10},
+        {"timeend 50", Bar::kEndField, 50},
+        {"timeplaybackstart 15", Bar::kPlaybackStartField, 15},
+        {"timeplaybackend 40", Bar::kPlaybackEndField, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        ASSERT_TRUE(Run(row.line).done);
+        EXPECT_EQ(FieldText(row.field), QString::number(row.value));
+        const int other = row.field == Bar::kStartField ? Bar::kEndField : Bar::kStartField;
+        PassThrough(other);
+        PassThrough(row.field);
+        EXPECT_DOUBLE_EQ(RecordValue(row.field), row.value);
+        EXPECT_EQ(FieldText(row.field), QString::number(row.value));
+    }
+    // A scene opened at another time: the refresh that follows the opening shows it.
+    animation.SetCurrentTime(30);
+    global.GetBus().Send(QorString("Other"), QOR_MESSAGE_UI_REFRESH, 255, 0);
+    EXPECT_EQ(FieldText(Bar::kCurrentField), QStringLiteral("30"));
+    PassThrough(Bar::kStartField);
+    EXPECT_DOUBLE_EQ(animation.GetCurrentTime(), 30);
+    // The ruler now starts at the range's start, 10.
+    ASSERT_EQ(bar->GetTimeBarLayout().marks.front().frame, 10);
+    EXPECT_EQ(bar->GetTimeBarLayout().marks[20].line.element, QorTimeBar::kCurrentMark);
+}
+
+// Fault: a typed field committed all five, so a value the record took without any notice went back.
+TEST_F(AnimationBarTest, ATypedFieldCommitsOnlyItself) {
+    ASSERT_TRUE(user::Activate(bar.get()));
+    const struct {
+        int typedField;
+        const char* typed;
+        double typedValue;
+    } rows[] = {
+        {Bar::kStartField, "5", 5},
+        {Bar::kCurrentField, "12", 12},
+        {Bar::kPlaybackStartField, "8", 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        // Set behind the bar's back, as any engine code may.
+        animation.SetEnd(60);
+        animation.SetPlaybackEnd(45);
+        size_t mark = Mark();
+        PassThrough(row.typedField, QString::fromLatin1(row.typed));
+        EXPECT_DOUBLE_EQ(RecordValue(row.typedField), row.typedValue);
+        EXPECT_DOUBLE_EQ(animation.GetEnd(), 60);
+        EXPECT_DOUBLE_EQ(animation.GetPlaybackEnd(), 45);
+        EXPECT_EQ(IdsSince(mark), kTimeChange);
+        // Committed, the bar shows the whole record again.
+        EXPECT_EQ(FieldText(Bar::kEndField), QStringLiteral("60"));
+        // Passing through again with nothing typed changes and sends nothing.
+        animation.SetEnd(70);
+        mark = Mark();
+        PassThrough(row.typedField);
+        EXPECT_DOUBLE_EQ(animation.GetEnd(), 70);
+        EXPECT_TRUE(IdsSince(mark).empty());
+    }
+}
+
+// Each time value reached by its word or typed into its field leaves the same record, the same
+// fields and the same ruler.
+TEST_F(AnimationBarTest, EachTimeValueByItsWordOrItsFieldLeavesTheSameBar) {
+    ASSERT_TRUE(user::Activate(bar.get()));
+    struct Shown {
+        std::vector<double> record;
+        std::vector<QString> fields;
+        std::vector<int32_t> marks;
+        double first = 0;
+        double last = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [this] {
+        Shown now;
+        for (int i = 0; i < Bar::kFieldCount; ++i) {
+            now.record.push_back(RecordValue(i));
+            now.fields.push_back(FieldText(i));
+        }
+        for (const QorTimeBar::Mark& mark : bar->GetTimeBarLayout().marks)
+            now.marks.push_back(mark.line.element);
+        now.first = bar->GetFirstVisible();
+        now.last = bar->GetLastVisible();
+        return now;
+    };
+    const struct {
+        const char* word;
+        int field;
+        const char* value;
+    } rows[] = {
+        {"time", Bar::kCurrentField, "20"},
+        {"timestart", Bar::kStartField, "10"},
+        {"timeend", Bar::kEndField, "50"},
+        {"timeplaybackstart", Bar::kPlaybackStartField, "15"},
+        {"timeplaybackend", Bar::kPlaybackEndField, "40"},
+    };
+    // Values the field's checks leave as they are: the word checks nothing.
+    const auto start = [this] {
+        animation.Reset();
+        Playback(20, 45, 30);
+        bar->SetVisibleWindow(0, 100);
+        bar->Refresh();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.word);
+        start();
+        ASSERT_TRUE(Run(std::string(row.word) + " " + row.value).done);
+        const Shown byWord = shown();
+        start();
+        PassThrough(row.field, QString::fromLatin1(row.value));
+        EXPECT_TRUE(shown() == byWord);
+        EXPECT_EQ(FieldText(row.field), QString::fromLatin1(row.value));
+    }
 }
 
 } // namespace

@@ -373,6 +373,19 @@ void CQorEditAnimation::FollowChannels() {
     Redraw();
 }
 
+void CQorEditAnimation::ReadSelection() {
+    const QorCurveView::Selection kept = selection_;
+    if (kept.kind == QorCurveView::kSelectNone)
+        return;
+    const QorController* channel = Resolve(kept.channel);
+    if (channel == nullptr || (kept.kind != QorCurveView::kSelectChannel && channel->GetKey(kept.key) == nullptr)) {
+        tree_->SetItemBold(ItemOf(kept.channel), false);
+        ClearSelection();
+        return;
+    }
+    Select(kept.kind, kept.channel, kept.key);
+}
+
 QorChannelHandle CQorEditAnimation::ChannelOf(const QTreeWidgetItem* item) const {
     return channels_.value(item, QorChannelHandle{});
 }
@@ -724,6 +737,9 @@ int CQorEditAnimation::OnMessage(int32_t id, int32_t param, intptr_t data) {
         Redraw();
         return 1;
     case QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE:
+        ReadSelection();
+        Redraw();
+        return 1;
     case QOR_MESSAGE_UI_REFRESH:
     case QOR_MESSAGE_ANIMATION_SETTIME:
         Redraw();

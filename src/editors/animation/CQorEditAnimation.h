@@ -139,6 +139,9 @@ private:
     // A key set or removed elsewhere can add or take a channel: the tree is built again when the
     // scene's channels are no longer the ones it lists.
     void FollowChannels();
+    // The selected key or channel read again from its controller (an undo replaced its keys): the
+    // fields and the limits show what is there now.
+    void ReadSelection();
     void SetTimeSnapping(int32_t mode);
     void SetValueSnapping(int32_t mode);
     void ToggleInsertMode();

@@ -217,16 +217,49 @@ void CQorEditToolBarAnimation::OnButton(int button) {
     AfterTimeChange();
 }
 
+namespace {
+
+std::array<double, CQorEditToolBarAnimation::kFieldCount> RecordValues(const QorStructAnimation& a) {
+    return {a.GetStart(), a.GetEnd(), a.GetPlaybackStart(), a.GetPlaybackEnd(), a.GetCurrentTime()};
+}
+
+} // namespace
+
 void CQorEditToolBarAnimation::WriteFields() {
     if (animation_ == nullptr)
         return;
-    const double values[kFieldCount] = {animation_->GetStart(), animation_->GetEnd(), animation_->GetPlaybackStart(),
-                                        animation_->GetPlaybackEnd(), animation_->GetCurrentTime()};
-    for (int i = 0; i < kFieldCount; ++i) {
-        QLineEdit* field = fields_[static_cast<size_t>(i)];
+    const auto values = RecordValues(*animation_);
+    for (size_t i = 0; i < values.size(); ++i) {
+        QLineEdit* field = fields_[i];
         const QSignalBlocker quiet(field);
-        field->setText(FormatTime(values[i]));
+        shown_[i] = FormatTime(values[i]);
+        field->setText(shown_[i]);
     }
+}
+
+void CQorEditToolBarAnimation::FollowRecord() {
+    if (animation_ == nullptr)
+        return;
+    const QorStructAnimation& a = *animation_;
+    // A range set elsewhere takes the ruler inside it, as a typed one does.
+    if ((a.GetStart() != state_.start || a.GetEnd() != state_.end) && a.GetStart() < a.GetEnd())
+        QorTimeBar::KeepWindowInside(a.GetStart(), a.GetEnd(), state_.first, state_.last);
+    const auto values = RecordValues(a);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString text = FormatTime(values[i]);
+        // What the user is typing stays; it commits when the field is left.
+        if (text == shown_[i] || FieldChanged(static_cast<int>(i)))
+            continue;
+        QLineEdit* field = fields_[i];
+        const QSignalBlocker quiet(field);
+        shown_[i] = text;
+        field->setText(text);
+    }
+}
+
+bool CQorEditToolBarAnimation::FieldChanged(int field) const {
+    const QLineEdit* edit = fields_[static_cast<size_t>(field)];
+    return edit->isModified() || edit->text() != shown_[static_cast<size_t>(field)];
 }
 
 bool CQorEditToolBarAnimation::ReadFields() {
@@ -242,15 +275,20 @@ bool CQorEditToolBarAnimation::ReadFields() {
         default: animation_->SetCurrentTime(value); break;
         }
     };
+    bool read = false;
     for (int i = 0; i < kFieldCount; ++i) {
+        // A field the user did not change may show a value the record no longer holds.
+        if (!FieldChanged(i))
+            continue;
         bool ok = false;
         const double value = QLocale::c().toDouble(fields_[static_cast<size_t>(i)]->text().trimmed(), &ok);
         // A field without a number stops the reading; Refresh shows the record's value in it again.
         if (!ok || !std::isfinite(value))
-            return false;
+            return read;
         set(i, value);
+        read = true;
     }
-    return true;
+    return read;
 }
 
 void CQorEditToolBarAnimation::CommitTimes() {
@@ -259,7 +297,11 @@ void CQorEditToolBarAnimation::CommitTimes() {
     QorStructAnimation& a = *animation_;
     const double oldStart = a.GetStart();
     const double oldEnd = a.GetEnd();
-    ReadFields();
+    if (!ReadFields()) {
+        // Leaving a field untouched changes nothing; one without a number shows the record again.
+        Refresh();
+        return;
+    }
     if (a.GetStart() < 0)
         a.SetStart(0);
     if (a.GetEnd() > kTimeLimit)
@@ -285,8 +327,6 @@ void CQorEditToolBarAnimation::CommitTimes() {
 void CQorEditToolBarAnimation::Refresh() {
     WriteFields();
     RenderTimeBar();
-    ReadFields();
-    WriteFields();
     repaint();
 }
 
@@ -431,6 +471,7 @@ int CQorEditToolBarAnimation::OnMessage(int32_t id, int32_t, intptr_t) {
         keyedValid_ = false;
     if (id != QOR_MESSAGE_UI_REFRESH && id != QOR_MESSAGE_ANIMATION_UPDATE)
         return 0;
+    FollowRecord();
     RenderTimeBar();
     repaint();
     return 1;

@@ -24,7 +24,9 @@ class QorStructAnimation;
 //
 // Every change of the current time goes out as QOR_MESSAGE_ANIMATION_SETTIME (255, 0); the scene
 // is then re-evaluated and the views and panels told. The bar does not follow the time set by
-// others: it redraws on the interface refresh and the animation update.
+// others as it is set: it redraws, and shows the record's values again in the fields the user is
+// not typing in, on the interface refresh and the animation update. A field commits only when the
+// user changed it, so passing through the fields never writes an old value back over the record.
 class CQorEditToolBarAnimation : public QWidget, public QorMessageClient {
     Q_OBJECT
 public:
@@ -67,7 +69,8 @@ public:
     // One idle pass of playback: true when the time moved on.
     bool Step();
     void TogglePlay();
-    // The five fields into the record, checked and clamped, then everything told.
+    // The fields the user changed into the record, checked and clamped, then everything told;
+    // nothing when no field was changed.
     void CommitTimes();
     // The record into the fields, the time bar drawn, the bar repainted.
     void Refresh();
@@ -98,7 +101,13 @@ private:
     void SetCurrentTime(double time);
     void AfterTimeChange();
     void WriteFields();
-    // False when a field holds no number: the reading stops there.
+    // The record's values into the fields that show another value and that the user is not typing
+    // in; the ruler kept inside a range that changed.
+    void FollowRecord();
+    // Whether the user typed into the field since the bar last wrote it.
+    bool FieldChanged(int field) const;
+    // The changed fields into the record; whether any was read. A changed field without a number
+    // stops the reading.
     bool ReadFields();
     void RenderTimeBar();
     void PlaceControls();
@@ -119,6 +128,8 @@ private:
     std::array<CQorPushButton*, kButtonCount> buttons_{};
     std::array<QString, kButtonCount> iconKeys_;
     std::array<QLineEdit*, kFieldCount> fields_{};
+    // What the bar last wrote into each field.
+    std::array<QString, kFieldCount> shown_;
     std::vector<uint8_t> keyed_;
     int32_t keyedFirst_ = 0;
     int32_t keyedLast_ = -1;
