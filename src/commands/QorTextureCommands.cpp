@@ -106,10 +106,15 @@ int QorTextureCommands::ScriptCommand(QorScriptContext& context) {
         if (context.IsTestMode())
             return 1;
         texture->EditFilter([size](QorTextureFilter& filter) { filter.SetSize(size); });
+        texture->MarkPreviewChanged();
         return 1;
     }
-    default:
-        return texture->ScriptSetDefinition(context);
+    default: {
+        const int result = texture->ScriptSetDefinition(context);
+        if (result == 1 && context.ShouldExecute())
+            texture->MarkPreviewChanged();
+        return result;
+    }
     }
 }
 
@@ -197,6 +202,7 @@ int QorTextureCommands::Type(QorScriptContext& context, QorTexture& texture) {
         return 1;
     }
     texture.SetDefinition(definition);
+    texture.MarkPreviewChanged();
     Send(QOR_MESSAGE_ANIMATION_UPDATE);
     return 1;
 }
@@ -216,5 +222,6 @@ int QorTextureCommands::Filter(QorScriptContext& context, QorTexture& texture) {
     if (context.IsTestMode())
         return 1;
     texture.EditFilter([type](QorTextureFilter& filter) { filter.SetFilterType(type); });
+    texture.MarkPreviewChanged();
     return 1;
 }

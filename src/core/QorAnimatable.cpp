@@ -64,6 +64,9 @@ void ExchangeClamped(QorControlExchange& exchange, QorController& controller, T&
 
 void ExchangeController(QorControlExchange& exchange, QorController& controller) {
     const bool reading = exchange.IsReading();
+    // Untaken tracks keep their values unrounded and their key requests pending.
+    if (reading && !exchange.Takes(controller.GetEditControlId()))
+        return;
     if (controller.GetSliderControlId() > 0) {
         exchange.AttachSlider(controller.GetSliderControlId(), controller.GetSliderControl());
         if (reading && (controller.GetFlags() & QorController::kFlagKeyOnExchange) != 0) {

@@ -51,6 +51,9 @@ public:
 
     bool IsReading() const { return reading_; }
     void SetReading(bool reading) { reading_ = reading; }
+    // Whether a reading pass takes the value of the control of the id. A commit of one field reads
+    // that field only: the others may show values that were set elsewhere since they were filled.
+    virtual bool Takes(int32_t) const { return true; }
 
     // Connects the dialog's control of the id with the control object. Edit and check controls
     // also receive the controller, so that they can show whether the parameter has keys and one

@@ -211,3 +211,34 @@ TEST_F(TextureCommandsTest, DamagedFilesAreRefusedOrRead) {
 }
 
 } // namespace
+
+// The thumbnail grid and the open editor draw a texture again only when its preview is marked.
+TEST_F(TextureCommandsTest, WordsThatChangeTheLookMarkThePreviewAndTestRunsOrRefusalsDoNot) {
+    RunAll({"textures.create Board", "textures.type 2dchecker"});
+    struct Case {
+        const char* line;
+        bool test;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"textures.type 2dramp", false, true},          {"textures.type 2dchecker", false, true},
+        {"textures.filter box", false, true},           {"textures.filtersize 2", false, true},
+        {"textures.setvalue widthu 0.25", false, true}, {"textures.type 2dramp", true, false},
+        {"textures.filter gaussian", true, false},      {"textures.setvalue widthu 0.5", true, false},
+        {"textures.setvalue widthu 7", false, false},   {"textures.type nosuchtype", false, false},
+        {"textures.rename Plank", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QorTexture* texture = Current();
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(texture->SetPreviewCurrentIf(texture->GetPreviewMarks()));
+        const uint32_t marks = texture->GetPreviewMarks();
+        if (c.test)
+            Test(c.line);
+        else
+            Run(c.line);
+        EXPECT_EQ(texture->GetPreviewState() == QorTexture::kPreviewChanged, c.marks);
+        EXPECT_EQ(texture->GetPreviewMarks() != marks, c.marks);
+    }
+}

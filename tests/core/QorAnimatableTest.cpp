@@ -743,6 +743,36 @@ TEST_F(Exchange, KeyRequestedByTheSliderIsSetWhenReading) {
     EXPECT_EQ(exchange.lastSlider, &slider);
 }
 
+// The commit of one field: a reading pass that takes one control only.
+class OneFieldExchange : public ScriptedExchange {
+public:
+    bool Takes(int32_t id) const override { return id == taken; }
+    int32_t taken = 0;
+};
+
+TEST_F(Exchange, APassTakingOneControlReadsItAloneAndLeavesTheOthersUnroundedWithTheirKeyRequests) {
+    core_test::AnimationTimeGuard time(2, true);
+    OneFieldExchange one;
+    owner.halfDistance = 1.23456;
+    owner.backgroundRed = 0.123456f;
+    QorController* red = owner.Track("Background Color.Red");
+    red->RequestKeyOnChange();
+    one.texts = {{1001, "4.5"}, {1003, "0.9"}, {1008, "7"}};
+    one.taken = 1008;
+    one.SetReading(true);
+    owner.table.DoDataExchange(one);
+    EXPECT_EQ(owner.samples, 7);
+    EXPECT_EQ(owner.halfDistance, 1.23456);
+    EXPECT_EQ(owner.backgroundRed, 0.123456f);
+    EXPECT_EQ(red->GetKeyCount(), 0);
+    EXPECT_NE(red->GetFlags() & QorController::kFlagKeyOnChange, 0u);
+    EXPECT_EQ(AnimationUpdates(), 0);
+    // The filling pass after it shows every track.
+    one.SetReading(false);
+    owner.table.DoDataExchange(one);
+    EXPECT_EQ(one.texts[1001], "1.235");
+}
+
 TEST_F(Exchange, UnboundTrackIsAttachedButNotExchanged) {
     QorAnimatable table;
     table.Add(new QorController("Loose", QorController::kTypeDouble, 3000, 3001, nullptr, 0, 0, 0, 1, 0, 1, 0));

@@ -20,6 +20,7 @@
 #include "ui/controls/CQorCheckButton.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorImagePreview.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -312,6 +313,56 @@ TEST_F(CQorEditPropertiesTest, ANewSceneTakesTheWindowWithItsRecord) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(OpenWindows(), 0);
+}
+
+// A flag set by its word while the node's window is open: the window's next switch wrote every
+// control back into the record, and the word's value was lost.
+class PropertiesWordUnderTheOpenWindow : public CQorEditPropertiesTest {};
+
+TEST_F(PropertiesWordUnderTheOpenWindow, TheWordsValueSurvivesAClickOnAnotherControl) {
+    using Field = int (*)(const QorNodePropertiesObject&);
+    using Target = QWidget* (*)(CQorEditPropertiesObject&);
+    struct Case {
+        const char* word;
+        Field set;
+        int value;
+        Target other;
+        Field changed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"properties.displaynormals true", [](const QorNodePropertiesObject& r) { return int(r.displayNormals); }, 1,
+         [](CQorEditPropertiesObject& w) -> QWidget* { return w.GetCheck(CQorEditPropertiesObject::kWireframe); },
+         [](const QorNodePropertiesObject& r) { return int(r.displayWireframe); }, 1},
+        {"properties.displaytype surface", [](const QorNodePropertiesObject& r) { return int(r.displayType); }, 1,
+         [](CQorEditPropertiesObject& w) -> QWidget* { return w.GetCheck(CQorEditPropertiesObject::kTriangles); },
+         [](const QorNodePropertiesObject& r) { return int(r.displayTriangles); }, 1},
+        {"properties.displaynurbs high", [](const QorNodePropertiesObject& r) { return int(r.nurbsQuality); }, 2,
+         [](CQorEditPropertiesObject& w) -> QWidget* { return w.GetDisplayTypeGroup()->button(2); },
+         [](const QorNodePropertiesObject& r) { return int(r.displayType); }, 2},
+        {"properties.castshadows false", [](const QorNodePropertiesObject& r) { return int(r.castsShadows); }, 0,
+         [](CQorEditPropertiesObject& w) -> QWidget* { return w.GetQualityGroup()->button(0); },
+         [](const QorNodePropertiesObject& r) { return int(r.nurbsQuality); }, 0},
+    };
+    auto* window = dynamic_cast<CQorEditPropertiesObject*>(Open("Nurbs"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(vantor_test::user::Activate(window));
+    const auto* record = static_cast<QorNodePropertiesObject*>(Node("Nurbs")->GetProperties());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_TRUE(Run(c.word).done);
+        ASSERT_EQ(c.set(*record), c.value);
+        QWidget* other = c.other(*window);
+        // The body scrolls: the control is brought into view first, as a user scrolls to it.
+        for (QWidget* up = other->parentWidget(); up != nullptr; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(other);
+        QApplication::processEvents();
+        ASSERT_TRUE(vantor_test::user::Reachable(other));
+        vantor_test::user::Click(other, Qt::LeftButton, {}, QPoint(6, other->height() / 2));
+        EXPECT_EQ(c.changed(*record), c.expected);
+        EXPECT_EQ(c.set(*record), c.value);
+    }
 }
 
 } // namespace

@@ -193,6 +193,57 @@ TEST_F(TexturePatternsTest, AFieldCommitPublishesAndUndoBringsTheOldValuesBack) 
     EXPECT_DOUBLE_EQ(PublishedChecker(texture).width[1], 0.5);
 }
 
+// Values set by the texture's words while its panel is open: the panel's next commit read every
+// field back from its controls, and a type word left the panel binding a definition of another type.
+class CheckerPanelUnderTextureWords : public TexturePatternsTest {
+protected:
+    // Clicks into the field, types over its text and leaves it with Tab, as a user does.
+    void TypeInto(int32_t id, const char* text) {
+        CQorParameterEdit* field = Edit(id);
+        ASSERT_TRUE(vantor_test::user::Reachable(field)) << id;
+        vantor_test::user::Click(field);
+        vantor_test::user::Key(field, Qt::Key_A, Qt::ControlModifier);
+        vantor_test::user::Type(field, QString::fromUtf8(text));
+        vantor_test::user::Key(field, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(CheckerPanelUnderTextureWords, AWordsWidthSurvivesTheCommitOfTheOtherWidthAndItsUndo) {
+    QorTexture* texture = AddTexture("Board", "2D Checker");
+    CQorEditTextureDialog* dialog = Open(texture);
+    ASSERT_TRUE(Run("textures.select Board").done);
+    ASSERT_TRUE(Run("textures.setvalue widthv 0.25").done);
+    ASSERT_DOUBLE_EQ(PublishedChecker(texture).width[1], 0.25);
+    TypeInto(1007, "0.75");
+    EXPECT_EQ(Records(), 1);
+    EXPECT_DOUBLE_EQ(PublishedChecker(texture).width[0], 0.75);
+    EXPECT_DOUBLE_EQ(PublishedChecker(texture).width[1], 0.25);
+    EXPECT_EQ(Edit(1468)->text(), QString("0.25"));
+    ASSERT_TRUE(Await(*dialog));
+    global.GetHistory().Undo();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(PublishedChecker(texture).width[0], 0.5);
+    EXPECT_DOUBLE_EQ(PublishedChecker(texture).width[1], 0.25);
+}
+
+TEST_F(CheckerPanelUnderTextureWords, ATypeWordLeavesTheOpenPanelUnboundSoAPickOrAnEditWritesNothing) {
+    QorTexture* texture = AddTexture("Board", "2D Checker");
+    CQorEditTextureDialog* dialog = Open(texture);
+    ASSERT_TRUE(Run("textures.select Board").done);
+    ASSERT_TRUE(Run("textures.type 2dramp").done);
+    const std::shared_ptr<QorTextureDefinition> ramp = texture->GetDefinition();
+    ASSERT_NE(dynamic_cast<const QorTextureRamp*>(ramp.get()), nullptr);
+    // The panel's copy is still a checker's.
+    ASSERT_NE(dynamic_cast<const QorTextureChecker*>(dialog->GetWorkingCopy()), nullptr);
+    QorModalRunner::ScopedHandler answer([](QDialog& shown) { return AnswerPicker(shown, "0.5", true); });
+    vantor_test::user::Click(On<QPushButton>(1804));
+    TypeInto(1007, "0.75");
+    EXPECT_EQ(texture->GetDefinition(), ramp);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_NE(dynamic_cast<const QorTextureChecker*>(dialog->GetWorkingCopy()), nullptr);
+}
+
 TEST_F(TexturePatternsTest, CheckerFieldModeSwitchesItsControlsWithoutAMessage) {
     QorTexture* texture = AddTexture("Board", "2D Checker");
     Open(texture);

@@ -49,6 +49,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -131,13 +132,14 @@ protected:
                 return true;
         return false;
     }
-    // Types the text into the edit and moves the focus away, as a user leaving the field.
-    void Type(QWidget* edit, const QString& text) {
-        edit->setFocus();
-        QApplication::processEvents();
-        if (auto* line = qobject_cast<QLineEdit*>(edit))
-            line->setText(text);
-        edit->clearFocus();
+    // Clicks into the field, types over its text and leaves it with Tab, as a user does.
+    void TypeInto(int32_t id, const char* text) {
+        QWidget* field = Control(id);
+        ASSERT_TRUE(vantor_test::user::Reachable(field)) << id;
+        vantor_test::user::Click(field);
+        vantor_test::user::Key(field, Qt::Key_A, Qt::ControlModifier);
+        vantor_test::user::Type(field, QString::fromUtf8(text));
+        vantor_test::user::Key(field, Qt::Key_Tab);
         QApplication::processEvents();
     }
     void ShowAndActivate() { ASSERT_TRUE(vantor_test::user::Activate(editor.get())); }
@@ -148,6 +150,14 @@ protected:
 
 // The inputs panel, the viewport preview, the POV-Ray text and the views' lookup.
 class MaterialPageViews : public MaterialPage {};
+
+// A value set by its word while the page shows the material: the page's next commit of another field
+// wrote the whole block back from its controls, and the word's value was lost.
+class MaterialWordUnderTheOpenPage : public MaterialPage {
+public:
+    QWidget* Widget(int32_t id) { return Control(id); }
+    using MaterialPage::TypeInto;
+};
 
 } // namespace
 
@@ -479,11 +489,10 @@ TEST_F(MaterialPage, MediaButtonsStopAtTheirBoundsAndEditsClamp) {
         EXPECT_NEAR(field(c.edit), c.expected, 1e-12) << c.name;
         EXPECT_EQ(Undos(), undos + (c.start == c.expected ? 0 : 1)) << c.name;
     }
-    Control<QLineEdit>(MaterialsPage::kMediaDistance)->setText(QStringLiteral("0"));
-    P().OnMediaEdit();
+    ShowAndActivate();
+    TypeInto(MaterialsPage::kMediaDistance, "0");
     EXPECT_DOUBLE_EQ(Data().mediaDistance, 1e-7);
-    Control<QLineEdit>(MaterialsPage::kMediaAaLevel)->setText(QStringLiteral("40"));
-    P().OnMediaEdit();
+    TypeInto(MaterialsPage::kMediaAaLevel, "40");
     EXPECT_EQ(Data().mediaMaxAntialiasing, 16);
     EXPECT_EQ(Control<QLineEdit>(MaterialsPage::kMediaAaLevel)->text(), QStringLiteral("16"));
 }
@@ -807,4 +816,75 @@ TEST_F(MaterialPageViews, AnInputGliderDragIsOneStep) {
     EXPECT_TRUE(Sent(QOR_MESSAGE_MATERIAL_CHANGED, Current()->GetId()));
     EXPECT_EQ(static_cast<QLineEdit*>(panel->GetRowControl(0, Panel::kIntEdit))->text(),
               QString::number(Data().GetInput(1, 0)->intValue));
+}
+
+TEST_F(MaterialWordUnderTheOpenPage, TheWordsValueSurvivesTheCommitOfAnotherFieldAndItsUndo) {
+    ShowAndActivate();
+    NewMaterial("Gold");
+    ASSERT_TRUE(Run("materials.select Gold").done);
+    using Field = double (*)(const QorMaterialData&);
+    struct Case {
+        const char* word;
+        Field set;
+        double value;
+        // The other field's gesture on the page, and that field.
+        void (*gesture)(MaterialWordUnderTheOpenPage&);
+        Field edited;
+    };
+    const Case cases[] = {
+        {"materials.ior 1.5", [](const QorMaterialData& d) { return d.ior; }, 1.5,
+         [](MaterialWordUnderTheOpenPage& t) { t.TypeInto(MaterialsPage::kGlowEdit, "2.5"); },
+         [](const QorMaterialData& d) { return d.glowIntensity; }},
+        {"materials.mediadistance 3", [](const QorMaterialData& d) { return d.mediaDistance; }, 3.0,
+         [](MaterialWordUnderTheOpenPage& t) { t.TypeInto(MaterialsPage::kMediaJitter, "0.5"); },
+         [](const QorMaterialData& d) { return d.mediaJitter; }},
+        {"materials.glowintensity 4", [](const QorMaterialData& d) { return d.glowIntensity; }, 4.0,
+         [](MaterialWordUnderTheOpenPage& t) {
+             vantor_test::user::Click(t.Widget(MaterialsPage::kComputeAmbient), Qt::LeftButton, {}, QPoint(6, 6));
+         },
+         [](const QorMaterialData& d) { return static_cast<double>(d.computeAmbient); }},
+        {"materials.subtrans 2.0625", [](const QorMaterialData& d) { return d.subsurfaceTranslucency; }, 2.0625,
+         [](MaterialWordUnderTheOpenPage& t) {
+             QWidget* glider = t.Widget(MaterialsPage::kIorGlider);
+             const QPoint middle(glider->width() / 2, glider->height() / 4);
+             vantor_test::user::Drag(glider, middle, middle - QPoint(0, 36));
+         },
+         [](const QorMaterialData& d) { return d.ior; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_TRUE(Run(c.word).done);
+        ASSERT_DOUBLE_EQ(c.set(Data()), c.value);
+        const double before = c.edited(Data());
+        const int32_t undos = Undos();
+        c.gesture(*this);
+        const double after = c.edited(Data());
+        EXPECT_NE(after, before);
+        EXPECT_DOUBLE_EQ(c.set(Data()), c.value);
+        EXPECT_EQ(Undos(), undos + 1);
+        // The page shows what the material holds.
+        const auto* ior = Control<QLineEdit>(MaterialsPage::kIorEdit);
+        EXPECT_DOUBLE_EQ(ior->text().toDouble(), std::round(Data().ior * 1000.0) / 1000.0);
+        global.GetHistory().Undo();
+        EXPECT_DOUBLE_EQ(c.edited(Data()), before);
+        EXPECT_DOUBLE_EQ(c.set(Data()), c.value);
+        global.GetHistory().Redo();
+        EXPECT_DOUBLE_EQ(c.edited(Data()), after);
+        EXPECT_DOUBLE_EQ(c.set(Data()), c.value);
+    }
+}
+
+TEST_F(MaterialWordUnderTheOpenPage, AMaterialMadeByItsWordJoinsTheListAtOnce) {
+    NewMaterial("Gold");
+    ASSERT_TRUE(Run("materials.create Silver").done);
+    auto* list = Control<QComboBox>(MaterialsPage::kMaterialList);
+    EXPECT_GE(list->findText(QStringLiteral("Silver")), 0);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Gold"));
+    EXPECT_EQ(Current()->GetName().ToStdString(), "Gold");
+    // A resource of another kind leaves the list as it is.
+    const int rows = list->count();
+    auto* texture = new QorTexture();
+    texture->SetName("Silk");
+    global.GetResourceManager().Add(texture);
+    EXPECT_EQ(list->count(), rows);
 }

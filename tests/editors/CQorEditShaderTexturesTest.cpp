@@ -14,6 +14,9 @@
 #include "core/QorMessageIds.h"
 #include "core/QorResourceManager.h"
 #include "editors/texture/CQorEditShaderTextures.h"
+#include "dialogs/framework/QorQtEditPanelFactory.h"
+#include "dialogs/textures/CQorEditTexturePatterns.h"
+#include "textures/QorTextureDefinition.h"
 #include "editors/texture/QorTextureGrid.h"
 #include "platform/QorFile.h"
 #include "render/QorMaterialPreviewHost.h"
@@ -530,6 +533,81 @@ TEST_F(TexturePage, ThumbnailThreadDrawsNewTexturesAndEndsAtShutdown) {
     // Commands after the end go nowhere.
     Click(TexturesPage::kNewTexture);
     EXPECT_EQ(P().GetCurrentTexture()->GetPreviewState(), QorTexture::kPreviewNew);
+}
+
+// A texture's type set by its word while the page shows it: the page kept the old type's panel (which
+// then took the new definition for its own type) and the thumbnail of the old type.
+class TextureTypeSetElsewhere : public TexturePage {
+public:
+    using commands_test::CommandsFixture::global;
+    using commands_test::CommandsFixture::Run;
+    using TexturePage::ChooseType;
+
+    // The program's panels, as the main frame installs them.
+    TextureTypeSetElsewhere() { QorEditPanelFactory::Install(&factory_); }
+    ~TextureTypeSetElsewhere() override {
+        // The page's panel goes while the factory that made it is still there.
+        editor.reset();
+        QorEditPanelFactory::Install(nullptr);
+    }
+
+protected:
+    // Runs the page's timer until the thread has drawn the texture's thumbnail; its pixels.
+    std::vector<uint8_t> Thumbnail(QorTexture* texture) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (texture->GetPreviewState() != QorTexture::kPreviewCurrent && std::chrono::steady_clock::now() < end) {
+            P().OnTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(texture->GetPreviewState(), QorTexture::kPreviewCurrent);
+        std::vector<uint8_t> pixels(QorTexture::kPreviewBytes);
+        texture->GetPreview(pixels.data());
+        return pixels;
+    }
+
+    QorQtEditPanelFactory factory_;
+};
+
+TEST_F(TextureTypeSetElsewhere, TheWordThePageAndUndoRedoLeaveTheSamePanelListAndThumbnail) {
+    struct Case {
+        const char* way;
+        void (*change)(TextureTypeSetElsewhere&, QorTexture&);
+    };
+    const Case cases[] = {
+        {"word",
+         [](TextureTypeSetElsewhere& t, QorTexture& texture) {
+             ASSERT_TRUE(t.Run("textures.select " + texture.GetName().ToStdString()).done);
+             ASSERT_TRUE(t.Run("textures.type 2dramp").done);
+         }},
+        {"page", [](TextureTypeSetElsewhere& t, QorTexture&) { t.ChooseType("2D Ramp"); }},
+        {"undo and redo",
+         [](TextureTypeSetElsewhere& t, QorTexture&) {
+             t.ChooseType("2D Ramp");
+             t.global.GetHistory().Undo();
+             t.global.GetHistory().Redo();
+         }},
+    };
+    std::vector<uint8_t> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        QorTexture* texture = NewTexture("2D Checker");
+        ASSERT_NE(texture, nullptr);
+        const std::vector<uint8_t> checker = Thumbnail(texture);
+        c.change(*this, *texture);
+        ASSERT_EQ(P().GetCurrentTexture(), texture);
+        const std::shared_ptr<QorTextureDefinition> definition = texture->GetDefinition();
+        ASSERT_NE(definition, nullptr);
+        EXPECT_EQ(Control<QComboBox>(TexturesPage::kTextureType)->currentText().toStdString(), "2D Ramp");
+        auto* panel = dynamic_cast<CQorEditTextureRamp*>(P().GetDefinitionPanel());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->GetWorkingCopy(), nullptr);
+        EXPECT_EQ(panel->GetWorkingCopy()->GetTypeId(), definition->GetTypeId());
+        const std::vector<uint8_t> ramp = Thumbnail(texture);
+        EXPECT_NE(ramp, checker);
+        if (first.empty())
+            first = ramp;
+        EXPECT_EQ(ramp, first);
+    }
 }
 
 } // namespace

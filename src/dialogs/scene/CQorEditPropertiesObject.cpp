@@ -96,6 +96,7 @@ CQorEditPropertiesObject::CQorEditPropertiesObject(QorGlobal& global, QorWorldNo
         // The record's flags are not animated: no key colours.
         check->SetPlain(true);
         check->SetChecked(Flag(*record, i) != 0);
+        shownChecks_.push_back(Flag(*record, i) != 0);
         connect(check, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
         checks_.push_back(check);
     }
@@ -137,6 +138,8 @@ CQorEditPropertiesObject::CQorEditPropertiesObject(QorGlobal& global, QorWorldNo
         button->setChecked(true);
     if (QAbstractButton* button = quality_->button(record->nurbsQuality))
         button->setChecked(true);
+    shownType_ = displayType_->checkedId();
+    shownQuality_ = quality_->checkedId();
     connect(displayType_, &QButtonGroup::idClicked, this, [this](int) { DisplayChanged(); });
     connect(quality_, &QButtonGroup::idClicked, this, [this](int) { QualityChosen(); });
 }
@@ -146,13 +149,20 @@ QorNodePropertiesObject* CQorEditPropertiesObject::Object() const {
 }
 
 void CQorEditPropertiesObject::ReadControls() {
+    // Only what the user changed since the window showed it: the words may have set the record
+    // meanwhile, and the other controls still show the values from before.
     QorNodePropertiesObject& record = *Object();
-    for (int i = 0; i < kCheckCount; ++i)
-        Flag(record, i) = checks_[static_cast<size_t>(i)]->IsChecked() ? 1 : 0;
-    if (displayType_->checkedId() >= 0)
-        record.displayType = displayType_->checkedId();
-    if (quality_->checkedId() >= 0)
-        record.nurbsQuality = quality_->checkedId();
+    for (size_t i = 0; i < checks_.size(); ++i) {
+        const bool on = checks_[i]->IsChecked();
+        if (on != shownChecks_[i]) {
+            Flag(record, static_cast<int>(i)) = on ? 1 : 0;
+            shownChecks_[i] = on;
+        }
+    }
+    if (displayType_->checkedId() >= 0 && displayType_->checkedId() != shownType_)
+        record.displayType = shownType_ = displayType_->checkedId();
+    if (quality_->checkedId() >= 0 && quality_->checkedId() != shownQuality_)
+        record.nurbsQuality = shownQuality_ = quality_->checkedId();
 }
 
 void CQorEditPropertiesObject::DisplayChanged() {

@@ -64,4 +64,8 @@ private:
     std::vector<CQorCheckButton*> checks_;
     QButtonGroup* displayType_;
     QButtonGroup* quality_;
+    // What the controls showed when last filled or read: a read writes only the controls that differ.
+    std::vector<bool> shownChecks_;
+    int32_t shownType_ = -1;
+    int32_t shownQuality_ = -1;
 };

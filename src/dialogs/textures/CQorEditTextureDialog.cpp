@@ -85,6 +85,7 @@ CQorEditTextureDialog::CQorEditTextureDialog(const QorTextureDialogTemplate& lay
         textureId_ = texture->GetId();
     else
         loose_ = definition;
+    typeId_ = definition != nullptr ? definition->GetTypeId() : 0;
     BuildLock lock;
     Build();
     TakeWorkingCopy();
@@ -351,6 +352,12 @@ void CQorEditTextureDialog::TakeWorkingCopy() {
     pendingRefresh_ = false;
 }
 
+bool CQorEditTextureDialog::IsOtherType() const {
+    const QorTexture* texture = GetTexture();
+    const std::shared_ptr<QorTextureDefinition> published = texture != nullptr ? texture->GetDefinition() : nullptr;
+    return published != nullptr && published->GetTypeId() != typeId_;
+}
+
 bool CQorEditTextureDialog::IsStale() const {
     const QorTexture* texture = GetTexture();
     return texture != nullptr && texture->GetDefinition() != seen_;
@@ -363,6 +370,18 @@ bool CQorEditTextureDialog::Exchange(bool save) {
         for (CQorParameterEdit* edit : findChildren<CQorParameterEdit*>())
             edit->setModified(false);
     return read;
+}
+
+bool CQorEditTextureDialog::ReadField(int32_t source) {
+    // A glider commits the field of its row.
+    int32_t id = source;
+    for (const QorParameterDialogRow& row : layout_.rows)
+        if (row.kind == QorParameterDialogRow::kEdit && row.glider > 0 && row.glider == source)
+            id = row.id;
+    if (id <= 0)
+        return true;
+    FlagScope exchanging(exchanging_);
+    return UpdateField(id);
 }
 
 void CQorEditTextureDialog::DoDataExchange(QorControlExchange& exchange) {
@@ -381,7 +400,7 @@ void CQorEditTextureDialog::OnOK() {
 }
 
 bool CQorEditTextureDialog::CanCommit() const {
-    return finished_ && working_ != nullptr && !IsDetached() && !exchanging_ && !IsLocked();
+    return finished_ && working_ != nullptr && !IsDetached() && !exchanging_ && !IsLocked() && !IsOtherType();
 }
 
 void CQorEditTextureDialog::Record() {
@@ -455,7 +474,7 @@ void CQorEditTextureDialog::OnChange(int32_t source) {
         return;
     FlagScope committing(committing_);
     Record();
-    Exchange(true);
+    ReadField(source);
     AdjustRead(source);
     Publish();
     if (layout_.markOnCommit)
@@ -471,6 +490,7 @@ void CQorEditTextureDialog::OnNotify(int id, int code) {
     QObject* sender = QObject::sender();
     if (qobject_cast<CQorGliderControl*>(sender) != nullptr) {
         if (code == QorControlNotification::kGestureStart) {
+            heldGlider_ = id;
             OnGliderPress();
         } else if (code == QorControlNotification::kValueWritten) {
             OnGliderChange(id);
@@ -527,8 +547,8 @@ void CQorEditTextureDialog::OnGliderRelease() {
         return;
     FlagScope committing(committing_);
     working_->RecordUndo();
-    Exchange(true);
-    AdjustRead(0);
+    ReadField(heldGlider_);
+    AdjustRead(heldGlider_);
     Publish();
     if (layout_.markOnCommit)
         Mark();
@@ -712,7 +732,8 @@ void CQorEditTextureDialog::Refresh(bool redraw) {
 }
 
 void CQorEditTextureDialog::Follow(int32_t id) {
-    if (GetTexture() == nullptr && loose_ == nullptr)
+    // A definition of another type is its own panel's: this one keeps its copy until its host replaces it.
+    if ((GetTexture() == nullptr && loose_ == nullptr) || IsOtherType())
         return;
     if (gliderHeld_) {
         pendingRefresh_ = true;

@@ -128,6 +128,8 @@ protected:
     void OnChange(int32_t source);
     bool CanCommit() const;
     bool Exchange(bool save);
+    // Reads the one field a commit from the control changes (a glider's: its row's edit).
+    bool ReadField(int32_t source);
     // Takes a fresh working copy when the published one changed, then records undo on it.
     void Record();
     // The working copy becomes the texture's definition (a duplicate of it).
@@ -173,6 +175,8 @@ private:
     void Bind();
     void TakeWorkingCopy();
     bool IsStale() const;
+    // The texture's definition is of another type than the one this dialog edits.
+    bool IsOtherType() const;
     void OnNotify(int id, int code);
     bool Handle(int32_t id);
     void OnGliderPress();
@@ -184,6 +188,8 @@ private:
 
     const QorTextureDialogTemplate& layout_;
     int32_t textureId_ = -1;
+    // The definition type this dialog edits: the one it was made for.
+    int32_t typeId_ = 0;
     // A definition without a texture is edited in place.
     QorTextureDefinition* loose_ = nullptr;
     std::unique_ptr<QorTextureDefinition> owned_;
@@ -202,6 +208,7 @@ private:
     bool exchanging_ = false;
     bool committing_ = false;
     bool gliderHeld_ = false;
+    int32_t heldGlider_ = 0;
     bool pendingRefresh_ = false;
     bool finished_ = false;
 };

@@ -126,7 +126,7 @@ void CQorEditTextureColorMap::ExchangeOwn(QorControlExchange& exchange) {
     exchange.ExchangeBool(kReverse, reverse);
     if (exchange.IsReading()) {
         ColorMap().reverse = reverse;
-        if (direction != nullptr && direction->checkedId() >= 0)
+        if (direction != nullptr && direction->checkedId() >= 0 && (exchange.Takes(kAlongU) || exchange.Takes(kAlongV)))
             ColorMap().direction = direction->checkedId();
         return;
     }

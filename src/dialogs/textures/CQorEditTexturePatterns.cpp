@@ -155,10 +155,9 @@ bool CQorEditTextureChecker::OnControl(int32_t id) {
 
 void CQorEditTextureChecker::OnFieldModeChange(int32_t field, int32_t mode) {
     Record();
-    Exchange(true);
     Checker().fieldType[field] = mode;
     Publish();
-    ApplyEnabling();
+    Exchange(false);
     UpdatePreview();
 }
 
@@ -265,7 +264,6 @@ bool CQorEditTextureTile::OnControl(int32_t id) {
 void CQorEditTextureTile::OnWrapChange(int32_t axis, int32_t mode) {
     Record();
     Tile().wrap[axis] = mode;
-    Exchange(true);
     Publish();
     Mark();
     UpdatePreview();

@@ -412,17 +412,17 @@ QWidget* CQorEditShaderMaterials::BuildProperties() {
         gliders_.push_back(glider);
         grid->addWidget(edit, line, 1);
         grid->addWidget(glider, line, 2);
-        connect(edit, &CQorParameterEdit::Notify, this, [this](int, int code) {
+        connect(edit, &CQorParameterEdit::Notify, this, [this](int id, int code) {
             if (code == QorControlNotification::kGestureEnd)
-                OnPropertyEdit();
+                OnPropertyEdit(id);
         });
-        connect(glider, &CQorGliderControl::Notify, this, [this](int, int code) { OnGlider(code); });
+        connect(glider, &CQorGliderControl::Notify, this, [this](int id, int code) { OnGlider(id, code); });
     };
     parameter(kIorRow, 0);
     auto* ambient = new CQorCheckButton(QStringLiteral("Compute Light Ambient"), group, kComputeAmbient);
     controls_[kComputeAmbient] = ambient;
     grid->addWidget(ambient, 1, 0, 1, 3);
-    connect(ambient, &CQorCheckButton::Notify, this, [this](int, int) { OnPropertyEdit(); });
+    connect(ambient, &CQorCheckButton::Notify, this, [this](int id, int) { OnPropertyEdit(id); });
     grid->addWidget(new QLabel(QStringLiteral("Glow Color"), group), 2, 0);
     glowSwatch_ = new CQorImagePreview(group);
     glowSwatch_->setMinimumSize(60, 20);
@@ -447,7 +447,7 @@ QWidget* CQorEditShaderMaterials::BuildMedia() {
         edit->setProperty("controlId", row.edit);
         controls_[row.edit] = edit;
         grid->addWidget(edit, line, 1);
-        connect(edit, &QLineEdit::editingFinished, this, &CQorEditShaderMaterials::OnMediaEdit);
+        connect(edit, &QLineEdit::editingFinished, this, [this, id = row.edit] { OnMediaEdit(id); });
         for (bool up : {false, true}) {
             const int32_t id = up ? row.up : row.down;
             auto* button = new CQorPushButton(QString::fromUtf8(up ? "+" : "-"), group, id);
@@ -469,7 +469,7 @@ QWidget* CQorEditShaderMaterials::BuildSubsurface() {
     auto* enabled = new CQorCheckButton(QStringLiteral("Enable Subsurface Scattering"), group, kSubsurfaceEnabled);
     controls_[kSubsurfaceEnabled] = enabled;
     grid->addWidget(enabled, 0, 0, 1, 3);
-    connect(enabled, &CQorCheckButton::Notify, this, [this](int, int) { OnPropertyEdit(); });
+    connect(enabled, &CQorCheckButton::Notify, this, [this](int id, int) { OnPropertyEdit(id); });
     grid->addWidget(new QLabel(QStringLiteral("Diffuse Reflectance"), group), 1, 0);
     subsurfaceSwatch_ = new CQorImagePreview(group);
     subsurfaceSwatch_->setMinimumSize(60, 20);
@@ -491,11 +491,11 @@ QWidget* CQorEditShaderMaterials::BuildSubsurface() {
         gliders_.push_back(glider);
         grid->addWidget(edit, line, 1);
         grid->addWidget(glider, line, 2);
-        connect(edit, &CQorParameterEdit::Notify, this, [this](int, int code) {
+        connect(edit, &CQorParameterEdit::Notify, this, [this](int id, int code) {
             if (code == QorControlNotification::kGestureEnd)
-                OnPropertyEdit();
+                OnPropertyEdit(id);
         });
-        connect(glider, &CQorGliderControl::Notify, this, [this](int, int code) { OnGlider(code); });
+        connect(glider, &CQorGliderControl::Notify, this, [this](int id, int code) { OnGlider(id, code); });
         ++line;
     }
     return group;
@@ -648,6 +648,7 @@ void CQorEditShaderMaterials::DoDataExchange(QorControlExchange& exchange) {
 }
 
 void CQorEditShaderMaterials::ShowValues() {
+    TakeMediaValues();
     UpdateData(false);
     filling_ = true;
     if (QAbstractButton* radio = slotGroup_->button(slot_))
@@ -661,6 +662,20 @@ void CQorEditShaderMaterials::ShowValues() {
                 ->setChecked(editing->previewFlags[static_cast<size_t>(i)] != 0);
     }
     filling_ = false;
+}
+
+void CQorEditShaderMaterials::TakeMediaValues() {
+    // The copies follow the material: its words may have changed it since the page filled them.
+    QorMaterial* material = GetCurrentMaterial();
+    if (material == nullptr)
+        return;
+    const QorMaterialData& data = *material->GetData();
+    mediaDistance_ = data.mediaDistance;
+    mediaRange_ = data.mediaRange;
+    mediaJitter_ = data.mediaJitter;
+    mediaAaLevel_ = data.mediaMaxAntialiasing;
+    mediaAaThreshold_ = data.mediaAntialiasingThreshold;
+    mediaDensity_ = data.mediaDensity;
 }
 
 void CQorEditShaderMaterials::EnableAll(bool on) {
@@ -715,12 +730,6 @@ void CQorEditShaderMaterials::RefreshFromMaterial(QorMaterial* material) {
         }
         materials_->setCurrentIndex(materials_->findData(QVariant(material->GetId())));
         name_->setText(ToQString(material->GetName()));
-        mediaDistance_ = data.mediaDistance;
-        mediaRange_ = data.mediaRange;
-        mediaJitter_ = data.mediaJitter;
-        mediaAaLevel_ = data.mediaMaxAntialiasing;
-        mediaAaThreshold_ = data.mediaAntialiasingThreshold;
-        mediaDensity_ = data.mediaDensity;
         QString text;
         for (int32_t i = 0; i < data.GetPovTextLineCount(); ++i)
             text += ToQString(data.GetPovTextLine(i)) + QLatin1Char('\n');
@@ -895,7 +904,6 @@ void CQorEditShaderMaterials::StartLargePreview() {
 void CQorEditShaderMaterials::ChooseSlot(int32_t slot) {
     if (slot < 0 || slot > 3)
         return;
-    UpdateData(true);
     slot_ = slot;
     BuildInputPanel();
 }
@@ -916,25 +924,35 @@ void CQorEditShaderMaterials::ChooseShader(int32_t slot) {
     BuildInputPanel();
 }
 
-void CQorEditShaderMaterials::OnPropertyEdit() {
-    if (GetCurrentMaterial() == nullptr || IsDetached() || filling_)
+void CQorEditShaderMaterials::OnPropertyEdit(int32_t id) {
+    if (GetCurrentMaterial() == nullptr || IsDetached() || filling_ || !Typed(id))
         return;
     QorHistoryRecord* record = OpenPropertiesUndo();
-    UpdateData(true);
-    UpdateData(false);
+    UpdateField(id);
+    ShowValues();
     if (FinishUndo(record))
         SendChanged();
 }
 
-void CQorEditShaderMaterials::OnGlider(int code) {
+bool CQorEditShaderMaterials::Typed(int32_t id) const {
+    // A field the focus only passed through holds what the page showed, which may be out of date.
+    const auto* edit = qobject_cast<const QLineEdit*>(GetControl(id));
+    return edit == nullptr || edit->isModified();
+}
+
+void CQorEditShaderMaterials::OnGlider(int32_t glider, int code) {
     if (GetCurrentMaterial() == nullptr || IsDetached())
         return;
     if (code == QorControlNotification::kGestureStart) {
         delete gesture_;
         gesture_ = OpenPropertiesUndo();
     } else if (code == QorControlNotification::kValueWritten) {
-        UpdateData(false);
-        UpdateData(true);
+        ShowValues();
+        // The glider wrote its track; reading its edit back takes the track's range and key request.
+        for (const ParameterRow* row :
+             {&kIorRow, &kGlowRow, &kSubsurfaceRows[0], &kSubsurfaceRows[1], &kSubsurfaceRows[2]})
+            if (row->glider == glider)
+                UpdateField(row->edit);
     } else if (code == QorControlNotification::kGestureEnd) {
         QorHistoryRecord* record = gesture_;
         gesture_ = nullptr;
@@ -966,25 +984,37 @@ void CQorEditShaderMaterials::ChooseColor(bool subsurface) {
     PaintSwatches();
 }
 
-void CQorEditShaderMaterials::OnMediaEdit() {
+void CQorEditShaderMaterials::OnMediaEdit(int32_t edit) {
     QorMaterial* material = GetCurrentMaterial();
-    if (material == nullptr || IsDetached() || filling_)
+    if (material == nullptr || IsDetached() || filling_ || !Typed(edit))
         return;
     QorHistoryRecord* record = OpenPropertiesUndo();
-    UpdateData(true);
-    mediaDistance_ = std::max(mediaDistance_, 1e-7);
-    mediaRange_ = std::max(mediaRange_, 1e-7);
-    mediaJitter_ = std::clamp(mediaJitter_, 0.0, 1.0);
-    mediaAaLevel_ = std::clamp(mediaAaLevel_, 0, 16);
-    mediaAaThreshold_ = std::clamp(mediaAaThreshold_, 0.0, 1.0);
+    TakeMediaValues();
+    UpdateField(edit);
     QorMaterialData& data = *material->GetData();
-    data.mediaDistance = mediaDistance_;
-    data.mediaRange = mediaRange_;
-    data.mediaJitter = mediaJitter_;
-    data.mediaMaxAntialiasing = mediaAaLevel_;
-    data.mediaAntialiasingThreshold = mediaAaThreshold_;
-    data.mediaDensity = mediaDensity_;
-    UpdateData(false);
+    switch (edit) {
+    case kMediaDistance:
+        data.mediaDistance = std::max(mediaDistance_, 1e-7);
+        break;
+    case kMediaRange:
+        data.mediaRange = std::max(mediaRange_, 1e-7);
+        break;
+    case kMediaJitter:
+        data.mediaJitter = std::clamp(mediaJitter_, 0.0, 1.0);
+        break;
+    case kMediaAaLevel:
+        data.mediaMaxAntialiasing = std::clamp(mediaAaLevel_, 0, 16);
+        break;
+    case kMediaAaThreshold:
+        data.mediaAntialiasingThreshold = std::clamp(mediaAaThreshold_, 0.0, 1.0);
+        break;
+    case kMediaDensity:
+        data.mediaDensity = mediaDensity_;
+        break;
+    default:
+        break;
+    }
+    ShowValues();
     FinishUndo(record);
 }
 
@@ -1524,6 +1554,12 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
             }
         RefillPreviewTextureList();
         RefreshFromMaterial(GetCurrentMaterial());
+        return 1;
+    case QOR_MESSAGE_RESOURCE_ADDED:
+        // A material made elsewhere (its word, an import) joins the list at once.
+        if (const QorResource* added = global.GetResourceManager().Find(static_cast<int32_t>(data), false);
+            added != nullptr && added->GetKind() == QorResource::kMaterial)
+            RefillMaterialList();
         return 1;
     case QOR_MESSAGE_UNDOREDO_MATERIALS_UPDATE_ALL:
         RefillMaterialList();

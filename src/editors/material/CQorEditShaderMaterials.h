@@ -148,10 +148,11 @@ public:
     // The work of the controls.
     void ChooseSlot(int32_t slot);
     void ChooseShader(int32_t slot);
-    void OnPropertyEdit();
-    void OnGlider(int code);
+    // A commit of the control of the id: that field alone is read.
+    void OnPropertyEdit(int32_t id);
+    void OnGlider(int32_t glider, int code);
     void ChooseColor(bool subsurface);
-    void OnMediaEdit();
+    void OnMediaEdit(int32_t edit);
     void StepMedia(int32_t edit, bool up);
     void Key();
     void PreviewMaterial();
@@ -213,6 +214,10 @@ private:
     QWidget* BuildPovGroup();
     void Bind(QorMaterial* material);
     void ShowValues();
+    // The page's copies of the media values taken from the current material.
+    void TakeMediaValues();
+    // Whether the control holds a value the user gave it: a check box, or an edit typed in.
+    bool Typed(int32_t id) const;
     void EnableAll(bool on);
     void PaintSwatches();
     // Files the record when the material differs from its copy; otherwise drops it.

@@ -525,6 +525,7 @@ void CQorEditShaderTextures::DeletePanel() {
 
 void CQorEditShaderTextures::ShowDefinitionPanel(QorTextureDefinition* definition) {
     DeletePanel();
+    panelType_ = definition != nullptr ? definition->GetTypeId() : 0;
     if (definition != nullptr) {
         if (CQorEditDialog* made = definition->CreateEditPanel(this)) {
             panel_ = made;
@@ -1155,6 +1156,24 @@ int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t) {
         if (auto* panel = dynamic_cast<CQorEditDialog*>(panel_))
             panel->Refresh(true);
         return 1;
+    case QOR_MESSAGE_ANIMATION_UPDATE: {
+        // A type set elsewhere (its word): the page shows it as after its own type change.
+        QorTexture* texture = GetCurrentTexture();
+        const std::shared_ptr<QorTextureDefinition> definition =
+            texture != nullptr ? texture->GetDefinition() : nullptr;
+        if (definition == nullptr || definition->GetTypeId() == panelType_)
+            return 0;
+        Stop();
+        texture->MarkPreviewChanged();
+        UpdateTextureControls(texture);
+        ShowDefinitionPanel(definition.get());
+        if (preview_->HasBuffer()) {
+            preview_->Fill(kOpaqueBlack);
+            preview_->update();
+        }
+        Start();
+        return 0;
+    }
     default:
         return 0;
     }

@@ -195,6 +195,8 @@ private:
     QProgressBar* progress_ = nullptr;
     QWidget* frame_ = nullptr;
     QWidget* panel_ = nullptr;
+    // The definition type the panel was made for.
+    int32_t panelType_ = 0;
     QorToolTipHelper* gridTips_ = nullptr;
     QTimer* timer_ = nullptr;
 

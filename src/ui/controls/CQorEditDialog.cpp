@@ -27,6 +27,13 @@ bool CQorEditDialog::UpdateData(bool save) {
     return !exchange.HasFailed();
 }
 
+bool CQorEditDialog::UpdateField(int32_t id) {
+    QorQtControlExchange exchange(*this, true, id);
+    DoDataExchange(exchange);
+    failedControl_ = exchange.GetFailedControl();
+    return !exchange.HasFailed();
+}
+
 void CQorEditDialog::DoDataExchange(QorControlExchange&) {}
 
 void CQorEditDialog::OnOK() {

@@ -36,6 +36,9 @@ public:
     // Runs the panel's exchange in one direction (save: from the controls into the data). False
     // when a control's text was not a number that could be read; GetFailedControl names it.
     bool UpdateData(bool save);
+    // Reads the one control of the id into the data. A commit reads only what the user changed: the
+    // other controls may still show values that were set elsewhere since they were filled.
+    bool UpdateField(int32_t id);
     int32_t GetFailedControl() const { return failedControl_; }
 
     // Enter and Escape go through these: accept never closes the panel, reject closes a top-level

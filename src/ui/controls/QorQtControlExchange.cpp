@@ -18,7 +18,8 @@ const QColor QorQtControlExchange::kNoKey(255, 232, 172);
 const QColor QorQtControlExchange::kKeyNow(255, 128, 64);
 const QColor QorQtControlExchange::kKeysElsewhere(255, 180, 80);
 
-QorQtControlExchange::QorQtControlExchange(QWidget& panel, bool reading) : QorControlExchange(reading), panel_(panel) {}
+QorQtControlExchange::QorQtControlExchange(QWidget& panel, bool reading, int32_t only)
+    : QorControlExchange(reading), panel_(panel), only_(reading ? only : 0) {}
 
 QColor QorQtControlExchange::KeyStateColor(const QorController& controller) {
     if (controller.GetKeyCount() == 0)
@@ -125,6 +126,8 @@ QString QorQtControlExchange::FormatDouble(double value) {
 }
 
 void QorQtControlExchange::ExchangeInt(int32_t id, int32_t& value) {
+    if (IsReading() && !Takes(id))
+        return;
     QWidget* widget = Find(id);
     if (widget == nullptr)
         return;
@@ -137,6 +140,8 @@ void QorQtControlExchange::ExchangeInt(int32_t id, int32_t& value) {
 }
 
 void QorQtControlExchange::ExchangeFloat(int32_t id, float& value) {
+    if (IsReading() && !Takes(id))
+        return;
     QWidget* widget = Find(id);
     if (widget == nullptr)
         return;
@@ -153,6 +158,8 @@ void QorQtControlExchange::ExchangeFloat(int32_t id, float& value) {
 }
 
 void QorQtControlExchange::ExchangeDouble(int32_t id, double& value) {
+    if (IsReading() && !Takes(id))
+        return;
     QWidget* widget = Find(id);
     if (widget == nullptr)
         return;
@@ -165,6 +172,8 @@ void QorQtControlExchange::ExchangeDouble(int32_t id, double& value) {
 }
 
 void QorQtControlExchange::ExchangeBool(int32_t id, uint8_t& value) {
+    if (IsReading() && !Takes(id))
+        return;
     QWidget* widget = Find(id);
     if (auto* check = qobject_cast<CQorCheckButton*>(widget)) {
         if (IsReading())

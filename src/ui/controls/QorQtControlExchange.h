@@ -23,7 +23,8 @@ public:
     static const QColor kKeyNow;
     static const QColor kKeysElsewhere;
 
-    QorQtControlExchange(QWidget& panel, bool reading);
+    // only: a reading pass that takes the control of that id alone (0: every control).
+    QorQtControlExchange(QWidget& panel, bool reading, int32_t only = 0);
 
     static QColor KeyStateColor(const QorController& controller);
 
@@ -35,6 +36,7 @@ public:
     void ExchangeFloat(int32_t id, float& value) override;
     void ExchangeDouble(int32_t id, double& value) override;
     void ExchangeBool(int32_t id, uint8_t& value) override;
+    bool Takes(int32_t id) const override { return only_ == 0 || id == only_; }
 
     // The first control whose text was not a number this exchange could take: its id (0 when
     // none) and its widget.
@@ -59,4 +61,5 @@ private:
     std::map<int32_t, QPointer<QWidget>> widgets_;
     int32_t failedId_ = 0;
     QPointer<QWidget> failedWidget_;
+    int32_t only_ = 0;
 };
