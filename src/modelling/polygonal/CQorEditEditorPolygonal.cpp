@@ -471,8 +471,10 @@ bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorPolygonal::DiscardRecord() {
-    if (QorHistoryManager* history = editor_view::History())
+    if (QorHistoryManager* history = editor_view::History()) {
         history->DiscardNewestUndo();
+        history->UpdateEditMenu();
+    }
 }
 
 void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {
