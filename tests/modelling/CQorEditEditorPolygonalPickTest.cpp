@@ -110,7 +110,8 @@ TEST_F(PolyPick, AnEmptyPickAfterAnUndoKeepsTheRedoAndTheOldestUndo) {
     bridge->elementMode = PSel::kVertices;
     bridge->selectionOperation = PSel::kToggle;
     QorHistoryManager& history = global.GetHistory();
-    for (int i = 0; history.GetUndoCount() < history.GetDepth() + 1 && i < 20; ++i)
+    history.SetDepth(QorHistoryManager::kDefaultDepth);
+    for (int i = 0; history.GetUndoCount() < history.GetDepth() && i < 20; ++i)
         ASSERT_TRUE(editor->PickPoint(&view, i % 2 == 0 ? 1 : 199, 1, true));
     ASSERT_EQ(history.GetUndoCount(), history.GetDepth());
     history.Undo();
