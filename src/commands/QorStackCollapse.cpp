@@ -6,9 +6,12 @@
 #include "engine/QorGlobal.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorSurfaceInfo.h"
 #include "scene/QorWorldNode.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace QorStackCollapse {
 
@@ -29,8 +32,18 @@ bool CollapseStack(QorGlobal& global, QorWorldNode& node, bool all) {
     for (int i = 0; i <= last; ++i)
         record->SetModifier(i, stack.GetEntry(i)->modifier);
     // A failed collapse changes nothing, so it leaves no step in the history.
-    if (!stack.Collapse(all ? nullptr : current))
+    record->SetInt(0, stack.GetNextEntryId());
+    std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken;
+    if (!stack.Collapse(all ? nullptr : current, &taken))
         return false;
+    // The surface records of surfaces the result lacks (an empty cap) go to the record, with the
+    // indices they had: undo puts them back with their materials and mappings.
+    for (size_t k = 0; k < taken.size(); ++k) {
+        QorSurfaceInfo* info = taken[k].second;
+        info->SetOwnedByRecord(true);
+        record->SetSurfaceInfo(static_cast<int>(k), info);
+        record->SetInt(static_cast<int>(k) + 1, taken[k].first);
+    }
     // The folded constructor's own resource leaves the scene with it: the collapsed constructor
     // holds a copy.
     for (int i = 0; i <= last; ++i) {

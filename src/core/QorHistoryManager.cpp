@@ -30,6 +30,7 @@ QorHistoryManager::QorHistoryManager(QorMessageManager* bus) : bus_(bus) {
 }
 
 QorHistoryManager::~QorHistoryManager() {
+    ReleaseHeld();
     ClearUndo();
     ClearRedo();
     if (QorController::GetUndoSink() == this)
@@ -41,32 +42,60 @@ QorHistoryManager::~QorHistoryManager() {
 void QorHistoryManager::PushUndo(QorHistoryRecord* record) {
     if (record == nullptr)
         return;
-    if (state_ == kIdle && newRecordHook_)
+    if (state_ != kIdle) {
+        DeleteRecord(Push(undo_, record, 0));
+        UpdateEditMenu();
+        return;
+    }
+    ReleaseHeld();
+    if (newRecordHook_)
         newRecordHook_(*record);
-    Push(undo_, record, 0);
-    if (state_ == kIdle)
-        ClearRedo();
+    // A step found later to change nothing is discarded: what this push drops is kept until then.
+    QorHistoryRecord* oldest = Push(undo_, record, 0);
+    if (oldest == record) {
+        DeleteRecord(record);
+    } else {
+        lastPushed_ = record;
+        if (oldest != nullptr)
+            heldOldest_.push_back(oldest);
+    }
+    heldRedo_.swap(redo_);
     UpdateEditMenu();
 }
 
 void QorHistoryManager::PushRedo(QorHistoryRecord* record) {
     if (record == nullptr)
         return;
-    Push(redo_, record, 1);
+    if (state_ == kIdle)
+        ReleaseHeld();
+    DeleteRecord(Push(redo_, record, 1));
     UpdateEditMenu();
 }
 
-void QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag) {
+QorHistoryRecord* QorHistoryManager::Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record,
+                                          int32_t redoFlag) {
     record->SetSequence(sequence_);
     // Numbers only grow; past the last int they start again at 0 rather than overflow.
     sequence_ = sequence_ == INT32_MAX ? 0 : sequence_ + 1;
     record->SetRedoFlag(redoFlag);
     list.push_front(record);
-    if (static_cast<int64_t>(list.size()) > depth_) {
-        QorHistoryRecord* oldest = list[static_cast<size_t>(depth_)];
-        list.erase(list.begin() + depth_);
-        DeleteRecord(oldest);
-    }
+    if (static_cast<int64_t>(list.size()) <= depth_)
+        return nullptr;
+    QorHistoryRecord* oldest = list[static_cast<size_t>(depth_)];
+    list.erase(list.begin() + depth_);
+    return oldest;
+}
+
+void QorHistoryManager::ReleaseHeld() {
+    lastPushed_ = nullptr;
+    if (heldOldest_.empty() && heldRedo_.empty())
+        return;
+    // Out of the held lists before any deletion: a record's destruction may reach back in here.
+    pending_.insert(pending_.end(), heldOldest_.begin(), heldOldest_.end());
+    pending_.insert(pending_.end(), heldRedo_.begin(), heldRedo_.end());
+    heldOldest_.clear();
+    heldRedo_.clear();
+    DeletePending();
 }
 
 void QorHistoryManager::Undo() {
@@ -81,6 +110,7 @@ void QorHistoryManager::Perform(std::deque<QorHistoryRecord*>& list, HistoryStat
     // A record pushed or undone from inside another broadcast is not performed again.
     if (performing_ != nullptr)
         return;
+    ReleaseHeld();
     state_ = state;
     if (!list.empty()) {
         QorHistoryRecord* record = list.front();
@@ -101,10 +131,12 @@ void QorHistoryManager::Clear() {
 }
 
 void QorHistoryManager::ClearUndo() {
+    ReleaseHeld();
     ClearList(undo_);
 }
 
 void QorHistoryManager::ClearRedo() {
+    ReleaseHeld();
     ClearList(redo_);
 }
 
@@ -117,6 +149,7 @@ void QorHistoryManager::ClearList(std::deque<QorHistoryRecord*>& list) {
 }
 
 void QorHistoryManager::SetDepth(int32_t depth) {
+    ReleaseHeld();
     depth = std::max(depth, 0);
     if (depth >= depth_) {
         depth_ = depth;
@@ -135,7 +168,17 @@ void QorHistoryManager::DiscardNewestUndo() {
         return;
     QorHistoryRecord* record = undo_.front();
     undo_.pop_front();
+    const bool restore = record == lastPushed_;
+    lastPushed_ = nullptr;
     DeleteRecord(record);
+    if (restore) {
+        undo_.insert(undo_.end(), heldOldest_.begin(), heldOldest_.end());
+        redo_.insert(redo_.end(), heldRedo_.begin(), heldRedo_.end());
+        heldOldest_.clear();
+        heldRedo_.clear();
+    } else {
+        ReleaseHeld();
+    }
 }
 
 QorHistoryRecord* QorHistoryManager::GetUndoAt(int index) const {
@@ -222,7 +265,7 @@ void QorHistoryManager::ControllerDestroyed(const QorController* controller) {
     if (deleting_ != nullptr)
         deleting_->ForgetController(controller);
     std::vector<QorHistoryRecord*> dropped;
-    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_}) {
+    for (std::deque<QorHistoryRecord*>* list : {&undo_, &redo_, &pending_, &heldOldest_, &heldRedo_}) {
         auto holds = [controller](const QorHistoryRecord* record) { return record->HoldsController(controller); };
         std::copy_if(list->begin(), list->end(), std::back_inserter(dropped), holds);
         list->erase(std::remove_if(list->begin(), list->end(), holds), list->end());

@@ -34,8 +34,9 @@ public:
     // Deletes every record, stops being the undo sink and leaves the bus.
     ~QorHistoryManager() override;
 
-    // Takes ownership; numbers the record and puts it first. The list keeps its depth by deleting
-    // its oldest record. A push while idle deletes every redo record.
+    // Takes ownership; numbers the record and puts it first. The list keeps its depth by dropping
+    // its oldest record. A push while idle drops every redo record. What a push while idle drops is
+    // kept aside until the next change of the lists: DiscardNewestUndo of that record puts it back.
     void PushUndo(QorHistoryRecord* record);
     // Called with every record pushed while idle (a new edit, not the opposite of an undo or redo)
     // before it joins the list, so that the agents can note what the record alone does not keep.
@@ -52,6 +53,8 @@ public:
     // A lower depth deletes the oldest undo records beyond it and every redo record. Negative
     // depths count as 0.
     void SetDepth(int32_t depth);
+    // Deletes the newest undo record, a step found to change nothing. When it is the last record
+    // pushed while idle, the undo and redo lists are left as they were before that push.
     void DiscardNewestUndo();
 
     int32_t GetDepth() const { return depth_; }
@@ -76,7 +79,10 @@ public:
     void ControllerDestroyed(const QorController* controller) override;
 
 private:
-    void Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
+    // The record the depth pushed out of the list (possibly the record itself at depth 0), or null.
+    QorHistoryRecord* Push(std::deque<QorHistoryRecord*>& list, QorHistoryRecord* record, int32_t redoFlag);
+    // Deletes what the last push while idle kept aside: the step is there to stay.
+    void ReleaseHeld();
     void Perform(std::deque<QorHistoryRecord*>& list, HistoryState state);
     void PerformControllerChange(const QorHistoryRecord& record);
     // Every record leaves through here: queued, then deleted one at a time, so that a controller
@@ -100,4 +106,9 @@ private:
     std::deque<QorHistoryRecord*> pending_;
     QorHistoryRecord* deleting_ = nullptr;
     std::function<void(QorHistoryRecord&)> newRecordHook_;
+    // The last record pushed while idle, with the oldest undo record and the redo records its push
+    // dropped, until a discard of it restores them or the next change of the lists deletes them.
+    QorHistoryRecord* lastPushed_ = nullptr;
+    std::deque<QorHistoryRecord*> heldOldest_;
+    std::deque<QorHistoryRecord*> heldRedo_;
 };

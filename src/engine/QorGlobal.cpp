@@ -117,6 +117,8 @@ QorGlobal::QorGlobal()
     povSettings_ = new QorPOVExportSettings();
     environment_ = new QorStructEnviorment();
     environment_->SetResources(&resources_);
+    // One record for the whole run, reset by a new scene and loaded over by an open.
+    interpreter_->SetClassObject(ClassEnviorment, environment_);
     keyNames_ = new QorKeyNames();
     preferences_ = new QorStructPreferences();
     colorScheme_ = new QorColorScheme();

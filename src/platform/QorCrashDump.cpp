@@ -17,12 +17,15 @@ namespace {
 
 constexpr int kMaxThreads = QorCrashThreadNames::kMaxThreads;
 constexpr int kMaxFrames = 64;
-constexpr int64_t kTraceStallMs = 2000;
-constexpr int64_t kTraceLimitMs = 30000;
+// Every thread asked for its stack is waited for together, at most this long: the emergency scene
+// is written after the dump and must be on disk within seconds of the crash.
+constexpr int64_t kTraceBoundMs = 1000;
+
+enum TraceState : int { kTraceNone, kTraceAsked, kTraceRecorded, kTraceEnded, kTraceBlocked };
 
 struct ThreadTrace {
     std::atomic<pid_t> tid{0};
-    std::atomic<int> state{0}; // 1 asked, 2 recorded
+    std::atomic<int> state{kTraceNone};
     void* frames[kMaxFrames] = {};
     int count = 0;
 };
@@ -34,9 +37,9 @@ void OnDumpSignal(int, siginfo_t*, void*) {
     const int saved = errno;
     const pid_t self = QorCrashText::CurrentTid();
     for (auto& t : gTraces)
-        if (t.tid.load() == self && t.state.load() == 1) {
+        if (t.tid.load() == self && t.state.load() == kTraceAsked) {
             t.count = backtrace(t.frames, kMaxFrames);
-            t.state.store(2);
+            t.state.store(kTraceRecorded);
             break;
         }
     errno = saved;
@@ -50,17 +53,34 @@ struct LinuxDirent {
     char name[1];
 };
 
+// Whether the thread's blocked-signal mask holds the signal: such a thread (the GL driver's workers
+// block every signal) would never answer, and is named without waiting for it.
+bool BlocksSignal(pid_t tid, int signal) {
+    char path[64] = "/proc/self/task/";
+    size_t at = QorCrashText::Length(path);
+    char digits[16];
+    int n = 0;
+    for (pid_t v = tid; v != 0; v /= 10)
+        digits[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0)
+        path[at++] = digits[--n];
+    QorCrashText::CopyText(path + at, sizeof(path) - at, "/status");
+    char status[2048];
+    QorCrashText::ReadSmallFile(path, status, sizeof(status));
+    return QorCrashText::MaskHoldsSignal(status, "SigBlk:", signal);
+}
+
 void CollectTraces() {
     const pid_t self = QorCrashText::CurrentTid();
     for (auto& t : gTraces) {
-        t.state.store(0);
+        t.state.store(kTraceNone);
         t.tid.store(0);
         t.count = 0;
     }
     int used = 0;
     gTraces[used].tid.store(self);
     gTraces[used].count = backtrace(gTraces[used].frames, kMaxFrames);
-    gTraces[used].state.store(2);
+    gTraces[used].state.store(kTraceRecorded);
     ++used;
     const int dir = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -83,19 +103,26 @@ void CollectTraces() {
                 continue;
             ThreadTrace& t = gTraces[used++];
             t.tid.store(tid);
-            t.state.store(1);
+            if (BlocksSignal(tid, gDumpSignal)) {
+                t.state.store(kTraceBlocked);
+                continue;
+            }
+            t.state.store(kTraceAsked);
             if (syscall(SYS_tgkill, getpid(), tid, gDumpSignal) != 0)
-                t.state.store(3); // ended meanwhile
+                t.state.store(kTraceEnded);
         }
     }
     close(dir);
-    // A thread that does not answer while it is not getting on (its handler blocked, or the thread
-    // stopped) is listed without a trace; a slow one on a loaded machine is waited for.
-    for (int i = 1; i < used; ++i) {
-        char stat[64];
-        QorCrashText::TaskStatPath(stat, sizeof(stat), 0, gTraces[i].tid.load());
-        QorCrashText::WaitWhileGettingOn(
-            stat, [&] { return gTraces[i].state.load() != 1; }, kTraceStallMs, kTraceLimitMs);
+    // A thread that has not answered by then (stopped, or its mask changed since it was read) is
+    // listed without a trace.
+    const int64_t start = QorCrashText::NowMs();
+    for (;;) {
+        bool waiting = false;
+        for (int i = 1; i < used && !waiting; ++i)
+            waiting = gTraces[i].state.load() == kTraceAsked;
+        if (!waiting || QorCrashText::NowMs() - start >= kTraceBoundMs)
+            break;
+        QorCrashText::SleepMs(2);
     }
 }
 
@@ -133,7 +160,7 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
         if (tid == 0)
             continue;
         char path[64] = "/proc/self/task/";
-        char comm[32];
+        char comm[32] = {};
         size_t at = QorCrashText::Length(path);
         char digits[16];
         int n = 0;
@@ -150,8 +177,11 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
         out.Text("Thread ").Dec(static_cast<uint64_t>(tid)).Text(" \"").Text(named ? name : comm);
         out.Text("\"").Text(&t == &gTraces[0] ? " (crashed)" : "").Text("\n");
         out.Flush();
-        if (t.state.load() == 2 && t.count > 0)
+        const int state = t.state.load();
+        if (state == kTraceRecorded && t.count > 0)
             backtrace_symbols_fd(t.frames, t.count, fd);
+        else if (state == kTraceBlocked)
+            out.Text("(no trace: the thread blocks the dump signal)\n");
         else
             out.Text("(no trace: the thread did not answer)\n");
         out.Text("\n");

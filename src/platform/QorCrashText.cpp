@@ -57,6 +57,9 @@ bool ReadMemory(uintptr_t address, void* to, size_t length) {
 }
 
 size_t ReadSmallFile(const char* path, char* to, size_t size) {
+    if (size == 0)
+        return 0;
+    to[0] = 0;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
@@ -72,6 +75,42 @@ size_t ReadSmallFile(const char* path, char* to, size_t size) {
     close(fd);
     to[total] = 0;
     return total;
+}
+
+bool MaskHoldsSignal(const char* status, const char* key, int signal) {
+    if (signal < 1 || signal > 64)
+        return false;
+    const size_t keyLength = Length(key);
+    const char* line = status;
+    while (*line != 0) {
+        size_t i = 0;
+        while (i < keyLength && line[i] == key[i])
+            ++i;
+        if (i == keyLength) {
+            const char* p = line + keyLength;
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            uint64_t mask = 0;
+            for (;; ++p) {
+                int digit = -1;
+                if (*p >= '0' && *p <= '9')
+                    digit = *p - '0';
+                else if (*p >= 'a' && *p <= 'f')
+                    digit = *p - 'a' + 10;
+                else if (*p >= 'A' && *p <= 'F')
+                    digit = *p - 'A' + 10;
+                if (digit < 0)
+                    break;
+                mask = mask << 4 | static_cast<uint64_t>(digit);
+            }
+            return (mask >> (signal - 1) & 1) != 0;
+        }
+        while (*line != 0 && *line != '\n')
+            ++line;
+        if (*line == '\n')
+            ++line;
+    }
+    return false;
 }
 
 void SleepMs(long ms) {

@@ -17,8 +17,12 @@ void CopyText(char* to, size_t size, const char* from);
 void WriteAll(int fd, const char* data, size_t length);
 // Reads memory of our own process without faulting: false when the range is not readable.
 bool ReadMemory(uintptr_t address, void* to, size_t length);
-// At most size - 1 bytes of a small file, terminated; the count read.
+// At most size - 1 bytes of a small file, terminated (empty when the file cannot be opened); the
+// count read.
 size_t ReadSmallFile(const char* path, char* to, size_t size);
+// Whether the signal's bit is set in the hexadecimal mask that follows key ("SigBlk:") in the text
+// of a /proc status file; false when the key is missing.
+bool MaskHoldsSignal(const char* status, const char* key, int signal);
 void SleepMs(long ms);
 int64_t NowMs();
 

@@ -12,6 +12,7 @@
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
 #include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorSurfacePolygonal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cassert>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -326,7 +328,7 @@ bool QorModifierStack::DrawModifier(CQorEditView* view, QorModifier* modifier) {
 
 // --- Collapse ---
 
-bool QorModifierStack::Collapse(QorModifier* upTo) {
+bool QorModifierStack::Collapse(QorModifier* upTo, std::vector<std::pair<int32_t, QorSurfaceInfo*>>* taken) {
     AssertMainThread();
     const int count = GetCount();
     if (count == 0)
@@ -376,10 +378,18 @@ bool QorModifierStack::Collapse(QorModifier* upTo) {
     if (result->GetKind() == QorResource::kObject && owner_ != nullptr) {
         const auto* object = static_cast<QorObject*>(result);
         QorSurfaceInfoList& records = owner_->GetSurfaceInfos();
-        for (int i = records.GetCount() - 1; i >= 0; --i) {
-            QorSurfaceInfo* record = records.GetAt(i);
-            if (object->FindSurfaceByInfoId(record->GetId()) == nullptr)
-                records.Remove(record);
+        std::unordered_set<int32_t> gone;
+        for (int i = 0; i < records.GetCount(); ++i) {
+            const int32_t id = records.GetAt(i)->GetId();
+            if (object->FindSurfaceByInfoId(id) == nullptr)
+                gone.insert(id);
+        }
+        std::vector<std::pair<int32_t, QorSurfaceInfo*>> out = records.TakeByIds(gone);
+        if (taken != nullptr) {
+            taken->insert(taken->end(), out.begin(), out.end());
+        } else {
+            for (const auto& [index, record] : out)
+                delete record;
         }
     }
     collapsed->SetResource(result);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CQorEditView;
@@ -13,6 +14,7 @@ class QorModifierDescriptor;
 class QorModifierRegistry;
 class QorResource;
 class QorResourceManager;
+class QorSurfaceInfo;
 class QorWorldNode;
 
 // One transformation of a stack: the modifier (one reference held), its class descriptor and the
@@ -117,8 +119,14 @@ public:
     // Folds the entries from 0 up to and including the modifier (all for null or a stranger)
     // into one editable-resource constructor at entry 0, made current; not evaluated. An empty
     // stack is left as it is; a stage without a result posts "Failed to collapse
-    // transformations!" and puts back the entries it had folded. True when collapsed.
-    bool Collapse(QorModifier* upTo);
+    // transformations!" and puts back the entries it had folded. True when collapsed. The node's
+    // surface records whose surfaces the result lacks leave its list: into taken (each with the
+    // index it had, as QorSurfaceInfoList::TakeByIds gives them, the caller owning them) when it
+    // is given, deleted otherwise.
+    bool Collapse(QorModifier* upTo, std::vector<std::pair<int32_t, QorSurfaceInfo*>>* taken = nullptr);
+    // The id the next entry gets: an undo that puts entries back under their own ids gives it back.
+    int32_t GetNextEntryId() const { return nextEntryId_; }
+    void SetNextEntryId(int32_t id) { nextEntryId_ = id; }
 
     // The class id of the constructor at entry 0, -1 for an empty stack.
     int32_t GetConstructorClassId() const;

@@ -4,9 +4,13 @@
 #include "scene/QorCollapsedConstructor.h"
 #include "scene/QorModifier.h"
 #include "scene/QorModifierStack.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorldNode.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,6 +170,7 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
         opposite->SetFlag(0, all);
         QorModifier* constructor = first->modifier;
         opposite->SetModifier(0, constructor);
+        opposite->SetInt(0, stack.GetNextEntryId());
         // Its resource leaves the scene with it, and comes back when a redo puts it back.
         constructor->MarkDeleted();
         constructor->SetHidden(true);
@@ -176,6 +181,20 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
                 held->MarkRestored();
             }
         }
+        // The surface records the collapse took out go back where they were; a redo takes the
+        // same ids out again.
+        std::vector<std::pair<int32_t, QorSurfaceInfo*>> put;
+        for (int32_t r = 0; r < record.GetSurfaceInfoCount(); ++r) {
+            if (QorSurfaceInfo* info = record.GetSurfaceInfo(r)) {
+                info->SetOwnedByRecord(false);
+                put.emplace_back(record.GetInt(r + 1), info);
+                record.SetSurfaceInfo(r, nullptr);
+                opposite->SetInt(static_cast<int>(put.size()), info->GetId());
+            }
+        }
+        node->GetSurfaceInfos().InsertTaken(put);
+        if (record.GetIntCount() > 0)
+            stack.SetNextEntryId(record.GetInt(0));
         break;
     }
     case kUncollapse: {
@@ -204,8 +223,20 @@ QorHistoryRecord* QorModifierStackHistory::Perform(QorHistoryRecord& record) {
             modifier->MarkDeleted();
             stack.Remove(modifier);
         }
+        opposite->SetInt(0, stack.GetNextEntryId());
         Restore(stack, constructor, 0);
         constructor->MarkRestored();
+        std::unordered_set<int32_t> ids;
+        for (int32_t i = 1; i < record.GetIntCount(); ++i)
+            ids.insert(record.GetInt(i));
+        const std::vector<std::pair<int32_t, QorSurfaceInfo*>> taken = node->GetSurfaceInfos().TakeByIds(ids);
+        for (size_t k = 0; k < taken.size(); ++k) {
+            taken[k].second->SetOwnedByRecord(true);
+            opposite->SetSurfaceInfo(static_cast<int>(k), taken[k].second);
+            opposite->SetInt(static_cast<int>(k) + 1, taken[k].first);
+        }
+        if (record.GetIntCount() > 0)
+            stack.SetNextEntryId(record.GetInt(0));
         break;
     }
     default:

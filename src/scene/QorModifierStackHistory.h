@@ -7,7 +7,11 @@ class QorHistoryRecord;
 // Undo and redo of the transformation records (kinds 20 to 29) on the target node's stack: each
 // builds the opposite record from the present state, then restores and evaluates. The history
 // agent calls it for these kinds and pushes the opposite record onto the other list. A move
-// record may keep the index its transformation had (int 0); it is then put back there.
+// record may keep the index its transformation had (int 0); it is then put back there. A collapse
+// record (26) keeps in int 0 the stack's next entry id as it was, and holds the surface records
+// the collapse took out of the node's list (surface infos 0 on, owned by it, their indices in ints
+// 1 on); its opposite (27) keeps the next entry id after the collapse in int 0 and names those
+// records by id (ints 1 on), to take them out again.
 namespace QorModifierStackHistory {
 
 constexpr int32_t kAdd = 20;

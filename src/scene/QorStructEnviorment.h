@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command/QorScriptDispatch.h"
 #include "core/QorAnimatable.h"
 #include "core/QorChunk.h"
 #include "core/QorColor.h"
@@ -13,12 +14,13 @@ class QorScriptContext;
 // The scene's environment: fog, ground fog, the participating medium and the background, most of
 // it animatable through twelve tracks. One record is owned by the engine for the whole run, reset
 // with every new scene and saved with it. Its command keywords ("background", "fogcolor", ...)
-// set it from scripts; its messages are sent under "QorStructEnviorment".
+// set it from scripts as the object of the class word "enviorment"; its messages are sent under
+// "QorStructEnviorment".
 //
 // Chunk 0x8800: header | track table 0x9000 | fog half distance, translucency, filter f64 | fog
 // colour 4 × f32 | fog ground axis i32 | fog axis fade threshold, ratio f64 | media material id i32
 // | media IOR f64 | background colour 4 × f32 | background texture id i32.
-class QorStructEnviorment : public QorAnimatable {
+class QorStructEnviorment : public QorAnimatable, public QorScriptClassObject {
 public:
     // The bytes that follow the track table in the chunk.
     static constexpr int32_t kFieldsSize = 92;
@@ -56,6 +58,7 @@ public:
     // text it left in the context (nothing changed then). Texture and material names are looked up
     // in the resource manager given with SetResources.
     int SetByKeyword(QorScriptContext& context);
+    int ScriptCommand(QorScriptContext& context) override { return SetByKeyword(context); }
     // Not owned; null finds no resource.
     void SetResources(const QorResourceManager* resources) { resources_ = resources; }
     const QorResourceManager* GetResources() const { return resources_; }

@@ -128,15 +128,16 @@ TEST_F(HistoryTest, NinthPushDeletesTheOldest) {
     for (int i = 0; i < 9; ++i)
         history.PushUndo(Record(std::to_string(i).c_str(), &targets[i]));
     EXPECT_EQ(history.GetUndoCount(), 8);
-    EXPECT_EQ(targets[0].destroyed, 1);
-    EXPECT_EQ(targets[1].destroyed, 0);
     EXPECT_EQ(history.GetUndoAt(0)->GetDescription().ToStdString(), "8");
     EXPECT_EQ(history.GetUndoAt(7)->GetDescription().ToStdString(), "1");
     EXPECT_EQ(history.GetUndoAt(8), nullptr);
 
+    // The dropped record waits for a discard of the ninth until the lists change again.
     for (int i = 0; i < 9; ++i)
         history.PushRedo(Record("redo"));
     EXPECT_EQ(history.GetRedoCount(), 8);
+    EXPECT_EQ(targets[0].destroyed, 1);
+    EXPECT_EQ(targets[1].destroyed, 0);
 }
 
 TEST_F(HistoryTest, PushesNumberAndFlagTheirRecords) {
@@ -260,6 +261,101 @@ TEST_F(HistoryTest, RaisingTheDepthKeepsEveryRecordLoweringItDropsTheOldestAndAl
     history.PushUndo(Record("gone", &target));
     EXPECT_EQ(history.GetUndoCount(), 0);
     EXPECT_EQ(target.destroyed, 1);
+}
+
+// A step found to change nothing (an empty pick, a field left as it was) is discarded after its
+// push: it must not cost the redo records its push dropped, nor the oldest undo record a full list
+// dropped to make room for it.
+class RedoLostToAStepThatChangedNothing : public HistoryTest {};
+
+TEST_F(RedoLostToAStepThatChangedNothing, DiscardLeavesBothListsAsBeforeThePush) {
+    struct Case {
+        const char* name;
+        int undos;  // pushed before the undo
+        int undone; // undone, leaving that many redo records
+    };
+    const Case cases[] = {
+        {"one redo", 2, 1},
+        {"three redo", 4, 3},
+        {"full list, one redo", 9, 1}, // the eighth record is the oldest once a push refills the list
+        {"full list, no redo", 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.Clear();
+        agent.onRecord = [&](QorHistoryRecord* record) {
+            history.PushRedo(Record(("redo " + record->GetDescription().ToStdString()).c_str()));
+        };
+        for (int i = 0; i < c.undos; ++i)
+            history.PushUndo(Record(std::to_string(i).c_str()));
+        for (int i = 0; i < c.undone; ++i)
+            history.Undo();
+        // Refill a full list so that the next push drops its oldest.
+        while (history.GetUndoCount() < history.GetDepth() && c.undos > history.GetDepth())
+            history.PushUndo(Record("refill"));
+        const std::vector<std::string> undoBefore = UndoDescriptions();
+        std::vector<QorHistoryRecord*> redoBefore;
+        for (int i = 0; i < history.GetRedoCount(); ++i)
+            redoBefore.push_back(history.GetRedoAt(i));
+
+        history.PushUndo(Record("Select"));
+        history.DiscardNewestUndo();
+        EXPECT_EQ(UndoDescriptions(), undoBefore);
+        std::vector<QorHistoryRecord*> redoAfter;
+        for (int i = 0; i < history.GetRedoCount(); ++i)
+            redoAfter.push_back(history.GetRedoAt(i));
+        EXPECT_EQ(redoAfter, redoBefore);
+    }
+}
+
+// Only the last push is given back: a step that stays (a further push, an undo) makes what its
+// push dropped go for good.
+TEST_F(RedoLostToAStepThatChangedNothing, WhatAStepThatStaysDroppedIsDeleted) {
+    struct Case {
+        const char* name;
+        std::function<void(QorHistoryManager&)> between;
+        int redoLeft;
+    };
+    const std::vector<Case> cases = {
+        {"further push", [](QorHistoryManager& h) { h.PushUndo(new QorHistoryRecord(20, "stays")); }, 0},
+        {"undo", [](QorHistoryManager& h) { h.Undo(); }, 0},
+        {"new scene", [](QorHistoryManager& h) { h.Clear(); }, 0},
+        {"lower depth", [](QorHistoryManager& h) { h.SetDepth(4); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.SetDepth(8);
+        history.Clear();
+        agent.onRecord = nullptr;
+        Target& oldest = targets.emplace_back();
+        Target& redo = targets.emplace_back();
+        history.PushUndo(Record("oldest", &oldest));
+        for (int i = 1; i < 8; ++i)
+            history.PushUndo(Record(std::to_string(i).c_str()));
+        history.PushRedo(Record("redo", &redo));
+        history.PushUndo(Record("edit"));
+        EXPECT_EQ(oldest.destroyed, 0);
+        EXPECT_EQ(redo.destroyed, 0);
+        c.between(history);
+        EXPECT_EQ(oldest.destroyed, 1);
+        EXPECT_EQ(redo.destroyed, 1);
+        EXPECT_EQ(history.GetRedoCount(), c.redoLeft);
+    }
+}
+
+// A record pushed while another is performed is the opposite of an undo or redo, never a new step:
+// its push keeps the redo list and a discard of the newest afterwards gives nothing back.
+TEST_F(RedoLostToAStepThatChangedNothing, OppositeRecordsAreNotHeldForADiscard) {
+    history.PushUndo(Record("a"));
+    history.PushUndo(Record("b"));
+    agent.onRecord = [&](QorHistoryRecord*) { history.PushRedo(Record("opposite")); };
+    history.Undo();
+    agent.onRecord = [&](QorHistoryRecord*) { history.PushUndo(Record("opposite")); };
+    history.Redo();
+    EXPECT_EQ(UndoDescriptions(), (std::vector<std::string>{"opposite", "a"}));
+    history.DiscardNewestUndo();
+    EXPECT_EQ(UndoDescriptions(), std::vector<std::string>{"a"});
+    EXPECT_EQ(history.GetRedoCount(), 0);
 }
 
 TEST_F(HistoryTest, EditMenuTextsWordForWord) {
@@ -617,6 +713,9 @@ TEST(QorHistoryManagerFault, KeyRecordOutlivingItsNodeTrimmedByTheDepth) {
     history.PushUndo(create);
     node->object->Track(0)->RecordChangeForUndo();
     history.PushUndo(new QorHistoryRecord(20, "Rename"));
+    // The trimmed record waits for a discard of the rename; the next change of the lists deletes it.
+    EXPECT_EQ(history.GetUndoCount(), 2);
+    history.ClearRedo();
     EXPECT_EQ(history.GetUndoCount(), 1);
     EXPECT_EQ(history.GetUndoAt(0)->GetDescription().ToStdString(), "Rename");
     QorController::SetUndoSink(nullptr);

@@ -21,6 +21,7 @@
 #include "ui/controls/CQorGliderControl.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,8 @@
 #include <string>
 
 namespace {
+
+namespace mapping_user = vantor_test::user;
 
 class CQorEditMappingTest : public commands_test::CommandsFixture {
 protected:
@@ -192,6 +195,87 @@ TEST_F(CQorEditMappingTest, ANewSceneTakesThePanelWithItsMapping) {
     EXPECT_TRUE(Run("new").done);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
+}
+
+// A step that changes nothing must not cost the Redo: the panel files a record only when the
+// surface record changed, and a commit writes only the field committed. As a user: clicks and keys
+// go to the panel's window.
+class MappingRedoLostToAStepThatChangedNothing : public CQorEditMappingTest {
+protected:
+    CQorEditMapping* OpenShown() {
+        CQorEditMapping* panel = Open();
+        if (panel == nullptr)
+            return nullptr;
+        panel->resize(360, 700);
+        return mapping_user::Activate(panel) ? panel : nullptr;
+    }
+    // A flip clicked and undone: one step waits to be redone.
+    void LeaveARedo(CQorEditMapping* panel) {
+        mapping_user::Click(panel->GetFlip(QorMappingChannel::kU), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(UndoCount(), 1);
+        global.GetHistory().Undo();
+        ASSERT_EQ(UndoCount(), 0);
+        ASSERT_EQ(global.GetHistory().GetRedoCount(), 1);
+    }
+    bool Focus(QWidget* field) {
+        mapping_user::Click(field);
+        return mapping_user::WaitFor([field] { return field->hasFocus(); });
+    }
+    int32_t RedoCount() { return global.GetHistory().GetRedoCount(); }
+};
+
+TEST_F(MappingRedoLostToAStepThatChangedNothing, FieldsLeftAsTheyWereKeepTheRedo) {
+    CQorEditMapping* panel = OpenShown();
+    ASSERT_NE(panel, nullptr);
+    LeaveARedo(panel);
+    for (CQorEditMapping::Row row : {CQorEditMapping::kOffsetU, CQorEditMapping::kOffsetV, CQorEditMapping::kScaleU})
+        ASSERT_TRUE(Focus(panel->GetEdit(row))) << row;
+    ASSERT_TRUE(Focus(panel->GetNameEdit()));
+    ASSERT_TRUE(Focus(panel->GetEdit(CQorEditMapping::kOffsetW)));
+    EXPECT_EQ(UndoCount(), 0);
+    EXPECT_EQ(RedoCount(), 1);
+}
+
+TEST_F(MappingRedoLostToAStepThatChangedNothing, ATypedValueIsOneStepAndWritesOnlyItsField) {
+    CQorEditMapping* panel = OpenShown();
+    ASSERT_NE(panel, nullptr);
+    LeaveARedo(panel);
+    // Set while the panel shows the old value, as a command word does: the commit of another field
+    // must not write the shown value back.
+    QorMappingChannel* channel = Mapping().GetChannel(0);
+    channel->SetOffset(QorMappingChannel::kV, 0.75);
+    CQorParameterEdit* offsetU = panel->GetEdit(CQorEditMapping::kOffsetU);
+    ASSERT_TRUE(Focus(offsetU));
+    mapping_user::Key(panel, Qt::Key_A, Qt::ControlModifier);
+    mapping_user::Type(panel, QStringLiteral("0.5"));
+    mapping_user::Key(panel, Qt::Key_Tab);
+    ASSERT_TRUE(mapping_user::WaitFor([offsetU] { return !offsetU->hasFocus(); }));
+    EXPECT_DOUBLE_EQ(channel->GetOffset(QorMappingChannel::kU), 0.5);
+    EXPECT_DOUBLE_EQ(channel->GetOffset(QorMappingChannel::kV), 0.75);
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_EQ(RedoCount(), 0);
+    global.GetHistory().Undo();
+    EXPECT_DOUBLE_EQ(channel->GetOffset(QorMappingChannel::kU), 0.0);
+}
+
+// Offset U starts at its lower limit 0: a click on the glider's lower half steps nothing, one on
+// its upper half steps it by 0.01.
+TEST_F(MappingRedoLostToAStepThatChangedNothing, AGliderClickAtItsLimitAddsNoStep) {
+    CQorEditMapping* panel = OpenShown();
+    ASSERT_NE(panel, nullptr);
+    LeaveARedo(panel);
+    CQorGliderControl* glider = panel->GetGlider(CQorEditMapping::kOffsetU);
+    QorMappingChannel* channel = Mapping().GetChannel(0);
+    ASSERT_DOUBLE_EQ(channel->GetOffset(QorMappingChannel::kU), 0.0);
+    mapping_user::Click(glider, Qt::LeftButton, {}, QPoint(glider->width() / 2, glider->height() - 2));
+    EXPECT_DOUBLE_EQ(channel->GetOffset(QorMappingChannel::kU), 0.0);
+    EXPECT_EQ(UndoCount(), 0);
+    EXPECT_EQ(RedoCount(), 1);
+
+    mapping_user::Click(glider, Qt::LeftButton, {}, QPoint(glider->width() / 2, 1));
+    EXPECT_NEAR(channel->GetOffset(QorMappingChannel::kU), 0.01, 1e-9);
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_EQ(RedoCount(), 0);
 }
 
 } // namespace

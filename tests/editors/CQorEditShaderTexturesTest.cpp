@@ -27,6 +27,8 @@
 #include "textures/QorTextureRegistry.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/controls/QorToolTipHelper.h"
+#include "ui/controls/CQorGliderControl.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -608,6 +610,41 @@ TEST_F(TextureTypeSetElsewhere, TheWordThePageAndUndoRedoLeaveTheSamePanelListAn
             first = ramp;
         EXPECT_EQ(ramp, first);
     }
+}
+
+// A filter glider pressed at its limit changes nothing and files no step, so the Redo waits on; a
+// click that steps the value is one step. As a user: the clicks go to the editor's window.
+TEST_F(TexturePage, AFilterGliderClickAtItsLimitKeepsTheRedo) {
+    namespace user = vantor_test::user;
+    QorTexture* texture = NewTexture("2D Checker");
+    ASSERT_NE(texture, nullptr);
+    texture->EditFilter([](QorTextureFilter& f) { f.SetSamples(1); });
+    P().SelectTexture(texture);
+    ASSERT_TRUE(user::Activate(editor.get()));
+    auto* glider = Control<CQorGliderControl>(TexturesPage::kFilterSamplesGlider);
+    ASSERT_TRUE(user::Reachable(glider));
+    const QPoint up(glider->width() / 2, 1);
+    const QPoint down(glider->width() / 2, glider->height() - 2);
+    QorHistoryManager& history = global.GetHistory();
+
+    // One step up, undone: a step to redo.
+    const int undos = history.GetUndoCount();
+    user::Click(glider, Qt::LeftButton, {}, up);
+    ASSERT_EQ(texture->GetFilter()->GetSamples(), 2);
+    ASSERT_EQ(history.GetUndoCount(), undos + 1);
+    history.Undo();
+    ASSERT_EQ(texture->GetFilter()->GetSamples(), 1);
+    ASSERT_EQ(history.GetRedoCount(), 1);
+
+    user::Click(glider, Qt::LeftButton, {}, down);
+    EXPECT_EQ(texture->GetFilter()->GetSamples(), 1);
+    EXPECT_EQ(history.GetUndoCount(), undos);
+    EXPECT_EQ(history.GetRedoCount(), 1);
+
+    user::Click(glider, Qt::LeftButton, {}, up);
+    EXPECT_EQ(texture->GetFilter()->GetSamples(), 2);
+    EXPECT_EQ(history.GetUndoCount(), undos + 1);
+    EXPECT_EQ(history.GetRedoCount(), 0);
 }
 
 } // namespace

@@ -104,6 +104,38 @@ TEST_F(PolyPick, AClickSelectsByKindOperationAndTool) {
     }
 }
 
+// A click that selects nothing discards its "Select" record: the Redo an Undo left stays, and a full
+// history keeps its oldest step.
+TEST_F(PolyPick, AnEmptyPickAfterAnUndoKeepsTheRedoAndTheOldestUndo) {
+    bridge->elementMode = PSel::kVertices;
+    bridge->selectionOperation = PSel::kToggle;
+    QorHistoryManager& history = global.GetHistory();
+    history.SetDepth(QorHistoryManager::kDefaultDepth);
+    for (int i = 0; history.GetUndoCount() < history.GetDepth() && i < 20; ++i)
+        ASSERT_TRUE(editor->PickPoint(&view, i % 2 == 0 ? 1 : 199, 1, true));
+    ASSERT_EQ(history.GetUndoCount(), history.GetDepth());
+    history.Undo();
+    ASSERT_EQ(history.GetRedoCount(), 1);
+    const QorHistoryRecord* oldest = history.GetUndoAt(history.GetUndoCount() - 1);
+    const QorHistoryRecord* redo = history.GetRedoAt(0);
+    const int undos = history.GetUndoCount();
+
+    editor->PickPoint(&view, 50, 50, true);
+    EXPECT_EQ(history.GetUndoCount(), undos);
+    EXPECT_EQ(history.GetUndoAt(undos - 1), oldest);
+    ASSERT_EQ(history.GetRedoCount(), 1);
+    EXPECT_EQ(history.GetRedoAt(0), redo);
+
+    history.Redo();
+    EXPECT_EQ(history.GetRedoCount(), 0);
+    EXPECT_EQ(history.GetUndoCount(), history.GetDepth());
+    // Full again: the empty pick now costs no Undo either.
+    const QorHistoryRecord* oldestOfFull = history.GetUndoAt(history.GetDepth() - 1);
+    editor->PickPoint(&view, 50, 50, true);
+    EXPECT_EQ(history.GetUndoCount(), history.GetDepth());
+    EXPECT_EQ(history.GetUndoAt(history.GetDepth() - 1), oldestOfFull);
+}
+
 TEST_F(PolyPick, AnEdgeClickTakesTheLowestOfEqualCandidates) {
     bridge->elementMode = PSel::kEdges;
     editor->PickPoint(&view, 2, 1, true);

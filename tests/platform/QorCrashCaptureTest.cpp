@@ -233,6 +233,35 @@ TEST(CrashCapture, AStalledReportEndsTheProcessWithItsSignalAtTheLimit) {
     EXPECT_FALSE(Text(probe.Path("Vantor_crash.txt")).empty());
 }
 
+// Threads that block the dump signal never answer it: they are named without a stack and not waited
+// for, so the report, the dump and the scene are all written within the probe's 3 s report limit
+// (past it, the watchdog ends the process before the scene is written).
+TEST(CrashCapture, ThreadsBlockingTheDumpSignalAreNamedWithoutWaitingForThem) {
+    CrashProbe probe("blocked");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), SIGABRT), 0);
+    EXPECT_EQ(probe.EndSignal(kEndMs), SIGABRT);
+    ASSERT_TRUE(probe.ArchiveWritten());
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), "probe scene, busy=3");
+
+    const std::string dump = Text(probe.Path("Vantor_crash.dmp"));
+    int blocked = 0;
+    for (const auto& [header, traced] : DumpThreads(dump)) {
+        if (header.find("\"probe blocked\"") != std::string::npos) {
+            ++blocked;
+            EXPECT_FALSE(traced) << header;
+        } else {
+            EXPECT_TRUE(traced) << header;
+        }
+    }
+    EXPECT_EQ(blocked, 8);
+    size_t notes = 0;
+    for (size_t at = dump.find("(no trace: the thread blocks the dump signal)\n"); at != std::string::npos;
+         at = dump.find("(no trace: the thread blocks the dump signal)\n", at + 1))
+        ++notes;
+    EXPECT_EQ(notes, 8u);
+}
+
 TEST(CrashCapture, WriteToAddressZeroOnAWorkerNamesTheThreadAndTheAccess) {
     CrashProbe probe("fault");
     ASSERT_TRUE(probe.Ready());

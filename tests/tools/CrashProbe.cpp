@@ -10,6 +10,8 @@
 //               abort in the crash files' child, as on a damaged heap
 //   slowchild  as wait, with a report time limit of 3 s and writers that keep computing in the
 //              crash files' child, as a report that never ends
+//   blocked    as wait, with eight unguarded threads "probe blocked" that block every signal (as a
+//              GL driver's workers do) and a report time limit of 3 s
 //   report <folder>   the report process: writes a three-line description and the archive (no
 //                     support address, so nothing is sent)
 // The crash folder is the state folder of the environment; "probe.ready" appears there when armed.
@@ -124,9 +126,10 @@ int main(int argc, char** argv) {
     if (mode == "report" && argc > 2)
         return Report(argv[2]);
     if (mode != "wait" && mode != "fault" && mode != "twofaults" && mode != "throw" && mode != "terminate" &&
-        mode != "hang" && mode != "childfails" && mode != "slowchild") {
+        mode != "hang" && mode != "childfails" && mode != "slowchild" && mode != "blocked") {
         std::fprintf(stderr,
-                     "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|report <folder>\n");
+                     "usage: crash_probe wait|fault|twofaults|throw|terminate|hang|childfails|slowchild|blocked|report "
+                     "<folder>\n");
         return 2;
     }
     // The fatal signal ends the probe; a core file would only litter the test folder.
@@ -175,6 +178,24 @@ int main(int argc, char** argv) {
         second.detach();
     }
 
+    constexpr int32_t kBlockedThreads = 8;
+    if (mode == "blocked") {
+        // Past the report limit if each were waited for in turn, as the dump once did.
+        QorCrashCapture::SetReportLimitSeconds(3);
+        for (int32_t i = 0; i < kBlockedThreads; ++i) {
+            std::thread blocked([] {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                QorThread::SetCurrentName("probe blocked");
+                ++gNamed;
+                for (;;)
+                    QorThread::Sleep(100);
+            });
+            blocked.detach();
+        }
+    }
+
     if (mode == "terminate") {
         std::thread unguarded([] {
             QorThread::SetCurrentName("probe worker");
@@ -196,7 +217,8 @@ int main(int argc, char** argv) {
         // holds the heap's lock (the crash files' child work would then wait out its time limit).
         const std::string ready = folder + "/probe.ready";
         const std::string partial = ready + ".part";
-        const int32_t threads = 1 + (mode == "twofaults" || mode == "terminate" ? 1 : 0);
+        const int32_t threads =
+            1 + (mode == "twofaults" || mode == "terminate" ? 1 : 0) + (mode == "blocked" ? kBlockedThreads : 0);
         while (gNamed.load() < threads)
             QorThread::Sleep(1);
         WriteReadyFile(partial.c_str(), ready.c_str());

@@ -3,6 +3,7 @@
 
 #include "dialogs/scene/CQorEditMapping.h"
 
+#include "core/QorControlExchange.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorMessageIds.h"
@@ -35,6 +36,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 constexpr double kStep = 0.01;
@@ -47,6 +51,15 @@ constexpr int32_t kFlipIds[3] = {1174, 1175, 2589};
 constexpr const char* kRowLabels[CQorEditMapping::kRowCount] = {"Offset U", "Offset V", "Offset W",
                                                                 "Scale U",  "Scale V",  "Scale W"};
 constexpr const char* kMappingAxes[3] = {"U", "V", "W"};
+
+// A surface record's saved state, through a fresh copy so that what no copy carries (the changed
+// byte, the render surfaces) never tells two equal records apart.
+std::vector<uint8_t> SurfaceFingerprint(const QorSurfaceInfo& info) {
+    std::unique_ptr<QorSurfaceInfo> copy(info.Clone(nullptr));
+    std::vector<uint8_t> bytes(static_cast<size_t>(copy->GetSaveSize(0)));
+    copy->Save(bytes.data(), 0);
+    return bytes;
+}
 
 // Red grows to the right, green downwards, and the top-left corner is blue: no flip, turn or
 // wrap of it looks like another.
@@ -121,7 +134,7 @@ CQorEditMapping::CQorEditMapping(QorGlobal& global, QorSurfaceInfo* record, QorS
         grid->addWidget(combo, 1 + axis, 1, 1, 2);
         auto* flip = new CQorCheckButton(QStringLiteral("Flip ") + QString::fromLatin1(kMappingAxes[axis]), this,
                                          kFlipIds[axis]);
-        connect(flip, &CQorCheckButton::Notify, this, [this](int, int) { OnValue(); });
+        connect(flip, &CQorCheckButton::Notify, this, [this](int id, int) { OnValue(id); });
         flips_[static_cast<size_t>(axis)] = flip;
         grid->addWidget(flip, 1 + axis, 3);
     }
@@ -131,9 +144,9 @@ CQorEditMapping::CQorEditMapping(QorGlobal& global, QorSurfaceInfo* record, QorS
         auto* glider = new CQorGliderControl(this, kGliderIds[row]);
         // A drag's end keeps the focus in the panel.
         glider->SetReturnFocus(false);
-        connect(edit, &CQorParameterEdit::Notify, this, [this](int, int code) {
+        connect(edit, &CQorParameterEdit::Notify, this, [this](int id, int code) {
             if (code == QorControlNotification::kGestureEnd)
-                OnValue();
+                OnValue(id);
         });
         connect(glider, &CQorGliderControl::Notify, this, [this](int, int code) { OnGlider(code); });
         edits_[static_cast<size_t>(row)] = edit;
@@ -154,6 +167,8 @@ CQorEditMapping::CQorEditMapping(QorGlobal& global, QorSurfaceInfo* record, QorS
 }
 
 CQorEditMapping::~CQorEditMapping() {
+    delete gesture_;
+    gesture_ = nullptr;
     LeaveBus();
     Release();
     name_->removeEventFilter(this);
@@ -266,16 +281,22 @@ void CQorEditMapping::DrawPreview() {
 void CQorEditMapping::DoDataExchange(QorControlExchange& exchange) {
     if (mapping_ == nullptr)
         return;
+    if (exchange.IsReading() && commitId_ != 0) {
+        mapping_->GetParameters().DoDataExchangeControl(exchange, commitId_);
+        if (QorMappingChannel* channel = Channel())
+            channel->GetParameters().DoDataExchangeControl(exchange, commitId_);
+        return;
+    }
     mapping_->GetParameters().DoDataExchange(exchange);
     if (QorMappingChannel* channel = Channel())
         channel->GetParameters().DoDataExchange(exchange);
 }
 
-void CQorEditMapping::RecordUndo() {
+QorHistoryRecord* CQorEditMapping::OpenRecord() const {
     QorSurfaceInfoList* list = record_ != nullptr ? record_->GetList() : nullptr;
     QorWorldNode* node = list != nullptr ? list->GetOwner() : nullptr;
     if (node == nullptr)
-        return;
+        return nullptr;
     // The whole surface record as it was: undo puts all of it back.
     auto* record = new QorHistoryRecord(QorHistoryKind::kSurfacesMappingChange, "Surface Mapping Change");
     record->SetTarget(node);
@@ -284,7 +305,16 @@ void CQorEditMapping::RecordUndo() {
     copy->SetId(record_->GetId());
     copy->SetOwnedByRecord(true);
     record->SetSurfaceInfo(0, copy);
-    global_.GetHistory().PushUndo(record);
+    return record;
+}
+
+bool CQorEditMapping::FinishRecord(QorHistoryRecord* record) {
+    std::unique_ptr<QorHistoryRecord> held(record);
+    const QorSurfaceInfo* before = held != nullptr ? held->GetSurfaceInfo(0) : nullptr;
+    if (before == nullptr || record_ == nullptr || SurfaceFingerprint(*before) == SurfaceFingerprint(*record_))
+        return false;
+    global_.GetHistory().PushUndo(held.release());
+    return true;
 }
 
 void CQorEditMapping::MarkChanged() {
@@ -292,28 +322,34 @@ void CQorEditMapping::MarkChanged() {
         record_->SetChanged(true);
 }
 
-void CQorEditMapping::OnValue() {
+void CQorEditMapping::OnValue(int32_t id) {
     if (IsGone() || IsDetached())
         return;
-    RecordUndo();
+    QorHistoryRecord* record = OpenRecord();
+    commitId_ = id;
     UpdateData(true);
+    commitId_ = 0;
     UpdateData(false);
     DrawPreview();
-    MarkChanged();
+    if (FinishRecord(record))
+        MarkChanged();
 }
 
 void CQorEditMapping::OnGlider(int code) {
     if (IsGone())
         return;
     if (code == QorControlNotification::kGestureStart) {
-        RecordUndo();
+        delete gesture_;
+        gesture_ = OpenRecord();
     } else if (code == QorControlNotification::kValueWritten) {
-        UpdateData(false);
-        UpdateData(true);
+        // The glider wrote its own track: the fields only show it.
         UpdateData(false);
         DrawPreview();
         MarkChanged();
     } else if (code == QorControlNotification::kGestureEnd) {
+        QorHistoryRecord* record = gesture_;
+        gesture_ = nullptr;
+        FinishRecord(record);
         setFocus(Qt::OtherFocusReason);
     }
 }
@@ -322,7 +358,7 @@ void CQorEditMapping::OnWrap(int axis, int mode) {
     QorMappingChannel* channel = Channel();
     if (loading_ || channel == nullptr || mode < 0 || channel->GetWrap(axis) == mode)
         return;
-    RecordUndo();
+    global_.GetHistory().PushUndo(OpenRecord());
     channel->SetWrap(axis, mode);
     DrawPreview();
     MarkChanged();
@@ -332,17 +368,20 @@ void CQorEditMapping::OnName() {
     QorMappingChannel* channel = Channel();
     if (channel == nullptr || IsDetached())
         return;
-    RecordUndo();
-    UpdateData(true);
-    channel->SetName(QorString(name_->text().toUtf8().toStdString()));
+    const QorString name(name_->text().toUtf8().toStdString());
+    if (channel->GetName() == name)
+        return;
+    global_.GetHistory().PushUndo(OpenRecord());
+    channel->SetName(name);
 }
 
 void CQorEditMapping::OnKey() {
     QorMappingChannel* channel = Channel();
     if (channel == nullptr)
         return;
-    RecordUndo();
+    QorHistoryRecord* record = OpenRecord();
     channel->GetParameters().SetKeysAtCurrentTime();
+    FinishRecord(record);
     UpdateData(false);
 }
 

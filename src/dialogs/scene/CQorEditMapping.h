@@ -16,6 +16,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QorGlobal;
+class QorHistoryRecord;
 class QorMappingChannel;
 class QorMappingEditorHandle;
 class QorSurfaceInfo;
@@ -24,7 +25,8 @@ class QorTextureBitmap;
 
 // "Adjust Mapping": the four texture-coordinate channels of one surface's mapping, one at a time,
 // with a preview of a test picture seen through the channel. Every change is one "Surface Mapping
-// Change" step holding the whole surface record as it was; a glider drag is one step.
+// Change" step holding the whole surface record as it was; a glider drag is one step. A field left
+// as it was, or a glider pressed at its limit, files no step: it must not cost the user the Redo.
 //
 // The mapping owns a handle to the panel (QorMappingEditorHandle); the mapping's end detaches the
 // panel and lets it go, and a panel the user closes tells the mapping first.
@@ -89,9 +91,15 @@ protected:
 private:
     void LeaveBus();
     QorMappingChannel* Channel() const;
-    void RecordUndo();
+    // The surface record as it is before a change (null without a node to hold it), and the step
+    // filed from it only when the record changed meanwhile (true then; the record is taken either
+    // way).
+    QorHistoryRecord* OpenRecord() const;
+    bool FinishRecord(QorHistoryRecord* record);
     void MarkChanged();
-    void OnValue();
+    // The control of the id was committed: only its own value is read back, so that what changed
+    // the mapping while the panel showed it (a command, an undo) is not written over.
+    void OnValue(int32_t id);
     void OnGlider(int code);
     void OnWrap(int axis, int mode);
     void OnName();
@@ -105,6 +113,10 @@ private:
     QorMappingEditorHandle* handle_ = nullptr;
     int index_ = 0;
     bool loading_ = false;
+    // While not 0, the only control whose value the exchange reads.
+    int32_t commitId_ = 0;
+    // The record a glider gesture opened, filed at its end.
+    QorHistoryRecord* gesture_ = nullptr;
     // A bus client from construction until the mapping goes or the panel does, whichever is first.
     bool onBus_ = false;
     int previewCount_ = 0;

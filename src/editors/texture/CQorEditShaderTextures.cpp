@@ -305,7 +305,7 @@ void CQorEditShaderTextures::Build() {
             if (texture == nullptr)
                 return;
             if (code == QorControlNotification::kGestureStart) {
-                RecordFilter(*texture);
+                filterGesture_.reset(OpenFilterRecord(*texture));
             } else if (code == QorControlNotification::kValueWritten) {
                 UpdateData(false);
                 UpdateData(true);
@@ -313,6 +313,7 @@ void CQorEditShaderTextures::Build() {
                 texture->MarkPreviewChanged();
                 UpdateQualityList();
             } else if (code == QorControlNotification::kGestureEnd) {
+                FinishFilterRecord(filterGesture_.release());
                 setFocus(Qt::OtherFocusReason);
             }
         });
@@ -685,12 +686,24 @@ void CQorEditShaderTextures::ChangeType(int index) {
     Start();
 }
 
-void CQorEditShaderTextures::RecordFilter(QorTexture& texture) {
+QorHistoryRecord* CQorEditShaderTextures::OpenFilterRecord(QorTexture& texture) const {
+    if (texture.GetFilter() == nullptr)
+        return nullptr;
     auto* record = new QorHistoryRecord(QorHistoryKind::kTextureChangeProperties,
                                         QorString("Texture Properties Change - ") + texture.GetName());
     record->SetResource(0, &texture);
     record->SetResourceCopy(0, texture.GetFilter()->Clone());
-    Global().GetHistory().PushUndo(record);
+    return record;
+}
+
+void CQorEditShaderTextures::FinishFilterRecord(QorHistoryRecord* record) {
+    std::unique_ptr<QorHistoryRecord> held(record);
+    auto* texture = held != nullptr ? dynamic_cast<QorTexture*>(held->GetResource(0)) : nullptr;
+    const auto* before = held != nullptr ? dynamic_cast<const QorTextureFilter*>(held->GetResourceCopy(0)) : nullptr;
+    if (texture == nullptr || before == nullptr || texture->GetFilter() == nullptr ||
+        SameSettings(before->GetSettings(), texture->GetFilter()->GetSettings()))
+        return;
+    Global().GetHistory().PushUndo(held.release());
 }
 
 void CQorEditShaderTextures::ChangeFilter() {
@@ -733,7 +746,7 @@ void CQorEditShaderTextures::ChangeQuality(int index) {
     const int32_t samples = dimension == 1 ? quality.samples2D : quality.samples3D;
     if (texture->GetFilter()->GetSamples() == samples)
         return;
-    RecordFilter(*texture);
+    Global().GetHistory().PushUndo(OpenFilterRecord(*texture));
     texture->EditFilter([samples](QorTextureFilter& filter) { filter.SetSamples(samples); });
     texture->MarkPreviewChanged();
     UpdateData(false);

@@ -25,6 +25,7 @@ class QScrollBar;
 class QTimer;
 class QWidget;
 class QorGlobal;
+class QorHistoryRecord;
 class QorTexture;
 class QorTextureDefinition;
 class QorTextureDescriptor;
@@ -165,8 +166,10 @@ private:
     // Thumbnail commands 2 and 3; the running preview is stopped with the first.
     void Stop();
     void Start();
-    // Files a record of the kind for the texture with a copy of its filter block.
-    void RecordFilter(QorTexture& texture);
+    // A record for the texture with a copy of its filter block, and the record filed only when the
+    // filter's settings changed since (taken either way).
+    QorHistoryRecord* OpenFilterRecord(QorTexture& texture) const;
+    void FinishFilterRecord(QorHistoryRecord* record);
     void AddTexture(QorTexture* texture, int32_t kind, const char* description, const QorString& named);
     void RefreshGrid();
     void FinishPreview(bool canceled);
@@ -209,6 +212,8 @@ private:
     int32_t hoveredId_ = -1;
     std::vector<int32_t> tipTextures_;
     bool filling_ = false;
+    // The record a filter glider's gesture opened: a press at the glider's limit changes nothing.
+    std::unique_ptr<QorHistoryRecord> filterGesture_;
 
     QorTextureThumbnailThread thread_;
     // The larger preview: 1 drawing the preview, 2 drawing the thumbnail; 0 idle.

@@ -409,8 +409,10 @@ bool CQorEditEditorCurves::OpenRecord(const char* action) {
 }
 
 void CQorEditEditorCurves::DiscardRecord() {
-    if (QorHistoryManager* history = QorCurves::GetHistoryManager())
+    if (QorHistoryManager* history = QorCurves::GetHistoryManager()) {
         history->DiscardNewestUndo();
+        history->UpdateEditMenu();
+    }
 }
 
 void CQorEditEditorCurves::RunWholeKind(int32_t mode, int32_t command) {

@@ -547,8 +547,10 @@ bool CQorEditEditorNURBS::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorNURBS::DiscardRecord() {
-    if (QorHistoryManager* history = editor_view::History())
+    if (QorHistoryManager* history = editor_view::History()) {
         history->DiscardNewestUndo();
+        history->UpdateEditMenu();
+    }
 }
 
 bool CQorEditEditorNURBS::RunEdit(const char* action, const std::function<bool(QorSurfaceNURBS&)>& change,

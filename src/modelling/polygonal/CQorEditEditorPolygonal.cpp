@@ -482,8 +482,10 @@ bool CQorEditEditorPolygonal::OpenSelectionRecord(const char* action) {
 }
 
 void CQorEditEditorPolygonal::DiscardRecord() {
-    if (QorHistoryManager* history = editor_view::History())
+    if (QorHistoryManager* history = editor_view::History()) {
         history->DiscardNewestUndo();
+        history->UpdateEditMenu();
+    }
 }
 
 bool CQorEditEditorPolygonal::OpenChangesRecord(const char* action) {
