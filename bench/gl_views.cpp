@@ -197,7 +197,7 @@ static void BM_ViewOwnWork(benchmark::State& state) {
             const QorViewLighting lighting = QorViewLighting::Compute(
                 global.GetWorld(), &global.GetSelection(), record, QorViewMath(record, w, h, eye).GetViewDirection());
             QorViewSceneSetup::SetupAmbient(*system, lighting);
-            QorGLSceneDraw::AppendScene(*system, global);
+            QorGLSceneDraw::AppendScene(*system, global, w, h);
             QorViewSceneSetup::SetupScene(*system, record, lighting, w, h, false);
             benchmark::DoNotOptimize(QorViewTitle::GetTitle(record.viewType, eye));
             benchmark::DoNotOptimize(QorViewTitle::GetFrameText(1, 0.01, rate));
