@@ -1,7 +1,7 @@
 // Paints of the main window's four views under Xvfb (Mesa llvmpipe: software GL), with the
-// default scene and with about 100,000 triangles of tori. A paint is one pane's whole cycle: busy
-// word, event, camera, draw list, GL draw and the title-strip layer, up to the window's flush. The view's own work
-// (camera, eye, lights, draw list and title text, no GL) is measured apart, in steady state.
+// default scene, with about 100,000 triangles of tori (argument 1) and with 1,000 cubes (argument 2). A paint is one
+// pane's whole cycle: busy word, event, camera, draw list, GL draw and the title-strip layer, up to the window's flush.
+// The view's own work (camera, eye, lights, draw list and title text, no GL) is measured apart, in steady state.
 //
 // VANTOR_BENCH_SHOT=file.png saves a picture of the window with the tori.
 
@@ -88,6 +88,25 @@ struct Program {
             if (!Global().GetScriptManager().ExecuteWithResult(QorString("create polytorus"), result))
                 return;
     }
+    int64_t Objects() {
+        int64_t count = 0;
+        for (QorWorldNode* node : Global().GetWorld()->GetNodes(0, false))
+            count += node->GetKind() == QorWorldNode::kKindObject ? 1 : 0;
+        return count;
+    }
+    // Many small objects: the per-node cost of the walk and its commands dominates.
+    void FillObjects() {
+        QorString result;
+        while (Objects() < 1000)
+            if (!Global().GetScriptManager().ExecuteWithResult(QorString("create polycube"), result))
+                return;
+    }
+    void Fill(int64_t which) {
+        if (which == 1)
+            FillScene();
+        else if (which == 2)
+            FillObjects();
+    }
     // Asks every view for a paint and waits until each has drawn a frame, as the bus's refresh does.
     void PaintAll() {
         const std::array<CQorEditView*, 4> views = app->GetMainFrame()->GetViews();
@@ -126,7 +145,7 @@ static void BM_FourViewsPaint(benchmark::State& state) {
     }
     double first = 0.0;
     if (state.range(0) != 0) {
-        program.FillScene();
+        program.Fill(state.range(0));
         QElapsedTimer clock;
         clock.start();
         program.PaintAll();
@@ -145,8 +164,9 @@ static void BM_FourViewsPaint(benchmark::State& state) {
     state.counters["per_view_ms"] = elapsed / (4.0 * static_cast<double>(std::max<int64_t>(state.iterations(), 1)));
     state.counters["first_paint_4_views_ms"] = first;
     state.counters["triangles"] = static_cast<double>(program.Triangles());
+    state.counters["objects"] = static_cast<double>(program.Objects());
 }
-BENCHMARK(BM_FourViewsPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourViewsPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Everything a paint does but the GL draw, for the four views: eye, matrices, lights, the scene's
 // draw list with its set-up, the title texts.
@@ -157,8 +177,7 @@ static void BM_ViewOwnWork(benchmark::State& state) {
         state.SkipWithError("no OpenGL views");
         return;
     }
-    if (state.range(0) != 0)
-        program.FillScene();
+    program.Fill(state.range(0));
     program.PaintAll();
     QorGlobal& global = program.Global();
     QorDrawingSystem* system = global.GetDrawingSystem();
@@ -178,7 +197,7 @@ static void BM_ViewOwnWork(benchmark::State& state) {
             const QorViewLighting lighting = QorViewLighting::Compute(
                 global.GetWorld(), &global.GetSelection(), record, QorViewMath(record, w, h, eye).GetViewDirection());
             QorViewSceneSetup::SetupAmbient(*system, lighting);
-            QorGLSceneDraw::AppendScene(*system, global);
+            QorGLSceneDraw::AppendScene(*system, global, w, h);
             QorViewSceneSetup::SetupScene(*system, record, lighting, w, h, false);
             benchmark::DoNotOptimize(QorViewTitle::GetTitle(record.viewType, eye));
             benchmark::DoNotOptimize(QorViewTitle::GetFrameText(1, 0.01, rate));
@@ -188,4 +207,4 @@ static void BM_ViewOwnWork(benchmark::State& state) {
     pane->doneCurrent();
     state.counters["objects"] = static_cast<double>(global.GetWorld()->GetNodes(0, false).size());
 }
-BENCHMARK(BM_ViewOwnWork)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ViewOwnWork)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -23,7 +23,6 @@
 #include "viewport/CQorGLView.h"
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLPainterHandOver.h"
-#include "viewport/QorGLSceneDraw.h"
 #include "viewport/QorGLViewPrimitives.h"
 #include "viewport/QorViewCursors.h"
 #include "viewport/QorViewSceneSetup.h"
@@ -258,10 +257,6 @@ void CQorEditView::RunOverlayPass(QorDrawingSystem* system) {
     QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown_);
     overlayOut_ = nullptr;
     overlayScene_ = nullptr;
-    // Until the object display builds its own surface commands the OpenGL path shows the scene's
-    // surfaces as before.
-    if (system != nullptr)
-        QorGLSceneDraw::AppendScene(*system, *global);
 }
 
 void CQorEditView::PaintView(QWidget& pane, QorDrawingSystem* system) {

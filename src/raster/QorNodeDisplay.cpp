@@ -15,6 +15,7 @@
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
 #include "scene/QorSurface.h"
+#include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceNURBS.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -110,14 +111,28 @@ void DrawBoundingBox(QorViewPrimitives& out, const QorBoundingBox& box, const Qo
     DrawPairs(out, BoxEdges(box.GetMinimum(), box.GetMaximum(), kSelectionScale, m), kBoxLineWidth, color);
 }
 
-// A surface or object shown as its box, not enlarged; selected ones get their selection box too. Shaded
-// boxes on the command path come with the surface commands.
-void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const QorBoundingBox& box, const QorMatrix& m,
-                    const QorColor& color, int32_t s) {
+// A surface or object (element: its generic surface) shown as its box, not enlarged; selected ones get
+// their selection box too.
+void DrawSurfaceBox(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurface* element,
+                    const QorBoundingBox& box, const QorMatrix& m, const QorColor& color, int32_t s) {
     if (s == QorOverlayPass::kSelected || s == kSurfacePageSelected)
         DrawBoundingBox(out, box, m, SchemeColor(scene, kSelectedItem));
-    if (!out.IsCommandPath() && box.IsValid())
+    if (out.IsCommandPath()) {
+        if (element != nullptr) {
+            out.AppendColorMaterial(color);
+            out.AppendSurface(*element, s, true);
+        }
+        return;
+    }
+    if (box.IsValid())
         DrawPairs(out, BoxEdges(box.GetMinimum(), box.GetMaximum(), 1.0, m), kBoxLineWidth, color);
+}
+
+// A polygonal or NURBS surface shaded, in the node's material, its edges coloured by the highlight.
+void AppendShadedSurface(QorViewPrimitives& out, int32_t nodeId, const QorSurface& surface, int32_t s) {
+    const QorSurfaceInfo* info = surface.GetSurfaceInfo();
+    out.AppendMaterial(nodeId, info != nullptr ? info->GetMaterialId() : -1);
+    out.AppendSurface(surface, s, false);
 }
 
 QorBoundingBox SurfaceBox(const QorSurface& surface) {
@@ -125,11 +140,13 @@ QorBoundingBox SurfaceBox(const QorSurface& surface) {
     return volume != nullptr ? QorBoundingBox(volume->GetMinimum(), volume->GetMaximum()) : QorBoundingBox();
 }
 
-void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurfacePolygonal& surface,
-                          const QorMatrix& m, const QorColor& nodeColor, bool normals, int32_t s) {
-    // Shaded surfaces on the command path are the drawing system's.
-    if (out.IsCommandPath())
+void DrawPolygonalSurface(QorViewPrimitives& out, const QorOverlayScene& scene, int32_t nodeId,
+                          const QorSurfacePolygonal& surface, const QorMatrix& m, const QorColor& nodeColor,
+                          bool normals, int32_t s) {
+    if (out.IsCommandPath()) {
+        AppendShadedSurface(out, nodeId, surface, s);
         return;
+    }
     const bool highlighted =
         s == QorOverlayPass::kSelected || s == QorOverlayPass::kParentHighlighted || s == kSurfacePageSelected;
     const QorColor color = highlighted ? SchemeColor(scene, kSelectedItem) : nodeColor;
@@ -201,10 +218,13 @@ void DrawSampleGrid(QorViewPrimitives& out, const QorNURBSPatch& patch, int32_t 
 }
 
 // NURBS surfaces carry no selection colour of their own in the wireframe: their box shows the selection.
-void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, const QorSurfaceNURBS& surface,
-                      const QorMatrix& m, const QorColor& nodeColor, const QorNodePropertiesObject* properties) {
-    if (out.IsCommandPath())
+void DrawNURBSSurface(QorViewPrimitives& out, const QorOverlayScene& scene, int32_t nodeId,
+                      const QorSurfaceNURBS& surface, const QorMatrix& m, const QorColor& nodeColor,
+                      const QorNodePropertiesObject* properties, int32_t s) {
+    if (out.IsCommandPath()) {
+        AppendShadedSurface(out, nodeId, surface, s);
         return;
+    }
     const bool wireframe = properties != nullptr && properties->displayWireframe != 0;
     const bool isoparms = properties == nullptr || properties->displayIsoparms != 0;
     const QorColor wire =
@@ -288,7 +308,7 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
     if (displayType == QorNodePropertiesObject::kDisplayHide)
         return;
     if (displayType == QorNodePropertiesObject::kDisplayObjectBox) {
-        DrawSurfaceBox(out, scene, whole, m, nodeColor, highlight);
+        DrawSurfaceBox(out, scene, object.GetGenericSurface(), whole, m, nodeColor, highlight);
         return;
     }
     const bool edited = surfaceEditor && !EditsOtherNode(iso, id);
@@ -314,16 +334,17 @@ void DrawObjectNode(QorViewPrimitives& out, const QorOverlayScene& scene, const 
             out.AppendTransform(m);
         if (displayType == QorNodePropertiesObject::kDisplaySurfaceBoxes ||
             (info != nullptr && info->IsDisplayAsBox())) {
-            DrawSurfaceBox(out, scene, SurfaceBox(*surface), m, nodeColor, highlight);
+            DrawSurfaceBox(out, scene, surface, SurfaceBox(*surface), m, nodeColor, highlight);
             continue;
         }
         // A surface picked on the surfaces page shows highlighted whatever its node's state.
         const int32_t s = info != nullptr && info->IsSelected() ? kSurfacePageSelected : highlight;
         if (surface->GetKind() == QorSurface::kPolygonal)
-            DrawPolygonalSurface(out, scene, static_cast<const QorSurfacePolygonal&>(*surface), m, nodeColor,
+            DrawPolygonalSurface(out, scene, id, static_cast<const QorSurfacePolygonal&>(*surface), m, nodeColor,
                                  properties != nullptr && properties->displayNormals != 0, s);
         else if (surface->GetKind() == QorSurface::kNURBS)
-            DrawNURBSSurface(out, scene, static_cast<const QorSurfaceNURBS&>(*surface), m, nodeColor, properties);
+            DrawNURBSSurface(out, scene, id, static_cast<const QorSurfaceNURBS&>(*surface), m, nodeColor, properties,
+                             s);
         else
             DrawAnalyticSurface(out, scene, *surface, m, nodeColor, s);
     }

@@ -45,6 +45,15 @@ public:
     // Command path only: a surface open in a surface editor through its cached edited-surface mesh, in
     // the current transform; mode 0 the edited surface, 1 a mirror preview, 2 a subdivision preview.
     virtual void AppendEditedSurface(QorSurface* surface, int32_t mode) {}
+    // Command path only: the material of the surfaces that follow, from a node's surface: the material's
+    // display appearance, or the node's colour when there is none, it is gone or the node asks for it.
+    virtual void AppendMaterial(int32_t nodeId, int32_t materialId) {}
+    // Command path only: a plain colour as the material of the surfaces that follow.
+    virtual void AppendColorMaterial(const QorColor& color) {}
+    // Command path only: an object's surface through its cached display mesh, in the current transform
+    // and material; highlight colours its edges (the overlay pass's states, 4 picked on the surfaces
+    // page); asBox draws its box outline instead.
+    virtual void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) {}
 
     // A text for the status bar, through the view's bus client.
     virtual void PostStatus(const QorString& text, int32_t kind) = 0;

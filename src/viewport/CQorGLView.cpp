@@ -39,6 +39,6 @@ void CQorGLView::paintGL() {
     if (!drawing_ || global == nullptr || !system_.BeginFrame())
         return;
     QorGLSceneDraw::SetUpFrontView(system_, *global, state_, width(), height());
-    QorGLSceneDraw::AppendScene(system_, *global);
+    QorGLSceneDraw::AppendScene(system_, *global, width(), height());
     system_.PresentView(state_ != nullptr ? state_->viewIndex : 0, this, 0, 0, width() - 4, height() - 4);
 }

@@ -322,6 +322,8 @@ bool QorDrawingSystem::PresentView(int slot, QOpenGLWidget* view, int left, int 
     gl_->glClearDepth(1.0);
     gl_->glDepthMask(GL_TRUE);
     gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frameObserver_)
+        frameObserver_(slot);
     Execute();
     ClearDrawList();
     return true;
@@ -346,6 +348,8 @@ bool QorDrawingSystem::CaptureView(uint8_t* pixels, int width, int height, bool 
             gl_->glClearDepth(1.0);
             gl_->glDepthMask(GL_TRUE);
             gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (frameObserver_)
+                frameObserver_(-1);
             Execute();
             std::vector<uint8_t> read(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
             gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -10,6 +10,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,10 @@ public:
     void ClearDrawList();
     int32_t GetDrawCommandCount() const { return static_cast<int32_t>(drawList_.size()); }
     QorGLDrawCommand* GetDrawCommand(int index) const;
+    // Called with the view's slot (-1 for a capture into memory) just before a frame's list is
+    // executed, while every command is still there to be read: the draw-list tests watch frames so.
+    using FrameObserver = std::function<void(int slot)>;
+    void SetFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
 
     // --- Frames ---
 
@@ -155,6 +160,7 @@ private:
     QorRenderObjectCache cache_;
     int64_t meshBuilds_ = 0;
     std::vector<std::unique_ptr<QorGLDrawCommand>> drawList_;
+    FrameObserver frameObserver_;
 
     // Receives the contexts' destruction signals; going with the system, it disconnects them.
     std::unique_ptr<QObject> contextWatch_;

@@ -64,7 +64,7 @@ int32_t CurvesObject(QorDrawingSystem& system, QorCurves& curves, std::unique_pt
 
 QorGLDrawCurves::QorGLDrawCurves(QorDrawingSystem& system, QorCurves* curves, const QorColor& nodeColor,
                                  bool showStartPoints, bool selected)
-    : QorGLDrawCommand(system), selected_(selected) {
+    : QorGLDrawCommand(system), curves_(curves), selected_(selected) {
     if (curves == nullptr)
         return;
     id_ = CurvesObject<QorGLCurvesMesh>(
@@ -100,21 +100,23 @@ bool QorGLDrawEditedCurves::Execute() {
 }
 
 QorGLDrawSurface::QorGLDrawSurface(QorDrawingSystem& system, QorSurface* surface, int32_t flags, int32_t buildMode)
-    : QorGLDrawCommand(system), flags_(flags) {
+    : QorGLDrawCommand(system), surface_(surface), flags_(flags) {
     if (surface == nullptr)
         return;
     const bool generic = surface->GetKind() == QorSurface::kGeneric;
+    box_ = generic || buildMode == 1;
     QorSurfaceInfo* record = generic ? nullptr : surface->GetSurfaceInfo();
     const int32_t cached = surface->GetDisplaySlot();
-    const bool rebuild = cached < 0 || system.FindRenderObject(cached) == nullptr || surface->IsGeometryChanged() ||
+    const auto* held = dynamic_cast<const QorGLSurfaceMesh*>(system.FindRenderObject(cached));
+    // A box asked and a full mesh drawn (or the reverse) is a wrong picture: the display type changed.
+    const bool rebuild = cached < 0 || held == nullptr || held->IsBox() != box_ || surface->IsGeometryChanged() ||
                          (record != nullptr && record->IsChanged());
     if (!rebuild) {
         id_ = cached;
         return;
     }
     system.ReleaseRenderObject(cached);
-    std::unique_ptr<QorGLRenderObject> mesh =
-        std::make_unique<QorGLSurfaceMesh>(system, surface, generic || buildMode == 1);
+    std::unique_ptr<QorGLRenderObject> mesh = std::make_unique<QorGLSurfaceMesh>(system, surface, box_);
     mesh->Build();
     id_ = system.AddRenderObject(mesh);
     if (id_ < 0)
@@ -226,7 +228,7 @@ bool QorGLDrawLight::Execute() {
 }
 
 QorGLDrawMaterial::QorGLDrawMaterial(QorDrawingSystem& system, int32_t nodeId, int32_t materialId)
-    : QorGLDrawCommand(system) {
+    : QorGLDrawCommand(system), nodeId_(nodeId), materialId_(materialId) {
     const QorWorldNode* node = FindNode(nodeId);
     if (node == nullptr)
         return;

@@ -29,8 +29,9 @@ private:
 };
 
 // Kind 2: a surface through its cached display mesh. Made while the view walks the scene: the mesh
-// is rebuilt when the surface has none (or the cache lost it), is dirty, or its record says it
-// changed; a generic surface is always drawn as its box outline.
+// is rebuilt when the surface has none (or the cache lost it), is dirty, its record says it changed,
+// or it was built as a box where the full mesh is asked or the other way round; a generic surface is
+// always drawn as its box outline.
 class QorGLDrawSurface : public QorGLDrawCommand {
 public:
     // Build mode 1 draws the box outline ("as box").
@@ -39,10 +40,15 @@ public:
     int32_t GetKind() const override { return kSurface; }
     bool Execute() override;
     int32_t GetRenderObjectId() const { return id_; }
+    const QorSurface* GetSurface() const { return surface_; }
+    int32_t GetFlags() const { return flags_; }
+    bool IsBox() const { return box_; }
 
 private:
     int32_t id_ = -1;
+    const QorSurface* surface_;
     int32_t flags_;
+    bool box_ = false;
     // Set only when the cache could take no more ids: the mesh is drawn once, uncached.
     std::unique_ptr<QorGLRenderObject> uncached_;
 };
@@ -77,9 +83,11 @@ public:
     int32_t GetKind() const override { return kCurves; }
     bool Execute() override;
     int32_t GetRenderObjectId() const { return id_; }
+    const QorCurves* GetCurves() const { return curves_; }
 
 private:
     int32_t id_ = -1;
+    const QorCurves* curves_;
     bool selected_;
     std::unique_ptr<QorGLRenderObject> uncached_;
 };
@@ -159,9 +167,14 @@ public:
     bool Execute() override;
     bool OwnsObject() const { return owned_ != nullptr; }
     int32_t GetRenderObjectId() const { return id_; }
+    // -1 for a plain colour.
+    int32_t GetNodeId() const { return nodeId_; }
+    int32_t GetMaterialId() const { return materialId_; }
 
 private:
     int32_t id_ = -1;
+    int32_t nodeId_ = -1;
+    int32_t materialId_ = -1;
     std::unique_ptr<QorGLMaterialObject> owned_;
 };
 

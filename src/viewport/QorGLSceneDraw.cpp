@@ -1,16 +1,13 @@
 #include "viewport/QorGLSceneDraw.h"
 
 #include "engine/QorGlobal.h"
+#include "raster/QorOverlayPass.h"
 #include "raster/QorViewIsolation.h"
-#include "scene/QorNodePropertiesObject.h"
-#include "scene/QorObject.h"
-#include "scene/QorSurface.h"
-#include "scene/QorSurfaceInfo.h"
+#include "raster/QorViewMath.h"
+#include "scene/QorDisplayFilter.h"
 #include "scene/QorViewState.h"
-#include "scene/QorWorld.h"
-#include "scene/QorWorldNode.h"
 #include "viewport/QorDrawingSystem.h"
-#include "viewport/QorGLDrawCommands.h"
+#include "viewport/QorGLViewPrimitives.h"
 
 namespace {
 
@@ -55,40 +52,26 @@ void QorGLSceneDraw::SetUpFrontView(QorDrawingSystem& system, const QorGlobal& g
     system.SetDirectionalLight(0, direction, QorColor{0.7f, 0.7f, 0.7f, 1.0f});
 }
 
-void QorGLSceneDraw::AppendScene(QorDrawingSystem& system, QorGlobal& global) {
-    QorWorld* world = global.GetWorld();
-    if (world == nullptr)
-        return;
-    // The surface open in the polygonal or NURBS editor is drawn by the editor, live; the node's
-    // own mesh of it would show it where it was before the edits.
-    const QorOverlayIsolation isolation = QorViewIsolationOf(global);
-    const bool surfaceEditor = isolation.editorKind == QorOverlayIsolation::kPolygonEditor ||
-                               isolation.editorKind == QorOverlayIsolation::kNURBSEditor;
-    for (QorWorldNode* node : world->GetNodes(0, false)) {
-        if (node == nullptr || node->GetKind() != QorWorldNode::kKindObject ||
-            node->GetRole() == QorWorldNode::kRoleRoot)
-            continue;
-        const auto* properties = dynamic_cast<const QorNodePropertiesObject*>(node->GetProperties());
-        if (properties != nullptr && properties->displayType == QorNodePropertiesObject::kDisplayHide)
-            continue;
-        auto* object =
-            dynamic_cast<QorObject*>(global.GetResourceManager().Find(node->GetStack().GetDisplayedResultId(), false));
-        if (object == nullptr || object->GetSurfaceCount() == 0)
-            continue;
-        const bool boxes = properties != nullptr && properties->displayType != QorNodePropertiesObject::kDisplayAll;
-        system.AddDrawCommand(new QorGLDrawTransform(system, -1, node->GetWorldMatrix()));
-        for (int i = 0; i < object->GetSurfaceCount(); ++i) {
-            QorSurface* surface = object->GetSurface(i);
-            if (surface == nullptr)
-                continue;
-            const QorSurfaceInfo* record = surface->GetSurfaceInfo();
-            if (surfaceEditor && node->GetId() == isolation.editedNodeId && record != nullptr &&
-                record->GetId() == isolation.editedSurfaceId)
-                continue;
-            system.AddDrawCommand(
-                new QorGLDrawMaterial(system, node->GetId(), record != nullptr ? record->GetMaterialId() : -1));
-            const bool box = boxes || (record != nullptr && record->IsDisplayAsBox());
-            system.AddDrawCommand(new QorGLDrawSurface(system, surface, 0, box ? 1 : 0));
-        }
-    }
+void QorGLSceneDraw::AppendScene(QorDrawingSystem& system, QorGlobal& global, int width, int height) {
+    // The objects and curves as the views show them: the one overlay walk, through draw commands, with
+    // nothing of the editing state but the editors' isolation.
+    const QorViewState front = FrontView(global);
+    const QorViewMath math(front, width, height, QorViewEye::Find(global.GetWorld(), front));
+    QorDisplayFilter filter;
+    filter.lights = 0;
+    filter.cameras = 0;
+    filter.grid = 0;
+    filter.axis = 0;
+    QorOverlayScene scene;
+    scene.state = &front;
+    scene.math = &math;
+    scene.showFilter = &filter;
+    scene.scheme = global.GetColorScheme();
+    scene.world = global.GetWorld();
+    scene.selection = &global.GetSelection();
+    scene.resources = &global.GetResourceManager();
+    scene.isolation = QorViewIsolationOf(global);
+    QorGLViewPrimitives out(system, math);
+    bool gridTooLargeShown = false;
+    QorOverlayPass(out, scene).DrawOverlays(gridTooLargeShown);
 }

@@ -6,7 +6,7 @@ class QorDrawingSystem;
 class QorGlobal;
 class QorViewState;
 
-// The smallest use of the drawing system by a view, until the views bring their own: the scene
+// The smallest use of the drawing system by a pane without a view of its own to paint it: the scene
 // through the front view's camera, lit by the default ambient and one head light, with the view's
 // own shading options.
 namespace QorGLSceneDraw {
@@ -14,8 +14,8 @@ namespace QorGLSceneDraw {
 // The shading mode and switches of the view's record, the lights and the front view's camera
 // for a client of width x height pixels.
 void SetUpFrontView(QorDrawingSystem& system, const QorGlobal& global, const QorViewState* own, int width, int height);
-// For every shown object node: its world transform, then per surface its material and the surface
-// (as a box when the node or the record asks for boxes).
-void AppendScene(QorDrawingSystem& system, QorGlobal& global);
+// The shown objects and curves through the front view of width x height pixels, as the overlay pass
+// decides them (its rules for hidden nodes, display types, highlights and the editors' isolation).
+void AppendScene(QorDrawingSystem& system, QorGlobal& global, int width, int height);
 
 } // namespace QorGLSceneDraw

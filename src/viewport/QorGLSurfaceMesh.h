@@ -22,6 +22,8 @@ public:
     bool Draw(int32_t flags);
 
     const QorSurfaceMeshData& GetData() const { return data_; }
+    // Whether it was built as the box outline.
+    bool IsBox() const { return box_; }
     // Bytes the mesh holds on the GPU once drawn.
     int64_t GetGPUBytes() const;
 

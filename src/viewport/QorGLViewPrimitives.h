@@ -31,6 +31,9 @@ public:
     // The node's colour as the material, then the curves' display mesh.
     void AppendCurves(const QorCurves& curves, const QorColor& nodeColor, bool showStartPoints, bool selected) override;
     void AppendEditedSurface(QorSurface* surface, int32_t mode) override;
+    void AppendMaterial(int32_t nodeId, int32_t materialId) override;
+    void AppendColorMaterial(const QorColor& color) override;
+    void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) override;
     void PostStatus(const QorString& text, int32_t kind) override {
         if (status_)
             status_(text, kind);

@@ -20,6 +20,7 @@
 #include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "scene/QorObject.h"
+#include "scene/QorSurfaceGeneric.h"
 #include "scene/QorSurfaceInfo.h"
 #include "scene/QorSurfaceSphere.h"
 #include "scene/QorViewState.h"
@@ -109,7 +110,8 @@ TEST(QorNodeDisplay, SoftwareColoursPerHighlightState) {
     for (const auto& k : cases) {
         const auto lines = c.Draw(k.highlight).Of("lineWorld");
         ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(draw_compare::SameRgb(lines.back().color, k.selectedColour ? c.Selected() : c.node->GetColor())) << k.highlight;
+        EXPECT_TRUE(draw_compare::SameRgb(lines.back().color, k.selectedColour ? c.Selected() : c.node->GetColor()))
+            << k.highlight;
     }
 }
 
@@ -535,4 +537,61 @@ TEST(QorNodeDisplay, SurfacePickedOnTheSurfacesPageIsHighlighted) {
     lines = c.Draw(QorOverlayPass::kPlain).Of("lineWorld");
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_TRUE(draw_compare::SameRgb(lines[0].color, c.node->GetColor()));
+}
+
+// On the command path the walk itself appends each surface it decides to show: the material first (the
+// node's, or its colour for a box), then the surface with its highlight and its box flag.
+TEST(QorNodeDisplay, CommandPathAppendsTheShownSurfaces) {
+    CubeNode c;
+    c.object->GetSurface(0)->GetSurfaceInfo()->SetMaterialId(7);
+    const QorSurface* cube = c.object->GetSurface(0);
+    const QorSurface* whole = c.object->GetGenericSurface();
+    const struct {
+        const char* name;
+        int32_t type;
+        int32_t highlight;
+        bool pagePicked;
+        const char* material; // "material", "colorMaterial" or "" (no surface command)
+        const QorSurface* surface;
+        int32_t flags;
+        bool box;
+    } cases[] = {
+        {"plain", QorNodePropertiesObject::kDisplayAll, 0, false, "material", cube, 0, false},
+        {"selected", QorNodePropertiesObject::kDisplayAll, 1, false, "material", cube, 1, false},
+        {"parent highlighted", QorNodePropertiesObject::kDisplayAll, 2, false, "material", cube, 2, false},
+        {"picked on the surfaces page", QorNodePropertiesObject::kDisplayAll, 0, true, "material", cube, 4, false},
+        {"a box per surface", QorNodePropertiesObject::kDisplaySurfaceBoxes, 1, false, "colorMaterial", cube, 1, true},
+        {"one box for the object", QorNodePropertiesObject::kDisplayObjectBox, 0, false, "colorMaterial", whole, 0,
+         true},
+        {"hidden", QorNodePropertiesObject::kDisplayHide, 1, false, "", nullptr, 0, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.properties->displayType = k.type;
+        c.object->GetSurface(0)->GetSurfaceInfo()->SetSelected(k.pagePicked);
+        const QorRecordingPrimitives out = c.Draw(k.highlight, true);
+        const auto surfaces = out.Of("surface");
+        if (k.surface == nullptr) {
+            EXPECT_TRUE(surfaces.empty());
+            EXPECT_TRUE(out.Of("material").empty() && out.Of("colorMaterial").empty());
+            continue;
+        }
+        ASSERT_EQ(surfaces.size(), 1u);
+        EXPECT_EQ(surfaces[0].surface, k.surface);
+        EXPECT_EQ(surfaces[0].highlight, k.flags);
+        EXPECT_EQ(surfaces[0].box, k.box);
+        // The material comes right before its surface.
+        ASSERT_GE(out.calls.size(), 2u);
+        const auto at = std::find_if(out.calls.begin(), out.calls.end(),
+                                     [](const QorRecordingPrimitives::Call& call) { return call.kind == "surface"; });
+        ASSERT_NE(at, out.calls.begin());
+        const auto& material = *(at - 1);
+        EXPECT_EQ(material.kind, k.material);
+        if (material.kind == "material") {
+            EXPECT_EQ(material.nodeId, c.node->GetId());
+            EXPECT_EQ(material.materialId, 7);
+        } else {
+            EXPECT_TRUE(draw_compare::SameRgb(material.color, c.node->GetColor()));
+        }
+    }
 }

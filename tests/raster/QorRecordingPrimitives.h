@@ -10,7 +10,7 @@ class QorRecordingPrimitives : public QorViewPrimitives {
 public:
     struct Call {
         // "point", "pointWorld", "line", "lineWorld", "transform", "lines", "gizmo", "curves",
-        // "editedSurface", "status", "editedCurves"
+        // "editedSurface", "material", "colorMaterial", "surface", "status", "editedCurves"
         std::string kind;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         QorVector from, to;
@@ -31,9 +31,14 @@ public:
         const QorCurves* curves = nullptr;
         bool startPoints = false;
         bool selected = false;
-        // Edited surfaces: the surface and its mode.
+        // Edited surfaces: the surface and its mode; surfaces: the surface, its highlight and the box.
         const QorSurface* surface = nullptr;
         int32_t mode = -1;
+        int32_t highlight = -1;
+        bool box = false;
+        // Materials of a node's surface.
+        int32_t nodeId = -1;
+        int32_t materialId = -1;
     };
 
     bool commands = false;
@@ -124,6 +129,27 @@ public:
         c.kind = "editedSurface";
         c.surface = surface;
         c.mode = mode;
+        calls.push_back(c);
+    }
+    void AppendMaterial(int32_t nodeId, int32_t materialId) override {
+        Call c;
+        c.kind = "material";
+        c.nodeId = nodeId;
+        c.materialId = materialId;
+        calls.push_back(c);
+    }
+    void AppendColorMaterial(const QorColor& color) override {
+        Call c;
+        c.kind = "colorMaterial";
+        c.color = color;
+        calls.push_back(c);
+    }
+    void AppendSurface(const QorSurface& surface, int32_t highlight, bool asBox) override {
+        Call c;
+        c.kind = "surface";
+        c.surface = &surface;
+        c.highlight = highlight;
+        c.box = asBox;
         calls.push_back(c);
     }
     void PostStatus(const QorString& text, int32_t kind) override {

@@ -114,11 +114,14 @@ TEST(QorPrimitivesChoice, EveryCallReachesTheChosenTarget) {
         choice.AppendGizmoMesh(0, QorVector(0, 0, 0, 1), MatrixIdentity(), QorVector(0, 0, 1, 0), kWhiteColor, false);
         choice.AppendCurves(curves, kWhiteColor, false, true);
         choice.AppendEditedSurface(&surface, 2);
+        choice.AppendMaterial(3, 4);
+        choice.AppendColorMaterial(kWhiteColor);
+        choice.AppendSurface(surface, 1, true);
         choice.PostStatus(QorString("x"), 1);
         choice.AppendEditedCurves(&curves);
-        const std::vector<std::string> expected = {"point",         "pointWorld", "line",        "lineWorld",
-                                                   "transform",     "lines",      "gizmo",       "curves",
-                                                   "editedSurface", "status",     "editedCurves"};
+        const std::vector<std::string> expected = {
+            "point",  "pointWorld",    "line",     "lineWorld",     "transform", "lines",  "gizmo",
+            "curves", "editedSurface", "material", "colorMaterial", "surface",   "status", "editedCurves"};
         const QorRecordingPrimitives& target = on ? commands : software;
         std::vector<std::string> kinds;
         for (const auto& call : target.calls)
@@ -129,6 +132,15 @@ TEST(QorPrimitivesChoice, EveryCallReachesTheChosenTarget) {
         ASSERT_EQ(edited.size(), 1u);
         EXPECT_EQ(edited[0].surface, &surface);
         EXPECT_EQ(edited[0].mode, 2);
+        const auto shown = target.Of("surface");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].surface, &surface);
+        EXPECT_EQ(shown[0].highlight, 1);
+        EXPECT_TRUE(shown[0].box);
+        const auto material = target.Of("material");
+        ASSERT_EQ(material.size(), 1u);
+        EXPECT_EQ(material[0].nodeId, 3);
+        EXPECT_EQ(material[0].materialId, 4);
         const auto editedCurves = target.Of("editedCurves");
         ASSERT_EQ(editedCurves.size(), 1u);
         EXPECT_EQ(editedCurves[0].curves, &curves);

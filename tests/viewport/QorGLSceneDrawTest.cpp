@@ -47,7 +47,7 @@ protected:
         QorViewState own;
         own.shadingMode = shading;
         QorGLSceneDraw::SetUpFrontView(*system_, global, &own, gl_test::kSize, gl_test::kSize);
-        QorGLSceneDraw::AppendScene(*system_, global);
+        QorGLSceneDraw::AppendScene(*system_, global, gl_test::kSize, gl_test::kSize);
         const auto pixels = Capture();
         const QorColor background = QorDrawingSystem::GetSchemeColor(0);
         const std::array<int, 3> bg{static_cast<int>(background.r * 255 + 0.5f),

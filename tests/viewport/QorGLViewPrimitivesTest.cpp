@@ -7,7 +7,9 @@
 #include "raster/QorViewMath.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/QorNodePropertiesObject.h"
+#include "scene/QorBoundingVolume.h"
 #include "scene/QorObject.h"
+#include "scene/QorSurfaceGeneric.h"
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -44,6 +46,9 @@ TEST_F(QorGLViewPrimitivesCapture, SelectionBoxOfTheCubeMatchesTheSoftwarePictur
     world.GetRoot()->AddChild(node);
     QorObject object(nullptr, node->GetId());
     object.AddSurface(mesh_test::MakeCube().release());
+    // The object's own box, as every constructor and modifier leaves it.
+    object.GetGenericSurface()->GetBoundingVolume()->SetFromBox(QorBoundingVolume::kTypeBox,
+                                                                object.GetBoundingBox(MatrixIdentity()));
 
     // The fixture's front camera: x, y in -2 .. 2 over 64 pixels.
     QorViewState state;
