@@ -165,3 +165,5 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
 INSTANTIATE_TEST_SUITE_P(FatalSignals, VantorCrash, ::testing::Values(SIGSEGV, SIGABRT));
 
 } // namespace
+
+#include "app/QorXlibMacrosEnd.h"
