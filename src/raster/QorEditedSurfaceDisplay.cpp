@@ -1154,22 +1154,20 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         map.planIndices = indices;
         MarkMoved(p, indices, map);
     }
-    // Every moved vertex's floats, place and point first: an edge, centre or triangle may join
+    // Every moved vertex's floats, place, point and edge ends first: a centre or triangle may join
     // two of them. A plan whose shifted vertices do not cover this step's is made again.
     const std::vector<int32_t>& order = map.movedOrder;
     const int32_t* list = order.data();
     std::atomic<bool> stale{false};
     QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
         bool outside = false;
-        for (size_t i = begin; i < end; ++i)
+        for (size_t i = begin; i < end; ++i) {
             if (TakeMovedVertex(p, list[i], freshPlaces, mesh) && map.plan && map.planShifted[i] == 0)
                 outside = true;
+            RewriteEdgeEnds(list[i], mesh);
+        }
         if (outside)
             stale.store(true, std::memory_order_relaxed);
-    });
-    QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            RewriteEdgeEnds(list[i], mesh);
     });
     if (!repeated) {
         // A list seen for the first time is written vertex by vertex, as finding what it writes
