@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <cmath>
 #include <initializer_list>
 #include <mutex>
 
@@ -929,7 +930,7 @@ void QorEditedSurfaceMap::Clear() {
     vertexFloats.clear();
     patches.clear();
     planIndices.clear();
-    planEdges.clear();
+    planShifted.clear();
     planElements.clear();
     planTriangles.clear();
     adjacency = false;
@@ -996,32 +997,42 @@ void RewriteCentreAndNormal(const Polygonal& p, int32_t k, const QorEditedSurfac
         centre >= 0 ? &centreSink : nullptr, normal >= 0 ? &normalSink : nullptr);
 }
 
-// What vertex v writes after a move: its point, and the edges, centres and normals, and triangles
-// it touches whose other moved vertices all have higher numbers. In the colours the streams hold.
-void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
+// Vertex v's own ends of the drawn edges it touches: the other end is its own vertex's to write,
+// so no two vertices write the same line vertex and none needs to know which others moved.
+void RewriteEdgeEnds(int32_t v, QorEditedSurfaceMeshData& mesh) {
+    const QorEditedSurfaceMap& map = mesh.map;
+    const QorEditedSurfaceMap::VertexFloats& f = map.vertexFloats[static_cast<size_t>(v)];
+    const size_t vi = static_cast<size_t>(v);
+    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+        const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
+        for (int end = 0; end < 2; ++end)
+            if (edge.ends[end] == v) {
+                Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line + end);
+                sink.Put([&] { return Polygonal::Lifted(f, 0); });
+            }
+    }
+}
+
+// Marks in map.moved: 1 for a listed vertex, kShifted for one whose position changed. Only the
+// shifted ones move centres, element normals and triangles (those read the corners' positions and
+// the triangles' normals, which follow the positions alone); a vertex whose normal alone changed
+// moves its point and edge ends.
+constexpr uint8_t kShifted = 2;
+
+// What shifted vertex v writes besides its point and edge ends: the centres and normals, and the
+// triangles, it touches whose other shifted corners all have higher numbers. In the colours the
+// streams hold.
+void RewriteShiftedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
     const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
     const QorEditedSurfaceMap::Place* places = map.places.data();
     const uint8_t* moved = map.moved.data();
-    // Whether another moved vertex of lower number writes what both touch. (Unsigned, so that a
+    // Whether another shifted vertex of lower number writes what both touch. (Unsigned, so that a
     // corner a changed topology left negative is never looked up.)
     auto writtenBefore = [&](int32_t other) {
-        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] == kShifted;
     };
     const size_t vi = static_cast<size_t>(v);
-    if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
-        Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
-        sink.Put([&] { return Polygonal::Lifted(floats[vi], 0); });
-    }
-    const QorEditedSurfaceMap::EdgeEnds* edges = map.edgeList.data();
-    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
-        const QorEditedSurfaceMap::EdgeEnds& edge = edges[a];
-        if (writtenBefore(edge.ends[0]) || writtenBefore(edge.ends[1]))
-            continue;
-        Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
-        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
-        sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
-    }
     for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
         const int32_t k = map.elementList[static_cast<size_t>(a)];
         bool before = false;
@@ -1040,17 +1051,29 @@ void RewriteMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData&
     }
 }
 
-// A moved vertex's lifted floats and its record position, which the rewrites of its entries read.
-void TakeMovedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMap& map) {
-    map.vertexFloats[static_cast<size_t>(v)] = p.Floats(v);
+// A moved vertex's lifted floats and its record position, which the rewrites of its entries read,
+// and its point; marks it shifted when its position is not the one kept (or, with fresh places,
+// kept only since this update began). True when shifted.
+bool TakeMovedVertex(const Polygonal& p, int32_t v, bool freshPlaces, QorEditedSurfaceMeshData& mesh) {
+    QorEditedSurfaceMap& map = mesh.map;
+    const size_t vi = static_cast<size_t>(v);
+    map.vertexFloats[vi] = p.Floats(v);
     const QorVector& position = p.RecordPosition(v);
-    map.places[static_cast<size_t>(v)] = {position.x, position.y, position.z};
+    QorEditedSurfaceMap::Place& place = map.places[vi];
+    const bool shifted = freshPlaces || place.x != position.x || place.y != position.y || place.z != position.z ||
+                         std::signbit(place.x) != std::signbit(position.x) ||
+                         std::signbit(place.y) != std::signbit(position.y) ||
+                         std::signbit(place.z) != std::signbit(position.z);
+    place = {position.x, position.y, position.z};
+    map.moved[vi] = shifted ? kShifted : 1;
+    if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
+        Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
+        sink.Put([&] { return Polygonal::Lifted(map.vertexFloats[vi], 0); });
+    }
+    return shifted;
 }
 
-// Each moved vertex once, ascending, marked in map.moved; then what each writes besides its point:
-// the drawn edges, elements and triangles it touches whose other moved vertices all have higher
-// numbers, so that each is written once. Listed in the order of the moved vertices whatever the
-// thread count, and kept for the steps of a drag that list the same vertices again.
+// Each moved vertex once, ascending, marked 1 in map.moved.
 void MarkMoved(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
     std::vector<int32_t>& order = map.movedOrder;
     order.clear();
@@ -1065,29 +1088,26 @@ void MarkMoved(const Polygonal& p, const std::vector<int32_t>& indices, QorEdite
         std::sort(order.begin(), order.end());
 }
 
-void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorEditedSurfaceMap& map) {
-    MarkMoved(p, indices, map);
+// The elements and triangles the shifted vertices write, each once, listed in the order of the
+// moved vertices whatever the thread count, and kept for the steps of a drag that list the same
+// vertices again and shift no other. Reads the marks TakeMovedVertex left.
+void MakeMovedPlan(const Polygonal& p, QorEditedSurfaceMap& map) {
     const std::vector<int32_t>& order = map.movedOrder;
-    uint8_t* moved = map.moved.data();
+    const uint8_t* moved = map.moved.data();
     const int32_t* list = order.data();
-    // Whether another moved vertex of lower number than v writes what both touch. (Unsigned, so
+    map.planShifted.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        map.planShifted[i] = moved[list[i]] == kShifted ? 1 : 0;
+    // Whether another shifted vertex of lower number than v writes what both touch. (Unsigned, so
     // that a corner a changed topology left negative is never looked up.)
     auto writtenBefore = [moved](int32_t v, int32_t other) {
-        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] != 0;
+        return static_cast<uint32_t>(other) < static_cast<uint32_t>(v) && moved[other] == kShifted;
     };
-    std::vector<std::vector<QorEditedSurfaceMap::EdgeEnds>> edgeBlocks;
-    QorParallel::ListInOrder(order.size(), kMovedGrain, edgeBlocks, map.planEdges, [&](size_t i, auto& out) {
-        const int32_t v = list[i];
-        const size_t vi = static_cast<size_t>(v);
-        for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
-            const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
-            if (!writtenBefore(v, edge.ends[0]) && !writtenBefore(v, edge.ends[1]))
-                out.push_back(edge);
-        }
-    });
     std::vector<std::vector<int32_t>> blocks;
     QorParallel::ListInOrder(order.size(), kMovedGrain, blocks, map.planElements, [&](size_t i, auto& out) {
         const int32_t v = list[i];
+        if (moved[v] != kShifted)
+            return;
         const size_t vi = static_cast<size_t>(v);
         for (int32_t a = map.elementOffsets[vi]; a < map.elementOffsets[vi + 1]; ++a) {
             const int32_t k = map.elementList[static_cast<size_t>(a)];
@@ -1099,6 +1119,8 @@ void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorE
     });
     QorParallel::ListInOrder(order.size(), kMovedGrain, blocks, map.planTriangles, [&](size_t i, auto& out) {
         const int32_t v = list[i];
+        if (moved[v] != kShifted)
+            return;
         const size_t vi = static_cast<size_t>(v);
         for (int32_t a = map.triangleOffsets[vi]; a < map.triangleOffsets[vi + 1]; ++a) {
             const int32_t t = map.triangleList[static_cast<size_t>(a)];
@@ -1107,8 +1129,10 @@ void MakeMovedPlan(const Polygonal& p, const std::vector<int32_t>& indices, QorE
                 out.push_back(t);
         }
     });
-    for (const int32_t v : order)
-        moved[v] = 0;
+    // In element order the records and the stream runs are read and written front to back instead
+    // of waiting on a cache miss at every entry.
+    std::sort(map.planElements.begin(), map.planElements.end());
+    std::sort(map.planTriangles.begin(), map.planTriangles.end());
     map.plan = true;
 }
 
@@ -1120,73 +1144,62 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     if (!MatchesPolygonal(p, mesh))
         return false;
     QorEditedSurfaceMap& map = mesh.map;
+    // Places taken now are where the vertices lie after the move, not where the build drew them.
+    const bool freshPlaces = !map.adjacency;
     if (!map.adjacency)
         MakePolygonalAdjacency(p, map);
     const bool repeated = map.planIndices == indices;
     if (!repeated) {
-        // A list seen for the first time is written vertex by vertex, as finding what it writes
-        // first would cost as much again; the step that lists it again makes the plan.
         map.plan = false;
         map.planIndices = indices;
         MarkMoved(p, indices, map);
-        const std::vector<int32_t>& order = map.movedOrder;
-        const int32_t* list = order.data();
-        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                TakeMovedVertex(p, list[i], map);
-        });
-        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                RewriteMovedVertex(p, list[i], mesh);
-        });
-        for (const int32_t v : order)
-            map.moved[static_cast<size_t>(v)] = 0;
-        for (QorTouchedVertices& touched : mesh.touched)
-            touched.Recount();
-        return true;
     }
-    if (!map.plan)
-        MakeMovedPlan(p, indices, map);
-    // Every moved vertex's floats and point first: an edge or triangle may join two of them. Then
-    // each listed edge, element and triangle is written by its entry alone, so blocks of a list
-    // never write the same vertex.
+    // Every moved vertex's floats, place, point and edge ends first: a centre or triangle may join
+    // two of them. A plan whose shifted vertices do not cover this step's is made again.
     const std::vector<int32_t>& order = map.movedOrder;
     const int32_t* list = order.data();
-    QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
-    QorEditedSurfaceMap::Place* places = map.places.data();
+    std::atomic<bool> stale{false};
     QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+        bool outside = false;
         for (size_t i = begin; i < end; ++i) {
-            const int32_t v = list[i];
-            TakeMovedVertex(p, v, map);
-            if (const int32_t at = map.vertexPoint[static_cast<size_t>(v)]; at >= 0) {
-                Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
-                sink.Put([&] { return Polygonal::Lifted(floats[v], 0); });
+            if (TakeMovedVertex(p, list[i], freshPlaces, mesh) && map.plan && map.planShifted[i] == 0)
+                outside = true;
+            RewriteEdgeEnds(list[i], mesh);
+        }
+        if (outside)
+            stale.store(true, std::memory_order_relaxed);
+    });
+    if (!repeated) {
+        // A list seen for the first time is written vertex by vertex, as finding what it writes
+        // first would cost as much again; the step that lists it again makes the plan.
+        QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                if (map.moved[static_cast<size_t>(list[i])] == kShifted)
+                    RewriteShiftedVertex(p, list[i], mesh);
+        });
+    } else {
+        if (!map.plan || stale.load())
+            MakeMovedPlan(p, map);
+        // Each listed element and triangle is written by its entry alone, so blocks of a list
+        // never write the same vertex.
+        const QorEditedSurfaceMap::Place* places = map.places.data();
+        const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
+        const int32_t* elements = map.planElements.data();
+        QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                RewriteCentreAndNormal(p, elements[i], places, mesh);
+        });
+        const int32_t* triangles = map.planTriangles.data();
+        QorParallel::For(map.planTriangles.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const int32_t t = triangles[i];
+                Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
+                p.PutTriangle(t, 0, floats, sink);
             }
-        }
-    });
-    const QorEditedSurfaceMap::EdgeEnds* edges = map.planEdges.data();
-    QorParallel::For(map.planEdges.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const QorEditedSurfaceMap::EdgeEnds& edge = edges[i];
-            Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line);
-            sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[0]], 0); });
-            sink.Put([&] { return Polygonal::Lifted(floats[edge.ends[1]], 0); });
-        }
-    });
-    const int32_t* elements = map.planElements.data();
-    QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            RewriteCentreAndNormal(p, elements[i], places, mesh);
-        }
-    });
-    const int32_t* triangles = map.planTriangles.data();
-    QorParallel::For(map.planTriangles.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const int32_t t = triangles[i];
-            Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
-            p.PutTriangle(t, 0, floats, sink);
-        }
-    });
+        });
+    }
+    for (const int32_t v : order)
+        map.moved[static_cast<size_t>(v)] = 0;
     for (QorTouchedVertices& touched : mesh.touched)
         touched.Recount();
     return true;

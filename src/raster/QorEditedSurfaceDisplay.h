@@ -124,9 +124,10 @@ struct QorEditedSurfaceMap {
     };
     std::vector<VertexFloats> vertexFloats;
     // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
-    // update; and a mark per vertex, set during an update on the moved ones, so that an edge,
-    // element or triangle among several of them is written by the lowest-numbered one alone. A
-    // vertex's edges carry their ends and first line vertex, so an update reads no edge record.
+    // update; and a mark per vertex, set during an update on the moved ones (and on those whose
+    // position changed), so that an element or triangle among several of them is written by the
+    // lowest-numbered one alone. A vertex's edges carry their ends and first line vertex, so an
+    // update reads no edge record.
     struct EdgeEnds {
         int32_t ends[2];
         int32_t line;
@@ -141,12 +142,13 @@ struct QorEditedSurfaceMap {
     };
     std::vector<Place> places;
     // The moved vertices of an update, each once, ascending; the list the last update was given;
-    // and, once the same list comes again (the steps of a drag list the same vertices), what its
-    // vertices write besides their points, each edge, element and triangle once, so that later
-    // steps find them here instead of walking the tables again.
+    // and, once the same list comes again (the steps of a drag list the same vertices), the
+    // elements and triangles its shifted vertices (those whose position changed: per entry of the
+    // order, 1 when shifted) write, each once, so that later steps find them here instead of
+    // walking the tables again.
     std::vector<int32_t> movedOrder;
     std::vector<int32_t> planIndices;
-    std::vector<EdgeEnds> planEdges;
+    std::vector<uint8_t> planShifted;
     std::vector<int32_t> planElements, planTriangles;
     bool adjacency = false;
     bool plan = false;
@@ -198,7 +200,8 @@ void Build(const QorSurface& surface, int32_t mode, const QorEditedSurfaceInputs
 // centres and normal lines of the triangles or faces they touch, and those triangles, in the
 // colours the streams hold (a change of selection is UpdateColors' to write). The indices
 // are every vertex whose position or normal changed (after a move and new normals, the moved
-// vertices and their neighbours). False, writing nothing, when the mesh is not this surface's
+// vertices and their neighbours); only those whose position changed rewrite centres, normal lines
+// and triangles, which follow the corners' positions alone. False, writing nothing, when the mesh is not this surface's
 // build or the topology changed: the caller builds again.
 bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
                     const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh);

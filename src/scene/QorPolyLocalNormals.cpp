@@ -319,19 +319,33 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // in triangles_, any other its own place after them with its normal as it is now.
     const size_t movedCount = triangles_.size();
     sources_.resize(around_.size());
+    stillTriangles_.clear();
     size_t nextMoved = 0;
-    size_t nextStill = movedCount;
     for (const Corners& entry : around_) {
         int32_t source = 0;
         if (nextMoved < movedCount && triangles_[nextMoved] == entry.triangle) {
             source = static_cast<int32_t>(nextMoved++);
         } else {
-            source = static_cast<int32_t>(nextStill);
-            sources_[nextStill++] = ToDirection(triangles[static_cast<size_t>(entry.triangle)].normal);
+            source = static_cast<int32_t>(movedCount + stillTriangles_.size());
+            stillTriangles_.push_back(entry.triangle);
         }
         for (int32_t corner : entry.vertices)
             if ((bits[static_cast<size_t>(corner)] & kPolyLocalNormalsTouched) != 0)
                 incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = source;
+    }
+    // The still triangles' normals are a read of their records each, which waits on memory: on
+    // the worker threads.
+    {
+        const QorPolyTriangle* records = triangles.data();
+        const int32_t* still = stillTriangles_.data();
+        Direction* out = sources_.data() + movedCount;
+        QorParallel::For(stillTriangles_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                if (k + kPolyLocalNormalsAhead < end)
+                    __builtin_prefetch(&records[static_cast<size_t>(still[k + kPolyLocalNormalsAhead])].normal);
+                out[k] = ToDirection(records[static_cast<size_t>(still[k])].normal);
+            }
+        });
     }
     for (int32_t v : vertices_)
         slot_[static_cast<size_t>(v)] = -1;

@@ -90,7 +90,8 @@ bool SameBytes(const QorVertexStream<QorLineVertex>& a, const QorVertexStream<Qo
             std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
 }
 
-void ExpectSameStreams(const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& a, const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& b) {
+void ExpectSameStreams(const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& a,
+                       const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& b) {
     EXPECT_TRUE(SameBytes(a.points, b.points));
     EXPECT_TRUE(SameBytes(a.lines, b.lines));
     EXPECT_TRUE(SameBytes(a.triangles, b.triangles));
@@ -343,7 +344,8 @@ TEST_F(QorEditedSurfaceDisplayTest, MovesAndClicksOnOneAndEightThreadsEqualAFull
     struct ThreadCountGuard {
         ~ThreadCountGuard() { QorParallel::SetThreadCount(0); }
     } guard;
-    auto expectSameUpdates = [](const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& one, const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& eight) {
+    auto expectSameUpdates = [](const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& one,
+                                const QorEditedSurfaceDisplay::QorEditedSurfaceMeshData& eight) {
         ExpectSameStreams(one, eight);
         for (int s = 0; s < 3; ++s) {
             EXPECT_EQ(one.touched[s].GetRanges(), eight.touched[s].GetRanges()) << s;
@@ -683,9 +685,8 @@ TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
         bool click;
         bool rebuild;
     };
-    const Step steps[] = {{&block, false, false}, {&block, false, false}, {&block, true, false},
-                          {&other, false, false}, {&block, false, false}, {&block, false, true},
-                          {&block, false, false}};
+    const Step steps[] = {{&block, false, false}, {&block, false, false}, {&block, true, false}, {&other, false, false},
+                          {&block, false, false}, {&block, false, true},  {&block, false, false}};
     for (size_t s = 0; s < std::size(steps); ++s) {
         SCOPED_TRACE(s);
         const Step& step = steps[s];
@@ -706,5 +707,83 @@ TEST_F(QorEditedSurfaceDisplayTest, RepeatedMoveListsEqualAFullBuild) {
         ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, *step.list, inputs_, updated));
         QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
         ExpectSameStreams(updated, rebuilt);
+    }
+}
+
+// A vertex listed because its normal changed, not its position, rewrites its point and edge ends
+// but no triangle, centre or normal line: those follow the corners' positions alone.
+TEST_F(QorEditedSurfaceDisplayTest, NormalOnlyChangeRewritesNoTriangle) {
+    auto mesh = GridSurface(8);
+    DrawAll(*mesh, true, false);
+    bits::SetSurfaceBits(*mesh, 0x3C);
+    QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated, rebuilt;
+    QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
+    // The first update takes where the vertices lie.
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, {40}, inputs_, updated));
+    for (QorEditedSurfaceDisplay::QorTouchedVertices& touched : updated.touched)
+        touched.Clear();
+    const std::vector<int32_t> listed = {39, 40, 41};
+    for (const int32_t v : listed)
+        mesh->GetVertices()[static_cast<size_t>(v)].normal.y += 0.5;
+    ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, listed, inputs_, updated));
+    EXPECT_FALSE(updated.touched[0].IsEmpty());
+    EXPECT_FALSE(updated.touched[1].IsEmpty());
+    EXPECT_TRUE(updated.touched[2].IsEmpty());
+    QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
+    ExpectSameStreams(updated, rebuilt);
+}
+
+// The steps of a drag list the same vertices while a seeded part of them moves: now the part the
+// first steps moved, now another (vertices moved that did not move when what the list writes was
+// found), now none. On one and on eight threads every step equals a new build.
+TEST_F(QorEditedSurfaceDisplayTest, DragStepsMovingOtherPartsOfTheListEqualARebuild) {
+    struct ThreadCountGuard {
+        ~ThreadCountGuard() { QorParallel::SetThreadCount(0); }
+    } guard;
+    struct Case {
+        uint32_t layout;
+        int threads;
+    };
+    const Case cases[] = {{0x3Cu, 1}, {0x3Cu, 8}, {0x3Cu | 0x40u, 1}, {0x3Cu | 0x40u, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout << " on " << c.threads);
+        QorParallel::SetThreadCount(c.threads);
+        // More vertices than a block of the update's loops.
+        auto mesh = GridSurface(70);
+        std::mt19937 random(11903);
+        for (auto& v : mesh->GetVertices())
+            bits::SetDrawn(v, random() % 4 != 0, random() % 2 == 0);
+        for (auto* edges : {&mesh->GetTriangleEdges(), &mesh->GetFaceEdges()})
+            for (auto& e : *edges)
+                bits::SetDrawn(e, random() % 4 != 0, random() % 2 == 0);
+        for (auto& t : mesh->GetTriangles())
+            bits::SetDrawn(t, random() % 4 != 0, random() % 2 == 0);
+        for (auto& f : mesh->GetFaces())
+            bits::SetDrawn(f, random() % 4 != 0, random() % 2 == 0);
+        bits::SetSurfaceBits(*mesh, c.layout);
+        QorEditedSurfaceDisplay::QorEditedSurfaceMeshData updated, rebuilt;
+        QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, updated);
+        // Every vertex listed: the normals of any may change.
+        std::vector<int32_t> listed(mesh->GetVertices().size());
+        for (size_t v = 0; v < listed.size(); ++v)
+            listed[v] = static_cast<int32_t>(v);
+        std::vector<int32_t> part;
+        for (int step = 0; step < 9; ++step) {
+            SCOPED_TRACE(step);
+            if (step % 3 == 0) {
+                part.clear();
+                for (const int32_t v : listed)
+                    if (random() % 5 == 0)
+                        part.push_back(v);
+            }
+            if (step != 7)
+                for (const int32_t v : part)
+                    mesh->GetVertices()[static_cast<size_t>(v)].position.z += 0.01 * static_cast<double>(1 + v % 3);
+            mesh->ComputeTriangleNormals();
+            mesh->ComputeVertexNormals();
+            ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, listed, inputs_, updated));
+            QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
+            ExpectSameStreams(updated, rebuilt);
+        }
     }
 }
