@@ -53,18 +53,25 @@ struct LinuxDirent {
     char name[1];
 };
 
-// Whether the thread's blocked-signal mask holds the signal: such a thread (the GL driver's workers
-// block every signal) would never answer, and is named without waiting for it.
-bool BlocksSignal(pid_t tid, int signal) {
-    char path[64] = "/proc/self/task/";
+// /proc/self/task/<tid><leaf>, built without the allocator: this runs in a crash.
+void TaskFile(char* path, size_t size, pid_t tid, const char* leaf) {
+    QorCrashText::CopyText(path, size, "/proc/self/task/");
     size_t at = QorCrashText::Length(path);
     char digits[16];
     int n = 0;
-    for (pid_t v = tid; v != 0; v /= 10)
+    for (pid_t v = tid; v != 0 && n < 16; v /= 10)
         digits[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0)
+    while (n > 0 && at + 1 < size)
         path[at++] = digits[--n];
-    QorCrashText::CopyText(path + at, sizeof(path) - at, "/status");
+    path[at] = 0;
+    QorCrashText::CopyText(path + at, size - at, leaf);
+}
+
+// Whether the thread's blocked-signal mask holds the signal: such a thread (the GL driver's workers
+// block every signal) would never answer, and is named without waiting for it.
+bool BlocksSignal(pid_t tid, int signal) {
+    char path[64];
+    TaskFile(path, sizeof(path), tid, "/status");
     char status[2048];
     QorCrashText::ReadSmallFile(path, status, sizeof(status));
     return QorCrashText::MaskHoldsSignal(status, "SigBlk:", signal);
@@ -159,16 +166,9 @@ void Write(const char* path, const QorCrashReport::Crash& crash) {
         const pid_t tid = t.tid.load();
         if (tid == 0)
             continue;
-        char path[64] = "/proc/self/task/";
+        char path[64];
         char comm[32] = {};
-        size_t at = QorCrashText::Length(path);
-        char digits[16];
-        int n = 0;
-        for (pid_t v = tid; v != 0; v /= 10)
-            digits[n++] = static_cast<char>('0' + v % 10);
-        while (n > 0)
-            path[at++] = digits[--n];
-        QorCrashText::CopyText(path + at, sizeof(path) - at, "/comm");
+        TaskFile(path, sizeof(path), tid, "/comm");
         size_t cl = QorCrashText::ReadSmallFile(path, comm, sizeof(comm));
         while (cl > 0 && comm[cl - 1] == '\n')
             comm[--cl] = 0;

@@ -596,49 +596,38 @@ PS::Counts CQorEditEditorPolygonal::CountSelection() const {
 }
 
 int32_t CQorEditEditorPolygonal::FirstSelected(int32_t kind) const {
-    const QorSurfacePolygonal* surface = GetSurface();
-    if (surface == nullptr)
-        return -1;
-    if (const QorPolySelectionIndex* index = ValidIndex(*surface))
-        return index->First(kind);
-    int32_t first = -1;
-    const auto find = [&](const auto& list) {
-        for (size_t i = 0; i < list.size() && first < 0; ++i)
-            if (PS::IsSelected(list[i]))
-                first = static_cast<int32_t>(i);
-    };
-    if (kind == PS::kVertices)
-        find(surface->GetVertices());
-    else if (kind == PS::kEdges)
-        find(surface->GetFaceEdges());
-    else if (kind == PS::kTriangles)
-        find(surface->GetTriangles());
-    else if (kind == PS::kFaces)
-        find(surface->GetFaces());
-    return first;
+    return EndSelected(kind, true);
 }
 
 int32_t CQorEditEditorPolygonal::LastSelected(int32_t kind) const {
+    return EndSelected(kind, false);
+}
+
+int32_t CQorEditEditorPolygonal::EndSelected(int32_t kind, bool first) const {
     const QorSurfacePolygonal* surface = GetSurface();
     if (surface == nullptr)
         return -1;
     if (const QorPolySelectionIndex* index = ValidIndex(*surface))
-        return index->Last(kind);
-    int32_t last = -1;
-    const auto find = [&](const auto& list) {
-        for (size_t i = list.size(); i-- > 0 && last < 0;)
+        return first ? index->First(kind) : index->Last(kind);
+    // Without a current index the flags themselves are scanned from the asked end.
+    const auto find = [first](const auto& list) -> int32_t {
+        const size_t n = list.size();
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = first ? k : n - 1 - k;
             if (PS::IsSelected(list[i]))
-                last = static_cast<int32_t>(i);
+                return static_cast<int32_t>(i);
+        }
+        return -1;
     };
     if (kind == PS::kVertices)
-        find(surface->GetVertices());
-    else if (kind == PS::kEdges)
-        find(surface->GetFaceEdges());
-    else if (kind == PS::kTriangles)
-        find(surface->GetTriangles());
-    else if (kind == PS::kFaces)
-        find(surface->GetFaces());
-    return last;
+        return find(surface->GetVertices());
+    if (kind == PS::kEdges)
+        return find(surface->GetFaceEdges());
+    if (kind == PS::kTriangles)
+        return find(surface->GetTriangles());
+    if (kind == PS::kFaces)
+        return find(surface->GetFaces());
+    return -1;
 }
 
 void CQorEditEditorPolygonal::RunWholeKind(int32_t kind, int32_t command) {

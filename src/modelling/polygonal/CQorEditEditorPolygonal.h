@@ -323,6 +323,8 @@ private:
     // The selection index when it answers for the surface and the display bits follow the
     // selection as the last whole refresh left them, else null.
     const QorPolySelectionIndex* ValidIndex(const QorSurfacePolygonal& surface) const;
+    // The first or the last selected element of a kind, -1 for none.
+    int32_t EndSelected(int32_t kind, bool first) const;
     // True when a pick may refresh only what it changed: the index, the display bits and the world
     // copy all follow the surface as the last whole refresh left them (the kind's flags are read
     // again to be sure).
