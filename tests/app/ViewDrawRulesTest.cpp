@@ -424,7 +424,7 @@ public:
         const QorColor background = Global().GetColorScheme()->GetColor(0);
         const QColor bg = QColor::fromRgbF(background.r, background.g, background.b);
         const double ratio = image.devicePixelRatio();
-        const auto& region = Regions().at({node.GetId(), 0});
+        const auto region = Regions().at({node.GetId(), 0});
         const auto lo = view_->WorldToScreen(region.first);
         const auto hi = view_->WorldToScreen(region.second);
         int differ = 0;
