@@ -20,6 +20,8 @@
 #include "scene/QorWorldNode.h"
 #include "viewport/QorDrawingSystem.h"
 
+#include "support/MainWindowProgram.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,43 +37,12 @@ namespace {
 constexpr int kCircles = 150;
 constexpr int kCirclePoints = 8;
 
-struct CurvesProgram {
-    std::unique_ptr<QorEngine> engine;
-    CCorvaneApp* app = nullptr;
+struct CurvesProgram : vantor_bench::MainWindowProgram {
     QorWorldNode* node = nullptr;
     QorCurves* curves = nullptr;
     std::unique_ptr<CQorEditEditorCurves> editor;
 
-    bool Start() {
-        engine = std::make_unique<QorEngine>([this] {
-            auto made = std::make_unique<CCorvaneApp>();
-            app = made.get();
-            return made;
-        });
-        CCorvaneApp::Options options;
-        options.showSplash = false;
-        options.showWindow = false;
-        if (!app->InitInstance(*engine, {}, options))
-            return false;
-        CMainFrame& frame = *app->GetMainFrame();
-        frame.resize(1280, 1000);
-        frame.show();
-        for (int i = 0; i < 100; ++i)
-            QApplication::processEvents();
-        if (!frame.IsDrawingAvailable())
-            return false;
-        for (CQorEditView* view : frame.GetViews())
-            for (int i = 0; i < 2000 && view->GetFrameCounter() == 0; ++i)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return true;
-    }
-    ~CurvesProgram() {
-        CloseEditor();
-        if (app != nullptr)
-            app->ExitInstance();
-        engine.reset();
-    }
-    QorGlobal& Global() { return engine->GetGlobal(); }
+    ~CurvesProgram() override { CloseEditor(); }
 
     // 150 circles of 8 cubic control points on a 15 × 10 grid around the origin, sampled at the
     // editor's Normal quality so the closed node shows the same curves.
@@ -125,37 +96,11 @@ struct CurvesProgram {
         Global().CloseEditor();
         editor.reset();
     }
-    // Asks every view for a paint and waits until each has drawn a frame.
-    void PaintAll() {
-        const std::array<CQorEditView*, 4> views = app->GetMainFrame()->GetViews();
-        std::array<int32_t, 4> before{};
-        for (size_t i = 0; i < views.size(); ++i) {
-            before[i] = views[i]->GetFrameCounter();
-            views[i]->Redraw(true);
-        }
-        for (size_t i = 0; i < views.size(); ++i)
-            while (views[i]->GetFrameCounter() == before[i])
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 };
-
-int argc = 1;
-char name[] = "bench_gl_curves_editor";
-char* argv[] = {name, nullptr};
-
-QApplication& App() {
-    static QApplication* app = [] {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 } // namespace
 
 static void BM_CurvesEditorFourViewsPaint(benchmark::State& state) {
-    App();
     CurvesProgram program;
     if (!program.Start()) {
         state.SkipWithError("no OpenGL views");

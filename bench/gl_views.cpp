@@ -5,10 +5,8 @@
 //
 // VANTOR_BENCH_SHOT=file.png saves a picture of the window with the tori.
 
-#include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "app/CQorEditView.h"
-#include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "raster/QorViewLighting.h"
 #include "raster/QorViewTitle.h"
@@ -19,6 +17,8 @@
 #include "viewport/QorDrawingSystem.h"
 #include "viewport/QorGLSceneDraw.h"
 #include "viewport/QorViewSceneSetup.h"
+
+#include "support/MainWindowProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,40 +36,7 @@
 
 namespace {
 
-struct Program {
-    std::unique_ptr<QorEngine> engine;
-    CCorvaneApp* app = nullptr;
-
-    bool Start() {
-        engine = std::make_unique<QorEngine>([this] {
-            auto made = std::make_unique<CCorvaneApp>();
-            app = made.get();
-            return made;
-        });
-        CCorvaneApp::Options options;
-        options.showSplash = false;
-        options.showWindow = false;
-        if (!app->InitInstance(*engine, {}, options))
-            return false;
-        CMainFrame& frame = *app->GetMainFrame();
-        frame.resize(1280, 1000);
-        frame.show();
-        for (int i = 0; i < 100; ++i)
-            QApplication::processEvents();
-        if (!frame.IsDrawingAvailable())
-            return false;
-        // Each view has made its context and drawn once.
-        for (CQorEditView* view : frame.GetViews())
-            for (int i = 0; i < 2000 && view->GetFrameCounter() == 0; ++i)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return true;
-    }
-    ~Program() {
-        if (app != nullptr)
-            app->ExitInstance();
-        engine.reset();
-    }
-    QorGlobal& Global() { return engine->GetGlobal(); }
+struct Program : vantor_bench::MainWindowProgram {
 
     int64_t Triangles() {
         int64_t count = 0;
@@ -97,7 +64,7 @@ struct Program {
     // Many small objects: the per-node cost of the walk and its commands dominates.
     void FillObjects() {
         QorString result;
-        while (Objects() < 1000)
+        for (int64_t n = Objects(); n < 1000; ++n)
             if (!Global().GetScriptManager().ExecuteWithResult(QorString("create polycube"), result))
                 return;
     }
@@ -107,37 +74,11 @@ struct Program {
         else if (which == 2)
             FillObjects();
     }
-    // Asks every view for a paint and waits until each has drawn a frame, as the bus's refresh does.
-    void PaintAll() {
-        const std::array<CQorEditView*, 4> views = app->GetMainFrame()->GetViews();
-        std::array<int32_t, 4> before{};
-        for (size_t i = 0; i < views.size(); ++i) {
-            before[i] = views[i]->GetFrameCounter();
-            views[i]->Redraw(true);
-        }
-        for (size_t i = 0; i < views.size(); ++i)
-            while (views[i]->GetFrameCounter() == before[i])
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 };
-
-int argc = 1;
-char name[] = "bench_gl_views";
-char* argv[] = {name, nullptr};
-
-QApplication& App() {
-    static QApplication* app = [] {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 } // namespace
 
 static void BM_FourViewsPaint(benchmark::State& state) {
-    App();
     Program program;
     if (!program.Start()) {
         state.SkipWithError("no OpenGL views");
@@ -171,7 +112,6 @@ BENCHMARK(BM_FourViewsPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 // Everything a paint does but the GL draw, for the four views: eye, matrices, lights, the scene's
 // draw list with its set-up, the title texts.
 static void BM_ViewOwnWork(benchmark::State& state) {
-    App();
     Program program;
     if (!program.Start()) {
         state.SkipWithError("no OpenGL views");

@@ -202,6 +202,15 @@ void Restore(Scene& scene) {
     scene.bridge->selectionOperation = S::kSet;
 }
 
+// A press on the grid's centre vertex, which the every-tenth selection holds.
+QorViewEvent PressOnCentre(Scene& scene, const MeasuredFrontView& view) {
+    const auto at = view.WorldToScreen(scene.grid->GetVertices()[500 * 1001 + 500].position);
+    QorViewEvent press;
+    press.x = at[0];
+    press.y = at[1];
+    return press;
+}
+
 // The press on a selected vertex (its click pick included) and the drag's start: the moved
 // vertices, the local normal pass's incidence and the drag's element record. The release after
 // it, which moved nothing, is not timed.
@@ -209,10 +218,7 @@ void DragStart(benchmark::State& state) {
     Scene& scene = World();
     SelectEveryTenth(scene);
     MeasuredFrontView view;
-    const auto at = view.WorldToScreen(scene.grid->GetVertices()[500 * 1001 + 500].position);
-    QorViewEvent press;
-    press.x = at[0];
-    press.y = at[1];
+    const QorViewEvent press = PressOnCentre(scene, view);
     for (auto _ : state) {
         scene.editor->ViewLButtonDown(&view, press);
         scene.editor->BeginDrag(&view, 1);
@@ -232,10 +238,7 @@ void DragStep(benchmark::State& state) {
     Scene& scene = World();
     SelectEveryTenth(scene);
     MeasuredFrontView view;
-    const auto at = view.WorldToScreen(scene.grid->GetVertices()[500 * 1001 + 500].position);
-    QorViewEvent press;
-    press.x = at[0];
-    press.y = at[1];
+    const QorViewEvent press = PressOnCentre(scene, view);
     scene.editor->ViewLButtonDown(&view, press);
     scene.editor->BeginDrag(&view, 1);
     view.dragState = 50;

@@ -88,6 +88,14 @@ protected:
     // Undo records still holding nodes are let go while the resources those nodes refer to exist:
     // the engine's own shutdown does not yet order that.
     ~CommandsFixture() override { global.GetHistory().Clear(); }
+    // How many "new" lines the script manager has run: a reset of the scene runs one.
+    int32_t NewLinesRun() const {
+        int32_t count = 0;
+        const QorScriptManager& scripts = global.GetScriptManager();
+        for (int i = 0; i < scripts.GetHistoryCount(); ++i)
+            count += scripts.GetHistoryEntry(i)->command.ToStdString() == "new" ? 1 : 0;
+        return count;
+    }
 
     static std::string MakeFolder() { return vantor_test::MakeTempDir("commands"); }
     std::string Path(const std::string& name) const { return folder + "/" + name; }

@@ -41,13 +41,6 @@ protected:
             out.push_back(line.ToStdString());
         return out;
     }
-    int32_t NewLinesRun() const {
-        int32_t count = 0;
-        const QorScriptManager& scripts = global.GetScriptManager();
-        for (int i = 0; i < scripts.GetHistoryCount(); ++i)
-            count += scripts.GetHistoryEntry(i)->command.ToStdString() == "new" ? 1 : 0;
-        return count;
-    }
 };
 
 // Each dialog's title, check boxes in flag order, the boxes checked at first, the scale and the

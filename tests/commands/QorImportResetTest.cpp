@@ -99,13 +99,6 @@ protected:
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
-    int32_t NewLinesRun() const {
-        int32_t count = 0;
-        const QorScriptManager& scripts = global.GetScriptManager();
-        for (int i = 0; i < scripts.GetHistoryCount(); ++i)
-            count += scripts.GetHistoryEntry(i)->command.ToStdString() == "new" ? 1 : 0;
-        return count;
-    }
     // Triangles of every object in the scene.
     int32_t Triangles() const {
         int32_t triangles = 0;
