@@ -121,7 +121,8 @@ void MoveStepWithDisplay100k(benchmark::State& state) {
         local.Update(*grid);
         local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
         const auto started = std::chrono::steady_clock::now();
-        QorEditedSurfaceDisplay::UpdateVertices(*grid, local.GetChanged(), inputs, display);
+        const QorPolyLocalNormals::ChangedPlaces known = local.GetChangedPlaces(false);
+        QorEditedSurfaceDisplay::UpdateVertices(*grid, local.GetChanged(), inputs, display, &known);
         displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         benchmark::DoNotOptimize(display.points.vertices.data());
     }

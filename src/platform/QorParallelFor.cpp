@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr const char* kParallelThread = "Vantor Worker";
+// How long a worker stays awake after a loop for the next, and the caller for the last blocks.
+constexpr std::chrono::microseconds kAwake{200};
 
 // A loop in flight: blocks are claimed by counter, so whoever is free takes the next one.
 struct Loop {
@@ -59,14 +62,18 @@ public:
         {
             std::lock_guard<std::mutex> lock(lock_);
             current_ = &loop;
-            ++generation_;
+            generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         loop.Work();
         std::unique_lock<std::mutex> lock(lock_);
-        // Blocks are all claimed once the caller's Work returns; wait for those still running.
+        // Blocks are all claimed once the caller's Work returns; wait for those still running,
+        // awake at first, as the last blocks end about together.
         current_ = nullptr;
-        idle_.wait(lock, [this] { return busy_ == 0; });
+        lock.unlock();
+        SpinWhile([this] { return busy_.load(std::memory_order_acquire) != 0; });
+        lock.lock();
+        idle_.wait(lock, [this] { return busy_.load(std::memory_order_relaxed) == 0; });
     }
 
 private:
@@ -85,17 +92,34 @@ private:
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(lock_);
         for (;;) {
-            wake_.wait(lock, [&] { return generation_ != seen; });
-            seen = generation_;
+            // Loops come in runs (a drag step is a dozen), and a thread woken from its sleep takes
+            // tens of microseconds to start: wait for the next loop awake a short while first.
+            lock.unlock();
+            SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; });
+            lock.lock();
+            wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+            seen = generation_.load(std::memory_order_relaxed);
             Loop* loop = current_;
             if (loop == nullptr || index >= loop->helpers)
                 continue;
-            ++busy_;
+            busy_.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             loop->Work();
             lock.lock();
-            if (--busy_ == 0)
+            if (busy_.fetch_sub(1, std::memory_order_release) == 1)
                 idle_.notify_all();
+        }
+    }
+
+    // Spins while waiting() holds, for at most kAwake; the caller then sleeps on its condition.
+    template <typename Waiting> static void SpinWhile(Waiting&& waiting) {
+        const auto until = std::chrono::steady_clock::now() + kAwake;
+        for (uint32_t n = 1; waiting(); ++n) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((n & 255) == 0 && std::chrono::steady_clock::now() > until)
+                return;
         }
     }
 
@@ -103,8 +127,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     Loop* current_ = nullptr;
-    uint64_t generation_ = 0;
-    int32_t busy_ = 0;
+    // Changed under lock_, read awake without it.
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int32_t> busy_{0};
     std::vector<std::unique_ptr<QorThread>> threads_;
 };
 

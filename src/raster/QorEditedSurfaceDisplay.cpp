@@ -230,11 +230,13 @@ public:
     // per vertex and kept in the map.
     QorEditedSurfaceMap::VertexFloats Floats(int32_t v) const {
         const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
-        const QorLineVertex lifted = OffsetLineVertex(vertex.position, vertex.normal, inputs_.adjustment, 0);
+        return Floats(vertex.position, vertex.normal);
+    }
+    QorEditedSurfaceMap::VertexFloats Floats(const QorVector& position, const QorVector& normal) const {
+        const QorLineVertex lifted = OffsetLineVertex(position, normal, inputs_.adjustment, 0);
         return {{lifted.x, lifted.y, lifted.z},
                 {lifted.nx, lifted.ny, lifted.nz},
-                {static_cast<float>(vertex.position.x), static_cast<float>(vertex.position.y),
-                 static_cast<float>(vertex.position.z)}};
+                {static_cast<float>(position.x), static_cast<float>(position.y), static_cast<float>(position.z)}};
     }
     static QorLineVertex Lifted(const QorEditedSurfaceMap::VertexFloats& f, uint32_t color) {
         return {f.lifted[0], f.lifted[1], f.lifted[2], f.normal[0], f.normal[1], f.normal[2], color};
@@ -269,6 +271,44 @@ public:
             normal = QorVector::Add(normal, triangles_[static_cast<size_t>(face.triangles[1])].normal).Normalized();
     }
     const QorVector& RecordPosition(int32_t v) const { return vertices_[static_cast<size_t>(v)].position; }
+    // The reads of an entry of a list asked for in two stages ahead of it: first its record, then,
+    // the record being in the cache by then, the corners and the stream places it names.
+    void PrefetchElement(int32_t k) const {
+        if (perTriangle_)
+            __builtin_prefetch(&triangles_[static_cast<size_t>(k)]);
+        else
+            __builtin_prefetch(&faces_[static_cast<size_t>(k)]);
+    }
+    template <typename Place>
+    void PrefetchElementReads(int32_t k, const Place* places, const QorLineVertex* centre,
+                              const QorLineVertex* normal) const {
+        ElementVertices(k, [&](int32_t c) { __builtin_prefetch(&places[c]); });
+        if (!perTriangle_) {
+            const QorPolyFace& face = faces_[static_cast<size_t>(k)];
+            __builtin_prefetch(&triangles_[static_cast<size_t>(face.triangles[0])].normal);
+            if (face.IsQuad())
+                __builtin_prefetch(&triangles_[static_cast<size_t>(face.triangles[1])].normal);
+        }
+        if (centre != nullptr)
+            __builtin_prefetch(centre, 1);
+        if (normal != nullptr) {
+            __builtin_prefetch(normal, 1);
+            __builtin_prefetch(normal + 1, 1);
+        }
+    }
+    void PrefetchTriangle(int32_t t) const { __builtin_prefetch(&triangles_[static_cast<size_t>(t)]); }
+    template <typename Floats>
+    void PrefetchTriangleReads(int32_t t, const Floats* floats, const QorLineVertex* out) const {
+        for (const int32_t v : triangles_[static_cast<size_t>(t)].vertices)
+            __builtin_prefetch(&floats[v].plain);
+        __builtin_prefetch(out, 1);
+        __builtin_prefetch(out + 2, 1);
+    }
+    void PrefetchRecord(int32_t v) const {
+        const QorPolyVertex& vertex = vertices_[static_cast<size_t>(v)];
+        __builtin_prefetch(&vertex.position);
+        __builtin_prefetch(&vertex.normal.w);
+    }
     // The element's centre point and normal line, into the streams that show them (null: not
     // shown); the centre is worked out once for both.
     template <typename PositionOf, typename PointSink, typename LineSink>
@@ -984,6 +1024,8 @@ namespace {
 
 // Moved vertices per block of the worker threads' loops: about a tenth of a millisecond of work.
 constexpr size_t kMovedGrain = 2048;
+// How far ahead in a list the records are asked for, so that their cache misses overlap.
+constexpr size_t kMovedAhead = 16;
 
 // An element's centre point and normal line from the corner places, where the streams hold them.
 void RewriteCentreAndNormal(const Polygonal& p, int32_t k, const QorEditedSurfaceMap::Place* places,
@@ -1010,6 +1052,16 @@ void RewriteEdgeEnds(int32_t v, QorEditedSurfaceMeshData& mesh) {
                 Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line + end);
                 sink.Put([&] { return Polygonal::Lifted(f, 0); });
             }
+    }
+}
+
+void PrefetchEdgeEnds(int32_t v, const QorEditedSurfaceMeshData& mesh) {
+    const QorEditedSurfaceMap& map = mesh.map;
+    const size_t vi = static_cast<size_t>(v);
+    const QorLineVertex* lines = mesh.lines.vertices.data();
+    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
+        const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
+        __builtin_prefetch(&lines[static_cast<size_t>(edge.line) + (edge.ends[0] == v ? 0 : 1)], 1);
     }
 }
 
@@ -1051,14 +1103,14 @@ void RewriteShiftedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshDat
     }
 }
 
-// A moved vertex's lifted floats and its record position, which the rewrites of its entries read,
-// and its point; marks it shifted when its position is not the one kept (or, with fresh places,
+// A moved vertex's lifted floats and its position (as its record holds it), which the rewrites of
+// its entries read, and its point; marks it shifted when its position is not the one kept (or, with fresh places,
 // kept only since this update began). True when shifted.
-bool TakeMovedVertex(const Polygonal& p, int32_t v, bool freshPlaces, QorEditedSurfaceMeshData& mesh) {
+bool TakeMovedVertex(const Polygonal& p, int32_t v, const QorVector& position, const QorVector& normal,
+                     bool freshPlaces, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
     const size_t vi = static_cast<size_t>(v);
-    map.vertexFloats[vi] = p.Floats(v);
-    const QorVector& position = p.RecordPosition(v);
+    map.vertexFloats[vi] = p.Floats(position, normal);
     QorEditedSurfaceMap::Place& place = map.places[vi];
     const bool shifted = freshPlaces || place.x != position.x || place.y != position.y || place.z != position.z ||
                          std::signbit(place.x) != std::signbit(position.x) ||
@@ -1084,8 +1136,10 @@ void MarkMoved(const Polygonal& p, const std::vector<int32_t>& indices, QorEdite
             order.push_back(v);
         }
     // A drag lists them ascending already, and the check costs less than a sort.
-    if (!std::is_sorted(order.begin(), order.end()))
+    const bool sorted = std::is_sorted(order.begin(), order.end());
+    if (!sorted)
         std::sort(order.begin(), order.end());
+    map.orderIsList = sorted && order.size() == indices.size();
 }
 
 // The elements and triangles the shifted vertices write, each once, listed in the order of the
@@ -1139,7 +1193,8 @@ void MakeMovedPlan(const Polygonal& p, QorEditedSurfaceMap& map) {
 } // namespace
 
 bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
-                    const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh) {
+                    const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh,
+                    const QorPolyLocalNormals::ChangedPlaces* known) {
     const Polygonal p(surface, mesh.mode, inputs);
     if (!MatchesPolygonal(p, mesh))
         return false;
@@ -1159,10 +1214,29 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
     const std::vector<int32_t>& order = map.movedOrder;
     const int32_t* list = order.data();
     std::atomic<bool> stale{false};
+    const bool compact = known != nullptr && known->count == indices.size() && map.orderIsList;
     QorParallel::For(order.size(), kMovedGrain, [&](size_t begin, size_t end) {
         bool outside = false;
         for (size_t i = begin; i < end; ++i) {
-            if (TakeMovedVertex(p, list[i], freshPlaces, mesh) && map.plan && map.planShifted[i] == 0)
+            // The line vertices of the edge ends are the misses that count: their places are asked
+            // for in two stages, the edge list first.
+            if (i + 2 * kMovedAhead < end)
+                __builtin_prefetch(&map.edgeList[static_cast<size_t>(map.edgeOffsets[static_cast<size_t>(list[i + 2 * kMovedAhead])])]);
+            if (i + kMovedAhead < end)
+                PrefetchEdgeEnds(list[i + kMovedAhead], mesh);
+            bool shifted = false;
+            if (compact) {
+                const auto slot = static_cast<size_t>(known->entries[i]);
+                const QorPolyLocalNormals::Direction& n = known->normals[slot];
+                shifted = TakeMovedVertex(p, list[i], known->positions[slot], QorVector(n.x, n.y, n.z, 0.0),
+                                          freshPlaces, mesh);
+            } else {
+                if (i + kMovedAhead < end)
+                    p.PrefetchRecord(list[i + kMovedAhead]);
+                const QorPolyVertex& record = p.vertices_[static_cast<size_t>(list[i])];
+                shifted = TakeMovedVertex(p, list[i], record.position, record.normal, freshPlaces, mesh);
+            }
+            if (shifted && map.plan && map.planShifted[i] == 0)
                 outside = true;
             RewriteEdgeEnds(list[i], mesh);
         }
@@ -1185,13 +1259,31 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         const QorEditedSurfaceMap::Place* places = map.places.data();
         const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
         const int32_t* elements = map.planElements.data();
+        const int32_t* centres = map.elementCentre.data();
+        const int32_t* normals = map.elementNormal.data();
         QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
+            for (size_t i = begin; i < end; ++i) {
+                if (i + 2 * kMovedAhead < end)
+                    p.PrefetchElement(elements[i + 2 * kMovedAhead]);
+                if (i + kMovedAhead < end) {
+                    const int32_t k = elements[i + kMovedAhead];
+                    const int32_t centre = centres[k], normal = normals[k];
+                    p.PrefetchElementReads(k, places, centre >= 0 ? &mesh.points.vertices[static_cast<size_t>(centre)] : nullptr,
+                                           normal >= 0 ? &mesh.lines.vertices[static_cast<size_t>(normal)] : nullptr);
+                }
                 RewriteCentreAndNormal(p, elements[i], places, mesh);
+            }
         });
         const int32_t* triangles = map.planTriangles.data();
         QorParallel::For(map.planTriangles.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
+                if (i + 2 * kMovedAhead < end)
+                    p.PrefetchTriangle(triangles[i + 2 * kMovedAhead]);
+                if (i + kMovedAhead < end) {
+                    const int32_t ahead = triangles[i + kMovedAhead];
+                    p.PrefetchTriangleReads(ahead, floats,
+                                            &mesh.triangles.vertices[static_cast<size_t>(map.triangleStart[static_cast<size_t>(ahead)])]);
+                }
                 const int32_t t = triangles[i];
                 Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
                 p.PutTriangle(t, 0, floats, sink);

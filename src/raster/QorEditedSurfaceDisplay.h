@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raster/QorDisplayStream.h"
+#include "scene/QorPolyLocalNormals.h"
 
 #include <atomic>
 #include <cstddef>
@@ -147,6 +148,9 @@ struct QorEditedSurfaceMap {
     // order, 1 when shifted) write, each once, so that later steps find them here instead of
     // walking the tables again.
     std::vector<int32_t> movedOrder;
+    // Whether movedOrder is the list the update was given, entry for entry (it was ascending,
+    // each once).
+    bool orderIsList = false;
     std::vector<int32_t> planIndices;
     std::vector<uint8_t> planShifted;
     std::vector<int32_t> planElements, planTriangles;
@@ -203,8 +207,12 @@ void Build(const QorSurface& surface, int32_t mode, const QorEditedSurfaceInputs
 // vertices and their neighbours); only those whose position changed rewrite centres, normal lines
 // and triangles, which follow the corners' positions alone. False, writing nothing, when the mesh is not this surface's
 // build or the topology changed: the caller builds again.
+// known (optional, used when it lists as many as indices): where the listed vertices lie and
+// their normals as the drag's normal pass keeps them, read instead of the vertex records; they
+// must be what the records hold.
 bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_t>& indices,
-                    const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh);
+                    const QorEditedSurfaceInputs& inputs, QorEditedSurfaceMeshData& mesh,
+                    const QorPolyLocalNormals::ChangedPlaces* known = nullptr);
 
 // Rewrites in place everything the patches drew, and the points of their control points. A patch
 // that shares moved control points with another needs that one listed too. False as above, also

@@ -38,6 +38,9 @@ void QorPolyLocalNormals::Clear() {
     members_.clear();
     memberSlots_.clear();
     changed_.clear();
+    changedSlots_.clear();
+    worldNormals_.clear();
+    copyUpdated_ = false;
 }
 
 namespace {
@@ -427,10 +430,21 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
         }
     });
     changed_.clear();
+    changedSlots_.clear();
     for (size_t i = 0; i < vertices_.size(); ++i)
-        if ((kinds_[i] & (kKindChanged | kKindMovedRing)) != 0)
+        if ((kinds_[i] & (kKindChanged | kKindMovedRing)) != 0) {
             changed_.push_back(vertices_[i]);
+            changedSlots_.push_back(static_cast<int32_t>(i));
+        }
     updated_ = true;
+    copyUpdated_ = false;
+}
+
+QorPolyLocalNormals::ChangedPlaces QorPolyLocalNormals::GetChangedPlaces(bool copy) const {
+    if (!updated_ || (copy && !copyUpdated_))
+        return {};
+    return {changedSlots_.data(), copy ? worldPlaces_.data() : places_.data(),
+            copy ? worldNormals_.data() : normals_.data(), changed_.size()};
 }
 
 void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
@@ -448,6 +462,8 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
         worldMatrix_ = matrix;
     }
     QorVector* world = worldPlaces_.data();
+    worldNormals_.resize(vertices_.size());
+    Direction* worldNormals = worldNormals_.data();
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
     // After an Update the places and normals come from its compact lists.
     QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
@@ -473,9 +489,11 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
             QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
             normal.w = 0.0;
             to[v].normal = normal;
+            worldNormals[k] = ToDirection(normal);
         }
     });
     WriteTriangleNormals(world, copy.GetTriangles(), nullptr);
+    copyUpdated_ = updated_;
 }
 
 void QorPolyLocalNormals::WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,

@@ -58,6 +58,19 @@ public:
         double y;
         double z;
     };
+    // Where the vertices of GetChanged() lie and their normals, as the pass keeps them compactly:
+    // entry i at positions[entries[i]] and normals[entries[i]]. Readers take them there rather than
+    // from the 160-byte vertex records.
+    struct ChangedPlaces {
+        const int32_t* entries = nullptr;
+        const QorVector* positions = nullptr;
+        const Direction* normals = nullptr;
+        size_t count = 0;
+    };
+    // For the surface after an Update, or (copy) for the copy after the UpdateTransformedCopy that
+    // followed it; count 0 when there is none.
+    ChangedPlaces GetChangedPlaces(bool copy) const;
+
     // A triangle with its corners, as the sweeps over the triangles list them.
     struct Corners {
         int32_t triangle;
@@ -107,6 +120,12 @@ private:
     std::vector<int32_t> members_;
     std::vector<int32_t> memberSlots_;
     mutable std::vector<int32_t> changed_;
+    // Per entry of changed_ its entry in vertices_; and the copy's normals per entry of vertices_
+    // as the last UpdateTransformedCopy wrote them, which followed the last Update when
+    // copyUpdated_.
+    mutable std::vector<int32_t> changedSlots_;
+    mutable std::vector<Direction> worldNormals_;
+    mutable bool copyUpdated_ = false;
     // Scratch of Begin, kept between drags so a start allocates and clears only what it touches:
     // a mark per vertex and a slot in vertices_ per vertex, both back to 0 and -1 after Begin;
     // dirty_ lists the marked vertices.

@@ -42,9 +42,10 @@ bool QorGLEditedSurfaceMesh::Build() {
     return true;
 }
 
-bool QorGLEditedSurfaceMesh::UpdateVertices(const std::vector<int32_t>& indices) {
+bool QorGLEditedSurfaceMesh::UpdateVertices(const std::vector<int32_t>& indices,
+                                            const QorPolyLocalNormals::ChangedPlaces* known) {
     const auto* polygonal = dynamic_cast<const QorSurfacePolygonal*>(surface_);
-    if (polygonal == nullptr || !QorEditedSurfaceDisplay::UpdateVertices(*polygonal, indices, Inputs(), data_))
+    if (polygonal == nullptr || !QorEditedSurfaceDisplay::UpdateVertices(*polygonal, indices, Inputs(), data_, known))
         return false;
     surface_->ClearEditedDisplayChanges(QorSurface::kEditedRebuild);
     return true;

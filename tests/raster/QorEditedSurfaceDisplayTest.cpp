@@ -1,6 +1,7 @@
 #include "raster/QorEditedSurfaceDisplay.h"
 
 #include "core/QorConfigColorScheme.h"
+#include "core/QorMatrix.h"
 #include "platform/QorParallelFor.h"
 #include "scene/MeshTestSupport.h"
 #include "scene/NurbsTestSupport.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -784,6 +786,70 @@ TEST_F(QorEditedSurfaceDisplayTest, DragStepsMovingOtherPartsOfTheListEqualARebu
             ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, listed, inputs_, updated));
             QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
             ExpectSameStreams(updated, rebuilt);
+        }
+    }
+}
+
+// A drag's steps as the editor runs them: the local normal pass over the surface and its world
+// copy, then each display takes the changed vertices from the pass's compact lists rather than
+// from the records. A grid larger than a block of the loops and a welded cube (rings), on one and
+// eight threads: every step equals a new build of the surface and of the copy.
+TEST_F(QorEditedSurfaceDisplayTest, StepsFedByTheLocalPassEqualARebuildOfSurfaceAndCopy) {
+    struct ThreadCountGuard {
+        ~ThreadCountGuard() { QorParallel::SetThreadCount(0); }
+    } guard;
+    const QorMatrix matrix = QorMatrix::Multiply(MatrixTranslation(QorVector(5.0, -1.0, 2.0, 0.0)),
+                                                 MatrixRotationEuler(QorVector(0.3, -0.7, 1.1, 0.0)));
+    for (const int fixture : {0, 1}) {
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << "fixture " << fixture << " on " << threads);
+            QorParallel::SetThreadCount(threads);
+            std::unique_ptr<QorSurfacePolygonal> mesh = fixture == 0 ? GridSurface(70) : mesh_test::MakeSplitCube();
+            if (fixture == 1)
+                mesh->WeldVertices(1e-6, false);
+            mesh->ComputeTriangleNormals();
+            mesh->ComputeVertexNormals();
+            std::mt19937 random(20261215);
+            DrawAll(*mesh, true, false);
+            for (auto& v : mesh->GetVertices())
+                bits::SetDrawn(v, true, random() % 2 == 0);
+            bits::SetSurfaceBits(*mesh, 0x3C);
+            std::unique_ptr<QorSurfacePolygonal> world(mesh->Clone());
+            world->Transform(matrix);
+            world->ComputeTriangleNormals();
+            std::vector<int32_t> moved;
+            for (int32_t v = 0; v < mesh->GetVertexCount(); ++v)
+                if (random() % 4 == 0)
+                    for (int32_t k = 0; k < mesh->GetLinkedVertexCount(v); ++k)
+                        moved.push_back(mesh->GetLinkedVertex(v, k));
+            std::sort(moved.begin(), moved.end());
+            moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+            QorPolyLocalNormals local;
+            local.Begin(*mesh, moved);
+            QorEditedSurfaceDisplay::QorEditedSurfaceMeshData shown, shownWorld, rebuilt;
+            QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, shown);
+            QorEditedSurfaceDisplay::Build(*world, QorEditedSurfaceDisplay::kEditedSurface, inputs_, shownWorld);
+            for (int step = 0; step < 4; ++step) {
+                SCOPED_TRACE(step);
+                const QorVector d(0.05 * (step + 1), -0.02, 0.03 * step, 0.0);
+                for (const int32_t v : moved)
+                    mesh->GetVertices()[static_cast<size_t>(v)].position.AddTo(d);
+                local.Update(*mesh);
+                // The copy's places are not there before the copy is brought up.
+                EXPECT_EQ(local.GetChangedPlaces(true).count, 0u);
+                local.UpdateTransformedCopy(*mesh, matrix, *world);
+                const std::vector<int32_t>& changed = local.GetChanged();
+                const QorPolyLocalNormals::ChangedPlaces known = local.GetChangedPlaces(false);
+                const QorPolyLocalNormals::ChangedPlaces knownWorld = local.GetChangedPlaces(true);
+                ASSERT_EQ(known.count, changed.size());
+                ASSERT_EQ(knownWorld.count, changed.size());
+                ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*mesh, changed, inputs_, shown, &known));
+                ASSERT_TRUE(QorEditedSurfaceDisplay::UpdateVertices(*world, changed, inputs_, shownWorld, &knownWorld));
+                QorEditedSurfaceDisplay::Build(*mesh, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
+                ExpectSameStreams(shown, rebuilt);
+                QorEditedSurfaceDisplay::Build(*world, QorEditedSurfaceDisplay::kEditedSurface, inputs_, rebuilt);
+                ExpectSameStreams(shownWorld, rebuilt);
+            }
         }
     }
 }

@@ -69,13 +69,15 @@ QorMatrix Inverse(const QorMatrix& m) {
 
 // The display mesh the views keep of a drawn surface takes the rewritten vertices in place; where
 // there is none, or it cannot, the surface's rebuild mark stays and the next draw builds it.
-void UpdateDisplayVertices(const QorSurfacePolygonal& drawn, const std::vector<int32_t>& vertices) {
+// known: where the vertices lie and their normals, as the drag's normal pass holds them.
+void UpdateDisplayVertices(const QorSurfacePolygonal& drawn, const std::vector<int32_t>& vertices,
+                           const QorPolyLocalNormals::ChangedPlaces* known = nullptr) {
     QorDrawingSystem* system = QorDrawingSystem::GetInstance();
     if (system == nullptr || drawn.GetEditedDisplaySlot() < 0)
         return;
     if (auto* mesh = dynamic_cast<QorGLEditedSurfaceMesh*>(system->FindRenderObject(drawn.GetEditedDisplaySlot())))
         if (mesh->GetSurface() == &drawn)
-            mesh->UpdateVertices(vertices);
+            mesh->UpdateVertices(vertices, known);
 }
 
 // The selected faces' flags, to tell whether a click changed them.
@@ -398,8 +400,10 @@ void CQorEditEditorPolygonal::AfterStep() {
         worldCopy_->SetGeometryChanged(true);
         // Local mode draws the edited surface, World mode its world copy; either redraws only the
         // vertices whose place or normal the step changed.
-        UpdateDisplayVertices(*surface, localNormals_.GetChanged());
-        UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged());
+        const QorPolyLocalNormals::ChangedPlaces local = localNormals_.GetChangedPlaces(false);
+        const QorPolyLocalNormals::ChangedPlaces world = localNormals_.GetChangedPlaces(true);
+        UpdateDisplayVertices(*surface, localNormals_.GetChanged(), &local);
+        UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged(), &world);
     } else {
         RebuildDisplay();
     }
