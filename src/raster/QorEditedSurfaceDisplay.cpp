@@ -483,10 +483,8 @@ void MakePolygonalAdjacency(const Polygonal& p, QorEditedSurfaceMap& map) {
                 if (line < 0)
                     return;
                 const QorPolyEdge& edge = (*p.edges_)[static_cast<size_t>(e)];
-                const QorEditedSurfaceMap::EdgeEnds entry{{edge.vertices[0], edge.vertices[1]}, line};
-                add(edge.vertices[0], entry);
-                if (edge.vertices[1] != edge.vertices[0])
-                    add(edge.vertices[1], entry);
+                add(edge.vertices[0], line);
+                add(edge.vertices[1], line + 1);
             },
             map.edgeOffsets, map.edgeList);
     };
@@ -1046,12 +1044,8 @@ void RewriteEdgeEnds(int32_t v, QorEditedSurfaceMeshData& mesh) {
     const QorEditedSurfaceMap::VertexFloats& f = map.vertexFloats[static_cast<size_t>(v)];
     const size_t vi = static_cast<size_t>(v);
     for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
-        const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
-        for (int end = 0; end < 2; ++end)
-            if (edge.ends[end] == v) {
-                Rewrite sink(mesh.lines.vertices, mesh.touched[1], edge.line + end);
-                sink.Put([&] { return Polygonal::Lifted(f, 0); });
-            }
+        Rewrite sink(mesh.lines.vertices, mesh.touched[1], map.edgeList[static_cast<size_t>(a)]);
+        sink.Put([&] { return Polygonal::Lifted(f, 0); });
     }
 }
 
@@ -1059,10 +1053,8 @@ void PrefetchEdgeEnds(int32_t v, const QorEditedSurfaceMeshData& mesh) {
     const QorEditedSurfaceMap& map = mesh.map;
     const size_t vi = static_cast<size_t>(v);
     const QorLineVertex* lines = mesh.lines.vertices.data();
-    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
-        const QorEditedSurfaceMap::EdgeEnds& edge = map.edgeList[static_cast<size_t>(a)];
-        __builtin_prefetch(&lines[static_cast<size_t>(edge.line) + (edge.ends[0] == v ? 0 : 1)], 1);
-    }
+    for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a)
+        __builtin_prefetch(&lines[static_cast<size_t>(map.edgeList[static_cast<size_t>(a)])], 1);
 }
 
 // Marks in map.moved: 1 for a listed vertex, kShifted for one whose position changed. Only the
@@ -1116,7 +1108,9 @@ bool TakeMovedVertex(const Polygonal& p, int32_t v, const QorVector& position, c
                          std::signbit(place.x) != std::signbit(position.x) ||
                          std::signbit(place.y) != std::signbit(position.y) ||
                          std::signbit(place.z) != std::signbit(position.z);
-    place = {position.x, position.y, position.z};
+    // A place that stays is not written: a line left clean is not written back to memory.
+    if (shifted)
+        place = {position.x, position.y, position.z};
     map.moved[vi] = shifted ? kShifted : 1;
     if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
         Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
@@ -1261,11 +1255,15 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         const int32_t* elements = map.planElements.data();
         const int32_t* centres = map.elementCentre.data();
         const int32_t* normals = map.elementNormal.data();
-        QorParallel::For(map.planElements.size(), kMovedGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                if (i + 2 * kMovedAhead < end)
+        const int32_t* triangles = map.planTriangles.data();
+        const size_t elementCount = map.planElements.size();
+        // One loop over both lists, elements first: one wait for the threads instead of two.
+        QorParallel::For(elementCount + map.planTriangles.size(), kMovedGrain, [&](size_t begin, size_t end) {
+            const size_t split = std::clamp(elementCount, begin, end);
+            for (size_t i = begin; i < split; ++i) {
+                if (i + 2 * kMovedAhead < split)
                     p.PrefetchElement(elements[i + 2 * kMovedAhead]);
-                if (i + kMovedAhead < end) {
+                if (i + kMovedAhead < split) {
                     const int32_t k = elements[i + kMovedAhead];
                     const int32_t centre = centres[k], normal = normals[k];
                     p.PrefetchElementReads(k, places, centre >= 0 ? &mesh.points.vertices[static_cast<size_t>(centre)] : nullptr,
@@ -1273,13 +1271,11 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
                 }
                 RewriteCentreAndNormal(p, elements[i], places, mesh);
             }
-        });
-        const int32_t* triangles = map.planTriangles.data();
-        QorParallel::For(map.planTriangles.size(), 2 * kMovedGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                if (i + 2 * kMovedAhead < end)
+            const size_t last = end - elementCount;
+            for (size_t i = split - elementCount; i < last; ++i) {
+                if (i + 2 * kMovedAhead < last)
                     p.PrefetchTriangle(triangles[i + 2 * kMovedAhead]);
-                if (i + kMovedAhead < end) {
+                if (i + kMovedAhead < last) {
                     const int32_t ahead = triangles[i + kMovedAhead];
                     p.PrefetchTriangleReads(ahead, floats,
                                             &mesh.triangles.vertices[static_cast<size_t>(map.triangleStart[static_cast<size_t>(ahead)])]);
@@ -1290,8 +1286,10 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
             }
         });
     }
-    for (const int32_t v : order)
-        map.moved[static_cast<size_t>(v)] = 0;
+    QorParallel::For(order.size(), 4 * kMovedGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            map.moved[static_cast<size_t>(list[i])] = 0;
+    });
     for (QorTouchedVertices& touched : mesh.touched)
         touched.Recount();
     return true;

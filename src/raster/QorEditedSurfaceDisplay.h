@@ -127,14 +127,10 @@ struct QorEditedSurfaceMap {
     // Vertex to edges, elements and triangles touching it (offsets and lists), made at the first
     // update; and a mark per vertex, set during an update on the moved ones (and on those whose
     // position changed), so that an element or triangle among several of them is written by the
-    // lowest-numbered one alone. A vertex's edges carry their ends and first line vertex, so an
-    // update reads no edge record.
-    struct EdgeEnds {
-        int32_t ends[2];
-        int32_t line;
-    };
+    // lowest-numbered one alone. A vertex's edge entries are the line vertices of its own ends, so
+    // an update reads no edge record.
     std::vector<int32_t> edgeOffsets, elementOffsets, elementList, triangleOffsets, triangleList;
-    std::vector<EdgeEnds> edgeList;
+    std::vector<int32_t> edgeList;
     std::vector<uint8_t> moved;
     // Where each vertex lies, packed: the centres of the elements an update rewrites read their
     // corners here instead of from the vertex records.

@@ -39,6 +39,7 @@ void QorPolyLocalNormals::Clear() {
     memberSlots_.clear();
     changed_.clear();
     changedSlots_.clear();
+    changedOffsets_.clear();
     worldNormals_.clear();
     copyUpdated_ = false;
 }
@@ -429,15 +430,40 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
             }
         }
     });
-    changed_.clear();
-    changedSlots_.clear();
-    for (size_t i = 0; i < vertices_.size(); ++i)
-        if ((kinds_[i] & (kKindChanged | kKindMovedRing)) != 0) {
-            changed_.push_back(vertices_[i]);
-            changedSlots_.push_back(static_cast<int32_t>(i));
-        }
+    CollectChanged();
     updated_ = true;
     copyUpdated_ = false;
+}
+
+void QorPolyLocalNormals::CollectChanged() const {
+    // Counted per block, then written per block at its offset: in order, on every core.
+    const size_t count = vertices_.size();
+    const size_t blocks = (count + kPolyLocalNormalsGrain - 1) / kPolyLocalNormalsGrain;
+    changedOffsets_.assign(blocks + 1, 0);
+    auto isChanged = [this](size_t i) { return (kinds_[i] & (kKindChanged | kKindMovedRing)) != 0; };
+    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            int32_t n = 0;
+            for (size_t i = b * kPolyLocalNormalsGrain; i < std::min(count, (b + 1) * kPolyLocalNormalsGrain); ++i)
+                n += isChanged(i) ? 1 : 0;
+            changedOffsets_[b + 1] = n;
+        }
+    });
+    for (size_t b = 0; b < blocks; ++b)
+        changedOffsets_[b + 1] += changedOffsets_[b];
+    changed_.resize(static_cast<size_t>(changedOffsets_[blocks]));
+    changedSlots_.resize(changed_.size());
+    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            auto at = static_cast<size_t>(changedOffsets_[b]);
+            for (size_t i = b * kPolyLocalNormalsGrain; i < std::min(count, (b + 1) * kPolyLocalNormalsGrain); ++i)
+                if (isChanged(i)) {
+                    changed_[at] = vertices_[i];
+                    changedSlots_[at] = static_cast<int32_t>(i);
+                    ++at;
+                }
+        }
+    });
 }
 
 QorPolyLocalNormals::ChangedPlaces QorPolyLocalNormals::GetChangedPlaces(bool copy) const {

@@ -82,6 +82,8 @@ private:
     // into sources (when given) too.
     void WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,
                               Direction* sources) const;
+    // changed_ and changedSlots_ from the kinds the last Update left.
+    void CollectChanged() const;
 
     std::vector<int32_t> triangles_;
     std::vector<int32_t> vertices_;
@@ -124,6 +126,8 @@ private:
     // as the last UpdateTransformedCopy wrote them, which followed the last Update when
     // copyUpdated_.
     mutable std::vector<int32_t> changedSlots_;
+    // Scratch of CollectChanged: where each block's entries start.
+    mutable std::vector<int32_t> changedOffsets_;
     mutable std::vector<Direction> worldNormals_;
     mutable bool copyUpdated_ = false;
     // Scratch of Begin, kept between drags so a start allocates and clears only what it touches:
