@@ -186,8 +186,9 @@ void QorParallel::For(size_t count, size_t grain, const std::function<void(size_
     Loop loop;
     loop.body = &body;
     loop.count = count;
-    // About four blocks a thread, so a slow block does not hold the others up.
-    const size_t parts = static_cast<size_t>(threads) * 4;
+    // About eight blocks a thread, so a slow block (or a thread the system set aside a while) does
+    // not hold the others up.
+    const size_t parts = static_cast<size_t>(threads) * 8;
     loop.block = std::max(grain, (count + parts - 1) / parts);
     loop.blocks = (count + loop.block - 1) / loop.block;
     loop.helpers = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(threads - 1), loop.blocks - 1));

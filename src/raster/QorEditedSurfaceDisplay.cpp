@@ -1023,7 +1023,7 @@ namespace {
 // Moved vertices per block of the worker threads' loops: about a tenth of a millisecond of work.
 constexpr size_t kMovedGrain = 2048;
 // How far ahead in a list the records are asked for, so that their cache misses overlap.
-constexpr size_t kMovedAhead = 16;
+constexpr size_t kMovedAhead = 32;
 
 // An element's centre point and normal line from the corner places, where the streams hold them.
 void RewriteCentreAndNormal(const Polygonal& p, int32_t k, const QorEditedSurfaceMap::Place* places,

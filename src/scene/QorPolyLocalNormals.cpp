@@ -13,7 +13,7 @@ namespace {
 
 // How far ahead the passes ask for the records they will read: the moved vertices are spread over
 // the mesh, so each corner or ring is a cache miss that the prefetch overlaps with the work.
-constexpr size_t kPolyLocalNormalsAhead = 16;
+constexpr size_t kPolyLocalNormalsAhead = 64;
 
 } // namespace
 
