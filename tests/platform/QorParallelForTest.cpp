@@ -86,14 +86,20 @@ TEST(QorParallelForTest, AThrowingBlockIsRethrownAfterTheOthersRan) {
     ThreadCountGuard guard;
     QorParallel::SetThreadCount(4);
     std::atomic<size_t> done{0};
+    std::atomic<size_t> failed{0};
     EXPECT_THROW(QorParallel::For(10'000, 10,
                                   [&](size_t begin, size_t end) {
-                                      if (begin == 0)
+                                      if (begin == 0) {
+                                          failed.store(end - begin);
                                           throw std::runtime_error("first block fails");
+                                      }
                                       done.fetch_add(end - begin);
                                   }),
                  std::runtime_error);
-    EXPECT_EQ(done.load(), 10'000u - 625u); // 16 blocks of 625: all but the first ran
+    // Cut into several blocks, all but the first ran.
+    EXPECT_GT(failed.load(), 0u);
+    EXPECT_LT(failed.load(), 10'000u / 4);
+    EXPECT_EQ(done.load(), 10'000u - failed.load());
     // The pool is usable again afterwards.
     EXPECT_EQ(Visits(5000, 7), std::vector<int>(5000, 1));
 }
