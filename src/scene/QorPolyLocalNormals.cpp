@@ -6,6 +6,7 @@
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -107,6 +108,37 @@ constexpr size_t kSweepBlock = 1 << 15;
 // Elements per block of the per-element passes.
 constexpr size_t kPolyLocalNormalsGrain = 1 << 12;
 
+// The i in [0, count) that keep(i) holds, in order, on every core: counted per block, then
+// size(total) is called and put(i, at) writes each kept i at its place, each block from its offset.
+// offsets is the caller's scratch.
+template <typename Keep, typename Size, typename Put>
+void CompactInOrder(size_t count, std::vector<int32_t>& offsets, const Keep& keep, const Size& size, const Put& put) {
+    const size_t blocks = (count + kPolyLocalNormalsGrain - 1) / kPolyLocalNormalsGrain;
+    offsets.assign(blocks + 1, 0);
+    auto range = [count](size_t b) {
+        return std::pair<size_t, size_t>(b * kPolyLocalNormalsGrain, std::min(count, (b + 1) * kPolyLocalNormalsGrain));
+    };
+    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            int32_t n = 0;
+            for (size_t i = range(b).first; i < range(b).second; ++i)
+                n += keep(i) ? 1 : 0;
+            offsets[b + 1] = n;
+        }
+    });
+    for (size_t b = 0; b < blocks; ++b)
+        offsets[b + 1] += offsets[b];
+    size(static_cast<size_t>(offsets[blocks]));
+    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            auto at = static_cast<size_t>(offsets[b]);
+            for (size_t i = range(b).first; i < range(b).second; ++i)
+                if (keep(i))
+                    put(i, at++);
+        }
+    });
+}
+
 // The triangles (ascending) with a corner whose mark has one of the bits, with their corners, over
 // the threads: each block lists its own, and the lists are joined in block order. The passes after
 // read the compact list rather than the triangle records.
@@ -140,18 +172,40 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
     const uint8_t* bits = marks.bits.data();
     Sweep(all, bits, kPolyLocalNormalsMoved, blocks, found, JustCorners);
     triangles.resize(found.size());
-    for (size_t k = 0; k < found.size(); ++k)
-        triangles[k] = found[k].triangle;
-    // The corners' ring links are read apart from the scan, so their records can be asked for ahead.
+    // The corners in no ring (most) are marked on every core, each listed in dirty by the thread
+    // that marked it first; the ring corners are walked after, in order, as their walk sets the
+    // linked marks. The two touch different vertices, so the marks end as one walk leaves them.
     const QorPolyVertex* records = surface.GetVertices().data();
-    for (size_t k = 0; k < found.size(); ++k) {
-        if (k + kPolyLocalNormalsAhead < found.size())
-            for (int32_t corner : found[k + kPolyLocalNormalsAhead].vertices)
-                if (bits[static_cast<size_t>(corner)] == 0)
-                    __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
-        for (int32_t corner : found[k].vertices)
+    uint8_t* shared = marks.bits.data();
+    const size_t markBlocks = (found.size() + kPolyLocalNormalsGrain - 1) / kPolyLocalNormalsGrain;
+    std::vector<std::vector<int32_t>> marked(markBlocks), inRings(markBlocks);
+    QorParallel::For(markBlocks, 1, [&](size_t firstBlock, size_t lastBlock) {
+        for (size_t b = firstBlock; b < lastBlock; ++b) {
+            const size_t end = std::min(found.size(), (b + 1) * kPolyLocalNormalsGrain);
+            for (size_t k = b * kPolyLocalNormalsGrain; k < end; ++k) {
+                triangles[k] = found[k].triangle;
+                if (k + kPolyLocalNormalsAhead < end)
+                    for (int32_t corner : found[k + kPolyLocalNormalsAhead].vertices)
+                        __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
+                for (int32_t corner : found[k].vertices) {
+                    std::atomic_ref<uint8_t> mark(shared[static_cast<size_t>(corner)]);
+                    if ((mark.load(std::memory_order_relaxed) & kPolyLocalNormalsTouched) != 0)
+                        continue;
+                    if (records[static_cast<size_t>(corner)].next >= 0) {
+                        inRings[b].push_back(corner);
+                        continue;
+                    }
+                    if (mark.fetch_or(kPolyLocalNormalsTouched, std::memory_order_relaxed) == 0)
+                        marked[b].push_back(corner);
+                }
+            }
+        }
+    });
+    for (const std::vector<int32_t>& list : marked)
+        marks.dirty.insert(marks.dirty.end(), list.begin(), list.end());
+    for (const std::vector<int32_t>& list : inRings)
+        for (int32_t corner : list)
             PolyLocalNormalsMarkRing(surface, corner, marks, kPolyLocalNormalsTouched);
-    }
     // A moved vertex that no triangle uses still has its ring averaged.
     for (int32_t v : moved)
         if (v >= 0 && static_cast<size_t>(v) < count)
@@ -235,28 +289,34 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
         if (v >= 0 && static_cast<size_t>(v) < count)
             PolyLocalNormalsMarkRing(surface, v, marks, kMovedRing);
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
-    vertices_.reserve(dirty_.size());
-    kinds_.reserve(dirty_.size());
-    for (size_t v = 0; v < count; ++v) {
-        const uint8_t bits = marks_[v];
-        if (bits == 0)
-            continue;
-        if ((bits & kPolyLocalNormalsTouched) != 0) {
-            vertices_.push_back(static_cast<int32_t>(v));
-            kinds_.push_back((bits & kMovedRing) != 0 ? kKindMovedRing : 0);
-        }
-        if ((bits & kMovedRing) != 0)
-            movedRings_.push_back(static_cast<int32_t>(v));
-    }
+    const uint8_t* bits = marks_.data();
+    CompactInOrder(
+        count, compactOffsets_, [bits](size_t v) { return (bits[v] & kPolyLocalNormalsTouched) != 0; },
+        [this](size_t n) {
+            vertices_.resize(n);
+            kinds_.resize(n);
+        },
+        [&](size_t v, size_t at) {
+            vertices_[at] = static_cast<int32_t>(v);
+            kinds_[at] = (bits[v] & kMovedRing) != 0 ? kKindMovedRing : 0;
+        });
+    CompactInOrder(
+        count, compactOffsets_, [bits](size_t v) { return (bits[v] & kMovedRing) != 0; },
+        [this](size_t n) { movedRings_.resize(n); },
+        [this](size_t v, size_t at) { movedRings_[at] = static_cast<int32_t>(v); });
     normals_.resize(vertices_.size());
-    for (size_t i = 0; i < vertices_.size(); ++i)
-        slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
+    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
+    });
     // The corners of triangles_ and the moved rings, as entries of vertices_: every one of them is
     // rewritten.
     cornerSlots_.resize(3 * moving_.size());
-    for (size_t k = 0; k < moving_.size(); ++k)
-        for (size_t c = 0; c < 3; ++c)
-            cornerSlots_[3 * k + c] = slot_[static_cast<size_t>(moving_[k].vertices[c])];
+    QorParallel::For(moving_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            for (size_t c = 0; c < 3; ++c)
+                cornerSlots_[3 * k + c] = slot_[static_cast<size_t>(moving_[k].vertices[c])];
+    });
     movedRingSlots_.resize(movedRings_.size());
     for (size_t k = 0; k < movedRings_.size(); ++k)
         movedRingSlots_[k] = slot_[static_cast<size_t>(movedRings_[k])];
@@ -305,7 +365,6 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // The incidence of the rewritten vertices: a sweep lists the triangles with a rewritten corner,
     // then a counting and a filling pass over just them, in triangle order so each vertex sums its
     // triangles as the whole pass does.
-    const uint8_t* bits = marks_.data();
     Sweep(triangles, bits, kPolyLocalNormalsTouched, blocks_, around_, JustCorners);
     offsets_.assign(vertices_.size() + 1, 0);
     const int32_t* slot = slot_.data();
@@ -317,8 +376,10 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
         offsets_[i] += offsets_[i - 1];
     incidence_.resize(static_cast<size_t>(offsets_.back()));
     // Each vertex's slot is its filling cursor meanwhile, starting at its offset.
-    for (size_t i = 0; i < vertices_.size(); ++i)
-        slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
+    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
+    });
     // triangles_ is part of around_, both ascending: a triangle with a moved corner takes its place
     // in triangles_, any other its own place after them with its normal as it is now.
     const size_t movedCount = triangles_.size();
@@ -351,8 +412,10 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
             }
         });
     }
-    for (int32_t v : vertices_)
-        slot_[static_cast<size_t>(v)] = -1;
+    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            slot_[static_cast<size_t>(vertices_[i])] = -1;
+    });
     marks.Clean();
 }
 
@@ -436,34 +499,17 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
 }
 
 void QorPolyLocalNormals::CollectChanged() const {
-    // Counted per block, then written per block at its offset: in order, on every core.
-    const size_t count = vertices_.size();
-    const size_t blocks = (count + kPolyLocalNormalsGrain - 1) / kPolyLocalNormalsGrain;
-    changedOffsets_.assign(blocks + 1, 0);
-    auto isChanged = [this](size_t i) { return (kinds_[i] & (kKindChanged | kKindMovedRing)) != 0; };
-    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            int32_t n = 0;
-            for (size_t i = b * kPolyLocalNormalsGrain; i < std::min(count, (b + 1) * kPolyLocalNormalsGrain); ++i)
-                n += isChanged(i) ? 1 : 0;
-            changedOffsets_[b + 1] = n;
-        }
-    });
-    for (size_t b = 0; b < blocks; ++b)
-        changedOffsets_[b + 1] += changedOffsets_[b];
-    changed_.resize(static_cast<size_t>(changedOffsets_[blocks]));
-    changedSlots_.resize(changed_.size());
-    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            auto at = static_cast<size_t>(changedOffsets_[b]);
-            for (size_t i = b * kPolyLocalNormalsGrain; i < std::min(count, (b + 1) * kPolyLocalNormalsGrain); ++i)
-                if (isChanged(i)) {
-                    changed_[at] = vertices_[i];
-                    changedSlots_[at] = static_cast<int32_t>(i);
-                    ++at;
-                }
-        }
-    });
+    CompactInOrder(
+        vertices_.size(), changedOffsets_,
+        [this](size_t i) { return (kinds_[i] & (kKindChanged | kKindMovedRing)) != 0; },
+        [this](size_t n) {
+            changed_.resize(n);
+            changedSlots_.resize(n);
+        },
+        [this](size_t i, size_t at) {
+            changed_[at] = vertices_[i];
+            changedSlots_[at] = static_cast<int32_t>(i);
+        });
 }
 
 QorPolyLocalNormals::ChangedPlaces QorPolyLocalNormals::GetChangedPlaces(bool copy) const {
