@@ -179,6 +179,7 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
     uint8_t* shared = marks.bits.data();
     const size_t markBlocks = (found.size() + kPolyLocalNormalsGrain - 1) / kPolyLocalNormalsGrain;
     std::vector<std::vector<int32_t>> marked(markBlocks), inRings(markBlocks);
+    const bool alone = QorParallel::ThreadCount() <= 1;
     QorParallel::For(markBlocks, 1, [&](size_t firstBlock, size_t lastBlock) {
         for (size_t b = firstBlock; b < lastBlock; ++b) {
             const size_t end = std::min(found.size(), (b + 1) * kPolyLocalNormalsGrain);
@@ -188,14 +189,21 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
                     for (int32_t corner : found[k + kPolyLocalNormalsAhead].vertices)
                         __builtin_prefetch(&records[static_cast<size_t>(corner)].next);
                 for (int32_t corner : found[k].vertices) {
-                    std::atomic_ref<uint8_t> mark(shared[static_cast<size_t>(corner)]);
-                    if ((mark.load(std::memory_order_relaxed) & kPolyLocalNormalsTouched) != 0)
+                    uint8_t& mark = shared[static_cast<size_t>(corner)];
+                    // Alone, plain reads and writes: a locked one would wait for each miss.
+                    const uint8_t now = alone ? mark : std::atomic_ref<uint8_t>(mark).load(std::memory_order_relaxed);
+                    if ((now & kPolyLocalNormalsTouched) != 0)
                         continue;
                     if (records[static_cast<size_t>(corner)].next >= 0) {
                         inRings[b].push_back(corner);
                         continue;
                     }
-                    if (mark.fetch_or(kPolyLocalNormalsTouched, std::memory_order_relaxed) == 0)
+                    uint8_t before = now;
+                    if (alone)
+                        mark = now | kPolyLocalNormalsTouched;
+                    else
+                        before = std::atomic_ref<uint8_t>(mark).fetch_or(kPolyLocalNormalsTouched, std::memory_order_relaxed);
+                    if (before == 0)
                         marked[b].push_back(corner);
                 }
             }
@@ -366,44 +374,12 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
     // then a counting and a filling pass over just them, in triangle order so each vertex sums its
     // triangles as the whole pass does.
     Sweep(triangles, bits, kPolyLocalNormalsTouched, blocks_, around_, JustCorners);
-    // triangles_ is part of around_, both ascending: a triangle with a moved corner takes its place
-    // in triangles_ among the sources, any other its own place after them with its normal as it is
-    // now.
-    const size_t aroundCount = around_.size();
-    const size_t movedCount = triangles_.size();
-    const Corners* around = around_.data();
-    auto hasMovedCorner = [&](size_t k) {
-        const int32_t* c = around[k].vertices;
-        return ((bits[static_cast<size_t>(c[0])] | bits[static_cast<size_t>(c[1])] | bits[static_cast<size_t>(c[2])]) &
-                kPolyLocalNormalsMoved) != 0;
-    };
-    aroundSources_.resize(aroundCount);
-    CompactInOrder(
-        aroundCount, compactOffsets_, hasMovedCorner, [](size_t) {},
-        [&](size_t k, size_t at) { aroundSources_[k] = static_cast<int32_t>(at); });
-    CompactInOrder(
-        aroundCount, compactOffsets_, [&](size_t k) { return !hasMovedCorner(k); },
-        [&](size_t n) { stillTriangles_.resize(n); },
-        [&](size_t k, size_t at) {
-            aroundSources_[k] = static_cast<int32_t>(movedCount + at);
-            stillTriangles_[at] = around[k].triangle;
-        });
-    sources_.resize(aroundCount);
-    // Each rewritten vertex's count of triangles, on every core.
     offsets_.assign(vertices_.size() + 1, 0);
-    int32_t* slot = slot_.data();
-    int32_t* counts = offsets_.data() + 1;
-    auto touchedCorners = [&](size_t k, auto&& visit) {
-        for (int32_t corner : around[k].vertices)
+    const int32_t* slot = slot_.data();
+    for (const Corners& entry : around_)
+        for (int32_t corner : entry.vertices)
             if ((bits[static_cast<size_t>(corner)] & kPolyLocalNormalsTouched) != 0)
-                visit(static_cast<size_t>(corner));
-    };
-    QorParallel::For(aroundCount, kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k)
-            touchedCorners(k, [&](size_t corner) {
-                std::atomic_ref<int32_t>(counts[slot[corner]]).fetch_add(1, std::memory_order_relaxed);
-            });
-    });
+                ++offsets_[static_cast<size_t>(slot[static_cast<size_t>(corner)]) + 1];
     for (size_t i = 1; i < offsets_.size(); ++i)
         offsets_[i] += offsets_[i - 1];
     incidence_.resize(static_cast<size_t>(offsets_.back()));
@@ -412,26 +388,24 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
         for (size_t i = begin; i < end; ++i)
             slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
     });
-    // Filled on every core with the entries of around_, in whatever order the threads reach them;
-    // then each vertex's few are put back in triangle order (around_'s) and become sources, so
-    // each vertex sums its triangles as the whole pass does.
-    int32_t* incidence = incidence_.data();
-    QorParallel::For(aroundCount, kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k)
-            touchedCorners(k, [&](size_t corner) {
-                const int32_t at = std::atomic_ref<int32_t>(slot[corner]).fetch_add(1, std::memory_order_relaxed);
-                incidence[at] = static_cast<int32_t>(k);
-            });
-    });
-    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            int32_t* first = incidence + offsets_[i];
-            int32_t* last = incidence + offsets_[i + 1];
-            std::sort(first, last);
-            for (int32_t* entry = first; entry != last; ++entry)
-                *entry = aroundSources_[static_cast<size_t>(*entry)];
+    // triangles_ is part of around_, both ascending: a triangle with a moved corner takes its place
+    // in triangles_, any other its own place after them with its normal as it is now.
+    const size_t movedCount = triangles_.size();
+    sources_.resize(around_.size());
+    stillTriangles_.clear();
+    size_t nextMoved = 0;
+    for (const Corners& entry : around_) {
+        int32_t source = 0;
+        if (nextMoved < movedCount && triangles_[nextMoved] == entry.triangle) {
+            source = static_cast<int32_t>(nextMoved++);
+        } else {
+            source = static_cast<int32_t>(movedCount + stillTriangles_.size());
+            stillTriangles_.push_back(entry.triangle);
         }
-    });
+        for (int32_t corner : entry.vertices)
+            if ((bits[static_cast<size_t>(corner)] & kPolyLocalNormalsTouched) != 0)
+                incidence_[static_cast<size_t>(slot_[static_cast<size_t>(corner)]++)] = source;
+    }
     // The still triangles' normals are a read of their records each, which waits on memory: on
     // the worker threads.
     {

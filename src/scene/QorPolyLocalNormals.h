@@ -107,8 +107,6 @@ private:
     mutable std::vector<Direction> sources_;
     // Scratch of Begin: the triangles around that no step moves, in their order in sources_.
     std::vector<int32_t> stillTriangles_;
-    // Scratch of Begin: per entry of around_ its place among the sources.
-    std::vector<int32_t> aroundSources_;
     // What the last Update left, kept for the copy and the display as a cache of the pass (hence
     // mutable): per entry of vertices_ its normal, and its kind (in a ring, in a moved ring,
     // changed by the last Update).
