@@ -9,6 +9,7 @@
 #include "scene/QorSurfacePolygonal.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -297,10 +298,10 @@ public:
         }
     }
     void PrefetchTriangle(int32_t t) const { __builtin_prefetch(&triangles_[static_cast<size_t>(t)]); }
-    template <typename Floats>
-    void PrefetchTriangleReads(int32_t t, const Floats* floats, const QorLineVertex* out) const {
+    template <typename Place>
+    void PrefetchTriangleReads(int32_t t, const Place* places, const QorLineVertex* out) const {
         for (const int32_t v : triangles_[static_cast<size_t>(t)].vertices)
-            __builtin_prefetch(&floats[v].plain);
+            __builtin_prefetch(&places[v]);
         __builtin_prefetch(out, 1);
         __builtin_prefetch(out + 2, 1);
     }
@@ -337,11 +338,27 @@ public:
     }
     template <typename Sink>
     void PutTriangle(int32_t t, uint32_t color, const QorEditedSurfaceMap::VertexFloats* floats, Sink& sink) const {
+        PutTriangleFrom(t, color, [floats](int32_t v) {
+            const float* p = floats[v].plain;
+            return std::array<float, 3>{p[0], p[1], p[2]};
+        }, sink);
+    }
+    // The updates read the corners from the kept places: the same floats, from a smaller list.
+    template <typename Sink>
+    void PutTriangle(int32_t t, uint32_t color, const QorEditedSurfaceMap::Place* places, Sink& sink) const {
+        PutTriangleFrom(t, color, [places](int32_t v) {
+            const QorEditedSurfaceMap::Place& place = places[v];
+            return std::array<float, 3>{static_cast<float>(place.x), static_cast<float>(place.y),
+                                        static_cast<float>(place.z)};
+        }, sink);
+    }
+    template <typename PlainOf, typename Sink>
+    void PutTriangleFrom(int32_t t, uint32_t color, PlainOf&& plainOf, Sink& sink) const {
         const QorPolyTriangle& triangle = triangles_[static_cast<size_t>(t)];
         const float nx = static_cast<float>(triangle.normal.x), ny = static_cast<float>(triangle.normal.y),
                     nz = static_cast<float>(triangle.normal.z);
         for (const int32_t v : triangle.vertices) {
-            const float* p = floats[v].plain;
+            const std::array<float, 3> p = plainOf(v);
             sink.Put([&] { return QorLineVertex{p[0], p[1], p[2], nx, ny, nz, color}; });
         }
     }
@@ -1039,9 +1056,8 @@ void RewriteCentreAndNormal(const Polygonal& p, int32_t k, const QorEditedSurfac
 
 // Vertex v's own ends of the drawn edges it touches: the other end is its own vertex's to write,
 // so no two vertices write the same line vertex and none needs to know which others moved.
-void RewriteEdgeEnds(int32_t v, QorEditedSurfaceMeshData& mesh) {
+void RewriteEdgeEnds(int32_t v, const QorEditedSurfaceMap::VertexFloats& f, QorEditedSurfaceMeshData& mesh) {
     const QorEditedSurfaceMap& map = mesh.map;
-    const QorEditedSurfaceMap::VertexFloats& f = map.vertexFloats[static_cast<size_t>(v)];
     const size_t vi = static_cast<size_t>(v);
     for (int32_t a = map.edgeOffsets[vi]; a < map.edgeOffsets[vi + 1]; ++a) {
         Rewrite sink(mesh.lines.vertices, mesh.touched[1], map.edgeList[static_cast<size_t>(a)]);
@@ -1068,7 +1084,6 @@ constexpr uint8_t kShifted = 2;
 // streams hold.
 void RewriteShiftedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
-    const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
     const QorEditedSurfaceMap::Place* places = map.places.data();
     const uint8_t* moved = map.moved.data();
     // Whether another shifted vertex of lower number writes what both touch. (Unsigned, so that a
@@ -1091,18 +1106,18 @@ void RewriteShiftedVertex(const Polygonal& p, int32_t v, QorEditedSurfaceMeshDat
         if (writtenBefore(corners[0]) || writtenBefore(corners[1]) || writtenBefore(corners[2]))
             continue;
         Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
-        p.PutTriangle(t, 0, floats, sink);
+        p.PutTriangle(t, 0, places, sink);
     }
 }
 
-// A moved vertex's lifted floats and its position (as its record holds it), which the rewrites of
-// its entries read, and its point; marks it shifted when its position is not the one kept (or, with fresh places,
-// kept only since this update began). True when shifted.
+// A moved vertex's position (as its record holds it), which the rewrites of its entries read, and
+// its point; marks it shifted when its position is not the one kept (or, with fresh places, kept
+// only since this update began). Its floats go to f for its edge ends. True when shifted.
 bool TakeMovedVertex(const Polygonal& p, int32_t v, const QorVector& position, const QorVector& normal,
-                     bool freshPlaces, QorEditedSurfaceMeshData& mesh) {
+                     bool freshPlaces, QorEditedSurfaceMap::VertexFloats& f, QorEditedSurfaceMeshData& mesh) {
     QorEditedSurfaceMap& map = mesh.map;
     const size_t vi = static_cast<size_t>(v);
-    map.vertexFloats[vi] = p.Floats(position, normal);
+    f = p.Floats(position, normal);
     QorEditedSurfaceMap::Place& place = map.places[vi];
     const bool shifted = freshPlaces || place.x != position.x || place.y != position.y || place.z != position.z ||
                          std::signbit(place.x) != std::signbit(position.x) ||
@@ -1114,7 +1129,7 @@ bool TakeMovedVertex(const Polygonal& p, int32_t v, const QorVector& position, c
     map.moved[vi] = shifted ? kShifted : 1;
     if (const int32_t at = map.vertexPoint[vi]; at >= 0) {
         Rewrite sink(mesh.points.vertices, mesh.touched[0], at);
-        sink.Put([&] { return Polygonal::Lifted(map.vertexFloats[vi], 0); });
+        sink.Put([&] { return Polygonal::Lifted(f, 0); });
     }
     return shifted;
 }
@@ -1219,20 +1234,21 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
             if (i + kMovedAhead < end)
                 PrefetchEdgeEnds(list[i + kMovedAhead], mesh);
             bool shifted = false;
+            QorEditedSurfaceMap::VertexFloats f;
             if (compact) {
                 const auto slot = static_cast<size_t>(known->entries[i]);
                 const QorPolyLocalNormals::Direction& n = known->normals[slot];
                 shifted = TakeMovedVertex(p, list[i], known->positions[slot], QorVector(n.x, n.y, n.z, 0.0),
-                                          freshPlaces, mesh);
+                                          freshPlaces, f, mesh);
             } else {
                 if (i + kMovedAhead < end)
                     p.PrefetchRecord(list[i + kMovedAhead]);
                 const QorPolyVertex& record = p.vertices_[static_cast<size_t>(list[i])];
-                shifted = TakeMovedVertex(p, list[i], record.position, record.normal, freshPlaces, mesh);
+                shifted = TakeMovedVertex(p, list[i], record.position, record.normal, freshPlaces, f, mesh);
             }
             if (shifted && map.plan && map.planShifted[i] == 0)
                 outside = true;
-            RewriteEdgeEnds(list[i], mesh);
+            RewriteEdgeEnds(list[i], f, mesh);
         }
         if (outside)
             stale.store(true, std::memory_order_relaxed);
@@ -1251,7 +1267,6 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
         // Each listed element and triangle is written by its entry alone, so blocks of a list
         // never write the same vertex.
         const QorEditedSurfaceMap::Place* places = map.places.data();
-        const QorEditedSurfaceMap::VertexFloats* floats = map.vertexFloats.data();
         const int32_t* elements = map.planElements.data();
         const int32_t* centres = map.elementCentre.data();
         const int32_t* normals = map.elementNormal.data();
@@ -1277,12 +1292,12 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
                     p.PrefetchTriangle(triangles[i + 2 * kMovedAhead]);
                 if (i + kMovedAhead < last) {
                     const int32_t ahead = triangles[i + kMovedAhead];
-                    p.PrefetchTriangleReads(ahead, floats,
+                    p.PrefetchTriangleReads(ahead, places,
                                             &mesh.triangles.vertices[static_cast<size_t>(map.triangleStart[static_cast<size_t>(ahead)])]);
                 }
                 const int32_t t = triangles[i];
                 Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);
-                p.PutTriangle(t, 0, floats, sink);
+                p.PutTriangle(t, 0, places, sink);
             }
         });
     }

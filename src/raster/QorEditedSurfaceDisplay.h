@@ -116,8 +116,9 @@ struct QorEditedSurfaceMap {
     // that a change of selection finds what to rewrite without reading the streams.
     std::vector<uint32_t> vertexColor, edgeColor, triangleColor;
     // Each vertex in floats as the streams carry it: lifted by the adjustment along its normal (its
-    // point and edge ends), the normal, and where it lies (the triangles' corners). The writing
-    // passes and the moved-element updates read these instead of the far larger vertex records.
+    // point and edge ends), the normal, and where it lies (the triangles' corners). The build's
+    // writing passes read these instead of the far larger vertex records; an update works its
+    // moved vertices' floats out as it goes and leaves these as the build wrote them.
     struct VertexFloats {
         float lifted[3];
         float normal[3];
