@@ -338,19 +338,25 @@ public:
     }
     template <typename Sink>
     void PutTriangle(int32_t t, uint32_t color, const QorEditedSurfaceMap::VertexFloats* floats, Sink& sink) const {
-        PutTriangleFrom(t, color, [floats](int32_t v) {
-            const float* p = floats[v].plain;
-            return std::array<float, 3>{p[0], p[1], p[2]};
-        }, sink);
+        PutTriangleFrom(
+            t, color,
+            [floats](int32_t v) {
+                const float* p = floats[v].plain;
+                return std::array<float, 3>{p[0], p[1], p[2]};
+            },
+            sink);
     }
     // The updates read the corners from the kept places: the same floats, from a smaller list.
     template <typename Sink>
     void PutTriangle(int32_t t, uint32_t color, const QorEditedSurfaceMap::Place* places, Sink& sink) const {
-        PutTriangleFrom(t, color, [places](int32_t v) {
-            const QorEditedSurfaceMap::Place& place = places[v];
-            return std::array<float, 3>{static_cast<float>(place.x), static_cast<float>(place.y),
-                                        static_cast<float>(place.z)};
-        }, sink);
+        PutTriangleFrom(
+            t, color,
+            [places](int32_t v) {
+                const QorEditedSurfaceMap::Place& place = places[v];
+                return std::array<float, 3>{static_cast<float>(place.x), static_cast<float>(place.y),
+                                            static_cast<float>(place.z)};
+            },
+            sink);
     }
     template <typename PlainOf, typename Sink>
     void PutTriangleFrom(int32_t t, uint32_t color, PlainOf&& plainOf, Sink& sink) const {
@@ -1230,7 +1236,8 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
             // The line vertices of the edge ends are the misses that count: their places are asked
             // for in two stages, the edge list first.
             if (i + 2 * kMovedAhead < end)
-                __builtin_prefetch(&map.edgeList[static_cast<size_t>(map.edgeOffsets[static_cast<size_t>(list[i + 2 * kMovedAhead])])]);
+                __builtin_prefetch(&map.edgeList[static_cast<size_t>(
+                    map.edgeOffsets[static_cast<size_t>(list[i + 2 * kMovedAhead])])]);
             if (i + kMovedAhead < end)
                 PrefetchEdgeEnds(list[i + kMovedAhead], mesh);
             bool shifted = false;
@@ -1281,7 +1288,8 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
                 if (i + kMovedAhead < split) {
                     const int32_t k = elements[i + kMovedAhead];
                     const int32_t centre = centres[k], normal = normals[k];
-                    p.PrefetchElementReads(k, places, centre >= 0 ? &mesh.points.vertices[static_cast<size_t>(centre)] : nullptr,
+                    p.PrefetchElementReads(k, places,
+                                           centre >= 0 ? &mesh.points.vertices[static_cast<size_t>(centre)] : nullptr,
                                            normal >= 0 ? &mesh.lines.vertices[static_cast<size_t>(normal)] : nullptr);
                 }
                 RewriteCentreAndNormal(p, elements[i], places, mesh);
@@ -1292,8 +1300,9 @@ bool UpdateVertices(const QorSurfacePolygonal& surface, const std::vector<int32_
                     p.PrefetchTriangle(triangles[i + 2 * kMovedAhead]);
                 if (i + kMovedAhead < last) {
                     const int32_t ahead = triangles[i + kMovedAhead];
-                    p.PrefetchTriangleReads(ahead, places,
-                                            &mesh.triangles.vertices[static_cast<size_t>(map.triangleStart[static_cast<size_t>(ahead)])]);
+                    p.PrefetchTriangleReads(
+                        ahead, places,
+                        &mesh.triangles.vertices[static_cast<size_t>(map.triangleStart[static_cast<size_t>(ahead)])]);
                 }
                 const int32_t t = triangles[i];
                 Rewrite sink(mesh.triangles.vertices, mesh.touched[2], map.triangleStart[static_cast<size_t>(t)]);

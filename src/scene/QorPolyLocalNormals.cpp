@@ -202,7 +202,8 @@ void Footprint(const QorSurfacePolygonal& surface, const std::vector<int32_t>& m
                     if (alone)
                         mark = now | kPolyLocalNormalsTouched;
                     else
-                        before = std::atomic_ref<uint8_t>(mark).fetch_or(kPolyLocalNormalsTouched, std::memory_order_relaxed);
+                        before = std::atomic_ref<uint8_t>(mark).fetch_or(kPolyLocalNormalsTouched,
+                                                                         std::memory_order_relaxed);
                     if (before == 0)
                         marked[b].push_back(corner);
                 }
@@ -528,7 +529,7 @@ QorPolyLocalNormals::ChangedPlaces QorPolyLocalNormals::GetChangedPlaces(bool co
 }
 
 void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
-                                                QorSurfacePolygonal& copy) const {
+                                                QorSurfacePolygonal& copy, bool keepPlaces) const {
     if (copy.GetVertexCount() != surface.GetVertexCount() || copy.GetTriangleCount() != surface.GetTriangleCount())
         return;
     QorPolyVertex* to = copy.GetVertices().data();
@@ -542,8 +543,9 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
         worldMatrix_ = matrix;
     }
     QorVector* world = worldPlaces_.data();
-    worldNormals_.resize(vertices_.size());
-    Direction* worldNormals = worldNormals_.data();
+    if (keepPlaces)
+        worldNormals_.resize(vertices_.size());
+    Direction* worldNormals = keepPlaces ? worldNormals_.data() : nullptr;
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
     // After an Update the places and normals come from its compact lists.
     QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
@@ -569,11 +571,12 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
             QorVector normal = QorMatrix::Transform(matrix, QorVector(source.x, source.y, source.z, 0.0)).Normalized();
             normal.w = 0.0;
             to[v].normal = normal;
-            worldNormals[k] = ToDirection(normal);
+            if (worldNormals != nullptr)
+                worldNormals[k] = ToDirection(normal);
         }
     });
     WriteTriangleNormals(world, copy.GetTriangles(), nullptr);
-    copyUpdated_ = updated_;
+    copyUpdated_ = updated_ && keepPlaces;
 }
 
 void QorPolyLocalNormals::WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,

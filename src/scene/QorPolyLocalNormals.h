@@ -35,9 +35,10 @@ public:
     // The copy (the surface through matrix, as the editor's world copy) takes the moved rings'
     // positions, the rewritten vertices' normals and the triangle normals; nothing when the
     // counts differ. After an Update, the normals come from what it computed rather than from the
-    // surface's records.
-    void UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
-                               QorSurfacePolygonal& copy) const;
+    // surface's records. keepPlaces (for a copy that is drawn) also keeps the copy's normals in a
+    // compact list, for GetChangedPlaces(true).
+    void UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix, QorSurfacePolygonal& copy,
+                               bool keepPlaces = false) const;
     void Clear();
 
     // The triangles with a moved corner, ascending.
@@ -68,7 +69,7 @@ public:
         size_t count = 0;
     };
     // For the surface after an Update, or (copy) for the copy after the UpdateTransformedCopy that
-    // followed it; count 0 when there is none.
+    // followed it, asked to keep them; count 0 when there is none.
     ChangedPlaces GetChangedPlaces(bool copy) const;
 
     // A triangle with its corners, as the sweeps over the triangles list them.

@@ -29,8 +29,7 @@ public:
     // What the editors call after changing the surface (see QorEditedSurfaceDisplay): false when
     // the mesh must be built again, which the next kind-3 command does once the surface is marked
     // for it. A successful geometry update leaves the surface's rebuild mark cleared.
-    bool UpdateVertices(const std::vector<int32_t>& indices,
-                        const QorPolyLocalNormals::ChangedPlaces* known = nullptr);
+    bool UpdateVertices(const std::vector<int32_t>& indices, const QorPolyLocalNormals::ChangedPlaces* known = nullptr);
     bool UpdatePatches(const std::vector<int32_t>& indices);
     bool UpdateColors();
 

@@ -835,9 +835,11 @@ TEST_F(QorEditedSurfaceDisplayTest, StepsFedByTheLocalPassEqualARebuildOfSurface
                 for (const int32_t v : moved)
                     mesh->GetVertices()[static_cast<size_t>(v)].position.AddTo(d);
                 local.Update(*mesh);
-                // The copy's places are not there before the copy is brought up.
+                // The copy's places are not there before the copy is brought up asking for them.
                 EXPECT_EQ(local.GetChangedPlaces(true).count, 0u);
                 local.UpdateTransformedCopy(*mesh, matrix, *world);
+                EXPECT_EQ(local.GetChangedPlaces(true).count, 0u);
+                local.UpdateTransformedCopy(*mesh, matrix, *world, true);
                 const std::vector<int32_t>& changed = local.GetChanged();
                 const QorPolyLocalNormals::ChangedPlaces known = local.GetChangedPlaces(false);
                 const QorPolyLocalNormals::ChangedPlaces knownWorld = local.GetChangedPlaces(true);

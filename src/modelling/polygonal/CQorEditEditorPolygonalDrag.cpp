@@ -396,7 +396,9 @@ void CQorEditEditorPolygonal::AfterStep() {
         RebuildSubdivisionPreview();
         RebuildDisplay();
     } else if (worldCopy_ != nullptr && worldCopy_->GetVertexCount() == surface->GetVertexCount()) {
-        localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_);
+        // The copy's normals are kept compactly only for a copy the views draw.
+        localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_,
+                                            worldCopy_->GetEditedDisplaySlot() >= 0);
         worldCopy_->SetGeometryChanged(true);
         // Local mode draws the edited surface, World mode its world copy; either redraws only the
         // vertices whose place or normal the step changed.
