@@ -30,8 +30,7 @@ void For(size_t count, size_t grain, const std::function<void(size_t begin, size
 // pool, and the lists are joined in block order, so the result does not depend on the threads.
 // blocks is the caller's scratch, kept between calls.
 template <typename T, typename Add>
-void ListInOrder(size_t count, size_t block, std::vector<std::vector<T>>& blocks, std::vector<T>& to,
-                 const Add& add) {
+void ListInOrder(size_t count, size_t block, std::vector<std::vector<T>>& blocks, std::vector<T>& to, const Add& add) {
     block = std::max<size_t>(block, 1);
     const size_t blockCount = (count + block - 1) / block;
     if (blocks.size() < blockCount)
@@ -52,6 +51,37 @@ void ListInOrder(size_t count, size_t block, std::vector<std::vector<T>>& blocks
     to.reserve(total);
     for (size_t b = 0; b < blockCount; ++b)
         to.insert(to.end(), blocks[b].begin(), blocks[b].end());
+}
+
+// The i in [0, count) that keep(i) holds, in index order, written in place: blocks of block
+// indices count theirs on the pool, then size(total) is called and put(i, at) writes each kept i at
+// its place, each block from its offset. Where ListInOrder joins lists, this copies nothing, at
+// the price of calling keep twice. offsets is the caller's scratch, kept between calls.
+template <typename Keep, typename Size, typename Put>
+void CompactInOrder(size_t count, size_t block, std::vector<int32_t>& offsets, const Keep& keep, const Size& size,
+                    const Put& put) {
+    block = std::max<size_t>(block, 1);
+    const size_t blocks = (count + block - 1) / block;
+    offsets.assign(blocks + 1, 0);
+    For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            int32_t n = 0;
+            for (size_t i = b * block; i < std::min(count, (b + 1) * block); ++i)
+                n += keep(i) ? 1 : 0;
+            offsets[b + 1] = n;
+        }
+    });
+    for (size_t b = 0; b < blocks; ++b)
+        offsets[b + 1] += offsets[b];
+    size(static_cast<size_t>(offsets[blocks]));
+    For(blocks, 1, [&](size_t first, size_t last) {
+        for (size_t b = first; b < last; ++b) {
+            auto at = static_cast<size_t>(offsets[b]);
+            for (size_t i = b * block; i < std::min(count, (b + 1) * block); ++i)
+                if (keep(i))
+                    put(i, at++);
+        }
+    });
 }
 
 } // namespace QorParallel

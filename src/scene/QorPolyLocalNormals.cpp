@@ -40,7 +40,7 @@ void QorPolyLocalNormals::Clear() {
     memberSlots_.clear();
     changed_.clear();
     changedSlots_.clear();
-    changedOffsets_.clear();
+    compactOffsets_.clear();
     worldNormals_.clear();
     copyUpdated_ = false;
 }
@@ -107,37 +107,6 @@ void PolyLocalNormalsMarkRing(const QorSurfacePolygonal& surface, int32_t v, Mar
 constexpr size_t kSweepBlock = 1 << 15;
 // Elements per block of the per-element passes.
 constexpr size_t kPolyLocalNormalsGrain = 1 << 12;
-
-// The i in [0, count) that keep(i) holds, in order, on every core: counted per block, then
-// size(total) is called and put(i, at) writes each kept i at its place, each block from its offset.
-// offsets is the caller's scratch.
-template <typename Keep, typename Size, typename Put>
-void CompactInOrder(size_t count, std::vector<int32_t>& offsets, const Keep& keep, const Size& size, const Put& put) {
-    const size_t blocks = (count + kPolyLocalNormalsGrain - 1) / kPolyLocalNormalsGrain;
-    offsets.assign(blocks + 1, 0);
-    auto range = [count](size_t b) {
-        return std::pair<size_t, size_t>(b * kPolyLocalNormalsGrain, std::min(count, (b + 1) * kPolyLocalNormalsGrain));
-    };
-    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            int32_t n = 0;
-            for (size_t i = range(b).first; i < range(b).second; ++i)
-                n += keep(i) ? 1 : 0;
-            offsets[b + 1] = n;
-        }
-    });
-    for (size_t b = 0; b < blocks; ++b)
-        offsets[b + 1] += offsets[b];
-    size(static_cast<size_t>(offsets[blocks]));
-    QorParallel::For(blocks, 1, [&](size_t first, size_t last) {
-        for (size_t b = first; b < last; ++b) {
-            auto at = static_cast<size_t>(offsets[b]);
-            for (size_t i = range(b).first; i < range(b).second; ++i)
-                if (keep(i))
-                    put(i, at++);
-        }
-    });
-}
 
 // The triangles (ascending) with a corner whose mark has one of the bits, with their corners, over
 // the threads: each block lists its own, and the lists are joined in block order. The passes after
@@ -299,8 +268,9 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
             PolyLocalNormalsMarkRing(surface, v, marks, kMovedRing);
     // Ascending, as the whole pass meets them: a scan of a byte per vertex.
     const uint8_t* bits = marks_.data();
-    CompactInOrder(
-        count, compactOffsets_, [bits](size_t v) { return (bits[v] & kPolyLocalNormalsTouched) != 0; },
+    QorParallel::CompactInOrder(
+        count, kPolyLocalNormalsGrain, compactOffsets_,
+        [bits](size_t v) { return (bits[v] & kPolyLocalNormalsTouched) != 0; },
         [this](size_t n) {
             vertices_.resize(n);
             kinds_.resize(n);
@@ -309,8 +279,8 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
             vertices_[at] = static_cast<int32_t>(v);
             kinds_[at] = (bits[v] & kMovedRing) != 0 ? kKindMovedRing : 0;
         });
-    CompactInOrder(
-        count, compactOffsets_, [bits](size_t v) { return (bits[v] & kMovedRing) != 0; },
+    QorParallel::CompactInOrder(
+        count, kPolyLocalNormalsGrain, compactOffsets_, [bits](size_t v) { return (bits[v] & kMovedRing) != 0; },
         [this](size_t n) { movedRings_.resize(n); },
         [this](size_t v, size_t at) { movedRings_[at] = static_cast<int32_t>(v); });
     normals_.resize(vertices_.size());
@@ -508,8 +478,8 @@ void QorPolyLocalNormals::Update(QorSurfacePolygonal& surface) const {
 }
 
 void QorPolyLocalNormals::CollectChanged() const {
-    CompactInOrder(
-        vertices_.size(), changedOffsets_,
+    QorParallel::CompactInOrder(
+        vertices_.size(), kPolyLocalNormalsGrain, compactOffsets_,
         [this](size_t i) { return (kinds_[i] & (kKindChanged | kKindMovedRing)) != 0; },
         [this](size_t n) {
             changed_.resize(n);

@@ -127,11 +127,10 @@ private:
     // as the last UpdateTransformedCopy wrote them, which followed the last Update when
     // copyUpdated_.
     mutable std::vector<int32_t> changedSlots_;
-    // Scratch of the in-order lists made on every core: where each block's entries start.
-    mutable std::vector<int32_t> changedOffsets_;
-    std::vector<int32_t> compactOffsets_;
     mutable std::vector<Direction> worldNormals_;
     mutable bool copyUpdated_ = false;
+    // Scratch of the in-order lists made on every core: where each block's entries start.
+    mutable std::vector<int32_t> compactOffsets_;
     // Scratch of Begin, kept between drags so a start allocates and clears only what it touches:
     // a mark per vertex and a slot in vertices_ per vertex, both back to 0 and -1 after Begin;
     // dirty_ lists the marked vertices.

@@ -9,12 +9,17 @@
 #include "core/QorMessageIds.h"
 #include "scene/QorPolyDragMath.h"
 #include "platform/QorParallelFor.h"
+#include "raster/QorEditedSurfaceDisplay.h"
 #include "raster/tools/QorEditorToolMagnet.h"
 #include "scene/QorPolyElementUndo.h"
+#include "viewport/QorDrawingSystem.h"
+#include "viewport/QorGLDrawCommands.h"
+#include "viewport/QorGLEditedSurfaceMesh.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -388,6 +393,69 @@ void BuildUnitSpacedWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
     surface.BuildEdges();
     surface.ComputeTriangleNormals();
     surface.ComputeVertexNormals();
+}
+
+// The views' mesh of the drawn surface (the edited surface in Local mode, its world copy in World
+// mode, on a moved and turned node) through the steps of a Move drag of every fifth vertex of a
+// wavy grid: each step rewrites it in place from the normal pass's lists, no frame builds it
+// again, and what it holds is what a fresh build of the drawn surface makes.
+TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
+    namespace D = QorEditedSurfaceDisplay;
+    ASSERT_TRUE(Run("select Box").done);
+    ASSERT_TRUE(Run("move <5, -2, 1>").done);
+    ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
+    BuildUnitSpacedWavyGrid(*Surface(), 40);
+    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
+    QorDrawingSystem system;
+    ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
+    const auto draw = [&](QorSurface* drawn) {
+        system.AddDrawCommand(new QorGLDrawEditedSurface(system, drawn, 0));
+        system.ClearDrawList();
+        return dynamic_cast<const QorGLEditedSurfaceMesh*>(system.FindRenderObject(drawn->GetEditedDisplaySlot()));
+    };
+    const auto same = [](const QorVertexStream<QorLineVertex>& a, const QorVertexStream<QorLineVertex>& b) {
+        return a.vertices.size() == b.vertices.size() &&
+               (a.vertices.empty() ||
+                std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
+    };
+    for (const int32_t coordinates : {0, 1}) {
+        SCOPED_TRACE(coordinates);
+        bridge->coordinateMode = coordinates;
+        bridge->elementMode = PSel::kVertices;
+        for (int32_t k = 1; k <= 4; ++k)
+            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
+        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 5)
+            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
+        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+        QorSurfacePolygonal* drawn =
+            coordinates == 1 ? const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy()) : Surface();
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(draw(drawn), nullptr);
+        const int64_t builds = system.GetMeshBuildCount();
+        global.GetEditingState()->SetTool(1);
+        ASSERT_TRUE(editor->BeginDrag(&view, 1));
+        view.dragState = QorPolyDragMath::DragStateOf(1);
+        QorViewEvent press;
+        int32_t tx = 0;
+        for (const int32_t step : {7, -3, 12}) {
+            tx += step;
+            editor->ViewMouseMove(&view, press, step, 2, tx, 2);
+            EXPECT_EQ(drawn->GetEditedDisplayChanges() & QorSurface::kEditedRebuild, 0);
+            const QorGLEditedSurfaceMesh* mesh = draw(drawn);
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(system.GetMeshBuildCount(), builds);
+            D::QorEditedSurfaceMeshData fresh;
+            D::Build(*drawn, 0,
+                     {QorDrawingSystem::GetAdjustment(), QorDrawingSystem::GetNormalVectorsLength(),
+                      &QorDrawingSystem::GetScheme()},
+                     fresh);
+            EXPECT_TRUE(same(mesh->GetData().points, fresh.points));
+            EXPECT_TRUE(same(mesh->GetData().lines, fresh.lines));
+            EXPECT_TRUE(same(mesh->GetData().triangles, fresh.triangles));
+        }
+        view.dragState = 0;
+        editor->ViewLButtonUp(&view, press);
+    }
 }
 
 // The magnet's steps place its vertices over the worker threads: a drag on one thread and on

@@ -130,3 +130,48 @@ TEST(QorParallelForTest, TheDefaultCountIsTheProcessorsTheProcessMayRunOn) {
 }
 
 } // namespace
+
+namespace {
+
+// The two in-order listings give what one pass in index order gives, for any count against the
+// block size, on one thread and on eight: ListInOrder (several entries per index, or none) and
+// CompactInOrder (each kept index at its place, the size asked for once).
+TEST(QorParallelForTest, InOrderListsEqualOnePassWhateverTheThreadsAndBlocks) {
+    ThreadCountGuard guard;
+    auto keep = [](size_t i) { return (i * 2654435761u) % 7 < 3; };
+    for (const int threads : {1, 8}) {
+        QorParallel::SetThreadCount(threads);
+        for (const size_t count : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{10'000}}) {
+            SCOPED_TRACE(testing::Message() << count << " on " << threads);
+            std::vector<int32_t> expected, twice;
+            for (size_t i = 0; i < count; ++i)
+                if (keep(i)) {
+                    expected.push_back(static_cast<int32_t>(i));
+                    twice.push_back(static_cast<int32_t>(i));
+                    twice.push_back(-static_cast<int32_t>(i));
+                }
+            std::vector<std::vector<int32_t>> blocks;
+            std::vector<int32_t> listed;
+            QorParallel::ListInOrder(count, 64, blocks, listed, [&](size_t i, std::vector<int32_t>& out) {
+                if (keep(i)) {
+                    out.push_back(static_cast<int32_t>(i));
+                    out.push_back(-static_cast<int32_t>(i));
+                }
+            });
+            EXPECT_EQ(listed, twice);
+            std::vector<int32_t> offsets, compact;
+            int sized = 0;
+            QorParallel::CompactInOrder(
+                count, 64, offsets, keep,
+                [&](size_t n) {
+                    ++sized;
+                    compact.assign(n, -1);
+                },
+                [&](size_t i, size_t at) { compact[at] = static_cast<int32_t>(i); });
+            EXPECT_EQ(sized, 1);
+            EXPECT_EQ(compact, expected);
+        }
+    }
+}
+
+} // namespace
