@@ -1,6 +1,7 @@
 // Presses and drags of the polygonal editor in a view: the press's result, one undo record per
 // gesture, the steps of the tool modes and the extrude press with its drag.
 
+#include "EditedMeshViews.h"
 #include "PolyEditorFixture.h"
 #include "PolyEditorView.h"
 #include "ShiftKeyInput.h"
@@ -9,17 +10,12 @@
 #include "core/QorMessageIds.h"
 #include "scene/QorPolyDragMath.h"
 #include "platform/QorParallelFor.h"
-#include "raster/QorEditedSurfaceDisplay.h"
 #include "raster/tools/QorEditorToolMagnet.h"
 #include "scene/QorPolyElementUndo.h"
-#include "viewport/QorDrawingSystem.h"
-#include "viewport/QorGLDrawCommands.h"
-#include "viewport/QorGLEditedSurfaceMesh.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 namespace {
@@ -400,7 +396,6 @@ void BuildUnitSpacedWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
 // wavy grid: each step rewrites it in place from the normal pass's lists, no frame builds it
 // again, and what it holds is what a fresh build of the drawn surface makes.
 TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
-    namespace D = QorEditedSurfaceDisplay;
     ASSERT_TRUE(Run("select Box").done);
     ASSERT_TRUE(Run("move <5, -2, 1>").done);
     ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
@@ -408,16 +403,6 @@ TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
     QorDrawingSystem system;
     ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
-    const auto draw = [&](QorSurface* drawn) {
-        system.AddDrawCommand(new QorGLDrawEditedSurface(system, drawn, 0));
-        system.ClearDrawList();
-        return dynamic_cast<const QorGLEditedSurfaceMesh*>(system.FindRenderObject(drawn->GetEditedDisplaySlot()));
-    };
-    const auto same = [](const QorVertexStream<QorLineVertex>& a, const QorVertexStream<QorLineVertex>& b) {
-        return a.vertices.size() == b.vertices.size() &&
-               (a.vertices.empty() ||
-                std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
-    };
     for (const int32_t coordinates : {0, 1}) {
         SCOPED_TRACE(coordinates);
         bridge->coordinateMode = coordinates;
@@ -430,7 +415,7 @@ TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
         QorSurfacePolygonal* drawn =
             coordinates == 1 ? const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy()) : Surface();
         ASSERT_NE(drawn, nullptr);
-        ASSERT_NE(draw(drawn), nullptr);
+        ASSERT_NE(DrawEditedSurface(system, drawn), nullptr);
         const int64_t builds = system.GetMeshBuildCount();
         global.GetEditingState()->SetTool(1);
         ASSERT_TRUE(editor->BeginDrag(&view, 1));
@@ -441,17 +426,10 @@ TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
             tx += step;
             editor->ViewMouseMove(&view, press, step, 2, tx, 2);
             EXPECT_EQ(drawn->GetEditedDisplayChanges() & QorSurface::kEditedRebuild, 0);
-            const QorGLEditedSurfaceMesh* mesh = draw(drawn);
+            const QorGLEditedSurfaceMesh* mesh = DrawEditedSurface(system, drawn);
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(system.GetMeshBuildCount(), builds);
-            D::QorEditedSurfaceMeshData fresh;
-            D::Build(*drawn, 0,
-                     {QorDrawingSystem::GetAdjustment(), QorDrawingSystem::GetNormalVectorsLength(),
-                      &QorDrawingSystem::GetScheme()},
-                     fresh);
-            EXPECT_TRUE(same(mesh->GetData().points, fresh.points));
-            EXPECT_TRUE(same(mesh->GetData().lines, fresh.lines));
-            EXPECT_TRUE(same(mesh->GetData().triangles, fresh.triangles));
+            ExpectAFreshBuild(*mesh, *drawn);
         }
         view.dragState = 0;
         editor->ViewLButtonUp(&view, press);

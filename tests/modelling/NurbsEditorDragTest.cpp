@@ -2,15 +2,12 @@
 // pivot, the accumulated scale, the tools' steps from the press, the patches sampled again, one
 // undo record per gesture, and a seeded run of clicks, rectangles and drags undone and redone.
 
+#include "EditedMeshViews.h"
 #include "NurbsEditorFixture.h"
 #include "PolyEditorView.h"
 
 #include "core/QorMessageIds.h"
-#include "raster/QorEditedSurfaceDisplay.h"
 #include "raster/tools/QorEditorTool.h"
-#include "viewport/QorDrawingSystem.h"
-#include "viewport/QorGLDrawCommands.h"
-#include "viewport/QorGLEditedSurfaceMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -118,19 +115,8 @@ TEST_F(NurbsDrag, OnlyThePatchesOfTheMovedPointsAreSampledAgain) {
 // world copy in World mode): a drag step rewrites the patches of the moved points in place, no
 // frame builds it again, and what it holds is what a fresh build makes.
 TEST_F(NurbsDrag, AStepRewritesTheViewsMeshAsAFreshBuildWould) {
-    namespace D = QorEditedSurfaceDisplay;
     QorDrawingSystem system;
     ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
-    const auto draw = [&](QorSurface* drawn) {
-        system.AddDrawCommand(new QorGLDrawEditedSurface(system, drawn, 0));
-        system.ClearDrawList();
-        return dynamic_cast<const QorGLEditedSurfaceMesh*>(system.FindRenderObject(drawn->GetEditedDisplaySlot()));
-    };
-    const auto same = [](const QorVertexStream<QorLineVertex>& a, const QorVertexStream<QorLineVertex>& b) {
-        return a.vertices.size() == b.vertices.size() &&
-               (a.vertices.empty() ||
-                std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(QorLineVertex)) == 0);
-    };
     struct Case {
         const char* name;
         int32_t coordinates;
@@ -148,10 +134,9 @@ TEST_F(NurbsDrag, AStepRewritesTheViewsMeshAsAFreshBuildWould) {
         bridge->coordinateMode = c.coordinates;
         SetModes(c.mode, NSel::kSet, 1);
         Preselect(c.mode, c.selected);
-        QorSurfaceNURBS* drawn =
-            c.coordinates == 1 ? const_cast<QorSurfaceNURBS*>(editor->GetWorldCopy()) : Surface();
+        QorSurfaceNURBS* drawn = c.coordinates == 1 ? const_cast<QorSurfaceNURBS*>(editor->GetWorldCopy()) : Surface();
         ASSERT_NE(drawn, nullptr);
-        ASSERT_NE(draw(drawn), nullptr);
+        ASSERT_NE(DrawEditedSurface(system, drawn), nullptr);
         const int64_t builds = system.GetMeshBuildCount();
         view.dragState = CQorEditEditorNURBS::kDragMove;
         ASSERT_TRUE(editor->BeginDrag(&view, 1));
@@ -160,17 +145,10 @@ TEST_F(NurbsDrag, AStepRewritesTheViewsMeshAsAFreshBuildWould) {
             tx += step;
             EXPECT_TRUE(editor->ViewMouseMove(&view, QorViewEvent{0, 0, tx, 0}, step, 0, tx, 0));
             EXPECT_EQ(drawn->GetEditedDisplayChanges() & QorSurface::kEditedRebuild, 0);
-            const QorGLEditedSurfaceMesh* mesh = draw(drawn);
+            const QorGLEditedSurfaceMesh* mesh = DrawEditedSurface(system, drawn);
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(system.GetMeshBuildCount(), builds);
-            D::QorEditedSurfaceMeshData fresh;
-            D::Build(*drawn, 0,
-                     {QorDrawingSystem::GetAdjustment(), QorDrawingSystem::GetNormalVectorsLength(),
-                      &QorDrawingSystem::GetScheme()},
-                     fresh);
-            EXPECT_TRUE(same(mesh->GetData().points, fresh.points));
-            EXPECT_TRUE(same(mesh->GetData().lines, fresh.lines));
-            EXPECT_TRUE(same(mesh->GetData().triangles, fresh.triangles));
+            ExpectAFreshBuild(*mesh, *drawn);
         }
         EXPECT_FALSE(editor->ViewLButtonUp(&view, QorViewEvent{0, 0, tx, 0}));
     }
