@@ -1,10 +1,10 @@
 // The polygonal editor's drags and face operations on a 1000 × 1000 quad grid (a million
 // vertices): one Move step over 100,000 selected vertices as the editor runs it (the matrix, the
-// local normal pass and the world copy's vertices), with the display mesh's rewrite beside it, the
-// drag's start (the local pass's incidence), the magnet's press and step, the surface's Clone that
-// a whole undo record and the tools' presses took, a click's selection record,
-// and extrude of 10,000 selected faces spread over the grid and as one region, with the region
-// extrude of 1,000 faces for the growth ratio.
+// local normal pass and the world copy's vertices), with the display mesh's rewrite beside it in
+// either coordinate mode, the drag's start (the local pass's incidence), the magnet's press and
+// step, the surface's Clone that a whole undo record and the tools' presses took, a click's
+// selection record, and extrude of 10,000 selected faces spread over the grid and as one region,
+// with the region extrude of 1,000 faces for the growth ratio.
 // The drag's benchmarks take the worker threads as argument (0: the machine's count) and measure
 // the CPU time of the whole process, the workers' included.
 
@@ -101,35 +101,46 @@ void MoveStep100k(benchmark::State& state) {
 BENCHMARK(MoveStep100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same step with the display mesh's rewrite of what it changed, as the editor hands it; the
-// rewrite's own time per step is the counter displayMs.
+// rewrite's own time per step is the counter displayMs. The second argument is the coordinate
+// mode: in Local mode (0) the views draw the edited surface and the editor leaves its world copy
+// until something reads it; in World mode (1) each step brings the copy up and the views draw it.
 void MoveStepWithDisplay100k(benchmark::State& state) {
     const Threads threads(state);
+    const bool worldMode = state.range(1) != 0;
     std::unique_ptr<QorSurfacePolygonal> grid = bench_support::MakeShownGridMesh(1000);
     std::unique_ptr<QorSurfacePolygonal> world(grid->Clone());
+    QorSurfacePolygonal& drawn = worldMode ? *world : *grid;
     const std::vector<int32_t> moved = EveryTenth(*grid);
     QorPolyLocalNormals local;
     local.Begin(*grid, moved);
     const QorEditedSurfaceDisplay::QorEditedSurfaceInputs inputs;
     QorEditedSurfaceDisplay::QorEditedSurfaceMeshData display;
-    QorEditedSurfaceDisplay::Build(*grid, QorEditedSurfaceDisplay::kEditedSurface, inputs, display);
+    QorEditedSurfaceDisplay::Build(drawn, QorEditedSurfaceDisplay::kEditedSurface, inputs, display);
     // The first rewrite derives the display's adjacency.
-    QorEditedSurfaceDisplay::UpdateVertices(*grid, local.GetVertices(), inputs, display);
+    QorEditedSurfaceDisplay::UpdateVertices(drawn, local.GetVertices(), inputs, display);
     const QorMatrix step = MatrixTranslation(QorVector(0.001, 0.0, 0.0, 0.0));
     double displaySeconds = 0.0;
     for (auto _ : state) {
         MoveBy(*grid, moved, step);
         local.Update(*grid);
-        local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world);
+        if (worldMode)
+            local.UpdateTransformedCopy(*grid, MatrixIdentity(), *world, true);
         const auto started = std::chrono::steady_clock::now();
-        const QorPolyLocalNormals::ChangedPlaces known = local.GetChangedPlaces(false);
-        QorEditedSurfaceDisplay::UpdateVertices(*grid, local.GetChanged(), inputs, display, &known);
+        const QorPolyLocalNormals::ChangedPlaces known = local.GetChangedPlaces(worldMode);
+        QorEditedSurfaceDisplay::UpdateVertices(drawn, local.GetChanged(), inputs, display, &known);
         displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         benchmark::DoNotOptimize(display.points.vertices.data());
     }
     state.counters["displayMs"] = 1000.0 * displaySeconds / static_cast<double>(state.iterations());
     state.counters["changed"] = static_cast<double>(local.GetChanged().size());
 }
-BENCHMARK(MoveStepWithDisplay100k)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveStepWithDisplay100k)
+    ->ArgNames({"threads", "world"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The drag's start as the editor runs it: the local pass's incidence, then the element record of
 // the moved rings with the normals around them.

@@ -12,11 +12,14 @@
 #include "platform/QorParallelFor.h"
 #include "raster/tools/QorEditorToolMagnet.h"
 #include "scene/QorPolyElementUndo.h"
+#include "scene/QorWorldNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -433,6 +436,107 @@ TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
         }
         view.dragState = 0;
         editor->ViewLButtonUp(&view, press);
+    }
+}
+
+// A Move drag in Local mode leaves the world copy to the normal pass until something reads it.
+// Whenever it is read (a pick or draw in World mode, the editor's accessor, a switch to World mode
+// mid-drag, the release), it holds the surface through the node's matrix as a fresh copy would,
+// and a views' mesh made of it before the drag is built again rather than left with missed steps.
+TEST_F(PolyDrag, TheWorldCopyLeftBehindByALocalDragIsUpToDateWhenRead) {
+    ASSERT_TRUE(Run("select Box").done);
+    ASSERT_TRUE(Run("move <5, -2, 1>").done);
+    ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
+    BuildUnitSpacedWavyGrid(*Surface(), 24);
+    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
+    QorDrawingSystem system;
+    ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
+    const auto expectCopyUpToDate = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::unique_ptr<QorSurfacePolygonal> fresh(Surface()->Clone());
+        fresh->Transform(editor->GetNode()->GetWorldMatrix());
+        fresh->ComputeTriangleNormals();
+        const QorSurfacePolygonal& copy = *editor->GetWorldCopy();
+        ASSERT_EQ(copy.GetVertexCount(), fresh->GetVertexCount());
+        int32_t wrong = 0;
+        for (int32_t v = 0; v < fresh->GetVertexCount(); ++v) {
+            const QorPolyVertex& a = copy.GetVertices()[static_cast<size_t>(v)];
+            const QorPolyVertex& b = fresh->GetVertices()[static_cast<size_t>(v)];
+            wrong += QorVector::Subtract(a.position, b.position).Length() > 1e-12 ||
+                     QorVector::Subtract(a.normal, b.normal).Length() > 1e-12;
+        }
+        for (int32_t t = 0; t < fresh->GetTriangleCount(); ++t)
+            wrong += QorVector::Subtract(copy.GetTriangles()[static_cast<size_t>(t)].normal,
+                                         fresh->GetTriangles()[static_cast<size_t>(t)].normal)
+                         .Length() > 1e-12;
+        EXPECT_EQ(wrong, 0);
+    };
+    // s: a step in the current mode; r: the copy read; w: World mode chosen as the page does it;
+    // W: World mode set on the bridge with no refresh; d: the copy drawn; u: the release.
+    struct Case {
+        const char* name;
+        bool drawnBefore;
+        const char* actions;
+    };
+    const Case cases[] = {
+        {"read after every step", false, "srsrsrur"},
+        {"read after the release only", false, "sssur"},
+        {"World mode chosen mid-drag", false, "ssrwdsrdur"},
+        {"a copy drawn before the drag", true, "sswdsdur"},
+        {"a copy drawn before, World mode set with no refresh", true, "ssWsdsdur"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge->coordinateMode = c.drawnBefore ? 1 : 0;
+        bridge->elementMode = PSel::kVertices;
+        for (int32_t k = 1; k <= 4; ++k)
+            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
+        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 4)
+            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
+        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+        if (c.drawnBefore) {
+            ASSERT_NE(DrawEditedSurface(system, const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy())), nullptr);
+            bridge->coordinateMode = 0;
+            editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+            // Drawn again after the switch: the mesh takes Local mode's colours and marks nothing.
+            ASSERT_NE(DrawEditedSurface(system, const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy())), nullptr);
+        }
+        global.GetEditingState()->SetTool(1);
+        ASSERT_TRUE(editor->BeginDrag(&view, 1));
+        view.dragState = QorPolyDragMath::DragStateOf(1);
+        QorViewEvent press;
+        int32_t tx = 0;
+        for (const char* a = c.actions; *a != 0; ++a) {
+            const std::string at = std::string("after ") + std::string(c.actions, static_cast<size_t>(a - c.actions));
+            switch (*a) {
+            case 's':
+                tx += 5;
+                editor->ViewMouseMove(&view, press, 5, 3, tx, 3);
+                break;
+            case 'r':
+                expectCopyUpToDate(at.c_str());
+                break;
+            case 'w':
+                bridge->coordinateMode = 1;
+                editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+                break;
+            case 'W':
+                bridge->coordinateMode = 1;
+                break;
+            case 'd': {
+                QorSurfacePolygonal* copy = const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy());
+                const QorGLEditedSurfaceMesh* mesh = DrawEditedSurface(system, copy);
+                ASSERT_NE(mesh, nullptr);
+                SCOPED_TRACE(at);
+                ExpectAFreshBuild(*mesh, *copy);
+                break;
+            }
+            case 'u':
+                view.dragState = 0;
+                editor->ViewLButtonUp(&view, press);
+                break;
+            }
+        }
     }
 }
 

@@ -281,7 +281,7 @@ void CQorEditEditorPolygonal::UpdateAfterEdit(int32_t flags) {
         // A selection or display change: the bits again, the copies keep their positions.
         RebuildDisplayBits(*surface);
         surface->MarkEditedDisplay(QorSurface::kEditedColors);
-        CopyDisplay(*surface, *worldCopy_);
+        CopyDisplay(*surface, *WorldCopy());
     }
     if ((flags & kKeepPivot) == 0)
         UpdatePivot();
@@ -304,6 +304,7 @@ void CQorEditEditorPolygonal::RebuildDisplay() {
     QorSurfacePolygonal* surface = GetSurface();
     if (surface == nullptr) {
         worldCopy_.reset();
+        worldCopyBehind_ = false;
         subdivisionWorld_.reset();
         mirrorWorld_.reset();
         return;
@@ -331,6 +332,7 @@ void CQorEditEditorPolygonal::RebuildDisplayBits(QorSurfacePolygonal& surface) {
 
 void CQorEditEditorPolygonal::BuildWorldCopies() {
     worldCopy_.reset();
+    worldCopyBehind_ = false;
     subdivisionWorld_.reset();
     const QorSurfacePolygonal* surface = GetSurface();
     if (surface == nullptr)
@@ -725,7 +727,7 @@ int CQorEditEditorPolygonal::OnMessage(int32_t id, int32_t param, intptr_t data)
 const QorSurfacePolygonal* CQorEditEditorPolygonal::PickSurface(const QorMatrix*& model) const {
     model = nullptr;
     if (IsWorldMode())
-        return worldCopy_.get();
+        return WorldCopy();
     return GetSurface();
 }
 
@@ -826,7 +828,7 @@ bool CQorEditEditorPolygonal::DrawOverlay(QorEditorView* view) {
         const QorMatrix matrix = WorldMatrix();
         const QorMatrix* model = world ? nullptr : &matrix;
         QorSurfacePolygonal* subdivision = world ? subdivisionWorld_.get() : subdivision_.get();
-        QorSurfacePolygonal* source = world ? worldCopy_.get() : edited;
+        QorSurfacePolygonal* source = world ? WorldCopy() : edited;
         if (subdivision != nullptr)
             view->AddEditedSurface(subdivision, 2, model);
         QorSurfacePolygonal* mirrorImage = world ? mirrorWorld_.get() : mirrorImage_.get();
@@ -846,9 +848,8 @@ void CQorEditEditorPolygonal::DrawSoftware(QorEditorView* view) {
     const bool world = IsWorldMode();
     const QorMatrix matrix = WorldMatrix();
     const QorMatrix* model = world ? nullptr : &matrix;
-    const QorSurfacePolygonal* surface =
-        world ? (subdivisionWorld_ != nullptr ? subdivisionWorld_.get() : worldCopy_.get())
-              : (subdivision_ != nullptr ? subdivision_.get() : GetSurface());
+    const QorSurfacePolygonal* surface = world ? (subdivisionWorld_ != nullptr ? subdivisionWorld_.get() : WorldCopy())
+                                               : (subdivision_ != nullptr ? subdivision_.get() : GetSurface());
     if (surface == nullptr)
         return;
     namespace D = QorEditorDisplay;

@@ -164,7 +164,7 @@ public:
     // Null when the ids no longer resolve.
     QorWorldNode* GetNode() const;
     QorSurfacePolygonal* GetSurface() const;
-    const QorSurfacePolygonal* GetWorldCopy() const { return worldCopy_.get(); }
+    const QorSurfacePolygonal* GetWorldCopy() const { return WorldCopy(); }
     const QorSurfacePolygonal* GetSubdivisionPreview() const { return subdivision_.get(); }
     const QorSurfacePolygonal* GetSubdivisionWorldCopy() const { return subdivisionWorld_.get(); }
     CQorRollupControl* GetRollup() const { return rollup_; }
@@ -350,6 +350,9 @@ private:
     void RebuildDisplayBits(QorSurfacePolygonal& surface);
     // Step 3 and 5 of the display rebuild: the world copies from the current node matrix.
     void BuildWorldCopies();
+    // The world copy, first brought up to the surface when a drag's steps in Local mode left it
+    // behind: every reader of the copy takes it here.
+    QorSurfacePolygonal* WorldCopy() const;
     void RebuildSubdivisionPreview();
     void UpdatePivot();
     void UpdateSelectionNormal();
@@ -366,6 +369,9 @@ private:
     int32_t surfaceInfoId_ = -1;
     QorEditorTool* currentTool_ = nullptr;
     std::unique_ptr<QorSurfacePolygonal> worldCopy_;
+    // Set by a step in Local mode, which leaves the copy to the drag's normal pass until something
+    // reads it (WorldCopy); cleared when the copy is brought up or built again.
+    mutable bool worldCopyBehind_ = false;
     std::unique_ptr<QorSurfacePolygonal> subdivision_;
     std::unique_ptr<QorSurfacePolygonal> subdivisionWorld_;
     CQorRollupControl* rollup_ = nullptr;

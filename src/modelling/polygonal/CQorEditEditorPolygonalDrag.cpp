@@ -243,6 +243,8 @@ bool CQorEditEditorPolygonal::BeginDrag(QorEditorView* view, int32_t toolMode) {
     if (surface == nullptr)
         return true;
     CollectDragVertices();
+    // A copy left behind by the last drag is brought up while its pass still holds it.
+    WorldCopy();
     localNormals_.Begin(*surface, dragVertices_);
     dragFaces_.clear();
     const QorPolySelectionIndex* index = ValidIndex(*surface);
@@ -396,20 +398,44 @@ void CQorEditEditorPolygonal::AfterStep() {
         RebuildSubdivisionPreview();
         RebuildDisplay();
     } else if (worldCopy_ != nullptr && worldCopy_->GetVertexCount() == surface->GetVertexCount()) {
-        // The copy's normals are kept compactly only for a copy the views draw.
-        localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_,
-                                            worldCopy_->GetEditedDisplaySlot() >= 0);
-        worldCopy_->SetGeometryChanged(true);
         // Local mode draws the edited surface, World mode its world copy; either redraws only the
         // vertices whose place or normal the step changed.
         const QorPolyLocalNormals::ChangedPlaces local = localNormals_.GetChangedPlaces(false);
-        const QorPolyLocalNormals::ChangedPlaces world = localNormals_.GetChangedPlaces(true);
         UpdateDisplayVertices(*surface, localNormals_.GetChanged(), &local);
-        UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged(), &world);
+        if (IsWorldMode()) {
+            // The pass rewrites its whole footprint: a copy that missed steps is brought up too,
+            // but its views' mesh missed them as well and keeps the mark that builds it again.
+            // The copy's normals are kept compactly only for a copy the views draw.
+            const bool behind = worldCopyBehind_;
+            worldCopyBehind_ = false;
+            localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_,
+                                                worldCopy_->GetEditedDisplaySlot() >= 0);
+            worldCopy_->SetGeometryChanged(true);
+            const QorPolyLocalNormals::ChangedPlaces world = localNormals_.GetChangedPlaces(true);
+            if (!behind)
+                UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged(), &world);
+        } else {
+            // Nothing draws or picks the copy in Local mode: it waits for its next reader.
+            worldCopyBehind_ = true;
+        }
     } else {
         RebuildDisplay();
     }
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, kUpdateParamView, 0);
+}
+
+QorSurfacePolygonal* CQorEditEditorPolygonal::WorldCopy() const {
+    if (worldCopyBehind_) {
+        worldCopyBehind_ = false;
+        const QorSurfacePolygonal* surface = GetSurface();
+        // One update covers every step it missed: the pass rewrites its whole footprint each time.
+        // The geometry mark has a views' mesh made of the copy before built again.
+        if (surface != nullptr && worldCopy_ != nullptr) {
+            localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_);
+            worldCopy_->SetGeometryChanged(true);
+        }
+    }
+    return worldCopy_.get();
 }
 
 void CQorEditEditorPolygonal::SendVector(int32_t id, const QorVector& v) {
@@ -729,6 +755,9 @@ bool CQorEditEditorPolygonal::ViewLButtonUp(QorEditorView* view, const QorViewEv
     dragChanged_ = false;
     dragVertices_.clear();
     dragFaces_.clear();
+    // The whole refresh above builds the copy again; after a drag that changed nothing it is
+    // brought up before the pass goes.
+    WorldCopy();
     localNormals_.Clear();
     return false;
 }
