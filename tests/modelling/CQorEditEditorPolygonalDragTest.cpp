@@ -439,11 +439,12 @@ TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
     }
 }
 
-// A Move drag in Local mode leaves the world copy to the normal pass until something reads it.
-// Whenever it is read (a pick or draw in World mode, the editor's accessor, a switch to World mode
-// mid-drag, the release), it holds the surface through the node's matrix as a fresh copy would,
-// and a views' mesh made of it before the drag is built again rather than left with missed steps.
-TEST_F(PolyDrag, TheWorldCopyLeftBehindByALocalDragIsUpToDateWhenRead) {
+// A Move drag leaves the surface it does not draw to be brought up when next read or drawn: in
+// Local mode the world copy, in World mode the edited surface's views' mesh. Whenever the copy is
+// read (a pick or draw in World mode, the editor's accessor, a switch of mode mid-drag, the
+// release), it holds the surface through the node's matrix as a fresh copy would, and a views'
+// mesh made before the drag, of either, is what a fresh build makes rather than missing steps.
+TEST_F(PolyDrag, WhatADragDoesNotDrawIsUpToDateWhenReadOrDrawn) {
     ASSERT_TRUE(Run("select Box").done);
     ASSERT_TRUE(Run("move <5, -2, 1>").done);
     ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
@@ -451,8 +452,7 @@ TEST_F(PolyDrag, TheWorldCopyLeftBehindByALocalDragIsUpToDateWhenRead) {
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
     QorDrawingSystem system;
     ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
-    const auto expectCopyUpToDate = [&](const char* when) {
-        SCOPED_TRACE(when);
+    const auto expectCopyUpToDate = [&] {
         std::unique_ptr<QorSurfacePolygonal> fresh(Surface()->Clone());
         fresh->Transform(editor->GetNode()->GetWorldMatrix());
         fresh->ComputeTriangleNormals();
@@ -471,64 +471,51 @@ TEST_F(PolyDrag, TheWorldCopyLeftBehindByALocalDragIsUpToDateWhenRead) {
                          .Length() > 1e-12;
         EXPECT_EQ(wrong, 0);
     };
-    // s: a step in the current mode; r: the copy read; w: World mode chosen as the page does it;
-    // W: World mode set on the bridge with no refresh; d: the copy drawn; u: the release.
+    // s: a step in the current mode; r: the copy read; w, l: World or Local mode chosen as the page
+    // does it; W, L: the same set on the bridge with no refresh; d, e: the copy or the edited
+    // surface drawn; u: the release. The first string runs before the drag's press.
     struct Case {
         const char* name;
-        bool drawnBefore;
-        const char* actions;
+        const char* before;
+        const char* during;
     };
     const Case cases[] = {
-        {"read after every step", false, "srsrsrur"},
-        {"read after the release only", false, "sssur"},
-        {"World mode chosen mid-drag", false, "ssrwdsrdur"},
-        {"a copy drawn before the drag", true, "sswdsdur"},
-        {"a copy drawn before, World mode set with no refresh", true, "ssWsdsdur"},
+        {"read after every step", "", "srsrsrur"},
+        {"read after the release only", "", "sssur"},
+        {"World mode chosen mid-drag", "", "ssrwdsrdur"},
+        {"a copy drawn before the drag", "wdld", "sswdsdur"},
+        {"a copy drawn before, World mode set with no refresh", "wdld", "ssWsdsdur"},
+        {"a surface drawn before, a drag in World mode", "ewe", "sdsLesedur"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bridge->coordinateMode = c.drawnBefore ? 1 : 0;
-        bridge->elementMode = PSel::kVertices;
-        for (int32_t k = 1; k <= 4; ++k)
-            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
-        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 4)
-            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
-        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
-        if (c.drawnBefore) {
-            ASSERT_NE(DrawEditedSurface(system, const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy())), nullptr);
-            bridge->coordinateMode = 0;
-            editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
-            // Drawn again after the switch: the mesh takes Local mode's colours and marks nothing.
-            ASSERT_NE(DrawEditedSurface(system, const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy())), nullptr);
-        }
-        global.GetEditingState()->SetTool(1);
-        ASSERT_TRUE(editor->BeginDrag(&view, 1));
-        view.dragState = QorPolyDragMath::DragStateOf(1);
-        QorViewEvent press;
-        int32_t tx = 0;
-        for (const char* a = c.actions; *a != 0; ++a) {
-            const std::string at = std::string("after ") + std::string(c.actions, static_cast<size_t>(a - c.actions));
+    QorViewEvent press;
+    int32_t tx = 0;
+    const auto run = [&](const char* actions) {
+        for (const char* a = actions; *a != 0; ++a) {
+            SCOPED_TRACE(std::string("after ") + std::string(actions, static_cast<size_t>(a - actions)));
             switch (*a) {
             case 's':
                 tx += 5;
                 editor->ViewMouseMove(&view, press, 5, 3, tx, 3);
                 break;
             case 'r':
-                expectCopyUpToDate(at.c_str());
+                expectCopyUpToDate();
                 break;
             case 'w':
-                bridge->coordinateMode = 1;
+            case 'l':
+                bridge->coordinateMode = *a == 'w' ? 1 : 0;
                 editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
                 break;
             case 'W':
-                bridge->coordinateMode = 1;
+            case 'L':
+                bridge->coordinateMode = *a == 'W' ? 1 : 0;
                 break;
-            case 'd': {
-                QorSurfacePolygonal* copy = const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy());
-                const QorGLEditedSurfaceMesh* mesh = DrawEditedSurface(system, copy);
+            case 'd':
+            case 'e': {
+                QorSurfacePolygonal* drawn =
+                    *a == 'd' ? const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy()) : Surface();
+                const QorGLEditedSurfaceMesh* mesh = DrawEditedSurface(system, drawn);
                 ASSERT_NE(mesh, nullptr);
-                SCOPED_TRACE(at);
-                ExpectAFreshBuild(*mesh, *copy);
+                ExpectAFreshBuild(*mesh, *drawn);
                 break;
             }
             case 'u':
@@ -537,6 +524,21 @@ TEST_F(PolyDrag, TheWorldCopyLeftBehindByALocalDragIsUpToDateWhenRead) {
                 break;
             }
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge->coordinateMode = 0;
+        bridge->elementMode = PSel::kVertices;
+        for (int32_t k = 1; k <= 4; ++k)
+            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
+        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 4)
+            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
+        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+        run(c.before);
+        global.GetEditingState()->SetTool(1);
+        ASSERT_TRUE(editor->BeginDrag(&view, 1));
+        view.dragState = QorPolyDragMath::DragStateOf(1);
+        run(c.during);
     }
 }
 

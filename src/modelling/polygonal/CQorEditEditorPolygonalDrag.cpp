@@ -399,9 +399,8 @@ void CQorEditEditorPolygonal::AfterStep() {
         RebuildDisplay();
     } else if (worldCopy_ != nullptr && worldCopy_->GetVertexCount() == surface->GetVertexCount()) {
         // Local mode draws the edited surface, World mode its world copy; either redraws only the
-        // vertices whose place or normal the step changed.
-        const QorPolyLocalNormals::ChangedPlaces local = localNormals_.GetChangedPlaces(false);
-        UpdateDisplayVertices(*surface, localNormals_.GetChanged(), &local);
+        // vertices whose place or normal the step changed. What is not drawn waits: the surface's
+        // views' mesh keeps the mark the geometry change left, and is built again when drawn.
         if (IsWorldMode()) {
             // The pass rewrites its whole footprint: a copy that missed steps is brought up too,
             // but its views' mesh missed them as well and keeps the mark that builds it again.
@@ -415,6 +414,8 @@ void CQorEditEditorPolygonal::AfterStep() {
             if (!behind)
                 UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged(), &world);
         } else {
+            const QorPolyLocalNormals::ChangedPlaces local = localNormals_.GetChangedPlaces(false);
+            UpdateDisplayVertices(*surface, localNormals_.GetChanged(), &local);
             // Nothing draws or picks the copy in Local mode: it waits for its next reader.
             worldCopyBehind_ = true;
         }
