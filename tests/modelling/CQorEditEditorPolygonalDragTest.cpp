@@ -26,6 +26,29 @@ namespace {
 using namespace modelling_test;
 namespace PSel = QorPolyEditSelection;
 
+// A wavy n × n quad grid at unit spacing: enough vertices that a tool step and the normal pass span several
+// blocks of the worker threads.
+void BuildUnitSpacedWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
+    const int32_t side = n + 1;
+    surface.AllocateMesh(side * side, 2 * n * n, n * n, 0, 0);
+    for (int32_t j = 0; j < side; ++j)
+        for (int32_t i = 0; i < side; ++i)
+            surface.GetVertices()[static_cast<size_t>(j * side + i)].Set(
+                QorVector(i, j, 2.0 * std::sin(0.3 * i) * std::cos(0.2 * j), 1.0), QorVector(), 0, 0, 0);
+    int32_t t = 0;
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            surface.GetTriangles()[static_cast<size_t>(t)].Set(a, b, c);
+            surface.GetTriangles()[static_cast<size_t>(t + 1)].Set(a, c, d);
+            surface.GetFaces()[static_cast<size_t>(j * n + i)].SetQuad(a, b, c, d, t, t + 1);
+            t += 2;
+        }
+    surface.BuildEdges();
+    surface.ComputeTriangleNormals();
+    surface.ComputeVertexNormals();
+}
+
 class PolyDrag : public PolyEditor {
 protected:
     // Add, so that a press on a selected element keeps the rest of the selection.
@@ -40,6 +63,23 @@ protected:
             PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
         for (int32_t i : elements)
             PSel::ApplyToElement(*Surface(), kind, i, PSel::kAdd, true);
+        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+    }
+    // A wavy grid of side n in the box, on a moved and turned node.
+    void UseWavyGridOnATurnedNode(int32_t n) {
+        ASSERT_TRUE(Run("select Box").done);
+        ASSERT_TRUE(Run("move <5, -2, 1>").done);
+        ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
+        BuildUnitSpacedWavyGrid(*Surface(), n);
+        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
+    }
+    // Vertex mode with every k-th vertex selected, after the refresh a selection change runs.
+    void SelectEveryVertex(int32_t k) {
+        bridge->elementMode = PSel::kVertices;
+        for (int32_t kind = 1; kind <= 4; ++kind)
+            PSel::ApplyToAll(*Surface(), kind, PSel::kUnselectAll);
+        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += k)
+            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
         editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
     }
     // A press at (x, y), the view's drag when the press leaves one, and the steps (dx, dy each),
@@ -371,50 +411,20 @@ TEST_F(PolyDrag, StaleNormalsAwayFromADragSurviveItsUndo) {
     EXPECT_EQ(Saved(), before);
 }
 
-// A wavy n × n quad grid at unit spacing: enough vertices that a tool step and the normal pass span several
-// blocks of the worker threads.
-void BuildUnitSpacedWavyGrid(QorSurfacePolygonal& surface, int32_t n) {
-    const int32_t side = n + 1;
-    surface.AllocateMesh(side * side, 2 * n * n, n * n, 0, 0);
-    for (int32_t j = 0; j < side; ++j)
-        for (int32_t i = 0; i < side; ++i)
-            surface.GetVertices()[static_cast<size_t>(j * side + i)].Set(
-                QorVector(i, j, 2.0 * std::sin(0.3 * i) * std::cos(0.2 * j), 1.0), QorVector(), 0, 0, 0);
-    int32_t t = 0;
-    for (int32_t j = 0; j < n; ++j)
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
-            surface.GetTriangles()[static_cast<size_t>(t)].Set(a, b, c);
-            surface.GetTriangles()[static_cast<size_t>(t + 1)].Set(a, c, d);
-            surface.GetFaces()[static_cast<size_t>(j * n + i)].SetQuad(a, b, c, d, t, t + 1);
-            t += 2;
-        }
-    surface.BuildEdges();
-    surface.ComputeTriangleNormals();
-    surface.ComputeVertexNormals();
-}
-
 // The views' mesh of the drawn surface (the edited surface in Local mode, its world copy in World
 // mode, on a moved and turned node) through the steps of a Move drag of every fifth vertex of a
 // wavy grid: each step rewrites it in place from the normal pass's lists, no frame builds it
 // again, and what it holds is what a fresh build of the drawn surface makes.
 TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
-    ASSERT_TRUE(Run("select Box").done);
-    ASSERT_TRUE(Run("move <5, -2, 1>").done);
-    ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
-    BuildUnitSpacedWavyGrid(*Surface(), 40);
-    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
+    UseWavyGridOnATurnedNode(40);
+    if (HasFatalFailure())
+        return;
     QorDrawingSystem system;
     ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
     for (const int32_t coordinates : {0, 1}) {
         SCOPED_TRACE(coordinates);
         bridge->coordinateMode = coordinates;
-        bridge->elementMode = PSel::kVertices;
-        for (int32_t k = 1; k <= 4; ++k)
-            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
-        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 5)
-            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
-        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+        SelectEveryVertex(5);
         QorSurfacePolygonal* drawn =
             coordinates == 1 ? const_cast<QorSurfacePolygonal*>(editor->GetWorldCopy()) : Surface();
         ASSERT_NE(drawn, nullptr);
@@ -445,11 +455,9 @@ TEST_F(PolyDrag, AMoveStepRewritesTheViewsMeshAsAFreshBuildWould) {
 // release), it holds the surface through the node's matrix as a fresh copy would, and a views'
 // mesh made before the drag, of either, is what a fresh build makes rather than missing steps.
 TEST_F(PolyDrag, WhatADragDoesNotDrawIsUpToDateWhenReadOrDrawn) {
-    ASSERT_TRUE(Run("select Box").done);
-    ASSERT_TRUE(Run("move <5, -2, 1>").done);
-    ASSERT_TRUE(Run("rotate <20, 0, 35> world").done);
-    BuildUnitSpacedWavyGrid(*Surface(), 24);
-    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
+    UseWavyGridOnATurnedNode(24);
+    if (HasFatalFailure())
+        return;
     QorDrawingSystem system;
     ASSERT_EQ(QorDrawingSystem::GetInstance(), &system);
     const auto expectCopyUpToDate = [&] {
@@ -528,12 +536,7 @@ TEST_F(PolyDrag, WhatADragDoesNotDrawIsUpToDateWhenReadOrDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bridge->coordinateMode = 0;
-        bridge->elementMode = PSel::kVertices;
-        for (int32_t k = 1; k <= 4; ++k)
-            PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
-        for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 4)
-            PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
-        editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+        SelectEveryVertex(4);
         run(c.before);
         global.GetEditingState()->SetTool(1);
         ASSERT_TRUE(editor->BeginDrag(&view, 1));
@@ -550,12 +553,7 @@ TEST_F(PolyDrag, AMagnetDragOverManyBlocksGivesTheSameBytesOnOneAndEightThreads)
     } guard;
     BuildUnitSpacedWavyGrid(*Surface(), 120);
     editor->UpdateAfterEdit(CQorEditEditorPolygonal::kTopologyChanged);
-    bridge->elementMode = PSel::kVertices;
-    for (int32_t k = 1; k <= 4; ++k)
-        PSel::ApplyToAll(*Surface(), k, PSel::kUnselectAll);
-    for (int32_t v = 0; v < Surface()->GetVertexCount(); v += 3)
-        PSel::ApplyToElement(*Surface(), PSel::kVertices, v, PSel::kAdd, true);
-    editor->UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+    SelectEveryVertex(3);
     global.GetEditingState()->SetTool(7);
     auto* magnet = dynamic_cast<QorEditorToolMagnet*>(editor->GetCurrentTool());
     ASSERT_NE(magnet, nullptr);
