@@ -284,10 +284,14 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
         [this](size_t n) { movedRings_.resize(n); },
         [this](size_t v, size_t at) { movedRings_[at] = static_cast<int32_t>(v); });
     normals_.resize(vertices_.size());
-    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            slot_[static_cast<size_t>(vertices_[i])] = static_cast<int32_t>(i);
-    });
+    // Each rewritten vertex's slot set to value(i), i its entry in vertices_, on every core.
+    const auto setSlots = [this](const auto& value) {
+        QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                slot_[static_cast<size_t>(vertices_[i])] = value(i);
+        });
+    };
+    setSlots([](size_t i) { return static_cast<int32_t>(i); });
     // The corners of triangles_ and the moved rings, as entries of vertices_: every one of them is
     // rewritten.
     cornerSlots_.resize(3 * moving_.size());
@@ -355,10 +359,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
         offsets_[i] += offsets_[i - 1];
     incidence_.resize(static_cast<size_t>(offsets_.back()));
     // Each vertex's slot is its filling cursor meanwhile, starting at its offset.
-    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            slot_[static_cast<size_t>(vertices_[i])] = offsets_[i];
-    });
+    setSlots([this](size_t i) { return offsets_[i]; });
     // triangles_ is part of around_, both ascending: a triangle with a moved corner takes its place
     // in triangles_, any other its own place after them with its normal as it is now.
     const size_t movedCount = triangles_.size();
@@ -391,10 +392,7 @@ void QorPolyLocalNormals::Begin(const QorSurfacePolygonal& surface, const std::v
             }
         });
     }
-    QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            slot_[static_cast<size_t>(vertices_[i])] = -1;
-    });
+    setSlots([](size_t) { return -1; });
     marks.Clean();
 }
 
@@ -499,7 +497,7 @@ QorPolyLocalNormals::ChangedPlaces QorPolyLocalNormals::GetChangedPlaces(bool co
 }
 
 void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix,
-                                                QorSurfacePolygonal& copy, bool keepPlaces) const {
+                                                QorSurfacePolygonal& copy, bool keepNormals) const {
     if (copy.GetVertexCount() != surface.GetVertexCount() || copy.GetTriangleCount() != surface.GetTriangleCount())
         return;
     QorPolyVertex* to = copy.GetVertices().data();
@@ -513,9 +511,9 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
         worldMatrix_ = matrix;
     }
     QorVector* world = worldPlaces_.data();
-    if (keepPlaces)
+    if (keepNormals)
         worldNormals_.resize(vertices_.size());
-    Direction* worldNormals = keepPlaces ? worldNormals_.data() : nullptr;
+    Direction* worldNormals = keepNormals ? worldNormals_.data() : nullptr;
     // Only the moved rings' positions can have changed; every rewritten vertex has a new normal.
     // After an Update the places and normals come from its compact lists.
     QorParallel::For(vertices_.size(), kPolyLocalNormalsGrain, [&](size_t begin, size_t end) {
@@ -546,7 +544,7 @@ void QorPolyLocalNormals::UpdateTransformedCopy(const QorSurfacePolygonal& surfa
         }
     });
     WriteTriangleNormals(world, copy.GetTriangles(), nullptr);
-    copyUpdated_ = updated_ && keepPlaces;
+    copyUpdated_ = updated_ && keepNormals;
 }
 
 void QorPolyLocalNormals::WriteTriangleNormals(const QorVector* places, std::vector<QorPolyTriangle>& triangles,

@@ -35,10 +35,10 @@ public:
     // The copy (the surface through matrix, as the editor's world copy) takes the moved rings'
     // positions, the rewritten vertices' normals and the triangle normals; nothing when the
     // counts differ. After an Update, the normals come from what it computed rather than from the
-    // surface's records. keepPlaces (for a copy that is drawn) also keeps the copy's normals in a
+    // surface's records. keepNormals (for a copy that is drawn) also keeps the copy's normals in a
     // compact list, for GetChangedPlaces(true).
     void UpdateTransformedCopy(const QorSurfacePolygonal& surface, const QorMatrix& matrix, QorSurfacePolygonal& copy,
-                               bool keepPlaces = false) const;
+                               bool keepNormals = false) const;
     void Clear();
 
     // The triangles with a moved corner, ascending.

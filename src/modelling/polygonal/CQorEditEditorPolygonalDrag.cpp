@@ -410,9 +410,10 @@ void CQorEditEditorPolygonal::AfterStep() {
             localNormals_.UpdateTransformedCopy(*surface, WorldMatrix(), *worldCopy_,
                                                 worldCopy_->GetEditedDisplaySlot() >= 0);
             worldCopy_->SetGeometryChanged(true);
-            const QorPolyLocalNormals::ChangedPlaces world = localNormals_.GetChangedPlaces(true);
-            if (!behind)
+            if (!behind) {
+                const QorPolyLocalNormals::ChangedPlaces world = localNormals_.GetChangedPlaces(true);
                 UpdateDisplayVertices(*worldCopy_, localNormals_.GetChanged(), &world);
+            }
         } else {
             const QorPolyLocalNormals::ChangedPlaces local = localNormals_.GetChangedPlaces(false);
             UpdateDisplayVertices(*surface, localNormals_.GetChanged(), &local);
