@@ -164,6 +164,9 @@ void CQorEditRendering::FlushLines() {
 }
 
 void CQorEditRendering::OnTimer() {
+    // Taken before the lines: the thread writes its last lines before it says it has finished, so
+    // a tick that sees the end also shows every line up to it.
+    const bool finished = job_->finished.exchange(false, std::memory_order_acquire);
     FlushLines();
     if (job_->progressChanged.exchange(false)) {
         progress_->setValue(static_cast<int>(std::clamp(job_->GetProgress(), 0.0, 1.0) * 1000.0));
@@ -185,7 +188,7 @@ void CQorEditRendering::OnTimer() {
         frameTime_->setText(QString::fromStdString(FormatTime(f)));
         totalTime_->setText(QString::fromStdString(FormatTime(t)));
     }
-    if (job_->finished.exchange(false)) {
+    if (finished) {
         inProgress_ = false;
         StopClocks();
         UpdateStatistics();
