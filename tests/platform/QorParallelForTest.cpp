@@ -129,10 +129,6 @@ TEST(QorParallelForTest, TheDefaultCountIsTheProcessorsTheProcessMayRunOn) {
     EXPECT_EQ(QorParallel::ThreadCount(), CPU_COUNT(&set));
 }
 
-} // namespace
-
-namespace {
-
 // The two in-order listings give what one pass in index order gives, for any count against the
 // block size, on one thread and on eight: ListInOrder (several entries per index, or none) and
 // CompactInOrder (each kept index at its place, the size asked for once).
