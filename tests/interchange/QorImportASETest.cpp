@@ -342,9 +342,11 @@ TEST_F(QorImportASETest, EveryLineEndReadsTheSameScene) {
 // A UTF-8 byte-order mark before the first line is passed over, whether the file is lexed for an
 // import, held whole, or scanned and then imported from its kept tokens.
 TEST_F(QorImportASETest, ByteOrderMarkIsPassedOver) {
-    std::ifstream in(Case("ase-crlf-line-endings.ase"), std::ios::binary);
-    const std::string text = "\xEF\xBB\xBF" + std::string(std::istreambuf_iterator<char>(in), {});
-    const std::string path = WriteText("marked.ase", text);
+    // The scene of the line-end fixtures, behind the mark.
+    const std::string path = Case("ase-byte-order-mark.ase");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF*3DSMAX_ASCIIEXPORT", 0), 0u);
     for (const char* how : {"import", "held", "scan then import"}) {
         SCOPED_TRACE(how);
         global.Reset();
