@@ -335,6 +335,8 @@ int main(int argc, char** argv) {
         Put("model_x", Joined("xof 0303tzip0032", XCompressed(Text(body))));
     }
     Put("model_x", Text(std::string("xof 0303txt 0064\r\n") + kXLooseMeshes));
+    // Behind a UTF-8 byte-order mark, as some editors save text.
+    Put("model_x", Text(std::string("\xEF\xBB\xBFxof 0302txt 0032\n") + kXFramedScene));
     Put("model_x", Joined("xof 0303bin 0032", XBinaryBody()));
     Put("model_x", Joined("xof 0303bzip0032", XCompressed(XBinaryBody())));
     return 0;

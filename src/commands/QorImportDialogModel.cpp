@@ -479,7 +479,7 @@ void QorImportDialogModel::Load(const QorString& path) {
     if (reader_ == nullptr)
         return;
     fileName_ = path;
-    Run(true, true, layout_->loadFailed, global_.GetWorld());
+    scanned_ = Run(true, true, layout_->loadFailed, global_.GetWorld());
 }
 
 void QorImportDialogModel::Import() {
@@ -494,8 +494,14 @@ void QorImportDialogModel::Import() {
             return;
         global_.GetScriptManager().Execute(QorString("new"));
         reader_->Settings().CentreFromBounds();
+    } else if (!scanned_) {
+        // One file, one answer: a file the scan refused is refused here as by "Reset Scene", with
+        // its lines, rather than merged from what the refused scan left.
+        if (!TrialImport())
+            return;
+        reader_->Settings().CentreFromBounds();
     }
-    // After a "Load..." or a trial, the ASE reader builds from the tokens it kept.
+    // After a good "Load..." or a trial, the ASE reader builds from the tokens it kept.
     Run(false, false, layout_->importFailed, global_.GetWorld());
 }
 

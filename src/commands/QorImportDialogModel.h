@@ -88,8 +88,9 @@ public:
     void Load(const QorString& path);
     // The import run of "Import!" on the last loaded name: with "Reset Scene", the file imported
     // first into a world of its own and "new" only when that brought a camera, a light or an object
-    // with a triangle in (else the scene and its history stay as they were); the centre from the
-    // last run's bounds when auto-centre is on.
+    // with a triangle in (else the scene and its history stay as they were); with "Merge with
+    // Scene" after a "Load..." whose scan failed (or none), the same trial first, so a refused file
+    // gets the same answer either way; the centre from the last run's bounds when auto-centre is on.
     void Import();
 
     // The "Parsing Information" line of what the last run passed over as invalid.
@@ -122,5 +123,7 @@ private:
     const QorImportDialogLayout* layout_ = nullptr;
     std::unique_ptr<Reader> reader_;
     QorString fileName_;
+    // The last "Load..." scan read its file.
+    bool scanned_ = false;
     int32_t sceneChoice_ = kResetScene;
 };

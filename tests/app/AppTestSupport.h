@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -27,6 +28,12 @@ namespace app_test {
 // loaded machine takes most of a minute for one view test, so the bound is generous: a child that
 // hangs still fails here, before the test runner's own time-out.
 constexpr int kChildRunMs = 240000;
+
+// A view's picture below its caption, whose frame counter changes with every picture.
+inline QImage BelowCaption(const QImage& shown) {
+    const int caption = static_cast<int>(30 * shown.devicePixelRatio());
+    return shown.copy(0, caption, shown.width(), shown.height() - caption);
+}
 
 // The whole application on the running Qt platform, with scripted prompts; the window is left
 // hidden unless a test shows it.

@@ -199,8 +199,8 @@ TEST_F(QorImportResetTest, TheTrialBeforeTheResetLeavesNothingBehind) {
 }
 
 // A later "MESH_NUMFACES" raises the face count past the corner normals an earlier block sized:
-// read by the word, by "Load...", by "Reset Scene" and by "Merge with Scene" after a "Load..."
-// whose scan failed on a later line, it corrupts nothing and keeps the scene.
+// read by the word, by "Load...", by "Reset Scene" and by "Merge with Scene", also after a
+// "Load..." whose scan failed on a later line, it corrupts nothing and keeps the scene.
 TEST_F(QorImportResetTest, NormalsAfterARaisedFaceCount) {
     const std::string file = (std::filesystem::path(vantor_test::BuildPath("cases")).parent_path().parent_path() /
                               "interchange/cases/ase-normals-after-face-count-raised.ase")
@@ -213,20 +213,19 @@ TEST_F(QorImportResetTest, NormalsAfterARaisedFaceCount) {
     EXPECT_FALSE(Run("importase -file \"" + file + "\"").done);
     EXPECT_TRUE(SceneKept(kept));
 
-    // The word's reader took node ids for what it made and discarded; a reset's trial takes none.
+    // The word's reader took node ids for what it made and discarded; the dialog's trial takes none.
     const std::vector<uint8_t> scene = Scene();
     for (int32_t choice : {QorImportDialogModel::kResetScene, QorImportDialogModel::kMergeWithScene}) {
         SCOPED_TRACE(choice);
-        const bool reset = choice == QorImportDialogModel::kResetScene;
         QorImportDialogModel model(global, QorImportCommands::kImportAse);
         model.SetSceneChoice(choice);
         model.Load(QorString(file.c_str()));
         EXPECT_EQ(model.TakeMessages().back().ToStdString(), QorImportSettings::kNoGeometry);
         model.Import();
         EXPECT_TRUE(SceneKept(kept));
-        EXPECT_EQ(Scene() == scene, reset);
+        EXPECT_TRUE(Scene() == scene);
         // The same lines and a line the lexer refuses after them: the scan fails there, and the
-        // import runs on the tokens it left.
+        // import refuses the file as well.
         model.Load(QorString(Write("failed.ase", text + "*MESH_FACENORMAL 0 0 0 @\n").c_str()));
         const std::vector<QorString> lines = model.TakeMessages();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QorString& line) {
@@ -234,9 +233,8 @@ TEST_F(QorImportResetTest, NormalsAfterARaisedFaceCount) {
         }));
         model.Import();
         EXPECT_TRUE(SceneKept(kept));
-        if (reset) {
-            EXPECT_TRUE(Scene() == scene);
-        }
+        EXPECT_TRUE(Scene() == scene);
+        EXPECT_EQ(model.TakeMessages().back().ToStdString(), "Import failed!");
     }
     EXPECT_EQ(NewLinesRun(), 0);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,6 +297,17 @@ TEST_F(QorImportASETest, FailedRunsStillCloseWithTheMessages) {
     QorImportASE broken(World(), &global.GetScriptManager());
     EXPECT_FALSE(Import(broken, AseTriangle("Never") + "?\r\n"));
     EXPECT_EQ(Node("Never"), nullptr);
+    // Nor do the tokens it left parse later: they are no file, whether lexed for an import or held.
+    EXPECT_FALSE(broken.Import(QorString("unused"), false));
+    EXPECT_EQ(Node("Never"), nullptr);
+    QorImportASE held(World(), &global.GetScriptManager());
+    EXPECT_FALSE(held.TokenizeText(AseTriangle("Held") + "?\r\n"));
+    EXPECT_GE(held.GetTokens().size(), static_cast<size_t>(QorImportASE::kMinimumTokens));
+    EXPECT_FALSE(held.Import(QorString("unused"), false));
+    EXPECT_EQ(Node("Held"), nullptr);
+    // A whole file read again gives the tokens back.
+    ASSERT_TRUE(Import(broken, AseTriangle("Whole")));
+    EXPECT_TRUE(broken.Import(QorString("unused"), false));
 }
 
 TEST_F(QorImportASETest, EmptyBlocksEndAtTheirOwnBrace) {
@@ -324,6 +337,40 @@ TEST_F(QorImportASETest, EveryLineEndReadsTheSameScene) {
         EXPECT_NE(Node("Lamp"), nullptr);
         EXPECT_NE(Node("Eye"), nullptr);
     }
+}
+
+// A UTF-8 byte-order mark before the first line is passed over, whether the file is lexed for an
+// import, held whole, or scanned and then imported from its kept tokens.
+TEST_F(QorImportASETest, ByteOrderMarkIsPassedOver) {
+    // The scene of the line-end fixtures, behind the mark.
+    const std::string path = Case("ase-byte-order-mark.ase");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF*3DSMAX_ASCIIEXPORT", 0), 0u);
+    for (const char* how : {"import", "held", "scan then import"}) {
+        SCOPED_TRACE(how);
+        global.Reset();
+        QorImportASE reader(World(), &global.GetScriptManager());
+        const std::string way = how;
+        if (way == "import") {
+            ASSERT_TRUE(reader.Import(QorString(path.c_str()), true)) << ::testing::PrintToString(Messages(reader));
+        } else if (way == "held") {
+            ASSERT_TRUE(reader.TokenizeText(text)) << ::testing::PrintToString(Messages(reader));
+            ASSERT_TRUE(reader.Import(QorString("unused"), false));
+        } else {
+            reader.settings.mode = QorImportSettings::kModeScan;
+            ASSERT_TRUE(reader.Import(QorString(path.c_str()), true)) << ::testing::PrintToString(Messages(reader));
+            reader.settings.mode = QorImportSettings::kModeImport;
+            ASSERT_TRUE(reader.Import(QorString(path.c_str()), false));
+        }
+        ASSERT_NE(Surface(Node("Quad")), nullptr);
+        EXPECT_EQ(Surface(Node("Quad"))->GetTriangleCount(), 2);
+        EXPECT_NE(Node("Lamp"), nullptr);
+        EXPECT_NE(Node("Eye"), nullptr);
+    }
+    // Only at the start: a mark on a later line is a character the lexer refuses.
+    QorImportASE later(World(), &global.GetScriptManager());
+    EXPECT_FALSE(Import(later, AseTriangle("Later") + "\xEF\xBB\xBF*COMMENT \"x\"\r\n"));
 }
 
 TEST_F(QorImportASETest, LineLongerThanTheLimitRefusesTheFile) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,7 +193,8 @@ TEST_F(QorImportXTest, FileWithoutFrameOrMeshMakesNoGroup) {
     EXPECT_NE(Node(QorImportX::kGroupName), nullptr);
 }
 
-// Broken files: each fails with "Parsing failed." and builds nothing, or imports what is sound.
+// Broken files: each fails with "Parsing failed." and the file and builds nothing, or imports what is
+// sound.
 TEST_F(QorImportXTest, HostileFiles) {
     struct Row {
         const char* name;
@@ -231,9 +233,10 @@ TEST_F(QorImportXTest, HostileFiles) {
         SCOPED_TRACE(row.name);
         QorImportX reader(World(), &global.GetScriptManager());
         reader.createMainGroup = 0;
-        EXPECT_EQ(Import(reader, row.bytes), row.ok);
+        const std::string path = WriteText("model.x", row.bytes);
+        EXPECT_EQ(reader.Import(QorString(path.c_str())), row.ok);
         if (!row.ok) {
-            EXPECT_EQ(Messages(reader).back(), "Parsing failed.");
+            EXPECT_EQ(Messages(reader).back().rfind(std::string("Parsing failed. ") + path, 0), 0u);
         }
     }
     // Eighteen numbers follow the count: at most six vertices.
@@ -253,6 +256,96 @@ TEST_F(QorImportXTest, HostileFiles) {
     QorImportX missing(World(), nullptr);
     EXPECT_FALSE(missing.Import(QorString("/nonexistent/model.x")));
     EXPECT_EQ(Messages(missing), std::vector<std::string>{"Failed to open input file."});
+}
+
+// A number that is no finite value anywhere in the file refuses it with the file and the line, and
+// builds nothing: read as a word, it would shift every number after it into the wrong field and
+// leave a mesh of no faces.
+TEST_F(QorImportXTest, NonFiniteNumbersRefuseTheFile) {
+    // The second vertex's x on line 3 (text) or a float of the binary form.
+    const auto text = [](const std::string& x) {
+        return "xof 0302txt 0032\nFrame F {\n Mesh M { 3; 0;0;0;, " + x + ";0;0;, 0;1;0;; 1; 3;0,1,2;; }\n}\n";
+    };
+    const auto binary = [](bool doubles, double value) {
+        Binary b;
+        b.Name("Frame").Name("F").Open().Name("Mesh").Name("M").Open().Integers({3});
+        if (doubles) {
+            b.Word(7).Dword(9);
+            for (double v : {0.0, 0.0, 0.0, value, 0.0, 0.0, 0.0, 1.0, 0.0}) {
+                uint64_t raw = 0;
+                std::memcpy(&raw, &v, sizeof(raw));
+                b.Dword(static_cast<uint32_t>(raw)).Dword(static_cast<uint32_t>(raw >> 32));
+            }
+        } else {
+            b.Floats({0, 0, 0, static_cast<float>(value), 0, 0, 0, 1, 0});
+        }
+        b.Integers({1, 3, 0, 1, 2}).Close().Close();
+        return std::string(doubles ? "xof 0303bin 0064" : "xof 0303bin 0032") + b.bytes;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Row {
+        const char* name;
+        std::string bytes;
+        // The line given after the file; 0: none.
+        size_t line;
+    } rows[] = {
+        {"nan", text("nan"), 3},
+        {"NaN", text("NaN"), 3},
+        {"-nan", text("-nan"), 3},
+        {"inf", text("inf"), 3},
+        {"-inf", text("-inf"), 3},
+        {"+INF", text("+INF"), 3},
+        {"Infinity", text("Infinity"), 3},
+        {"1.#QNAN", text("1.#QNAN"), 3},
+        {"-1.#IND", text("-1.#IND"), 3},
+        {"on a later line", "xof 0302txt 0032\nMesh M {\n 3;\n 0;0;0;,\n\n 1;0;0;,\n 0;\"quoted\nline\";inf;;\n}\n", 8},
+        {"compressed text", "xof 0303tzip0032" + Compress(text("nan").substr(16)), 3},
+        {"binary float", binary(false, nan), 0},
+        {"binary double", binary(true, -inf), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t nextId = World()->GetNextId();
+        const int32_t children = Root()->GetChildCount();
+        const int32_t resources = ResourceCount();
+        QorImportX reader(World(), &global.GetScriptManager());
+        const std::string path = WriteText("model.x", row.bytes);
+        EXPECT_FALSE(reader.Import(QorString(path.c_str())));
+        const std::string where = row.line > 0 ? ", line " + std::to_string(row.line) : std::string();
+        EXPECT_EQ(Messages(reader),
+                  std::vector<std::string>{"Parsing failed. " + path + where + ": Not a finite number."});
+        EXPECT_EQ(World()->GetNextId(), nextId);
+        EXPECT_EQ(Root()->GetChildCount(), children);
+        EXPECT_EQ(ResourceCount(), resources);
+    }
+    // Objects may carry those names: only a number's place is refused.
+    QorImportX named(World(), &global.GetScriptManager());
+    ASSERT_TRUE(
+        Import(named, "xof 0302txt 0032\nFrame nan {\n Mesh inf { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n}\n"));
+    ASSERT_NE(Node("nan"), nullptr);
+    EXPECT_EQ(Surface(Node("nan"))->GetTriangleCount(), 1);
+}
+
+// A UTF-8 byte-order mark before the header is passed over: the file reads as without it.
+TEST_F(QorImportXTest, ByteOrderMarkIsPassedOver) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::pair<std::string, std::string> files[] = {
+        {"text", std::string("xof 0302txt 0032") + kTextBody},
+        {"binary", "xof 0303bin 0032" + BinaryBody()},
+    };
+    for (const auto& [form, bytes] : files) {
+        SCOPED_TRACE(form);
+        global.Reset();
+        QorImportX reader(World(), &global.GetScriptManager());
+        ASSERT_TRUE(Import(reader, mark + bytes)) << Messages(reader).back();
+        ASSERT_NE(Node("Box"), nullptr);
+        EXPECT_EQ(Surface(Node("Box"))->GetTriangleCount(), 2);
+        EXPECT_EQ(reader.settings.vertices, 4);
+    }
+    // Only at the start: a mark inside the body is no .x text.
+    QorImportX inside(World(), &global.GetScriptManager());
+    EXPECT_FALSE(Import(inside, std::string("xof 0302txt 0032") + mark + kTextBody));
 }
 
 // Damaged copies of the text, binary and compressed model: no crash, no hang, indices inside.

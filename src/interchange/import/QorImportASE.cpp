@@ -64,8 +64,10 @@ bool QorImportASE::Import(const QorString& path, bool tokenize) {
         sourceSize_ = 0;
         total_ = 0;
         result = ReadSource(path);
+        tokensWhole_ = result;
     } else {
-        result = End() >= static_cast<size_t>(kMinimumTokens);
+        // The tokens a refused file left are no file: they would build what the file does not say.
+        result = tokensWhole_ && End() >= static_cast<size_t>(kMinimumTokens);
     }
     materials_.clear();
     made_.clear();

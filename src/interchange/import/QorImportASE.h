@@ -88,8 +88,8 @@ public:
 
     // Tokenises the file (or, without the flag, reuses the last tokens when at least 16 are
     // kept: the file's text is kept for that) and parses; false on an unreadable file, a lexical error, too few kept
-    // tokens or a file with no triangle, light or camera (kNoGeometry, the scene left as it was). The two interface
-    // messages follow every run.
+    // tokens, kept tokens of a file the lexer refused, or a file with no triangle, light or camera (kNoGeometry, the
+    // scene left as it was). The two interface messages follow every run.
     bool Import(const QorString& path, bool tokenize);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }
@@ -203,6 +203,8 @@ private:
     std::unique_ptr<char[]> source_;
     size_t sourceSize_ = 0;
     bool streaming_ = false;
+    // The kept tokens are those of whole files: no line of them was refused.
+    bool tokensWhole_ = false;
     size_t total_ = 0;
     size_t lexAt_ = 0;
     int lexLine_ = 0;

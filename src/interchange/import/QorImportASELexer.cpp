@@ -1,6 +1,7 @@
 // The ASE lexer and the token-stream operations the block parsers walk with.
 
 #include "interchange/import/QorASEKeywords.h"
+#include "interchange/import/QorByteOrderMark.h"
 #include "interchange/import/QorImportASE.h"
 
 #include "platform/QorFile.h"
@@ -174,6 +175,7 @@ bool QorImportASE::Tokenize(const QorString& path) {
 
 bool QorImportASE::TokenizeText(const std::string& text) {
     HoldAll();
+    const bool appending = !tokens_.empty();
     lastCommand_ = 0;
     // The array grows by a third when full, but starts with room for what a file of this size
     // holds (a token takes six bytes or more), so a large file's tokens are not copied over and
@@ -187,12 +189,15 @@ bool QorImportASE::TokenizeText(const std::string& text) {
     int number = 0;
     size_t at = 0;
     const bool whole = LexLines<Pass::kHold>(text.data(), text.size(), at, number, kEverything, failed);
+    tokensWhole_ = (tokensWhole_ || !appending) && whole && !failed;
     return whole && !failed;
 }
 
 template <QorImportASE::Pass kPass>
 bool QorImportASE::LexLines(const char* text, size_t size, size_t& at, int& number, size_t want, bool& failed) {
     size_t made = 0;
+    if (at == 0)
+        at = QorByteOrderMark::Length(text, size);
     while (at < size && made < want) {
         if (kPass != Pass::kStream && number % kLinesPerReport == 0)
             Report(static_cast<double>(at) / static_cast<double>(size));

@@ -78,15 +78,21 @@ bool QorImportX::Import(const QorString& path) {
     }
     QorXFile parsed;
     if (!parsed.Parse(bytes)) {
-        settings.AddMessage(QorString("Parsing failed."));
+        // Nothing is built from a file that does not parse: which file and where tells the user
+        // what to mend.
+        std::string line = std::string(kParsingFailed) + " " + path.ToStdString();
+        if (parsed.GetErrorLine() > 0)
+            line += ", line " + std::to_string(parsed.GetErrorLine());
+        settings.AddMessage(QorString((line + ": " + parsed.GetError()).c_str()));
         return false;
     }
     budget_ = kReadFactor * parsed.GetSize() + 1024;
     QorWorldNode* parent = Importing() ? scene_.GetRoot() : nullptr;
     // The main group comes only with a frame or a mesh: a file without one leaves no group behind.
     const auto& objects = parsed.GetObjects();
-    const bool anyNode = std::any_of(objects.begin(), objects.end(),
-                                     [](const auto& object) { return object->type == "Frame" || object->type == "Mesh"; });
+    const bool anyNode = std::any_of(objects.begin(), objects.end(), [](const auto& object) {
+        return object->type == "Frame" || object->type == "Mesh";
+    });
     if (parent != nullptr && createMainGroup != 0 && anyNode)
         parent = scene_.CreateGroupNode(QorString(kGroupName));
     MeshList meshes;

@@ -28,6 +28,8 @@ public:
     static constexpr const char* kMeshNodeName = "XMesh";
     static constexpr const char* kSurfaceName = "X Mesh";
     static constexpr const char* kCollapsedName = "XImport";
+    // Followed by the file, its line when the text form has one, and the reason.
+    static constexpr const char* kParsingFailed = "Parsing failed.";
     static constexpr const char* kSetShader = "Materials.setshader \"SurfaceGI DirectXSimple\"";
     static constexpr const char* kLoadShader = "Shaders.load \"Shaders/SurfaceGI_DirectXSimple.yvs\"";
     static constexpr int32_t kGroupSlots = 64;
@@ -37,7 +39,7 @@ public:
     // null for analyse-only runs.
     QorImportX(QorWorld* world, QorScriptManager* commands);
 
-    // True when the file was read to its end.
+    // True when the file was read to its end; a file that does not parse builds nothing.
     bool Import(const QorString& path);
     // The world later runs build into (the engine replaces its world on "new").
     void SetWorld(QorWorld* world) { scene_.SetWorld(world); }

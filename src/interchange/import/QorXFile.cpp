@@ -1,8 +1,11 @@
 #include "interchange/import/QorXFile.h"
 
+#include "interchange/import/QorByteOrderMark.h"
+
 #include <zlib.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -52,6 +55,16 @@ uint16_t ReadU16(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
 }
 
+constexpr const char* kNotFinite = "Not a finite number.";
+
+// The words that C libraries print for a float that is no number: never a coordinate.
+bool IsNonFiniteWord(const std::string& word) {
+    std::string lower;
+    for (const char c : word)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
 } // namespace
 
 struct QorXFile::Token {
@@ -60,6 +73,8 @@ struct QorXFile::Token {
     std::string text;
     std::vector<double> numbers;
     char punct = 0;
+    // The text line the token starts on; 0 in the binary form.
+    size_t line = 0;
 };
 
 // Turns the body of a text or binary file into one list of tokens.
@@ -68,10 +83,17 @@ public:
     std::vector<Token> tokens;
     size_t next = 0;
     std::string error;
+    // The text line the lexer stands on (the header's is 1); 0 in the binary form.
+    size_t line = 0;
 
     const Token& Peek(size_t ahead = 0) const {
         static const Token end;
         return next + ahead < tokens.size() ? tokens[next + ahead] : end;
+    }
+    // The last token, or the end when there is none: where an unclosed object ran out.
+    const Token& LastToken() const {
+        static const Token end;
+        return tokens.empty() ? end : tokens.back();
     }
     const Token& Take() {
         const Token& token = Peek();
@@ -82,9 +104,11 @@ public:
 
     bool ReadText(const std::string& bytes, size_t at) {
         const size_t size = bytes.size();
+        line = 1;
         while (at < size) {
             const char c = bytes[at];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                line += c == '\n' ? 1 : 0;
                 ++at;
             } else if (c == '#' || (c == '/' && at + 1 < size && bytes[at + 1] == '/')) {
                 while (at < size && bytes[at] != '\n')
@@ -94,6 +118,7 @@ public:
                 if (close == std::string::npos)
                     return Fail("Unterminated identifier.");
                 Push(Token::kGuid);
+                CountLines(bytes, at, close);
                 at = close + 1;
             } else if (c == '"') {
                 const size_t close = bytes.find('"', at + 1);
@@ -101,6 +126,7 @@ public:
                     return Fail("Unterminated string.");
                 Token& token = Push(Token::kString);
                 token.text = bytes.substr(at + 1, close - at - 1);
+                CountLines(bytes, at, close);
                 at = close + 1;
             } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' ||
                        (c == '.' && at + 1 < size && bytes[at + 1] >= '0' && bytes[at + 1] <= '9')) {
@@ -109,8 +135,11 @@ public:
                 const std::from_chars_result result = std::from_chars(first, bytes.data() + size, value);
                 if (result.ec != std::errc() || result.ptr == first)
                     return Fail("Malformed number.");
-                Number(value);
                 at = static_cast<size_t>(result.ptr - bytes.data());
+                // "-nan", "inf" after a sign, and the "1.#INF" and "1.#QNAN" of older libraries.
+                if (!std::isfinite(value) || (at < size && bytes[at] == '#'))
+                    return Fail(kNotFinite);
+                Number(value);
             } else if (IsNameStart(c)) {
                 size_t end = at;
                 while (end < size && IsNameCharacter(bytes[end]))
@@ -188,11 +217,15 @@ public:
                         uint64_t raw = ReadU32(bytes, at) | (uint64_t{ReadU32(bytes, at + 4)} << 32);
                         double value = 0.0;
                         std::memcpy(&value, &raw, sizeof(value));
+                        if (!std::isfinite(value))
+                            return Fail(kNotFinite);
                         token.numbers.push_back(value);
                     } else {
                         const uint32_t raw = ReadU32(bytes, at);
                         float value = 0.0f;
                         std::memcpy(&value, &raw, sizeof(value));
+                        if (!std::isfinite(value))
+                            return Fail(kNotFinite);
                         token.numbers.push_back(value);
                     }
                 }
@@ -229,7 +262,13 @@ private:
     Token& Push(Token::Kind kind) {
         tokens.emplace_back();
         tokens.back().kind = kind;
+        tokens.back().line = line;
         return tokens.back();
+    }
+    // A string or an identifier may run over line ends.
+    void CountLines(const std::string& bytes, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            line += bytes[i] == '\n' ? 1 : 0;
     }
     // Consecutive numbers share one token, so a long list is one record.
     void Number(double value) {
@@ -290,35 +329,38 @@ bool QorXFile::Parse(const std::string& bytes) {
     objects_.clear();
     named_.clear();
     size_ = 0;
-    if (bytes.size() < kHeaderSize || bytes.compare(0, 4, "xof ") != 0) {
+    errorLine_ = 0;
+    const size_t start = QorByteOrderMark::Length(bytes.data(), bytes.size());
+    if (bytes.size() < start + kHeaderSize || bytes.compare(start, 4, "xof ") != 0) {
         error_ = "Not a .x file.";
         return false;
     }
-    const std::string version = bytes.substr(4, 4);
-    const std::string format = bytes.substr(8, 4);
-    const std::string floats = bytes.substr(12, 4);
+    const std::string version = bytes.substr(start + 4, 4);
+    const std::string format = bytes.substr(start + 8, 4);
+    const std::string floats = bytes.substr(start + 12, 4);
     if ((version != "0302" && version != "0303") || (floats != "0032" && floats != "0064")) {
         error_ = "Unknown version or float size.";
         return false;
     }
+    const size_t body = start + kHeaderSize;
     Lexer lexer;
     bool read = false;
     if (format == "txt " || format == "bin ") {
-        read = format == "txt " ? lexer.ReadText(bytes, kHeaderSize)
-                                : lexer.ReadBinary(bytes, kHeaderSize, floats == "0064");
+        read = format == "txt " ? lexer.ReadText(bytes, body) : lexer.ReadBinary(bytes, body, floats == "0064");
     } else if (format == "tzip" || format == "bzip") {
-        std::string body;
-        if (!Inflate(bytes, kHeaderSize, body)) {
+        std::string inflated;
+        if (!Inflate(bytes, body, inflated)) {
             error_ = "Damaged compressed data.";
             return false;
         }
-        read = format == "tzip" ? lexer.ReadText(body, 0) : lexer.ReadBinary(body, 0, floats == "0064");
+        read = format == "tzip" ? lexer.ReadText(inflated, 0) : lexer.ReadBinary(inflated, 0, floats == "0064");
     } else {
         error_ = "Unknown format.";
         return false;
     }
     if (!read) {
         error_ = lexer.error;
+        errorLine_ = lexer.line;
         return false;
     }
     while (lexer.Peek().kind != Token::kEnd) {
@@ -330,10 +372,8 @@ bool QorXFile::Parse(const std::string& bytes) {
         }
         if (token.kind == Token::kPunct && (token.punct == ';' || token.punct == ','))
             continue;
-        if (token.kind != Token::kName) {
-            error_ = "Data object expected.";
-            return false;
-        }
+        if (token.kind != Token::kName)
+            return Fail("Data object expected.", token);
         std::unique_ptr<QorXObject> object;
         if (!ParseObject(lexer, token.text, 1, object))
             return false;
@@ -354,7 +394,12 @@ bool QorXFile::SkipTemplate(Lexer& lexer) {
             return true;
         }
     }
-    error_ = "Unterminated template.";
+    return Fail("Unterminated template.", lexer.Peek());
+}
+
+bool QorXFile::Fail(const char* text, const Token& at) {
+    error_ = text;
+    errorLine_ = at.line;
     return false;
 }
 
@@ -367,10 +412,8 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
     object->type = type;
     if (lexer.Peek().kind == Token::kName)
         object->name = lexer.Take().text;
-    if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '{') {
-        error_ = "Opening brace expected.";
-        return false;
-    }
+    if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '{')
+        return Fail("Opening brace expected.", lexer.Peek());
     lexer.Take();
     if (lexer.Peek().kind == Token::kGuid)
         lexer.Take();
@@ -378,8 +421,7 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
         const Token& token = lexer.Take();
         switch (token.kind) {
         case Token::kEnd:
-            error_ = "Data object not closed.";
-            return false;
+            return Fail("Data object not closed.", lexer.LastToken());
         case Token::kNumbers:
             object->numbers.insert(object->numbers.end(), token.numbers.begin(), token.numbers.end());
             break;
@@ -397,10 +439,8 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
                     name = lexer.Take().text;
                 if (lexer.Peek().kind == Token::kGuid)
                     lexer.Take();
-                if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '}') {
-                    error_ = "Malformed reference.";
-                    return false;
-                }
+                if (lexer.Peek().kind != Token::kPunct || lexer.Peek().punct != '}')
+                    return Fail("Malformed reference.", lexer.Peek());
                 lexer.Take();
                 for (auto it = named_.rbegin(); it != named_.rend(); ++it)
                     if ((*it)->name == name) {
@@ -413,6 +453,10 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
             const bool named =
                 lexer.Peek().kind == Token::kName && lexer.Peek(1).kind == Token::kPunct && lexer.Peek(1).punct == '{';
             const bool inline_ = lexer.Peek().kind == Token::kPunct && lexer.Peek().punct == '{';
+            // A word among the numbers is passed over, but not one that stands for a number: the
+            // numbers after it would fill the wrong fields.
+            if (!named && !inline_ && IsNonFiniteWord(token.text))
+                return Fail(kNotFinite, token);
             if (!named && !inline_)
                 break;
             std::unique_ptr<QorXObject> child;
@@ -423,8 +467,7 @@ bool QorXFile::ParseObject(Lexer& lexer, const std::string& type, int depth, std
             break;
         }
         case Token::kTemplate:
-            error_ = "Template inside a data object.";
-            return false;
+            return Fail("Template inside a data object.", token);
         default:
             break;
         }

@@ -18,10 +18,14 @@ struct QorXObject {
     std::vector<const QorXObject*> children;
 };
 
-// Our own reader of .x files: the header "xof 0302" or "0303" with the text ("txt ") or binary
+// Our own reader of .x files: the header "xof 0302" or "0303" (a UTF-8 byte-order mark before it
+// is passed over) with the text ("txt ") or binary
 // ("bin ") format and float size 0032 or 0064; the compressed forms ("tzip", "bzip") are
 // inflated through zlib first. Template declarations are read and skipped; the standard templates
 // are known to the importer by their field layouts.
+//
+// A number that is no finite value ("nan", "inf" and their kin, or such a float in the binary form)
+// refuses the file: the engine would carry it into every bound and normal.
 //
 // The file is hostile: every count and length of the binary form is checked against the bytes
 // left, data objects nest at most kMaxDepth deep (deeper ones fail the parse), and the inflated
@@ -35,6 +39,8 @@ public:
     bool Parse(const std::string& bytes);
     const std::vector<std::unique_ptr<QorXObject>>& GetObjects() const { return objects_; }
     const std::string& GetError() const { return error_; }
+    // The text line the error was found on; 0 when it has none (the header, the binary form).
+    size_t GetErrorLine() const { return errorLine_; }
     // Data objects and numbers of the whole file, each counted once.
     size_t GetSize() const { return size_; }
 
@@ -47,9 +53,11 @@ private:
 
     bool ParseObject(Lexer& lexer, const std::string& type, int depth, std::unique_ptr<QorXObject>& object);
     bool SkipTemplate(Lexer& lexer);
+    bool Fail(const char* text, const Token& at);
 
     std::vector<std::unique_ptr<QorXObject>> objects_;
     std::vector<const QorXObject*> named_;
     std::string error_;
+    size_t errorLine_ = 0;
     size_t size_ = 0;
 };
