@@ -6,10 +6,12 @@
 #include "support/UserInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace app_test {
 
@@ -25,25 +27,40 @@ inline QAction* MenuActionNamed(const QWidget& menu, const QString& caption) {
     return nullptr;
 }
 
-// Opens the bar's menu of the title and chooses its entry; false when either is missing or disabled,
-// or the menu did not open.
-inline bool ChooseFromMenuBar(QMenuBar& bar, const QString& title, const QString& entry) {
+// Opens the bar's menu of the title, then the submenus of the path's entries but the last, and chooses
+// the last; false when an entry is missing or disabled, or a menu did not open.
+inline bool ChooseFromMenuBar(QMenuBar& bar, const QString& title, const QStringList& path) {
     QAction* heading = MenuActionNamed(bar, title);
-    if (heading == nullptr || heading->menu() == nullptr)
+    if (heading == nullptr || heading->menu() == nullptr || path.isEmpty())
         return false;
     QMenu* menu = heading->menu();
     vantor_test::user::Click(&bar, Qt::LeftButton, {}, bar.actionGeometry(heading).center());
-    if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); }))
-        return false;
-    QAction* item = MenuActionNamed(*menu, entry);
-    if (item == nullptr || !item->isEnabled()) {
-        menu->close();
-        return false;
+    for (int i = 0; i < path.size(); ++i) {
+        if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); })) {
+            menu->close();
+            return false;
+        }
+        QAction* item = MenuActionNamed(*menu, path[i]);
+        const bool last = i + 1 == path.size();
+        if (item == nullptr || !item->isEnabled() || last == (item->menu() != nullptr)) {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            return false;
+        }
+        // The entry's command may build the menu bar anew, taking this menu with it.
+        const QPointer<QMenu> chosen(menu);
+        vantor_test::user::Move(menu, menu->actionGeometry(item).center());
+        vantor_test::user::Click(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (last)
+            return vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+        menu = item->menu();
     }
-    // The entry's command may build the menu bar anew, taking this menu with it.
-    const QPointer<QMenu> chosen(menu);
-    vantor_test::user::Click(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    return vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+    return false;
+}
+
+// Opens the bar's menu of the title and chooses its entry.
+inline bool ChooseFromMenuBar(QMenuBar& bar, const QString& title, const QString& entry) {
+    return ChooseFromMenuBar(bar, title, QStringList{entry});
 }
 
 } // namespace app_test
