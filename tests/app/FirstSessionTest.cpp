@@ -331,9 +331,12 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     // The button does nothing before the thumbnail is clicked.
     QWidget* assign = selector.GetControl(CQorEditShaderSelector::kAssignMaterial);
     undos = History().GetUndoCount();
-    if (selector.GetCurrentMaterialId() != material->GetId()) {
-        user::Click(assign);
-        EXPECT_EQ(History().GetUndoCount(), undos);
+    EXPECT_EQ(selector.GetCurrentMaterialId(), -1);
+    ASSERT_TRUE(assign->isEnabled());
+    user::Click(assign);
+    EXPECT_EQ(History().GetUndoCount(), undos);
+    EXPECT_NE(cube->GetSurfaceInfos().GetAt(0)->GetMaterialId(), material->GetId());
+    {
         const QorToolTipItem* thumbnail = nullptr;
         for (int32_t i = 0; i < selector.GetPaletteTips()->GetToolCount(); ++i)
             if (selector.GetPaletteTips()->GetTool(i)->text == ToQString(material->GetName()))
@@ -443,7 +446,9 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
         ASSERT_TRUE(Choose("Rendering", {"Render..."}));
     }
     ASSERT_TRUE(rendered);
+    // The time step 5 left: the file is numbered by it.
     const int frame = static_cast<int>(Global().GetAnimation()->GetCurrentTime());
+    EXPECT_EQ(frame, 30);
     char name[32];
     std::snprintf(name, sizeof name, "OutputFile_%05d.tga", frame);
     QorPicture picture;
@@ -463,8 +468,10 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
             auto* folder = dynamic_cast<QLineEdit*>(dialog_controls::FindControl(dialog, 1006));
             QAbstractButton* run = ButtonOf(dialog, "Export...");
             QAbstractButton* done = ButtonOf(dialog, "Done");
-            if (folder == nullptr || run == nullptr || done == nullptr)
+            auto* prefix = dynamic_cast<QLineEdit*>(dialog_controls::FindControl(dialog, 1084));
+            if (folder == nullptr || run == nullptr || done == nullptr || prefix == nullptr)
                 return static_cast<int>(QDialog::Rejected);
+            EXPECT_EQ(prefix->text(), QStringLiteral("YVPOVScene"));
             TypeInto(*folder, QString::fromStdString(povFolder));
             user::Click(run);
             exported = user::WaitFor([&] { return std::filesystem::exists(povFolder + "/YVPOVScene.pov"); });
@@ -475,15 +482,17 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     }
     ASSERT_TRUE(exported) << "no YVPOVScene.pov in " << povFolder;
     int includes = 0;
+    int shells = 0;
     QString written;
     for (const auto& entry : std::filesystem::directory_iterator(povFolder)) {
-        if (entry.path().extension() == ".inc")
-            ++includes;
+        includes += entry.path().extension() == ".inc" ? 1 : 0;
+        shells += entry.path().extension() == ".sh" ? 1 : 0;
         QFile file(QString::fromStdString(entry.path().string()));
         if (file.open(QIODevice::ReadOnly))
             written += QString::fromUtf8(file.readAll());
     }
     EXPECT_GT(includes, 0);
+    EXPECT_EQ(shells, 1);
     EXPECT_TRUE(written.contains(QStringLiteral("texture"))) << "no material reached the export";
 
     // 9. Window > Script Editor... (modal): "Test Script" runs the example in test mode, where nothing is
