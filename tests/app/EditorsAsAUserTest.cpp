@@ -71,6 +71,7 @@
 
 namespace {
 
+using app_test::BelowTitleStrip;
 using app_test::ButtonOf;
 using app_test::EditorSmokeFixture;
 using app_test::Painted;
@@ -109,12 +110,6 @@ protected:
 
     void Run(const std::string& line) {
         ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(line.c_str()))) << line;
-    }
-
-    // The view's picture below its title strip, which counts the frames.
-    static QImage Picture(const QImage& image) {
-        const int strip = static_cast<int>(30 * image.devicePixelRatio());
-        return image.copy(0, strip, image.width(), image.height() - strip);
     }
 
     // Another view of the layout, of the type, centred on the origin at the front view's zoom; null
@@ -423,19 +418,19 @@ TEST_F(EditorsAsAUser, FacesSelectedFromTheSelectPageExtrudeInTheViewAndUndoInOn
     // The faces grow out of the box: the top view's picture changes while the editor is open.
     CQorEditView* top = FramedView(QorViewState::kTypeTop);
     ASSERT_NE(top, nullptr);
-    const QImage before = Picture(Painted(*top));
+    const QImage before = BelowTitleStrip(Painted(*top));
     user::Drag(view->GetPane(), centre, centre + QPoint(0, -60));
     QCoreApplication::processEvents();
     EXPECT_GT(surface->GetFaceCount(), faceCount);
     EXPECT_GT(surface->GetVertexCount(), vertexCount);
     EXPECT_EQ(history.GetUndoCount(), records + 1);
-    EXPECT_NE(Picture(Painted(*top)), before) << "the extrusion does not show while editing";
+    EXPECT_NE(BelowTitleStrip(Painted(*top)), before) << "the extrusion does not show while editing";
     history.Undo();
     QCoreApplication::processEvents();
     EXPECT_EQ(surface->GetFaceCount(), faceCount);
     EXPECT_EQ(surface->GetVertexCount(), vertexCount);
     EXPECT_EQ(history.GetUndoCount(), records);
-    EXPECT_EQ(Picture(Painted(*top)), before) << "the undone extrusion still shows";
+    EXPECT_EQ(BelowTitleStrip(Painted(*top)), before) << "the undone extrusion still shows";
 }
 
 TEST_F(EditorsAsAUser, APolygonalPlaneDraggedShowsOnlyWhereItIsNowAndBackAfterUndo) {

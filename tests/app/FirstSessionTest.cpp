@@ -21,6 +21,7 @@
 #include "dialogs/CQorEditExportPOV.h"
 #include "dialogs/CQorEditRendering.h"
 #include "dialogs/framework/QorDialogControls.h"
+#include "editors/animation/CQorEditAnimation.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/script/CQorEditScript.h"
 #include "editors/shader/CQorEditShader.h"
@@ -52,6 +53,7 @@
 #include "ui/codeedit/CQorColorEditControl.h"
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/QorToolTipHelper.h"
+#include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
@@ -66,6 +68,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -137,20 +141,11 @@ protected:
         return selection.GetCount() == 1 ? Global().GetWorld()->FindNode(selection.GetAt(0)) : nullptr;
     }
 
-    // The top-level window of the class that shows; null while none does.
-    template <typename Window> static Window* Shown() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<Window*>(top); found != nullptr && found->isVisible())
-                return found;
-        return nullptr;
-    }
+    // The view redrawn, below its title strip.
+    static QImage Picture(CQorEditView& view) { return app_test::BelowTitleStrip(Painted(view)); }
 
-    // The view's picture below its title strip, which counts the frames.
-    static QImage Picture(CQorEditView& view) {
-        const QImage image = Painted(view);
-        const int strip = static_cast<int>(30 * image.devicePixelRatio());
-        return image.copy(0, strip, image.width(), image.height() - strip);
-    }
+    // What the view shows now, below its title strip, without a redraw.
+    static QImage Shot(CQorEditView& view) { return app_test::BelowTitleStrip(user::Grab(view.GetPane())); }
 
     // Whether a pixel within two of the view point differs from the view's background (its corner).
     static bool DrawnAt(const QImage& image, QPoint at) {
@@ -246,7 +241,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     ASSERT_TRUE(user::Reachable(angle));
     const QImage straight = Picture(front);
     TypeInto(*angle, "30");
-    EXPECT_NE(Picture(front), straight) << "the twist does not show";
+    EXPECT_TRUE(Picture(front) != straight) << "the twist does not show";
     for (int b = 0; b < CQorEditSideToolBarModifiers::kButtonCount; ++b)
         EXPECT_NE(stackPage->GetButton(static_cast<CQorEditSideToolBarModifiers::Button>(b)), nullptr);
 
@@ -288,7 +283,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     QCoreApplication::processEvents();
     EXPECT_GT(surface->GetFaceCount(), faceCount);
     EXPECT_EQ(History().GetUndoCount(), undos + 1);
-    EXPECT_NE(Picture(front), flat) << "the extruded face does not show";
+    EXPECT_TRUE(Picture(front) != flat) << "the extruded face does not show";
     Global().GetEditingState()->SetTool(0);
     poly->close();
     QCoreApplication::processEvents();
@@ -299,7 +294,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     // rows name the material.
     ASSERT_TRUE(Choose("Window", {"Shader Editor..."}));
     CQorEditShader* shader = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (shader = Shown<CQorEditShader>()) != nullptr; }));
+    ASSERT_TRUE(user::WaitFor([&] { return (shader = app_test::ShownWindow<CQorEditShader>()) != nullptr; }));
     ASSERT_TRUE(user::Activate(shader));
     QTabWidget& shaderTabs = *shader->GetTabs();
     const auto showShaderPage = [&](int32_t page) {
@@ -390,7 +385,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     const QImage atThirty = Picture(front);
     EnterTime("0");
     EXPECT_NEAR(cube->GetWorldMatrix().m[0][3], 0.0, 1e-9) << "the first key does not hold the cube at 0";
-    EXPECT_NE(Picture(front), atThirty) << "the cube does not move between its keys";
+    EXPECT_TRUE(Picture(front) != atThirty) << "the cube does not move between its keys";
     EnterTime("15");
     EXPECT_NEAR(cube->GetWorldMatrix().m[0][3], 1.5, 0.5) << "the cube is not between its keys";
     // Away from both keys the time bar marks each.
@@ -399,9 +394,16 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
         if (mark.line.element == QorTimeBar::kKeyMark)
             marks.insert(mark.frame);
     EXPECT_EQ(marks, (std::set<int32_t>{0, 30}));
+    // Window > Animation Editor... lists the keyed channel.
+    ASSERT_TRUE(Choose("Window", {"Animation Editor..."}));
+    CQorEditAnimation* animation = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] { return (animation = app_test::ShownWindow<CQorEditAnimation>()) != nullptr; }));
+    EXPECT_NE(app_test::TreeItemUnder(*animation->GetTree(), ToQString(cube->GetName()), "Translate X"), nullptr);
+    animation->close();
+    QCoreApplication::processEvents();
     EnterTime("30");
     EXPECT_NEAR(cube->GetWorldMatrix().m[0][3], 3.0, 1e-9) << "the second key does not hold the typed value";
-    EXPECT_EQ(Picture(front), atThirty);
+    EXPECT_TRUE(Picture(front) == atThirty);
 
     // 6. Create > Lights > Point Light, moved by the Nodes tab's Translate fields; Intensity 1 and
     // "Quadratic" at first, raised on the Transformations tab to about the square of the distance.
@@ -427,7 +429,13 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     EXPECT_EQ(light->GetIntensity(), 64.0);
     EXPECT_EQ(History().GetUndoCount(), undos + 1);
 
-    // 7. Rendering > Render... writes the frame, numbered by the current one, to the data folder.
+    // 7. The title strip's "R" ray-traces the view in place: the picture changes from the wireframe.
+    const QImage wireframe = Picture(front);
+    user::Click(front.GetPane(), Qt::LeftButton, {}, QPoint(front.GetPane()->width() - 101, 8));
+    ASSERT_TRUE(user::WaitFor([&] { return front.IsShowingRender(); }));
+    EXPECT_TRUE(user::WaitFor([&] { return Shot(front) != wireframe; })) << "the view shows no render";
+
+    // Rendering > Render... writes the frame, numbered by the current one, to the data folder.
     QorRenderSettings& render = *Global().GetRenderSettings();
     EXPECT_TRUE(render.GetOutputFolder().IsEmpty());
     // A small picture keeps the render short.
@@ -455,6 +463,13 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     ASSERT_TRUE(QorImageIO::LoadImage(QorPaths::DataFolder() + "/" + name, picture)) << name;
     EXPECT_EQ(picture.width, 64);
     EXPECT_EQ(picture.height, 48);
+    // Lit at about the square of its distance the cube renders bright, well above the grey background
+    // (at Intensity 1 it renders almost black).
+    const auto level = [](uint32_t pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}); };
+    int brightest = 0;
+    for (uint32_t pixel : picture.pixels)
+        brightest = std::max(brightest, level(pixel));
+    EXPECT_GT(brightest, level(picture.At(0, 0)) + 60) << "the lit cube does not render bright";
 
     // 8. File > Export > POV Scene (.pov) with an Output Folder: the scene, its .inc files and the
     // material's texture written there.

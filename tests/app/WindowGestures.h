@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,12 @@ inline QImage Painted(CQorEditView& view) {
     return vantor_test::user::Grab(view.GetPane());
 }
 
+// The picture below the view's title strip, which counts the frames and so changes with every paint.
+inline QImage BelowTitleStrip(const QImage& image) {
+    const int strip = static_cast<int>(30 * image.devicePixelRatio());
+    return image.copy(0, strip, image.width(), image.height() - strip);
+}
+
 inline QPoint ScreenOf(CQorEditView& view, const QorVector& world) {
     const auto at = view.WorldToScreen(world);
     return {at[0], at[1]};
@@ -195,6 +203,33 @@ inline void TypeInto(QWidget& field, const QString& text, Qt::Key end = Qt::Key_
     vantor_test::user::Type(&field, text);
     vantor_test::user::Key(&field, end);
     QApplication::processEvents();
+}
+
+// The shown top-level window of the class; null while none shows.
+template <typename Window> Window* ShownWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Window*>(top); found != nullptr && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// The tree's item of the text below an item of the ancestor's text, its branch opened and scrolled into
+// view; null without one.
+inline QTreeWidgetItem* TreeItemUnder(QTreeWidget& tree, const QString& ancestor, const QString& text) {
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
+        if ((*it)->text(0) != text)
+            continue;
+        bool under = false;
+        for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr && !under; up = up->parent())
+            under = up->text(0) == ancestor;
+        if (!under)
+            continue;
+        for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent())
+            up->setExpanded(true);
+        tree.scrollToItem(*it);
+        return *it;
+    }
+    return nullptr;
 }
 
 } // namespace app_test
