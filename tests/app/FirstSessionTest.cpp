@@ -413,6 +413,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     QorLight* light = LightOf(*lamp);
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetIntensity(), 1.0);
+    EXPECT_EQ(light->GetDecay(), QorLight::kDecayQuadratic);
     nodes = ShowTabPage<CQorEditSideToolBarXForm>("Nodes");
     ASSERT_NE(nodes, nullptr);
     TypeInto(*nodes->GetEdit(2), "-8");
@@ -424,6 +425,10 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     CQorParameterEdit* intensity = nullptr;
     ASSERT_TRUE(user::WaitFor([&] { return (intensity = Field(*stackPage, "Intensity")) != nullptr; }));
     ASSERT_TRUE(user::Reachable(intensity));
+    bool quadratic = false;
+    for (QComboBox* list : stackPage->findChildren<QComboBox*>())
+        quadratic = quadratic || (list->isVisible() && list->currentText() == QStringLiteral("Quadratic"));
+    EXPECT_TRUE(quadratic) << "no Decay Rate reads \"Quadratic\"";
     undos = History().GetUndoCount();
     TypeInto(*intensity, "64");
     EXPECT_EQ(light->GetIntensity(), 64.0);
@@ -552,6 +557,17 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     QorLight* scriptLight = LightOf(*scriptLamp);
     ASSERT_NE(scriptLight, nullptr);
     EXPECT_EQ(scriptLight->GetIntensity(), 60.0);
+
+    // File > Open and Run Script runs a .ysl file.
+    const std::string scriptFile = vantor_test::MakeTempDir("first-session-script") + "/Crate.ysl";
+    {
+        QFile file(QString::fromStdString(scriptFile));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("create polycube \"Crate\";\n");
+    }
+    prompts_.QueuePath(scriptFile);
+    ASSERT_TRUE(Choose("File", {"Open and Run Script"}));
+    EXPECT_NE(Global().GetWorld()->FindNodeByName("Crate", false), nullptr);
 }
 
 } // namespace
