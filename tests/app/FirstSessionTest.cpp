@@ -106,34 +106,14 @@ protected:
         return user::Activate(&Frame()) && ChooseFromMenuBar(*Frame().menuBar(), title, path);
     }
 
-    // The side bar's tab of the tool tip, clicked; its page.
-    QWidget* ShowTab(const QString& tip) {
-        for (QTabBar* bar : Frame().findChildren<QTabBar*>())
-            for (int i = 0; i < bar->count(); ++i)
-                if (bar->tabToolTip(i) == tip) {
-                    user::Click(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget());
-                    return tabs != nullptr ? tabs->widget(i) : nullptr;
-                }
-        return nullptr;
-    }
+    // The side bar's page of the tab's tool tip, its tab clicked.
     template <typename Page> Page* ShowTabPage(const QString& tip) {
-        QWidget* shown = ShowTab(tip);
+        QWidget* shown = app_test::ClickTabOfTip(Frame(), tip);
         if (shown == nullptr)
             return nullptr;
         if (auto* page = qobject_cast<Page*>(shown))
             return page;
         return shown->findChild<Page*>();
-    }
-
-    // The shown parameter field of the label's text below the widget; null without one.
-    static CQorParameterEdit* Field(const QWidget& inside, const QString& label) {
-        for (QLabel* shown : inside.findChildren<QLabel*>())
-            if (shown->text() == label && shown->isVisible())
-                if (auto* edit = qobject_cast<CQorParameterEdit*>(shown->buddy()))
-                    return edit;
-        return nullptr;
     }
 
     QorWorldNode* SelectedNode() {
@@ -205,9 +185,9 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     ASSERT_EQ(stackList.count(), 1);
     user::Click(stackList.viewport(), Qt::LeftButton, {}, stackList.visualItemRect(stackList.item(0)).center());
     CQorParameterEdit* width = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (width = Field(*stackPage, "Width")) != nullptr; }));
+    ASSERT_TRUE(user::WaitFor([&] { return (width = app_test::ParameterField(*stackPage, "Width")) != nullptr; }));
     for (const char* label : {"Height", "Depth"})
-        EXPECT_NE(Field(*stackPage, label), nullptr) << label;
+        EXPECT_NE(app_test::ParameterField(*stackPage, label), nullptr) << label;
     const QorVector rightEdge(2.0, 0.0, 1.0, 1.0);
     const QImage narrow = Picture(front);
     EXPECT_FALSE(DrawnAt(narrow, ScreenOf(front, World(*cube, rightEdge)) - QPoint(0, 30)));
@@ -237,7 +217,8 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     ASSERT_EQ(stackList.count(), 2);
     EXPECT_EQ(stackList.currentRow(), 1);
     CQorParameterEdit* angle = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (angle = Field(*stackPage, "Start Angle (deg)")) != nullptr; }));
+    ASSERT_TRUE(
+        user::WaitFor([&] { return (angle = app_test::ParameterField(*stackPage, "Start Angle (deg)")) != nullptr; }));
     ASSERT_TRUE(user::Reachable(angle));
     const QImage straight = Picture(front);
     TypeInto(*angle, "30");
@@ -423,7 +404,8 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     user::Click(stackPage->GetList()->viewport(), Qt::LeftButton, {},
                 stackPage->GetList()->visualItemRect(stackPage->GetList()->item(0)).center());
     CQorParameterEdit* intensity = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (intensity = Field(*stackPage, "Intensity")) != nullptr; }));
+    ASSERT_TRUE(
+        user::WaitFor([&] { return (intensity = app_test::ParameterField(*stackPage, "Intensity")) != nullptr; }));
     ASSERT_TRUE(user::Reachable(intensity));
     bool quadratic = false;
     for (QComboBox* list : stackPage->findChildren<QComboBox*>())

@@ -7,6 +7,7 @@
 #include "app/CQorEditView.h"
 #include "core/QorColor.h"
 #include "support/UserInput.h"
+#include "ui/controls/CQorParameterEdit.h"
 #include "ui/controls/CQorRollupControl.h"
 
 #include <QAbstractButton>
@@ -15,8 +16,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -203,6 +207,29 @@ inline void TypeInto(QWidget& field, const QString& text, Qt::Key end = Qt::Key_
     vantor_test::user::Type(&field, text);
     vantor_test::user::Key(&field, end);
     QApplication::processEvents();
+}
+
+// The window's tab of the tool tip (the side bar's tabs show icons and name their pages so), clicked; the
+// tab's page, or null without such a tab.
+inline QWidget* ClickTabOfTip(QWidget& window, const QString& tip) {
+    for (QTabBar* bar : window.findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabToolTip(i) == tip) {
+                vantor_test::user::Click(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget());
+                return tabs != nullptr ? tabs->widget(i) : nullptr;
+            }
+    return nullptr;
+}
+
+// The shown parameter field of the label's text below the widget; null without one.
+inline CQorParameterEdit* ParameterField(const QWidget& inside, const QString& label) {
+    for (QLabel* shown : inside.findChildren<QLabel*>())
+        if (shown->text() == label && shown->isVisible())
+            if (auto* edit = qobject_cast<CQorParameterEdit*>(shown->buddy()))
+                return edit;
+    return nullptr;
 }
 
 // The shown top-level window of the class; null while none shows.
