@@ -502,7 +502,7 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
     ASSERT_TRUE(Choose("Edit", {"Select None"}));
     ASSERT_EQ(Global().GetSelection().GetCount(), 0);
     QString testOutput;
-    bool ran = false;
+    bool testMadeNothing = false;
     {
         QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
             dialog.show();
@@ -519,14 +519,14 @@ TEST_F(FirstSessionTest, EveryStepOfTheReadmesFirstSessionDoesWhatItSaysInTheWin
             user::Click(script->GetControl(CQorEditScript::kTestScript));
             QCoreApplication::processEvents();
             testOutput = script->GetOutput()->toPlainText();
-            ran = Global().GetWorld()->FindNodeByName("Box", false) == nullptr;
+            testMadeNothing = Global().GetWorld()->FindNodeByName("Box", false) == nullptr;
             user::Click(script->GetControl(CQorEditScript::kRunScript));
             QCoreApplication::processEvents();
             return static_cast<int>(QDialog::Rejected);
         });
         ASSERT_TRUE(Choose("Window", {"Script Editor..."}));
     }
-    EXPECT_TRUE(ran) << "the test run made the cube";
+    EXPECT_TRUE(testMadeNothing) << "the test run made the cube";
     EXPECT_TRUE(testOutput.contains(QStringLiteral("Selected node expected."))) << testOutput.toStdString();
     EXPECT_TRUE(testOutput.contains(QStringLiteral("FAILED"))) << testOutput.toStdString();
     QorWorldNode* box = Global().GetWorld()->FindNodeByName("Box", false);
