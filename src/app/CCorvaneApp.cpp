@@ -122,7 +122,7 @@ public:
         QorEngineRenderHost host(global_);
         CQorEditRendering dialog({global_.GetRenderSettings(), global_.GetEnvironment(), global_.GetWorld(), &host},
                                  closeWhenDone, &frame_);
-        dialog.exec();
+        QorModalRunner::Run(dialog);
         return true;
     }
     void RunPhotonMapsView() override {

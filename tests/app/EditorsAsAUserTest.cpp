@@ -9,6 +9,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/WindowGestures.h"
 
 #include "command/QorScriptManager.h"
 #include "constructors/QorEditableResource.h"
@@ -70,83 +71,20 @@
 
 namespace {
 
+using app_test::BelowTitleStrip;
+using app_test::ButtonOf;
 using app_test::EditorSmokeFixture;
+using app_test::Painted;
+using app_test::RightClickMenu;
+using app_test::ScreenOf;
+using app_test::ShowPage;
+using app_test::ShowsColour;
 namespace user = vantor_test::user;
 namespace PSel = QorPolyEditSelection;
 
 // The side bar's tab of the Surfaces page.
 constexpr int kSurfacesTab = 2;
 namespace NSel = QorNurbsEditSelection;
-
-// Answers the popup menus a gesture opens, from a timer, as a user does: records the entries of the
-// first one, then clicks the entries of the path one by one (a submenu's entry opens it), or closes
-// the popup when the path is empty. A popup still open after the bound is closed, so a menu that
-// goes astray never leaves the test waiting.
-class PopupAnswer : public QObject {
-public:
-    explicit PopupAnswer(QStringList path) : path_(std::move(path)) {
-        connect(&timer_, &QTimer::timeout, this, &PopupAnswer::Step);
-        timer_.start(20);
-    }
-    ~PopupAnswer() override { CloseAll(); }
-
-    bool Opened() const { return !entries_.isEmpty(); }
-    const QStringList& Entries() const { return entries_; }
-    bool Done() const { return path_.isEmpty() && (Opened() || gaveUp_); }
-
-private:
-    static void CloseAll() {
-        while (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    }
-    // The entry's text without the shortcut the label carries after a tab.
-    static QString Caption(const QAction* action) { return action->text().section(QLatin1Char('\t'), 0, 0); }
-
-    void Step() {
-        if (++ticks_ > kBoundTicks) {
-            gaveUp_ = true;
-            CloseAll();
-            timer_.stop();
-            return;
-        }
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !menu->isVisible() || menu == last_)
-            return;
-        if (entries_.isEmpty()) {
-            for (QAction* action : menu->actions())
-                entries_ << (action->isSeparator() ? QStringLiteral("---") : Caption(action));
-        }
-        if (path_.isEmpty()) {
-            menu->close();
-            timer_.stop();
-            return;
-        }
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator() || Caption(action) != path_.front())
-                continue;
-            last_ = menu;
-            path_.pop_front();
-            const QPoint at = menu->actionGeometry(action).center();
-            user::Move(menu, at);
-            user::Click(menu, Qt::LeftButton, {}, at);
-            if (path_.isEmpty())
-                timer_.stop();
-            return;
-        }
-        // No such entry: the test's assertion on the entries says which.
-        path_.clear();
-        CloseAll();
-        timer_.stop();
-    }
-
-    static constexpr int kBoundTicks = 3000;
-    QStringList path_;
-    QStringList entries_;
-    QTimer timer_;
-    QMenu* last_ = nullptr;
-    int ticks_ = 0;
-    bool gaveUp_ = false;
-};
 
 class EditorsAsAUser : public EditorSmokeFixture {
 protected:
@@ -174,20 +112,6 @@ protected:
         ASSERT_TRUE(Global().GetScriptManager().Execute(QorString(line.c_str()))) << line;
     }
 
-    // Redraws the view and waits for the frame; its pixels.
-    static QImage Painted(CQorEditView& view) {
-        const int before = view.GetFrameCounter();
-        view.Redraw(true);
-        user::WaitFor([&] { return view.GetFrameCounter() > before; });
-        return user::Grab(view.GetPane());
-    }
-
-    // The view's picture below its title strip, which counts the frames.
-    static QImage Picture(const QImage& image) {
-        const int strip = static_cast<int>(30 * image.devicePixelRatio());
-        return image.copy(0, strip, image.width(), image.height() - strip);
-    }
-
     // Another view of the layout, of the type, centred on the origin at the front view's zoom; null
     // when the layout has none.
     CQorEditView* FramedView(int32_t type) {
@@ -202,71 +126,7 @@ protected:
         return nullptr;
     }
 
-    static QPoint ScreenOf(CQorEditView& view, const QorVector& world) {
-        const auto at = view.WorldToScreen(world);
-        return {at[0], at[1]};
-    }
-
-    // Whether a pixel within `radius` of the view point has the colour.
-    static bool ShowsColour(const QImage& image, QPoint at, const QorColor& colour, int radius = 4) {
-        const double ratio = image.devicePixelRatio();
-        const int r = static_cast<int>(std::lround(colour.r * 255.0f));
-        const int g = static_cast<int>(std::lround(colour.g * 255.0f));
-        const int b = static_cast<int>(std::lround(colour.b * 255.0f));
-        for (int dy = -radius; dy <= radius; ++dy)
-            for (int dx = -radius; dx <= radius; ++dx) {
-                const int x = static_cast<int>((at.x() + dx) * ratio);
-                const int y = static_cast<int>((at.y() + dy) * ratio);
-                if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-                    continue;
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - r) <= 12 && std::abs(c.green() - g) <= 12 && std::abs(c.blue() - b) <= 12)
-                    return true;
-            }
-        return false;
-    }
-
     QorColor Scheme(int element) { return Global().GetColorScheme()->GetColor(element); }
-
-    // A right click at the view point, its popup answered along the path (closed when empty).
-    static QStringList RightClickMenu(CQorEditView& view, QPoint at, const QStringList& path = {}) {
-        PopupAnswer answer(path);
-        user::Click(view.GetPane(), Qt::RightButton, {}, at);
-        user::WaitFor([&] { return answer.Done(); }, 20000);
-        QCoreApplication::processEvents();
-        return answer.Entries();
-    }
-
-    // Turns the roll-up's wheel until the widget lies within it and on top; whether it does.
-    static bool ScrollTo(CQorRollupControl& rollup, QWidget& target) {
-        for (int turn = 0; turn < 60; ++turn) {
-            if (user::Reachable(&target))
-                return true;
-            const int y = target.mapTo(&rollup, QPoint(0, 0)).y();
-            user::Wheel(&rollup, y < 0 ? 120 : -120, {}, QPoint(rollup.width() / 2, 4));
-        }
-        return user::Reachable(&target);
-    }
-
-    // The page's controls in view: its header brought into view and clicked open, then the roll-up
-    // turned to the controls.
-    static void ShowPage(CQorRollupControl& rollup, int32_t index, QWidget& inside) {
-        const QorRollupPage* page = rollup.GetPage(index);
-        ASSERT_NE(page, nullptr);
-        if (!rollup.IsPageExpanded(index)) {
-            ASSERT_TRUE(ScrollTo(rollup, *page->button)) << page->title.toStdString();
-            user::Click(page->button);
-            ASSERT_TRUE(user::WaitFor([&] { return rollup.IsPageExpanded(index); })) << page->title.toStdString();
-        }
-        ASSERT_TRUE(ScrollTo(rollup, inside)) << page->title.toStdString();
-    }
-
-    template <typename Button = QAbstractButton> static Button* ButtonOf(QWidget& page, const QString& text) {
-        for (Button* button : page.findChildren<Button*>())
-            if (button->text() == text && button->isVisible())
-                return button;
-        return nullptr;
-    }
 
     // The polygonal editor on a 2 × 2 × 2 polyCube "Box", opened from the Editors page.
     CQorEditEditorPolygonal* OpenPolygonalOnACube() {
@@ -558,19 +418,19 @@ TEST_F(EditorsAsAUser, FacesSelectedFromTheSelectPageExtrudeInTheViewAndUndoInOn
     // The faces grow out of the box: the top view's picture changes while the editor is open.
     CQorEditView* top = FramedView(QorViewState::kTypeTop);
     ASSERT_NE(top, nullptr);
-    const QImage before = Picture(Painted(*top));
+    const QImage before = BelowTitleStrip(Painted(*top));
     user::Drag(view->GetPane(), centre, centre + QPoint(0, -60));
     QCoreApplication::processEvents();
     EXPECT_GT(surface->GetFaceCount(), faceCount);
     EXPECT_GT(surface->GetVertexCount(), vertexCount);
     EXPECT_EQ(history.GetUndoCount(), records + 1);
-    EXPECT_NE(Picture(Painted(*top)), before) << "the extrusion does not show while editing";
+    EXPECT_NE(BelowTitleStrip(Painted(*top)), before) << "the extrusion does not show while editing";
     history.Undo();
     QCoreApplication::processEvents();
     EXPECT_EQ(surface->GetFaceCount(), faceCount);
     EXPECT_EQ(surface->GetVertexCount(), vertexCount);
     EXPECT_EQ(history.GetUndoCount(), records);
-    EXPECT_EQ(Picture(Painted(*top)), before) << "the undone extrusion still shows";
+    EXPECT_EQ(BelowTitleStrip(Painted(*top)), before) << "the undone extrusion still shows";
 }
 
 TEST_F(EditorsAsAUser, APolygonalPlaneDraggedShowsOnlyWhereItIsNowAndBackAfterUndo) {

@@ -10,6 +10,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MenuBarInput.h"
+#include "app/WindowGestures.h"
 #include "command/QorScriptManager.h"
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
@@ -25,7 +26,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTreeWidgetItemIterator>
 
 #include <set>
 #include <string>
@@ -37,29 +37,6 @@ namespace user = vantor_test::user;
 
 class KeyEditsFollowTest : public AppFixture {
 protected:
-    static CQorEditAnimation* ShownAnimationEditor() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* editor = qobject_cast<CQorEditAnimation*>(top); editor != nullptr && editor->isVisible())
-                return editor;
-        return nullptr;
-    }
-    // The editor's item of the node's channel, its branch opened and scrolled into view.
-    static QTreeWidgetItem* ChannelItem(CQorEditAnimation& editor, const QString& node, const QString& channel) {
-        for (QTreeWidgetItemIterator it(editor.GetTree()); *it != nullptr; ++it) {
-            if ((*it)->text(0) != channel)
-                continue;
-            bool under = false;
-            for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr && !under; up = up->parent())
-                under = up->text(0) == node;
-            if (!under)
-                continue;
-            for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent())
-                up->setExpanded(true);
-            editor.GetTree()->scrollToItem(*it);
-            return *it;
-        }
-        return nullptr;
-    }
     // Typed over the field's text and entered, as a user does.
     static void Enter(QLineEdit* edit, const QString& text) {
         user::Click(edit);
@@ -109,9 +86,9 @@ TEST_F(KeyEditsFollowTest, AKeyEditMovesTheObjectAtOnceAndItsUndoTakesTheMarksBa
 
     ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "Window", "Animation Editor..."));
     CQorEditAnimation* editor = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (editor = ShownAnimationEditor()) != nullptr; }));
+    ASSERT_TRUE(user::WaitFor([&] { return (editor = app_test::ShownWindow<CQorEditAnimation>()) != nullptr; }));
     ASSERT_TRUE(user::Activate(editor));
-    QTreeWidgetItem* item = ChannelItem(*editor, "Keyed", "Translate X");
+    QTreeWidgetItem* item = app_test::TreeItemUnder(*editor->GetTree(), "Keyed", "Translate X");
     ASSERT_NE(item, nullptr);
     user::DoubleClick(editor->GetTree()->viewport(), Qt::LeftButton, {},
                       editor->GetTree()->visualItemRect(item).center());

@@ -6,6 +6,7 @@
 #include "support/UserInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -26,41 +27,45 @@ inline QAction* MenuActionNamed(const QWidget& menu, const QString& caption) {
     return nullptr;
 }
 
-// Opens the bar's menu of the first caption, the submenus of the captions between by clicks on their
-// entries, and chooses the entry of the last caption; false when one is missing or disabled, or a menu
-// did not open.
-inline bool ChooseFromMenus(QMenuBar& bar, const QStringList& captions) {
-    if (captions.size() < 2)
-        return false;
-    QAction* heading = MenuActionNamed(bar, captions.front());
-    if (heading == nullptr || heading->menu() == nullptr)
+// Opens the bar's menu of the title, then the submenus of the path's entries but the last, and chooses
+// the last; false when an entry is missing or disabled, or a menu did not open.
+inline bool ChooseFromMenuBar(QMenuBar& bar, const QString& title, const QStringList& path) {
+    QAction* heading = MenuActionNamed(bar, title);
+    if (heading == nullptr || heading->menu() == nullptr || path.isEmpty())
         return false;
     QMenu* menu = heading->menu();
     vantor_test::user::Click(&bar, Qt::LeftButton, {}, bar.actionGeometry(heading).center());
-    for (qsizetype i = 1;; ++i) {
-        if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); }))
-            return false;
-        QAction* item = MenuActionNamed(*menu, captions[i]);
-        if (item == nullptr || !item->isEnabled() || (i + 1 < captions.size()) != (item->menu() != nullptr)) {
+    for (int i = 0; i < path.size(); ++i) {
+        if (!vantor_test::user::WaitFor([menu] { return menu->isVisible(); })) {
             menu->close();
             return false;
         }
-        if (i + 1 < captions.size()) {
-            vantor_test::user::Click(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-            menu = item->menu();
-            continue;
+        QAction* item = MenuActionNamed(*menu, path[i]);
+        const bool last = i + 1 == path.size();
+        if (item == nullptr || !item->isEnabled() || last == (item->menu() != nullptr)) {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            return false;
         }
         // The entry's command may build the menu bar anew, taking this menu with it.
         const QPointer<QMenu> chosen(menu);
+        vantor_test::user::Move(menu, menu->actionGeometry(item).center());
         vantor_test::user::Click(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        return vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+        if (last)
+            return vantor_test::user::WaitFor([chosen] { return chosen.isNull() || !chosen->isVisible(); });
+        menu = item->menu();
     }
+    return false;
 }
 
-// Opens the bar's menu of the title and chooses its entry; false when either is missing or disabled,
-// or the menu did not open.
+// Opens the bar's menu of the title and chooses its entry.
 inline bool ChooseFromMenuBar(QMenuBar& bar, const QString& title, const QString& entry) {
-    return ChooseFromMenus(bar, {title, entry});
+    return ChooseFromMenuBar(bar, title, QStringList{entry});
+}
+
+// The same with the bar's title first in one list of captions.
+inline bool ChooseFromMenus(QMenuBar& bar, const QStringList& captions) {
+    return captions.size() >= 2 && ChooseFromMenuBar(bar, captions.front(), captions.mid(1));
 }
 
 } // namespace app_test

@@ -5,13 +5,11 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MenuBarInput.h"
+#include "app/WindowGestures.h"
 #include "command/QorScriptManager.h"
 #include "core/QorHistoryManager.h"
 #include "support/UserInput.h"
 #include "ui/controls/CQorParameterEdit.h"
-
-#include <QLabel>
-#include <QTabBar>
 
 namespace {
 
@@ -21,29 +19,14 @@ namespace user = vantor_test::user;
 class ParameterFieldUndoTest : public AppFixture {
 protected:
     // The shown parameter field of the label's text in the main window; null without one.
-    CQorParameterEdit* Field(const QString& label) {
-        for (QLabel* shown : Frame().findChildren<QLabel*>())
-            if (shown->text() == label && shown->isVisible())
-                if (auto* edit = qobject_cast<CQorParameterEdit*>(shown->buddy()))
-                    return edit;
-        return nullptr;
-    }
+    CQorParameterEdit* Field(const QString& label) { return app_test::ParameterField(Frame(), label); }
 };
 
 TEST_F(ParameterFieldUndoTest, TabbingThroughAnUnchangedFieldLeavesOneUndoForTheTypedValue) {
     ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polySphere")));
     // The sphere's parameters are on the side bar's Transformations page: its tab is clicked.
-    QTabBar* tabs = nullptr;
-    int page = -1;
-    for (QTabBar* bar : Frame().findChildren<QTabBar*>())
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabToolTip(i) == QStringLiteral("Transformations")) {
-                tabs = bar;
-                page = i;
-            }
-    ASSERT_NE(tabs, nullptr);
-    user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    ASSERT_NE(app_test::ClickTabOfTip(Frame(), QStringLiteral("Transformations")), nullptr);
     CQorParameterEdit* radius = nullptr;
     ASSERT_TRUE(user::WaitFor([&] { return (radius = Field(QStringLiteral("Radius"))) != nullptr; }));
     const QString shown = radius->text();
