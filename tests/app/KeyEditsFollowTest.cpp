@@ -7,7 +7,7 @@
 #include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
-#include "app/AppTestSupport.h"
+#include "app/EditorSmokeFixture.h"
 
 #include "app/MenuBarInput.h"
 #include "command/QorScriptManager.h"
@@ -32,10 +32,10 @@
 
 namespace {
 
-using app_test::AppFixture;
+using app_test::EditorSmokeFixture;
 namespace user = vantor_test::user;
 
-class KeyEditsFollowTest : public AppFixture {
+class KeyEditsFollowTest : public EditorSmokeFixture {
 protected:
     static CQorEditAnimation* ShownAnimationEditor() {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -60,14 +60,6 @@ protected:
         }
         return nullptr;
     }
-    // Typed over the field's text and entered, as a user does.
-    static void Enter(QLineEdit* edit, const QString& text) {
-        user::Click(edit);
-        user::Key(edit, Qt::Key_A, Qt::ControlModifier);
-        user::Type(edit, text);
-        user::Key(edit, Qt::Key_Return);
-        QApplication::processEvents();
-    }
     // The frames the time bar marks as keyed.
     std::set<int32_t> KeyMarks() {
         std::set<int32_t> frames;
@@ -76,13 +68,7 @@ protected:
                 frames.insert(mark.frame);
         return frames;
     }
-    bool Undo() {
-        if (!user::Activate(&Frame()))
-            return false;
-        const bool chosen = app_test::ChooseFromMenuBar(*Frame().menuBar(), "Edit", "Undo");
-        QApplication::processEvents();
-        return chosen;
-    }
+    bool Undo() { return ChooseEdit(QStringLiteral("Undo")); }
     // The front view's scene, below its caption (whose frame counter changes with every picture).
     QImage FrontView() {
         const QImage shown = user::Grab(Frame().GetViews()[0]->GetPane());

@@ -1,0 +1,227 @@
+// Keys set in the main window, whose answer to the animation-update notice runs: each key holds the
+// value the user set, and an action that changes no keys of a value leaves that value as the user
+// set it until the time changes.
+
+// Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
+#include "core/QorHistoryRecord.h"
+
+#include "app/EditorSmokeFixture.h"
+
+#include "command/QorScriptManager.h"
+#include "core/QorController.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorResourceManager.h"
+#include "core/QorResourceParameters.h"
+#include "core/QorStructAnimation.h"
+#include "editors/material/CQorEditShaderMaterials.h"
+#include "editors/shader/CQorEditShader.h"
+#include "scene/QorModifier.h"
+#include "scene/QorStructEnviorment.h"
+#include "scene/QorStructGlobal.h"
+#include "scene/QorWorld.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
+#include "shading/QorShaderInput.h"
+#include "support/UserInput.h"
+#include "textures/QorTexture.h"
+#include "ui/bars/CQorEditToolBarAnimation.h"
+#include "ui/controls/CQorParameterEdit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app_test::EditorSmokeFixture;
+namespace user = vantor_test::user;
+
+class KeysKeepWhatWasSet : public EditorSmokeFixture {
+protected:
+    bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
+    bool RunAll(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            if (!Run(line))
+                return false;
+        return true;
+    }
+    QorWorldNode* Node(const char* name) { return Global().GetWorld()->FindNodeByName(QorString(name), false); }
+    static double Read(const QorController* track) {
+        double value = -1e9;
+        return track != nullptr && track->ReadVariable(value) ? value : -1e9;
+    }
+    double BoxZ() { return Read(Node("Box")->GetTransform().Find(QorString("Translate Z"))); }
+    QLineEdit* TimeField() { return Frame().GetAnimationBar()->GetField(CQorEditToolBarAnimation::kCurrentField); }
+    // The front view's scene, below its caption (whose frame counter changes with every picture).
+    QImage FrontView() {
+        const QImage shown = user::Grab(Frame().GetViews()[0]->GetPane());
+        constexpr int kBelowCaption = 24;
+        return shown.copy(0, kBelowCaption, shown.width(), shown.height() - kBelowCaption);
+    }
+};
+
+QorModifier* CurrentModifier(QorGlobal& global, const char* node) {
+    QorWorldNode* found = global.GetWorld()->FindNodeByName(QorString(node), false);
+    return found != nullptr ? found->GetStack().GetCurrent() : nullptr;
+}
+
+template <class T> T* Resource(QorGlobal& global, const char* name) {
+    return dynamic_cast<T*>(global.GetResourceManager().FindByName(QorString(name), false));
+}
+
+// The material's first input of a number, in the slot its words address.
+QorShaderInput* NumberInput(QorGlobal& global) {
+    auto* material = Resource<QorMaterial>(global, "Gold");
+    QorMaterialData* data = material != nullptr ? material->GetData() : nullptr;
+    for (int32_t slot = 0; data != nullptr && slot < 4; ++slot)
+        for (int32_t i = 0; i < data->GetInputCount(slot); ++i)
+            if (data->GetInput(slot, i)->type == QOR_SHADER_TYPE_FLOAT)
+                return data->GetInput(slot, i);
+    return nullptr;
+}
+
+struct KindCase {
+    const char* kind;
+    std::vector<std::string> setup;
+    // The line that sets the value; "#" stands for it.
+    std::string set;
+    const char* key;
+    std::function<QorController*(QorGlobal&)> track;
+    double first;
+    double second;
+    // Whether the key word records an undo step: the resource and environment words record none
+    // (their editors' key buttons do).
+    bool recorded = true;
+};
+
+// "#" in the line stands for the value, "$" for the name of the material's number input.
+std::string WithValue(QorGlobal& global, std::string line, double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    if (const size_t at = line.find('#'); at != std::string::npos)
+        line.replace(at, 1, text);
+    if (const size_t at = line.find('$'); at != std::string::npos) {
+        const QorShaderInput* input = NumberInput(global);
+        line.replace(at, 1, input != nullptr ? input->GetVariableName().ToStdString() : std::string("none"));
+    }
+    return line;
+}
+
+// Fault: each table's update re-evaluated every curve of the scene, so the tracks keyed after the
+// first read their old curve values back before they were keyed.
+TEST_F(KeysKeepWhatWasSet, EveryKindOfKeyHoldsTheValueSetAndItsUndoMovesTheValueBackAtOnce) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    const std::string shaders =
+        Global().GetEditingState()->GetDefaultFolder(QorStructGlobal::kFolderShaders).ToStdString();
+    const std::vector<KindCase> cases = {
+        {"node transform",
+         {"create polyCube \"Box\"", "select \"Box\""},
+         "move <0, 0, #>",
+         "key",
+         [](QorGlobal& g) {
+             return g.GetWorld()->FindNodeByName(QorString("Box"), false)->GetTransform().Find("Translate Z");
+         },
+         2.0,
+         5.0},
+        {"node colour",
+         {"create polyCube \"Tinted\"", "select \"Tinted\""},
+         "color (#, 0, 0)",
+         "key",
+         [](QorGlobal& g) {
+             return g.GetWorld()->FindNodeByName(QorString("Tinted"), false)->GetColorTracks().Find("Color.Red");
+         },
+         0.25,
+         0.75},
+        {"modifier parameter",
+         {"create polyCube \"Bent\"", "select \"Bent\"", "tradd bend"},
+         "trsetvalue angle #",
+         "trkey",
+         [](QorGlobal& g) { return CurrentModifier(g, "Bent")->GetAnimatable().Find(QorString("Angle")); },
+         30.0,
+         60.0},
+        {"light intensity",
+         {"create lightPoint \"Lamp\"", "select \"Lamp\"", "trselectindex 0"},
+         "trsetvalue intensity #",
+         "trkey",
+         [](QorGlobal& g) { return CurrentModifier(g, "Lamp")->GetAnimatable().Find(QorString("Intensity")); },
+         2.0,
+         5.0},
+        {"camera field of view",
+         {"create camera \"Cam\"", "select \"Cam\"", "trselectindex 0"},
+         "trsetvalue fovx #",
+         "trkey",
+         [](QorGlobal& g) { return CurrentModifier(g, "Cam")->GetAnimatable().Find(QorString("FOV Horizontal")); },
+         40.0,
+         70.0},
+        {"material value",
+         {"materials.create Gold"},
+         "materials.ior #",
+         "materials.key",
+         [](QorGlobal& g) { return Resource<QorMaterial>(g, "Gold")->GetData()->GetParameterTable().Find("IOR"); },
+         1.25,
+         1.75,
+         false},
+        {"texture value",
+         {"textures.create Wood"},
+         "textures.filtersize #",
+         "textures.key",
+         [](QorGlobal& g) {
+             return Resource<QorTexture>(g, "Wood")->GetParameters()->GetParameterTable().Find("Filter Size");
+         },
+         0.125,
+         0.375,
+         false},
+        {"shader input",
+         {"shaders.load \"" + shaders + "SurfaceGI_OBJSimple.yvs\"", "materials.select Gold",
+          "materials.setshader \"SurfaceGI OBJSimple\""},
+         "materials.setvalue $ #",
+         "materials.key",
+         [](QorGlobal& g) -> QorController* {
+             QorShaderInput* input = NumberInput(g);
+             return input != nullptr ? input->GetAt(0) : nullptr;
+         },
+         0.25,
+         0.75,
+         false},
+        {"environment fog",
+         {},
+         "enviorment.foghalf #",
+         "enviorment.fogkey",
+         [](QorGlobal& g) { return g.GetEnvironment()->Find(QorString("Fog Half Distance")); },
+         20.0,
+         50.0,
+         false},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(RunAll(c.setup));
+        ASSERT_NE(c.track(Global()), nullptr);
+        // Looked up at each reading: an undo step may put a copy of the owner in its place.
+        const auto value = [&] { return Read(c.track(Global())); };
+        const auto keys = [&] { return c.track(Global())->GetKeyCount(); };
+        ASSERT_TRUE(RunAll({"time 40", WithValue(Global(), c.set, c.first), c.key}));
+        ASSERT_TRUE(RunAll({"time 60", WithValue(Global(), c.set, c.second), c.key}));
+        EXPECT_NEAR(value(), c.second, 1e-6) << "as keyed";
+        ASSERT_TRUE(RunAll({"time 0", "time 60"}));
+        EXPECT_EQ(keys(), 2);
+        EXPECT_NEAR(value(), c.second, 1e-6) << "the time moved away and back";
+        ASSERT_TRUE(Run("time 40"));
+        EXPECT_NEAR(value(), c.first, 1e-6);
+        ASSERT_TRUE(Run("time 60"));
+        if (!c.recorded)
+            continue;
+        ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
+        ASSERT_EQ(keys(), 1) << "undone";
+        EXPECT_NEAR(value(), c.first, 1e-6) << "the first curve at once";
+        ASSERT_TRUE(ChooseEdit(QStringLiteral("Redo")));
+        ASSERT_EQ(keys(), 2) << "redone";
+        EXPECT_NEAR(value(), c.second, 1e-6) << "the second key's value at once";
+    }
+}
+
+} // namespace
