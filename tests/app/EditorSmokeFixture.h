@@ -55,6 +55,12 @@ protected:
         QCoreApplication::processEvents();
         return chosen;
     }
+    // The front view's scene, below its caption (whose frame counter changes with every picture).
+    QImage FrontView() {
+        const QImage shown = vantor_test::user::Grab(Frame().GetViews()[0]->GetPane());
+        constexpr int kBelowCaption = 24;
+        return shown.copy(0, kBelowCaption, shown.width(), shown.height() - kBelowCaption);
+    }
     // Typed over the field's text and entered, as a user does.
     static void Enter(QLineEdit* edit, const QString& text) {
         vantor_test::user::Click(edit);

@@ -9,7 +9,7 @@
 
 #include "app/EditorSmokeFixture.h"
 
-#include "app/MenuBarInput.h"
+#include "app/AnimationEditorInput.h"
 #include "command/QorScriptManager.h"
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
@@ -37,29 +37,6 @@ namespace user = vantor_test::user;
 
 class KeyEditsFollowTest : public EditorSmokeFixture {
 protected:
-    static CQorEditAnimation* ShownAnimationEditor() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* editor = qobject_cast<CQorEditAnimation*>(top); editor != nullptr && editor->isVisible())
-                return editor;
-        return nullptr;
-    }
-    // The editor's item of the node's channel, its branch opened and scrolled into view.
-    static QTreeWidgetItem* ChannelItem(CQorEditAnimation& editor, const QString& node, const QString& channel) {
-        for (QTreeWidgetItemIterator it(editor.GetTree()); *it != nullptr; ++it) {
-            if ((*it)->text(0) != channel)
-                continue;
-            bool under = false;
-            for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr && !under; up = up->parent())
-                under = up->text(0) == node;
-            if (!under)
-                continue;
-            for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent())
-                up->setExpanded(true);
-            editor.GetTree()->scrollToItem(*it);
-            return *it;
-        }
-        return nullptr;
-    }
     // The frames the time bar marks as keyed.
     std::set<int32_t> KeyMarks() {
         std::set<int32_t> frames;
@@ -69,12 +46,6 @@ protected:
         return frames;
     }
     bool Undo() { return ChooseEdit(QStringLiteral("Undo")); }
-    // The front view's scene, below its caption (whose frame counter changes with every picture).
-    QImage FrontView() {
-        const QImage shown = user::Grab(Frame().GetViews()[0]->GetPane());
-        constexpr int kBelowCaption = 24;
-        return shown.copy(0, kBelowCaption, shown.width(), shown.height() - kBelowCaption);
-    }
 };
 
 // Fault: the edit sent its animation update, which nobody answered by working the scene out again,
@@ -93,14 +64,9 @@ TEST_F(KeyEditsFollowTest, AKeyEditMovesTheObjectAtOnceAndItsUndoTakesTheMarksBa
     Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_REFRESH, 255, 0);
     ASSERT_EQ(KeyMarks(), (std::set<int32_t>{0, 20}));
 
-    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "Window", "Animation Editor..."));
-    CQorEditAnimation* editor = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (editor = ShownAnimationEditor()) != nullptr; }));
-    ASSERT_TRUE(user::Activate(editor));
-    QTreeWidgetItem* item = ChannelItem(*editor, "Keyed", "Translate X");
-    ASSERT_NE(item, nullptr);
-    user::DoubleClick(editor->GetTree()->viewport(), Qt::LeftButton, {},
-                      editor->GetTree()->visualItemRect(item).center());
+    CQorEditAnimation* editor = app_test::OpenAnimationEditor(Frame());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(app_test::ChooseChannel(*editor, "Keyed", "Translate X"));
     ASSERT_EQ(editor->GetSelectionKind(), QorCurveView::kSelectChannel);
     const QImage before = FrontView();
     const double atStart = cube->GetWorldMatrix().m[0][3];

@@ -8,14 +8,19 @@
 
 #include "app/EditorSmokeFixture.h"
 
+#include "app/AnimationEditorInput.h"
+
 #include "command/QorScriptManager.h"
+#include "constructors/QorModifierCtrLight.h"
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorResourceManager.h"
 #include "core/QorResourceParameters.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
+#include "scene/QorLight.h"
 #include "scene/QorModifier.h"
 #include "scene/QorStructEnviorment.h"
 #include "scene/QorStructGlobal.h"
@@ -25,7 +30,9 @@
 #include "shading/QorShaderInput.h"
 #include "support/UserInput.h"
 #include "textures/QorTexture.h"
+#include "ui/QorModalRunner.h"
 #include "ui/bars/CQorEditToolBarAnimation.h"
+#include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorParameterEdit.h"
 
 #include <QApplication>
@@ -57,12 +64,6 @@ protected:
     }
     double BoxZ() { return Read(Node("Box")->GetTransform().Find(QorString("Translate Z"))); }
     QLineEdit* TimeField() { return Frame().GetAnimationBar()->GetField(CQorEditToolBarAnimation::kCurrentField); }
-    // The front view's scene, below its caption (whose frame counter changes with every picture).
-    QImage FrontView() {
-        const QImage shown = user::Grab(Frame().GetViews()[0]->GetPane());
-        constexpr int kBelowCaption = 24;
-        return shown.copy(0, kBelowCaption, shown.width(), shown.height() - kBelowCaption);
-    }
 };
 
 QorModifier* CurrentModifier(QorGlobal& global, const char* node) {
@@ -221,6 +222,95 @@ TEST_F(KeysKeepWhatWasSet, EveryKindOfKeyHoldsTheValueSetAndItsUndoMovesTheValue
         ASSERT_TRUE(ChooseEdit(QStringLiteral("Redo")));
         ASSERT_EQ(keys(), 2) << "redone";
         EXPECT_NEAR(value(), c.second, 1e-6) << "the second key's value at once";
+    }
+}
+
+// An action against the value the user set and has not keyed: lines in the main window, then what a
+// user does through a window.
+struct PendingCase {
+    const char* action;
+    std::vector<std::string> lines;
+    std::function<bool()> then;
+};
+
+// Fault: every sender of the animation-update notice had the main window apply the current time to
+// the whole scene, which put every animated value back to its curve.
+TEST_F(KeysKeepWhatWasSet, NoActionButATimeChangePutsBackAValueSetAndNotKeyed) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    ASSERT_TRUE(RunAll({"time 40",
+                        "create polyCube \"Other\"",
+                        "select \"Other\"",
+                        "tradd bend",
+                        "trsetvalue angle 10",
+                        "trkey",
+                        "key",
+                        "create lightPoint \"Lamp\"",
+                        "materials.create Gold",
+                        "materials.ior 1.25",
+                        "materials.key",
+                        "textures.create Wood",
+                        "textures.filtersize 0.125",
+                        "textures.key",
+                        "enviorment.foghalf 20",
+                        "enviorment.fogkey",
+                        "create polyCube \"Box\"",
+                        "select \"Box\"",
+                        "move <0, 0, 2>",
+                        "key"}));
+    const auto lightColour = [this] {
+        Run("select \"Lamp\"");
+        Run("trselectindex 0");
+        ShowSidePage(1);
+        auto* page = Frame().findChild<CQorEditModifierCtrLightGeneral*>();
+        QWidget* button = page != nullptr ? page->GetControl(1070) : nullptr;
+        if (button == nullptr || !user::WaitFor([&] { return user::Reachable(button); }))
+            return false;
+        QorModalRunner::ScopedHandler answer([](QDialog& dialog) {
+            static_cast<CQorEditColorPicker&>(dialog).SetColor(QorColor(0.5f, 0.25f, 0.0f, 1.0f));
+            return int(QDialog::Accepted);
+        });
+        user::Click(button);
+        QApplication::processEvents();
+        auto* constructor = dynamic_cast<QorModifierCtrLight*>(CurrentModifier(Global(), "Lamp"));
+        return constructor != nullptr && constructor->GetLight()->GetColor().g == 0.25f;
+    };
+    const auto otherChannelEdited = [this] {
+        CQorEditAnimation* editor = app_test::OpenAnimationEditor(Frame());
+        if (editor == nullptr || !app_test::ChooseChannel(*editor, "Other", "Translate X"))
+            return false;
+        Enter(editor->GetValueEdit(), QStringLiteral("3"));
+        // Left open: closing the editor announces a time change.
+        return Node("Other")->GetTransform().Find(QorString("Translate X"))->GetKey(0)->GetValue() == 3.0;
+    };
+    const std::vector<PendingCase> cases = {
+        {"key on another object", {"select \"Other\"", "key"}, nullptr},
+        {"materials.key", {"materials.key"}, nullptr},
+        {"textures.key", {"textures.key"}, nullptr},
+        {"trkey on another object's modifier", {"select \"Other\"", "trkey"}, nullptr},
+        {"enviorment.fogkey", {"enviorment.fogkey"}, nullptr},
+        {"timeend", {"timeend 120"}, nullptr},
+        {"timeplaybackend", {"timeplaybackend 90"}, nullptr},
+        {"color on another object", {"select \"Other\"", "color (0, 1, 0)"}, nullptr},
+        {"delete of another object", {"create polyCube \"Gone\"", "select \"Gone\"", "delete"}, nullptr},
+        {"freezexform on another object", {"select \"Other\"", "freezexform"}, nullptr},
+        {"textures.type", {"textures.type 2dchecker"}, nullptr},
+        {"undo of an unrelated colour change",
+         {"select \"Other\"", "color (0, 0, 1)"},
+         [this] { return ChooseEdit(QStringLiteral("Undo")); }},
+        {"the light page's colour pick", {}, lightColour},
+        {"the animation editor's edit of another channel", {}, otherChannelEdited},
+    };
+    for (const PendingCase& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(RunAll({"time 60", "select \"Box\"", "move <0, 0, 5>"}));
+        ASSERT_TRUE(RunAll(c.lines));
+        if (c.then) {
+            ASSERT_TRUE(c.then());
+        }
+        QApplication::processEvents();
+        EXPECT_NEAR(BoxZ(), 5.0, 1e-9) << "as set";
+        ASSERT_TRUE(RunAll({"time 0", "time 60"}));
+        EXPECT_NEAR(BoxZ(), 2.0, 1e-9) << "nothing was keyed";
     }
 }
 
