@@ -20,6 +20,7 @@
 #include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
+#include "editors/shader/CQorEditShaderTabs.h"
 #include "scene/QorLight.h"
 #include "scene/QorModifier.h"
 #include "scene/QorStructEnviorment.h"
@@ -34,6 +35,7 @@
 #include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -312,6 +314,93 @@ TEST_F(KeysKeepWhatWasSet, NoActionButATimeChangePutsBackAValueSetAndNotKeyed) {
         ASSERT_TRUE(RunAll({"time 0", "time 60"}));
         EXPECT_NEAR(BoxZ(), 2.0, 1e-9) << "nothing was keyed";
     }
+}
+
+// As a user animates: the time typed into the time field, a place into the Nodes page's Translate X
+// field, the page's key button pressed; again at another time. The views show the object where it
+// was keyed once the time moved away and back, and Edit > Undo takes the key away.
+TEST_F(KeysKeepWhatWasSet, ThePlacesKeyedWithTheNodesPageShowWhenTheTimeComesBackAndUndoTakesTheKeyAway) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    ASSERT_TRUE(RunAll({"create polyCube \"Box\"", "select \"Box\""}));
+    CQorEditSideToolBarXForm* page = ShowNodesPage();
+    ASSERT_NE(page, nullptr);
+    QLineEdit* translateX = page->GetEdit(0);
+    ASSERT_EQ(translateX->objectName(), QStringLiteral("Translate X"));
+    ASSERT_TRUE(user::WaitFor([&] { return user::Reachable(translateX) && user::Reachable(page->GetKeyButton()); }));
+    QorController* x = Node("Box")->GetTransform().Find(QorString("Translate X"));
+    const auto keyAt = [&](const char* time, const char* place) {
+        Enter(TimeField(), QString::fromLatin1(time));
+        Enter(translateX, QString::fromLatin1(place));
+        user::Click(page->GetKeyButton());
+        QApplication::processEvents();
+    };
+    keyAt("40", "-1");
+    keyAt("60", "1.5");
+    ASSERT_EQ(x->GetKeyCount(), 2);
+    EXPECT_DOUBLE_EQ(Read(x), 1.5) << "as keyed";
+    const QImage keyedAt60 = FrontView();
+    Enter(TimeField(), QStringLiteral("40"));
+    EXPECT_DOUBLE_EQ(Read(x), -1.0);
+    const QImage keyedAt40 = FrontView();
+    EXPECT_TRUE(keyedAt40 != keyedAt60) << "the cube stands elsewhere at 40";
+    Enter(TimeField(), QStringLiteral("60"));
+    EXPECT_DOUBLE_EQ(Read(x), 1.5) << "the time moved away and back";
+    EXPECT_NEAR(Node("Box")->GetWorldMatrix().m[0][3], 1.5, 1e-9);
+    EXPECT_TRUE(FrontView() == keyedAt60);
+    EXPECT_EQ(translateX->text(), QStringLiteral("1.5"));
+
+    // The key at 60 taken away: the cube stands at once where the key at 40 holds it.
+    ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
+    EXPECT_EQ(x->GetKeyCount(), 1);
+    EXPECT_DOUBLE_EQ(Read(x), -1.0);
+    EXPECT_TRUE(FrontView() == keyedAt40);
+}
+
+// The same through the material page of the shading editor: its IOR field and its key button.
+TEST_F(KeysKeepWhatWasSet, AMaterialValueKeyedWithTheMaterialPageHoldsWhatWasTypedAndUndoTakesTheKeyAway) {
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    ASSERT_TRUE(Run("windowshader"));
+    CQorEditShader* shader = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
+                shader = found;
+        return shader != nullptr;
+    }));
+    QTabWidget& tabs = *shader->GetTabs();
+    user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageMaterials).center());
+    CQorEditShaderMaterials* materials = shader->GetMaterials();
+    ASSERT_TRUE(user::WaitFor([&] { return materials->isVisible(); }));
+    user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
+    ASSERT_TRUE(user::WaitFor([&] { return materials->GetCurrentMaterial() != nullptr; }));
+    QorMaterial* material = materials->GetCurrentMaterial();
+    auto* ior = qobject_cast<QLineEdit*>(materials->GetControl(CQorEditShaderMaterials::kIorEdit));
+    QWidget* key = materials->GetControl(CQorEditShaderMaterials::kKey);
+    ASSERT_NE(ior, nullptr);
+    ASSERT_TRUE(user::WaitFor([&] { return user::Reachable(ior) && user::Reachable(key); }));
+    QorController* track = material->GetData()->GetParameterTable().Find(QorString("IOR"));
+    const auto keyAt = [&](const char* time, const char* value) {
+        ASSERT_TRUE(Run(std::string("time ") + time));
+        ASSERT_TRUE(user::Activate(shader));
+        Enter(ior, QString::fromLatin1(value));
+        user::Click(key);
+        QApplication::processEvents();
+    };
+    keyAt("40", "1.25");
+    keyAt("60", "1.75");
+    ASSERT_EQ(track->GetKeyCount(), 2);
+    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.75) << "as keyed";
+    ASSERT_TRUE(RunAll({"time 0", "time 60"}));
+    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.75) << "the time moved away and back";
+    EXPECT_EQ(ior->text(), QStringLiteral("1.75"));
+
+    ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
+    EXPECT_EQ(material->GetData()->GetParameterTable().Find(QorString("IOR"))->GetKeyCount(), 1);
+    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.25) << "the first curve at once";
+    EXPECT_EQ(ior->text(), QStringLiteral("1.25"));
+    ASSERT_TRUE(ChooseEdit(QStringLiteral("Redo")));
+    EXPECT_EQ(material->GetData()->GetParameterTable().Find(QorString("IOR"))->GetKeyCount(), 2);
+    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.75);
 }
 
 } // namespace
