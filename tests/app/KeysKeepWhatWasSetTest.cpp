@@ -42,6 +42,7 @@
 #include <QTabBar>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -317,9 +318,9 @@ TEST_F(KeysKeepWhatWasSet, NoActionButATimeChangePutsBackAValueSetAndNotKeyed) {
 }
 
 // As a user animates: the time typed into the time field, a place into the Nodes page's Translate X
-// field, the page's key button pressed; again at another time. The views show the object where it
-// was keyed once the time moved away and back, and Edit > Undo takes the key away.
-TEST_F(KeysKeepWhatWasSet, ThePlacesKeyedWithTheNodesPageShowWhenTheTimeComesBackAndUndoTakesTheKeyAway) {
+// field, the page's key button pressed; again at other times. The views show the object where it
+// was keyed at each time, and Edit > Undo takes the last key away.
+TEST_F(KeysKeepWhatWasSet, ThreePlacesKeyedWithTheNodesPageShowAtTheirTimesAndUndoTakesTheLastKeyAway) {
     ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(RunAll({"create polyCube \"Box\"", "select \"Box\""}));
     CQorEditSideToolBarXForm* page = ShowNodesPage();
@@ -334,26 +335,35 @@ TEST_F(KeysKeepWhatWasSet, ThePlacesKeyedWithTheNodesPageShowWhenTheTimeComesBac
         user::Click(page->GetKeyButton());
         QApplication::processEvents();
     };
-    keyAt("40", "-1");
+    // Three places at 0, 30 and 60, as in a first animation.
+    keyAt("0", "-1");
+    keyAt("30", "0.5");
     keyAt("60", "1.5");
-    ASSERT_EQ(x->GetKeyCount(), 2);
+    ASSERT_EQ(x->GetKeyCount(), 3);
     EXPECT_DOUBLE_EQ(Read(x), 1.5) << "as keyed";
-    const QImage keyedAt60 = FrontView();
-    Enter(TimeField(), QStringLiteral("40"));
-    EXPECT_DOUBLE_EQ(Read(x), -1.0);
-    const QImage keyedAt40 = FrontView();
-    EXPECT_TRUE(keyedAt40 != keyedAt60) << "the cube stands elsewhere at 40";
+    std::vector<QImage> shown;
+    for (const auto& [time, place] : {std::pair{"0", -1.0}, std::pair{"30", 0.5}, std::pair{"60", 1.5}}) {
+        SCOPED_TRACE(time);
+        Enter(TimeField(), QString::fromLatin1(time));
+        EXPECT_DOUBLE_EQ(Read(x), place);
+        EXPECT_NEAR(Node("Box")->GetWorldMatrix().m[0][3], place, 1e-9);
+        EXPECT_EQ(translateX->text(), QString::number(place));
+        shown.push_back(FrontView());
+    }
+    EXPECT_TRUE(shown[0] != shown[1]);
+    EXPECT_TRUE(shown[1] != shown[2]);
+    EXPECT_TRUE(shown[0] != shown[2]);
+    Enter(TimeField(), QStringLiteral("15"));
+    EXPECT_GT(Read(x), -1.0) << "on the way between the first two places";
+    EXPECT_LT(Read(x), 0.5);
     Enter(TimeField(), QStringLiteral("60"));
-    EXPECT_DOUBLE_EQ(Read(x), 1.5) << "the time moved away and back";
-    EXPECT_NEAR(Node("Box")->GetWorldMatrix().m[0][3], 1.5, 1e-9);
-    EXPECT_TRUE(FrontView() == keyedAt60);
-    EXPECT_EQ(translateX->text(), QStringLiteral("1.5"));
+    EXPECT_TRUE(FrontView() == shown[2]) << "the time moved away and back";
 
-    // The key at 60 taken away: the cube stands at once where the key at 40 holds it.
+    // The key at 60 taken away: the cube stands at once where the key at 30 holds it.
     ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
-    EXPECT_EQ(x->GetKeyCount(), 1);
-    EXPECT_DOUBLE_EQ(Read(x), -1.0);
-    EXPECT_TRUE(FrontView() == keyedAt40);
+    EXPECT_EQ(x->GetKeyCount(), 2);
+    EXPECT_DOUBLE_EQ(Read(x), 0.5);
+    EXPECT_TRUE(FrontView() == shown[1]);
 }
 
 // The same through the material page of the shading editor: its IOR field and its key button.
