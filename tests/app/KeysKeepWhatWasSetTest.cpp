@@ -35,6 +35,7 @@
 #include "ui/bars/CQorEditToolBarAnimation.h"
 #include "ui/controls/CQorEditColorPicker.h"
 #include "ui/controls/CQorParameterEdit.h"
+#include "ui/controls/CQorPushButton.h"
 #include "ui/sidebar/CQorEditSideToolBarXForm.h"
 
 #include <QApplication>
@@ -285,6 +286,22 @@ TEST_F(KeysKeepWhatWasSet, NoActionButATimeChangePutsBackAValueSetAndNotKeyed) {
         // Left open: closing the editor announces a time change.
         return Node("Other")->GetTransform().Find(QorString("Translate X"))->GetKey(0)->GetValue() == 3.0;
     };
+    // Auto-key turned on with the animation bar's button; Other's Translate Y typed into the Nodes
+    // page, which keys it as the field is committed.
+    const auto autoKeyedField = [this] {
+        Run("select \"Other\"");
+        CQorEditSideToolBarXForm* page = ShowNodesPage();
+        CQorPushButton* autoKey = Frame().GetAnimationBar()->GetButton(CQorEditToolBarAnimation::kAutoKey);
+        if (page == nullptr || !user::Reachable(autoKey))
+            return false;
+        user::Click(autoKey);
+        if (!user::WaitFor([&] { return Global().GetAnimation()->IsAutoKey(); }))
+            return false;
+        Enter(page->GetEdit(1), QStringLiteral("0.75"));
+        user::Click(autoKey);
+        const QorController* y = Node("Other")->GetTransform().Find(QorString("Translate Y"));
+        return y->Evaluate(60.0) == 0.75 && !Global().GetAnimation()->IsAutoKey();
+    };
     const std::vector<PendingCase> cases = {
         {"key on another object", {"select \"Other\"", "key"}, nullptr},
         {"materials.key", {"materials.key"}, nullptr},
@@ -301,6 +318,7 @@ TEST_F(KeysKeepWhatWasSet, NoActionButATimeChangePutsBackAValueSetAndNotKeyed) {
          {"select \"Other\"", "color (0, 0, 1)"},
          [this] { return ChooseEdit(QStringLiteral("Undo")); }},
         {"the light page's colour pick", {}, lightColour},
+        {"an auto-keyed field of another object on the Nodes page", {}, autoKeyedField},
         {"the animation editor's edit of another channel", {}, otherChannelEdited},
     };
     for (const PendingCase& c : cases) {
