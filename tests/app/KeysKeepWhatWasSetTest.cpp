@@ -21,6 +21,7 @@
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderTabs.h"
+#include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorLight.h"
 #include "scene/QorModifier.h"
 #include "scene/QorStructEnviorment.h"
@@ -42,6 +43,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <string>
@@ -384,8 +386,44 @@ TEST_F(KeysKeepWhatWasSet, ThreePlacesKeyedWithTheNodesPageShowAtTheirTimesAndUn
     EXPECT_TRUE(FrontView() == shown[1]);
 }
 
-// The same through the material page of the shading editor: its IOR field and its key button.
-TEST_F(KeysKeepWhatWasSet, AMaterialValueKeyedWithTheMaterialPageHoldsWhatWasTypedAndUndoTakesTheKeyAway) {
+// One page of the shading editor that keys what it shows: the tab, its button that makes a new
+// resource, the field typed into, its key button, and the track behind the field.
+struct ShadingPageCase {
+    const char* page;
+    int32_t tab;
+    std::function<QWidget*(CQorEditShader&, int32_t)> control;
+    int32_t create;
+    int32_t field;
+    int32_t key;
+    std::function<QorController*(CQorEditShader&)> track;
+    const char* first;
+    const char* second;
+};
+
+// The same through the material and the texture pages of the shading editor: a field and the
+// page's key button.
+TEST_F(KeysKeepWhatWasSet, AValueKeyedWithAShadingPageHoldsWhatWasTypedAndUndoTakesTheKeyAway) {
+    using Materials = CQorEditShaderMaterials;
+    using Textures = CQorEditShaderTextures;
+    const std::vector<ShadingPageCase> cases = {
+        {"material", CQorEditShader::kPageMaterials,
+         [](CQorEditShader& s, int32_t id) { return s.GetMaterials()->GetControl(id); }, Materials::kNewMaterial,
+         Materials::kIorEdit, Materials::kKey,
+         [](CQorEditShader& s) {
+             QorMaterial* material = s.GetMaterials()->GetCurrentMaterial();
+             return material != nullptr ? material->GetData()->GetParameterTable().Find(QorString("IOR")) : nullptr;
+         },
+         "1.25", "1.75"},
+        {"texture", CQorEditShader::kPageTextures,
+         [](CQorEditShader& s, int32_t id) { return s.GetTextures()->GetControl(id); }, Textures::kNewTexture,
+         Textures::kFilterSize, Textures::kKey,
+         [](CQorEditShader& s) {
+             QorTexture* texture = s.GetTextures()->GetCurrentTexture();
+             return texture != nullptr ? texture->GetParameters()->GetParameterTable().Find(QorString("Filter Size"))
+                                       : nullptr;
+         },
+         "0.125", "0.375"},
+    };
     ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(Run("windowshader"));
     CQorEditShader* shader = nullptr;
@@ -395,40 +433,42 @@ TEST_F(KeysKeepWhatWasSet, AMaterialValueKeyedWithTheMaterialPageHoldsWhatWasTyp
                 shader = found;
         return shader != nullptr;
     }));
-    QTabWidget& tabs = *shader->GetTabs();
-    user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageMaterials).center());
-    CQorEditShaderMaterials* materials = shader->GetMaterials();
-    ASSERT_TRUE(user::WaitFor([&] { return materials->isVisible(); }));
-    user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
-    ASSERT_TRUE(user::WaitFor([&] { return materials->GetCurrentMaterial() != nullptr; }));
-    QorMaterial* material = materials->GetCurrentMaterial();
-    auto* ior = qobject_cast<QLineEdit*>(materials->GetControl(CQorEditShaderMaterials::kIorEdit));
-    QWidget* key = materials->GetControl(CQorEditShaderMaterials::kKey);
-    ASSERT_NE(ior, nullptr);
-    ASSERT_TRUE(user::WaitFor([&] { return user::Reachable(ior) && user::Reachable(key); }));
-    QorController* track = material->GetData()->GetParameterTable().Find(QorString("IOR"));
-    const auto keyAt = [&](const char* time, const char* value) {
-        ASSERT_TRUE(Run(std::string("time ") + time));
+    for (const ShadingPageCase& c : cases) {
+        SCOPED_TRACE(c.page);
+        QTabWidget& tabs = *shader->GetTabs();
         ASSERT_TRUE(user::Activate(shader));
-        Enter(ior, QString::fromLatin1(value));
-        user::Click(key);
-        QApplication::processEvents();
-    };
-    keyAt("40", "1.25");
-    keyAt("60", "1.75");
-    ASSERT_EQ(track->GetKeyCount(), 2);
-    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.75) << "as keyed";
-    ASSERT_TRUE(RunAll({"time 0", "time 60"}));
-    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.75) << "the time moved away and back";
-    EXPECT_EQ(ior->text(), QStringLiteral("1.75"));
+        user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(c.tab).center());
+        ASSERT_TRUE(user::WaitFor([&] { return tabs.currentIndex() == c.tab; }));
+        user::Click(c.control(*shader, c.create));
+        ASSERT_TRUE(user::WaitFor([&] { return c.track(*shader) != nullptr; }));
+        auto* field = qobject_cast<QLineEdit*>(c.control(*shader, c.field));
+        QWidget* key = c.control(*shader, c.key);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(user::WaitFor([&] { return user::Reachable(field) && user::Reachable(key); }));
+        const auto keyAt = [&](const char* time, const char* value) {
+            ASSERT_TRUE(Run(std::string("time ") + time));
+            ASSERT_TRUE(user::Activate(shader));
+            Enter(field, QString::fromLatin1(value));
+            user::Click(key);
+            QApplication::processEvents();
+        };
+        const auto value = [&] { return Read(c.track(*shader)); };
+        keyAt("40", c.first);
+        keyAt("60", c.second);
+        ASSERT_EQ(c.track(*shader)->GetKeyCount(), 2);
+        EXPECT_DOUBLE_EQ(value(), std::atof(c.second)) << "as keyed";
+        ASSERT_TRUE(RunAll({"time 0", "time 60"}));
+        EXPECT_DOUBLE_EQ(value(), std::atof(c.second)) << "the time moved away and back";
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.second));
 
-    ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
-    EXPECT_EQ(material->GetData()->GetParameterTable().Find(QorString("IOR"))->GetKeyCount(), 1);
-    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.25) << "the first curve at once";
-    EXPECT_EQ(ior->text(), QStringLiteral("1.25"));
-    ASSERT_TRUE(ChooseEdit(QStringLiteral("Redo")));
-    EXPECT_EQ(material->GetData()->GetParameterTable().Find(QorString("IOR"))->GetKeyCount(), 2);
-    EXPECT_DOUBLE_EQ(material->GetData()->ior, 1.75);
+        ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
+        EXPECT_EQ(c.track(*shader)->GetKeyCount(), 1);
+        EXPECT_DOUBLE_EQ(value(), std::atof(c.first)) << "the first curve at once";
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.first));
+        ASSERT_TRUE(ChooseEdit(QStringLiteral("Redo")));
+        EXPECT_EQ(c.track(*shader)->GetKeyCount(), 2);
+        EXPECT_DOUBLE_EQ(value(), std::atof(c.second));
+    }
 }
 
 } // namespace
