@@ -147,9 +147,9 @@ public:
     // Takes a copy of the other's keys; every other field stays.
     void CopyFrom(const QorController& other);
     // A new controller, owned by the caller, with this one's name, value type, control ids,
-    // variable, colour, range, default, keys and record of applied keys; flags 0 (constant extrapolation), no controls
-    // bound, not owned by a record. It drives the same variable as this one until its owner binds
-    // another.
+    // variable, colour, range, default, keys and record of applied keys; flags 0 (constant
+    // extrapolation), no controls bound, not owned by a record. It drives the same variable as this
+    // one until its owner binds another.
     QorController* Clone() const;
 
     bool HasKeyAt(double time) const;
