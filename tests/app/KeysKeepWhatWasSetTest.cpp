@@ -43,10 +43,11 @@
 #include <QLineEdit>
 #include <QTabBar>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,7 +82,7 @@ template <class T> T* Resource(QorGlobal& global, const char* name) {
     return dynamic_cast<T*>(global.GetResourceManager().FindByName(QorString(name), false));
 }
 
-// The material's first input of a number, in the slot its words address.
+// The material's first input of a number: its surface shader's, whose slot the words address.
 QorShaderInput* NumberInput(QorGlobal& global) {
     auto* material = Resource<QorMaterial>(global, "Gold");
     QorMaterialData* data = material != nullptr ? material->GetData() : nullptr;
