@@ -18,6 +18,7 @@
 #include "core/QorResourceParameters.h"
 #include "core/QorStructAnimation.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLight.h"
+#include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderTabs.h"
@@ -41,6 +42,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 
 #include <cstdio>
@@ -470,6 +472,42 @@ TEST_F(KeysKeepWhatWasSet, AValueKeyedWithAShadingPageHoldsWhatWasTypedAndUndoTa
         EXPECT_EQ(c.track(*shader)->GetKeyCount(), 2);
         EXPECT_DOUBLE_EQ(value(), std::atof(c.second));
     }
+}
+
+// The fog's key button of the Enviorment Setup window, opened from the Rendering menu.
+TEST_F(KeysKeepWhatWasSet, FogKeyedWithTheEnviormentSetupHoldsWhatWasTypedAndUndoTakesTheKeyAway) {
+    using Setup = CQorEditEnviormentSetup;
+    ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
+    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), QStringLiteral("Rendering"),
+                                            QStringLiteral("Enviorment Setup...")));
+    Setup* setup = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        setup = Frame().findChild<Setup*>();
+        return setup != nullptr && setup->isVisible();
+    }));
+    QLineEdit* field = setup->GetEdit(Setup::kHalfDistance);
+    QPushButton* key = setup->GetKeyButton(Setup::kKeyFog);
+    ASSERT_TRUE(user::WaitFor([&] { return user::Reachable(field) && user::Reachable(key); }));
+    const QorController* track = Global().GetEnvironment()->Find(QorString("Fog Half Distance"));
+    const auto keyAt = [&](const char* time, const char* value) {
+        ASSERT_TRUE(Run(std::string("time ") + time));
+        ASSERT_TRUE(user::Activate(setup));
+        Enter(field, QString::fromLatin1(value));
+        user::Click(key);
+        QApplication::processEvents();
+    };
+    keyAt("40", "20");
+    keyAt("60", "50");
+    ASSERT_EQ(track->GetKeyCount(), 2);
+    EXPECT_DOUBLE_EQ(Read(track), 50.0) << "as keyed";
+    ASSERT_TRUE(RunAll({"time 0", "time 60"}));
+    EXPECT_DOUBLE_EQ(Read(track), 50.0) << "the time moved away and back";
+
+    ASSERT_TRUE(ChooseEdit(QStringLiteral("Undo")));
+    EXPECT_EQ(Global().GetEnvironment()->Find(QorString("Fog Half Distance"))->GetKeyCount(), 1);
+    EXPECT_DOUBLE_EQ(Read(Global().GetEnvironment()->Find(QorString("Fog Half Distance"))), 20.0)
+        << "the first curve at once";
+    EXPECT_EQ(field->text(), QStringLiteral("20"));
 }
 
 } // namespace
