@@ -360,8 +360,8 @@ int CMainFrame::OnMessage(int32_t id, int32_t param, intptr_t data) {
         return 0;
     }
     if (id == QOR_MESSAGE_ANIMATION_UPDATE) {
-        // Changed keys show only once the scene is evaluated again: the editors that change them
-        // leave that to this answer.
+        // Changed keys show only once their values are worked out again: the editors that change
+        // them leave that to this answer.
         if (QThread::currentThread() != thread())
             QMetaObject::invokeMethod(
                 this, [this] { AnswerAnimationUpdate(); }, Qt::QueuedConnection);
@@ -390,7 +390,9 @@ void CMainFrame::AnswerAnimationUpdate() {
     if (answeringUpdate_ || global_.GetAnimation() == nullptr)
         return;
     answeringUpdate_ = true;
-    ApplyCurrentTime();
+    // Only the values whose keys changed: a notice from a range word, a key on another object or
+    // an edit elsewhere leaves every value the user set and has not keyed as it is.
+    global_.ApplyChangedKeys(global_.GetAnimation()->GetCurrentTime());
     if (QorWorld* world = global_.GetWorld())
         world->SetRootMatrix(MatrixIdentity());
     Send(QOR_MESSAGE_UI_VIEW_UPDATE, 1, 0);

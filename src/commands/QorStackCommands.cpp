@@ -98,7 +98,12 @@ int QorStackCommands::ExecuteStackCommand(QorScriptContext& context, int32_t id)
         if (current == nullptr)
             return context.SetError(QorString(kNoCurrent));
         // A class without keywords answers 0: the line counts as not processed.
-        return current->SetParameterFromScript(context);
+        const int result = current->SetParameterFromScript(context);
+        // The Transformations page shows the value set: its next reading (a key's notice) would
+        // otherwise put the value its fields still hold back.
+        if (result == 1 && !context.IsTestMode())
+            SendAll({QorNotice::kSide});
+        return result;
     }
     case kUpdate:
         if (!context.IsTestMode())

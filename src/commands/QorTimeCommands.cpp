@@ -41,8 +41,9 @@ int QorTimeCommands::SetTime(QorScriptContext& context, int32_t id) {
     switch (id) {
     case kTime:
         animation->SetCurrentTime(value);
-        // The tree's animated values are written at the new time before the matrices are worked
-        // out again; no time broadcast.
+        // The animated values are written at the new time before the matrices are worked out
+        // again; no time broadcast.
+        global_.SetTime(value);
         if (QorWorld* world = global_.GetWorld()) {
             world->ApplyAtTime(value);
             world->SetRootMatrix(MatrixIdentity());

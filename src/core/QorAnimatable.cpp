@@ -6,6 +6,7 @@
 #include "core/QorMessageManager.h"
 #include "core/QorTruncate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -233,11 +234,13 @@ void QorAnimatable::DoDataExchangeControl(QorControlExchange& exchange, int32_t 
     }
 }
 
-void QorAnimatable::ApplyAtTime(double time) {
+bool QorAnimatable::ApplyAtTime(double time) {
+    bool wrote = false;
     for (const auto& controller : controllers_) {
-        if (controller)
-            controller->ApplyAtTime(time);
+        if (controller && controller->ApplyAtTime(time))
+            wrote = true;
     }
+    return wrote;
 }
 
 bool QorAnimatable::HasKeyAt(double time) const {
@@ -278,6 +281,14 @@ void QorAnimatable::CopyFrom(const QorAnimatable& other) {
     for (const auto& controller : other.controllers_) {
         if (controller)
             controllers_.emplace_back(controller->Clone());
+    }
+}
+
+void QorAnimatable::TakeAppliedKeys(const QorAnimatable& other) {
+    const size_t count = std::min(controllers_.size(), other.controllers_.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (controllers_[i] && other.controllers_[i])
+            controllers_[i]->TakeAppliedKeys(*other.controllers_[i]);
     }
 }
 

@@ -48,7 +48,8 @@ public:
     // The same for the tracks whose edit control id equals the id.
     void DoDataExchangeControl(QorControlExchange& exchange, int32_t editControlId);
 
-    void ApplyAtTime(double time);
+    // True when a track wrote its variable.
+    bool ApplyAtTime(double time);
     bool HasKeyAt(double time) const;
     // A key on every track at the current time, then one animation-update message.
     void SetKeysAtCurrentTime();
@@ -59,6 +60,9 @@ public:
     // other's tracks, which drive the other owner's variables until this table's owner binds its
     // own with BindVariable.
     void CopyFrom(const QorAnimatable& other);
+    // Each track at an index of both tables takes the other's record of applied keys (see
+    // QorController::TakeAppliedKeys).
+    void TakeAppliedKeys(const QorAnimatable& other);
     // A new table, owned by the caller, holding clones of these tracks (see CopyFrom).
     QorAnimatable* Clone() const;
 

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -31,6 +32,19 @@ QorString FormatDouble(double value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 15);
     return QorString(std::string(text, result.ptr));
+}
+
+thread_local bool t_changedKeysOnly = false;
+thread_local int64_t t_changedKeysWrites = 0;
+
+// FNV-1a over the bytes of one value.
+template <typename T> void Mix(uint64_t& hash, const T& value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
 }
 
 bool IsValidValueType(int32_t type) {
@@ -184,10 +198,50 @@ void QorController::WriteVariable(double value) {
     }
 }
 
-void QorController::ApplyAtTime(double time) {
+bool QorController::ApplyAtTime(double time) {
+    const uint64_t signature = KeysSignature();
+    if (t_changedKeysOnly && signature == appliedKeys_)
+        return false;
+    appliedKeys_ = signature;
     if (keys_.empty() || variable_.IsNull())
-        return;
+        return false;
     WriteVariable(Evaluate(time));
+    if (t_changedKeysOnly)
+        ++t_changedKeysWrites;
+    return true;
+}
+
+uint64_t QorController::KeysSignature() const {
+    if (keys_.empty())
+        return 0;
+    uint64_t hash = 14695981039346656037ull;
+    Mix(hash, flags_ & (kFlagLinearBefore | kFlagLinearAfter));
+    for (const QorControllerKey& key : keys_) {
+        Mix(hash, key.GetTime());
+        Mix(hash, key.GetValue());
+        Mix(hash, key.GetInSlope());
+        Mix(hash, key.GetOutSlope());
+    }
+    // Never 0: that is the signature of a track without keys.
+    return hash | 1;
+}
+
+QorController::ChangedKeysOnly::ChangedKeysOnly() : outer_(t_changedKeysOnly) {
+    if (!outer_)
+        t_changedKeysWrites = 0;
+    t_changedKeysOnly = true;
+}
+
+QorController::ChangedKeysOnly::~ChangedKeysOnly() {
+    t_changedKeysOnly = outer_;
+}
+
+int64_t QorController::ChangedKeysOnly::Writes() {
+    return t_changedKeysWrites;
+}
+
+bool QorController::ChangedKeysOnly::IsActive() {
+    return t_changedKeysOnly;
 }
 
 int QorController::SetKeyAtCurrentTime() {
@@ -195,7 +249,11 @@ int QorController::SetKeyAtCurrentTime() {
     if (!ReadVariable(value))
         return -1;
     const float time = static_cast<float>(QorAnimationTime::Get().GetCurrentTime());
-    return InsertKey(QorControllerKey(time, value));
+    const bool followed = !HasUnappliedKeys();
+    const int index = InsertKey(QorControllerKey(time, value));
+    if (followed)
+        appliedKeys_ = KeysSignature();
+    return index;
 }
 
 int QorController::InsertKey(const QorControllerKey& key) {
@@ -263,6 +321,7 @@ QorController* QorController::Clone() const {
     auto* copy = new QorController(name_, valueType_, editControlId_, sliderControlId_, variable_, color_.r, color_.g,
                                    color_.b, color_.a, minimum_, maximum_, default_);
     copy->CopyFrom(*this);
+    copy->appliedKeys_ = appliedKeys_;
     return copy;
 }
 

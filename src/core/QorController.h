@@ -98,11 +98,36 @@ public:
     double EvaluateClamped(double time) const;
     // Writes Evaluate(time), not clamped, into the variable: ints truncated toward zero (after
     // limiting to the int range), bool 1 above 0.5, float rounded to 32 bits. Nothing without keys
-    // or without a variable.
-    void ApplyAtTime(double time);
+    // or without a variable; inside a ChangedKeysOnly scope, nothing either when the keys are the
+    // ones last applied. True when the variable was written.
+    bool ApplyAtTime(double time);
+
+    // While one lives, ApplyAtTime on this thread writes only the tracks whose keys changed since
+    // they were last applied (or keyed from the value they drive): the values the user set and has
+    // not keyed stay until the time changes.
+    class ChangedKeysOnly {
+    public:
+        ChangedKeysOnly();
+        ~ChangedKeysOnly();
+        ChangedKeysOnly(const ChangedKeysOnly&) = delete;
+        ChangedKeysOnly& operator=(const ChangedKeysOnly&) = delete;
+        // How many variables ApplyAtTime wrote on this thread while the scope lived so far: an
+        // owner tells by it whether what depends on its tracks must be worked out again.
+        static int64_t Writes();
+        static bool IsActive();
+
+    private:
+        bool outer_;
+    };
+    // Whether the keys differ from the ones the variable was last set from.
+    bool HasUnappliedKeys() const { return KeysSignature() != appliedKeys_; }
+    // Takes the other's record of applied keys: a copy that stands in for the other (a texture
+    // type duplicated for a change) is as up to date as the original.
+    void TakeAppliedKeys(const QorController& other) { appliedKeys_ = other.appliedKeys_; }
 
     // A key with the variable's value, slopes 0, at the current animation time rounded to a
-    // 32-bit float. -1 and no key without a variable.
+    // 32-bit float. -1 and no key without a variable. A track whose value followed its keys counts
+    // the new key as applied: the key holds the value, which no evaluation may round away.
     int SetKeyAtCurrentTime();
     // A key less than 1e-7 from the new one's time takes its value, slopes, time, reserved word
     // and data; otherwise the key is inserted in time order. Returns the key's index, or -1 (and
@@ -122,9 +147,9 @@ public:
     // Takes a copy of the other's keys; every other field stays.
     void CopyFrom(const QorController& other);
     // A new controller, owned by the caller, with this one's name, value type, control ids,
-    // variable, colour, range, default and keys; flags 0 (constant extrapolation), no controls
-    // bound, not owned by a record. It drives the same variable as this one until its owner binds
-    // another.
+    // variable, colour, range, default, keys and record of applied keys; flags 0 (constant
+    // extrapolation), no controls bound, not owned by a record. It drives the same variable as this
+    // one until its owner binds another.
     QorController* Clone() const;
 
     bool HasKeyAt(double time) const;
@@ -192,6 +217,9 @@ public:
     void WriteVariable(double value);
 
 private:
+    // A digest of the keys and the extrapolation flags: 0 without keys.
+    uint64_t KeysSignature() const;
+
     QorString name_;
     int32_t valueType_;
     std::vector<QorControllerKey> keys_;
@@ -209,4 +237,6 @@ private:
     int32_t sliderControlId_;
     uint8_t ownedByRecord_ = 0;
     int32_t recordSlots_ = 0;
+    // KeysSignature of the keys the variable was last set from.
+    uint64_t appliedKeys_ = 0;
 };

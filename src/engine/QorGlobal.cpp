@@ -7,6 +7,7 @@
 #include "constructors/QorModifierCtrCamera.h"
 #include "command/QorScriptProcessor.h"
 #include "core/QorChunkTags.h"
+#include "core/QorController.h"
 #include "engine/QorClassTable.h"
 #include "core/QorConfigColorScheme.h"
 #include "core/QorConfigRecords.h"
@@ -337,6 +338,13 @@ void QorGlobal::SetTime(double time) {
         }
     }
     environment_->ApplyAtTime(time);
+}
+
+void QorGlobal::ApplyChangedKeys(double time) {
+    const QorController::ChangedKeysOnly changedOnly;
+    if (world_ != nullptr)
+        world_->ApplyAtTime(time);
+    SetTime(time);
 }
 
 bool QorGlobal::IsAnimatedAt(double time) const {

@@ -91,6 +91,11 @@ public:
     void Reset();
     // Textures, materials, then the environment; the world is left to the caller.
     void SetTime(double time);
+    // At the time, writes only the animated values whose keys changed since they were last applied
+    // (world, textures, materials, environment), and works out again what depends on them: a key
+    // edit shows at once while every other value the user set and has not keyed stays. The world's
+    // matrices are left to the caller.
+    void ApplyChangedKeys(double time);
     bool IsAnimatedAt(double time) const;
 
     int32_t GetSaveSize(int flags) const;

@@ -282,7 +282,7 @@ QorHistoryAgent::~QorHistoryAgent() {
 
 int QorHistoryAgent::OnMessage(int32_t id, int32_t param, intptr_t data) {
     if (id == QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE) {
-        ApplyCurrentTime();
+        ApplyChangedKeys();
         return 0;
     }
     if (id != QOR_MESSAGE_UNDOREDO)
@@ -361,16 +361,14 @@ void QorHistoryAgent::SendAll(const int32_t* ids, int count) {
         bus_->SendFromClient(this, ids[i], kBroadcastParam, 0);
 }
 
-void QorHistoryAgent::ApplyCurrentTime() {
+void QorHistoryAgent::ApplyChangedKeys() {
     const QorStructAnimation* animation = global_.GetAnimation();
     if (animation == nullptr)
         return;
-    const double time = animation->GetCurrentTime();
-    global_.SetTime(time);
-    if (QorWorld* world = global_.GetWorld()) {
-        world->ApplyAtTime(time);
+    // The undone or redone keys only: another value the user set and has not keyed stays.
+    global_.ApplyChangedKeys(animation->GetCurrentTime());
+    if (QorWorld* world = global_.GetWorld())
         world->GetRoot()->UpdateTransform();
-    }
 }
 
 QorWorldNode* QorHistoryAgent::Alive(QorWorldNode* node) const {

@@ -40,7 +40,7 @@ private:
     void Perform(QorHistoryRecord& record);
     void Push(QorHistoryRecord& performed, QorHistoryRecord* opposite);
     void SendAll(const int32_t* ids, int count);
-    void ApplyCurrentTime();
+    void ApplyChangedKeys();
     // The held node when it is still part of the scene (visible or hidden in this world).
     QorWorldNode* Alive(QorWorldNode* node) const;
 

@@ -2,6 +2,7 @@
 #include "scene/QorCollapsedConstructor.h"
 
 #include "core/QorChunkTags.h"
+#include "core/QorController.h"
 #include "scene/QorDependenciesManager.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResource.h"
@@ -263,12 +264,16 @@ void QorModifierStack::SetShowEndResult(bool show) {
 
 void QorModifierStack::SetTime(double time) {
     bool animated = false;
+    const int64_t writesBefore = QorController::ChangedKeysOnly::Writes();
     for (int i = 0; QorModifierStackEntry* entry = GetEntry(i); ++i) {
         if (entry->modifier->IsAnimated()) {
             entry->modifier->SetTime(time);
             animated = true;
         }
     }
+    // Applying changed keys only: a stack none of whose values moved has nothing new to show.
+    if (QorController::ChangedKeysOnly::IsActive() && QorController::ChangedKeysOnly::Writes() == writesBefore)
+        return;
     if (animated)
         Evaluate();
 }

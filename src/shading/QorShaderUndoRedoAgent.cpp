@@ -1,5 +1,7 @@
 #include "shading/QorShaderUndoRedoAgent.h"
 
+#include "core/QorAnimationTime.h"
+#include "core/QorController.h"
 #include "core/QorHistoryKinds.h"
 #include "core/QorHistoryManager.h"
 #include "core/QorHistoryRecord.h"
@@ -276,6 +278,12 @@ void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
         break;
     default:
         break;
+    }
+    // Keys put back or taken away show at once at the current time; a value the user set and has
+    // not keyed keeps what the step put back.
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        resource->ApplyAtTime(QorAnimationTime::Get().GetCurrentTime());
     }
     int32_t second = 0;
     switch (kind) {

@@ -3,6 +3,7 @@
 #include "command/QorScriptContext.h"
 #include "core/QorChunkTags.h"
 #include "core/QorEvent.h"
+#include "core/QorController.h"
 #include "core/QorEventManager.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResourceManager.h"
@@ -199,8 +200,11 @@ void QorTexture::ApplyAtTime(double time) {
     // A type without keyed tracks has nothing to write, so it is not copied.
     if (definition != nullptr && definition->HasAnyKeys())
         EditDefinition([time](QorTextureDefinition& copy) {
+            const int64_t writesBefore = QorController::ChangedKeysOnly::Writes();
             copy.ApplyAtTime(time);
-            return true;
+            // Only changed keys applied and none wrote: the type shown stays.
+            return !QorController::ChangedKeysOnly::IsActive() ||
+                   QorController::ChangedKeysOnly::Writes() > writesBefore;
         });
 }
 
@@ -285,7 +289,14 @@ bool QorTexture::EditDefinition(const std::function<bool(QorTextureDefinition&)>
     if (current == nullptr)
         return false;
     std::unique_ptr<QorTextureDefinition> copy(current->Duplicate(this));
-    if (copy == nullptr || !edit(*copy))
+    if (copy == nullptr)
+        return false;
+    // The copy stands in for the type in use: its tracks hold the values their keys gave.
+    const std::vector<QorAnimatable*> from = current->GetTables();
+    const std::vector<QorAnimatable*> to = copy->GetTables();
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i)
+        to[i]->TakeAppliedKeys(*from[i]);
+    if (!edit(*copy))
         return false;
     SetDefinition(copy.release());
     return true;

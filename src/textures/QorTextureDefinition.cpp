@@ -263,6 +263,10 @@ bool QorTextureDefinition::HasAnyKeys() const {
     return false;
 }
 
+std::vector<QorAnimatable*> QorTextureDefinition::GetTables() {
+    return {&table_};
+}
+
 CQorEditDialog* QorTextureDefinition::CreateEditPanel(CQorEditDialog* parent) {
     QorEditPanelFactory* factory = QorEditPanelFactory::Get();
     const auto* type = dynamic_cast<const QorTextureTypeDescriptor*>(QorTextureRegistry::Get().FindByTypeId(typeId_));

@@ -5,6 +5,7 @@
 #include "core/QorColor.h"
 
 #include <cstdint>
+#include <vector>
 
 class CQorEditDialog;
 class QorHistoryManager;
@@ -75,6 +76,8 @@ public:
     // Whether any track of the type has a key at all: a type without keys has nothing for
     // ApplyAtTime to write. Types that keep tracks outside their own table answer for those too.
     virtual bool HasAnyKeys() const;
+    // Every table of tracks the type keeps, its own first, in a fixed order.
+    virtual std::vector<QorAnimatable*> GetTables();
     // The type's parameter panel, from the installed edit-panel factory; null headless.
     virtual CQorEditDialog* CreateEditPanel(CQorEditDialog* parent);
     virtual void SetKeysAtCurrentTime();

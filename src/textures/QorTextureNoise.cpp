@@ -99,6 +99,12 @@ bool QorTextureNoise::HasAnyKeys() const {
     return false;
 }
 
+std::vector<QorAnimatable*> QorTextureNoise::GetTables() {
+    std::vector<QorAnimatable*> tables = QorTextureDefinition::GetTables();
+    tables.push_back(&noise_.GetAnimatable());
+    return tables;
+}
+
 void QorTextureNoise::SetKeysAtCurrentTime() {
     noise_.GetAnimatable().SetKeysAtCurrentTime();
 }

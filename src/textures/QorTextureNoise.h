@@ -35,6 +35,7 @@ public:
     bool HasKeyAt(double time) const override;
     void ApplyAtTime(double time) override;
     bool HasAnyKeys() const override;
+    std::vector<QorAnimatable*> GetTables() override;
     void SetKeysAtCurrentTime() override;
 
     QorNoise& GetNoise() { return noise_; }

@@ -336,6 +336,13 @@ bool QorTextureWaves::HasAnyKeys() const {
     return false;
 }
 
+std::vector<QorAnimatable*> QorTextureWaves::GetTables() {
+    std::vector<QorAnimatable*> tables = QorTextureDefinition::GetTables();
+    for (const std::unique_ptr<QorTextureWave>& wave : waves_)
+        tables.push_back(wave.get());
+    return tables;
+}
+
 void QorTextureWaves::SetKeysAtCurrentTime() {
     QorTextureDefinition::SetKeysAtCurrentTime();
     for (const std::unique_ptr<QorTextureWave>& wave : waves_)

@@ -88,6 +88,7 @@ public:
     bool HasKeyAt(double time) const override;
     void ApplyAtTime(double time) override;
     bool HasAnyKeys() const override;
+    std::vector<QorAnimatable*> GetTables() override;
     void SetKeysAtCurrentTime() override;
 
     // Takes over the wave (null is ignored).

@@ -4,6 +4,7 @@
 // editor opened the way a user opens one, from a row of the side bar's Editors page.
 
 #include "app/AppTestSupport.h"
+#include "app/MenuBarInput.h"
 
 #include "scene/QorModifierStack.h"
 #include "scene/QorNURBSPatch.h"
@@ -16,9 +17,11 @@
 #include "ui/bars/CQorSizingControlBar.h"
 #include "ui/sidebar/CQorEditSideToolBar.h"
 #include "ui/sidebar/CQorEditSideToolBarEditors.h"
+#include "ui/sidebar/CQorEditSideToolBarXForm.h"
 #include "ui/sidebar/CQorSideBarTabCtrl.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -27,17 +30,44 @@ namespace app_test {
 
 class EditorSmokeFixture : public AppFixture {
 protected:
-    // The side bar's Editors page, brought to the front by a click on its tab; null without a side bar.
-    CQorEditSideToolBarEditors* ShowEditorsPage() {
+    // The side bar's page at the index, brought to the front by a click on its tab; null without a
+    // side bar.
+    QWidget* ShowSidePage(int index) {
         auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
         auto* side = bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
         if (side == nullptr)
             return nullptr;
         CQorSideBarTabCtrl* tabs = side->GetTabs();
-        vantor_test::user::Click(tabs->tabBar(), Qt::LeftButton, {},
-                                 tabs->tabBar()->tabRect(CQorEditSideToolBarEditors::kPageIndex).center());
+        vantor_test::user::Click(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return static_cast<CQorEditSideToolBarEditors*>(tabs->GetPage(CQorEditSideToolBarEditors::kPageIndex));
+        return tabs->GetPage(index);
+    }
+    CQorEditSideToolBarEditors* ShowEditorsPage() {
+        return static_cast<CQorEditSideToolBarEditors*>(ShowSidePage(CQorEditSideToolBarEditors::kPageIndex));
+    }
+    CQorEditSideToolBarXForm* ShowNodesPage() { return qobject_cast<CQorEditSideToolBarXForm*>(ShowSidePage(0)); }
+
+    // The main window's Edit menu entry ("Undo", "Redo"), chosen from its menu bar.
+    bool ChooseEdit(const QString& entry) {
+        if (!vantor_test::user::Activate(&Frame()))
+            return false;
+        const bool chosen = ChooseFromMenuBar(*Frame().menuBar(), QStringLiteral("Edit"), entry);
+        QCoreApplication::processEvents();
+        return chosen;
+    }
+    // The front view's scene, below its caption (whose frame counter changes with every picture).
+    QImage FrontView() {
+        const QImage shown = vantor_test::user::Grab(Frame().GetViews()[0]->GetPane());
+        constexpr int kBelowCaption = 24;
+        return shown.copy(0, kBelowCaption, shown.width(), shown.height() - kBelowCaption);
+    }
+    // Typed over the field's text and entered, as a user does.
+    static void Enter(QLineEdit* edit, const QString& text) {
+        vantor_test::user::Click(edit);
+        vantor_test::user::Key(edit, Qt::Key_A, Qt::ControlModifier);
+        vantor_test::user::Type(edit, text);
+        vantor_test::user::Key(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
     }
 
     // Clicks the (last) surface of the kind in the page's list, which opens its editor; the row, or

@@ -7,10 +7,9 @@
 #include "support/TestDisplay.h"
 #include "core/QorHistoryRecord.h"
 
-#include "app/AppTestSupport.h"
+#include "app/EditorSmokeFixture.h"
 
-#include "app/MenuBarInput.h"
-#include "app/WindowGestures.h"
+#include "app/AnimationEditorInput.h"
 #include "command/QorScriptManager.h"
 #include "core/QorController.h"
 #include "core/QorHistoryManager.h"
@@ -26,25 +25,18 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTreeWidgetItemIterator>
 
 #include <set>
 #include <string>
 
 namespace {
 
-using app_test::AppFixture;
+using app_test::EditorSmokeFixture;
 namespace user = vantor_test::user;
 
-class KeyEditsFollowTest : public AppFixture {
+class KeyEditsFollowTest : public EditorSmokeFixture {
 protected:
-    // Typed over the field's text and entered, as a user does.
-    static void Enter(QLineEdit* edit, const QString& text) {
-        user::Click(edit);
-        user::Key(edit, Qt::Key_A, Qt::ControlModifier);
-        user::Type(edit, text);
-        user::Key(edit, Qt::Key_Return);
-        QApplication::processEvents();
-    }
     // The frames the time bar marks as keyed.
     std::set<int32_t> KeyMarks() {
         std::set<int32_t> frames;
@@ -53,19 +45,7 @@ protected:
                 frames.insert(mark.frame);
         return frames;
     }
-    bool Undo() {
-        if (!user::Activate(&Frame()))
-            return false;
-        const bool chosen = app_test::ChooseFromMenuBar(*Frame().menuBar(), "Edit", "Undo");
-        QApplication::processEvents();
-        return chosen;
-    }
-    // The front view's scene, below its caption (whose frame counter changes with every picture).
-    QImage FrontView() {
-        const QImage shown = user::Grab(Frame().GetViews()[0]->GetPane());
-        constexpr int kBelowCaption = 24;
-        return shown.copy(0, kBelowCaption, shown.width(), shown.height() - kBelowCaption);
-    }
+    bool Undo() { return ChooseEdit(QStringLiteral("Undo")); }
 };
 
 // Fault: the edit sent its animation update, which nobody answered by working the scene out again,
@@ -84,14 +64,9 @@ TEST_F(KeyEditsFollowTest, AKeyEditMovesTheObjectAtOnceAndItsUndoTakesTheMarksBa
     Global().GetBus().Send(QorString("Test"), QOR_MESSAGE_UI_REFRESH, 255, 0);
     ASSERT_EQ(KeyMarks(), (std::set<int32_t>{0, 20}));
 
-    ASSERT_TRUE(app_test::ChooseFromMenuBar(*Frame().menuBar(), "Window", "Animation Editor..."));
-    CQorEditAnimation* editor = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] { return (editor = app_test::ShownWindow<CQorEditAnimation>()) != nullptr; }));
-    ASSERT_TRUE(user::Activate(editor));
-    QTreeWidgetItem* item = app_test::TreeItemUnder(*editor->GetTree(), "Keyed", "Translate X");
-    ASSERT_NE(item, nullptr);
-    user::DoubleClick(editor->GetTree()->viewport(), Qt::LeftButton, {},
-                      editor->GetTree()->visualItemRect(item).center());
+    CQorEditAnimation* editor = app_test::OpenAnimationEditor(Frame());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(app_test::ChooseChannel(*editor, "Keyed", "Translate X"));
     ASSERT_EQ(editor->GetSelectionKind(), QorCurveView::kSelectChannel);
     const QImage before = FrontView();
     const double atStart = cube->GetWorldMatrix().m[0][3];

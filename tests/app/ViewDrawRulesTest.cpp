@@ -387,16 +387,6 @@ public:
                 set.insert(element);
         return set;
     }
-    // The side bar's Nodes page, brought to the front by a click on its tab.
-    CQorEditSideToolBarXForm* ShowNodesPage() {
-        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-        auto* side = bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
-        if (side == nullptr)
-            return nullptr;
-        CQorSideBarTabCtrl* tabs = side->GetTabs();
-        user::Click(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
-        return qobject_cast<CQorEditSideToolBarXForm*>(tabs->GetPage(0));
-    }
     // The group "G", made at the first call, with the node moved into it as the "parent" command does.
     QorWorldNode* Group(QorWorldNode& child) {
         QorString result;

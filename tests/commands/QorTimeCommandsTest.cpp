@@ -2,9 +2,18 @@
 // Delete key in both editing levels and the exit question.
 
 #include "commands/WordTableTestSupport.h"
+#include "core/QorResourceManager.h"
+#include "core/QorResourceParameters.h"
 #include "core/QorStructAnimation.h"
+#include "scene/QorStructEnviorment.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
+#include "textures/QorTexture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -55,7 +64,7 @@ TEST_F(TimeCommandsTest, ValuesAreStoredAsGiven) {
     EXPECT_EQ(Animation().GetPlaybackStart(), 90.0);
     EXPECT_EQ(Animation().GetPlaybackEnd(), -5.0);
     EXPECT_EQ(Animation().GetCurrentTime(), 500.0);
-    // No word of these tells the textures or the bus the new time.
+    // No word of these tells the bus the new time.
     for (const Listener::Message& m : listener->messages)
         EXPECT_NE(m.id, QOR_MESSAGE_ANIMATION_SETTIME);
 }
@@ -65,6 +74,32 @@ TEST_F(TimeCommandsTest, TimeWorksOutTheTreeAtTheNewTime) {
     EXPECT_NEAR(Node("Box")->GetWorldMatrix().m[0][3], 0.0, 1e-9);
     RunAll({"time 10"});
     EXPECT_NEAR(Node("Box")->GetWorldMatrix().m[0][3], 10.0, 1e-9);
+}
+
+// Fault: the word wrote only the tree, so a keyed material, texture or fog read a stale value until
+// some other notice had the whole scene worked out again.
+TEST_F(TimeCommandsTest, TimeWritesTheKeyedValuesOfMaterialsTexturesAndTheEnvironment) {
+    RunAll({"materials.create Gold", "textures.create Wood", "time 0", "materials.ior 1.25", "materials.key",
+            "textures.filtersize 0.125", "textures.key", "enviorment.foghalf 20", "enviorment.fogkey", "time 10",
+            "materials.ior 1.75", "materials.key", "textures.filtersize 0.375", "textures.key", "enviorment.foghalf 50",
+            "enviorment.fogkey"});
+    const auto read = [](const QorAnimatable& table, const char* track) {
+        double value = -1.0;
+        table.Find(QorString(track))->ReadVariable(value);
+        return value;
+    };
+    auto* gold = dynamic_cast<QorMaterial*>(global.GetResourceManager().FindByName(QorString("Gold"), false));
+    auto* wood = dynamic_cast<QorTexture*>(global.GetResourceManager().FindByName(QorString("Wood"), false));
+    ASSERT_NE(gold, nullptr);
+    ASSERT_NE(wood, nullptr);
+    for (const auto& [time, ior, size, fog] :
+         {std::tuple{"0", 1.25, 0.125, 20.0}, std::tuple{"10", 1.75, 0.375, 50.0}}) {
+        SCOPED_TRACE(time);
+        RunAll({std::string("time ") + time});
+        EXPECT_DOUBLE_EQ(read(gold->GetData()->GetParameterTable(), "IOR"), ior);
+        EXPECT_DOUBLE_EQ(read(wood->GetParameters()->GetParameterTable(), "Filter Size"), size);
+        EXPECT_DOUBLE_EQ(read(*global.GetEnvironment(), "Fog Half Distance"), fog);
+    }
 }
 
 TEST_F(TimeCommandsTest, TestRunsChangeNothing) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -414,6 +415,82 @@ TEST(QorController, SetKeyAtCurrentTimeReadsTheVariable) {
     QorAnimationTime::Get().SetCurrentTime(20);
     boolTrack->SetKeyAtCurrentTime();
     EXPECT_EQ(boolTrack->GetKey(1)->GetValue(), 1.0);
+}
+
+// Applying changed keys only: a track whose keys are the ones last applied, or that was keyed from
+// the value it drives, keeps a value set since; a track whose keys changed in any way (a key added,
+// removed, moved, its value or slopes edited, keys copied in, the extrapolation changed) is written.
+TEST(QorController, ChangedKeysOnlyWritesTheTracksWhoseKeysChanged) {
+    core_test::AnimationTimeGuard time(60.0, false);
+    struct Case {
+        const char* change;
+        std::function<void(QorController&)> edit;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](QorController&) {}, false},
+        {"a key at the current time from the value", [](QorController& t) { t.SetKeyAtCurrentTime(); }, false},
+        {"a key inserted", [](QorController& t) { t.InsertKey(QorControllerKey(80.0f, 9.0)); }, true},
+        {"a key removed", [](QorController& t) { t.RemoveKeyAt(0); }, true},
+        {"a key's value edited", [](QorController& t) { t.GetKey(0)->SetValue(3.0); }, true},
+        {"a key moved", [](QorController& t) { t.GetKey(0)->SetTime(10.0f); }, true},
+        {"a key's slope edited", [](QorController& t) { t.GetKey(0)->SetOutSlope(1.0f); }, true},
+        {"keys copied in",
+         [](QorController& t) {
+             auto other = MakeTrack();
+             other->InsertKey(QorControllerKey(40.0f, 4.0));
+             t.CopyFrom(*other);
+         },
+         true},
+        {"linear after the last key", [](QorController& t) { t.SetFlags(QorController::kFlagLinearAfter); }, true},
+        {"a key request flag", [](QorController& t) { t.SetFlags(QorController::kFlagKeyOnChange); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        double value = 0.0;
+        auto track = MakeTrack(QorController::kTypeDouble, &value);
+        track->InsertKey(QorControllerKey(40.0f, 2.0, 0.0f, 0.5f));
+        track->InsertKey(QorControllerKey(100.0f, 4.0));
+        track->ApplyAtTime(60.0);
+        ASSERT_EQ(value, track->Evaluate(60.0));
+        // Set by the user, not keyed.
+        value = 5.0;
+        c.edit(*track);
+        const double set = value;
+        {
+            const QorController::ChangedKeysOnly changedOnly;
+            EXPECT_EQ(track->ApplyAtTime(60.0), c.written);
+            EXPECT_EQ(QorController::ChangedKeysOnly::Writes(), c.written ? 1 : 0);
+        }
+        EXPECT_EQ(value, c.written ? track->Evaluate(60.0) : set);
+        EXPECT_FALSE(track->HasUnappliedKeys());
+        // Once applied, the same keys are not written again; a time change writes every track.
+        value = 7.0;
+        {
+            const QorController::ChangedKeysOnly changedOnly;
+            EXPECT_FALSE(track->ApplyAtTime(60.0));
+        }
+        EXPECT_EQ(value, 7.0);
+        EXPECT_EQ(track->ApplyAtTime(60.0), track->GetKeyCount() > 0);
+    }
+    EXPECT_FALSE(QorController::ChangedKeysOnly::IsActive());
+}
+
+// A clone is as up to date as its original; a track given the keys of another by CopyFrom (an undo
+// putting keys back) is not, until TakeAppliedKeys says it stands in for the other.
+TEST(QorController, ClonesCarryTheAppliedKeysAndCopiedKeysDoNot) {
+    double value = 0.0;
+    auto track = MakeTrack(QorController::kTypeDouble, &value);
+    track->InsertKey(QorControllerKey(0.0f, 1.0));
+    EXPECT_TRUE(track->HasUnappliedKeys());
+    track->ApplyAtTime(0.0);
+    std::unique_ptr<QorController> clone(track->Clone());
+    EXPECT_FALSE(clone->HasUnappliedKeys());
+    auto copy = MakeTrack(QorController::kTypeDouble, &value);
+    copy->CopyFrom(*track);
+    EXPECT_TRUE(copy->HasUnappliedKeys());
+    copy->TakeAppliedKeys(*track);
+    EXPECT_FALSE(copy->HasUnappliedKeys());
 }
 
 TEST(QorController, KeyRequestsNeedAutoKey) {

@@ -3,6 +3,8 @@
 #include "core/ChunkTestSupport.h"
 
 #include "core/QorAnimatable.h"
+#include "core/QorController.h"
+#include "core/QorStructAnimation.h"
 #include "core/QorHistoryRecord.h"
 #include "scene/QorEnviormentHistory.h"
 #include "scene/QorStructEnviorment.h"
@@ -24,10 +26,10 @@ using engine_test::FirstDifference;
 using engine_test::Heard;
 using engine_test::SaveScene;
 
-using engine_test::WT;
+using engine_test::AU;
 using engine_test::SB;
 using engine_test::VU;
-using engine_test::AU;
+using engine_test::WT;
 constexpr int32_t XU = QOR_MESSAGE_UI_XFORM_UPDATE;
 constexpr int32_t SL = QOR_MESSAGE_UI_SURFACES_LIST;
 constexpr int32_t SR = QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD;
@@ -494,6 +496,36 @@ TEST_F(HistoryAgentTest, EnviormentChangeGivesBackTheValuesAndKeys) {
         {76, 76, {AU, VU}, {AU, VU}});
     EXPECT_DOUBLE_EQ(environment.GetFogHalfDistance(), 2.5);
     EXPECT_EQ(environment.Find(QorString("Fog Half Distance"))->GetKeyCount(), 1);
+}
+
+// Fault: the agent answered the controllers' notice by writing every curve of the scene at the
+// current time, so an undone key edit put back every value the user had set and not keyed.
+TEST_F(HistoryAgentTest, AnUndoneKeyEditWritesItsTrackAndLeavesAnotherValueAsSet) {
+    const auto x = [](QorWorldNode* node) { return node->GetTransform().Find(QorString("Translate X")); };
+    const auto read = [](const QorController* track) {
+        double value = -1.0;
+        track->ReadVariable(value);
+        return value;
+    };
+    global.GetAnimation()->SetCurrentTime(0.0);
+    x(first)->InsertKey(QorControllerKey(0.0f, 1.0));
+    x(second)->InsertKey(QorControllerKey(0.0f, 3.0));
+    global.GetWorld()->ApplyAtTime(0.0);
+    // Set on Second and not keyed.
+    x(second)->WriteVariable(9.0);
+    // The key of First edited as the animation editor does.
+    x(first)->RecordChangeForUndo();
+    x(first)->GetKey(0)->SetValue(5.0);
+    x(first)->ApplyAtTime(0.0);
+    ASSERT_EQ(read(x(first)), 5.0);
+
+    global.GetHistory().Undo();
+    EXPECT_EQ(x(first)->GetKey(0)->GetValue(), 1.0);
+    EXPECT_EQ(read(x(first)), 1.0);
+    EXPECT_EQ(read(x(second)), 9.0);
+    global.GetHistory().Redo();
+    EXPECT_EQ(read(x(first)), 5.0);
+    EXPECT_EQ(read(x(second)), 9.0);
 }
 
 TEST(QorHistoryKindNamesTest, NamesOfTheKinds) {

@@ -1,5 +1,6 @@
 #include "ProceduralTestSupport.h"
 
+#include "core/QorController.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureWaves.h"
 
@@ -248,6 +249,39 @@ TEST(QorTextureWavesTest, TextureAnimationReachesTheWavesTracks) {
     EXPECT_NE(texture->Evaluate(0.75, 0.5).r, 0.5f);
     texture->ApplyAtTime(6.0);
     ExpectWavesGrey(texture->Evaluate(0.75, 0.5), 0.5, 0.0);
+}
+
+// Fault: every change replaces the type by a copy whose tracks had not been applied, so a pass that
+// writes only the changed keys wrote them all and put back a wave's value set and not keyed.
+TEST(QorTextureWavesTest, ChangedKeysOnlyKeepAWaveValueSetThroughTheTypesCopiesAndWriteAnEditedKey) {
+    texture_test::TextureRef texture;
+    auto* waves = new QorTextureWaves(nullptr);
+    AddWave(*waves)->Find("Amplitude")->InsertKey(QorControllerKey(0.0f, 1.0));
+    texture->SetDefinition(waves);
+    texture->ApplyAtTime(0.0);
+    const auto amplitude = [&] {
+        return static_cast<QorTextureWaves&>(*texture->GetDefinition()).GetWave(0)->amplitude;
+    };
+    ASSERT_EQ(amplitude(), 1.0);
+    // Set as a page sets it: on a copy that takes the type's place.
+    ASSERT_TRUE(texture->EditDefinition([](QorTextureDefinition& copy) {
+        static_cast<QorTextureWaves&>(copy).GetWave(0)->amplitude = 3.0;
+        return true;
+    }));
+    const std::shared_ptr<QorTextureDefinition> shown = texture->GetDefinition();
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        texture->ApplyAtTime(0.0);
+    }
+    EXPECT_EQ(amplitude(), 3.0);
+    EXPECT_EQ(texture->GetDefinition(), shown) << "nothing written, nothing copied";
+    // The key edited in place, as the animation editor does.
+    static_cast<QorTextureWaves&>(*texture->GetDefinition()).GetWave(0)->Find("Amplitude")->GetKey(0)->SetValue(2.0);
+    {
+        const QorController::ChangedKeysOnly changedOnly;
+        texture->ApplyAtTime(0.0);
+    }
+    EXPECT_EQ(amplitude(), 2.0);
 }
 
 } // namespace
