@@ -205,12 +205,16 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     const bool childWhole = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    bool whole = false;
+    bool sceneWhole = false;
     if (childWhole && !chunk.Empty()) {
         const std::vector<uint8_t> scene = QorSceneFile::Wrap(chunk.Data(), static_cast<int32_t>(chunk.Size()));
         chunk = QorByteBlock();
-        whole = !scene.empty() && QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size());
+        sceneWhole = !scene.empty() && QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size());
     }
+    // The scene's copy alone decides whether the child of a crash saves the scene again.
+    if (sceneWhole)
+        gReadyStamp.store(stamp);
+    bool whole = sceneWhole;
     int slot = 1;
     for (const auto& [path, name] : {std::pair{&eventsPath, kEventHistoryName}, std::pair{&commandsPath, kCommandHistoryName}}) {
         std::vector<uint8_t> bytes;
@@ -219,8 +223,6 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
         std::remove(path->c_str());
         whole = childWhole && QorCrashCapture::SetSnapshot(slot++, name, bytes.data(), bytes.size()) && !bytes.empty() && whole;
     }
-    if (whole)
-        gReadyStamp.store(stamp);
     return whole;
 }
 
