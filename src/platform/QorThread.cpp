@@ -42,7 +42,6 @@ void QorThread::SetCurrentName(const std::string& name) {
     // The whole name for the crash report and dump, which would otherwise know only the system's
     // 15 characters (or the creator's name, which a new thread inherits).
     QorCrashCapture::SetThreadName(name.c_str());
-    pthread_setname_np(pthread_self(), name.substr(0, kMaxNameLength).c_str());
 }
 
 std::string QorThread::GetCurrentName() {

@@ -1,4 +1,5 @@
 #include "platform/QorClock.h"
+#include "platform/QorCrashCapture.h"
 #include "platform/QorCrashText.h"
 #include "platform/QorCrashThreadNames.h"
 #include "platform/QorParallelFor.h"
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -48,6 +50,19 @@ TEST(QorThread, CrashFilesKnowTheWholeNameWhileTheThreadLives) {
         char after[QorCrashThreadNames::kNameSize] = {};
         EXPECT_FALSE(QorCrashThreadNames::Read(tid, after, sizeof(after))) << name;
     }
+}
+
+// A thread a library starts inherits its creator's name with the system: the main thread's name
+// stays the crash files' own, so such a thread never passes for the main thread in a dump.
+TEST(QorThread, ALibrarysThreadDoesNotInheritTheMainThreadsName) {
+    QorCrashCapture::SetThreadName(QorCrashCapture::kMainThreadName);
+    std::string inherited;
+    std::thread library([&] { inherited = QorThread::GetCurrentName(); });
+    library.join();
+    EXPECT_NE(inherited, std::string(QorCrashCapture::kMainThreadName).substr(0, 15));
+    char read[QorCrashThreadNames::kNameSize] = {};
+    ASSERT_TRUE(QorCrashThreadNames::Read(QorCrashText::CurrentTid(), read, sizeof(read)));
+    EXPECT_STREQ(read, QorCrashCapture::kMainThreadName);
 }
 
 // The pool's threads are numbered workers of their own.
