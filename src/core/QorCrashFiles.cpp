@@ -185,7 +185,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     uint64_t size = 0;
     if (saver && saver(chunk) && chunk.size() <= QorSceneFile::kMaxUncompressedSize)
         size = chunk.size();
-    const bool sent = WriteAll(fd, reinterpret_cast<const uint8_t*>(&size), sizeof(size)) && WriteAll(fd, chunk.data(), size);
+    const bool sent =
+        WriteAll(fd, reinterpret_cast<const uint8_t*>(&size), sizeof(size)) && WriteAll(fd, chunk.data(), size);
     _exit(sent ? 0 : 1);
 }
 
@@ -216,12 +217,14 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
         gReadyStamp.store(stamp);
     bool whole = sceneWhole;
     int slot = 1;
-    for (const auto& [path, name] : {std::pair{&eventsPath, kEventHistoryName}, std::pair{&commandsPath, kCommandHistoryName}}) {
+    for (const auto& [path, name] :
+         {std::pair{&eventsPath, kEventHistoryName}, std::pair{&commandsPath, kCommandHistoryName}}) {
         std::vector<uint8_t> bytes;
         if (childWhole)
             QorReadWholeFile(*path, bytes, int64_t{256} << 20);
         std::remove(path->c_str());
-        whole = childWhole && QorCrashCapture::SetSnapshot(slot++, name, bytes.data(), bytes.size()) && !bytes.empty() && whole;
+        whole = childWhole && QorCrashCapture::SetSnapshot(slot++, name, bytes.data(), bytes.size()) &&
+                !bytes.empty() && whole;
     }
     return whole;
 }

@@ -21,16 +21,25 @@ uint32_t GetU32(const uint8_t* p) {
 } // namespace
 
 std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
+    std::vector<uint8_t> file;
+    Wrap(chunk, size, file);
+    return file;
+}
+
+bool QorSceneFile::Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file) {
+    file.clear();
     if (size < 0 || (size > 0 && chunk == nullptr) || static_cast<uint32_t>(size) > kMaxUncompressedSize)
-        return {};
-    std::vector<uint8_t> file(kHeaderSize);
+        return false;
+    file.resize(kHeaderSize);
     if (!QorParallelDeflate::Compress(chunk, static_cast<size_t>(size), file) ||
-        file.size() - kHeaderSize > UINT32_MAX)
-        return {};
+        file.size() - kHeaderSize > UINT32_MAX) {
+        file.clear();
+        return false;
+    }
     std::memcpy(file.data(), kMagic, 4);
     PutU32(file.data() + 4, static_cast<uint32_t>(size));
     PutU32(file.data() + 8, static_cast<uint32_t>(file.size() - kHeaderSize));
-    return file;
+    return true;
 }
 
 namespace {

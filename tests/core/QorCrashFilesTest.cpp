@@ -267,9 +267,10 @@ TEST_F(PrepareReportTest, YesSendsTheArchiveWithAnArgumentVector) {
                                  address + "\"\nDo you want \"Vantor\" try to send it for you ?");
     EXPECT_EQ(question.buttons, QorPromptButtons::kYesNo);
     EXPECT_EQ(question.icon, QorPromptIcon::kInformation);
-    EXPECT_EQ(FileText(folder_ + "/mail.args"), "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
-                                            "(Build 1606)\n--attach\n" +
-                                                Archive() + "\n" + address + "\n");
+    EXPECT_EQ(FileText(folder_ + "/mail.args"),
+              "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
+              "(Build 1606)\n--attach\n" +
+                  Archive() + "\n" + address + "\n");
     EXPECT_TRUE(vantor_test::ReadBytes(folder_ + "/owned").empty());
 }
 

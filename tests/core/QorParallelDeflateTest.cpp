@@ -103,7 +103,8 @@ TEST(ParallelDeflateTest, OldFilesOpenAndDamagedStreamsAreRefused) {
     ASSERT_EQ(QorSceneFile::Read(old.data(), static_cast<int64_t>(old.size()), read), QorSceneFile::Status::kOk);
     EXPECT_EQ(read, chunk);
 
-    const std::filesystem::path tests = std::filesystem::path(vantor_test::BuildPath("cases")).parent_path().parent_path();
+    const std::filesystem::path tests =
+        std::filesystem::path(vantor_test::BuildPath("cases")).parent_path().parent_path();
     const std::vector<uint8_t> fixture =
         vantor_test::ReadBytes((tests / "interchange/cases/scene-saved-before-pov-settings.yvf").string());
     ASSERT_FALSE(fixture.empty());

@@ -34,8 +34,8 @@ TEST(QorThread, RunsTheBodyUnderItsName) {
 // The crash files name a thread by its whole name, never the 15 characters the system keeps nor the
 // name of the thread that created it; the name is forgotten when the thread ends.
 TEST(QorThread, CrashFilesKnowTheWholeNameWhileTheThreadLives) {
-    for (const char* name : {QorWorkerThreads::kRenderThread, QorWorkerThreads::kPreviewThread,
-                             QorWorkerThreads::kTextureThread}) {
+    for (const char* name :
+         {QorWorkerThreads::kRenderThread, QorWorkerThreads::kPreviewThread, QorWorkerThreads::kTextureThread}) {
         QorThread thread;
         std::string published;
         pid_t tid = 0;
