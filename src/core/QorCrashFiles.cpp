@@ -3,6 +3,7 @@
 
 #include "platform/QorCrashCapture.h"
 #include "platform/QorFile.h"
+#include "platform/QorParallelFor.h"
 #include "platform/QorPaths.h"
 #include "platform/QorPrompts.h"
 #include "platform/QorThread.h"
@@ -59,6 +60,18 @@ void RunWriter(const QorCrashFiles::HistoryWriter& writer, const std::string& pa
         QorWriteWholeFile(path, "", 0);
 }
 
+// The emergency scene file of the open scene; empty when there is none or it cannot be saved.
+std::vector<uint8_t> EmergencySceneFile() {
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> file;
+    // Runs in the forked child of a crashed process, where the mutex may be held by a thread that
+    // no longer exists: the saver is read without it.
+    const QorCrashFiles::SceneSaver& saver = gSceneSaver;
+    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
+        file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    return file;
+}
+
 } // namespace
 
 namespace QorCrashFiles {
@@ -83,13 +96,7 @@ void SetCommandHistoryWriter(HistoryWriter writer) {
 }
 
 bool WriteEmergencyScene(const std::string& path) {
-    std::vector<uint8_t> chunk;
-    std::vector<uint8_t> file;
-    // Runs in the forked child of a crashed process, where the mutex may be held by a thread that
-    // no longer exists: the saver is read without it.
-    const SceneSaver& saver = gSceneSaver;
-    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
-        file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    const std::vector<uint8_t> file = EmergencySceneFile();
     return QorWriteWholeFile(path, file.data(), static_cast<int64_t>(file.size()));
 }
 
@@ -112,11 +119,7 @@ bool SnapshotIsCurrent() {
 void WriteChildFiles(const std::string& folder) {
     const std::string scene = PathOf(kSceneName, folder);
     if (!SnapshotIsCurrent()) {
-        std::vector<uint8_t> chunk;
-        const SceneSaver& saver = gSceneSaver;
-        std::vector<uint8_t> file;
-        if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
-            file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+        const std::vector<uint8_t> file = EmergencySceneFile();
         // A scene that could not be saved afresh leaves the ready copy in place.
         if (!file.empty() || !Exists(scene))
             QorWriteWholeFile(scene, file.data(), static_cast<int64_t>(file.size()));
@@ -126,7 +129,12 @@ void WriteChildFiles(const std::string& folder) {
 }
 
 void Arm() {
-    QorCrashCapture::SetChildWork([] { WriteChildFiles(QorCrashCapture::Folder()); });
+    QorCrashCapture::SetChildWork([] {
+        // The pool's threads were not forked with the crashed process; its loops run on the
+        // child's one thread.
+        QorParallel::SetThreadCount(1);
+        WriteChildFiles(QorCrashCapture::Folder());
+    });
 }
 
 namespace {
@@ -177,10 +185,10 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     if (getppid() != parent)
         _exit(1);
-    if (!events || !events(eventsPath))
-        QorWriteWholeFile(eventsPath, "", 0);
-    if (!commands || !commands(commandsPath))
-        QorWriteWholeFile(commandsPath, "", 0);
+    // The pool's threads were not forked with it; its loops run on this thread alone.
+    QorParallel::SetThreadCount(1);
+    RunWriter(events, eventsPath);
+    RunWriter(commands, commandsPath);
     std::vector<uint8_t> chunk;
     uint64_t size = 0;
     if (saver && saver(chunk) && chunk.size() <= QorSceneFile::kMaxUncompressedSize)
@@ -220,11 +228,13 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
     for (const auto& [path, name] :
          {std::pair{&eventsPath, kEventHistoryName}, std::pair{&commandsPath, kCommandHistoryName}}) {
         std::vector<uint8_t> bytes;
+        // A child that failed leaves the copies made before in place.
         if (childWhole)
             QorReadWholeFile(*path, bytes, int64_t{256} << 20);
         std::remove(path->c_str());
-        whole = childWhole && QorCrashCapture::SetSnapshot(slot++, name, bytes.data(), bytes.size()) &&
-                !bytes.empty() && whole;
+        whole = childWhole && QorCrashCapture::SetSnapshot(slot, name, bytes.data(), bytes.size()) && !bytes.empty() &&
+                whole;
+        ++slot;
     }
     return whole;
 }
