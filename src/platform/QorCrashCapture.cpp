@@ -424,14 +424,13 @@ void ReleaseCurrentThread() {
 
 void SetThreadName(const char* name) {
     QorCrashText::CopyText(tThreadName, sizeof(tThreadName), name);
-    // The main thread keeps the program's name with the system: every thread a library starts
-    // (the GL driver's among them) inherits its creator's, and would otherwise pass for the main
-    // thread in the dump.
-    if (QorCrashText::CurrentTid() != getpid()) {
-        char shortName[16];
-        QorCrashText::CopyText(shortName, sizeof(shortName), name);
-        prctl(PR_SET_NAME, shortName, 0, 0, 0);
-    }
+    // The main thread keeps the program's name with the system (its own file name, whatever path
+    // started it): every thread a library starts (the GL driver's among them) inherits its
+    // creator's, and would otherwise pass for the main thread in the dump.
+    const bool main = QorCrashText::CurrentTid() == getpid();
+    char shortName[16];
+    QorCrashText::CopyText(shortName, sizeof(shortName), main ? program_invocation_short_name : name);
+    prctl(PR_SET_NAME, shortName, 0, 0, 0);
     // Other threads' reports read the name while this thread may rename itself.
     QorCrashThreadNames::Publish(QorCrashText::CurrentTid(), name);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <string>
@@ -52,14 +53,15 @@ TEST(QorThread, CrashFilesKnowTheWholeNameWhileTheThreadLives) {
     }
 }
 
-// A thread a library starts inherits its creator's name with the system: the main thread's name
-// stays the crash files' own, so such a thread never passes for the main thread in a dump.
+// A thread a library starts inherits its creator's name with the system: the main thread keeps the
+// program's file name there and its own name for the crash files alone, so such a thread never
+// passes for the main thread in a dump.
 TEST(QorThread, ALibrarysThreadDoesNotInheritTheMainThreadsName) {
     QorCrashCapture::SetThreadName(QorCrashCapture::kMainThreadName);
     std::string inherited;
     std::thread library([&] { inherited = QorThread::GetCurrentName(); });
     library.join();
-    EXPECT_NE(inherited, std::string(QorCrashCapture::kMainThreadName).substr(0, 15));
+    EXPECT_EQ(inherited, std::string(program_invocation_short_name).substr(0, 15));
     char read[QorCrashThreadNames::kNameSize] = {};
     ASSERT_TRUE(QorCrashThreadNames::Read(QorCrashText::CurrentTid(), read, sizeof(read)));
     EXPECT_STREQ(read, QorCrashCapture::kMainThreadName);
