@@ -1,6 +1,7 @@
 #include "core/QorParallelDeflate.h"
 
 #include "platform/QorParallelFor.h"
+#include "platform/QorThread.h"
 
 #include <zlib.h>
 
@@ -9,10 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
 constexpr size_t kWindow = 32768;
+// Each helper is this name followed by its number from 1.
+constexpr const char* kDeflateThread = "Vantor Deflate ";
 // A sync flush ends each block with an empty stored block; the bound covers it and the block
 // headers deflateBound leaves out for a stream that is not finished.
 constexpr size_t kFlushSlack = 64;
@@ -117,16 +121,31 @@ bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<
         outputs->blocks.resize(blockCount);
     outputs->checks.assign(blockCount, 0);
     std::atomic<bool> failed{false};
-    QorParallel::For(blockCount, 1, [&](size_t first, size_t last) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
         Deflater& deflater = ThreadDeflater();
-        for (size_t b = first; b < last && !failed.load(std::memory_order_relaxed); ++b) {
+        for (size_t b = next.fetch_add(1); b < blockCount && !failed.load(std::memory_order_relaxed);
+             b = next.fetch_add(1)) {
             const size_t begin = b * kBlockSize;
             const size_t end = std::min(size, begin + kBlockSize);
             if (!deflater.Block(data, begin, end, b + 1 == blockCount, outputs->blocks[b]))
                 failed.store(true);
             outputs->checks[b] = adler32(adler32(0, Z_NULL, 0), data + begin, static_cast<uInt>(end - begin));
         }
-    });
+    };
+    // Threads of its own rather than the engine's pool: a save and a crash copy compress at the
+    // same time, and the pool would leave one of them a single core.
+    const size_t helperCount = std::min<size_t>(static_cast<size_t>(QorParallel::ThreadCount()), blockCount) - 1;
+    std::vector<std::unique_ptr<QorThread>> helpers;
+    for (size_t i = 0; i < helperCount; ++i) {
+        auto helper = std::make_unique<QorThread>();
+        if (!helper->Start(kDeflateThread + std::to_string(i + 1), work))
+            break;
+        helpers.push_back(std::move(helper));
+    }
+    work();
+    for (const std::unique_ptr<QorThread>& helper : helpers)
+        helper->Join();
     if (!failed.load()) {
         size_t total = 2 + 4;
         for (size_t b = 0; b < blockCount; ++b)

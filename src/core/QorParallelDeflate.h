@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-// One zlib stream (header, deflate data, Adler-32) of a large buffer, deflated on the worker pool:
+// One zlib stream (header, deflate data, Adler-32) of a large buffer, deflated on every core:
 // the input is cut into blocks, each deflated at zlib's default level with the 32 KiB before it as
 // its dictionary and ended on a byte boundary, so the blocks joined in order are the stream that one
 // deflate would have made, give or take a few bytes a block. zlib's uncompress reads it unchanged.
