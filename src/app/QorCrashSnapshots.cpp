@@ -20,7 +20,8 @@ QorCrashSnapshots::QorCrashSnapshots(QorGlobal& global) : global_(global) {
 
 QorCrashSnapshots::~QorCrashSnapshots() {
     QorCrashFiles::SetChangeStamp({});
-    QorCrashFiles::WaitSnapshot();
+    // Closing does not wait for a copy of a scene that is going away.
+    QorCrashFiles::CancelSnapshot();
 }
 
 int64_t QorCrashSnapshots::Stamp() const {

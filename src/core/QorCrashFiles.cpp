@@ -47,6 +47,11 @@ std::mutex gCopyLock;
 QorThread gCopyThread;
 std::atomic<bool> gCopyRunning{false};
 std::atomic<bool> gCopyWhole{false};
+std::atomic<bool> gCopyCancelled{false};
+// The copy's child until the worker reaps it, under its own lock so a cancel never signals an id
+// the system has handed on.
+std::mutex gCopyChildLock;
+pid_t gCopyChild = 0;
 std::atomic<int64_t> gReadyStamp{-1};
 
 bool Exists(const std::string& path) {
@@ -210,12 +215,16 @@ bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPat
         read = ReadAll(fd, chunk.Data(), chunk.Size(), child);
     }
     close(fd);
+    {
+        std::lock_guard<std::mutex> lock(gCopyChildLock);
+        gCopyChild = 0;
+    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     const bool childWhole = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     bool sceneWhole = false;
-    if (childWhole && !chunk.Empty()) {
+    if (childWhole && !chunk.Empty() && !gCopyCancelled.load()) {
         const std::vector<uint8_t> scene = QorSceneFile::Wrap(chunk.Data(), static_cast<int32_t>(chunk.Size()));
         chunk = QorByteBlock();
         sceneWhole = !scene.empty() && QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size());
@@ -271,6 +280,11 @@ bool StartSnapshot(const std::string& folder) {
         CopyInChild(fds[1], parent, saver, events, commands, eventsPath, commandsPath);
     }
     close(fds[1]);
+    {
+        std::lock_guard<std::mutex> lock(gCopyChildLock);
+        gCopyChild = child > 0 ? child : 0;
+    }
+    gCopyCancelled.store(false);
     if (child < 0) {
         close(fds[0]);
         return false;
@@ -298,6 +312,17 @@ bool WaitSnapshot() {
     std::lock_guard<std::mutex> copy(gCopyLock);
     gCopyThread.Join();
     return gCopyWhole.load();
+}
+
+void CancelSnapshot() {
+    std::lock_guard<std::mutex> copy(gCopyLock);
+    gCopyCancelled.store(true);
+    {
+        std::lock_guard<std::mutex> lock(gCopyChildLock);
+        if (gCopyChild > 0)
+            kill(gCopyChild, SIGKILL);
+    }
+    gCopyThread.Join();
 }
 
 bool TakeSnapshot(const std::string& folder) {

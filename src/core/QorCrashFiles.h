@@ -64,6 +64,8 @@ bool StartSnapshot(const std::string& folder = std::string());
 bool SnapshotRunning();
 // Waits for the copy in flight; true when the last copy was made whole.
 bool WaitSnapshot();
+// Ends the copy in flight without making it (the program is closing) and waits for its worker.
+void CancelSnapshot();
 // The change stamp of the ready copies, -1 when none is ready.
 int64_t SnapshotStamp();
 // Whether the ready copy of the scene is as new as the last change (with a change stamp set).

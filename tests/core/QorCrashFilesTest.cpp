@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 #include <string>
 #include <sys/stat.h>
@@ -141,6 +143,32 @@ TEST_F(QorCrashFilesTest, ReadyCopiesAreSavedInAForkedImageAndCompressedHere) {
     for (const auto& entry : std::filesystem::directory_iterator(folder_))
         left += entry.path().filename().string().rfind("Vantor_snapshot", 0) == 0 ? 1 : 0;
     EXPECT_EQ(left, 0);
+    QorCrashFiles::SetChangeStamp({});
+}
+
+// Closing the program ends a copy in flight: nothing it was making is handed over.
+TEST_F(QorCrashFilesTest, ACancelledCopyHandsNothingOver) {
+    const pid_t self = getpid();
+    QorCrashFiles::SetSceneSaver([self](std::vector<uint8_t>& out) {
+        if (getpid() != self)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        out.assign(10, 'c');
+        return true;
+    });
+    int64_t stamp = 5;
+    QorCrashFiles::SetChangeStamp([&stamp] { return stamp; });
+    const int64_t before = QorCrashFiles::SnapshotStamp();
+    ASSERT_TRUE(QorCrashFiles::StartSnapshot(folder_));
+    QorCrashFiles::CancelSnapshot();
+    EXPECT_FALSE(QorCrashFiles::SnapshotRunning());
+    EXPECT_EQ(QorCrashFiles::SnapshotStamp(), before);
+    // The next copy is made as usual.
+    QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>& out) {
+        out.assign(10, 'd');
+        return true;
+    });
+    QorCrashFiles::TakeSnapshot(folder_);
+    EXPECT_EQ(QorCrashFiles::SnapshotStamp(), 5);
     QorCrashFiles::SetChangeStamp({});
 }
 
