@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -232,17 +233,26 @@ long ProcessTicks(pid_t pid) {
     return ticks;
 }
 
-// Idle as a user leaves it: the opened scene and its crash copy made, the program spends (nearly)
-// no processor time for a second.
+// The children the process has now (the crash copy's forked image among them).
+bool HasChildren(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (!vantor_test::ReadText(task.path().string() + "/children").empty())
+            return true;
+    return false;
+}
+
+// Idle as a user leaves it: the opened scene and its crash copy made (no child at work), the
+// program spends (nearly) no processor time for a second.
 bool Settled(pid_t pid) {
     long last = ProcessTicks(pid);
     int quiet = 0;
     return WaitFor(
         [&] {
             const long now = ProcessTicks(pid);
-            quiet = now >= 0 && now - last <= 2 ? quiet + 1 : 0;
+            quiet = now >= 0 && now - last <= 1 && !HasChildren(pid) ? quiet + 1 : 0;
             last = now;
-            return quiet >= 4;
+            return quiet >= 20;
         },
         kEventMs);
 }
