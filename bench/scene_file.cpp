@@ -106,7 +106,9 @@ void BM_ChunkSave(benchmark::State& state) {
         benchmark::DoNotOptimize(QorSceneFileIO::WriteChunk(scene.engine.GetGlobal()).Data());
     Report(state, scene);
 }
-BENCHMARK(BM_ChunkSave)->Apply(Sizes);
+// Also at 2 M triangles: the time a crash copy made on the interface thread would take there before
+// any compression.
+BENCHMARK(BM_ChunkSave)->Apply(OpenSizes);
 
 void BM_ZlibCompress(benchmark::State& state) {
     MeshScene scene(state.range(0));
