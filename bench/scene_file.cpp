@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -189,6 +190,15 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Processor time of every thread of the process: a save's work, whatever share of the cores a
+// busy machine leaves it.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The payload written as it is, synced: the floor a save of it can reach on this disk.
 bool RawSyncedWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -225,9 +235,11 @@ void SaveAgainstRawWrite(benchmark::State& state, bool before) {
     MeshScene& scene = LargeScene();
     const std::string raw = scene.path + ".raw";
     double save = 0;
+    double saveCpu = 0;
     double rawTime = 0;
     size_t fileSize = 0;
     for (auto _ : state) {
+        const double cpu = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         bool saved = false;
         if (before) {
@@ -239,6 +251,7 @@ void SaveAgainstRawWrite(benchmark::State& state, bool before) {
             fileSize = stat(scene.path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
         }
         save += Seconds(std::chrono::steady_clock::now() - start);
+        saveCpu += ProcessCpuSeconds() - cpu;
         start = std::chrono::steady_clock::now();
         const bool written = RawSyncedWrite(raw, scene.chunk);
         rawTime += Seconds(std::chrono::steady_clock::now() - start);
@@ -251,6 +264,7 @@ void SaveAgainstRawWrite(benchmark::State& state, bool before) {
     std::vector<uint8_t> out(oneCall);
     compress(out.data(), &oneCall, scene.chunk.data(), static_cast<uLong>(scene.chunk.size()));
     state.counters["save_s"] = save / n;
+    state.counters["save_cpu_s"] = saveCpu / n;
     state.counters["raw_write_s"] = rawTime / n;
     state.counters["save_over_raw"] = save / rawTime;
     state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
