@@ -2,7 +2,9 @@
 // (a plane collapsed into an editable resource), with the stages reported apart: the chunk save,
 // zlib's compress of the same bytes (the floor of a save), the whole save, the uncompress, the
 // chunk layout check, the scene build (reset and load) and the whole open; the open's stages also at
-// 2,000,000 triangles.
+// 2,000,000 triangles. At 2,000,000 triangles also: the save against a synced raw write of the same
+// payload in one run, and the interface thread's time per crash copy, each beside the way it was
+// done before (one compress() call on one core; the whole copy on the interface thread).
 
 #include "command/QorScriptContext.h"
 #include "command/QorScriptLine.h"
@@ -10,7 +12,10 @@
 #include "commands/QorCommandHandlers.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorChunk.h"
+#include "core/QorCrashFiles.h"
 #include "core/QorSceneFile.h"
+#include "platform/QorCrashCapture.h"
+#include "platform/QorFile.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorModifier.h"
@@ -20,8 +25,13 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,7 +107,9 @@ void BM_ChunkSave(benchmark::State& state) {
         benchmark::DoNotOptimize(QorSceneFileIO::WriteChunk(scene.engine.GetGlobal()).Data());
     Report(state, scene);
 }
-BENCHMARK(BM_ChunkSave)->Apply(Sizes);
+// Also at 2 M triangles: the time a crash copy made on the interface thread would take there before
+// any compression.
+BENCHMARK(BM_ChunkSave)->Apply(OpenSizes);
 
 void BM_ZlibCompress(benchmark::State& state) {
     MeshScene scene(state.range(0));
@@ -166,5 +178,143 @@ void BM_OpenFile(benchmark::State& state) {
     Report(state, scene);
 }
 BENCHMARK(BM_OpenFile)->Apply(OpenSizes);
+
+// The 2 M-triangle scene is built once for the benchmarks that need it: building it takes longer
+// than they do.
+MeshScene& LargeScene() {
+    static MeshScene* scene = new MeshScene(2000000);
+    return *scene;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of every thread of the process: a save's work, whatever share of the cores a
+// busy machine leaves it.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The payload written as it is, synced: the floor a save of it can reach on this disk.
+bool RawSyncedWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    const bool whole = done == bytes.size() && fsync(fd) == 0;
+    close(fd);
+    return whole;
+}
+
+// The save as it was: a fresh chunk, one compress() on one core into a fresh buffer, the file.
+bool SaveAsBefore(const QorGlobal& global, const std::string& path, size_t& fileSize) {
+    const QorByteBlock chunk = QorSceneFileIO::WriteChunk(global);
+    uLongf bound = compressBound(static_cast<uLong>(chunk.Size()));
+    std::unique_ptr<uint8_t[]> compressed(new uint8_t[bound]);
+    if (compress(compressed.get(), &bound, chunk.Data(), static_cast<uLong>(chunk.Size())) != Z_OK)
+        return false;
+    std::vector<uint8_t> file(12);
+    file.insert(file.end(), compressed.get(), compressed.get() + bound);
+    fileSize = file.size();
+    return QorWriteWholeFile(path, file.data(), static_cast<int64_t>(file.size()));
+}
+
+// File > Save of the 2 M-triangle scene and a synced raw write of its payload, in the same run:
+// the goal is a save within 3 times the raw write, in a file within 5 % of the one-call compress's.
+void SaveAgainstRawWrite(benchmark::State& state, bool before) {
+    MeshScene& scene = LargeScene();
+    const std::string raw = scene.path + ".raw";
+    double save = 0;
+    double saveCpu = 0;
+    double rawTime = 0;
+    size_t fileSize = 0;
+    for (auto _ : state) {
+        const double cpu = ProcessCpuSeconds();
+        auto start = std::chrono::steady_clock::now();
+        bool saved = false;
+        if (before) {
+            saved = SaveAsBefore(scene.engine.GetGlobal(), scene.path, fileSize);
+        } else {
+            saved = QorSceneFileIO::Save(scene.engine.GetGlobal(), QorString(scene.path.c_str())) ==
+                    QorSceneFileIO::SaveResult::kOk;
+            struct stat st;
+            fileSize = stat(scene.path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+        }
+        save += Seconds(std::chrono::steady_clock::now() - start);
+        saveCpu += ProcessCpuSeconds() - cpu;
+        start = std::chrono::steady_clock::now();
+        const bool written = RawSyncedWrite(raw, scene.chunk);
+        rawTime += Seconds(std::chrono::steady_clock::now() - start);
+        if (!saved || !written)
+            state.SkipWithError("a write failed");
+    }
+    unlink(raw.c_str());
+    const double n = static_cast<double>(state.iterations());
+    uLongf oneCall = compressBound(static_cast<uLong>(scene.chunk.size()));
+    std::vector<uint8_t> out(oneCall);
+    compress(out.data(), &oneCall, scene.chunk.data(), static_cast<uLong>(scene.chunk.size()));
+    state.counters["save_s"] = save / n;
+    state.counters["save_cpu_s"] = saveCpu / n;
+    state.counters["raw_write_s"] = rawTime / n;
+    state.counters["save_over_raw"] = save / rawTime;
+    state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
+    state.counters["file_over_one_call"] = static_cast<double>(fileSize) / static_cast<double>(oneCall + 12);
+    state.counters["chunk_MB"] = static_cast<double>(scene.chunk.size()) / 1e6;
+}
+
+void BM_SaveAgainstRawWrite(benchmark::State& state) {
+    SaveAgainstRawWrite(state, false);
+}
+BENCHMARK(BM_SaveAgainstRawWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SaveAgainstRawWriteBefore(benchmark::State& state) {
+    SaveAgainstRawWrite(state, true);
+}
+BENCHMARK(BM_SaveAgainstRawWriteBefore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The interface thread's time per crash copy of the 2 M-triangle scene (goal: at most 50 ms): it
+// only starts the copy; the copy's whole time is reported beside it.
+void BM_CrashCopyInterfaceThread(benchmark::State& state) {
+    MeshScene& scene = LargeScene();
+    double whole = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!QorCrashFiles::StartSnapshot("/tmp"))
+            state.SkipWithError("no copy started");
+        state.PauseTiming();
+        if (!QorCrashFiles::WaitSnapshot())
+            state.SkipWithError("the copy failed");
+        whole += Seconds(std::chrono::steady_clock::now() - start);
+        state.ResumeTiming();
+    }
+    state.counters["copy_whole_s"] = whole / static_cast<double>(state.iterations());
+    state.counters["chunk_MB"] = static_cast<double>(scene.chunk.size()) / 1e6;
+}
+BENCHMARK(BM_CrashCopyInterfaceThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The crash copy as it was: saved and compressed in one call on the interface thread.
+void BM_CrashCopyInterfaceThreadBefore(benchmark::State& state) {
+    MeshScene& scene = LargeScene();
+    for (auto _ : state) {
+        std::vector<uint8_t> chunk(static_cast<size_t>(scene.engine.GetGlobal().GetSaveSize(0)), 0);
+        scene.engine.GetGlobal().Save(chunk.data(), 0);
+        uLongf bound = compressBound(static_cast<uLong>(chunk.size()));
+        std::unique_ptr<uint8_t[]> compressed(new uint8_t[bound]);
+        compress(compressed.get(), &bound, chunk.data(), static_cast<uLong>(chunk.size()));
+        QorCrashCapture::SetSnapshot(0, QorCrashFiles::kSceneName, compressed.get(), bound);
+    }
+    state.counters["chunk_MB"] = static_cast<double>(scene.chunk.size()) / 1e6;
+}
+BENCHMARK(BM_CrashCopyInterfaceThreadBefore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace

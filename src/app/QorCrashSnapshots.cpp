@@ -9,12 +9,19 @@
 #include <algorithm>
 
 QorCrashSnapshots::QorCrashSnapshots(QorGlobal& global) : global_(global) {
+    QorCrashFiles::SetChangeStamp([this] { return Stamp(); });
     timer_.setInterval(kPollMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (!sinceLast_.isValid() || sinceLast_.elapsed() >= spacingMs_)
             Update();
     });
     timer_.start();
+}
+
+QorCrashSnapshots::~QorCrashSnapshots() {
+    QorCrashFiles::SetChangeStamp({});
+    // Closing does not wait for a copy of a scene that is going away.
+    QorCrashFiles::CancelSnapshot();
 }
 
 int64_t QorCrashSnapshots::Stamp() const {
@@ -27,13 +34,15 @@ int64_t QorCrashSnapshots::Stamp() const {
 
 bool QorCrashSnapshots::Update() {
     const int64_t stamp = Stamp();
-    if (stamp == stamp_)
+    if (stamp == stamp_ || QorCrashFiles::SnapshotRunning())
         return false;
     QElapsedTimer took;
     took.start();
-    QorCrashFiles::TakeSnapshot();
+    if (!QorCrashFiles::StartSnapshot())
+        return false;
+    lastStartNs_ = took.nsecsElapsed();
     stamp_ = stamp;
-    spacingMs_ = std::max<int64_t>(kPollMs, took.elapsed() * kTimeShare);
+    spacingMs_ = std::max<int64_t>(kPollMs, lastStartNs_ / 1000000 * kTimeShare);
     sinceLast_.start();
     return true;
 }

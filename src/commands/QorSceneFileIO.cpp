@@ -11,6 +11,8 @@
 #include "scene/QorWorldNode.h"
 
 #include <limits>
+#include <mutex>
+#include <vector>
 
 const char* QorSceneFileIO::GetMessage(OpenResult result) {
     switch (result) {
@@ -159,14 +161,30 @@ QorByteBlock QorSceneFileIO::WriteChunk(const QorGlobal& global) {
     return chunk;
 }
 
+namespace {
+
+// The chunk and the file of the last save, kept for the next: a save writes into pages it has used
+// before instead of hundreds of megabytes the kernel must clear first. Between saves the chunk's
+// pages may go back to the system if it runs short.
+std::mutex gSaveBuffersLock;
+QorByteBlock gSaveChunk;
+std::vector<uint8_t> gSaveFile;
+
+} // namespace
+
 QorSceneFileIO::SaveResult QorSceneFileIO::Save(const QorGlobal& global, const QorString& path) {
-    const QorByteBlock chunk = WriteChunk(global);
-    if (chunk.Empty())
+    const int32_t size = global.GetSaveSize(0);
+    if (size <= 0)
         return SaveResult::kCompressionFailed;
-    const std::vector<uint8_t> file = QorSceneFile::Wrap(chunk.Data(), static_cast<int32_t>(chunk.Size()));
-    if (file.empty())
+    std::lock_guard<std::mutex> lock(gSaveBuffersLock);
+    if (gSaveChunk.Size() < static_cast<size_t>(size))
+        gSaveChunk = QorByteBlock(static_cast<size_t>(size));
+    const bool wrapped =
+        global.Save(gSaveChunk.Data(), 0) == size && QorSceneFile::Wrap(gSaveChunk.Data(), size, gSaveFile);
+    gSaveChunk.FreeLazily();
+    if (!wrapped)
         return SaveResult::kCompressionFailed;
-    return QorWriteWholeFile(path.ToStdString(), file.data(), static_cast<int64_t>(file.size()))
+    return QorWriteWholeFile(path.ToStdString(), gSaveFile.data(), static_cast<int64_t>(gSaveFile.size()))
                ? SaveResult::kOk
                : SaveResult::kCannotSave;
 }

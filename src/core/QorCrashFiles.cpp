@@ -3,18 +3,28 @@
 
 #include "platform/QorCrashCapture.h"
 #include "platform/QorFile.h"
+#include "platform/QorParallelFor.h"
 #include "platform/QorPaths.h"
 #include "platform/QorPrompts.h"
+#include "platform/QorThread.h"
+#include "platform/QorWorkerThreads.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <utility>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 extern char** environ;
@@ -25,6 +35,24 @@ std::mutex gMutex;
 QorCrashFiles::SceneSaver gSceneSaver;
 QorCrashFiles::HistoryWriter gEventWriter;
 QorCrashFiles::HistoryWriter gCommandWriter;
+QorCrashFiles::ChangeStamp gChangeStamp;
+
+constexpr const char* kCopyThread = "Vantor Crash Copy Thread";
+// A copy's child that sends nothing for this long waits on a lock some thread held when it was
+// forked: it is ended and the copy given up.
+constexpr int kCopyStallMs = 60000;
+
+// The copy in flight and the stamp of the ready one.
+std::mutex gCopyLock;
+QorThread gCopyThread;
+std::atomic<bool> gCopyRunning{false};
+std::atomic<bool> gCopyWhole{false};
+std::atomic<bool> gCopyCancelled{false};
+// The copy's child until the worker reaps it, under its own lock so a cancel never signals an id
+// the system has handed on.
+std::mutex gCopyChildLock;
+pid_t gCopyChild = 0;
+std::atomic<int64_t> gReadyStamp{-1};
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -35,6 +63,18 @@ void RunWriter(const QorCrashFiles::HistoryWriter& writer, const std::string& pa
     // A missing or failing writer still leaves the file, so the archive keeps its five entries.
     if (!writer || !writer(path))
         QorWriteWholeFile(path, "", 0);
+}
+
+// The emergency scene file of the open scene; empty when there is none or it cannot be saved.
+std::vector<uint8_t> EmergencySceneFile() {
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> file;
+    // Runs in the forked child of a crashed process, where the mutex may be held by a thread that
+    // no longer exists: the saver is read without it.
+    const QorCrashFiles::SceneSaver& saver = gSceneSaver;
+    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
+        file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    return file;
 }
 
 } // namespace
@@ -61,53 +101,233 @@ void SetCommandHistoryWriter(HistoryWriter writer) {
 }
 
 bool WriteEmergencyScene(const std::string& path) {
-    std::vector<uint8_t> chunk;
-    std::vector<uint8_t> file;
-    // Runs in the forked child of a crashed process, where the mutex may be held by a thread that
-    // no longer exists: the saver is read without it.
-    const SceneSaver& saver = gSceneSaver;
-    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
-        file = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
+    const std::vector<uint8_t> file = EmergencySceneFile();
     return QorWriteWholeFile(path, file.data(), static_cast<int64_t>(file.size()));
 }
 
+void SetChangeStamp(ChangeStamp stamp) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gChangeStamp = std::move(stamp);
+}
+
+int64_t SnapshotStamp() {
+    return gReadyStamp.load();
+}
+
+bool SnapshotIsCurrent() {
+    // Read without the mutex: this also runs in the forked child of a crashed process.
+    const ChangeStamp& stamp = gChangeStamp;
+    const int64_t ready = gReadyStamp.load();
+    return stamp && ready >= 0 && stamp() == ready;
+}
+
 void WriteChildFiles(const std::string& folder) {
-    WriteEmergencyScene(PathOf(kSceneName, folder));
+    const std::string scene = PathOf(kSceneName, folder);
+    if (!SnapshotIsCurrent()) {
+        const std::vector<uint8_t> file = EmergencySceneFile();
+        // A scene that could not be saved afresh leaves the ready copy in place.
+        if (!file.empty() || !Exists(scene))
+            QorWriteWholeFile(scene, file.data(), static_cast<int64_t>(file.size()));
+    }
     RunWriter(gEventWriter, PathOf(kEventHistoryName, folder));
     RunWriter(gCommandWriter, PathOf(kCommandHistoryName, folder));
 }
 
 void Arm() {
-    QorCrashCapture::SetChildWork([] { WriteChildFiles(QorCrashCapture::Folder()); });
+    QorCrashCapture::SetChildWork([] {
+        // The pool's threads were not forked with the crashed process; its loops run on the
+        // child's one thread.
+        QorParallel::SetThreadCount(1);
+        WriteChildFiles(QorCrashCapture::Folder());
+    });
 }
 
-bool TakeSnapshot(const std::string& folder) {
+namespace {
+
+bool ReadAll(int fd, uint8_t* to, size_t size, pid_t child) {
+    size_t done = 0;
+    while (done < size) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, kCopyStallMs);
+        if (ready == 0)
+            kill(child, SIGKILL);
+        if (ready <= 0) {
+            if (ready < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        const ssize_t got = read(fd, to + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// The forked child: the histories into their scratch files, then the scene's size and bytes (size
+// 0: no scene) into the pipe. Nothing it does reaches the parent but those.
+[[noreturn]] void CopyInChild(int fd, pid_t parent, const SceneSaver& saver, const HistoryWriter& events,
+                              const HistoryWriter& commands, const std::string& eventsPath,
+                              const std::string& commandsPath) {
+    // A fault here must end the child, never write crash files over the parent's.
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(s, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (getppid() != parent)
+        _exit(1);
+    // The pool's threads were not forked with it; its loops run on this thread alone.
+    QorParallel::SetThreadCount(1);
+    RunWriter(events, eventsPath);
+    RunWriter(commands, commandsPath);
+    std::vector<uint8_t> chunk;
+    uint64_t size = 0;
+    if (saver && saver(chunk) && chunk.size() <= QorSceneFile::kMaxUncompressedSize)
+        size = chunk.size();
+    const bool sent =
+        WriteAll(fd, reinterpret_cast<const uint8_t*>(&size), sizeof(size)) && WriteAll(fd, chunk.data(), size);
+    _exit(sent ? 0 : 1);
+}
+
+// The worker's part: the child's scene from the pipe, compressed, and the histories from their
+// scratch files, handed to the crash capture.
+bool FinishCopy(int fd, pid_t child, int64_t stamp, const std::string& eventsPath, const std::string& commandsPath) {
+    uint64_t size = 0;
+    QorByteBlock chunk;
+    bool read = ReadAll(fd, reinterpret_cast<uint8_t*>(&size), sizeof(size), child) &&
+                size <= QorSceneFile::kMaxUncompressedSize;
+    if (read) {
+        chunk = QorByteBlock(static_cast<size_t>(size));
+        read = ReadAll(fd, chunk.Data(), chunk.Size(), child);
+    }
+    close(fd);
+    {
+        std::lock_guard<std::mutex> lock(gCopyChildLock);
+        gCopyChild = 0;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool childWhole = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool sceneWhole = false;
+    if (childWhole && !chunk.Empty() && !gCopyCancelled.load()) {
+        const std::vector<uint8_t> scene = QorSceneFile::Wrap(chunk.Data(), static_cast<int32_t>(chunk.Size()));
+        chunk = QorByteBlock();
+        sceneWhole = !scene.empty() && QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size());
+    }
+    // The scene's copy alone decides whether the child of a crash saves the scene again.
+    if (sceneWhole)
+        gReadyStamp.store(stamp);
+    bool whole = sceneWhole;
+    int slot = 1;
+    for (const auto& [path, name] :
+         {std::pair{&eventsPath, kEventHistoryName}, std::pair{&commandsPath, kCommandHistoryName}}) {
+        std::vector<uint8_t> bytes;
+        // A child that failed leaves the copies made before in place.
+        if (childWhole)
+            QorReadWholeFile(*path, bytes, int64_t{256} << 20);
+        std::remove(path->c_str());
+        whole = childWhole && QorCrashCapture::SetSnapshot(slot, name, bytes.data(), bytes.size()) && !bytes.empty() &&
+                whole;
+        ++slot;
+    }
+    return whole;
+}
+
+} // namespace
+
+bool StartSnapshot(const std::string& folder) {
+    std::lock_guard<std::mutex> copy(gCopyLock);
+    if (gCopyRunning.load())
+        return false;
+    gCopyThread.Join();
     SceneSaver saver;
     HistoryWriter events;
     HistoryWriter commands;
+    int64_t stamp = -1;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         saver = gSceneSaver;
         events = gEventWriter;
         commands = gCommandWriter;
+        if (gChangeStamp)
+            stamp = gChangeStamp();
     }
-    std::vector<uint8_t> chunk;
-    std::vector<uint8_t> scene;
-    if (saver && saver(chunk) && !chunk.empty() && chunk.size() <= 0x7FFFFFFFu)
-        scene = QorSceneFile::Wrap(chunk.data(), static_cast<int32_t>(chunk.size()));
-    bool made = QorCrashCapture::SetSnapshot(0, kSceneName, scene.data(), scene.size()) && !scene.empty();
-    const std::string scratch = PathOf("Vantor_snapshot.tmp", folder);
-    const std::pair<const HistoryWriter*, const char*> histories[] = {{&events, kEventHistoryName},
-                                                                      {&commands, kCommandHistoryName}};
-    int slot = 1;
-    for (const auto& [writer, name] : histories) {
-        std::vector<uint8_t> bytes;
-        if (*writer && (*writer)(scratch))
-            QorReadWholeFile(scratch, bytes, int64_t{256} << 20);
-        std::remove(scratch.c_str());
-        made = QorCrashCapture::SetSnapshot(slot++, name, bytes.data(), bytes.size()) && !bytes.empty() && made;
+    const pid_t parent = getpid();
+    const std::string scratch = PathOf("Vantor_snapshot_", folder) + std::to_string(parent);
+    const std::string eventsPath = scratch + ".yeh.tmp";
+    const std::string commandsPath = scratch + ".ysh.tmp";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        CopyInChild(fds[1], parent, saver, events, commands, eventsPath, commandsPath);
     }
-    return made;
+    close(fds[1]);
+    {
+        std::lock_guard<std::mutex> lock(gCopyChildLock);
+        gCopyChild = child > 0 ? child : 0;
+    }
+    gCopyCancelled.store(false);
+    if (child < 0) {
+        close(fds[0]);
+        return false;
+    }
+    gCopyRunning.store(true);
+    const int fd = fds[0];
+    const bool started = QorWorkerThreads::StartGuarded(gCopyThread, kCopyThread, [=] {
+        gCopyWhole.store(FinishCopy(fd, child, stamp, eventsPath, commandsPath));
+        gCopyRunning.store(false);
+    });
+    if (!started) {
+        kill(child, SIGKILL);
+        FinishCopy(fd, child, -1, eventsPath, commandsPath);
+        gCopyWhole.store(false);
+        gCopyRunning.store(false);
+    }
+    return started;
+}
+
+bool SnapshotRunning() {
+    return gCopyRunning.load();
+}
+
+bool WaitSnapshot() {
+    std::lock_guard<std::mutex> copy(gCopyLock);
+    gCopyThread.Join();
+    return gCopyWhole.load();
+}
+
+void CancelSnapshot() {
+    std::lock_guard<std::mutex> copy(gCopyLock);
+    gCopyCancelled.store(true);
+    {
+        std::lock_guard<std::mutex> lock(gCopyChildLock);
+        if (gCopyChild > 0)
+            kill(gCopyChild, SIGKILL);
+    }
+    gCopyThread.Join();
+}
+
+bool TakeSnapshot(const std::string& folder) {
+    WaitSnapshot();
+    return StartSnapshot(folder) && WaitSnapshot();
 }
 
 bool WriteDescription(const std::string& path, const std::string& text) {

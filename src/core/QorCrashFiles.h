@@ -40,16 +40,37 @@ void SetCommandHistoryWriter(HistoryWriter writer);
 bool WriteEmergencyScene(const std::string& path);
 
 // The emergency scene and both histories into folder (empty: the crash folder). This is the child
-// work of the crash capture.
+// work of the crash capture. The scene is saved afresh only when its ready copy (already written
+// first by the capture) is older than the last change, and a failed save leaves that copy alone.
 void WriteChildFiles(const std::string& folder = std::string());
 
 // Makes WriteChildFiles the crash capture's child work.
 void Arm();
 
-// Hands the crash capture ready copies of the emergency scene and both histories, which it
-// writes itself when the child work cannot (a crash of the allocator leaves a heap the child
-// cannot use either). The histories pass through a scratch file in folder (empty: the crash
-// folder). False when a copy could not be made.
+// Gives the stamp of the last change of the scene or the histories (any value that moves with
+// every change); none: every ready copy counts as older than the last change.
+using ChangeStamp = std::function<int64_t()>;
+void SetChangeStamp(ChangeStamp stamp);
+
+// Starts new ready copies of the emergency scene and both histories for the crash capture, which
+// writes them itself on a crash (the scene before anything else). The copies are made from an image
+// of the process that the system forks, frozen at this moment and shared page by page until either
+// side writes one: the calling thread only forks, the child saves the scene and the histories
+// from its image, and a worker thread reads them, compresses the scene and hands them over. No other
+// thread reads the live scene. The histories pass through scratch files in folder (empty: the crash
+// folder). False when no copy could be started (one is still being made, or no child).
+bool StartSnapshot(const std::string& folder = std::string());
+// True while a copy started is being made.
+bool SnapshotRunning();
+// Waits for the copy in flight; true when the last copy was made whole.
+bool WaitSnapshot();
+// Ends the copy in flight without making it (the program is closing) and waits for its worker.
+void CancelSnapshot();
+// The change stamp of the ready copies, -1 when none is ready.
+int64_t SnapshotStamp();
+// Whether the ready copy of the scene is as new as the last change (with a change stamp set).
+bool SnapshotIsCurrent();
+// Makes new copies and waits for them; false when a copy could not be made.
 bool TakeSnapshot(const std::string& folder = std::string());
 
 // The description file: every line of text followed by a single line feed ("\r\n" and "\r" count

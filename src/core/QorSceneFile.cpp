@@ -1,9 +1,10 @@
 #include "core/QorSceneFile.h"
 
+#include "core/QorParallelDeflate.h"
+
 #include <zlib.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -20,22 +21,25 @@ uint32_t GetU32(const uint8_t* p) {
 } // namespace
 
 std::vector<uint8_t> QorSceneFile::Wrap(const uint8_t* chunk, int32_t size) {
-    if (size < 0 || (size > 0 && chunk == nullptr) || static_cast<uint32_t>(size) > kMaxUncompressedSize)
-        return {};
-    uLongf bound = compressBound(static_cast<uLong>(size));
-    // Left uninitialised: zeroing a bound the size of the whole chunk cost as much as a third of
-    // the compression, and only the compressed bytes are ever touched and kept.
-    std::unique_ptr<uint8_t[]> compressed(new uint8_t[bound]);
-    if (compress(compressed.get(), &bound, chunk, static_cast<uLong>(size)) != Z_OK)
-        return {};
     std::vector<uint8_t> file;
-    file.reserve(kHeaderSize + bound);
+    Wrap(chunk, size, file);
+    return file;
+}
+
+bool QorSceneFile::Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file) {
+    file.clear();
+    if (size < 0 || (size > 0 && chunk == nullptr) || static_cast<uint32_t>(size) > kMaxUncompressedSize)
+        return false;
     file.resize(kHeaderSize);
+    if (!QorParallelDeflate::Compress(chunk, static_cast<size_t>(size), file) ||
+        file.size() - kHeaderSize > UINT32_MAX) {
+        file.clear();
+        return false;
+    }
     std::memcpy(file.data(), kMagic, 4);
     PutU32(file.data() + 4, static_cast<uint32_t>(size));
-    PutU32(file.data() + 8, static_cast<uint32_t>(bound));
-    file.insert(file.end(), compressed.get(), compressed.get() + bound);
-    return file;
+    PutU32(file.data() + 8, static_cast<uint32_t>(file.size() - kHeaderSize));
+    return true;
 }
 
 namespace {

@@ -31,6 +31,8 @@ enum class Status : int32_t {
 
 // The whole file for the chunk; empty when compression failed.
 std::vector<uint8_t> Wrap(const uint8_t* chunk, int32_t size);
+// The same into file, whose memory is reused; false (file emptied) when compression failed.
+bool Wrap(const uint8_t* chunk, int32_t size, std::vector<uint8_t>& file);
 // The chunk the file holds, chunk emptied on failure. The stated sizes are checked against the
 // file size, the limit and the deflate ratio before anything is allocated.
 Status Read(const uint8_t* data, int64_t size, std::vector<uint8_t>& chunk);

@@ -22,6 +22,11 @@ public:
         return *this;
     }
 
+    // Lets the system take the block's pages back when it runs short of memory, without a cost
+    // until then: a block kept for reuse stays in place between uses. The contents are undefined
+    // afterwards until written again.
+    void FreeLazily();
+
     uint8_t* Data() { return bytes_.get(); }
     const uint8_t* Data() const { return bytes_.get(); }
     size_t Size() const { return size_; }

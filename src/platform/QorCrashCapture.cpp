@@ -138,33 +138,38 @@ void RunChildWork() {
     }
 }
 
+// A file from its ready copy, in one write under a temporary name that is synced and renamed, so
+// the file is either the whole copy or not there. replace: also over a file already written.
+void WriteSnapshot(const Snapshot& snapshot, bool replace) {
+    const int index = snapshot.published.load();
+    if (index < 0 || snapshot.name[0] == 0)
+        return;
+    const Snapshot::Buffer& buffer = snapshot.buffers[index];
+    char path[kPathSize];
+    CrashPath(path, sizeof(path), snapshot.name);
+    struct stat st;
+    if (!replace && stat(path, &st) == 0 && st.st_size > 0)
+        return;
+    char partial[kPathSize];
+    QorCrashText::CopyText(partial, sizeof(partial), path);
+    const size_t at = QorCrashText::Length(partial);
+    QorCrashText::CopyText(partial + at, sizeof(partial) - at, ".partial");
+    const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    QorCrashText::WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
+    const bool whole = fsync(fd) == 0;
+    close(fd);
+    if (whole)
+        rename(partial, path);
+    else
+        unlink(partial);
+}
+
 // Each file of the child work that it left missing or empty, from its ready copy.
 void WriteSnapshots() {
-    for (Snapshot& snapshot : gSnapshots) {
-        const int index = snapshot.published.load();
-        if (index < 0 || snapshot.name[0] == 0)
-            continue;
-        const Snapshot::Buffer& buffer = snapshot.buffers[index];
-        char path[kPathSize];
-        CrashPath(path, sizeof(path), snapshot.name);
-        struct stat st;
-        if (stat(path, &st) == 0 && st.st_size > 0)
-            continue;
-        char partial[kPathSize];
-        QorCrashText::CopyText(partial, sizeof(partial), path);
-        const size_t at = QorCrashText::Length(partial);
-        QorCrashText::CopyText(partial + at, sizeof(partial) - at, ".partial");
-        const int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            continue;
-        QorCrashText::WriteAll(fd, static_cast<const char*>(buffer.data), buffer.size);
-        const bool whole = fsync(fd) == 0;
-        close(fd);
-        if (whole)
-            rename(partial, path);
-        else
-            unlink(partial);
-    }
+    for (const Snapshot& snapshot : gSnapshots)
+        WriteSnapshot(snapshot, false);
 }
 
 // The files of an earlier crash go before this crash writes any.
@@ -218,8 +223,12 @@ void StartReportProcess() {
 bool Report(const Crash& crash) {
     if (std::atomic<int32_t>* busy = gBusyWord.load())
         busy->store(3);
-    QorCrashMaps::Read();
     RemoveEarlierCrashFiles();
+    // The scene first: it is what the user loses, and a desktop that ends a crashed program it
+    // takes for hung gives the handler seconds, not the time a report and a dump take. The child
+    // work replaces the copy when it is older than the last change.
+    WriteSnapshot(gSnapshots[0], true);
+    QorCrashMaps::Read();
     if (!QorCrashReport::Write(gReportPath, crash)) {
         const char text[] = "Error creating exception report\r\n";
         QorCrashText::WriteAll(2, text, sizeof(text) - 1);
@@ -351,7 +360,12 @@ bool Install(const std::string& folder) {
     std::memset(&sa, 0, sizeof(sa));
     sa.sa_sigaction = OnFatalSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A second fatal signal sent while the report is written (a kill, an abort from another
+    // thread) goes to another thread, which waits, rather than cutting the report short. A fault of
+    // the report's own code is not held off by the mask: the kernel ends the process at once.
     sigemptyset(&sa.sa_mask);
+    for (int s : kFatalSignals)
+        sigaddset(&sa.sa_mask, s);
     for (int s : kFatalSignals)
         if (sigaction(s, &sa, nullptr) != 0)
             return false;
@@ -410,8 +424,12 @@ void ReleaseCurrentThread() {
 
 void SetThreadName(const char* name) {
     QorCrashText::CopyText(tThreadName, sizeof(tThreadName), name);
+    // The main thread keeps the program's name with the system (its own file name, whatever path
+    // started it): every thread a library starts (the GL driver's among them) inherits its
+    // creator's, and would otherwise pass for the main thread in the dump.
+    const bool main = QorCrashText::CurrentTid() == getpid();
     char shortName[16];
-    QorCrashText::CopyText(shortName, sizeof(shortName), name);
+    QorCrashText::CopyText(shortName, sizeof(shortName), main ? program_invocation_short_name : name);
     prctl(PR_SET_NAME, shortName, 0, 0, 0);
     // Other threads' reports read the name while this thread may rename itself.
     QorCrashThreadNames::Publish(QorCrashText::CurrentTid(), name);

@@ -85,8 +85,9 @@ inline constexpr const char* kCrashFileNames[] = {"Vantor_crash.txt", "Vantor_cr
                                                   "Vantor_crash.yeh", "Vantor_crash.ysh", "Vantor_crash.dsc",
                                                   "Vantor_crash.zip"};
 
-// Copies of the files the child work writes, kept ready outside the heap: after the child work,
-// each file that is missing or empty is written from its copy by the handler itself. A process
+// Copies of the files the child work writes, kept ready outside the heap. The copy of slot 0 (the
+// scene) is written first, before the report; after the child work, each other file that is
+// missing or empty is written from its copy by the handler itself. A process
 // whose heap is damaged (an abort of the allocator) has a child that cannot use the heap either.
 // slot 0 to kSnapshotSlots - 1, name a file name in the crash folder; an empty copy clears the
 // slot. False when no memory could be had for it or a crash is being reported.

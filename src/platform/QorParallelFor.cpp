@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,8 @@
 
 namespace {
 
-constexpr const char* kParallelThread = "Vantor Worker";
+// Each pool thread is this name followed by its number from 1.
+constexpr const char* kParallelThread = "Vantor Worker ";
 // How long a worker stays awake after a loop for the next, and the caller for the last blocks.
 constexpr std::chrono::microseconds kAwake{200};
 
@@ -81,7 +83,8 @@ private:
         while (static_cast<int32_t>(threads_.size()) < wanted) {
             auto thread = std::make_unique<QorThread>();
             const int32_t index = static_cast<int32_t>(threads_.size());
-            if (!QorWorkerThreads::StartGuarded(*thread, kParallelThread, [this, index] { Serve(index); }))
+            const std::string name = kParallelThread + std::to_string(index + 1);
+            if (!QorWorkerThreads::StartGuarded(*thread, name.c_str(), [this, index] { Serve(index); }))
                 return; // fewer helpers: the blocks are shared by those there are
             threads_.push_back(std::move(thread));
         }

@@ -1,5 +1,7 @@
 #include "platform/QorThread.h"
 
+#include "platform/QorCrashCapture.h"
+
 #include <chrono>
 #include <pthread.h>
 #include <system_error>
@@ -20,6 +22,8 @@ bool QorThread::Start(const std::string& name, std::function<void()> body) {
         thread_ = std::thread([this, name, body = std::move(body)] {
             SetCurrentName(name);
             body();
+            // The crash files name threads by their own names while they live; the slot is free again.
+            QorCrashCapture::ReleaseCurrentThread();
             running_ = false;
         });
     } catch (const std::system_error&) {
@@ -35,7 +39,9 @@ void QorThread::Join() {
 }
 
 void QorThread::SetCurrentName(const std::string& name) {
-    pthread_setname_np(pthread_self(), name.substr(0, kMaxNameLength).c_str());
+    // The whole name for the crash report and dump, which would otherwise know only the system's
+    // 15 characters (or the creator's name, which a new thread inherits).
+    QorCrashCapture::SetThreadName(name.c_str());
 }
 
 std::string QorThread::GetCurrentName() {

@@ -1,8 +1,14 @@
+#include "command/QorScriptContext.h"
+#include "command/QorScriptLine.h"
+#include "command/QorScriptRunner.h"
+#include "commands/QorCommandHandlers.h"
+#include "commands/QorSceneFileIO.h"
 #include "core/QorChunk.h"
 #include "engine/QorEngine.h"
 #include "engine/QorGlobal.h"
 #include "core/QorSceneFile.h"
 #include "core/QorString.h"
+#include "scene/QorModifier.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/ChildProcess.h"
@@ -13,12 +19,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <filesystem>
 #include <optional>
+#include <sstream>
+#include <thread>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <string>
@@ -83,8 +93,8 @@ bool MainWindowShown(pid_t pid) {
 // a crash is ended by the test.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::string& folder)
-        : folder_(folder), child_(std::in_place, std::vector<std::string>{vantor_test::BuildPath("program")},
+    explicit RunningProgram(const std::string& folder, const std::vector<std::string>& arguments = {})
+        : folder_(folder), child_(std::in_place, ProgramAndArguments(arguments),
                                   std::vector<std::string>{"VANTOR_HOME", "QT_QPA_PLATFORM", "ASAN_OPTIONS"},
                                   std::vector<std::string>{"VANTOR_HOME=" + folder,
                                                            "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0"},
@@ -104,6 +114,12 @@ public:
     pid_t Pid() const { return child_->Pid(); }
 
 private:
+    static std::vector<std::string> ProgramAndArguments(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {vantor_test::BuildPath("program")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    }
+
     // The report process waits for the user in its dialog; the test has read what it needs.
     void EndReportProcess() {
         const std::string pattern = vantor_test::BuildPath("program") + " --crash-report " + folder_;
@@ -163,6 +179,141 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FatalSignals, VantorCrash, ::testing::Values(SIGSEGV, SIGABRT));
+
+void SetParameter(QorModifier& modifier, const std::string& text) {
+    QorList<QorString> lines;
+    QorString line(text.c_str());
+    lines.Append(&line);
+    QorScriptRunner runner;
+    runner.Tokenize(lines);
+    lines.RemoveAll(false);
+    QorScriptLine tokens;
+    runner.FoldIntoLine(tokens, 0, runner.GetTokenCount());
+    QorScriptContext context(&tokens, false, QorString("None"));
+    modifier.SetParameterFromScript(context);
+}
+
+constexpr int kLargeSegments = 708; // 2 × 708² ≈ 1,000,000 triangles
+
+// A scene of a plane of about a million triangles collapsed into an editable mesh, so the triangles
+// themselves are saved: the size from which a crash copy made at crash time came too late.
+std::string SaveLargeScene(const std::string& folder) {
+    QorEngine engine;
+    QorCommandHandlers handlers(engine.GetGlobal());
+    QorGlobal& global = engine.GetGlobal();
+    global.CreateDefaultScene();
+    global.GetScriptManager().Execute(QorString("create polyPlane"));
+    QorWorldNode* plane = global.GetWorld()->FindNodeByName(QorString("Poly Plane 1"), false);
+    if (plane == nullptr)
+        return std::string();
+    const std::string n = std::to_string(kLargeSegments);
+    SetParameter(*plane->GetStack().GetEntry(0)->modifier, "widthsegments " + n);
+    SetParameter(*plane->GetStack().GetEntry(0)->modifier, "depthsegments " + n);
+    plane->GetStack().Evaluate();
+    plane->GetStack().Collapse(nullptr);
+    plane->GetStack().Evaluate();
+    const std::string path = folder + "/large.yvf";
+    return QorSceneFileIO::Save(global, QorString(path.c_str())) == QorSceneFileIO::SaveResult::kOk ? path
+                                                                                                    : std::string();
+}
+
+// The processor ticks of the process and of the children it has waited for.
+long ProcessTicks(pid_t pid) {
+    const std::string stat = vantor_test::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long ticks = 0;
+    // Fields 14 to 17 of the line: utime, stime, cutime, cstime; the stream starts at field 3.
+    for (int i = 3; i <= 17 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field);
+    return ticks;
+}
+
+// The children the process has now (the crash copy's forked image among them).
+bool HasChildren(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (!vantor_test::ReadText(task.path().string() + "/children").empty())
+            return true;
+    return false;
+}
+
+// Idle as a user leaves it: the opened scene and its crash copy made (no child at work), the
+// program spends (nearly) no processor time for a second.
+bool Settled(pid_t pid) {
+    long last = ProcessTicks(pid);
+    int quiet = 0;
+    return WaitFor(
+        [&] {
+            const long now = ProcessTicks(pid);
+            quiet = now >= 0 && now - last <= 1 && !HasChildren(pid) ? quiet + 1 : 0;
+            last = now;
+            return quiet >= 20;
+        },
+        kEventMs);
+}
+
+// The emergency scene holds the large plane whole.
+void ExpectLargePlane(const std::string& folder) {
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(folder + "/Vantor_crash.yvf");
+    std::vector<uint8_t> root;
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), root)) << file.size();
+    QorEngine engine;
+    QorGlobal& global = engine.GetGlobal();
+    ASSERT_EQ(global.Load(QorLoadBuffer(root.data(), static_cast<int32_t>(root.size())), 0),
+              static_cast<int>(root.size()));
+    EXPECT_NE(global.GetWorld()->FindNodeByName(QorString("Poly Plane 1"), false), nullptr);
+    EXPECT_GT(root.size(), size_t{100} << 20);
+}
+
+class LargeSceneCrash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+        scene_ = SaveLargeScene(folder_);
+        ASSERT_FALSE(scene_.empty());
+    }
+    std::string folder_ = vantor_test::MakeTempDir("vantor-large-crash");
+    std::string scene_;
+};
+
+// The desktop's "Force Quit" 3 s after a crash still leaves the whole scene: the ready copy is
+// written before the report.
+TEST_F(LargeSceneCrash, KilledThreeSecondsAfterTheCrashLeavesTheWholeScene) {
+    RunningProgram program(folder_, {scene_});
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder_ + "/program.stderr");
+    ASSERT_TRUE(Settled(program.Pid()));
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(program.Pid(), SIGKILL);
+    const int signal = program.EndSignal(kEventMs);
+    EXPECT_TRUE(signal == SIGKILL || signal == SIGSEGV) << signal;
+    ExpectLargePlane(folder_);
+}
+
+// An abort sent 30 ms after the fault, while the report is being written, cuts nothing short.
+TEST_F(LargeSceneCrash, AnAbortDuringTheReportLeavesReportDumpAndScene) {
+    RunningProgram program(folder_, {scene_});
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder_ + "/program.stderr");
+    ASSERT_TRUE(Settled(program.Pid()));
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kill(program.Pid(), SIGABRT);
+    EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
+    const std::string report = vantor_test::ReadText(folder_ + "/Vantor_crash.txt");
+    EXPECT_NE(report.find("Exception handler called in Vantor Main Thread."), std::string::npos);
+    const size_t end = report.rfind("\r\n===== [end] =====\r\n");
+    ASSERT_NE(end, std::string::npos) << report.size();
+    EXPECT_EQ(report.size() - end, 21u);
+    const std::string dump = vantor_test::ReadText(folder_ + "/Vantor_crash.dmp");
+    EXPECT_NE(dump.find("\nMaps:\n"), std::string::npos) << dump.size();
+    ExpectLargePlane(folder_);
+}
 
 } // namespace
 

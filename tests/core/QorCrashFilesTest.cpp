@@ -1,4 +1,5 @@
 #include "core/QorCrashFiles.h"
+#include "core/QorSceneFile.h"
 
 #include "platform/QorPrompts.h"
 #include "support/TestFiles.h"
@@ -7,6 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -107,6 +112,102 @@ TEST_F(QorCrashFilesTest, ChildFilesComeFromTheRegisteredWriters) {
     ASSERT_EQ(stat(PathOf(QorCrashFiles::kSceneName, folder_).c_str(), &st), 0);
 }
 
+// The copy is made by a forked image of the process, never by another thread of it: the saver
+// runs in another process, and what it saved there is the ready copy here.
+TEST_F(QorCrashFilesTest, ReadyCopiesAreSavedInAForkedImageAndCompressedHere) {
+    const pid_t self = getpid();
+    QorCrashFiles::SetSceneSaver([self](std::vector<uint8_t>& out) {
+        const std::string text = getpid() != self ? "saved in a child" : "saved in the process";
+        out.assign(text.begin(), text.end());
+        return true;
+    });
+    QorCrashFiles::SetEventHistoryWriter([](const std::string& path) {
+        Put(path, "events");
+        return true;
+    });
+    QorCrashFiles::SetCommandHistoryWriter([](const std::string& path) {
+        Put(path, "commands");
+        return true;
+    });
+    int64_t stamp = 41;
+    QorCrashFiles::SetChangeStamp([&stamp] { return stamp; });
+    ASSERT_TRUE(QorCrashFiles::StartSnapshot(folder_));
+    ASSERT_TRUE(QorCrashFiles::WaitSnapshot());
+    EXPECT_FALSE(QorCrashFiles::SnapshotRunning());
+    EXPECT_EQ(QorCrashFiles::SnapshotStamp(), 41);
+    EXPECT_TRUE(QorCrashFiles::SnapshotIsCurrent());
+    stamp = 42;
+    EXPECT_FALSE(QorCrashFiles::SnapshotIsCurrent());
+    // No scratch file stays behind.
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        left += entry.path().filename().string().rfind("Vantor_snapshot", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(left, 0);
+    QorCrashFiles::SetChangeStamp({});
+}
+
+// Closing the program ends a copy in flight: nothing it was making is handed over.
+TEST_F(QorCrashFilesTest, ACancelledCopyHandsNothingOver) {
+    const pid_t self = getpid();
+    QorCrashFiles::SetSceneSaver([self](std::vector<uint8_t>& out) {
+        if (getpid() != self)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        out.assign(10, 'c');
+        return true;
+    });
+    int64_t stamp = 5;
+    QorCrashFiles::SetChangeStamp([&stamp] { return stamp; });
+    const int64_t before = QorCrashFiles::SnapshotStamp();
+    ASSERT_TRUE(QorCrashFiles::StartSnapshot(folder_));
+    QorCrashFiles::CancelSnapshot();
+    EXPECT_FALSE(QorCrashFiles::SnapshotRunning());
+    EXPECT_EQ(QorCrashFiles::SnapshotStamp(), before);
+    // The next copy is made as usual.
+    QorCrashFiles::SetSceneSaver([](std::vector<uint8_t>& out) {
+        out.assign(10, 'd');
+        return true;
+    });
+    QorCrashFiles::TakeSnapshot(folder_);
+    EXPECT_EQ(QorCrashFiles::SnapshotStamp(), 5);
+    QorCrashFiles::SetChangeStamp({});
+}
+
+// At a crash the child saves the scene afresh only when the ready copy (which the capture wrote
+// first) is older than the last change, and a fresh save that fails leaves that copy in place.
+TEST_F(QorCrashFilesTest, ChildSavesTheSceneOnlyWhenTheReadyCopyIsOlderThanTheLastChange) {
+    int saves = 0;
+    bool fails = false;
+    QorCrashFiles::SetSceneSaver([&](std::vector<uint8_t>& out) {
+        ++saves;
+        out.assign(100, 's');
+        return !fails;
+    });
+    int64_t stamp = 7;
+    QorCrashFiles::SetChangeStamp([&stamp] { return stamp; });
+    QorCrashFiles::TakeSnapshot(folder_);
+    ASSERT_EQ(QorCrashFiles::SnapshotStamp(), 7);
+    const std::string scene = PathOf(QorCrashFiles::kSceneName, folder_);
+    Put(scene, "ready copy");
+    QorCrashFiles::WriteChildFiles(folder_);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(FileText(scene), "ready copy");
+
+    stamp = 8;
+    fails = true;
+    QorCrashFiles::WriteChildFiles(folder_);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(FileText(scene), "ready copy");
+
+    fails = false;
+    QorCrashFiles::WriteChildFiles(folder_);
+    EXPECT_EQ(saves, 2);
+    std::vector<uint8_t> chunk;
+    const std::vector<uint8_t> file = vantor_test::ReadBytes(scene);
+    ASSERT_TRUE(QorSceneFile::Unwrap(file.data(), static_cast<int64_t>(file.size()), chunk));
+    EXPECT_EQ(chunk, std::vector<uint8_t>(100, 's'));
+    QorCrashFiles::SetChangeStamp({});
+}
+
 TEST_F(QorCrashFilesTest, DescriptionLinesEachEndWithOneLineFeed) {
     const struct {
         const char* text;
@@ -194,9 +295,10 @@ TEST_F(PrepareReportTest, YesSendsTheArchiveWithAnArgumentVector) {
                                  address + "\"\nDo you want \"Vantor\" try to send it for you ?");
     EXPECT_EQ(question.buttons, QorPromptButtons::kYesNo);
     EXPECT_EQ(question.icon, QorPromptIcon::kInformation);
-    EXPECT_EQ(FileText(folder_ + "/mail.args"), "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
-                                            "(Build 1606)\n--attach\n" +
-                                                Archive() + "\n" + address + "\n");
+    EXPECT_EQ(FileText(folder_ + "/mail.args"),
+              "--utf8\n--subject\nVantor Crash Report (Build 1606)\n--body\nCrash Report "
+              "(Build 1606)\n--attach\n" +
+                  Archive() + "\n" + address + "\n");
     EXPECT_TRUE(vantor_test::ReadBytes(folder_ + "/owned").empty());
 }
 

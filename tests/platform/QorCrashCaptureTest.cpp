@@ -205,6 +205,32 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{SIGABRT, "crash_probe caused an Abort (SIGABRT) (0x00000006) \r\nin module "}),
     [](const testing::TestParamInfo<SignalCase>& info) { return info.param.signal == SIGSEGV ? "Segv" : "Abort"; });
 
+// A second fatal signal sent to the process while the first one's report is written (a kill, an
+// abort from another thread) waits for the report: report, dump and scene are whole, and the
+// process ends with the first signal.
+class SecondSignal : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(SecondSignal, DoesNotCutTheReportShort) {
+    const auto [first, second] = GetParam();
+    CrashProbe probe("wait");
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(kill(probe.Pid(), first), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kill(probe.Pid(), second);
+    EXPECT_EQ(probe.EndSignal(kEndMs), first);
+    const std::string report = Text(probe.Path("Vantor_crash.txt"));
+    ASSERT_NE(report.rfind("\r\n===== [end] =====\r\n"), std::string::npos) << report.size();
+    EXPECT_EQ(report.size() - report.rfind("\r\n===== [end] =====\r\n"), 21u);
+    EXPECT_TRUE(FileHolds(probe.Path("Vantor_crash.dmp"), "\nMaps:\n"));
+    EXPECT_EQ(EmergencyScene(probe.Path("Vantor_crash.yvf")), "probe scene, busy=3");
+}
+
+INSTANTIATE_TEST_SUITE_P(KillSignals, SecondSignal,
+                         testing::Values(std::pair{SIGSEGV, SIGABRT}, std::pair{SIGABRT, SIGSEGV}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return info.param.first == SIGSEGV ? "SegvThenAbort" : "AbortThenSegv";
+                         });
+
 // When the child cannot write the scene and the histories (its heap is the crashed one), the
 // handler writes them from the ready copies; what an earlier crash left is gone before that.
 TEST(CrashCapture, ChildThatCannotUseTheHeapLeavesTheReadyCopies) {

@@ -139,9 +139,10 @@ int main(int argc, char** argv) {
     QorHangWatchdog::BlockHangSignal();
     Arm();
     if (mode == "childfails") {
-        gChildFails = true;
+        // The copy is made while all is well; only the crash's own child fails.
         if (!QorCrashFiles::TakeSnapshot())
             return 3;
+        gChildFails = true;
     }
     if (mode == "slowchild") {
         gChildSlow = true;

@@ -1,0 +1,171 @@
+#include "core/QorParallelDeflate.h"
+
+#include "platform/QorParallelFor.h"
+#include "platform/QorThread.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr size_t kWindow = 32768;
+// Each helper is this name followed by its number from 1.
+constexpr const char* kDeflateThread = "Vantor Deflate ";
+// A sync flush ends each block with an empty stored block; the bound covers it and the block
+// headers deflateBound leaves out for a stream that is not finished.
+constexpr size_t kFlushSlack = 64;
+
+struct Output {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+};
+
+// A raw deflate stream kept per thread and reset between blocks: its quarter megabyte of state is
+// made once rather than once a block.
+class Deflater {
+public:
+    Deflater() {
+        std::memset(&stream_, 0, sizeof(stream_));
+        ready_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (ready_)
+            deflateEnd(&stream_);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The deflate data of [begin, end) of data into out, the window before begin as dictionary;
+    // last ends the stream. False when zlib fails.
+    bool Block(const uint8_t* data, size_t begin, size_t end, bool last, Output& out) {
+        if (!ready_ || deflateReset(&stream_) != Z_OK)
+            return false;
+        if (begin > 0) {
+            const size_t from = begin > kWindow ? begin - kWindow : 0;
+            if (deflateSetDictionary(&stream_, data + from, static_cast<uInt>(begin - from)) != Z_OK)
+                return false;
+        }
+        const size_t bound = deflateBound(&stream_, static_cast<uLong>(end - begin)) + kFlushSlack;
+        // Grown only and never cleared: only the bytes deflate writes are touched, and a buffer kept
+        // from an earlier save is written over.
+        if (out.capacity < bound) {
+            out.bytes.reset(new uint8_t[bound]);
+            out.capacity = bound;
+        }
+        stream_.next_in = const_cast<Bytef*>(data + begin);
+        stream_.avail_in = static_cast<uInt>(end - begin);
+        stream_.next_out = out.bytes.get();
+        stream_.avail_out = static_cast<uInt>(bound);
+        const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = last ? result == Z_STREAM_END : result == Z_OK && stream_.avail_out > 0;
+        if (!done || stream_.avail_in != 0)
+            return false;
+        out.size = bound - stream_.avail_out;
+        return true;
+    }
+
+private:
+    z_stream stream_;
+    bool ready_ = false;
+};
+
+Deflater& ThreadDeflater() {
+    thread_local Deflater deflater;
+    return deflater;
+}
+
+// The blocks' outputs, kept between calls so a save writes into memory it has used before instead
+// of pages the kernel must clear; one set per call in flight.
+struct Outputs {
+    std::vector<Output> blocks;
+    std::vector<uLong> checks;
+};
+
+std::mutex gOutputsLock;
+std::vector<std::unique_ptr<Outputs>> gSpareOutputs;
+
+std::unique_ptr<Outputs> TakeOutputs() {
+    std::lock_guard<std::mutex> lock(gOutputsLock);
+    if (gSpareOutputs.empty())
+        return std::make_unique<Outputs>();
+    std::unique_ptr<Outputs> outputs = std::move(gSpareOutputs.back());
+    gSpareOutputs.pop_back();
+    return outputs;
+}
+
+void ReturnOutputs(std::unique_ptr<Outputs> outputs) {
+    std::lock_guard<std::mutex> lock(gOutputsLock);
+    gSpareOutputs.push_back(std::move(outputs));
+}
+
+void PutU32BigEndian(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+} // namespace
+
+bool QorParallelDeflate::Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    if (size > 0 && data == nullptr)
+        return false;
+    const size_t blockCount = std::max<size_t>(1, (size + kBlockSize - 1) / kBlockSize);
+    std::unique_ptr<Outputs> outputs = TakeOutputs();
+    if (outputs->blocks.size() < blockCount)
+        outputs->blocks.resize(blockCount);
+    outputs->checks.assign(blockCount, 0);
+    std::atomic<bool> failed{false};
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        Deflater& deflater = ThreadDeflater();
+        for (size_t b = next.fetch_add(1); b < blockCount && !failed.load(std::memory_order_relaxed);
+             b = next.fetch_add(1)) {
+            const size_t begin = b * kBlockSize;
+            const size_t end = std::min(size, begin + kBlockSize);
+            if (!deflater.Block(data, begin, end, b + 1 == blockCount, outputs->blocks[b]))
+                failed.store(true);
+            outputs->checks[b] = adler32(adler32(0, Z_NULL, 0), data + begin, static_cast<uInt>(end - begin));
+        }
+    };
+    // Threads of its own rather than the engine's pool: a save and a crash copy compress at the
+    // same time, and the pool would leave one of them a single core.
+    const size_t helperCount = std::min<size_t>(static_cast<size_t>(QorParallel::ThreadCount()), blockCount) - 1;
+    std::vector<std::unique_ptr<QorThread>> helpers;
+    for (size_t i = 0; i < helperCount; ++i) {
+        auto helper = std::make_unique<QorThread>();
+        if (!helper->Start(kDeflateThread + std::to_string(i + 1), work))
+            break;
+        helpers.push_back(std::move(helper));
+    }
+    work();
+    for (const std::unique_ptr<QorThread>& helper : helpers)
+        helper->Join();
+    if (!failed.load()) {
+        size_t total = 2 + 4;
+        for (size_t b = 0; b < blockCount; ++b)
+            total += outputs->blocks[b].size;
+        const size_t start = out.size();
+        out.resize(start + total);
+        uint8_t* at = out.data() + start;
+        // The header compress() writes: deflate, 32 KiB window, default level, no dictionary.
+        *at++ = 0x78;
+        *at++ = 0x9C;
+        uLong check = adler32(0, Z_NULL, 0);
+        for (size_t b = 0; b < blockCount; ++b) {
+            const Output& block = outputs->blocks[b];
+            std::memcpy(at, block.bytes.get(), block.size);
+            at += block.size;
+            const size_t length = std::min(size, (b + 1) * kBlockSize) - b * kBlockSize;
+            check = adler32_combine(check, outputs->checks[b], static_cast<z_off_t>(length));
+        }
+        PutU32BigEndian(at, static_cast<uint32_t>(check));
+    }
+    ReturnOutputs(std::move(outputs));
+    return !failed.load();
+}

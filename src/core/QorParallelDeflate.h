@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One zlib stream (header, deflate data, Adler-32) of a large buffer, deflated on every core:
+// the input is cut into blocks, each deflated at zlib's default level with the 32 KiB before it as
+// its dictionary and ended on a byte boundary, so the blocks joined in order are the stream that one
+// deflate would have made, give or take a few bytes a block. zlib's uncompress reads it unchanged.
+namespace QorParallelDeflate {
+
+// Input per block. Large enough that the few bytes a block adds and its dictionary's set-up are
+// lost in its output; small enough that every core gets several blocks of a scene.
+inline constexpr size_t kBlockSize = size_t{1} << 20;
+
+// Appends the stream of size bytes at data to out; false (out as it was) when zlib fails.
+bool Compress(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+} // namespace QorParallelDeflate
