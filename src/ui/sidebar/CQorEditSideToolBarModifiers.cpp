@@ -466,7 +466,7 @@ int CQorEditSideToolBarModifiers::OnMessage(int32_t id, int32_t, intptr_t data) 
         if (auto* dialog = qobject_cast<CQorEditDialog*>(panel_)) {
             dialog->UpdateData(true);
             dialog->UpdateData(false);
-            dialog->repaint();
+            dialog->update();
             dialog->Refresh(true);
         }
         return 1;
