@@ -460,18 +460,20 @@ int CQorEditSideToolBarModifiers::OnMessage(int32_t id, int32_t, intptr_t data) 
         return 1;
     case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
     case QOR_MESSAGE_UI_MODIFIERS_MANAGER_SET:
-        FollowSelection();
+        deferral_.Run(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, [this] { FollowSelection(); });
         return 1;
     case QOR_MESSAGE_UI_MODIFIER_UPDATE:
-        if (auto* dialog = qobject_cast<CQorEditDialog*>(panel_)) {
-            dialog->UpdateData(true);
-            dialog->UpdateData(false);
-            dialog->update();
-            dialog->Refresh(true);
-        }
+        deferral_.Run(id, [this] {
+            if (auto* dialog = qobject_cast<CQorEditDialog*>(panel_)) {
+                dialog->UpdateData(true);
+                dialog->UpdateData(false);
+                dialog->update();
+                dialog->Refresh(true);
+            }
+        });
         return 1;
     case QOR_MESSAGE_UI_MODIFIERS_MANAGER_UPDATE:
-        Rebuild();
+        deferral_.Run(id, [this] { Rebuild(); });
         return 0;
     default:
         return 0;

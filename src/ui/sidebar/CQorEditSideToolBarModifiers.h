@@ -2,6 +2,7 @@
 
 #include "core/QorMessageClient.h"
 #include "core/QorString.h"
+#include "ui/QorScriptDeferral.h"
 #include "ui/controls/CQorEditDialog.h"
 
 #include <array>
@@ -113,4 +114,5 @@ private:
     bool filling_ = false;
     bool enabledIcon_ = true;
     bool cacheOnIcon_ = true;
+    QorScriptDeferral deferral_{this};
 };
