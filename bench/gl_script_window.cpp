@@ -3,7 +3,8 @@
 // (the engine with its word handlers and no window). Under Xvfb (Mesa llvmpipe). Each window run starts
 // from a new scene and ends when every view has drawn the script's result; counters: ms_per_line and
 // view_paints, the paints of the four views from the start of the script until they show its end (at
-// most one per 100 ms of script time each, plus the one that shows the result).
+// most one per 100 ms of script time each, plus the one that shows the result) and after_script_ms, the
+// time from the script's return until the views show its end.
 
 #include "command/QorScript.h"
 #include "command/QorScriptManager.h"
@@ -85,6 +86,7 @@ template <typename Run> void WindowRun(benchmark::State& state, Run&& run) {
     }
     int64_t paints = 0;
     int64_t objects = 0;
+    double paintMs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         program.Global().GetScriptManager().Execute(QorString("new"));
@@ -93,7 +95,10 @@ template <typename Run> void WindowRun(benchmark::State& state, Run&& run) {
         const std::array<int32_t, 4> frames = program.Frames();
         state.ResumeTiming();
         run(program);
+        QElapsedTimer paint;
+        paint.start();
         program.WaitForPaints(frames);
+        paintMs += static_cast<double>(paint.nsecsElapsed()) * 1e-6;
         state.PauseTiming();
         paints += program.Paints() - before;
         objects += Objects(program.Global());
@@ -102,6 +107,7 @@ template <typename Run> void WindowRun(benchmark::State& state, Run&& run) {
     const double runs = static_cast<double>(state.iterations());
     state.counters["view_paints"] = static_cast<double>(paints) / runs;
     state.counters["objects"] = static_cast<double>(objects) / runs;
+    state.counters["after_script_ms"] = paintMs / runs;
     state.counters["ms_per_line"] = benchmark::Counter(runs * kLines / 1000.0,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
