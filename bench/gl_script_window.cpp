@@ -108,8 +108,8 @@ template <typename Run> void WindowRun(benchmark::State& state, Run&& run) {
     state.counters["view_paints"] = static_cast<double>(paints) / runs;
     state.counters["objects"] = static_cast<double>(objects) / runs;
     state.counters["after_script_ms"] = paintMs / runs;
-    state.counters["ms_per_line"] = benchmark::Counter(runs * kLines / 1000.0,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_line"] =
+        benchmark::Counter(runs * kLines / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_RunScriptWord(benchmark::State& state) {

@@ -18,7 +18,8 @@ void QorScriptDeferral::Run(int32_t key, std::function<void()> work) {
     if (std::any_of(pending_.begin(), pending_.end(), same))
         return;
     if (pending_.empty())
-        QMetaObject::invokeMethod(owner_, [this] { RunPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner_, [this] { RunPending(); }, Qt::QueuedConnection);
     pending_.push_back({key, std::move(work)});
 }
 

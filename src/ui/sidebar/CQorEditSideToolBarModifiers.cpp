@@ -372,8 +372,7 @@ void CQorEditSideToolBarModifiers::Send(Button button) {
 void CQorEditSideToolBarModifiers::OnAdd() {
     if (combo_->count() == 0 || combo_->currentIndex() < 0)
         return;
-    const auto* descriptor =
-        reinterpret_cast<const QorModifierDescriptor*>(combo_->currentData().value<quintptr>());
+    const auto* descriptor = reinterpret_cast<const QorModifierDescriptor*>(combo_->currentData().value<quintptr>());
     if (descriptor == nullptr)
         return;
     Execute(AddLine(descriptor->GetName()));
@@ -403,7 +402,8 @@ void CQorEditSideToolBarModifiers::OnItemChanged(QListWidgetItem* item) {
         return;
     const int row = list_->row(item);
     // The command rebuilds the list, which must not happen inside the list's own notification.
-    QMetaObject::invokeMethod(this, [this, row] { OnTicked(row); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row] { OnTicked(row); }, Qt::QueuedConnection);
 }
 
 void CQorEditSideToolBarModifiers::OnTicked(int row) {

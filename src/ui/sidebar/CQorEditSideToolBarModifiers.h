@@ -28,7 +28,18 @@ class CQorEditSideToolBarModifiers : public CQorEditDialog, public QorMessageCli
 public:
     static constexpr const char* kClientName = "CQorEditSideToolBarModifiers";
 
-    enum Button { kEnable, kRemove, kCache, kEndResult, kCollapse, kCollapseAll, kMoveDown, kMoveUp, kKey, kButtonCount };
+    enum Button {
+        kEnable,
+        kRemove,
+        kCache,
+        kEndResult,
+        kCollapse,
+        kCollapseAll,
+        kMoveDown,
+        kMoveUp,
+        kKey,
+        kButtonCount
+    };
     // A button's tooltip and the line it sends.
     struct ButtonRow {
         const char* name;

@@ -38,9 +38,8 @@ struct Column {
     bool centred;
 };
 constexpr Column kColumns[CQorEditSideToolBarSurfaces::kColumnCount] = {
-    {"ID", 40, false},          {"Surface Name", 100, false}, {"Material", 90, false},
-    {"Soft Shading", 40, true}, {"Flip Normals", 40, true},    {"Double Sided", 40, true},
-    {"Show As Box", 40, true},
+    {"ID", 40, false},          {"Surface Name", 100, false}, {"Material", 90, false},   {"Soft Shading", 40, true},
+    {"Flip Normals", 40, true}, {"Double Sided", 40, true},   {"Show As Box", 40, true},
 };
 
 // A cell of a sorting column: it sorts by the record's number, or by its text as unsigned bytes
