@@ -3,8 +3,8 @@
 // (the engine with its word handlers and no window). Under Xvfb (Mesa llvmpipe). Each window run starts
 // from a new scene and ends when every view has drawn the script's result; counters: ms_per_line and
 // view_paints, the paints of the four views from the start of the script until they show its end (at
-// most one per 100 ms of script time each, plus the one that shows the result) and after_script_ms, the
-// time from the script's return until the views show its end.
+// most one per 100 ms of script time each, plus the one that shows the result: view_paints_allowed) and
+// after_script_ms, the time from the script's return until the views show its end.
 
 #include "command/QorScript.h"
 #include "command/QorScriptManager.h"
@@ -22,11 +22,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -78,7 +80,8 @@ struct Program : vantor_bench::MainWindowProgram {
     }
 };
 
-template <typename Run> void WindowRun(benchmark::State& state, Run&& run) {
+// `prepare` (untimed) returns the work that runs the script.
+template <typename Prepare> void WindowRun(benchmark::State& state, Prepare&& prepare) {
     Program program;
     if (!program.Start()) {
         state.SkipWithError("no OpenGL views");
@@ -87,25 +90,34 @@ template <typename Run> void WindowRun(benchmark::State& state, Run&& run) {
     int64_t paints = 0;
     int64_t objects = 0;
     double paintMs = 0.0;
+    int64_t allowed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         program.Global().GetScriptManager().Execute(QorString("new"));
         program.Settle();
+        auto run = prepare(program);
+        program.Settle();
         const int64_t before = program.Paints();
         const std::array<int32_t, 4> frames = program.Frames();
         state.ResumeTiming();
-        run(program);
+        QElapsedTimer script;
+        script.start();
+        run();
+        const int64_t scriptMs = script.elapsed();
         QElapsedTimer paint;
         paint.start();
         program.WaitForPaints(frames);
         paintMs += static_cast<double>(paint.nsecsElapsed()) * 1e-6;
         state.PauseTiming();
         paints += program.Paints() - before;
+        allowed += 4 * (scriptMs / 100 + 1);
         objects += Objects(program.Global());
+        run = {};
         state.ResumeTiming();
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["view_paints"] = static_cast<double>(paints) / runs;
+    state.counters["view_paints_allowed"] = static_cast<double>(allowed) / runs;
     state.counters["objects"] = static_cast<double>(objects) / runs;
     state.counters["after_script_ms"] = paintMs / runs;
     state.counters["ms_per_line"] =
@@ -116,19 +128,24 @@ void BM_RunScriptWord(benchmark::State& state) {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("cubes.ysl")).toStdString();
     std::ofstream(path) << ScriptText();
-    WindowRun(state, [&](Program& program) {
-        program.Global().GetScriptManager().Execute(QorString(("runscript -file \"" + path + "\"").c_str()));
+    WindowRun(state, [&](Program& program) -> std::function<void()> {
+        return [&program, line = "runscript -file \"" + path + "\""] {
+            program.Global().GetScriptManager().Execute(QorString(line.c_str()));
+        };
     });
 }
 BENCHMARK(BM_RunScriptWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The editor open with the script typed in; the time is the Run button's. The window owns the
+// editor, as it does in the program.
 void BM_ScriptEditorRun(benchmark::State& state) {
-    WindowRun(state, [](Program& program) {
-        CQorEditScript editor(program.Global(), program.app->GetMainFrame());
-        editor.show();
-        editor.GetEditor()->SetText(QorString(ScriptText().c_str()));
-        static_cast<QAbstractButton*>(editor.GetControl(CQorEditScript::kRunScript))->click();
-        editor.hide();
+    QPointer<CQorEditScript> editor;
+    WindowRun(state, [&](Program& program) -> std::function<void()> {
+        delete editor.data();
+        editor = new CQorEditScript(program.Global(), program.app->GetMainFrame());
+        editor->show();
+        editor->GetEditor()->SetText(QorString(ScriptText().c_str()));
+        return [&editor] { static_cast<QAbstractButton*>(editor->GetControl(CQorEditScript::kRunScript))->click(); };
     });
 }
 BENCHMARK(BM_ScriptEditorRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
