@@ -124,9 +124,9 @@ TEST_F(NodeDisplayViewsTest, NormalsTickedUndoneAndSetByTheWordShowInTheView) {
 }
 
 // Lines drawn on faces stay whole: every pixel an object's lines cover when drawn alone
-// (wireframe) has the line colour when its faces are drawn with them (edged faces), in a sloped
-// perspective view, for a polygon plane's edges and a NURBS plane's isoparms. Planes seen from
-// their front: nothing of the lines lies rightly behind the faces.
+// (wireframe) has the line colour when its faces are drawn with them (edged faces, flat and
+// smooth), in a sloped perspective view, for a polygon plane's edges and a NURBS plane's isoparms.
+// Planes seen from their front: no line lies rightly behind a face, as a closed shape's back ones do.
 TEST_F(NodeDisplayViewsTest, LinesDrawWholeOverTheirFaces) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no OpenGL views on the offscreen platform";
@@ -148,16 +148,13 @@ TEST_F(NodeDisplayViewsTest, LinesDrawWholeOverTheirFaces) {
         ASSERT_TRUE(Run("select -none"));
         state.shadingMode = 0;
         const QImage lines = Painted(*view);
-        state.shadingMode = 1;
-        state.edgedFaces = 1;
-        const QImage faced = Painted(*view);
         ASSERT_FALSE(lines.isNull());
-        ASSERT_EQ(lines.size(), faced.size());
-        // The background is the commonest colour, the lines the next: the pivot mark and the
-        // frame are neither.
+        // Inside the view's frame, the background is the commonest colour and the lines the next:
+        // the pivot mark is neither.
+        const QRect inside = lines.rect().adjusted(8, 8, -8, -8);
         std::map<QRgb, int> counts;
-        for (int y = 0; y < lines.height(); ++y)
-            for (int x = 0; x < lines.width(); ++x)
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
                 ++counts[lines.pixel(x, y)];
         std::vector<std::pair<int, QRgb>> ranked;
         for (const auto& [colour, count] : counts)
@@ -165,16 +162,25 @@ TEST_F(NodeDisplayViewsTest, LinesDrawWholeOverTheirFaces) {
         std::sort(ranked.rbegin(), ranked.rend());
         ASSERT_GE(ranked.size(), 2u);
         const QRgb line = ranked[1].second;
-        int covered = 0;
-        int lost = 0;
-        for (int y = 0; y < lines.height(); ++y)
-            for (int x = 0; x < lines.width(); ++x)
-                if (lines.pixel(x, y) == line) {
-                    ++covered;
-                    lost += faced.pixel(x, y) != line;
-                }
-        EXPECT_GT(covered, 300);
-        EXPECT_EQ(lost, 0) << "of " << covered;
+        // Flat and smooth shading, edged faces on.
+        for (const int32_t shading : {1, 2}) {
+            SCOPED_TRACE(shading);
+            state.shadingMode = shading;
+            state.edgedFaces = 1;
+            const QImage faced = Painted(*view);
+            ASSERT_EQ(lines.size(), faced.size());
+            int covered = 0;
+            int lost = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    if (lines.pixel(x, y) == line) {
+                        ++covered;
+                        lost += faced.pixel(x, y) != line;
+                    }
+            EXPECT_GT(covered, 300);
+            EXPECT_EQ(lost, 0) << "of " << covered;
+        }
+        state.edgedFaces = 0;
     }
 }
 
