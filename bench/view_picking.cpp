@@ -7,7 +7,7 @@
 // The idle move: a pointer moved with no button held asks for the node under it (hover label, idle
 // cursor) and its world position (status bar) at every step. BM_IdleMove walks the pointer across the
 // view in 64 steps over the lattice of 1,000 objects (argument 0) and over one mesh of about a million
-// triangles filling the view (argument 1); each iteration is one step. Goal: well within a frame.
+// triangles as wide as the lattice (argument 1); each iteration is one step. Goal: well within a frame.
 
 #include "raster/QorNodePicking.h"
 #include "raster/QorViewMath.h"
@@ -50,7 +50,7 @@ struct Scene {
     QorPickScene scene;
     QorWorldNode* clicked = nullptr;
 
-    // `big`: one node showing a grid of 708 x 708 quads (1,002,528 triangles) grown to fill the view.
+    // `big`: one node showing a grid of 708 x 708 quads (1,002,528 triangles) as wide as the lattice.
     explicit Scene(bool stacked, bool big = false) {
         // 71 x 71 quads: 10,082 triangles on a 4 x 4 square, shrunk to 0.8 x 0.8 to fit a lattice cell.
         object = std::make_unique<QorObject>(nullptr, 1);
