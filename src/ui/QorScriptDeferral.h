@@ -16,7 +16,8 @@ public:
     explicit QorScriptDeferral(QObject* owner) : owner_(owner) {}
 
     // Runs the work now, or keeps it to run once when the event loop next turns; a key already kept
-    // keeps its first place. Kept works run in the order they were first asked for.
+    // keeps its first place. Kept works run in the order they were first asked for; one run now
+    // drops the kept one of its key.
     void Run(int32_t key, std::function<void()> work);
 
     bool IsPending() const { return !pending_.empty(); }

@@ -71,6 +71,18 @@ TEST_F(ScriptDeferral, InsideAScriptEachKindRunsOnceAfterItInTheOrderFirstAsked)
     EXPECT_FALSE(deferral.IsPending());
 }
 
+// The Script Editor asks for the tree itself once the script has ended: the kept rebuild is dropped.
+TEST_F(ScriptDeferral, WorkOfAKindDoneAfterTheScriptDropsTheKeptOne) {
+    during = [&] {
+        deferral.Run(1, [this] { ran.push_back("kept tree"); });
+        deferral.Run(2, [this] { ran.push_back("kept mirror"); });
+    };
+    RunScript(3);
+    deferral.Run(1, [this] { ran.push_back("tree"); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"tree", "kept mirror"}));
+}
+
 TEST_F(ScriptDeferral, ATurnOfTheLoopInsideAScriptRunsWhatWasKept) {
     int statement = 0;
     during = [&] {
