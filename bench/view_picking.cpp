@@ -3,6 +3,11 @@
 // view, a click on one object; layout "stack": all 1,000 on top of each other under the cursor (the
 // worst case: every object passes the quick reject). Counters: tests (point and segment tests per
 // pick) and tests/s.
+//
+// The idle move: a pointer moved with no button held asks for the node under it (hover label, idle
+// cursor) and its world position (status bar) at every step. BM_IdleMove walks the pointer across the
+// view in 64 steps over the lattice of 1,000 objects (argument 0) and over one mesh of about a million
+// triangles as wide as the lattice (argument 1); each iteration is one step. Goal: well within a frame.
 
 #include "raster/QorNodePicking.h"
 #include "raster/QorViewMath.h"
@@ -45,19 +50,21 @@ struct Scene {
     QorPickScene scene;
     QorWorldNode* clicked = nullptr;
 
-    explicit Scene(bool stacked) {
+    // `big`: one node showing a grid of 708 x 708 quads (1,002,528 triangles) as wide as the lattice.
+    explicit Scene(bool stacked, bool big = false) {
         // 71 x 71 quads: 10,082 triangles on a 4 x 4 square, shrunk to 0.8 x 0.8 to fit a lattice cell.
         object = std::make_unique<QorObject>(nullptr, 1);
-        auto mesh = bench_support::MakeGridMesh(71);
+        auto mesh = bench_support::MakeGridMesh(big ? 708 : 71);
+        const double scale = big ? 3.0 : 0.2;
         for (auto& v : mesh->GetVertices())
-            v.position = QorVector(v.position.x * 0.2, v.position.y * 0.2, v.position.z * 0.2, 1.0);
+            v.position = QorVector(v.position.x * scale, v.position.y * scale, v.position.z * scale, 1.0);
         mesh->UpdateMesh(0);
         object->AddSurface(mesh.release());
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < (big ? 1 : 1000); ++i) {
             auto* node = new QorWorldNode(&world, world.GetRoot(), QorWorldNode::kKindObject, QorWorldNode::kRoleLeaf,
                                           3, new QorNodePropertiesObject());
             world.GetRoot()->AddChild(node);
-            if (stacked)
+            if (stacked || big)
                 node->GetTransform().SetTranslate(0, 0, 0, 0);
             else
                 node->GetTransform().SetTranslate((i % 10 - 4.5) * 1.2, (i / 10 % 10 - 4.5) * 1.2,
@@ -123,5 +130,26 @@ void BM_PickRectangleAll(benchmark::State& state) {
     Report(state, tests);
 }
 BENCHMARK(BM_PickRectangleAll)->ArgName("stacked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_IdleMove(benchmark::State& state) {
+    const bool big = state.range(0) != 0;
+    Scene s(false, big);
+    constexpr int kSteps = 64;
+    int step = 0;
+    int64_t hits = 0;
+    int64_t tests = 0;
+    for (auto _ : state) {
+        const int x = kWidth / 8 + step * (kWidth * 3 / 4) / kSteps;
+        const int y = kHeight / 8 + step * (kHeight * 3 / 4) / kSteps;
+        step = (step + 1) % kSteps;
+        benchmark::DoNotOptimize(s.math->ScreenToWorld(x, y));
+        SharedObjectPicking picking(s.scene, s.object.get());
+        hits += picking.PickNode(x, y, false) != nullptr;
+        tests += picking.GetTests().GetTestCount();
+    }
+    state.counters["over_a_node"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    Report(state, tests);
+}
+BENCHMARK(BM_IdleMove)->ArgName("million_triangles")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -71,8 +71,10 @@ CMainFrame::~CMainFrame() {
         global_.GetEditingState()->SetViewFocus(nullptr);
     if (editMenuInstalled_)
         global_.GetHistory().SetEditMenu(nullptr);
-    if (joined_)
+    if (joined_) {
         global_.GetBus().RemoveClient(this);
+        global_.GetScriptManager().SetProgressHandler({});
+    }
     // The views leave their states and the bus before the frame is gone.
     delete takeCentralWidget();
     if (global_.GetMainFrame() == this)
@@ -93,6 +95,12 @@ int CMainFrame::Create() {
 
     global_.GetBus().AddClient(this);
     joined_ = true;
+    // A long script shows its views as they stand every so often; the rest of the window follows
+    // when it has ended.
+    global_.GetScriptManager().SetProgressHandler([this] {
+        if (QWidget* central = centralWidget(); central != nullptr && central->isVisible())
+            central->repaint();
+    });
     if (global_.GetEditingState() != nullptr) {
         global_.GetEditingState()->SetViewFocus(this);
         viewFocusInstalled_ = true;

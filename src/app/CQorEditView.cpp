@@ -137,6 +137,9 @@ CQorEditView::CQorEditView(QorMessageManager* bus, QWidget* parent)
     setObjectName(QStringLiteral("CQorEditView"));
     setMinimumSize(16, 16);
     setFocusPolicy(Qt::StrongFocus);
+    // Moves without a button reach the view too: the hover label, the status bar's position and
+    // the idle cursor follow the pointer.
+    setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     SetDrawing(nullptr);
@@ -179,6 +182,7 @@ void CQorEditView::SetDrawing(CQorViewDrawing* drawing) {
         pane_ = new SoftwarePane(*this, this);
     // Clicks on the pane give the view the focus.
     pane_->setFocusPolicy(Qt::NoFocus);
+    pane_->setMouseTracking(true);
     pane_->setCursor(QorViewCursors::GetShape(cursor_));
     layout()->addWidget(pane_);
 }

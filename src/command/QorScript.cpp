@@ -129,6 +129,8 @@ bool QorScript::RunScript(QorScriptRunner& runner, QorScriptManager& manager, co
         return false;
     }
     DepthGuard depth;
+    if (runDepth == 1)
+        manager.BeginProgress();
     // Every script starts on all surfaces of the selected node.
     manager.GetProcessor().Reset();
 
@@ -200,6 +202,7 @@ bool QorScript::RunScript(QorScriptRunner& runner, QorScriptManager& manager, co
             runner.AddMessage(message);
             result = false;
         }
+        manager.StepProgress();
     }
 
     runner.AddMessage(finished);

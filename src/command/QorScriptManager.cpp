@@ -6,6 +6,7 @@
 #include "core/QorMessageManager.h"
 #include "platform/QorFile.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,4 +141,29 @@ bool QorScriptManager::LoadHistory(const QorString& path, bool replace) {
 void QorScriptManager::PostStatus(const QorString& text, int32_t kind) {
     if (bus_ != nullptr)
         bus_->PostStatusText(text, kind);
+}
+
+void QorScriptManager::SetProgressHandler(std::function<void()> handler, Clock clock) {
+    progress_ = std::move(handler);
+    clock_ = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point QorScriptManager::Now() const {
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void QorScriptManager::BeginProgress() {
+    if (progress_)
+        progressShown_ = Now();
+}
+
+void QorScriptManager::StepProgress() {
+    if (!progress_)
+        return;
+    const auto now = Now();
+    if (now - progressShown_ < kProgressInterval)
+        return;
+    progress_();
+    // The time the showing took is not script time: the next interval starts after it.
+    progressShown_ = Now();
 }

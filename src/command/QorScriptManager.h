@@ -7,7 +7,9 @@
 #include "core/QorMessageManager.h"
 #include "core/QorString.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 // One command as the history keeps it.
 struct QorScriptHistoryEntry {
@@ -56,11 +58,25 @@ public:
     // entries take the place of the whole history.
     bool LoadHistory(const QorString& path, bool replace = false);
 
+    // What a long script shows of itself while it runs (the window draws its views now): asked
+    // between statements at most once per interval of script time, the end being shown by whoever
+    // ran the script. The clock is the steady clock unless a test gives its own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kProgressInterval{100};
+    void SetProgressHandler(std::function<void()> handler, Clock clock = {});
+    // An outermost script run begins; one of its statements (or a nested run's) has ended.
+    void BeginProgress();
+    void StepProgress();
+
 private:
     void PostStatus(const QorString& text, int32_t kind);
+    std::chrono::steady_clock::time_point Now() const;
 
     QorScriptProcessor& processor_;
     QorMessageManager* bus_ = nullptr;
     QorLogFile log_;
     QorList<QorScriptHistoryEntry> history_;
+    std::function<void()> progress_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point progressShown_{};
 };

@@ -2,6 +2,7 @@
 
 #include "engine/QorGlobal.h"
 #include "interchange/pov/QorPOVExporter.h"
+#include "platform/QorPaths.h"
 #include "scene/QorStructGlobal.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
@@ -277,6 +278,10 @@ bool QorExportPOVDialogModel::ExportScene(QorPOVExportProgress* progress, const 
 
 bool QorExportPOVDialogModel::Export(QorPOVExportProgress* progress) {
     QorString folder = settings_->outputFolder;
+    // No folder chosen: the data folder, as a render's output takes it, never the process's
+    // current folder, which depends on where the program was started.
+    if (folder.IsEmpty())
+        folder = QorString(QorPaths::DataFolder());
     if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != '/')
         folder += QorString("/");
     return ExportScene(progress, folder, settings_->filePrefix, false);

@@ -198,15 +198,16 @@ void CQorEditStatusBar::Apply(const Update& update) {
         return;
     }
     RefreshFields();
-    // Shown now, not at the next paint: the interface thread may be busy for a while yet.
-    repaint();
+    // At the next paint: painting now would flush the whole window, and with it every view that
+    // waits for a paint, once per message of a running command.
+    QWidget::update();
 }
 
 void CQorEditStatusBar::FillLight() {
     if (!light_->HasBuffer())
         light_->AllocateBuffer();
     light_->Fill(lightColor_);
-    light_->repaint();
+    light_->update();
 }
 
 void CQorEditStatusBar::RefreshFields() {

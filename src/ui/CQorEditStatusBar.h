@@ -14,11 +14,11 @@ class QorColorScheme;
 class QorMessageManager;
 
 // The main window's one-line bar: the last status text with a coloured light, a progress bar, the
-// X, Y, Z, angle, scale and tool read-outs of a drag and "FOCUS" while a view has the keyboard
+// X, Y, Z, angle, scale and tool read-outs of the pointer over a view and "FOCUS" while a view has the keyboard
 // focus. It is filled only through the bus (QOR_MESSAGE_SETUP and the status messages 0x1200 to
 // 0x1207), acting only when bit 0 of the param is set. The data words point at values that live
-// only for the call: they are copied, and shown on the interface thread (at once, repainting, when
-// sent there, so a long operation on that thread shows its text).
+// only for the call: they are copied, and shown on the interface thread at its next paint (a paint
+// inside the send would flush the whole window, and with it every view waiting for a paint).
 class CQorEditStatusBar : public QStatusBar, public QorMessageClient {
     Q_OBJECT
 public:

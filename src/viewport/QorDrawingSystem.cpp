@@ -191,6 +191,12 @@ uint32_t QorDrawingSystem::KeyOfContext(QOpenGLContext* context) {
     QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, contextWatch_.get(), [this, context, key] {
         contexts_.erase(context);
         pendingVertexArrays_.erase(key);
+        // Buffers are shared: with their maker gone any context may delete them.
+        if (const auto orphans = pendingBuffers_.find(key); orphans != pendingBuffers_.end()) {
+            std::vector<unsigned>& any = pendingBuffers_[0];
+            any.insert(any.end(), orphans->second.begin(), orphans->second.end());
+            pendingBuffers_.erase(key);
+        }
         if (contextKey_ == key)
             contextKey_ = 0;
     });
@@ -217,7 +223,30 @@ bool QorDrawingSystem::BeginFrame() {
         pendingVertexArrays_.erase(pending);
         gl_->glDeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
     }
+    for (const uint32_t key : {contextKey_, 0u}) {
+        const auto buffers = pendingBuffers_.find(key);
+        if (buffers == pendingBuffers_.end())
+            continue;
+        std::vector<unsigned> names = std::move(buffers->second);
+        pendingBuffers_.erase(buffers);
+        gl_->glDeleteBuffers(static_cast<GLsizei>(names.size()), names.data());
+    }
     return true;
+}
+
+void QorDrawingSystem::QueueBufferDeletion(uint32_t contextKey, unsigned buffer) {
+    if (buffer == 0)
+        return;
+    QOpenGLContext* current = gl_ != nullptr ? QOpenGLContext::currentContext() : nullptr;
+    const auto found = current != nullptr ? contexts_.find(current) : contexts_.end();
+    bool alive = false;
+    for (const auto& [context, key] : contexts_)
+        alive = alive || key == contextKey;
+    if (current != nullptr && ((found != contexts_.end() && found->second == contextKey) || !alive)) {
+        gl_->glDeleteBuffers(1, &buffer);
+        return;
+    }
+    pendingBuffers_[alive ? contextKey : 0].push_back(buffer);
 }
 
 void QorDrawingSystem::QueueVertexArrayDeletion(uint32_t contextKey, unsigned vertexArray) {

@@ -133,6 +133,11 @@ public:
     uint32_t GetContextKey() const { return contextKey_; }
     // A vertex array to delete in its own context at that context's next frame.
     void QueueVertexArrayDeletion(uint32_t contextKey, unsigned vertexArray);
+    // A buffer to delete in the context that made it, now when that one is current, else at its
+    // next frame (at any context's next frame once it is gone). The driver keeps a buffer deleted
+    // in another context on a list that it walks at every buffer made after: with thousands of
+    // them each upload grew slow.
+    void QueueBufferDeletion(uint32_t contextKey, unsigned buffer);
     // A colour of the scheme, with its default when no engine is running.
     static QorColor GetSchemeColor(int element);
     // The running engine's scheme, or the default scheme when none runs.
@@ -168,4 +173,6 @@ private:
     uint32_t nextContextKey_ = 1;
     std::map<QOpenGLContext*, uint32_t> contexts_;
     std::map<uint32_t, std::vector<unsigned>> pendingVertexArrays_;
+    // Buffers waiting for their context's next frame; key 0, for the next frame of any context.
+    std::map<uint32_t, std::vector<unsigned>> pendingBuffers_;
 };

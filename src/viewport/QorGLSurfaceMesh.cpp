@@ -149,6 +149,9 @@ bool QorGLSurfaceMesh::Draw(int32_t flags) {
     }
     state.addressU = data_.addressU;
     state.addressV = data_.addressV;
+    // Behind every line that lies on them (edges, points, a NURBS surface's isoparms drawn apart):
+    // without it a sloped face wins the depth test on part of each line and the line shows dashed.
+    state.polygonOffset = true;
     if (plan.smooth) {
         if (smoothFaces_ != nullptr)
             smoothFaces_->Draw(GL_TRIANGLES, data_.forceSmooth, plan.useRanges && !plan.facesInBackground);

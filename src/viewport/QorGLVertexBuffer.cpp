@@ -21,12 +21,9 @@ int32_t QorGLVertexBuffer::Stride(Layout layout) {
 }
 
 QorGLVertexBuffer::~QorGLVertexBuffer() {
-    QOpenGLFunctions_3_3_Core* gl = system_.GL();
-    const bool current = gl != nullptr && QOpenGLContext::currentContext() != nullptr;
     for (const auto& [key, array] : vertexArrays_)
         system_.QueueVertexArrayDeletion(key, array);
-    if (buffer_ != 0 && current)
-        gl->glDeleteBuffers(1, &buffer_);
+    system_.QueueBufferDeletion(owner_, buffer_);
 }
 
 int64_t QorGLVertexBuffer::GetByteSize() const {
@@ -40,6 +37,7 @@ bool QorGLVertexBuffer::Upload(const void* vertices, int32_t count, std::vector<
     while (gl->glGetError() != GL_NO_ERROR) {
     }
     gl->glGenBuffers(1, &buffer_);
+    owner_ = system_.GetContextKey();
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * Stride(layout_), vertices, GL_STATIC_DRAW);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);

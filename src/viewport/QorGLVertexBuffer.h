@@ -52,6 +52,8 @@ private:
     QorDrawingSystem& system_;
     Layout layout_;
     unsigned buffer_ = 0;
+    // The context that made the buffer: only it deletes it (see QorDrawingSystem::QueueBufferDeletion).
+    uint32_t owner_ = 0;
     int32_t count_ = 0;
     std::vector<QorRangeEntry> ranges_;
     std::vector<std::pair<uint32_t, unsigned>> vertexArrays_;

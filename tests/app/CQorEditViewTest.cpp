@@ -7,6 +7,7 @@
 #include "scene/QorViewState.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
+#include "ui/CQorEditStatusBar.h"
 #include "viewport/QorViewStrip.h"
 #include "support/UserInput.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 using app_test::AppFixture;
+namespace user = vantor_test::user;
 
 class CQorEditViewTest : public AppFixture {
 protected:
@@ -351,33 +353,54 @@ TEST_F(CQorEditViewTest, HoverLabelShowsAtTickTenAndGoesAtFortyUnlessThePointerM
     EXPECT_FALSE(view->IsHoverShown());
 }
 
-// The hovered node's label is drawn over the picture only while "Enable ToolTips in Views" is on.
-TEST_F(CQorEditViewTest, HoverLabelFollowsTheToolTipsPreference) {
-    ShowAndPaint(true);
+// The pointer moved with no button held, as a user moves it over the window: over a node the idle
+// cursor becomes the pointing hand, the status bar's X/Y/Z follow, and after the rest time the
+// node's name shows beside the pointer, drawn only while "Enable ToolTips in Views" is on.
+TEST_F(CQorEditViewTest, PointerMovesWithoutAButtonFollowTheNodeAndShowItsName) {
+    ASSERT_TRUE(ShowActiveMainWindow(1000, 800, true));
     CQorEditView* view = Frame().GetViews()[0];
-    view->GetTimer().stop();
     QorStructGlobal& editing = *Global().GetEditingState();
     editing.showFilter.grid = 0;
     editing.showFilter.axis = 0;
-    for (const bool tooltips : {true, false}) {
-        SCOPED_TRACE(tooltips);
-        Global().GetPreferences()->viewTooltips = tooltips ? 1 : 0;
-        view->BeginHover(QStringLiteral("Box"), 60, 80);
-        for (int tick = 0; tick < 10; ++tick)
-            view->OnTimer();
-        ASSERT_TRUE(view->IsHoverShown());
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("create polyCube Box")));
+    ASSERT_TRUE(Global().GetScriptManager().Execute(QorString("select -none")));
+    QorViewState& state = *view->GetViewState();
+    state.viewType = QorViewState::kTypeFront;
+    state.centre = QorVector(0.0, 0.0, 0.0, 1.0);
+    state.zoom = QorVector(0.03, 0.03, 0.03, 0.0);
+    QWidget* pane = view->GetPane();
+    const QPoint centre(pane->width() / 2, pane->height() / 2);
+    CQorEditStatusBar& status = *Frame().GetStatusBar();
+    const auto whiteAbove = [&](QPoint at) {
         const int before = view->GetFrameCounter();
         view->Redraw(true);
-        QTRY_VERIFY_WITH_TIMEOUT(view->GetFrameCounter() > before, 5000);
-        // The label's white box sits just above the hover point.
+        EXPECT_TRUE(user::WaitFor([&] { return view->GetFrameCounter() > before; }, 5000));
         const QImage image = Capture(*view);
         const double ratio = image.devicePixelRatio();
         int white = 0;
-        for (int y = 60; y < 80; ++y)
-            for (int x = 60; x < 80; ++x)
+        for (int y = at.y() - 20; y < at.y(); ++y)
+            for (int x = at.x(); x < at.x() + 20; ++x)
                 white +=
                     image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio)) == QColor(Qt::white);
-        EXPECT_EQ(white > 20, tooltips) << white;
+        return white;
+    };
+    for (const bool tooltips : {true, false}) {
+        SCOPED_TRACE(tooltips);
+        Global().GetPreferences()->viewTooltips = tooltips ? 1 : 0;
+        // Away from the cube first: the plain cursor and no label.
+        user::Move(pane, QPoint(40, pane->height() - 40));
+        ASSERT_TRUE(user::WaitFor([&] { return view->GetViewCursor() == 0; }));
+        const double awayX = status.GetValue(CQorEditStatusBar::kX);
+        const double awayY = status.GetValue(CQorEditStatusBar::kY);
+        EXPECT_FALSE(view->IsHoverShown());
+
+        user::Move(pane, centre);
+        ASSERT_TRUE(user::WaitFor([&] { return view->GetViewCursor() == 1; })) << "no pointing hand over the cube";
+        EXPECT_GT(status.GetValue(CQorEditStatusBar::kX), awayX);
+        EXPECT_GT(status.GetValue(CQorEditStatusBar::kY), awayY);
+        EXPECT_FALSE(view->IsHoverShown()) << "shown before the rest time";
+        ASSERT_TRUE(user::WaitFor([&] { return view->IsHoverShown(); }, 5000));
+        EXPECT_EQ(whiteAbove(centre) > 20, tooltips);
     }
 }
 

@@ -21,6 +21,12 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using app_test::AppFixture;
@@ -115,6 +121,67 @@ TEST_F(NodeDisplayViewsTest, NormalsTickedUndoneAndSetByTheWordShowInTheView) {
     EXPECT_EQ(Painted(*view), normals) << "word on";
     ASSERT_TRUE(Run("properties.displaynormals false"));
     EXPECT_EQ(Painted(*view), plain) << "word off";
+}
+
+// Lines drawn on faces stay whole: every pixel an object's lines cover when drawn alone
+// (wireframe) has the line colour when its faces are drawn with them (edged faces, flat and
+// smooth), in a sloped perspective view, for a polygon plane's edges and a NURBS plane's isoparms.
+// Planes seen from their front: no line lies rightly behind a face, as a closed shape's back ones do.
+TEST_F(NodeDisplayViewsTest, LinesDrawWholeOverTheirFaces) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no OpenGL views on the offscreen platform";
+    CQorEditView* view = ShowCubeInFrontView();
+    ASSERT_NE(view, nullptr);
+    QorViewState& state = *view->GetViewState();
+    state.viewType = QorViewState::kTypeOrbit;
+    state.orbitNodeId = -1;
+    state.direction = QorVector(0.35, -0.75, 0.55, 0.0).Normalized();
+    state.up = QorVector(0.0, 1.0, 0.0, 0.0);
+    state.centre = QorVector(3.0, 0.0, 0.0, 1.0);
+    Global().GetEditingState()->showFilter.lights = 0;
+    Global().GetEditingState()->showFilter.cameras = 0;
+    for (const char* word : {"polyPlane", "nurbsPlane"}) {
+        SCOPED_TRACE(word);
+        ASSERT_TRUE(Run("select Shown"));
+        ASSERT_TRUE(Run("delete Shown"));
+        ASSERT_TRUE(Run((std::string("create ") + word + " Shown").c_str()));
+        ASSERT_TRUE(Run("select -none"));
+        state.shadingMode = 0;
+        const QImage lines = Painted(*view);
+        ASSERT_FALSE(lines.isNull());
+        // Inside the view's frame, the background is the commonest colour and the lines the next:
+        // the pivot mark is neither.
+        const QRect inside = lines.rect().adjusted(8, 8, -8, -8);
+        std::map<QRgb, int> counts;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                ++counts[lines.pixel(x, y)];
+        std::vector<std::pair<int, QRgb>> ranked;
+        for (const auto& [colour, count] : counts)
+            ranked.emplace_back(count, colour);
+        std::sort(ranked.rbegin(), ranked.rend());
+        ASSERT_GE(ranked.size(), 2u);
+        const QRgb line = ranked[1].second;
+        // Flat and smooth shading, edged faces on.
+        for (const int32_t shading : {1, 2}) {
+            SCOPED_TRACE(shading);
+            state.shadingMode = shading;
+            state.edgedFaces = 1;
+            const QImage faced = Painted(*view);
+            ASSERT_EQ(lines.size(), faced.size());
+            int covered = 0;
+            int lost = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    if (lines.pixel(x, y) == line) {
+                        ++covered;
+                        lost += faced.pixel(x, y) != line;
+                    }
+            EXPECT_GT(covered, 300);
+            EXPECT_EQ(lost, 0) << "of " << covered;
+        }
+        state.edgedFaces = 0;
+    }
 }
 
 } // namespace

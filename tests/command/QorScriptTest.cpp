@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -337,6 +338,35 @@ TEST_F(ScriptRunTest, ScriptTextNeverReachesAShell) {
     // The quoted text arrives as it is, a plain string for the handler.
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), "open S[$(touch " + marker + ")]");
+}
+
+// ---- Progress ---------------------------------------------------------------------------------
+
+// A long script shows itself at most once per 100 ms of script time: each statement here takes
+// `stepMs` of a clock the test keeps, and the showing itself takes none.
+TEST_F(ScriptRunTest, ProgressShowsAtMostOncePerIntervalOfScriptTime) {
+    struct Case {
+        int stepMs;
+        int statements;
+        int shown;
+    };
+    for (const Case& c : {Case{30, 20, 5}, Case{200, 5, 5}, Case{1, 50, 0}, Case{99, 3, 1}}) {
+        SCOPED_TRACE(c.stepMs);
+        std::chrono::steady_clock::time_point now{};
+        int shown = 0;
+        manager.SetProgressHandler([&] { ++shown; }, [&] { return now; });
+        special = [&](QorScriptContext&, const std::string&) {
+            now += std::chrono::milliseconds(c.stepMs);
+            return 1;
+        };
+        Run(std::vector<std::string>(static_cast<size_t>(c.statements), "undo;"));
+        EXPECT_EQ(shown, c.shown);
+    }
+    // With no one to show it, a run shows nothing and needs no clock.
+    manager.SetProgressHandler({});
+    bool ok = false;
+    Run({"undo;", "undo;"}, false, &ok);
+    EXPECT_TRUE(ok);
 }
 
 // ---- Scripts that run scripts -----------------------------------------------------------------

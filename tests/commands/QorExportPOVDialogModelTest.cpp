@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -131,6 +132,28 @@ TEST_F(QorExportPOVDialogModelTest, ExportWritesTheSceneAndTheScript) {
     EXPECT_TRUE(std::filesystem::exists(Path("scene.sh")));
     settings().outputFolder = QorString((folder + "/missing").c_str());
     EXPECT_FALSE(model.Export(nullptr));
+}
+
+// With no Output Folder the files go to the data folder, never to the folder the program was
+// started in.
+TEST_F(QorExportPOVDialogModelTest, AnEmptyOutputFolderMeansTheDataFolder) {
+    const std::string home = folder + "/home";
+    std::filesystem::create_directories(home);
+    const char* previous = std::getenv("VANTOR_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("VANTOR_HOME", home.c_str(), 1);
+    settings().outputFolder = QorString("");
+    settings().filePrefix = QorString("EmptyFolderScene");
+    const bool exported = model.Export(nullptr);
+    if (previous != nullptr)
+        setenv("VANTOR_HOME", kept.c_str(), 1);
+    else
+        unsetenv("VANTOR_HOME");
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(std::filesystem::exists(home + "/EmptyFolderScene.pov"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/EmptyFolderScene.sh"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "EmptyFolderScene.pov"));
+    EXPECT_FALSE(std::filesystem::exists("/EmptyFolderScene.pov"));
 }
 
 TEST_F(QorExportPOVDialogModelTest, PreviewGoesToTheTemporaryFolder) {

@@ -112,7 +112,9 @@ TEST_F(StatusBarTest, EachKindLightsInItsSchemeColourAndAnotherKindKeepsIt) {
     SendKind(5);
     EXPECT_TRUE(SameColor(bar->GetLightColor(), scheme.GetColor(18)));
     EXPECT_EQ(bar->GetKind(), 5);
-    EXPECT_GE(paints.count, 1);
+    // Painted at the next turn of the event loop, never inside the send.
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count >= 1; }, 2000));
     // A colour changed in the scheme shows at the next fill.
     scheme.SetColor(15, 0.5f, 0.25f, 1.0f, 1.0f);
     SendKind(1);
@@ -169,13 +171,16 @@ TEST_F(StatusBarTest, TheFocusFlagShowsFocusOrNothing) {
     }
 }
 
-TEST_F(StatusBarTest, ATextOnTheInterfaceThreadIsShownAtOnce) {
+// A text sent on the interface thread is taken at once and painted at the next turn of the event
+// loop: a paint inside the send would flush the whole window, the views with it, once per message
+// of a running command.
+TEST_F(StatusBarTest, ATextOnTheInterfaceThreadIsTakenAtOnceAndPaintedAfterTheSend) {
     PaintCounter paints;
     bar->installEventFilter(&paints);
     SendText("Rendering...");
-    // No event loop ran: the text and the repaint happened inside the send.
     EXPECT_EQ(bar->GetText(), QStringLiteral("Rendering..."));
-    EXPECT_GE(paints.count, 1);
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count >= 1; }, 2000));
 }
 
 TEST_F(StatusBarTest, ValuesFromAWorkerThreadAreCopiedAndShownOnTheInterfaceThread) {

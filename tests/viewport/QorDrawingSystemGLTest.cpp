@@ -6,6 +6,7 @@
 
 #include <QOpenGLWidget>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -195,6 +196,61 @@ TEST_F(QorDrawingSystemGL, SurfaceDestroyedOnAnotherThreadIsFreedAtTheNextPaint)
     ASSERT_TRUE(system_->BeginFrame());
     EXPECT_EQ(system_->FindRenderObject(id), nullptr);
     EXPECT_EQ(system_->GetCache().GetCount(), 0);
+}
+
+// A buffer dies in the context that made it: queued while another context is current, deleted at
+// its maker's next frame; once its maker is gone, at any context's next frame.
+TEST_F(QorDrawingSystemGL, ABufferIsDeletedByTheContextThatMadeIt) {
+    const auto makeContext = [this] {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(context_->format());
+        context->setShareContext(context_.get());
+        EXPECT_TRUE(context->create());
+        return context;
+    };
+    const auto madeBuffer = [this] {
+        unsigned name = 0;
+        system_->GL()->glGenBuffers(1, &name);
+        system_->GL()->glBindBuffer(GL_ARRAY_BUFFER, name);
+        system_->GL()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return name;
+    };
+    const auto exists = [this](unsigned name) { return system_->GL()->glIsBuffer(name) == GL_TRUE; };
+    ASSERT_TRUE(system_->BeginFrame());
+    const uint32_t maker = system_->GetContextKey();
+    const unsigned first = madeBuffer();
+    std::unique_ptr<QOpenGLContext> other = makeContext();
+    ASSERT_TRUE(other->makeCurrent(surface_.get()));
+    ASSERT_TRUE(system_->BeginFrame());
+    ASSERT_NE(system_->GetContextKey(), maker);
+    system_->QueueBufferDeletion(maker, first);
+    EXPECT_TRUE(exists(first)) << "deleted by another context";
+    ASSERT_TRUE(system_->BeginFrame());
+    EXPECT_TRUE(exists(first));
+    ASSERT_TRUE(context_->makeCurrent(surface_.get()));
+    ASSERT_TRUE(system_->BeginFrame());
+    EXPECT_FALSE(exists(first));
+    // Deleted at once in its own context.
+    const unsigned own = madeBuffer();
+    system_->QueueBufferDeletion(maker, own);
+    EXPECT_FALSE(exists(own));
+
+    // Made in a context that goes before it could delete it.
+    std::unique_ptr<QOpenGLContext> gone = makeContext();
+    ASSERT_TRUE(gone->makeCurrent(surface_.get()));
+    ASSERT_TRUE(system_->BeginFrame());
+    const uint32_t goneKey = system_->GetContextKey();
+    const unsigned orphan = madeBuffer();
+    ASSERT_TRUE(context_->makeCurrent(surface_.get()));
+    ASSERT_TRUE(system_->BeginFrame());
+    system_->QueueBufferDeletion(goneKey, orphan);
+    EXPECT_TRUE(exists(orphan));
+    gone.reset();
+    ASSERT_TRUE(context_->makeCurrent(surface_.get()));
+    ASSERT_TRUE(system_->BeginFrame());
+    EXPECT_FALSE(exists(orphan));
+    other.reset();
+    ASSERT_TRUE(context_->makeCurrent(surface_.get()));
 }
 
 TEST_F(QorDrawingSystemGL, MaterialOfAMissingNodeDrawsNothing) {

@@ -730,7 +730,7 @@ void CQorEditParameterDialog::Refresh(bool redraw) {
     if (!redraw || IsDetached() || exchanging_)
         return;
     Exchange(false);
-    repaint();
+    update();
 }
 
 int CQorEditParameterDialog::OnMessage(int32_t id, int32_t, intptr_t) {

@@ -327,7 +327,7 @@ void CQorEditToolBarAnimation::CommitTimes() {
 void CQorEditToolBarAnimation::Refresh() {
     WriteFields();
     RenderTimeBar();
-    repaint();
+    update();
 }
 
 void CQorEditToolBarAnimation::RefreshScene() {
@@ -473,6 +473,6 @@ int CQorEditToolBarAnimation::OnMessage(int32_t id, int32_t, intptr_t) {
         return 0;
     FollowRecord();
     RenderTimeBar();
-    repaint();
+    update();
     return 1;
 }

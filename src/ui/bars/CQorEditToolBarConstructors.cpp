@@ -143,6 +143,6 @@ void CQorEditToolBarConstructors::RunCommand(int32_t commandId) {
 int CQorEditToolBarConstructors::OnMessage(int32_t id, int32_t, intptr_t) {
     if (id != QOR_MESSAGE_UI_REFRESH)
         return 0;
-    repaint();
+    update();
     return 1;
 }

@@ -129,7 +129,6 @@ int32_t CQorEditToolBarModeling::GetFieldValue(int index) const {
 int CQorEditToolBarModeling::OnMessage(int32_t id, int32_t, intptr_t data) {
     if (id == QOR_MESSAGE_UI_REFRESH) {
         update();
-        repaint();
         return 1;
     }
     int answered = 0;

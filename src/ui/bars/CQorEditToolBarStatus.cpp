@@ -273,9 +273,7 @@ void CQorEditToolBarStatus::SetToolbarMode(int32_t mode) {
         Place(kFirstSnap + k, c + snapX[k], snapY[k]);
     separators_[kLayout]->move(c + 369, 4);
     Place(kLayoutIndex, c + 373, 2);
-    // Drawn again now, not at the next paint.
     update();
-    repaint();
 }
 
 void CQorEditToolBarStatus::SendOwn(int32_t id, int32_t param, intptr_t data) {
@@ -351,7 +349,6 @@ void CQorEditToolBarStatus::OnClick(const Row& row) {
 int CQorEditToolBarStatus::OnMessage(int32_t id, int32_t, intptr_t data) {
     if (id == QOR_MESSAGE_UI_REFRESH) {
         update();
-        repaint();
         return 1;
     }
     if (id == QOR_MESSAGE_STATUS_TOOLBAR_SET_TOOLBAR_MODE) {

@@ -52,6 +52,6 @@ CQorPushButton* CQorEditToolBarTools::GetButton(int index) const {
 int CQorEditToolBarTools::OnMessage(int32_t id, int32_t, intptr_t) {
     if (id != QOR_MESSAGE_UI_REFRESH)
         return 0;
-    repaint();
+    update();
     return 1;
 }

@@ -38,17 +38,17 @@ void CQorCheckButton::SetPlain(bool plain) {
 }
 
 void CQorCheckButton::Redraw() {
-    repaint();
+    update();
 }
 
 void CQorCheckButton::SetBackColor(const QColor& color) {
     back_ = color;
-    repaint();
+    update();
 }
 
 void CQorCheckButton::SetTextColor(const QColor& color) {
     text_ = color;
-    repaint();
+    update();
 }
 
 QSize CQorCheckButton::sizeHint() const {

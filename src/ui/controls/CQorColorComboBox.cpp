@@ -30,7 +30,7 @@ void CQorColorComboBox::SetText(const QorString& text) {
 }
 
 void CQorColorComboBox::Redraw() {
-    repaint();
+    update();
 }
 
 void CQorColorComboBox::SetBackColor(const QColor& color) {

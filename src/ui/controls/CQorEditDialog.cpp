@@ -17,7 +17,7 @@ void CQorEditDialog::Refresh(bool redraw) {
     if (!redraw)
         return;
     UpdateData(false);
-    repaint();
+    update();
 }
 
 bool CQorEditDialog::UpdateData(bool save) {

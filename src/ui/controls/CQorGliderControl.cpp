@@ -92,7 +92,7 @@ void CQorGliderControl::SetSteps(double dragStep, double clickStep) {
 }
 
 void CQorGliderControl::Redraw() {
-    repaint();
+    update();
 }
 
 void CQorGliderControl::Send(int code) {
@@ -281,7 +281,7 @@ void CQorGliderControl::mouseMoveEvent(QMouseEvent* event) {
         const bool inside = active_.contains(point);
         if (inside != inside_) {
             inside_ = inside;
-            repaint();
+            update();
         }
         return;
     }

@@ -189,7 +189,7 @@ void CQorImagePreview::SetCaptionColor(float red, float green, float blue, float
 void CQorImagePreview::ShowColor(const QorColor& color) {
     AllocateBuffer();
     Fill(color);
-    repaint();
+    update();
 }
 
 void CQorImagePreview::paintEvent(QPaintEvent*) {

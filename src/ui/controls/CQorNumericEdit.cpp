@@ -90,7 +90,7 @@ bool CQorNumericEdit::Commit() {
         return false;
     }
     ShowValue();
-    repaint();
+    update();
     Send(QorControlNotification::kValueWritten);
     return true;
 }

@@ -21,7 +21,7 @@ void CQorParameterEdit::SetText(const QorString& text) {
 }
 
 void CQorParameterEdit::Redraw() {
-    repaint();
+    update();
 }
 
 void CQorParameterEdit::SetBackColor(const QColor& color) {

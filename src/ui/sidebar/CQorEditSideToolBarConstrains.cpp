@@ -440,7 +440,7 @@ void CQorEditSideToolBarConstrains::OnKey() {
         if (auto* editor = qobject_cast<CQorEditDialog*>(editor_)) {
             editor->UpdateData(true);
             editor->UpdateData(false);
-            editor->repaint();
+            editor->update();
         }
     }
     QorFocusActiveView();
@@ -485,7 +485,7 @@ void CQorEditSideToolBarConstrains::CommitName() {
             item->setText(name_->text());
             filling_ = false;
         }
-        repaint();
+        update();
     }
     QorFocusActiveView();
 }

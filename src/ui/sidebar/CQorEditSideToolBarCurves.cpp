@@ -162,7 +162,6 @@ void CQorEditSideToolBarCurves::PlaceHosted() {
 void CQorEditSideToolBarCurves::ShowData() {
     showCheck_->setChecked(showCurves_ != 0);
     update();
-    repaint();
 }
 
 void CQorEditSideToolBarCurves::Activate() {

@@ -315,7 +315,6 @@ void CQorEditSideToolBarEditors::ShowData() {
     showObjectCheck_->setChecked(showObject_ != 0);
     showSurfacesCheck_->setChecked(showSurfaces_ != 0);
     update();
-    repaint();
 }
 
 void CQorEditSideToolBarEditors::Activate() {

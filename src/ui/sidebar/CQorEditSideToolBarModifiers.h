@@ -2,6 +2,7 @@
 
 #include "core/QorMessageClient.h"
 #include "core/QorString.h"
+#include "ui/QorScriptDeferral.h"
 #include "ui/controls/CQorEditDialog.h"
 
 #include <array>
@@ -27,7 +28,18 @@ class CQorEditSideToolBarModifiers : public CQorEditDialog, public QorMessageCli
 public:
     static constexpr const char* kClientName = "CQorEditSideToolBarModifiers";
 
-    enum Button { kEnable, kRemove, kCache, kEndResult, kCollapse, kCollapseAll, kMoveDown, kMoveUp, kKey, kButtonCount };
+    enum Button {
+        kEnable,
+        kRemove,
+        kCache,
+        kEndResult,
+        kCollapse,
+        kCollapseAll,
+        kMoveDown,
+        kMoveUp,
+        kKey,
+        kButtonCount
+    };
     // A button's tooltip and the line it sends.
     struct ButtonRow {
         const char* name;
@@ -113,4 +125,5 @@ private:
     bool filling_ = false;
     bool enabledIcon_ = true;
     bool cacheOnIcon_ = true;
+    QorScriptDeferral deferral_{this};
 };

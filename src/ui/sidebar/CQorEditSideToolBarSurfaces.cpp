@@ -38,9 +38,8 @@ struct Column {
     bool centred;
 };
 constexpr Column kColumns[CQorEditSideToolBarSurfaces::kColumnCount] = {
-    {"ID", 40, false},          {"Surface Name", 100, false}, {"Material", 90, false},
-    {"Soft Shading", 40, true}, {"Flip Normals", 40, true},    {"Double Sided", 40, true},
-    {"Show As Box", 40, true},
+    {"ID", 40, false},          {"Surface Name", 100, false}, {"Material", 90, false},   {"Soft Shading", 40, true},
+    {"Flip Normals", 40, true}, {"Double Sided", 40, true},   {"Show As Box", 40, true},
 };
 
 // A cell of a sorting column: it sorts by the record's number, or by its text as unsigned bytes
@@ -384,26 +383,32 @@ int CQorEditSideToolBarSurfaces::OnMessage(int32_t id, int32_t, intptr_t data) {
         }
         return 0;
     case QOR_MESSAGE_UI_SURFACES_MANAGER_UPDATE:
-        Rebuild();
-        SetSelectionFlags(highlighted_, false);
+        deferral_.Run(id, [this] {
+            Rebuild();
+            SetSelectionFlags(highlighted_, false);
+        });
         return 0;
     case QOR_MESSAGE_UNDOREDO_MATERIAL_ASSIGNMENT_SURFACE_TOOL:
         UpdateRows(true);
         return 1;
     case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
     case QOR_MESSAGE_UI_SURFACES_MANAGER_SET:
-        FollowSelection();
+        deferral_.Run(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, [this] { FollowSelection(); });
         return 1;
     case QOR_MESSAGE_UI_SURFACES_LIST:
-        FillList();
-        SetSelectionFlags(highlighted_, false);
+        deferral_.Run(id, [this] {
+            FillList();
+            SetSelectionFlags(highlighted_, false);
+        });
         return 0;
     case QOR_MESSAGE_UI_SURFACES_TOOLS_REBUILD:
-        UpdateToolPages();
+        deferral_.Run(id, [this] { UpdateToolPages(); });
         return 0;
     case QOR_MESSAGE_UI_SURFACES_TOOLS_UPDATE:
-        if (auto* tools = qobject_cast<CQorEditDialog*>(tools_))
-            tools->Refresh(true);
+        deferral_.Run(id, [this] {
+            if (auto* tools = qobject_cast<CQorEditDialog*>(tools_))
+                tools->Refresh(true);
+        });
         return 0;
     default:
         return 0;

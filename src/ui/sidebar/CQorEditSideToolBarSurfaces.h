@@ -2,6 +2,7 @@
 
 #include "core/QorMessageClient.h"
 #include "scene/QorSurfaceSelection.h"
+#include "ui/QorScriptDeferral.h"
 #include "ui/controls/CQorEditDialog.h"
 
 #include <cstdint>
@@ -99,4 +100,5 @@ private:
     bool filling_ = false;
     // Whether the records' highlight flags are set from the selection.
     bool highlighted_ = false;
+    QorScriptDeferral deferral_{this};
 };

@@ -342,37 +342,44 @@ void CQorEditSideToolBarXForm::MirrorSelection() {
 int CQorEditSideToolBarXForm::OnMessage(int32_t id, int32_t, intptr_t) {
     switch (id) {
     case QOR_MESSAGE_UI_REFRESH:
-        RebuildTree();
-        MirrorSelection();
+        deferral_.Run(id, [this] {
+            RebuildTree();
+            MirrorSelection();
+        });
         return 1;
     case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
-        MirrorSelection();
+        deferral_.Run(id, [this] { MirrorSelection(); });
         return 1;
-    case QOR_MESSAGE_UI_WORLD_TREE_UPDATE: {
+    case QOR_MESSAGE_UI_WORLD_TREE_UPDATE:
         // The sort announces its own tree update: that one is answered by the rebuild below.
         if (sorting_)
             return 1;
-        // The frame is built before the command words are registered: until the page was first
-        // shown a "sort" line could not be carried out.
-        const QorStructGlobal* editing = global_.GetEditingState();
-        if (shown_ && editing != nullptr && editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0) {
-            sorting_ = true;
-            global_.GetScriptManager().Execute(QorString("sort"));
-            sorting_ = false;
-        }
-        if (bound_ && Node() == nullptr)
-            Unbind();
-        RebuildTree();
+        deferral_.Run(id, [this] { FollowTreeUpdate(); });
         return 1;
-    }
     case QOR_MESSAGE_UI_XFORM_UPDATE:
-        if (bound_ && Node() == nullptr)
-            Unbind();
-        UpdateData(false);
-        if (const QorWorldNode* node = Node())
-            ShowColor(node->GetColor());
+        deferral_.Run(id, [this] {
+            if (bound_ && Node() == nullptr)
+                Unbind();
+            UpdateData(false);
+            if (const QorWorldNode* node = Node())
+                ShowColor(node->GetColor());
+        });
         return 1;
     default:
         return 0;
     }
+}
+
+void CQorEditSideToolBarXForm::FollowTreeUpdate() {
+    // The frame is built before the command words are registered: until the page was first
+    // shown a "sort" line could not be carried out.
+    const QorStructGlobal* editing = global_.GetEditingState();
+    if (shown_ && editing != nullptr && editing->treeSortFlags[QorStructGlobal::kSortAutomatic] != 0) {
+        sorting_ = true;
+        global_.GetScriptManager().Execute(QorString("sort"));
+        sorting_ = false;
+    }
+    if (bound_ && Node() == nullptr)
+        Unbind();
+    RebuildTree();
 }

@@ -2,6 +2,7 @@
 
 #include "core/QorColor.h"
 #include "core/QorMessageClient.h"
+#include "ui/QorScriptDeferral.h"
 #include "ui/controls/CQorEditDialog.h"
 
 #include <array>
@@ -86,6 +87,7 @@ private:
     void CommitName();
     void ChooseColor();
     void MirrorSelection();
+    void FollowTreeUpdate();
     void SendViewUpdate();
 
     QorGlobal& global_;
@@ -103,4 +105,5 @@ private:
     bool bound_ = false;
     bool sorting_ = false;
     bool shown_ = false;
+    QorScriptDeferral deferral_{this};
 };
