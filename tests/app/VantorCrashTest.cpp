@@ -137,6 +137,46 @@ private:
     std::optional<vantor_test::ChildProcess> child_; // ended before the report process
 };
 
+// The processor ticks of the process and of the children it has waited for.
+long ProcessTicks(pid_t pid) {
+    const std::string stat = vantor_test::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long ticks = 0;
+    // Fields 14 to 17 of the line: utime, stime, cutime, cstime; the stream starts at field 3.
+    for (int i = 3; i <= 17 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field);
+    return ticks;
+}
+
+// The children the process has now (the crash copy's forked image among them).
+bool HasChildren(pid_t pid) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (!vantor_test::ReadText(task.path().string() + "/children").empty())
+            return true;
+    return false;
+}
+
+// Idle as a user leaves it: the opened scene and its crash copy made (no child at work), the
+// program spends (nearly) no processor time for a second.
+bool Settled(pid_t pid) {
+    long last = ProcessTicks(pid);
+    int quiet = 0;
+    return WaitFor(
+        [&] {
+            const long now = ProcessTicks(pid);
+            quiet = now >= 0 && now - last <= 1 && !HasChildren(pid) ? quiet + 1 : 0;
+            last = now;
+            return quiet >= 20;
+        },
+        kEventMs);
+}
+
 class VantorCrash : public ::testing::TestWithParam<int> {};
 
 // Killing the real program with a fatal signal leaves the report, the dump, the emergency scene and
@@ -147,6 +187,9 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
     const std::string folder = vantor_test::MakeTempDir("vantor-crash");
     RunningProgram program(folder);
     ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
+    // The scene's first crash copy is made off the interface thread just after the window shows: a
+    // crash before it is ready leaves only what the crashed process can still save.
+    ASSERT_TRUE(Settled(program.Pid()));
     // To the main thread itself: a signal sent to the process goes to whichever thread the kernel
     // picks, and on a busy machine that can be a worker, whose report names its own thread.
     ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), GetParam()), 0);
@@ -217,45 +260,6 @@ std::string SaveLargeScene(const std::string& folder) {
                                                                                                     : std::string();
 }
 
-// The processor ticks of the process and of the children it has waited for.
-long ProcessTicks(pid_t pid) {
-    const std::string stat = vantor_test::ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long ticks = 0;
-    // Fields 14 to 17 of the line: utime, stime, cutime, cstime; the stream starts at field 3.
-    for (int i = 3; i <= 17 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stol(field);
-    return ticks;
-}
-
-// The children the process has now (the crash copy's forked image among them).
-bool HasChildren(pid_t pid) {
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        if (!vantor_test::ReadText(task.path().string() + "/children").empty())
-            return true;
-    return false;
-}
-
-// Idle as a user leaves it: the opened scene and its crash copy made (no child at work), the
-// program spends (nearly) no processor time for a second.
-bool Settled(pid_t pid) {
-    long last = ProcessTicks(pid);
-    int quiet = 0;
-    return WaitFor(
-        [&] {
-            const long now = ProcessTicks(pid);
-            quiet = now >= 0 && now - last <= 1 && !HasChildren(pid) ? quiet + 1 : 0;
-            last = now;
-            return quiet >= 20;
-        },
-        kEventMs);
-}
 
 // The emergency scene holds the large plane whole.
 void ExpectLargePlane(const std::string& folder) {
