@@ -37,7 +37,8 @@ protected:
 private:
     void Build();
     void ReadCopies();
-    void OnChange();
+    // Commits the control of the id alone.
+    void OnChange(int32_t source);
     void OnStep(size_t row, bool up);
     void OnSelectFont();
     // The copies into the constructor (the face name only through a font choice).

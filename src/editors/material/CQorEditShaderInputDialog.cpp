@@ -318,7 +318,7 @@ void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
                 return;
             }
             double parsed = 0.0;
-            if (!QorQtControlExchange::ParseDouble(control->text(), parsed))
+            if (!exchange.Takes(ControlId(i, part)) || !QorQtControlExchange::ParseDouble(control->text(), parsed))
                 return;
             if (track != nullptr)
                 parsed = std::clamp(parsed, track->GetMinimum(), track->GetMaximum());
@@ -329,9 +329,10 @@ void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
         switch (input->type) {
         case QOR_SHADER_TYPE_BOOL:
             if (auto* check = static_cast<CQorCheckButton*>(row.controls[kCheck])) {
-                if (reading)
-                    input->boolValue = check->IsChecked() ? 1 : 0;
-                else
+                if (reading) {
+                    if (exchange.Takes(ControlId(i, kCheck)))
+                        input->boolValue = check->IsChecked() ? 1 : 0;
+                } else
                     check->SetChecked(input->boolValue != 0);
             }
             break;
@@ -401,20 +402,23 @@ void CQorEditShaderInputDialog::OnCheck(int32_t row) {
         return;
     QorHistoryRecord* record = openUndo_ ? openUndo_() : nullptr;
     const uint8_t before = input->boolValue;
-    UpdateData(true);
+    UpdateField(ControlId(row, kCheck));
     KeyIfAuto(global_, input->GetAt(0), before != input->boolValue);
     Commit(record);
 }
 
 void CQorEditShaderInputDialog::OnEdit(int32_t row, int32_t part) {
     QorShaderInput* input = Input(row);
-    if (input == nullptr || IsDetached() || filling_)
+    auto* edit = qobject_cast<QLineEdit*>(GetRowControl(row, part));
+    // A field the focus only passed through shows what was filled, which a word may have changed since.
+    if (input == nullptr || IsDetached() || filling_ || edit == nullptr || !edit->isModified())
         return;
+    edit->setModified(false);
     QorHistoryRecord* record = openUndo_ ? openUndo_() : nullptr;
     const int32_t beforeInt = input->intValue;
     const double beforeFloat = input->floatValue;
     const QorVector beforeVector = input->vector;
-    UpdateData(true);
+    UpdateField(ControlId(row, part));
     if (part == kIntEdit)
         KeyIfAuto(global_, input->GetAt(0), beforeInt != input->intValue);
     else if (part == kFloatEdit)

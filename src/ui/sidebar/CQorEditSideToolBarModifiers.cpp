@@ -372,8 +372,7 @@ void CQorEditSideToolBarModifiers::Send(Button button) {
 void CQorEditSideToolBarModifiers::OnAdd() {
     if (combo_->count() == 0 || combo_->currentIndex() < 0)
         return;
-    const auto* descriptor =
-        reinterpret_cast<const QorModifierDescriptor*>(combo_->currentData().value<quintptr>());
+    const auto* descriptor = reinterpret_cast<const QorModifierDescriptor*>(combo_->currentData().value<quintptr>());
     if (descriptor == nullptr)
         return;
     Execute(AddLine(descriptor->GetName()));
@@ -403,7 +402,8 @@ void CQorEditSideToolBarModifiers::OnItemChanged(QListWidgetItem* item) {
         return;
     const int row = list_->row(item);
     // The command rebuilds the list, which must not happen inside the list's own notification.
-    QMetaObject::invokeMethod(this, [this, row] { OnTicked(row); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row] { OnTicked(row); }, Qt::QueuedConnection);
 }
 
 void CQorEditSideToolBarModifiers::OnTicked(int row) {
@@ -463,8 +463,8 @@ int CQorEditSideToolBarModifiers::OnMessage(int32_t id, int32_t, intptr_t data) 
         FollowSelection();
         return 1;
     case QOR_MESSAGE_UI_MODIFIER_UPDATE:
+        // Shown again only: reading the page first would write its older values into the modifier.
         if (auto* dialog = qobject_cast<CQorEditDialog*>(panel_)) {
-            dialog->UpdateData(true);
             dialog->UpdateData(false);
             dialog->repaint();
             dialog->Refresh(true);
