@@ -1,0 +1,369 @@
+// The write sweep over the real program, its main window shown at 1280 × 800: every value control
+// of the Environment Setup window, of every deformer's, constructor's and constraint's page, operated
+// as a user does after every other value of the record was set from outside. The record must change
+// in that control's value alone (and the values named below as derived from it), in one undo step
+// that Undo takes back. Auto-key is off but for one row. Each test prints what it checked.
+//
+// Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
+// while the environment window is open survives an edit of another field in the window.
+
+// Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
+#include "core/QorHistoryRecord.h"
+
+#include "app/EditorSmokeFixture.h"
+#include "app/ReachabilitySweep.h"
+
+#include "command/QorScriptManager.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "core/QorStructAnimation.h"
+#include "dialogs/scene/CQorEditEnviormentSetup.h"
+#include "scene/QorConstrain.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorStructEnviorment.h"
+#include "support/UserInput.h"
+#include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/controls/CQorParameterEdit.h"
+#include "ui/controls/CQorPushButton.h"
+#include "ui/controls/CQorSortedComboBox.h"
+#include "ui/sidebar/CQorEditSideToolBarConstrains.h"
+#include "ui/sidebar/CQorEditSideToolBarModifiers.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using app_test::PageRecord;
+using app_test::RecordField;
+using app_test::WriteSweep;
+namespace user = vantor_test::user;
+
+constexpr int32_t kUndoCommand = 0x1100;
+
+class WriteSweepTest : public app_test::EditorSmokeFixture {
+protected:
+    bool ShowWide() {
+        if (!ShowActiveMainWindow(1280, 800, true))
+            return false;
+        // The quadric's equation terms follow its radii and height on every commit, and a predefined
+        // type sets them with the y exponent.
+        sweep_.derived.push_back([](const std::string& where, const std::string& edited, const std::string& other) {
+            if (where.find("Quadric") == std::string::npos)
+                return false;
+            const bool term =
+                other == "field A (X²) #1266" || other == "field + B (Y) #1267" || other == "field + C (Z²) #1006";
+            return term || (edited == "field Predefined Type #1263" &&
+                            (other == "field Y exponent #1005" || other == "field = D #1238"));
+        });
+        // A Boolean operation of one output surface sets the output mode to its first.
+        sweep_.derived.push_back([](const std::string& where, const std::string& edited, const std::string& other) {
+            return where.find("Boolean") != std::string::npos && edited == "field Union (ADD) #1880" &&
+                   other == "field Leave Seperated #2991";
+        });
+        // Room for every step the sweep counts, as a user sets the undo levels in the preferences.
+        Global().GetHistory().SetDepth(256);
+        sweep_.undo = [this] { Frame().RunMenuCommand(kUndoCommand); };
+        sweep_.undoCount = [this] { return Global().GetHistory().GetUndoCount(); };
+        return true;
+    }
+
+    bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
+
+    CQorEditSideToolBar* Side() {
+        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+        return bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
+    }
+
+    CQorEditDialog* ShowTab(int index) {
+        CQorEditSideToolBar* side = Side();
+        if (side == nullptr)
+            return nullptr;
+        QTabBar* tabs = side->GetTabs()->tabBar();
+        user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return side->GetTabs()->GetShownIndex() == index ? side->GetTabs()->GetPage(index) : nullptr;
+    }
+
+    // The record behind every parameter page shown under the root.
+    static PageRecord ParameterPages(QWidget* root) {
+        PageRecord record;
+        if (root == nullptr)
+            return record;
+        // Pages shown only: a page replaced waits for its deletion meanwhile.
+        for (auto* page : root->findChildren<CQorEditParameterDialog*>()) {
+            if (!page->isVisible() || page->IsDetached())
+                continue;
+            PageRecord one = app_test::ParameterPageRecord(*page);
+            for (RecordField& field : one.fields)
+                record.fields.push_back(std::move(field));
+        }
+        return record;
+    }
+
+    // The Transformations page with the parameters of the stack's current entry.
+    void SweepTransformations(const std::string& where) {
+        const auto page = [this]() -> QWidget* { return Side()->GetTabs()->GetPage(1); };
+        sweep_.Page(
+            page, [page] { return ParameterPages(page()); }, where);
+    }
+
+    void TearDown() override {
+        if (sweep_.windows + sweep_.pages > 0) {
+            std::printf("write sweep: %d windows, %d pages, %d value controls operated (%d exempted, %d out of a "
+                        "click's reach)\n",
+                        sweep_.windows, sweep_.pages, sweep_.controls, sweep_.exempted, sweep_.outOfReach);
+            RecordProperty("windows", sweep_.windows);
+            RecordProperty("pages", sweep_.pages);
+            RecordProperty("controls", sweep_.controls);
+        }
+        std::string faults;
+        for (const std::string& fault : sweep_.faults)
+            faults += "\n  " + fault;
+        EXPECT_TRUE(sweep_.faults.empty()) << sweep_.faults.size() << " faults:" << faults;
+        Global().GetAnimation()->SetAutoKey(false);
+        EditorSmokeFixture::TearDown();
+    }
+
+    WriteSweep sweep_;
+};
+
+// --- The environment window ---------------------------------------------------------------------
+
+class EnvironmentWindow : public WriteSweepTest {
+protected:
+    CQorEditEnviormentSetup* Open() {
+        if (!Run("setupenviorment"))
+            return nullptr;
+        CQorEditEnviormentSetup* found = nullptr;
+        user::WaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<CQorEditEnviormentSetup*>(top);
+                    window != nullptr && window->isVisible())
+                    found = window;
+            return found != nullptr;
+        });
+        return found != nullptr && QTest::qWaitForWindowExposed(found, vantor_test::kWindowWaitMs) ? found : nullptr;
+    }
+
+    QorStructEnviorment& Environment() { return *Global().GetEnvironment(); }
+
+    // Ids the sweep finds the window's radio buttons and lists by (the window gives them none).
+    static constexpr int32_t kAxisIds = 90000;
+    static constexpr int32_t kTextureListId = 90010;
+    static constexpr int32_t kMediaListId = 90011;
+
+    static void LabelControls(CQorEditEnviormentSetup& window) {
+        for (QAbstractButton* button : window.GetAxisGroup()->buttons())
+            button->setProperty("controlId", kAxisIds + window.GetAxisGroup()->id(button));
+        window.GetTextureCombo()->setProperty("controlId", kTextureListId);
+        window.GetMediaCombo()->setProperty("controlId", kMediaListId);
+    }
+
+    int32_t ResourceId(const char* name) {
+        const QorResource* resource = Global().GetResourceManager().FindByName(QorString(name), false);
+        return resource != nullptr ? resource->GetId() : -2;
+    }
+
+    // The record: its tracks, the ground-fog axis and the two resources chosen.
+    PageRecord Record() {
+        PageRecord record;
+        QorStructEnviorment& environment = Environment();
+        app_test::AddTrackFields(record, environment);
+        RecordField axis;
+        axis.name = "ground fog axis";
+        axis.whole = true;
+        axis.choices = {0, 1, 2};
+        axis.controls = {kAxisIds, kAxisIds + 1, kAxisIds + 2};
+        axis.get = [&environment] { return environment.GetFogGroundAxis(); };
+        axis.set = [&environment](double value) { environment.SetFogGroundAxis(static_cast<int32_t>(value)); };
+        record.fields.push_back(axis);
+        RecordField texture;
+        texture.name = "background texture";
+        texture.whole = true;
+        texture.choices = {-1.0, static_cast<double>(ResourceId("Sky"))};
+        texture.controls = {kTextureListId};
+        texture.get = [&environment] { return environment.GetBackgroundTextureId(); };
+        texture.set = [&environment](double id) { environment.SetBackgroundTextureId(static_cast<int32_t>(id)); };
+        record.fields.push_back(texture);
+        RecordField media = texture;
+        media.name = "media material";
+        media.choices = {-1.0, static_cast<double>(ResourceId("Haze"))};
+        media.controls = {kMediaListId};
+        media.get = [&environment] { return environment.GetMediaMaterialId(); };
+        media.set = [&environment](double id) { environment.SetMediaMaterialId(static_cast<int32_t>(id)); };
+        record.fields.push_back(media);
+        return record;
+    }
+};
+
+// The case that asked for the sweep, by the word and by the window's field.
+TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldAndTheWindowOpenedAgain) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditEnviormentSetup* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetEdit(CQorEditEnviormentSetup::kHalfDistance)->text().toDouble(), 10.0);
+    ASSERT_TRUE(Run("enviorment.foghalf 7"));
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    // The word sends no message: the window may still show 10.
+    const int undos = Global().GetHistory().GetUndoCount();
+    CQorParameterEdit* translucency = window->GetEdit(CQorEditEnviormentSetup::kTranslucency);
+    ASSERT_TRUE(user::Activate(window));
+    ASSERT_TRUE(user::Reachable(translucency));
+    user::Click(translucency);
+    ASSERT_TRUE(user::WaitFor([&] { return translucency->hasFocus(); }));
+    user::Key(translucency, Qt::Key_A, Qt::ControlModifier);
+    user::Type(translucency, QStringLiteral("0.4"));
+    user::Key(translucency, Qt::Key_Tab);
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.4);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), undos + 1);
+    // Closed by Escape and opened again by its word: the field shows the record's 7.
+    user::Key(window, Qt::Key_Escape);
+    ASSERT_TRUE(user::WaitFor([&] { return !window->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetEdit(CQorEditEnviormentSetup::kHalfDistance)->text().toDouble(), 7.0);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    // The edit's Undo gives the translucency back and keeps the word's value.
+    Frame().RunMenuCommand(kUndoCommand);
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.0);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    window->close();
+}
+
+TEST_F(EnvironmentWindow, EveryValueControl) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("textures.create Sky"));
+    ASSERT_TRUE(Run("materials.create Haze"));
+    CQorEditEnviormentSetup* window = Open();
+    ASSERT_NE(window, nullptr);
+    LabelControls(*window);
+    sweep_.Page([window] { return window; }, [this] { return Record(); }, "Enviorment Setup", true);
+    // Six fields, six gliders, two axes not shown and two lists.
+    EXPECT_GE(sweep_.controls, 16);
+    window->close();
+}
+
+// --- Parameter pages ----------------------------------------------------------------------------
+
+TEST_F(WriteSweepTest, EveryDeformersPage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Box"));
+    auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
+    ASSERT_NE(page, nullptr);
+    for (const CQorEditSideToolBarModifiers::AddWord& word : CQorEditSideToolBarModifiers::AddWords()) {
+        SCOPED_TRACE(word.descriptor);
+        QComboBox* combo = page->GetAddCombo();
+        const int at = combo->findText(QString::fromLatin1(word.descriptor));
+        ASSERT_GE(at, 0);
+        combo->setCurrentIndex(at);
+        const QorModifier* before = page->GetCurrent();
+        user::Click(page->GetAddButton());
+        ASSERT_NE(page->GetCurrent(), before) << "nothing added";
+        SweepTransformations(std::string("deformer ") + word.descriptor);
+    }
+    EXPECT_GT(sweep_.controls, 40);
+}
+
+// One row with auto-key on: the commit keys the value edited, and nothing else changes.
+TEST_F(WriteSweepTest, ABendsPageWithAutoKeyOn) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Box"));
+    auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
+    ASSERT_NE(page, nullptr);
+    QComboBox* combo = page->GetAddCombo();
+    const int at = combo->findText(QStringLiteral("Bend"));
+    ASSERT_GE(at, 0);
+    combo->setCurrentIndex(at);
+    user::Click(page->GetAddButton());
+    ASSERT_NE(page->GetCurrent(), nullptr);
+    Global().GetAnimation()->SetAutoKey(true);
+    SweepTransformations("deformer Bend, auto-key on");
+    EXPECT_GT(sweep_.controls, 3);
+}
+
+class ConstructorPages : public WriteSweepTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ConstructorPages, EveryKindOfTheSection) {
+    ASSERT_TRUE(ShowWide());
+    auto* dock = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Constructors ToolBar"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(Run("create curves SourceCurve"));
+    ASSERT_TRUE(Run("create polyCube SourceObject"));
+    int index = -1;
+    for (const CQorEditToolBarConstructors::Row& row : CQorEditToolBarConstructors::Rows()) {
+        if (row.tooltip == nullptr)
+            continue;
+        ++index;
+        if (row.section != GetParam())
+            continue;
+        SCOPED_TRACE(row.tooltip);
+        Global().GetSelection().Clear();
+        auto* bar = qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow());
+        ASSERT_NE(bar, nullptr);
+        CQorPushButton* button = bar->GetButton(index);
+        ASSERT_NE(button, nullptr);
+        if (button->isVisible() && app_test::ReachabilitySweep::CentreShown(*button) && user::Reachable(button))
+            user::Click(button);
+        else
+            bar->RunCommand(row.commandId);
+        ASSERT_EQ(Global().GetSelection().GetCount(), 1) << "nothing made";
+        ASSERT_NE(ShowTab(1), nullptr);
+        SweepTransformations(std::string("parameters of ") + row.tooltip);
+        ShowTab(0);
+    }
+    EXPECT_GT(sweep_.pages, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ConstructorPages, testing::Range(0, CQorEditToolBarConstructors::kSectionCount));
+
+// Each kind of constraint added on the Constrains page, its page swept.
+TEST_F(WriteSweepTest, EveryConstraintsPage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Source"));
+    ASSERT_TRUE(Run("create polyCube Box"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Box"));
+    auto* page = qobject_cast<CQorEditSideToolBarConstrains*>(ShowTab(3));
+    ASSERT_NE(page, nullptr);
+    QComboBox* combo = page->GetAddCombo();
+    QStringList kinds;
+    for (int i = 0; i < combo->count(); ++i)
+        kinds.append(combo->itemText(i));
+    ASSERT_FALSE(kinds.isEmpty());
+    for (const QString& kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        // The list offers what the node can take next.
+        const int at = combo->findText(kind);
+        if (at < 0)
+            continue;
+        combo->setCurrentIndex(at);
+        const int rows = page->GetList()->count();
+        ASSERT_TRUE(user::Reachable(page->GetAddButton()));
+        user::Click(page->GetAddButton());
+        QListWidget& list = *page->GetList();
+        ASSERT_EQ(list.count(), rows + 1) << "nothing added";
+        // The new row clicked, as a user shows its page.
+        list.scrollToItem(list.item(list.count() - 1));
+        user::Click(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(list.count() - 1)).center());
+        ASSERT_NE(page->GetEditor(), nullptr);
+        const auto root = [page]() -> QWidget* { return page; };
+        sweep_.Page(
+            root, [root] { return ParameterPages(root()); }, "constraint " + kind.toStdString());
+    }
+    EXPECT_GT(sweep_.controls, 10);
+}
+
+} // namespace
