@@ -419,8 +419,11 @@ public:
 
     // Sweeps the value controls under root (found again by id before each, as an undo may rebuild
     // the page) against the record the maker returns (made again for each control for the same reason).
+    // within, when given, holds the sweep to the controls it answers true for: a page whose parts
+    // reuse each other's control ids is swept part by part.
     void Page(const std::function<QWidget*()>& root, const std::function<PageRecord()>& record,
-              const std::string& where, bool window = false) {
+              const std::string& where, bool window = false, const Exemption& within = nullptr) {
+        within_ = within;
         ++(window ? windows : pages);
         QWidget* top = root();
         if (top == nullptr) {
@@ -434,7 +437,8 @@ public:
         const PageRecord first = record();
         for (QWidget* widget : top->findChildren<QWidget*>()) {
             const int32_t id = widget->property("controlId").toInt();
-            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || FieldOf(first, id) == nullptr)
+            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || FieldOf(first, id) == nullptr ||
+                (within_ != nullptr && !within_(*widget)))
                 continue;
             seen.insert(id);
             if (Exempt(*widget)) {
@@ -500,12 +504,12 @@ private:
                 }
     }
 
-    static QWidget* Find(QWidget& root, int32_t id) {
-        QWidget* found = nullptr;
+    QWidget* Find(QWidget& root, int32_t id) const {
         for (QWidget* widget : root.findChildren<QWidget*>())
-            if (widget->property("controlId").toInt() == id && IsValueControl(*widget) && widget->isVisible())
+            if (widget->property("controlId").toInt() == id && IsValueControl(*widget) && widget->isVisible() &&
+                (within_ == nullptr || within_(*widget)))
                 return widget;
-        return found;
+        return nullptr;
     }
 
     // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel.
@@ -661,6 +665,8 @@ private:
                 faults.push_back(at + ": Undo left " + name + " at " + std::to_string(value) + ", not " +
                                  std::to_string(before.at(name)));
     }
+
+    Exemption within_;
 };
 
 } // namespace app_test

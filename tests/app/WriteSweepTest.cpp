@@ -20,9 +20,17 @@
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
+#include "editors/shader/CQorEditShader.h"
+#include "editors/shader/CQorEditShaderTabs.h"
+#include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructEnviorment.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureDefinition.h"
+#include "textures/QorTextureFilter.h"
 #include "support/UserInput.h"
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/controls/CQorParameterEdit.h"
@@ -254,6 +262,116 @@ TEST_F(EnvironmentWindow, EveryValueControl) {
     // Six fields, six gliders, two axes not shown and two lists.
     EXPECT_GE(sweep_.controls, 16);
     window->close();
+}
+
+// --- The Nodes page ------------------------------------------------------------------------------
+
+// The selected node's transformation and colour tracks.
+TEST_F(WriteSweepTest, TheNodesPage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Box"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Box"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    CQorEditDialog* page = ShowTab(0);
+    ASSERT_NE(page, nullptr);
+    sweep_.Page([page] { return page; },
+                [node] {
+                    PageRecord record;
+                    app_test::AddTrackFields(record, node->GetTransform());
+                    app_test::AddTrackFields(record, node->GetColorTracks());
+                    return record;
+                },
+                "side bar Nodes");
+    EXPECT_GE(sweep_.controls, 18);
+}
+
+// --- The texture pages ----------------------------------------------------------------------------
+
+// The tracks of the texture's published definition, each set as its word sets it (on a copy that is
+// swapped in), or of its filter.
+PageRecord TextureRecord(QorTexture& texture, bool filter) {
+    PageRecord record;
+    const std::shared_ptr<QorTextureDefinition> definition = texture.GetDefinition();
+    if (definition == nullptr)
+        return record;
+    if (!filter)
+        app_test::AddTrackFields(record, definition->GetAnimatable());
+    for (RecordField& field : record.fields) {
+        const QorString name(field.name.c_str());
+        QorTexture* owner = &texture;
+        field.get = [owner, name] {
+            double value = 0.0;
+            if (const QorController* track = owner->GetDefinition()->GetAnimatable().Find(name))
+                track->ReadVariable(value);
+            return value;
+        };
+        field.set = [owner, name](double value) {
+            owner->EditDefinition([&](QorTextureDefinition& copy) {
+                if (QorController* track = copy.GetAnimatable().Find(name))
+                    track->WriteVariable(value);
+                return true;
+            });
+        };
+    }
+    if (filter && texture.GetFilter() != nullptr) {
+        record.fields.clear();
+        app_test::AddTrackFields(record, texture.GetFilter()->GetParameterTable());
+        for (RecordField& field : record.fields) {
+            const auto write = field.set;
+            field.set = [&texture, write](double value) {
+                texture.EditFilter([&](QorTextureFilter&) { write(value); });
+            };
+        }
+    }
+    return record;
+}
+
+TEST_F(WriteSweepTest, EveryTexturePage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("windowshader"));
+    CQorEditShader* shader = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
+                shader = found;
+        return shader != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shader, vantor_test::kWindowWaitMs));
+    QTabWidget& tabs = *shader->GetTabs();
+    user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageTextures).center());
+    CQorEditShaderTextures* textures = shader->GetTextures();
+    ASSERT_NE(textures, nullptr);
+    ASSERT_TRUE(textures->isVisible());
+    user::Click(textures->GetControl(CQorEditShaderTextures::kNewTexture));
+    ASSERT_NE(textures->GetCurrentTexture(), nullptr);
+    auto* types = qobject_cast<QComboBox*>(textures->GetControl(CQorEditShaderTextures::kTextureType));
+    ASSERT_NE(types, nullptr);
+    for (int i = 0; i < types->count(); ++i) {
+        types->setCurrentIndex(i);
+        textures->ChangeType(i);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The type's panel and the filter rows beside it reuse each other's control ids: each is
+        // swept on its own, the filter rows once.
+        for (const bool filter : {false, true}) {
+            if (filter && i > 0)
+                continue;
+            const auto inPanel = [textures](const QWidget& control) {
+                QWidget* panel = textures->GetDefinitionPanel();
+                return panel != nullptr && panel->isAncestorOf(&control);
+            };
+            sweep_.Page([textures] { return textures; },
+                        [textures, filter] {
+                            QorTexture* texture = textures->GetCurrentTexture();
+                            return texture != nullptr ? TextureRecord(*texture, filter) : PageRecord{};
+                        },
+                        (filter ? "texture filter " : "texture page ") + types->itemText(i).toStdString(), false,
+                        [inPanel, filter](const QWidget& control) { return inPanel(control) != filter; });
+        }
+    }
+    EXPECT_GE(types->count(), 17);
+    shader->close();
 }
 
 // --- Parameter pages ----------------------------------------------------------------------------
