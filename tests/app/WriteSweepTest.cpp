@@ -20,10 +20,15 @@
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
+#include "editors/material/CQorEditShaderInputDialog.h"
+#include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
+#include "shading/QorShaderInput.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructEnviorment.h"
 #include "scene/QorWorld.h"
@@ -48,6 +53,9 @@
 #include <QTabBar>
 
 #include <cstdio>
+#include <set>
+#include <type_traits>
+#include <vector>
 #include <string>
 
 namespace {
@@ -328,17 +336,143 @@ PageRecord TextureRecord(QorTexture& texture, bool filter) {
     return record;
 }
 
-TEST_F(WriteSweepTest, EveryTexturePage) {
+class ShadingEditor : public WriteSweepTest {
+protected:
+    // The shading editor opened by its word, shown.
+    CQorEditShader* Open() {
+        if (!Run("windowshader"))
+            return nullptr;
+        CQorEditShader* shader = nullptr;
+        user::WaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
+                    shader = found;
+            return shader != nullptr;
+        });
+        return shader != nullptr && QTest::qWaitForWindowExposed(shader, vantor_test::kWindowWaitMs) ? shader : nullptr;
+    }
+};
+
+// A value of the material's data, written as its word writes it.
+template <typename T>
+RecordField DataField(const char* name, int32_t control, T QorMaterialData::*member, QorMaterialData& data,
+                      double minimum, double maximum) {
+    RecordField field;
+    field.name = name;
+    field.controls = {control};
+    field.whole = std::is_integral_v<T>;
+    field.minimum = minimum;
+    field.maximum = maximum;
+    field.get = [&data, member] { return static_cast<double>(data.*member); };
+    field.set = [&data, member](double value) { data.*member = static_cast<T>(value); };
+    return field;
+}
+
+// The material's tracks and media sampling, and the shader inputs of the slot the page shows.
+PageRecord MaterialRecord(CQorEditShaderMaterials& page) {
+    PageRecord record;
+    QorMaterial* material = page.GetCurrentMaterial();
+    if (material == nullptr)
+        return record;
+    QorMaterialData& data = *material->GetData();
+    app_test::AddTrackFields(record, data.GetParameterTable());
+    using Page = CQorEditShaderMaterials;
+    record.fields.push_back(
+        DataField("media distance", Page::kMediaDistance, &QorMaterialData::mediaDistance, data, 1e-7, 1e6));
+    record.fields.push_back(DataField("media range", Page::kMediaRange, &QorMaterialData::mediaRange, data, 1e-7, 1e6));
+    record.fields.push_back(
+        DataField("media jitter", Page::kMediaJitter, &QorMaterialData::mediaJitter, data, 0.0, 1.0));
+    record.fields.push_back(
+        DataField("media antialiasing", Page::kMediaAaLevel, &QorMaterialData::mediaMaxAntialiasing, data, 0.0, 16.0));
+    record.fields.push_back(DataField("media threshold", Page::kMediaAaThreshold,
+                                      &QorMaterialData::mediaAntialiasingThreshold, data, 0.0, 1.0));
+    record.fields.push_back(
+        DataField("media density", Page::kMediaDensity, &QorMaterialData::mediaDensity, data, -1e6, 1e6));
+    const int32_t slot = page.GetChosenSlot();
+    for (int32_t i = 0; i < data.GetInputCount(slot); ++i) {
+        QorShaderInput* input = data.GetInput(slot, i);
+        using Inputs = CQorEditShaderInputDialog;
+        const auto add = [&](const std::string& part, std::set<int32_t> controls, std::function<double()> get,
+                             std::function<void(double)> set, bool whole, std::vector<double> choices) {
+            RecordField field;
+            field.name = "input " + std::to_string(i) + " " + part;
+            field.controls = std::move(controls);
+            field.get = std::move(get);
+            field.set = std::move(set);
+            field.whole = whole;
+            field.choices = std::move(choices);
+            if (const QorController* track = input->GetAt(0);
+                track != nullptr && track->GetMaximum() > track->GetMinimum()) {
+                field.minimum = track->GetMinimum();
+                field.maximum = track->GetMaximum();
+            }
+            record.fields.push_back(std::move(field));
+        };
+        switch (input->type) {
+        case QOR_SHADER_TYPE_BOOL:
+            add(
+                "check", {Inputs::ControlId(i, Inputs::kCheck)}, [input] { return input->boolValue; },
+                [input](double v) { input->boolValue = v != 0.0 ? 1 : 0; }, true, {0.0, 1.0});
+            break;
+        case QOR_SHADER_TYPE_INT:
+            add(
+                "int", {Inputs::ControlId(i, Inputs::kIntEdit), Inputs::ControlId(i, Inputs::kGlider)},
+                [input] { return input->intValue; }, [input](double v) { input->intValue = static_cast<int32_t>(v); },
+                true, {});
+            break;
+        case QOR_SHADER_TYPE_FLOAT:
+            add(
+                "float", {Inputs::ControlId(i, Inputs::kFloatEdit), Inputs::ControlId(i, Inputs::kGlider)},
+                [input] { return input->floatValue; }, [input](double v) { input->floatValue = v; }, false, {});
+            break;
+        case QOR_SHADER_TYPE_VECTOR:
+            for (int32_t k = 0; k < 3; ++k) {
+                double QorVector::*axis = k == 0 ? &QorVector::x : k == 1 ? &QorVector::y : &QorVector::z;
+                add(
+                    "vector " + std::to_string(k), {Inputs::ControlId(i, Inputs::kVectorX + k)},
+                    [input, axis] { return input->vector.*axis; }, [input, axis](double v) { input->vector.*axis = v; },
+                    false, {});
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return record;
+}
+
+// The material page of a new material: its properties, media sampling and the shader inputs of
+// each slot.
+TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(ShowWide());
-    ASSERT_TRUE(Run("windowshader"));
-    CQorEditShader* shader = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
-                shader = found;
-        return shader != nullptr;
-    }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shader, vantor_test::kWindowWaitMs));
+    CQorEditShader* shader = Open();
+    ASSERT_NE(shader, nullptr);
+    QTabWidget& tabs = *shader->GetTabs();
+    user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageMaterials).center());
+    CQorEditShaderMaterials* materials = shader->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    ASSERT_TRUE(user::WaitFor([&] { return materials->isVisible(); }));
+    user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
+    ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
+    for (const int32_t radio :
+         {CQorEditShaderMaterials::kSlotRadioSurface, CQorEditShaderMaterials::kSlotRadioDisplacement,
+          CQorEditShaderMaterials::kSlotRadioMedia, CQorEditShaderMaterials::kSlotRadioGi}) {
+        auto* button = qobject_cast<QAbstractButton*>(materials->GetControl(radio));
+        ASSERT_NE(button, nullptr);
+        if (!button->isChecked() && button->isEnabled() && user::Reachable(button))
+            user::Click(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sweep_.Page([materials] { return materials; }, [materials] { return MaterialRecord(*materials); },
+                    "material page, slot " + std::to_string(materials->GetChosenSlot()));
+    }
+    EXPECT_GE(sweep_.controls, 10);
+    shader->close();
+}
+
+TEST_F(ShadingEditor, EveryTexturePage) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditShader* shader = Open();
+    ASSERT_NE(shader, nullptr);
     QTabWidget& tabs = *shader->GetTabs();
     user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageTextures).center());
     CQorEditShaderTextures* textures = shader->GetTextures();
