@@ -19,10 +19,12 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/curves/CQorEditCurvesCtr.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
+#include "modelling/curves/CQorEditEditorCurvesCreator.h"
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
@@ -42,6 +44,7 @@
 #include "ui/controls/CQorPushButton.h"
 #include "ui/controls/CQorSortedComboBox.h"
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
+#include "ui/sidebar/CQorEditSideToolBarCurves.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
 
 #include <QApplication>
@@ -506,6 +509,84 @@ TEST_F(ShadingEditor, EveryTexturePage) {
     }
     EXPECT_GE(types->count(), 17);
     shader->close();
+}
+
+// --- The curves editor's constructors ------------------------------------------------------------
+
+// The numbers and choices of every curve constructor shown under the root.
+PageRecord CurveConstructors(QWidget* root) {
+    PageRecord record;
+    // A curve constructor's dialog writes its fields and files no step.
+    record.undoSteps = 0;
+    if (root == nullptr)
+        return record;
+    for (auto* page : root->findChildren<CQorEditCurvesCtr*>()) {
+        QorCurvesCtr* constructor = page->GetConstructor();
+        if (!page->isVisible() || constructor == nullptr)
+            continue;
+        RecordField* choice = nullptr;
+        for (const QorCurvesCtrDialogRow& row : page->GetTemplate().rows) {
+            if (row.kind == QorCurvesCtrDialogRow::kNumber) {
+                RecordField field;
+                field.name = std::string(page->GetTemplate().className) + " " + row.label;
+                field.controls = {row.id};
+                field.minimum = row.minimum;
+                field.maximum = row.maximum;
+                field.whole = row.integer != nullptr;
+                const QorCurvesCtrDialogRow* at = &row;
+                field.get = [constructor, at] {
+                    return at->number != nullptr ? *at->number(*constructor) : *at->integer(*constructor);
+                };
+                field.set = [constructor, at](double value) {
+                    if (at->number != nullptr)
+                        *at->number(*constructor) = value;
+                    else
+                        *at->integer(*constructor) = static_cast<int32_t>(value);
+                };
+                record.fields.push_back(std::move(field));
+                choice = nullptr;
+            } else if (row.kind == QorCurvesCtrDialogRow::kRadio) {
+                if (choice == nullptr) {
+                    RecordField field;
+                    field.name = std::string(page->GetTemplate().className) + " " + row.label;
+                    field.whole = true;
+                    int32_t* (*integer)(QorCurvesCtr&) = row.integer;
+                    field.get = [constructor, integer] { return *integer(*constructor); };
+                    field.set = [constructor, integer](double value) {
+                        *integer(*constructor) = static_cast<int32_t>(value);
+                    };
+                    record.fields.push_back(std::move(field));
+                    choice = &record.fields.back();
+                }
+                choice->controls.insert(row.id);
+                choice->choices.push_back(row.value);
+            }
+        }
+    }
+    return record;
+}
+
+TEST_F(WriteSweepTest, TheCurveConstructorsOfTheCurvesEditor) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create curves Crv"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Crv"));
+    auto* page = qobject_cast<CQorEditSideToolBarCurves*>(ShowTab(CQorEditSideToolBarCurves::kPageIndex));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetEditorWindow(), nullptr);
+    auto* creator = page->findChild<CQorEditEditorCurvesCreator*>();
+    ASSERT_NE(creator, nullptr);
+    // Each constructor of the Creator page's list (no focus of its own: chosen as the list chooses).
+    for (int row = 0; row < creator->GetList()->count(); ++row) {
+        creator->Choose(row);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        sweep_.Page([page] { return page; }, [page] { return CurveConstructors(page); },
+                    "curves editor " + creator->GetList()->itemText(row).toStdString());
+    }
+    // A taller constructor's lower rows lie under the edge of the page's frame, where no click reaches
+    // them: counted out of reach here (the reachability sweep sees the first constructor only).
+    EXPECT_GE(sweep_.controls, 3);
 }
 
 // --- Parameter pages ----------------------------------------------------------------------------
