@@ -21,6 +21,7 @@
 #include "core/QorStructAnimation.h"
 #include "dialogs/curves/CQorEditCurvesCtr.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
+#include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
@@ -28,6 +29,7 @@
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
+#include "scene/QorNodePropertiesObject.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorMaterialData.h"
 #include "shading/QorShaderInput.h"
@@ -42,6 +44,7 @@
 #include "ui/bars/CQorEditToolBarConstructors.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/controls/CQorPushButton.h"
+#include "ui/QorModalRunner.h"
 #include "ui/controls/CQorSortedComboBox.h"
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarCurves.h"
@@ -52,6 +55,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -60,6 +65,7 @@
 #include <type_traits>
 #include <vector>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -587,6 +593,141 @@ TEST_F(WriteSweepTest, TheCurveConstructorsOfTheCurvesEditor) {
     // A taller constructor's lower rows lie under the edge of the page's frame, where no click reaches
     // them: counted out of reach here (the reachability sweep sees the first constructor only).
     EXPECT_GE(sweep_.controls, 3);
+}
+
+// --- The other windows ----------------------------------------------------------------------------
+
+// The windows the other words of the reachability sweep open. A modal one keeps its own exchange:
+// nothing else changes its record while it runs. A modeless one is swept, or says why not.
+struct OtherWindow {
+    const char* word;
+    const char* exemption;
+};
+constexpr OtherWindow kOtherWindows[] = {
+    {"setupenviorment", nullptr},
+    {"parameters", nullptr},
+    {"setuprender", "modal"},
+    {"viewphotons", "modal"},
+    {"windowscript", "modal"},
+    {"windowoutliner", "modal"},
+    {"recentcommands", "modal"},
+    {"about", "modal"},
+    {"debugnodes", "modal"},
+    {"debugevents", "modal"},
+    {"debugscript", "modal"},
+    {"debugprofiler", "modal"},
+    // Its two fields show the time and value of the key picked in its graph, and edit that key, not a
+    // record a word sets: the key edits' own tests hold them.
+    {"windowanimation", "its fields edit the picked key"},
+};
+
+// The node's display switches, its display type and its NURBS quality: the record behind the node's
+// window. The window's controls get ids for the sweep to find them by.
+constexpr int32_t kPropertyIds = 91000;
+
+PageRecord PropertiesRecord(QorNodePropertiesObject& record) {
+    using R = QorNodePropertiesObject;
+    static constexpr uint8_t R::*kFlags[] = {
+        &R::renderable,        &R::castsShadows,     &R::receivesShadows,  &R::visibleInSecondaryRays,
+        &R::motionBlur,        &R::displayNodeColor, &R::displayTriangles, &R::displayNormals,
+        &R::displayVertices,   &R::displayIsoparms,  &R::displayWireframe, &R::receivesCaustics,
+        &R::generatesCaustics, &R::globalMapTarget};
+    PageRecord page;
+    // The window edits the node's record in place and files no step.
+    page.undoSteps = 0;
+    for (int32_t i = 0; i < CQorEditPropertiesObject::kCheckCount; ++i) {
+        RecordField field;
+        field.name = "switch " + std::to_string(i);
+        field.controls = {kPropertyIds + i};
+        field.whole = true;
+        field.choices = {0.0, 1.0};
+        uint8_t R::*flag = kFlags[i];
+        field.get = [&record, flag] { return record.*flag; };
+        field.set = [&record, flag](double value) { record.*flag = value != 0.0 ? 1 : 0; };
+        page.fields.push_back(std::move(field));
+    }
+    for (const auto& [name, member, first, count] :
+         {std::tuple{"display type", &R::displayType, kPropertyIds + 100, 4},
+          std::tuple{"NURBS quality", &R::nurbsQuality, kPropertyIds + 200, 3}}) {
+        RecordField field;
+        field.name = name;
+        field.whole = true;
+        for (int32_t v = 0; v < count; ++v) {
+            field.controls.insert(first + v);
+            field.choices.push_back(v);
+        }
+        int32_t R::*value = member;
+        field.get = [&record, value] { return record.*value; };
+        field.set = [&record, value](double v) { record.*value = static_cast<int32_t>(v); };
+        page.fields.push_back(std::move(field));
+    }
+    return page;
+}
+
+TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube First"));
+    int modal = 0;
+    QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
+        ++modal;
+        dialog.reject();
+        return dialog.result();
+    });
+    int exempted = 0;
+    for (const OtherWindow& row : kOtherWindows) {
+        SCOPED_TRACE(row.word);
+        std::set<QWidget*> before;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                before.insert(top);
+        Global().GetSelection().Clear();
+        ASSERT_TRUE(Run("select First"));
+        const int modalBefore = modal;
+        ASSERT_TRUE(Run(row.word));
+        const bool ranModal = modal > modalBefore;
+        if (row.exemption != nullptr && std::string(row.exemption) == "modal") {
+            EXPECT_TRUE(ranModal) << "exempted as modal, but ran modeless";
+            ++exempted;
+            continue;
+        }
+        EXPECT_FALSE(ranModal);
+        // Gathered first: closing a window may delete others.
+        std::vector<QPointer<QWidget>> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && before.count(top) == 0 && qobject_cast<QMenu*>(top) == nullptr)
+                shown.emplace_back(top);
+        for (const QPointer<QWidget>& top : shown) {
+            if (top == nullptr)
+                continue;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(top, vantor_test::kWindowWaitMs));
+            if (row.exemption != nullptr) {
+                ++exempted;
+            } else if (auto* properties = qobject_cast<CQorEditPropertiesObject*>(top)) {
+                for (int32_t i = 0; i < CQorEditPropertiesObject::kCheckCount; ++i)
+                    properties->GetCheck(i)->setProperty("controlId", kPropertyIds + i);
+                for (QAbstractButton* button : properties->GetDisplayTypeGroup()->buttons())
+                    button->setProperty("controlId",
+                                        kPropertyIds + 100 + properties->GetDisplayTypeGroup()->id(button));
+                for (QAbstractButton* button : properties->GetQualityGroup()->buttons())
+                    button->setProperty("controlId", kPropertyIds + 200 + properties->GetQualityGroup()->id(button));
+                QorWorldNode* node = Global().GetWorld()->FindNodeByName("First", false);
+                ASSERT_NE(node, nullptr);
+                auto* record = dynamic_cast<QorNodePropertiesObject*>(node->GetProperties());
+                ASSERT_NE(record, nullptr);
+                sweep_.Page([properties] { return properties; }, [record] { return PropertiesRecord(*record); },
+                            top->windowTitle().toStdString(), true);
+            } else if (qobject_cast<CQorEditEnviormentSetup*>(top) != nullptr) {
+                // Swept with its record by EnvironmentWindow.EveryValueControl.
+                ++exempted;
+            } else {
+                ADD_FAILURE() << top->windowTitle().toStdString() << " is neither swept nor exempted";
+            }
+            top->close();
+        }
+    }
+    std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
+    EXPECT_EQ(exempted, 12);
+    EXPECT_GE(sweep_.controls, 14);
 }
 
 // --- Parameter pages ----------------------------------------------------------------------------

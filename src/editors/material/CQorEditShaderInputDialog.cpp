@@ -170,9 +170,12 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
             const int32_t part = input.type == QOR_SHADER_TYPE_INT ? kIntEdit : kFloatEdit;
             auto* edit = new CQorParameterEdit(built, ControlId(i, part));
             replace(ControlId(i, part), edit);
-            connect(edit, &CQorParameterEdit::Notify, this, [this, i, part](int, int code) {
-                if (code == QorControlNotification::kGestureEnd)
+            connect(edit, &CQorParameterEdit::Notify, this, [this, i, part, edit](int, int code) {
+                // A field the focus only passed through may show a value a word changed since.
+                if (code == QorControlNotification::kGestureEnd && edit->isModified()) {
+                    edit->setModified(false);
                     OnEdit(i, part);
+                }
             });
             row.controls[part] = edit;
             auto* glider = static_cast<CQorGliderControl*>(find(ControlId(i, kGlider)));
@@ -198,9 +201,12 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
                 const int32_t part = kVectorX + k;
                 auto* edit = new CQorParameterEdit(built, ControlId(i, part));
                 replace(ControlId(i, part), edit);
-                connect(edit, &CQorParameterEdit::Notify, this, [this, i, part](int, int code) {
-                    if (code == QorControlNotification::kGestureEnd)
+                connect(edit, &CQorParameterEdit::Notify, this, [this, i, part, edit](int, int code) {
+                    // A field the focus only passed through may show a value a word changed since.
+                    if (code == QorControlNotification::kGestureEnd && edit->isModified()) {
+                        edit->setModified(false);
                         OnEdit(i, part);
+                    }
                 });
                 row.controls[part] = edit;
             }
@@ -409,11 +415,8 @@ void CQorEditShaderInputDialog::OnCheck(int32_t row) {
 
 void CQorEditShaderInputDialog::OnEdit(int32_t row, int32_t part) {
     QorShaderInput* input = Input(row);
-    auto* edit = qobject_cast<QLineEdit*>(GetRowControl(row, part));
-    // A field the focus only passed through shows what was filled, which a word may have changed since.
-    if (input == nullptr || IsDetached() || filling_ || edit == nullptr || !edit->isModified())
+    if (input == nullptr || IsDetached() || filling_)
         return;
-    edit->setModified(false);
     QorHistoryRecord* record = openUndo_ ? openUndo_() : nullptr;
     const int32_t beforeInt = input->intValue;
     const double beforeFloat = input->floatValue;
