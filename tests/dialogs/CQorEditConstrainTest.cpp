@@ -54,8 +54,8 @@ protected:
             ASSERT_TRUE(Run(line).done) << line;
         // A node below the constrained one moves with it.
         QorWorldNode* self = Node("Self");
-        auto* kid =
-            new QorWorldNode(global.GetWorld(), self, QorWorldNode::kKindCurves, QorWorldNode::kRoleLeaf, 3, nullptr);
+        auto* kid = new QorWorldNode(global.GetWorld(), self, QorWorldNode::kKindCurves, QorWorldNode::kRoleLeaf, 3,
+                                     nullptr);
         kid->SetName("Kid");
         self->AddChild(kid);
         global.GetHistory().Clear();
@@ -242,8 +242,8 @@ QorConstrain* MakeKind(const std::string& engineClass, QorConstrainManager& list
 }
 
 TEST_F(ConstrainDialogTest, EveryDialogOpensThroughItsConstraintAndCommitsOneStep) {
-    const char* const classes[] = {"QorConstrainLockPosition", "QorConstrainLockXForm",    "QorConstrainCurve",
-                                   "QorConstrainNodeOffset",   "QorConstrainNodeDistance", "QorConstrainNodeAverage"};
+    const char* const classes[] = {"QorConstrainLockPosition", "QorConstrainLockXForm", "QorConstrainCurve",
+                                   "QorConstrainNodeOffset", "QorConstrainNodeDistance", "QorConstrainNodeAverage"};
     const char* const dialogs[] = {"CQorEditConstrainLockPosition", "CQorEditConstrainLockXForm",
                                    "CQorEditConstrainCurve",        "CQorEditConstrainNodeOffset",
                                    "CQorEditConstrainNodeDistance", "CQorEditConstrainNodeAverage"};
@@ -277,9 +277,8 @@ TEST_F(ConstrainDialogTest, EveryDialogOpensThroughItsConstraintAndCommitsOneSte
             EXPECT_EQ(glider->GetClickStep(), row.step) << row.label;
         }
         // The first field of the table commits one step named after the constraint.
-        const auto first =
-            std::find_if(std::begin(kParameterRows), std::end(kParameterRows),
-                         [&](const ParameterRow& row) { return classes[k] == std::string(row.engineClass); });
+        const auto first = std::find_if(std::begin(kParameterRows), std::end(kParameterRows),
+                                        [&](const ParameterRow& row) { return classes[k] == std::string(row.engineClass); });
         if (first != std::end(kParameterRows)) {
             TypeAndTab(Get<CQorParameterEdit>(first->edit), "3");
             EXPECT_EQ(Records(), 1);
@@ -306,8 +305,8 @@ TEST_F(ConstrainDialogTest, TheCurveListHoldsOtherCurvesOnlyAndTheNodeListsEvery
     EXPECT_EQ(Entries(1460), (std::vector<std::string>{"Arc", "Path"}));
     EXPECT_EQ(Get<QComboBox>(1460)->currentIndex(), -1);
     host_.Drop();
-    for (QorConstrain* targeted : std::initializer_list<QorConstrain*>{Constrain<QorConstrainNodeOffset>(),
-                                                                       Constrain<QorConstrainNodeDistance>()}) {
+    for (QorConstrain* targeted :
+         std::initializer_list<QorConstrain*>{Constrain<QorConstrainNodeOffset>(), Constrain<QorConstrainNodeDistance>()}) {
         Open(targeted);
         const std::vector<std::string> entries = Entries(2831);
         EXPECT_EQ(entries, NodesBut({"Self", "Kid"}));

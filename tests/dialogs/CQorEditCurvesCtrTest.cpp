@@ -173,8 +173,8 @@ TEST_F(CurvesCtrDialogTest, RadiusStepsHalveAboveZeroAndDoubleBelowFiveThousand)
         int32_t button;
         double expected;
     };
-    const Case cases[] = {
-        {"0", 2072, 0.0}, {"0", 2073, 0.0}, {"4999", 2073, 9998.0}, {"5000", 2073, 5000.0}, {"3", 2072, 1.5}};
+    const Case cases[] = {{"0", 2072, 0.0}, {"0", 2073, 0.0}, {"4999", 2073, 9998.0}, {"5000", 2073, 5000.0},
+                          {"3", 2072, 1.5}};
     Show(QorCurvesCtrCircle::Create());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.button));

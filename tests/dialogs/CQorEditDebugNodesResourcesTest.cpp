@@ -71,8 +71,7 @@ TEST_F(CQorEditDebugNodesResourcesTest, ChildrenAreInRankOrderThenNameBytes) {
     const QorWorldNode* previous = nullptr;
     for (int i = 0; i < Root()->childCount(); ++i) {
         QTreeWidgetItem* item = Root()->child(i);
-        ASSERT_EQ(item->data(0, CQorEditDebugNodesResources::kKindRole).toInt(),
-                  CQorEditDebugNodesResources::kNodeItem);
+        ASSERT_EQ(item->data(0, CQorEditDebugNodesResources::kKindRole).toInt(), CQorEditDebugNodesResources::kNodeItem);
         const auto* node = reinterpret_cast<const QorWorldNode*>(
             item->data(0, CQorEditDebugNodesResources::kObjectRole).value<quintptr>());
         const std::string name = node != nullptr ? node->GetName().ToStdString() : std::string();
@@ -112,8 +111,7 @@ TEST_F(CQorEditDebugNodesResourcesTest, ResourcesAreGroupedByTypeAndGroupsClearT
     QTreeWidgetItem* root = tree->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), QStringLiteral("Resources"));
-    const char* groups[] = {"Unknown", "Camera",   "Light",  "Object", "Texture",
-                            "Shader",  "Material", "Curves", "Deleted"};
+    const char* groups[] = {"Unknown", "Camera", "Light", "Object", "Texture", "Shader", "Material", "Curves", "Deleted"};
     ASSERT_EQ(root->childCount(), 9);
     for (int kind = 0; kind < 9; ++kind) {
         EXPECT_EQ(root->child(kind)->text(0).toStdString(), groups[kind]);

@@ -385,10 +385,8 @@ protected:
         option.sliderPosition = slider->value();
         option.sliderValue = slider->value();
         option.subControls = QStyle::SC_All;
-        const QRect handle =
-            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-        const QRect groove =
-            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
         QPoint at = handle.center();
         dialogs_test::SendMouse(*slider, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
         const int span = groove.width() - handle.width();
@@ -408,8 +406,8 @@ TEST_F(BirailDialogTest, AClickOnARowShowsItsProfileAndBelowTheRowsShowsNone) {
     OpenWithTwoProfiles("QorModifierCtrBirailNURBS");
     EXPECT_EQ(Columns(2024), (std::vector<std::pair<std::string, int>>{
                                  {"ID", 23}, {"Curve Name", 80}, {"Value", 40}, {"Reversed", 65}}));
-    EXPECT_EQ(Rows(2024),
-              (std::vector<std::vector<std::string>>{{"0", "A", "0.000", " --- "}, {"1", "B", "0.250", " --- "}}));
+    EXPECT_EQ(Rows(2024), (std::vector<std::vector<std::string>>{{"0", "A", "0.000", " --- "},
+                                                                 {"1", "B", "0.250", " --- "}}));
     // The current profile is the constructor's: the reopened dialog shows the last one added.
     EXPECT_EQ(SelectedRow(2024), 1);
     ClickRow(2024, -1);
@@ -491,8 +489,8 @@ TEST_F(BirailDialogTest, AddRemoveAndReverseProfiles) {
     EXPECT_EQ(Records(), 2);
     ClickRow(2024, 0);
     Click(1463);
-    EXPECT_EQ(Rows(2024),
-              (std::vector<std::vector<std::string>>{{"0", "B", "0.250", " --- "}, {"1", "C", "0.000", "REVERSED"}}));
+    EXPECT_EQ(Rows(2024), (std::vector<std::vector<std::string>>{{"0", "B", "0.250", " --- "},
+                                                                 {"1", "C", "0.000", "REVERSED"}}));
     EXPECT_EQ(ListDialog()->GetCurrent(), -1);
     EXPECT_FALSE(Widget(1002)->isEnabled());
     EXPECT_EQ(Records(), 3);
@@ -546,7 +544,7 @@ TEST_F(ListDialogTest, BooleanOperationsAndOutputModes) {
     Open("QorModifierCtrBoolean");
     auto* boolean = dynamic_cast<QorModifierCtrBoolean*>(Dialog()->GetObject());
     const std::vector<std::pair<int32_t, const char*>> operations{
-        {1880, "Union (ADD)"},       {1881, "Intersection (AND)"}, {2974, "Subtraction (A-B)"},
+        {1880, "Union (ADD)"},      {1881, "Intersection (AND)"}, {2974, "Subtraction (A-B)"},
         {2975, "Subtraction (B-A)"}, {2989, "Inside Surface A"},   {2990, "Inside Surface B"},
         {2978, "Outside Surface A"}, {2979, "Outside Surface B"}};
     for (const auto& [id, text] : operations)
@@ -634,8 +632,8 @@ TEST_F(ListDialogTest, MorphSourcesAddStepAndRemove) {
     EXPECT_TRUE(AllEnabled(current, false));
     for (size_t i = 0; i < curves.size(); ++i) {
         Add(2365, curves[i]);
-        EXPECT_EQ(Rows(2366).back(),
-                  (std::vector<std::string>{std::to_string(i), curves[i]->GetName().ToStdString(), "0.000"}));
+        EXPECT_EQ(Rows(2366).back(), (std::vector<std::string>{std::to_string(i), curves[i]->GetName().ToStdString(),
+                                                               "0.000"}));
         EXPECT_EQ(SelectedRow(2366), static_cast<int>(i));
         EXPECT_EQ(List(2365)->currentText(), QString(" (none) "));
         EXPECT_TRUE(AllEnabled(current, true));

@@ -81,8 +81,9 @@ protected:
     // The grey the preview shows of the texture at its pixel.
     uint32_t Grey(const QorTexture& texture, int x, int y) const {
         const QImage& image = On<CQorImagePreview>(1013)->GetBuffer();
-        const QorColor colour = texture.EvaluateFiltered(
-            static_cast<double>(x) / image.width(), static_cast<double>(y) / image.height(), 0, 0.0, 1, false, false);
+        const QorColor colour = texture.EvaluateFiltered(static_cast<double>(x) / image.width(),
+                                                         static_cast<double>(y) / image.height(), 0, 0.0, 1, false,
+                                                         false);
         QorColor grey(colour.MaxComponent(), colour.MaxComponent(), colour.MaxComponent(), 1.0f);
         grey.Clamp();
         return grey.ToARGB();

@@ -135,8 +135,7 @@ TEST_P(NoiseFamilyTest, DepthStepsWholeOctavesWithinItsRangeAndTheLabelsReadAsGi
     EXPECT_EQ(Published<QorTextureNoise>(texture).GetNoise().smooth, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Family, NoiseFamilyTest,
-                         ::testing::Values(NoiseCase{"2D Noise", false}, NoiseCase{"3D Noise", true}),
+INSTANTIATE_TEST_SUITE_P(Family, NoiseFamilyTest, ::testing::Values(NoiseCase{"2D Noise", false}, NoiseCase{"3D Noise", true}),
                          [](const auto& info) { return std::string(info.param.in3D ? "Noise3D" : "Noise2D"); });
 
 TEST_F(TextureNoiseTest, AnUndoneCommitGivesTheBlockItsIdsAgain) {

@@ -33,10 +33,10 @@ struct FieldIds {
     int32_t mapping;
     int32_t pick;
 };
-constexpr FieldIds kFields[8] = {{1784, 1783, 1013, 1800, 1140, 1804}, {1789, 1790, 1154, 1796, 1141, 1801},
-                                 {1787, 1788, 1157, 1797, 1142, 1802}, {1791, 1792, 1159, 1798, 1143, 1803},
-                                 {1793, 1794, 1750, 1806, 1144, 1805}, {1795, 1807, 1752, 1809, 1145, 1808},
-                                 {1810, 1811, 1751, 1813, 1146, 1812}, {1814, 1815, 1753, 1817, 1147, 1816}};
+constexpr FieldIds kFields[8] = {
+    {1784, 1783, 1013, 1800, 1140, 1804}, {1789, 1790, 1154, 1796, 1141, 1801}, {1787, 1788, 1157, 1797, 1142, 1802},
+    {1791, 1792, 1159, 1798, 1143, 1803}, {1793, 1794, 1750, 1806, 1144, 1805}, {1795, 1807, 1752, 1809, 1145, 1808},
+    {1810, 1811, 1751, 1813, 1146, 1812}, {1814, 1815, 1753, 1817, 1147, 1816}};
 
 class TextureSolidsTest : public TextureDialogFixture {
 protected:
@@ -204,14 +204,15 @@ TEST_P(SolidFamilyTest, NumbersMarkOnlyPreviewAndPicksDrawAndOkSendsOneUpdate) {
     EXPECT_EQ(Swatch(c.swatch) & 0x00FF0000u, 0x003F0000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Solids, SolidFamilyTest,
-                         ::testing::Values(SolidCase{"3D Marble", "CQorEditTextureMarble3D", 2593, "0.5", 1463, 2569,
-                                                     QorColor(0.5f, 0.7f, 0.9f, 1.0f)},
-                                           SolidCase{"3D Granite", "CQorEditTextureGranite3D", 2601, "3", 1464, 2597,
-                                                     QorColor(0.74f, 0.65f, 0.57f, 1.0f)},
-                                           SolidCase{"3D Wood", "CQorEditTextureWood3D", 1007, "0.2", 2575, 2572,
-                                                     QorColor(0.8f, 0.6f, 0.45f, 1.0f)}),
-                         [](const auto& info) { return std::string(info.param.className + 11); });
+INSTANTIATE_TEST_SUITE_P(
+    Solids, SolidFamilyTest,
+    ::testing::Values(SolidCase{"3D Marble", "CQorEditTextureMarble3D", 2593, "0.5", 1463, 2569,
+                                QorColor(0.5f, 0.7f, 0.9f, 1.0f)},
+                      SolidCase{"3D Granite", "CQorEditTextureGranite3D", 2601, "3", 1464, 2597,
+                                QorColor(0.74f, 0.65f, 0.57f, 1.0f)},
+                      SolidCase{"3D Wood", "CQorEditTextureWood3D", 1007, "0.2", 2575, 2572,
+                                QorColor(0.8f, 0.6f, 0.45f, 1.0f)}),
+    [](const auto& info) { return std::string(info.param.className + 11); });
 
 TEST_F(TextureSolidsTest, GliderStepsOfTheSolidTextures) {
     struct Step {
@@ -221,9 +222,9 @@ TEST_F(TextureSolidsTest, GliderStepsOfTheSolidTextures) {
         double click;
     };
     const Step steps[] = {
-        {"3D Wood", 2559, 1.0, 1.0},      {"3D Wood", 2562, 0.001, 0.001}, {"3D Wood", 2557, 0.001, 0.001},
-        {"3D Wood", 2560, 0.001, 0.001},  {"3D Wood", 2558, 0.01, 0.01},   {"3D Marble", 2563, 0.1, 1.0},
-        {"3D Marble", 2564, 0.01, 0.01},  {"3D Granite", 2604, 0.1, 1.0},  {"3D Granite", 2563, 0.1, 1.0},
+        {"3D Wood", 2559, 1.0, 1.0},      {"3D Wood", 2562, 0.001, 0.001},   {"3D Wood", 2557, 0.001, 0.001},
+        {"3D Wood", 2560, 0.001, 0.001},  {"3D Wood", 2558, 0.01, 0.01},     {"3D Marble", 2563, 0.1, 1.0},
+        {"3D Marble", 2564, 0.01, 0.01},  {"3D Granite", 2604, 0.1, 1.0},    {"3D Granite", 2563, 0.1, 1.0},
         {"3D Granite", 2565, 0.01, 0.01},
     };
     for (const Step& step : steps) {

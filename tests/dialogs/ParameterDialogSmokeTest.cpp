@@ -85,8 +85,8 @@ TEST_F(ParameterDialogSmokeTest, EveryDialogOpensShowsCommitsAndClosesUnbound) {
             EXPECT_EQ(labels, texts);
         } else if (first->kind == Row::kEdit) {
             // A count takes a whole number inside its range.
-            const bool count =
-                modifier->GetAnimatable().Find(QorString(first->parameter))->GetValueType() == QorController::kTypeInt;
+            const bool count = modifier->GetAnimatable().Find(QorString(first->parameter))->GetValueType() ==
+                               QorController::kTypeInt;
             TypeAndTab(first->id, count ? "5" : "0.5");
             EXPECT_EQ(Records(), 1);
             EXPECT_EQ(Value(first->parameter), count ? 5.0 : 0.5);

@@ -28,8 +28,10 @@ TEST_F(QorDebugWindowsTest, EachWordOpensAModalWindowWithItsCaption) {
     DebugRecordingRegistry registry;
     RegisterDebugWindows(registry, global);
     const std::map<int32_t, std::string> expected = {
-        {56, "About \"Vantor\""},     {58, "DEBUG - Nodes & Resources Viewer"},
-        {59, "DEBUG - Event Viewer"}, {60, "DEBUG - Script History"},
+        {56, "About \"Vantor\""},
+        {58, "DEBUG - Nodes & Resources Viewer"},
+        {59, "DEBUG - Event Viewer"},
+        {60, "DEBUG - Script History"},
         {61, "DEBUG - Profiler"},
     };
     ASSERT_EQ(registry.openers.size(), expected.size());
