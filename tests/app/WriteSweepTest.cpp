@@ -1,8 +1,12 @@
 // The write sweep over the real program, its main window shown at 1280 × 800: every value control
-// of the Environment Setup window, of every deformer's, constructor's and constraint's page, operated
-// as a user does after every other value of the record was set from outside. The record must change
-// in that control's value alone (and the values named below as derived from it), in one undo step
-// that Undo takes back. Auto-key is off but for one row. Each test prints what it checked.
+// of the windows and pages the reachability sweep opens (the Environment Setup window, the node's
+// Object Properties window, the Nodes page, every deformer's, constructor's and constraint's page,
+// the curves editor's constructors, the material page with each slot's shader inputs, every
+// texture type's page and the texture filter), operated as a user does after every other value of
+// the record was set from outside. The record must change in that control's value alone (and the
+// values named below as derived from it), in the undo steps the page files, and Undo must give the
+// record back. Auto-key is off but for one row. The other windows are modal, or say why they are
+// left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
 // while the environment window is open survives an edit of another field in the window.
@@ -616,6 +620,7 @@ constexpr OtherWindow kOtherWindows[] = {
     {"debugevents", "modal"},
     {"debugscript", "modal"},
     {"debugprofiler", "modal"},
+    {"setuppreferences", "modal"},
     // Its two fields show the time and value of the key picked in its graph, and edit that key, not a
     // record a word sets: the key edits' own tests hold them.
     {"windowanimation", "its fields edit the picked key"},
@@ -725,8 +730,23 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
             top->close();
         }
     }
+    // The scene tool dialogs of the menu, as the reachability sweep opens them: each runs modal.
+    ASSERT_TRUE(Run("create polyCube Second"));
+    for (const char* selection : {"select First", "select -allobjects"}) {
+        Global().GetSelection().Clear();
+        ASSERT_TRUE(Run(selection));
+        const bool one = selection == std::string("select First");
+        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
+            if (one != (id <= 0x1211 || id == 0x1213))
+                continue;
+            const int modalBefore = modal;
+            EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
+            EXPECT_EQ(modal, modalBefore + 1) << "menu entry " << id << " exempted as modal, but ran modeless";
+            ++exempted;
+        }
+    }
     std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
-    EXPECT_EQ(exempted, 12);
+    EXPECT_EQ(exempted, 20);
     EXPECT_GE(sweep_.controls, 14);
 }
 
