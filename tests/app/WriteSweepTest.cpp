@@ -594,9 +594,9 @@ TEST_F(WriteSweepTest, TheCurveConstructorsOfTheCurvesEditor) {
         sweep_.Page([page] { return page; }, [page] { return CurveConstructors(page); },
                     "curves editor " + creator->GetList()->itemText(row).toStdString());
     }
-    // A taller constructor's lower rows lie under the edge of the page's frame, where no click reaches
-    // them: counted out of reach here (the reachability sweep sees the first constructor only).
-    EXPECT_GE(sweep_.controls, 3);
+    // A taller constructor grows the page: none of its rows lies under the frame's edge.
+    EXPECT_EQ(sweep_.outOfReach, 0);
+    EXPECT_GT(sweep_.controls, 10);
 }
 
 // --- The other windows ----------------------------------------------------------------------------
