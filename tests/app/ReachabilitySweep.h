@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -456,6 +457,7 @@ private:
         if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
             return !edit->isReadOnly() && ReachabilitySweep::IsControl(widget);
         return qobject_cast<const QRadioButton*>(&widget) != nullptr ||
+               qobject_cast<const QCheckBox*>(&widget) != nullptr ||
                qobject_cast<const QComboBox*>(&widget) != nullptr ||
                dynamic_cast<const CQorCheckButton*>(&widget) != nullptr ||
                dynamic_cast<const CQorGliderControl*>(&widget) != nullptr;
@@ -555,6 +557,8 @@ private:
             return;
         if (const auto* check = dynamic_cast<const CQorCheckButton*>(&control))
             field.set(check->IsChecked() ? 1.0 : 0.0);
+        else if (const auto* box = qobject_cast<const QCheckBox*>(&control))
+            field.set(box->isChecked() ? 1.0 : 0.0);
         else if (const auto* radio = qobject_cast<const QRadioButton*>(&control);
                  radio != nullptr && radio->group() != nullptr &&
                  field.get() == radio->group()->id(const_cast<QRadioButton*>(radio)))
@@ -587,6 +591,10 @@ private:
             const bool up = field.get() + 1e-9 < field.maximum;
             user::Click(&control, Qt::LeftButton, {},
                         QPoint(control.width() / 2, up ? control.height() / 4 : control.height() * 3 / 4));
+            return true;
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(&control)) {
+            user::Click(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
             return true;
         }
         if (auto* radio = qobject_cast<QRadioButton*>(&control)) {

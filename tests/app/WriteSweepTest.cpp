@@ -1,6 +1,7 @@
 // The write sweep over the real program, its main window shown at 1280 × 800: every value control
 // of the windows and pages the reachability sweep opens (the Environment Setup window, the node's
-// Object Properties window, the Nodes page, every deformer's, constructor's and constraint's page,
+// Object Properties window, the Nodes page, the Surfaces page's switches, every deformer's,
+// constructor's and constraint's page,
 // the curves editor's constructors, the material page with each slot's shader inputs, every
 // texture type's page and the texture filter), operated as a user does after every other value of
 // the record was set from outside. The record must change in that control's value alone (and the
@@ -39,6 +40,8 @@
 #include "shading/QorShaderInput.h"
 #include "scene/QorSelectionManager.h"
 #include "scene/QorStructEnviorment.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "textures/QorTexture.h"
@@ -53,6 +56,7 @@
 #include "ui/sidebar/CQorEditSideToolBarConstrains.h"
 #include "ui/sidebar/CQorEditSideToolBarCurves.h"
 #include "ui/sidebar/CQorEditSideToolBarModifiers.h"
+#include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -62,6 +66,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabBar>
 
 #include <cstdio>
@@ -306,6 +311,55 @@ TEST_F(WriteSweepTest, TheNodesPage) {
                 },
                 "side bar Nodes");
     EXPECT_GE(sweep_.controls, 18);
+}
+
+// --- The Surfaces page ---------------------------------------------------------------------------
+
+// The first surface of the node picked in the page's table: its four switches.
+TEST_F(WriteSweepTest, TheSurfacesPagesSwitches) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create rawCube Box"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Box"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    auto* page = qobject_cast<CQorEditSideToolBarSurfaces*>(ShowTab(2));
+    ASSERT_NE(page, nullptr);
+    QTableWidget& table = *page->GetTable();
+    ASSERT_GT(table.rowCount(), 0);
+    user::Click(table.viewport(), Qt::LeftButton, {}, table.visualItemRect(table.item(0, 0)).center());
+    ASSERT_NE(page->GetToolsPanel(), nullptr);
+    ASSERT_GT(node->GetSurfaceInfos().GetCount(), 0);
+    QorSurfaceInfo* surface = node->GetSurfaceInfos().GetAt(0);
+    using S = QorSurfaceInfo;
+    const struct {
+        const char* name;
+        int32_t id;
+        bool (S::*get)() const;
+        void (S::*set)(bool);
+    } switches[] = {{"smooth shading", 1838, &S::IsSmooth, &S::SetSmooth},
+                    {"flip normals", 1720, &S::IsFlipNormals, &S::SetFlipNormals},
+                    {"double sided", 1223, &S::IsDoubleSided, &S::SetDoubleSided},
+                    {"show as box", 1721, &S::IsDisplayAsBox, &S::SetDisplayAsBox}};
+    sweep_.Page([page] { return page; },
+                [surface, &switches] {
+                    PageRecord record;
+                    for (const auto& row : switches) {
+                        RecordField field;
+                        field.name = row.name;
+                        field.controls = {row.id};
+                        field.whole = true;
+                        field.choices = {0.0, 1.0};
+                        const auto get = row.get;
+                        const auto set = row.set;
+                        field.get = [surface, get] { return (surface->*get)() ? 1.0 : 0.0; };
+                        field.set = [surface, set](double value) { (surface->*set)(value != 0.0); };
+                        record.fields.push_back(std::move(field));
+                    }
+                    return record;
+                },
+                "side bar Surfaces");
+    EXPECT_EQ(sweep_.controls, 4);
 }
 
 // --- The texture pages ----------------------------------------------------------------------------
