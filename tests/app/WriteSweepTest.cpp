@@ -1,13 +1,12 @@
-// The write sweep over the real program, its main window shown at 1280 × 800: every value control
-// of the windows and pages the reachability sweep opens (the Environment Setup window, the node's
-// Object Properties window, the Nodes page, the Surfaces page's switches, every deformer's,
-// constructor's and constraint's page,
-// the curves editor's constructors, the material page with each slot's shader inputs, every
-// texture type's page and the texture filter), operated as a user does after every other value of
-// the record was set from outside. The record must change in that control's value alone (and the
-// values named below as derived from it), in the undo steps the page files, and Undo must give the
-// record back. Auto-key is off but for one row. The other windows are modal, or say why they are
-// left out. Each test prints what it checked.
+// The write sweep over the real program, its main window shown at 1280 × 800: every value control of
+// the Environment Setup window, the node's Object Properties window, the Nodes page, the Surfaces
+// page's switches, every deformer's, constructor's and constraint's page, the curves editor's
+// constructors, the material page with each slot's shader inputs, every texture type's page and the
+// texture filter, operated as a user does after every other value of the record was set from
+// outside. The record must change in that control's value alone (and the values named below as
+// derived from it), in the undo steps the page files, and Undo must give the record back. Auto-key
+// is off but for one row. The other windows the reachability sweep opens are modal, or say why they
+// are left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
 // while the environment window is open survives an edit of another field in the window.
