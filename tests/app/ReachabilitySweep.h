@@ -16,7 +16,17 @@
 #include "ui/controls/CQorMultiTree.h"
 #include "ui/controls/CQorRollupControl.h"
 
+#include "core/QorAnimatable.h"
+#include "core/QorController.h"
+#include "dialogs/framework/CQorEditParameterDialog.h"
+#include "scene/QorConstrain.h"
+#include "scene/QorModifier.h"
+
+#include <QRadioButton>
+
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -28,7 +38,9 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -263,6 +275,414 @@ private:
             }
         }
     }
+};
+
+// One value of the record behind a page: the ids of the controls that edit it, how it is read, and
+// how a word or another window sets it (null: nothing outside the page does).
+struct RecordField {
+    std::string name;
+    std::set<int32_t> controls;
+    std::function<double()> get;
+    std::function<void(double)> set;
+    double minimum = -1e6;
+    double maximum = 1e6;
+    bool whole = false;
+    // The values a radio group or a fixed list offers; empty for a number.
+    std::vector<double> choices;
+};
+
+struct PageRecord {
+    std::vector<RecordField> fields;
+    // Undo steps one committed change files.
+    int undoSteps = 1;
+};
+
+// The tracks of an animatable table, each edited by its field and its glider.
+inline void AddTrackFields(PageRecord& record, QorAnimatable& table) {
+    for (int32_t i = 0; i < table.GetCount(); ++i) {
+        QorController* track = table.GetAt(i);
+        if (track == nullptr || track->GetVariable().IsNull())
+            continue;
+        RecordField field;
+        field.name = track->GetName().ToStdString();
+        for (int32_t id : {track->GetEditControlId(), track->GetSliderControlId()})
+            if (id > 0)
+                field.controls.insert(id);
+        field.get = [track] {
+            double value = 0.0;
+            track->ReadVariable(value);
+            return value;
+        };
+        field.set = [track](double value) { track->WriteVariable(value); };
+        const int32_t type = track->GetValueType();
+        field.whole = type == QorController::kTypeInt || type == QorController::kTypeBool ||
+                      type == QorController::kTypeIntUnclamped;
+        if (type == QorController::kTypeBool)
+            field.choices = {0.0, 1.0};
+        else if (type != QorController::kTypeIntUnclamped && track->GetMaximum() > track->GetMinimum()) {
+            field.minimum = track->GetMinimum();
+            field.maximum = track->GetMaximum();
+        }
+        record.fields.push_back(std::move(field));
+    }
+}
+
+// The record behind a parameter page: its object's tracks, and for a modifier its own fields and
+// radio choice as the page's template lists them.
+inline PageRecord ParameterPageRecord(const CQorEditParameterDialog& page) {
+    PageRecord record;
+    if (QorConstrain* constraint = page.GetConstrain()) {
+        AddTrackFields(record, constraint->GetAnimatable());
+        return record;
+    }
+    QorModifier* object = page.GetObject();
+    if (object == nullptr)
+        return record;
+    AddTrackFields(record, object->GetAnimatable());
+    using Row = QorParameterDialogRow;
+    const QorParameterDialogTemplate& layout = page.GetTemplate();
+    std::map<const QorParameterDialogField*, size_t> byField;
+    RecordField* choice = nullptr;
+    for (const Row& row : layout.rows) {
+        if (row.kind == Row::kRadio && row.field == nullptr && layout.choice.get != nullptr) {
+            if (choice == nullptr) {
+                RecordField field;
+                field.name = std::string("choice ") + layout.title;
+                field.whole = true;
+                const QorParameterDialogChoice chosen = layout.choice;
+                field.get = [object, chosen] { return static_cast<double>(chosen.get(*object)); };
+                if (chosen.set != nullptr)
+                    field.set = [object, chosen](double value) { chosen.set(*object, static_cast<int32_t>(value)); };
+                record.fields.push_back(std::move(field));
+                choice = &record.fields.back();
+            }
+            choice->controls.insert(row.id);
+            choice->choices.push_back(row.value);
+            continue;
+        }
+        if (row.field == nullptr || row.field->get == nullptr)
+            continue;
+        const bool fits = row.kind == Row::kField || row.kind == Row::kFieldCheck || row.kind == Row::kRadio ||
+                          row.kind == Row::kStepper || (row.kind == Row::kList && !row.items.empty());
+        if (!fits)
+            continue;
+        auto found = byField.find(row.field);
+        if (found == byField.end()) {
+            RecordField field;
+            // Named with its first control: two sources' rows carry the same labels.
+            field.name = std::string("field ") + row.label + " #" + std::to_string(row.id);
+            const QorParameterDialogField* source = row.field;
+            field.get = [object, source] { return source->get(*object); };
+            if (source->set != nullptr)
+                field.set = [object, source](double value) { source->set(*object, value); };
+            field.whole = source->integer || row.kind != Row::kField;
+            if (row.kind == Row::kFieldCheck)
+                field.choices = {0.0, 1.0};
+            if (row.kind == Row::kStepper) {
+                field.minimum = row.stepMinimum;
+                field.maximum = row.stepMaximum;
+            }
+            if (row.kind == Row::kList)
+                for (size_t i = 0; i < row.items.size(); ++i)
+                    field.choices.push_back(static_cast<double>(i));
+            record.fields.push_back(std::move(field));
+            found = byField.emplace(row.field, record.fields.size() - 1).first;
+            choice = nullptr;
+        }
+        RecordField& field = record.fields[found->second];
+        field.controls.insert(row.id);
+        if (row.kind == Row::kRadio)
+            field.choices.push_back(row.value);
+    }
+    return record;
+}
+
+class WriteSweep {
+public:
+    // A value another may change with the one the control edits (a limit, a derived value): the
+    // page's place, the value edited and the other. Each is made with its reason.
+    using Derived = std::function<bool(const std::string& where, const std::string& edited, const std::string& other)>;
+    // A control the sweep leaves out, with its reason where the predicate is made.
+    using Exemption = std::function<bool(const QWidget& control)>;
+
+    int windows = 0;
+    int pages = 0;
+    int controls = 0;
+    int exempted = 0;
+    // Value controls no click of a user reaches here (the reachability sweep holds where they show).
+    int outOfReach = 0;
+    std::vector<std::string> faults;
+    std::vector<Derived> derived;
+    std::vector<Exemption> exemptions;
+    // One Undo as a user gives it, and the steps on file.
+    std::function<void()> undo;
+    std::function<int()> undoCount;
+
+    // Sweeps the value controls under root (found again by id before each, as an undo may rebuild
+    // the page) against the record the maker returns (made again for each control for the same reason).
+    // within, when given, holds the sweep to the controls it answers true for: a page whose parts
+    // reuse each other's control ids is swept part by part.
+    void Page(const std::function<QWidget*()>& root, const std::function<PageRecord()>& record,
+              const std::string& where, bool window = false, const Exemption& within = nullptr) {
+        within_ = within;
+        ++(window ? windows : pages);
+        QWidget* top = root();
+        if (top == nullptr) {
+            faults.push_back(where + ": no page");
+            return;
+        }
+        OpenRollups(*top);
+        // The controls by id, in the page's order, each once.
+        std::vector<int32_t> ids;
+        std::set<int32_t> seen;
+        const PageRecord first = record();
+        for (QWidget* widget : top->findChildren<QWidget*>()) {
+            const int32_t id = widget->property("controlId").toInt();
+            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || FieldOf(first, id) == nullptr ||
+                (within_ != nullptr && !within_(*widget)))
+                continue;
+            seen.insert(id);
+            if (Exempt(*widget)) {
+                ++exempted;
+                continue;
+            }
+            ids.push_back(id);
+        }
+        for (int32_t id : ids)
+            Control(root, record, where, id);
+    }
+
+private:
+    static bool IsValueControl(const QWidget& widget) {
+        if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
+            return !edit->isReadOnly() && ReachabilitySweep::IsControl(widget);
+        return qobject_cast<const QRadioButton*>(&widget) != nullptr ||
+               qobject_cast<const QCheckBox*>(&widget) != nullptr ||
+               qobject_cast<const QComboBox*>(&widget) != nullptr ||
+               dynamic_cast<const CQorCheckButton*>(&widget) != nullptr ||
+               dynamic_cast<const CQorGliderControl*>(&widget) != nullptr;
+    }
+
+    static const RecordField* FieldOf(const PageRecord& record, int32_t id) {
+        for (const RecordField& field : record.fields)
+            if (field.controls.count(id) != 0)
+                return &field;
+        return nullptr;
+    }
+
+    bool Exempt(const QWidget& control) const {
+        for (const Exemption& exempt : exemptions)
+            if (exempt(control))
+                return true;
+        return false;
+    }
+
+    bool IsDerived(const std::string& where, const std::string& edited, const std::string& other) const {
+        for (const Derived& rule : derived)
+            if (rule(where, edited, other))
+                return true;
+        return false;
+    }
+
+    // Another value of the field: one of its choices, a whole step, or a quarter of a unit.
+    static double Other(const RecordField& field, double value) {
+        for (double choice : field.choices)
+            if (choice != value)
+                return choice;
+        if (field.whole)
+            return value + 1.0 <= field.maximum ? value + 1.0 : value - 1.0;
+        const double step = std::round(std::min(0.25, (field.maximum - field.minimum) / 4.0) * 1000.0) / 1000.0;
+        const double from = std::round(value * 1000.0) / 1000.0;
+        return from + step <= field.maximum ? from + step : from - step;
+    }
+
+    static void OpenRollups(QWidget& root) {
+        for (CQorRollupControl* rollup : root.findChildren<CQorRollupControl*>())
+            for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+                if (rollup->isVisible() && rollup->IsPageEnabled(i) && !rollup->IsPageExpanded(i)) {
+                    rollup->ScrollToPage(i, true);
+                    if (vantor_test::user::Reachable(rollup->GetPage(i)->button))
+                        vantor_test::user::Click(rollup->GetPage(i)->button);
+                }
+    }
+
+    QWidget* Find(QWidget& root, int32_t id) const {
+        for (QWidget* widget : root.findChildren<QWidget*>())
+            if (widget->property("controlId").toInt() == id && IsValueControl(*widget) && widget->isVisible() &&
+                (within_ == nullptr || within_(*widget)))
+                return widget;
+        return nullptr;
+    }
+
+    // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel.
+    static bool BringIntoView(QWidget& control) {
+        if (vantor_test::user::Reachable(&control))
+            return true;
+        for (QWidget* up = control.parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* rollup = qobject_cast<CQorRollupControl*>(up)) {
+                for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+                    if (const QorRollupPage* page = rollup->GetPage(i);
+                        page != nullptr && page->dialog != nullptr && page->dialog->isAncestorOf(&control))
+                        rollup->ScrollToPage(i, true);
+                // Down a notch at a time on the strip, where no page lies, as far as the roll-up goes.
+                for (int step = 0; step < 64 && !vantor_test::user::Reachable(&control); ++step) {
+                    const int32_t scroll = rollup->GetScroll();
+                    vantor_test::user::Wheel(rollup, -120, {}, QPoint(rollup->width() - 2, rollup->height() / 2));
+                    if (rollup->GetScroll() == scroll)
+                        break;
+                }
+            }
+            if (auto* panel = qobject_cast<CQorEditDialogScrollable*>(up); panel != nullptr && panel->IsScrollable())
+                panel->ScrollTo(std::max(0, control.mapTo(panel->GetContent(), QPoint(0, 0)).y() - 8));
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(&control);
+            QApplication::processEvents();
+            if (vantor_test::user::Reachable(&control))
+                return true;
+        }
+        return vantor_test::user::Reachable(&control);
+    }
+
+    static std::map<std::string, double> Read(const PageRecord& record) {
+        std::map<std::string, double> values;
+        for (const RecordField& field : record.fields)
+            values[field.name] = field.get();
+        return values;
+    }
+
+    // A choice control changes its value only from the state it shows: its own value is set from
+    // outside to what it shows (a radio button's to another choice), so that the click changes it.
+    static void Align(QWidget& control, const RecordField& field) {
+        if (field.set == nullptr)
+            return;
+        if (const auto* check = dynamic_cast<const CQorCheckButton*>(&control))
+            field.set(check->IsChecked() ? 1.0 : 0.0);
+        else if (const auto* box = qobject_cast<const QCheckBox*>(&control))
+            field.set(box->isChecked() ? 1.0 : 0.0);
+        else if (const auto* radio = qobject_cast<const QRadioButton*>(&control);
+                 radio != nullptr && radio->group() != nullptr &&
+                 field.get() == radio->group()->id(const_cast<QRadioButton*>(radio)))
+            field.set(Other(field, field.get()));
+        else if (const auto* list = qobject_cast<const QComboBox*>(&control);
+                 list != nullptr && list->currentIndex() >= 0)
+            field.set(list->currentData().isValid() ? list->currentData().toDouble() : list->currentIndex());
+    }
+
+    // What a user does to the control: a different number typed and Tab, one glider step, one click,
+    // the next entry of a list. False when the control offers no change.
+    static bool Operate(QWidget& control, const RecordField& field) {
+        namespace user = vantor_test::user;
+        // A click into another window makes it the active one.
+        if (!control.window()->isActiveWindow() && !user::Activate(&control))
+            return false;
+        if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
+            user::Click(edit);
+            if (!user::WaitFor([&] { return edit->hasFocus(); }, 2000))
+                return false;
+            user::Key(edit, Qt::Key_A, Qt::ControlModifier);
+            const double value = Other(field, field.get());
+            user::Type(edit,
+                       field.whole ? QString::number(static_cast<long long>(value)) : QString::number(value, 'f', 3));
+            user::Key(edit, Qt::Key_Tab);
+            return true;
+        }
+        if (dynamic_cast<CQorGliderControl*>(&control) != nullptr) {
+            // The upper half steps up, the lower down: down when the value is at its top.
+            const bool up = field.get() + 1e-9 < field.maximum;
+            user::Click(&control, Qt::LeftButton, {},
+                        QPoint(control.width() / 2, up ? control.height() / 4 : control.height() * 3 / 4));
+            return true;
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(&control)) {
+            user::Click(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+            return true;
+        }
+        if (auto* radio = qobject_cast<QRadioButton*>(&control)) {
+            if (radio->isChecked())
+                return false;
+            // On its circle: a button stretched by its layout takes clicks on its circle and text only.
+            user::Click(radio, Qt::LeftButton, {}, QPoint(radio->height() / 2, radio->height() / 2));
+            return true;
+        }
+        if (auto* list = qobject_cast<QComboBox*>(&control)) {
+            if (list->count() < 2)
+                return false;
+            user::Click(list);
+            QWidget* popup = list->view()->window();
+            if (!user::WaitFor([&] { return popup->isVisible(); }, 2000))
+                return false;
+            user::Key(popup, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+            user::Key(popup, Qt::Key_Return);
+            user::WaitFor([&] { return !popup->isVisible(); }, 2000);
+            return true;
+        }
+        user::Click(&control);
+        return true;
+    }
+
+    void Control(const std::function<QWidget*()>& root, const std::function<PageRecord()>& make,
+                 const std::string& where, int32_t id) {
+        QWidget* top = root();
+        if (top == nullptr)
+            return;
+        OpenRollups(*top);
+        QWidget* control = Find(*top, id);
+        const PageRecord record = make();
+        const RecordField* field = FieldOf(record, id);
+        if (control == nullptr || field == nullptr || !control->isEnabled())
+            return;
+        const std::string at =
+            where + ": " + control->metaObject()->className() + " #" + std::to_string(id) + " (" + field->name + ")";
+        // Every other value set from outside, as a word sets it while the page shows the older one.
+        for (const RecordField& other : record.fields)
+            if (&other != field && other.set != nullptr)
+                other.set(Other(other, other.get()));
+        if (!BringIntoView(*control)) {
+            ++outOfReach;
+            return;
+        }
+        Align(*control, *field);
+        // A value whose holder is not there (a source's sampling before a curve is picked) takes
+        // nothing: the page has nothing to write it into.
+        if (field->set != nullptr) {
+            const double held = field->get();
+            field->set(Other(*field, held));
+            const bool takes = field->get() != held;
+            field->set(held);
+            Align(*control, *field);
+            if (!takes) {
+                ++exempted;
+                return;
+            }
+        }
+        const std::map<std::string, double> before = Read(record);
+        const int steps = undoCount();
+        if (!Operate(*control, *field))
+            return;
+        ++controls;
+        const std::map<std::string, double> after = Read(record);
+        if (after.at(field->name) == before.at(field->name))
+            faults.push_back(at + ": its value did not change");
+        for (const auto& [name, value] : after)
+            if (name != field->name && value != before.at(name) && !IsDerived(where, field->name, name))
+                faults.push_back(at + ": also changed " + name + " from " + std::to_string(before.at(name)) + " to " +
+                                 std::to_string(value));
+        const int filed = undoCount() - steps;
+        if (filed != record.undoSteps) {
+            faults.push_back(at + ": " + std::to_string(filed) + " undo steps");
+            return;
+        }
+        if (filed == 0)
+            return;
+        undo();
+        const std::map<std::string, double> undone = Read(make());
+        for (const auto& [name, value] : undone)
+            if (before.count(name) != 0 && value != before.at(name))
+                faults.push_back(at + ": Undo left " + name + " at " + std::to_string(value) + ", not " +
+                                 std::to_string(before.at(name)));
+    }
+
+    Exemption within_;
 };
 
 } // namespace app_test

@@ -213,6 +213,26 @@ TEST_F(CurvesCtrDialogTest, TeethWidthStepsDownOnlyAboveTen) {
     EXPECT_EQ(Field(1006)->text(), QStringLiteral("5.5"));
 }
 
+// Values set on the constructor while the dialog shows older ones survive a typed field, and a step
+// starts from the constructor's value, not the one shown.
+TEST_F(CurvesCtrDialogTest, AFieldWritesItsOwnValueAndAStepStartsFromTheConstructors) {
+    Show(QorCurvesCtrGear::Create());
+    Ctr<QorCurvesCtrGear>()->teethCount = 40;
+    Type(1006, "20");
+    EXPECT_EQ(Ctr<QorCurvesCtrGear>()->teethWidth, 20.0);
+    EXPECT_EQ(Ctr<QorCurvesCtrGear>()->teethCount, 40);
+    // Left without a change, a field writes nothing.
+    Ctr<QorCurvesCtrGear>()->teethWidth = 30.0;
+    Field(1006)->setFocus(Qt::MouseFocusReason);
+    view_->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(Ctr<QorCurvesCtrGear>()->teethWidth, 30.0);
+    Click(1463);
+    EXPECT_EQ(Ctr<QorCurvesCtrGear>()->teethWidth, 25.0);
+    EXPECT_EQ(Field(1006)->text(), QStringLiteral("25"));
+    ExpectQuiet();
+}
+
 TEST_F(CurvesCtrDialogTest, TheSpiralAxisIsWrittenAtOnce) {
     Show(QorCurvesCtrSpiral::Create());
     EXPECT_TRUE(Control<QRadioButton>(*dialog_, 1491)->isChecked());

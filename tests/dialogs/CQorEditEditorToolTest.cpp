@@ -261,6 +261,37 @@ TEST_F(EditorToolDialogTest, ChecksOfTheTaperAxisGroupWriteTheToolsFlags) {
     EXPECT_EQ(Updates().size(), 3u);
 }
 
+// Values set on the tool while its dialog shows older ones (as another editor or a word sets them)
+// survive a click on another check box, an axis or a list: each click writes its own value only.
+TEST_F(EditorToolDialogTest, AClickWritesItsOwnValueOnlyWhateverTheOtherControlsShow) {
+    auto* taper = static_cast<QorEditorToolTaper*>(Tool(QorEditorTools::kTaper));
+    Open(QorEditorTools::kTaper);
+    const bool symmetric = taper->symmetric;
+    const bool axis1 = taper->primaryAxis1;
+    taper->symmetric = !symmetric;
+    taper->primaryAxis1 = !axis1;
+    Click(1493);
+    EXPECT_EQ(taper->symmetric, !symmetric);
+    EXPECT_EQ(taper->primaryAxis1, !axis1);
+    auto* bend = static_cast<QorEditorToolBend*>(Tool(QorEditorTools::kBend));
+    Open(QorEditorTools::kBend);
+    const bool bounding = bend->bounding;
+    bend->bounding = !bounding;
+    Click(1492);
+    EXPECT_EQ(bend->axisCode, 2);
+    EXPECT_EQ(bend->bounding, !bounding);
+    bend->axisCode = 0;
+    Click(1493);
+    EXPECT_EQ(bend->axisCode, 0);
+    auto* pole = static_cast<QorEditorToolPole*>(Tool(QorEditorTools::kPole));
+    Open(QorEditorTools::kPole);
+    const bool yAxis = pole->yAxis;
+    pole->yAxis = !yAxis;
+    Choose(1057, 2);
+    EXPECT_EQ(pole->falloff, 2);
+    EXPECT_EQ(pole->yAxis, !yAxis);
+}
+
 TEST_F(EditorToolDialogTest, ASpinnerStepShowsTheValueAndTheFocusStaysInTheDialog) {
     QorEditorTool* tool = Tool(QorEditorTools::kSmooth);
     tool->weight = 0.5;

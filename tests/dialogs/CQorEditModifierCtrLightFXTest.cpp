@@ -296,6 +296,33 @@ TEST_F(LightFXWindowTest, FieldsChecksAndTypeListsEachCommitOneRecord) {
     EXPECT_EQ(In<QComboBox>(T::kHaloType)->currentIndex(), 0);
 }
 
+// Values set while the window shows older ones (as a word or a loaded file sets them) survive the
+// commit of another field, check box or type list: each commit writes its own control only.
+TEST_F(LightFXWindowTest, ACommitWritesItsOwnControlOnlyWhateverTheOthersShow) {
+    ASSERT_NE(OpenWindow(), nullptr);
+    const auto setElsewhere = [this] {
+        QorLightFX::Fields fields = Effects().GetFields();
+        fields.glowIntensity = 3.25;
+        fields.glowType = QorLightFX::kEffectExponential;
+        fields.haloType = QorLightFX::kEffectBall;
+        fields.flareEnabled = 1;
+        Effects().SetFields(fields);
+    };
+    setElsewhere();
+    ChooseIn(T::kGlowType, 4);
+    EXPECT_EQ(Effects().GetFields().glowType, QorLightFX::kEffectLensFlare);
+    EXPECT_EQ(Effects().GetFields().haloType, QorLightFX::kEffectBall);
+    EXPECT_EQ(Effects().GetFields().glowIntensity, 3.25);
+    EXPECT_EQ(Effects().GetFields().flareEnabled, 1);
+    setElsewhere();
+    TypeReturn(2660, "0.5");
+    EXPECT_EQ(Effects().GetFields().haloIntensity, 0.5);
+    EXPECT_EQ(Effects().GetFields().glowType, QorLightFX::kEffectExponential);
+    EXPECT_EQ(Effects().GetFields().haloType, QorLightFX::kEffectBall);
+    EXPECT_EQ(Effects().GetFields().glowIntensity, 3.25);
+    EXPECT_EQ(Effects().GetFields().flareEnabled, 1);
+}
+
 TEST_F(LightFXWindowTest, TextThatIsNoNumberIsPromptedAndTheValueKept) {
     ASSERT_NE(OpenWindow(), nullptr);
     TypeReturn(2650, "lots");

@@ -106,17 +106,17 @@ TEST_F(ParameterDialogTest, TypedValuesAreClampedAndShownTo3Decimals) {
     }
 }
 
-TEST_F(ParameterDialogTest, ATypedValueWithMoreDecimalsIsStoredRoundedByTheNextCommit) {
+TEST_F(ParameterDialogTest, ATypedValueWithMoreDecimalsIsLeftAsTypedByAnotherFieldsCommit) {
     Open("QorModifierSqueeze");
     TypeAndTab(1007, "2.00049");
     EXPECT_EQ(Value("Taper Curvature"), 2.00049);
-    // Leaving another field unchanged commits nothing; a change there reads every field back.
+    // Leaving another field unchanged commits nothing; a change there reads that field alone.
     Edit(1487)->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(Edit(1487), Qt::Key_Tab);
     EXPECT_EQ(Value("Taper Curvature"), 2.00049);
     EXPECT_EQ(Records(), 1);
     TypeAndTab(1487, "1");
-    EXPECT_EQ(Value("Taper Curvature"), 2.0);
+    EXPECT_EQ(Value("Taper Curvature"), 2.00049);
     EXPECT_EQ(Records(), 2);
 }
 

@@ -8,6 +8,7 @@
 
 #include "dialogs/scene/CQorEditProperties.h"
 #include "dialogs/scene/CQorEditPropertiesCurves.h"
+#include "scene/QorNodePropertiesCurves.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "dialogs/scene/QorPropertiesWindowHandle.h"
 #include "core/QorResourceManager.h"
@@ -363,6 +364,40 @@ TEST_F(PropertiesWordUnderTheOpenWindow, TheWordsValueSurvivesAClickOnAnotherCon
         EXPECT_EQ(c.changed(*record), c.expected);
         EXPECT_EQ(c.set(*record), c.value);
     }
+}
+
+// The same for a curves node's window: a click on one control writes that control's value only.
+TEST_F(PropertiesWordUnderTheOpenWindow, ACurvesWindowsClickWritesItsOwnValueOnly) {
+    auto* window = dynamic_cast<CQorEditPropertiesCurves*>(Open("Path"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(vantor_test::user::Activate(window));
+    auto* record = static_cast<QorNodePropertiesCurves*>(Node("Path")->GetProperties());
+    // The body scrolls: each control is brought into view first, as a user scrolls to it.
+    const auto show = [](QWidget* control) {
+        for (QWidget* up = control->parentWidget(); up != nullptr; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(control);
+        QApplication::processEvents();
+        return vantor_test::user::Reachable(control);
+    };
+    // Set elsewhere while the window shows the values it was filled with.
+    record->hidden = record->hidden != 0 ? 0 : 1;
+    record->quality = 2;
+    const uint8_t hidden = record->hidden;
+    const uint8_t start = record->showStartingPoint;
+    QWidget* check = window->GetStartCheck();
+    ASSERT_TRUE(show(check));
+    vantor_test::user::Click(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    EXPECT_NE(record->showStartingPoint, start);
+    EXPECT_EQ(record->hidden, hidden);
+    EXPECT_EQ(record->quality, 2);
+    record->showStartingPoint = start;
+    QWidget* low = window->GetQualityGroup()->button(0);
+    ASSERT_TRUE(show(low));
+    vantor_test::user::Click(low, Qt::LeftButton, {}, QPoint(6, low->height() / 2));
+    EXPECT_EQ(record->quality, 0);
+    EXPECT_EQ(record->hidden, hidden);
+    EXPECT_EQ(record->showStartingPoint, start);
 }
 
 } // namespace

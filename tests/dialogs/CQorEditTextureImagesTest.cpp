@@ -2,6 +2,8 @@
 // bitmap, loads that fail, the HDR exposure glider and the height map's false colours.
 #include "dialogs/TextureDialogTestSupport.h"
 
+#include "core/QorAnimatable.h"
+#include "core/QorController.h"
 #include "dialogs/textures/CQorEditTextureImages.h"
 #include "dialogs/textures/QorTextureDialogTemplates.h"
 #include "support/TestFiles.h"
@@ -55,7 +57,8 @@ TEST_F(TextureImagesTest, BitmapLoadsThroughThePromptAndKeepsItsCropInRange) {
     ASSERT_EQ(prompts.FileRequests().size(), 1u);
     const QorFileRequest& request = prompts.FileRequests()[0];
     EXPECT_EQ(request.filter, QorTextureDialogTemplates::kBitmapFiles.filter);
-    EXPECT_EQ(request.folder, global.GetEditingState()->GetDefaultFolder(QorStructGlobal::kFolderImageMaps).ToStdString());
+    EXPECT_EQ(request.folder,
+              global.GetEditingState()->GetDefaultFolder(QorStructGlobal::kFolderImageMaps).ToStdString());
     EXPECT_EQ(Records(), 1);
     EXPECT_EQ(Text(1739), "640");
     EXPECT_EQ(Text(1007), "480");
@@ -69,12 +72,8 @@ TEST_F(TextureImagesTest, BitmapLoadsThroughThePromptAndKeepsItsCropInRange) {
         const char* typed;
         std::vector<std::pair<int32_t, const char*>> shown;
     } cases[] = {
-        {1733, "700", {{1733, "639"}}},
-        {1468, "500", {{1468, "500"}}},
-        {1733, "100", {{1468, "0"}, {1733, "639"}}},
-        {1736, "8", {{1736, "16"}}},
-        {1736, "5000", {{1736, "4096"}}},
-        {1735, "-3", {{1735, "16"}}},
+        {1733, "700", {{1733, "639"}}}, {1468, "500", {{1468, "500"}}},   {1733, "100", {{1468, "0"}, {1733, "639"}}},
+        {1736, "8", {{1736, "16"}}},    {1736, "5000", {{1736, "4096"}}}, {1735, "-3", {{1735, "16"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -105,6 +104,42 @@ TEST_F(TextureImagesTest, BitmapResampleGivesTheNewSizeAndTheWholeCrop) {
     for (const auto& [id, text] : std::vector<std::pair<int32_t, const char*>>{
              {1739, "320"}, {1007, "200"}, {1468, "0"}, {1732, "0"}, {1733, "319"}, {1734, "199"}})
         EXPECT_EQ(Text(id), text) << id;
+}
+
+// Resample reads its two sizes only: the exposure set by its word while the dialog shows the older
+// value keeps the word's value.
+TEST_F(TextureImagesTest, HdrResampleKeepsAnExposureSetElsewhere) {
+    QorHdrPicture picture;
+    ASSERT_TRUE(picture.Allocate(64, 32));
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0.25f);
+    ASSERT_TRUE(QorImageIO::WriteRadiance(images_ + "sky.hdr", picture));
+    QorTexture* texture = AddTexture("Sky", "2D HDR Image");
+    Open(texture);
+    Load(images_ + "sky.hdr");
+    QorController* exposure = nullptr;
+    for (int32_t i = 0; i < texture->GetDefinition()->GetAnimatable().GetCount(); ++i)
+        if (QorController* track = texture->GetDefinition()->GetAnimatable().GetAt(i);
+            track->GetSliderControlId() == 1770)
+            exposure = track;
+    ASSERT_NE(exposure, nullptr);
+    const QorString name = exposure->GetName();
+    double shown = 0.0;
+    exposure->ReadVariable(shown);
+    const double word = shown + 0.25 <= exposure->GetMaximum() ? shown + 0.25 : shown - 0.25;
+    texture->EditDefinition([&](QorTextureDefinition& copy) {
+        copy.GetAnimatable().Find(name)->WriteVariable(word);
+        return true;
+    });
+    TypeAndTab(1736, "32");
+    TypeAndTab(1735, "16");
+    Mark();
+    QTest::mouseClick(On<QPushButton>(1737), Qt::LeftButton);
+    EXPECT_EQ(Records(), 1);
+    const std::shared_ptr<QorTextureDefinition> after = texture->GetDefinition();
+    EXPECT_EQ(static_cast<const QorTextureHDR&>(*after).GetWidth(), 32);
+    double kept = 0.0;
+    after->GetAnimatable().Find(name)->ReadVariable(kept);
+    EXPECT_EQ(kept, word);
 }
 
 TEST_F(TextureImagesTest, UnknownKindsAndDamagedFilesChangeNothing) {

@@ -501,7 +501,7 @@ TEST_F(TextureWavesTest, ANewWaveIsCurrentWithoutItsRowSelectedAndShowsItsTexts)
     Open(texture);
     QTreeWidget* list = Waves()->GetWaveList();
     ASSERT_EQ(list->columnCount(), 10);
-    const char* headers[] = {"Type",         "Form",         "Inverter",    "Amplitude", "Frequency",
+    const char* headers[] = {"Type",        "Form",         "Inverter",     "Amplitude",   "Frequency",
                              "Decay Ratio", "Origin/Dir X", "Origin/Dir Y", "Time Offset", "Enabled"};
     for (int column = 0; column < 10; ++column)
         EXPECT_EQ(list->headerItem()->text(column).toStdString(), headers[column]);
@@ -515,8 +515,8 @@ TEST_F(TextureWavesTest, ANewWaveIsCurrentWithoutItsRowSelectedAndShowsItsTexts)
     EXPECT_EQ(Waves()->GetCurrentWave(), 0);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     ASSERT_EQ(list->topLevelItemCount(), 1);
-    const QStringList texts = {"Concentric", "Sine", "None", "0.5000", "1.0000", "0.2500", "0.5000", "0.5000",
-                               "0.0000", "YES"};
+    const QStringList texts = {"Concentric", "Sine",   "None",   "0.5000", "1.0000",
+                               "0.2500",     "0.5000", "0.5000", "0.0000", "YES"};
     for (int column = 0; column < 10; ++column)
         EXPECT_EQ(list->topLevelItem(0)->text(column), texts[column]) << column;
     EXPECT_TRUE(Edit(1006)->isEnabled());
@@ -544,6 +544,29 @@ TEST_F(TextureWavesTest, ANewWaveIsCurrentWithoutItsRowSelectedAndShowsItsTexts)
     EXPECT_EQ(Published(texture).GetWaveCount(), 0);
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(Waves()->GetCurrentWave(), -1);
+}
+
+// A click on the preview moves the current wave's origin only: the wave's other values, set by a
+// word while the dialog shows older ones, stay.
+TEST_F(TextureWavesTest, APreviewClickKeepsTheWavesValuesSetElsewhere) {
+    QorTexture* texture = AddTexture("Pond", "2D Waves");
+    Open(texture);
+    QTest::mouseClick(On<QPushButton>(1002), Qt::LeftButton);
+    ASSERT_EQ(Published(texture).GetWaveCount(), 1);
+    texture->EditDefinition([](QorTextureDefinition& copy) {
+        QorTextureWave& wave = *static_cast<QorTextureWaves&>(copy).GetWave(0);
+        wave.amplitude = 0.125;
+        wave.frequency = 3.0;
+        return true;
+    });
+    CQorImagePreview* preview = Dialog()->GetPreview();
+    Mark();
+    ClickPreview(QPointF(preview->width() / 4.0, preview->height() / 4.0));
+    EXPECT_EQ(Records(), 1);
+    const QorTextureWave& wave = *Published(texture).GetWave(0);
+    EXPECT_DOUBLE_EQ(wave.originX, 0.25);
+    EXPECT_DOUBLE_EQ(wave.amplitude, 0.125);
+    EXPECT_DOUBLE_EQ(wave.frequency, 3.0);
 }
 
 TEST_F(TextureWavesTest, PreviewClicksPlaceTheCrossAndTheCurrentWavesOrigin) {

@@ -125,7 +125,9 @@ protected:
         return false;
     }
     QRgb GridPixel(int x, int y) { return P().GetControl(TexturesPage::kGrid) ? GridBuffer().pixel(x, y) : 0; }
-    const QImage& GridBuffer() { return static_cast<CQorImagePreview*>(P().GetControl(TexturesPage::kGrid))->GetBuffer(); }
+    const QImage& GridBuffer() {
+        return static_cast<CQorImagePreview*>(P().GetControl(TexturesPage::kGrid))->GetBuffer();
+    }
     void SetGridHeight(int height) {
         Control(TexturesPage::kGrid)->setFixedHeight(height);
         QApplication::processEvents();
@@ -150,8 +152,9 @@ protected:
 TEST_F(TexturePage, EmptySceneDisablesTheControlsAndNewUsesTheFirstType) {
     ASSERT_EQ(Textures(), 0);
     EXPECT_EQ(P().GetCurrentTexture(), nullptr);
-    for (int32_t id : {TexturesPage::kSaveTexture, TexturesPage::kKey, TexturesPage::kDeleteTexture, TexturesPage::kCopyTexture, TexturesPage::kTextureType,
-                       TexturesPage::kPreviewButton, TexturesPage::kAnimatedPreview, TexturesPage::kFilterType, TexturesPage::kFilterQuality,
+    for (int32_t id : {TexturesPage::kSaveTexture, TexturesPage::kKey, TexturesPage::kDeleteTexture,
+                       TexturesPage::kCopyTexture, TexturesPage::kTextureType, TexturesPage::kPreviewButton,
+                       TexturesPage::kAnimatedPreview, TexturesPage::kFilterType, TexturesPage::kFilterQuality,
                        TexturesPage::kFilterSize, TexturesPage::kTextureName})
         EXPECT_FALSE(P().GetControl(id)->isEnabled()) << id;
     for (int32_t id : {TexturesPage::kLoadTexture, TexturesPage::kNewTexture, TexturesPage::kTextureList})
@@ -224,7 +227,7 @@ TEST_F(TexturePage, EveryOperationIsOneUndoStepThatRefillsThePage) {
         {"filter",
          [&] {
              Control<QComboBox>(TexturesPage::kFilterType)->setCurrentIndex(4);
-             P().ChangeFilter();
+             P().ChangeFilter(TexturesPage::kFilterType);
          },
          57, "Texture Properties Change - Bricks",
          [&] { return P().GetCurrentTexture()->GetFilter()->GetFilterType() == 4; },
@@ -277,7 +280,7 @@ TEST_F(TexturePage, ActionsThatChangeNothingLeaveNoRecord) {
     ChooseType("2D Checker");
     P().ChangeQuality(3);
     P().ChangeQuality(0);
-    P().ChangeFilter();
+    P().ChangeFilter(TexturesPage::kFilterType);
     EXPECT_EQ(global.GetHistory().GetUndoCount(), count);
     EXPECT_EQ(texture->GetFilter()->GetSamples(), 9);
     // Two quick renames are two records.

@@ -399,7 +399,14 @@ void CQorEditModifierCtrLightFX::OnNotify(int id, int code) {
                 return;
             Exchange(false);
             undoRecorded_ = true;
-            OnChange();
+            // The glider wrote its track; its field is read back for the track's range and key request.
+            int32_t field = 0;
+            if (QorLightFX* effects = GetEffects())
+                for (int32_t i = 0; i < effects->GetCount(); ++i)
+                    if (const QorController* track = effects->GetAt(i);
+                        track != nullptr && track->GetSliderControlId() == id)
+                        field = track->GetEditControlId();
+            OnChange(field);
         } else if (code == QorControlNotification::kGestureEnd) {
             gliderHeld_ = false;
             undoRecorded_ = false;
@@ -417,7 +424,7 @@ void CQorEditModifierCtrLightFX::OnNotify(int id, int code) {
         edit->setModified(false);
         if (gliderHeld_)
             undoRecorded_ = true;
-        OnChange();
+        OnChange(id);
         return;
     }
     switch (id) {
@@ -445,26 +452,31 @@ void CQorEditModifierCtrLightFX::OnNotify(int id, int code) {
         return;
     default:
         // The effect check boxes and the type lists.
-        OnChange();
+        OnChange(id);
         return;
     }
 }
 
-void CQorEditModifierCtrLightFX::OnChange() {
+void CQorEditModifierCtrLightFX::OnChange(int32_t source) {
     if (!CanCommit())
         return;
     FlagScope committing(committing_);
     if (!undoRecorded_)
         RecordUndo();
     undoRecorded_ = false;
-    const bool read = Exchange(true);
+    // Only the control the user changed is read: the others may show values a word set since.
+    bool read = true;
+    if (source > 0) {
+        FlagScope exchanging(exchanging_);
+        read = UpdateField(source);
+    }
     const int32_t failed = GetFailedControl();
     Exchange(false);
     QorLightFX& effects = *GetEffects();
     QorLightFX::Fields fields = effects.GetFields();
-    if (glowType_->currentIndex() >= 0)
+    if (source == LightFxT::kGlowType && glowType_->currentIndex() >= 0)
         fields.glowType = glowType_->currentIndex();
-    if (haloType_->currentIndex() >= 0)
+    if (source == LightFxT::kHaloType && haloType_->currentIndex() >= 0)
         fields.haloType = haloType_->currentIndex();
     effects.SetFields(fields);
     Evaluate();

@@ -64,7 +64,8 @@ private:
     void Build();
     void Bind();
     void OnNotify(int id, int code);
-    void OnChange();
+    // Commits the control of the id alone; 0 when the caller set the value itself.
+    void OnChange(int32_t source = 0);
     bool CanCommit() const;
     bool Exchange(bool save);
     void RecordUndo();

@@ -22,7 +22,6 @@ void CQorEditConstrainTarget::OnSourceChosen() {
     // One record for the change: the commit that follows only re-arms.
     RecordUndo();
     SuppressNextUndo();
-    Exchange(true);
     target_->SetTarget(GetChosenSource());
     OnChange();
 }

@@ -46,7 +46,6 @@ bool CQorEditModifierCtrHeightField::OnControl(int32_t id) {
     const auto* list = qobject_cast<QComboBox*>(GetControl(kAnalyticTextureList));
     field->RecordUndo();
     field->SuppressNextUndo();
-    Exchange(true);
     field->textureId = list != nullptr && list->currentIndex() >= 0 ? list->currentData().toInt() : -1;
     preview_->Draw(QorTextureListFill::ResourcesOf(*field), field->textureId);
     OnChange();

@@ -44,7 +44,6 @@ void CQorEditModifierCtrText::OnSelectFont() {
     // One record holding the previous face, style and font; the commit that follows adds none.
     text->RecordUndo();
     text->SuppressNextUndo();
-    Exchange(true);
     text->SetFont(face, bold, italic);
     Exchange(false);
     OnChange();

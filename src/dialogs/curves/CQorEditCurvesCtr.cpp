@@ -115,7 +115,10 @@ void CQorEditCurvesCtr::Build() {
             if (group_ == nullptr) {
                 group_ = new QButtonGroup(this);
                 // Clicks, not toggles: showing the copy stores nothing.
-                connect(group_, &QButtonGroup::idClicked, this, [this] { OnChange(); });
+                connect(group_, &QButtonGroup::idClicked, this, [this](int value) {
+                    const QAbstractButton* clicked = group_->button(value);
+                    OnChange(clicked != nullptr ? clicked->property("controlId").toInt() : 0);
+                });
             }
             if (radios == nullptr) {
                 radios = new QHBoxLayout();
@@ -169,7 +172,8 @@ void CQorEditCurvesCtr::DoDataExchange(QorControlExchange& exchange) {
         if (!reading) {
             if (QAbstractButton* button = group_->button(choice_))
                 button->setChecked(true);
-        } else if (group_->checkedId() != -1) {
+        } else if (group_->checkedId() != -1 &&
+                   exchange.Takes(group_->checkedButton()->property("controlId").toInt())) {
             choice_ = group_->checkedId();
         }
     }
@@ -186,9 +190,10 @@ void CQorEditCurvesCtr::DoDataExchange(QorControlExchange& exchange) {
             QString& copy = row.kind == CurvesCtrRow::kText ? text_ : face_;
             if (edit == nullptr)
                 continue;
-            if (reading)
-                copy = edit->text();
-            else if (edit->text() != copy)
+            if (reading) {
+                if (exchange.Takes(row.id))
+                    copy = edit->text();
+            } else if (edit->text() != copy)
                 edit->setText(copy);
         }
     }
@@ -196,8 +201,14 @@ void CQorEditCurvesCtr::DoDataExchange(QorControlExchange& exchange) {
 
 bool CQorEditCurvesCtr::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
-        std::find(fields_.begin(), fields_.end(), watched) != fields_.end())
-        OnChange();
+        std::find(fields_.begin(), fields_.end(), watched) != fields_.end()) {
+        // A field the focus only passed through may show a value set elsewhere since it was filled.
+        auto* field = static_cast<QLineEdit*>(watched);
+        if (field->isModified()) {
+            field->setModified(false);
+            OnChange(field->property("controlId").toInt());
+        }
+    }
     return CQorEditDialogScrollable::eventFilter(watched, event);
 }
 
@@ -215,11 +226,13 @@ void CQorEditCurvesCtr::WriteCopies() {
         text->SetText(ToQorString(text_));
 }
 
-void CQorEditCurvesCtr::OnChange() {
-    if (constructor_ == nullptr || exchanging_ || closing_ || IsDetached())
+void CQorEditCurvesCtr::OnChange(int32_t source) {
+    if (constructor_ == nullptr || exchanging_ || closing_ || IsDetached() || source <= 0)
         return;
     FlagScope exchanging(exchanging_);
-    const bool read = UpdateData(true);
+    // The copies take the constructor's values, so that only the control changed writes anything new.
+    ReadCopies();
+    const bool read = UpdateField(source);
     const int32_t failed = GetFailedControl();
     for (size_t i = 0; i < layout_.rows.size(); ++i) {
         const CurvesCtrRow& row = layout_.rows[i];
@@ -248,6 +261,8 @@ void CQorEditCurvesCtr::OnChange() {
 void CQorEditCurvesCtr::OnStep(size_t index, bool up) {
     if (constructor_ == nullptr || exchanging_ || closing_ || IsDetached())
         return;
+    // A step starts from the constructor's value, which a word may have set since the field showed it.
+    ReadCopies();
     const CurvesCtrRow& row = layout_.rows[index];
     const double value = copies_[index];
     double next = value;

@@ -14,9 +14,10 @@ class QorCurvesCtr;
 
 // The dialog of a curve constructor on the curves editor's Creator page, built from its template.
 // It holds plain copies of the constructor's fields and writes them straight into it: no undo, no
-// bus message, no evaluation (the page builds curves only on "Create"). Leaving any field or
-// choosing an axis reads every field, clamps each into its range and shows the result; the "-"
-// and "+" buttons step the copy under the row's rule and do not clamp.
+// bus message, no evaluation (the page builds curves only on "Create"). Leaving a field the user
+// changed or choosing an axis reads that control alone into the constructor's values, clamps each
+// into its range and shows the result; the "-" and "+" buttons step the constructor's value under
+// the row's rule and do not clamp.
 class CQorEditCurvesCtr : public CQorEditDialogScrollable {
     Q_OBJECT
 public:
@@ -37,7 +38,8 @@ protected:
 private:
     void Build();
     void ReadCopies();
-    void OnChange();
+    // Commits the control of the id alone.
+    void OnChange(int32_t source);
     void OnStep(size_t row, bool up);
     void OnSelectFont();
     // The copies into the constructor (the face name only through a font choice).

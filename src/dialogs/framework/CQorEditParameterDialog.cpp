@@ -298,9 +298,12 @@ void CQorEditParameterDialog::Build() {
                 if (!exchanging_ && !prompting_ && !IsDetached())
                     OnSlider(id, code);
             };
-            connect(slider, &QSlider::sliderPressed, this, [forward] { forward(QorControlNotification::kGestureStart); });
-            connect(slider, &QSlider::valueChanged, this, [forward] { forward(QorControlNotification::kValueWritten); });
-            connect(slider, &QSlider::sliderReleased, this, [forward] { forward(QorControlNotification::kGestureEnd); });
+            connect(slider, &QSlider::sliderPressed, this,
+                    [forward] { forward(QorControlNotification::kGestureStart); });
+            connect(slider, &QSlider::valueChanged, this,
+                    [forward] { forward(QorControlNotification::kValueWritten); });
+            connect(slider, &QSlider::sliderReleased, this,
+                    [forward] { forward(QorControlNotification::kGestureEnd); });
             controls_.emplace_back(slider);
             grid->addLayout(line, at, 0, 1, 3);
             break;
@@ -388,9 +391,12 @@ void CQorEditParameterDialog::Build() {
             if (choice_ == nullptr) {
                 choice_ = new QButtonGroup(this);
                 // Clicks, not toggles: filling the group must not commit.
-                connect(choice_, &QButtonGroup::idClicked, this, [this] {
-                    if (!exchanging_ && !prompting_)
-                        OnChange();
+                connect(choice_, &QButtonGroup::idClicked, this, [this](int value) {
+                    if (exchanging_ || prompting_)
+                        return;
+                    QAbstractButton* clicked = choice_->button(value);
+                    source_ = clicked != nullptr ? clicked->property("controlId").toInt() : 0;
+                    OnChange();
                 });
                 controls_.emplace_back(choice_);
             }
@@ -473,7 +479,7 @@ void CQorEditParameterDialog::DoDataExchange(QorControlExchange& exchange) {
         // The object is read every time: a copy kept by the dialog would go stale after an undo or
         // a script and be written back by the next commit of any field.
         if (exchange.IsReading()) {
-            if (choice_->checkedId() != -1 && layout_.choice.set != nullptr)
+            if (GroupTaken(exchange, *choice_) && choice_->checkedId() != -1 && layout_.choice.set != nullptr)
                 layout_.choice.set(*object_, choice_->checkedId());
         } else if (QAbstractButton* button = choice_->button(layout_.choice.get(*object_))) {
             button->setChecked(true);
@@ -509,7 +515,7 @@ void CQorEditParameterDialog::ExchangeFields(QorControlExchange& exchange) {
         if (field->get == nullptr)
             continue;
         if (exchange.IsReading()) {
-            if (group->checkedId() != -1 && field->set != nullptr)
+            if (GroupTaken(exchange, *group) && group->checkedId() != -1 && field->set != nullptr)
                 field->set(*object_, group->checkedId());
         } else if (QAbstractButton* button = group->button(static_cast<int>(field->get(*object_)))) {
             button->setChecked(true);
@@ -527,13 +533,16 @@ void CQorEditParameterDialog::ExchangeFields(QorControlExchange& exchange) {
             continue;
         if (!exchange.IsReading())
             field->setText(QString::fromStdString(row.text->get(*object_).ToStdString()));
-        else if (row.text->set != nullptr)
+        else if (row.text->set != nullptr && exchange.Takes(row.id))
             row.text->set(*object_, QorString(field->text().toUtf8().toStdString()));
     }
     for (const Row& row : layout_.rows) {
         if (row.field == nullptr || row.field->get == nullptr || row.kind == Row::kRadio)
             continue;
         const bool reading = exchange.IsReading();
+        // A field the commit does not take keeps the object's value, whatever its control shows.
+        if (reading && !exchange.Takes(row.id))
+            continue;
         double value = row.field->get(*object_);
         if (row.kind == Row::kStepper) {
             auto* field = qobject_cast<QLineEdit*>(FindControl(*this, row.id));
@@ -582,8 +591,8 @@ QWidget* CQorEditParameterDialog::GetControl(int32_t id) const {
 }
 
 bool CQorEditParameterDialog::CanCommit() const {
-    return (object_ != nullptr || constrain_ != nullptr) && !IsDetached() && !IsInDetachedHost() && !exchanging_ && !prompting_ &&
-           !QorEditLock::IsHeld();
+    return (object_ != nullptr || constrain_ != nullptr) && !IsDetached() && !IsInDetachedHost() && !exchanging_ &&
+           !prompting_ && !QorEditLock::IsHeld();
 }
 
 bool CQorEditParameterDialog::IsInDetachedHost() const {
@@ -678,15 +687,41 @@ void CQorEditParameterDialog::OnListChosen(int32_t id) {
     OnChange();
 }
 
+bool CQorEditParameterDialog::GroupTaken(const QorControlExchange& exchange, const QButtonGroup& group) {
+    for (const QAbstractButton* button : group.buttons())
+        if (exchange.Takes(button->property("controlId").toInt()))
+            return true;
+    return false;
+}
+
+int32_t CQorEditParameterDialog::FieldOf(int32_t source, bool glider) const {
+    if (glider)
+        for (const QorParameterDialogRow& row : layout_.rows)
+            if (row.kind == QorParameterDialogRow::kEdit && row.glider == source)
+                return row.id;
+    return source;
+}
+
+bool CQorEditParameterDialog::ReadField(int32_t id) {
+    // A commit without a control of its own (a button, a chooser) set its value already.
+    if (id <= 0)
+        return true;
+    FlagScope exchanging(exchanging_);
+    return UpdateField(id);
+}
+
 void CQorEditParameterDialog::OnChange() {
     if (!CanCommit())
         return;
     FlagScope committing(committing_);
     RecordUndo();
-    const bool read = Exchange(true);
-    const int32_t failed = GetFailedControl();
     const int32_t source = source_;
     source_ = 0;
+    const bool fromGlider = gliderSource_;
+    gliderSource_ = false;
+    // Only the control the user changed is read: the others may show values set elsewhere since.
+    const bool read = ReadField(FieldOf(source, fromGlider));
+    const int32_t failed = GetFailedControl();
     AdjustRead(source);
     if (layout_.exchangeBack)
         Exchange(false);
@@ -723,6 +758,7 @@ void CQorEditParameterDialog::OnGliderChange(int32_t id) {
         return;
     SuppressNextUndo();
     source_ = id;
+    gliderSource_ = true;
     OnChange();
 }
 

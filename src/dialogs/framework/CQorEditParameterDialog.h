@@ -18,7 +18,8 @@ class QorModifier;
 
 // The parameter dialog of a modifier or constructor of a node's stack, built from its template:
 // every edit field, check box and glider is bound to the object's parameter table, and every
-// gesture commits one undo step: the object's undo record, the exchange into the object and back,
+// gesture commits one undo step: the object's undo record, the read of the one control the user
+// changed (the others may show values a word set since they were filled) and the exchange back,
 // the stack evaluated again and one view update from the dialog's class name.
 //
 // Commits: an edit field on losing the focus (a popup taking it is no loss), a check box or radio
@@ -78,8 +79,9 @@ protected:
     // effect at the next commit.
     virtual bool GliderCommits(int32_t glider) const { return true; }
 
-    // One commit: the edit-lock check, the object's undo record, the exchange from the controls
-    // and back, the stack evaluated and the view update.
+    // One commit: the edit-lock check, the object's undo record, the read of the control whose
+    // gesture commits (none when the commit's caller set the value itself), the exchange back, the
+    // stack evaluated and the view update.
     void OnChange();
     bool CanCommit() const;
     // One exchange with the notifications it causes ignored; false when a field held no number.
@@ -99,6 +101,12 @@ private:
     void OnStep(const QorParameterDialogRow& row, int32_t delta);
     QButtonGroup* FieldGroup(const QorParameterDialogField* field) const;
     void ExchangeFields(QorControlExchange& exchange);
+    // Whether a reading pass takes one of the group's buttons.
+    static bool GroupTaken(const QorControlExchange& exchange, const QButtonGroup& group);
+    // The field a control's gesture commits: a glider's is its row's edit.
+    int32_t FieldOf(int32_t source, bool glider) const;
+    // Reads that field alone; nothing for 0.
+    bool ReadField(int32_t id);
     bool IsInDetachedHost() const;
     void OnGliderPress();
     void OnGliderChange(int32_t id);
@@ -118,6 +126,7 @@ private:
     bool prompting_ = false;
     bool gliderHeld_ = false;
     int32_t source_ = 0;
+    bool gliderSource_ = false;
     // A popup's taking the focus from an edit field does not end the edit.
     bool popupFocusOut_ = false;
 };

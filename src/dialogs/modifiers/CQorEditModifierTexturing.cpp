@@ -67,7 +67,6 @@ bool CQorEditModifierDisplacement::OnControl(int32_t id) {
     const auto* list = qobject_cast<QComboBox*>(GetControl(kTexturingTextureList));
     displacement->RecordUndo();
     displacement->SuppressNextUndo();
-    Exchange(true);
     displacement->SetTextureId(list != nullptr && list->currentIndex() >= 0 ? list->currentData().toInt() : -1);
     preview_->Draw(QorTextureListFill::ResourcesOf(*displacement), displacement->GetTextureId());
     OnChange();

@@ -77,8 +77,10 @@ CQorEditEnviormentSetup::CQorEditEnviormentSetup(QorGlobal& global, QWidget* par
         auto* edit = new CQorParameterEdit(this, entry.edit);
         edit->setObjectName(QString::fromLatin1(entry.label));
         auto* glider = new CQorGliderControl(this, entry.glider);
-        connect(edit, &CQorParameterEdit::Notify, this, [this](int, int code) { OnEdit(code); });
-        connect(glider, &CQorGliderControl::Notify, this, [this](int, int code) { OnGlider(code); });
+        connect(edit, &CQorParameterEdit::Notify, this,
+                [this, i](int, int code) { OnEdit(static_cast<Row>(i), code); });
+        connect(glider, &CQorGliderControl::Notify, this,
+                [this, i](int, int code) { OnGlider(static_cast<Row>(i), code); });
         edits_[static_cast<size_t>(i)] = edit;
         gliders_[static_cast<size_t>(i)] = glider;
     }
@@ -207,7 +209,9 @@ void CQorEditEnviormentSetup::DoDataExchange(QorControlExchange& exchange) {
 void CQorEditEnviormentSetup::OnOK() {
     // The field commits now, whether or not the window is active enough to see its focus go; the
     // focus change then finds nothing left to record.
-    OnEdit(QorControlNotification::kGestureEnd);
+    for (int i = 0; i < kRowCount; ++i)
+        if (edits_[static_cast<size_t>(i)]->hasFocus())
+            OnEdit(static_cast<Row>(i), QorControlNotification::kGestureEnd);
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -234,26 +238,26 @@ void CQorEditEnviormentSetup::SendAnimationUpdate() {
     global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_ANIMATION_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
-void CQorEditEnviormentSetup::OnEdit(int code) {
-    if (code != QorControlNotification::kGestureEnd || IsDetached())
+void CQorEditEnviormentSetup::OnEdit(Row row, int code) {
+    CQorParameterEdit* edit = GetEdit(row);
+    // A field the focus only passed through shows what was filled, which a word may have changed since.
+    if (code != QorControlNotification::kGestureEnd || IsDetached() || !edit->isModified())
         return;
+    edit->setModified(false);
     QorHistoryRecord* record = Begin();
-    UpdateData(true);
-    if (axis_->checkedId() >= 0)
-        Environment().SetFogGroundAxis(axis_->checkedId());
+    UpdateField(kRows[row].edit);
     UpdateData(false);
     Finish(record);
 }
 
-void CQorEditEnviormentSetup::OnGlider(int code) {
+void CQorEditEnviormentSetup::OnGlider(Row row, int code) {
     if (code == QorControlNotification::kGestureStart) {
         delete gesture_;
         gesture_ = Begin();
     } else if (code == QorControlNotification::kValueWritten) {
+        // The glider wrote its track; reading its field back takes the track's range and key request.
         UpdateData(false);
-        UpdateData(true);
-        if (axis_->checkedId() >= 0)
-            Environment().SetFogGroundAxis(axis_->checkedId());
+        UpdateField(kRows[row].edit);
         UpdateData(false);
     } else if (code == QorControlNotification::kGestureEnd) {
         QorHistoryRecord* record = gesture_;
@@ -264,7 +268,6 @@ void CQorEditEnviormentSetup::OnGlider(int code) {
 
 void CQorEditEnviormentSetup::OnAxis(int axis) {
     QorHistoryRecord* record = Begin();
-    UpdateData(true);
     Environment().SetFogGroundAxis(axis);
     UpdateData(false);
     Finish(record);

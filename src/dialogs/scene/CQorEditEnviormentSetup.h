@@ -19,7 +19,8 @@ class QorStructEnviorment;
 
 // The scene environment's window: background colour and texture, the atmosphere's index of
 // refraction and medium, fog and ground fog. Its animatable values are bound to their tracks, so
-// typing, gliders and keys work as on every panel. Every committed edit, glider gesture, choice
+// typing, gliders and keys work as on every panel. A commit writes only the value the user changed:
+// the others may show values a word set since they were filled. Every committed edit, glider gesture, choice
 // and key is one "Enviorment Change" step of the undo history.
 class CQorEditEnviormentSetup : public CQorEditDialog, public QorMessageClient {
     Q_OBJECT
@@ -67,8 +68,9 @@ private:
     QorStructEnviorment& Environment() const;
     // The fields and gliders to the record's tracks.
     void Bind();
-    void OnEdit(int code);
-    void OnGlider(int code);
+    // Each commits its own row's track only.
+    void OnEdit(Row row, int code);
+    void OnGlider(Row row, int code);
     void OnAxis(int axis);
     void OnCombo(bool texture);
     // The snapshot of the record before an edit; pushed by Finish when the edit changed anything.

@@ -71,6 +71,9 @@ CQorEditPropertiesCurves::CQorEditPropertiesCurves(QorGlobal& global, QorWorldNo
         button->setChecked(true);
     hide_->SetChecked(record->hidden != 0);
     start_->SetChecked(record->showStartingPoint != 0);
+    shownQuality_ = quality_->checkedId();
+    shownHide_ = hide_->IsChecked();
+    shownStart_ = start_->IsChecked();
     connect(quality_, &QButtonGroup::idClicked, this, [this](int) { QualityChosen(); });
     connect(hide_, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
     connect(start_, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
@@ -81,11 +84,19 @@ QorNodePropertiesCurves* CQorEditPropertiesCurves::Curves() const {
 }
 
 void CQorEditPropertiesCurves::ReadControls() {
+    // Only what the user changed since the window showed it: the words may have set the record
+    // meanwhile, and the other controls still show the values from before.
     QorNodePropertiesCurves* record = Curves();
-    record->hidden = hide_->IsChecked() ? 1 : 0;
-    record->showStartingPoint = start_->IsChecked() ? 1 : 0;
-    if (quality_->checkedId() >= 0)
-        record->quality = quality_->checkedId();
+    if (hide_->IsChecked() != shownHide_) {
+        shownHide_ = hide_->IsChecked();
+        record->hidden = shownHide_ ? 1 : 0;
+    }
+    if (start_->IsChecked() != shownStart_) {
+        shownStart_ = start_->IsChecked();
+        record->showStartingPoint = shownStart_ ? 1 : 0;
+    }
+    if (quality_->checkedId() >= 0 && quality_->checkedId() != shownQuality_)
+        record->quality = shownQuality_ = quality_->checkedId();
 }
 
 void CQorEditPropertiesCurves::DisplayChanged() {

@@ -42,4 +42,8 @@ private:
     QButtonGroup* quality_;
     CQorCheckButton* hide_;
     CQorCheckButton* start_;
+    // What the controls showed when last filled or read.
+    int shownQuality_ = -1;
+    bool shownHide_ = false;
+    bool shownStart_ = false;
 };

@@ -136,7 +136,9 @@ bool CQorEditTextureBitmap::OnControl(int32_t id) {
         return true;
     }
     if (id == kResample || id == kSoften) {
-        Exchange(true);
+        // The sizes typed for it alone: every other field may show a value set elsewhere since.
+        ReadField(kResampleWidth);
+        ReadField(kResampleHeight);
         const int32_t width = ClampResample(resample_[0]);
         const int32_t height = ClampResample(resample_[1]);
         const bool changed = ChangeWhole(
@@ -169,8 +171,8 @@ void CQorEditTextureBitmap::OnLoad() {
         return;
     const bool loaded = ChangeWhole(
         [&](QorTextureDefinition& definition) {
-            return static_cast<QorTextureBitmap&>(definition).LoadImage(format, QorString(name.c_str()),
-                                                                        QorString(folder.c_str()));
+            return static_cast<QorTextureBitmap&>(definition)
+                .LoadImage(format, QorString(name.c_str()), QorString(folder.c_str()));
         },
         // The texture says which file it could not read, and why, in the status bar.
         nullptr);
@@ -253,7 +255,9 @@ bool CQorEditTextureHDR::OnControl(int32_t id) {
         return true;
     }
     if (id == kResample || id == kSoften) {
-        Exchange(true);
+        // The sizes typed for it alone: every other field may show a value set elsewhere since.
+        ReadField(kResampleWidth);
+        ReadField(kResampleHeight);
         const int32_t width = ClampResample(resample_[0]);
         const int32_t height = ClampResample(resample_[1]);
         ChangeWhole(
@@ -394,8 +398,8 @@ bool CQorEditTextureMovie::OnControl(int32_t id) {
         return true;
     const bool loaded = ChangeWhole(
         [&](QorTextureDefinition& definition) {
-            return static_cast<QorTextureMovie&>(definition).OpenMovie(QorString(name.c_str()),
-                                                                       QorString(folder.c_str()));
+            return static_cast<QorTextureMovie&>(definition)
+                .OpenMovie(QorString(name.c_str()), QorString(folder.c_str()));
         },
         nullptr);
     if (!loaded)

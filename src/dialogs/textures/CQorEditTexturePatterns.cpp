@@ -35,9 +35,8 @@ struct CheckerFieldIds {
 };
 
 constexpr CheckerFieldIds kCheckerFields[CQorEditTextureChecker3D::kFields] = {
-    {1784, 1783, 1013, 1800, 1140, 1804}, {1789, 1790, 1154, 1796, 1141, 1801},
-    {1787, 1788, 1157, 1797, 1142, 1802}, {1791, 1792, 1159, 1798, 1143, 1803},
-    {1793, 1794, 1750, 1806, 1144, 1805}, {1795, 1807, 1752, 1809, 1145, 1808},
+    {1784, 1783, 1013, 1800, 1140, 1804}, {1789, 1790, 1154, 1796, 1141, 1801}, {1787, 1788, 1157, 1797, 1142, 1802},
+    {1791, 1792, 1159, 1798, 1143, 1803}, {1793, 1794, 1750, 1806, 1144, 1805}, {1795, 1807, 1752, 1809, 1145, 1808},
     {1810, 1811, 1751, 1813, 1146, 1812}, {1814, 1815, 1753, 1817, 1147, 1816},
 };
 
@@ -205,8 +204,8 @@ bool CQorEditTextureRamp::OnControl(int32_t id) {
     if (id == kRampType || id == kRampInterpolation || id == kRampColourModel) {
         const int32_t index = SelectedIndex(GetControl(id));
         Record();
-        int32_t& value = id == kRampType ? Ramp().rampType
-                                         : (id == kRampInterpolation ? Ramp().interpolation : Ramp().colourModel);
+        int32_t& value =
+            id == kRampType ? Ramp().rampType : (id == kRampInterpolation ? Ramp().interpolation : Ramp().colourModel);
         value = index;
         Publish();
         UpdatePreview();
@@ -504,8 +503,6 @@ void CQorEditTextureWaves::OnPreviewClick(const QPointF& at) {
     y_ = std::trunc(at.y() / area.height() * 1000.0) / 1000.0;
     if (Current() != nullptr) {
         Record();
-        // The fields are read after the record, so the record holds the state before the click.
-        Exchange(true);
         Current()->originX = x_;
         Current()->originY = y_;
         Publish();

@@ -106,9 +106,9 @@ void CQorEditEditorTool::Build() {
                               row.reset);
             // The dialog takes the focus itself when a drag ends.
             spinner->SetReturnFocus(false);
-            connect(edit, &CQorNumericEdit::Notify, this, [this](int, int code) {
+            connect(edit, &CQorNumericEdit::Notify, this, [this](int id, int code) {
                 if (code == QorControlNotification::kGestureEnd)
-                    OnChange();
+                    OnChange(id);
             });
             connect(spinner, &CQorGliderControl::Notify, this, [this](int, int code) {
                 if (code == QorControlNotification::kValueWritten)
@@ -125,7 +125,7 @@ void CQorEditEditorTool::Build() {
         case ToolRow::kCheck: {
             auto* box = new QCheckBox(QString::fromUtf8(row.label), content);
             box->setProperty("controlId", row.id);
-            connect(box, &QCheckBox::clicked, this, [this] { OnChange(); });
+            connect(box, &QCheckBox::clicked, this, [this, id = row.id] { OnChange(id); });
             checks_.emplace_back(box, &row);
             grid->addWidget(box, at, 0, 1, 3);
             break;
@@ -191,34 +191,37 @@ void CQorEditEditorTool::DoDataExchange(QorControlExchange& exchange) {
     }
     for (const auto& [box, row] : checks_) {
         bool& flag = *row->flag(*tool_);
-        if (reading)
-            flag = box->isChecked();
-        else
+        if (!reading)
             box->setChecked(flag);
+        else if (exchange.Takes(row->id))
+            flag = box->isChecked();
     }
     for (Choice& choice : choices_) {
         if (choice.group != nullptr) {
             if (reading) {
-                if (choice.group->checkedId() != -1)
+                const QAbstractButton* checked = choice.group->checkedButton();
+                if (checked != nullptr && exchange.Takes(checked->property("controlId").toInt()))
                     choice.copy = choice.group->checkedId();
             } else if (QAbstractButton* button = choice.group->button(choice.copy)) {
                 button->setChecked(true);
             }
         } else if (choice.list != nullptr) {
-            if (reading)
-                choice.copy = choice.list->currentIndex();
-            else
+            if (!reading)
                 choice.list->setCurrentIndex(choice.copy);
+            else if (exchange.Takes(choice.row->id))
+                choice.copy = choice.list->currentIndex();
         }
     }
 }
 
-void CQorEditEditorTool::OnChange() {
+void CQorEditEditorTool::OnChange(int32_t source) {
     if (tool_ == nullptr || exchanging_ || closing_)
         return;
-    {
+    // The choices start from the tool's values: only the control the user changed writes anything new.
+    ReadCopies();
+    if (source > 0) {
         FlagScope exchanging(exchanging_);
-        UpdateData(true);
+        UpdateField(source);
     }
     // The radio choices into the tool; "View" is the view's axis.
     for (const Choice& choice : choices_)
@@ -239,14 +242,16 @@ void CQorEditEditorTool::OnSpinnerChange() {
         UpdateData(false);
     }
     repaint();
-    OnChange();
+    // The spinner wrote its number itself.
+    OnChange(0);
 }
 
 void CQorEditEditorTool::OnRadio(Choice& choice) {
     if (exchanging_ || closing_ || tool_ == nullptr)
         return;
     if (choice.row->behaviour != ToolRow::kMode) {
-        OnChange();
+        const QAbstractButton* checked = choice.group->checkedButton();
+        OnChange(checked != nullptr ? checked->property("controlId").toInt() : 0);
         return;
     }
     // The button mode is stored at once and draws nothing: no view update.
@@ -262,8 +267,9 @@ void CQorEditEditorTool::OnCombo(Choice& choice) {
         return;
     choice.copy = choice.list->currentIndex();
     *choice.row->choice(*tool_) = choice.copy;
+    // Shown only: reading the page would write its older values back into the tool.
     FlagScope exchanging(exchanging_);
-    UpdateData(true);
+    UpdateData(false);
 }
 
 void CQorEditEditorTool::Refresh(bool redraw) {

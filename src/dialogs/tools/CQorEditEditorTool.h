@@ -48,7 +48,8 @@ private:
     };
 
     void Build();
-    void OnChange();
+    // Commits the control of the id alone (0: a value the caller wrote itself), then the view update.
+    void OnChange(int32_t source);
     void OnSpinnerChange();
     void OnRadio(Choice& choice);
     void OnCombo(Choice& choice);

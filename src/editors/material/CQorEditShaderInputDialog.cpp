@@ -170,9 +170,12 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
             const int32_t part = input.type == QOR_SHADER_TYPE_INT ? kIntEdit : kFloatEdit;
             auto* edit = new CQorParameterEdit(built, ControlId(i, part));
             replace(ControlId(i, part), edit);
-            connect(edit, &CQorParameterEdit::Notify, this, [this, i, part](int, int code) {
-                if (code == QorControlNotification::kGestureEnd)
+            connect(edit, &CQorParameterEdit::Notify, this, [this, i, part, edit](int, int code) {
+                // A field the focus only passed through may show a value a word changed since.
+                if (code == QorControlNotification::kGestureEnd && edit->isModified()) {
+                    edit->setModified(false);
                     OnEdit(i, part);
+                }
             });
             row.controls[part] = edit;
             auto* glider = static_cast<CQorGliderControl*>(find(ControlId(i, kGlider)));
@@ -198,9 +201,12 @@ CQorEditShaderInputDialog::CQorEditShaderInputDialog(QorGlobal& global, QorMater
                 const int32_t part = kVectorX + k;
                 auto* edit = new CQorParameterEdit(built, ControlId(i, part));
                 replace(ControlId(i, part), edit);
-                connect(edit, &CQorParameterEdit::Notify, this, [this, i, part](int, int code) {
-                    if (code == QorControlNotification::kGestureEnd)
+                connect(edit, &CQorParameterEdit::Notify, this, [this, i, part, edit](int, int code) {
+                    // A field the focus only passed through may show a value a word changed since.
+                    if (code == QorControlNotification::kGestureEnd && edit->isModified()) {
+                        edit->setModified(false);
                         OnEdit(i, part);
+                    }
                 });
                 row.controls[part] = edit;
             }
@@ -318,7 +324,7 @@ void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
                 return;
             }
             double parsed = 0.0;
-            if (!QorQtControlExchange::ParseDouble(control->text(), parsed))
+            if (!exchange.Takes(ControlId(i, part)) || !QorQtControlExchange::ParseDouble(control->text(), parsed))
                 return;
             if (track != nullptr)
                 parsed = std::clamp(parsed, track->GetMinimum(), track->GetMaximum());
@@ -329,9 +335,10 @@ void CQorEditShaderInputDialog::DoDataExchange(QorControlExchange& exchange) {
         switch (input->type) {
         case QOR_SHADER_TYPE_BOOL:
             if (auto* check = static_cast<CQorCheckButton*>(row.controls[kCheck])) {
-                if (reading)
-                    input->boolValue = check->IsChecked() ? 1 : 0;
-                else
+                if (reading) {
+                    if (exchange.Takes(ControlId(i, kCheck)))
+                        input->boolValue = check->IsChecked() ? 1 : 0;
+                } else
                     check->SetChecked(input->boolValue != 0);
             }
             break;
@@ -401,7 +408,7 @@ void CQorEditShaderInputDialog::OnCheck(int32_t row) {
         return;
     QorHistoryRecord* record = openUndo_ ? openUndo_() : nullptr;
     const uint8_t before = input->boolValue;
-    UpdateData(true);
+    UpdateField(ControlId(row, kCheck));
     KeyIfAuto(global_, input->GetAt(0), before != input->boolValue);
     Commit(record);
 }
@@ -414,7 +421,7 @@ void CQorEditShaderInputDialog::OnEdit(int32_t row, int32_t part) {
     const int32_t beforeInt = input->intValue;
     const double beforeFloat = input->floatValue;
     const QorVector beforeVector = input->vector;
-    UpdateData(true);
+    UpdateField(ControlId(row, part));
     if (part == kIntEdit)
         KeyIfAuto(global_, input->GetAt(0), beforeInt != input->intValue);
     else if (part == kFloatEdit)

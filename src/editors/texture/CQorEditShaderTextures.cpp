@@ -284,7 +284,7 @@ void CQorEditShaderTextures::Build() {
         filterTypes_->addItem(QString::fromUtf8(type));
     filterTypes_->setCurrentIndex(1);
     propertyGrid->addWidget(filterTypes_, 1, 1, 1, 3);
-    connect(filterTypes_, &QComboBox::activated, this, [this](int) { ChangeFilter(); });
+    connect(filterTypes_, &QComboBox::activated, this, [this](int) { ChangeFilter(kFilterType); });
 
     const auto gliderRow = [&](int row, const char* label, int32_t editId, int32_t gliderId, CQorParameterEdit*& edit,
                                CQorGliderControl*& glider) {
@@ -296,19 +296,23 @@ void CQorEditShaderTextures::Build() {
         glider->SetReturnFocus(false);
         propertyGrid->addWidget(edit, row, 1, 1, 2);
         propertyGrid->addWidget(glider, row, 3);
-        connect(edit, &CQorParameterEdit::Notify, this, [this](int, int code) {
-            if (code == QorControlNotification::kGestureEnd)
-                ChangeFilter();
+        connect(edit, &CQorParameterEdit::Notify, this, [this, edit](int id, int code) {
+            // A field the focus only passed through may show a value set elsewhere since.
+            if (code == QorControlNotification::kGestureEnd && edit->isModified()) {
+                edit->setModified(false);
+                ChangeFilter(id);
+            }
         });
-        connect(glider, &CQorGliderControl::Notify, this, [this](int, int code) {
+        connect(glider, &CQorGliderControl::Notify, this, [this, editId](int, int code) {
             QorTexture* texture = GetCurrentTexture();
             if (texture == nullptr)
                 return;
             if (code == QorControlNotification::kGestureStart) {
                 filterGesture_.reset(OpenFilterRecord(*texture));
             } else if (code == QorControlNotification::kValueWritten) {
+                // The glider wrote its track; its field is read back for the track's range and key request.
                 UpdateData(false);
-                UpdateData(true);
+                UpdateField(editId);
                 texture->EditFilter([](QorTextureFilter&) {});
                 texture->MarkPreviewChanged();
                 UpdateQualityList();
@@ -335,9 +339,9 @@ void CQorEditShaderTextures::Build() {
         keep(acrossRows[i].first, check);
         across_[i] = check;
         propertyGrid->addWidget(check, 5 + static_cast<int>(i), 0, 1, 4);
-        connect(check, &CQorCheckButton::Notify, this, [this](int, int code) {
+        connect(check, &CQorCheckButton::Notify, this, [this](int id, int code) {
             if (code == QorControlNotification::kClicked)
-                ChangeFilter();
+                ChangeFilter(id);
         });
     }
     right->addWidget(properties);
@@ -706,7 +710,7 @@ void CQorEditShaderTextures::FinishFilterRecord(QorHistoryRecord* record) {
     Global().GetHistory().PushUndo(held.release());
 }
 
-void CQorEditShaderTextures::ChangeFilter() {
+void CQorEditShaderTextures::ChangeFilter(int32_t source) {
     QorTexture* texture = GetCurrentTexture();
     if (texture == nullptr || texture->GetFilter() == nullptr || filling_ || IsDetached())
         return;
@@ -718,8 +722,9 @@ void CQorEditShaderTextures::ChangeFilter() {
     record->SetResourceCopy(0, texture->GetFilter()->Clone());
     const int type = filterTypes_->currentIndex();
     texture->EditFilter([&](QorTextureFilter& filter) {
-        UpdateData(true);
-        if (type >= 0)
+        if (source != kFilterType)
+            UpdateField(source);
+        else if (type >= 0)
             filter.SetFilterType(type);
     });
     if (SameSettings(before, texture->GetFilter()->GetSettings())) {

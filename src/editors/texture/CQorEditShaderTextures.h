@@ -108,7 +108,8 @@ public:
     void DeleteTexture();
     void RenameTexture();
     void ChangeType(int index);
-    void ChangeFilter();
+    // Commits the filter control of the id alone.
+    void ChangeFilter(int32_t source);
     void ChangeQuality(int index);
     void KeyTexture();
     void ChangeTiles();

@@ -7,6 +7,7 @@
 #include "scene/QorCurvesCtr.h"
 #include "ui/QorQtStrings.h"
 #include "ui/controls/CQorEditDialogScrollable.h"
+#include "ui/controls/CQorRollupControl.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -81,6 +82,16 @@ void CQorEditEditorCurvesCreator::Choose(int32_t row) {
         frame_->layout()->addWidget(panel_);
         panel_->show();
     }
+    // The roll-up keeps a page at the height it gave it: a taller constructor would lie under the
+    // frame's edge, out of the user's reach, so the page takes the height it now asks for.
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
+        if (auto* rollup = qobject_cast<CQorRollupControl*>(up)) {
+            if (testAttribute(Qt::WA_Resized) && sizeHint().height() != height()) {
+                resize(width(), sizeHint().height());
+                rollup->RecalcLayout();
+            }
+            break;
+        }
     update();
 }
 

@@ -437,8 +437,8 @@ void CQorEditSideToolBarConstrains::OnKey() {
     if (current_ != nullptr) {
         current_->RecordUndo();
         current_->SetKeysAtCurrentTime();
+        // The page shows the keys; reading it first would write its older values into the constraint.
         if (auto* editor = qobject_cast<CQorEditDialog*>(editor_)) {
-            editor->UpdateData(true);
             editor->UpdateData(false);
             editor->update();
         }
@@ -460,8 +460,7 @@ void CQorEditSideToolBarConstrains::OnAdd() {
     QorConstrainManager* manager = GetManager();
     if (manager == nullptr || combo_->count() == 0 || combo_->currentIndex() < 0)
         return;
-    const auto* descriptor =
-        reinterpret_cast<const QorConstrainDescriptor*>(combo_->currentData().value<quintptr>());
+    const auto* descriptor = reinterpret_cast<const QorConstrainDescriptor*>(combo_->currentData().value<quintptr>());
     QorConstrain* constraint = descriptor != nullptr ? descriptor->Create(manager) : nullptr;
     if (constraint == nullptr)
         return;

@@ -463,9 +463,9 @@ int CQorEditSideToolBarModifiers::OnMessage(int32_t id, int32_t, intptr_t data) 
         deferral_.Run(QOR_MESSAGE_UI_SIDE_BAR_UPDATE, [this] { FollowSelection(); });
         return 1;
     case QOR_MESSAGE_UI_MODIFIER_UPDATE:
+        // Shown again only: reading the page first would write its older values into the modifier.
         deferral_.Run(id, [this] {
             if (auto* dialog = qobject_cast<CQorEditDialog*>(panel_)) {
-                dialog->UpdateData(true);
                 dialog->UpdateData(false);
                 dialog->update();
                 dialog->Refresh(true);

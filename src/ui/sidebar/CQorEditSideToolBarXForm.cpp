@@ -238,7 +238,7 @@ void CQorEditSideToolBarXForm::SendViewUpdate() {
     global_.GetBus().Send(QorString(kClientName), QOR_MESSAGE_UI_VIEW_UPDATE, QorGlobal::kBroadcastParam, 0);
 }
 
-void CQorEditSideToolBarXForm::OnControl(int, int code, bool glider) {
+void CQorEditSideToolBarXForm::OnControl(int id, int code, bool glider) {
     if (glider) {
         if (code == QorControlNotification::kGestureStart) {
             RecordXFormUndo();
@@ -265,15 +265,16 @@ void CQorEditSideToolBarXForm::OnControl(int, int code, bool glider) {
         edit->setModified(false);
     }
     if (commit)
-        CommitXForm();
+        CommitXForm(id);
 }
 
-void CQorEditSideToolBarXForm::CommitXForm() {
+void CQorEditSideToolBarXForm::CommitXForm(int32_t id) {
     QorWorldNode* node = Node();
     if (node == nullptr || !bound_)
         return;
     RecordXFormUndo();
-    UpdateData(true);
+    // The control changed alone: the others may show values a word set since they were filled.
+    UpdateField(id);
     node->UpdateTransform();
     UpdateData(false);
     SendViewUpdate();

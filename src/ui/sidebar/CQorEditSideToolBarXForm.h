@@ -83,7 +83,8 @@ private:
     void EnableControls(bool enable);
     void ShowColor(const QorColor& color);
     void OnControl(int id, int code, bool glider);
-    void CommitXForm();
+    // Reads the control of the id into the node, one step, the node and the views updated.
+    void CommitXForm(int32_t id);
     void CommitName();
     void ChooseColor();
     void MirrorSelection();

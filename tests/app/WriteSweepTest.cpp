@@ -1,0 +1,916 @@
+// The write sweep over the real program, its main window shown at 1280 × 800: every value control of
+// the Environment Setup window, the node's Object Properties window, the Nodes page, the Surfaces
+// page's switches, every deformer's, constructor's and constraint's page, the curves editor's
+// constructors, the material page with each slot's shader inputs, every texture type's page and the
+// texture filter, operated as a user does after every other value of the record was set from
+// outside. The record must change in that control's value alone (and the values named below as
+// derived from it), in the undo steps the page files, and Undo must give the record back. Auto-key
+// is off but for one row. The other windows the reachability sweep opens are modal, or say why they
+// are left out. Each test prints what it checked.
+//
+// Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
+// while the environment window is open survives an edit of another field in the window.
+
+// Before any Qt header: the record names a member "slots".
+#include "support/TestDisplay.h"
+#include "core/QorHistoryRecord.h"
+
+#include "app/EditorSmokeFixture.h"
+#include "app/ReachabilitySweep.h"
+
+#include "command/QorScriptManager.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorResource.h"
+#include "core/QorResourceManager.h"
+#include "core/QorStructAnimation.h"
+#include "dialogs/curves/CQorEditCurvesCtr.h"
+#include "dialogs/scene/CQorEditEnviormentSetup.h"
+#include "dialogs/scene/CQorEditPropertiesObject.h"
+#include "editors/material/CQorEditShaderInputDialog.h"
+#include "editors/material/CQorEditShaderMaterials.h"
+#include "editors/shader/CQorEditShader.h"
+#include "modelling/curves/CQorEditEditorCurvesCreator.h"
+#include "editors/shader/CQorEditShaderTabs.h"
+#include "editors/texture/CQorEditShaderTextures.h"
+#include "scene/QorConstrain.h"
+#include "scene/QorNodePropertiesObject.h"
+#include "shading/QorMaterial.h"
+#include "shading/QorMaterialData.h"
+#include "shading/QorShaderInput.h"
+#include "scene/QorSelectionManager.h"
+#include "scene/QorStructEnviorment.h"
+#include "scene/QorSurfaceInfo.h"
+#include "scene/QorSurfaceInfoList.h"
+#include "scene/QorWorld.h"
+#include "scene/QorWorldNode.h"
+#include "textures/QorTexture.h"
+#include "textures/QorTextureDefinition.h"
+#include "textures/QorTextureFilter.h"
+#include "support/UserInput.h"
+#include "ui/bars/CQorEditToolBarConstructors.h"
+#include "ui/controls/CQorParameterEdit.h"
+#include "ui/controls/CQorPushButton.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorSortedComboBox.h"
+#include "ui/sidebar/CQorEditSideToolBarConstrains.h"
+#include "ui/sidebar/CQorEditSideToolBarCurves.h"
+#include "ui/sidebar/CQorEditSideToolBarModifiers.h"
+#include "ui/sidebar/CQorEditSideToolBarSurfaces.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTabBar>
+
+#include <cstdio>
+#include <set>
+#include <type_traits>
+#include <vector>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using app_test::PageRecord;
+using app_test::RecordField;
+using app_test::WriteSweep;
+namespace user = vantor_test::user;
+
+constexpr int32_t kUndoCommand = 0x1100;
+
+class WriteSweepTest : public app_test::EditorSmokeFixture {
+protected:
+    bool ShowWide() {
+        if (!ShowActiveMainWindow(1280, 800, true))
+            return false;
+        // The quadric's equation terms follow its radii and height on every commit, and a predefined
+        // type sets them with the y exponent.
+        sweep_.derived.push_back([](const std::string& where, const std::string& edited, const std::string& other) {
+            if (where.find("Quadric") == std::string::npos)
+                return false;
+            const bool term =
+                other == "field A (X²) #1266" || other == "field + B (Y) #1267" || other == "field + C (Z²) #1006";
+            return term || (edited == "field Predefined Type #1263" &&
+                            (other == "field Y exponent #1005" || other == "field = D #1238"));
+        });
+        // A Boolean operation of one output surface sets the output mode to its first.
+        sweep_.derived.push_back([](const std::string& where, const std::string& edited, const std::string& other) {
+            return where.find("Boolean") != std::string::npos && edited == "field Union (ADD) #1880" &&
+                   other == "field Leave Seperated #2991";
+        });
+        // Room for every step the sweep counts, as a user sets the undo levels in the preferences.
+        Global().GetHistory().SetDepth(256);
+        sweep_.undo = [this] { Frame().RunMenuCommand(kUndoCommand); };
+        sweep_.undoCount = [this] { return Global().GetHistory().GetUndoCount(); };
+        return true;
+    }
+
+    bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
+
+    CQorEditSideToolBar* Side() {
+        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+        return bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
+    }
+
+    CQorEditDialog* ShowTab(int index) {
+        CQorEditSideToolBar* side = Side();
+        if (side == nullptr)
+            return nullptr;
+        QTabBar* tabs = side->GetTabs()->tabBar();
+        user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return side->GetTabs()->GetShownIndex() == index ? side->GetTabs()->GetPage(index) : nullptr;
+    }
+
+    // The record behind every parameter page shown under the root.
+    static PageRecord ParameterPages(QWidget* root) {
+        PageRecord record;
+        if (root == nullptr)
+            return record;
+        // Pages shown only: a page replaced waits for its deletion meanwhile.
+        for (auto* page : root->findChildren<CQorEditParameterDialog*>()) {
+            if (!page->isVisible() || page->IsDetached())
+                continue;
+            PageRecord one = app_test::ParameterPageRecord(*page);
+            for (RecordField& field : one.fields)
+                record.fields.push_back(std::move(field));
+        }
+        return record;
+    }
+
+    // The Transformations page with the parameters of the stack's current entry.
+    void SweepTransformations(const std::string& where) {
+        const auto page = [this]() -> QWidget* { return Side()->GetTabs()->GetPage(1); };
+        sweep_.Page(
+            page, [page] { return ParameterPages(page()); }, where);
+    }
+
+    void TearDown() override {
+        if (sweep_.windows + sweep_.pages > 0) {
+            std::printf("write sweep: %d windows, %d pages, %d value controls operated (%d exempted, %d out of a "
+                        "click's reach)\n",
+                        sweep_.windows, sweep_.pages, sweep_.controls, sweep_.exempted, sweep_.outOfReach);
+            RecordProperty("windows", sweep_.windows);
+            RecordProperty("pages", sweep_.pages);
+            RecordProperty("controls", sweep_.controls);
+        }
+        std::string faults;
+        for (const std::string& fault : sweep_.faults)
+            faults += "\n  " + fault;
+        EXPECT_TRUE(sweep_.faults.empty()) << sweep_.faults.size() << " faults:" << faults;
+        Global().GetAnimation()->SetAutoKey(false);
+        EditorSmokeFixture::TearDown();
+    }
+
+    WriteSweep sweep_;
+};
+
+// --- The environment window ---------------------------------------------------------------------
+
+class EnvironmentWindow : public WriteSweepTest {
+protected:
+    CQorEditEnviormentSetup* Open() {
+        if (!Run("setupenviorment"))
+            return nullptr;
+        CQorEditEnviormentSetup* found = nullptr;
+        user::WaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<CQorEditEnviormentSetup*>(top);
+                    window != nullptr && window->isVisible())
+                    found = window;
+            return found != nullptr;
+        });
+        return found != nullptr && QTest::qWaitForWindowExposed(found, vantor_test::kWindowWaitMs) ? found : nullptr;
+    }
+
+    QorStructEnviorment& Environment() { return *Global().GetEnvironment(); }
+
+    // Ids the sweep finds the window's radio buttons and lists by (the window gives them none).
+    static constexpr int32_t kAxisIds = 90000;
+    static constexpr int32_t kTextureListId = 90010;
+    static constexpr int32_t kMediaListId = 90011;
+
+    static void LabelControls(CQorEditEnviormentSetup& window) {
+        for (QAbstractButton* button : window.GetAxisGroup()->buttons())
+            button->setProperty("controlId", kAxisIds + window.GetAxisGroup()->id(button));
+        window.GetTextureCombo()->setProperty("controlId", kTextureListId);
+        window.GetMediaCombo()->setProperty("controlId", kMediaListId);
+    }
+
+    int32_t ResourceId(const char* name) {
+        const QorResource* resource = Global().GetResourceManager().FindByName(QorString(name), false);
+        return resource != nullptr ? resource->GetId() : -2;
+    }
+
+    // The record: its tracks, the ground-fog axis and the two resources chosen.
+    PageRecord Record() {
+        PageRecord record;
+        QorStructEnviorment& environment = Environment();
+        app_test::AddTrackFields(record, environment);
+        RecordField axis;
+        axis.name = "ground fog axis";
+        axis.whole = true;
+        axis.choices = {0, 1, 2};
+        axis.controls = {kAxisIds, kAxisIds + 1, kAxisIds + 2};
+        axis.get = [&environment] { return environment.GetFogGroundAxis(); };
+        axis.set = [&environment](double value) { environment.SetFogGroundAxis(static_cast<int32_t>(value)); };
+        record.fields.push_back(axis);
+        RecordField texture;
+        texture.name = "background texture";
+        texture.whole = true;
+        texture.choices = {-1.0, static_cast<double>(ResourceId("Sky"))};
+        texture.controls = {kTextureListId};
+        texture.get = [&environment] { return environment.GetBackgroundTextureId(); };
+        texture.set = [&environment](double id) { environment.SetBackgroundTextureId(static_cast<int32_t>(id)); };
+        record.fields.push_back(texture);
+        RecordField media = texture;
+        media.name = "media material";
+        media.choices = {-1.0, static_cast<double>(ResourceId("Haze"))};
+        media.controls = {kMediaListId};
+        media.get = [&environment] { return environment.GetMediaMaterialId(); };
+        media.set = [&environment](double id) { environment.SetMediaMaterialId(static_cast<int32_t>(id)); };
+        record.fields.push_back(media);
+        return record;
+    }
+};
+
+// The case that asked for the sweep, by the word and by the window's field.
+TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldAndTheWindowOpenedAgain) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditEnviormentSetup* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetEdit(CQorEditEnviormentSetup::kHalfDistance)->text().toDouble(), 10.0);
+    ASSERT_TRUE(Run("enviorment.foghalf 7"));
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    // The word sends no message: the window may still show 10.
+    const int undos = Global().GetHistory().GetUndoCount();
+    CQorParameterEdit* translucency = window->GetEdit(CQorEditEnviormentSetup::kTranslucency);
+    ASSERT_TRUE(user::Activate(window));
+    ASSERT_TRUE(user::Reachable(translucency));
+    user::Click(translucency);
+    ASSERT_TRUE(user::WaitFor([&] { return translucency->hasFocus(); }));
+    user::Key(translucency, Qt::Key_A, Qt::ControlModifier);
+    user::Type(translucency, QStringLiteral("0.4"));
+    user::Key(translucency, Qt::Key_Tab);
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.4);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    EXPECT_EQ(Global().GetHistory().GetUndoCount(), undos + 1);
+    // Closed by Escape and opened again by its word: the field shows the record's 7.
+    user::Key(window, Qt::Key_Escape);
+    ASSERT_TRUE(user::WaitFor([&] { return !window->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetEdit(CQorEditEnviormentSetup::kHalfDistance)->text().toDouble(), 7.0);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    // The edit's Undo gives the translucency back and keeps the word's value.
+    Frame().RunMenuCommand(kUndoCommand);
+    EXPECT_EQ(Environment().GetFogTranslucency(), 0.0);
+    EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
+    window->close();
+}
+
+TEST_F(EnvironmentWindow, EveryValueControl) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("textures.create Sky"));
+    ASSERT_TRUE(Run("materials.create Haze"));
+    CQorEditEnviormentSetup* window = Open();
+    ASSERT_NE(window, nullptr);
+    LabelControls(*window);
+    sweep_.Page([window] { return window; }, [this] { return Record(); }, "Enviorment Setup", true);
+    // Six fields, six gliders, two axes not shown and two lists.
+    EXPECT_GE(sweep_.controls, 16);
+    window->close();
+}
+
+// --- The Nodes page ------------------------------------------------------------------------------
+
+// The selected node's transformation and colour tracks.
+TEST_F(WriteSweepTest, TheNodesPage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Box"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Box"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    CQorEditDialog* page = ShowTab(0);
+    ASSERT_NE(page, nullptr);
+    sweep_.Page([page] { return page; },
+                [node] {
+                    PageRecord record;
+                    app_test::AddTrackFields(record, node->GetTransform());
+                    app_test::AddTrackFields(record, node->GetColorTracks());
+                    return record;
+                },
+                "side bar Nodes");
+    EXPECT_GE(sweep_.controls, 18);
+}
+
+// --- The Surfaces page ---------------------------------------------------------------------------
+
+// The first surface of the node picked in the page's table: its four switches.
+TEST_F(WriteSweepTest, TheSurfacesPagesSwitches) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create rawCube Box"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Box"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
+    ASSERT_NE(node, nullptr);
+    auto* page = qobject_cast<CQorEditSideToolBarSurfaces*>(ShowTab(2));
+    ASSERT_NE(page, nullptr);
+    QTableWidget& table = *page->GetTable();
+    ASSERT_GT(table.rowCount(), 0);
+    user::Click(table.viewport(), Qt::LeftButton, {}, table.visualItemRect(table.item(0, 0)).center());
+    ASSERT_NE(page->GetToolsPanel(), nullptr);
+    ASSERT_GT(node->GetSurfaceInfos().GetCount(), 0);
+    QorSurfaceInfo* surface = node->GetSurfaceInfos().GetAt(0);
+    using S = QorSurfaceInfo;
+    const struct {
+        const char* name;
+        int32_t id;
+        bool (S::*get)() const;
+        void (S::*set)(bool);
+    } switches[] = {{"smooth shading", 1838, &S::IsSmooth, &S::SetSmooth},
+                    {"flip normals", 1720, &S::IsFlipNormals, &S::SetFlipNormals},
+                    {"double sided", 1223, &S::IsDoubleSided, &S::SetDoubleSided},
+                    {"show as box", 1721, &S::IsDisplayAsBox, &S::SetDisplayAsBox}};
+    sweep_.Page([page] { return page; },
+                [surface, &switches] {
+                    PageRecord record;
+                    for (const auto& row : switches) {
+                        RecordField field;
+                        field.name = row.name;
+                        field.controls = {row.id};
+                        field.whole = true;
+                        field.choices = {0.0, 1.0};
+                        const auto get = row.get;
+                        const auto set = row.set;
+                        field.get = [surface, get] { return (surface->*get)() ? 1.0 : 0.0; };
+                        field.set = [surface, set](double value) { (surface->*set)(value != 0.0); };
+                        record.fields.push_back(std::move(field));
+                    }
+                    return record;
+                },
+                "side bar Surfaces");
+    EXPECT_EQ(sweep_.controls, 4);
+}
+
+// --- The texture pages ----------------------------------------------------------------------------
+
+// The tracks of the texture's published definition, each set as its word sets it (on a copy that is
+// swapped in), or of its filter.
+PageRecord TextureRecord(QorTexture& texture, bool filter) {
+    PageRecord record;
+    const std::shared_ptr<QorTextureDefinition> definition = texture.GetDefinition();
+    if (definition == nullptr)
+        return record;
+    if (!filter)
+        app_test::AddTrackFields(record, definition->GetAnimatable());
+    for (RecordField& field : record.fields) {
+        const QorString name(field.name.c_str());
+        QorTexture* owner = &texture;
+        field.get = [owner, name] {
+            double value = 0.0;
+            if (const QorController* track = owner->GetDefinition()->GetAnimatable().Find(name))
+                track->ReadVariable(value);
+            return value;
+        };
+        field.set = [owner, name](double value) {
+            owner->EditDefinition([&](QorTextureDefinition& copy) {
+                if (QorController* track = copy.GetAnimatable().Find(name))
+                    track->WriteVariable(value);
+                return true;
+            });
+        };
+    }
+    if (filter && texture.GetFilter() != nullptr) {
+        record.fields.clear();
+        app_test::AddTrackFields(record, texture.GetFilter()->GetParameterTable());
+        for (RecordField& field : record.fields) {
+            const auto write = field.set;
+            field.set = [&texture, write](double value) {
+                texture.EditFilter([&](QorTextureFilter&) { write(value); });
+            };
+        }
+    }
+    return record;
+}
+
+class ShadingEditor : public WriteSweepTest {
+protected:
+    // The shading editor opened by its word, shown.
+    CQorEditShader* Open() {
+        if (!Run("windowshader"))
+            return nullptr;
+        CQorEditShader* shader = nullptr;
+        user::WaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
+                    shader = found;
+            return shader != nullptr;
+        });
+        return shader != nullptr && QTest::qWaitForWindowExposed(shader, vantor_test::kWindowWaitMs) ? shader : nullptr;
+    }
+};
+
+// A value of the material's data, written as its word writes it.
+template <typename T>
+RecordField DataField(const char* name, int32_t control, T QorMaterialData::*member, QorMaterialData& data,
+                      double minimum, double maximum) {
+    RecordField field;
+    field.name = name;
+    field.controls = {control};
+    field.whole = std::is_integral_v<T>;
+    field.minimum = minimum;
+    field.maximum = maximum;
+    field.get = [&data, member] { return static_cast<double>(data.*member); };
+    field.set = [&data, member](double value) { data.*member = static_cast<T>(value); };
+    return field;
+}
+
+// The material's tracks and media sampling, and the shader inputs of the slot the page shows.
+PageRecord MaterialRecord(CQorEditShaderMaterials& page) {
+    PageRecord record;
+    QorMaterial* material = page.GetCurrentMaterial();
+    if (material == nullptr)
+        return record;
+    QorMaterialData& data = *material->GetData();
+    app_test::AddTrackFields(record, data.GetParameterTable());
+    using Page = CQorEditShaderMaterials;
+    record.fields.push_back(
+        DataField("media distance", Page::kMediaDistance, &QorMaterialData::mediaDistance, data, 1e-7, 1e6));
+    record.fields.push_back(DataField("media range", Page::kMediaRange, &QorMaterialData::mediaRange, data, 1e-7, 1e6));
+    record.fields.push_back(
+        DataField("media jitter", Page::kMediaJitter, &QorMaterialData::mediaJitter, data, 0.0, 1.0));
+    record.fields.push_back(
+        DataField("media antialiasing", Page::kMediaAaLevel, &QorMaterialData::mediaMaxAntialiasing, data, 0.0, 16.0));
+    record.fields.push_back(DataField("media threshold", Page::kMediaAaThreshold,
+                                      &QorMaterialData::mediaAntialiasingThreshold, data, 0.0, 1.0));
+    record.fields.push_back(
+        DataField("media density", Page::kMediaDensity, &QorMaterialData::mediaDensity, data, -1e6, 1e6));
+    const int32_t slot = page.GetChosenSlot();
+    for (int32_t i = 0; i < data.GetInputCount(slot); ++i) {
+        QorShaderInput* input = data.GetInput(slot, i);
+        using Inputs = CQorEditShaderInputDialog;
+        const auto add = [&](const std::string& part, std::set<int32_t> controls, std::function<double()> get,
+                             std::function<void(double)> set, bool whole, std::vector<double> choices) {
+            RecordField field;
+            field.name = "input " + std::to_string(i) + " " + part;
+            field.controls = std::move(controls);
+            field.get = std::move(get);
+            field.set = std::move(set);
+            field.whole = whole;
+            field.choices = std::move(choices);
+            if (const QorController* track = input->GetAt(0);
+                track != nullptr && track->GetMaximum() > track->GetMinimum()) {
+                field.minimum = track->GetMinimum();
+                field.maximum = track->GetMaximum();
+            }
+            record.fields.push_back(std::move(field));
+        };
+        switch (input->type) {
+        case QOR_SHADER_TYPE_BOOL:
+            add(
+                "check", {Inputs::ControlId(i, Inputs::kCheck)}, [input] { return input->boolValue; },
+                [input](double v) { input->boolValue = v != 0.0 ? 1 : 0; }, true, {0.0, 1.0});
+            break;
+        case QOR_SHADER_TYPE_INT:
+            add(
+                "int", {Inputs::ControlId(i, Inputs::kIntEdit), Inputs::ControlId(i, Inputs::kGlider)},
+                [input] { return input->intValue; }, [input](double v) { input->intValue = static_cast<int32_t>(v); },
+                true, {});
+            break;
+        case QOR_SHADER_TYPE_FLOAT:
+            add(
+                "float", {Inputs::ControlId(i, Inputs::kFloatEdit), Inputs::ControlId(i, Inputs::kGlider)},
+                [input] { return input->floatValue; }, [input](double v) { input->floatValue = v; }, false, {});
+            break;
+        case QOR_SHADER_TYPE_VECTOR:
+            for (int32_t k = 0; k < 3; ++k) {
+                double QorVector::*axis = k == 0 ? &QorVector::x : k == 1 ? &QorVector::y : &QorVector::z;
+                add(
+                    "vector " + std::to_string(k), {Inputs::ControlId(i, Inputs::kVectorX + k)},
+                    [input, axis] { return input->vector.*axis; }, [input, axis](double v) { input->vector.*axis = v; },
+                    false, {});
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return record;
+}
+
+// The material page of a new material: its properties, media sampling and the shader inputs of
+// each slot.
+TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditShader* shader = Open();
+    ASSERT_NE(shader, nullptr);
+    QTabWidget& tabs = *shader->GetTabs();
+    user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageMaterials).center());
+    CQorEditShaderMaterials* materials = shader->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    ASSERT_TRUE(user::WaitFor([&] { return materials->isVisible(); }));
+    user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
+    ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
+    for (const int32_t radio :
+         {CQorEditShaderMaterials::kSlotRadioSurface, CQorEditShaderMaterials::kSlotRadioDisplacement,
+          CQorEditShaderMaterials::kSlotRadioMedia, CQorEditShaderMaterials::kSlotRadioGi}) {
+        auto* button = qobject_cast<QAbstractButton*>(materials->GetControl(radio));
+        ASSERT_NE(button, nullptr);
+        if (!button->isChecked() && button->isEnabled() && user::Reachable(button))
+            user::Click(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sweep_.Page([materials] { return materials; }, [materials] { return MaterialRecord(*materials); },
+                    "material page, slot " + std::to_string(materials->GetChosenSlot()));
+    }
+    EXPECT_GE(sweep_.controls, 10);
+    shader->close();
+}
+
+TEST_F(ShadingEditor, EveryTexturePage) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditShader* shader = Open();
+    ASSERT_NE(shader, nullptr);
+    QTabWidget& tabs = *shader->GetTabs();
+    user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(CQorEditShader::kPageTextures).center());
+    CQorEditShaderTextures* textures = shader->GetTextures();
+    ASSERT_NE(textures, nullptr);
+    ASSERT_TRUE(textures->isVisible());
+    user::Click(textures->GetControl(CQorEditShaderTextures::kNewTexture));
+    ASSERT_NE(textures->GetCurrentTexture(), nullptr);
+    auto* types = qobject_cast<QComboBox*>(textures->GetControl(CQorEditShaderTextures::kTextureType));
+    ASSERT_NE(types, nullptr);
+    for (int i = 0; i < types->count(); ++i) {
+        types->setCurrentIndex(i);
+        textures->ChangeType(i);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The type's panel and the filter rows beside it reuse each other's control ids: each is
+        // swept on its own, the filter rows once.
+        for (const bool filter : {false, true}) {
+            if (filter && i > 0)
+                continue;
+            const auto inPanel = [textures](const QWidget& control) {
+                QWidget* panel = textures->GetDefinitionPanel();
+                return panel != nullptr && panel->isAncestorOf(&control);
+            };
+            sweep_.Page([textures] { return textures; },
+                        [textures, filter] {
+                            QorTexture* texture = textures->GetCurrentTexture();
+                            return texture != nullptr ? TextureRecord(*texture, filter) : PageRecord{};
+                        },
+                        (filter ? "texture filter " : "texture page ") + types->itemText(i).toStdString(), false,
+                        [inPanel, filter](const QWidget& control) { return inPanel(control) != filter; });
+        }
+    }
+    EXPECT_GE(types->count(), 17);
+    shader->close();
+}
+
+// --- The curves editor's constructors ------------------------------------------------------------
+
+// The numbers and choices of every curve constructor shown under the root.
+PageRecord CurveConstructors(QWidget* root) {
+    PageRecord record;
+    // A curve constructor's dialog writes its fields and files no step.
+    record.undoSteps = 0;
+    if (root == nullptr)
+        return record;
+    for (auto* page : root->findChildren<CQorEditCurvesCtr*>()) {
+        QorCurvesCtr* constructor = page->GetConstructor();
+        if (!page->isVisible() || constructor == nullptr)
+            continue;
+        RecordField* choice = nullptr;
+        for (const QorCurvesCtrDialogRow& row : page->GetTemplate().rows) {
+            if (row.kind == QorCurvesCtrDialogRow::kNumber) {
+                RecordField field;
+                field.name = std::string(page->GetTemplate().className) + " " + row.label;
+                field.controls = {row.id};
+                field.minimum = row.minimum;
+                field.maximum = row.maximum;
+                field.whole = row.integer != nullptr;
+                const QorCurvesCtrDialogRow* at = &row;
+                field.get = [constructor, at] {
+                    return at->number != nullptr ? *at->number(*constructor) : *at->integer(*constructor);
+                };
+                field.set = [constructor, at](double value) {
+                    if (at->number != nullptr)
+                        *at->number(*constructor) = value;
+                    else
+                        *at->integer(*constructor) = static_cast<int32_t>(value);
+                };
+                record.fields.push_back(std::move(field));
+                choice = nullptr;
+            } else if (row.kind == QorCurvesCtrDialogRow::kRadio) {
+                if (choice == nullptr) {
+                    RecordField field;
+                    field.name = std::string(page->GetTemplate().className) + " " + row.label;
+                    field.whole = true;
+                    int32_t* (*integer)(QorCurvesCtr&) = row.integer;
+                    field.get = [constructor, integer] { return *integer(*constructor); };
+                    field.set = [constructor, integer](double value) {
+                        *integer(*constructor) = static_cast<int32_t>(value);
+                    };
+                    record.fields.push_back(std::move(field));
+                    choice = &record.fields.back();
+                }
+                choice->controls.insert(row.id);
+                choice->choices.push_back(row.value);
+            }
+        }
+    }
+    return record;
+}
+
+TEST_F(WriteSweepTest, TheCurveConstructorsOfTheCurvesEditor) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create curves Crv"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Crv"));
+    auto* page = qobject_cast<CQorEditSideToolBarCurves*>(ShowTab(CQorEditSideToolBarCurves::kPageIndex));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetEditorWindow(), nullptr);
+    auto* creator = page->findChild<CQorEditEditorCurvesCreator*>();
+    ASSERT_NE(creator, nullptr);
+    // Each constructor of the Creator page's list (no focus of its own: chosen as the list chooses).
+    for (int row = 0; row < creator->GetList()->count(); ++row) {
+        creator->Choose(row);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        sweep_.Page([page] { return page; }, [page] { return CurveConstructors(page); },
+                    "curves editor " + creator->GetList()->itemText(row).toStdString());
+    }
+    // A taller constructor grows the page: none of its rows lies under the frame's edge.
+    EXPECT_EQ(sweep_.outOfReach, 0);
+    EXPECT_GT(sweep_.controls, 10);
+}
+
+// --- The other windows ----------------------------------------------------------------------------
+
+// The windows the other words of the reachability sweep open. A modal one keeps its own exchange:
+// nothing else changes its record while it runs. A modeless one is swept, or says why not.
+struct OtherWindow {
+    const char* word;
+    const char* exemption;
+};
+constexpr OtherWindow kOtherWindows[] = {
+    {"setupenviorment", nullptr},
+    {"parameters", nullptr},
+    {"setuprender", "modal"},
+    {"viewphotons", "modal"},
+    {"windowscript", "modal"},
+    {"windowoutliner", "modal"},
+    {"recentcommands", "modal"},
+    {"about", "modal"},
+    {"debugnodes", "modal"},
+    {"debugevents", "modal"},
+    {"debugscript", "modal"},
+    {"debugprofiler", "modal"},
+    {"setuppreferences", "modal"},
+    // Its two fields show the time and value of the key picked in its graph, and edit that key, not a
+    // record a word sets: the key edits' own tests hold them.
+    {"windowanimation", "its fields edit the picked key"},
+};
+
+// The node's display switches, its display type and its NURBS quality: the record behind the node's
+// window. The window's controls get ids for the sweep to find them by.
+constexpr int32_t kPropertyIds = 91000;
+
+PageRecord PropertiesRecord(QorNodePropertiesObject& record) {
+    using R = QorNodePropertiesObject;
+    static constexpr uint8_t R::*kFlags[] = {
+        &R::renderable,        &R::castsShadows,     &R::receivesShadows,  &R::visibleInSecondaryRays,
+        &R::motionBlur,        &R::displayNodeColor, &R::displayTriangles, &R::displayNormals,
+        &R::displayVertices,   &R::displayIsoparms,  &R::displayWireframe, &R::receivesCaustics,
+        &R::generatesCaustics, &R::globalMapTarget};
+    PageRecord page;
+    // The window edits the node's record in place and files no step.
+    page.undoSteps = 0;
+    for (int32_t i = 0; i < CQorEditPropertiesObject::kCheckCount; ++i) {
+        RecordField field;
+        field.name = "switch " + std::to_string(i);
+        field.controls = {kPropertyIds + i};
+        field.whole = true;
+        field.choices = {0.0, 1.0};
+        uint8_t R::*flag = kFlags[i];
+        field.get = [&record, flag] { return record.*flag; };
+        field.set = [&record, flag](double value) { record.*flag = value != 0.0 ? 1 : 0; };
+        page.fields.push_back(std::move(field));
+    }
+    for (const auto& [name, member, first, count] :
+         {std::tuple{"display type", &R::displayType, kPropertyIds + 100, 4},
+          std::tuple{"NURBS quality", &R::nurbsQuality, kPropertyIds + 200, 3}}) {
+        RecordField field;
+        field.name = name;
+        field.whole = true;
+        for (int32_t v = 0; v < count; ++v) {
+            field.controls.insert(first + v);
+            field.choices.push_back(v);
+        }
+        int32_t R::*value = member;
+        field.get = [&record, value] { return record.*value; };
+        field.set = [&record, value](double v) { record.*value = static_cast<int32_t>(v); };
+        page.fields.push_back(std::move(field));
+    }
+    return page;
+}
+
+TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube First"));
+    int modal = 0;
+    QorModalRunner::ScopedHandler handler([&](QDialog& dialog) {
+        ++modal;
+        dialog.reject();
+        return dialog.result();
+    });
+    int exempted = 0;
+    for (const OtherWindow& row : kOtherWindows) {
+        SCOPED_TRACE(row.word);
+        std::set<QWidget*> before;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                before.insert(top);
+        Global().GetSelection().Clear();
+        ASSERT_TRUE(Run("select First"));
+        const int modalBefore = modal;
+        ASSERT_TRUE(Run(row.word));
+        const bool ranModal = modal > modalBefore;
+        if (row.exemption != nullptr && std::string(row.exemption) == "modal") {
+            EXPECT_TRUE(ranModal) << "exempted as modal, but ran modeless";
+            ++exempted;
+            continue;
+        }
+        EXPECT_FALSE(ranModal);
+        // Gathered first: closing a window may delete others.
+        std::vector<QPointer<QWidget>> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && before.count(top) == 0 && qobject_cast<QMenu*>(top) == nullptr)
+                shown.emplace_back(top);
+        for (const QPointer<QWidget>& top : shown) {
+            if (top == nullptr)
+                continue;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(top, vantor_test::kWindowWaitMs));
+            if (row.exemption != nullptr) {
+                ++exempted;
+            } else if (auto* properties = qobject_cast<CQorEditPropertiesObject*>(top)) {
+                for (int32_t i = 0; i < CQorEditPropertiesObject::kCheckCount; ++i)
+                    properties->GetCheck(i)->setProperty("controlId", kPropertyIds + i);
+                for (QAbstractButton* button : properties->GetDisplayTypeGroup()->buttons())
+                    button->setProperty("controlId",
+                                        kPropertyIds + 100 + properties->GetDisplayTypeGroup()->id(button));
+                for (QAbstractButton* button : properties->GetQualityGroup()->buttons())
+                    button->setProperty("controlId", kPropertyIds + 200 + properties->GetQualityGroup()->id(button));
+                QorWorldNode* node = Global().GetWorld()->FindNodeByName("First", false);
+                ASSERT_NE(node, nullptr);
+                auto* record = dynamic_cast<QorNodePropertiesObject*>(node->GetProperties());
+                ASSERT_NE(record, nullptr);
+                sweep_.Page([properties] { return properties; }, [record] { return PropertiesRecord(*record); },
+                            top->windowTitle().toStdString(), true);
+            } else if (qobject_cast<CQorEditEnviormentSetup*>(top) != nullptr) {
+                // Swept with its record by EnvironmentWindow.EveryValueControl.
+                ++exempted;
+            } else {
+                ADD_FAILURE() << top->windowTitle().toStdString() << " is neither swept nor exempted";
+            }
+            top->close();
+        }
+    }
+    // The scene tool dialogs of the menu, as the reachability sweep opens them: each runs modal.
+    ASSERT_TRUE(Run("create polyCube Second"));
+    for (const char* selection : {"select First", "select -allobjects"}) {
+        Global().GetSelection().Clear();
+        ASSERT_TRUE(Run(selection));
+        const bool one = selection == std::string("select First");
+        for (int32_t id : {0x1200, 0x1210, 0x1211, 0x1213, 0x1212, 0x1220, 0x1221}) {
+            if (one != (id <= 0x1211 || id == 0x1213))
+                continue;
+            const int modalBefore = modal;
+            EXPECT_TRUE(Frame().RunMenuCommand(id)) << id;
+            EXPECT_EQ(modal, modalBefore + 1) << "menu entry " << id << " exempted as modal, but ran modeless";
+            ++exempted;
+        }
+    }
+    std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
+    EXPECT_EQ(exempted, 20);
+    EXPECT_GE(sweep_.controls, 14);
+}
+
+// --- Parameter pages ----------------------------------------------------------------------------
+
+TEST_F(WriteSweepTest, EveryDeformersPage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Box"));
+    auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
+    ASSERT_NE(page, nullptr);
+    for (const CQorEditSideToolBarModifiers::AddWord& word : CQorEditSideToolBarModifiers::AddWords()) {
+        SCOPED_TRACE(word.descriptor);
+        QComboBox* combo = page->GetAddCombo();
+        const int at = combo->findText(QString::fromLatin1(word.descriptor));
+        ASSERT_GE(at, 0);
+        combo->setCurrentIndex(at);
+        const QorModifier* before = page->GetCurrent();
+        user::Click(page->GetAddButton());
+        ASSERT_NE(page->GetCurrent(), before) << "nothing added";
+        SweepTransformations(std::string("deformer ") + word.descriptor);
+    }
+    EXPECT_GT(sweep_.controls, 40);
+}
+
+// One row with auto-key on: the commit keys the value edited, and nothing else changes.
+TEST_F(WriteSweepTest, ABendsPageWithAutoKeyOn) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Box"));
+    auto* page = qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));
+    ASSERT_NE(page, nullptr);
+    QComboBox* combo = page->GetAddCombo();
+    const int at = combo->findText(QStringLiteral("Bend"));
+    ASSERT_GE(at, 0);
+    combo->setCurrentIndex(at);
+    user::Click(page->GetAddButton());
+    ASSERT_NE(page->GetCurrent(), nullptr);
+    Global().GetAnimation()->SetAutoKey(true);
+    SweepTransformations("deformer Bend, auto-key on");
+    EXPECT_GT(sweep_.controls, 3);
+}
+
+class ConstructorPages : public WriteSweepTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ConstructorPages, EveryKindOfTheSection) {
+    ASSERT_TRUE(ShowWide());
+    auto* dock = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Constructors ToolBar"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(Run("create curves SourceCurve"));
+    ASSERT_TRUE(Run("create polyCube SourceObject"));
+    int index = -1;
+    for (const CQorEditToolBarConstructors::Row& row : CQorEditToolBarConstructors::Rows()) {
+        if (row.tooltip == nullptr)
+            continue;
+        ++index;
+        if (row.section != GetParam())
+            continue;
+        SCOPED_TRACE(row.tooltip);
+        Global().GetSelection().Clear();
+        auto* bar = qobject_cast<CQorEditToolBarConstructors*>(dock->GetChildWindow());
+        ASSERT_NE(bar, nullptr);
+        CQorPushButton* button = bar->GetButton(index);
+        ASSERT_NE(button, nullptr);
+        if (button->isVisible() && app_test::ReachabilitySweep::CentreShown(*button) && user::Reachable(button))
+            user::Click(button);
+        else
+            bar->RunCommand(row.commandId);
+        ASSERT_EQ(Global().GetSelection().GetCount(), 1) << "nothing made";
+        ASSERT_NE(ShowTab(1), nullptr);
+        SweepTransformations(std::string("parameters of ") + row.tooltip);
+        ShowTab(0);
+    }
+    EXPECT_GT(sweep_.pages, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ConstructorPages, testing::Range(0, CQorEditToolBarConstructors::kSectionCount));
+
+// Each kind of constraint added on the Constrains page, its page swept.
+TEST_F(WriteSweepTest, EveryConstraintsPage) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create polyCube Source"));
+    ASSERT_TRUE(Run("create polyCube Box"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Box"));
+    auto* page = qobject_cast<CQorEditSideToolBarConstrains*>(ShowTab(3));
+    ASSERT_NE(page, nullptr);
+    QComboBox* combo = page->GetAddCombo();
+    QStringList kinds;
+    for (int i = 0; i < combo->count(); ++i)
+        kinds.append(combo->itemText(i));
+    ASSERT_FALSE(kinds.isEmpty());
+    for (const QString& kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        // The list offers what the node can take next.
+        const int at = combo->findText(kind);
+        if (at < 0)
+            continue;
+        combo->setCurrentIndex(at);
+        const int rows = page->GetList()->count();
+        ASSERT_TRUE(user::Reachable(page->GetAddButton()));
+        user::Click(page->GetAddButton());
+        QListWidget& list = *page->GetList();
+        ASSERT_EQ(list.count(), rows + 1) << "nothing added";
+        // The new row clicked, as a user shows its page.
+        list.scrollToItem(list.item(list.count() - 1));
+        user::Click(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(list.count() - 1)).center());
+        ASSERT_NE(page->GetEditor(), nullptr);
+        const auto root = [page]() -> QWidget* { return page; };
+        sweep_.Page(
+            root, [root] { return ParameterPages(root()); }, "constraint " + kind.toStdString());
+    }
+    EXPECT_GT(sweep_.controls, 10);
+}
+
+} // namespace
