@@ -180,21 +180,33 @@ QorStructEnviorment& CQorEditEnviormentSetup::Environment() const {
 void CQorEditEnviormentSetup::FillCombos() {
     filling_ = true;
     const QorResourceManager& resources = global_.GetResourceManager();
-    const auto fill = [&resources](CQorSortedComboBox* combo, int32_t kind, int32_t chosen) {
+    const auto fill = [&resources](CQorSortedComboBox* combo, int32_t kind) {
         combo->clear();
         combo->insertItem(0, QStringLiteral(" (none) "), QVariant(-1));
         for (int32_t i = 0; i < resources.GetCount(kind, false); ++i)
             if (const QorResource* resource = resources.GetByType(kind, i, false, false))
                 combo->AddSortedItem(ToQString(resource->GetName()), QVariant(resource->GetId()));
+    };
+    fill(texture_, QorResource::kTexture);
+    fill(media_, QorResource::kMaterial);
+    filling_ = false;
+    ShowChoices();
+}
+
+void CQorEditEnviormentSetup::ShowChoices() {
+    // An undone edit or a word changes the chosen ids under the lists; the data exchange leaves them.
+    filling_ = true;
+    const auto show = [](CQorSortedComboBox* combo, int32_t chosen) {
         combo->setCurrentIndex(chosen >= 0 ? combo->findData(QVariant(chosen)) : -1);
     };
-    fill(texture_, QorResource::kTexture, Environment().GetBackgroundTextureId());
-    fill(media_, QorResource::kMaterial, Environment().GetMediaMaterialId());
+    show(texture_, Environment().GetBackgroundTextureId());
+    show(media_, Environment().GetMediaMaterialId());
     filling_ = false;
 }
 
 void CQorEditEnviormentSetup::ShowValues() {
     UpdateData(false);
+    ShowChoices();
     const QorStructEnviorment& environment = Environment();
     backgroundSwatch_->ShowColor(environment.GetBackgroundColor());
     fogSwatch_->ShowColor(environment.GetFogColor());

@@ -39,6 +39,8 @@ public:
 
     // Both lists anew from the resources, the record's choices selected.
     void FillCombos();
+    // The lists' selections from the record's chosen ids.
+    void ShowChoices();
     // Swatches and fields from the record's present values.
     void ShowValues();
     // Runs the colour picker on the background (false) or fog (true) colour.
