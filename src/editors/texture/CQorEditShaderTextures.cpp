@@ -1107,8 +1107,17 @@ void CQorEditShaderTextures::OnTimer() {
 
 // --- Messages ---
 
-int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t) {
+int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        if (data == QorGlobal::kResetStarting) {
+            // The thumbnails and the preview read textures that the reset frees.
+            worker_.Stop();
+            Stop();
+            return 0;
+        }
+        // Shown again from the new scene, as after an undone change of them all.
+        [[fallthrough]];
     case QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_ALL: {
         Stop();
         QorTexture* current = nullptr;

@@ -452,6 +452,10 @@ void CQorEditSideToolBarModifiers::FollowSelection() {
 
 int CQorEditSideToolBarModifiers::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // The page's dialogs let go of the node before anything of the scene is freed.
+        SetNode(nullptr);
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (nodeId_ >= 0 && data == nodeId_) {
             SetNode(nullptr);
