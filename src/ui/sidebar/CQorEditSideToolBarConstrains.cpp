@@ -170,6 +170,8 @@ void CQorEditSideToolBarConstrains::DestroyEditor() {
     // The change may come from the editor's own handler: it goes once that has returned.
     QWidget* editor = editor_;
     editor_ = nullptr;
+    if (auto* dialog = qobject_cast<CQorEditDialog*>(editor))
+        dialog->Detach();
     editor->hide();
     editor->deleteLater();
 }

@@ -180,6 +180,8 @@ void CQorEditSideToolBarModifiers::DestroyPanel() {
     // The change may come from the panel's own handler: it goes once that has returned.
     QWidget* panel = panel_;
     panel_ = nullptr;
+    if (auto* dialog = qobject_cast<CQorEditDialog*>(panel))
+        dialog->Detach();
     panel->hide();
     panel->deleteLater();
 }
