@@ -424,10 +424,6 @@ int CQorEditMapping::OnMessage(int32_t id, int32_t, intptr_t) {
     if (IsGone())
         return 0;
     switch (id) {
-    // The mapping goes with the scene: the panel lets go of it while it stands.
-    case QOR_MESSAGE_RESET:
-        Release();
-        return 0;
     case QOR_MESSAGE_ANIMATION_SETTIME:
         UpdateData(false);
         DrawPreview();
