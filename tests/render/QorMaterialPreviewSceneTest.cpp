@@ -346,6 +346,27 @@ TEST_F(PreviewScene, AfterAResetTheRoomIsMadeAgainInTheNewScene) {
     }
 }
 
+// A shader of the user's that fails to compile leaves the room's own shader as it was.
+TEST_F(PreviewScene, AFailedCompileLeavesTheRoomShown) {
+    Options options;
+    options.background = true;
+    scene.Build(options);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    const uint32_t before = QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0));
+    auto* broken = new QorShader();
+    broken->SetName("Broken");
+    for (const char* line : {"#surfaceAmbient", "return cNoSuchThing(;"})
+        broken->GetData()->AddSourceLine(QorString(line));
+    global.GetResourceManager().Add(broken);
+    EXPECT_NE(broken->Compile(), 1);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
+    // And a preview scene built after it.
+    scene.Build(options);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
+}
+
 // Only a reset emptied the manager (the scene was not told): its resources are still its own to
 // let go of, and the next build files a new set.
 TEST_F(PreviewScene, ResourcesEmptiedUnderTheRoomAreMadeAgain) {
