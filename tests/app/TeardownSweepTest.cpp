@@ -350,8 +350,10 @@ TEST_F(TeardownSweep, TheWindowsThatFollowTheWorld) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible())
                 before.insert(top);
-        for (const char* word : {"windowanimation", "windowoutliner", "setupenviorment", "setuprender", "parameters",
-                                 "debugnodes", "debugevents"})
+        // The words the reachability sweep opens its windows with.
+        for (const char* word :
+             {"setupenviorment", "setuprender", "viewphotons", "windowanimation", "windowscript", "windowoutliner",
+              "recentcommands", "about", "debugnodes", "debugevents", "debugscript", "debugprofiler", "parameters"})
             EXPECT_TRUE(Run(word)) << word;
         Select("Ball");
         int shown = 0;
