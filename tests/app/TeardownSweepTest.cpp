@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -454,6 +455,24 @@ protected:
         lit = qRed(buffer.pixel(cx, cy)) + qGreen(buffer.pixel(cx, cy)) + qBlue(buffer.pixel(cx, cy));
     }
 
+    // The Material Selector's thumbnail of "Gold": drawn (not the flat grey it starts as), the ball
+    // in its middle unlike its corner.
+    void ExpectGoldThumbnail(const char* when) {
+        SCOPED_TRACE(when);
+        auto* gold = dynamic_cast<QorMaterial*>(Global().GetResourceManager().FindByName(QorString("Gold"), false));
+        ASSERT_NE(gold, nullptr);
+        ASSERT_TRUE(user::WaitFor([gold] { return gold->GetPreviewState() == 2; }));
+        const auto& bytes = gold->GetPreview();
+        const auto at = [&bytes](int x, int y) {
+            const size_t i = (static_cast<size_t>(y) * QorMaterial::kPreviewSide + x) * 4;
+            return std::array<uint8_t, 3>{bytes[i], bytes[i + 1], bytes[i + 2]};
+        };
+        const int middle = QorMaterial::kPreviewSide / 2;
+        EXPECT_NE(at(middle, middle), at(1, 1));
+        EXPECT_NE(at(middle, middle), (std::array<uint8_t, 3>{QorMaterial::kPreviewGrey, QorMaterial::kPreviewGrey,
+                                                              QorMaterial::kPreviewGrey}));
+    }
+
     void ExpectRoundLitBall(const QImage& buffer, const char* when) {
         SCOPED_TRACE(when);
         ASSERT_FALSE(buffer.isNull());
@@ -474,12 +493,15 @@ TEST_F(MaterialPreviewAfterReset, TheQuickRenderShowsARoundBallAfterNewAndOpen) 
     CQorEditShader* shader = ShowShadingEditor();
     ASSERT_NE(shader, nullptr);
     ExpectRoundLitBall(PreviewGold(*shader), "first");
+    ExpectGoldThumbnail("first");
     ASSERT_TRUE(NewScene());
     QApplication::processEvents();
     ExpectRoundLitBall(PreviewGold(*shader), "after New");
+    ExpectGoldThumbnail("after New");
     ASSERT_TRUE(OpenScene());
     QApplication::processEvents();
     ExpectRoundLitBall(PreviewGold(*shader), "after Open");
+    ExpectGoldThumbnail("after Open");
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(NewScene());
     shader->close();
