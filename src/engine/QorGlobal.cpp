@@ -196,6 +196,7 @@ QorGlobal::~QorGlobal() {
     QorCrashFiles::SetEventHistoryWriter(nullptr);
     QorCrashFiles::SetCommandHistoryWriter(nullptr);
     QorCrashCapture::SetBusyWord(nullptr);
+    AnnounceReset(kResetStarting);
     // The undo records hold nodes whose constructors hold resources: they go first, while the
     // world and the resource manager still stand (as in Reset).
     history_.ClearUndo();
@@ -253,6 +254,12 @@ QorGlobal::~QorGlobal() {
     keyboard_.SetCommandTable(nullptr);
     QorGlobal* self = this;
     instance.compare_exchange_strong(self, nullptr);
+}
+
+void QorGlobal::AnnounceReset(int32_t phase) {
+    // Starting goes out before the first node or resource is freed, so the deletions that follow
+    // reach no window still reading the old scene; done, once the empty scene is in place.
+    bus_.Send(kSenderName, QOR_MESSAGE_RESET, kBroadcastParam, phase);
 }
 
 void QorGlobal::CreateWorld() {
@@ -315,6 +322,7 @@ int QorGlobal::SceneServices::GetTreeSortFlags() {
 }
 
 void QorGlobal::Reset() {
+    AnnounceReset(kResetStarting);
     history_.Clear();
     selection_.Clear();
     DestroyWorld();
@@ -328,6 +336,7 @@ void QorGlobal::Reset() {
     renderSettings_->Reset();
     environment_->Reset();
     animation_->Reset();
+    AnnounceReset(kResetDone);
 }
 
 void QorGlobal::SetTime(double time) {

@@ -87,7 +87,14 @@ public:
     // The instance alive now, or null.
     static QorGlobal* Get();
 
-    // Empties the engine for a new scene; the default scene is not built.
+    // The data of QOR_MESSAGE_RESET: the scene is about to be freed (every window that follows
+    // it lets go of what it shows, and ignores the node messages of the teardown), or the empty
+    // scene that replaces it is in place. Quitting announces only the start.
+    static constexpr int32_t kResetStarting = 0;
+    static constexpr int32_t kResetDone = 1;
+
+    // Empties the engine for a new scene; the default scene is not built. Announced on the bus
+    // before and after.
     void Reset();
     // Textures, materials, then the environment; the world is left to the caller.
     void SetTime(double time);
@@ -217,6 +224,7 @@ private:
     // The interpreter is made with the command manager, which keeps a reference to it; it joins
     // the bus only in the construction's first step, so it is the bus's third client.
     QorScriptProcessor& MakeInterpreter();
+    void AnnounceReset(int32_t phase);
     void CreateWorld();
     void CreateEditorBridges();
     void DestroyWorld();

@@ -43,3 +43,9 @@ void QorMaterialPreviewHost::BuildPreviewScene(const QorPreviewOptions& options)
     job.halfSize = options.halfSize;
     scene_.Build(options);
 }
+
+void QorMaterialPreviewHost::ReleasePreviewScene() {
+    if (thread_.GetPreviewState() != QorMaterialPreviewJob::kStateEnded)
+        thread_.SendPreviewCommand(QorMaterialPreviewJob::kCommandStop);
+    scene_.Clear();
+}

@@ -16,6 +16,8 @@ public:
     virtual int32_t GetPreviewState() const = 0;
     virtual void SetPreviewMaterial(int32_t id) = 0;
     virtual void BuildPreviewScene(const QorPreviewOptions& options) = 0;
+    // Before a reset frees the user's scene: nothing of it may be read until BuildPreviewScene.
+    virtual void ReleasePreviewScene() {}
 };
 
 // The shader editor's material previews: the preview thread and the scene it renders, started
@@ -33,6 +35,8 @@ public:
     bool StartPreviewThread(const QorPreviewOptions& options, int32_t imageWidth, int32_t imageHeight);
     // Stops the thread, marks every current thumbnail stale and builds the scene anew.
     void BuildPreviewScene(const QorPreviewOptions& options) override;
+    // Stops the thread and lets the scene go of the user's resources.
+    void ReleasePreviewScene() override;
     void SendPreviewCommand(int32_t command) override { thread_.SendPreviewCommand(command); }
     int32_t GetPreviewState() const override { return thread_.GetPreviewState(); }
     void SetPreviewMaterial(int32_t id) override { thread_.SetPreviewMaterial(id); }

@@ -115,10 +115,37 @@ QorMaterialPreviewScene::QorMaterialPreviewScene(QorResourceManager& resources, 
 
 QorMaterialPreviewScene::~QorMaterialPreviewScene() {
     Release();
+    DropBackgroundResources();
+}
+
+void QorMaterialPreviewScene::Clear() {
+    Release();
+    DropBackgroundResources();
+}
+
+void QorMaterialPreviewScene::DropBackgroundResources() {
+    // The scene holds a reference of its own to each: a reset of the user's scene empties the
+    // manager, and the pointers must still be good to be asked whether they are filed.
     for (QorResource* resource : {static_cast<QorResource*>(material_), static_cast<QorResource*>(shader_),
-                                  static_cast<QorResource*>(texture_)})
-        if (resource != nullptr && resources_.Find(resource->GetId(), false) == resource)
+                                  static_cast<QorResource*>(texture_)}) {
+        if (resource == nullptr)
+            continue;
+        if (resource->GetManager() == &resources_)
             resources_.Remove(resource->GetId());
+        resource->Release();
+    }
+    material_ = nullptr;
+    shader_ = nullptr;
+    texture_ = nullptr;
+}
+
+bool QorMaterialPreviewScene::BackgroundFiled() const {
+    for (const QorResource* resource :
+         {static_cast<const QorResource*>(material_), static_cast<const QorResource*>(shader_),
+          static_cast<const QorResource*>(texture_)})
+        if (resource == nullptr || resource->GetManager() != &resources_)
+            return false;
+    return true;
 }
 
 void QorMaterialPreviewScene::Release() {
@@ -305,9 +332,12 @@ void QorMaterialPreviewScene::AddObject(const QorPreviewOptions& options) {
 }
 
 void QorMaterialPreviewScene::MakeBackgroundResources() {
-    if (material_ != nullptr)
+    if (BackgroundFiled())
         return;
+    // Made again once a reset of the user's scene has emptied the manager they were filed in.
+    DropBackgroundResources();
     texture_ = new QorTexture();
+    texture_->AddRef();
     texture_->SetHidden(true);
     auto* checker = new QorTextureChecker(texture_);
     const QorColor light(0.6f, 0.6f, 0.6f, 1.0f);
@@ -320,6 +350,7 @@ void QorMaterialPreviewScene::MakeBackgroundResources() {
     resources_.Add(texture_);
 
     shader_ = new QorShader();
+    shader_->AddRef();
     shader_->SetHidden(true);
     shader_->GetData()->AddInput(new QorShaderInput(QOR_SHADER_TYPE_TEXTURE, QorString(kBackgroundInput)));
     for (const char* line : kBackgroundSource)
@@ -329,6 +360,7 @@ void QorMaterialPreviewScene::MakeBackgroundResources() {
         std::fprintf(stderr, "The material preview's background shader did not compile.\n");
 
     material_ = new QorMaterial();
+    material_->AddRef();
     material_->SetHidden(true);
     resources_.Add(material_);
     material_->GetData()->SetShaderId(kSurfaceSlot, shader_->GetId());

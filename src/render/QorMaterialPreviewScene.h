@@ -41,8 +41,9 @@ struct QorPreviewOptions {
 // The small private scene every material preview is rendered on: one of eight shapes, a camera,
 // one to three lights and on request a checkered room around them, in a quiet world of its own
 // whose stacks file their results in the scene's resource manager. The hidden background texture,
-// shader and material are made once and removed with the scene. It renders for the preview thread
-// through its render context.
+// shader and material are made when first needed, made again once a reset of the user's scene has
+// emptied the manager, and removed with the scene. It renders for the preview thread through its
+// render context.
 class QorMaterialPreviewScene : public QorMaterialPreviewRenderer {
 public:
     static constexpr int32_t kMaxSurfaces = 32;
@@ -69,6 +70,10 @@ public:
     // Replaces the scene by one built from the options and starts its frame; nothing is rendered.
     // Call only while the preview thread is stopped.
     void Build(const QorPreviewOptions& options);
+    // Lets go of the user's scene before a reset frees it: the world (whose stacks filed their
+    // results there) and the background resources go; Build makes them again. Call only while
+    // the preview thread is stopped.
+    void Clear();
 
     bool Prepare(int32_t width, int32_t height, int32_t materialId) override;
     QorColor RenderPixel(double x, double y) override;
@@ -95,6 +100,8 @@ private:
     void AddObject(const QorPreviewOptions& options);
     void AddBackground();
     void MakeBackgroundResources();
+    void DropBackgroundResources();
+    bool BackgroundFiled() const;
 
     QorResourceManager& resources_;
     QorRenderHost* host_;

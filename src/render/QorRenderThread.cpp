@@ -425,7 +425,6 @@ void QorRenderThread::FinishFrame() {
     Line(kLine103);
     job_.AddLine(QorString((kFinished + std::to_string(frame)).c_str()));
     Line(kLine103);
-    Caption(kCaptionDone);
     // The workers' counters join the frame's, which the frame end reports from.
     pool_->AddCountsTo(*context_);
     pool_->ClearStatistics();
@@ -439,7 +438,14 @@ void QorRenderThread::FinishFrame() {
         }
     }
     // Compared in 64 bits: a last frame near the int32 limit must not wrap.
-    if (static_cast<int64_t>(frame) + frames_.by <= frames_.last) {
+    const bool more = static_cast<int64_t>(frame) + frames_.by <= frames_.last;
+    // The movie is finished with its last frame, not when the window closes: a render that says
+    // "Done." has its file whole, whatever happens to the program afterwards.
+    if (!more && settings.GetFormat() == QorImageIO::FORMAT_AVI)
+        video_->Close();
+    // Said once the frame's file is written, so "Done." means the file can be used.
+    Caption(kCaptionDone);
+    if (more) {
         job_.currentFrame.store(frame + frames_.by);
         phase_ = kPhaseSetup;
         subStep_ = kStart;

@@ -9,6 +9,7 @@
 #include "render/QorRenderSettings.h"
 #include "support/TestFiles.h"
 #include "textures/QorImageIO.h"
+#include "textures/QorVideoFile.h"
 #include "ui/controls/CQorImagePreview.h"
 #include "ui/QtTestApp.h"
 
@@ -116,6 +117,32 @@ TEST_F(RenderingDialogTest, CloseWhenDoneClosesByItself) {
         QTest::qWait(10);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The movie was written only when the window closed: "Done." showed over an empty file.
+TEST_F(RenderingDialogTest, AMovieIsWholeWhenDoneShowsBeforeTheWindowCloses) {
+    const std::string folder = vantor_test::MakeTempDir("rendering-movie");
+    Settings().SetNoSave(false);
+    Settings().SetSingleFrame(false);
+    Settings().SetStartFrame(0);
+    Settings().SetEndFrame(2);
+    Settings().SetByFrame(1);
+    Settings().SetAAEnable(false);
+    Settings().SetFormat(QorImageIO::FORMAT_AVI);
+    Settings().SetOutputFolder(QorString(folder.c_str()));
+    CQorEditRendering dialog(Scene(), false, nullptr, 2);
+    dialog.show();
+    ASSERT_TRUE(WaitDone(dialog));
+    ASSERT_EQ(dialog.GetCaption()->text(), "Done.");
+    ASSERT_TRUE(dialog.isVisible());
+    QorVideoFile video;
+    QorMovieInfo info;
+    ASSERT_TRUE(video.OpenMovie(folder + "/OutputFile.avi", info));
+    EXPECT_EQ(info.frameCount, 3);
+    EXPECT_EQ(info.width, 32);
+    EXPECT_EQ(info.height, 24);
+    QorPicture last;
+    EXPECT_TRUE(video.GetFrame(info, 2, last));
 }
 
 TEST(RenderingDialogTexts, TimesRatiosAndTheStopQuestion) {

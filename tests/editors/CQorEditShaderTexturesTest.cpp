@@ -500,11 +500,19 @@ TEST_F(TexturePage, PreviewDrawsThePreviewAndTheThumbnailAndEscapeStopsIt) {
     FinishPreview();
     EXPECT_EQ(texture->GetPreviewState(), QorTexture::kPreviewCurrent);
     const QImage& image = Control<CQorImagePreview>(TexturesPage::kPreview)->GetBuffer();
-    bool coloured = false;
-    for (int y = 0; y < image.height() && !coloured; ++y)
-        for (int x = 0; x < image.width() && !coloured; ++x)
-            coloured = (image.pixel(x, y) & 0xFFFFFFu) != 0;
-    EXPECT_TRUE(coloured);
+    // Drawn in a square in the middle of the frame, at the texture's own proportions.
+    int x0 = image.width(), x1 = -1, y0 = image.height(), y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFFu) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0) << "nothing drawn";
+    EXPECT_LE(std::abs((x1 - x0) - (y1 - y0)), 2) << image.width() << " x " << image.height();
+    EXPECT_NEAR((x0 + x1) / 2.0, (image.width() - 1) / 2.0, 2.0);
 
     // Escape during the preview: the thumbnail keeps its state.
     ChooseType("3D Marble");

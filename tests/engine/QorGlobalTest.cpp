@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -177,8 +178,23 @@ TEST_F(QorGlobalTest, ResetLeavesAnEmptySceneWithTheIdsRestarted) {
         EXPECT_EQ(global.GetViewState(i)->viewType, types[i]);
     EXPECT_EQ(global.GetViewState(3)->cameraNodeId, -1);
     EXPECT_EQ(global.GetRenderSettings()->GetCamera(), -1);
+    // Of its own the reset says only that the scene goes, before the first node is freed, and that
+    // the empty scene is in place, as the last word of the reset.
+    std::vector<Heard> own;
     for (const Heard& h : listener.heard)
-        EXPECT_NE(h.sender, "QorGlobal");
+        if (h.sender == "QorGlobal")
+            own.push_back(h);
+    const std::vector<Heard> announced = {
+        {"QorGlobal", QOR_MESSAGE_RESET, 255, QorGlobal::kResetStarting},
+        {"QorGlobal", QOR_MESSAGE_RESET, 255, QorGlobal::kResetDone},
+    };
+    EXPECT_EQ(own, announced);
+    ASSERT_FALSE(listener.heard.empty());
+    EXPECT_EQ(listener.heard.front(), announced.front());
+    EXPECT_EQ(listener.heard.back(), announced.back());
+    EXPECT_NE(std::find_if(listener.heard.begin(), listener.heard.end(),
+                           [](const Heard& h) { return h.id == QOR_MESSAGE_WORLD_NODE_DELETED; }),
+              listener.heard.end());
 }
 
 TEST_F(QorGlobalTest, DefaultSceneHoldsTheCameraAndItsTarget) {

@@ -316,6 +316,73 @@ TEST_F(PreviewScene, ThePreviewEndsWithItsResourcesRemoved) {
     EXPECT_EQ(Count(QorResource::kShader), shaders);
 }
 
+// A reset of the user's scene emptied the manager under the room's resources: the preview went
+// black for the rest of the session, and the scene's end asked freed resources for their ids.
+TEST_F(PreviewScene, AfterAResetTheRoomIsMadeAgainInTheNewScene) {
+    Options options;
+    options.background = true;
+    scene.Build(options);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    const uint32_t before = QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // What the shading editor does when a reset is announced.
+        scene.Clear();
+        EXPECT_EQ(scene.GetWorld(), nullptr);
+        EXPECT_EQ(scene.GetBackgroundMaterial(), nullptr);
+        EXPECT_EQ(Count(QorResource::kMaterial), 0);
+        global.Reset();
+        global.CreateDefaultScene();
+        scene.Build(options);
+        QorMaterial* material = scene.GetBackgroundMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(global.GetResourceManager().Find(material->GetId(), false), material);
+        EXPECT_EQ(Count(QorResource::kMaterial), 1);
+        EXPECT_EQ(Count(QorResource::kShader), 1);
+        EXPECT_EQ(Count(QorResource::kTexture), 1);
+        EXPECT_EQ(scene.GetBackground()->GetSurfaceInfos().GetAt(0)->GetMaterialId(), material->GetId());
+        ASSERT_TRUE(scene.Prepare(16, 16, -1));
+        EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
+    }
+}
+
+// A shader of the user's that fails to compile leaves the room's own shader as it was.
+TEST_F(PreviewScene, AFailedCompileLeavesTheRoomShown) {
+    Options options;
+    options.background = true;
+    scene.Build(options);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    const uint32_t before = QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0));
+    auto* broken = new QorShader();
+    broken->SetName("Broken");
+    for (const char* line : {"#surfaceAmbient", "return cNoSuchThing(;"})
+        broken->GetData()->AddSourceLine(QorString(line));
+    global.GetResourceManager().Add(broken);
+    EXPECT_NE(broken->Compile(), 1);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
+    // And a preview scene built after it.
+    scene.Build(options);
+    ASSERT_TRUE(scene.Prepare(16, 16, -1));
+    EXPECT_EQ(QorMaterialPreviewThread::PackColour(scene.RenderPixel(0, 0)), before);
+}
+
+// Only a reset emptied the manager (the scene was not told): its resources are still its own to
+// let go of, and the next build files a new set.
+TEST_F(PreviewScene, ResourcesEmptiedUnderTheRoomAreMadeAgain) {
+    Options options;
+    options.background = true;
+    scene.Build(options);
+    QorTexture* texture = scene.GetBackgroundTexture();
+    ASSERT_NE(texture, nullptr);
+    global.GetResourceManager().Clear();
+    EXPECT_EQ(texture->GetManager(), nullptr);
+    scene.Build(options);
+    ASSERT_NE(scene.GetBackgroundTexture(), nullptr);
+    EXPECT_EQ(scene.GetBackgroundTexture()->GetManager(), &global.GetResourceManager());
+    EXPECT_EQ(Count(QorResource::kTexture), 1);
+}
+
 TEST_F(PreviewScene, RenderedPixelsAreFiniteAndTheBallIsLit) {
     ASSERT_TRUE(Run("materials.create Gold").done);
     auto* material = dynamic_cast<QorMaterial*>(global.GetResourceManager().FindByName(QorString("Gold"), false));

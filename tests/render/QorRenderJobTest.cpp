@@ -367,6 +367,33 @@ TEST_F(RenderJobFiles, AMovieOfFourFramesReadsBack) {
     EXPECT_EQ(info.height, 24);
 }
 
+// The movie was closed only when the thread left its loop, that is when the window closed: a job
+// that had finished left an empty file until then.
+TEST_F(RenderJobFiles, AMovieIsWholeAsSoonAsTheJobHasFinished) {
+    BuildScene(16, 12);
+    Settings().SetNoSave(false);
+    Settings().SetSingleFrame(false);
+    Settings().SetStartFrame(0);
+    Settings().SetEndFrame(2);
+    Settings().SetByFrame(1);
+    Settings().SetAAEnable(false);
+    Settings().SetFormat(QorImageIO::FORMAT_AVI);
+    Settings().SetOutputFolder(QorString(folder.string().c_str()));
+    QorRenderJob job(Settings().GetWidth(), Settings().GetHeight(), &host);
+    QorRenderThread thread(job, JobScene(), 2);
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(WaitFinished(job));
+    QorVideoFile video;
+    QorMovieInfo info;
+    ASSERT_TRUE(video.OpenMovie((folder / "OutputFile.avi").string(), info));
+    EXPECT_EQ(info.frameCount, 3);
+    video.CloseMovie();
+    // The quit closes nothing twice: the file stays as it was.
+    const auto size = std::filesystem::file_size(folder / "OutputFile.avi");
+    thread.Quit();
+    EXPECT_EQ(std::filesystem::file_size(folder / "OutputFile.avi"), size);
+}
+
 TEST_F(RenderJobFiles, AMovieThatCannotBeMadeIsLoggedAndTheRenderGoesOn) {
     BuildScene(8, 6);
     Settings().SetNoSave(false);

@@ -660,6 +660,10 @@ int CQorEditModifierCtrLightFX::OnMessage(int32_t id, int32_t, intptr_t data) {
     if (constructor_ == nullptr || closing_)
         return 0;
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // Its light goes with the scene.
+        close();
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (IsLeaving(data))
             close();

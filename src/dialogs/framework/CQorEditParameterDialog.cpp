@@ -770,6 +770,11 @@ void CQorEditParameterDialog::Refresh(bool redraw) {
 }
 
 int CQorEditParameterDialog::OnMessage(int32_t id, int32_t, intptr_t) {
+    // The scene goes: the object edited here is freed with it, and nothing may read it again.
+    if (id == QOR_MESSAGE_RESET) {
+        Detach();
+        return 0;
+    }
     if (id != QOR_MESSAGE_ANIMATION_SETTIME && id != QOR_MESSAGE_ANIMATION_UPDATE &&
         id != QOR_MESSAGE_UNDOREDO_CONTROLLERS_UPDATE)
         return 0;

@@ -722,6 +722,20 @@ bool CQorEditAnimation::eventFilter(QObject* watched, QEvent* event) {
 // --- Bus and closing ---
 
 int CQorEditAnimation::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    if (id == QOR_MESSAGE_RESET) {
+        // The channels point into the scene being freed; its teardown's node messages are not
+        // followed, and the empty scene that replaces it is shown when it is in place.
+        sceneGoing_ = data == QorGlobal::kResetStarting;
+        ClearSelection();
+        if (sceneGoing_)
+            FillChannelTree(QorChannelTreeItem());
+        else
+            RebuildChannelTree();
+        Redraw();
+        return 0;
+    }
+    if (sceneGoing_)
+        return 0;
     switch (id) {
     case QOR_MESSAGE_WORLD_NODE_ADDED:
     case QOR_MESSAGE_WORLD_NODE_DELETED:

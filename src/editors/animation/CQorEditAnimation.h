@@ -208,6 +208,8 @@ private:
     int32_t timeSnapping_ = 1;
     int32_t valueSnapping_ = 2;
     bool insertMode_ = false;
+    // Between the two announcements of a reset: the scene is being freed.
+    bool sceneGoing_ = false;
     double timeField_ = 0.0;
     double valueField_ = 0.0;
     double timeLow_ = -kTimeLimit;

@@ -1136,9 +1136,17 @@ void CQorEditShaderMaterials::paintEvent(QPaintEvent* event) {
     const QImage& large = host_.GetLargePreview();
     if (!large.isNull() && large.cacheKey() != largeKey_ && currentId_ >= 0) {
         largeKey_ = large.cacheKey();
-        const QImage image = large.convertToFormat(QImage::Format_ARGB32);
-        preview_->AllocateBuffer();
-        preview_->CopyScaled(image.constBits(), image.width(), image.height());
+        int32_t width = 0;
+        int32_t height = 0;
+        // Fitted at the image's own aspect ratio and centred: stretched to the frame, the ball
+        // would show as an ellipse.
+        if (preview_->AllocateBuffer(&width, &height) != nullptr) {
+            const QImage image = large.convertToFormat(QImage::Format_ARGB32)
+                                     .scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            preview_->CopyPixels(reinterpret_cast<const uint32_t*>(image.constBits()), image.bytesPerLine() / 4,
+                                 (width - image.width()) / 2, (height - image.height()) / 2, 0, 0, image.width(),
+                                 image.height());
+        }
         preview_->update();
     }
     previewProgress_->setValue(std::clamp(host_.GetLargePreviewProgress(), 0, 1000));
@@ -1561,6 +1569,16 @@ int CQorEditShaderMaterials::OnMessage(int32_t id, int32_t, intptr_t data) {
             added != nullptr && added->GetKind() == QorResource::kMaterial)
             RefillMaterialList();
         return 1;
+    case QOR_MESSAGE_RESET:
+        // The materials are freed with the scene: the page lets go first, and shows the stored
+        // choice of the new scene once it stands.
+        if (data == QorGlobal::kResetStarting) {
+            SetMaterial(nullptr);
+            return 0;
+        }
+        RefillMaterialList();
+        SetMaterial(stored());
+        return 0;
     case QOR_MESSAGE_UNDOREDO_MATERIALS_UPDATE_ALL:
         RefillMaterialList();
         SetMaterial(stored());

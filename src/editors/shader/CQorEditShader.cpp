@@ -168,7 +168,22 @@ void CQorEditShader::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-int CQorEditShader::OnMessage(int32_t id, int32_t, intptr_t) {
+int CQorEditShader::OnMessage(int32_t id, int32_t, intptr_t data) {
+    if (id == QOR_MESSAGE_RESET) {
+        if (control_ == nullptr || closing_)
+            return 0;
+        if (data == QorGlobal::kResetStarting) {
+            control_->ReleasePreviewScene();
+        } else {
+            // Built once the command that reset the scene is over: a scene being opened files
+            // its own resources first.
+            QTimer::singleShot(0, this, [this] {
+                BuildPreviewScene();
+                SendPreviewCommand(QorMaterialPreviewJob::kCommandStale);
+            });
+        }
+        return 0;
+    }
     if (id != QOR_MESSAGE_SHUTDOWN)
         return 0;
     // The window stays until the frame closes; the thread must not outlive the engine.

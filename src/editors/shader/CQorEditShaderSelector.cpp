@@ -690,6 +690,25 @@ void CQorEditShaderSelector::AdjustMapping() {
 }
 
 int CQorEditShaderSelector::OnMessage(int32_t id, int32_t, intptr_t data) {
+    if (id == QOR_MESSAGE_RESET) {
+        // The tree walks the world: not while it is freed. Filled from the new scene once it stands.
+        sceneGoing_ = data == QorGlobal::kResetStarting;
+        if (sceneGoing_) {
+            tree_->clear();
+            selected_.clear();
+            return 0;
+        }
+        currentId_ = -1;
+        FillTree();
+        FillMaterialList();
+        DrawPalette();
+        UpdatePaletteScroll();
+        UpdatePaletteTips();
+        ShowMaterial(-1);
+        return 0;
+    }
+    if (sceneGoing_)
+        return 0;
     switch (id) {
     case QOR_MESSAGE_WORLD_NODE_ADDED:
     case QOR_MESSAGE_WORLD_NODE_DELETED:

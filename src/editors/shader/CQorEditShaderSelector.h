@@ -134,6 +134,8 @@ private:
     std::vector<int32_t> tipMaterials_;
 
     int32_t currentId_ = -1;
+    // Between the two announcements of a reset: the scene is being freed.
+    bool sceneGoing_ = false;
     int32_t hoveredId_ = -1;
     int32_t selectedTextureId_ = -1;
     std::vector<std::pair<int32_t, int32_t>> selected_;

@@ -919,8 +919,13 @@ void CQorEditShaderShaders::SetInputValue() {
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
 }
 
-int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t) {
+int CQorEditShaderShaders::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // Shown again from the new scene once it stands, as after an undone change of them all.
+        if (data == QorGlobal::kResetStarting)
+            return 0;
+        [[fallthrough]];
     case QOR_MESSAGE_UNDOREDO_SHADERS_UPDATE_ALL: {
         QorShader* current = nullptr;
         if (QorStructGlobal* editing = host_.GetGlobal().GetEditingState())

@@ -1039,10 +1039,16 @@ void CQorEditShaderTextures::RenderPreview() {
     // The worker holds the texture through the page's reference, released when it is done.
     const QorTexture* source = texture;
     worker_.Start(width, height, true, [source, dimension, tile, tiles](int32_t x, int32_t y, int32_t w, int32_t h) {
-        const double u = tile ? QorTexturePreviewPixels::TileCoordinate(x, w, tiles) : static_cast<double>(x) / w;
-        const double v = tile ? QorTexturePreviewPixels::TileCoordinate(y, h, tiles) : static_cast<double>(y) / h;
+        // A square in the middle of the frame: stretched to it, the texture would lose its proportions.
+        const int32_t side = std::min(w, h);
+        x -= (w - side) / 2;
+        y -= (h - side) / 2;
+        if (x < 0 || y < 0 || x >= side || y >= side)
+            return 0xFF000000u;
+        const double u = tile ? QorTexturePreviewPixels::TileCoordinate(x, side, tiles) : static_cast<double>(x) / side;
+        const double v = tile ? QorTexturePreviewPixels::TileCoordinate(y, side, tiles) : static_cast<double>(y) / side;
         return QorTexturePreviewPixels::Pack(QorTexturePreviewPixels::TexturePixel(
-            *source, dimension, u, v, static_cast<double>(x) / w, static_cast<double>(y) / h, tile ? tiles : 1));
+            *source, dimension, u, v, static_cast<double>(x) / side, static_cast<double>(y) / side, tile ? tiles : 1));
     });
 }
 
@@ -1112,8 +1118,17 @@ void CQorEditShaderTextures::OnTimer() {
 
 // --- Messages ---
 
-int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t) {
+int CQorEditShaderTextures::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        if (data == QorGlobal::kResetStarting) {
+            // The thumbnails and the preview read textures that the reset frees.
+            worker_.Stop();
+            Stop();
+            return 0;
+        }
+        // Shown again from the new scene, as after an undone change of them all.
+        [[fallthrough]];
     case QOR_MESSAGE_UNDOREDO_TEXTURES_UPDATE_ALL: {
         Stop();
         QorTexture* current = nullptr;

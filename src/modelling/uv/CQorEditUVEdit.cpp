@@ -638,6 +638,12 @@ void CQorEditUVEdit::closeEvent(QCloseEvent* event) {
 }
 
 int CQorEditUVEdit::OnMessage(int32_t id, int32_t param, intptr_t data) {
+    if (id == QOR_MESSAGE_RESET && !gone_) {
+        // Its Object goes with the scene: nothing of it may be touched again.
+        gone_ = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return 0;
+    }
     if (!CheckAlive())
         return 0;
     switch (id) {

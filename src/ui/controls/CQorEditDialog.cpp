@@ -1,5 +1,7 @@
 #include "ui/controls/CQorEditDialog.h"
 
+#include "core/QorControlExchange.h"
+
 #include "ui/controls/QorActiveViewFocus.h"
 #include "ui/controls/QorQtControlExchange.h"
 
@@ -11,6 +13,15 @@ CQorEditDialog::CQorEditDialog(QWidget* parent, Placement placement)
     if (placement == Placement::kHosted)
         setWindowFlags(Qt::Widget);
     setModal(false);
+}
+
+void CQorEditDialog::Detach() {
+    detached_ = true;
+    // A controller tells only the last control bound to it of its end: a second view of the same
+    // parameter (the node's window beside its page) would keep a pointer into the freed object.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* control = dynamic_cast<QorParameterControl*>(child))
+            control->SetController(nullptr);
 }
 
 void CQorEditDialog::Refresh(bool redraw) {

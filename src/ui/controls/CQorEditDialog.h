@@ -29,8 +29,9 @@ public:
     bool IsActive() const { return active_; }
     bool IsHosted() const { return placement_ == Placement::kHosted; }
     // A host calls this before it hides or deletes the panel: the focus changes that causes must
-    // commit nothing into the panel's object.
-    void Detach() { detached_ = true; }
+    // commit nothing into the panel's object. The panel's controls let go of its parameters too:
+    // the object may be freed before a panel deleted later is.
+    void Detach();
     bool IsDetached() const { return detached_; }
 
     // Runs the panel's exchange in one direction (save: from the controls into the data). False

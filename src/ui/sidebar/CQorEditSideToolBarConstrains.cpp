@@ -170,6 +170,8 @@ void CQorEditSideToolBarConstrains::DestroyEditor() {
     // The change may come from the editor's own handler: it goes once that has returned.
     QWidget* editor = editor_;
     editor_ = nullptr;
+    if (auto* dialog = qobject_cast<CQorEditDialog*>(editor))
+        dialog->Detach();
     editor->hide();
     editor->deleteLater();
 }
@@ -506,6 +508,10 @@ void CQorEditSideToolBarConstrains::FollowSelection() {
 
 int CQorEditSideToolBarConstrains::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // The page's dialogs let go of the node before anything of the scene is freed.
+        SetNode(nullptr);
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (nodeId_ >= 0 && data == nodeId_) {
             SetNode(nullptr);

@@ -209,6 +209,10 @@ int CQorEditSideToolBarCurves::OnMessage(int32_t id, int32_t, intptr_t data) {
             UndoRedoCurvesEdit(*record);
         return 0;
     }
+    case QOR_MESSAGE_RESET:
+        // The curves editor leaves its node while the node still stands.
+        SetNode(nullptr);
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (node_ != nullptr && static_cast<int32_t>(data) == node_->GetId()) {
             SetNode(nullptr);

@@ -137,6 +137,9 @@ void CQorEditSideToolBarDependencies::OnDoubleClick(QTableWidget* list) {
 
 int CQorEditSideToolBarDependencies::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        SetNode(nullptr);
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (nodeId_ >= 0 && data == nodeId_) {
             SetNode(nullptr);

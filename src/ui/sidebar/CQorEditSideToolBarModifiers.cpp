@@ -180,6 +180,8 @@ void CQorEditSideToolBarModifiers::DestroyPanel() {
     // The change may come from the panel's own handler: it goes once that has returned.
     QWidget* panel = panel_;
     panel_ = nullptr;
+    if (auto* dialog = qobject_cast<CQorEditDialog*>(panel))
+        dialog->Detach();
     panel->hide();
     panel->deleteLater();
 }
@@ -452,6 +454,10 @@ void CQorEditSideToolBarModifiers::FollowSelection() {
 
 int CQorEditSideToolBarModifiers::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // The page's dialogs let go of the node before anything of the scene is freed.
+        SetNode(nullptr);
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (nodeId_ >= 0 && data == nodeId_) {
             SetNode(nullptr);

@@ -375,6 +375,11 @@ void CQorEditSideToolBarSurfaces::FollowSelection() {
 
 int CQorEditSideToolBarSurfaces::OnMessage(int32_t id, int32_t, intptr_t data) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // The tool pages and the records' list let go of the node while it still stands.
+        ClearFlags();
+        SetNode(nullptr);
+        return 0;
     case QOR_MESSAGE_WORLD_NODE_DELETED:
         if (nodeId_ >= 0 && data == nodeId_) {
             // An undo brings the node back: its records must not come back highlighted.

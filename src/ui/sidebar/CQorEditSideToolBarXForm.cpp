@@ -342,6 +342,11 @@ void CQorEditSideToolBarXForm::MirrorSelection() {
 
 int CQorEditSideToolBarXForm::OnMessage(int32_t id, int32_t, intptr_t) {
     switch (id) {
+    case QOR_MESSAGE_RESET:
+        // The fields are bound into the node's transformation, and its id may name another node
+        // of the next scene.
+        SetNode(-1);
+        return 0;
     case QOR_MESSAGE_UI_REFRESH:
         deferral_.Run(id, [this] {
             RebuildTree();
