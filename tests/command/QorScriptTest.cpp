@@ -350,13 +350,16 @@ TEST_F(ScriptRunTest, ProgressShowsAtMostOncePerIntervalOfScriptTime) {
         int statements;
         int shown;
     };
+    // The clock outlives the loop: the statement handler below still runs after it.
+    std::chrono::steady_clock::time_point now{};
     for (const Case& c : {Case{30, 20, 5}, Case{200, 5, 5}, Case{1, 50, 0}, Case{99, 3, 1}}) {
         SCOPED_TRACE(c.stepMs);
-        std::chrono::steady_clock::time_point now{};
+        now = {};
         int shown = 0;
         manager.SetProgressHandler([&] { ++shown; }, [&] { return now; });
-        special = [&](QorScriptContext&, const std::string&) {
-            now += std::chrono::milliseconds(c.stepMs);
+        // The step by value: the handler outlives the loop's case.
+        special = [&now, step = std::chrono::milliseconds(c.stepMs)](QorScriptContext&, const std::string&) {
+            now += step;
             return 1;
         };
         Run(std::vector<std::string>(static_cast<size_t>(c.statements), "undo;"));
