@@ -263,7 +263,9 @@ TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldA
     EXPECT_EQ(Global().GetHistory().GetUndoCount(), undos + 1);
     // Closed by Escape and opened again by its word: the field shows the record's 7.
     user::Key(window, Qt::Key_Escape);
-    ASSERT_TRUE(user::WaitFor([&] { return !window->isVisible(); }));
+    // A closed window deletes itself, possibly while this waits.
+    const QPointer<CQorEditEnviormentSetup> closing(window);
+    ASSERT_TRUE(user::WaitFor([&] { return closing.isNull() || !closing->isVisible(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window = Open();
     ASSERT_NE(window, nullptr);
