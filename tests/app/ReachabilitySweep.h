@@ -438,14 +438,18 @@ public:
         const PageRecord first = record();
         for (QWidget* widget : top->findChildren<QWidget*>()) {
             const int32_t id = widget->property("controlId").toInt();
-            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || FieldOf(first, id) == nullptr ||
-                (within_ != nullptr && !within_(*widget)))
+            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || (within_ != nullptr && !within_(*widget)))
                 continue;
-            seen.insert(id);
+            // An exempted control is counted even when the record names no value of it: a page's own
+            // setting is no record's.
             if (Exempt(*widget)) {
+                seen.insert(id);
                 ++exempted;
                 continue;
             }
+            if (FieldOf(first, id) == nullptr)
+                continue;
+            seen.insert(id);
             ids.push_back(id);
         }
         for (int32_t id : ids)

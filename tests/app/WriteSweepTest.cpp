@@ -1,8 +1,8 @@
 // The write sweep over the real program, its main window shown at 1280 × 800: every value control of
 // the Environment Setup window, the node's Object Properties window, the Nodes page, the Surfaces
 // page's switches, every deformer's, constructor's and constraint's page, the curves editor's
-// constructors, the material page with each slot's shader inputs, every texture type's page and the
-// texture filter, operated as a user does after every other value of the record was set from
+// constructors, the pages of the polygonal and NURBS editors, the material page with each slot's
+// shader inputs, every texture type's page and the texture filter, operated as a user does after every other value of the record was set from
 // outside. The record must change in that control's value alone (and the values named below as
 // derived from it), in the undo steps the page files, and Undo must give the record back. Auto-key
 // is off but for one row. The other windows the reachability sweep opens are modal, or say why they
@@ -30,6 +30,25 @@
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
 #include "modelling/curves/CQorEditEditorCurvesCreator.h"
+#include "modelling/nurbs/CQorEditEditorNURBS.h"
+#include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
+#include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
+#include "modelling/nurbs/QorNurbsEditSelection.h"
+#include "modelling/polygonal/CQorEditEditorPolygonal.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSubdivision.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalVertices.h"
+#include "modelling/polygonal/QorPolyEditSelection.h"
+#include "scene/QorEditorBridgeNURBS.h"
+#include "scene/QorEditorBridgePolygonal.h"
+#include "scene/QorNURBSPatch.h"
+#include "scenetools/QorSurfaceTool.h"
+#include "scene/QorPolyVertexOperations.h"
+#include "scene/QorSurfacePolygonal.h"
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
@@ -911,6 +930,385 @@ TEST_F(WriteSweepTest, EveryConstraintsPage) {
             root, [root] { return ParameterPages(root()); }, "constraint " + kind.toStdString());
     }
     EXPECT_GT(sweep_.controls, 10);
+}
+
+// --- The polygonal editor's pages ------------------------------------------------------------------
+
+// A number the editor keeps for its previews, set as another page of the editor would.
+template <typename T, typename V>
+RecordField EditorValue(const char* name, int32_t control, V& values, T V::*member, double minimum, double maximum) {
+    RecordField field;
+    field.name = name;
+    field.controls = {control};
+    field.whole = !std::is_floating_point_v<T>;
+    if (std::is_same_v<T, bool>)
+        field.choices = {0.0, 1.0};
+    field.minimum = minimum;
+    field.maximum = maximum;
+    field.get = [&values, member] { return static_cast<double>(values.*member); };
+    field.set = [&values, member](double value) { values.*member = static_cast<T>(value); };
+    return field;
+}
+
+// A switch of an editor's display state, which its context menu sets too.
+RecordField StateSwitch(const std::string& name, int32_t control, uint8_t& byte) {
+    RecordField field;
+    field.name = name;
+    field.controls = {control};
+    field.whole = true;
+    field.choices = {0.0, 1.0};
+    field.get = [&byte] { return static_cast<double>(byte); };
+    field.set = [&byte](double value) { byte = value != 0.0 ? 1 : 0; };
+    return field;
+}
+
+class PolygonalEditor : public WriteSweepTest {
+protected:
+    CQorEditEditorPolygonal* Open() {
+        if (!Run("create rawCube Box") || !Run("materials.create Haze"))
+            return nullptr;
+        Global().GetSelection().Clear();
+        if (!Run("select Box"))
+            return nullptr;
+        page_ = qobject_cast<CQorEditSideToolBarEditors*>(ShowTab(5));
+        if (page_ == nullptr || OpenEditorOfKind(*page_, QStringLiteral("Polygonal")) < 0)
+            return nullptr;
+        return dynamic_cast<CQorEditEditorPolygonal*>(page_->GetEditorWindow());
+    }
+
+    // Every element of the kind selected, as the Select page's All does.
+    static void SelectAll(CQorEditEditorPolygonal& editor, int32_t kind) {
+        editor.GetBridge().elementMode = kind;
+        QorPolyEditSelection::ApplyToAll(*editor.GetSurface(), kind, QorPolyEditSelection::kSelectAll);
+        editor.UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
+        QApplication::processEvents();
+    }
+
+    // The page's controls alone: the editor's pages reuse each other's control ids.
+    void SweepPage(QWidget* part, const std::function<PageRecord()>& record, const std::string& where) {
+        QPointer<QWidget> inside(part);
+        sweep_.Page([this] { return page_; }, record, "polygonal editor " + where, false,
+                    [inside](const QWidget& control) { return inside != nullptr && inside->isAncestorOf(&control); });
+    }
+
+    CQorEditSideToolBarEditors* page_ = nullptr;
+};
+
+TEST_F(PolygonalEditor, EveryPagesValueControls) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditEditorPolygonal* editor = Open();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetSurface(), nullptr);
+    using Vertices = CQorEditEditorPolygonalVertices;
+    // The page's own settings, which choose what the next action reads and are no record's.
+    sweep_.exemptions.push_back([](const QWidget& control) {
+        const QWidget* page = control.parentWidget();
+        while (page != nullptr && qobject_cast<const CQorEditEditorPolygonalPage*>(page) == nullptr)
+            page = page->parentWidget();
+        const int32_t id = control.property("controlId").toInt();
+        if (qobject_cast<const Vertices*>(page) != nullptr)
+            return id == Vertices::kChannel || id == Vertices::kChannelSpinner || id == Vertices::kRadius ||
+                   id == Vertices::kRadiusSpinner || id == Vertices::kCombine;
+        if (qobject_cast<const CQorEditEditorPolygonalGroups*>(page) != nullptr)
+            return id == CQorEditEditorPolygonalGroups::kGroup || id == CQorEditEditorPolygonalGroups::kGroupSpinner;
+        return false;
+    });
+    const auto surface = [editor] { return editor->GetSurface(); };
+
+    // The mapping of the selected vertices in channel 0, and their subdivision lock.
+    SelectAll(*editor, QorPolyEditSelection::kVertices);
+    SweepPage(
+        editor->GetVerticesPage(),
+        [editor, surface] {
+            PageRecord record;
+            for (int32_t k = 0; k < 3; ++k) {
+                RecordField field;
+                field.name = std::string("mapping ") + "UVW"[k];
+                field.controls = {k == 0   ? Vertices::kU
+                                  : k == 1 ? Vertices::kV
+                                           : Vertices::kW,
+                                  k == 0   ? Vertices::kUSpinner
+                                  : k == 1 ? Vertices::kVSpinner
+                                           : Vertices::kWSpinner};
+                field.get = [editor, surface, k] {
+                    QorPolyVertexOperations::Shown shown;
+                    QorPolyVertexOperations::ShowVertex(
+                        *surface(), editor->LastSelected(QorPolyEditSelection::kVertices), 0, shown);
+                    return k == 0 ? shown.u : k == 1 ? shown.v : shown.w;
+                };
+                field.set = [surface, k](double value) {
+                    QorPolyVertexOperations::SetSelectedMapping(*surface(), 0, k, static_cast<float>(value));
+                };
+                record.fields.push_back(std::move(field));
+            }
+            RecordField locked;
+            locked.name = "subdivision lock";
+            locked.controls = {Vertices::kLocked};
+            locked.whole = true;
+            locked.choices = {0.0, 1.0};
+            locked.get = [surface] {
+                return (surface()->GetVertices()[0].flags & QorPolyVertex::kFlagSubdivisionLock) != 0 ? 1.0 : 0.0;
+            };
+            locked.set = [surface](double value) {
+                QorPolyVertexOperations::SetSelectedLocked(*surface(), value != 0);
+            };
+            record.fields.push_back(std::move(locked));
+            return record;
+        },
+        "Vertices");
+
+    // The group of the selected faces.
+    SelectAll(*editor, QorPolyEditSelection::kFaces);
+    auto* faces = editor->findChild<CQorEditEditorPolygonalFaces*>();
+    ASSERT_NE(faces, nullptr);
+    SweepPage(
+        faces,
+        [editor, surface] {
+            PageRecord record;
+            RecordField field;
+            field.name = "face group";
+            field.controls = {CQorEditEditorPolygonalFaces::kGroup, CQorEditEditorPolygonalFaces::kGroupSpinner};
+            field.whole = true;
+            field.minimum = 0;
+            field.maximum = 63;
+            field.get = [editor, surface] {
+                const int32_t first = editor->FirstSelected(QorPolyEditSelection::kFaces);
+                return first >= 0 ? surface()->GetFaces()[static_cast<size_t>(first)].group : -1.0;
+            };
+            field.set = [surface](double value) {
+                for (QorPolyFace& face : surface()->GetFaces())
+                    if (QorPolyEditSelection::IsSelected(face))
+                        face.group = static_cast<int32_t>(value);
+            };
+            record.fields.push_back(std::move(field));
+            return record;
+        },
+        "Faces");
+
+    // The material and shading override of group 0, the page's group.
+    const QorResource* haze = Global().GetResourceManager().FindByName(QorString("Haze"), false);
+    ASSERT_NE(haze, nullptr);
+    const double hazeId = haze->GetId();
+    SweepPage(
+        editor->GetGroupsPage(),
+        [surface, hazeId] {
+            using G = CQorEditEditorPolygonalGroups;
+            PageRecord record;
+            RecordField material;
+            material.name = "group material";
+            material.controls = {G::kMaterial};
+            material.whole = true;
+            material.choices = {-1.0, hazeId};
+            material.get = [surface] { return surface()->GetGroup(0)->materialId; };
+            material.set = [surface](double id) { surface()->GetGroup(0)->materialId = static_cast<int32_t>(id); };
+            record.fields.push_back(std::move(material));
+            // Flat 0, smooth 1, no override 2, as the box's three states show them.
+            RecordField shading;
+            shading.name = "group shading";
+            shading.controls = {G::kShading};
+            shading.whole = true;
+            shading.choices = {0.0, 1.0, 2.0};
+            shading.get = [surface] {
+                const int32_t flags = surface()->GetGroup(0)->flags;
+                return (flags & QorPolyGroup::kFlagFlat) != 0     ? 0.0
+                       : (flags & QorPolyGroup::kFlagSmooth) != 0 ? 1.0
+                                                                  : 2.0;
+            };
+            shading.set = [surface](double value) {
+                QorPolyGroup& group = *surface()->GetGroup(0);
+                group.flags &= ~(QorPolyGroup::kFlagFlat | QorPolyGroup::kFlagSmooth);
+                group.flags |= value == 0.0 ? QorPolyGroup::kFlagFlat : value == 1.0 ? QorPolyGroup::kFlagSmooth : 0;
+            };
+            record.fields.push_back(std::move(shading));
+            return record;
+        },
+        "Groups");
+
+    // What the mirror and subdivision previews read: the editor's, edited in place with no step.
+    SweepPage(
+        editor->GetMirrorPage(),
+        [editor] {
+            using M = CQorEditEditorPolygonalMirror;
+            using V = CQorEditEditorPolygonal::MirrorValues;
+            V& values = editor->GetMirrorValues();
+            PageRecord record;
+            record.undoSteps = 0;
+            record.fields.push_back(EditorValue("mirror preview", M::kPreview, values, &V::preview, 0, 1));
+            RecordField axis = EditorValue("mirror axis", M::kAxisX, values, &V::axis, 0, 2);
+            axis.controls = {M::kAxisX, M::kAxisY, M::kAxisZ};
+            axis.choices = {0.0, 1.0, 2.0};
+            record.fields.push_back(std::move(axis));
+            RecordField threshold = EditorValue("mirror threshold", M::kThreshold, values, &V::threshold, 0, 10);
+            threshold.controls.insert(M::kThresholdSpinner);
+            record.fields.push_back(std::move(threshold));
+            return record;
+        },
+        "Mirror");
+    SweepPage(
+        editor->GetSubdivisionPage(),
+        [editor] {
+            using S = CQorEditEditorPolygonalSubdivision;
+            using V = CQorEditEditorPolygonal::SubdivisionValues;
+            V& values = editor->GetSubdivisionValues();
+            PageRecord record;
+            record.undoSteps = 0;
+            RecordField iterations = EditorValue("iterations", S::kIterations, values, &V::iterations, 0, 2);
+            iterations.controls.insert(S::kIterationsSpinner);
+            record.fields.push_back(std::move(iterations));
+            RecordField weight = EditorValue("weight", S::kWeight, values, &V::weight, 0, 1);
+            weight.controls.insert(S::kWeightSpinner);
+            record.fields.push_back(std::move(weight));
+            record.fields.push_back(EditorValue("faces edges", S::kUseFacesEdges, values, &V::useFacesEdges, 0, 1));
+            record.fields.push_back(EditorValue("freeze contour", S::kFreezeContour, values, &V::freezeContour, 0, 1));
+            record.fields.push_back(EditorValue("hide source", S::kHideSource, values, &V::hideSource, 0, 1));
+            record.fields.push_back(EditorValue("selected faces", S::kSelectedFaces, values, &V::selectedFaces, 0, 1));
+            return record;
+        },
+        "Subdivision");
+    // Which parts the views show, a redraw and no step.
+    SweepPage(
+        editor->GetDisplayPage(),
+        [editor] {
+            QorEditorStatePolygonal& state = editor->GetState();
+            PageRecord record;
+            record.undoSteps = 0;
+            const auto& ids = CQorEditEditorPolygonalDisplay::kIds;
+            for (size_t i = 0; i < 5; ++i) {
+                record.fields.push_back(StateSwitch("selected " + std::to_string(i), ids[i], state.showSelected[i]));
+                record.fields.push_back(
+                    StateSwitch("unselected " + std::to_string(i), ids[i + 5], state.showUnselected[i]));
+            }
+            record.fields.push_back(StateSwitch("vertex colours", ids[10], state.useVertexColors));
+            record.fields.push_back(StateSwitch("transparent", ids[11], state.transparent));
+            record.fields.push_back(StateSwitch("double sided", ids[12], state.doubleSided));
+            return record;
+        },
+        "Display");
+    EXPECT_EQ(sweep_.pages, 6);
+    EXPECT_GE(sweep_.controls, 33);
+}
+
+// --- The NURBS editor's pages -----------------------------------------------------------------------
+
+class NurbsEditor : public WriteSweepTest {
+protected:
+    void SweepPage(QWidget* part, const std::function<PageRecord()>& record, const std::string& where) {
+        QPointer<QWidget> inside(part);
+        sweep_.Page([this] { return page_; }, record, "NURBS editor " + where, false,
+                    [inside](const QWidget& control) { return inside != nullptr && inside->isAncestorOf(&control); });
+    }
+
+    CQorEditSideToolBarEditors* page_ = nullptr;
+};
+
+TEST_F(NurbsEditor, EveryPagesValueControls) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create rawCube Edit"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Edit", false);
+    ASSERT_NE(node, nullptr);
+    QorObject* object = QorSurfaceTool::GetEditableObject(*node);
+    ASSERT_NE(object, nullptr);
+    AddFlatNurbsSheet(*node, *object);
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Edit"));
+    page_ = qobject_cast<CQorEditSideToolBarEditors*>(ShowTab(5));
+    ASSERT_NE(page_, nullptr);
+    ASSERT_GE(OpenEditorOfKind(*page_, QStringLiteral("NURBS")), 0);
+    auto* editor = dynamic_cast<CQorEditEditorNURBS*>(page_->GetEditorWindow());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetSurface(), nullptr);
+    // One point and the one patch selected, as clicks in a view pick them.
+    namespace N = QorNurbsEditSelection;
+    N::ApplyToElement(*editor->GetSurface(), N::kControlPoints, 5, N::kSet);
+    N::ApplyToElement(*editor->GetSurface(), N::kPatches, 0, N::kSet);
+    editor->UpdateAfterEdit(CQorEditEditorNURBS::kSelectionChanged);
+    QApplication::processEvents();
+    const auto surface = [editor] { return editor->GetSurface(); };
+
+    SweepPage(
+        editor->GetPointsPage(),
+        [surface] {
+            PageRecord record;
+            RecordField weight;
+            weight.name = "point weight";
+            weight.controls = {CQorEditEditorNURBSPoints::kWeight};
+            weight.minimum = 0.01;
+            weight.maximum = 100;
+            weight.get = [surface] { return surface()->GetControlPoint(5)->weight; };
+            weight.set = [surface](double value) { surface()->GetControlPoint(5)->weight = value; };
+            record.fields.push_back(std::move(weight));
+            return record;
+        },
+        "Points");
+
+    SweepPage(
+        editor->GetPatchesPage(),
+        [surface] {
+            using P = CQorEditEditorNURBSPatches;
+            PageRecord record;
+            for (const int32_t direction : {0, 1}) {
+                RecordField type;
+                type.name = direction == 0 ? "knot type U" : "knot type V";
+                type.controls = direction == 0 ? std::set<int32_t>{P::kUOpen, P::kUClamped, P::kUClosed}
+                                               : std::set<int32_t>{P::kVOpen, P::kVClamped, P::kVClosed};
+                type.whole = true;
+                type.choices = {0.0, 1.0, 2.0};
+                type.get = [surface, direction] {
+                    const QorNURBSPatch& patch = *surface()->GetPatch(0);
+                    return direction == 0 ? patch.GetKnotTypeU() : patch.GetKnotTypeV();
+                };
+                type.set = [surface, direction](double value) {
+                    QorNURBSPatch& patch = *surface()->GetPatch(0);
+                    if (direction == 0)
+                        patch.SetKnotTypeU(static_cast<int32_t>(value));
+                    else
+                        patch.SetKnotTypeV(static_cast<int32_t>(value));
+                };
+                record.fields.push_back(std::move(type));
+            }
+            return record;
+        },
+        "Patches");
+
+    SweepPage(
+        editor->GetDisplayPage(),
+        [editor] {
+            using D = CQorEditEditorNURBSDisplay;
+            QorEditorStateNURBS& state = editor->GetState();
+            PageRecord record;
+            record.undoSteps = 0;
+            for (size_t side = 0; side < 2; ++side) {
+                const std::string at = side == 0 ? "selected " : "unselected ";
+                record.fields.push_back(StateSwitch(
+                    at + "patches", side == 0 ? D::kSelectedPatches : D::kUnselectedPatches, state.showPatches[side]));
+                record.fields.push_back(StateSwitch(at + "points",
+                                                    side == 0 ? D::kSelectedControlPoints : D::kUnselectedControlPoints,
+                                                    state.showControlPoints[side]));
+                record.fields.push_back(StateSwitch(at + "net",
+                                                    side == 0 ? D::kSelectedControlNet : D::kUnselectedControlNet,
+                                                    state.showControlNet[side]));
+                record.fields.push_back(StateSwitch(at + "isoparms",
+                                                    side == 0 ? D::kSelectedIsoparms : D::kUnselectedIsoparms,
+                                                    state.showIsoparms[side]));
+                record.fields.push_back(StateSwitch(at + "wireframe",
+                                                    side == 0 ? D::kSelectedWireframe : D::kUnselectedWireframe,
+                                                    state.showWireframe[side]));
+            }
+            record.fields.push_back(StateSwitch("transparent", D::kTransparent, state.transparent));
+            record.fields.push_back(StateSwitch("double sided", D::kDoubleSided, state.doubleSided));
+            RecordField quality;
+            quality.name = "display quality";
+            quality.controls = {D::kLowQuality, D::kNormalQuality, D::kHighQuality};
+            quality.whole = true;
+            quality.choices = {0.0, 1.0, 2.0};
+            quality.get = [&state] { return state.displayQuality; };
+            quality.set = [&state](double value) { state.displayQuality = static_cast<int32_t>(value); };
+            record.fields.push_back(std::move(quality));
+            return record;
+        },
+        "Display");
+    EXPECT_EQ(sweep_.pages, 3);
+    EXPECT_GE(sweep_.controls, 19);
 }
 
 } // namespace
