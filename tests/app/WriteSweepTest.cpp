@@ -2,8 +2,8 @@
 // the Environment Setup window, the node's Object Properties window, the Nodes page, the Surfaces
 // page's switches, every deformer's, constructor's and constraint's page, the curves editor's
 // constructors, the pages of the polygonal and NURBS editors, the material page with each slot's
-// shader inputs, every texture type's page and the texture filter, operated as a user does after every other value of the record was set from
-// outside. The record must change in that control's value alone (and the values named below as
+// shader inputs, every texture type's page and the texture filter, operated as a user does after every other value of
+// the record was set from outside. The record must change in that control's value alone (and the values named below as
 // derived from it), in the undo steps the page files, and Undo must give the record back. Auto-key
 // is off but for one row. The other windows the reachability sweep opens are modal, or say why they
 // are left out. Each test prints what it checked.
@@ -29,7 +29,16 @@
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
+#include "modelling/curves/CQorEditEditorCurves.h"
 #include "modelling/curves/CQorEditEditorCurvesCreator.h"
+#include "modelling/curves/CQorEditEditorCurvesCurves.h"
+#include "modelling/curves/CQorEditEditorCurvesDisplay.h"
+#include "modelling/curves/CQorEditEditorCurvesPoints.h"
+#include "modelling/curves/QorCurvesEditSelection.h"
+#include "scene/QorCurve.h"
+#include "scene/QorCurves.h"
+#include "constructors/QorEditableResource.h"
+#include "scene/QorEditorBridgeCurves.h"
 #include "modelling/nurbs/CQorEditEditorNURBS.h"
 #include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
@@ -80,6 +89,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -671,6 +682,150 @@ TEST_F(WriteSweepTest, TheCurveConstructorsOfTheCurvesEditor) {
     EXPECT_GT(sweep_.controls, 10);
 }
 
+// A switch of an editor's display state, which its context menu sets too.
+RecordField StateSwitch(const std::string& name, int32_t control, uint8_t& byte) {
+    RecordField field;
+    field.name = name;
+    field.controls = {control};
+    field.whole = true;
+    field.choices = {0.0, 1.0};
+    field.get = [&byte] { return static_cast<double>(byte); };
+    field.set = [&byte](double value) { byte = value != 0.0 ? 1 : 0; };
+    return field;
+}
+
+// The curves editor's other pages: the Curves page's choices for the current curve, the Points page's
+// weight of its one selected point, the Display page's switches. Knots, Spans and Select hold buttons
+// and read-only numbers only.
+constexpr int32_t kCurvesIds = 92000;
+
+TEST_F(WriteSweepTest, TheOtherPagesOfTheCurvesEditor) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create curves Crv"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Crv", false);
+    ASSERT_NE(node, nullptr);
+    QorCurves* curves = QorEditableResource::FindCurves(*node);
+    ASSERT_NE(curves, nullptr);
+    auto* line = new QorCurve();
+    line->SetDegree(1);
+    for (int i = 0; i < 3; ++i) {
+        QorControlPoint point;
+        point.SetPosition(QorVector(-0.5 + 0.5 * i, 0.0, 0.0, 1.0));
+        line->AddControlPoint(point);
+    }
+    curves->AddCurve(line);
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Crv"));
+    auto* page = qobject_cast<CQorEditSideToolBarCurves*>(ShowTab(CQorEditSideToolBarCurves::kPageIndex));
+    ASSERT_NE(page, nullptr);
+    auto* editor = qobject_cast<CQorEditEditorCurves*>(page->GetHostedWidget());
+    ASSERT_NE(editor, nullptr);
+    const int32_t last = editor->GetCurves()->GetCurveCount() - 1;
+    editor->SetCurrentCurve(last);
+    editor->SetElementMode(QorCurvesEditSelection::kPoints);
+    QorCurvesEditSelection::SetElementSelected(*editor->GetCurves()->GetCurve(last), QorCurvesEditSelection::kPoints, 1,
+                                               true);
+    editor->UpdateAfterEdit(CQorEditEditorCurves::kSelectionChanged);
+    QApplication::processEvents();
+    const auto curve = [editor] { return editor->GetCurves()->GetCurve(editor->GetCurrentCurve()); };
+
+    // Ids the sweep finds the Curves page's choices and the weight field by (the pages give them none).
+    auto* choices = editor->findChild<CQorEditEditorCurvesCurves*>();
+    ASSERT_NE(choices, nullptr);
+    for (QRadioButton* radio : choices->findChildren<QRadioButton*>()) {
+        const auto* box = qobject_cast<const QGroupBox*>(radio->parentWidget());
+        ASSERT_NE(box, nullptr);
+        const int32_t first = box->title() == QStringLiteral("Parametrization") ? kCurvesIds : kCurvesIds + 10;
+        radio->setProperty("controlId", first + radio->group()->id(radio));
+    }
+    auto* points = editor->findChild<CQorEditEditorCurvesPoints*>();
+    ASSERT_NE(points, nullptr);
+    points->GetWeightField()->setProperty("controlId", kCurvesIds + 20);
+    // "Bridge Curves" is what the Attach button reads next, no record's.
+    auto* bridge = choices->findChild<QCheckBox*>(QStringLiteral("Bridge Curves"));
+    ASSERT_NE(bridge, nullptr);
+    bridge->setProperty("controlId", kCurvesIds + 30);
+    sweep_.exemptions.push_back([bridge](const QWidget& control) { return &control == bridge; });
+    const auto inside = [](QWidget* part) {
+        QPointer<QWidget> at(part);
+        return [at](const QWidget& control) { return at != nullptr && at->isAncestorOf(&control); };
+    };
+    const auto root = [page]() -> QWidget* { return page; };
+
+    sweep_.Page(
+        root,
+        [curve] {
+            PageRecord record;
+            for (const int32_t first : {kCurvesIds, kCurvesIds + 10}) {
+                RecordField field;
+                field.name = first == kCurvesIds ? "parametrization" : "knot type";
+                field.controls = {first, first + 1, first + 2};
+                field.whole = true;
+                field.choices = {0.0, 1.0, 2.0};
+                field.get = [curve, first] {
+                    return first == kCurvesIds ? curve()->GetParametrization() : curve()->GetKnotType();
+                };
+                field.set = [curve, first](double value) {
+                    if (first == kCurvesIds)
+                        curve()->SetParametrization(static_cast<int32_t>(value));
+                    else
+                        curve()->SetKnotType(static_cast<int32_t>(value));
+                };
+                record.fields.push_back(std::move(field));
+            }
+            return record;
+        },
+        "curves editor Curves", false, inside(choices));
+
+    sweep_.Page(
+        root,
+        [curve] {
+            PageRecord record;
+            RecordField weight;
+            weight.name = "point weight";
+            weight.controls = {kCurvesIds + 20};
+            weight.minimum = 0.01;
+            weight.maximum = 100;
+            weight.get = [curve] { return curve()->GetControlPointPtr(1)->weight; };
+            weight.set = [curve](double value) { curve()->GetControlPointPtr(1)->weight = value; };
+            record.fields.push_back(std::move(weight));
+            return record;
+        },
+        "curves editor Points", false, inside(points));
+
+    auto* display = editor->findChild<CQorEditEditorCurvesDisplay*>();
+    ASSERT_NE(display, nullptr);
+    sweep_.Page(
+        root,
+        [editor] {
+            using D = CQorEditEditorCurvesDisplay;
+            QorEditorStateCurves& state = editor->GetState();
+            PageRecord record;
+            record.undoSteps = 0;
+            for (size_t i = 0; i < 5; ++i) {
+                record.fields.push_back(
+                    StateSwitch("selected " + std::to_string(i), D::kSwitchIds[i], state.showSelected[i]));
+                record.fields.push_back(
+                    StateSwitch("unselected " + std::to_string(i), D::kSwitchIds[i + 5], state.showUnselected[i]));
+            }
+            RecordField quality;
+            quality.name = "display quality";
+            quality.controls = {D::kQualityIds.begin(), D::kQualityIds.end()};
+            quality.whole = true;
+            quality.choices = {0.0, 1.0, 2.0};
+            quality.get = [&state] { return state.displayQuality; };
+            quality.set = [&state](double value) { state.displayQuality = static_cast<int32_t>(value); };
+            record.fields.push_back(std::move(quality));
+            return record;
+        },
+        "curves editor Display", false, inside(display));
+    EXPECT_EQ(sweep_.outOfReach, 0);
+    // Two choices of each group on the Curves page (the shown one takes no click), the weight, ten
+    // switches and two qualities.
+    EXPECT_GE(sweep_.controls, 17);
+    EXPECT_EQ(sweep_.exempted, 1);
+}
+
 // --- The other windows ----------------------------------------------------------------------------
 
 // The windows the other words of the reachability sweep open. A modal one keeps its own exchange:
@@ -947,18 +1102,6 @@ RecordField EditorValue(const char* name, int32_t control, V& values, T V::*memb
     field.maximum = maximum;
     field.get = [&values, member] { return static_cast<double>(values.*member); };
     field.set = [&values, member](double value) { values.*member = static_cast<T>(value); };
-    return field;
-}
-
-// A switch of an editor's display state, which its context menu sets too.
-RecordField StateSwitch(const std::string& name, int32_t control, uint8_t& byte) {
-    RecordField field;
-    field.name = name;
-    field.controls = {control};
-    field.whole = true;
-    field.choices = {0.0, 1.0};
-    field.get = [&byte] { return static_cast<double>(byte); };
-    field.set = [&byte](double value) { byte = value != 0.0 ? 1 : 0; };
     return field;
 }
 
