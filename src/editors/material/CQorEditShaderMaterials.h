@@ -156,7 +156,8 @@ public:
     void StepMedia(int32_t edit, bool up);
     void Key();
     void PreviewMaterial();
-    void OnPreviewOption();
+    // A preview object's button (object) or an option's box (flag) clicked; -1 for the other.
+    void OnPreviewOption(int32_t object, int32_t flag);
     void ChooseMaterial(int index);
     void RenameMaterial();
     void NewMaterial();
