@@ -29,6 +29,12 @@
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/material/CQorEditShaderMaterials.h"
 #include "editors/shader/CQorEditShader.h"
+#include "editors/shader/CQorEditShaderSelector.h"
+#include "editors/shader/CQorEditShaderShaders.h"
+#include "render/QorMaterialPreviewScene.h"
+#include "shading/QorShader.h"
+#include "shading/QorShaderData.h"
+#include "scene/QorStructGlobal.h"
 #include "modelling/curves/CQorEditEditorCurves.h"
 #include "modelling/curves/CQorEditEditorCurvesCreator.h"
 #include "modelling/curves/CQorEditEditorCurvesCurves.h"
@@ -601,6 +607,152 @@ TEST_F(ShadingEditor, EveryTexturePage) {
         }
     }
     EXPECT_GE(types->count(), 17);
+    shader->close();
+}
+
+// The preview's object and options in the editing state, which the material page and the selector
+// page both set: the object by its buttons, each option by its box (ids with their option's place).
+PageRecord PreviewOptions(QorStructGlobal& editing, const std::set<int32_t>& objects,
+                          const std::vector<std::pair<int32_t, size_t>>& options) {
+    PageRecord record;
+    // The editing state files no step.
+    record.undoSteps = 0;
+    RecordField object;
+    object.name = "preview object";
+    object.controls = objects;
+    object.whole = true;
+    for (int32_t i = 0; i < 8; ++i)
+        object.choices.push_back(i);
+    object.get = [&editing] { return editing.previewValue; };
+    object.set = [&editing](double value) { editing.previewValue = static_cast<int32_t>(value); };
+    record.fields.push_back(std::move(object));
+    for (const auto& [id, flag] : options) {
+        RecordField option;
+        option.name = "preview option " + std::to_string(flag);
+        option.controls = {id};
+        option.whole = true;
+        option.choices = {0.0, 1.0};
+        option.get = [&editing, flag] { return static_cast<double>(editing.previewFlags[flag]); };
+        option.set = [&editing, flag](double value) { editing.previewFlags[flag] = value != 0.0 ? 1 : 0; };
+        record.fields.push_back(std::move(option));
+    }
+    return record;
+}
+
+// The page's controls of the ids carry them for the sweep (these pages keep them in a table only).
+template <typename Page>
+void LabelControls(Page& page, std::initializer_list<int32_t> ids) {
+    for (int32_t id : ids)
+        if (QWidget* control = page.GetControl(id))
+            control->setProperty("controlId", id);
+}
+
+// The preview options of the material page and of the selector page, and the type of the shader
+// page's current input. The lists that choose what a page shows and the name fields (text, no
+// number) are left out.
+TEST_F(ShadingEditor, ThePreviewOptionsOfTheMaterialAndSelectorPagesAndTheShadersInputType) {
+    ASSERT_TRUE(ShowWide());
+    CQorEditShader* shader = Open();
+    ASSERT_NE(shader, nullptr);
+    QTabWidget& tabs = *shader->GetTabs();
+    QorStructGlobal& editing = *Global().GetEditingState();
+    const auto show = [&](int page) {
+        user::Click(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(page).center());
+        return user::WaitFor([&] { return tabs.currentIndex() == page; });
+    };
+
+    using Selector = CQorEditShaderSelector;
+    ASSERT_TRUE(show(CQorEditShader::kPageSelector));
+    Selector* selector = shader->GetSelector();
+    ASSERT_NE(selector, nullptr);
+    LabelControls(*selector, {Selector::kMaterialList, Selector::kShaderList, Selector::kShowBackground,
+                              Selector::kTwoLights, Selector::kAmbientLight, Selector::kUvwMapping,
+                              Selector::kAntiAliasing, Selector::kMedia});
+    for (int32_t id : Selector::kObjectRadios)
+        LabelControls(*selector, {id});
+    // What the page shows is chosen by these lists: no value of a record.
+    sweep_.exemptions.push_back([selector](const QWidget& control) {
+        const int32_t id = control.property("controlId").toInt();
+        return (id == Selector::kMaterialList || id == Selector::kShaderList) && selector->isAncestorOf(&control);
+    });
+    const auto inside = [](QWidget* part) {
+        QPointer<QWidget> at(part);
+        return [at](const QWidget& control) { return at != nullptr && at->isAncestorOf(&control); };
+    };
+    sweep_.Page([selector] { return selector; },
+                [&editing] {
+                    using P = QorPreviewOptions;
+                    return PreviewOptions(editing, {std::begin(Selector::kObjectRadios), std::end(Selector::kObjectRadios)},
+                                          {{Selector::kShowBackground, P::kBackground},
+                                           {Selector::kTwoLights, P::kTwoLights},
+                                           {Selector::kAmbientLight, P::kAmbientLight},
+                                           {Selector::kUvwMapping, P::kUvwMapping},
+                                           {Selector::kAntiAliasing, P::kAntiAliasing},
+                                           {Selector::kMedia, P::kMedia}});
+                },
+                "shading editor Material Selector", false, inside(selector));
+    const int selectorControls = sweep_.controls;
+    // Seven of the eight objects (the one shown takes no click) and six options.
+    EXPECT_EQ(selectorControls, 13);
+
+    using Materials = CQorEditShaderMaterials;
+    ASSERT_TRUE(show(CQorEditShader::kPageMaterials));
+    Materials* materials = shader->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    user::Click(materials->GetControl(Materials::kNewMaterial));
+    ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
+    std::vector<std::pair<int32_t, size_t>> options;
+    for (size_t i = 0; i < Materials::kOptionChecks.size(); ++i) {
+        LabelControls(*materials, {Materials::kOptionChecks[i]});
+        options.emplace_back(Materials::kOptionChecks[i], i);
+    }
+    for (int32_t id : Materials::kObjectRadios)
+        LabelControls(*materials, {id});
+    QWidget* box = materials->GetControl(Materials::kObjectRadios[0])->parentWidget();
+    sweep_.Page([materials] { return materials; },
+                [&editing, options] {
+                    return PreviewOptions(editing, {Materials::kObjectRadios.begin(), Materials::kObjectRadios.end()},
+                                          options);
+                },
+                "shading editor Material Editor preview options", false, inside(box));
+    EXPECT_GE(sweep_.controls - selectorControls, 14);
+
+    using Shaders = CQorEditShaderShaders;
+    ASSERT_TRUE(show(CQorEditShader::kPageShaders));
+    Shaders* shaders = shader->GetShaders();
+    ASSERT_NE(shaders, nullptr);
+    user::Click(shaders->GetControl(Shaders::kNewShader));
+    ASSERT_NE(shaders->GetCurrentShader(), nullptr);
+    user::Click(shaders->GetControl(Shaders::kAddInput));
+    ASSERT_EQ(shaders->GetCurrentInput(), 0);
+    LabelControls(*shaders, {Shaders::kShaderList, Shaders::kShaderName, Shaders::kInputType, Shaders::kInputName});
+    // The list chooses the shader shown; the two names are text, held by the page's own tests.
+    sweep_.exemptions.push_back([shaders](const QWidget& control) {
+        const int32_t id = control.property("controlId").toInt();
+        return (id == Shaders::kShaderList || id == Shaders::kShaderName || id == Shaders::kInputName) &&
+               shaders->isAncestorOf(&control);
+    });
+    const int before = sweep_.controls;
+    sweep_.Page([shaders] { return shaders; },
+                [shaders] {
+                    PageRecord record;
+                    QorShader* current = shaders->GetCurrentShader();
+                    if (current == nullptr || current->GetData()->GetInputCount() == 0)
+                        return record;
+                    QorShaderInput* input = current->GetData()->GetInput(0);
+                    // The list's place: the type less one.
+                    RecordField type;
+                    type.name = "input type";
+                    type.controls = {Shaders::kInputType};
+                    type.whole = true;
+                    type.choices = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0};
+                    type.get = [input] { return input->type - 1.0; };
+                    type.set = [input](double value) { input->type = static_cast<int32_t>(value) + 1; };
+                    record.fields.push_back(std::move(type));
+                    return record;
+                },
+                "shading editor Shader Editor", false, inside(shaders));
+    EXPECT_EQ(sweep_.controls - before, 1);
     shader->close();
 }
 

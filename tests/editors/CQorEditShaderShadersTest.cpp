@@ -305,6 +305,11 @@ TEST_F(ShaderPage, NewCopyRenameDeleteAreUndoStepsTheAgentReverts) {
     const int32_t steps = global.GetHistory().GetUndoCount();
     P().RenameShader();
     EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
+    // A name a word set while the field shows the older one survives the field left untyped.
+    shader->SetName(QorString("Oak"));
+    P().RenameShader();
+    EXPECT_EQ(shader->GetName().ToStdString(), "Oak");
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
 
     Click(ShadersPage::kCopyShader);
     EXPECT_EQ(P().GetCurrentShader()->GetName().ToStdString(), "Wood_Copy");
