@@ -456,6 +456,36 @@ public:
             Control(root, record, where, id);
     }
 
+    // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel;
+    // whether a click reaches it then.
+    static bool BringIntoView(QWidget& control) {
+        if (vantor_test::user::Reachable(&control))
+            return true;
+        for (QWidget* up = control.parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* rollup = qobject_cast<CQorRollupControl*>(up)) {
+                for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+                    if (const QorRollupPage* page = rollup->GetPage(i);
+                        page != nullptr && page->dialog != nullptr && page->dialog->isAncestorOf(&control))
+                        rollup->ScrollToPage(i, true);
+                // Down a notch at a time on the strip, where no page lies, as far as the roll-up goes.
+                for (int step = 0; step < 64 && !vantor_test::user::Reachable(&control); ++step) {
+                    const int32_t scroll = rollup->GetScroll();
+                    vantor_test::user::Wheel(rollup, -120, {}, QPoint(rollup->width() - 2, rollup->height() / 2));
+                    if (rollup->GetScroll() == scroll)
+                        break;
+                }
+            }
+            if (auto* panel = qobject_cast<CQorEditDialogScrollable*>(up); panel != nullptr && panel->IsScrollable())
+                panel->ScrollTo(std::max(0, control.mapTo(panel->GetContent(), QPoint(0, 0)).y() - 8));
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(&control);
+            QApplication::processEvents();
+            if (vantor_test::user::Reachable(&control))
+                return true;
+        }
+        return vantor_test::user::Reachable(&control);
+    }
+
 private:
     static bool IsValueControl(const QWidget& widget) {
         if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
@@ -516,35 +546,6 @@ private:
                 (within_ == nullptr || within_(*widget)))
                 return widget;
         return nullptr;
-    }
-
-    // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel.
-    static bool BringIntoView(QWidget& control) {
-        if (vantor_test::user::Reachable(&control))
-            return true;
-        for (QWidget* up = control.parentWidget(); up != nullptr; up = up->parentWidget()) {
-            if (auto* rollup = qobject_cast<CQorRollupControl*>(up)) {
-                for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
-                    if (const QorRollupPage* page = rollup->GetPage(i);
-                        page != nullptr && page->dialog != nullptr && page->dialog->isAncestorOf(&control))
-                        rollup->ScrollToPage(i, true);
-                // Down a notch at a time on the strip, where no page lies, as far as the roll-up goes.
-                for (int step = 0; step < 64 && !vantor_test::user::Reachable(&control); ++step) {
-                    const int32_t scroll = rollup->GetScroll();
-                    vantor_test::user::Wheel(rollup, -120, {}, QPoint(rollup->width() - 2, rollup->height() / 2));
-                    if (rollup->GetScroll() == scroll)
-                        break;
-                }
-            }
-            if (auto* panel = qobject_cast<CQorEditDialogScrollable*>(up); panel != nullptr && panel->IsScrollable())
-                panel->ScrollTo(std::max(0, control.mapTo(panel->GetContent(), QPoint(0, 0)).y() - 8));
-            if (auto* area = qobject_cast<QScrollArea*>(up))
-                area->ensureWidgetVisible(&control);
-            QApplication::processEvents();
-            if (vantor_test::user::Reachable(&control))
-                return true;
-        }
-        return vantor_test::user::Reachable(&control);
     }
 
     static std::map<std::string, double> Read(const PageRecord& record) {

@@ -23,6 +23,8 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
+#include "dialogs/camera_light/QorLightFXDialogTemplate.h"
 #include "dialogs/curves/CQorEditCurvesCtr.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
@@ -67,6 +69,7 @@
 #include "editors/shader/CQorEditShaderTabs.h"
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
+#include "scene/QorLightFX.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorMaterialData.h"
@@ -1127,6 +1130,74 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
     std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
     EXPECT_EQ(exempted, 20);
     EXPECT_GE(sweep_.controls, 14);
+}
+
+// --- The light effects window ---------------------------------------------------------------------
+
+// The window a light's page opens by its "FX" button: the effect tracks, each field and glider, and
+// the glow and halo types. Its zoom list and its two preview switches are the window's settings, no
+// light's: they record nothing and are left out.
+TEST_F(WriteSweepTest, TheLightEffectsWindow) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create lightPoint Lamp"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Lamp"));
+    CQorEditDialog* page = ShowTab(1);
+    ASSERT_NE(page, nullptr);
+    QWidget* button = nullptr;
+    for (auto* candidate : page->findChildren<QPushButton*>())
+        if (candidate->property("controlId").toInt() == 1002 && candidate->isVisible())
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(WriteSweep::BringIntoView(*button));
+    user::Click(button);
+    CQorEditModifierCtrLightFX* window = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CQorEditModifierCtrLightFX*>(top); found != nullptr && found->isVisible())
+                window = found;
+        return window != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, vantor_test::kWindowWaitMs));
+    namespace LightFxT = QorLightFXDialogTemplate;
+    sweep_.exemptions.push_back([window](const QWidget& control) {
+        const int32_t id = control.property("controlId").toInt();
+        return window->isAncestorOf(&control) &&
+               (id == LightFxT::kZoomList || id == LightFxT::kAutoUpdate || id == LightFxT::kChecker);
+    });
+    sweep_.Page([window] { return window; },
+                [window] {
+                    PageRecord record;
+                    QorLightFX* effects = window->GetEffects();
+                    if (effects == nullptr)
+                        return record;
+                    app_test::AddTrackFields(record, *effects);
+                    for (const auto& [name, id, glow] :
+                         {std::tuple{"glow type", LightFxT::kGlowType, true},
+                          std::tuple{"halo type", LightFxT::kHaloType, false}}) {
+                        RecordField type;
+                        type.name = name;
+                        type.controls = {id};
+                        type.whole = true;
+                        for (int32_t i = 0; i < QorLightFX::kEffectTypeCount; ++i)
+                            type.choices.push_back(i);
+                        const bool isGlow = glow;
+                        type.get = [effects, isGlow] {
+                            return isGlow ? effects->GetFields().glowType : effects->GetFields().haloType;
+                        };
+                        type.set = [effects, isGlow](double value) {
+                            QorLightFX::Fields fields = effects->GetFields();
+                            (isGlow ? fields.glowType : fields.haloType) = static_cast<int32_t>(value);
+                            effects->SetFields(fields);
+                        };
+                        record.fields.push_back(std::move(type));
+                    }
+                    return record;
+                },
+                "light effects window", true);
+    EXPECT_GE(sweep_.controls, 50);
+    EXPECT_EQ(sweep_.exempted, 3);
+    window->close();
 }
 
 // --- Parameter pages ----------------------------------------------------------------------------
