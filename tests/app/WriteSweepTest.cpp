@@ -27,6 +27,7 @@
 #include "dialogs/camera_light/QorLightFXDialogTemplate.h"
 #include "dialogs/curves/CQorEditCurvesCtr.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
+#include "dialogs/scene/CQorEditPropertiesCurves.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 #include "editors/material/CQorEditShaderInputDialog.h"
 #include "editors/material/CQorEditShaderMaterials.h"
@@ -70,6 +71,7 @@
 #include "editors/texture/CQorEditShaderTextures.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorLightFX.h"
+#include "scene/QorNodePropertiesCurves.h"
 #include "scene/QorNodePropertiesObject.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorMaterialData.h"
@@ -1130,6 +1132,68 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
     std::printf("other windows: %d exempted (modal, or swept on their own)\n", exempted);
     EXPECT_EQ(exempted, 20);
     EXPECT_GE(sweep_.controls, 14);
+}
+
+// --- The curves properties window ------------------------------------------------------------------
+
+// A curves node's window from the "parameters" word: its display quality and its two display
+// switches, edited in the node's record in place with no step. Ids the sweep finds them by.
+constexpr int32_t kCurvesPropertyIds = 93000;
+
+TEST_F(WriteSweepTest, TheCurvesPropertiesWindow) {
+    ASSERT_TRUE(ShowWide());
+    ASSERT_TRUE(Run("create curves Crv"));
+    Global().GetSelection().Clear();
+    ASSERT_TRUE(Run("select Crv"));
+    QorWorldNode* node = Global().GetWorld()->FindNodeByName("Crv", false);
+    ASSERT_NE(node, nullptr);
+    auto* record = dynamic_cast<QorNodePropertiesCurves*>(node->GetProperties());
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(Run("parameters"));
+    CQorEditPropertiesCurves* window = nullptr;
+    ASSERT_TRUE(user::WaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CQorEditPropertiesCurves*>(top); found != nullptr && found->isVisible())
+                window = found;
+        return window != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, vantor_test::kWindowWaitMs));
+    for (QAbstractButton* button : window->GetQualityGroup()->buttons())
+        button->setProperty("controlId", kCurvesPropertyIds + window->GetQualityGroup()->id(button));
+    window->GetHideCheck()->setProperty("controlId", kCurvesPropertyIds + 10);
+    window->GetStartCheck()->setProperty("controlId", kCurvesPropertyIds + 11);
+    sweep_.Page([window] { return window; },
+                [record] {
+                    using R = QorNodePropertiesCurves;
+                    PageRecord page;
+                    page.undoSteps = 0;
+                    RecordField quality;
+                    quality.name = "display quality";
+                    quality.controls = {kCurvesPropertyIds, kCurvesPropertyIds + 1, kCurvesPropertyIds + 2};
+                    quality.whole = true;
+                    quality.choices = {0.0, 1.0, 2.0};
+                    quality.get = [record] { return record->quality; };
+                    quality.set = [record](double value) { record->quality = static_cast<int32_t>(value); };
+                    page.fields.push_back(std::move(quality));
+                    for (const auto& [name, id, flag] : {std::tuple{"hidden", kCurvesPropertyIds + 10, &R::hidden},
+                                                         std::tuple{"starting point", kCurvesPropertyIds + 11,
+                                                                    &R::showStartingPoint}}) {
+                        RecordField field;
+                        field.name = name;
+                        field.controls = {id};
+                        field.whole = true;
+                        field.choices = {0.0, 1.0};
+                        uint8_t R::*member = flag;
+                        field.get = [record, member] { return static_cast<double>(record->*member); };
+                        field.set = [record, member](double value) { record->*member = value != 0.0 ? 1 : 0; };
+                        page.fields.push_back(std::move(field));
+                    }
+                    return page;
+                },
+                "Curves Properties", true);
+    // Two qualities (the shown one takes no click) and the two switches.
+    EXPECT_GE(sweep_.controls, 4);
+    window->close();
 }
 
 // --- The light effects window ---------------------------------------------------------------------
