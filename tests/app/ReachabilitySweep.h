@@ -21,12 +21,15 @@
 #include "dialogs/framework/CQorEditParameterDialog.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorModifier.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorEditColorPicker.h"
 
 #include <QRadioButton>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -297,6 +300,28 @@ struct PageRecord {
     int undoSteps = 1;
 };
 
+// A colour of the record edited through the picker its swatch button opens: its red part is the
+// button's field, its green and blue parts are set from outside like any other value.
+inline void AddColourFields(PageRecord& record, const std::string& name, int32_t button,
+                            const std::function<QorColor()>& get, const std::function<void(const QorColor&)>& set) {
+    for (int part = 0; part < 3; ++part) {
+        RecordField field;
+        field.name = name + (part == 0 ? " red" : part == 1 ? " green" : " blue");
+        if (part == 0)
+            field.controls = {button};
+        field.minimum = 0.0;
+        field.maximum = 1.0;
+        float QorColor::*member = part == 0 ? &QorColor::r : part == 1 ? &QorColor::g : &QorColor::b;
+        field.get = [get, member] { return static_cast<double>(get().*member); };
+        field.set = [get, set, member](double value) {
+            QorColor colour = get();
+            colour.*member = static_cast<float>(value);
+            set(colour);
+        };
+        record.fields.push_back(std::move(field));
+    }
+}
+
 // The tracks of an animatable table, each edited by its field and its glider.
 inline void AddTrackFields(PageRecord& record, QorAnimatable& table) {
     for (int32_t i = 0; i < table.GetCount(); ++i) {
@@ -399,6 +424,11 @@ inline PageRecord ParameterPageRecord(const CQorEditParameterDialog& page) {
 
 class WriteSweep {
 public:
+    // A button that opens the colour picker for a colour of the record carries this property. Its
+    // field is the colour's red part; the picker's scripted answer changes that part of the colour
+    // it was opened with and keeps the rest.
+    static constexpr const char* kColourSwatch = "colourSwatch";
+
     // A value another may change with the one the control edits (a limit, a derived value): the
     // page's place, the value edited and the other. Each is made with its reason.
     using Derived = std::function<bool(const std::string& where, const std::string& edited, const std::string& other)>;
@@ -488,6 +518,8 @@ public:
 
 private:
     static bool IsValueControl(const QWidget& widget) {
+        if (widget.property(kColourSwatch).toBool())
+            return true;
         if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
             return !edit->isReadOnly() && ReachabilitySweep::IsControl(widget);
         return qobject_cast<const QRadioButton*>(&widget) != nullptr ||
@@ -580,6 +612,25 @@ private:
         // A click into another window makes it the active one.
         if (!control.window()->isActiveWindow() && !user::Activate(&control))
             return false;
+        if (control.property(kColourSwatch).toBool()) {
+            const double red = Other(field, field.get());
+            bool answered = false;
+            QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
+                auto* picker = dynamic_cast<CQorEditColorPicker*>(&dialog);
+                if (picker == nullptr) {
+                    dialog.reject();
+                    return dialog.result();
+                }
+                QorColor colour = picker->GetColor();
+                colour.r = static_cast<float>(red);
+                picker->SetColor(colour);
+                answered = true;
+                dialog.accept();
+                return dialog.result();
+            });
+            user::Click(&control);
+            return answered;
+        }
         if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
             user::Click(edit);
             if (!user::WaitFor([&] { return edit->hasFocus(); }, 2000))

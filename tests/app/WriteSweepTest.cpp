@@ -212,6 +212,13 @@ protected:
     WriteSweep sweep_;
 };
 
+// A button that opens the colour picker, marked for the sweep with the id it finds it by.
+void MarkSwatch(QWidget* button, int32_t id) {
+    ASSERT_NE(button, nullptr);
+    button->setProperty("controlId", id);
+    button->setProperty(WriteSweep::kColourSwatch, true);
+}
+
 // --- The environment window ---------------------------------------------------------------------
 
 class EnvironmentWindow : public WriteSweepTest {
@@ -983,6 +990,15 @@ TEST_F(WriteSweepTest, TheOtherPagesOfTheCurvesEditor) {
     EXPECT_EQ(sweep_.exempted, 1);
 }
 
+// A node's colour, set from outside as its "color" word sets it.
+PageRecord NodeColour(QorWorldNode& node, int32_t button) {
+    PageRecord record;
+    app_test::AddColourFields(
+        record, "node colour", button, [&node] { return node.GetColor(); },
+        [&node](const QorColor& colour) { node.SetColor(colour); });
+    return record;
+}
+
 // --- The other windows ----------------------------------------------------------------------------
 
 // The windows the other words of the reachability sweep open. A modal one keeps its own exchange:
@@ -1105,6 +1121,10 @@ TEST_F(WriteSweepTest, TheOtherWindowsAreSweptOrExempted) {
                 ASSERT_NE(record, nullptr);
                 sweep_.Page([properties] { return properties; }, [record] { return PropertiesRecord(*record); },
                             top->windowTitle().toStdString(), true);
+                MarkSwatch(properties->GetColorButton(), kPropertyIds + 300);
+                sweep_.Page([properties] { return properties; },
+                            [node] { return NodeColour(*node, kPropertyIds + 300); },
+                            top->windowTitle().toStdString() + " colour");
             } else if (qobject_cast<CQorEditEnviormentSetup*>(top) != nullptr) {
                 // Swept with its record by EnvironmentWindow.EveryValueControl.
                 ++exempted;
@@ -1191,8 +1211,12 @@ TEST_F(WriteSweepTest, TheCurvesPropertiesWindow) {
                     return page;
                 },
                 "Curves Properties", true);
-    // Two qualities (the shown one takes no click) and the two switches.
-    EXPECT_GE(sweep_.controls, 4);
+    // The node's colour through the picker, one step like its word's.
+    MarkSwatch(window->GetColorButton(), kCurvesPropertyIds + 20);
+    sweep_.Page([window] { return window; }, [node] { return NodeColour(*node, kCurvesPropertyIds + 20); },
+                "Curves Properties colour");
+    // Two qualities (the shown one takes no click), the two switches and the colour.
+    EXPECT_GE(sweep_.controls, 5);
     window->close();
 }
 
@@ -1229,13 +1253,23 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
         return window->isAncestorOf(&control) &&
                (id == LightFxT::kZoomList || id == LightFxT::kAutoUpdate || id == LightFxT::kChecker);
     });
+    // The three colours through the picker: the swatch's red part is its colour track's.
+    const std::pair<int32_t, const char*> colours[] = {{LightFxT::kGlowColor, "Glow Color.Red"},
+                                                        {LightFxT::kHaloColor, "Halo Color.Red"},
+                                                        {LightFxT::kFlareColor, "Flare Color.Red"}};
+    for (const auto& [id, track] : colours)
+        MarkSwatch(window->GetControl(id), id);
     sweep_.Page([window] { return window; },
-                [window] {
+                [window, colours] {
                     PageRecord record;
                     QorLightFX* effects = window->GetEffects();
                     if (effects == nullptr)
                         return record;
                     app_test::AddTrackFields(record, *effects);
+                    for (RecordField& field : record.fields)
+                        for (const auto& [id, track] : colours)
+                            if (field.name == track)
+                                field.controls.insert(id);
                     for (const auto& [name, id, glow] :
                          {std::tuple{"glow type", LightFxT::kGlowType, true},
                           std::tuple{"halo type", LightFxT::kHaloType, false}}) {
@@ -1259,7 +1293,7 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
                     return record;
                 },
                 "light effects window", true);
-    EXPECT_GE(sweep_.controls, 50);
+    EXPECT_GE(sweep_.controls, 53);
     EXPECT_EQ(sweep_.exempted, 3);
     window->close();
 }
