@@ -1479,8 +1479,9 @@ TEST_F(PolygonalEditor, EveryPagesValueControls) {
     });
     const auto surface = [editor] { return editor->GetSurface(); };
 
-    // The mapping of the selected vertices in channel 0, and their subdivision lock.
+    // The mapping of the selected vertices in channel 0, their subdivision lock and their colour.
     SelectAll(*editor, QorPolyEditSelection::kVertices);
+    MarkSwatch(editor->GetVerticesPage()->GetControl(Vertices::kChangeColor), Vertices::kChangeColor);
     SweepPage(
         editor->GetVerticesPage(),
         [editor, surface] {
@@ -1517,6 +1518,10 @@ TEST_F(PolygonalEditor, EveryPagesValueControls) {
                 QorPolyVertexOperations::SetSelectedLocked(*surface(), value != 0);
             };
             record.fields.push_back(std::move(locked));
+            app_test::AddColourFields(
+                record, "vertex colour", Vertices::kChangeColor,
+                [surface] { return surface()->GetVertices()[0].color; },
+                [surface](const QorColor& colour) { QorPolyVertexOperations::SetSelectedColor(*surface(), colour); });
             return record;
         },
         "Vertices");
@@ -1649,7 +1654,7 @@ TEST_F(PolygonalEditor, EveryPagesValueControls) {
         },
         "Display");
     EXPECT_EQ(sweep_.pages, 6);
-    EXPECT_GE(sweep_.controls, 33);
+    EXPECT_GE(sweep_.controls, 34);
 }
 
 // --- The NURBS editor's pages -----------------------------------------------------------------------
