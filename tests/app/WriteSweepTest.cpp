@@ -243,6 +243,8 @@ protected:
     static constexpr int32_t kAxisIds = 90000;
     static constexpr int32_t kTextureListId = 90010;
     static constexpr int32_t kMediaListId = 90011;
+    static constexpr int32_t kFogColourId = 90012;
+    static constexpr int32_t kBackgroundColourId = 90013;
 
     static void LabelControls(CQorEditEnviormentSetup& window) {
         for (QAbstractButton* button : window.GetAxisGroup()->buttons())
@@ -331,9 +333,23 @@ TEST_F(EnvironmentWindow, EveryValueControl) {
     CQorEditEnviormentSetup* window = Open();
     ASSERT_NE(window, nullptr);
     LabelControls(*window);
-    sweep_.Page([window] { return window; }, [this] { return Record(); }, "Enviorment Setup", true);
-    // Six fields, six gliders, two axes not shown and two lists.
-    EXPECT_GE(sweep_.controls, 16);
+    // The fog and background colours through the picker: the swatch's red part is its colour track's.
+    MarkSwatch(window->GetColorButton(true), kFogColourId);
+    MarkSwatch(window->GetColorButton(false), kBackgroundColourId);
+    sweep_.Page([window] { return window; },
+                [this] {
+                    PageRecord record = Record();
+                    for (RecordField& field : record.fields) {
+                        if (field.name == "Fog Color.Red")
+                            field.controls.insert(kFogColourId);
+                        if (field.name == "Background Color.Red")
+                            field.controls.insert(kBackgroundColourId);
+                    }
+                    return record;
+                },
+                "Enviorment Setup", true);
+    // Six fields, six gliders, two axes not shown, two lists and two colours.
+    EXPECT_GE(sweep_.controls, 18);
     window->close();
 }
 
