@@ -486,6 +486,20 @@ public:
             Control(root, record, where, id);
     }
 
+    // A page that holds buttons and read-only fields only: counted, and any value control found on it
+    // is a fault, as the sweep would leave it unchecked.
+    void PageWithoutValues(QWidget* root, const std::string& where) {
+        ++pages;
+        if (root == nullptr) {
+            faults.push_back(where + ": no page");
+            return;
+        }
+        for (QWidget* widget : root->findChildren<QWidget*>())
+            if (IsValueControl(*widget) && !Exempt(*widget))
+                faults.push_back(where + ": " + widget->metaObject()->className() + " '" +
+                                 widget->objectName().toStdString() + "' is a value control no row operates");
+    }
+
     // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel;
     // whether a click reaches it then.
     static bool BringIntoView(QWidget& control) {

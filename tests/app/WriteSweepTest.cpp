@@ -1,12 +1,14 @@
 // The write sweep over the real program, its main window shown at 1280 × 800: every value control of
-// the Environment Setup window, the node's Object Properties window, the Nodes page, the Surfaces
-// page's switches, every deformer's, constructor's and constraint's page, the curves editor's
-// constructors, the pages of the polygonal and NURBS editors, the material page with each slot's
-// shader inputs, every texture type's page and the texture filter, operated as a user does after every other value of
-// the record was set from outside. The record must change in that control's value alone (and the values named below as
-// derived from it), in the undo steps the page files, and Undo must give the record back. Auto-key
-// is off but for one row. The other windows the reachability sweep opens are modal, or say why they
-// are left out. Each test prints what it checked.
+// the Environment Setup window, the node's Object Properties window, the curves properties window,
+// the light effects window, the Nodes page, the Surfaces page's switches, every deformer's,
+// constructor's and constraint's page, every page of the polygonal, NURBS and curves editors, the
+// shading editor's shader, material (with each slot's shader inputs and the preview options),
+// selector and texture pages with the texture filter, operated as a user does after every other
+// value of the record was set from outside; colour swatches through the picker, which a scripted
+// handler answers. The record must change in that control's value alone (and the values named
+// below as derived from it), in the undo steps the page files, and Undo must give the record back.
+// Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or say
+// why they are left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
 // while the environment window is open survives an edit of another field in the window.
@@ -26,6 +28,7 @@
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
 #include "dialogs/camera_light/QorLightFXDialogTemplate.h"
 #include "dialogs/curves/CQorEditCurvesCtr.h"
+#include "dialogs/tools/CQorEditEditorTool.h"
 #include "dialogs/scene/CQorEditEnviormentSetup.h"
 #include "dialogs/scene/CQorEditPropertiesCurves.h"
 #include "dialogs/scene/CQorEditPropertiesObject.h"
@@ -42,7 +45,10 @@
 #include "modelling/curves/CQorEditEditorCurvesCreator.h"
 #include "modelling/curves/CQorEditEditorCurvesCurves.h"
 #include "modelling/curves/CQorEditEditorCurvesDisplay.h"
+#include "modelling/curves/CQorEditEditorCurvesKnots.h"
 #include "modelling/curves/CQorEditEditorCurvesPoints.h"
+#include "modelling/curves/CQorEditEditorCurvesSelect.h"
+#include "modelling/curves/CQorEditEditorCurvesSpans.h"
 #include "modelling/curves/QorCurvesEditSelection.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
@@ -52,9 +58,14 @@
 #include "modelling/nurbs/CQorEditEditorNURBSDisplay.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPatches.h"
 #include "modelling/nurbs/CQorEditEditorNURBSPoints.h"
+#include "modelling/nurbs/CQorEditEditorNURBSSelect.h"
+#include "modelling/nurbs/CQorEditEditorNURBSTools.h"
 #include "modelling/nurbs/QorNurbsEditSelection.h"
 #include "modelling/polygonal/CQorEditEditorPolygonal.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalDisplay.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalEdges.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalSelect.h"
+#include "modelling/polygonal/CQorEditEditorPolygonalTools.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalFaces.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalGroups.h"
 #include "modelling/polygonal/CQorEditEditorPolygonalMirror.h"
@@ -363,17 +374,23 @@ TEST_F(WriteSweepTest, TheNodesPage) {
     ASSERT_TRUE(Run("select Box"));
     QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
     ASSERT_NE(node, nullptr);
-    CQorEditDialog* page = ShowTab(0);
+    auto* page = qobject_cast<CQorEditSideToolBarXForm*>(ShowTab(0));
     ASSERT_NE(page, nullptr);
+    // The node's colour through the picker as well: the swatch's red part is its colour track's.
+    static constexpr int32_t kColourId = 91500;
+    MarkSwatch(page->GetSetColorButton(), kColourId);
     sweep_.Page([page] { return page; },
                 [node] {
                     PageRecord record;
                     app_test::AddTrackFields(record, node->GetTransform());
                     app_test::AddTrackFields(record, node->GetColorTracks());
+                    for (RecordField& field : record.fields)
+                        if (field.name == "Color.Red")
+                            field.controls.insert(kColourId);
                     return record;
                 },
                 "side bar Nodes");
-    EXPECT_GE(sweep_.controls, 18);
+    EXPECT_GE(sweep_.controls, 19);
 }
 
 // --- The Surfaces page ---------------------------------------------------------------------------
@@ -507,6 +524,13 @@ PageRecord MaterialRecord(CQorEditShaderMaterials& page) {
     QorMaterialData& data = *material->GetData();
     app_test::AddTrackFields(record, data.GetParameterTable());
     using Page = CQorEditShaderMaterials;
+    // The glow and subsurface colours through the picker: each swatch's red part is its colour track's.
+    for (RecordField& field : record.fields) {
+        if (field.name == "Glow Color.Red")
+            field.controls.insert(Page::kGlowButton);
+        if (field.name == "Subsurface Reflectance Color.Red")
+            field.controls.insert(Page::kSubsurfaceButton);
+    }
     record.fields.push_back(
         DataField("media distance", Page::kMediaDistance, &QorMaterialData::mediaDistance, data, 1e-7, 1e6));
     record.fields.push_back(DataField("media range", Page::kMediaRange, &QorMaterialData::mediaRange, data, 1e-7, 1e6));
@@ -584,6 +608,9 @@ TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(user::WaitFor([&] { return materials->isVisible(); }));
     user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
     ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
+    MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kGlowButton), CQorEditShaderMaterials::kGlowButton);
+    MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kSubsurfaceButton),
+               CQorEditShaderMaterials::kSubsurfaceButton);
     for (const int32_t radio :
          {CQorEditShaderMaterials::kSlotRadioSurface, CQorEditShaderMaterials::kSlotRadioDisplacement,
           CQorEditShaderMaterials::kSlotRadioMedia, CQorEditShaderMaterials::kSlotRadioGi}) {
@@ -668,8 +695,7 @@ PageRecord PreviewOptions(QorStructGlobal& editing, const std::set<int32_t>& obj
 }
 
 // The page's controls of the ids carry them for the sweep (these pages keep them in a table only).
-template <typename Page>
-void LabelControls(Page& page, std::initializer_list<int32_t> ids) {
+template <typename Page> void LabelControls(Page& page, std::initializer_list<int32_t> ids) {
     for (int32_t id : ids)
         if (QWidget* control = page.GetControl(id))
             control->setProperty("controlId", id);
@@ -693,9 +719,9 @@ TEST_F(ShadingEditor, ThePreviewOptionsOfTheMaterialAndSelectorPagesAndTheShader
     ASSERT_TRUE(show(CQorEditShader::kPageSelector));
     Selector* selector = shader->GetSelector();
     ASSERT_NE(selector, nullptr);
-    LabelControls(*selector, {Selector::kMaterialList, Selector::kShaderList, Selector::kShowBackground,
-                              Selector::kTwoLights, Selector::kAmbientLight, Selector::kUvwMapping,
-                              Selector::kAntiAliasing, Selector::kMedia});
+    LabelControls(*selector,
+                  {Selector::kMaterialList, Selector::kShaderList, Selector::kShowBackground, Selector::kTwoLights,
+                   Selector::kAmbientLight, Selector::kUvwMapping, Selector::kAntiAliasing, Selector::kMedia});
     for (int32_t id : Selector::kObjectRadios)
         LabelControls(*selector, {id});
     // What the page shows is chosen by these lists: no value of a record.
@@ -710,7 +736,8 @@ TEST_F(ShadingEditor, ThePreviewOptionsOfTheMaterialAndSelectorPagesAndTheShader
     sweep_.Page([selector] { return selector; },
                 [&editing] {
                     using P = QorPreviewOptions;
-                    return PreviewOptions(editing, {std::begin(Selector::kObjectRadios), std::end(Selector::kObjectRadios)},
+                    return PreviewOptions(editing,
+                                          {std::begin(Selector::kObjectRadios), std::end(Selector::kObjectRadios)},
                                           {{Selector::kShowBackground, P::kBackground},
                                            {Selector::kTwoLights, P::kTwoLights},
                                            {Selector::kAmbientLight, P::kAmbientLight},
@@ -737,12 +764,12 @@ TEST_F(ShadingEditor, ThePreviewOptionsOfTheMaterialAndSelectorPagesAndTheShader
     for (int32_t id : Materials::kObjectRadios)
         LabelControls(*materials, {id});
     QWidget* box = materials->GetControl(Materials::kObjectRadios[0])->parentWidget();
-    sweep_.Page([materials] { return materials; },
-                [&editing, options] {
-                    return PreviewOptions(editing, {Materials::kObjectRadios.begin(), Materials::kObjectRadios.end()},
-                                          options);
-                },
-                "shading editor Material Editor preview options", false, inside(box));
+    sweep_.Page(
+        [materials] { return materials; },
+        [&editing, options] {
+            return PreviewOptions(editing, {Materials::kObjectRadios.begin(), Materials::kObjectRadios.end()}, options);
+        },
+        "shading editor Material Editor preview options", false, inside(box));
     EXPECT_GE(sweep_.controls - selectorControls, 14);
 
     using Shaders = CQorEditShaderShaders;
@@ -860,6 +887,57 @@ TEST_F(WriteSweepTest, TheCurveConstructorsOfTheCurvesEditor) {
     // A taller constructor grows the page: none of its rows lies under the frame's edge.
     EXPECT_EQ(sweep_.outOfReach, 0);
     EXPECT_GT(sweep_.controls, 10);
+}
+
+// The settings of the editor tool a Tools page shows, as its panel's template lists them. A tool's
+// settings are the editor's, kept with no step.
+PageRecord ToolSettings(QWidget* page) {
+    PageRecord record;
+    record.undoSteps = 0;
+    auto* panel = page != nullptr ? page->findChild<CQorEditEditorTool*>() : nullptr;
+    QorEditorTool* tool = panel != nullptr ? panel->GetTool() : nullptr;
+    if (tool == nullptr)
+        return record;
+    using Row = QorEditorToolDialogRow;
+    std::map<int32_t* (*)(QorEditorTool&), size_t> choices;
+    for (const Row& row : panel->GetTemplate().rows) {
+        RecordField field;
+        field.name = std::string(panel->GetTemplate().className) + " " + row.label;
+        field.controls = {row.id};
+        if (row.kind == Row::kNumber && row.number != nullptr) {
+            field.controls.insert(row.spinner);
+            field.minimum = row.minimum;
+            field.maximum = row.maximum;
+            double* (*number)(QorEditorTool&) = row.number;
+            field.get = [tool, number] { return *number(*tool); };
+            field.set = [tool, number](double value) { *number(*tool) = value; };
+        } else if (row.kind == Row::kCheck && row.flag != nullptr) {
+            field.whole = true;
+            field.choices = {0.0, 1.0};
+            bool* (*flag)(QorEditorTool&) = row.flag;
+            field.get = [tool, flag] { return *flag(*tool) ? 1.0 : 0.0; };
+            field.set = [tool, flag](double value) { *flag(*tool) = value != 0.0; };
+        } else if ((row.kind == Row::kRadio || row.kind == Row::kCombo) && row.choice != nullptr) {
+            if (const auto found = choices.find(row.choice); found != choices.end()) {
+                record.fields[found->second].controls.insert(row.id);
+                record.fields[found->second].choices.push_back(row.value);
+                continue;
+            }
+            field.whole = true;
+            if (row.kind == Row::kRadio)
+                field.choices = {static_cast<double>(row.value)};
+            for (size_t i = 0; i < row.items.size(); ++i)
+                field.choices.push_back(static_cast<double>(i));
+            int32_t* (*choice)(QorEditorTool&) = row.choice;
+            field.get = [tool, choice] { return *choice(*tool); };
+            field.set = [tool, choice](double value) { *choice(*tool) = static_cast<int32_t>(value); };
+            choices.emplace(row.choice, record.fields.size());
+        } else {
+            continue;
+        }
+        record.fields.push_back(std::move(field));
+    }
+    return record;
 }
 
 // A switch of an editor's display state, which its context menu sets too.
@@ -999,6 +1077,10 @@ TEST_F(WriteSweepTest, TheOtherPagesOfTheCurvesEditor) {
             return record;
         },
         "curves editor Display", false, inside(display));
+    sweep_.PageWithoutValues(editor->findChild<CQorEditEditorCurvesKnots*>(), "curves editor Knots");
+    sweep_.PageWithoutValues(editor->findChild<CQorEditEditorCurvesSpans*>(), "curves editor Spans");
+    sweep_.PageWithoutValues(editor->findChild<CQorEditEditorCurvesSelect*>(), "curves editor Select");
+    EXPECT_EQ(sweep_.pages, 6);
     EXPECT_EQ(sweep_.outOfReach, 0);
     // Two choices of each group on the Curves page (the shown one takes no click), the weight, ten
     // switches and two qualities.
@@ -1211,9 +1293,9 @@ TEST_F(WriteSweepTest, TheCurvesPropertiesWindow) {
                     quality.get = [record] { return record->quality; };
                     quality.set = [record](double value) { record->quality = static_cast<int32_t>(value); };
                     page.fields.push_back(std::move(quality));
-                    for (const auto& [name, id, flag] : {std::tuple{"hidden", kCurvesPropertyIds + 10, &R::hidden},
-                                                         std::tuple{"starting point", kCurvesPropertyIds + 11,
-                                                                    &R::showStartingPoint}}) {
+                    for (const auto& [name, id, flag] :
+                         {std::tuple{"hidden", kCurvesPropertyIds + 10, &R::hidden},
+                          std::tuple{"starting point", kCurvesPropertyIds + 11, &R::showStartingPoint}}) {
                         RecordField field;
                         field.name = name;
                         field.controls = {id};
@@ -1271,8 +1353,8 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
     });
     // The three colours through the picker: the swatch's red part is its colour track's.
     const std::pair<int32_t, const char*> colours[] = {{LightFxT::kGlowColor, "Glow Color.Red"},
-                                                        {LightFxT::kHaloColor, "Halo Color.Red"},
-                                                        {LightFxT::kFlareColor, "Flare Color.Red"}};
+                                                       {LightFxT::kHaloColor, "Halo Color.Red"},
+                                                       {LightFxT::kFlareColor, "Flare Color.Red"}};
     for (const auto& [id, track] : colours)
         MarkSwatch(window->GetControl(id), id);
     sweep_.Page([window] { return window; },
@@ -1286,9 +1368,8 @@ TEST_F(WriteSweepTest, TheLightEffectsWindow) {
                         for (const auto& [id, track] : colours)
                             if (field.name == track)
                                 field.controls.insert(id);
-                    for (const auto& [name, id, glow] :
-                         {std::tuple{"glow type", LightFxT::kGlowType, true},
-                          std::tuple{"halo type", LightFxT::kHaloType, false}}) {
+                    for (const auto& [name, id, glow] : {std::tuple{"glow type", LightFxT::kGlowType, true},
+                                                         std::tuple{"halo type", LightFxT::kHaloType, false}}) {
                         RecordField type;
                         type.name = name;
                         type.controls = {id};
@@ -1669,7 +1750,25 @@ TEST_F(PolygonalEditor, EveryPagesValueControls) {
             return record;
         },
         "Display");
-    EXPECT_EQ(sweep_.pages, 6);
+    // The Tools page with the settings of each tool that has them.
+    QorStructGlobal& editing = *Global().GetEditingState();
+    int tools = 0;
+    for (int32_t code = 1; code <= 24; ++code) {
+        editing.SetTool(code);
+        editor->SelectEditorTool();
+        QApplication::processEvents();
+        if (editor->GetToolsPage()->findChild<CQorEditEditorTool*>() == nullptr)
+            continue;
+        ++tools;
+        SweepPage(
+            editor->GetToolsPage(), [editor] { return ToolSettings(editor->GetToolsPage()); },
+            "Tools, tool " + std::to_string(code));
+    }
+    EXPECT_GT(tools, 0);
+    // The other two hold buttons only.
+    sweep_.PageWithoutValues(editor->GetSelectPage(), "polygonal editor Select");
+    sweep_.PageWithoutValues(editor->findChild<CQorEditEditorPolygonalEdges*>(), "polygonal editor Edges");
+    EXPECT_EQ(sweep_.pages, 8 + tools);
     EXPECT_GE(sweep_.controls, 34);
 }
 
@@ -1792,7 +1891,23 @@ TEST_F(NurbsEditor, EveryPagesValueControls) {
             return record;
         },
         "Display");
-    EXPECT_EQ(sweep_.pages, 3);
+    QorStructGlobal& editing = *Global().GetEditingState();
+    auto* toolsPage = editor->findChild<CQorEditEditorNURBSTools*>();
+    ASSERT_NE(toolsPage, nullptr);
+    int tools = 0;
+    for (int32_t code = 1; code <= 24; ++code) {
+        editing.SetTool(code);
+        editor->SelectEditorTool();
+        QApplication::processEvents();
+        if (toolsPage->findChild<CQorEditEditorTool*>() == nullptr)
+            continue;
+        ++tools;
+        SweepPage(
+            toolsPage, [toolsPage] { return ToolSettings(toolsPage); }, "Tools, tool " + std::to_string(code));
+    }
+    EXPECT_GT(tools, 0);
+    sweep_.PageWithoutValues(editor->findChild<CQorEditEditorNURBSSelect*>(), "NURBS editor Select");
+    EXPECT_EQ(sweep_.pages, 4 + tools);
     EXPECT_GE(sweep_.controls, 19);
 }
 
