@@ -25,6 +25,7 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/camera_light/CQorEditModifierCtrLight.h"
 #include "dialogs/camera_light/CQorEditModifierCtrLightFX.h"
 #include "dialogs/camera_light/QorLightFXDialogTemplate.h"
 #include "dialogs/curves/CQorEditCurvesCtr.h"
@@ -135,6 +136,15 @@ using app_test::WriteSweep;
 namespace user = vantor_test::user;
 
 constexpr int32_t kUndoCommand = 0x1100;
+// The colour button of a light's page.
+constexpr int32_t kLightColourButton = 1070;
+
+// A button that opens the colour picker, marked for the sweep with the id it finds it by.
+void MarkSwatch(QWidget* button, int32_t id) {
+    ASSERT_NE(button, nullptr);
+    button->setProperty("controlId", id);
+    button->setProperty(WriteSweep::kColourSwatch, true);
+}
 
 class WriteSweepTest : public app_test::EditorSmokeFixture {
 protected:
@@ -190,8 +200,13 @@ protected:
             if (!page->isVisible() || page->IsDetached())
                 continue;
             PageRecord one = app_test::ParameterPageRecord(*page);
-            for (RecordField& field : one.fields)
+            // A light's colour through the picker: the swatch's red part is its colour track's.
+            const bool light = dynamic_cast<CQorEditModifierCtrLightGeneral*>(page) != nullptr;
+            for (RecordField& field : one.fields) {
+                if (light && field.name == "Color.Red")
+                    field.controls.insert(kLightColourButton);
                 record.fields.push_back(std::move(field));
+            }
         }
         return record;
     }
@@ -199,6 +214,10 @@ protected:
     // The Transformations page with the parameters of the stack's current entry.
     void SweepTransformations(const std::string& where) {
         const auto page = [this]() -> QWidget* { return Side()->GetTabs()->GetPage(1); };
+        for (auto* general : page()->findChildren<CQorEditModifierCtrLightGeneral*>())
+            for (auto* button : general->findChildren<QPushButton*>())
+                if (button->property("controlId").toInt() == kLightColourButton)
+                    MarkSwatch(button, kLightColourButton);
         sweep_.Page(
             page, [page] { return ParameterPages(page()); }, where);
     }
@@ -222,13 +241,6 @@ protected:
 
     WriteSweep sweep_;
 };
-
-// A button that opens the colour picker, marked for the sweep with the id it finds it by.
-void MarkSwatch(QWidget* button, int32_t id) {
-    ASSERT_NE(button, nullptr);
-    button->setProperty("controlId", id);
-    button->setProperty(WriteSweep::kColourSwatch, true);
-}
 
 // --- The environment window ---------------------------------------------------------------------
 
