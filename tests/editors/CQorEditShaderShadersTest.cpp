@@ -310,6 +310,7 @@ TEST_F(ShaderPage, NewCopyRenameDeleteAreUndoStepsTheAgentReverts) {
     P().RenameShader();
     EXPECT_EQ(shader->GetName().ToStdString(), "Oak");
     EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
+    shader->SetName(QorString("Wood"));
 
     Click(ShadersPage::kCopyShader);
     EXPECT_EQ(P().GetCurrentShader()->GetName().ToStdString(), "Wood_Copy");
