@@ -554,6 +554,33 @@ PageRecord MaterialRecord(CQorEditShaderMaterials& page) {
                                       &QorMaterialData::mediaAntialiasingThreshold, data, 0.0, 1.0));
     record.fields.push_back(
         DataField("media density", Page::kMediaDensity, &QorMaterialData::mediaDensity, data, -1e6, 1e6));
+    // The viewport preview's colour through the picker, its texture and its resolution.
+    app_test::AddColourFields(
+        record, "viewport colour", Page::kPickColor, [&data] { return data.GetDisplay().color; },
+        [&data](const QorColor& colour) {
+            QorMaterialDisplay display = data.GetDisplay();
+            display.color = colour;
+            data.SetDisplay(display);
+        });
+    for (const bool resolution : {true, false}) {
+        RecordField field;
+        field.name = resolution ? "viewport resolution" : "viewport texture";
+        field.controls = {resolution ? Page::kViewportResolution : Page::kViewportTexture};
+        field.whole = true;
+        if (resolution)
+            field.choices = {0.0, 1.0, 2.0, 3.0, 4.0};
+        else if (const QorResource* sky = QorGlobal::Get()->GetResourceManager().FindByName(QorString("Sky"), false))
+            field.choices = {-1.0, static_cast<double>(sky->GetId())};
+        field.get = [&data, resolution] {
+            return resolution ? data.GetDisplay().resolution : data.GetDisplay().textureId;
+        };
+        field.set = [&data, resolution](double value) {
+            QorMaterialDisplay display = data.GetDisplay();
+            (resolution ? display.resolution : display.textureId) = static_cast<int32_t>(value);
+            data.SetDisplay(display);
+        };
+        record.fields.push_back(std::move(field));
+    }
     const int32_t slot = page.GetChosenSlot();
     for (int32_t i = 0; i < data.GetInputCount(slot); ++i) {
         QorShaderInput* input = data.GetInput(slot, i);
@@ -611,6 +638,8 @@ PageRecord MaterialRecord(CQorEditShaderMaterials& page) {
 // each slot.
 TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     ASSERT_TRUE(ShowWide());
+    // A texture for the viewport preview's list to offer.
+    ASSERT_TRUE(Run("textures.create Sky"));
     CQorEditShader* shader = Open();
     ASSERT_NE(shader, nullptr);
     QTabWidget& tabs = *shader->GetTabs();
@@ -621,6 +650,9 @@ TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
     user::Click(materials->GetControl(CQorEditShaderMaterials::kNewMaterial));
     ASSERT_NE(materials->GetCurrentMaterial(), nullptr);
     MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kGlowButton), CQorEditShaderMaterials::kGlowButton);
+    MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kPickColor), CQorEditShaderMaterials::kPickColor);
+    materials->GetControl(CQorEditShaderMaterials::kViewportResolution)
+        ->setProperty("controlId", CQorEditShaderMaterials::kViewportResolution);
     MarkSwatch(materials->GetControl(CQorEditShaderMaterials::kSubsurfaceButton),
                CQorEditShaderMaterials::kSubsurfaceButton);
     for (const int32_t radio :
@@ -634,6 +666,16 @@ TEST_F(ShadingEditor, TheMaterialPageAndTheInputsOfEachSlot) {
         sweep_.Page([materials] { return materials; }, [materials] { return MaterialRecord(*materials); },
                     "material page, slot " + std::to_string(materials->GetChosenSlot()));
     }
+    // The viewport preview by a texture: its list and resolution take the colour button's place.
+    auto* byTexture = qobject_cast<QAbstractButton*>(materials->GetControl(CQorEditShaderMaterials::kUseTexture));
+    ASSERT_NE(byTexture, nullptr);
+    ASSERT_TRUE(WriteSweep::BringIntoView(*byTexture));
+    user::Click(byTexture, Qt::LeftButton, {}, QPoint(byTexture->height() / 2, byTexture->height() / 2));
+    ASSERT_EQ(materials->GetCurrentMaterial()->GetData()->displayType, 1);
+    const int before = sweep_.controls;
+    sweep_.Page([materials] { return materials; }, [materials] { return MaterialRecord(*materials); },
+                "material page, viewport by texture");
+    EXPECT_GT(sweep_.controls - before, 0);
     EXPECT_GE(sweep_.controls, 10);
     shader->close();
 }

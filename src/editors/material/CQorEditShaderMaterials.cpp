@@ -575,8 +575,8 @@ QWidget* CQorEditShaderMaterials::BuildViewportGroup() {
         resolution_->addItem(QString::fromUtf8(text));
     controls_[kViewportResolution] = resolution_;
     grid->addWidget(resolution_, 3, 2, 1, 2);
-    connect(textures_, &QComboBox::currentIndexChanged, this, &CQorEditShaderMaterials::OnViewportList);
-    connect(resolution_, &QComboBox::currentIndexChanged, this, &CQorEditShaderMaterials::OnViewportList);
+    connect(textures_, &QComboBox::currentIndexChanged, this, [this] { OnViewportList(false); });
+    connect(resolution_, &QComboBox::currentIndexChanged, this, [this] { OnViewportList(true); });
     auto* update = new CQorPushButton(QStringLiteral("Update"), group, kUpdate);
     auto* updateAll = new CQorPushButton(QStringLiteral("Update All"), group, kUpdateAll);
     for (QPushButton* b : {static_cast<QPushButton*>(update), static_cast<QPushButton*>(updateAll)})
@@ -1318,15 +1318,18 @@ void CQorEditShaderMaterials::PickViewportColor() {
     RefreshViewportPreview();
 }
 
-void CQorEditShaderMaterials::OnViewportList() {
+void CQorEditShaderMaterials::OnViewportList(bool resolution) {
     QorMaterial* material = GetCurrentMaterial();
     if (material == nullptr || filling_)
         return;
     QorHistoryRecord* record = OpenPropertiesUndo();
     QorMaterialData& data = *material->GetData();
     QorMaterialDisplay display = data.GetDisplay();
-    display.resolution = std::clamp(resolution_->currentIndex(), 0, 4);
-    display.textureId = textures_->currentIndex() >= 0 ? textures_->currentData().toInt() : -1;
+    // The list chosen from alone: the other may show a value set since.
+    if (resolution)
+        display.resolution = std::clamp(resolution_->currentIndex(), 0, 4);
+    else
+        display.textureId = textures_->currentIndex() >= 0 ? textures_->currentData().toInt() : -1;
     data.SetDisplay(display);
     FinishUndo(record);
     BuildViewportPreviewImage();

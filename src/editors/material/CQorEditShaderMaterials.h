@@ -167,7 +167,8 @@ public:
     void LoadMaterial();
     void SetViewportMode(int32_t mode);
     void PickViewportColor();
-    void OnViewportList();
+    // A viewport list chosen from: the resolution's, or the texture's.
+    void OnViewportList(bool resolution);
     void UpdateViewportPreview();
     void UpdateAllViewportPreviews();
     // Builds the current material's viewport image off the interface thread; the pixels reach the
