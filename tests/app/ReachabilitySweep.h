@@ -21,12 +21,15 @@
 #include "dialogs/framework/CQorEditParameterDialog.h"
 #include "scene/QorConstrain.h"
 #include "scene/QorModifier.h"
+#include "ui/QorModalRunner.h"
+#include "ui/controls/CQorEditColorPicker.h"
 
 #include <QRadioButton>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -297,6 +300,28 @@ struct PageRecord {
     int undoSteps = 1;
 };
 
+// A colour of the record edited through the picker its swatch button opens: its red part is the
+// button's field, its green and blue parts are set from outside like any other value.
+inline void AddColourFields(PageRecord& record, const std::string& name, int32_t button,
+                            const std::function<QorColor()>& get, const std::function<void(const QorColor&)>& set) {
+    for (int part = 0; part < 3; ++part) {
+        RecordField field;
+        field.name = name + (part == 0 ? " red" : part == 1 ? " green" : " blue");
+        if (part == 0)
+            field.controls = {button};
+        field.minimum = 0.0;
+        field.maximum = 1.0;
+        float QorColor::*member = part == 0 ? &QorColor::r : part == 1 ? &QorColor::g : &QorColor::b;
+        field.get = [get, member] { return static_cast<double>(get().*member); };
+        field.set = [get, set, member](double value) {
+            QorColor colour = get();
+            colour.*member = static_cast<float>(value);
+            set(colour);
+        };
+        record.fields.push_back(std::move(field));
+    }
+}
+
 // The tracks of an animatable table, each edited by its field and its glider.
 inline void AddTrackFields(PageRecord& record, QorAnimatable& table) {
     for (int32_t i = 0; i < table.GetCount(); ++i) {
@@ -399,6 +424,11 @@ inline PageRecord ParameterPageRecord(const CQorEditParameterDialog& page) {
 
 class WriteSweep {
 public:
+    // A button that opens the colour picker for a colour of the record carries this property. Its
+    // field is the colour's red part; the picker's scripted answer changes that part of the colour
+    // it was opened with and keeps the rest.
+    static constexpr const char* kColourSwatch = "colourSwatch";
+
     // A value another may change with the one the control edits (a limit, a derived value): the
     // page's place, the value edited and the other. Each is made with its reason.
     using Derived = std::function<bool(const std::string& where, const std::string& edited, const std::string& other)>;
@@ -438,22 +468,72 @@ public:
         const PageRecord first = record();
         for (QWidget* widget : top->findChildren<QWidget*>()) {
             const int32_t id = widget->property("controlId").toInt();
-            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || FieldOf(first, id) == nullptr ||
-                (within_ != nullptr && !within_(*widget)))
+            if (id <= 0 || seen.count(id) != 0 || !IsValueControl(*widget) || (within_ != nullptr && !within_(*widget)))
                 continue;
-            seen.insert(id);
+            // An exempted control is counted even when the record names no value of it: a page's own
+            // setting is no record's.
             if (Exempt(*widget)) {
+                seen.insert(id);
                 ++exempted;
                 continue;
             }
+            if (FieldOf(first, id) == nullptr)
+                continue;
+            seen.insert(id);
             ids.push_back(id);
         }
         for (int32_t id : ids)
             Control(root, record, where, id);
     }
 
+    // A page that holds buttons and read-only fields only: counted, and any value control found on it
+    // is a fault, as the sweep would leave it unchecked.
+    void PageWithoutValues(QWidget* root, const std::string& where) {
+        ++pages;
+        if (root == nullptr) {
+            faults.push_back(where + ": no page");
+            return;
+        }
+        for (QWidget* widget : root->findChildren<QWidget*>())
+            if (IsValueControl(*widget) && !Exempt(*widget))
+                faults.push_back(where + ": " + widget->metaObject()->className() + " '" +
+                                 widget->objectName().toStdString() + "' is a value control no row operates");
+    }
+
+    // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel;
+    // whether a click reaches it then.
+    static bool BringIntoView(QWidget& control) {
+        if (vantor_test::user::Reachable(&control))
+            return true;
+        for (QWidget* up = control.parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* rollup = qobject_cast<CQorRollupControl*>(up)) {
+                for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
+                    if (const QorRollupPage* page = rollup->GetPage(i);
+                        page != nullptr && page->dialog != nullptr && page->dialog->isAncestorOf(&control))
+                        rollup->ScrollToPage(i, true);
+                // Down a notch at a time on the strip, where no page lies, as far as the roll-up goes.
+                for (int step = 0; step < 64 && !vantor_test::user::Reachable(&control); ++step) {
+                    const int32_t scroll = rollup->GetScroll();
+                    vantor_test::user::Wheel(rollup, -120, {}, QPoint(rollup->width() - 2, rollup->height() / 2));
+                    if (rollup->GetScroll() == scroll)
+                        break;
+                }
+            }
+            if (auto* panel = qobject_cast<CQorEditDialogScrollable*>(up); panel != nullptr && panel->IsScrollable())
+                panel->ScrollTo(std::max(0, control.mapTo(panel->GetContent(), QPoint(0, 0)).y() - 8));
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(&control);
+            QApplication::processEvents();
+            if (vantor_test::user::Reachable(&control))
+                return true;
+        }
+        return vantor_test::user::Reachable(&control);
+    }
+
 private:
     static bool IsValueControl(const QWidget& widget) {
+        if (widget.property(kColourSwatch).toBool())
+            return true;
         if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
             return !edit->isReadOnly() && ReachabilitySweep::IsControl(widget);
         return qobject_cast<const QRadioButton*>(&widget) != nullptr ||
@@ -514,35 +594,6 @@ private:
         return nullptr;
     }
 
-    // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel.
-    static bool BringIntoView(QWidget& control) {
-        if (vantor_test::user::Reachable(&control))
-            return true;
-        for (QWidget* up = control.parentWidget(); up != nullptr; up = up->parentWidget()) {
-            if (auto* rollup = qobject_cast<CQorRollupControl*>(up)) {
-                for (int32_t i = 0; i < rollup->GetPageCount(); ++i)
-                    if (const QorRollupPage* page = rollup->GetPage(i);
-                        page != nullptr && page->dialog != nullptr && page->dialog->isAncestorOf(&control))
-                        rollup->ScrollToPage(i, true);
-                // Down a notch at a time on the strip, where no page lies, as far as the roll-up goes.
-                for (int step = 0; step < 64 && !vantor_test::user::Reachable(&control); ++step) {
-                    const int32_t scroll = rollup->GetScroll();
-                    vantor_test::user::Wheel(rollup, -120, {}, QPoint(rollup->width() - 2, rollup->height() / 2));
-                    if (rollup->GetScroll() == scroll)
-                        break;
-                }
-            }
-            if (auto* panel = qobject_cast<CQorEditDialogScrollable*>(up); panel != nullptr && panel->IsScrollable())
-                panel->ScrollTo(std::max(0, control.mapTo(panel->GetContent(), QPoint(0, 0)).y() - 8));
-            if (auto* area = qobject_cast<QScrollArea*>(up))
-                area->ensureWidgetVisible(&control);
-            QApplication::processEvents();
-            if (vantor_test::user::Reachable(&control))
-                return true;
-        }
-        return vantor_test::user::Reachable(&control);
-    }
-
     static std::map<std::string, double> Read(const PageRecord& record) {
         std::map<std::string, double> values;
         for (const RecordField& field : record.fields)
@@ -575,6 +626,25 @@ private:
         // A click into another window makes it the active one.
         if (!control.window()->isActiveWindow() && !user::Activate(&control))
             return false;
+        if (control.property(kColourSwatch).toBool()) {
+            const double red = Other(field, field.get());
+            bool answered = false;
+            QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
+                auto* picker = dynamic_cast<CQorEditColorPicker*>(&dialog);
+                if (picker == nullptr) {
+                    dialog.reject();
+                    return dialog.result();
+                }
+                QorColor colour = picker->GetColor();
+                colour.r = static_cast<float>(red);
+                picker->SetColor(colour);
+                answered = true;
+                dialog.accept();
+                return dialog.result();
+            });
+            user::Click(&control);
+            return answered;
+        }
         if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
             user::Click(edit);
             if (!user::WaitFor([&] { return edit->hasFocus(); }, 2000))

@@ -294,7 +294,9 @@ TEST_F(ShaderPage, NewCopyRenameDeleteAreUndoStepsTheAgentReverts) {
     EXPECT_TRUE(Sent(QOR_MESSAGE_SHADER_ADDED, shader->GetId()));
     EXPECT_EQ(Shaders(), before + 1);
 
+    // As typed: a field left untouched renames nothing.
     Control<QLineEdit>(ShadersPage::kShaderName)->setText("Wood");
+    Control<QLineEdit>(ShadersPage::kShaderName)->setModified(true);
     P().RenameShader();
     EXPECT_EQ(shader->GetName().ToStdString(), "Wood");
     EXPECT_EQ(TopUndo(), "Shader Name Change - Shader");
@@ -303,6 +305,12 @@ TEST_F(ShaderPage, NewCopyRenameDeleteAreUndoStepsTheAgentReverts) {
     const int32_t steps = global.GetHistory().GetUndoCount();
     P().RenameShader();
     EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
+    // A name a word set while the field shows the older one survives the field left untyped.
+    shader->SetName(QorString("Oak"));
+    P().RenameShader();
+    EXPECT_EQ(shader->GetName().ToStdString(), "Oak");
+    EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
+    shader->SetName(QorString("Wood"));
 
     Click(ShadersPage::kCopyShader);
     EXPECT_EQ(P().GetCurrentShader()->GetName().ToStdString(), "Wood_Copy");
@@ -392,12 +400,13 @@ TEST_F(ShaderPage, InputOperationsAreUndoSteps) {
     ASSERT_EQ(types->count(), 6);
     EXPECT_EQ(types->itemText(5).toStdString(), "Texture");
     types->setCurrentIndex(5);
-    P().ChangeInput();
+    P().ChangeInputType();
     EXPECT_EQ(InputNames(), (std::vector<std::string>{"fUndefined", "tGloss"}));
     EXPECT_FALSE(P().GetControl(ShadersPage::kSetValue)->isEnabled());
     // Nothing changed, no step.
     const int32_t steps = global.GetHistory().GetUndoCount();
-    P().ChangeInput();
+    P().ChangeInputType();
+    P().ChangeInputName();
     EXPECT_EQ(global.GetHistory().GetUndoCount(), steps);
 
     Click(ShadersPage::kDeleteInput);
@@ -462,7 +471,7 @@ TEST_F(ShaderPage, SetValuePerTypeAndCancelLeavesNoStep) {
     };
     for (const Case& c : cases) {
         Control<QComboBox>(ShadersPage::kInputType)->setCurrentIndex(c.typeIndex);
-        P().ChangeInput();
+        P().ChangeInputType();
         const QorHistoryRecord* before = global.GetHistory().GetUndoAt(0);
         QorModalRunner::ScopedHandler answer([&](QDialog& dialog) {
             c.answer(dialog);
@@ -482,8 +491,10 @@ TEST_F(ShaderPage, FilesRoundTripAndDamagedOnesChangeNothing) {
     QorShader* shader = NewShader({"#surfaceAmbient", "return cTint;"});
     Click(ShadersPage::kAddInput);
     Control<QComboBox>(ShadersPage::kInputType)->setCurrentIndex(3);
+    P().ChangeInputType();
     Control<QLineEdit>(ShadersPage::kInputName)->setText("Tint");
-    P().ChangeInput();
+    Control<QLineEdit>(ShadersPage::kInputName)->setModified(true);
+    P().ChangeInputName();
     const std::string path = Path("tint.yvs");
     prompts.QueuePath(path);
     Click(ShadersPage::kSaveShader);

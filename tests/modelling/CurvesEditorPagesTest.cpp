@@ -150,13 +150,28 @@ TEST_F(CurvesPages, ATypedWeightMustBeAPositiveNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const int undos = Undos();
+        // As typed: a field left unchanged commits nothing.
         field->setText(c.typed);
+        field->setModified(true);
         Points()->CommitWeight();
         EXPECT_EQ(Undos(), undos + (c.taken ? 1 : 0));
         EXPECT_EQ(field->text(), c.shown);
     }
     EXPECT_EQ(Curve(0).GetControlPoint(1).weight, 2.5);
     EXPECT_EQ(NewestUndo(), "Curves - Crv - Weight Change");
+}
+
+// A weight set elsewhere while the page shows the older one survives the field left untyped.
+TEST_F(CurvesPages, AWeightFieldLeftWithoutTypingWritesNothing) {
+    bridge->elementMode = CSel::kPoints;
+    SelectElements(0, CSel::kPoints, {1});
+    QLineEdit* field = Points()->GetWeightField();
+    ASSERT_EQ(field->text(), "1");
+    Curve(0).GetControlPointPtr(1)->weight = 3.0;
+    const int undos = Undos();
+    Points()->CommitWeight();
+    EXPECT_EQ(Curve(0).GetControlPoint(1).weight, 3.0);
+    EXPECT_EQ(Undos(), undos);
 }
 
 TEST_F(CurvesPages, TheKnotsAndSpansPagesWorkInTheirModeOnly) {

@@ -522,13 +522,13 @@ QWidget* CQorEditShaderMaterials::BuildPreview() {
         controls_[kObjectRadios[static_cast<size_t>(i)]] = radio;
         grid->addWidget(radio, 2 + i / 4, i % 4);
     }
-    connect(objectGroup_, &QButtonGroup::idClicked, this, [this] { OnPreviewOption(); });
+    connect(objectGroup_, &QButtonGroup::idClicked, this, [this](int object) { OnPreviewOption(object, -1); });
     for (int32_t i = 0; i < 7; ++i) {
         auto* check = new QCheckBox(QString::fromUtf8(kOptionLabels[i]), group);
         check->setToolTip(QString::fromUtf8(kOptionTips[i]));
         controls_[kOptionChecks[static_cast<size_t>(i)]] = check;
         grid->addWidget(check, 4 + i / 2, i % 2 * 2, 1, 2);
-        connect(check, &QCheckBox::clicked, this, [this] { OnPreviewOption(); });
+        connect(check, &QCheckBox::clicked, this, [this, i] { OnPreviewOption(-1, i); });
     }
     auto* button = new CQorPushButton(QStringLiteral("Preview Material"), group, kPreviewMaterial);
     button->setAutoDefault(false);
@@ -575,8 +575,8 @@ QWidget* CQorEditShaderMaterials::BuildViewportGroup() {
         resolution_->addItem(QString::fromUtf8(text));
     controls_[kViewportResolution] = resolution_;
     grid->addWidget(resolution_, 3, 2, 1, 2);
-    connect(textures_, &QComboBox::currentIndexChanged, this, &CQorEditShaderMaterials::OnViewportList);
-    connect(resolution_, &QComboBox::currentIndexChanged, this, &CQorEditShaderMaterials::OnViewportList);
+    connect(textures_, &QComboBox::currentIndexChanged, this, [this] { OnViewportList(false); });
+    connect(resolution_, &QComboBox::currentIndexChanged, this, [this] { OnViewportList(true); });
     auto* update = new CQorPushButton(QStringLiteral("Update"), group, kUpdate);
     auto* updateAll = new CQorPushButton(QStringLiteral("Update All"), group, kUpdateAll);
     for (QPushButton* b : {static_cast<QPushButton*>(update), static_cast<QPushButton*>(updateAll)})
@@ -1118,15 +1118,16 @@ void CQorEditShaderMaterials::PreviewMaterial() {
     StartLargePreview();
 }
 
-void CQorEditShaderMaterials::OnPreviewOption() {
+void CQorEditShaderMaterials::OnPreviewOption(int32_t object, int32_t flag) {
     if (filling_)
         return;
+    // The clicked control's value alone: the selector page may have set the others since.
     QorStructGlobal& editing = *host_.GetGlobal().GetEditingState();
-    if (objectGroup_->checkedId() >= 0)
-        editing.previewValue = objectGroup_->checkedId();
-    for (int32_t i = 0; i < 7; ++i)
-        editing.previewFlags[static_cast<size_t>(i)] =
-            static_cast<QCheckBox*>(GetControl(kOptionChecks[static_cast<size_t>(i)]))->isChecked() ? 1 : 0;
+    if (object >= 0)
+        editing.previewValue = object;
+    if (flag >= 0 && flag < 7)
+        editing.previewFlags[static_cast<size_t>(flag)] =
+            static_cast<QCheckBox*>(GetControl(kOptionChecks[static_cast<size_t>(flag)]))->isChecked() ? 1 : 0;
     host_.BuildPreviewScene();
     StartLargePreview();
 }
@@ -1325,15 +1326,18 @@ void CQorEditShaderMaterials::PickViewportColor() {
     RefreshViewportPreview();
 }
 
-void CQorEditShaderMaterials::OnViewportList() {
+void CQorEditShaderMaterials::OnViewportList(bool resolution) {
     QorMaterial* material = GetCurrentMaterial();
     if (material == nullptr || filling_)
         return;
     QorHistoryRecord* record = OpenPropertiesUndo();
     QorMaterialData& data = *material->GetData();
     QorMaterialDisplay display = data.GetDisplay();
-    display.resolution = std::clamp(resolution_->currentIndex(), 0, 4);
-    display.textureId = textures_->currentIndex() >= 0 ? textures_->currentData().toInt() : -1;
+    // The list chosen from alone: the other may show a value set since.
+    if (resolution)
+        display.resolution = std::clamp(resolution_->currentIndex(), 0, 4);
+    else
+        display.textureId = textures_->currentIndex() >= 0 ? textures_->currentData().toInt() : -1;
     data.SetDisplay(display);
     FinishUndo(record);
     BuildViewportPreviewImage();

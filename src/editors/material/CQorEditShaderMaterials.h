@@ -156,7 +156,8 @@ public:
     void StepMedia(int32_t edit, bool up);
     void Key();
     void PreviewMaterial();
-    void OnPreviewOption();
+    // A preview object's button (object) or an option's box (flag) clicked; -1 for the other.
+    void OnPreviewOption(int32_t object, int32_t flag);
     void ChooseMaterial(int index);
     void RenameMaterial();
     void NewMaterial();
@@ -166,7 +167,8 @@ public:
     void LoadMaterial();
     void SetViewportMode(int32_t mode);
     void PickViewportColor();
-    void OnViewportList();
+    // A viewport list chosen from: the resolution's, or the texture's.
+    void OnViewportList(bool resolution);
     void UpdateViewportPreview();
     void UpdateAllViewportPreviews();
     // Builds the current material's viewport image off the interface thread; the pixels reach the

@@ -166,7 +166,7 @@ void CQorEditShaderSelector::Build() {
         objects->addButton(radio, i);
         controls_[kObjectRadios[i]] = radio;
         optionsLayout->addWidget(radio, i / 2, i % 2);
-        connect(radio, &QRadioButton::clicked, this, [this] { OnPreviewOption(); });
+        connect(radio, &QRadioButton::clicked, this, [this, i] { OnPreviewObject(i); });
     }
     int32_t row = 4;
     for (const OptionBox& box : kOptionBoxes) {
@@ -174,7 +174,7 @@ void CQorEditShaderSelector::Build() {
         check->setToolTip(QString::fromUtf8(box.tip));
         controls_[box.id] = check;
         optionsLayout->addWidget(check, row++, 0, 1, 2);
-        connect(check, &QCheckBox::clicked, this, [this] { OnPreviewOption(); });
+        connect(check, &QCheckBox::clicked, this, [this, flag = box.flag](bool on) { OnPreviewFlag(flag, on); });
     }
     left->addWidget(options);
     left->addStretch(1);
@@ -492,16 +492,22 @@ void CQorEditShaderSelector::OnPaletteClick() {
     DrawPalette();
 }
 
-void CQorEditShaderSelector::OnPreviewOption() {
+// Each option control writes its own value alone: the material page may have set the others
+// since this page showed them.
+void CQorEditShaderSelector::OnPreviewObject(int32_t object) {
     QorStructGlobal& editing = *host_.GetGlobal().GetEditingState();
     QorPreviewOptions options = QorPreviewOptions::From(editing);
-    for (int32_t i = 0; i < 8; ++i)
-        if (static_cast<QRadioButton*>(GetControl(kObjectRadios[i]))->isChecked())
-            options.object = i;
+    options.object = object;
     options.To(editing);
-    for (const OptionBox& box : kOptionBoxes)
-        editing.previewFlags[static_cast<size_t>(box.flag)] =
-            static_cast<QCheckBox*>(GetControl(box.id))->isChecked() ? 1 : 0;
+    OnPreviewOption();
+}
+
+void CQorEditShaderSelector::OnPreviewFlag(int32_t flag, bool on) {
+    host_.GetGlobal().GetEditingState()->previewFlags[static_cast<size_t>(flag)] = on ? 1 : 0;
+    OnPreviewOption();
+}
+
+void CQorEditShaderSelector::OnPreviewOption() {
     host_.BuildPreviewScene();
     if (FindMaterial(currentId_) != nullptr) {
         host_.SetPreviewMaterial(currentId_);

@@ -85,7 +85,10 @@ public:
     void AcquireMaterial();
     void AssignMaterial();
     void AdjustMapping();
-    // Any preview option control changed.
+    // A preview object's button or an option's box clicked: that value into the editing state, then
+    // the preview made again.
+    void OnPreviewObject(int32_t object);
+    void OnPreviewFlag(int32_t flag, bool on);
     void OnPreviewOption();
 
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;

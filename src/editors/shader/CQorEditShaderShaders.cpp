@@ -223,7 +223,7 @@ void CQorEditShaderShaders::Build() {
     for (const char* type : kTypeNames)
         types_->addItem(QString::fromUtf8(type));
     inputLayout->addWidget(types_, 1, 1);
-    connect(types_, &QComboBox::activated, this, [this](int) { ChangeInput(); });
+    connect(types_, &QComboBox::activated, this, [this](int) { ChangeInputType(); });
     inputLayout->addWidget(new QLabel(QStringLiteral("Input Name"), inputBox), 1, 2);
     auto* prefix = new QLineEdit(inputBox);
     prefix->setReadOnly(true);
@@ -233,7 +233,7 @@ void CQorEditShaderShaders::Build() {
     inputName_ = new QLineEdit(inputBox);
     keep(kInputName, inputName_);
     inputLayout->addWidget(inputName_, 1, 4, 1, 2);
-    connect(inputName_, &QLineEdit::editingFinished, this, &CQorEditShaderShaders::ChangeInput);
+    connect(inputName_, &QLineEdit::editingFinished, this, &CQorEditShaderShaders::ChangeInputName);
     inputLayout->addWidget(new QLabel(QStringLiteral("Default Value"), inputBox), 2, 0);
     auto* value = new QLineEdit(inputBox);
     value->setReadOnly(true);
@@ -682,6 +682,10 @@ void CQorEditShaderShaders::RenameShader() {
     QorShader* shader = GetCurrentShader();
     if (shader == nullptr)
         return;
+    // Untyped, the field may show a name a word has changed since.
+    if (!name_->isModified())
+        return;
+    name_->setModified(false);
     const QorString name = ToQorString(name_->text());
     if (name == shader->GetName())
         return;
@@ -813,13 +817,25 @@ void CQorEditShaderShaders::DeleteInput() {
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
 }
 
-void CQorEditShaderShaders::ChangeInput() {
+void CQorEditShaderShaders::ChangeInputType() {
+    const QorShaderInput* input = CurrentInput();
+    if (input != nullptr && types_->currentIndex() >= 0)
+        ChangeInput(input->name, types_->currentIndex() + 1);
+}
+
+void CQorEditShaderShaders::ChangeInputName() {
+    const QorShaderInput* input = CurrentInput();
+    if (input == nullptr || !inputName_->isModified())
+        return;
+    inputName_->setModified(false);
+    ChangeInput(ToQorString(inputName_->text()), input->type);
+}
+
+void CQorEditShaderShaders::ChangeInput(const QorString& name, int32_t type) {
     QorShader* shader = GetCurrentShader();
     QorShaderInput* input = CurrentInput();
-    if (shader == nullptr || input == nullptr || types_->currentIndex() < 0)
+    if (shader == nullptr || input == nullptr)
         return;
-    const QorString name = ToQorString(inputName_->text());
-    const int32_t type = types_->currentIndex() + 1;
     if (name == input->name && type == input->type)
         return;
     RecordInputs(*shader);

@@ -90,13 +90,16 @@ public:
     void NewShader();
     void CopyShader();
     void DeleteShader();
+    // The name typed for the current shader; a field left without a keystroke writes nothing.
     void RenameShader();
     void LoadShader();
     void SaveShader();
     void AddInput();
     void DeleteInput();
-    // The type list and the name edit of the current input.
-    void ChangeInput();
+    // The type list's choice or the name typed for the current input: each writes its own value
+    // alone, the other kept as the input holds it.
+    void ChangeInputType();
+    void ChangeInputName();
     void MoveInputDown();
     void MoveInputUp();
     void SetInputValue();
@@ -130,6 +133,8 @@ private:
     void AppendInputRow(int32_t index);
     void UpdateInputRow(int32_t index);
     void ShowInput();
+    // The current input renamed and retyped as one step; nothing when both are as it holds them.
+    void ChangeInput(const QorString& name, int32_t type);
     void ShowShaderStatus(bool changed);
     void LoadSourceIntoEditor(QorShader& shader);
     void StoreSourceFromEditor();

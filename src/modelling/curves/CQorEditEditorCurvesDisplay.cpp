@@ -31,10 +31,11 @@ CQorEditEditorCurvesDisplay::CQorEditEditorCurvesDisplay(CQorEditEditorCurves& e
             auto* check = new QCheckBox(kSwitchCaptions[i], box);
             check->setObjectName(
                 QString("%1 %2").arg(kSwitchCaptions[i]).arg(kSwitchIds[static_cast<size_t>(g * 5 + i)]));
+            check->setProperty("controlId", kSwitchIds[static_cast<size_t>(g * 5 + i)]);
             check->setFocusPolicy(Qt::NoFocus);
             column->addWidget(check);
             switches_[static_cast<size_t>(g * 5 + i)] = check;
-            connect(check, &QCheckBox::clicked, this, &CQorEditEditorCurvesDisplay::OnClick);
+            connect(check, &QCheckBox::clicked, this, [this, slot = g * 5 + i] { OnSwitch(slot); });
         }
         groups->addWidget(box);
     }
@@ -43,25 +44,30 @@ CQorEditEditorCurvesDisplay::CQorEditEditorCurvesDisplay(CQorEditEditorCurves& e
     for (int32_t q = 0; q < 3; ++q) {
         auto* radio = new QRadioButton(kCurvesQualityCaptions[q], this);
         radio->setObjectName(kCurvesQualityCaptions[q]);
+        radio->setProperty("controlId", kQualityIds[static_cast<size_t>(q)]);
         radio->setFocusPolicy(Qt::NoFocus);
         quality->addButton(radio, q);
         layout->addWidget(radio);
         qualities_[static_cast<size_t>(q)] = radio;
-        connect(radio, &QRadioButton::clicked, this, &CQorEditEditorCurvesDisplay::OnClick);
+        connect(radio, &QRadioButton::clicked, this, [this, q] { OnQuality(q); });
     }
 }
 
-void CQorEditEditorCurvesDisplay::OnClick() {
-    if (editor_.IsClosing())
+// A click writes its own switch or the quality alone: the context menu may have set the others
+// since the page showed them.
+void CQorEditEditorCurvesDisplay::OnSwitch(int32_t slot) {
+    if (editor_.IsClosing() || slot < 0 || slot >= 10)
         return;
     QorEditorStateCurves& state = editor_.GetState();
-    for (size_t i = 0; i < 5; ++i) {
-        state.showSelected[i] = switches_[i]->isChecked() ? 1 : 0;
-        state.showUnselected[i] = switches_[i + 5]->isChecked() ? 1 : 0;
-    }
-    for (int32_t q = 0; q < 3; ++q)
-        if (qualities_[static_cast<size_t>(q)]->isChecked())
-            state.displayQuality = q;
+    auto& side = slot < 5 ? state.showSelected : state.showUnselected;
+    side[static_cast<size_t>(slot % 5)] = switches_[static_cast<size_t>(slot)]->isChecked() ? 1 : 0;
+    editor_.UpdateAfterEdit(CQorEditEditorCurves::kGeometryChanged);
+}
+
+void CQorEditEditorCurvesDisplay::OnQuality(int32_t quality) {
+    if (editor_.IsClosing() || quality < 0 || quality > 2)
+        return;
+    editor_.GetState().displayQuality = quality;
     editor_.UpdateAfterEdit(CQorEditEditorCurves::kGeometryChanged);
 }
 

@@ -25,8 +25,10 @@ public:
 
     QCheckBox* GetSwitch(int32_t index) const { return switches_[static_cast<size_t>(index)]; }
     QRadioButton* GetQualityButton(int32_t quality) const { return qualities_[static_cast<size_t>(quality)]; }
-    // Reads every control into the editing state.
-    void OnClick();
+    // A click on the switch of the slot (0 to 4 selected, 5 to 9 unselected) or a quality's button:
+    // that value into the editing state.
+    void OnSwitch(int32_t slot);
+    void OnQuality(int32_t quality);
 
 private:
     CQorEditEditorCurves& editor_;

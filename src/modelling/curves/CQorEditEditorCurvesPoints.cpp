@@ -52,8 +52,10 @@ CQorEditEditorCurvesPoints::CQorEditEditorCurvesPoints(CQorEditEditorCurves& edi
 }
 
 void CQorEditEditorCurvesPoints::CommitWeight() {
-    if (editor_.IsClosing() || IsDetached() || !weightField_->isEnabled())
+    // A field left without a keystroke commits nothing: it may show a weight set since.
+    if (editor_.IsClosing() || IsDetached() || !weightField_->isEnabled() || !weightField_->isModified())
         return;
+    weightField_->setModified(false);
     bool ok = false;
     const double typed = weightField_->text().trimmed().toDouble(&ok);
     // A refused weight leaves the point as it was and puts its weight back in the field.

@@ -39,7 +39,7 @@ CQorEditEditorNURBSDisplay::CQorEditEditorNURBSDisplay(CQorEditEditorNURBS& edit
         auto* box = new CQorCheckButton(caption, parent, kSwitchIds[slot]);
         box->setObjectName(QString::number(kSwitchIds[slot]));
         switches_[static_cast<size_t>(slot)] = box;
-        connect(box, &CQorCheckButton::Notify, this, [this](int, int) { OnSwitch(); });
+        connect(box, &CQorCheckButton::Notify, this, [this, slot](int, int) { OnSwitch(slot); });
         return box;
     };
     auto* columns = new QHBoxLayout;
@@ -62,6 +62,7 @@ CQorEditEditorNURBSDisplay::CQorEditEditorNURBSDisplay(CQorEditEditorNURBS& edit
     for (int32_t q = 0; q < 3; ++q) {
         auto* radio = new QRadioButton(kNurbsQualityCaptions[q], this);
         radio->setObjectName(QString::number(kQualityIds[q]));
+        radio->setProperty("controlId", kQualityIds[q]);
         qualityGroup_->addButton(radio, q);
         quality_[static_cast<size_t>(q)] = radio;
         layout->addWidget(radio);
@@ -112,18 +113,11 @@ void CQorEditEditorNURBSDisplay::Refresh(bool redraw) {
     CQorEditDialog::Refresh(redraw);
 }
 
-void CQorEditEditorNURBSDisplay::StoreSwitches() {
-    for (int32_t slot = 0; slot < kSwitchCount; ++slot)
-        *StateByte(slot) = switches_[static_cast<size_t>(slot)]->IsChecked() ? 1 : 0;
-    const int32_t checked = qualityGroup_->checkedId();
-    if (checked >= 0)
-        editor_.GetState().displayQuality = checked;
-}
-
-void CQorEditEditorNURBSDisplay::OnSwitch() {
-    if (!editor_.IsReady())
+// Each click writes what it changed alone: the context menu may have set the rest since it was shown.
+void CQorEditEditorNURBSDisplay::OnSwitch(int32_t slot) {
+    if (!editor_.IsReady() || slot < 0 || slot >= kSwitchCount)
         return;
-    StoreSwitches();
+    *StateByte(slot) = switches_[static_cast<size_t>(slot)]->IsChecked() ? 1 : 0;
     editor_.UpdateAfterEdit(CQorEditEditorNURBS::kDisplayChanged);
 }
 
@@ -131,7 +125,7 @@ void CQorEditEditorNURBSDisplay::OnQuality(int32_t quality) {
     if (!editor_.IsReady() || quality < 0 || quality > 2)
         return;
     quality_[static_cast<size_t>(quality)]->setChecked(true);
-    StoreSwitches();
+    editor_.GetState().displayQuality = quality;
     editor_.UpdateAfterEdit(CQorEditEditorNURBS::kStructureChanged);
 }
 

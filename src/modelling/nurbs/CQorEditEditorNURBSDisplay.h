@@ -40,8 +40,8 @@ public:
 
     void Refresh(bool redraw) override;
 
-    // A check box's click: every switch into the state, then a redraw.
-    void OnSwitch();
+    // A check box's click: its switch of the slot into the state, then a redraw.
+    void OnSwitch(int32_t slot);
     // A quality button's click: 0 low, 1 normal, 2 high.
     void OnQuality(int32_t quality);
 
@@ -54,7 +54,6 @@ protected:
 private:
     // The state's byte behind each switch, in the order of the ids.
     uint8_t* StateByte(int32_t slot) const;
-    void StoreSwitches();
 
     CQorEditEditorNURBS& editor_;
     std::array<CQorCheckButton*, kSwitchCount> switches_{};

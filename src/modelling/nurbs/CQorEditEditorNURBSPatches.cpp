@@ -181,6 +181,7 @@ QGroupBox* CQorEditEditorNURBSPatches::KnotGroup(const char* title, int32_t dire
     for (int32_t type = 0; type < 3; ++type) {
         auto* radio = new QRadioButton(kCaptions[type], box);
         radio->setObjectName(QString::number(ids[type]));
+        radio->setProperty("controlId", ids[type]);
         group->addButton(radio, type);
         column->addWidget(radio);
         radios_[static_cast<size_t>(direction * 3 + type)] = radio;

@@ -25,7 +25,7 @@ CQorEditEditorPolygonalDisplay::CQorEditEditorPolygonalDisplay(CQorEditEditorPol
     for (int32_t i = 0; i < kSwitchCount; ++i) {
         QWidget* parentWidget = i < 2 * kPerGroup ? static_cast<QWidget*>(groups[i / kPerGroup]) : this;
         const int32_t id = kIds[static_cast<size_t>(i)];
-        QCheckBox* check = MakeCheck(parentWidget, kCaptions[i], id, [this] { OnSwitch(); });
+        QCheckBox* check = MakeCheck(parentWidget, kCaptions[i], id, [this, i] { OnSwitch(i); });
         check->setObjectName(QString::number(id));
         checks_[static_cast<size_t>(i)] = check;
     }
@@ -57,11 +57,11 @@ void CQorEditEditorPolygonalDisplay::Refresh(bool redraw) {
     CQorEditDialog::Refresh(redraw);
 }
 
-void CQorEditEditorPolygonalDisplay::OnSwitch() {
-    if (!editor_.IsReady())
+void CQorEditEditorPolygonalDisplay::OnSwitch(int32_t index) {
+    if (!editor_.IsReady() || index < 0 || index >= kSwitchCount)
         return;
-    for (int32_t i = 0; i < kSwitchCount; ++i)
-        Switch(i) = checks_[static_cast<size_t>(i)]->isChecked() ? 1 : 0;
+    // The clicked switch alone: the context menu may have set the others since they were shown.
+    Switch(index) = checks_[static_cast<size_t>(index)]->isChecked() ? 1 : 0;
     // What is drawn changes, not where: the display words again, no normal pass.
     editor_.UpdateAfterEdit(CQorEditEditorPolygonal::kSelectionChanged);
 }

@@ -19,8 +19,8 @@ public:
     CQorEditEditorPolygonalDisplay(CQorEditEditorPolygonal& editor, QWidget* parent);
 
     void Refresh(bool redraw) override;
-    // A click on a switch: the settings take the boxes, the display follows.
-    void OnSwitch();
+    // A click on the switch of the index: the settings take its box, the display follows.
+    void OnSwitch(int32_t index);
 
 private:
     uint8_t& Switch(int32_t index);

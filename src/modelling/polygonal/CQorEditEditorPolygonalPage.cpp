@@ -77,6 +77,7 @@ void CQorEditEditorPolygonalPage::BindNumber(CQorNumericEdit* edit, CQorSpinnerC
 QCheckBox* CQorEditEditorPolygonalPage::MakeCheck(QWidget* parent, const char* label, int32_t id,
                                                   std::function<void()> clicked) {
     auto* box = new QCheckBox(QString::fromUtf8(label), parent);
+    box->setProperty("controlId", id);
     // Clicks, not toggles: showing a value runs nothing.
     connect(box, &QCheckBox::clicked, this, [clicked = std::move(clicked)] { clicked(); });
     controls_[id] = box;
@@ -87,7 +88,6 @@ QCheckBox* CQorEditEditorPolygonalPage::AddCheck(QGridLayout* grid, const char* 
                                                  std::function<void()> clicked) {
     QWidget* parent = grid->parentWidget() != nullptr ? grid->parentWidget() : this;
     QCheckBox* box = MakeCheck(parent, label, id, std::move(clicked));
-    box->setProperty("controlId", id);
     grid->addWidget(box, grid->rowCount(), 0, 1, 3);
     return box;
 }

@@ -133,6 +133,12 @@ void CQorEditEditorPolygonalVertices::OnLocked() {
 void CQorEditEditorPolygonalVertices::OnChangeColor() {
     if (!editor_.IsReady())
         return;
+    // The picker opens on the vertex's colour as it is now, not as the page last showed it: a part
+    // the user leaves alone keeps what was set since.
+    O::Shown shown;
+    if (const QorSurfacePolygonal* surface = editor_.GetSurface())
+        if (O::ShowVertex(*surface, editor_.LastSelected(QorPolyEditSelection::kVertices), channel_, shown))
+            color_ = shown.color;
     QorColor picked = color_;
     // Cancel opens no record.
     if (!CQorEditColorPicker::Choose(this, picked))
