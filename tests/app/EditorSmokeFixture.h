@@ -30,17 +30,28 @@ namespace app_test {
 
 class EditorSmokeFixture : public AppFixture {
 protected:
+    CQorEditSideToolBar* Side() {
+        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
+        return bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
+    }
     // The side bar's page at the index, brought to the front by a click on its tab; null without a
     // side bar.
     QWidget* ShowSidePage(int index) {
-        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-        auto* side = bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
+        CQorEditSideToolBar* side = Side();
         if (side == nullptr)
             return nullptr;
         CQorSideBarTabCtrl* tabs = side->GetTabs();
         vantor_test::user::Click(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return tabs->GetPage(index);
+    }
+    // The side bar's page at the index once a click on its tab has brought it to the front; null
+    // when it did not come.
+    CQorEditDialog* ShowTab(int index) {
+        QWidget* page = ShowSidePage(index);
+        CQorEditSideToolBar* side = Side();
+        return page != nullptr && side->GetTabs()->GetShownIndex() == index ? side->GetTabs()->GetPage(index)
+                                                                            : nullptr;
     }
     CQorEditSideToolBarEditors* ShowEditorsPage() {
         return static_cast<CQorEditSideToolBarEditors*>(ShowSidePage(CQorEditSideToolBarEditors::kPageIndex));

@@ -64,21 +64,7 @@ protected:
     // The program with software views, its main window shown at 1280 × 800 and active.
     bool ShowWide() { return ShowActiveMainWindow(1280, 800, true); }
 
-    CQorEditSideToolBar* Side() {
-        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-        return bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
-    }
 
-    // The side bar's page brought to the front by a click on its tab through the window.
-    CQorEditDialog* ShowTab(int index) {
-        CQorEditSideToolBar* side = Side();
-        if (side == nullptr)
-            return nullptr;
-        QTabBar* tabs = side->GetTabs()->tabBar();
-        user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return side->GetTabs()->GetShownIndex() == index ? side->GetTabs()->GetPage(index) : nullptr;
-    }
 
     CQorEditSideToolBarModifiers* ShowTransformations() {
         return qobject_cast<CQorEditSideToolBarModifiers*>(ShowTab(1));

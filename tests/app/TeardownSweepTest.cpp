@@ -203,20 +203,6 @@ protected:
         node->GetStack().Evaluate();
     }
 
-    CQorEditSideToolBar* Side() {
-        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-        return bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
-    }
-    // The side bar's page brought to the front by a click on its tab.
-    CQorEditDialog* ShowTab(int index) {
-        CQorEditSideToolBar* side = Side();
-        if (side == nullptr)
-            return nullptr;
-        QTabBar* tabs = side->GetTabs()->tabBar();
-        user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return side->GetTabs()->GetShownIndex() == index ? side->GetTabs()->GetPage(index) : nullptr;
-    }
     // The node a side bar page shows, -1 for none.
     static int32_t ShownNode(CQorEditDialog& page) {
         if (auto* p = qobject_cast<CQorEditSideToolBarXForm*>(&page))

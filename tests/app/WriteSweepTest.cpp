@@ -175,20 +175,7 @@ protected:
 
     bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
 
-    CQorEditSideToolBar* Side() {
-        auto* bar = Frame().findChild<CQorSizingControlBar*>(QStringLiteral("Side ToolBar"));
-        return bar != nullptr ? qobject_cast<CQorEditSideToolBar*>(bar->GetChildWindow()) : nullptr;
-    }
 
-    CQorEditDialog* ShowTab(int index) {
-        CQorEditSideToolBar* side = Side();
-        if (side == nullptr)
-            return nullptr;
-        QTabBar* tabs = side->GetTabs()->tabBar();
-        user::Click(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return side->GetTabs()->GetShownIndex() == index ? side->GetTabs()->GetPage(index) : nullptr;
-    }
 
     // The record behind every parameter page shown under the root.
     static PageRecord ParameterPages(QWidget* root) {
@@ -335,9 +322,9 @@ TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldA
     EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
     EXPECT_EQ(Global().GetHistory().GetUndoCount(), undos + 1);
     // Closed by Escape and opened again by its word: the field shows the record's 7.
-    user::Key(window, Qt::Key_Escape);
-    // A closed window deletes itself, possibly while this waits.
+    // A closed window deletes itself, as soon as the key's events are handled.
     const QPointer<CQorEditEnviormentSetup> closing(window);
+    user::Key(window, Qt::Key_Escape);
     ASSERT_TRUE(user::WaitFor([&] { return closing.isNull() || !closing->isVisible(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window = Open();
