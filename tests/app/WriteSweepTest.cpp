@@ -1,12 +1,13 @@
 // The write sweep over the real program, its main window shown at 1280 × 800: every value control of
 // the Environment Setup window, the node's Object Properties window, the curves properties window,
-// the light effects window, the Nodes page, every page of the Surfaces page's surface tools, every deformer's,
-// constructor's and constraint's page, every page of the polygonal, NURBS and curves editors, the
-// shading editor's shader, material (with each slot's shader inputs and the preview options),
-// selector and texture pages with the texture filter, operated as a user does after every other
-// value of the record was set from outside; colour swatches through the picker, which a scripted
-// handler answers. The record must change in that control's value alone (and the values named
-// below as derived from it), in the undo steps the page files, and Undo must give the record back.
+// the light effects window, the Nodes page, every surface tool page of the Surfaces page, every
+// deformer's, constructor's and constraint's page, every page of the polygonal, NURBS and curves
+// editors, the shading editor's shader, material (with each slot's shader inputs and the preview
+// options), selector and texture pages with the texture filter, operated as a user does after every
+// other value of the record was set from outside; colour swatches through the picker, which a
+// scripted handler answers. The record must change in that control's value alone (and the values
+// named below as derived from it), in the undo steps the page files, and Undo must give the record
+// back.
 // Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or say
 // why they are left out. Each test prints what it checked.
 //
