@@ -7,9 +7,8 @@
 // other value of the record was set from outside; colour swatches through the picker, which a
 // scripted handler answers. The record must change in that control's value alone (and the values
 // named below as derived from it), in the undo steps the page files, and Undo must give the record
-// back.
-// Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or say
-// why they are left out. Each test prints what it checked.
+// back. Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or
+// say why they are left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
 // while the environment window is open survives an edit of another field in the window.
