@@ -487,17 +487,22 @@ public:
     }
 
     // A page that holds buttons and read-only fields only: counted, and any value control found on it
-    // is a fault, as the sweep would leave it unchecked.
+    // that is not exempted is a fault, as the sweep would leave it unchecked.
     void PageWithoutValues(QWidget* root, const std::string& where) {
         ++pages;
         if (root == nullptr) {
             faults.push_back(where + ": no page");
             return;
         }
-        for (QWidget* widget : root->findChildren<QWidget*>())
-            if (IsValueControl(*widget) && !Exempt(*widget))
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (!IsValueControl(*widget))
+                continue;
+            if (Exempt(*widget))
+                ++exempted;
+            else
                 faults.push_back(where + ": " + widget->metaObject()->className() + " '" +
                                  widget->objectName().toStdString() + "' is a value control no row operates");
+        }
     }
 
     // The control brought into view as a user scrolls to it: its roll-up page, its scrolling panel;

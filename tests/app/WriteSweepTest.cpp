@@ -1,14 +1,14 @@
 // The write sweep over the real program, its main window shown at 1280 × 800: every value control of
 // the Environment Setup window, the node's Object Properties window, the curves properties window,
-// the light effects window, the Nodes page, the Surfaces page's switches, every deformer's,
-// constructor's and constraint's page, every page of the polygonal, NURBS and curves editors, the
-// shading editor's shader, material (with each slot's shader inputs and the preview options),
-// selector and texture pages with the texture filter, operated as a user does after every other
-// value of the record was set from outside; colour swatches through the picker, which a scripted
-// handler answers. The record must change in that control's value alone (and the values named
-// below as derived from it), in the undo steps the page files, and Undo must give the record back.
-// Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or say
-// why they are left out. Each test prints what it checked.
+// the light effects window, the Nodes page, every surface tool page of the Surfaces page, every
+// deformer's, constructor's and constraint's page, every page of the polygonal, NURBS and curves
+// editors, the shading editor's shader, material (with each slot's shader inputs and the preview
+// options), selector and texture pages with the texture filter, operated as a user does after every
+// other value of the record was set from outside; colour swatches through the picker, which a
+// scripted handler answers. The record must change in that control's value alone (and the values
+// named below as derived from it), in the undo steps the page files, and Undo must give the record
+// back. Auto-key is off but for one row. The other windows the reachability sweep opens are modal, or
+// say why they are left out. Each test prints what it checked.
 //
 // Beside it, the case that asked for the sweep, as a row of its own: a half distance set by its word
 // while the environment window is open survives an edit of another field in the window.
@@ -76,6 +76,11 @@
 #include "scene/QorEditorBridgeNURBS.h"
 #include "scene/QorEditorBridgePolygonal.h"
 #include "scene/QorNURBSPatch.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolDeleteSurfaces.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolDetachSurfaces.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolProperties.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolRenderQuality.h"
+#include "modelling/surfacetools/CQorEditSurfaceToolUVWMapping.h"
 #include "scenetools/QorSurfaceTool.h"
 #include "scene/QorPolyVertexOperations.h"
 #include "scene/QorSurfacePolygonal.h"
@@ -174,8 +179,6 @@ protected:
     }
 
     bool Run(const std::string& line) { return Global().GetScriptManager().Execute(QorString(line.c_str())); }
-
-
 
     // The record behind every parameter page shown under the root.
     static PageRecord ParameterPages(QWidget* root) {
@@ -396,10 +399,51 @@ TEST_F(WriteSweepTest, TheNodesPage) {
 
 // --- The Surfaces page ---------------------------------------------------------------------------
 
-// The first surface of the node picked in the page's table: its four switches.
-TEST_F(WriteSweepTest, TheSurfacesPagesSwitches) {
+// A control of a surface tool page of the kind given.
+template <typename Page> bool OnToolPage(const QWidget& control) {
+    for (const QWidget* up = &control; up != nullptr; up = up->parentWidget())
+        if (const auto* page = qobject_cast<const CQorEditSurfaceToolPage*>(up))
+            return page->metaObject() == &Page::staticMetaObject;
+    return false;
+}
+
+// The shown tool page of the kind given, looked up again as an undo may make the panel anew.
+template <typename Page> Page* ShownToolPage(CQorEditSideToolBarSurfaces& surfaces) {
+    QWidget* panel = surfaces.GetToolsPanel();
+    if (panel == nullptr)
+        return nullptr;
+    for (Page* page : panel->findChildren<Page*>())
+        if (page->metaObject() == &Page::staticMetaObject && !page->IsDetached())
+            return page;
+    return nullptr;
+}
+
+// A radio group of the record, its choices the buttons' places.
+RecordField RadioField(const char* name, const int32_t (&ids)[3], std::function<double()> get,
+                       std::function<void(double)> set) {
+    RecordField field;
+    field.name = name;
+    field.controls = {ids[0], ids[1], ids[2]};
+    field.whole = true;
+    field.choices = {0.0, 1.0, 2.0};
+    field.get = std::move(get);
+    field.set = std::move(set);
+    return field;
+}
+
+// The first surface of the node picked in the page's table, through every page of its tools: its
+// material and four switches, and its render quality (each value, the tessellation method and the
+// acceleration structure; a method's values with that method chosen, as only then are they enabled).
+// The name fields are text, and the mapping page's two channel lists are the page's own choice of
+// what its copy buttons copy, no record's: they are left out. The delete and detach pages hold no
+// other value control.
+TEST_F(WriteSweepTest, TheSurfaceToolPages) {
     ASSERT_TRUE(ShowWide());
     ASSERT_TRUE(Run("create rawCube Box"));
+    ASSERT_TRUE(Run("materials.create Haze"));
+    const QorResource* haze = Global().GetResourceManager().FindByName(QorString("Haze"), false);
+    ASSERT_NE(haze, nullptr);
+    const double hazeId = haze->GetId();
     Global().GetSelection().Clear();
     ASSERT_TRUE(Run("select Box"));
     QorWorldNode* node = Global().GetWorld()->FindNodeByName("Box", false);
@@ -412,6 +456,17 @@ TEST_F(WriteSweepTest, TheSurfacesPagesSwitches) {
     ASSERT_NE(page->GetToolsPanel(), nullptr);
     ASSERT_GT(node->GetSurfaceInfos().GetCount(), 0);
     QorSurfaceInfo* surface = node->GetSurfaceInfos().GetAt(0);
+    sweep_.exemptions.push_back([](const QWidget& control) {
+        const int32_t id = control.property("controlId").toInt();
+        // Text, no number: the surface's name, the name of the node a detach makes.
+        const bool name = id == 1148 && (OnToolPage<CQorEditSurfaceToolProperties>(control) ||
+                                         OnToolPage<CQorEditSurfaceToolDetachSurfaces>(control));
+        // The channels the copy buttons read: the page's own choice.
+        const bool channels = (id == 1460 || id == 2529) && OnToolPage<CQorEditSurfaceToolUVWMapping>(control);
+        return name || channels;
+    });
+    const auto root = [page]() -> QWidget* { return page->GetToolsPanel(); };
+
     using S = QorSurfaceInfo;
     const struct {
         const char* name;
@@ -422,25 +477,104 @@ TEST_F(WriteSweepTest, TheSurfacesPagesSwitches) {
                     {"flip normals", 1720, &S::IsFlipNormals, &S::SetFlipNormals},
                     {"double sided", 1223, &S::IsDoubleSided, &S::SetDoubleSided},
                     {"show as box", 1721, &S::IsDisplayAsBox, &S::SetDisplayAsBox}};
-    sweep_.Page([page] { return page; },
-                [surface, &switches] {
-                    PageRecord record;
-                    for (const auto& row : switches) {
-                        RecordField field;
-                        field.name = row.name;
-                        field.controls = {row.id};
-                        field.whole = true;
-                        field.choices = {0.0, 1.0};
-                        const auto get = row.get;
-                        const auto set = row.set;
-                        field.get = [surface, get] { return (surface->*get)() ? 1.0 : 0.0; };
-                        field.set = [surface, set](double value) { (surface->*set)(value != 0.0); };
-                        record.fields.push_back(std::move(field));
-                    }
-                    return record;
-                },
-                "side bar Surfaces");
-    EXPECT_EQ(sweep_.controls, 4);
+    sweep_.Page(
+        root,
+        [surface, &switches, hazeId] {
+            PageRecord record;
+            for (const auto& row : switches) {
+                RecordField field;
+                field.name = row.name;
+                field.controls = {row.id};
+                field.whole = true;
+                field.choices = {0.0, 1.0};
+                const auto get = row.get;
+                const auto set = row.set;
+                field.get = [surface, get] { return (surface->*get)() ? 1.0 : 0.0; };
+                field.set = [surface, set](double value) { (surface->*set)(value != 0.0); };
+                record.fields.push_back(std::move(field));
+            }
+            RecordField material;
+            material.name = "material";
+            material.controls = {1839};
+            material.whole = true;
+            material.choices = {-1.0, hazeId};
+            material.get = [surface] { return static_cast<double>(surface->GetMaterialId()); };
+            material.set = [surface](double value) { surface->SetMaterialId(static_cast<int32_t>(value)); };
+            record.fields.push_back(std::move(material));
+            return record;
+        },
+        "surface properties", false, &OnToolPage<CQorEditSurfaceToolProperties>);
+    const int properties = sweep_.controls;
+    EXPECT_EQ(properties, 5);
+
+    using Quality = CQorEditSurfaceToolRenderQualityPoly;
+    const Quality::Layout& layout = Quality::GetLayout();
+    // The values, with the method and the structure when the method is the sweep's to set too.
+    const auto qualityRecord = [surface, &layout](bool choices) {
+        PageRecord record;
+        if (choices) {
+            record.fields.push_back(RadioField(
+                "tessellation method", layout.methodIds, [surface] { return surface->GetPolyQualityMode(); },
+                [surface](double value) { surface->SetPolyQualityMode(static_cast<int32_t>(value)); }));
+            record.fields.push_back(RadioField(
+                "acceleration structure", layout.accelerationIds,
+                [surface] { return surface->GetRaySearchStructure(); },
+                [surface](double value) { surface->SetRaySearchStructure(static_cast<int32_t>(value)); }));
+        }
+        for (int i = 0; i < layout.count; ++i) {
+            const Quality::Setting& setting = layout.settings[i];
+            RecordField field;
+            field.name = setting.label;
+            field.controls = {setting.id};
+            field.whole = setting.integer;
+            field.minimum = setting.minimum;
+            field.maximum = setting.maximum;
+            field.get = [surface, &setting] { return setting.get(*surface); };
+            field.set = [surface, &setting](double value) { setting.set(*surface, value); };
+            record.fields.push_back(std::move(field));
+        }
+        return record;
+    };
+    ASSERT_NE(ShownToolPage<Quality>(*page), nullptr);
+    sweep_.Page(
+        root, [&] { return qualityRecord(true); }, "surface render quality", false, &OnToolPage<Quality>);
+    // The fields of the other methods, each method chosen by its button first and kept meanwhile.
+    for (int method = 0; method < Quality::kRadioCount; ++method) {
+        Quality* shown = ShownToolPage<Quality>(*page);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(WriteSweep::BringIntoView(*shown->GetMethodButton(method)));
+        const QRadioButton* button = shown->GetMethodButton(method);
+        user::Click(shown->GetMethodButton(method), Qt::LeftButton, {},
+                    QPoint(button->height() / 2, button->height() / 2));
+        ASSERT_EQ(surface->GetPolyQualityMode(), method);
+        sweep_.Page(
+            root, [&] { return qualityRecord(false); }, "surface render quality, method " + std::to_string(method),
+            false,
+            [&layout, method](const QWidget& control) {
+                const int32_t id = control.property("controlId").toInt();
+                for (int i = 0; i < layout.count; ++i)
+                    if (layout.settings[i].id == id)
+                        return OnToolPage<Quality>(control) && layout.settings[i].method == method;
+                return false;
+            });
+    }
+    const int quality = sweep_.controls - properties;
+    // Three methods, three structures, the six values.
+    EXPECT_EQ(quality, 12);
+
+    sweep_.PageWithoutValues(ShownToolPage<CQorEditSurfaceToolUVWMapping>(*page), "surface mapping");
+    sweep_.PageWithoutValues(ShownToolPage<CQorEditSurfaceToolDeleteSurfaces>(*page), "surface delete");
+    sweep_.PageWithoutValues(ShownToolPage<CQorEditSurfaceToolDetachSurfaces>(*page), "surface detach");
+    // The pages a single surface of an editable mesh shows: each swept above.
+    for (auto* shown : page->GetToolsPanel()->findChildren<CQorEditSurfaceToolPage*>()) {
+        const QMetaObject* kind = shown->metaObject();
+        if (!shown->IsDetached() && kind != &CQorEditSurfaceToolProperties::staticMetaObject &&
+            kind != &Quality::staticMetaObject && kind != &CQorEditSurfaceToolUVWMapping::staticMetaObject &&
+            kind != &CQorEditSurfaceToolDeleteSurfaces::staticMetaObject &&
+            kind != &CQorEditSurfaceToolDetachSurfaces::staticMetaObject)
+            ADD_FAILURE() << kind->className() << " is shown and not swept";
+    }
+    std::printf("surface tool pages: %d properties, %d render quality controls\n", properties, quality);
 }
 
 // --- The texture pages ----------------------------------------------------------------------------

@@ -144,6 +144,21 @@ TEST_F(RenderQualityPage, DoublingKeepsTheValueOutOfRangeUntilTheNextCommit) {
     EXPECT_EQ(record.GetPolyTriangleBudget(), 120000);
 }
 
+// A value set on the record while the page shows the older one (as a word sets it) survives the
+// edit of another field: the commit takes only the field typed into.
+TEST_F(RenderQualityPage, AValueSetMeanwhileSurvivesTheEditOfAnother) {
+    for (const bool nurbs : {false, true}) {
+        QualityPage* page = OpenFor(nurbs);
+        ASSERT_NE(page, nullptr);
+        QorSurfaceInfo& record = RecordOf(nurbs);
+        record.SetSubsurfaceSamples(5000);
+        Activate();
+        Type(*page->GetField(IndexOf(*page, 2434)), QStringLiteral("3"));
+        EXPECT_DOUBLE_EQ(record.GetDisplacementAmount(), 3.0) << nurbs;
+        EXPECT_EQ(record.GetSubsurfaceSamples(), 5000) << nurbs;
+    }
+}
+
 TEST_F(RenderQualityPage, OnlyTheChosenMethodsFieldsAreEnabled) {
     QualityPage* page = OpenFor(true);
     ASSERT_NE(page, nullptr);

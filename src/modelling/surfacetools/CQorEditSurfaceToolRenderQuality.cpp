@@ -168,9 +168,9 @@ CQorEditSurfaceToolRenderQuality::CQorEditSurfaceToolRenderQuality(QorSurfaceToo
         fields_.push_back(field);
         downs_.push_back(down);
         ups_.push_back(up);
-        connect(field, &CQorNumericEdit::Notify, this, [this](int, int code) {
+        connect(field, &CQorNumericEdit::Notify, this, [this, i](int, int code) {
             if (code == QorControlNotification::kValueWritten)
-                OnCommit();
+                OnCommit(i);
         });
         connect(down, &QPushButton::clicked, this, [this, i] { OnStep(i, false); });
         connect(up, &QPushButton::clicked, this, [this, i] { OnStep(i, true); });
@@ -242,21 +242,24 @@ void CQorEditSurfaceToolRenderQuality::CommitPending() {
     }
 }
 
-void CQorEditSurfaceToolRenderQuality::OnCommit() {
+void CQorEditSurfaceToolRenderQuality::OnCommit(int edited) {
     QorSurfaceInfo* record = Record();
     if (IsLocked() || record == nullptr)
         return;
-    // The typed field's slot holds its new value; the others hold what was shown, so a value a
-    // step took out of range comes back into it now.
+    // Only the typed field's slot is the user's: the others are read from the record, as a word may
+    // have set them since the page was filled. Each comes back into its range, as a step may have
+    // taken it out.
+    std::vector<double> values(static_cast<size_t>(layout_.count));
     bool changes = false;
     for (int i = 0; i < layout_.count; ++i) {
         const Setting& setting = layout_.settings[i];
-        changes = changes || Clamp(setting, SlotValue(i)) != setting.get(*record);
+        values[static_cast<size_t>(i)] = Clamp(setting, i == edited ? SlotValue(i) : setting.get(*record));
+        changes = changes || values[static_cast<size_t>(i)] != setting.get(*record);
     }
     if (changes) {
         Tool().RecordUndo();
         for (int i = 0; i < layout_.count; ++i)
-            layout_.settings[i].set(*record, Clamp(layout_.settings[i], SlotValue(i)));
+            layout_.settings[i].set(*record, values[static_cast<size_t>(i)]);
     }
     FillLocked();
 }

@@ -80,8 +80,9 @@ private:
     QorSurfaceInfo* Record() const;
     double SlotValue(int index) const;
     void EnableByMethod(int32_t method);
-    // A field's typed value was stored in its slot: every value into the record, each in its range.
-    void OnCommit();
+    // The edited field's typed value was stored in its slot: it goes into the record, and every
+    // value of the record is kept in its range.
+    void OnCommit(int edited);
     void OnMethod(int32_t method);
     void OnAcceleration(int32_t structure);
     void OnStep(int index, bool up);
