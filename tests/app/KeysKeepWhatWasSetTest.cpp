@@ -7,6 +7,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/WindowGestures.h"
 
 #include "app/AnimationEditorInput.h"
 
@@ -429,13 +430,8 @@ TEST_F(KeysKeepWhatWasSet, AValueKeyedWithAShadingPageHoldsWhatWasTypedAndUndoTa
     };
     ASSERT_TRUE(ShowActiveMainWindow(1280, 900, true));
     ASSERT_TRUE(Run("windowshader"));
-    CQorEditShader* shader = nullptr;
-    ASSERT_TRUE(user::WaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
-                shader = found;
-        return shader != nullptr;
-    }));
+    CQorEditShader* shader = app_test::WaitShownWindow<CQorEditShader>();
+    ASSERT_NE(shader, nullptr);
     for (const ShadingPageCase& c : cases) {
         SCOPED_TRACE(c.page);
         QTabWidget& tabs = *shader->GetTabs();

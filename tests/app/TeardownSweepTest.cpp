@@ -6,6 +6,7 @@
 // show the new scene afterwards.
 
 #include "app/EditorSmokeFixture.h"
+#include "app/WindowGestures.h"
 #include "app/MenuBarInput.h"
 
 #include "constructors/QorModifierCtrSourceList.h"
@@ -367,14 +368,7 @@ protected:
     CQorEditShader* ShowShadingEditor() {
         if (!Run("windowshader"))
             return nullptr;
-        CQorEditShader* shader = nullptr;
-        user::WaitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
-                    shader = found;
-            return shader != nullptr;
-        });
-        return shader != nullptr && QTest::qWaitForWindowExposed(shader, vantor_test::kWindowWaitMs) ? shader : nullptr;
+        return app_test::WaitShownWindow<CQorEditShader>();
     }
 
     // "Gold" made with a flat red shader and shown on the Materials page, the room behind the ball switched off, then

@@ -1,6 +1,3 @@
-#include "command/QorScriptContext.h"
-#include "command/QorScriptLine.h"
-#include "command/QorScriptRunner.h"
 #include "commands/QorCommandHandlers.h"
 #include "commands/QorSceneFileIO.h"
 #include "core/QorChunk.h"
@@ -8,7 +5,6 @@
 #include "engine/QorGlobal.h"
 #include "core/QorSceneFile.h"
 #include "core/QorString.h"
-#include "scene/QorModifier.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/ChildProcess.h"
@@ -223,19 +219,6 @@ TEST_P(VantorCrash, LeavesEveryCrashFileAndTheOpenScene) {
 
 INSTANTIATE_TEST_SUITE_P(FatalSignals, VantorCrash, ::testing::Values(SIGSEGV, SIGABRT));
 
-void SetParameter(QorModifier& modifier, const std::string& text) {
-    QorList<QorString> lines;
-    QorString line(text.c_str());
-    lines.Append(&line);
-    QorScriptRunner runner;
-    runner.Tokenize(lines);
-    lines.RemoveAll(false);
-    QorScriptLine tokens;
-    runner.FoldIntoLine(tokens, 0, runner.GetTokenCount());
-    QorScriptContext context(&tokens, false, QorString("None"));
-    modifier.SetParameterFromScript(context);
-}
-
 constexpr int kLargeSegments = 708; // 2 × 708² ≈ 1,000,000 triangles
 
 // A scene of a plane of about a million triangles collapsed into an editable mesh, so the triangles
@@ -245,13 +228,14 @@ std::string SaveLargeScene(const std::string& folder) {
     QorCommandHandlers handlers(engine.GetGlobal());
     QorGlobal& global = engine.GetGlobal();
     global.CreateDefaultScene();
-    global.GetScriptManager().Execute(QorString("create polyPlane"));
+    // The new plane is selected with its constructor current: the words set its segments.
+    const std::string n = std::to_string(kLargeSegments);
+    for (const std::string& word :
+         {std::string("create polyPlane"), "trsetvalue widthsegments " + n, "trsetvalue depthsegments " + n})
+        global.GetScriptManager().Execute(QorString(word.c_str()));
     QorWorldNode* plane = global.GetWorld()->FindNodeByName(QorString("Poly Plane 1"), false);
     if (plane == nullptr)
         return std::string();
-    const std::string n = std::to_string(kLargeSegments);
-    SetParameter(*plane->GetStack().GetEntry(0)->modifier, "widthsegments " + n);
-    SetParameter(*plane->GetStack().GetEntry(0)->modifier, "depthsegments " + n);
     plane->GetStack().Evaluate();
     plane->GetStack().Collapse(nullptr);
     plane->GetStack().Evaluate();
@@ -259,7 +243,6 @@ std::string SaveLargeScene(const std::string& folder) {
     return QorSceneFileIO::Save(global, QorString(path.c_str())) == QorSceneFileIO::SaveResult::kOk ? path
                                                                                                     : std::string();
 }
-
 
 // The emergency scene holds the large plane whole.
 void ExpectLargePlane(const std::string& folder) {

@@ -6,6 +6,7 @@
 
 #include "app/CQorEditView.h"
 #include "core/QorColor.h"
+#include "support/TestDisplay.h"
 #include "support/UserInput.h"
 #include "ui/controls/CQorParameterEdit.h"
 #include "ui/controls/CQorRollupControl.h"
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -238,6 +240,13 @@ template <typename Window> Window* ShownWindow() {
         if (auto* found = qobject_cast<Window*>(top); found != nullptr && found->isVisible())
             return found;
     return nullptr;
+}
+
+// The top-level window of the class once it shows and is on the display; null when none comes.
+template <typename Window> Window* WaitShownWindow() {
+    Window* found = nullptr;
+    vantor_test::user::WaitFor([&] { return (found = ShownWindow<Window>()) != nullptr; });
+    return found != nullptr && QTest::qWaitForWindowExposed(found, vantor_test::kWindowWaitMs) ? found : nullptr;
 }
 
 // The tree's item of the text below an item of the ancestor's text, its branch opened and scrolled into

@@ -18,6 +18,7 @@
 #include "core/QorHistoryRecord.h"
 
 #include "app/EditorSmokeFixture.h"
+#include "app/WindowGestures.h"
 #include "app/ReachabilitySweep.h"
 
 #include "command/QorScriptManager.h"
@@ -239,15 +240,7 @@ protected:
     CQorEditEnviormentSetup* Open() {
         if (!Run("setupenviorment"))
             return nullptr;
-        CQorEditEnviormentSetup* found = nullptr;
-        user::WaitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* window = qobject_cast<CQorEditEnviormentSetup*>(top);
-                    window != nullptr && window->isVisible())
-                    found = window;
-            return found != nullptr;
-        });
-        return found != nullptr && QTest::qWaitForWindowExposed(found, vantor_test::kWindowWaitMs) ? found : nullptr;
+        return app_test::WaitShownWindow<CQorEditEnviormentSetup>();
     }
 
     QorStructEnviorment& Environment() { return *Global().GetEnvironment(); }
@@ -624,14 +617,7 @@ protected:
     CQorEditShader* Open() {
         if (!Run("windowshader"))
             return nullptr;
-        CQorEditShader* shader = nullptr;
-        user::WaitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<CQorEditShader*>(top); found != nullptr && found->isVisible())
-                    shader = found;
-            return shader != nullptr;
-        });
-        return shader != nullptr && QTest::qWaitForWindowExposed(shader, vantor_test::kWindowWaitMs) ? shader : nullptr;
+        return app_test::WaitShownWindow<CQorEditShader>();
     }
 };
 
