@@ -20,7 +20,7 @@
 //
 // Nesting (blocks, brackets and operator chains) and the token count are capped so that no text
 // can exhaust the stack or the time: past a cap the compile fails with a numbered message. A
-// compile keeps its first kMaxErrors error messages; the rest are counted in one last line.
+// compile keeps its first kMaxErrors error messages; one line then says the rest were left out.
 class QorShaderCompiler : public QorShaderSectionCompiler {
 public:
     static constexpr int32_t kMaxNesting = 200;
