@@ -1,6 +1,7 @@
 // fuzz_seeds <folder>: writes a small valid input of every fuzz target into <folder>/<target>/,
 // made by the engine's own writers, so that each fuzzer starts from the format it reads.
 #include "FuzzSupport.h"
+#include "support/ShaderSourceVariants.h"
 #include "support/XBinaryTokens.h"
 
 #include "command/QorCommandTable.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,10 +201,15 @@ int main(int argc, char** argv) {
     texture->Release();
 
     // The shipped shader sources, compiled: seeds of the compiler and of the shader files; the
-    // material file with that shader bound.
+    // material file with that shader bound. The compiler also starts from broken copies of each
+    // source, cut short or missing a ";".
+    std::set<std::string> shippedSources;
     for (int32_t i = 0; i < QorShippedShaders::GetCount(); ++i) {
         const QorShippedShaders::Entry* entry = QorShippedShaders::Get(i);
         Put("shader_compiler", Text(entry->source));
+        if (shippedSources.insert(entry->source).second)
+            for (const std::string& copy : shader_variants::BrokenCopies(entry->source))
+                Put("shader_compiler", Text(copy));
         auto* shader = new QorShader();
         shader->AddRef();
         QorShippedShaders::Build(*shader, entry->name, entry->source);

@@ -1,5 +1,6 @@
 // Shader source text (one line per line of the input) compiled section by section; every code the
-// compiler hands out must pass the code checker.
+// compiler hands out must pass the code checker, and every compile ends with a bounded list of
+// messages that closes with its result line.
 #include "shading/QorShader.h"
 #include "shading/QorShaderCode.h"
 #include "shading/QorShaderCompiler.h"
@@ -27,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool ok = compiler.Compile(shader, section, &code, &messages);
         if (ok && !code.empty() && !QorShaderCheckCode(code.data(), static_cast<int32_t>(code.size())).ok)
             std::abort();
-        if (messages.empty())
+        if (messages.empty() || messages.size() > static_cast<size_t>(QorShaderCompiler::kMaxMessages))
+            std::abort();
+        if (messages.back().text != QorString(ok ? " Result: Succeeded" : " Result: FAILED"))
             std::abort();
     }
     return 0;

@@ -34,6 +34,16 @@ const QorShaderToken* QorShaderCompiler::GetToken(int32_t index) const {
 }
 
 void QorShaderCompiler::AddMessage(int32_t kind, int32_t line, const QorString& text) {
+    if (kind == QOR_SHADER_MESSAGE_ERROR) {
+        if (errorCount_ >= kMaxErrors) {
+            if (errorCount_ == kMaxErrors) {
+                messages_.push_back(QorShaderMessage{QOR_SHADER_MESSAGE_PROGRESS, -1, QorString(kErrorsLeftOut)});
+                ++errorCount_;
+            }
+            return;
+        }
+        ++errorCount_;
+    }
     messages_.push_back(QorShaderMessage{kind, line, text});
 }
 

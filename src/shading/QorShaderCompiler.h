@@ -19,11 +19,17 @@
 // one per program; compiles run one at a time on the main thread.
 //
 // Nesting (blocks, brackets and operator chains) and the token count are capped so that no text
-// can exhaust the stack or the time: past a cap the compile fails with a numbered message.
+// can exhaust the stack or the time: past a cap the compile fails with a numbered message. A
+// compile keeps its first kMaxErrors error messages; one line then says the rest were left out.
 class QorShaderCompiler : public QorShaderSectionCompiler {
 public:
     static constexpr int32_t kMaxNesting = 200;
     static constexpr int32_t kMaxTokens = 1 << 20;
+    static constexpr int32_t kMaxErrors = 1000;
+    // The most messages one compile hands over: the errors kept, the line that says the rest were
+    // left out, and the progress lines of the steps.
+    static constexpr int32_t kMaxMessages = kMaxErrors + 1 + 7;
+    static constexpr const char* kErrorsLeftOut = " * Too many errors: the rest were left out";
 
     QorShaderCompiler();
     ~QorShaderCompiler() override;
@@ -53,7 +59,10 @@ public:
     void AddMessage(int32_t kind, int32_t line, const QorString& text);
     int32_t GetMessageCount() const { return static_cast<int32_t>(messages_.size()); }
     const QorShaderMessage* GetMessage(int32_t index) const;
-    void ClearMessages() { messages_.clear(); }
+    void ClearMessages() {
+        messages_.clear();
+        errorCount_ = 0;
+    }
 
     // The tree of the last parse, printed; empty without one.
     std::string PrintTree() const;
@@ -116,6 +125,8 @@ private:
     std::vector<QorShaderToken> tokens_;
     std::vector<QorShaderVariable> variables_;
     std::vector<QorShaderMessage> messages_;
+    // Error messages kept since the list was last cleared; one more once the rest are left out.
+    int32_t errorCount_ = 0;
     std::vector<uint8_t> code_;
     QorShaderRegisterTable registers_;
     std::unique_ptr<QorShaderBlock> tree_;

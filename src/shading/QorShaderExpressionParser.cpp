@@ -147,7 +147,9 @@ std::unique_ptr<QorShaderExpression> QorShaderCompiler::ParseExpression() {
         if (ends)
             break;
     }
-    if (cursor_ > 0)
+    // The token that ended the expression is not part of it; with no token taken there is none to
+    // give back, and the cursor never goes back behind the expression's start.
+    if (cursor_ > start)
         PreviousToken();
     auto node = std::make_unique<QorShaderExpression>();
     if (!BuildExpression(*node, start, cursor_ - 1, operators - 1))

@@ -50,6 +50,7 @@ std::unique_ptr<QorShaderBlock> QorShaderCompiler::ParseBlock() {
     bool ok = true;
     while (const QorShaderToken* token = NextToken()) {
         const int32_t line = token->line;
+        const int32_t taken = cursor_;
         bool recover = true;
         bool failed = true;
         switch (token->kind) {
@@ -149,6 +150,10 @@ std::unique_ptr<QorShaderBlock> QorShaderCompiler::ParseBlock() {
             if (recover)
                 SkipStatement();
         }
+        // Each statement ends past its first token, so no source makes the block take the same
+        // token again.
+        if (cursor_ < taken)
+            cursor_ = taken;
     }
     LeaveScope();
     if (!ok)

@@ -5,6 +5,10 @@
 #include "engine/QorGlobal.h"
 #include "core/QorSceneFile.h"
 #include "core/QorString.h"
+#include "core/QorEventManager.h"
+#include "engine/QorShippedShaders.h"
+#include "shading/QorShader.h"
+#include "shading/QorShaderCompiler.h"
 #include "scene/QorWorld.h"
 #include "scene/QorWorldNode.h"
 #include "support/ChildProcess.h"
@@ -300,6 +304,44 @@ TEST_F(LargeSceneCrash, AnAbortDuringTheReportLeavesReportDumpAndScene) {
     const std::string dump = vantor_test::ReadText(folder_ + "/Vantor_crash.dmp");
     EXPECT_NE(dump.find("\nMaps:\n"), std::string::npos) << dump.size();
     ExpectLargePlane(folder_);
+}
+
+// A shipped shader source that does not compile, newer than its file: the program starts all the
+// same, and its log, read back from the crash files, names the shader it skipped.
+TEST(VantorStart, AShippedShaderSourceThatDoesNotCompileIsLoggedAndSkipped) {
+    namespace fs = std::filesystem;
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+    const std::string folder = vantor_test::MakeTempDir("vantor-shipped-shader");
+    {
+        QorShaderCompiler compiler;
+        QorShader::SetCompiler(&compiler);
+        const int32_t failures = QorShippedShaders::Install(folder, nullptr);
+        QorShader::SetCompiler(nullptr);
+        ASSERT_EQ(failures, 0);
+    }
+    const std::string source = folder + "/Shaders/PreviewBackground.txt";
+    const std::string shader = folder + "/Shaders/PreviewBackground.yvs";
+    const std::string here = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+    const std::vector<uint8_t> runaway =
+        vantor_test::ReadBytes(here + "/../shading/fixtures/shader-compile-runaway.txt");
+    ASSERT_FALSE(runaway.empty());
+    ASSERT_TRUE(vantor_test::WriteBytes(source, runaway));
+    fs::last_write_time(source, fs::last_write_time(shader) + std::chrono::seconds(10));
+
+    RunningProgram program(folder);
+    ASSERT_TRUE(program.Started()) << vantor_test::ReadText(folder + "/program.stderr");
+    ASSERT_TRUE(Settled(program.Pid()));
+    ASSERT_EQ(syscall(SYS_tgkill, program.Pid(), program.Pid(), SIGSEGV), 0);
+    EXPECT_EQ(program.EndSignal(kEventMs), SIGSEGV);
+
+    QorEventManager log;
+    ASSERT_TRUE(log.Load(folder + "/Vantor_crash.yeh"));
+    std::vector<std::string> reports;
+    for (int i = 0; i < log.GetCount(); ++i)
+        if (log.GetEvent(i).GetSource() == QorString("QorShippedShaders"))
+            reports.push_back(log.GetEvent(i).GetDescription().ToStdString());
+    EXPECT_EQ(reports, std::vector<std::string>{"The shader \"Preview Background\" did not compile from " + source});
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "shading/QorMaterial.h"
 #include "shading/QorMaterialData.h"
 #include "shading/QorShader.h"
+#include "shading/QorShaderCompiler.h"
 #include "shading/QorShaderUndoRedoAgent.h"
 #include "shading/QorShadingFiles.h"
 #include "ui/QorModalRunner.h"
@@ -42,6 +43,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -266,6 +268,44 @@ TEST_F(ShaderPage, CompileTakesWhatIsTypedAndAGoodShaderTurnsGreen) {
     EXPECT_EQ(P().GetErrorList()->rowCount(), 0);
     // Lines without a number carry no " N : " prefix.
     EXPECT_EQ(Lines(P().GetOutputPane()).front(), " --- Starting Compiling --- ");
+}
+
+// The shortest source that once ran the compiler without end, typed and compiled as a user does:
+// the page lists its errors, and the shader words compile it to the same messages.
+TEST_F(ShaderPage, AReturnWithNothingAfterItCompilesToItsErrors) {
+    namespace user = vantor_test::user;
+    QorShader* shader = NewShader();
+    ASSERT_TRUE(user::Activate(editor.get()));
+    CQorColorEditControl* edit = P().GetEditor();
+    user::Click(edit);
+    user::Type(edit, "#surfaceAmbient");
+    user::Key(edit, Qt::Key_Return);
+    user::Type(edit, "return");
+    user::Click(Control<QPushButton>(ShadersPage::kCompileShader));
+
+    ASSERT_EQ(shader->GetData()->GetSourceLineCount(), 2);
+    EXPECT_EQ(shader->GetData()->GetSourceLine(1).ToStdString(), "return");
+    const std::vector<std::string> output = Lines(P().GetOutputPane());
+    const std::vector<std::string> errors = {" 1 : Error P0500: Failed parsing expression",
+                                             " 1 : Error P0013: Failed parsing \"return\" statement"};
+    EXPECT_NE(std::search(output.begin(), output.end(), errors.begin(), errors.end()), output.end());
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output.back(), " Result: FAILED");
+    EXPECT_EQ(P().GetErrorList()->rowCount(), 2);
+    EXPECT_FALSE(shader->IsPresent(QOR_SHADER_SECTION_SURFACE_AMBIENT));
+    const std::vector<QorShaderMessage> onThePage = global.GetShaderCompiler()->GetWholeTextMessages();
+
+    for (const char* line : {"shaders.create Typed", "shaders.addcode \"#surfaceAmbient\"", "shaders.addcode return"})
+        ASSERT_TRUE(Run(line).done) << line;
+    const commands_test::Outcome compiled = Run("shaders.compile");
+    EXPECT_FALSE(compiled.done);
+    EXPECT_EQ(compiled.text, "Shader produced errors during compilation.");
+    const std::vector<QorShaderMessage> byTheWords = global.GetShaderCompiler()->GetWholeTextMessages();
+    ASSERT_EQ(byTheWords.size(), onThePage.size());
+    for (size_t i = 0; i < onThePage.size(); ++i) {
+        EXPECT_EQ(byTheWords[i].line, onThePage[i].line) << i;
+        EXPECT_EQ(byTheWords[i].text, onThePage[i].text) << i;
+    }
 }
 
 TEST_F(ShaderPage, SubPanesAreReadOnlyAndTheErrorListHasItsColumns) {
