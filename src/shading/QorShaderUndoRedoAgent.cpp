@@ -12,6 +12,7 @@
 #include "core/QorResourceManager.h"
 #include "core/QorResourceParameters.h"
 #include "scene/QorSurfaceInfo.h"
+#include "shading/QorChangedParts.h"
 #include "shading/QorMaterial.h"
 #include "shading/QorShader.h"
 #include "textures/QorTexture.h"
@@ -157,6 +158,29 @@ void QorShaderUndoRedoAgent::TakeOut(QorResource& resource) {
         resources_->Remove(resource.GetId());
 }
 
+void QorShaderUndoRedoAgent::NoteEditDone(QorHistoryRecord& record) {
+    QorResource* resource = record.GetResource(0);
+    if (resource == nullptr)
+        return;
+    auto* texture = dynamic_cast<QorTexture*>(resource);
+    switch (record.GetKind()) {
+    case QorHistoryKind::kShaderChangeInputs:
+    case QorHistoryKind::kMaterialKey:
+    case QorHistoryKind::kMaterialChangeProperties:
+    case QorHistoryKind::kTextureChangeProperties:
+    case QorHistoryKind::kTextureKey:
+        if (QorResourceParameters* block = BlockOf(*resource, record.GetKind()))
+            record.SetResourceCopy(1, QorChangedParts::Copy(*block));
+        break;
+    default:
+        break;
+    }
+    if (texture != nullptr && (record.GetKind() == QorHistoryKind::kTextureKey ||
+                               record.GetKind() == QorHistoryKind::kTextureChangeDefinition))
+        if (const std::shared_ptr<QorTextureDefinition> definition = texture->GetDefinition())
+            record.SetDefinitionCopy(1, definition->Duplicate(texture));
+}
+
 void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
     // The records change shaders and materials in place, which the preview threads read unlocked.
     QorReaderPause::PauseAll();
@@ -211,7 +235,7 @@ void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
     case QorHistoryKind::kMaterialChangeProperties:
     case QorHistoryKind::kTextureChangeProperties:
         if (QorResourceParameters* block = BlockOf(*resource, kind))
-            opposite->SetResourceCopy(0, block->Clone());
+            opposite->SetResourceCopy(0, QorChangedParts::Copy(*block));
         break;
     case QorHistoryKind::kTextureKey:
     case QorHistoryKind::kTextureChangeType:
@@ -230,14 +254,17 @@ void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
     default:
         break;
     }
-    if (redo)
-        history_->PushUndo(opposite);
-    else
-        history_->PushRedo(opposite);
+    const auto file = [this, redo](QorHistoryRecord* step) {
+        if (redo)
+            history_->PushUndo(step);
+        else
+            history_->PushRedo(step);
+    };
 
     const Family family = FamilyOf(kind);
     const intptr_t id = resource->GetId();
     if (IsAddKind(kind) || IsRemoveKind(kind)) {
+        file(opposite);
         const bool putBack = IsAddKind(kind) == redo;
         if (putBack)
             PutBack(*resource);
@@ -256,8 +283,12 @@ void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
     case QorHistoryKind::kMaterialKey:
     case QorHistoryKind::kMaterialChangeProperties:
         if (QorResourceParameters* copy = record.GetResourceCopy(0))
-            if (QorResourceParameters* block = resource->GetParameters())
-                block->CopyFrom(*copy);
+            if (QorResourceParameters* block = resource->GetParameters()) {
+                if (const QorResourceParameters* edited = record.GetResourceCopy(1))
+                    QorChangedParts::WriteBlock(*block, *copy, *edited);
+                else
+                    block->CopyFrom(*copy);
+            }
         if (auto* material = dynamic_cast<QorMaterial*>(resource))
             material->GetData()->RefreshValues();
         break;
@@ -268,12 +299,27 @@ void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
         if (texture == nullptr)
             break;
         if (kind == QorHistoryKind::kTextureChangeProperties || kind == QorHistoryKind::kTextureKey)
-            if (QorResourceParameters* copy = record.GetResourceCopy(0))
-                texture->EditFilter([copy](QorTextureFilter& filter) { filter.CopyFrom(*copy); });
+            if (QorResourceParameters* copy = record.GetResourceCopy(0)) {
+                const QorResourceParameters* edited = record.GetResourceCopy(1);
+                texture->EditFilter([copy, edited](QorTextureFilter& filter) {
+                    if (edited != nullptr)
+                        QorChangedParts::WriteBlock(filter, *copy, *edited);
+                    else
+                        filter.CopyFrom(*copy);
+                });
+            }
         if (kind != QorHistoryKind::kTextureChangeProperties)
             if (QorTextureDefinition* stored = record.GetDefinitionCopy(0)) {
-                record.SetDefinitionCopy(0, nullptr);
-                texture->SetDefinition(stored);
+                QorTextureDefinition* edited = record.GetDefinitionCopy(1);
+                const std::shared_ptr<QorTextureDefinition> live = texture->GetDefinition();
+                if (kind != QorHistoryKind::kTextureChangeType && edited != nullptr && live != nullptr) {
+                    if (QorTextureDefinition* merged =
+                            QorChangedParts::MergeDefinition(texture, *live, *stored, *edited))
+                        texture->SetDefinition(merged);
+                } else {
+                    record.SetDefinitionCopy(0, nullptr);
+                    texture->SetDefinition(stored);
+                }
             }
         break;
     default:
@@ -285,6 +331,9 @@ void QorShaderUndoRedoAgent::Perform(QorHistoryRecord& record) {
         const QorController::ChangedKeysOnly changedOnly;
         resource->ApplyAtTime(QorAnimationTime::Get().GetCurrentTime());
     }
+    // The opposite step keeps what this one left, so that it too gives back only what this changed.
+    NoteEditDone(*opposite);
+    file(opposite);
     int32_t second = 0;
     switch (kind) {
     case QorHistoryKind::kShaderChangeName:

@@ -30,6 +30,11 @@ public:
     int OnMessage(int32_t id, int32_t param, intptr_t data) override;
     QorString GetClientName() const override { return "QorShaderUndoRedoAgent"; }
 
+    // Right after the edit of a record of kinds 50, 54, 57, 58, 62 or 64: keeps a copy of the
+    // resource's state in the record beside the one taken before, so that Undo and Redo write back
+    // only the parts the edit changed (QorChangedParts). A record without it is restored whole.
+    static void NoteEditDone(QorHistoryRecord& record);
+
 private:
     void Perform(QorHistoryRecord& record);
     // Kinds 46..48, 51..53, 59..61: whether this step puts the resource back.

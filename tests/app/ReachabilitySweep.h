@@ -535,7 +535,7 @@ public:
         return vantor_test::user::Reachable(&control);
     }
 
-private:
+protected:
     static bool IsValueControl(const QWidget& widget) {
         if (widget.property(kColourSwatch).toBool())
             return true;

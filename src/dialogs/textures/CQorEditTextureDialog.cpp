@@ -4,12 +4,15 @@
 #include "core/QorAnimationTime.h"
 #include "core/QorCancel.h"
 #include "core/QorController.h"
+#include "core/QorHistoryManager.h"
+#include "core/QorHistoryRecord.h"
 #include "core/QorMessageIds.h"
 #include "core/QorMessageManager.h"
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
 #include "textures/QorTextureSources.h"
@@ -405,7 +408,16 @@ bool CQorEditTextureDialog::CanCommit() const {
 
 void CQorEditTextureDialog::Record() {
     Sync();
+    RecordOnWorkingCopy();
+}
+
+void CQorEditTextureDialog::RecordOnWorkingCopy() {
+    QorHistoryManager* history = QorTextureDefinition::GetHistoryManager();
+    const QorHistoryRecord* newest = history != nullptr ? history->GetUndoAt(0) : nullptr;
     working_->RecordUndo();
+    const QorHistoryRecord* pushed = history != nullptr ? history->GetUndoAt(0) : nullptr;
+    if (pushed != nullptr && pushed != newest)
+        recorded_ = pushed->GetSequence();
 }
 
 void CQorEditTextureDialog::Sync() {
@@ -415,12 +427,11 @@ void CQorEditTextureDialog::Sync() {
     }
 }
 
-bool CQorEditTextureDialog::ChangeWhole(const std::function<bool(QorTextureDefinition&)>& change,
-                                        const char* failure) {
+bool CQorEditTextureDialog::ChangeWhole(const std::function<bool(QorTextureDefinition&)>& change, const char* failure) {
     Sync();
     QorTexture* texture = GetTexture();
     if (texture == nullptr) {
-        working_->RecordUndo();
+        RecordOnWorkingCopy();
         if (!change(*working_))
             return false;
     } else {
@@ -430,7 +441,7 @@ bool CQorEditTextureDialog::ChangeWhole(const std::function<bool(QorTextureDefin
                 ReportError(failure);
             return false;
         }
-        working_->RecordUndo();
+        RecordOnWorkingCopy();
         Replace(copy.release());
     }
     ReloadFromDefinition();
@@ -447,6 +458,13 @@ void CQorEditTextureDialog::Publish() {
     FlagScope committing(committing_);
     texture->SetDefinition(working_->Duplicate(texture));
     seen_ = texture->GetDefinition();
+    // The step this commit belongs to keeps the state it left, so that its undo gives back only
+    // what it changed.
+    if (QorHistoryManager* history = QorTextureDefinition::GetHistoryManager())
+        if (QorHistoryRecord* newest = history->GetUndoAt(0);
+            newest != nullptr && newest->GetSequence() == recorded_ && newest->GetResource(0) == texture &&
+            newest->GetKind() == QorTextureDefinition::kUndoDefinitionChange)
+            QorShaderUndoRedoAgent::NoteEditDone(*newest);
 }
 
 void CQorEditTextureDialog::Replace(QorTextureDefinition* copy) {
@@ -546,7 +564,7 @@ void CQorEditTextureDialog::OnGliderRelease() {
     if (!CanCommit())
         return;
     FlagScope committing(committing_);
-    working_->RecordUndo();
+    RecordOnWorkingCopy();
     ReadField(heldGlider_);
     AdjustRead(heldGlider_);
     Publish();
@@ -645,8 +663,7 @@ void CQorEditTextureDialog::ShowSwatch(int32_t id, const QorColor& colour) {
         swatch->ShowColor(colour);
 }
 
-void CQorEditTextureDialog::PickColor(const char* name,
-                                      const std::function<QorColor&(QorTextureDefinition&)>& colour) {
+void CQorEditTextureDialog::PickColor(const char* name, const std::function<QorColor&(QorTextureDefinition&)>& colour) {
     if (!CanCommit())
         return;
     if (pendingRefresh_ || IsStale()) {
@@ -657,7 +674,7 @@ void CQorEditTextureDialog::PickColor(const char* name,
     QorColor chosen = colour(*working_);
     if (CQorEditColorPicker::Choose(nullptr, chosen)) {
         FlagScope committing(committing_);
-        working_->RecordUndo();
+        RecordOnWorkingCopy();
         colour(*working_) = chosen;
         if (QorAnimationTime::Get().IsAutoKey())
             for (const char* channel : {".Red", ".Green", ".Blue"})

@@ -138,6 +138,8 @@ protected:
     void Replace(QorTextureDefinition* copy);
     // Takes a fresh working copy when the published one changed under the dialog.
     void Sync();
+    // Records undo on the working copy and remembers the step it filed, which Publish completes.
+    void RecordOnWorkingCopy();
     // A change that may fail (a file load, a resample): made on a duplicate, which replaces the
     // working copy with one undo record when it succeeds; a failure changes nothing, records
     // nothing and shows the error text in the status bar (none: nothing shown). Then the
@@ -209,6 +211,8 @@ private:
     bool committing_ = false;
     bool gliderHeld_ = false;
     int32_t heldGlider_ = 0;
+    // The sequence number of the last undo step this dialog filed.
+    int32_t recorded_ = INT32_MIN;
     bool pendingRefresh_ = false;
     bool finished_ = false;
 };

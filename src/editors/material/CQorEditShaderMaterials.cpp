@@ -26,6 +26,8 @@
 #include "shading/QorShader.h"
 #include "shading/QorShaderData.h"
 #include "shading/QorShaderInput.h"
+#include "shading/QorChangedParts.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "shading/QorShadingFiles.h"
 #include "textures/QorTexture.h"
 #include "ui/controls/CQorCheckButton.h"
@@ -865,7 +867,7 @@ QorHistoryRecord* CQorEditShaderMaterials::OpenPropertiesUndo() {
     auto* record = new QorHistoryRecord(QorHistoryKind::kMaterialChangeProperties,
                                         QorString("Material Properties Change - ") + material->GetName());
     record->SetResource(0, material);
-    record->SetResourceCopy(0, material->GetData()->Clone());
+    record->SetResourceCopy(0, QorChangedParts::Copy(*material->GetData()));
     return record;
 }
 
@@ -877,6 +879,7 @@ bool CQorEditShaderMaterials::FinishUndo(QorHistoryRecord* record) {
     const QorResourceParameters* before = held->GetResourceCopy(0);
     if (material == nullptr || before == nullptr || Fingerprint(*before) == Fingerprint(*material->GetData()))
         return false;
+    QorShaderUndoRedoAgent::NoteEditDone(*held);
     host_.GetGlobal().GetHistory().PushUndo(held.release());
     return true;
 }
@@ -1090,9 +1093,10 @@ void CQorEditShaderMaterials::Key() {
     auto* record =
         new QorHistoryRecord(QorHistoryKind::kMaterialKey, QorString("Material Key - ") + material->GetName());
     record->SetResource(0, material);
-    record->SetResourceCopy(0, material->GetData()->Clone());
-    host_.GetGlobal().GetHistory().PushUndo(record);
+    record->SetResourceCopy(0, QorChangedParts::Copy(*material->GetData()));
     material->GetData()->SetKeysAtCurrentTime();
+    QorShaderUndoRedoAgent::NoteEditDone(*record);
+    host_.GetGlobal().GetHistory().PushUndo(record);
     if (inputs_ != nullptr) {
         inputs_->ShowValues();
         inputs_->repaint();

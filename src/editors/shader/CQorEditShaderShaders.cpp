@@ -23,6 +23,7 @@
 #include "shading/QorMaterialData.h"
 #include "shading/QorShader.h"
 #include "shading/QorShaderCompiler.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "shading/QorShadingFiles.h"
 #include "ui/QorModalRunner.h"
 #include "ui/codeedit/CQorColorEditControl.h"
@@ -750,12 +751,17 @@ void CQorEditShaderShaders::SaveShader() {
         QorEditorShowError(kCannotOpen);
 }
 
-void CQorEditShaderShaders::RecordInputs(QorShader& shader) {
+QorHistoryRecord* CQorEditShaderShaders::RecordInputs(QorShader& shader) {
     QorReaderPause::PauseAll();
     auto* record = new QorHistoryRecord(QorHistoryKind::kShaderChangeInputs,
                                         QorString("Shader Inputs Change - ") + shader.GetName());
     record->SetResource(0, &shader);
     record->SetResourceCopy(0, shader.GetData()->Clone());
+    return record;
+}
+
+void CQorEditShaderShaders::FileInputs(QorHistoryRecord* record) {
+    QorShaderUndoRedoAgent::NoteEditDone(*record);
     host_.GetGlobal().GetHistory().PushUndo(record);
 }
 
@@ -789,12 +795,13 @@ void CQorEditShaderShaders::AddInput() {
     QorShader* shader = GetCurrentShader();
     if (shader == nullptr)
         return;
-    RecordInputs(*shader);
+    QorHistoryRecord* record = RecordInputs(*shader);
     QorShaderData& data = *shader->GetData();
     auto* input = new QorShaderInput();
     data.AddInput(input);
     currentInput_ = data.GetInputCount() - 1;
     EnsureUniqueInputName(*shader, *input);
+    FileInputs(record);
     filling_ = true;
     AppendInputRow(currentInput_);
     inputs_->clearSelection();
@@ -808,10 +815,11 @@ void CQorEditShaderShaders::DeleteInput() {
     QorShader* shader = GetCurrentShader();
     if (shader == nullptr || CurrentInput() == nullptr)
         return;
-    RecordInputs(*shader);
+    QorHistoryRecord* record = RecordInputs(*shader);
     const int32_t index = currentInput_;
     currentInput_ = -1;
     shader->GetData()->RemoveInputAt(index);
+    FileInputs(record);
     FillInputList();
     ShowInput();
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
@@ -838,11 +846,12 @@ void CQorEditShaderShaders::ChangeInput(const QorString& name, int32_t type) {
         return;
     if (name == input->name && type == input->type)
         return;
-    RecordInputs(*shader);
+    QorHistoryRecord* record = RecordInputs(*shader);
     input->name = name;
     input->type = type;
     shader->GetData()->SetInputsChanged(true);
     EnsureUniqueInputName(*shader, *input);
+    FileInputs(record);
     UpdateInputRow(currentInput_);
     ShowInput();
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());
@@ -853,13 +862,14 @@ void CQorEditShaderShaders::SwapInputs(int32_t upper) {
     if (shader == nullptr || upper < 0 || upper + 1 >= shader->GetData()->GetInputCount())
         return;
     const int32_t moved = currentInput_;
-    RecordInputs(*shader);
+    QorHistoryRecord* record = RecordInputs(*shader);
     QorShaderData& data = *shader->GetData();
     // Each SetInput hands back what it replaced, which the other place then takes; the last one
     // handed back is already held by the first place.
     std::unique_ptr<QorShaderInput> first = data.SetInput(upper, data.GetInput(upper + 1));
     (void)data.SetInput(upper + 1, first.release()).release();
     data.SetInputsChanged(true);
+    FileInputs(record);
     currentInput_ = moved == upper ? upper + 1 : upper;
     FillInputList();
     ShowInput();
@@ -928,8 +938,9 @@ void CQorEditShaderShaders::SetInputValue() {
     shader = GetCurrentShader();
     if (!store || shader == nullptr || CurrentInput() == nullptr)
         return;
-    RecordInputs(*shader);
+    QorHistoryRecord* record = RecordInputs(*shader);
     store(*CurrentInput());
+    FileInputs(record);
     ShowInput();
     UpdateInputRow(currentInput_);
     SendShader(QOR_MESSAGE_SHADER_CHANGED, shader->GetId());

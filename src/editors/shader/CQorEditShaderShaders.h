@@ -17,6 +17,7 @@ class QLineEdit;
 class QTableWidget;
 class QTabWidget;
 class QTreeWidget;
+class QorHistoryRecord;
 class QorShader;
 class QorShaderColorizer;
 class QorShaderFunction;
@@ -145,8 +146,10 @@ private:
     QorShaderInput* CurrentInput() const;
     // Swaps the inputs at upper and upper + 1 (one undo step); the current input moves along.
     void SwapInputs(int32_t upper);
-    // Files the record "Shader Inputs Change - " with a copy of the shader's block.
-    void RecordInputs(QorShader& shader);
+    // The record "Shader Inputs Change - " with a copy of the shader's block, made before the
+    // change; FileInputs files it after the change, with the state the change left.
+    QorHistoryRecord* RecordInputs(QorShader& shader);
+    void FileInputs(QorHistoryRecord* record);
     void AddShader(QorShader* shader, int32_t kind, const char* description);
     void SendShader(int32_t id, int32_t shaderId);
     void SetText(int32_t id, const QString& text);

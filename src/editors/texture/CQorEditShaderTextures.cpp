@@ -18,6 +18,7 @@
 #include "platform/QorFile.h"
 #include "platform/QorPrompts.h"
 #include "scene/QorStructGlobal.h"
+#include "shading/QorShaderUndoRedoAgent.h"
 #include "textures/QorTexture.h"
 #include "textures/QorTextureDefinition.h"
 #include "textures/QorTextureDescriptor.h"
@@ -707,6 +708,7 @@ void CQorEditShaderTextures::FinishFilterRecord(QorHistoryRecord* record) {
     if (texture == nullptr || before == nullptr || texture->GetFilter() == nullptr ||
         SameSettings(before->GetSettings(), texture->GetFilter()->GetSettings()))
         return;
+    QorShaderUndoRedoAgent::NoteEditDone(*held);
     Global().GetHistory().PushUndo(held.release());
 }
 
@@ -730,6 +732,7 @@ void CQorEditShaderTextures::ChangeFilter(int32_t source) {
     if (SameSettings(before, texture->GetFilter()->GetSettings())) {
         delete record;
     } else {
+        QorShaderUndoRedoAgent::NoteEditDone(*record);
         Global().GetHistory().PushUndo(record);
         texture->MarkPreviewChanged();
     }
@@ -751,8 +754,11 @@ void CQorEditShaderTextures::ChangeQuality(int index) {
     const int32_t samples = dimension == 1 ? quality.samples2D : quality.samples3D;
     if (texture->GetFilter()->GetSamples() == samples)
         return;
-    Global().GetHistory().PushUndo(OpenFilterRecord(*texture));
+    QorHistoryRecord* record = OpenFilterRecord(*texture);
     texture->EditFilter([samples](QorTextureFilter& filter) { filter.SetSamples(samples); });
+    if (record != nullptr)
+        QorShaderUndoRedoAgent::NoteEditDone(*record);
+    Global().GetHistory().PushUndo(record);
     texture->MarkPreviewChanged();
     UpdateData(false);
     UpdateQualityList();
@@ -768,8 +774,9 @@ void CQorEditShaderTextures::KeyTexture() {
         record->SetResourceCopy(0, filter->Clone());
     if (const std::shared_ptr<QorTextureDefinition> definition = texture->GetDefinition())
         record->SetDefinitionCopy(0, definition->Clone(texture));
-    Global().GetHistory().PushUndo(record);
     texture->SetKeysAtCurrentTime();
+    QorShaderUndoRedoAgent::NoteEditDone(*record);
+    Global().GetHistory().PushUndo(record);
     if (auto* panel = dynamic_cast<CQorEditDialog*>(panel_))
         panel->Refresh(true);
     UpdateData(false);
