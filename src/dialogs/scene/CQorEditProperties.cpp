@@ -175,8 +175,15 @@ void CQorEditProperties::ShowValues() {
 }
 
 int CQorEditProperties::OnMessage(int32_t id, int32_t, intptr_t) {
-    // Other threads' messages are none of these; the window is the interface thread's.
-    if (!MayChangeTheNode(id) || IsDetached() || QThread::currentThread() != thread())
+    // The window is the interface thread's: what another thread sends is left to its own notices.
+    if (IsDetached() || QThread::currentThread() != thread())
+        return 0;
+    // The scene goes: its nodes are freed parents first, and nothing may walk them meanwhile.
+    if (id == QOR_MESSAGE_RESET) {
+        close();
+        return 0;
+    }
+    if (!MayChangeTheNode(id))
         return 0;
     if (!InScene(*node_)) {
         close();
