@@ -636,14 +636,21 @@ bool QorHistoryAgent::PerformNode(QorHistoryRecord& record) {
         auto* opposite =
             new QorHistoryRecord(QorHistoryKind::kNodeChangeProperties, "Properties Change of " + target->GetName());
         opposite->SetTarget(target);
-        if (target->GetProperties() != nullptr)
-            opposite->SetModifierCopy(0, target->GetProperties()->Clone());
+        QorNodeProperties* live = target->GetProperties();
+        if (live != nullptr)
+            opposite->SetModifierCopy(0, live->Clone());
         Push(record, opposite);
-        // The node takes the record's copy over; the record lets go of it.
-        record.SetModifierCopy(0, nullptr);
-        target->SetProperties(properties);
+        if (live != nullptr && live->GetKindCode() == properties->GetKindCode()) {
+            // Copied in place: the node's open properties window keeps its record and shows the values.
+            live->CopyFrom(*properties);
+        } else {
+            // The node takes the record's copy over; the record lets go of it.
+            record.SetModifierCopy(0, nullptr);
+            target->SetProperties(properties);
+            live = properties;
+        }
         if (const QorNodeProperties* before = opposite->GetModifierCopy(0))
-            properties->ShowChange(*target, *before);
+            live->ShowChange(*target, *before);
         return true;
     }
     case QorHistoryKind::kSurfacesPropertiesChange: {

@@ -115,6 +115,8 @@ void QorStructEnviorment::KeyTracks(int first, int count) {
     SendUpdate();
 }
 
+// Every word that changes the record says so as the key words do: an open window shows the value, and
+// the main window works out only what changed keys.
 void QorStructEnviorment::SendUpdate() const {
     if (QorMessageManager* bus = QorMessageManager::Global())
         bus->Send(kSenderName, QOR_MESSAGE_ANIMATION_UPDATE, 255, 0);
@@ -134,8 +136,10 @@ int QorStructEnviorment::SetResourceId(QorScriptContext& context, int32_t kind, 
         return context.SetError(texture ? "The found element does not appear to be a texture."
                                         : "The found element does not appear to be a material.");
     }
-    if (context.ShouldExecute())
+    if (context.ShouldExecute()) {
         target = resource->GetId();
+        SendUpdate();
+    }
     return 1;
 }
 
@@ -152,8 +156,10 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
     case kKeywordFogColor:
         if (!context.GetColor(color, QorScriptContext::kColorExpected))
             return -1;
-        if (context.ShouldExecute())
+        if (context.ShouldExecute()) {
             (keyword == kKeywordBackground ? backgroundColor_ : fogColor_) = color;
+            SendUpdate();
+        }
         return 1;
     case kKeywordTexture:
         return SetResourceId(context, QorResource::kTexture, backgroundTextureId_);
@@ -179,8 +185,10 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
         const int32_t index = axis == "x" ? 0 : axis == "y" ? 1 : axis == "z" ? 2 : -1;
         if (index < 0)
             return context.SetError("[X, Y, Z] value expected.");
-        if (context.ShouldExecute())
+        if (context.ShouldExecute()) {
             fogGroundAxis_ = index;
+            SendUpdate();
+        }
         return 1;
     }
     default:
@@ -213,6 +221,7 @@ int QorStructEnviorment::SetByKeyword(QorScriptContext& context) {
     default:
         break;
     }
+    SendUpdate();
     return 1;
 }
 

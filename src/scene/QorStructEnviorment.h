@@ -54,9 +54,9 @@ public:
     // The keyword's id after lowering the word; 0 when it is not one.
     static int32_t GetKeywordId(const QorString& word);
     // Reads the keyword and its argument through the context and, unless it is in test mode,
-    // applies it. 1 when done, 0 when the word is not the environment's, -1 after an error whose
-    // text it left in the context (nothing changed then). Texture and material names are looked up
-    // in the resource manager given with SetResources.
+    // applies it and sends QOR_MESSAGE_ANIMATION_UPDATE (255, 0). 1 when done, 0 when the word is not the
+    // environment's, -1 after an error whose text it left in the context (nothing changed then). Texture and material
+    // names are looked up in the resource manager given with SetResources.
     int SetByKeyword(QorScriptContext& context);
     int ScriptCommand(QorScriptContext& context) override { return SetByKeyword(context); }
     // Not owned; null finds no resource.

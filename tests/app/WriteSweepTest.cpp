@@ -307,7 +307,8 @@ TEST_F(EnvironmentWindow, AHalfDistanceSetByItsWordSurvivesAnEditOfAnotherFieldA
     ASSERT_EQ(window->GetEdit(CQorEditEnviormentSetup::kHalfDistance)->text().toDouble(), 10.0);
     ASSERT_TRUE(Run("enviorment.foghalf 7"));
     EXPECT_EQ(Environment().GetFogHalfDistance(), 7.0);
-    // The word sends no message: the window may still show 10.
+    // The word announces its change: the window shows it.
+    EXPECT_EQ(window->GetEdit(CQorEditEnviormentSetup::kHalfDistance)->text().toDouble(), 7.0);
     const int undos = Global().GetHistory().GetUndoCount();
     CQorParameterEdit* translucency = window->GetEdit(CQorEditEnviormentSetup::kTranslucency);
     ASSERT_TRUE(user::Activate(window));

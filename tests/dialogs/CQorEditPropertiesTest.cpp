@@ -239,7 +239,7 @@ TEST_F(CQorEditPropertiesTest, AChosenColourIsOneStepThatUndoPutsBack) {
 }
 
 // The box ticked by a click, then Edit > Undo: the undo takes the normals out of the views' caches as
-// the tick put them in, and the window goes with the record it showed.
+// the tick put them in, and the window stays on the node's record and shows the box as the record has it.
 TEST_F(CQorEditPropertiesTest, UndoOfATickedDisplaySwitchMarksTheShownSurfacesAgain) {
     QPointer<CQorEditProperties> opened = Open("Box");
     auto* window = dynamic_cast<CQorEditPropertiesObject*>(opened.data());
@@ -285,13 +285,17 @@ TEST_F(CQorEditPropertiesTest, UndoOfATickedDisplaySwitchMarksTheShownSurfacesAg
     EXPECT_EQ(takeMarks(), surfaces) << "undo";
     EXPECT_EQ(ViewUpdatesSince(mark, "QorHistoryAgent"), 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(opened.isNull() || opened->IsDetached());
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_FALSE(opened->IsDetached());
+    EXPECT_NE(Node("Box")->GetProperties()->GetDialog(), nullptr);
+    EXPECT_FALSE(normals->IsChecked());
 
     mark = Mark();
     global.GetHistory().Redo();
     EXPECT_EQ(static_cast<QorNodePropertiesObject*>(Node("Box")->GetProperties())->displayNormals, 1);
     EXPECT_EQ(takeMarks(), surfaces) << "redo";
     EXPECT_EQ(ViewUpdatesSince(mark, "QorHistoryAgent"), 1);
+    EXPECT_TRUE(normals->IsChecked());
 }
 
 TEST_F(CQorEditPropertiesTest, EscapeClosesTheWindowAndTheRecordForgetsIt) {

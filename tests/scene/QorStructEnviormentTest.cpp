@@ -297,7 +297,9 @@ protected:
     std::string text;
 };
 
-TEST_F(EnvironmentKeywords, ValuesAreStored) {
+// Each value word announces its change once, as the key words do, so that an open window shows it.
+TEST_F(EnvironmentKeywords, ValuesAreStoredAndEachIsAnnouncedOnce) {
+    bus.Forget();
     EXPECT_EQ(Run("background (0.1, 0.2, 0.3, 0.4)"), 1);
     EXPECT_FLOAT_EQ(environment.GetBackgroundColor().g, 0.2f);
     EXPECT_FLOAT_EQ(environment.GetBackgroundColor().a, 0.4f);
@@ -323,7 +325,8 @@ TEST_F(EnvironmentKeywords, ValuesAreStored) {
     EXPECT_EQ(environment.GetFogGroundAxis(), 2);
     EXPECT_EQ(Run("foggroundaxis x"), 1);
     EXPECT_EQ(environment.GetFogGroundAxis(), 0);
-    EXPECT_TRUE(bus.recorder.Of(QOR_MESSAGE_ANIMATION_UPDATE).empty());
+    const SentMessage update{"QorStructEnviorment", QOR_MESSAGE_ANIMATION_UPDATE, 255, 0};
+    EXPECT_EQ(bus.Messages(), std::vector<SentMessage>(12, update));
 }
 
 struct EnviormentRefusal {
@@ -347,12 +350,14 @@ TEST_F(EnvironmentKeywords, ParseAndLookupFailuresLeaveTheirTextAndChangeNothing
         {"background red", "Color value expected."},
     };
     QorStructEnviorment untouched;
+    bus.Forget();
     for (const EnviormentRefusal& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(c.line), -1);
         EXPECT_EQ(text, c.message);
         EXPECT_EQ(SaveBytes(environment), SaveBytes(untouched));
     }
+    EXPECT_TRUE(bus.Messages().empty());
 }
 
 TEST_F(EnvironmentKeywords, OtherWordsAreNotTheEnvironments) {

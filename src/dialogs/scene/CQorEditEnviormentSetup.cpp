@@ -10,6 +10,7 @@
 #include "core/QorResource.h"
 #include "core/QorResourceManager.h"
 #include "core/QorStructAnimation.h"
+#include "dialogs/framework/QorTypedFieldKeeper.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorEnviormentHistory.h"
 #include "scene/QorStructEnviorment.h"
@@ -205,6 +206,7 @@ void CQorEditEnviormentSetup::ShowChoices() {
 }
 
 void CQorEditEnviormentSetup::ShowValues() {
+    const QorTypedFieldKeeper typed(*this);
     UpdateData(false);
     ShowChoices();
     const QorStructEnviorment& environment = Environment();
@@ -331,7 +333,7 @@ int CQorEditEnviormentSetup::OnMessage(int32_t id, int32_t, intptr_t) {
     case QOR_MESSAGE_ANIMATION_SETTIME:
         ShowValues();
         return 1;
-    // An undone edit or a key changes the values under the window without telling it otherwise.
+    // The environment's words, an undone edit and a key change the values under the window.
     case QOR_MESSAGE_ANIMATION_UPDATE:
         ShowValues();
         return 0;

@@ -41,7 +41,7 @@ public:
     void FillCombos();
     // The lists' selections from the record's chosen ids.
     void ShowChoices();
-    // Swatches and fields from the record's present values.
+    // Swatches and fields from the record's present values; a field being typed in keeps its text.
     void ShowValues();
     // Runs the colour picker on the background (false) or fog (true) colour.
     void ChooseColor(bool fog);

@@ -11,6 +11,7 @@
 #include "core/QorStructAnimation.h"
 #include "dialogs/scene/QorPropertiesWindowHandle.h"
 #include "engine/QorGlobal.h"
+#include "scene/QorNodeHierarchy.h"
 #include "scene/QorNodeProperties.h"
 #include "scene/QorWorldNode.h"
 #include "ui/QorQtStrings.h"
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <array>
@@ -43,6 +45,36 @@ QString ParentName(const QorWorldNode& node) {
     return ToQString(parent->GetName());
 }
 
+// A deleted node is kept for its undo, hidden and out of its parent's list; the nodes below it
+// stay in their lists, so the whole way up to the root is walked.
+bool InScene(const QorWorldNode& node) {
+    for (const QorWorldNode* at = &node; at->GetRole() != QorWorldNode::kRoleRoot; at = at->GetParent()) {
+        const QorWorldNode* parent = at->GetParent();
+        if (parent == nullptr || at->IsHidden() || QorNodeHierarchy::IndexOfChild(*parent, *at) < 0)
+            return false;
+    }
+    return true;
+}
+
+// What a word, Undo, Redo or another window sends after it changed a node, its record or its place.
+bool MayChangeTheNode(int32_t id) {
+    switch (id) {
+    case QOR_MESSAGE_UI_VIEW_UPDATE:
+    case QOR_MESSAGE_UI_WORLD_TREE_UPDATE:
+    case QOR_MESSAGE_UI_SIDE_BAR_UPDATE:
+    case QOR_MESSAGE_UI_REFRESH:
+    case QOR_MESSAGE_ANIMATION_UPDATE:
+    case QOR_MESSAGE_ANIMATION_SETTIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SameColor(const QorColor& a, const QorColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
 } // namespace
 
 CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, QorNodeProperties* record,
@@ -52,11 +84,12 @@ CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, Qo
 
 CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, QorNodeProperties* record,
                                        const Texts& texts, QWidget* parent)
-    : QDialog(parent), global_(global), node_(node), record_(record), className_(texts.className),
-      name_(new QLineEdit(this)), parent_(new QLineEdit(this)), swatch_(new CQorImagePreview(this)),
-      color_(new QPushButton(QString::fromLatin1(texts.colorButton), this)), body_(new QVBoxLayout) {
+    : QDialog(parent), global_(global), node_(node), record_(record), titlePrefix_(texts.titlePrefix),
+      className_(texts.className), name_(new QLineEdit(this)), parent_(new QLineEdit(this)),
+      swatch_(new CQorImagePreview(this)), color_(new QPushButton(QString::fromLatin1(texts.colorButton), this)),
+      body_(new QVBoxLayout) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromLatin1(texts.titlePrefix) + ToQString(node->GetName()));
+    setWindowTitle(QString::fromLatin1(titlePrefix_) + ToQString(node->GetName()));
     name_->setReadOnly(true);
     parent_->setReadOnly(true);
     name_->setText(ToQString(node->GetName()));
@@ -81,13 +114,23 @@ CQorEditProperties::CQorEditProperties(QorGlobal& global, QorWorldNode* node, Qo
     settingsLayout->addLayout(body_);
     settingsLayout->addStretch();
     layout->addWidget(new CQorScrolledBody(settings, kLargestSettingsHeight), 1);
+    global_.GetBus().AddClient(this);
+    listening_ = true;
 }
 
 CQorEditProperties::~CQorEditProperties() {
     Release();
 }
 
+void CQorEditProperties::StopListening() {
+    // The engine may end before a detached window's deferred deletion: the bus is left while it stands.
+    if (listening_)
+        global_.GetBus().RemoveClient(this);
+    listening_ = false;
+}
+
 void CQorEditProperties::Detach() {
+    StopListening();
     handle_ = nullptr;
     record_ = nullptr;
     node_ = nullptr;
@@ -95,6 +138,7 @@ void CQorEditProperties::Detach() {
 }
 
 void CQorEditProperties::Release() {
+    StopListening();
     if (handle_ != nullptr) {
         QorPropertiesWindowHandle* handle = handle_;
         handle_ = nullptr;
@@ -108,7 +152,45 @@ void CQorEditProperties::Release() {
 }
 
 void CQorEditProperties::ShowColor() {
-    swatch_->ShowColor(node_ != nullptr ? node_->GetColor() : QorColor());
+    const QorColor color = node_ != nullptr ? node_->GetColor() : QorColor();
+    if (shownColor_.has_value() && SameColor(*shownColor_, color))
+        return;
+    shownColor_ = color;
+    swatch_->ShowColor(color);
+}
+
+void CQorEditProperties::ShowValues() {
+    if (node_ == nullptr)
+        return;
+    const QString name = ToQString(node_->GetName());
+    if (name_->text() != name) {
+        name_->setText(name);
+        setWindowTitle(QString::fromLatin1(titlePrefix_) + name);
+    }
+    const QString parent = ParentName(*node_);
+    if (parent_->text() != parent)
+        parent_->setText(parent);
+    ShowColor();
+    ShowSettings();
+}
+
+int CQorEditProperties::OnMessage(int32_t id, int32_t, intptr_t) {
+    // The window is the interface thread's: what another thread sends is left to its own notices.
+    if (IsDetached() || QThread::currentThread() != thread())
+        return 0;
+    // The scene goes: its nodes are freed parents first, and nothing may walk them meanwhile.
+    if (id == QOR_MESSAGE_RESET) {
+        close();
+        return 0;
+    }
+    if (!MayChangeTheNode(id))
+        return 0;
+    if (!InScene(*node_)) {
+        close();
+        return 0;
+    }
+    ShowValues();
+    return 0;
 }
 
 void CQorEditProperties::ChangeColor() {
@@ -133,6 +215,8 @@ void CQorEditProperties::ChangeColor() {
     }
     if (node_ == nullptr)
         return;
+    // Filled again whatever the answer, as after any colour choice.
+    shownColor_.reset();
     ShowColor();
     ColorChanged();
 }
@@ -162,5 +246,7 @@ void CQorEditProperties::closeEvent(QCloseEvent* event) {
 
 void CQorEditProperties::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The swatch's buffer takes the size it is shown at.
+    shownColor_.reset();
     ShowColor();
 }

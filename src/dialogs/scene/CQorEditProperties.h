@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/QorColor.h"
+#include "core/QorMessageClient.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class CQorImagePreview;
 class QGroupBox;
@@ -21,7 +24,11 @@ class QorWorldNode;
 // The node's properties record owns a handle to the window (QorPropertiesWindowHandle); the
 // record's end detaches the window and lets it go, and a window the user closes tells the record
 // first, so nothing is deleted twice.
-class CQorEditProperties : public QDialog {
+//
+// The window follows its node: the messages that words, Undo and Redo and the other windows send
+// after a change show the node's name, parent, colour and settings again, and once the node is no
+// longer in the scene (deleted, its creation undone) the window closes.
+class CQorEditProperties : public QDialog, public QorMessageClient {
     Q_OBJECT
 
 public:
@@ -38,6 +45,11 @@ public:
 
     // Runs the colour picker on the node's colour; on OK the node takes it as one undo step.
     void ChangeColor();
+    // Name, parent, colour and the kind's settings as the scene holds them now.
+    void ShowValues();
+
+    int OnMessage(int32_t id, int32_t param, intptr_t data) override;
+    QorString GetClientName() const override { return className_; }
 
     QLineEdit* GetNameEdit() const { return name_; }
     QLineEdit* GetParentEdit() const { return parent_; }
@@ -63,6 +75,8 @@ protected:
 
     // After the colour picker ran (whatever its answer): the plain kinds only redraw the views.
     virtual void ColorChanged();
+    // The kind's settings from its record; the plain kinds have none.
+    virtual void ShowSettings() {}
     void SendViewUpdate();
     // The window's body, below the node frame.
     QVBoxLayout* Body() const { return body_; }
@@ -75,15 +89,20 @@ protected:
 
 private:
     void Release();
+    void StopListening();
 
     QorGlobal& global_;
     QorWorldNode* node_;
     QorNodeProperties* record_;
     QorPropertiesWindowHandle* handle_ = nullptr;
+    const char* titlePrefix_;
     const char* className_;
     QLineEdit* name_;
     QLineEdit* parent_;
     CQorImagePreview* swatch_;
     QPushButton* color_;
     QVBoxLayout* body_;
+    // The colour the swatch was last filled with: a refresh that finds it unchanged leaves it.
+    std::optional<QorColor> shownColor_;
+    bool listening_ = false;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/scene/CQorEditPropertiesCurves.h"
 
 #include "core/QorResourceManager.h"
+#include "dialogs/framework/QorShowChoice.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorCurve.h"
 #include "scene/QorCurves.h"
@@ -67,51 +68,49 @@ CQorEditPropertiesCurves::CQorEditPropertiesCurves(QorGlobal& global, QorWorldNo
     displayLayout->addWidget(start_);
     Body()->addWidget(display);
 
-    if (QAbstractButton* button = quality_->button(record->quality))
-        button->setChecked(true);
-    hide_->SetChecked(record->hidden != 0);
-    start_->SetChecked(record->showStartingPoint != 0);
-    shownQuality_ = quality_->checkedId();
-    shownHide_ = hide_->IsChecked();
-    shownStart_ = start_->IsChecked();
-    connect(quality_, &QButtonGroup::idClicked, this, [this](int) { QualityChosen(); });
-    connect(hide_, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
-    connect(start_, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
+    ShowSettings();
+    connect(quality_, &QButtonGroup::idClicked, this, [this](int id) { QualityChosen(id); });
+    connect(hide_, &CQorCheckButton::Notify, this, [this](int, int) { SwitchClicked(true); });
+    connect(start_, &CQorCheckButton::Notify, this, [this](int, int) { SwitchClicked(false); });
 }
 
 QorNodePropertiesCurves* CQorEditPropertiesCurves::Curves() const {
     return static_cast<QorNodePropertiesCurves*>(Record());
 }
 
-void CQorEditPropertiesCurves::ReadControls() {
-    // Only what the user changed since the window showed it: the words may have set the record
-    // meanwhile, and the other controls still show the values from before.
-    QorNodePropertiesCurves* record = Curves();
-    if (hide_->IsChecked() != shownHide_) {
-        shownHide_ = hide_->IsChecked();
-        record->hidden = shownHide_ ? 1 : 0;
-    }
-    if (start_->IsChecked() != shownStart_) {
-        shownStart_ = start_->IsChecked();
-        record->showStartingPoint = shownStart_ ? 1 : 0;
-    }
-    if (quality_->checkedId() >= 0 && quality_->checkedId() != shownQuality_)
-        record->quality = shownQuality_ = quality_->checkedId();
-}
-
-void CQorEditPropertiesCurves::DisplayChanged() {
+void CQorEditPropertiesCurves::ShowSettings() {
     if (IsDetached())
         return;
-    ReadControls();
+    const QorNodePropertiesCurves& record = *Curves();
+    QorShowChoice(*quality_, record.quality);
+    if (hide_->IsChecked() != (record.hidden != 0))
+        hide_->SetChecked(record.hidden != 0);
+    if (start_->IsChecked() != (record.showStartingPoint != 0))
+        start_->SetChecked(record.showStartingPoint != 0);
+}
+
+void CQorEditPropertiesCurves::Redisplay() {
+    if (IsDetached())
+        return;
     if (QorCurves* shown = CurvesOf(Global(), GetNode()->GetStack().GetDisplayedResultId()))
         shown->SetChanged(true);
     SendViewUpdate();
 }
 
-void CQorEditPropertiesCurves::QualityChosen() {
+void CQorEditPropertiesCurves::SwitchClicked(bool hide) {
     if (IsDetached())
         return;
-    ReadControls();
+    if (hide)
+        Curves()->hidden = hide_->IsChecked() ? 1 : 0;
+    else
+        Curves()->showStartingPoint = start_->IsChecked() ? 1 : 0;
+    Redisplay();
+}
+
+void CQorEditPropertiesCurves::QualityChosen(int32_t quality) {
+    if (IsDetached() || quality < 0)
+        return;
+    Curves()->quality = quality;
     GetNode()->GetStack().Evaluate();
     SendViewUpdate();
 }

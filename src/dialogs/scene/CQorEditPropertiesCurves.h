@@ -19,10 +19,11 @@ public:
     CQorEditPropertiesCurves(QorGlobal& global, QorWorldNode* node, QorNodePropertiesCurves* record,
                              QWidget* parent = nullptr);
 
-    // "Don't Display (Hide)" or "Show Starting Point" clicked: the display is rebuilt.
-    void DisplayChanged();
-    // A quality chosen: the curves are built again at it.
-    void QualityChosen();
+    // A click stores the control's shown choice, whatever the record held: a click on the quality
+    // already shown as chosen sets it too. "Don't Display (Hide)" or "Show Starting Point": the
+    // display is rebuilt; a quality: the curves are built again at it.
+    void SwitchClicked(bool hide);
+    void QualityChosen(int32_t quality);
 
     QLineEdit* GetCurveCountEdit() const { return curveCount_; }
     QLineEdit* GetPointCountEdit() const { return pointCount_; }
@@ -31,19 +32,17 @@ public:
     CQorCheckButton* GetStartCheck() const { return start_; }
 
 protected:
-    void ColorChanged() override { DisplayChanged(); }
+    void ColorChanged() override { Redisplay(); }
+    void ShowSettings() override;
 
 private:
     QorNodePropertiesCurves* Curves() const;
-    void ReadControls();
+    // The displayed curves rebuilt and the views redrawn.
+    void Redisplay();
 
     QLineEdit* curveCount_;
     QLineEdit* pointCount_;
     QButtonGroup* quality_;
     CQorCheckButton* hide_;
     CQorCheckButton* start_;
-    // What the controls showed when last filled or read.
-    int shownQuality_ = -1;
-    bool shownHide_ = false;
-    bool shownStart_ = false;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/scene/CQorEditPropertiesObject.h"
 
 #include "core/QorResourceManager.h"
+#include "dialogs/framework/QorShowChoice.h"
 #include "engine/QorGlobal.h"
 #include "scene/QorModifierStack.h"
 #include "scene/QorNodePropertiesObject.h"
@@ -95,9 +96,7 @@ CQorEditPropertiesObject::CQorEditPropertiesObject(QorGlobal& global, QorWorldNo
         auto* check = new CQorCheckButton(QString::fromLatin1(kObjectCheckCaptions[static_cast<size_t>(i)]), this);
         // The record's flags are not animated: no key colours.
         check->SetPlain(true);
-        check->SetChecked(Flag(*record, i) != 0);
-        shownChecks_.push_back(Flag(*record, i) != 0);
-        connect(check, &CQorCheckButton::Notify, this, [this](int, int) { DisplayChanged(); });
+        connect(check, &CQorCheckButton::Notify, this, [this, i](int, int) { SwitchClicked(i); });
         checks_.push_back(check);
     }
     const auto frame = [this](const char* caption, std::initializer_list<QWidget*> widgets) {
@@ -134,53 +133,61 @@ CQorEditPropertiesObject::CQorEditPropertiesObject(QorGlobal& global, QorWorldNo
     Body()->addWidget(frame("Global Illumination Parameters",
                             {checks_[kReceiveCaustics], checks_[kGenerateCaustics], checks_[kGlobalMapTarget]}));
 
-    if (QAbstractButton* button = displayType_->button(record->displayType))
-        button->setChecked(true);
-    if (QAbstractButton* button = quality_->button(record->nurbsQuality))
-        button->setChecked(true);
-    shownType_ = displayType_->checkedId();
-    shownQuality_ = quality_->checkedId();
-    connect(displayType_, &QButtonGroup::idClicked, this, [this](int) { DisplayChanged(); });
-    connect(quality_, &QButtonGroup::idClicked, this, [this](int) { QualityChosen(); });
+    ShowSettings();
+    connect(displayType_, &QButtonGroup::idClicked, this, [this](int id) { DisplayTypeChosen(id); });
+    connect(quality_, &QButtonGroup::idClicked, this, [this](int id) { QualityChosen(id); });
 }
 
 QorNodePropertiesObject* CQorEditPropertiesObject::Object() const {
     return static_cast<QorNodePropertiesObject*>(Record());
 }
 
-void CQorEditPropertiesObject::ReadControls() {
-    // Only what the user changed since the window showed it: the words may have set the record
-    // meanwhile, and the other controls still show the values from before.
-    QorNodePropertiesObject& record = *Object();
-    for (size_t i = 0; i < checks_.size(); ++i) {
-        const bool on = checks_[i]->IsChecked();
-        if (on != shownChecks_[i]) {
-            Flag(record, static_cast<int>(i)) = on ? 1 : 0;
-            shownChecks_[i] = on;
-        }
-    }
-    if (displayType_->checkedId() >= 0 && displayType_->checkedId() != shownType_)
-        record.displayType = shownType_ = displayType_->checkedId();
-    if (quality_->checkedId() >= 0 && quality_->checkedId() != shownQuality_)
-        record.nurbsQuality = shownQuality_ = quality_->checkedId();
-}
-
-void CQorEditPropertiesObject::DisplayChanged() {
+void CQorEditPropertiesObject::ShowSettings() {
     if (IsDetached())
         return;
-    const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
-    ReadControls();
-    Object()->ShowChange(*GetNode(), *before);
+    QorNodePropertiesObject& record = *Object();
+    for (size_t i = 0; i < checks_.size(); ++i) {
+        const bool on = Flag(record, static_cast<int>(i)) != 0;
+        if (checks_[i]->IsChecked() != on)
+            checks_[i]->SetChecked(on);
+    }
+    QorShowChoice(*displayType_, record.displayType);
+    QorShowChoice(*quality_, record.nurbsQuality);
+}
+
+void CQorEditPropertiesObject::Changed(const QorNodeProperties& before) {
+    Object()->ShowChange(*GetNode(), before);
     SendViewUpdate();
+}
+
+void CQorEditPropertiesObject::SwitchClicked(int32_t check) {
+    if (IsDetached() || check < 0 || check >= kCheckCount)
+        return;
+    const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
+    Flag(*Object(), check) = GetCheck(check)->IsChecked() ? 1 : 0;
+    Changed(*before);
+}
+
+void CQorEditPropertiesObject::DisplayTypeChosen(int32_t type) {
+    if (IsDetached() || type < 0)
+        return;
+    const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
+    Object()->displayType = type;
+    Changed(*before);
+}
+
+void CQorEditPropertiesObject::QualityChosen(int32_t quality) {
+    if (IsDetached() || quality < 0)
+        return;
+    const std::unique_ptr<QorNodeProperties> before(Object()->Clone());
+    Object()->nurbsQuality = quality;
+    Changed(*before);
 }
 
 void CQorEditPropertiesObject::ColorChanged() {
     // The node's colour is drawn from the surfaces' built meshes.
-    if (!IsDetached())
-        QorNodePropertiesObject::MarkDisplayedSurfaces(*GetNode());
-    DisplayChanged();
-}
-
-void CQorEditPropertiesObject::QualityChosen() {
-    DisplayChanged();
+    if (IsDetached())
+        return;
+    QorNodePropertiesObject::MarkDisplayedSurfaces(*GetNode());
+    SendViewUpdate();
 }

@@ -39,10 +39,12 @@ public:
     CQorEditPropertiesObject(QorGlobal& global, QorWorldNode* node, QorNodePropertiesObject* record,
                              QWidget* parent = nullptr);
 
-    // A switch or a display type chosen: the displayed surfaces are drawn again.
-    void DisplayChanged();
-    // A NURBS quality chosen: the object is built again at it.
-    void QualityChosen();
+    // A click stores the control's shown choice, whatever the record held: a click on a radio button
+    // already shown as chosen sets it too. Then the displayed surfaces are drawn again, or, for a
+    // NURBS quality, the object is built again at it.
+    void SwitchClicked(int32_t check);
+    void DisplayTypeChosen(int32_t type);
+    void QualityChosen(int32_t quality);
 
     QLineEdit* GetSurfaceCountEdit() const { return surfaces_; }
     QLineEdit* GetTriangleCountEdit() const { return triangles_; }
@@ -53,10 +55,12 @@ public:
 
 protected:
     void ColorChanged() override;
+    void ShowSettings() override;
 
 private:
     QorNodePropertiesObject* Object() const;
-    void ReadControls();
+    // After the record changed from `before`: what the node's drawing needs, and the views redrawn.
+    void Changed(const QorNodeProperties& before);
 
     QLineEdit* surfaces_;
     QLineEdit* triangles_;
@@ -64,8 +68,4 @@ private:
     std::vector<CQorCheckButton*> checks_;
     QButtonGroup* displayType_;
     QButtonGroup* quality_;
-    // What the controls showed when last filled or read: a read writes only the controls that differ.
-    std::vector<bool> shownChecks_;
-    int32_t shownType_ = -1;
-    int32_t shownQuality_ = -1;
 };
