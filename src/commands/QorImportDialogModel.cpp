@@ -485,22 +485,22 @@ void QorImportDialogModel::Load(const QorString& path) {
 void QorImportDialogModel::Import() {
     if (reader_ == nullptr)
         return;
-    reader_->Settings().CentreFromBounds();
-    // The dialog shows the choice, so the reset asks nothing more. The file is imported first into
-    // a world of its own: only when that brought something in does "new" run, so a file that is
-    // gone, damaged or holds nothing to import keeps the scene and its undo history.
-    if (sceneChoice_ == kResetScene) {
-        if (!TrialImport())
-            return;
+    QorImportSettings& settings = reader_->Settings();
+    settings.CentreFromBounds();
+    // The file is imported first into a world of its own, whichever the scene choice: a file that
+    // is gone, damaged or holds nothing to import gets one answer either way and keeps the scene
+    // and its undo history. The dialog shows the choice, so the reset asks nothing more.
+    const QorVector centre = settings.centre;
+    if (!TrialImport())
+        return;
+    if (sceneChoice_ == kResetScene)
         global_.GetScriptManager().Execute(QorString("new"));
-        reader_->Settings().CentreFromBounds();
-    } else if (!scanned_) {
-        // One file, one answer: a file the scan refused is refused here as by "Reset Scene", with
-        // its lines, rather than merged from what the refused scan left.
-        if (!TrialImport())
-            return;
-        reader_->Settings().CentreFromBounds();
-    }
+    // The scan's centre stands: bounds of transformed points (STL) moved with the trial's centre.
+    // Without a good scan the trial's bounds give it.
+    if (scanned_)
+        settings.centre = centre;
+    else
+        settings.CentreFromBounds();
     // After a good "Load..." or a trial, the ASE reader builds from the tokens it kept.
     Run(false, false, layout_->importFailed, global_.GetWorld());
 }
