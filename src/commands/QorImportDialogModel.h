@@ -107,7 +107,6 @@ private:
     class ReaderRawOBJ;
     class ReaderSTL;
     class ReaderX;
-    class TrialWorld;
 
     // Statistics reset, mode set, reader run into the world, failure line, size; false when the
     // reader failed.

@@ -295,7 +295,8 @@ TEST_F(QorExportSTLTest, RoundTrips) {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary);
         const std::string path = Export(binary ? "b.stl" : "a.stl", binary);
-        EXPECT_EQ(interchange_test::ReadAll(path), interchange_test::ReadAll(Export(binary ? "b2.stl" : "a2.stl", binary)));
+        EXPECT_EQ(interchange_test::ReadAll(path),
+                  interchange_test::ReadAll(Export(binary ? "b2.stl" : "a2.stl", binary)));
         StlNode()->SetName("Original");
         QorImportSTL again(World());
         ASSERT_TRUE(again.Read(QorString(path.c_str())));

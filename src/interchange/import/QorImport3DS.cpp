@@ -90,12 +90,13 @@ public:
         return QorString(text.c_str());
     }
     // The chunk's length is held to what remains of its parent and to at least its header. The
-    // first chunk that says it goes on past the end of the file is kept: the file was cut short.
+    // innermost chunk that says it goes on past the end of the file is kept: the file was cut
+    // short there.
     void Header(int64_t& count, uint16_t& id, int64_t& length, int64_t room) {
         const auto start = static_cast<int64_t>(pos_);
         id = Word(count);
         length = Dword(count);
-        if (cutStart_ < 0 && start + length > GetSize()) {
+        if (start + length > GetSize()) {
             cutStart_ = start;
             cutId_ = id;
             cutLength_ = length;

@@ -105,11 +105,11 @@ bool QorImportASE::ReadSource(const QorString& path) {
     const bool whole = LexLines<Pass::kCount>(source_.get(), sourceSize_, at, number, kEverything, failed);
     if (whole && !failed && openBlocks_ > 0) {
         // A file cut short: what it holds would be built as if it were all.
-        settings.AddMessage(QorString(("The file ends in line " + std::to_string(number) + " with " +
-                                       std::to_string(openBlocks_) +
-                                       (openBlocks_ == 1 ? " block open, opened in line " : " blocks open, the first opened in line ") +
-                                       std::to_string(firstOpenLine_) + ".")
-                                          .c_str()));
+        settings.AddMessage(
+            QorString(("The file ends in line " + std::to_string(number) + " with " + std::to_string(openBlocks_) +
+                       (openBlocks_ == 1 ? " block open, opened in line " : " blocks open, the first opened in line ") +
+                       std::to_string(firstOpenLine_) + ".")
+                          .c_str()));
         return false;
     }
     return whole && !failed;

@@ -128,10 +128,11 @@ bool QorImportSTL::ReadBinary(const QorString& path) {
         valid = false;
         const int64_t whole = (length - kHeaderSize - 4) / kFacetSize;
         const bool between = whole * kFacetSize == length - kHeaderSize - 4;
-        AddMessage(QorString(("The file ends at byte " + std::to_string(length) +
-                              (between ? ", where facet " : ", inside facet ") + std::to_string(whole + 1) + " of the " +
-                              std::to_string(count) + (between ? " it announces should begin." : " it announces."))
-                                 .c_str()));
+        AddMessage(
+            QorString(("The file ends at byte " + std::to_string(length) +
+                       (between ? ", where facet " : ", inside facet ") + std::to_string(whole + 1) + " of the " +
+                       std::to_string(count) + (between ? " it announces should begin." : " it announces."))
+                          .c_str()));
     }
     if (valid) {
         facets_.reserve(static_cast<size_t>(count));
