@@ -241,6 +241,16 @@ TEST_F(QorImportDamagedFilesTest, ThreeDStudio) {
          finite("Vertex 7 of object \"Box\""), damaged},
         {"3ds-mapping-nan.3ds", spoilt([](Model3DS& m) { m.mapping[4] = kNaN; }), false,
          finite("Mapping coordinate 2 of object \"Box\""), damaged},
+        // Finite numbers far out, or axes that make no matrix, still give finite vertices.
+        {"3ds-local-axes-zero.3ds", spoilt([](Model3DS& m) { m.axes = std::vector<float>(12, 0.0f); }), true, "", ""},
+        {"3ds-local-axes-huge.3ds",
+         spoilt([](Model3DS& m) { m.axes = {3e38f, 0, 0, 0, 3e38f, 0, 0, 0, 3e38f, 3e38f, 3e38f, 3e38f}; }), true, "",
+         ""},
+        {"3ds-vertex-huge.3ds", spoilt([](Model3DS& m) {
+             m.vertices[0] = 3.4e38f;
+             m.vertices[3] = -3.4e38f;
+         }),
+         true, "", ""},
         {"3ds-local-axes-infinite.3ds", spoilt([](Model3DS& m) { m.axes[10] = kInf; }), false,
          finite("The local axes of object \"Box\""), damaged},
         {"3ds-light-position-nan.3ds", spoilt([](Model3DS& m) { m.light[1] = kNaN; }), false,
