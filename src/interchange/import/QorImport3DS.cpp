@@ -90,13 +90,14 @@ public:
         return QorString(text.c_str());
     }
     // The chunk's length is held to what remains of its parent and to at least its header. The
-    // innermost chunk that says it goes on past the end of the file is kept: the file was cut
-    // short there.
+    // innermost chunk that says it goes on past the end of the file, within the one before it, is
+    // kept: the file was cut short there. (Bytes cut records leave are read as headers too, and
+    // their lengths say anything.)
     void Header(int64_t& count, uint16_t& id, int64_t& length, int64_t room) {
         const auto start = static_cast<int64_t>(pos_);
         id = Word(count);
         length = Dword(count);
-        if (start + length > GetSize()) {
+        if (start + length > GetSize() && (cutStart_ < 0 || start + length <= cutStart_ + cutLength_)) {
             cutStart_ = start;
             cutId_ = id;
             cutLength_ = length;
@@ -512,7 +513,8 @@ int64_t QorImport3DS::ReadTriangleMesh(Stream& in, int64_t length, const QorStri
         FinishMesh(mesh);
     else if (Counting(importMeshes))
         importable_ += static_cast<int64_t>(mesh.faces.size());
-    if (Counting(importMeshes)) {
+    // A refused mesh is no object of the file's.
+    if (Counting(importMeshes) && damage_.IsEmpty()) {
         AddCountUpToMax(settings.meshObjects, 1);
         AddCountUpToMax(settings.vertices, vertexCount);
         AddCountUpToMax(settings.faces, faceCount);
